@@ -1,0 +1,60 @@
+# The JUCE modules are compiled exactly once, into the static library qo_juce,
+# which carries the project-wide JUCE options to everything that links it.
+
+add_library(qo_juce STATIC)
+
+target_link_libraries(qo_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+target_compile_definitions(qo_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_AU=0
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_PLUGINHOST_LV2=0
+        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_JACK=0
+        # Test programs drive dialogs through modal loops; the library is built
+        # once for the application and the tests, so the switch is on for both.
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+    INTERFACE
+        $<TARGET_PROPERTY:qo_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(qo_juce
+    INTERFACE
+        $<TARGET_PROPERTY:qo_juce,INCLUDE_DIRECTORIES>)
+
+# Debian's JUCE does not bundle the codecs or curl; link the system ones.
+pkg_check_modules(QO_SYSTEM_AUDIO REQUIRED IMPORTED_TARGET
+    flac vorbis vorbisenc vorbisfile ogg libcurl alsa freetype2 fontconfig
+    libpng libjpeg zlib)
+target_link_libraries(qo_juce PUBLIC PkgConfig::QO_SYSTEM_AUDIO)
+
+set_target_properties(qo_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

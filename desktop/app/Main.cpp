@@ -1,0 +1,17 @@
+#include "desktop/QOStudioDesktopApplication.h"
+#include "ui/X11WindowManagerAtoms.h"
+
+// JUCE's own entry point, with one step before it: the X server must know the
+// window-manager atoms before JUCE opens its display connection.
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new QOStudioDesktopApplication();
+}
+
+int main (int argc, char* argv[])
+{
+    qo::ui::prepareX11WindowManagerAtoms();
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every build and test dependency of QO Studio from Debian's packages.
+# Idempotent: when everything is present it does nothing and needs no network.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential g++ cmake ninja-build ccache pkg-config git
+  # JUCE 7 (CMake package, juceaide, module sources with the VST3 SDK)
+  juce-modules-source
+  # system libraries Debian's JUCE links against
+  libflac-dev libvorbis-dev libogg-dev libcurl4-openssl-dev libasound2-dev
+  libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxext-dev libxrandr-dev
+  libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
+  libgl-dev libglu1-mesa-dev mesa-common-dev libjack-jackd2-dev
+  fonts-dejavu-core
+  # other libraries
+  libsodium-dev libcpp-httplib-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
