@@ -16,9 +16,13 @@ packages=(
   fonts-dejavu-core
   # other libraries
   libsodium-dev libcpp-httplib-dev
+  # audio decoding of what JUCE cannot read (m4a/AAC and friends)
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
+  # tests make compressed fixture files with the ffmpeg command
+  ffmpeg
 )
 
 missing=()
