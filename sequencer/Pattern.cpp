@@ -1,0 +1,26 @@
+#include "sequencer/Pattern.h"
+
+namespace qo::sequencer
+{
+
+PatternGeometry Pattern::geometry() const noexcept
+{
+    return PatternGeometry (bars, signatureNumerator, signatureDenominator, timing);
+}
+
+Tick Pattern::lengthTicks() const noexcept
+{
+    return geometry().lengthTicks;
+}
+
+std::size_t Pattern::eventCount() const noexcept
+{
+    std::size_t count = 0;
+
+    for (const auto& phrase : padPhrases)
+        count += phrase.events.size();
+
+    return count;
+}
+
+} // namespace qo::sequencer

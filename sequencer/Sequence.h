@@ -1,0 +1,37 @@
+#pragma once
+
+#include "sequencer/PatternSlot.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qo::sequencer
+{
+
+/**
+    One numbered sequence of the sequence store: patterns placed per pad group
+    on a bar grid of the sequence's own signature.
+
+    The store keeps the slots sorted (`patternSlotLess`), non-overlapping per
+    group, and the bar count large enough to cover them.
+*/
+struct Sequence
+{
+    /** 1..99, unique in the store; 0 only in a record outside a store. */
+    std::uint8_t sequenceNumber = 0;
+    std::string name;
+    std::int32_t bars = 2;
+    /** 20..300 BPM. */
+    double tempoBpm = 120.0;
+    std::int32_t signatureNumerator = 4;
+    std::int32_t signatureDenominator = 4;
+    std::vector<SequencePatternSlot> patternSlots;
+
+    /** Bar ticks of the sequence's signature (384 for an invalid one). */
+    Tick barTicks() const noexcept;
+
+    bool operator== (const Sequence&) const = default;
+};
+
+} // namespace qo::sequencer

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "sequencer/Sequence.h"
+#include "sequencer/SequencerPatternEngine.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qo::sequencer
+{
+
+/**
+    The sequence store: sequences numbered 1..99 that place patterns of the
+    pattern store on a bar grid, one lane per pad group.
+
+    A slot occupies [start, start + length), where length is the pattern's
+    bar count measured in the sequence's bars (`patternLengthTicks`), whatever
+    the pattern's own signature; a missing pattern or one with a bar count
+    outside 1..64 occupies no time. A group's slots never overlap, the slots
+    stay sorted by `patternSlotLess`, and adding or moving slots grows the bar
+    count to cover them.
+
+    Message thread only; no locks. Every change increments `revision` once.
+    Unlike the pattern store there is no listener: whoever edits a sequence
+    asks the engine to rebuild its playback schedule afterwards. Refusals
+    (false or 0) leave the store and its revision unchanged.
+
+    Pointers returned by `findSequence` stay valid only until the next change.
+*/
+class SequencerSequenceEngine
+{
+public:
+    SequencerSequenceEngine() = default;
+
+    //==============================================================================
+    // Sequences
+
+    /**
+        The lowest free number 1..99, or 0 when all are taken. An empty name
+        becomes "SEQUENCE " followed by the number.
+    */
+    int createSequence (const std::string& name);
+
+    /**
+        Appends a copy under the lowest free number, named "SEQUENCE n" (the
+        source's name is not copied); false and 0 for a missing source or no
+        free number.
+    */
+    bool duplicateSequence (int sequenceNumber, int& newSequenceNumber);
+
+    /** The target keeps its number and place; an empty name takes the source's. */
+    bool copySequenceInto (int sourceNumber, int targetNumber, const std::string& name);
+
+    void clearSequences();
+
+    /** An empty name becomes "SEQUENCE n"; a change even when the name is the same. */
+    bool renameSequence (int sequenceNumber, const std::string& name);
+
+    /** Never below what the slots need, otherwise at most 64. */
+    bool setSequenceBars (const SequencerPatternEngine& patterns, int sequenceNumber, int bars);
+
+    /** 20..300 BPM; a change even when the tempo is the same. */
+    bool setSequenceTempo (int sequenceNumber, double bpm);
+
+    /** A valid signature; slots and bars are left as they are. */
+    bool setSequenceSignature (int sequenceNumber, int numerator, int denominator);
+
+    /** Repeats every slot one old length later and doubles a 2, 4 or 8 bar sequence. */
+    bool doubleSequence (int sequenceNumber);
+
+    //==============================================================================
+    // Slots
+
+    bool addPatternSlot (const SequencerPatternEngine& patterns, int sequenceNumber, int groupIndex,
+                         std::uint64_t patternId, Tick startTick);
+
+    /**
+        Moves the first slot (group, pattern, oldStart) to newStart. A single
+        slot in the way swaps into the old place; two fail the move.
+    */
+    bool movePatternSlot (const SequencerPatternEngine& patterns, int sequenceNumber, int groupIndex,
+                          std::uint64_t patternId, Tick oldStartTick, Tick newStartTick);
+
+    /** Removes every slot with exactly this group, pattern and start; bars stay. */
+    bool removePatternSlot (int sequenceNumber, int groupIndex, std::uint64_t patternId, Tick startTick);
+
+    /** Removes the pattern's slots from every sequence (before removing or regrouping it). */
+    bool removePatternSlotsForPattern (std::uint64_t patternId);
+
+    /** Removes all slots of the sequence; true for any existing sequence. */
+    bool clearPatternSlots (int sequenceNumber);
+
+    /** Puts the pattern at tick 0 of its group's lane, with no overlap test and no growth. */
+    bool setGroupStartPattern (const SequencerPatternEngine& patterns, int sequenceNumber, int groupIndex,
+                               std::uint64_t patternId);
+
+    /** Fills the pattern's lane back to back from tick 0, re-tiling looped lanes of other groups. */
+    bool loopPatternInSequence (const SequencerPatternEngine& patterns, int sequenceNumber, std::uint64_t patternId);
+
+    //==============================================================================
+    // Queries
+
+    const Sequence* findSequence (int sequenceNumber) const noexcept;
+    bool containsSequence (int sequenceNumber) const noexcept;
+
+    int sequenceCount() const noexcept;
+    /** 0 outside 0..count-1. */
+    int sequenceNumberAt (int index) const noexcept;
+
+    /** Bar ticks x the larger of the bars and what the slots need; 0 for a missing sequence. */
+    Tick sequenceLengthTicks (const SequencerPatternEngine& patterns, int sequenceNumber) const noexcept;
+
+    const std::vector<Sequence>& sequences() const noexcept { return sequences_; }
+
+    /** A change stamp: incremented once by every change. */
+    std::uint64_t revision() const noexcept { return revision_; }
+
+private:
+    // Lets tests build states that only a stored file can produce (numbering gaps).
+    friend struct SequencerSequenceEngineTestAccess;
+
+    Sequence* findMutableSequence (int sequenceNumber) noexcept;
+    int lowestFreeNumber() const noexcept;
+    void change() noexcept { ++revision_; }
+
+    std::vector<Sequence> sequences_;
+    std::uint64_t revision_ = 0;
+};
+
+} // namespace qo::sequencer
