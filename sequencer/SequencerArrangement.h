@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace juce
+{
+class var;
+}
+
 /*
     The song timeline model: pad clips, sequence blocks, the pad lanes and
     local pad phrases behind them, audio assets, audio lanes and clips, MIDI
@@ -258,6 +263,22 @@ public:
     bool validateMidiClip (const MidiClip& clip) const noexcept;
 
     const std::vector<MidiClip>& midiClips() const noexcept { return MidiClips; }
+
+    //==============================================================================
+    // Stored state ("Arrangement" section of the sequencer state)
+
+    /** The grid, every list in list order and the nine id counters, unfiltered. */
+    juce::var writeJson() const;
+
+    /**
+        Replaces every list, the grid and the nine id counters with the
+        section's: invalid entries are skipped, membership lists rebuilt from
+        the clips, empty and unreferenced items removed, everything put into
+        canonical order, and each counter raised above the largest id of its
+        kind that was read. False, with the arrangement untouched, when the
+        value is not an object; otherwise one change.
+    */
+    bool readJson (const juce::var& section);
 
 private:
     ArrangementAudioAsset* audioAssetById (std::uint64_t audioAssetId) noexcept;

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace juce
+{
+class var;
+}
+
 namespace qo::sequencer
 {
 
@@ -175,6 +180,24 @@ public:
 
     /** A change stamp: incremented once by every change. */
     std::uint64_t revision() const noexcept { return revision_; }
+
+    //==============================================================================
+    // Stored state ("PatternEngine" section of the sequencer state)
+
+    /**
+        Every pattern with its id counters, leaving out events outside their
+        pattern and phrases that hold neither events nor a probability; long
+        events are written cut at the pattern's end.
+    */
+    juce::var writeJson() const;
+
+    /**
+        Replaces every pattern and the three id counters with the section's,
+        skipping what is invalid and raising each counter above the largest id
+        kept. False, with the store untouched, when the value is not an object
+        or a pattern's phrases lie in two groups; otherwise one change.
+    */
+    bool readJson (const juce::var& section);
 
     //==============================================================================
     /**

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace juce
+{
+class var;
+}
+
 namespace qo::sequencer
 {
 
@@ -115,6 +120,20 @@ public:
 
     /** A change stamp: incremented once by every change. */
     std::uint64_t revision() const noexcept { return revision_; }
+
+    //==============================================================================
+    // Stored state ("SequenceEngine" section of the sequencer state)
+
+    /** Every sequence in store order with all its slots, unfiltered. */
+    juce::var writeJson() const;
+
+    /**
+        Replaces every sequence with the section's, checking slots against the
+        given (already read) pattern store: invalid sequences and slots are
+        skipped, bars clamped and raised to cover the slots. False, with the
+        store untouched, when the value is not an object; otherwise one change.
+    */
+    bool readJson (const juce::var& section, const SequencerPatternEngine& patterns);
 
 private:
     // Lets tests build states that only a stored file can produce (numbering gaps).

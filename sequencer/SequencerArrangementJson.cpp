@@ -1,0 +1,598 @@
+#include "sequencer/SequencerArrangement.h"
+
+#include "sequencer/CheckedTicks.h"
+#include "sequencer/SequencerJsonValues.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+/*
+    The "Arrangement" section of the stored sequencer state. The writer copies
+    the model unchanged; the reader accepts any JSON, skips invalid entries,
+    rebuilds the membership lists from the clips, removes what became empty
+    and repairs the id counters. Message thread, like the arrangement.
+*/
+namespace qo::sequencer
+{
+
+namespace
+{
+    /**
+        No counter can lie above the largest id, so an entry carrying it could
+        only be followed by duplicate ids; such entries are skipped on reading.
+    */
+    constexpr std::uint64_t unusableId = std::numeric_limits<std::uint64_t>::max();
+
+    bool isUsableId (std::uint64_t id) noexcept
+    {
+        return id != 0 && id != unusableId;
+    }
+
+    /** Timeline items whose end would not fit in 64 bits would overflow every later tick sum. */
+    bool endFits (Tick start, Tick length) noexcept
+    {
+        Tick end = 0;
+        return checkedAdd (start, length, end);
+    }
+
+    /** The low byte of a small integer, as the byte fields keep it. */
+    int unsignedByteProperty (const juce::var& object, const char* key, int defaultValue)
+    {
+        return static_cast<std::uint8_t> (readSmallIntProperty (object, key, defaultValue));
+    }
+
+    juce::var makeObject (juce::DynamicObject::Ptr object)
+    {
+        return juce::var (object.get());
+    }
+
+    /** The largest accepted id of each kind, in the order of the counters. */
+    struct LargestIds
+    {
+        std::uint64_t padLane = 0;
+        std::uint64_t padClip = 0;
+        std::uint64_t sequenceBlock = 0;
+        std::uint64_t localPhrase = 0;
+        std::uint64_t localEvent = 0;
+        std::uint64_t audioLane = 0;
+        std::uint64_t audioClip = 0;
+        std::uint64_t midiClip = 0;
+        std::uint64_t midiNote = 0;
+    };
+
+    void raise (std::uint64_t& largest, std::uint64_t id) noexcept
+    {
+        largest = std::max (largest, id);
+    }
+
+    //==============================================================================
+    int readSongGrid (const juce::var& section)
+    {
+        const auto text = juce::String::fromUTF8 (readTextProperty (section, "SongTimelineGrid").c_str()).trim();
+
+        if (text.equalsIgnoreCase ("NO"))
+            return 0;
+
+        if (text.equalsIgnoreCase ("BAR"))
+            return 1;
+
+        for (int grid = 2; isValidSongGrid (grid); ++grid)
+        {
+            const auto name = songGridName (grid);
+
+            if (text == juce::String (name.data(), name.size()))
+                return grid;
+        }
+
+        return defaultSongGrid;
+    }
+
+    qo::domain::AudioAssetReference readAudioAssetReference (const juce::var& object)
+    {
+        qo::domain::AudioAssetReference reference;
+        reference.assetId = readStringProperty (object, "assetId", {});
+        reference.packageRelativeAssetPath = readStringProperty (object, "packageRelativeAssetPath", {});
+        reference.displayName = readStringProperty (object, "displayName", {});
+        reference.fileExtension = readStringProperty (object, "fileExtension", {});
+        reference.contentHash = readStringProperty (object, "contentHash", {});
+        return reference;
+    }
+
+    juce::var writeAudioAssetReference (const qo::domain::AudioAssetReference& reference)
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("assetId", makeTextVar (reference.assetId));
+        object->setProperty ("packageRelativeAssetPath", makeTextVar (reference.packageRelativeAssetPath));
+        object->setProperty ("displayName", makeTextVar (reference.displayName));
+        object->setProperty ("fileExtension", makeTextVar (reference.fileExtension));
+
+        if (! reference.contentHash.empty())
+            object->setProperty ("contentHash", makeTextVar (reference.contentHash));
+
+        return makeObject (object);
+    }
+
+    bool isEmptyReference (const qo::domain::AudioAssetReference& reference) noexcept
+    {
+        return reference.assetId.empty() && reference.packageRelativeAssetPath.empty() &&
+               reference.displayName.empty() && reference.fileExtension.empty() && reference.contentHash.empty();
+    }
+
+    //==============================================================================
+    juce::var writePadLane (const PadLane& lane)
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("laneId", makeIdVar (lane.laneId));
+        object->setProperty ("globalPadIndex", static_cast<int> (lane.globalPadIndex));
+        object->setProperty ("clipIds", makeIdArray (lane.clipIds));
+        return makeObject (object);
+    }
+
+    juce::var writePadClip (const PadClip& clip)
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("clipId", makeIdVar (clip.clipId));
+        object->setProperty ("sequenceBlockId", makeIdVar (clip.sequenceBlockId));
+        object->setProperty ("globalPadIndex", static_cast<int> (clip.globalPadIndex));
+        object->setProperty ("timelineStartTick", makeTickVar (clip.timelineStartTick));
+        object->setProperty ("timelineLengthTicks", makeTickVar (clip.timelineLengthTicks));
+        object->setProperty ("sourceStartTick", makeTickVar (clip.sourceStartTick));
+        object->setProperty ("contentKind", clip.isLocal() ? "localPhrase" : "linkedPatternPhrase");
+        object->setProperty ("sourcePatternId", makeIdVar (clip.sourcePatternId));
+        object->setProperty ("sourcePhraseId", makeIdVar (clip.sourcePhraseId));
+        object->setProperty ("localPhraseId", makeIdVar (clip.localPhraseId));
+        return makeObject (object);
+    }
+
+    juce::var writeSequenceBlock (const SequenceBlock& block)
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("blockId", makeIdVar (block.blockId));
+        object->setProperty ("sourceSequenceNumber", static_cast<int> (block.sourceSequenceNumber));
+        object->setProperty ("sourcePatternId", makeIdVar (block.sourcePatternId));
+        object->setProperty ("timelineStartTick", makeTickVar (block.timelineStartTick));
+        object->setProperty ("timelineLengthTicks", makeTickVar (block.timelineLengthTicks));
+        object->setProperty ("padClipIds", makeIdArray (block.padClipIds));
+        return makeObject (object);
+    }
+
+    juce::var writeLocalPadPhrase (const LocalPadPhrase& phrase)
+    {
+        juce::Array<juce::var> events;
+
+        for (const auto& event : phrase.events)
+            events.add (writePhraseEventObject (event));
+
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("localPhraseId", makeIdVar (phrase.localPhraseId));
+        object->setProperty ("globalPadIndex", static_cast<int> (phrase.globalPadIndex));
+        object->setProperty ("probabilityPercent", phrase.probabilityPercent);
+        object->setProperty ("coordinateLengthTicks", makeTickVar (phrase.coordinateLengthTicks));
+        object->setProperty ("originPatternId", makeIdVar (phrase.originPatternId));
+        object->setProperty ("originPhraseId", makeIdVar (phrase.originPhraseId));
+        object->setProperty ("events", std::move (events));
+        return makeObject (object);
+    }
+
+    juce::var writeAudioAsset (const ArrangementAudioAsset& asset)
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("audioAssetId", makeIdVar (asset.audioAssetId));
+        object->setProperty ("sourceLengthSamples", makeTickVar (asset.sourceLengthSamples));
+        object->setProperty ("sourceSampleRate", asset.sourceSampleRate);
+        object->setProperty ("numChannels", asset.numChannels);
+
+        if (! isEmptyReference (asset.asset))
+            object->setProperty ("asset", writeAudioAssetReference (asset.asset));
+
+        return makeObject (object);
+    }
+
+    juce::var writeAudioLane (const AudioLane& lane)
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("audioLaneId", makeIdVar (lane.audioLaneId));
+        object->setProperty ("outputRouteId", makeIdVar (lane.outputRouteId));
+        object->setProperty ("autoRemoveWhenEmpty", lane.autoRemoveWhenEmpty);
+        object->setProperty ("audioClipIds", makeIdArray (lane.audioClipIds));
+        return makeObject (object);
+    }
+
+    juce::var writeAudioClip (const AudioClip& clip)
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("audioClipId", makeIdVar (clip.audioClipId));
+        object->setProperty ("audioLaneId", makeIdVar (clip.audioLaneId));
+        object->setProperty ("audioAssetId", makeIdVar (clip.audioAssetId));
+        object->setProperty ("timelineStartTick", makeTickVar (clip.timelineStartTick));
+        object->setProperty ("timelineLengthTicks", makeTickVar (clip.timelineLengthTicks));
+        object->setProperty ("sourceStartSample", makeTickVar (clip.sourceStartSample));
+        object->setProperty ("sourceLengthSamples", makeTickVar (clip.sourceLengthSamples));
+        object->setProperty ("gainDb", static_cast<double> (clip.gainDb));
+        object->setProperty ("panPercent", static_cast<int> (clip.panPercent));
+        object->setProperty ("fadeInTicks", makeTickVar (clip.fadeInTicks));
+        object->setProperty ("fadeOutTicks", makeTickVar (clip.fadeOutTicks));
+        object->setProperty ("reverse", clip.reverse);
+        object->setProperty ("holdTempo", clip.holdTempo);
+        object->setProperty ("muted", clip.muted);
+        return makeObject (object);
+    }
+
+    juce::var writeMidiClip (const MidiClip& clip)
+    {
+        juce::Array<juce::var> notes;
+
+        for (const auto& note : clip.notes)
+        {
+            juce::DynamicObject::Ptr noteObject (new juce::DynamicObject());
+            noteObject->setProperty ("noteId", makeIdVar (note.noteId));
+            noteObject->setProperty ("startTick", makeTickVar (note.startTick));
+            noteObject->setProperty ("lengthTicks", makeTickVar (note.lengthTicks));
+            noteObject->setProperty ("key", static_cast<int> (note.key));
+            noteObject->setProperty ("velocity", static_cast<int> (note.velocity));
+            notes.add (makeObject (noteObject));
+        }
+
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("midiClipId", makeIdVar (clip.midiClipId));
+        object->setProperty ("audioTrackId", makeIdVar (clip.audioTrackId));
+        object->setProperty ("timelineStartTick", makeTickVar (clip.timelineStartTick));
+        object->setProperty ("timelineLengthTicks", makeTickVar (clip.timelineLengthTicks));
+        object->setProperty ("sourceStartTick", makeTickVar (clip.sourceStartTick));
+        object->setProperty ("sourceLengthTicks", makeTickVar (clip.sourceLengthTicks));
+        object->setProperty ("muted", clip.muted);
+        object->setProperty ("notes", std::move (notes));
+        return makeObject (object);
+    }
+
+    template <typename Item, typename Write> juce::var writeList (const std::vector<Item>& items, Write write)
+    {
+        juce::Array<juce::var> array;
+        array.ensureStorageAllocated (static_cast<int> (items.size()));
+
+        for (const auto& item : items)
+            array.add (write (item));
+
+        return juce::var (std::move (array));
+    }
+
+    //==============================================================================
+    // Entry readers: each answers false for an entry the reader skips.
+
+    bool readPadLane (const juce::var& object, PadLane& lane)
+    {
+        lane.laneId = readUInt64Property (object, "laneId", 0);
+        const int pad = unsignedByteProperty (object, "globalPadIndex", 255);
+        lane.globalPadIndex = static_cast<std::uint8_t> (pad);
+        return isUsableId (lane.laneId) && isValidGlobalPadIndex (pad);
+    }
+
+    bool readPadClip (const juce::var& object, PadClip& clip)
+    {
+        clip.clipId = readUInt64Property (object, "clipId", 0);
+        clip.sequenceBlockId = readUInt64Property (object, "sequenceBlockId", 0);
+        const int pad = unsignedByteProperty (object, "globalPadIndex", 255);
+        clip.globalPadIndex = static_cast<std::uint8_t> (pad);
+        clip.timelineStartTick = readInt64Property (object, "timelineStartTick", 0);
+        clip.timelineLengthTicks = readInt64Property (object, "timelineLengthTicks", 0);
+        clip.sourceStartTick = readInt64Property (object, "sourceStartTick", 0);
+        clip.contentKind = readTextProperty (object, "contentKind") == "localPhrase"
+                               ? PadClipContentKind::localPhrase
+                               : PadClipContentKind::linkedPatternPhrase;
+        clip.sourcePatternId = readUInt64Property (object, "sourcePatternId", 0);
+        clip.sourcePhraseId = readUInt64Property (object, "sourcePhraseId", 0);
+        clip.localPhraseId = readUInt64Property (object, "localPhraseId", 0);
+
+        return isUsableId (clip.clipId) && isValidGlobalPadIndex (pad) && clip.timelineStartTick >= 0 &&
+               clip.timelineLengthTicks > 0 && endFits (clip.timelineStartTick, clip.timelineLengthTicks) &&
+               clip.sourceStartTick >= 0;
+    }
+
+    bool readSequenceBlock (const juce::var& object, SequenceBlock& block)
+    {
+        block.blockId = readUInt64Property (object, "blockId", 0);
+        block.sourceSequenceNumber =
+            static_cast<std::uint8_t> (unsignedByteProperty (object, "sourceSequenceNumber", 0));
+        block.sourcePatternId = readUInt64Property (object, "sourcePatternId", 0);
+        block.timelineStartTick = readInt64Property (object, "timelineStartTick", 0);
+        block.timelineLengthTicks = readInt64Property (object, "timelineLengthTicks", 0);
+
+        return isUsableId (block.blockId) && block.timelineStartTick >= 0 && block.timelineLengthTicks > 0 &&
+               endFits (block.timelineStartTick, block.timelineLengthTicks);
+    }
+
+    bool readLocalPadPhrase (const juce::var& object, LocalPadPhrase& phrase)
+    {
+        phrase.localPhraseId = readUInt64Property (object, "localPhraseId", 0);
+        const int pad = unsignedByteProperty (object, "globalPadIndex", 255);
+        phrase.globalPadIndex = static_cast<std::uint8_t> (pad);
+        phrase.probabilityPercent = readSmallIntProperty (object, "probabilityPercent", 0);
+        phrase.coordinateLengthTicks = readInt64Property (object, "coordinateLengthTicks", 0);
+        phrase.originPatternId = readUInt64Property (object, "originPatternId", 0);
+        phrase.originPhraseId = readUInt64Property (object, "originPhraseId", 0);
+
+        if (! isUsableId (phrase.localPhraseId) || ! isValidGlobalPadIndex (pad) || phrase.probabilityPercent < 0 ||
+            phrase.probabilityPercent > 99 || phrase.coordinateLengthTicks <= 0)
+            return false;
+
+        // Events are not bounded by the coordinate length: the timeline keeps
+        // what it was given.
+        for (const auto* eventObject : objectElements (object, "events"))
+        {
+            const auto event = readPhraseEventObject (*eventObject, 0);
+
+            if (isUsableId (event.eventId) && event.startTick >= 0 && event.lengthTicks > 0 &&
+                endFits (event.startTick, event.lengthTicks) && phraseEventValuesInRange (event))
+                phrase.events.push_back (event);
+        }
+
+        sortPhraseEvents (phrase.events);
+        return true;
+    }
+
+    bool readAudioAsset (const juce::var& object, ArrangementAudioAsset& asset)
+    {
+        asset.audioAssetId = readUInt64Property (object, "audioAssetId", 0);
+        asset.sourceLengthSamples = readInt64Property (object, "sourceLengthSamples", 0);
+        asset.sourceSampleRate = readDoubleProperty (object, "sourceSampleRate", 0.0);
+        asset.numChannels = readSmallIntProperty (object, "numChannels", 0);
+        asset.asset = readAudioAssetReference (object.getProperty ("asset", {}));
+
+        return isUsableId (asset.audioAssetId) && asset.sourceLengthSamples > 0 &&
+               std::isfinite (asset.sourceSampleRate) && asset.sourceSampleRate > 0.0 && asset.numChannels >= 1 &&
+               asset.numChannels <= 8;
+    }
+
+    bool readAudioLane (const juce::var& object, AudioLane& lane)
+    {
+        lane.audioLaneId = readUInt64Property (object, "audioLaneId", 0);
+        lane.outputRouteId = readUInt64Property (object, "outputRouteId", 0);
+        lane.autoRemoveWhenEmpty = readLooseFlagProperty (object, "autoRemoveWhenEmpty");
+        return isUsableId (lane.audioLaneId);
+    }
+
+    /** Fields only; the caller checks the clip against the lanes and assets. */
+    void readAudioClipFields (const juce::var& object, AudioClip& clip)
+    {
+        clip.audioClipId = readUInt64Property (object, "audioClipId", 0);
+        clip.audioLaneId = readUInt64Property (object, "audioLaneId", 0);
+        clip.audioAssetId = readUInt64Property (object, "audioAssetId", 0);
+        clip.timelineStartTick = readInt64Property (object, "timelineStartTick", 0);
+        clip.timelineLengthTicks = readInt64Property (object, "timelineLengthTicks", 0);
+        clip.sourceStartSample = readInt64Property (object, "sourceStartSample", 0);
+        clip.sourceLengthSamples = readInt64Property (object, "sourceLengthSamples", 0);
+
+        // A value beyond float's range has no float to become; NaN fails validation.
+        const double gain = readDoubleProperty (object, "gainDb", 0.0);
+        clip.gainDb = std::abs (gain) <= std::numeric_limits<float>::max() ? static_cast<float> (gain)
+                                                                           : std::numeric_limits<float>::quiet_NaN();
+
+        clip.panPercent = static_cast<std::int8_t> (readSmallIntProperty (object, "panPercent", 0));
+        clip.fadeInTicks = readInt64Property (object, "fadeInTicks", 0);
+        clip.fadeOutTicks = readInt64Property (object, "fadeOutTicks", 0);
+        clip.reverse = readLooseFlagProperty (object, "reverse");
+        clip.holdTempo = readLooseFlagProperty (object, "holdTempo");
+        clip.muted = readLooseFlagProperty (object, "muted");
+    }
+
+    /** The clip's valid notes, sorted; each accepted note id counts even when the clip is then skipped. */
+    std::vector<MidiNote> readMidiNotes (const juce::var& clipObject, std::uint64_t& largestNoteId)
+    {
+        std::vector<MidiNote> notes;
+
+        for (const auto* noteObject : objectElements (clipObject, "notes"))
+        {
+            MidiNote note;
+            note.noteId = readUInt64Property (*noteObject, "noteId", 0);
+            note.startTick = readInt64Property (*noteObject, "startTick", 0);
+            note.lengthTicks = readInt64Property (*noteObject, "lengthTicks", 0);
+            const int key = unsignedByteProperty (*noteObject, "key", 60);
+            const int velocity = unsignedByteProperty (*noteObject, "velocity", 127);
+            note.key = static_cast<std::uint8_t> (key);
+            note.velocity = static_cast<std::uint8_t> (velocity);
+
+            if (! isUsableId (note.noteId) || note.startTick < 0 || note.lengthTicks <= 0 ||
+                ! endFits (note.startTick, note.lengthTicks) || key > 127 || velocity < 1 || velocity > 127)
+                continue;
+
+            raise (largestNoteId, note.noteId);
+            notes.push_back (note);
+        }
+
+        std::sort (notes.begin(), notes.end(),
+                   [] (const MidiNote& a, const MidiNote& b)
+                   { return a.startTick != b.startTick ? a.startTick < b.startTick : a.noteId < b.noteId; });
+        return notes;
+    }
+
+    bool readMidiClip (const juce::var& object, MidiClip& clip, std::uint64_t& largestNoteId)
+    {
+        clip.midiClipId = readUInt64Property (object, "midiClipId", 0);
+        clip.audioTrackId = readUInt64Property (object, "audioTrackId", 0);
+        clip.timelineStartTick = readInt64Property (object, "timelineStartTick", 0);
+        clip.timelineLengthTicks = readInt64Property (object, "timelineLengthTicks", 0);
+        clip.sourceStartTick = readInt64Property (object, "sourceStartTick", 0);
+        clip.muted = readLooseFlagProperty (object, "muted");
+        clip.notes = readMidiNotes (object, largestNoteId);
+
+        Tick windowEnd = 0;
+
+        if (! isUsableId (clip.midiClipId) || clip.audioTrackId == 0 || clip.timelineStartTick < 0 ||
+            clip.timelineLengthTicks <= 0 || clip.sourceStartTick < 0 ||
+            ! checkedAdd (clip.sourceStartTick, clip.timelineLengthTicks, windowEnd))
+            return false;
+
+        clip.sourceLengthTicks = readInt64Property (object, "sourceLengthTicks", windowEnd);
+
+        for (const auto& note : clip.notes)
+            clip.sourceLengthTicks = std::max (clip.sourceLengthTicks, note.startTick + note.lengthTicks);
+
+        return clip.sourceLengthTicks > 0 && clip.sourceLengthTicks >= windowEnd;
+    }
+
+    /** Reads every object element of an array key with `read`, keeping the accepted ones. */
+    template <typename Item, typename Read>
+    std::vector<Item> readList (const juce::var& section, const char* key, Read read)
+    {
+        std::vector<Item> items;
+
+        for (const auto* object : objectElements (section, key))
+        {
+            Item item;
+
+            if (read (*object, item))
+                items.push_back (std::move (item));
+        }
+
+        return items;
+    }
+} // namespace
+
+//==============================================================================
+juce::var SequencerArrangement::writeJson() const
+{
+    const auto gridName = songGridName (songTimelineGrid());
+
+    juce::DynamicObject::Ptr counters (new juce::DynamicObject());
+    counters->setProperty ("nextPadLaneId", makeIdVar (nextPadLaneId));
+    counters->setProperty ("nextPadClipId", makeIdVar (nextPadClipId));
+    counters->setProperty ("nextSequenceBlockId", makeIdVar (nextSequenceBlockId));
+    counters->setProperty ("nextLocalPhraseId", makeIdVar (nextLocalPhraseId));
+    counters->setProperty ("nextLocalEventId", makeIdVar (nextLocalEventId));
+    counters->setProperty ("nextAudioLaneId", makeIdVar (nextAudioLaneId));
+    counters->setProperty ("nextAudioClipId", makeIdVar (nextAudioClipId));
+    counters->setProperty ("nextMidiClipId", makeIdVar (nextMidiClipId));
+    counters->setProperty ("nextMidiNoteId", makeIdVar (nextMidiNoteId));
+
+    juce::DynamicObject::Ptr section (new juce::DynamicObject());
+    section->setProperty ("SongTimelineGrid", juce::String (gridName.data(), gridName.size()));
+    section->setProperty ("PadLanes", writeList (PadLanes, writePadLane));
+    section->setProperty ("PadClips", writeList (PadClips, writePadClip));
+    section->setProperty ("SequenceBlocks", writeList (SequenceBlocks, writeSequenceBlock));
+    section->setProperty ("LocalPadPhrases", writeList (LocalPadPhrases, writeLocalPadPhrase));
+    section->setProperty ("AudioAssets", writeList (AudioAssets, writeAudioAsset));
+    section->setProperty ("AudioLanes", writeList (AudioLanes, writeAudioLane));
+    section->setProperty ("AudioClips", writeList (AudioClips, writeAudioClip));
+    section->setProperty ("MidiClips", writeList (MidiClips, writeMidiClip));
+    section->setProperty ("IdCounters", makeObject (counters));
+    return makeObject (section);
+}
+
+bool SequencerArrangement::readJson (const juce::var& section)
+{
+    if (section.getDynamicObject() == nullptr)
+        return false;
+
+    // Everything is built in a fresh arrangement and swapped in at the end.
+    SequencerArrangement read;
+    LargestIds largest;
+    read.SongTimelineGrid = static_cast<std::uint32_t> (readSongGrid (section));
+
+    read.AudioAssets = readList<ArrangementAudioAsset> (section, "AudioAssets", readAudioAsset);
+    read.LocalPadPhrases = readList<LocalPadPhrase> (section, "LocalPadPhrases", readLocalPadPhrase);
+    read.PadClips = readList<PadClip> (section, "PadClips", readPadClip);
+    read.SequenceBlocks = readList<SequenceBlock> (section, "SequenceBlocks", readSequenceBlock);
+    read.PadLanes = readList<PadLane> (section, "PadLanes", readPadLane);
+    read.AudioLanes = readList<AudioLane> (section, "AudioLanes", readAudioLane);
+
+    for (const auto& phrase : read.LocalPadPhrases)
+    {
+        raise (largest.localPhrase, phrase.localPhraseId);
+
+        for (const auto& event : phrase.events)
+            raise (largest.localEvent, event.eventId);
+    }
+
+    for (const auto& clip : read.PadClips)
+        raise (largest.padClip, clip.clipId);
+
+    for (const auto& block : read.SequenceBlocks)
+        raise (largest.sequenceBlock, block.blockId);
+
+    for (const auto& lane : read.PadLanes)
+        raise (largest.padLane, lane.laneId);
+
+    for (const auto& lane : read.AudioLanes)
+        raise (largest.audioLane, lane.audioLaneId);
+
+    // Audio clips are checked against the lanes and assets just read.
+    for (const auto* object : objectElements (section, "AudioClips"))
+    {
+        AudioClip clip;
+        readAudioClipFields (*object, clip);
+
+        if (isUsableId (clip.audioClipId) && read.validateAudioClip (clip))
+        {
+            raise (largest.audioClip, clip.audioClipId);
+            read.AudioClips.push_back (clip);
+        }
+    }
+
+    for (const auto* object : objectElements (section, "MidiClips"))
+    {
+        MidiClip clip;
+
+        if (readMidiClip (*object, clip, largest.midiNote) && read.validateMidiClip (clip))
+        {
+            raise (largest.midiClip, clip.midiClipId);
+            read.MidiClips.push_back (std::move (clip));
+        }
+    }
+
+    // A local clip whose phrase did not survive has nothing to play.
+    std::erase_if (read.PadClips, [&read] (const PadClip& clip)
+                   { return clip.isLocal() && read.findLocalPadPhrase (clip.localPhraseId) == nullptr; });
+
+    // Membership lists are rebuilt from the clips; whatever the document listed is ignored.
+    // Lanes made here for pads without one take ids above every lane id read.
+    read.nextPadLaneId = largest.padLane + 1;
+
+    for (auto& lane : read.PadLanes)
+        lane.clipIds.clear();
+
+    for (auto& block : read.SequenceBlocks)
+        block.padClipIds.clear();
+
+    for (const auto& clip : read.PadClips)
+    {
+        read.attachPadClipToLane (clip.clipId, clip.globalPadIndex);
+
+        if (clip.sequenceBlockId != 0)
+            read.addClipIdToSequenceBlock (clip.sequenceBlockId, clip.clipId);
+    }
+
+    for (auto& lane : read.AudioLanes)
+        lane.audioClipIds.clear();
+
+    for (const auto& clip : read.AudioClips)
+        read.addClipIdToAudioLane (clip.audioLaneId, clip.audioClipId);
+
+    read.removeEmptySequenceBlocks();
+    read.pruneUnusedLocalPhrases();
+    read.removeEmptyAutoRemoveAudioLanes();
+    read.sortItems();
+
+    const auto counter = [&section] (const char* key, std::uint64_t largestRead)
+    {
+        const auto& counters = section.getProperty ("IdCounters", {});
+        return std::max (readUInt64Property (counters, key, 1), largestRead + 1);
+    };
+
+    read.nextPadLaneId = std::max (counter ("nextPadLaneId", largest.padLane), read.nextPadLaneId);
+    read.nextPadClipId = counter ("nextPadClipId", largest.padClip);
+    read.nextSequenceBlockId = counter ("nextSequenceBlockId", largest.sequenceBlock);
+    read.nextLocalPhraseId = counter ("nextLocalPhraseId", largest.localPhrase);
+    read.nextLocalEventId = counter ("nextLocalEventId", largest.localEvent);
+    read.nextAudioLaneId = counter ("nextAudioLaneId", largest.audioLane);
+    read.nextAudioClipId = counter ("nextAudioClipId", largest.audioClip);
+    read.nextMidiClipId = counter ("nextMidiClipId", largest.midiClip);
+    read.nextMidiNoteId = counter ("nextMidiNoteId", largest.midiNote);
+
+    read.revisionNumber = revisionNumber;
+    *this = std::move (read);
+    incrementRevision();
+    return true;
+}
+
+} // namespace qo::sequencer

@@ -1,0 +1,156 @@
+#include "sequencer/SequencerSequenceEngine.h"
+
+#include "sequencer/SequencerJsonValues.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <map>
+
+/*
+    The "SequenceEngine" section of the stored sequencer state: writing the
+    sequence store out and reading it back, checking every pattern slot
+    against the pattern store read just before. Message thread, like the store.
+*/
+namespace qo::sequencer
+{
+
+namespace
+{
+    /**
+        The kept slots of one group as start -> end; they never overlap, so a
+        new slot only needs comparing with its neighbours, which keeps reading
+        a document with many slots fast.
+    */
+    using GroupSpans = std::map<Tick, Tick>;
+
+    bool overlapsKept (const GroupSpans& spans, Tick start, Tick end)
+    {
+        const auto next = spans.lower_bound (start);
+
+        if (next != spans.end() && next->first < end)
+            return true;
+
+        return next != spans.begin() && std::prev (next)->second > start;
+    }
+
+    /**
+        A slot must end where the sequence's bar count can still reach: later
+        tick and bar arithmetic on a start far out would overflow.
+    */
+    bool slotEndIsRepresentable (Tick start, Tick length, Tick barTicks) noexcept
+    {
+        if (start > std::numeric_limits<Tick>::max() - length)
+            return false;
+
+        const Tick end = start + length;
+        return end / barTicks + (end % barTicks != 0 ? 1 : 0) <= std::numeric_limits<std::int32_t>::max();
+    }
+
+    /** The valid slots of a sequence object, in document order, first come first kept. */
+    std::vector<SequencePatternSlot> readSlots (const juce::var& sequenceObject, const SequencerPatternEngine& patterns,
+                                                Tick barTicks)
+    {
+        std::vector<SequencePatternSlot> slots;
+        std::array<GroupSpans, groupCount> kept;
+
+        for (const auto* slotObject : objectElements (sequenceObject, "patternSlots"))
+        {
+            const int group = static_cast<std::uint8_t> (readSmallIntProperty (*slotObject, "groupIndex", 255));
+            const auto patternId = readUInt64Property (*slotObject, "patternId", 0);
+            const auto start = static_cast<Tick> (readUInt64Property (*slotObject, "startTick", 0));
+
+            if (! isValidGroupIndex (group) || start < 0 || start % barTicks != 0)
+                continue;
+
+            const auto* pattern = patterns.findPattern (patternId);
+
+            if (pattern == nullptr || pattern->groupIndex != group)
+                continue;
+
+            const Tick length = patternLengthTicks (pattern->bars, barTicks);
+            auto& spans = kept[static_cast<std::size_t> (group)];
+
+            if (length <= 0 || ! slotEndIsRepresentable (start, length, barTicks) ||
+                overlapsKept (spans, start, start + length))
+                continue;
+
+            spans.emplace (start, start + length);
+            slots.push_back ({static_cast<std::uint8_t> (group), patternId, start});
+        }
+
+        std::sort (slots.begin(), slots.end(), patternSlotLess);
+        return slots;
+    }
+} // namespace
+
+//==============================================================================
+juce::var SequencerSequenceEngine::writeJson() const
+{
+    juce::Array<juce::var> sequenceArray;
+
+    for (const auto& sequence : sequences_)
+    {
+        juce::Array<juce::var> slotArray;
+
+        for (const auto& slot : sequence.patternSlots)
+        {
+            juce::DynamicObject::Ptr slotObject (new juce::DynamicObject());
+            slotObject->setProperty ("groupIndex", static_cast<int> (slot.groupIndex));
+            slotObject->setProperty ("patternId", makeIdVar (slot.patternId));
+            slotObject->setProperty ("startTick", makeTickVar (slot.startTick));
+            slotArray.add (juce::var (slotObject.get()));
+        }
+
+        juce::DynamicObject::Ptr sequenceObject (new juce::DynamicObject());
+        sequenceObject->setProperty ("sequenceNumber", static_cast<int> (sequence.sequenceNumber));
+        sequenceObject->setProperty ("name", makeTextVar (sequence.name));
+        sequenceObject->setProperty ("bars", sequence.bars);
+        sequenceObject->setProperty ("tempoBpm", sequence.tempoBpm);
+        sequenceObject->setProperty ("signatureNumerator", sequence.signatureNumerator);
+        sequenceObject->setProperty ("signatureDenominator", sequence.signatureDenominator);
+        sequenceObject->setProperty ("patternSlots", std::move (slotArray));
+        sequenceArray.add (juce::var (sequenceObject.get()));
+    }
+
+    juce::DynamicObject::Ptr section (new juce::DynamicObject());
+    section->setProperty ("sequences", std::move (sequenceArray));
+    return juce::var (section.get());
+}
+
+bool SequencerSequenceEngine::readJson (const juce::var& section, const SequencerPatternEngine& patterns)
+{
+    if (section.getDynamicObject() == nullptr)
+        return false;
+
+    std::vector<Sequence> readSequences;
+    std::array<bool, maxSequenceNumber + 1> numberTaken{};
+
+    for (const auto* sequenceObject : objectElements (section, "sequences"))
+    {
+        Sequence sequence;
+        const int number = static_cast<std::uint8_t> (readSmallIntProperty (*sequenceObject, "sequenceNumber", 0));
+        sequence.name = readTextProperty (*sequenceObject, "name");
+        sequence.bars = std::clamp (readSmallIntProperty (*sequenceObject, "bars", 2), 1, maxPatternBars);
+        sequence.tempoBpm = readDoubleProperty (*sequenceObject, "tempoBpm", 120.0);
+        sequence.signatureNumerator = readSmallIntProperty (*sequenceObject, "signatureNumerator", 4);
+        sequence.signatureDenominator = readSmallIntProperty (*sequenceObject, "signatureDenominator", 4);
+
+        if (! isValidSequenceNumber (number) || ! isValidSequenceTempo (sequence.tempoBpm) ||
+            ! isValidTimeSignature (sequence.signatureNumerator, sequence.signatureDenominator) ||
+            numberTaken[static_cast<std::size_t> (number)])
+            continue;
+
+        numberTaken[static_cast<std::size_t> (number)] = true;
+        sequence.sequenceNumber = static_cast<std::uint8_t> (number);
+        sequence.patternSlots = readSlots (*sequenceObject, patterns, sequence.barTicks());
+        sequence.bars = std::max (sequence.bars, patterns.barsNeededBySequence (sequence));
+        readSequences.push_back (std::move (sequence));
+    }
+
+    sequences_ = std::move (readSequences);
+    change();
+    return true;
+}
+
+} // namespace qo::sequencer
