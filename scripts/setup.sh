@@ -18,6 +18,10 @@ packages=(
   libsodium-dev libcpp-httplib-dev
   # audio decoding of what JUCE cannot read (m4a/AAC and friends)
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  # FFT for the spectral processor and the time-stretch engine
+  libfftw3-dev
+  # the reference stretcher the stretch comparison script measures against
+  rubberband-cli
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
