@@ -1,0 +1,75 @@
+#pragma once
+
+#include "domain/AudioTrack.h"
+#include "domain/Project.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+
+/*
+    The project document "project.json": the whole project (identity, tempo,
+    playback target, mixer, insert chains, automation, audio tracks, pad groups
+    with their pads and sources, MIDI mappings and the embedded sequencer state)
+    as one JSON object written on a single line with its keys in a fixed order.
+
+    Usage:
+        qo::project::JsonProjectSerializer serializer;
+        const std::string text = serializer.write (project);
+        qo::domain::Project loaded = serializer.read (text);   // may throw std::runtime_error
+
+    The serializer holds no state: create it where it is needed and use it on
+    any thread; the project being written must not change meanwhile. Reading is
+    tolerant (defaults for missing or mistyped keys, legacy keys accepted,
+    invalid entries dropped) and fails only for text that is not a JSON object
+    or for a format newer than the one written here. Range and consistency
+    checks of a loaded project belong to validation after load, not here.
+*/
+namespace qo::project
+{
+
+/** The format version every document is written with. */
+inline constexpr int projectFormatMajor = 0;
+inline constexpr int projectFormatMinor = 14;
+
+/** The two failure texts of `read`, carried by the std::runtime_error it throws. */
+inline constexpr const char* invalidProjectJsonMessage = "Invalid QO Studio project JSON.";
+inline constexpr const char* unsupportedProjectFormatMessage = "Unsupported QO Studio project format version.";
+
+/** Turns a project into its stored text and back. */
+class ProjectSerializer
+{
+public:
+    virtual ~ProjectSerializer() = default;
+
+    /** The document as UTF-8 text; never fails. */
+    virtual std::string write (const domain::Project& project) const = 0;
+
+    /** A new project read from the text; throws std::runtime_error with one of the two
+        messages above and never returns a partly read project. */
+    virtual domain::Project read (const std::string& text) const = 0;
+};
+
+/** The JSON implementation of "project.json". Stateless; any thread. */
+class JsonProjectSerializer final : public ProjectSerializer
+{
+public:
+    std::string write (const domain::Project& project) const override;
+    domain::Project read (const std::string& text) const override;
+};
+
+/** One audio track object. */
+juce::var writeAudioTrack (const domain::AudioTrack& track);
+/** Nothing when the value is not an object or its id is not greater than 0. */
+std::optional<domain::AudioTrack> readAudioTrack (const juce::var& value);
+
+/** Load-time normalisation: adds groups (with 16 empty pads each, at the lowest free id and
+    index) until the project has four. */
+void ensureMinimumGroups (domain::Project& project);
+
+/** Load-time normalisation: keeps at most 32 inserts active over the whole project, bypassing
+    the later ones in the order send A, send B, master, each group then its pads, audio tracks. */
+void limitActiveInserts (domain::Project& project);
+
+} // namespace qo::project

@@ -1,0 +1,391 @@
+#include "project/ProjectPackage.h"
+
+#include "project/AtomicFileWriter.h"
+#include "project/JsonProjectSerializer.h"
+#include "project/PackageDirectoryOperations.h"
+#include "project/ProjectAssetRoots.h"
+#include "project/ProjectAssetStorage.h"
+#include "project/ProjectNaming.h"
+#include "project/ProjectValidation.h"
+#include "project/Utf8Text.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace qo::project
+{
+namespace
+{
+    namespace fs = std::filesystem;
+
+    /** Far above any real project; a larger file is refused before it is read into memory. */
+    constexpr std::int64_t maxProjectDocumentBytes = 64 * 1024 * 1024;
+
+    /** The JSON reader recurses per level; a document nested deeper than any real project is
+        refused before it can exhaust the stack. */
+    constexpr int maxProjectDocumentNesting = 256;
+
+    bool somethingExistsAt (const juce::File& path)
+    {
+        struct stat info = {};
+        return path.getFullPathName().isNotEmpty() && ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0;
+    }
+
+    bool nestingWithinLimit (const std::string& text)
+    {
+        int depth = 0;
+        bool inString = false;
+        bool escaped = false;
+
+        for (const auto c : text)
+        {
+            if (inString)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '{' || c == '[')
+            {
+                if (++depth > maxProjectDocumentNesting)
+                    return false;
+            }
+            else if (c == '}' || c == ']')
+            {
+                --depth;
+            }
+        }
+
+        return true;
+    }
+
+    /** The bytes of "project.json", or a failure sentence. Only a regular file inside the
+        package is read: a link out of it or a device would make the load read elsewhere. */
+    std::optional<std::string> readProjectDocument (const juce::File& packageDirectory, std::string& failure)
+    {
+        const auto file = packageDirectory.getChildFile ("project.json");
+        std::error_code error;
+
+        if (! isWithinDirectory (file, packageDirectory) ||
+            ! fs::is_regular_file (fs::status (fs::path (file.getFullPathName().toStdString()), error)))
+        {
+            failure = "Project document must be a file inside the project package.";
+            return std::nullopt;
+        }
+
+        if (file.getSize() > maxProjectDocumentBytes)
+        {
+            failure = "Project document is too large.";
+            return std::nullopt;
+        }
+
+        juce::FileInputStream input (file);
+        juce::MemoryBlock bytes;
+
+        if (input.failedToOpen() ||
+            input.readIntoMemoryBlock (bytes, maxProjectDocumentBytes + 1) > maxProjectDocumentBytes)
+        {
+            failure = input.failedToOpen() ? "Could not read the project document." : "Project document is too large.";
+            return std::nullopt;
+        }
+
+        // As juce::File::loadFileAsString: a byte-order mark chooses UTF-8 or UTF-16.
+        return toStdString (juce::String::createStringFromData (bytes.getData(), (int)bytes.getSize()));
+    }
+
+    std::optional<juce::File> newestBackupOf (const juce::File& packageDirectory)
+    {
+        const auto prefix = backupNamePrefix (packageDirectory);
+        const auto parent = packageDirectory.getParentDirectory();
+        std::optional<juce::File> newest;
+        std::uint64_t newestTime = 0;
+        std::error_code error;
+
+        for (fs::directory_iterator entries (fs::path (parent.getFullPathName().toStdString()), error), end;
+             ! error && entries != end; entries.increment (error))
+        {
+            const auto name = juce::String::fromUTF8 (entries->path().filename().c_str());
+
+            if (! name.startsWith (prefix) || ! fs::is_directory (entries->symlink_status (error)))
+                continue;
+
+            const auto stamp = name.substring (prefix.length());
+
+            if (stamp.isEmpty() || stamp.length() > 16 || ! stamp.containsOnly ("0123456789abcdef"))
+                continue;
+
+            const auto time = (std::uint64_t)stamp.getHexValue64();
+
+            if (! newest.has_value() || time >= newestTime)
+            {
+                newest = parent.getChildFile (name);
+                newestTime = time;
+            }
+        }
+
+        return newest;
+    }
+
+    ProjectOperationOutcome saveFailure (const char* errorCode, const char* message)
+    {
+        return ProjectOperationOutcome::failure ("save", errorCode, message);
+    }
+
+    bool createStagingFolder (const juce::File& staging)
+    {
+        if (somethingExistsAt (staging) && ! deleteRecursively (staging))
+            return false;
+
+        // Private to the user until it becomes the package.
+        return ::mkdir (staging.getFullPathName().toRawUTF8(), 0700) == 0 && createPackageDirectories (staging);
+    }
+
+    bool carryOverPreviousContent (const juce::File& previousPackage, const juce::File& staging)
+    {
+        if (previousPackage.getFullPathName().isEmpty() || ! previousPackage.isDirectory())
+            return true;
+
+        for (const auto* child : {"assets", "previews", "renders"})
+        {
+            const auto source = previousPackage.getChildFile (child);
+
+            if (isRealDirectory (source) && ! copyDirectoryRecursively (source, staging.getChildFile (child)))
+                return false;
+        }
+
+        return true;
+    }
+} // namespace
+
+juce::String packageManifestText (const juce::String& sourceFormat)
+{
+    juce::String text;
+    text << "{\n"
+         << "  \"kind\": \"qostudio-package\",\n"
+         << "  \"formatMajor\": 0,\n";
+
+    if (sourceFormat.isEmpty())
+        text << "  \"formatMinor\": 8\n";
+    else
+        text << "  \"formatMinor\": 8,\n"
+             << "  \"sourceFormat\": " << juce::JSON::toString (sourceFormat) << "\n";
+
+    text << "}\n";
+    return text;
+}
+
+bool writePackageManifest (const juce::File& packageDirectory, const juce::String& sourceFormat)
+{
+    return writeTextFileAtomically (packageDirectory.getChildFile ("manifest.json"),
+                                    packageManifestText (sourceFormat));
+}
+
+bool writeProjectDocument (const juce::File& packageDirectory, const domain::Project& project)
+{
+    try
+    {
+        const auto text = JsonProjectSerializer().write (project);
+        return writeTextFileAtomically (packageDirectory.getChildFile ("project.json"), toJuceString (text));
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
+                                            const juce::File& workingDirectory, const juce::File& previousPackage)
+{
+    if (targetDirectory.getFullPathName().isEmpty())
+        return saveFailure ("library-unavailable", "Could not create the project library.");
+
+    // An earlier save of the previous package that was cut off between its renames left it under
+    // its backup name: put it back first, so its content is carried over. A backup of a package
+    // that merely shares the target's name belongs to another project and is left alone.
+    if (previousPackage.getFullPathName().isNotEmpty())
+        restoreInterruptedSave (previousPackage);
+
+    const auto parent = targetDirectory.getParentDirectory();
+
+    if (! parent.createDirectory() || ! parent.isDirectory())
+        return saveFailure ("library-unavailable", "Could not create the project library.");
+
+    const auto staging = uniqueWorkDirectory (parent, targetDirectory.getFileNameWithoutExtension() + ".saving");
+
+    if (! createStagingFolder (staging))
+    {
+        deleteRecursively (staging);
+        return saveFailure ("package-create-failed", "Could not create a temporary project package.");
+    }
+
+    const auto failAndClean = [&staging] (const char* errorCode, const char* message)
+    {
+        deleteRecursively (staging);
+        return saveFailure (errorCode, message);
+    };
+
+    if (! carryOverPreviousContent (previousPackage, staging))
+        return failAndClean ("asset-copy-failed", "Could not preserve existing project assets.");
+
+    if (! copyPackageAssets (ProjectAssetRoots (workingDirectory, {}), staging))
+        return failAndClean ("asset-copy-failed", "Could not copy staged project assets.");
+
+    if (! writePackageManifest (staging))
+        return failAndClean ("manifest-write-failed", "Could not write the project manifest.");
+
+    if (! writeProjectDocument (staging, project))
+        return failAndClean ("project-write-failed", "Could not write project state.");
+
+    auto outcome = loadProjectPackage (staging, "save");
+
+    if (! outcome.succeeded)
+    {
+        deleteRecursively (staging);
+        return outcome;
+    }
+
+    const auto backup = backupDirectoryFor (targetDirectory);
+    const bool targetExisted = somethingExistsAt (targetDirectory);
+
+    if (! targetExisted || movePath (targetDirectory, backup))
+    {
+        if (movePath (staging, targetDirectory))
+        {
+            if (targetExisted)
+                deleteRecursively (backup);
+
+            outcome.packageDirectory = targetDirectory;
+            return outcome;
+        }
+
+        if (targetExisted)
+            movePath (backup, targetDirectory);
+    }
+
+    return failAndClean ("package-promote-failed", "Could not promote the saved project package.");
+}
+
+ProjectOperationOutcome loadProjectPackage (const juce::File& packageDirectory, const std::string& operationName)
+{
+    if (packageDirectory.getFullPathName().isNotEmpty() && ! somethingExistsAt (packageDirectory))
+        restoreInterruptedSave (packageDirectory);
+
+    if (packageDirectory.getFullPathName().isEmpty() || ! packageDirectory.isDirectory())
+        return ProjectOperationOutcome::failure (operationName, "not-package-directory",
+                                                 "Project package is not a directory.");
+
+    if (! packageDirectory.getChildFile ("manifest.json").existsAsFile())
+        return ProjectOperationOutcome::failure (operationName, "missing-manifest",
+                                                 "Project package is missing manifest.json.");
+
+    if (! packageDirectory.getChildFile ("project.json").existsAsFile())
+        return ProjectOperationOutcome::failure (operationName, "missing-project-json",
+                                                 "Project package is missing project.json.");
+
+    if (! packageDirectory.getChildFile ("assets").isDirectory())
+        return ProjectOperationOutcome::failure (operationName, "missing-assets",
+                                                 "Project package is missing its assets directory.");
+
+    std::string readFailure;
+    const auto text = readProjectDocument (packageDirectory, readFailure);
+
+    if (! text.has_value())
+        return ProjectOperationOutcome::failure (operationName, "project-read-failed", readFailure);
+
+    if (! nestingWithinLimit (*text))
+        return ProjectOperationOutcome::failure (operationName, "project-read-failed", invalidProjectJsonMessage);
+
+    ProjectOperationOutcome outcome;
+
+    try
+    {
+        auto project = JsonProjectSerializer().read (*text);
+        const auto findings = validateProject (project, packageDirectory);
+
+        outcome.project = std::move (project);
+        outcome.succeeded = true;
+
+        for (const auto& finding : findings)
+        {
+            if (finding.isWarning)
+            {
+                outcome.problems.push_back (finding.text);
+            }
+            else
+            {
+                outcome.succeeded = false;
+                outcome.message = finding.text;
+            }
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        return ProjectOperationOutcome::failure (operationName, "project-read-failed", exception.what());
+    }
+    catch (...)
+    {
+        return ProjectOperationOutcome::failure (operationName, "project-read-failed",
+                                                 "Could not read the project document.");
+    }
+
+    outcome.operation = operationName;
+    outcome.packageDirectory = packageDirectory;
+
+    if (outcome.message.empty())
+        outcome.message = outcome.succeeded ? "Project package is valid." : "Project package is invalid.";
+
+    return outcome;
+}
+
+ProjectOperationOutcome openProjectPackage (const juce::File& packageDirectory)
+{
+    return loadProjectPackage (packageDirectory, "load");
+}
+
+bool restoreInterruptedSave (const juce::File& packageDirectory)
+{
+    if (packageDirectory.getFullPathName().isEmpty() || somethingExistsAt (packageDirectory))
+        return false;
+
+    const auto backup = newestBackupOf (packageDirectory);
+    return backup.has_value() && movePath (*backup, packageDirectory);
+}
+
+int restoreInterruptedSaves (const juce::File& folder)
+{
+    juce::StringArray packageNames;
+    std::error_code error;
+
+    for (fs::directory_iterator entries (fs::path (folder.getFullPathName().toStdString()), error), end;
+         ! error && entries != end; entries.increment (error))
+    {
+        const auto name = juce::String::fromUTF8 (entries->path().filename().c_str());
+        const auto marker = name.lastIndexOf (".backup-");
+
+        if (marker > 0)
+            packageNames.addIfNotAlreadyThere (name.substring (0, marker));
+    }
+
+    int restored = 0;
+
+    for (const auto& name : packageNames)
+        if (restoreInterruptedSave (folder.getChildFile (name)))
+            ++restored;
+
+    return restored;
+}
+
+} // namespace qo::project

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "domain/Project.h"
+#include "project/ProjectOperationOutcome.h"
+
+#include <juce_core/juce_core.h>
+
+/*
+    The project package: a folder holding "manifest.json", "project.json" and
+    the folders "assets", "previews" and "renders". A package is recognised by
+    its content, not by its name.
+
+    Saving writes a complete staging package beside the target, loads and
+    validates it, and only then swaps it in (target to a backup name, staging
+    to the target, backup deleted). A save that fails at any point leaves the
+    previous package as it was; a save interrupted between the two renames
+    leaves the backup, which loading the package (or
+    `restoreInterruptedSaves` on the library) moves back into place.
+
+    Loading checks the layout, reads the document, which must be a regular
+    file inside the package and of bounded size, and validates the project.
+
+    Message thread (the project session) or the caller's thread for imports;
+    the functions keep no state and never throw.
+*/
+namespace qo::project
+{
+
+/** The manifest text with "\n" line ends; `sourceFormat` ("espi", "koala", "ostra") adds the
+    member the importers write. */
+juce::String packageManifestText (const juce::String& sourceFormat = {});
+
+/** Writes folder/"manifest.json" (CR LF line ends, UTF-8 without byte-order mark). */
+bool writePackageManifest (const juce::File& packageDirectory, const juce::String& sourceFormat = {});
+
+/** Serialises the project and writes folder/"project.json". */
+bool writeProjectDocument (const juce::File& packageDirectory, const domain::Project& project);
+
+/**
+    Saves the project as the package `targetDirectory`. `workingDirectory` is the session's
+    working folder, whose imported assets join the package; `previousPackage` is the package
+    the project was loaded from or last saved to (may be empty, may equal the target), whose
+    "assets", "previews" and "renders" are carried over. Operation "save".
+*/
+ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
+                                            const juce::File& workingDirectory, const juce::File& previousPackage);
+
+/** Loads and validates the package; failures are reported under `operationName`. Restores the
+    package from the backup of an interrupted save when nothing is at its path. */
+ProjectOperationOutcome loadProjectPackage (const juce::File& packageDirectory, const std::string& operationName);
+
+/** `loadProjectPackage` with the operation name "load". */
+ProjectOperationOutcome openProjectPackage (const juce::File& packageDirectory);
+
+/** When nothing is at the package's path but a backup of it is (a save was interrupted between
+    its two renames), moves the newest backup back. True when a package was restored. */
+bool restoreInterruptedSave (const juce::File& packageDirectory);
+
+/** `restoreInterruptedSave` for every backup folder directly in `folder` (the project library);
+    returns the number of packages restored. */
+int restoreInterruptedSaves (const juce::File& folder);
+
+} // namespace qo::project

@@ -1,0 +1,222 @@
+#include "project/ProjectValidation.h"
+
+#include "project/PackageDirectoryOperations.h"
+#include "project/ProjectAssetRoots.h"
+#include "project/Utf8Text.h"
+
+#include <cstdint>
+#include <set>
+#include <string_view>
+
+namespace qo::project
+{
+namespace
+{
+    using Findings = std::vector<ProjectValidationProblem>;
+
+    constexpr const char* assetOutsidePackageText = "Audio sample asset must not lead outside the project package.";
+
+    void addError (Findings& findings, std::string text)
+    {
+        findings.push_back ({std::move (text), false});
+    }
+
+    /** What a stored asset path finds in the package: nothing to report, a missing file, or a
+        file that a link places outside the package. */
+    enum class AssetFileState
+    {
+        present,
+        missing,
+        outsidePackage,
+    };
+
+    AssetFileState lookUpAssetFile (const juce::File& packageDirectory, std::string_view path)
+    {
+        const auto file = packageDirectory.getChildFile (toJuceString (path));
+
+        if (! file.exists())
+            return file.isSymbolicLink() && ! isWithinDirectory (file, packageDirectory)
+                       ? AssetFileState::outsidePackage
+                       : AssetFileState::missing;
+
+        return isWithinDirectory (file, packageDirectory) ? AssetFileState::present : AssetFileState::outsidePackage;
+    }
+
+    void validateSampleSource (const domain::AudioSampleSource& sample, const juce::File& packageDirectory,
+                               Findings& findings)
+    {
+        if (sample.asset.assetId.empty())
+            addError (findings, "Audio sample source asset id must not be empty.");
+
+        const auto& path = sample.asset.packageRelativeAssetPath;
+
+        if (! isAcceptableStoredAssetPath (path))
+        {
+            addError (findings, "Audio sample source asset path must be package-relative under assets/.");
+        }
+        else if (packageDirectory.getFullPathName().isNotEmpty())
+        {
+            switch (lookUpAssetFile (packageDirectory, path))
+            {
+            case AssetFileState::present:
+                break;
+            case AssetFileState::missing:
+                findings.push_back ({missingAssetWarningText, true});
+                break;
+            case AssetFileState::outsidePackage:
+                addError (findings, assetOutsidePackageText);
+                break;
+            }
+        }
+
+        if (sample.metadata.sampleRate < 0.0 || sample.metadata.lengthInSamples < 0)
+            addError (findings, "Audio sample metadata must not contain negative values.");
+
+        if (! sample.playback.isValid())
+            addError (findings, "Audio sample playback settings are invalid.");
+    }
+
+    void validatePads (const domain::PadGroup& group, std::set<std::string>& seenPadIds,
+                       const juce::File& packageDirectory, Findings& findings)
+    {
+        std::set<std::uint16_t> seenSlots;
+
+        for (const auto& pad : group.padTracks())
+        {
+            const auto id = pad.id().text();
+
+            if (id.empty())
+                addError (findings, "Pad Track id must not be empty.");
+
+            if (! seenPadIds.insert (id).second)
+                addError (findings, "Pad Track id must be globally unique.");
+
+            const auto slot = pad.indexInGroup();
+
+            if (slot == 0 || slot > 16)
+                addError (findings, "Pad Track slot index must be 1 through 16.");
+
+            if (! seenSlots.insert (slot).second)
+                addError (findings, "Pad Track slot index must be unique inside its Group.");
+
+            if (! pad.mix().isValid())
+                addError (findings, "Pad Track mix state is outside safe bounds.");
+
+            validateInsertChainEntries (pad.insertChain(), "Pad Track", findings);
+
+            if (const auto sample = pad.audioSampleSource())
+                validateSampleSource (*sample, packageDirectory, findings);
+        }
+    }
+
+    /**
+        The song's audio assets live in the sequencer state text. Their paths reach the same file
+        reads as the pads' samples, so they obey the same rule; an empty reference names no file.
+    */
+    void validateSongAudioAssets (const domain::Project& project, const juce::File& packageDirectory,
+                                  Findings& findings)
+    {
+        if (project.sequencerStateJson().empty())
+            return;
+
+        const auto state = juce::JSON::parse (toJuceString (project.sequencerStateJson()));
+        const auto* assets = state.getProperty ("Arrangement", {}).getProperty ("AudioAssets", {}).getArray();
+
+        if (assets == nullptr)
+            return;
+
+        for (const auto& entry : *assets)
+        {
+            const auto pathValue = entry.getProperty ("asset", {}).getProperty ("packageRelativeAssetPath", {});
+
+            if (! pathValue.isString())
+                continue;
+
+            const auto path = toStdString (pathValue.toString());
+
+            if (path.empty())
+                continue;
+
+            if (! isAcceptableStoredAssetPath (path))
+                addError (findings, "Song audio asset path must be package-relative under assets/.");
+            else if (packageDirectory.getFullPathName().isNotEmpty() &&
+                     lookUpAssetFile (packageDirectory, path) == AssetFileState::outsidePackage)
+                addError (findings, assetOutsidePackageText);
+        }
+    }
+} // namespace
+
+void validateInsertChainEntries (const domain::InsertChain& chain, const std::string& label, Findings& findings)
+{
+    if (! domain::isValidInsertChain (chain))
+    {
+        addError (findings, label + " insert chain contains an invalid effect.");
+        return;
+    }
+
+    std::set<std::string> seenIds;
+
+    for (const auto& insert : chain)
+        if (! seenIds.insert (insert.id).second)
+            addError (findings, label + " insert ids must be unique.");
+}
+
+std::vector<ProjectValidationProblem> validateProject (const domain::Project& project,
+                                                       const juce::File& packageDirectory)
+{
+    Findings findings;
+
+    if (project.projectId().empty())
+        addError (findings, "Project id must not be empty.");
+
+    if (project.projectName().empty())
+        addError (findings, "Project name must not be empty.");
+
+    if (! (project.tempo() >= domain::minProjectTempoBpm && project.tempo() <= domain::maxProjectTempoBpm))
+        addError (findings, "Project tempo must be between 20 and 320 BPM.");
+
+    if (! project.masterMix().isValid())
+        addError (findings, "Master mix state is outside safe bounds.");
+
+    validateInsertChainEntries (project.sendAInsertChain(), "Send A", findings);
+    validateInsertChainEntries (project.sendBInsertChain(), "Send B", findings);
+    validateInsertChainEntries (project.masterInsertChain(), "Master", findings);
+
+    if (project.countActiveInserts() > domain::maxActiveInsertEffects)
+        addError (findings, "Project must not use more than 32 active insert effects.");
+
+    std::set<std::uint64_t> seenTrackIds;
+
+    for (const auto& track : project.audioTracks())
+    {
+        if (track.id() == 0)
+            addError (findings, "Audio Track id must not be zero.");
+
+        if (! seenTrackIds.insert (track.id()).second)
+            addError (findings, "Audio Track id must be unique.");
+
+        if (track.name().empty())
+            addError (findings, "Audio Track name must not be empty.");
+
+        if (! track.mix().isValid())
+            addError (findings, "Audio Track mix state is outside safe bounds.");
+
+        validateInsertChainEntries (track.insertChain(), "Audio Track", findings);
+    }
+
+    std::set<std::string> seenPadIds;
+
+    for (const auto& group : project.groups())
+    {
+        if (! group.mix().isValid())
+            addError (findings, "Group mix state is outside safe bounds.");
+
+        validateInsertChainEntries (group.insertChain(), "Group", findings);
+        validatePads (group, seenPadIds, packageDirectory, findings);
+    }
+
+    validateSongAudioAssets (project, packageDirectory, findings);
+    return findings;
+}
+
+} // namespace qo::project

@@ -1,0 +1,329 @@
+#include "project/ProjectValueJson.h"
+
+#include "project/Utf8Text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace qo::project
+{
+namespace
+{
+    constexpr std::int64_t int32Min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t int32Max = std::numeric_limits<std::int32_t>::max();
+
+    /** The value as a 32-bit integer when it is a JSON integer that fits. */
+    std::optional<std::int32_t> asInteger (const juce::var& value)
+    {
+        if (value.isInt())
+            return static_cast<std::int32_t> (static_cast<int> (value));
+
+        if (value.isInt64())
+        {
+            const auto wide = static_cast<std::int64_t> (static_cast<juce::int64> (value));
+            if (wide >= int32Min && wide <= int32Max)
+                return static_cast<std::int32_t> (wide);
+        }
+
+        return std::nullopt;
+    }
+
+    std::string numberText (double value)
+    {
+        if (! std::isfinite (value))
+            return "null";
+
+        // The library's reader keeps at most 18 digits and counts the zeros after a leading
+        // "0.", so small and very large numbers go in scientific form, where the shortest
+        // text that reads back exactly always fits.
+        const auto magnitude = std::abs (value);
+        const auto format = magnitude == 0.0 || (magnitude >= 0.1 && magnitude < 1e15) ? std::chars_format::fixed
+                                                                                        : std::chars_format::scientific;
+        char buffer[64];
+        const auto result = std::to_chars (std::begin (buffer), std::end (buffer), value, format);
+        std::string text (std::begin (buffer), result.ptr);
+
+        // "120" would read back as an integer, which number keys beyond 32 bits refuse.
+        if (text.find_first_of (".e") == std::string::npos)
+            text += ".0";
+        return text;
+    }
+
+    /** The library's JSON layout: ", " and ": " on one line; otherwise one entry per line,
+        indented by two spaces per level, with the library's line ends. */
+    class JsonTextWriter
+    {
+    public:
+        explicit JsonTextWriter (bool oneLine)
+            : allOnOneLine (oneLine), newLine (juce::NewLine::getDefault())
+        {
+        }
+
+        void write (const juce::var& value, int indent)
+        {
+            if (value.isString())
+                writeString (value.toString());
+            else if (value.isBool())
+                text += static_cast<bool> (value) ? "true" : "false";
+            else if (value.isInt())
+                text += std::to_string (static_cast<int> (value));
+            else if (value.isInt64())
+                text += std::to_string (static_cast<juce::int64> (value));
+            else if (value.isDouble())
+                text += numberText (static_cast<double> (value));
+            else if (const auto* array = value.getArray())
+                writeArray (*array, indent);
+            else if (auto* object = value.getDynamicObject())
+                writeObject (*object, indent);
+            else
+                text += "null";
+        }
+
+        std::string text;
+
+    private:
+        void writeString (const juce::String& string)
+        {
+            text += '"';
+            text += juce::JSON::escapeString (string).toStdString();
+            text += '"';
+        }
+
+        void writeArray (const juce::Array<juce::var>& array, int indent)
+        {
+            text += '[';
+            if (! array.isEmpty())
+            {
+                if (! allOnOneLine)
+                    text += newLine;
+
+                for (int index = 0; index < array.size(); ++index)
+                {
+                    if (! allOnOneLine)
+                        text.append (static_cast<std::size_t> (indent + indentSize), ' ');
+
+                    write (array.getReference (index), indent + indentSize);
+                    writeSeparator (index == array.size() - 1);
+                }
+
+                if (! allOnOneLine)
+                    text.append (static_cast<std::size_t> (indent), ' ');
+            }
+            text += ']';
+        }
+
+        void writeObject (juce::DynamicObject& object, int indent)
+        {
+            const auto& properties = object.getProperties();
+            text += '{';
+            if (! allOnOneLine)
+                text += newLine;
+
+            for (int index = 0; index < properties.size(); ++index)
+            {
+                if (! allOnOneLine)
+                    text.append (static_cast<std::size_t> (indent + indentSize), ' ');
+
+                writeString (properties.getName (index).toString());
+                text += ": ";
+                write (properties.getValueAt (index), indent + indentSize);
+                writeSeparator (index == properties.size() - 1);
+            }
+
+            if (! allOnOneLine)
+                text.append (static_cast<std::size_t> (indent), ' ');
+            text += '}';
+        }
+
+        void writeSeparator (bool last)
+        {
+            if (! last)
+                text += allOnOneLine ? ", " : "," + newLine;
+            else if (! allOnOneLine)
+                text += newLine;
+        }
+
+        static constexpr int indentSize = 2;
+        const bool allOnOneLine;
+        const std::string newLine;
+    };
+} // namespace
+
+bool isJsonObject (const juce::var& value) noexcept
+{
+    return value.getDynamicObject() != nullptr;
+}
+
+const juce::var& jsonProperty (const juce::var& object, const char* key)
+{
+    static const juce::var none;
+    if (auto* dynamicObject = object.getDynamicObject())
+        return dynamicObject->getProperty (juce::Identifier (key));
+    return none;
+}
+
+bool isMissingOrNull (const juce::var& object, const char* key)
+{
+    const auto& value = jsonProperty (object, key);
+    return value.isVoid() || value.isUndefined();
+}
+
+std::optional<std::int32_t> readIntegerKey (const juce::var& object, const char* key)
+{
+    return asInteger (jsonProperty (object, key));
+}
+
+std::optional<double> readNumberKey (const juce::var& object, const char* key)
+{
+    return readNumberValue (jsonProperty (object, key));
+}
+
+std::optional<double> readNumberValue (const juce::var& value)
+{
+    if (value.isDouble())
+        return static_cast<double> (value);
+    if (const auto integer = asInteger (value))
+        return static_cast<double> (*integer);
+    return std::nullopt;
+}
+
+std::optional<std::string> readTextKey (const juce::var& object, const char* key)
+{
+    const auto& value = jsonProperty (object, key);
+    if (value.isString())
+        return toStdString (value.toString());
+    return std::nullopt;
+}
+
+std::int32_t readIntegerKey (const juce::var& object, const char* key, std::int32_t fallback)
+{
+    return readIntegerKey (object, key).value_or (fallback);
+}
+
+double readNumberKey (const juce::var& object, const char* key, double fallback)
+{
+    return readNumberKey (object, key).value_or (fallback);
+}
+
+std::string readTextKey (const juce::var& object, const char* key, std::string_view fallback)
+{
+    if (auto text = readTextKey (object, key))
+        return std::move (*text);
+    return std::string (fallback);
+}
+
+bool readBooleanKey (const juce::var& object, const char* key)
+{
+    return static_cast<bool> (jsonProperty (object, key));
+}
+
+bool readStrictBooleanKey (const juce::var& object, const char* key, bool fallback)
+{
+    const auto& value = jsonProperty (object, key);
+    return value.isBool() ? static_cast<bool> (value) : fallback;
+}
+
+std::int64_t readInt64NumberKey (const juce::var& object, const char* key, std::int64_t fallback)
+{
+    const auto number = readNumberKey (object, key);
+    if (! number.has_value() || std::isnan (*number))
+        return fallback;
+
+    // 2^63 is exact as a double; anything at or beyond it would overflow the cast.
+    constexpr double limit = 9223372036854775808.0;
+    if (*number >= limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (*number < -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t> (*number);
+}
+
+std::uint64_t readIdentifierKey (const juce::var& object, const char* key)
+{
+    const auto& value = jsonProperty (object, key);
+    double number = 0.0;
+
+    if (value.isDouble())
+        number = static_cast<double> (value);
+    else if (value.isInt() || value.isInt64())
+    {
+        const auto integer = static_cast<juce::int64> (value);
+        return integer > 0 ? static_cast<std::uint64_t> (integer) : 0;
+    }
+    else
+        return 0;
+
+    // Written so that NaN gives no id; 2^64 is exact as a double and would overflow the cast.
+    if (! (number >= 1.0) || number >= 18446744073709551616.0)
+        return 0;
+    return static_cast<std::uint64_t> (number);
+}
+
+std::string trimmedLowerCase (const std::string& text)
+{
+    return toStdString (toJuceString (text).trim().toLowerCase());
+}
+
+//==============================================================================
+JsonObjectWriter::JsonObjectWriter()
+    : object (new juce::DynamicObject())
+{
+}
+
+JsonObjectWriter& JsonObjectWriter::set (const char* key, juce::var value)
+{
+    object->setProperty (juce::Identifier (key), std::move (value));
+    return *this;
+}
+
+JsonObjectWriter& JsonObjectWriter::setText (const char* key, std::string_view text)
+{
+    return set (key, textValue (text));
+}
+
+JsonObjectWriter& JsonObjectWriter::setInteger (const char* key, std::int64_t value)
+{
+    if (value >= int32Min && value <= int32Max)
+        return set (key, juce::var (static_cast<int> (value)));
+    return set (key, juce::var (static_cast<juce::int64> (value)));
+}
+
+JsonObjectWriter& JsonObjectWriter::setNumber (const char* key, double value)
+{
+    return set (key, numberValue (value));
+}
+
+JsonObjectWriter& JsonObjectWriter::setBoolean (const char* key, bool value)
+{
+    return set (key, juce::var (value));
+}
+
+JsonObjectWriter& JsonObjectWriter::setIdentifier (const char* key, std::uint64_t id)
+{
+    return set (key, numberValue (static_cast<double> (id)));
+}
+
+juce::var JsonObjectWriter::toVar() const
+{
+    return juce::var (object.get());
+}
+
+juce::var textValue (std::string_view text)
+{
+    return juce::var (toJuceString (text));
+}
+
+juce::var numberValue (double value)
+{
+    return juce::var (value);
+}
+
+std::string toJsonText (const juce::var& value, bool allOnOneLine)
+{
+    JsonTextWriter writer (allOnOneLine);
+    writer.write (value, 0);
+    return std::move (writer.text);
+}
+
+} // namespace qo::project

@@ -1,0 +1,474 @@
+#include "project/ProjectPackage.h"
+
+#include "project/AtomicFileWriter.h"
+#include "project/JsonProjectSerializer.h"
+#include "project/ProjectNaming.h"
+#include "project/ProjectValidation.h"
+#include "tests/project/PackageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace qo::project
+{
+namespace
+{
+
+    constexpr const char* exactManifest =
+        "{\r\n  \"kind\": \"qostudio-package\",\r\n  \"formatMajor\": 0,\r\n  \"formatMinor\": 8\r\n}\r\n";
+
+    /** A library folder with a working folder holding one imported sample. */
+    struct SaveFixture
+    {
+        test::ScratchFolder scratch;
+        juce::File library = scratch.child ("QO Studio Projects");
+        juce::File working = scratch.child ("session");
+        juce::File target = library.getChildFile ("Beat.qostudio");
+        domain::Project project = test::projectWithSample (test::makeSample ("kick", "assets/kick.wav"));
+
+        SaveFixture() { test::writeBytes (working.getChildFile ("assets/kick.wav"), "kick audio"); }
+
+        ProjectOperationOutcome save (const domain::Project& p, const juce::File& previous)
+        {
+            return saveProjectPackage (p, target, working, previous);
+        }
+    };
+
+    bool hasLoneLineFeed (const std::string& bytes)
+    {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+                return true;
+
+        return false;
+    }
+
+    void writePackage (const juce::File& folder, const std::string& projectJson)
+    {
+        test::writeBytes (folder.getChildFile ("manifest.json"), exactManifest);
+        test::writeBytes (folder.getChildFile ("project.json"), projectJson);
+        folder.getChildFile ("assets").createDirectory();
+    }
+
+    std::string documentOf (const domain::Project& project)
+    {
+        return JsonProjectSerializer().write (project);
+    }
+
+    TEST (ProjectPackage, ManifestTextIsExact)
+    {
+        EXPECT_EQ (withCrLfLineEnds (packageManifestText()).toStdString(), exactManifest);
+        EXPECT_EQ (withCrLfLineEnds (packageManifestText ("ostra")).toStdString(),
+                   "{\r\n  \"kind\": \"qostudio-package\",\r\n  \"formatMajor\": 0,\r\n  \"formatMinor\": 8,\r\n"
+                   "  \"sourceFormat\": \"ostra\"\r\n}\r\n");
+    }
+
+    TEST (ProjectPackage, SaveWritesACompletePackageAndNothingElse)
+    {
+        SaveFixture f;
+        const auto outcome = f.save (f.project, {});
+
+        ASSERT_TRUE (outcome.succeeded) << outcome.message;
+        EXPECT_EQ (outcome.operation, "save");
+        EXPECT_EQ (outcome.errorCode, "");
+        EXPECT_EQ (outcome.message, "Project package is valid.");
+        EXPECT_TRUE (outcome.problems.empty());
+        EXPECT_EQ (outcome.packageDirectory, f.target);
+        EXPECT_EQ (outcome.project.projectId(), f.project.projectId());
+
+        EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
+        EXPECT_EQ (test::entryNames (f.target),
+                   (std::vector<std::string>{"assets", "manifest.json", "previews", "project.json", "renders"}));
+        EXPECT_EQ (test::readBytes (f.target.getChildFile ("manifest.json")), exactManifest);
+
+        // The package was the private staging folder until it was promoted.
+        struct stat info = {};
+        ASSERT_EQ (::stat (f.target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 077, 0u);
+        EXPECT_EQ (test::readBytes (f.target.getChildFile ("assets/kick.wav")), "kick audio");
+
+        const auto document = test::readBytes (f.target.getChildFile ("project.json"));
+        ASSERT_FALSE (document.empty());
+        EXPECT_EQ (document.front(), '{');
+        EXPECT_FALSE (hasLoneLineFeed (document));
+        EXPECT_EQ (document, withCrLfLineEnds (juce::String::fromUTF8 (documentOf (f.project).c_str())).toStdString());
+
+        const auto loaded = openProjectPackage (f.target);
+        ASSERT_TRUE (loaded.succeeded) << loaded.message;
+        EXPECT_EQ (loaded.operation, "load");
+        EXPECT_EQ (loaded.project.projectName(), f.project.projectName());
+        ASSERT_TRUE (loaded.project.groups()[0].padTracks()[0].audioSampleSource().has_value());
+    }
+
+    TEST (ProjectPackage, SavingOverAPackageKeepsItsContentAndGathersNewImports)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+
+        test::writeBytes (f.target.getChildFile ("previews/wave.png"), "preview");
+        test::writeBytes (f.target.getChildFile ("renders/mix/song.wav"), "render");
+        test::writeBytes (f.working.getChildFile ("assets/snare.wav"), "snare audio");
+        test::writeBytes (f.working.getChildFile ("assets/kick.wav"), "changed in the session");
+
+        const auto outcome = f.save (f.project, f.target);
+        ASSERT_TRUE (outcome.succeeded) << outcome.message;
+
+        EXPECT_EQ (test::readBytes (f.target.getChildFile ("previews/wave.png")), "preview");
+        EXPECT_EQ (test::readBytes (f.target.getChildFile ("renders/mix/song.wav")), "render");
+        EXPECT_EQ (test::readBytes (f.target.getChildFile ("assets/snare.wav")), "snare audio");
+        EXPECT_EQ (test::readBytes (f.target.getChildFile ("assets/kick.wav")), "kick audio");
+        EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
+    }
+
+    TEST (ProjectPackage, SaveUnderANewNameCarriesThePreviousPackage)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        test::writeBytes (f.target.getChildFile ("renders/song.wav"), "render");
+
+        const auto copy = uniquePackageDirectory (f.library, "Beat");
+        const auto outcome = saveProjectPackage (f.project, copy, f.scratch.child ("other-session"), f.target);
+
+        ASSERT_TRUE (outcome.succeeded) << outcome.message;
+        EXPECT_EQ (copy.getFileName(), "Beat (2).qostudio");
+        EXPECT_EQ (test::snapshotTree (copy.getChildFile ("assets")),
+                   test::snapshotTree (f.target.getChildFile ("assets")));
+        EXPECT_EQ (test::readBytes (copy.getChildFile ("renders/song.wav")), "render");
+    }
+
+    TEST (ProjectPackage, ASaveThatFailsValidationLeavesThePackageByteIdentical)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        const auto before = test::snapshotTree (f.target);
+
+        const auto invalid = test::projectWithSample (test::makeSample ("kick", "samples/kick.wav"));
+        const auto outcome = f.save (invalid, f.target);
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.operation, "save");
+        EXPECT_EQ (outcome.errorCode, "");
+        EXPECT_EQ (outcome.message, "Audio sample source asset path must be package-relative under assets/.");
+        EXPECT_EQ (test::snapshotTree (f.target), before);
+        EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
+    }
+
+    TEST (ProjectPackage, ASaveWhoseLibraryCannotBeMadeReportsIt)
+    {
+        test::ScratchFolder scratch;
+        test::writeBytes (scratch.child ("file"), "not a folder");
+
+        const auto outcome =
+            saveProjectPackage (domain::makeNewProjectWithFourGroups(), scratch.child ("file/Beat.qostudio"), {}, {});
+        EXPECT_EQ (outcome.errorCode, "library-unavailable");
+        EXPECT_EQ (outcome.message, "Could not create the project library.");
+        EXPECT_EQ (outcome.operation, "save");
+    }
+
+    TEST (ProjectPackage, LoadRefusalsCarryTheirCodes)
+    {
+        const auto validDocument = documentOf (domain::makeNewProjectWithFourGroups());
+
+        struct Case
+        {
+            const char* name;
+            std::function<void (const juce::File&)> build;
+            const char* errorCode;
+            const char* message;
+        };
+
+        const Case cases[] = {
+            {"plain file", [] (const juce::File& p) { test::writeBytes (p, "x"); }, "not-package-directory",
+             "Project package is not a directory."},
+            {"nothing", [] (const juce::File&) {}, "not-package-directory", "Project package is not a directory."},
+            {"empty folder", [] (const juce::File& p) { p.createDirectory(); }, "missing-manifest",
+             "Project package is missing manifest.json."},
+            {"manifest is a folder",
+             [&] (const juce::File& p)
+             {
+                 writePackage (p, validDocument);
+                 p.getChildFile ("manifest.json").deleteFile();
+                 p.getChildFile ("manifest.json").createDirectory();
+             },
+             "missing-manifest", "Project package is missing manifest.json."},
+            {"no document",
+             [&] (const juce::File& p)
+             {
+                 writePackage (p, validDocument);
+                 p.getChildFile ("project.json").deleteFile();
+             },
+             "missing-project-json", "Project package is missing project.json."},
+            {"no assets",
+             [&] (const juce::File& p)
+             {
+                 writePackage (p, validDocument);
+                 p.getChildFile ("assets").deleteRecursively();
+             },
+             "missing-assets", "Project package is missing its assets directory."},
+            {"assets is a file",
+             [&] (const juce::File& p)
+             {
+                 writePackage (p, validDocument);
+                 p.getChildFile ("assets").deleteRecursively();
+                 test::writeBytes (p.getChildFile ("assets"), "x");
+             },
+             "missing-assets", "Project package is missing its assets directory."},
+            {"array document", [] (const juce::File& p) { writePackage (p, "[1, 2]"); }, "project-read-failed",
+             "Invalid QO Studio project JSON."},
+            {"not json", [] (const juce::File& p) { writePackage (p, "{ this is not"); }, "project-read-failed",
+             "Invalid QO Studio project JSON."},
+            {"too new", [] (const juce::File& p) { writePackage (p, R"({"formatMajor":0,"formatMinor":15})"); },
+             "project-read-failed", "Unsupported QO Studio project format version."},
+            {"too large",
+             [] (const juce::File& p)
+             {
+                 writePackage (p, "{}");
+                 std::filesystem::resize_file (p.getChildFile ("project.json").getFullPathName().toStdString(),
+                                               65 * 1024 * 1024);
+             },
+             "project-read-failed", "Project document is too large."},
+            {"nested too deep",
+             [] (const juce::File& p)
+             { writePackage (p, "{\"groups\":" + std::string (100000, '[') + std::string (100000, ']') + "}"); },
+             "project-read-failed", "Invalid QO Studio project JSON."},
+        };
+
+        for (const auto& c : cases)
+        {
+            test::ScratchFolder scratch;
+            const auto package = scratch.child ("Beat.qostudio");
+            c.build (package);
+
+            const auto outcome = loadProjectPackage (package, "import");
+            EXPECT_FALSE (outcome.succeeded) << c.name;
+            EXPECT_EQ (outcome.operation, "import") << c.name;
+            EXPECT_EQ (outcome.errorCode, c.errorCode) << c.name;
+            EXPECT_EQ (outcome.message, c.message) << c.name;
+            EXPECT_EQ (outcome.project.projectName(), "NEW PROJECT") << c.name;
+        }
+    }
+
+    TEST (ProjectPackage, AnyManifestContentPasses)
+    {
+        test::ScratchFolder scratch;
+        const auto package = scratch.child ("Beat.qostudio");
+        writePackage (package, documentOf (domain::makeNewProjectWithFourGroups()));
+        test::writeBytes (package.getChildFile ("manifest.json"), "");
+
+        EXPECT_TRUE (openProjectPackage (package).succeeded);
+    }
+
+    TEST (ProjectPackage, AMissingAssetLoadsWithAWarning)
+    {
+        test::ScratchFolder scratch;
+        const auto package = scratch.child ("Beat.qostudio");
+        writePackage (package, documentOf (test::projectWithSample (test::makeSample ("kick", "assets/kick.wav"))));
+
+        const auto outcome = openProjectPackage (package);
+        EXPECT_TRUE (outcome.succeeded);
+        EXPECT_EQ (outcome.errorCode, "");
+        EXPECT_EQ (outcome.message, "Project package is valid.");
+        EXPECT_EQ (outcome.problems, std::vector<std::string>{missingAssetWarningText});
+        EXPECT_EQ (outcome.packageDirectory, package);
+    }
+
+    TEST (ProjectPackage, AnInvalidProjectLoadsAsReadButFails)
+    {
+        test::ScratchFolder scratch;
+        const auto package = scratch.child ("Beat.qostudio");
+        auto project = test::projectWithSample (test::makeSample ("kick", "assets/../kick.wav"));
+        project.setProjectName ("Read As Is");
+        writePackage (package, documentOf (project));
+
+        const auto outcome = openProjectPackage (package);
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.errorCode, "");
+        EXPECT_EQ (outcome.message, "Audio sample source asset path must be package-relative under assets/.");
+        EXPECT_EQ (outcome.project.projectName(), "Read As Is");
+    }
+
+    TEST (ProjectPackage, NothingOutsideThePackageIsRead)
+    {
+        test::ScratchFolder scratch;
+        const auto outsideProject = scratch.child ("outside.json");
+        test::writeBytes (outsideProject, documentOf (domain::makeNewProjectWithFourGroups()));
+        test::writeBytes (scratch.child ("private.wav"), "secret");
+
+        const auto linkedDocument = scratch.child ("Linked.qostudio");
+        writePackage (linkedDocument, "{}");
+        linkedDocument.getChildFile ("project.json").deleteFile();
+        test::makeLink (linkedDocument.getChildFile ("project.json"), outsideProject);
+
+        auto outcome = openProjectPackage (linkedDocument);
+        EXPECT_EQ (outcome.errorCode, "project-read-failed");
+        EXPECT_EQ (outcome.message, "Project document must be a file inside the project package.");
+
+        const auto fifoDocument = scratch.child ("Fifo.qostudio");
+        writePackage (fifoDocument, "{}");
+        fifoDocument.getChildFile ("project.json").deleteFile();
+        ASSERT_EQ (::mkfifo (fifoDocument.getChildFile ("project.json").getFullPathName().toRawUTF8(), 0600), 0);
+        EXPECT_EQ (openProjectPackage (fifoDocument).errorCode, "project-read-failed");
+
+        const auto linkedAsset = scratch.child ("Asset.qostudio");
+        writePackage (linkedAsset, documentOf (test::projectWithSample (test::makeSample ("kick", "assets/kick.wav"))));
+        test::makeLink (linkedAsset.getChildFile ("assets/kick.wav"), scratch.child ("private.wav"));
+
+        outcome = openProjectPackage (linkedAsset);
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.message, "Audio sample asset must not lead outside the project package.");
+    }
+
+    TEST (ProjectPackage, SaveNeverCopiesLinksOutOfThePreviousPackage)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        test::writeBytes (f.scratch.child ("private.wav"), "secret");
+        test::makeLink (f.target.getChildFile ("assets/private.wav"), f.scratch.child ("private.wav"));
+        test::makeLink (f.target.getChildFile ("previews/home"), f.scratch.path());
+
+        ASSERT_TRUE (f.save (f.project, f.target).succeeded);
+        EXPECT_EQ (test::entryNames (f.target.getChildFile ("assets")), std::vector<std::string>{"kick.wav"});
+        EXPECT_TRUE (test::entryNames (f.target.getChildFile ("previews")).empty());
+    }
+
+    TEST (ProjectPackage, ASaveCutOffBetweenItsRenamesIsRestored)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        const auto before = test::snapshotTree (f.target);
+
+        // What a save leaves when it dies after moving the package to its backup name.
+        const auto backup = f.library.getChildFile ("Beat.qostudio.backup-18c4f0a93b2");
+        ASSERT_TRUE (movePath (f.target, backup));
+
+        const auto outcome = openProjectPackage (f.target);
+        ASSERT_TRUE (outcome.succeeded) << outcome.message;
+        EXPECT_EQ (test::snapshotTree (f.target), before);
+        EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
+
+        ASSERT_TRUE (movePath (f.target, backup));
+        EXPECT_EQ (restoreInterruptedSaves (f.library), 1);
+        EXPECT_EQ (test::snapshotTree (f.target), before);
+
+        // A leftover backup beside a complete package is not moved over it.
+        test::writeBytes (f.library.getChildFile ("Beat.qostudio.backup-1/project.json"), "old");
+        EXPECT_EQ (restoreInterruptedSaves (f.library), 0);
+        EXPECT_EQ (test::snapshotTree (f.target), before);
+    }
+
+    TEST (ProjectPackage, SavingInPlaceAfterACutOffSaveKeepsTheAssets)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        ASSERT_TRUE (movePath (f.target, f.library.getChildFile ("Beat.qostudio.backup-18c4f0a93b2")));
+        f.working.getChildFile ("assets/kick.wav").deleteFile();
+
+        ASSERT_TRUE (f.save (f.project, f.target).succeeded);
+        EXPECT_EQ (test::readBytes (f.target.getChildFile ("assets/kick.wav")), "kick audio");
+        EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
+    }
+
+    TEST (ProjectPackage, SavingAnotherProjectUnderTheNameOfACutOffSaveKeepsItsBackup)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        const auto before = test::snapshotTree (f.target);
+        const auto backup = f.library.getChildFile ("Beat.qostudio.backup-18c4f0a93b2");
+        ASSERT_TRUE (movePath (f.target, backup));
+
+        const auto outcome = saveProjectPackage (domain::makeNewProjectWithFourGroups(), f.target, {}, {});
+        ASSERT_TRUE (outcome.succeeded) << outcome.message;
+        EXPECT_EQ (test::snapshotTree (backup), before);
+    }
+
+    //==============================================================================
+    // A save that runs out of file size half-way, in a child process with a file size limit:
+    // either the limit kills it (as a crash would) or its writes fail.
+
+    constexpr const char* childTargetVariable = "QO_PACKAGE_TEST_TARGET";
+    constexpr const char* childIgnoreVariable = "QO_PACKAGE_TEST_IGNORE_FILE_LIMIT_SIGNAL";
+
+    TEST (ProjectPackageChildProcess, SaveOfALargeProject)
+    {
+        const auto* target = std::getenv (childTargetVariable);
+
+        if (target == nullptr)
+            GTEST_SKIP() << "runs only as the child of the file size limit tests";
+
+        if (std::getenv (childIgnoreVariable) != nullptr)
+            std::signal (SIGXFSZ, SIG_IGN);
+
+        auto project = test::projectWithSample (test::makeSample ("kick", "assets/kick.wav"));
+        project.setSequencerStateJson ("{\"padding\":\"" + std::string (4 * 1024 * 1024, 'x') + "\"}");
+
+        const juce::File package (juce::String::fromUTF8 (target));
+        const auto outcome = saveProjectPackage (project, package, {}, package);
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.errorCode, "project-write-failed");
+        EXPECT_EQ (test::entryNames (package.getParentDirectory()), std::vector<std::string>{"Beat.qostudio"});
+    }
+
+    int runChildSaveUnderFileLimit (const juce::File& target, bool ignoreSignal)
+    {
+        const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        juce::String script;
+        script << "ulimit -f 256; export " << childTargetVariable << "='" << target.getFullPathName() << "'; ";
+
+        if (ignoreSignal)
+            script << "export " << childIgnoreVariable << "=1; ";
+
+        script << "'" << executable.getFullPathName()
+               << "' --gtest_filter=ProjectPackageChildProcess.* >/dev/null 2>&1; "
+               << "echo \"child-status=$?\"";
+
+        juce::ChildProcess child;
+
+        if (! child.start (juce::StringArray{"/bin/sh", "-c", script}))
+            return -1;
+
+        if (! child.waitForProcessToFinish (120000))
+        {
+            child.kill();
+            return -1;
+        }
+
+        return child.readAllProcessOutput().fromLastOccurrenceOf ("child-status=", false, false).trim().getIntValue();
+    }
+
+    TEST (ProjectPackage, ASaveKilledByTheFileSizeLimitLeavesThePreviousPackage)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        const auto before = test::snapshotTree (f.target);
+
+        EXPECT_EQ (runChildSaveUnderFileLimit (f.target, false), 128 + SIGXFSZ);
+
+        EXPECT_EQ (test::snapshotTree (f.target), before);
+        EXPECT_TRUE (openProjectPackage (f.target).succeeded);
+
+        // Only a staging folder can be left behind by a process that died; never a backup.
+        for (const auto& name : test::entryNames (f.library))
+            EXPECT_TRUE (name == "Beat.qostudio" || juce::String (name).startsWith ("Beat.saving-")) << name;
+    }
+
+    TEST (ProjectPackage, ASaveWhoseWritesFailLeavesThePreviousPackageAndNoSibling)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        const auto before = test::snapshotTree (f.target);
+
+        EXPECT_EQ (runChildSaveUnderFileLimit (f.target, true), 0);
+
+        EXPECT_EQ (test::snapshotTree (f.target), before);
+        EXPECT_TRUE (openProjectPackage (f.target).succeeded);
+        EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
+    }
+
+} // namespace
+} // namespace qo::project
