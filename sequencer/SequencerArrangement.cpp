@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 namespace qo::sequencer
 {
@@ -32,16 +33,29 @@ namespace
         return nullptr;
     }
 
+    /** Start tick of every item by id; the first item wins when a damaged list repeats an id. */
+    template <typename Item, typename IdOf>
+    std::unordered_map<std::uint64_t, Tick> startTicksById (const std::vector<Item>& items, IdOf idOf)
+    {
+        std::unordered_map<std::uint64_t, Tick> starts;
+        starts.reserve (items.size());
+
+        for (const auto& item : items)
+            starts.emplace (idOf (item), item.timelineStartTick);
+
+        return starts;
+    }
+
     /**
         Orders a list of ids by the referenced items' (start, id), falling back
         to the two ids when either names no item. That mixed rule is not a
         strict weak order once dangling ids are present (a loaded file may hold
-        them), which std::sort is allowed to answer with a crash; a guarded
-        insertion sort always stays in bounds and gives the same result
-        whenever the order is consistent.
+        them), which std::sort is allowed to answer with a crash; such lists
+        take a guarded insertion sort, which always stays in bounds and gives
+        the stable sort's result whenever the order is consistent. Lists whose
+        ids all resolve, the normal case, are stably sorted in n log n.
     */
-    template <typename Item, typename IdOf>
-    void sortIdsByItems (std::vector<std::uint64_t>& ids, const std::vector<Item>& items, IdOf idOf)
+    void sortIdsByStart (std::vector<std::uint64_t>& ids, const std::unordered_map<std::uint64_t, Tick>& starts)
     {
         struct Key
         {
@@ -52,11 +66,14 @@ namespace
 
         std::vector<Key> keys;
         keys.reserve (ids.size());
+        bool allFound = true;
 
         for (auto id : ids)
         {
-            const auto* item = findById (items, id, idOf);
-            keys.push_back ({id, item != nullptr, item != nullptr ? item->timelineStartTick : 0});
+            const auto item = starts.find (id);
+            const bool found = item != starts.end();
+            allFound = allFound && found;
+            keys.push_back ({id, found, found ? item->second : 0});
         }
 
         const auto less = [] (const Key& a, const Key& b)
@@ -70,18 +87,25 @@ namespace
             return a.id < b.id;
         };
 
-        for (std::size_t i = 1; i < keys.size(); ++i)
+        if (allFound)
         {
-            const auto key = keys[i];
-            auto j = i;
-
-            while (j > 0 && less (key, keys[j - 1]))
+            std::stable_sort (keys.begin(), keys.end(), less);
+        }
+        else
+        {
+            for (std::size_t i = 1; i < keys.size(); ++i)
             {
-                keys[j] = keys[j - 1];
-                --j;
-            }
+                const auto key = keys[i];
+                auto j = i;
 
-            keys[j] = key;
+                while (j > 0 && less (key, keys[j - 1]))
+                {
+                    keys[j] = keys[j - 1];
+                    --j;
+                }
+
+                keys[j] = key;
+            }
         }
 
         for (std::size_t i = 0; i < keys.size(); ++i)
@@ -690,14 +714,18 @@ void SequencerArrangement::sortItems()
                [] (const AudioLane& a, const AudioLane& b) { return a.audioLaneId < b.audioLaneId; });
     std::sort (MidiClips.begin(), MidiClips.end(), byStartThen ([] (const MidiClip& clip) { return clip.midiClipId; }));
 
+    const auto padClipStarts = startTicksById (PadClips, padClipIdOf);
+
     for (auto& lane : PadLanes)
-        sortIdsByItems (lane.clipIds, PadClips, padClipIdOf);
+        sortIdsByStart (lane.clipIds, padClipStarts);
 
     for (auto& block : SequenceBlocks)
-        sortIdsByItems (block.padClipIds, PadClips, padClipIdOf);
+        sortIdsByStart (block.padClipIds, padClipStarts);
+
+    const auto audioClipStarts = startTicksById (AudioClips, audioClipIdOf);
 
     for (auto& lane : AudioLanes)
-        sortIdsByItems (lane.audioClipIds, AudioClips, audioClipIdOf);
+        sortIdsByStart (lane.audioClipIds, audioClipStarts);
 
     for (auto& clip : MidiClips)
         std::sort (clip.notes.begin(), clip.notes.end(),
