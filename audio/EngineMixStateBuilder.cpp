@@ -1,0 +1,339 @@
+#include "audio/EngineMixStateBuilder.h"
+
+#include "domain/AutomationParameterCatalogue.h"
+#include "domain/PadGroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace qo::runtime
+{
+namespace
+{
+    constexpr int maxEngineSlots = engineInsertChainCapacity;
+
+    std::optional<double> beatOf (std::optional<std::int64_t> tick) noexcept
+    {
+        if (! tick.has_value())
+            return std::nullopt;
+
+        return static_cast<double> (std::max<std::int64_t> (*tick, 0)) / automationTicksPerBeat;
+    }
+
+    /** The lane's value at the beat: held before the first and after the last point,
+        stepped or linearly interpolated between; nothing for a missing, disabled or
+        empty lane or a beat that is not finite. */
+    std::optional<double> evaluateLane (const domain::AutomationLaneList& lanes, std::string_view parameterId, double beat)
+    {
+        const auto* lane = domain::findAutomationLane (lanes, parameterId);
+
+        if (lane == nullptr || ! lane->enabled || lane->points.empty() || ! std::isfinite (beat))
+            return std::nullopt;
+
+        const auto& points = lane->points;
+
+        if (beat <= points.front().beat)
+            return points.front().value;
+
+        if (beat >= points.back().beat)
+            return points.back().value;
+
+        for (std::size_t i = 1; i < points.size(); ++i)
+        {
+            const auto& after = points[i];
+
+            if (after.beat < beat)
+                continue;
+
+            const auto& before = points[i - 1];
+
+            if (lane->curve == domain::AutomationCurve::step)
+                return before.value;
+
+            const auto span = after.beat - before.beat;
+
+            if (std::abs (span) <= std::numeric_limits<double>::epsilon())
+                return before.value;
+
+            const auto t = std::clamp ((beat - before.beat) / span, 0.0, 1.0);
+            return before.value + (after.value - before.value) * t;
+        }
+
+        return points.back().value;
+    }
+
+    /** The mix with every "mix.*" lane that yields a value at the beat applied. */
+    domain::MixState mixAt (domain::MixState mix, const domain::AutomationLaneList& lanes, std::optional<double> beat)
+    {
+        if (! beat.has_value())
+            return mix;
+
+        if (const auto value = evaluateLane (lanes, "mix.levelDecibels", *beat))
+            mix.levelDecibels = std::clamp (*value, domain::minMixLevelDecibels, domain::maxMixLevelDecibels);
+
+        if (const auto value = evaluateLane (lanes, "mix.pan", *beat))
+            mix.pan = std::clamp (*value, -1.0, 1.0);
+
+        if (const auto value = evaluateLane (lanes, "mix.sendA", *beat))
+            mix.sendALevel = std::clamp (*value, 0.0, 1.0);
+
+        if (const auto value = evaluateLane (lanes, "mix.sendB", *beat))
+            mix.sendBLevel = std::clamp (*value, 0.0, 1.0);
+
+        if (const auto value = evaluateLane (lanes, "mix.mute", *beat))
+            mix.muted = *value >= 0.5;
+
+        if (const auto value = evaluateLane (lanes, "mix.solo", *beat))
+            mix.soloed = *value >= 0.5;
+
+        return mix;
+    }
+
+    float gainOf (double levelDecibels) noexcept
+    {
+        const auto level = static_cast<float> (levelDecibels);
+
+        if (! std::isfinite (level) || level <= static_cast<float> (domain::minMixLevelDecibels))
+            return 0.0f;
+
+        return std::pow (10.0f, level / 20.0f);
+    }
+
+    void writeMix (audio::EngineChannelMix& channel, const domain::MixState& mix) noexcept
+    {
+        channel.gain = gainOf (mix.levelDecibels);
+        channel.pan = static_cast<float> (mix.pan);
+        channel.sendALevel = static_cast<float> (mix.sendALevel);
+        channel.sendBLevel = static_cast<float> (mix.sendBLevel);
+        channel.muted = mix.muted ? 1 : 0;
+        channel.soloed = mix.soloed ? 1 : 0;
+    }
+
+    /** Empties a slot in place, keeping its texts' storage for the next build. */
+    void resetSlot (EngineInsertSlot& slot)
+    {
+        slot.used = 0;
+        slot.isPlugin = 0;
+        slot.insertId.clear();
+        slot.effectType = domain::InsertEffectType::filterLowPass;
+        slot.parameters = {};
+        auto& plugin = slot.plugin;
+
+        for (auto* text : { &plugin.name, &plugin.descriptiveName, &plugin.formatName, &plugin.identifier,
+                            &plugin.fileOrIdentifier, &plugin.manufacturerName, &plugin.category, &plugin.version,
+                            &plugin.stateBase64, &plugin.sharedInstanceId })
+            text->clear();
+
+        plugin.padNoteMidi = 60;
+        plugin.uniqueId = 0;
+        plugin.deprecatedUid = 0;
+        slot.globalIndex = -1;
+        slot.identityKey = 0;
+    }
+
+    void resetChannel (audio::EngineChannelMix& channel)
+    {
+        channel.gain = 1.0f;
+        channel.pan = 0.0f;
+        channel.sendALevel = 0.0f;
+        channel.sendBLevel = 0.0f;
+        channel.muted = 0;
+        channel.soloed = 0;
+
+        for (auto& slot : channel.insertChain.slots)
+            resetSlot (slot);
+
+        channel.insertChain.count = 0;
+    }
+
+    void resetState (audio::EngineMixState& state)
+    {
+        for (auto& pad : state.pads)
+        {
+            resetChannel (pad);
+            pad.groupIndex = 0;
+            pad.audioInputFirstChannel = -1;
+        }
+
+        for (auto& group : state.groups)
+            resetChannel (group);
+
+        for (auto& track : state.audioTracks)
+        {
+            resetChannel (track);
+            track.trackId = 0;
+            track.inputFirstChannel = -1;
+            track.inputChannelCount = 2;
+            track.inputEnabled = 0;
+            track.instrumentSlotKey.clear();
+            track.instrumentPlugin = {};
+        }
+
+        resetChannel (state.sendA);
+        resetChannel (state.sendB);
+        resetChannel (state.master);
+        state.audioTrackCount = 0;
+        state.anyPadSoloed = 0;
+        state.anyGroupSoloed = 0;
+        state.anyAudioTrackSoloed = 0;
+    }
+
+    /** "pad-instrument:" and the shared instance id, so that pads and tracks keying the
+        same shared instance play one plug-in; else "pad-instrument:instrument-track:<id>". */
+    std::string instrumentSlotKeyFor (std::uint64_t trackId, const domain::ExternalPluginInsertState& plugin)
+    {
+        if (! plugin.sharedInstanceId.empty())
+            return "pad-instrument:" + plugin.sharedInstanceId;
+
+        return "pad-instrument:instrument-track:" + std::to_string (trackId);
+    }
+} // namespace
+
+void buildEngineInsertChain (const domain::InsertChain& chain, int maxSlots, std::int32_t& runningCount,
+                             EngineInsertChainState& target, const domain::AutomationLaneList* lanes,
+                             std::optional<std::int64_t> tick)
+{
+    for (auto& slot : target.slots)
+        resetSlot (slot);
+
+    target.count = 0;
+
+    const auto limit = std::clamp (maxSlots, 0, maxEngineSlots);
+    const auto beat = lanes != nullptr ? beatOf (tick) : std::nullopt;
+
+    for (const auto& insert : chain)
+    {
+        if (! insert.isValid())
+            continue;
+
+        auto bypassed = insert.bypassed;
+
+        if (beat.has_value())
+            if (const auto value = evaluateLane (*lanes, domain::insertBypassParameterId (insert.id), *beat))
+                bypassed = *value >= 0.5;
+
+        if (bypassed)
+            continue;
+
+        if (target.count >= limit || runningCount >= maxEngineSlots)
+            return;
+
+        auto& slot = target.slots[static_cast<std::size_t> (target.count)];
+        slot.used = 1;
+        slot.insertId = insert.id;
+        slot.globalIndex = runningCount++;
+
+        if (insert.isExternalPlugin())
+        {
+            slot.isPlugin = 1;
+            slot.plugin = insert.plugin;
+            slot.identityKey = pluginInsertIdentityKey (insert.id, insert.plugin);
+        }
+        else
+        {
+            slot.effectType = insert.type;
+            slot.parameters = insert.params;
+
+            if (beat.has_value())
+            {
+                for (int n = 0; n < domain::insertEffectParameterSlots; ++n)
+                {
+                    if (const auto value = evaluateLane (*lanes, domain::insertParameterParameterId (insert.id, n), *beat))
+                    {
+                        const auto parameter = static_cast<float> (*value);
+                        slot.parameters[static_cast<std::size_t> (n)] = parameter < 0.0f ? 0.0f : std::min (1.0f, parameter);
+                    }
+                }
+            }
+
+            slot.identityKey = internalInsertIdentityKey (insert.id);
+        }
+
+        ++target.count;
+    }
+}
+
+void applyAutomationToEngine (const domain::Project& project, audio::EngineMixState& state,
+                              std::optional<std::int64_t> tick, const domain::MixState& sendAReturn,
+                              const domain::MixState& sendBReturn)
+{
+    resetState (state);
+
+    const auto beat = beatOf (tick);
+    std::int32_t runningCount = 0;
+
+    writeMix (state.sendA, sendAReturn);
+    writeMix (state.sendB, sendBReturn);
+    buildEngineInsertChain (project.sendAInsertChain(), maxEngineSlots, runningCount, state.sendA.insertChain, nullptr, std::nullopt);
+    buildEngineInsertChain (project.sendBInsertChain(), maxEngineSlots, runningCount, state.sendB.insertChain, nullptr, std::nullopt);
+
+    writeMix (state.master, project.masterMix());
+    buildEngineInsertChain (project.masterInsertChain(), maxEngineSlots, runningCount, state.master.insertChain, nullptr, std::nullopt);
+
+    for (const auto& group : project.groups())
+    {
+        const auto groupIndex = static_cast<int> (group.id()) - 1;
+
+        if (groupIndex < 0 || groupIndex >= sequencer::groupCount)
+            continue;
+
+        auto& groupMix = state.groups[static_cast<std::size_t> (groupIndex)];
+        const auto mix = mixAt (group.mix(), group.automationLanes(), beat);
+        writeMix (groupMix, mix);
+        buildEngineInsertChain (group.insertChain(), maxEngineSlots, runningCount, groupMix.insertChain,
+                                &group.automationLanes(), tick);
+
+        if (mix.soloed)
+            state.anyGroupSoloed = 1;
+
+        for (const auto& pad : group.padTracks())
+        {
+            const auto padIndex = pad.id().toGlobalPadIndex();
+
+            if (padIndex < 0 || padIndex >= sequencer::padCount)
+                continue;
+
+            auto& padMix = state.pads[static_cast<std::size_t> (padIndex)];
+            const auto padValues = mixAt (pad.mix().mixState(), pad.automationLanes(), beat);
+            writeMix (padMix, padValues);
+            buildEngineInsertChain (pad.insertChain(), maxEngineSlots, runningCount, padMix.insertChain,
+                                    &pad.automationLanes(), tick);
+            padMix.groupIndex = groupIndex;
+
+            const auto midi = pad.sourceKind() == domain::PadTrackSourceKind::midiInstrument ? pad.midiInstrumentSource()
+                                                                                              : std::nullopt;
+            padMix.audioInputFirstChannel = midi.has_value() ? midi->audioInputFirstChannel : -1;
+
+            if (padValues.soloed)
+                state.anyPadSoloed = 1;
+        }
+    }
+
+    for (const auto& track : project.audioTracks())
+    {
+        if (state.audioTrackCount >= audio::engineAudioTrackCapacity)
+            break;
+
+        auto& trackMix = state.audioTracks[static_cast<std::size_t> (state.audioTrackCount)];
+        trackMix.trackId = track.id();
+        const auto mix = mixAt (track.mix(), track.automationLanes(), beat);
+        writeMix (trackMix, mix);
+        buildEngineInsertChain (track.insertChain(), maxEngineSlots, runningCount, trackMix.insertChain,
+                                &track.automationLanes(), tick);
+
+        if (const auto plugin = track.instrumentPlugin(); plugin.has_value() && plugin->isValid())
+        {
+            trackMix.instrumentSlotKey = instrumentSlotKeyFor (track.id(), *plugin);
+            trackMix.instrumentPlugin = *plugin;
+        }
+
+        if (mix.soloed)
+            state.anyAudioTrackSoloed = 1;
+
+        ++state.audioTrackCount;
+    }
+}
+
+} // namespace qo::runtime

@@ -1,0 +1,395 @@
+#pragma once
+
+#include "audio/EngineCommand.h"
+#include "audio/EngineCommandQueue.h"
+#include "audio/EngineMeterSnapshot.h"
+#include "audio/EngineMixState.h"
+#include "audio/EngineTransport.h"
+#include "audio/MixLaws.h"
+#include "audio/PadPlaybackSettings.h"
+#include "audio/PadTrigger.h"
+#include "audio/TransportSnapshot.h"
+#include "domain/ExternalPluginInsertState.h"
+#include "domain/PadTrackId.h"
+#include "domain/SamplePlaybackSettings.h"
+#include "sequencer/SequencerArrangement.h"
+#include "sequencer/SequencerPatternEngine.h"
+#include "sequencer/SequencerSequenceEngine.h"
+#include "sequencer/TickRules.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+/*
+    The real-time audio engine: one object is one complete rendering context.
+    It is the callback an audio device (or an offline render loop) calls once
+    per block, and it owns what rendering needs: the transport, the pattern
+    store, sequence store and song arrangement of the open project, the mixer,
+    the command queue from the message thread and the published meters.
+
+    Use:
+
+        auto engine = std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions { 1, 0 });
+        engine->setExternalPluginProcessor (&host);   // first, before any other call
+        deviceManager.addAudioCallback (engine.get());
+        ...
+        deviceManager.removeAudioCallback (engine.get());   // before destroying it
+
+    Threads:
+    - message thread: setters, transport operations, command posting, mix
+      publication, the sequencer stores and every read of snapshots and
+      counters;
+    - device thread: the device callbacks and `renderBlock` with
+      `processAllCommands` true;
+    - `audioDeviceAboutToStart` and `audioDeviceStopped` run while no callback
+      runs, so they touch the rendering side's members freely.
+
+    The rendering side never locks, allocates, frees, throws or does I/O:
+    every array lives inside the object or is sized when a device is
+    prepared. The object is large; always create it on the heap.
+*/
+namespace qo::audio
+{
+
+class EngineMixer;
+class ExternalPluginInsertProcessor;
+
+/** How an engine instance is built. */
+struct PadAuditionEngineOptions
+{
+    /** 1 = device engine that may render ahead on a worker thread; any other value never renders ahead. */
+    int mode = 1;
+    /** Size of the pad voice pool; 0 selects 256 in mode 1 and 64 otherwise; else clamped to 1..512. */
+    std::uint64_t maxVoices = 0;
+};
+
+class PadAuditionEngine : public juce::AudioIODeviceCallback,
+                          public sequencer::SequencerPatternEngine::Listener
+{
+public:
+    static constexpr int deviceEngineMode = 1;
+    static constexpr std::uint64_t maxVoicePoolSize = 512;
+    static constexpr int commandQueueCapacity = 1024;
+    static constexpr double defaultSampleRate = 44100.0;
+    /** Output channels the engine renders; a device's channels beyond these stay silent. */
+    static constexpr int maxOutputChannels = 31;
+
+    /** Message thread or a render job. Publishes the default mix state and makes
+        sure a sequence exists. Uses the system clock unless a test injects one.
+    */
+    explicit PadAuditionEngine (PadAuditionEngineOptions options = {},
+                                const EngineTransport::Clock& clock = EngineTransport::systemClock());
+
+    /** Owner's thread. Does not wait for a device callback: remove the engine from
+        its device (or stop calling it) first.
+    */
+    ~PadAuditionEngine() override;
+
+    PadAuditionEngine (const PadAuditionEngine&) = delete;
+    PadAuditionEngine& operator= (const PadAuditionEngine&) = delete;
+
+    //==============================================================================
+    // Device callbacks
+
+    /** Device thread or an offline render loop: renders one block into the outputs. */
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+
+    /** Device manager, no callback running: prepares for the device; a null device does nothing. */
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+
+    /** Device manager, no callback running: queued commands are dropped, voices,
+        buffers and plug-ins released.
+    */
+    void audioDeviceStopped() override;
+
+    /** Device manager. Does nothing. */
+    void audioDeviceError (const juce::String& errorMessage) override;
+
+    /** Device thread (`processAllCommands` true) or render-ahead worker (false, no
+        inputs): renders one block into `output`, which is cleared first. A block
+        larger than prepared, or with more channels, is left silent and counted as a
+        callback miss.
+    */
+    void renderBlock (const float* const* inputChannelData, int numInputChannels, juce::AudioBuffer<float>& output,
+                      int numSamples, bool processAllCommands) noexcept;
+
+    //==============================================================================
+    // Configuration and preparation (message thread)
+
+    const PadAuditionEngineOptions& getOptions() const noexcept { return options; }
+
+    /** The resolved size of the pad voice pool: 1..512. */
+    int getVoicePoolSize() const noexcept { return voicePoolSize; }
+
+    /** The device's rate after `audioDeviceAboutToStart`; 44100 before. */
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Any thread: the sample count of the last device callback; 0 after a stop. */
+    int getDeviceBlockSize() const noexcept { return deviceBlockSize.load (std::memory_order_relaxed); }
+
+    /** Channels and largest block the work buffers were prepared for; 0 until prepared. */
+    int getPreparedChannels() const noexcept { return preparedChannels; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+    /** Message thread; set right after construction, before any other call. Not owned; may be null. */
+    void setExternalPluginProcessor (ExternalPluginInsertProcessor* processor) noexcept;
+    ExternalPluginInsertProcessor* getExternalPluginProcessor() const noexcept { return pluginProcessor; }
+
+    //==============================================================================
+    // Sequencer stores (message thread)
+
+    sequencer::SequencerPatternEngine& getPatternEngine() noexcept { return patternEngine; }
+    const sequencer::SequencerPatternEngine& getPatternEngine() const noexcept { return patternEngine; }
+    sequencer::SequencerSequenceEngine& getSequenceEngine() noexcept { return sequenceEngine; }
+    const sequencer::SequencerSequenceEngine& getSequenceEngine() const noexcept { return sequenceEngine; }
+    sequencer::SequencerArrangement& getArrangement() noexcept { return arrangement; }
+    const sequencer::SequencerArrangement& getArrangement() const noexcept { return arrangement; }
+
+    /** Message thread: the sequence the engine plays when a sequence is the target. */
+    int getActiveSequenceNumber() const noexcept { return activeSequenceNumber; }
+
+    /** Message thread: the pattern store calls it after every edit. */
+    void patternEngineChanged() override;
+
+    //==============================================================================
+    // Transport (message thread unless stated)
+
+    /** Plays from the playhead, or from the located tick after a locate. */
+    void play();
+    /** Keeps the playhead; releases the notes the schedule started. */
+    void pause();
+    /** Returns the playhead to tick 0. */
+    void stop();
+    /** Negative ticks start at 0. */
+    void playFromTick (sequencer::Tick tick);
+    /** Moves the playhead, keeping the play state; negative ticks give 0. */
+    void locateToTick (sequencer::Tick tick);
+
+    /** Clamped to 30..320 BPM; takes effect at the next block. */
+    void setTempoBpm (double bpm) noexcept;
+    double getTempoBpm() const noexcept;
+
+    /** Any thread: the published state after the last rendered block. */
+    sequencer::Tick getPlayheadTick() const noexcept;
+    double getPlayheadPositionTicks() const noexcept;
+    bool isPlaying() const noexcept;
+    TransportSnapshot readTransportSnapshot() const noexcept;
+
+    //==============================================================================
+    // Commands (message thread unless stated)
+
+    /** Any thread except the rendering side. Appends a copy; false (counted as an
+        overflow) when 1024 commands are already queued. A pad note-on posted here
+        carries no settings and plays nothing: use `postPadNoteOn`.
+    */
+    bool postCommand (const EngineCommand& command);
+
+    /** Any thread except the rendering side: a pad note-on with its own copy of the
+        pad's settings. False when the queue is full.
+    */
+    bool postPadNoteOn (const PadPlaybackSettings& settings, const PadTrigger& trigger);
+
+    /** Releases every note of the pad, also those the schedule started. */
+    void stopPad (domain::PadTrackId pad);
+    /** Releases the pad's live notes; the schedule's notes keep sounding. */
+    void stopPadPlayback (const domain::PadTrackId& pad);
+    /** Releases the pad's live notes played with this voice key. */
+    void releasePadNote (const domain::PadTrackId& pad, int voiceKey);
+    /** Sounding voices of the pad take the new sustain loop. */
+    void updatePadVoiceLoop (const domain::PadTrackId& pad, const domain::SampleLoopSettings& loop);
+    /** Sounding voices of the pad take the new character settings. */
+    void updatePadVoiceCharacter (const domain::PadTrackId& pad, const domain::SampleCharacterSettings& character);
+    /** Live voices of the pad take the level (clamped to 0..1). */
+    void setPadPreviewLevel (const domain::PadTrackId& pad, float level);
+    /** Silences everything within 2 ms; still works when the queue is full. */
+    void releaseAllVoices();
+
+    /** A live note on an instrument track. False for track id 0, an empty or too long key,
+        an incomplete plug-in, no plug-in processor, or a full queue.
+    */
+    bool instrumentNoteOn (std::uint64_t trackId, const std::string& instrumentKey,
+                           const domain::ExternalPluginInsertState& plugin, int note, int velocity, int voiceKey);
+    /** False for track id 0, an empty or too long key, or a full queue. */
+    bool instrumentNoteOff (std::uint64_t trackId, const std::string& instrumentKey, int note, int voiceKey);
+
+    /** Any thread: commands waiting for the next block. */
+    int getQueuedCommandCount() const noexcept;
+
+    //==============================================================================
+    // Mix (see EngineMixer)
+
+    /** Message thread: hands a complete mix state to the rendering side. */
+    void publishMixState (const EngineMixState& state, bool preparePlugins);
+
+    /** Any thread: the published meters (track entries compacted). */
+    void getMeterSnapshot (EngineMeterSnapshot& snapshot) const noexcept;
+
+    /** Any thread: the total plug-in delay compensation in samples. */
+    int getPluginCompensationSamples() const noexcept;
+
+    /** Rendering thread, once per block before any channel processing: the newest
+        published mix state, or null (the block then mixes nothing).
+    */
+    const EngineMixState* acquireMixState() noexcept;
+
+    /** Rendering thread, once per scheduling segment, after the voices of the segment. */
+    void processPadChannels (int startSample, int numSamples, EngineMeterSnapshot& peaks) noexcept;
+
+    /** Rendering thread, once per block, after everything that writes into the track buffers. */
+    void processAudioTrackChannels (int numSamples, EngineMeterSnapshot& peaks) noexcept;
+
+    /** Rendering thread, once per block, after the two calls above: adds the master into `output`. */
+    void processBusesAndMaster (juce::AudioBuffer<float>& output, int numSamples, EngineMeterSnapshot& peaks) noexcept;
+
+    //==============================================================================
+    // Counters (any thread)
+
+    std::uint64_t getCallbackBlocks() const noexcept { return callbackBlocks.load (std::memory_order_relaxed); }
+    std::uint64_t getCallbackMisses() const noexcept { return callbackMisses.load (std::memory_order_relaxed); }
+    std::uint64_t getCommandQueueOverflows() const noexcept;
+    /** Commands the rendering side has applied since construction. */
+    std::uint64_t getAppliedCommandCount() const noexcept { return appliedCommands.load (std::memory_order_relaxed); }
+
+private:
+    using CommandQueue = EngineCommandQueue<EngineCommand, commandQueueCapacity>;
+
+    //==============================================================================
+    // Frame (PadAuditionEngine.cpp)
+    void prepareForDevice (int channels, int blockSize);
+    bool isIdle (const BlockTiming& timing, int numInputChannels) const noexcept;
+    void renderSegment (const float* const* inputChannelData, int numInputChannels, int from, int to) noexcept;
+    void addPadInputs (const float* const* inputChannelData, int numInputChannels, int from, int to) noexcept;
+    void writeTrackInputs (const float* const* inputChannelData, int numInputChannels, int numSamples) noexcept;
+    void finishBlock (juce::AudioBuffer<float>& output, int numSamples, const BlockTiming& timing,
+                      const float* const* inputChannelData, int numInputChannels) noexcept;
+    void releaseAdoptedInputs() noexcept;
+
+    OutputStagePeaks applyOutputStage (juce::AudioBuffer<float>& output, int numSamples) noexcept;
+
+    // Stages of subsystems the engine does not carry yet (PadAuditionEngineStages.cpp).
+    // Rendering side unless stated; each does nothing yet.
+    BlockTiming advanceTransportForBlock (int numSamples) noexcept;
+    void captureInputBlock (const float* const* inputChannelData, int numInputChannels, int numSamples) noexcept;
+    void extractBlockEvents (const BlockTiming& timing) noexcept;
+    void scheduleMetronomeClicks (const BlockTiming& timing) noexcept;
+    void adoptPadPlaybackSettings() noexcept;
+    void adoptTimelineAudio() noexcept;
+    void releaseAllVoicesFallback() noexcept;
+    void releaseScheduledNotes() noexcept;
+    void resetTimelineAudioClipStates() noexcept;
+    int renderEventSegments (const float* const* inputChannelData, int numInputChannels, int numSamples) noexcept;
+    void renderVoices (int from, int to) noexcept;
+    void renderTimelineAudio (const BlockTiming& timing, int numSamples) noexcept;
+    void renderInstrumentTracks (int numSamples) noexcept;
+    void processLiveEffectRack (juce::AudioBuffer<float>& output, const BlockTiming& timing, int numSamples) noexcept;
+    void renderClickVoices (juce::AudioBuffer<float>& output, int numSamples) noexcept;
+    void compactActiveVoices() noexcept;
+    void publishPadPlaybackStatuses() noexcept;
+    void updateLiveHold() noexcept;
+    void recordCallbackTiming (double startSeconds, int numSamples) noexcept;
+    bool pullRenderAhead (juce::AudioBuffer<float>& output, int numSamples) noexcept;
+    bool hasSoundingSources() const noexcept;
+    bool isLiveEffectRackIdle() const noexcept;
+    void silenceClickVoices() noexcept;
+    void resetVoicesAndStatuses() noexcept;
+    void resetInstrumentTrackStates() noexcept;
+    void clearRecordedEventSuppression() noexcept;
+    void resetLiveEffectRackControls() noexcept;
+    void prepareLiveEffectRack() noexcept;
+    void resetScheduleExchange() noexcept;
+    // Message thread.
+    void startRenderAheadWorker();
+    void stopRenderAheadWorker();
+    void requestRenderAheadFlush() noexcept;
+    void holdLiveRendering() noexcept;
+    void cancelCountIn() noexcept;
+    void refreshSongLoopState (sequencer::Tick tick);
+    void rebuildPlaybackSchedule();
+
+    // Command dispatch (PadAuditionEngineCommands.cpp)
+    void drainCommands (bool processAllCommands) noexcept;
+    void applyCommand (const EngineCommand& command) noexcept;
+    bool postQueued (const EngineCommand& command);
+
+    // Voice and instrument operations the dispatcher names (PadAuditionEngineStages.cpp).
+    void startPadNote (const PadPlaybackSettings& settings, const PadTrigger& trigger) noexcept;
+    void playInstrumentTrackNote (std::uint64_t trackId, std::string_view instrumentKey, int note, int velocity,
+                                  int voiceKey) noexcept;
+    void releaseInstrumentTrackNote (std::uint64_t trackId, std::string_view instrumentKey, int note,
+                                     int voiceKey) noexcept;
+    void releaseInstrumentTrackNotes (std::uint64_t trackId) noexcept;
+    void stopPadVoices (std::string_view padId, bool liveOnly) noexcept;
+    void releasePadVoicesByKey (std::string_view padId, int voiceKey, bool liveOnly) noexcept;
+    void applyLoopToPadVoices (std::string_view padId, const domain::SampleLoopSettings& loop) noexcept;
+    void applyCharacterToPadVoices (std::string_view padId, const domain::SampleCharacterSettings& character) noexcept;
+    void setPadVoiceGain (std::string_view padId, float level, bool liveOnly) noexcept;
+    void killAllVoices() noexcept;
+    void resetAllVoices() noexcept;
+
+    //==============================================================================
+    // Members, in the order they are built.
+
+    PadAuditionEngineOptions options;
+    int voicePoolSize = 0;
+    double sampleRate = defaultSampleRate;
+
+    EngineTransport transport;
+
+    sequencer::SequencerPatternEngine patternEngine;
+    sequencer::SequencerSequenceEngine sequenceEngine;
+    sequencer::SequencerArrangement arrangement;
+    int activeSequenceNumber = 0;
+
+    // Song settings (message thread).
+    std::string songName { "SONG" };
+
+    // The mixer: work buffers, insert chains, gain smoothing, delay compensation and meters.
+    std::unique_ptr<EngineMixer> mixer;
+    ExternalPluginInsertProcessor* pluginProcessor = nullptr;
+
+    // Output stage: the DC blockers of the first 16 output channels (rendering side).
+    OutputStageDcBlockers dcBlockers {};
+
+    // Prepared size: written while no callback runs, read by the rendering side.
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
+
+    // Block clock (rendering side).
+    std::uint64_t lastLocateGeneration = 0;
+    double blockEndTimeSeconds = 0.0;
+    double lookAheadWindowSeconds = 0.1;
+    const EngineMixState* blockMixState = nullptr;
+    int blockEventCount = 0;
+
+    // Command queue, and the pad settings of queued pad note-ons: entry n of the
+    // table belongs to the n-th accepted pad note-on (modulo 1024). Posting checks
+    // for room first, so an entry is rewritten only after the note-on that used
+    // it 1024 note-ons ago has been applied. The mutex serialises pad note-on
+    // posters only; the rendering side never takes it.
+    std::unique_ptr<CommandQueue> commandQueue;
+    std::unique_ptr<std::array<PadPlaybackSettings, commandQueueCapacity>> postedPadSettings;
+    std::uint64_t postedPadNoteOns = 0;
+    std::mutex padNoteOnPostMutex;
+    std::atomic<bool> releaseAllFallback { false };
+    std::atomic<std::uint64_t> padNoteOnOverflows { 0 };
+
+    // Shared frame fields.
+    std::atomic<int> deviceBlockSize { 0 };
+    std::atomic<bool> suspended { false };
+    std::atomic<int> rendersInFlight { 0 };
+
+    // Counters.
+    std::atomic<std::uint64_t> callbackBlocks { 0 };
+    std::atomic<std::uint64_t> callbackMisses { 0 };
+    std::atomic<std::uint64_t> appliedCommands { 0 };
+};
+
+} // namespace qo::audio
