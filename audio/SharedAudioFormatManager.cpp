@@ -42,7 +42,12 @@ juce::String buildWildcardForFormats (juce::AudioFormatManager& manager)
 
 juce::String supportedAudioFileWildcard()
 {
-    return buildWildcardForFormats (getSharedAudioFormatManager());
+    // ".m4a" has no JUCE reader on Linux; the FFmpeg decoder reads it for
+    // previews and imports, so choosers offer it too.
+    auto wildcard = buildWildcardForFormats (getSharedAudioFormatManager());
+    if (! juce::StringArray::fromTokens (wildcard, ";", {}).contains ("*.m4a", true))
+        wildcard << (wildcard.isEmpty() ? "" : ";") << "*.m4a";
+    return wildcard;
 }
 
 } // namespace qo::audio

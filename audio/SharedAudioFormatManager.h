@@ -30,7 +30,7 @@ std::unique_ptr<juce::AudioFormatReader> createReaderForFile (juce::AudioFormatM
 */
 juce::String buildWildcardForFormats (juce::AudioFormatManager& manager);
 
-/** `buildWildcardForFormats` of the shared manager. */
+/** `buildWildcardForFormats` of the shared manager, plus "*.m4a", which the FFmpeg decoder reads. */
 juce::String supportedAudioFileWildcard();
 
 } // namespace qo::audio

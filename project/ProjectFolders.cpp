@@ -1,5 +1,7 @@
 #include "project/ProjectFolders.h"
 
+#include "project/ProjectNaming.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -67,6 +69,21 @@ bool createPrivateDirectory (const juce::File& folder)
         return false;
 
     return true;
+}
+
+std::optional<juce::File> createWorkFolder (const juce::String& stem)
+{
+    const auto operations = projectOperationsDirectory();
+
+    if (! createPrivateDirectory (operations))
+        return std::nullopt;
+
+    const auto folder = uniqueWorkDirectory (operations, stem);
+
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0)
+        return std::nullopt;
+
+    return folder;
 }
 
 } // namespace qo::project

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 /*
     Where projects and their work files live on this machine.
 
@@ -34,5 +36,12 @@ juce::File projectOperationsDirectory();
     "library-unavailable" or their own failure.
 */
 bool createPrivateDirectory (const juce::File& folder);
+
+/**
+    A new work folder in the operations folder, created exclusively with mode 0700 so nobody
+    else can plant files or links in it while it is in use; a name that already exists is
+    never taken over. Empty when it could not be made. The caller deletes it when done.
+*/
+std::optional<juce::File> createWorkFolder (const juce::String& stem);
 
 } // namespace qo::project

@@ -366,7 +366,7 @@ TEST (SharedAudioFormatManager, RegistersBasicFormatsAndListsEachExtensionOnce)
 
     const auto wildcard = supportedAudioFileWildcard();
 
-    for (const auto* extension : { "*.wav", "*.aiff", "*.flac", "*.ogg", "*.mp3" })
+    for (const auto* extension : { "*.wav", "*.aiff", "*.flac", "*.ogg", "*.mp3", "*.m4a" })
         EXPECT_TRUE (juce::StringArray::fromTokens (wildcard, ";", {}).contains (extension)) << wildcard;
 
     juce::AudioFormatManager twice;
