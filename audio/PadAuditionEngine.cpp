@@ -44,7 +44,9 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
       transport (clock),
       mixer (std::make_unique<EngineMixer>()),
       commandQueue (std::make_unique<CommandQueue>()),
-      postedPadSettings (std::make_unique<std::array<PadPlaybackSettings, commandQueueCapacity>>())
+      postedPadSettings (std::make_unique<std::array<PadPlaybackSettings, commandQueueCapacity>>()),
+      padSampleCache (std::make_unique<PadSampleCache>()),
+      padSettingsExchange (std::make_unique<PadPlaybackSettingsExchange>())
 {
     patternEngine.setListener (this);
 
@@ -59,6 +61,9 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
 
     const auto defaultMix = std::make_unique<EngineMixState>();
     mixer->publishMixState (*defaultMix, true);
+
+    // The audio side always finds a settings table: every pad silent until stored.
+    padSettingsExchange->publish();
 }
 
 PadAuditionEngine::~PadAuditionEngine()
@@ -403,6 +408,7 @@ void PadAuditionEngine::releaseAdoptedInputs() noexcept
 {
     mixer->endBlock();
     blockMixState = nullptr;
+    releasePadPlaybackSettings();
 }
 
 } // namespace qo::audio

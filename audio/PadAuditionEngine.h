@@ -7,6 +7,9 @@
 #include "audio/EngineTransport.h"
 #include "audio/MixLaws.h"
 #include "audio/PadPlaybackSettings.h"
+#include "audio/PadPlaybackSettingsExchange.h"
+#include "audio/PadPlaybackSource.h"
+#include "audio/PadSampleCache.h"
 #include "audio/PadTrigger.h"
 #include "audio/TransportSnapshot.h"
 #include "domain/ExternalPluginInsertState.h"
@@ -24,14 +27,16 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 /*
     The real-time audio engine: one object is one complete rendering context.
     It is the callback an audio device (or an offline render loop) calls once
     per block, and it owns what rendering needs: the transport, the pattern
-    store, sequence store and song arrangement of the open project, the mixer,
-    the command queue from the message thread and the published meters.
+    store, sequence store and song arrangement of the open project, the
+    per-pad playback settings with their decoded samples, the mixer, the
+    command queue from the message thread and the published meters.
 
     Use:
 
@@ -224,6 +229,67 @@ public:
     int getQueuedCommandCount() const noexcept;
 
     //==============================================================================
+    // Per-pad playback settings (message thread unless stated; see
+    // PadAuditionEnginePadSettings.cpp)
+
+    /** Results of `auditionPad`. */
+    static constexpr int auditionPosted = 0;
+    static constexpr int auditionMissingFile = 2;
+    static constexpr int auditionNotPlayable = 3;
+    static constexpr int auditionQueueFull = 4;
+
+    /**
+        Plays a pad press: builds the source's settings, stores and publishes
+        them as the pad's settings (unless the source is a one-off slice
+        audition, or its pad id names no pad 0..127) and posts a live note-on.
+        0 posted; 2 nothing playable and the sample file does not exist (also
+        every unplayable plug-in or MIDI source); 3 nothing playable although
+        the file exists; 4 queue full (the settings are stored all the same).
+    */
+    int auditionPad (const PadPlaybackSource& source);
+
+    /** Builds, stores and publishes the pad's settings. False, keeping the pad's
+        record, for an index outside 0..127 or a source that builds nothing playable.
+    */
+    bool updatePadPlaybackSettings (int globalPadIndex, const PadPlaybackSource& source);
+
+    /** Makes the pad silent for later notes and publishes; sounding voices finish.
+        An index outside 0..127 does nothing.
+    */
+    void resetPadPlaybackSettings (int globalPadIndex);
+
+    /** The source's playable record (check `valid`); decodes through the cache. */
+    PadPlaybackSettings buildPadPlaybackSettings (const PadPlaybackSource& source);
+
+    /** The cached region of the source's sample, decoding the file on first use. */
+    std::optional<PadSampleCacheEntry> loadPadSample (const PadPlaybackSource& source);
+
+    /** The cache key of the source's sample, with the file's size and time as they are now. */
+    static PadSampleCacheKey makeSampleCacheKey (const PadPlaybackSource& source);
+
+    /** Hands the message thread's table of all 128 pads to the audio side, then
+        frees decoded samples that nothing refers to any more.
+    */
+    void publishPadPlaybackSettings();
+
+    /** Frees the decoded samples that no record, queued note-on or voice uses. */
+    void releaseUnusedPadSamples();
+
+    /** The stored record of a pad (the default record for an index outside 0..127). */
+    const PadPlaybackSettings& getPadPlaybackSettings (int globalPadIndex) const noexcept;
+
+    const PadSampleCache& getPadSampleCache() const noexcept { return *padSampleCache; }
+
+    /** Any thread: publications of the settings table so far (one at construction). */
+    std::uint64_t getPadSettingsPublicationCount() const noexcept;
+
+    /** Any thread: the publication the last rendered block played from; 0 before any block. */
+    std::uint64_t getAdoptedPadSettingsPublication() const noexcept
+    {
+        return adoptedPadSettingsPublication.load (std::memory_order_relaxed);
+    }
+
+    //==============================================================================
     // Mix (see EngineMixer)
 
     /** Message thread: hands a complete mix state to the rendering side. */
@@ -281,6 +347,10 @@ private:
     void extractBlockEvents (const BlockTiming& timing) noexcept;
     void scheduleMetronomeClicks (const BlockTiming& timing) noexcept;
     void adoptPadPlaybackSettings() noexcept;
+    void releasePadPlaybackSettings() noexcept;
+    // Rendering side, inside a block: the adopted record of a pad (what scheduled
+    // pad note-ons play), or null outside a block or for an index outside 0..127.
+    const PadPlaybackSettings* getBlockPadPlaybackSettings (int globalPadIndex) const noexcept;
     void adoptTimelineAudio() noexcept;
     void releaseAllVoicesFallback() noexcept;
     void releaseScheduledNotes() noexcept;
@@ -380,6 +450,13 @@ private:
     std::mutex padNoteOnPostMutex;
     std::atomic<bool> releaseAllFallback { false };
     std::atomic<std::uint64_t> padNoteOnOverflows { 0 };
+
+    // Per-pad playback settings: the decoded-sample cache and the exchange
+    // (message thread), and the table the current block adopted (rendering side).
+    std::unique_ptr<PadSampleCache> padSampleCache;
+    std::unique_ptr<PadPlaybackSettingsExchange> padSettingsExchange;
+    const PadPlaybackSettingsExchange::Table* blockPadSettings = nullptr;
+    std::atomic<std::uint64_t> adoptedPadSettingsPublication { 0 };
 
     // Shared frame fields.
     std::atomic<int> deviceBlockSize { 0 };

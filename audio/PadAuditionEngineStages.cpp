@@ -28,7 +28,6 @@ void PadAuditionEngine::extractBlockEvents (const BlockTiming&) noexcept
 }
 
 void PadAuditionEngine::scheduleMetronomeClicks (const BlockTiming&) noexcept {}
-void PadAuditionEngine::adoptPadPlaybackSettings() noexcept {}
 void PadAuditionEngine::adoptTimelineAudio() noexcept {}
 void PadAuditionEngine::releaseAllVoicesFallback() noexcept {}
 void PadAuditionEngine::releaseScheduledNotes() noexcept {}
