@@ -1,6 +1,7 @@
 #include "audio/OfflineSampleRoutines.h"
 
 #include "audio/SharedAudioFormatManager.h"
+#include "audio/SampleRoutineSupport.h"
 #include "audio/TemporarySampleFile.h"
 
 #include <algorithm>
@@ -12,44 +13,17 @@ namespace
 {
 constexpr int blockFrames = 32768;
 
-const juce::String sourceUnreadableMessage { "Source sample could not be read." };
+constexpr SampleRoutineTexts truncateTexts { "Could not create a temporary file for the truncated sample.",
+                                             "Could not create an audio writer for the truncated sample.",
+                                             "Failed to write the truncated sample." };
 
-struct RoutineTexts
-{
-    const char* temporaryFile;
-    const char* writer;
-    const char* writeFailure;
-};
+constexpr SampleRoutineTexts monoTexts { "Could not create a temporary file for the mono channel.",
+                                         "Could not create an audio writer for the mono channel.",
+                                         "Failed to write the mono channel." };
 
-constexpr RoutineTexts truncateTexts { "Could not create a temporary file for the truncated sample.",
-                                       "Could not create an audio writer for the truncated sample.",
-                                       "Failed to write the truncated sample." };
-
-constexpr RoutineTexts monoTexts { "Could not create a temporary file for the mono channel.",
-                                   "Could not create an audio writer for the mono channel.",
-                                   "Failed to write the mono channel." };
-
-constexpr RoutineTexts removeTexts { "Could not create a temporary file for the removed sample.",
-                                     "Could not create an audio writer for the removed sample.",
-                                     "Failed to write the removed sample." };
-
-SampleRenderResult failure (const juce::String& message)
-{
-    SampleRenderResult result;
-    result.message = message;
-    return result;
-}
-
-/** Null unless the file opens with at least one frame and one channel. */
-std::unique_ptr<juce::AudioFormatReader> openSource (const juce::File& source)
-{
-    auto reader = createReaderForFile (getSharedAudioFormatManager(), source);
-
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
-        return nullptr;
-
-    return reader;
-}
+constexpr SampleRoutineTexts removeTexts { "Could not create a temporary file for the removed sample.",
+                                           "Could not create an audio writer for the removed sample.",
+                                           "Failed to write the removed sample." };
 
 bool exceedsChannelLimit (const juce::AudioFormatReader& reader)
 {
@@ -69,42 +43,6 @@ ClampedRegion clampTruncateRegion (std::int64_t length, std::int64_t start, std:
     region.start = std::clamp<std::int64_t> (start, 0, length - 1);
     region.end = end <= region.start ? region.start + 1 : std::min (end, length);
     return region;
-}
-
-/** The temporary file's failure text, or empty while it is ready. */
-juce::String creationMessage (const TemporarySampleFile& output, const RoutineTexts& texts)
-{
-    switch (output.getStatus())
-    {
-        case TemporarySampleFile::Status::ready:
-        case TemporarySampleFile::Status::finished:
-            return {};
-        case TemporarySampleFile::Status::writerFailed:
-            return texts.writer;
-        case TemporarySampleFile::Status::fileFailed:
-        case TemporarySampleFile::Status::discarded:
-            break;
-    }
-
-    return texts.temporaryFile;
-}
-
-SampleRenderResult finishOutput (TemporarySampleFile& output, double sampleRate, int numChannels,
-                                 std::int64_t numSamples, const RoutineTexts& texts)
-{
-    const auto file = output.finish (numSamples);
-
-    if (file == juce::File())
-        return failure (texts.writeFailure);
-
-    SampleRenderResult result;
-    result.ok = true;
-    result.outputFile = file;
-    result.sampleRate = sampleRate;
-    result.numChannels = numChannels;
-    result.numSamples = numSamples;
-    result.durationSeconds = sampleDurationSeconds (numSamples, sampleRate);
-    return result;
 }
 
 /** Writes [start, end) of every channel back to front, one block at a time. */
@@ -170,13 +108,13 @@ bool writeChannelRegion (juce::AudioFormatReader& reader, TemporarySampleFile& o
 
 SampleRenderResult writeTruncatedSample (const juce::File& source, std::int64_t start, std::int64_t end, bool reverse)
 {
-    const auto reader = openSource (source);
+    const auto reader = openSampleRoutineSource (source);
 
     if (reader == nullptr)
-        return failure (sourceUnreadableMessage);
+        return sampleRenderFailure (sampleSourceUnreadableMessage);
 
     if (exceedsChannelLimit (*reader))
-        return failure (sampleTooLargeMessage());
+        return sampleRenderFailure (sampleTooLargeMessage());
 
     const auto region = clampTruncateRegion (reader->lengthInSamples, start, end);
     const auto numChannels = (int) reader->numChannels;
@@ -184,81 +122,81 @@ SampleRenderResult writeTruncatedSample (const juce::File& source, std::int64_t 
 
     TemporarySampleFile output (reader->sampleRate, numChannels);
 
-    if (const auto message = creationMessage (output, truncateTexts); message.isNotEmpty())
-        return failure (message);
+    if (const auto message = temporaryOutputFailure (output, truncateTexts); message.isNotEmpty())
+        return sampleRenderFailure (message);
 
     const auto written = reverse ? writeReversedRegion (*reader, output, region.start, region.end)
                                  : output.writeFromReader (*reader, region.start, numSamples);
 
     if (! written)
-        return failure (truncateTexts.writeFailure);
+        return sampleRenderFailure (truncateTexts.writeFailure);
 
-    return finishOutput (output, reader->sampleRate, numChannels, numSamples, truncateTexts);
+    return finishSampleRender (output, reader->sampleRate, numChannels, numSamples, truncateTexts);
 }
 
 SampleRenderResult writeMonoChannelSample (const juce::File& source, int channelIndex, std::int64_t start,
                                            std::int64_t end, bool reverse)
 {
-    const auto reader = openSource (source);
+    const auto reader = openSampleRoutineSource (source);
 
     if (reader == nullptr || reader->numChannels <= 1)
-        return failure ("Source sample is not stereo.");
+        return sampleRenderFailure ("Source sample is not stereo.");
 
     if (channelIndex < 0 || channelIndex >= (int) reader->numChannels)
-        return failure ("Selected source channel is not available.");
+        return sampleRenderFailure ("Selected source channel is not available.");
 
     if (exceedsChannelLimit (*reader))
-        return failure (sampleTooLargeMessage());
+        return sampleRenderFailure (sampleTooLargeMessage());
 
     const auto region = clampTruncateRegion (reader->lengthInSamples, start, end);
     const auto numSamples = region.end - region.start;
 
     TemporarySampleFile output (reader->sampleRate, 1);
 
-    if (const auto message = creationMessage (output, monoTexts); message.isNotEmpty())
-        return failure (message);
+    if (const auto message = temporaryOutputFailure (output, monoTexts); message.isNotEmpty())
+        return sampleRenderFailure (message);
 
     if (! writeChannelRegion (*reader, output, channelIndex, region.start, region.end, reverse))
-        return failure (monoTexts.writeFailure);
+        return sampleRenderFailure (monoTexts.writeFailure);
 
-    return finishOutput (output, reader->sampleRate, 1, numSamples, monoTexts);
+    return finishSampleRender (output, reader->sampleRate, 1, numSamples, monoTexts);
 }
 
 SampleRenderResult writeRemovedSample (const juce::File& source, std::int64_t start, std::int64_t end)
 {
-    const auto reader = openSource (source);
+    const auto reader = openSampleRoutineSource (source);
 
     if (reader == nullptr)
-        return failure (sourceUnreadableMessage);
+        return sampleRenderFailure (sampleSourceUnreadableMessage);
 
     if (exceedsChannelLimit (*reader))
-        return failure (sampleTooLargeMessage());
+        return sampleRenderFailure (sampleTooLargeMessage());
 
     const auto length = reader->lengthInSamples;
     const auto clampedStart = std::clamp<std::int64_t> (start, 0, length);
     const auto clampedEnd = std::clamp<std::int64_t> (end, clampedStart, length);
 
     if (clampedEnd - clampedStart <= 0)
-        return failure ("Remove region is empty.");
+        return sampleRenderFailure ("Remove region is empty.");
 
     if (clampedStart == 0 && clampedEnd == length)
-        return failure ("Remove result is empty.");
+        return sampleRenderFailure ("Remove result is empty.");
 
     const auto numChannels = (int) reader->numChannels;
     const auto numSamples = length - (clampedEnd - clampedStart);
 
     TemporarySampleFile output (reader->sampleRate, numChannels);
 
-    if (const auto message = creationMessage (output, removeTexts); message.isNotEmpty())
-        return failure (message);
+    if (const auto message = temporaryOutputFailure (output, removeTexts); message.isNotEmpty())
+        return sampleRenderFailure (message);
 
     const auto headWritten = output.writeFromReader (*reader, 0, clampedStart);
     const auto tailWritten = headWritten && output.writeFromReader (*reader, clampedEnd, length - clampedEnd);
 
     if (! tailWritten)
-        return failure (removeTexts.writeFailure);
+        return sampleRenderFailure (removeTexts.writeFailure);
 
-    return finishOutput (output, reader->sampleRate, numChannels, numSamples, removeTexts);
+    return finishSampleRender (output, reader->sampleRate, numChannels, numSamples, removeTexts);
 }
 
 } // namespace qo::audio

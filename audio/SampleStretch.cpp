@@ -2,6 +2,7 @@
 
 #include "audio/OfflineSampleRoutines.h"
 #include "audio/SharedAudioFormatManager.h"
+#include "audio/SampleRoutineSupport.h"
 #include "audio/TemporarySampleFile.h"
 #include "audio/TimeStretchEngine.h"
 
@@ -13,24 +14,16 @@ namespace qo::audio
 {
 namespace
 {
-    struct RoutineTexts
-    {
-        const char* temporaryFile;
-        const char* writer;
-        const char* writeFailure;
-    };
+    constexpr SampleRoutineTexts stretchTexts { "Could not create a temporary file for the stretched sample.",
+                                                "Could not create an audio writer for the stretched sample.",
+                                                "Failed to write the stretched sample." };
 
-    constexpr RoutineTexts stretchTexts{"Could not create a temporary file for the stretched sample.",
-                                        "Could not create an audio writer for the stretched sample.",
-                                        "Failed to write the stretched sample."};
-
-    constexpr RoutineTexts bendTexts{"Could not create a temporary file for the bent sample.",
-                                     "Could not create an audio writer for the bent sample.",
-                                     "Failed to write the bent sample."};
+    constexpr SampleRoutineTexts bendTexts { "Could not create a temporary file for the bent sample.",
+                                             "Could not create an audio writer for the bent sample.",
+                                             "Failed to write the bent sample." };
 
     static_assert (maxStretchChannels == SpectralFrameProcessor::maxChannels);
 
-    constexpr const char* sourceUnreadableMessage = "Source sample could not be read.";
     constexpr std::int64_t largestFrameCount = 2147483647;
     constexpr int copyBlockFrames = 32768;
 
@@ -38,58 +31,6 @@ namespace
     // four frames overlapping at every output sample.
     constexpr double stretchFrameSeconds = 0.12;
     constexpr double stretchHopSeconds = 0.03;
-
-    SampleRenderResult failure (const juce::String& message)
-    {
-        SampleRenderResult result;
-        result.message = message;
-        return result;
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> openSource (const juce::File& source)
-    {
-        auto reader = createReaderForFile (getSharedAudioFormatManager(), source);
-
-        if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
-            return nullptr;
-
-        return reader;
-    }
-
-    juce::String creationMessage (const TemporarySampleFile& output, const RoutineTexts& texts)
-    {
-        switch (output.getStatus())
-        {
-        case TemporarySampleFile::Status::ready:
-        case TemporarySampleFile::Status::finished:
-            return {};
-        case TemporarySampleFile::Status::writerFailed:
-            return texts.writer;
-        case TemporarySampleFile::Status::fileFailed:
-        case TemporarySampleFile::Status::discarded:
-            break;
-        }
-
-        return texts.temporaryFile;
-    }
-
-    SampleRenderResult finishOutput (TemporarySampleFile& output, double sampleRate, int numChannels,
-                                     std::int64_t numSamples, const RoutineTexts& texts)
-    {
-        const auto file = output.finish (numSamples);
-
-        if (file == juce::File())
-            return failure (texts.writeFailure);
-
-        SampleRenderResult result;
-        result.ok = true;
-        result.outputFile = file;
-        result.sampleRate = sampleRate;
-        result.numChannels = numChannels;
-        result.numSamples = numSamples;
-        result.durationSeconds = sampleDurationSeconds (numSamples, sampleRate);
-        return result;
-    }
 
     /**
         Copies [start, start + count) of the reader into the output unchanged.
@@ -133,13 +74,13 @@ namespace
 SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t start, std::int64_t end,
                                          std::int64_t targetLength)
 {
-    const auto reader = openSource (source);
+    const auto reader = openSampleRoutineSource (source);
 
     if (reader == nullptr)
-        return failure (sourceUnreadableMessage);
+        return sampleRenderFailure (sampleSourceUnreadableMessage);
 
     if ((int)reader->numChannels > maxSampleRoutineChannels)
-        return failure (sampleTooLargeMessage());
+        return sampleRenderFailure (sampleTooLargeMessage());
 
     const auto length = reader->lengthInSamples;
     const auto regionStart = std::clamp<std::int64_t> (start, 0, length - 1);
@@ -148,7 +89,7 @@ SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t 
     const auto target = targetLength < 1 ? std::int64_t{1} : std::min (targetLength, largestFrameCount);
 
     if (count > largestFrameCount)
-        return failure ("Stretch region is too long.");
+        return sampleRenderFailure ("Stretch region is too long.");
 
     if (count == target)
         return writeTruncatedSample (source, regionStart, regionEnd, false);
@@ -158,7 +99,7 @@ SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t 
     // Region and result are both held in memory; refuse rather than let a
     // huge target exhaust it.
     if ((std::int64_t)channels * (count + target) > sampleRoutineMemoryBudgetFloats)
-        return failure (sampleTooLargeMessage());
+        return sampleRenderFailure (sampleTooLargeMessage());
 
     std::vector<float> inputStorage, outputStorage;
 
@@ -169,13 +110,13 @@ SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t 
     }
     catch (const std::bad_alloc&)
     {
-        return failure (sampleTooLargeMessage());
+        return sampleRenderFailure (sampleTooLargeMessage());
     }
 
     std::vector<float*> inputs ((size_t)channels), outputs ((size_t)channels);
 
     if (! readRegion (*reader, regionStart, (int)count, inputStorage, inputs))
-        return failure ("Failed to read the source sample for stretch.");
+        return sampleRenderFailure ("Failed to read the source sample for stretch.");
 
     for (size_t c = 0; c < outputs.size(); ++c)
         outputs[c] = outputStorage.data() + c * (size_t)target;
@@ -191,38 +132,38 @@ SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t 
     }
     catch (const std::bad_alloc&)
     {
-        return failure (sampleTooLargeMessage());
+        return sampleRenderFailure (sampleTooLargeMessage());
     }
 
     if (! stretched)
-        return failure ("Source sample is too short for high-quality stretch.");
+        return sampleRenderFailure ("Source sample is too short for high-quality stretch.");
 
     TemporarySampleFile output (reader->sampleRate, channels);
 
-    if (const auto message = creationMessage (output, stretchTexts); message.isNotEmpty())
-        return failure (message);
+    if (const auto message = temporaryOutputFailure (output, stretchTexts); message.isNotEmpty())
+        return sampleRenderFailure (message);
 
     const juce::AudioBuffer<float> result (outputs.data(), channels, (int)target);
 
     if (! output.writeBuffer (result, (int)target))
     {
         output.discard();
-        return failure (stretchTexts.writeFailure);
+        return sampleRenderFailure (stretchTexts.writeFailure);
     }
 
-    return finishOutput (output, reader->sampleRate, channels, target, stretchTexts);
+    return finishSampleRender (output, reader->sampleRate, channels, target, stretchTexts);
 }
 
 SampleRenderResult writeBentSample (const juce::File& source, std::int64_t start, std::int64_t sourcePoint,
                                     std::int64_t end, std::int64_t headLength)
 {
-    const auto reader = openSource (source);
+    const auto reader = openSampleRoutineSource (source);
 
     if (reader == nullptr)
-        return failure (sourceUnreadableMessage);
+        return sampleRenderFailure (sampleSourceUnreadableMessage);
 
     if ((int)reader->numChannels > maxSampleRoutineChannels)
-        return failure (sampleTooLargeMessage());
+        return sampleRenderFailure (sampleTooLargeMessage());
 
     const auto length = reader->lengthInSamples;
     const auto regionStart = std::clamp<std::int64_t> (start, 0, length - 1);
@@ -234,10 +175,10 @@ SampleRenderResult writeBentSample (const juce::File& source, std::int64_t start
     const auto outputLength = head + tail;
 
     if (point <= regionStart && head != 0)
-        return failure ("Bend source region is empty.");
+        return sampleRenderFailure ("Bend source region is empty.");
 
     if (outputLength <= 0)
-        return failure ("Bend result is empty.");
+        return sampleRenderFailure ("Bend result is empty.");
 
     // A stretched head keeps at most 8 channels; the whole bend then keeps
     // the same channels so head and tail line up.
@@ -247,37 +188,37 @@ SampleRenderResult writeBentSample (const juce::File& source, std::int64_t start
 
     TemporarySampleFile output (reader->sampleRate, channels);
 
-    if (const auto message = creationMessage (output, bendTexts); message.isNotEmpty())
-        return failure (message);
+    if (const auto message = temporaryOutputFailure (output, bendTexts); message.isNotEmpty())
+        return sampleRenderFailure (message);
 
     if (stretchesHead)
     {
         const auto stretched = writeStretchedSample (source, regionStart, point, head);
 
         if (! stretched.ok)
-            return failure (stretched.message.isNotEmpty() ? stretched.message
+            return sampleRenderFailure (stretched.message.isNotEmpty() ? stretched.message
                                                            : juce::String ("Could not render the bent sample."));
 
         bool copied = false;
 
-        if (auto stretchedReader = openSource (stretched.outputFile))
+        if (auto stretchedReader = openSampleRoutineSource (stretched.outputFile))
             copied = copyFrames (*stretchedReader, output, channels, 0, stretchedReader->lengthInSamples) &&
                      stretchedReader->lengthInSamples == head;
 
         stretched.outputFile.deleteFile();
 
         if (! copied)
-            return failure (bendTexts.writeFailure);
+            return sampleRenderFailure (bendTexts.writeFailure);
     }
     else if (head != 0 && ! copyFrames (*reader, output, channels, regionStart, headSource))
     {
-        return failure (bendTexts.writeFailure);
+        return sampleRenderFailure (bendTexts.writeFailure);
     }
 
     if (tail > 0 && ! copyFrames (*reader, output, channels, point, tail))
-        return failure (bendTexts.writeFailure);
+        return sampleRenderFailure (bendTexts.writeFailure);
 
-    return finishOutput (output, reader->sampleRate, channels, outputLength, bendTexts);
+    return finishSampleRender (output, reader->sampleRate, channels, outputLength, bendTexts);
 }
 
 } // namespace qo::audio
