@@ -18,16 +18,6 @@ namespace qo::sequencer
 
 namespace
 {
-    /**
-        No counter can lie above the largest id, so an entry carrying it could
-        only be followed by duplicate ids; such entries are skipped on reading.
-    */
-    constexpr std::uint64_t unusableId = std::numeric_limits<std::uint64_t>::max();
-
-    bool isUsableId (std::uint64_t id) noexcept
-    {
-        return id != 0 && id != unusableId;
-    }
 
     /** Timeline items whose end would not fit in 64 bits would overflow every later tick sum. */
     bool endFits (Tick start, Tick length) noexcept
@@ -265,7 +255,7 @@ namespace
         lane.laneId = readUInt64Property (object, "laneId", 0);
         const int pad = unsignedByteProperty (object, "globalPadIndex", 255);
         lane.globalPadIndex = static_cast<std::uint8_t> (pad);
-        return isUsableId (lane.laneId) && isValidGlobalPadIndex (pad);
+        return isUsableStoredId (lane.laneId) && isValidGlobalPadIndex (pad);
     }
 
     bool readPadClip (const juce::var& object, PadClip& clip)
@@ -284,7 +274,7 @@ namespace
         clip.sourcePhraseId = readUInt64Property (object, "sourcePhraseId", 0);
         clip.localPhraseId = readUInt64Property (object, "localPhraseId", 0);
 
-        return isUsableId (clip.clipId) && isValidGlobalPadIndex (pad) && clip.timelineStartTick >= 0 &&
+        return isUsableStoredId (clip.clipId) && isValidGlobalPadIndex (pad) && clip.timelineStartTick >= 0 &&
                clip.timelineLengthTicks > 0 && endFits (clip.timelineStartTick, clip.timelineLengthTicks) &&
                clip.sourceStartTick >= 0;
     }
@@ -298,7 +288,7 @@ namespace
         block.timelineStartTick = readInt64Property (object, "timelineStartTick", 0);
         block.timelineLengthTicks = readInt64Property (object, "timelineLengthTicks", 0);
 
-        return isUsableId (block.blockId) && block.timelineStartTick >= 0 && block.timelineLengthTicks > 0 &&
+        return isUsableStoredId (block.blockId) && block.timelineStartTick >= 0 && block.timelineLengthTicks > 0 &&
                endFits (block.timelineStartTick, block.timelineLengthTicks);
     }
 
@@ -312,7 +302,7 @@ namespace
         phrase.originPatternId = readUInt64Property (object, "originPatternId", 0);
         phrase.originPhraseId = readUInt64Property (object, "originPhraseId", 0);
 
-        if (! isUsableId (phrase.localPhraseId) || ! isValidGlobalPadIndex (pad) || phrase.probabilityPercent < 0 ||
+        if (! isUsableStoredId (phrase.localPhraseId) || ! isValidGlobalPadIndex (pad) || phrase.probabilityPercent < 0 ||
             phrase.probabilityPercent > 99 || phrase.coordinateLengthTicks <= 0)
             return false;
 
@@ -322,7 +312,7 @@ namespace
         {
             const auto event = readPhraseEventObject (*eventObject, 0);
 
-            if (isUsableId (event.eventId) && event.startTick >= 0 && event.lengthTicks > 0 &&
+            if (isUsableStoredId (event.eventId) && event.startTick >= 0 && event.lengthTicks > 0 &&
                 endFits (event.startTick, event.lengthTicks) && phraseEventValuesInRange (event))
                 phrase.events.push_back (event);
         }
@@ -339,7 +329,7 @@ namespace
         asset.numChannels = readSmallIntProperty (object, "numChannels", 0);
         asset.asset = readAudioAssetReference (object.getProperty ("asset", {}));
 
-        return isUsableId (asset.audioAssetId) && asset.sourceLengthSamples > 0 &&
+        return isUsableStoredId (asset.audioAssetId) && asset.sourceLengthSamples > 0 &&
                std::isfinite (asset.sourceSampleRate) && asset.sourceSampleRate > 0.0 && asset.numChannels >= 1 &&
                asset.numChannels <= 8;
     }
@@ -349,7 +339,7 @@ namespace
         lane.audioLaneId = readUInt64Property (object, "audioLaneId", 0);
         lane.outputRouteId = readUInt64Property (object, "outputRouteId", 0);
         lane.autoRemoveWhenEmpty = readLooseFlagProperty (object, "autoRemoveWhenEmpty");
-        return isUsableId (lane.audioLaneId);
+        return isUsableStoredId (lane.audioLaneId);
     }
 
     /** Fields only; the caller checks the clip against the lanes and assets. */
@@ -392,7 +382,7 @@ namespace
             note.key = static_cast<std::uint8_t> (key);
             note.velocity = static_cast<std::uint8_t> (velocity);
 
-            if (! isUsableId (note.noteId) || note.startTick < 0 || note.lengthTicks <= 0 ||
+            if (! isUsableStoredId (note.noteId) || note.startTick < 0 || note.lengthTicks <= 0 ||
                 ! endFits (note.startTick, note.lengthTicks) || key > 127 || velocity < 1 || velocity > 127)
                 continue;
 
@@ -418,7 +408,7 @@ namespace
 
         Tick windowEnd = 0;
 
-        if (! isUsableId (clip.midiClipId) || clip.audioTrackId == 0 || clip.timelineStartTick < 0 ||
+        if (! isUsableStoredId (clip.midiClipId) || clip.audioTrackId == 0 || clip.timelineStartTick < 0 ||
             clip.timelineLengthTicks <= 0 || clip.sourceStartTick < 0 ||
             ! checkedAdd (clip.sourceStartTick, clip.timelineLengthTicks, windowEnd))
             return false;
@@ -522,7 +512,7 @@ bool SequencerArrangement::readJson (const juce::var& section)
         AudioClip clip;
         readAudioClipFields (*object, clip);
 
-        if (isUsableId (clip.audioClipId) && read.validateAudioClip (clip))
+        if (isUsableStoredId (clip.audioClipId) && read.validateAudioClip (clip))
         {
             raise (largest.audioClip, clip.audioClipId);
             read.AudioClips.push_back (clip);

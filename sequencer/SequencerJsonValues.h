@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,16 @@ bool readLooseFlagProperty (const juce::var& object, const char* key);
 
 /** Each element by the id rule; elements of other kinds are skipped; a non-array gives none. */
 std::vector<std::uint64_t> readIdArray (const juce::var& value);
+
+/**
+    No counter can lie above the largest id, so an entry carrying it could
+    only be followed by duplicate ids; such entries, and id 0, are skipped on
+    reading.
+*/
+constexpr bool isUsableStoredId (std::uint64_t id) noexcept
+{
+    return id != 0 && id != std::numeric_limits<std::uint64_t>::max();
+}
 
 /** The elements of an array property that are objects; none when the key holds no array. */
 std::vector<const juce::var*> objectElements (const juce::var& object, const char* key);

@@ -16,16 +16,6 @@ namespace qo::sequencer
 
 namespace
 {
-    /**
-        No counter can lie above the largest id, so an entry carrying it could
-        only be followed by duplicate ids; such entries are skipped on reading.
-    */
-    constexpr std::uint64_t unusableId = std::numeric_limits<std::uint64_t>::max();
-
-    bool isUsableId (std::uint64_t id) noexcept
-    {
-        return id != 0 && id != unusableId;
-    }
 
     bool inRange (int value, int low, int high) noexcept
     {
@@ -81,7 +71,7 @@ namespace
         pattern.humanizePercent = readSmallIntProperty (object, "humanizePercent", 0);
         pattern.probabilityPercent = readSmallIntProperty (object, "probabilityPercent", 0);
 
-        return isUsableId (pattern.patternId) && inRange (pattern.bars, 1, maxPatternBars) &&
+        return isUsableStoredId (pattern.patternId) && inRange (pattern.bars, 1, maxPatternBars) &&
                isValidTimeSignature (pattern.signatureNumerator, pattern.signatureDenominator) &&
                isValidQuantize (pattern.timing) && inRange (pattern.swingPercent, 50, 75) &&
                inRange (pattern.humanizePercent, 0, 99) && inRange (pattern.probabilityPercent, 0, 99);
@@ -104,7 +94,7 @@ namespace
 
             auto event = readPhraseEventObject (*eventObject, geometry.stepTicks);
 
-            if (! isUsableId (event.eventId) || event.startTick < 0 || event.startTick >= geometry.lengthTicks ||
+            if (! isUsableStoredId (event.eventId) || event.startTick < 0 || event.startTick >= geometry.lengthTicks ||
                 event.lengthTicks <= 0 || ! phraseEventValuesInRange (event))
                 continue;
 
@@ -143,7 +133,7 @@ namespace
             const int pad = static_cast<std::uint8_t> (readSmallIntProperty (*phraseObject, "globalPadIndex", 255));
             phrase.probabilityPercent = readSmallIntProperty (*phraseObject, "probabilityPercent", 0);
 
-            if (! isUsableId (phrase.phraseId) || ! isValidGlobalPadIndex (pad) ||
+            if (! isUsableStoredId (phrase.phraseId) || ! isValidGlobalPadIndex (pad) ||
                 ! inRange (phrase.probabilityPercent, 0, 99))
                 continue;
 
