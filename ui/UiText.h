@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace qo::ui
+{
+
+/**
+    Letter-spaced text, as every label of the interface is drawn. Text is
+    widened horizontally by 1 + min(max(0.06 x tracking, 0), 0.24) (tracking
+    1.0 gives 1.06, 4 or more gives 1.24, negative gives 1.0) and clipped to
+    its area rather than shortened with an ellipsis. Stateless; message
+    thread (or any thread drawing into its own image).
+*/
+float spacedTextHorizontalScale (float tracking) noexcept;
+
+/** The width of the text on one line, spaces included, in the font widened
+    as `drawSpacedText` widens it. */
+float spacedTextWidth (const juce::Font& font, const juce::String& text, float tracking);
+
+/** One line, centred in the area, clipped to it. */
+void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                     const juce::Font& font, float tracking);
+
+/** One line, left-aligned and vertically centred in the area, clipped to it. */
+void drawSpacedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                         const juce::Font& font, float tracking);
+
+/**
+    Word-wrapped text for the message overlays. Words are split at spaces,
+    tabs and line breaks (line breaks in the text are not kept); each line is
+    drawn left-aligned with `drawSpacedTextLeft` in a band of
+    round(font height x lineHeightFactor) pixels (at least 1). Lines that
+    would start at or below the area's bottom are dropped; a word wider than
+    the area gets a line of its own and is clipped.
+*/
+void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                      const juce::Font& font, float tracking, float lineHeightFactor);
+
+} // namespace qo::ui
