@@ -84,12 +84,12 @@ void InsertChainRuntime::prepareUnits (const InsertDeviceSpec& device)
     if (areUnitsPreparedFor (device))
         return;
 
-    // The internal effect units have no processing of their own yet: preparing
-    // them means forgetting which insert each served.
-    for (auto& unit : units)
+    // Allocates the units' delay lines and filter state; afterwards the rendering
+    // thread only reconfigures them.
+    for (std::size_t i = 0; i < units.size(); ++i)
     {
-        unit.parameters = {};
-        ++unit.resets;
+        units[i].prepare (device.sampleRate, device.maximumBlockSize, device.channelCount);
+        ++unitResets[i];
     }
 
     unitKeys.fill (0);
@@ -183,17 +183,28 @@ void InsertChainRuntime::configureUnit (const runtime::EngineInsertSlot& slot) n
     const auto index = static_cast<std::size_t> (slot.globalIndex);
     const auto type = static_cast<std::uint8_t> (slot.effectType);
 
-    // The same insert of the same type at the same index keeps its state;
-    // anything else starts from a reset unit.
-    if (unitKeys[index] != slot.identityKey || unitTypes[index] != type)
+    auto& unit = units[index];
+
+    // The same insert of the same type at the same index keeps its state
+    // (setting the same type again changes nothing); anything else starts from
+    // a reset unit.
+    const auto sameInsert = unitKeys[index] == slot.identityKey && unitTypes[index] == type;
+    unit.setType (slot.effectType);
+
+    if (! sameInsert)
     {
-        units[index].parameters = {};
-        ++units[index].resets;
+        unit.reset();
+        ++unitResets[index];
     }
 
     unitKeys[index] = slot.identityKey;
     unitTypes[index] = type;
     setUnitParameters (slot.globalIndex, slot.parameters);
+
+    // Prepared units already hold 2.5 s lines, so this allocates nothing here.
+    if (slot.effectType == domain::InsertEffectType::delay || slot.effectType == domain::InsertEffectType::tapeDelay)
+        if (unit.isPrepared())
+            unit.ensureDelayBuffers();
 }
 
 void InsertChainRuntime::setUnitParameters (int unit, const std::array<float, domain::insertEffectParameterSlots>& values) noexcept
@@ -201,10 +212,10 @@ void InsertChainRuntime::setUnitParameters (int unit, const std::array<float, do
     if (! unitsPrepared || ! isValidGlobalIndex (unit))
         return;
 
-    auto& target = units[static_cast<std::size_t> (unit)].parameters;
+    auto& target = units[static_cast<std::size_t> (unit)];
 
-    for (std::size_t i = 0; i < target.size(); ++i)
-        target[i] = clampParameter (values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        target.setParameter (static_cast<int> (i), clampParameter (values[i]));
 }
 
 void InsertChainRuntime::updateParametersInPlace (const runtime::EngineInsertChainState& previous,
@@ -256,9 +267,16 @@ void InsertChainRuntime::process (const runtime::EngineInsertChainState& chain, 
         {
             if (processor != nullptr)
                 processor->processInsert (runtimeIndex, slot.globalIndex, slot.insertId, wrapped);
+
+            continue;
         }
 
-        // Internal effects pass the audio unchanged until the effect units process.
+        // At its neutral setting an effect costs nothing, but only once its glide
+        // toward that setting has been heard to the end.
+        auto& unit = units[static_cast<std::size_t> (slot.globalIndex)];
+
+        if (! domain::isInsertEffectAtNeutral (slot.effectType, slot.parameters[0]) || unit.isSmoothingActive())
+            unit.process (wrapped);
     }
 }
 
@@ -368,13 +386,18 @@ std::uint8_t InsertChainRuntime::getUnitType (int unit) const noexcept
 
 std::array<float, domain::insertEffectParameterSlots> InsertChainRuntime::getUnitParameters (int unit) const noexcept
 {
-    return unit >= 0 && unit < unitCount ? units[static_cast<std::size_t> (unit)].parameters
+    return unit >= 0 && unit < unitCount ? units[static_cast<std::size_t> (unit)].getTargetParameters()
                                          : std::array<float, domain::insertEffectParameterSlots> {};
 }
 
 std::uint32_t InsertChainRuntime::getUnitResetCount (int unit) const noexcept
 {
-    return unit >= 0 && unit < unitCount ? units[static_cast<std::size_t> (unit)].resets : 0;
+    return unit >= 0 && unit < unitCount ? unitResets[static_cast<std::size_t> (unit)] : 0;
+}
+
+const InternalEffectUnit* InsertChainRuntime::getUnit (int unit) const noexcept
+{
+    return unit >= 0 && unit < unitCount ? &units[static_cast<std::size_t> (unit)] : nullptr;
 }
 
 } // namespace qo::audio

@@ -2,6 +2,7 @@
 
 #include "audio/EngineInsertChainState.h"
 #include "audio/EngineMixState.h"
+#include "audio/InternalEffectUnit.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -18,8 +19,10 @@
     The engine owns four: one per slot of the mix-state exchange, touched only
     by the message thread (plug-in preparation, latencies at publication), and
     the active one, touched only by the rendering thread (or by device start
-    while no callback runs). `prepareUnits` allocates; everything else that
-    the rendering thread calls never allocates, locks or throws.
+    while no callback runs). `prepareUnits` allocates (2.5 s delay lines per
+    unit); everything else that the rendering thread calls never allocates,
+    locks or throws. An internal insert whose first parameter sits at its
+    neutral value is skipped once its parameter glide has settled.
 */
 namespace qo::audio
 {
@@ -49,7 +52,11 @@ public:
     static constexpr int maxLatencySamples = 32768;
     static constexpr std::uint8_t unitTypeResetValue = 2;
 
-    InsertChainRuntime() noexcept { unitTypes.fill (unitTypeResetValue); }
+    /** Message thread: constructs the 32 (unprepared) units. */
+    InsertChainRuntime() { unitTypes.fill (unitTypeResetValue); }
+
+    InsertChainRuntime (const InsertChainRuntime&) = delete;
+    InsertChainRuntime& operator= (const InsertChainRuntime&) = delete;
 
     //==============================================================================
     /** 0, 1 or 2 for a slot runtime, 0 for the active one; -1 after a device stop. */
@@ -129,17 +136,14 @@ public:
     std::array<float, domain::insertEffectParameterSlots> getUnitParameters (int unit) const noexcept;
     /** How often the unit has been reset so far: each time it lost its effect state. */
     std::uint32_t getUnitResetCount (int unit) const noexcept;
+    /** The unit at a global insert index (null outside 0..31), for inspection. */
+    const InternalEffectUnit* getUnit (int unit) const noexcept;
 
 private:
-    struct Unit
-    {
-        std::array<float, domain::insertEffectParameterSlots> parameters {};
-        std::uint32_t resets = 0;
-    };
-
     void configureUnit (const runtime::EngineInsertSlot& slot) noexcept;
 
-    std::array<Unit, unitCount> units {};
+    std::array<InternalEffectUnit, unitCount> units;
+    std::array<std::uint32_t, unitCount> unitResets {};
     std::array<std::uint64_t, unitCount> unitKeys {};
     std::array<std::uint8_t, unitCount> unitTypes {};
 

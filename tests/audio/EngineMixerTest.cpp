@@ -474,7 +474,8 @@ TEST (EngineMixer, TwoPublicationsBetweenBlocksAreBothSeenAndTheNewestWins)
     state.groups[0].gain = 0.0f;
     state.pads[0].sendALevel = 1.0f;
     state.sendA.gain = 0.1f;
-    setChain (state.master, { internalSlot ("eq", InsertEffectType::eqLow, 0, 0.3f) });
+    // Pitch has no insert DSP, so audio passes unchanged while its parameter is still tracked.
+    setChain (state.master, { internalSlot ("eq", InsertEffectType::pitch, 0, 0.3f) });
     rig.publish();
 
     float unitParameter = 0.0f;

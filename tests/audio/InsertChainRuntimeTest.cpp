@@ -490,3 +490,159 @@ TEST (InsertChainRuntime, BypassShiftsLaterInsertsToOtherUnits)
     EXPECT_EQ (runtime->getUnitResetCount (0), unit0 + 2);
     EXPECT_EQ (runtime->getUnitResetCount (1), unit1);
 }
+
+//==============================================================================
+namespace
+{
+EngineInsertSlot effectSlot (const std::string& id, InsertEffectType type, int globalIndex,
+                             std::array<float, qo::domain::insertEffectParameterSlots> parameters)
+{
+    auto slot = internalSlot (id, type, globalIndex);
+    slot.parameters = parameters;
+    return slot;
+}
+
+void fillStaircase (juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, static_cast<float> (i % 50) / 50.0f - 0.5f);
+}
+
+bool isStaircase (const juce::AudioBuffer<float>& buffer)
+{
+    juce::AudioBuffer<float> expected (buffer.getNumChannels(), buffer.getNumSamples());
+    fillStaircase (expected);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (buffer.getSample (channel, i) != expected.getSample (channel, i))
+                return false;
+
+    return true;
+}
+
+/** Runs one block of `chain` over a staircase; true when the audio came out unchanged. */
+bool blockPassesUnchanged (InsertChainRuntime& runtime, const EngineInsertChainState& chain)
+{
+    juce::AudioBuffer<float> buffer (2, device.maximumBlockSize);
+    fillStaircase (buffer);
+    qo::test::ScopedRealtimeThread rendering;
+    runtime.process (chain, buffer, 0, buffer.getNumSamples(), nullptr);
+    return isStaircase (buffer);
+}
+} // namespace
+
+TEST (InsertChainRuntime, InternalInsertsProcessInChainOrderBetweenPlugins)
+{
+    // A one-sample echo at 0.7, a ring modulator at half mix (18 Hz) and a plug-in at
+    // half gain: the order decides what the impulse's second sample becomes.
+    const auto echo = effectSlot ("echo", InsertEffectType::delay, 0, { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f });
+    const auto ring = effectSlot ("ring", InsertEffectType::ringMod, 1, { 0.0f, 0.5f, 0.0f, 0.0f, 0.0f });
+    const auto plug = pluginSlot ("plug", 2);
+    const auto carrier1 = static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 18.0 / device.sampleRate));
+
+    struct OrderCase
+    {
+        std::vector<EngineInsertSlot> slots;
+        float first;
+        float second;
+    };
+
+    const OrderCase cases[] = {
+        { { echo, ring, plug }, 0.5f * 0.5f, 0.7f * (0.5f * carrier1 + 0.5f) * 0.5f },
+        { { ring, echo, plug }, 0.5f * 0.5f, 0.7f * 0.5f * 0.5f },
+        { { plug, ring, echo }, 0.5f * 0.5f, 0.7f * 0.5f * 0.5f },
+    };
+
+    for (const auto& orderCase : cases)
+    {
+        auto runtime = std::make_unique<InsertChainRuntime>();
+        runtime->prepareUnits (device);
+        FakePluginHost host;
+        EngineInsertChainState chain;
+
+        for (const auto& slot : orderCase.slots)
+            append (chain, slot);
+
+        runtime->prepareChain (chain, device, true, false, nullptr);
+
+        juce::AudioBuffer<float> buffer (2, 8);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        buffer.setSample (1, 0, 1.0f);
+
+        {
+            qo::test::ScopedRealtimeThread rendering;
+            runtime->process (chain, buffer, 0, 8, &host);
+        }
+
+        EXPECT_FLOAT_EQ (buffer.getSample (0, 0), orderCase.first);
+        EXPECT_FLOAT_EQ (buffer.getSample (0, 1), orderCase.second);
+        EXPECT_FLOAT_EQ (buffer.getSample (1, 1), orderCase.second);
+        EXPECT_EQ (buffer.getSample (0, 2), 0.0f);
+    }
+}
+
+TEST (InsertChainRuntime, NeutralInsertIsSkippedOnceItsGlideHasSettled)
+{
+    auto runtime = std::make_unique<InsertChainRuntime>();
+    runtime->prepareUnits (device);
+    EngineInsertChainState chain;
+    append (chain, effectSlot ("lp", InsertEffectType::filterLowPass, 4, { 1.0f, 0.5f, 0.5f, 0.0f, 0.0f }));
+    runtime->prepareChain (chain, device, true, false, nullptr);
+
+    // A fresh unit has not started smoothing: its first block is heard, then it is skipped.
+    EXPECT_FALSE (blockPassesUnchanged (*runtime, chain));
+    EXPECT_TRUE (blockPassesUnchanged (*runtime, chain));
+
+    // Closed, then opened back to neutral: it keeps filtering until the glide has ended.
+    auto closed = chain;
+    closed.slots[0].parameters[0] = 0.1f;
+    runtime->updateParametersInPlace (chain, closed);
+    EXPECT_FALSE (blockPassesUnchanged (*runtime, closed));
+    runtime->updateParametersInPlace (closed, chain);
+
+    int processedBlocks = 0;
+
+    while (! blockPassesUnchanged (*runtime, chain) && processedBlocks < 1000)
+        ++processedBlocks;
+
+    EXPECT_GT (processedBlocks, 5);
+    EXPECT_LT (processedBlocks, 1000);
+    EXPECT_FALSE (runtime->getUnit (4)->isSmoothingActive());
+    EXPECT_TRUE (blockPassesUnchanged (*runtime, chain));
+}
+
+TEST (InsertChainRuntime, ParameterChangeKeepsADelayTailATypeChangeCutsIt)
+{
+    auto state = std::make_unique<EngineMixState>();
+    auto runtime = std::make_unique<InsertChainRuntime>();
+    auto& chain = state->master.insertChain;
+    // Time 0.002: a 96-sample echo, heard at 0.7 x Mix.
+    append (chain, effectSlot ("echo", InsertEffectType::delay, 0, { 1.0f, 0.002f, 0.0f, 0.0f, 0.0f }));
+    runtime->prepareMix (*state, device, true, false, nullptr);
+
+    const auto echoAfterChange = [&] (void (*change) (EngineInsertChainState&))
+    {
+        juce::AudioBuffer<float> buffer (2, device.maximumBlockSize);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+
+        qo::test::ScopedRealtimeThread rendering;
+        runtime->process (chain, buffer, 0, device.maximumBlockSize, nullptr);
+
+        // The engine re-prepares the active runtime on the rendering thread: no allocation.
+        change (chain);
+        runtime->prepareMix (*state, device, true, false, nullptr);
+
+        buffer.clear();
+        runtime->process (chain, buffer, 0, device.maximumBlockSize, nullptr);
+        return buffer.getSample (0, 32);
+    };
+
+    // The second block starts 64 samples after the impulse: the echo lands at its sample 32.
+    EXPECT_FLOAT_EQ (echoAfterChange ([] (EngineInsertChainState& c) { c.slots[0].parameters[2] = 0.5f; }), 0.7f);
+    EXPECT_EQ (echoAfterChange ([] (EngineInsertChainState& c) { c.slots[0].effectType = InsertEffectType::tapeDelay; }),
+               0.0f);
+}
