@@ -35,8 +35,23 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# The MCP client check runs the official TypeScript SDK; any node and npm on
+# the PATH will do, Debian's are installed only when there are none.
+if ! command -v node >/dev/null 2>&1; then missing+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+
+# Installs the pinned MCP client packages; needs the network only when they
+# are not there yet.
+install_mcp_client() {
+  local client_dir
+  client_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/mcp-client"
+  if [ ! -d "$client_dir/node_modules" ]; then
+    (cd "$client_dir" && npm ci --no-audit --no-fund)
+  fi
+}
 
 if [ ${#missing[@]} -eq 0 ]; then
+  install_mcp_client
   exit 0
 fi
 
@@ -46,3 +61,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_mcp_client

@@ -1,0 +1,77 @@
+#include "mcp/McpHttpServer.h"
+
+#include "mcp/McpAccessToken.h"
+#include "mcp/ToolSchema.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <vector>
+
+namespace qo::mcp
+{
+namespace
+{
+    juce::File findNode()
+    {
+        for (const auto& folder :
+             juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        {
+            const auto candidate = juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile ("node");
+            if (candidate.existsAsFile())
+                return candidate;
+        }
+        return {};
+    }
+
+    // The official MCP TypeScript client against a server with a small tool
+    // table: the assistants that drive the program speak through that code.
+    TEST (McpSdkClientTest, OfficialClientConnectsListsAndCallsTools)
+    {
+        const auto node = findNode();
+        if (node == juce::File())
+            GTEST_SKIP() << "node is not installed";
+        const auto clientFolder = juce::File (__FILE__).getParentDirectory().getSiblingFile ("mcp-client");
+        if (! clientFolder.getChildFile ("node_modules").isDirectory())
+            GTEST_SKIP() << "run scripts/setup.sh to install the MCP client in " << clientFolder.getFullPathName();
+
+        std::vector<ToolDefinition> tools;
+        tools.push_back ({"qo_echo", "Echo", "Returns its arguments.",
+                          makeObjectSchema ({}, {}, SchemaProperties::alwaysWrite), true,
+                          [] (const juce::var& arguments) { return arguments; }});
+        tools.push_back ({"qo_refuse", "Refuse", "Always refuses.", makeObjectSchema ({}), false,
+                          [] (const juce::var&) -> juce::var { throw ToolError ("Tempo change was rejected"); }});
+
+        McpHttpServer::Config config;
+        config.token = makeAccessToken();
+        config.basePort = 56364;
+        config.name = "qo-studio";
+        config.title = "QO Studio";
+        config.version = "0.2.1";
+        McpHttpServer server (tools, config);
+        ASSERT_TRUE (server.start());
+
+        juce::ChildProcess client;
+        const auto endpoint = "http://127.0.0.1:" + juce::String (server.getPort()) + "/mcp";
+        ASSERT_TRUE (client.start (juce::StringArray{node.getFullPathName(),
+                                                     clientFolder.getChildFile ("check-server.mjs").getFullPathName(),
+                                                     endpoint, config.token},
+                                   juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+
+        // Tool calls run on this (message) thread, so keep dispatching while
+        // the client works.
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+        while (client.isRunning() && juce::Time::getMillisecondCounter() < giveUp)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        if (client.isRunning())
+            client.kill();
+
+        const auto output = client.readAllProcessOutput();
+        EXPECT_EQ (client.getExitCode(), 0u) << output;
+        const auto summary = juce::JSON::parse (output.fromFirstOccurrenceOf ("{", true, false));
+        EXPECT_TRUE (static_cast<bool> (summary["ok"])) << output;
+        EXPECT_EQ (summary["refusal"].toString(), "Tempo change was rejected") << output;
+    }
+
+} // namespace
+} // namespace qo::mcp

@@ -1,0 +1,149 @@
+// Test helpers for the tool server: a loopback HTTP client whose requests run
+// on a worker thread while the test's (message) thread keeps dispatching
+// messages, so tool handlers posted to the message thread can run.
+#pragma once
+
+#include "mcp/McpHttpServer.h"
+
+#include <httplib.h>
+#include <juce_events/juce_events.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+namespace qo::mcp::test
+{
+
+struct HttpReply
+{
+    int status = 0; // 0: no connection
+    std::string body;
+    httplib::Headers headers;
+
+    juce::var json() const
+    {
+        return juce::JSON::parse (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())));
+    }
+
+    std::string header (const std::string& name) const
+    {
+        const auto found = headers.find (name);
+        return found != headers.end() ? found->second : std::string();
+    }
+};
+
+struct HttpRequest
+{
+    std::string method = "POST";
+    std::string path = "/mcp";
+    std::string body;
+    httplib::Headers headers;
+};
+
+inline HttpReply sendRequest (int port, const HttpRequest& request)
+{
+    httplib::Client client ("127.0.0.1", port);
+    client.set_connection_timeout (2, 0);
+    client.set_read_timeout (20, 0);
+    httplib::Result result{nullptr, httplib::Error::Unknown};
+    const std::string type = "application/json";
+    if (request.method == "POST")
+        result = client.Post (request.path, request.headers, request.body, type);
+    else if (request.method == "GET")
+        result = client.Get (request.path, request.headers);
+    else if (request.method == "OPTIONS")
+        result = client.Options (request.path, request.headers);
+    else if (request.method == "PUT")
+        result = client.Put (request.path, request.headers, request.body, type);
+    else if (request.method == "DELETE")
+        result = client.Delete (request.path, request.headers, request.body, type);
+
+    HttpReply reply;
+    if (result)
+    {
+        reply.status = result->status;
+        reply.body = result->body;
+        reply.headers = result->headers;
+    }
+    return reply;
+}
+
+/** Starts the request on a worker thread and returns its future. */
+inline std::future<HttpReply> sendInBackground (int port, HttpRequest request)
+{
+    return std::async (std::launch::async, [port, request] { return sendRequest (port, request); });
+}
+
+/** Keeps the message thread dispatching until the reply arrives (bounded). */
+inline HttpReply awaitWhileDispatching (std::future<HttpReply>& reply)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (reply.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return reply.get();
+}
+
+inline void dispatchPendingMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+/** A socket of another process holding a loopback port. */
+class PortHolder
+{
+public:
+    explicit PortHolder (int port, bool shareable = false)
+    {
+        socketHandle = ::socket (AF_INET, SOCK_STREAM, 0);
+        // Lets the holder bind over connections of earlier tests that linger
+        // in TIME_WAIT; it still cannot share a port with a listener.
+        int reuse = 1;
+        ::setsockopt (socketHandle, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
+        if (shareable)
+        {
+            int yes = 1;
+            ::setsockopt (socketHandle, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof (yes));
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons (static_cast<uint16_t> (port));
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        holding = ::bind (socketHandle, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 &&
+                  ::listen (socketHandle, 4) == 0;
+    }
+
+    ~PortHolder() { ::close (socketHandle); }
+
+    PortHolder (const PortHolder&) = delete;
+    PortHolder& operator= (const PortHolder&) = delete;
+
+    bool isHolding() const { return holding; }
+
+private:
+    int socketHandle = -1;
+    bool holding = false;
+};
+
+inline std::string bearer (const juce::String& token)
+{
+    return "Bearer " + token.toStdString();
+}
+
+inline juce::String oneLine (const juce::var& value)
+{
+    return juce::JSON::toString (value, true, 15);
+}
+
+/** The literal rewritten by the same writer, so only content and member order count. */
+inline juce::String oneLine (const char* jsonLiteral)
+{
+    return oneLine (juce::JSON::parse (juce::String::fromUTF8 (jsonLiteral)));
+}
+
+} // namespace qo::mcp::test
