@@ -46,8 +46,12 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
       commandQueue (std::make_unique<CommandQueue>()),
       postedPadSettings (std::make_unique<std::array<PadPlaybackSettings, commandQueueCapacity>>()),
       padSampleCache (std::make_unique<PadSampleCache>()),
-      padSettingsExchange (std::make_unique<PadPlaybackSettingsExchange>())
+      padSettingsExchange (std::make_unique<PadPlaybackSettingsExchange>()),
+      voices (std::make_unique<PadVoice[]> (static_cast<std::size_t> (voicePoolSize))),
+      padStatuses (std::make_unique<PadPlaybackStatusBoard>())
 {
+    activeVoices.reserve (static_cast<std::size_t> (voicePoolSize));
+
     patternEngine.setListener (this);
 
     // A project always has a sequence to play: sequence 1, else the first one,

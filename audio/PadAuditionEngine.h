@@ -9,6 +9,9 @@
 #include "audio/PadPlaybackSettings.h"
 #include "audio/PadPlaybackSettingsExchange.h"
 #include "audio/PadPlaybackSource.h"
+#include "audio/PadPlaybackStatus.h"
+#include "audio/PadPlaybackStatusBoard.h"
+#include "audio/PadVoice.h"
 #include "audio/PadSampleCache.h"
 #include "audio/PadTrigger.h"
 #include "audio/TransportSnapshot.h"
@@ -29,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 /*
     The real-time audio engine: one object is one complete rendering context.
@@ -316,6 +320,28 @@ public:
     void processBusesAndMaster (juce::AudioBuffer<float>& output, int numSamples, EngineMeterSnapshot& peaks) noexcept;
 
     //==============================================================================
+    // Pad voices and their published status (see PadAuditionEngineVoices.cpp)
+
+    /** Message thread (any thread): the pad's newest published status; a pad id
+        naming no pad gives the idle record with `valid` true.
+    */
+    PadPlaybackStatus getPadPlaybackStatus (domain::PadTrackId pad) const noexcept;
+
+    /** Any thread: triggers dropped because every voice of the pool was busy. */
+    std::uint64_t getVoiceExhaustions() const noexcept { return voiceExhaustions.load (std::memory_order_relaxed); }
+
+    /** Rendering side, or while no block renders (tests, diagnostics): one pool entry.
+        Index outside the pool gives a default voice.
+    */
+    const PadVoice& getVoice (int index) const noexcept;
+
+    /** Rendering side, or while no block renders: voices started and not yet compacted away. */
+    int getActiveVoiceListSize() const noexcept { return static_cast<int> (activeVoices.size()); }
+
+    /** Rendering side, or while no block renders: active voices sounding now. */
+    int countSoundingVoices() const noexcept;
+
+    //==============================================================================
     // Counters (any thread)
 
     std::uint64_t getCallbackBlocks() const noexcept { return callbackBlocks.load (std::memory_order_relaxed); }
@@ -340,8 +366,11 @@ private:
 
     OutputStagePeaks applyOutputStage (juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
-    // Stages of subsystems the engine does not carry yet (PadAuditionEngineStages.cpp).
-    // Rendering side unless stated; each does nothing yet.
+    // Block stages, rendering side unless stated. The voice stages (renderVoices,
+    // compactActiveVoices, publishPadPlaybackStatuses, releaseScheduledNotes,
+    // releaseAllVoicesFallback, hasSoundingSources, resetVoicesAndStatuses) live in
+    // PadAuditionEngineVoices.cpp; the others belong to subsystems the engine does
+    // not carry yet and do nothing (PadAuditionEngineStages.cpp).
     BlockTiming advanceTransportForBlock (int numSamples) noexcept;
     void captureInputBlock (const float* const* inputChannelData, int numInputChannels, int numSamples) noexcept;
     void extractBlockEvents (const BlockTiming& timing) noexcept;
@@ -389,7 +418,9 @@ private:
     void applyCommand (const EngineCommand& command) noexcept;
     bool postQueued (const EngineCommand& command);
 
-    // Voice and instrument operations the dispatcher names (PadAuditionEngineStages.cpp).
+    // Voice and instrument operations the dispatcher names: the pad voice ones in
+    // PadAuditionEngineVoices.cpp, the instrument ones (not carried yet) in
+    // PadAuditionEngineStages.cpp.
     void startPadNote (const PadPlaybackSettings& settings, const PadTrigger& trigger) noexcept;
     void playInstrumentTrackNote (std::uint64_t trackId, std::string_view instrumentKey, int note, int velocity,
                                   int voiceKey) noexcept;
@@ -403,6 +434,14 @@ private:
     void setPadVoiceGain (std::string_view padId, float level, bool liveOnly) noexcept;
     void killAllVoices() noexcept;
     void resetAllVoices() noexcept;
+
+    // Pad voice pool (PadAuditionEngineVoices.cpp), rendering side.
+    void releaseScheduledPadNote (std::uint64_t eventId, std::int64_t noteStartTick) noexcept;
+    bool isPadVoiceActive (int index) const noexcept;
+    void addActiveVoice (int index) noexcept;
+    int findOldestVoice (std::string_view padId) const noexcept;
+    void stealVoice (int index) noexcept;
+    void resetPadPlaybackStatuses() noexcept;
 
     //==============================================================================
     // Members, in the order they are built.
@@ -457,6 +496,19 @@ private:
     std::unique_ptr<PadPlaybackSettingsExchange> padSettingsExchange;
     const PadPlaybackSettingsExchange::Table* blockPadSettings = nullptr;
     std::atomic<std::uint64_t> adoptedPadSettingsPublication { 0 };
+
+    // Pad voices (rendering side): the pool built at construction, the indexes of
+    // started voices in start order (capacity reserved to the pool size, so adding
+    // never allocates), where the next free-voice search begins and the engine-wide
+    // start counter.
+    std::unique_ptr<PadVoice[]> voices;
+    std::vector<int> activeVoices;
+    int nextVoiceIndex = 0;
+    std::uint32_t startSerial = 0;
+    std::atomic<std::uint64_t> voiceExhaustions { 0 };
+
+    // Published pad statuses: written by the rendering side, read by the message thread.
+    std::unique_ptr<PadPlaybackStatusBoard> padStatuses;
 
     // Shared frame fields.
     std::atomic<int> deviceBlockSize { 0 };

@@ -250,7 +250,7 @@ void PadAuditionEngine::applyCommand (const EngineCommand& command) noexcept
             break;
 
         case EngineCommandKind::resetVoices:
-            resetAllVoices();
+            resetVoicesAndStatuses();
             break;
 
         case EngineCommandKind::none:
