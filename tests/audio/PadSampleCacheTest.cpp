@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <memory>
 
 namespace qo::audio
@@ -100,6 +103,25 @@ TEST (PadSampleCacheTest, DecodeLimits)
         const auto last = c.expectedChannels - 1;
         EXPECT_EQ (entry->sample->getSample (last, 1), signal (last, 1)) << c.name;
     }
+}
+
+TEST (PadSampleCacheTest, AHeaderClaimingMoreFramesThanTheFileHoldsPlaysNothing)
+{
+    const auto file = test::writePadSampleWav ("cache-claims-too-much.wav", 2, 500, fileRate, test::staircase());
+
+    // Rewrite the data chunk's size as if the file held a billion bytes of audio.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    const auto found = std::search (data, data + bytes.getSize(), "data", "data" + 4);
+    ASSERT_NE (found, data + bytes.getSize());
+    const std::uint32_t claimed = 1000000000u; // little-endian on every machine we build for
+    std::memcpy (found + 4, &claimed, sizeof (claimed));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    PadSampleCache cache;
+    EXPECT_FALSE (cache.load (sourceFor (file, 500)).has_value());
+    EXPECT_EQ (cache.getDecodedFileCount(), 0);
 }
 
 TEST (PadSampleCacheTest, OneDecodePerFileVersionAndOneEntryPerRegion)
