@@ -4,6 +4,7 @@
 // every pad and every audio track carries a constant through its channel
 // strip, sends, group and master.
 #include "audio/PadAuditionEngine.h"
+#include "bench/BenchAudioDevice.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -15,43 +16,9 @@ using namespace qo::audio;
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
+    using qo::bench::BenchDevice;
+    constexpr double sampleRate = qo::bench::benchSampleRate;
 
-    class BenchDevice final : public juce::AudioIODevice
-    {
-    public:
-        BenchDevice (int bufferSize, int inputChannels)
-            : juce::AudioIODevice ("Bench device", "Bench"), blockSize (bufferSize)
-        {
-            outputs.setRange (0, 2, true);
-            inputs.setRange (0, inputChannels, true);
-        }
-
-        juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
-        juce::StringArray getInputChannelNames() override { return { "1", "2" }; }
-        juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
-        juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
-        int getDefaultBufferSize() override { return blockSize; }
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-        void close() override {}
-        bool isOpen() override { return true; }
-        void start (juce::AudioIODeviceCallback*) override {}
-        void stop() override {}
-        bool isPlaying() override { return true; }
-        juce::String getLastError() override { return {}; }
-        int getCurrentBufferSizeSamples() override { return blockSize; }
-        double getCurrentSampleRate() override { return sampleRate; }
-        int getCurrentBitDepth() override { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override { return outputs; }
-        juce::BigInteger getActiveInputChannels() const override { return inputs; }
-        int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return 0; }
-
-    private:
-        int blockSize;
-        juce::BigInteger outputs;
-        juce::BigInteger inputs;
-    };
 
     /** Every pad takes device input 0/1, every track is an armed audio track on the same
         inputs, and every pad sends to both send buses.

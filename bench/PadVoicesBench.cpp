@@ -1,0 +1,185 @@
+// How many pad voices one core renders in real time at 48 kHz and 128-frame
+// blocks ("voicesPerCore" = voices / share of the deadline used), for plain
+// one-shots, looped voices pitched up a fifth, and voices through the heavier
+// MARL character engine; and one block through a master chain of 32 mixed
+// internal inserts ("percentOfDeadline").
+#include "audio/EngineInsertChainState.h"
+#include "audio/PadAuditionEngine.h"
+#include "bench/BenchAudioDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+using namespace qo::audio;
+
+namespace
+{
+    using qo::bench::BenchDevice;
+    constexpr double sampleRate = qo::bench::benchSampleRate;
+    constexpr int blockSize = 128;
+
+    enum class VoiceKind
+    {
+        oneShot,
+        loopedPitched,
+        marlCharacter,
+    };
+
+    /** Ten seconds of a stereo sine: no voice runs out while it is measured. */
+    std::shared_ptr<const juce::AudioBuffer<float>> sineSample()
+    {
+        auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, static_cast<int> (sampleRate) * 10);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int frame = 0; frame < buffer->getNumSamples(); ++frame)
+                buffer->setSample (channel, frame,
+                                   0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) frame
+                                                    / (float) sampleRate));
+
+        return buffer;
+    }
+
+    PadPlaybackSettings settingsFor (int pad, VoiceKind kind, std::shared_ptr<const juce::AudioBuffer<float>> sample)
+    {
+        PadPlaybackSettings settings;
+        settings.valid = true;
+        settings.padTrackId = qo::domain::PadTrackId::fromGroupAndPad (static_cast<std::uint16_t> (pad / 16 + 1),
+                                                                      static_cast<std::uint16_t> (pad % 16 + 1));
+        settings.sourceSampleRate = sampleRate;
+        settings.regionLengthFrames = sample->getNumSamples();
+        settings.sample = std::move (sample);
+        settings.voice.maxVoices = 64;
+
+        if (kind == VoiceKind::loopedPitched)
+        {
+            settings.loop.loopActive = true;
+            settings.loop.loopStartNormalized = 0.1;
+            settings.loop.loopEndNormalized = 0.6;
+            settings.loop.crossfadeSeconds = 0.05;
+            settings.pitchSemitones = 7;
+        }
+
+        if (kind == VoiceKind::marlCharacter)
+            settings.character.characterMode = qo::domain::CharacterMode::marl;
+
+        return settings;
+    }
+
+    /** Runs blocks and reports the share of the deadline they used. */
+    template <typename Prepare>
+    void measure (benchmark::State& state, int inputChannels, Prepare&& prepare, double voices)
+    {
+        auto engine = std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions { 1, 0 });
+        BenchDevice device (blockSize, inputChannels);
+        engine->audioDeviceAboutToStart (&device);
+        prepare (*engine);
+
+        juce::AudioBuffer<float> inputs (2, blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (inputs.getWritePointer (channel), 0.25f, blockSize);
+
+        juce::AudioBuffer<float> outputs (2, blockSize);
+        const juce::AudioIODeviceCallbackContext context {};
+        double busySeconds = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            engine->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), inputChannels,
+                                                      outputs.getArrayOfWritePointers(), 2, blockSize, context);
+            busySeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            benchmark::DoNotOptimize (outputs.getReadPointer (0)[blockSize - 1]);
+        }
+
+        const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+        const auto share = audioSeconds > 0.0 ? busySeconds / audioSeconds : 0.0;
+        state.counters["percentOfDeadline"] = 100.0 * share;
+
+        if (voices > 0.0)
+        {
+            state.counters["voices"] = voices;
+            state.counters["voicesPerCore"] = share > 0.0 ? voices / share : 0.0;
+        }
+
+        engine->audioDeviceStopped();
+    }
+
+    void voices (benchmark::State& state, VoiceKind kind)
+    {
+        const auto count = static_cast<int> (state.range (0));
+        const auto sample = sineSample();
+
+        measure (
+            state, 0,
+            [&] (PadAuditionEngine& engine)
+            {
+                // Spread over the pads, as many as the pool holds.
+                for (int voice = 0; voice < count; ++voice)
+                {
+                    PadTrigger trigger;
+                    trigger.voiceKey = voice + 1;
+                    trigger.note = kind == VoiceKind::loopedPitched ? 67 : 60;
+                    engine.postPadNoteOn (settingsFor (voice % 128, kind, sample), trigger);
+                }
+            },
+            count);
+    }
+
+    qo::runtime::EngineInsertSlot internalSlot (int index, qo::domain::InsertEffectType type)
+    {
+        qo::runtime::EngineInsertSlot slot;
+        slot.used = 1;
+        slot.insertId = "bench-" + std::to_string (index);
+        slot.effectType = type;
+        slot.parameters = { 0.7f, 0.6f, 0.5f, 0.4f, 0.5f };
+        slot.globalIndex = index;
+        slot.identityKey = qo::runtime::internalInsertIdentityKey (slot.insertId);
+        return slot;
+    }
+} // namespace
+
+static void plainOneShotVoices (benchmark::State& state)
+{
+    voices (state, VoiceKind::oneShot);
+}
+BENCHMARK (plainOneShotVoices)->Arg (16)->Arg (64)->Arg (256);
+
+static void loopedPitchedVoices (benchmark::State& state)
+{
+    voices (state, VoiceKind::loopedPitched);
+}
+BENCHMARK (loopedPitchedVoices)->Arg (16)->Arg (64)->Arg (256);
+
+static void marlCharacterVoices (benchmark::State& state)
+{
+    voices (state, VoiceKind::marlCharacter);
+}
+BENCHMARK (marlCharacterVoices)->Arg (16)->Arg (64)->Arg (256);
+
+static void masterChainOf32InternalInserts (benchmark::State& state)
+{
+    using qo::domain::InsertEffectType;
+    const InsertEffectType types[] = { InsertEffectType::filterLowPass, InsertEffectType::eqLow,
+                                       InsertEffectType::comp,          InsertEffectType::delay,
+                                       InsertEffectType::phaser,        InsertEffectType::reverb,
+                                       InsertEffectType::eqHigh,        InsertEffectType::limit };
+
+    measure (
+        state, 2,
+        [&] (PadAuditionEngine& engine)
+        {
+            auto mix = std::make_unique<EngineMixState>();
+            mix->pads[0].audioInputFirstChannel = 0;
+
+            for (int index = 0; index < 32; ++index)
+                mix->master.insertChain.slots[static_cast<std::size_t> (mix->master.insertChain.count++)] =
+                    internalSlot (index, types[index % 8]);
+
+            engine.publishMixState (*mix, false);
+        },
+        0.0);
+}
+BENCHMARK (masterChainOf32InternalInserts);
