@@ -99,10 +99,10 @@ namespace
         if (! insert.isInternalEffect())
             return;
 
-        const auto spec = insertEffectParameterSpec (insert.type);
-        for (int index = 0; index < insertEffectParameterSlots && index < spec.parameterCount; ++index)
+        const auto parameterSpec = insertEffectParameterSpec (insert.type);
+        for (int index = 0; index < insertEffectParameterSlots && index < parameterSpec.parameterCount; ++index)
         {
-            const auto& parameter = spec.parameters[static_cast<std::size_t> (index)];
+            const auto& parameter = parameterSpec.parameters[static_cast<std::size_t> (index)];
             add (list, { insertParameterParameterId (insert.id, index),
                          effectName + " " + std::string (parameter.name), "", V::continuous, 0.0, 1.0,
                          static_cast<double> (parameter.defaultValue) });

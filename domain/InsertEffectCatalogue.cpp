@@ -12,13 +12,13 @@ namespace
     {
         std::string_view id;
         std::string_view label;
-        InsertEffectParameterSpec spec;
+        InsertEffectParameterSpec parameterSpec;
     };
 
     using T = InsertEffectType;
 
     // The count follows from the list, so a table row cannot disagree with itself.
-    constexpr InsertEffectParameterSpec spec (std::initializer_list<InsertEffectParameterInfo> parameters)
+    constexpr InsertEffectParameterSpec parameterSpec (std::initializer_list<InsertEffectParameterInfo> parameters)
     {
         InsertEffectParameterSpec result;
         result.parameterCount = static_cast<std::int32_t> (parameters.size());
@@ -30,39 +30,39 @@ namespace
 
     // Indexed by the type's value. The neutral value of every type is its parameter 0 default.
     constexpr std::array<CatalogueEntry, insertEffectTypeCount> catalogue { {
-        { "pitch", "Pitch", spec ({ { "Amount", 0.5f } }) },
+        { "pitch", "Pitch", parameterSpec ({ { "Amount", 0.5f } }) },
         { "reverb", "Reverb",
-          spec ({ { "Mix", 0.0f }, { "Size", 0.5f }, { "Damping", 0.45f }, { "Width", 1.0f } }) },
-        { "delay", "Delay", spec ({ { "Mix", 0.0f }, { "Time", 0.5f }, { "Feedback", 0.4f } }) },
+          parameterSpec ({ { "Mix", 0.0f }, { "Size", 0.5f }, { "Damping", 0.45f }, { "Width", 1.0f } }) },
+        { "delay", "Delay", parameterSpec ({ { "Mix", 0.0f }, { "Time", 0.5f }, { "Feedback", 0.4f } }) },
         { "filter-low-pass", "Filter Low Pass",
-          spec ({ { "Cutoff", 1.0f }, { "Resonance", 0.0f }, { "Drive", 0.0f } }) },
-        { "filter-band-pass", "Filter Band Pass", spec ({ { "Cutoff", 0.0f }, { "Resonance", 0.0f } }) },
-        { "ring-mod", "Ring Mod", spec ({ { "Freq", 0.0f }, { "Mix", 0.5f } }) },
+          parameterSpec ({ { "Cutoff", 1.0f }, { "Resonance", 0.0f }, { "Drive", 0.0f } }) },
+        { "filter-band-pass", "Filter Band Pass", parameterSpec ({ { "Cutoff", 0.0f }, { "Resonance", 0.0f } }) },
+        { "ring-mod", "Ring Mod", parameterSpec ({ { "Freq", 0.0f }, { "Mix", 0.5f } }) },
         { "comp", "Comp",
-          spec ({ { "Threshold", 0.0f }, { "Ratio", 0.3f }, { "Attack", 0.2f },
+          parameterSpec ({ { "Threshold", 0.0f }, { "Ratio", 0.3f }, { "Attack", 0.2f },
                   { "Release", 0.3f }, { "Gain", 0.0f } }) },
-        { "limit", "Limit", spec ({ { "Ceiling", 0.0f }, { "Release", 0.32f }, { "Gain", 0.0f } }) },
-        { "eq-low", "EQ L", spec ({ { "Gain", 0.5f }, { "Freq", 0.5f }, { "Q", 0.24f } }) },
-        { "eq-mid", "EQ M", spec ({ { "Gain", 0.5f }, { "Freq", 0.5f }, { "Q", 0.29f } }) },
-        { "eq-high", "EQ H", spec ({ { "Gain", 0.5f }, { "Freq", 0.5f }, { "Q", 0.24f } }) },
-        { "pitch-free", "Pitch Free", spec ({ { "Amount", 0.5f } }) },
-        { "time-stretch", "TimeStretch", spec ({ { "Amount", 0.5f } }) },
-        { "filter-high-pass", "Filter High Pass", spec ({ { "Cutoff", 0.0f }, { "Resonance", 0.0f } }) },
-        { "flanger", "Flanger", spec ({ { "Amount", 0.0f }, { "Mix", 0.5f } }) },
-        { "phaser", "Phaser", spec ({ { "Amount", 0.0f }, { "Mix", 0.5f } }) },
+        { "limit", "Limit", parameterSpec ({ { "Ceiling", 0.0f }, { "Release", 0.32f }, { "Gain", 0.0f } }) },
+        { "eq-low", "EQ L", parameterSpec ({ { "Gain", 0.5f }, { "Freq", 0.5f }, { "Q", 0.24f } }) },
+        { "eq-mid", "EQ M", parameterSpec ({ { "Gain", 0.5f }, { "Freq", 0.5f }, { "Q", 0.29f } }) },
+        { "eq-high", "EQ H", parameterSpec ({ { "Gain", 0.5f }, { "Freq", 0.5f }, { "Q", 0.24f } }) },
+        { "pitch-free", "Pitch Free", parameterSpec ({ { "Amount", 0.5f } }) },
+        { "time-stretch", "TimeStretch", parameterSpec ({ { "Amount", 0.5f } }) },
+        { "filter-high-pass", "Filter High Pass", parameterSpec ({ { "Cutoff", 0.0f }, { "Resonance", 0.0f } }) },
+        { "flanger", "Flanger", parameterSpec ({ { "Amount", 0.0f }, { "Mix", 0.5f } }) },
+        { "phaser", "Phaser", parameterSpec ({ { "Amount", 0.0f }, { "Mix", 0.5f } }) },
         { "tape-delay", "Tape Delay",
-          spec ({ { "Mix", 0.0f }, { "Time", 0.45f }, { "Feedback", 0.45f },
+          parameterSpec ({ { "Mix", 0.0f }, { "Time", 0.45f }, { "Feedback", 0.45f },
                   { "Tone", 0.5f }, { "Flutter", 0.35f } }) },
         { "vinyl-sim", "Vinyl Sim",
-          spec ({ { "Amount", 0.0f }, { "Noise", 0.5f }, { "Wow", 0.4f }, { "Tone", 0.5f } }) },
-        { "stutter", "Stutter", spec ({ { "Amount", 0.0f } }) },
+          parameterSpec ({ { "Amount", 0.0f }, { "Noise", 0.5f }, { "Wow", 0.4f }, { "Tone", 0.5f } }) },
+        { "stutter", "Stutter", parameterSpec ({ { "Amount", 0.0f } }) },
         { "drum-compressor", "Drum Compressor",
-          spec ({ { "Threshold", 0.55f }, { "Ratio", 0.1f }, { "Attack", 0.22f },
+          parameterSpec ({ { "Threshold", 0.55f }, { "Ratio", 0.1f }, { "Attack", 0.22f },
                   { "Release", 0.42f }, { "Gain", 0.35f } }) },
     } };
 
     // What a type value outside the table reads as.
-    constexpr CatalogueEntry unknownTypeEntry { "delay", "Delay", spec ({ { "Amount", 0.0f } }) };
+    constexpr CatalogueEntry unknownTypeEntry { "delay", "Delay", parameterSpec ({ { "Amount", 0.0f } }) };
 
     constexpr std::array<InsertEffectType, availableInsertEffectTypeCount> offeredTypes {
         T::filterLowPass, T::filterHighPass, T::filterBandPass, T::eqLow,     T::eqMid,   T::eqHigh,
@@ -109,12 +109,12 @@ std::optional<InsertEffectType> parseInsertEffectTypeId (std::string_view text) 
 
 InsertEffectParameterSpec insertEffectParameterSpec (InsertEffectType type) noexcept
 {
-    return entryFor (type).spec;
+    return entryFor (type).parameterSpec;
 }
 
 std::array<float, insertEffectParameterSlots> defaultInsertEffectParameters (InsertEffectType type) noexcept
 {
-    const auto& typeSpec = entryFor (type).spec;
+    const auto& typeSpec = entryFor (type).parameterSpec;
     std::array<float, insertEffectParameterSlots> values {};
     const auto count = static_cast<std::size_t> (std::clamp (typeSpec.parameterCount, 0, insertEffectParameterSlots));
     for (std::size_t index = 0; index < count; ++index)
@@ -124,7 +124,7 @@ std::array<float, insertEffectParameterSlots> defaultInsertEffectParameters (Ins
 
 float insertEffectNeutralAmount (InsertEffectType type) noexcept
 {
-    return entryFor (type).spec.parameters[0].defaultValue;
+    return entryFor (type).parameterSpec.parameters[0].defaultValue;
 }
 
 bool isInsertEffectAtNeutral (InsertEffectType type, float value) noexcept

@@ -64,19 +64,19 @@ TEST (InsertEffectCatalogue, EveryTypeHasItsIdLabelAndParameters)
         EXPECT_EQ (isAvailableInsertEffectType (type), c.offered) << c.id;
         EXPECT_EQ (parseInsertEffectTypeId (c.id), type);
 
-        const auto spec = insertEffectParameterSpec (type);
-        ASSERT_EQ (spec.parameterCount, static_cast<std::int32_t> (c.parameters.size())) << c.id;
-        for (std::size_t index = 0; index < spec.parameters.size(); ++index)
+        const auto parameterSpec = insertEffectParameterSpec (type);
+        ASSERT_EQ (parameterSpec.parameterCount, static_cast<std::int32_t> (c.parameters.size())) << c.id;
+        for (std::size_t index = 0; index < parameterSpec.parameters.size(); ++index)
         {
             if (index < c.parameters.size())
             {
-                EXPECT_EQ (spec.parameters[index].name, c.parameters[index].first) << c.id << " " << index;
-                EXPECT_EQ (spec.parameters[index].defaultValue, c.parameters[index].second) << c.id << " " << index;
+                EXPECT_EQ (parameterSpec.parameters[index].name, c.parameters[index].first) << c.id << " " << index;
+                EXPECT_EQ (parameterSpec.parameters[index].defaultValue, c.parameters[index].second) << c.id << " " << index;
             }
             else
             {
-                EXPECT_TRUE (spec.parameters[index].name.empty()) << c.id << " " << index;
-                EXPECT_EQ (spec.parameters[index].defaultValue, 0.0f) << c.id << " " << index;
+                EXPECT_TRUE (parameterSpec.parameters[index].name.empty()) << c.id << " " << index;
+                EXPECT_EQ (parameterSpec.parameters[index].defaultValue, 0.0f) << c.id << " " << index;
             }
         }
         EXPECT_EQ (insertEffectNeutralAmount (type), c.parameters.front().second) << c.id;
@@ -116,10 +116,10 @@ TEST (InsertEffectCatalogue, ValuesBeyondTheTableReadAsAnOneParameterDelay)
         EXPECT_EQ (insertEffectTypeId (type), "delay");
         EXPECT_EQ (insertEffectTypeLabel (type), "Delay");
         EXPECT_FALSE (isAvailableInsertEffectType (type));
-        const auto spec = insertEffectParameterSpec (type);
-        EXPECT_EQ (spec.parameterCount, 1);
-        EXPECT_EQ (spec.parameters[0].name, "Amount");
-        EXPECT_EQ (spec.parameters[0].defaultValue, 0.0f);
+        const auto parameterSpec = insertEffectParameterSpec (type);
+        EXPECT_EQ (parameterSpec.parameterCount, 1);
+        EXPECT_EQ (parameterSpec.parameters[0].name, "Amount");
+        EXPECT_EQ (parameterSpec.parameters[0].defaultValue, 0.0f);
         EXPECT_EQ (insertEffectNeutralAmount (type), 0.0f);
         EXPECT_EQ (defaultInsertEffectParameters (type), (std::array<float, 5> { 0, 0, 0, 0, 0 }));
     }
