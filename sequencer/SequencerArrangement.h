@@ -299,6 +299,8 @@ private:
 private:
     friend struct SequencerArrangementTestAccess;
 
+    /** Sets one flag of an audio clip; false (and no revision) when it already has the value. */
+    bool setAudioClipFlag (std::uint64_t audioClipId, bool AudioClip::*flag, bool value);
     PadClip* padClipById (std::uint64_t clipId) noexcept;
     SequenceBlock* sequenceBlockById (std::uint64_t blockId) noexcept;
     LocalPadPhrase* localPadPhraseById (std::uint64_t localPhraseId) noexcept;

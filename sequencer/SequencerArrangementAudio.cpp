@@ -417,40 +417,31 @@ bool SequencerArrangement::setAudioClipGainDb (std::uint64_t audioClipId, float 
     return true;
 }
 
-bool SequencerArrangement::setAudioClipReverse (std::uint64_t audioClipId, bool reverse)
+bool SequencerArrangement::setAudioClipFlag (std::uint64_t audioClipId, bool AudioClip::*flag, bool value)
 {
     auto* clip = audioClipById (audioClipId);
 
-    if (clip == nullptr || clip->reverse == reverse)
+    if (clip == nullptr || clip->*flag == value)
         return false;
 
-    clip->reverse = reverse;
+    clip->*flag = value;
     incrementRevision();
     return true;
+}
+
+bool SequencerArrangement::setAudioClipReverse (std::uint64_t audioClipId, bool reverse)
+{
+    return setAudioClipFlag (audioClipId, &AudioClip::reverse, reverse);
 }
 
 bool SequencerArrangement::setAudioClipHoldTempo (std::uint64_t audioClipId, bool holdTempo)
 {
-    auto* clip = audioClipById (audioClipId);
-
-    if (clip == nullptr || clip->holdTempo == holdTempo)
-        return false;
-
-    clip->holdTempo = holdTempo;
-    incrementRevision();
-    return true;
+    return setAudioClipFlag (audioClipId, &AudioClip::holdTempo, holdTempo);
 }
 
 bool SequencerArrangement::setAudioClipMuted (std::uint64_t audioClipId, bool muted)
 {
-    auto* clip = audioClipById (audioClipId);
-
-    if (clip == nullptr || clip->muted == muted)
-        return false;
-
-    clip->muted = muted;
-    incrementRevision();
-    return true;
+    return setAudioClipFlag (audioClipId, &AudioClip::muted, muted);
 }
 
 bool SequencerArrangement::splitAudioClip (std::uint64_t audioClipId, Tick splitTick, std::int64_t splitSample,
