@@ -4,7 +4,7 @@
 // every pad and every audio track carries a constant through its channel
 // strip, sends, group and master.
 #include "audio/PadAuditionEngine.h"
-#include "bench/BenchAudioDevice.h"
+#include "tests/audio/FakeAudioDevice.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -16,8 +16,7 @@ using namespace qo::audio;
 
 namespace
 {
-    using qo::bench::BenchDevice;
-    constexpr double sampleRate = qo::bench::benchSampleRate;
+    constexpr double sampleRate = 48000.0;
 
 
     /** Every pad takes device input 0/1, every track is an armed audio track on the same
@@ -55,7 +54,7 @@ namespace
     {
         const auto blockSize = static_cast<int> (state.range (0));
         auto engine = std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions { 1, 0 });
-        BenchDevice device (blockSize, full ? 2 : 0);
+        qo::test::FakeAudioDevice device (sampleRate, blockSize, 2, full ? 2 : 0);
         engine->audioDeviceAboutToStart (&device);
 
         if (full)

@@ -5,7 +5,7 @@
 // internal inserts ("percentOfDeadline").
 #include "audio/EngineInsertChainState.h"
 #include "audio/PadAuditionEngine.h"
-#include "bench/BenchAudioDevice.h"
+#include "tests/audio/FakeAudioDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +17,7 @@ using namespace qo::audio;
 
 namespace
 {
-    using qo::bench::BenchDevice;
-    constexpr double sampleRate = qo::bench::benchSampleRate;
+    constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 128;
 
     enum class VoiceKind
@@ -73,7 +72,7 @@ namespace
     void measure (benchmark::State& state, int inputChannels, Prepare&& prepare, double voices)
     {
         auto engine = std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions { 1, 0 });
-        BenchDevice device (blockSize, inputChannels);
+        qo::test::FakeAudioDevice device (sampleRate, blockSize, 2, inputChannels);
         engine->audioDeviceAboutToStart (&device);
         prepare (*engine);
 
