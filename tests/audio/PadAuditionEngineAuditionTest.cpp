@@ -1,4 +1,5 @@
 #include "audio/PadAuditionEngine.h"
+#include "tests/audio/PreparedEngineTest.h"
 
 #include "tests/audio/FakeAudioDevice.h"
 #include "tests/audio/FakeExternalPluginInsertProcessor.h"
@@ -17,17 +18,8 @@ namespace
     using test::CallbackBuffers;
     using test::runDeviceCallback;
 
-    constexpr int block = 128;
     constexpr int fileFrames = 2000;
 
-    domain::ExternalPluginInsertState completePlugin()
-    {
-        domain::ExternalPluginInsertState plugin;
-        plugin.name = "Synth";
-        plugin.formatName = "VST3";
-        plugin.identifier = "synth-id";
-        return plugin;
-    }
 
     juce::File sampleFile (const juce::String& name)
     {
@@ -43,27 +35,8 @@ namespace
         return source;
     }
 
-    class PadAuditionEngineAuditionTest : public ::testing::Test
+    class PadAuditionEngineAuditionTest : public test::PreparedEngineTest
     {
-    protected:
-        PadAuditionEngineAuditionTest()
-        {
-            engine->setExternalPluginProcessor (&host);
-            engine->audioDeviceAboutToStart (&device);
-        }
-
-        ~PadAuditionEngineAuditionTest() override { engine->audioDeviceStopped(); }
-
-        void renderBlock()
-        {
-            test::ScopedRealtimeThread rendering;
-            runDeviceCallback (*engine, nullptr, outputs, block);
-        }
-
-        test::FakeExternalPluginInsertProcessor host;
-        test::FakeAudioDevice device { 48000.0, block, 2 };
-        std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>();
-        CallbackBuffers outputs { 2, block };
     };
 } // namespace
 
@@ -152,7 +125,7 @@ TEST_F (PadAuditionEngineAuditionTest, PluginPadIsPreparedBeforeItIsStored)
 {
     PadPlaybackSource source;
     source.padTrackId = domain::PadTrackId::fromGroupAndPad (1, 1);
-    source.instrumentPlugin = completePlugin();
+    source.instrumentPlugin = test::completeTestPlugin();
 
     ASSERT_TRUE (engine->updatePadPlaybackSettings (0, source));
     ASSERT_EQ (host.preparedInstruments.size(), 1u);
@@ -197,7 +170,7 @@ TEST_F (PadAuditionEngineAuditionTest, AuditionResults)
         { "MIDI instrument without output",
           [] (PadPlaybackSource& s) { s.midiInstrument = domain::MidiInstrumentSource {}; },
           PadAuditionEngine::auditionMissingFile },
-        { "complete plug-in", [] (PadPlaybackSource& s) { s.instrumentPlugin = completePlugin(); },
+        { "complete plug-in", [] (PadPlaybackSource& s) { s.instrumentPlugin = test::completeTestPlugin(); },
           PadAuditionEngine::auditionPosted },
     };
 

@@ -1,4 +1,5 @@
 #include "audio/PadAuditionEngine.h"
+#include "tests/audio/PreparedEngineTest.h"
 
 #include "tests/audio/FakeAudioDevice.h"
 #include "tests/audio/FakeExternalPluginInsertProcessor.h"
@@ -17,38 +18,11 @@ namespace
     using test::CallbackBuffers;
     using test::runDeviceCallback;
 
-    constexpr int block = 128;
 
-    domain::ExternalPluginInsertState completePlugin()
-    {
-        domain::ExternalPluginInsertState plugin;
-        plugin.name = "Synth";
-        plugin.formatName = "VST3";
-        plugin.identifier = "synth-id";
-        return plugin;
-    }
 
-    class PadAuditionEngineCommandsTest : public ::testing::Test
+    class PadAuditionEngineCommandsTest : public test::PreparedEngineTest
     {
     protected:
-        PadAuditionEngineCommandsTest()
-        {
-            engine->setExternalPluginProcessor (&host);
-            engine->audioDeviceAboutToStart (&device);
-        }
-
-        ~PadAuditionEngineCommandsTest() override { engine->audioDeviceStopped(); }
-
-        void renderBlock()
-        {
-            test::ScopedRealtimeThread rendering;
-            runDeviceCallback (*engine, nullptr, outputs, block);
-        }
-
-        test::FakeExternalPluginInsertProcessor host;
-        test::FakeAudioDevice device { 48000.0, block, 2 };
-        std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>();
-        CallbackBuffers outputs { 2, block };
         const domain::PadTrackId pad = domain::PadTrackId::fromGroupAndPad (1, 3);
     };
 } // namespace
@@ -191,7 +165,7 @@ TEST_F (PadAuditionEngineCommandsTest, ReleaseAllWithAFullQueueFallsBackToTheFla
 
 TEST_F (PadAuditionEngineCommandsTest, InstrumentNoteOnRefusesIncompleteRequests)
 {
-    auto incomplete = completePlugin();
+    auto incomplete = test::completeTestPlugin();
     incomplete.identifier.clear();
     const std::string tooLong (EngineCommandText::capacity + 1, 'k');
 
@@ -205,11 +179,11 @@ TEST_F (PadAuditionEngineCommandsTest, InstrumentNoteOnRefusesIncompleteRequests
     };
 
     const Case cases[] = {
-        { "track id 0", 0, "instrument-track:1", completePlugin(), true },
-        { "empty key", 1, "", completePlugin(), true },
+        { "track id 0", 0, "instrument-track:1", test::completeTestPlugin(), true },
+        { "empty key", 1, "", test::completeTestPlugin(), true },
         { "incomplete plug-in", 1, "instrument-track:1", incomplete, true },
-        { "no processor", 1, "instrument-track:1", completePlugin(), false },
-        { "key too long", 1, tooLong, completePlugin(), true },
+        { "no processor", 1, "instrument-track:1", test::completeTestPlugin(), false },
+        { "key too long", 1, tooLong, test::completeTestPlugin(), true },
     };
 
     for (const auto& c : cases)
@@ -224,7 +198,7 @@ TEST_F (PadAuditionEngineCommandsTest, InstrumentNoteOnRefusesIncompleteRequests
 
 TEST_F (PadAuditionEngineCommandsTest, InstrumentNoteOnPreparesTheInstrumentBeforePosting)
 {
-    EXPECT_TRUE (engine->instrumentNoteOn (4, "instrument-track:4", completePlugin(), 200, 0, 760));
+    EXPECT_TRUE (engine->instrumentNoteOn (4, "instrument-track:4", test::completeTestPlugin(), 200, 0, 760));
 
     ASSERT_EQ (host.preparedInstruments.size(), 1u);
     EXPECT_EQ (host.preparedInstruments[0].key, "instrument-track:4");
