@@ -108,6 +108,7 @@ void EngineMixer::prepareBuffers (int channels, int blockSize)
     resize (sendBBus);
     resize (masterBus);
     resize (scratchBus);
+    resize (previewBus);
 
     const auto prepareLine = [channels, blockSize] (LatencyDelayLine& line) { line.prepare (channels, blockSize); };
     std::for_each (padDelays.begin(), padDelays.end(), prepareLine);
@@ -120,7 +121,7 @@ void EngineMixer::prepareBuffers (int channels, int blockSize)
     padWritten.fill (false);
     groupWritten.fill (false);
     trackWritten.fill (false);
-    sendAWritten = sendBWritten = masterWritten = false;
+    sendAWritten = sendBWritten = masterWritten = previewWritten = false;
     padReceived.fill (false);
     trackReceived.fill (false);
 

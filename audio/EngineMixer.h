@@ -148,6 +148,12 @@ public:
     bool padReceivedAudio (int pad) const noexcept;
     bool trackReceivedAudio (int track) const noexcept;
 
+    /** Rendering thread: the bus of voices that belong to no pad (the sample browser's
+        preview). It bypasses the pad and group strips and joins the master bus.
+    */
+    juce::AudioBuffer<float>& getPreviewBus() noexcept { return previewBus; }
+    void markPreviewReceivedAudio() noexcept { previewWritten = previewBus.getNumChannels() > 0; }
+
     /** Rendering thread: once per scheduling segment, after the voices of the segment. */
     void processPadChannels (int startSample, int numSamples, EngineMeterSnapshot& peaks) noexcept;
 
@@ -262,6 +268,7 @@ private:
     juce::AudioBuffer<float> sendBBus;
     juce::AudioBuffer<float> masterBus;
     juce::AudioBuffer<float> scratchBus;
+    juce::AudioBuffer<float> previewBus;
 
     std::array<bool, padCount> padWritten {};
     std::array<bool, groupCount> groupWritten {};
@@ -269,6 +276,7 @@ private:
     bool sendAWritten = false;
     bool sendBWritten = false;
     bool masterWritten = false;
+    bool previewWritten = false;
     std::array<bool, padCount> padReceived {};
     std::array<bool, trackCount> trackReceived {};
 

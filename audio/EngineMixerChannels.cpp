@@ -110,6 +110,7 @@ void EngineMixer::beginBlock() noexcept
 
     clearIfWritten (sendABus, sendAWritten);
     clearIfWritten (sendBBus, sendBWritten);
+    clearIfWritten (previewBus, previewWritten);
     masterBus.clear();
     masterWritten = false;
 
@@ -434,6 +435,12 @@ void EngineMixer::processBusesAndMaster (juce::AudioBuffer<float>& output, int n
             addInto (masterBus, scratchBus, numSamples);
             masterWritten = true;
         }
+    }
+
+    if (previewWritten)
+    {
+        addInto (masterBus, previewBus, numSamples);
+        masterWritten = true;
     }
 
     struct SendReturn

@@ -82,7 +82,15 @@ void EngineTransport::requestPlay() noexcept
 }
 
 void EngineTransport::requestPlayFromTick (Tick tick) noexcept { postRequest (TransportCommandKind::playFromTick, tick); }
-void EngineTransport::requestPause() noexcept { postRequest (TransportCommandKind::pause, 0); }
+void EngineTransport::requestPause() noexcept
+{
+    // The slot holds one request: a pause right after a locate must not lose
+    // where the locate pointed.
+    if (commandKind.load (std::memory_order_relaxed) == static_cast<std::int32_t> (TransportCommandKind::locate))
+        postRequest (TransportCommandKind::pauseAtTick, commandTick.load (std::memory_order_relaxed));
+    else
+        postRequest (TransportCommandKind::pause, 0);
+}
 void EngineTransport::requestStop() noexcept { postRequest (TransportCommandKind::stop, 0); }
 void EngineTransport::requestLocate (Tick tick) noexcept { postRequest (TransportCommandKind::locate, tick); }
 
@@ -177,6 +185,12 @@ void EngineTransport::applyRequest (std::int32_t kind, Tick tick) noexcept
             ++locateGeneration;
             break;
 
+        case TransportCommandKind::pauseAtTick:
+            running = false;
+            positionTicks = target;
+            ++locateGeneration;
+            break;
+
         case TransportCommandKind::stop:
             running = false;
             positionTicks = 0.0;
@@ -191,6 +205,14 @@ void EngineTransport::applyRequest (std::int32_t kind, Tick tick) noexcept
         default:
             break;
     }
+}
+
+void EngineTransport::playFromTickNow (Tick tick) noexcept
+{
+    // A request still waiting in the slot (a stop posted meanwhile) stays there
+    // and wins at the next block.
+    applyRequest (static_cast<std::int32_t> (TransportCommandKind::playFromTick), tick);
+    publishCopies();
 }
 
 void EngineTransport::publishCopies() noexcept

@@ -18,6 +18,8 @@ enum class TransportCommandKind : std::int32_t
     pause = 3,
     stop = 4,
     locate = 6,
+    /** A pause that follows a locate not yet applied: stops at the located tick. */
+    pauseAtTick = 7,
 };
 
 /**
@@ -110,6 +112,13 @@ public:
         publishes the plain copies.
     */
     BlockTiming advanceBlock (int numSamples) noexcept;
+
+    /** Rendering thread: plays from `tick` (negative gives 0) at once, as an applied
+        play-from-tick request would. The count-in uses it when it ends; going
+        through the request slot would make the rendering thread a second writer
+        of a slot that has room for one.
+    */
+    void playFromTickNow (sequencer::Tick tick) noexcept;
 
     /** Rendering thread, at the start of a block: now + the block's duration at
         the given rate, and a window of max(3 x duration, 0.08 s).

@@ -43,6 +43,7 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
       voicePoolSize (resolveVoicePoolSize (engineOptions)),
       transport (clock),
       mixer (std::make_unique<EngineMixer>()),
+      instrumentNotes (std::make_unique<InstrumentNoteBook>()),
       commandQueue (std::make_unique<CommandQueue>()),
       postedPadSettings (std::make_unique<std::array<PadPlaybackSettings, commandQueueCapacity>>()),
       padSampleCache (std::make_unique<PadSampleCache>()),
@@ -50,18 +51,20 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
       voices (std::make_unique<PadVoice[]> (static_cast<std::size_t> (voicePoolSize))),
       padStatuses (std::make_unique<PadPlaybackStatusBoard>())
 {
+    scratchSchedule = std::make_unique<PlaybackSchedule>();
+    inputCapture = std::make_unique<InputCapture>();
+    timelineAudioPublisher = std::make_unique<TimelineAudioPublisher>();
+    timelineAudioRenderer = std::make_unique<TimelineAudioRenderer>();
+    scheduleBuffer = std::make_unique<ScheduleTripleBuffer>();
     activeVoices.reserve (static_cast<std::size_t> (voicePoolSize));
 
     patternEngine.setListener (this);
 
-    // A project always has a sequence to play: sequence 1, else the first one,
-    // else a new "SEQUENCE 1".
-    if (sequenceEngine.containsSequence (1))
-        activeSequenceNumber = 1;
-    else if (sequenceEngine.sequenceCount() > 0)
-        activeSequenceNumber = sequenceEngine.sequenceNumberAt (0);
-    else
-        activeSequenceNumber = sequenceEngine.createSequence ("SEQUENCE 1");
+    // A project always has a sequence to play. Nothing sounds yet, so the
+    // target is set without the stop command a later change posts.
+    activePlaybackSequenceNumber = ensureDefaultSequence();
+    playbackTargetKind = EnginePlaybackTarget::sequence;
+    rebuildSchedule();
 
     const auto defaultMix = std::make_unique<EngineMixState>();
     mixer->publishMixState (*defaultMix, true);
@@ -80,11 +83,17 @@ void PadAuditionEngine::setExternalPluginProcessor (ExternalPluginInsertProcesso
 {
     pluginProcessor = processor;
     mixer->setExternalPluginProcessor (processor);
+    instrumentNotes->setExternalPluginProcessor (processor);
+}
+
+void PadAuditionEngine::setMidiInstrumentEventCallback (MidiInstrumentEventCallback callback)
+{
+    instrumentNotes->setMidiInstrumentEventCallback (std::move (callback));
 }
 
 void PadAuditionEngine::patternEngineChanged()
 {
-    rebuildPlaybackSchedule();
+    rebuildSchedule();
 }
 
 //==============================================================================
@@ -219,7 +228,7 @@ void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int n
     transport.publishSnapshot (timing, blockEndTimeSeconds, lookAheadWindowSeconds);
 
     if (processAllCommands)
-        captureInputBlock (inputChannelData, numInputChannels, numSamples);
+        captureInputBlock (inputChannelData, numInputChannels, numSamples, timing);
 
     extractBlockEvents (timing);
     scheduleMetronomeClicks (timing);
@@ -309,6 +318,9 @@ void PadAuditionEngine::finishBlock (juce::AudioBuffer<float>& output, int numSa
 bool PadAuditionEngine::isIdle (const BlockTiming& timing, int numInputChannels) const noexcept
 {
     if (timing.playing || blockEventCount > 0 || hasSoundingSources())
+        return false;
+
+    if (inputCapture->isEnabled() || inputCapture->hasStarted())
         return false;
 
     if (numInputChannels > 0 && mixer->hasLiveInput())
@@ -413,6 +425,9 @@ void PadAuditionEngine::releaseAdoptedInputs() noexcept
     mixer->endBlock();
     blockMixState = nullptr;
     releasePadPlaybackSettings();
+
+    timelineAudioPublisher->release();
+    blockTimelineAudio = nullptr;
 }
 
 } // namespace qo::audio

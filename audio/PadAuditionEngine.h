@@ -4,8 +4,17 @@
 #include "audio/EngineCommandQueue.h"
 #include "audio/EngineMeterSnapshot.h"
 #include "audio/EngineMixState.h"
+#include "audio/EnginePlaybackTarget.h"
 #include "audio/EngineTransport.h"
 #include "audio/MixLaws.h"
+#include "audio/InputCapture.h"
+#include "audio/TimelineAudioPublisher.h"
+#include "audio/TimelineAudioRenderer.h"
+#include "audio/InstrumentNoteBook.h"
+#include "audio/MidiInstrumentEventCallback.h"
+#include "audio/ClickVoiceBank.h"
+#include "audio/CountInClock.h"
+#include "audio/MetronomeSettings.h"
 #include "audio/PadPlaybackSettings.h"
 #include "audio/PadPlaybackSettingsExchange.h"
 #include "audio/PadPlaybackSource.h"
@@ -14,10 +23,15 @@
 #include "audio/PadVoice.h"
 #include "audio/PadSampleCache.h"
 #include "audio/PadTrigger.h"
+#include "audio/PlaybackSchedule.h"
+#include "audio/RecordedEventSuppression.h"
+#include "audio/ScheduleTripleBuffer.h"
+#include "audio/ScheduledEvent.h"
 #include "audio/TransportSnapshot.h"
 #include "domain/ExternalPluginInsertState.h"
 #include "domain/PadTrackId.h"
 #include "domain/SamplePlaybackSettings.h"
+#include "sequencer/ArrangementExtent.h"
 #include "sequencer/SequencerArrangement.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -152,6 +166,14 @@ public:
     void setExternalPluginProcessor (ExternalPluginInsertProcessor* processor) noexcept;
     ExternalPluginInsertProcessor* getExternalPluginProcessor() const noexcept { return pluginProcessor; }
 
+    /** Message thread, once at start-up: how notes for external MIDI instrument pads
+        leave the engine. Called on the rendering thread; it must never block.
+    */
+    void setMidiInstrumentEventCallback (MidiInstrumentEventCallback callback);
+
+    /** Rendering side or tests: what plug-in pads, MIDI pads and instrument tracks hold. */
+    const InstrumentNoteBook& getInstrumentNotes() const noexcept { return *instrumentNotes; }
+
     //==============================================================================
     // Sequencer stores (message thread)
 
@@ -162,11 +184,195 @@ public:
     sequencer::SequencerArrangement& getArrangement() noexcept { return arrangement; }
     const sequencer::SequencerArrangement& getArrangement() const noexcept { return arrangement; }
 
-    /** Message thread: the sequence the engine plays when a sequence is the target. */
-    int getActiveSequenceNumber() const noexcept { return activeSequenceNumber; }
-
-    /** Message thread: the pattern store calls it after every edit. */
+    /** Message thread: the pattern store calls it after every edit; rebuilds the schedule. */
     void patternEngineChanged() override;
+
+    //==============================================================================
+    // Playback targets and the schedule (message thread; PadAuditionEngineTargets.cpp)
+
+    /** False when no such pattern. Selecting the current pattern target only rebuilds. */
+    bool selectPatternPlaybackTarget (std::uint64_t patternId);
+    /** False when no such sequence. */
+    bool selectSequencePlaybackTarget (int sequenceNumber);
+    /** The song as sequence blocks (or the timeline when timeline mode is on). False
+        when the arrangement cannot be played; the target is the song all the same.
+    */
+    bool selectSongPlaybackTarget();
+    /** The song as the timeline page builds it; stops what the old target played. */
+    bool selectTimelinePlaybackTarget();
+    /** Every song-timeline edit ends here: the song target in timeline mode, rebuilt. */
+    bool rebuildTimelineSchedule();
+
+    /** An empty preview (for auditioning an audio clip published on its own). */
+    bool beginTimelinePreview();
+    /** Previews one MIDI clip; false (clearing the preview) for an unknown id. */
+    bool previewTimelineItem (std::uint64_t midiClipId);
+    /** Previews up to 512 pad clips; unknown, zero and repeated ids are skipped. */
+    bool previewTimelineItems (const std::uint64_t* padClipIds, int count);
+    /** Forgets the preview list; does not rebuild. */
+    void clearTimelineSelectionPreview();
+
+    void clearPatternPlaybackTarget();
+    void clearSequencePlaybackTarget();
+    void clearPlaybackTarget();
+
+    /** False when no such pattern; rebuilds when a pattern is the target. */
+    bool setActivePlaybackPatternId (std::uint64_t patternId);
+    /** The stored pattern while the store still holds it, else 0. */
+    std::uint64_t getActivePlaybackPatternId() const noexcept;
+    int getActivePlaybackSequenceNumber() const noexcept { return activePlaybackSequenceNumber; }
+    /** Sequence 1, else the first sequence, else a new "SEQUENCE 1", as the target. */
+    bool selectDefaultSequenceTarget();
+
+    EnginePlaybackTarget getPlaybackTarget() const noexcept { return playbackTargetKind; }
+    bool isTimelineMode() const noexcept { return timelineMode; }
+    bool isSelectionPreview() const noexcept { return selectionPreview; }
+    bool isTimelineAudioEnabled() const noexcept { return timelineAudioEnabled.load (std::memory_order_relaxed); }
+
+    /** Removes the pattern with its linked clips and sequence slots; false when the store refuses. */
+    bool deletePattern (std::uint64_t patternId);
+    /** Free linked clips of the pattern's phrases; the first new clip id or 0. Does not rebuild. */
+    std::uint64_t addPatternToArrangement (std::uint64_t patternId, sequencer::Tick startTick,
+                                           sequencer::Tick lengthTicks);
+
+    /** A new or loaded project: stops, clears every store and target, 120 BPM, 4/4,
+        sequence 1 as the target. The custom song loop range stays.
+    */
+    void resetSequencerState();
+
+    //==============================================================================
+    // The sequencer state document (message thread; PadAuditionEngineSequencerState.cpp)
+
+    /** The whole sequencer state: song name, transport, playback choice and the three stores. */
+    juce::var writeSequencerState() const;
+    /** `writeSequencerState` as multi-line JSON text. */
+    std::string serializeSequencerState() const;
+    /**
+        Replaces the sequencer state with the document's. All or nothing: a
+        document that is not an object, has another version than 1 or 2, or a
+        section that cannot be read returns false and leaves the engine as it
+        was. On success the transport is stopped where the document's playhead
+        says and a sequence is the playback target.
+    */
+    bool readSequencerState (const juce::var& document);
+    /** Empty text resets to the empty sequencer; any other text is parsed and read. */
+    bool restoreSequencerState (const std::string& text);
+
+    /** Builds the current target's schedule and publishes it (or publishes nothing). */
+    void rebuildSchedule();
+
+    /**
+        Live recording into a playing pattern: adds the event without the
+        store's own rebuild, keeps the copy in the pass already playing silent
+        (the hit was heard when it was played) and rebuilds. `notBeforeTick`
+        is the transport tick at which the pattern's next pass begins; 0 or
+        less suppresses nothing. The new event id, or 0.
+    */
+    std::uint64_t recordPatternEvent (std::uint64_t patternId, int globalPadIndex, sequencer::Tick startTick,
+                                      const sequencer::PhraseEventSettings& settings, sequencer::Tick notBeforeTick);
+
+    /** Any thread: the largest number of sequencer events one block carried. */
+    int getMaxEventsSeen() const noexcept { return maxEventsSeen.load (std::memory_order_relaxed); }
+
+    /** The published schedule, or null: for inspection by tests and tools. */
+    const PlaybackSchedule* getPublishedSchedule() const noexcept { return scheduleBuffer->peekPublished(); }
+    /** Any thread: sequencer events the block renderer could not take (more than 512 in a block). */
+    std::uint64_t getDroppedEventCount() const noexcept { return scheduleBuffer->getDroppedEventCount(); }
+
+    // Song information for the tool layer.
+    sequencer::ArrangementExtent computeArrangementExtent() const;
+    int getSongEntryCount() const noexcept;
+    bool getSongEntry (int index, sequencer::ArrangementSongEntry& entry) const;
+    std::uint64_t getSongRevision() const noexcept { return songRevision; }
+    const std::string& getSongName() const noexcept { return songName; }
+
+    //==============================================================================
+    // Song loop and time signature (message thread; PadAuditionEngineSongLoop.cpp)
+
+    bool isSongLoopEnabled() const noexcept { return songLoopEnabled; }
+    void setSongLoopEnabled (bool enabled);
+    /** A custom loop region: start at least 0, length at least 6 ticks. */
+    void setSongLoopRange (sequencer::Tick startTick, sequencer::Tick lengthTicks);
+    sequencer::Tick getSongLoopStartTick() const noexcept;
+    /** The custom length, or the song content rounded up to whole 384-tick bars (384 when empty). */
+    sequencer::Tick getSongLoopLengthTicks() const;
+    bool isSongLoopRangeCustom() const noexcept { return songLoopRangeCustom; }
+    /** Enabled, and the playhead was not last placed beyond the loop end. */
+    bool isSongLoopActive() const noexcept { return songLoopEnabled && ! songLoopPastEnd; }
+    bool isSongLoopPastEnd() const noexcept { return songLoopPastEnd; }
+    /** Recomputes the past-end state for a playhead at `tick`; true when it changed. */
+    bool updateLoopPlayheadState (sequencer::Tick tick);
+
+    //==============================================================================
+    // Count-in and metronome (message thread; PadAuditionEngineClicks.cpp)
+
+    /** Count-in clicks are audible; a count-in still runs its full length without them. */
+    void setCountInEnabled (bool enabled);
+    bool isCountInEnabled() const noexcept { return countInEnabled.load (std::memory_order_relaxed); }
+    /** Clamped to 1..64 quarter notes. */
+    void setCountInBeats (int beats);
+    int getCountInBeats() const noexcept { return countInBeats.load (std::memory_order_relaxed); }
+    void setMetronomeEnabled (bool enabled);
+    bool isMetronomeEnabled() const noexcept { return metronomeEnabled.load (std::memory_order_relaxed); }
+    /** Levels are clamped to 0..1. */
+    void setMetronomeSettings (const MetronomeSettings& settings);
+    MetronomeSettings getMetronomeSettings() const noexcept;
+
+    /**
+        Locates to `tick` (at least 0) and clicks the count-in while the
+        transport stays stopped; playback starts at the tick with the block
+        after the last count-in tick. `play`, `pause`, `stop` and
+        `playFromTick` cancel it. Returns the number of beats.
+    */
+    int startCountInFromTick (sequencer::Tick tick);
+    /** Any thread: a count-in is requested or running. */
+    bool isCountInActive() const noexcept { return countIn.isActive(); }
+    /** Any thread: count-in ticks still to run. */
+    sequencer::Tick getCountInLengthTicks() const noexcept { return countIn.getRemainingTicks(); }
+
+    //==============================================================================
+    // Input capture for recording (message thread; PadAuditionEngineInputCapture.cpp)
+
+    /** Arms capture, discarding what the capture buffer still held. The recorder passes true. */
+    void startInputCapture (bool captureOnlyWhilePlaying);
+    /** Stops capturing; what was captured stays readable. */
+    void stopInputCapture();
+    bool hasInputCaptureStarted() const noexcept { return inputCapture->hasStarted(); }
+    /** Transport tick at the start of the first captured block. */
+    sequencer::Tick getInputCaptureStartTick() const noexcept { return inputCapture->getStartTick(); }
+    /** Input channels the device delivered in the last captured block (at most 16 are kept). */
+    int getInputCaptureChannelCount() const noexcept { return inputCapture->getChannelCount(); }
+    /** Moves captured frames into the buffer's first channels (at most 16); the frames moved. */
+    int readCapturedInput (juce::AudioBuffer<float>& destination);
+    /** Any thread: frames captured, and frames lost because the reader was late. */
+    std::uint64_t getCapturedSampleCount() const noexcept { return inputCapture->getCapturedSampleCount(); }
+    std::uint64_t getDroppedSampleCount() const noexcept { return inputCapture->getDroppedSampleCount(); }
+
+    //==============================================================================
+    // Timeline audio clips (message thread; PadAuditionEngineTimelineAudio.cpp)
+
+    /** Loads (once per file version) and publishes every playable audio clip of the
+        arrangement, up to 512; the resolver names each asset's file. An empty
+        resolver withdraws the clips and empties the file cache.
+    */
+    void publishTimelineAudioClips (const TimelineAudioPublisher::Resolver& resolver);
+    /** Republishes the timeline audio with the current loop values. */
+    void publishLoopState();
+    /** Fast edits of the published clips, without touching files; false when nothing matched. */
+    bool setTimelineAudioClipFades (std::uint64_t audioClipId, std::int64_t fadeInTicks, std::int64_t fadeOutTicks);
+    bool setTimelineAudioClipGain (std::uint64_t audioClipId, float gainDb);
+    /** Publishes that clip alone (with `beginTimelinePreview`, to audition it). */
+    bool soloTimelineAudioClip (std::uint64_t audioClipId);
+    void discardPendingTimelineAudioState() noexcept;
+    void clearSpareTimelineAudioSlots (int keepIndex);
+    /** While nothing renders (or on the rendering side): every clip starts afresh. */
+    void resetTimelineAudioClipStates() noexcept;
+    const TimelineAudioPublisher& getTimelineAudio() const noexcept { return *timelineAudioPublisher; }
+
+    /** Only 3/4, 4/4, 5/4, 6/8 and 7/8 are accepted. */
+    bool setTimeSignature (int numerator, int denominator);
+    int getSignatureNumerator() const noexcept { return signatureNumerator.load (std::memory_order_relaxed); }
+    int getSignatureDenominator() const noexcept { return signatureDenominator.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // Transport (message thread unless stated)
@@ -366,13 +572,16 @@ private:
 
     OutputStagePeaks applyOutputStage (juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
-    // Block stages, rendering side unless stated. The voice stages (renderVoices,
-    // compactActiveVoices, publishPadPlaybackStatuses, releaseScheduledNotes,
-    // releaseAllVoicesFallback, hasSoundingSources, resetVoicesAndStatuses) live in
-    // PadAuditionEngineVoices.cpp; the others belong to subsystems the engine does
-    // not carry yet and do nothing (PadAuditionEngineStages.cpp).
+    // Block stages, rendering side unless stated. Each lives in the file of its
+    // subsystem: voices and instrument notes in PadAuditionEngineVoices.cpp,
+    // schedule events in PadAuditionEngineEvents.cpp, count-in and clicks in
+    // PadAuditionEngineClicks.cpp, timeline audio in
+    // PadAuditionEngineTimelineAudio.cpp; render-ahead, the live effect rack and
+    // callback timing are not carried yet and do nothing
+    // (PadAuditionEngineStages.cpp).
     BlockTiming advanceTransportForBlock (int numSamples) noexcept;
-    void captureInputBlock (const float* const* inputChannelData, int numInputChannels, int numSamples) noexcept;
+    void captureInputBlock (const float* const* inputChannelData, int numInputChannels, int numSamples,
+                            const BlockTiming& timing) noexcept;
     void extractBlockEvents (const BlockTiming& timing) noexcept;
     void scheduleMetronomeClicks (const BlockTiming& timing) noexcept;
     void adoptPadPlaybackSettings() noexcept;
@@ -383,7 +592,6 @@ private:
     void adoptTimelineAudio() noexcept;
     void releaseAllVoicesFallback() noexcept;
     void releaseScheduledNotes() noexcept;
-    void resetTimelineAudioClipStates() noexcept;
     int renderEventSegments (const float* const* inputChannelData, int numInputChannels, int numSamples) noexcept;
     void renderVoices (int from, int to) noexcept;
     void renderTimelineAudio (const BlockTiming& timing, int numSamples) noexcept;
@@ -411,22 +619,19 @@ private:
     void holdLiveRendering() noexcept;
     void cancelCountIn() noexcept;
     void refreshSongLoopState (sequencer::Tick tick);
-    void rebuildPlaybackSchedule();
+    void postStopPlayback();
+    int ensureDefaultSequence();
+    void resetTimelineAudio();
+    void fillSongLatencyTable (PlaybackSchedule& schedule) const noexcept;
+    TimelineLoopValues currentTimelineLoopValues() const;
 
     // Command dispatch (PadAuditionEngineCommands.cpp)
     void drainCommands (bool processAllCommands) noexcept;
     void applyCommand (const EngineCommand& command) noexcept;
     bool postQueued (const EngineCommand& command);
 
-    // Voice and instrument operations the dispatcher names: the pad voice ones in
-    // PadAuditionEngineVoices.cpp, the instrument ones (not carried yet) in
-    // PadAuditionEngineStages.cpp.
+    // Voice and instrument operations the dispatcher names (PadAuditionEngineVoices.cpp).
     void startPadNote (const PadPlaybackSettings& settings, const PadTrigger& trigger) noexcept;
-    void playInstrumentTrackNote (std::uint64_t trackId, std::string_view instrumentKey, int note, int velocity,
-                                  int voiceKey) noexcept;
-    void releaseInstrumentTrackNote (std::uint64_t trackId, std::string_view instrumentKey, int note,
-                                     int voiceKey) noexcept;
-    void releaseInstrumentTrackNotes (std::uint64_t trackId) noexcept;
     void stopPadVoices (std::string_view padId, bool liveOnly) noexcept;
     void releasePadVoicesByKey (std::string_view padId, int voiceKey, bool liveOnly) noexcept;
     void applyLoopToPadVoices (std::string_view padId, const domain::SampleLoopSettings& loop) noexcept;
@@ -436,7 +641,10 @@ private:
     void resetAllVoices() noexcept;
 
     // Pad voice pool (PadAuditionEngineVoices.cpp), rendering side.
-    void releaseScheduledPadNote (std::uint64_t eventId, std::int64_t noteStartTick) noexcept;
+    void releaseScheduledPadNote (int globalPadIndex, std::uint64_t eventId, std::int64_t noteStartTick) noexcept;
+    void applyScheduledEvent (const ScheduledEvent& event) noexcept;
+    void playScheduledInstrumentTrackNote (const ScheduledEvent& event) noexcept;
+    void releaseScheduledInstrumentTrackNote (const ScheduledEvent& event) noexcept;
     bool isPadVoiceActive (int index) const noexcept;
     void addActiveVoice (int index) noexcept;
     int findOldestVoice (std::string_view padId) const noexcept;
@@ -455,14 +663,68 @@ private:
     sequencer::SequencerPatternEngine patternEngine;
     sequencer::SequencerSequenceEngine sequenceEngine;
     sequencer::SequencerArrangement arrangement;
-    int activeSequenceNumber = 0;
+
+    // Playback target (message thread, except `timelineAudioEnabled`, which the
+    // rendering side reads).
+    EnginePlaybackTarget playbackTargetKind = EnginePlaybackTarget::none;
+    bool timelineMode = false;
+    bool selectionPreview = false;
+    std::array<std::uint64_t, 512> previewItemIds {};
+    int previewItemCount = 0;
+    std::uint64_t previewMidiClipId = 0;
+    std::atomic<bool> timelineAudioEnabled { false };
+    std::uint64_t activePlaybackPatternId = 0;
+    int activePlaybackSequenceNumber = 0;
 
     // Song settings (message thread).
     std::string songName { "SONG" };
+    std::uint64_t songRevision = 0;
+    bool songLoopEnabled = false;
+    bool songLoopPastEnd = false;
+    bool songLoopRangeCustom = false;
+    sequencer::Tick songLoopStartTick = 0;
+    sequencer::Tick songLoopLengthTicks = 384;
+
+    // Count-in and metronome: switches written by the message thread and read
+    // once per block; the click voices and the count-in's rendering state
+    // belong to the rendering side.
+    std::atomic<bool> countInEnabled { true };
+    std::atomic<int> countInBeats { 4 };
+    std::atomic<bool> metronomeEnabled { false };
+    std::atomic<std::uint8_t> metronomeDivision { 4 };
+    std::atomic<float> barAccent { 1.0f };
+    std::atomic<float> quarterAccent { 0.82f };
+    std::atomic<float> eighthAccent { 0.64f };
+    std::atomic<float> sixteenthAccent { 0.5f };
+    ClickVoiceBank clickVoices;
+    CountInClock countIn;
+    std::uint64_t countInLocateGeneration = 0;
+
+    // Timeline audio clips: published by the message thread, adopted for one
+    // block and played by the rendering side.
+    std::unique_ptr<TimelineAudioPublisher> timelineAudioPublisher;
+    std::unique_ptr<TimelineAudioRenderer> timelineAudioRenderer;
+    const TimelineAudioState* blockTimelineAudio = nullptr;
+
+    // Device input captured for recording: written by the device thread, read
+    // by the recorder on the message thread.
+    std::unique_ptr<InputCapture> inputCapture;
+
+    // Time signature: written by the message thread, read once per block.
+    std::atomic<int> signatureNumerator { 4 };
+    std::atomic<int> signatureDenominator { 4 };
+
+    // Schedules: the message thread builds into the scratch schedule and
+    // publishes through the buffer; the rendering side only reads.
+    std::unique_ptr<PlaybackSchedule> scratchSchedule;
+    std::unique_ptr<ScheduleTripleBuffer> scheduleBuffer;
 
     // The mixer: work buffers, insert chains, gain smoothing, delay compensation and meters.
     std::unique_ptr<EngineMixer> mixer;
     ExternalPluginInsertProcessor* pluginProcessor = nullptr;
+
+    // Held notes of plug-in pads, external MIDI pads and instrument tracks (rendering side).
+    std::unique_ptr<InstrumentNoteBook> instrumentNotes;
 
     // Output stage: the DC blockers of the first 16 output channels (rendering side).
     OutputStageDcBlockers dcBlockers {};
@@ -476,7 +738,14 @@ private:
     double blockEndTimeSeconds = 0.0;
     double lookAheadWindowSeconds = 0.1;
     const EngineMixState* blockMixState = nullptr;
+
+    // The block's sequencer events (rendering side) and the table that keeps
+    // live-recorded notes from sounding twice (both threads, see its header).
+    std::array<ScheduledEvent, 512> blockEvents {};
     int blockEventCount = 0;
+    ScheduleExtractionResult lastExtraction;
+    std::atomic<int> maxEventsSeen { 0 };
+    RecordedEventSuppression recordedEventSuppression;
 
     // Command queue, and the pad settings of queued pad note-ons: entry n of the
     // table belongs to the n-th accepted pad note-on (modulo 1024). Posting checks

@@ -206,17 +206,18 @@ void PadAuditionEngine::applyCommand (const EngineCommand& command) noexcept
             break;
 
         case EngineCommandKind::instrumentNoteOn:
-            playInstrumentTrackNote (command.trackId, command.instrumentKey.view(), command.note, command.velocity,
-                                     command.voiceKey);
+            instrumentNotes->playInstrumentTrackNote (command.trackId, command.instrumentKey.view(), command.note,
+                                                      command.velocity, command.voiceKey, liveTriggerOrigin);
             break;
 
         case EngineCommandKind::instrumentNoteOff:
-            releaseInstrumentTrackNote (command.trackId, command.instrumentKey.view(), command.note, command.voiceKey);
+            instrumentNotes->releaseInstrumentTrackNote (command.trackId, command.instrumentKey.view(), command.note,
+                                                         command.voiceKey);
             break;
 
         case EngineCommandKind::instrumentAllNotesOff:
             if (command.trackId != 0 && pluginProcessor != nullptr)
-                releaseInstrumentTrackNotes (command.trackId);
+                instrumentNotes->releaseTrack (command.trackId);
             break;
 
         case EngineCommandKind::stopPad:
@@ -243,6 +244,7 @@ void PadAuditionEngine::applyCommand (const EngineCommand& command) noexcept
 
         case EngineCommandKind::releaseAll:
             killAllVoices();
+            instrumentNotes->releaseEverything();
             break;
 
         case EngineCommandKind::stopPlayback:
@@ -251,6 +253,7 @@ void PadAuditionEngine::applyCommand (const EngineCommand& command) noexcept
 
         case EngineCommandKind::resetVoices:
             resetVoicesAndStatuses();
+            instrumentNotes->releaseEverything();
             break;
 
         case EngineCommandKind::none:

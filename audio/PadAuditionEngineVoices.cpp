@@ -68,10 +68,17 @@ namespace
 
 void PadAuditionEngine::startPadNote (const PadPlaybackSettings& settings, const PadTrigger& trigger) noexcept
 {
-    // Plug-in and external MIDI instrument pads are played by the instrument
-    // pad subsystem, which this engine does not carry yet: they stay silent.
-    if (settings.hasInstrumentPlugin || settings.hasMidiInstrument)
+    if (settings.hasInstrumentPlugin)
+    {
+        instrumentNotes->startInstrumentPadNote (settings, trigger, startSerial);
         return;
+    }
+
+    if (settings.hasMidiInstrument)
+    {
+        instrumentNotes->startMidiInstrumentPadNote (settings, trigger, startSerial);
+        return;
+    }
 
     if (! settings.valid || settings.sample == nullptr || voicePoolSize <= 0)
         return;
@@ -256,6 +263,8 @@ void PadAuditionEngine::stopPadVoices (std::string_view padId, bool liveOnly) no
         if (auto& voice = voices[static_cast<std::size_t> (index)];
             voice.active && samePad (voice, padId) && ! (liveOnly && voice.origin == 1))
             voice.release();
+
+    instrumentNotes->stopPadVoices (padId, liveOnly);
 }
 
 void PadAuditionEngine::releasePadVoicesByKey (std::string_view padId, int voiceKey, bool liveOnly) noexcept
@@ -265,15 +274,20 @@ void PadAuditionEngine::releasePadVoicesByKey (std::string_view padId, int voice
                                                                     && voice.voiceKey == voiceKey
                                                                     && ! (liveOnly && voice.origin == 1))
             voice.release();
+
+    instrumentNotes->releasePadVoicesByKey (padId, voiceKey, liveOnly);
 }
 
-void PadAuditionEngine::releaseScheduledPadNote (std::uint64_t eventId, std::int64_t noteStartTick) noexcept
+void PadAuditionEngine::releaseScheduledPadNote (int globalPadIndex, std::uint64_t eventId,
+                                                 std::int64_t noteStartTick) noexcept
 {
     for (const auto index : activeVoices)
         if (auto& voice = voices[static_cast<std::size_t> (index)]; voice.active && voice.origin == 1 && voice.gate
                                                                     && voice.eventId == eventId
                                                                     && voice.noteStartTick == noteStartTick)
             voice.release();
+
+    instrumentNotes->releaseScheduledPadNote (globalPadIndex, eventId, noteStartTick);
 }
 
 void PadAuditionEngine::releaseScheduledNotes() noexcept
@@ -281,6 +295,8 @@ void PadAuditionEngine::releaseScheduledNotes() noexcept
     for (const auto index : activeVoices)
         if (auto& voice = voices[static_cast<std::size_t> (index)]; voice.active && voice.origin == 1)
             killVoice (voice);
+
+    instrumentNotes->releaseScheduledNotes();
 }
 
 void PadAuditionEngine::killAllVoices() noexcept
@@ -293,6 +309,7 @@ void PadAuditionEngine::killAllVoices() noexcept
 void PadAuditionEngine::releaseAllVoicesFallback() noexcept
 {
     killAllVoices();
+    instrumentNotes->releaseScheduledMidiNotes();
 }
 
 void PadAuditionEngine::resetAllVoices() noexcept
@@ -345,6 +362,8 @@ void PadAuditionEngine::renderVoices (int from, int to) noexcept
     if (blockMixState == nullptr || to <= from)
         return;
 
+    instrumentNotes->renderPluginPads (from, to - from, blockMixState, *mixer);
+
     const EngineChannelMix defaultMix;
     auto peakLeft = 0.0f;
     auto peakRight = 0.0f;
@@ -358,21 +377,20 @@ void PadAuditionEngine::renderVoices (int from, int to) noexcept
 
         const auto pad = voice.globalPadIndex;
 
-        // The sample browser's preview pad (no pad index) belongs on the preview
-        // bus, which this mixer does not have yet. Such a voice plays into the
-        // scratch bus, silently, so that it still ends and frees its voice
-        // instead of holding the engine out of its idle state for good.
+        // A voice of no pad (the sample browser's preview) plays on the preview bus.
         if (pad < 0 || pad >= EngineMixer::padCount)
         {
-            auto& scratch = mixer->getPadBuffer (-1);
-            const auto frames = std::min (to, scratch.getNumSamples()) - from;
+            auto& preview = mixer->getPreviewBus();
+            const auto frames = std::min (to, preview.getNumSamples()) - from;
 
             if (frames > 0)
             {
                 if (voice.canRenderPlain())
-                    voice.renderPlain (scratch, from, frames, defaultMix, false, peakLeft, peakRight);
+                    voice.renderPlain (preview, from, frames, defaultMix, false, peakLeft, peakRight);
                 else
-                    voice.render (scratch, from, frames, defaultMix, false, peakLeft, peakRight);
+                    voice.render (preview, from, frames, defaultMix, false, peakLeft, peakRight);
+
+                mixer->markPreviewReceivedAudio();
             }
 
             continue;
@@ -405,7 +423,7 @@ void PadAuditionEngine::compactActiveVoices() noexcept
 
 bool PadAuditionEngine::hasSoundingSources() const noexcept
 {
-    return ! activeVoices.empty();
+    return ! activeVoices.empty() || clickVoices.getActiveVoiceCount() > 0 || instrumentNotes->hasSoundingSources();
 }
 
 const PadVoice& PadAuditionEngine::getVoice (int index) const noexcept
@@ -472,6 +490,29 @@ PadPlaybackStatus PadAuditionEngine::getPadPlaybackStatus (domain::PadTrackId pa
         return PadPlaybackStatusBoard::idle();
 
     return padStatuses->read (index);
+}
+
+//==============================================================================
+// Instrument tracks (rendering side)
+
+void PadAuditionEngine::playScheduledInstrumentTrackNote (const ScheduledEvent& event) noexcept
+{
+    instrumentNotes->playScheduledInstrumentTrackNote (event, blockMixState);
+}
+
+void PadAuditionEngine::releaseScheduledInstrumentTrackNote (const ScheduledEvent& event) noexcept
+{
+    instrumentNotes->releaseScheduledInstrumentTrackNote (event, blockMixState);
+}
+
+void PadAuditionEngine::renderInstrumentTracks (int numSamples) noexcept
+{
+    instrumentNotes->renderInstrumentTracks (0, numSamples, blockMixState, *mixer);
+}
+
+void PadAuditionEngine::resetInstrumentTrackStates() noexcept
+{
+    instrumentNotes->resetInstrumentTrackStates();
 }
 
 } // namespace qo::audio

@@ -1,5 +1,6 @@
 #include "audio/PadSampleCache.h"
 
+#include "audio/AudioFileLoading.h"
 #include "audio/SampleRegionSnap.h"
 #include "audio/SharedAudioFormatManager.h"
 
@@ -45,23 +46,6 @@ namespace
 
         storage->buffer.setDataToReferTo (storage->channels.data(), numChannels, numFrames);
         return storage;
-    }
-
-    /**
-        An uncompressed file cannot hold more frames than its bytes: a header
-        claiming more is damaged or hostile, and reading it would make the
-        reader pad gigabytes with silence.
-    */
-    bool lengthFitsFile (const juce::AudioFormatReader& reader, std::int64_t fileSize)
-    {
-        const auto format = reader.getFormatName();
-
-        if (format != "WAV file" && format != "AIFF file")
-            return true;
-
-        const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels)
-                                   * std::max<std::int64_t> (1, (reader.bitsPerSample + 7) / 8);
-        return reader.lengthInSamples <= fileSize / bytesPerFrame;
     }
 
     bool sameRegion (const PadSampleCacheKey& a, const PadSampleCacheKey& b) noexcept
@@ -185,7 +169,7 @@ std::optional<PadSampleCache::DecodedFile> PadSampleCache::decode (const PadSamp
     const auto channels = static_cast<int> (std::min<unsigned int> (reader->numChannels, maxChannels));
     const auto frames = static_cast<int> (std::min<std::int64_t> (reader->lengthInSamples, maxFrames));
 
-    if (static_cast<std::int64_t> (frames) * channels > maxDecodedSamples || ! lengthFitsFile (*reader, key.fileSize))
+    if (static_cast<std::int64_t> (frames) * channels > maxDecodedSamples || ! audioFileLengthFitsFile (*reader, key.fileSize))
         return std::nullopt;
 
     auto storage = allocateStorage (channels, frames);

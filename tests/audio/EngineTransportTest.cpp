@@ -481,3 +481,48 @@ TEST (EngineTransport, ReadersNeverSeeATornSnapshot)
     EXPECT_EQ (torn, 0);
     EXPECT_EQ (transport.readSnapshot().locateGeneration, publications);
 }
+
+TEST (EngineTransport, PlayingFromATickNowLeavesAWaitingRequestForTheNextBlock)
+{
+    EngineTransport transport;
+    transport.setSampleRate (48000.0);
+    transport.advanceBlock (0);
+
+    transport.playFromTickNow (768);
+    EXPECT_TRUE (transport.isPlaying());
+    EXPECT_EQ (transport.getPlayheadTick(), 768);
+
+    const auto first = transport.advanceBlock (480);
+    EXPECT_TRUE (first.playing);
+    EXPECT_DOUBLE_EQ (first.startTicks, 768.0);
+
+    transport.playFromTickNow (0);
+    transport.requestStop();
+    transport.playFromTickNow (384);
+    const auto stopped = transport.advanceBlock (480);
+    EXPECT_FALSE (stopped.playing);
+    EXPECT_EQ (stopped.startTick, 0);
+}
+
+TEST (EngineTransport, APauseRightAfterALocateStopsAtTheLocatedTick)
+{
+    EngineTransport transport;
+    transport.setSampleRate (48000.0);
+    transport.requestPlayFromTick (0);
+    transport.advanceBlock (480);
+
+    transport.requestLocate (768);
+    transport.requestPause();
+    const auto timing = transport.advanceBlock (480);
+
+    EXPECT_FALSE (timing.playing);
+    EXPECT_EQ (transport.getPlayheadTick(), 768);
+
+    // A pause on its own keeps the playhead where it is.
+    transport.requestPlay();
+    transport.advanceBlock (480);
+    const auto before = transport.getPlayheadPositionTicks();
+    transport.requestPause();
+    transport.advanceBlock (480);
+    EXPECT_EQ (transport.getPlayheadPositionTicks(), before);
+}

@@ -218,6 +218,24 @@ TEST_F (PadAuditionEngineAuditionTest, SliceAuditionAndPadlessSourcesLeaveTheSto
     EXPECT_EQ (engine->getQueuedCommandCount(), 2);
 }
 
+TEST_F (PadAuditionEngineAuditionTest, APadlessPreviewIsHeardOnTheMasterAndEnds)
+{
+    auto preview = sampleSource (sampleFile ("engine-preview.wav"));
+    preview.padTrackId = domain::PadTrackId ("desktop-browser-preview");
+    ASSERT_EQ (engine->auditionPad (preview), PadAuditionEngine::auditionPosted);
+
+    renderBlock();
+    EXPECT_GT (outputs.peak(), 0.1f);
+
+    // 2000 frames at 44.1 kHz are over within 20 blocks; the engine goes quiet.
+    for (int n = 0; n < 20; ++n)
+        renderBlock();
+
+    EXPECT_EQ (engine->countSoundingVoices(), 0);
+    renderBlock();
+    EXPECT_EQ (outputs.peak(), 0.0f);
+}
+
 TEST_F (PadAuditionEngineAuditionTest, AFullQueueReturns4AfterStoringTheSettings)
 {
     for (int i = 0; i < PadAuditionEngine::commandQueueCapacity; ++i)

@@ -83,7 +83,8 @@ TEST (PadAuditionEngineTest, ConstructionListensToThePatternStoreAndCreatesTheFi
     EXPECT_EQ (engine->getSequenceEngine().sequenceCount(), 1);
     ASSERT_NE (engine->getSequenceEngine().findSequence (1), nullptr);
     EXPECT_EQ (engine->getSequenceEngine().findSequence (1)->name, "SEQUENCE 1");
-    EXPECT_EQ (engine->getActiveSequenceNumber(), 1);
+    EXPECT_EQ (engine->getActivePlaybackSequenceNumber(), 1);
+    EXPECT_EQ (engine->getPlaybackTarget(), EnginePlaybackTarget::sequence);
     EXPECT_EQ (engine->getSampleRate(), 44100.0);
     EXPECT_EQ (engine->getPreparedChannels(), 0);
     EXPECT_EQ (engine->getPreparedBlockSize(), 0);

@@ -309,14 +309,14 @@ TEST_F (PadAuditionEngineVoicesTest, CommandsOnSoundingVoicesTouchOnlyTheirPad)
     EXPECT_NEAR (status.loopEndNormalized, 0.75, 1.0e-9);
 }
 
-TEST_F (PadAuditionEngineVoicesTest, AVoiceWithoutAPadStaysSilentButStillEnds)
+TEST_F (PadAuditionEngineVoicesTest, AVoiceWithoutAPadPlaysOnThePreviewBusAndEnds)
 {
     auto settings = padSettings (1, 1, constantSample (100));
     settings.padTrackId = domain::PadTrackId ("browser-preview");
     ASSERT_TRUE (engine->postPadNoteOn (settings, live (1)));
     renderBlocks();
 
-    EXPECT_EQ (outputs.peak(), 0.0f);
+    EXPECT_GT (outputs.peak(), 0.1f);
     EXPECT_EQ (engine->countSoundingVoices(), 0);
     EXPECT_EQ (engine->getActiveVoiceListSize(), 0);
 }
