@@ -1,7 +1,10 @@
 #include "ui/ValueStepperComponent.h"
 
+#include "ui/DropdownMenuOverlay.h"
 #include "ui/UiFont.h"
 #include "ui/UiText.h"
+
+#include <tuple>
 
 namespace qo::ui
 {
@@ -114,6 +117,8 @@ ValueStepperComponent::ValueStepperComponent (ThemeSettings& themeToUse, std::un
     nextArrow.setEnabled (false);
     previousArrow.onClick = [this] { stepBy (-1); };
     nextArrow.onClick = [this] { stepBy (1); };
+    previousArrow.onRightClick = [this] (juce::Point<int> position) { showAutomationMenu (position); };
+    nextArrow.onRightClick = [this] (juce::Point<int> position) { showAutomationMenu (position); };
     addAndMakeVisible (previousArrow);
     addAndMakeVisible (nextArrow);
 
@@ -281,6 +286,70 @@ void ValueStepperComponent::finishEditing (bool commit)
     repaint();
 }
 
+void ValueStepperComponent::showAutomationMenu (juce::Point<int> position)
+{
+    if (getComponentID().isEmpty() || menuOverlay == nullptr)
+        return;
+
+    const auto name = caption.toUpperCase();
+    const auto automated = hasAutomation ? hasAutomation (name) : false;
+    const auto mappable = canMapMidi ? canMapMidi (name) : true;
+
+    std::vector<DropdownMenuItem> items;
+
+    for (const auto& [id, text, enabled] : { std::tuple (1, "EDIT AUTOMATION", true),
+                                             std::tuple (2, "REMOVE AUTOMATION", automated),
+                                             std::tuple (3, "MAP MIDI", mappable),
+                                             std::tuple (4, "RESET", true) })
+    {
+        DropdownMenuItem item;
+        item.id = id;
+        item.text = text;
+        item.enabled = enabled;
+        items.push_back (item);
+    }
+
+    DropdownPlacementOptions placement;
+    placement.verticalPreference = 0;
+    placement.horizontalAlignment = 0;
+    placement.preferredWidth = 0;
+    placement.minWidth = 150;
+    placement.maxWidth = 280;
+    placement.gap = 0;
+    placement.cornerRadius = 6.0f;
+    placement.rowDensity = 0;
+
+    // The menu is anchored to the overlay's own point anchor, so it stays open
+    // if this stepper goes away meanwhile; a choice then reaches nobody.
+    juce::Component::SafePointer<ValueStepperComponent> safeThis (this);
+
+    menuOverlay->showMenuAt (*this, position, std::move (items), [safeThis, name] (int itemId)
+    {
+        auto* stepper = safeThis.getComponent();
+
+        if (stepper == nullptr)
+            return;
+
+        const auto call = [&name] (const std::function<void (const juce::String&)>& callback)
+        {
+            if (auto copy = callback)
+                copy (name);
+        };
+
+        switch (itemId)
+        {
+            case 1: call (stepper->onEditAutomation); break;
+            case 2: call (stepper->onRemoveAutomation); break;
+            case 3: call (stepper->onMapMidi); break;
+            case 4:
+                if (auto reset = stepper->onReset)
+                    reset();
+                break;
+            default: break;
+        }
+    }, placement, {});
+}
+
 void ValueStepperComponent::mouseExit (const juce::MouseEvent&)
 {
     if (! dragging)
@@ -289,8 +358,14 @@ void ValueStepperComponent::mouseExit (const juce::MouseEvent&)
 
 void ValueStepperComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (editing || event.mods.isPopupMenu())
+    if (editing)
         return;
+
+    if (event.mods.isPopupMenu())
+    {
+        showAutomationMenu (event.getPosition());
+        return;
+    }
 
     lastPointerY = event.position.y;
     accumulatedDragDistance = 0.0f;

@@ -11,6 +11,8 @@
 namespace qo::ui
 {
 
+class DropdownMenuOverlay;
+
 /**
     The small value control used for parameters throughout the interface: a
     value text between a previous and a next arrow, an optional caption under
@@ -24,6 +26,12 @@ namespace qo::ui
     first step, `onStepGestureEnded` after the last, exactly once each) so the
     owner can make one undo step of them: a drag is one gesture until mouse
     up; clicks, wheel steps and commits less than 350 ms apart form one.
+
+    A right click on the stepper or an arrow opens the automation menu ("EDIT
+    AUTOMATION", "REMOVE AUTOMATION", "MAP MIDI", "RESET") in the window's
+    `DropdownMenuOverlay`, once the owner has given it the overlay, a context
+    name and a caption; the automation callbacks receive the caption in upper
+    case, such as "PITCH".
 
     Message thread only. Empty callbacks are simply not called.
 */
@@ -84,6 +92,16 @@ public:
     std::function<void (const juce::String&)> onTextCommitted;
     std::function<void()> onStepGestureStarted;
     std::function<void()> onStepGestureEnded;
+    /** The automation menu's "RESET". */
+    std::function<void()> onReset;
+    /** The automation menu's callbacks all receive the caption in upper case. */
+    std::function<void (const juce::String&)> onEditAutomation;
+    /** Enables "REMOVE AUTOMATION"; when unset the item is disabled. */
+    std::function<bool (const juce::String&)> hasAutomation;
+    std::function<void (const juce::String&)> onRemoveAutomation;
+    /** Enables "MAP MIDI"; when unset the item is enabled. */
+    std::function<bool (const juce::String&)> canMapMidi;
+    std::function<void (const juce::String&)> onMapMidi;
 
     void setValueText (const juce::String& text);
     const juce::String& getValueText() const noexcept { return valueText; }
@@ -103,6 +121,17 @@ public:
 
     /** The characters the inline editor accepts; no length limit. */
     void setAllowedCharacters (const juce::String& characters);
+
+    /** The window's menu overlay (not owned; it must outlive the stepper or be reset first);
+        nullptr turns the automation menu off. */
+    void setDropdownMenuOverlay (DropdownMenuOverlay* overlay) noexcept { menuOverlay = overlay; }
+
+    /**
+        Opens the automation menu at a point in this stepper's coordinates.
+        Does nothing without an overlay or while the component ID is empty
+        (context name or caption missing).
+    */
+    void showAutomationMenu (juce::Point<int> position);
 
     /** Steps once in the delta's direction, if that arrow is enabled; 0 does nothing. */
     void stepBy (int delta);
@@ -143,6 +172,7 @@ private:
     int arrowWidth (int available) const noexcept;
 
     ThemeSettings& theme;
+    DropdownMenuOverlay* menuOverlay = nullptr;
     std::unique_ptr<GestureTimer> gestureTimer;
     ArrowButton previousArrow;
     ArrowButton nextArrow;

@@ -1,5 +1,7 @@
 #include "ui/ValueStepperComponent.h"
 
+#include "ui/DropdownMenuOverlay.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -223,6 +225,156 @@ TEST_F (ValueStepperComponentTest, LayoutCentresANarrowValueArea)
         EXPECT_EQ (stepper->getIncrementButton().getBounds(), testCase.next) << testCase.width;
         EXPECT_EQ (stepper->getEditor().getBounds(), testCase.editorBounds) << testCase.width;
     }
+}
+
+// The stepper inside a window whose overlay shows its automation menu.
+struct ValueStepperAutomationMenuTest : ValueStepperComponentTest
+{
+    ValueStepperAutomationMenuTest()
+    {
+        window.setBounds (0, 0, 800, 600);
+        window.addAndMakeVisible (*stepper);
+        stepper->setTopLeftPosition (100, 200);
+        window.addChildComponent (overlay);
+        overlay.setBounds (window.getLocalBounds());
+
+        stepper->setCaption ("tune");
+        stepper->setContextName ("GROUP A PAD 3");
+        stepper->setDropdownMenuOverlay (&overlay);
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        stepper->onEditAutomation = [this] (const juce::String& name) { log.push_back ("edit:" + name.toStdString()); };
+        stepper->onRemoveAutomation = [this] (const juce::String& name) { log.push_back ("remove:" + name.toStdString()); };
+        stepper->onMapMidi = [this] (const juce::String& name) { log.push_back ("map:" + name.toStdString()); };
+        stepper->onReset = [this] { log.push_back ("reset"); };
+    }
+
+    void rightClick (juce::Component& component, juce::Point<float> position)
+    {
+        component.mouseDown (makeMouseEvent (component, position, juce::ModifierKeys::rightButtonModifier));
+    }
+
+    std::vector<std::string> menuItems()
+    {
+        std::vector<std::string> items;
+        auto& list = overlay.getMainList();
+
+        for (int i = 0; i < list.getNumItems(); ++i)
+        {
+            const auto& item = list.getItemButton (i)->getItem();
+            items.push_back (std::to_string (item.id) + " " + item.text.toStdString() + (item.enabled ? "" : " (disabled)"));
+        }
+
+        return items;
+    }
+
+    ~ValueStepperAutomationMenuTest() override
+    {
+        overlay.dismiss();
+        window.removeFromDesktop();
+    }
+
+    juce::Component window;
+    DropdownMenuOverlay overlay { theme };
+};
+
+TEST_F (ValueStepperAutomationMenuTest, RightClickOpensTheMenuAtThePressPosition)
+{
+    rightClick (*stepper, { 60.0f, 10.0f });
+
+    ASSERT_TRUE (overlay.isShowingMenu());
+    EXPECT_EQ (overlay.getMainList().getPosition(), juce::Point<int> (160, 211));
+    EXPECT_EQ (menuItems(), (Log { "1 EDIT AUTOMATION", "2 REMOVE AUTOMATION (disabled)", "3 MAP MIDI", "4 RESET" }));
+    EXPECT_TRUE (log.empty());
+
+    // A right press is not the start of a drag.
+    stepper->mouseDrag (makeMouseEvent (*stepper, { 60.0f, -20.0f }));
+    EXPECT_TRUE (log.empty());
+}
+
+TEST_F (ValueStepperAutomationMenuTest, RightClickOnAnArrowOpensTheMenuThere)
+{
+    auto& arrow = stepper->getIncrementButton();
+    rightClick (arrow, { 5.0f, 6.0f });
+
+    ASSERT_TRUE (overlay.isShowingMenu());
+    EXPECT_EQ (overlay.getMainList().getPosition(), juce::Point<int> (100 + arrow.getX() + 5, 200 + arrow.getY() + 7));
+    EXPECT_TRUE (log.empty()) << "a right press does not step";
+}
+
+TEST_F (ValueStepperAutomationMenuTest, NoMenuWithoutContextNameCaptionOrOverlay)
+{
+    struct Case
+    {
+        const char* name;
+        const char* contextName;
+        const char* caption;
+        bool withOverlay;
+    };
+
+    const Case cases[] = {
+        { "no context name", "", "tune", true },
+        { "no caption", "GROUP A PAD 3", "", true },
+        { "no overlay", "GROUP A PAD 3", "tune", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        stepper->setContextName (c.contextName);
+        stepper->setCaption (c.caption);
+        stepper->setDropdownMenuOverlay (c.withOverlay ? &overlay : nullptr);
+
+        rightClick (*stepper, { 60.0f, 10.0f });
+        EXPECT_FALSE (overlay.isShowingMenu()) << c.name;
+    }
+}
+
+TEST_F (ValueStepperAutomationMenuTest, ItemsAreEnabledByTheOwnersAnswersForTheUpperCaseCaption)
+{
+    Log asked;
+    stepper->hasAutomation = [&] (const juce::String& name) { asked.push_back ("has:" + name.toStdString()); return true; };
+    stepper->canMapMidi = [&] (const juce::String& name) { asked.push_back ("can:" + name.toStdString()); return false; };
+
+    stepper->showAutomationMenu ({ 10, 10 });
+
+    EXPECT_EQ (asked, (Log { "has:TUNE", "can:TUNE" }));
+    EXPECT_EQ (menuItems(), (Log { "1 EDIT AUTOMATION", "2 REMOVE AUTOMATION", "3 MAP MIDI (disabled)", "4 RESET" }));
+}
+
+TEST_F (ValueStepperAutomationMenuTest, EachChoiceReachesItsCallbackWithTheUpperCaseCaption)
+{
+    stepper->hasAutomation = [] (const juce::String&) { return true; };
+
+    const std::pair<int, const char*> cases[] = { { 0, "edit:TUNE" }, { 1, "remove:TUNE" }, { 2, "map:TUNE" }, { 3, "reset" } };
+
+    for (const auto& [index, expected] : cases)
+    {
+        log.clear();
+        stepper->showAutomationMenu ({ 10, 10 });
+        click (*overlay.getMainList().getItemButton (index));
+
+        EXPECT_EQ (log, (Log { expected })) << index;
+        EXPECT_FALSE (overlay.isShowingMenu());
+    }
+
+    stepper->onReset = nullptr;
+    log.clear();
+    stepper->showAutomationMenu ({ 10, 10 });
+    click (*overlay.getMainList().getItemButton (3));
+    EXPECT_TRUE (log.empty()) << "an unset callback does nothing";
+}
+
+TEST_F (ValueStepperAutomationMenuTest, AChoiceAfterTheStepperWentAwayReachesNobody)
+{
+    stepper->showAutomationMenu ({ 10, 10 });
+    stepper.reset();
+
+    ASSERT_TRUE (overlay.isShowingMenu());
+    click (*overlay.getMainList().getItemButton (3));
+
+    EXPECT_TRUE (log.empty());
+    EXPECT_FALSE (overlay.isShowingMenu());
 }
 
 } // namespace
