@@ -1,0 +1,221 @@
+#include "runtime/ProjectSession.h"
+
+#include "domain/ProjectFactory.h"
+#include "project/PortableArchive.h"
+#include "project/ProjectFolders.h"
+#include "project/ProjectImportDispatcher.h"
+#include "project/ProjectNaming.h"
+#include "project/ProjectPackage.h"
+
+#include <juce_events/juce_events.h>
+
+namespace qo::runtime
+{
+
+bool ProjectSession::beginProjectOperation (const std::string& operationName)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (operationInProgress)
+    {
+        lastOperationOutcome = project::ProjectOperationOutcome::failure (
+            operationName, "operation-in-progress", "A project operation is already in progress.");
+        return false;
+    }
+
+    operationInProgress = true;
+    callListeners ([] (Listener& l, ProjectSession& s) { l.projectOperationStateChanged (s); });
+    return true;
+}
+
+void ProjectSession::finishProjectOperation (project::ProjectOperationOutcome outcome)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    lastOperationOutcome = std::move (outcome);
+    operationInProgress = false;
+    callListeners ([] (Listener& l, ProjectSession& s) { l.projectOperationStateChanged (s); });
+}
+
+project::ProjectOperationOutcome ProjectSession::newProject (domain::Project newDocument,
+                                                             audio::PadAuditionEngine* engine)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! beginProjectOperation ("new"))
+        return copyOfLastOutcome();
+
+    newDocument.setActivePlaybackTarget (domain::PlaybackTarget::defaultTarget());
+    std::string sequencerState;
+
+    if (engine != nullptr)
+    {
+        engine->resetSequencerState();
+        sequencerState = engine->serializeSequencerState();
+    }
+
+    newDocument.setSequencerStateJson (std::move (sequencerState));
+    adoptProject (std::move (newDocument), {}, false);
+
+    project::ProjectOperationOutcome outcome;
+    outcome.succeeded = true;
+    outcome.operation = "new";
+    outcome.message = "New project created.";
+    finishProjectOperation (std::move (outcome));
+    return copyOfLastOutcome();
+}
+
+project::ProjectOperationOutcome ProjectSession::loadProject (const juce::File& path, audio::PadAuditionEngine* engine)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! beginProjectOperation ("load"))
+        return copyOfLastOutcome();
+
+    auto outcome = project::classifyProjectSource (path) == project::packageProjectSource
+                       ? project::loadProjectPackage (path, "load")
+                       : project::importProjectFromPath (path);
+
+    if (outcome.succeeded)
+    {
+        const auto sequencerState = outcome.project.sequencerStateJson();
+        adoptProject (std::move (outcome.project), outcome.packageDirectory, false);
+        outcome.project = domain::makeNewProjectWithFourGroups();
+
+        if (engine != nullptr)
+        {
+            // A state the engine cannot read does not fail the load: the project opens with an
+            // empty sequencer rather than not at all.
+            if (engine->restoreSequencerState (sequencerState))
+            {
+                project.setSequencerStateJson (engine->serializeSequencerState());
+            }
+            else
+            {
+                engine->resetSequencerState();
+                project.setSequencerStateJson ({});
+            }
+
+            callListeners ([] (Listener& l, ProjectSession& s) { l.sequencerStateChanged (s); });
+            callListeners ([] (Listener& l, ProjectSession& s) { l.playbackTargetChanged (s); });
+        }
+
+        dirty = false;
+    }
+
+    finishProjectOperation (std::move (outcome));
+    return copyOfLastOutcome();
+}
+
+project::ProjectOperationOutcome ProjectSession::saveProject (audio::PadAuditionEngine* engine)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! hasProjectLocation())
+        return saveProjectAs (juce::String::fromUTF8 (project.projectName().c_str()), engine);
+
+    if (! beginProjectOperation ("save"))
+        return copyOfLastOutcome();
+
+    auto copy = project;
+
+    if (engine != nullptr)
+        copy.setSequencerStateJson (engine->serializeSequencerState());
+
+    auto outcome = project::saveProjectPackage (copy, projectLocation, sessionDirectory, projectLocation);
+
+    if (outcome.succeeded)
+    {
+        project = std::move (copy);
+        projectLocation = outcome.packageDirectory;
+        dirty = false;
+    }
+
+    finishProjectOperation (std::move (outcome));
+    return copyOfLastOutcome();
+}
+
+project::ProjectOperationOutcome ProjectSession::saveProjectAs (const juce::String& name, audio::PadAuditionEngine* engine)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! beginProjectOperation ("save"))
+        return copyOfLastOutcome();
+
+    auto copy = project;
+    copy.setProjectName (project::sanitizeProjectName (name).toStdString());
+
+    if (engine != nullptr)
+        copy.setSequencerStateJson (engine->serializeSequencerState());
+
+    const auto target = project::uniquePackageDirectory (project::projectLibraryDirectory(), name);
+    auto outcome = project::saveProjectPackage (copy, target, sessionDirectory, projectLocation);
+
+    if (outcome.succeeded)
+    {
+        project = std::move (copy);
+        projectLocation = outcome.packageDirectory;
+        dirty = false;
+        callListeners ([] (Listener& l, ProjectSession& s) { l.projectChanged (s); });
+    }
+
+    finishProjectOperation (std::move (outcome));
+    return copyOfLastOutcome();
+}
+
+project::ProjectOperationOutcome ProjectSession::exportProject (const juce::File& destination)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! beginProjectOperation ("export"))
+        return copyOfLastOutcome();
+
+    finishProjectOperation (project::exportProjectArchive (projectLocation, destination));
+    return copyOfLastOutcome();
+}
+
+void ProjectSession::adoptProject (domain::Project newDocument, juce::File location, bool markDirty)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ++modelGeneration;
+    ++sampleGeneration;
+    project = std::move (newDocument);
+    resetSendReturnMixes();
+    projectLocation = std::move (location);
+    removeSessionDirectoryIfEmpty (sessionDirectory);
+    sessionDirectory = makeSessionDirectory();
+    dirty = markDirty;
+    resetSelection();
+    clearJobAndRecordBookkeeping();
+    callAdoptCallbacks();
+}
+
+bool ProjectSession::restoreProjectSnapshot (domain::Project snapshot, const std::string& sequencerStateJson,
+                                             audio::PadAuditionEngine& engine)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::string sequencerState;
+
+    if (! sequencerStateJson.empty())
+    {
+        if (! engine.restoreSequencerState (sequencerStateJson))
+            return false;
+
+        sequencerState = engine.serializeSequencerState();
+    }
+    else
+    {
+        engine.resetSequencerState();
+    }
+
+    snapshot.setSequencerStateJson (std::move (sequencerState));
+    ++modelGeneration;
+    ++sampleGeneration;
+    project = std::move (snapshot);
+    dirty = true;
+    resetSelection();
+    clearJobAndRecordBookkeeping();
+    callAdoptCallbacks();
+    return true;
+}
+
+} // namespace qo::runtime
