@@ -17,23 +17,47 @@ namespace
         return static_cast<int> (std::min (options.maxVoices, PadAuditionEngine::maxVoicePoolSize));
     }
 
-    /** Counts a render in flight for its whole scope, whatever path ends it. */
+    /** Counts a render in flight for its whole scope, whatever path ends it.
+        Sequentially consistent: `restartRenderAhead` sets `suspended` and then
+        reads the count, the device callback counts and then reads `suspended`,
+        so one of the two always sees the other.
+    */
     class ScopedRenderInFlight
     {
     public:
         explicit ScopedRenderInFlight (std::atomic<int>& counter) noexcept
             : count (counter)
         {
-            count.fetch_add (1, std::memory_order_acq_rel);
+            count.fetch_add (1, std::memory_order_seq_cst);
         }
 
-        ~ScopedRenderInFlight() { count.fetch_sub (1, std::memory_order_acq_rel); }
+        ~ScopedRenderInFlight() { count.fetch_sub (1, std::memory_order_seq_cst); }
 
         ScopedRenderInFlight (const ScopedRenderInFlight&) = delete;
         ScopedRenderInFlight& operator= (const ScopedRenderInFlight&) = delete;
 
     private:
         std::atomic<int>& count;
+    };
+
+    /** Counts `renderBlock` entries that found another one still running. */
+    class ScopedRenderEntry
+    {
+    public:
+        ScopedRenderEntry (std::atomic<int>& renderDepth, std::atomic<std::uint64_t>& overlaps) noexcept
+            : depth (renderDepth)
+        {
+            if (depth.fetch_add (1, std::memory_order_acq_rel) != 0)
+                overlaps.fetch_add (1, std::memory_order_relaxed);
+        }
+
+        ~ScopedRenderEntry() { depth.fetch_sub (1, std::memory_order_acq_rel); }
+
+        ScopedRenderEntry (const ScopedRenderEntry&) = delete;
+        ScopedRenderEntry& operator= (const ScopedRenderEntry&) = delete;
+
+    private:
+        std::atomic<int>& depth;
     };
 } // namespace
 
@@ -53,6 +77,7 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
 {
     scratchSchedule = std::make_unique<PlaybackSchedule>();
     inputCapture = std::make_unique<InputCapture>();
+    liveEffectRack = std::make_unique<live::LiveEffectRack>();
     timelineAudioPublisher = std::make_unique<TimelineAudioPublisher>();
     timelineAudioRenderer = std::make_unique<TimelineAudioRenderer>();
     scheduleBuffer = std::make_unique<ScheduleTripleBuffer>();
@@ -127,14 +152,12 @@ void PadAuditionEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
 void PadAuditionEngine::prepareForDevice (int channels, int blockSize)
 {
-    callbackBlocks.store (0, std::memory_order_relaxed);
-    callbackMisses.store (0, std::memory_order_relaxed);
-    padNoteOnOverflows.store (0, std::memory_order_relaxed);
-    commandQueue->resetOverflowCount();
+    resetPerformanceStats();
 
     deviceBlockSize.store (std::max (blockSize, 0), std::memory_order_relaxed);
+    actualCallbackBlockSize.store (std::max (blockSize, 0), std::memory_order_relaxed);
 
-    const auto renderSize = std::max (blockSize, 1);
+    const auto renderSize = prepareRenderAhead (channels, blockSize);
     preparedChannels = std::max (channels, 0);
     preparedBlockSize = std::max (renderSize, 0);
 
@@ -145,7 +168,9 @@ void PadAuditionEngine::prepareForDevice (int channels, int blockSize)
 void PadAuditionEngine::audioDeviceStopped()
 {
     stopRenderAheadWorker();
+    releaseRenderAhead();
     deviceBlockSize.store (0, std::memory_order_relaxed);
+    resetCallbackTimingForStop();
 
     resetScheduleExchange();
     silenceClickVoices();
@@ -196,15 +221,22 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
     const auto wrapped = std::min (outputs, maxOutputChannels);
     juce::AudioBuffer<float> output (wrapped > 0 ? outputChannelData : noChannels, wrapped, samples);
 
-    if (suspended.load (std::memory_order_acquire))
+    const auto inputs = inputChannelData != nullptr ? std::max (numInputChannels, 0) : 0;
+
     {
-        callbackMisses.fetch_add (1, std::memory_order_relaxed);
-        mixer->publishSilentMeters();
-    }
-    else if (! pullRenderAhead (output, samples))
-    {
-        renderBlock (inputChannelData, inputChannelData != nullptr ? std::max (numInputChannels, 0) : 0,
-                     output, samples, true);
+        // Counted before `suspended` is read, so that `restartRenderAhead` never
+        // resizes buffers under a block that slipped past the flag.
+        const ScopedRenderInFlight inFlight (rendersInFlight);
+
+        if (suspended.load (std::memory_order_seq_cst))
+        {
+            callbackMisses.fetch_add (1, std::memory_order_relaxed);
+            mixer->publishSilentMeters();
+        }
+        else if (! pullRenderAhead (inputs, output, samples))
+        {
+            renderBlock (inputChannelData, inputs, output, samples, true);
+        }
     }
 
     recordCallbackTiming (startSeconds, samples);
@@ -214,6 +246,7 @@ void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int n
                                      juce::AudioBuffer<float>& output, int numSamples, bool processAllCommands) noexcept
 {
     const ScopedRenderInFlight inFlight (rendersInFlight);
+    const ScopedRenderEntry entry (renderBlockDepth, overlappingRenders);
 
     numSamples = std::max (numSamples, 0);
 

@@ -4,10 +4,12 @@
 #include "audio/EngineCommandQueue.h"
 #include "audio/EngineMeterSnapshot.h"
 #include "audio/EngineMixState.h"
+#include "audio/EnginePerformanceStats.h"
 #include "audio/EnginePlaybackTarget.h"
 #include "audio/EngineTransport.h"
 #include "audio/MixLaws.h"
 #include "audio/InputCapture.h"
+#include "audio/LiveEffectRack.h"
 #include "audio/TimelineAudioPublisher.h"
 #include "audio/TimelineAudioRenderer.h"
 #include "audio/InstrumentNoteBook.h"
@@ -42,10 +44,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 /*
@@ -70,6 +74,9 @@
       counters;
     - device thread: the device callbacks and `renderBlock` with
       `processAllCommands` true;
+    - render-ahead worker (mode 1 only): `renderBlock` with
+      `processAllCommands` false, never at the same time as the device
+      thread (see PadAuditionEngineRenderAhead.cpp);
     - `audioDeviceAboutToStart` and `audioDeviceStopped` run while no callback
       runs, so they touch the rendering side's members freely.
 
@@ -331,6 +338,21 @@ public:
     sequencer::Tick getCountInLengthTicks() const noexcept { return countIn.getRemainingTicks(); }
 
     //==============================================================================
+    // Live effect rack (any thread; none blocks; PadAuditionEngineLiveEffects.cpp)
+
+    /** Slot outside 0..7: nothing; a kind outside the known ones is "no effect". */
+    void setLiveEffectSlotType (int slot, live::LiveEffectType type);
+    /** Values are clamped to 0..1. */
+    void setLiveEffectSlotParameters (int slot, float parameterA, float parameterB);
+    void setLiveEffectSlotEnabled (int slot, bool enabled);
+    /** Share of the processed signal, clamped to 0..1. */
+    void setLiveEffectMix (float mix);
+    /** What the setters last stored. */
+    live::LiveEffectRackState getLiveEffectRackState() const noexcept;
+    /** Every slot off with both parameters at 0.5; kinds and mix stay. */
+    void resetLiveEffects();
+
+    //==============================================================================
     // Input capture for recording (message thread; PadAuditionEngineInputCapture.cpp)
 
     /** Arms capture, discarding what the capture buffer still held. The recorder passes true. */
@@ -548,6 +570,74 @@ public:
     int countSoundingVoices() const noexcept;
 
     //==============================================================================
+    // Render-ahead (PadAuditionEngineRenderAhead.cpp)
+
+    static constexpr int renderAheadFifoCapacity = 32768;
+    static constexpr int maxRenderAheadBlockSize = 4096;
+    /** Device blocks render-ahead stays off after the last live activity. */
+    static constexpr int liveHoldBlockCount = 24;
+
+    /**
+        Message thread. Frames the worker renders per block: 0 (off) for 0 or
+        less, else at most 4096; always 0 outside mode 1. A new value flushes
+        what was rendered ahead and resets the performance counters; the worker
+        only renders blocks of the new size after `restartRenderAhead`, and
+        never when the size is not above the device block.
+    */
+    void setRenderAheadBlockSize (int frames);
+    /** Any thread. */
+    int getRenderAheadBlockSize() const noexcept { return renderAheadBlockSize.load (std::memory_order_relaxed); }
+
+    /**
+        Message thread, while a device runs the engine in mode 1: silences the
+        callbacks, stops the worker, waits until no block renders (one device
+        callback at most), prepares again for the current render-ahead size and
+        starts the worker. Does nothing without a prepared device.
+    */
+    void restartRenderAhead();
+
+    /** Any thread: the device thread takes its blocks from the FIFO. */
+    bool isRenderAheadActive() const noexcept { return renderAheadActive.load (std::memory_order_relaxed); }
+    /** Any thread: frames rendered ahead and not yet played. */
+    int getRenderAheadFifoReadySamples() const noexcept { return renderAheadFifo.getNumReady(); }
+    /** Message thread: frames the worker's block buffer holds (0 outside mode 1 or before preparing). */
+    int getRenderAheadWorkerBlockCapacity() const noexcept { return renderAheadWorkerBuffer.getNumSamples(); }
+    /** Any thread: device blocks render-ahead still stays off for live activity. */
+    int getLiveHoldBlocks() const noexcept { return liveHoldBlocks.load (std::memory_order_relaxed); }
+    /** Message thread: a worker thread exists. */
+    bool isRenderAheadWorkerRunning() const noexcept { return renderAheadThread.joinable(); }
+
+    /** Any thread: `renderBlock` calls that began while another was still running.
+        Always 0 unless the device thread and the worker overlap, which they must not.
+    */
+    std::uint64_t getOverlappingRenderCount() const noexcept
+    {
+        return overlappingRenders.load (std::memory_order_relaxed);
+    }
+
+    /** Message thread, before a device starts the engine: called on the worker thread
+        with true as it begins and false as it ends (tests mark it as a rendering
+        thread). It must not allocate while the worker renders.
+    */
+    void setRenderAheadThreadObserver (std::function<void (bool started)> observer);
+
+    //==============================================================================
+    // Performance statistics (PadAuditionEnginePerformance.cpp)
+
+    /** Message thread, or an offline render job after rendering. Asks the plug-in
+        host for its figures, which may take the host's lock.
+    */
+    EnginePerformanceStats getPerformanceStats() const;
+
+    /** Message thread: zeroes every counter except the actual callback block size and
+        resets the plug-in host's processing figures.
+    */
+    void resetPerformanceStats();
+
+    /** Any thread: the plug-in host skipped an insert because its lock was busy. */
+    void noteInsertLockSkip() noexcept { insertLockSkips.fetch_add (1, std::memory_order_relaxed); }
+
+    //==============================================================================
     // Counters (any thread)
 
     std::uint64_t getCallbackBlocks() const noexcept { return callbackBlocks.load (std::memory_order_relaxed); }
@@ -576,9 +666,10 @@ private:
     // subsystem: voices and instrument notes in PadAuditionEngineVoices.cpp,
     // schedule events in PadAuditionEngineEvents.cpp, count-in and clicks in
     // PadAuditionEngineClicks.cpp, timeline audio in
-    // PadAuditionEngineTimelineAudio.cpp; render-ahead, the live effect rack and
-    // callback timing are not carried yet and do nothing
-    // (PadAuditionEngineStages.cpp).
+    // PadAuditionEngineTimelineAudio.cpp; render-ahead in
+    // PadAuditionEngineRenderAhead.cpp, callback timing in
+    // PadAuditionEnginePerformance.cpp, the live effect rack in
+    // PadAuditionEngineLiveEffects.cpp.
     BlockTiming advanceTransportForBlock (int numSamples) noexcept;
     void captureInputBlock (const float* const* inputChannelData, int numInputChannels, int numSamples,
                             const BlockTiming& timing) noexcept;
@@ -602,7 +693,7 @@ private:
     void publishPadPlaybackStatuses() noexcept;
     void updateLiveHold() noexcept;
     void recordCallbackTiming (double startSeconds, int numSamples) noexcept;
-    bool pullRenderAhead (juce::AudioBuffer<float>& output, int numSamples) noexcept;
+    bool pullRenderAhead (int numInputChannels, juce::AudioBuffer<float>& output, int numSamples) noexcept;
     bool hasSoundingSources() const noexcept;
     bool isLiveEffectRackIdle() const noexcept;
     void silenceClickVoices() noexcept;
@@ -610,13 +701,42 @@ private:
     void resetInstrumentTrackStates() noexcept;
     void clearRecordedEventSuppression() noexcept;
     void resetLiveEffectRackControls() noexcept;
-    void prepareLiveEffectRack() noexcept;
+    void prepareLiveEffectRack();
     void resetScheduleExchange() noexcept;
     // Message thread.
     void startRenderAheadWorker();
     void stopRenderAheadWorker();
+    // Any thread: what was rendered ahead is stale (a transport jump, a live-rack
+    // change, new plug-in latencies); the device thread drops it at its next block.
     void requestRenderAheadFlush() noexcept;
+    // Posting side, under the command queue's lock: a live command must be heard now.
     void holdLiveRendering() noexcept;
+
+    // Render-ahead internals (PadAuditionEngineRenderAhead.cpp). Preparation and
+    // release run while the worker is stopped and no callback renders.
+    int prepareRenderAhead (int channels, int blockSize);
+    void releaseRenderAhead() noexcept;
+    void runRenderAheadWorker() noexcept;
+    bool mayRenderAhead (int frames) const noexcept;
+    bool renderAheadBlock (int frames) noexcept;
+    enum class PushOutcome
+    {
+        pushed,
+        stale,
+        full
+    };
+    PushOutcome commitRenderAhead (std::uint64_t serial, int frames) noexcept;
+    bool pushRenderAhead (int numChannels, int numFrames) noexcept;
+    bool readRenderAhead (juce::AudioBuffer<float>& output, int numSamples) noexcept;
+    void discardRenderAhead() noexcept;
+    bool tryDiscardRenderAhead() noexcept;
+    bool isRenderAheadUsable (int numInputChannels, const juce::AudioBuffer<float>& output, int numSamples,
+                              int frames) const noexcept;
+    bool hasLiveActivity() const noexcept;
+    bool renderAheadUnderrun() noexcept;
+
+    // Callback timing (PadAuditionEnginePerformance.cpp).
+    void resetCallbackTimingForStop() noexcept;
     void cancelCountIn() noexcept;
     void refreshSongLoopState (sequencer::Tick tick);
     void postStopPlayback();
@@ -706,6 +826,16 @@ private:
     std::unique_ptr<TimelineAudioRenderer> timelineAudioRenderer;
     const TimelineAudioState* blockTimelineAudio = nullptr;
 
+    // Live effect rack: the rack itself (its setters are safe from any thread,
+    // its processing runs on the rendering side) and the settings as last set,
+    // for `getLiveEffectRackState`.
+    std::unique_ptr<live::LiveEffectRack> liveEffectRack;
+    std::array<std::atomic<std::int32_t>, live::liveEffectSlotCount> liveEffectTypes {};
+    std::array<std::atomic<float>, live::liveEffectSlotCount> liveEffectParametersA {};
+    std::array<std::atomic<float>, live::liveEffectSlotCount> liveEffectParametersB {};
+    std::array<std::atomic<bool>, live::liveEffectSlotCount> liveEffectEnabled {};
+    std::atomic<float> liveEffectMix { 1.0f };
+
     // Device input captured for recording: written by the device thread, read
     // by the recorder on the message thread.
     std::unique_ptr<InputCapture> inputCapture;
@@ -784,10 +914,49 @@ private:
     std::atomic<bool> suspended { false };
     std::atomic<int> rendersInFlight { 0 };
 
+    // Render-ahead. The flags and counters are shared by the message thread, the
+    // device thread and the worker (see PadAuditionEngineRenderAhead.cpp for
+    // who writes what). The FIFO has one writer, the worker, and one reader,
+    // the device thread; its buffers are sized only while both are stopped or
+    // suspended, and are touched through the channel pointers taken then, so
+    // the two threads never write a shared `AudioBuffer` flag.
+    std::thread renderAheadThread;
+    std::function<void (bool)> renderAheadThreadObserver;
+    std::atomic<bool> renderAheadStopRequested { false };
+    std::atomic<bool> renderAheadActive { false };
+    std::atomic<bool> renderAheadPrimed { false };
+    std::atomic<bool> workerRendering { false };
+    std::atomic<bool> flushRequested { false };
+    std::atomic<std::uint64_t> flushSerial { 0 };
+    // Held by the worker while it checks the flush serial and commits a block,
+    // and tried (never waited for) by the device thread while it empties the FIFO.
+    std::atomic<bool> renderAheadPushLock { false };
+    std::atomic<int> fadeInSamplesRemaining { 0 };
+    std::atomic<int> renderAheadBlockSize { 0 };
+    std::atomic<int> liveHoldBlocks { 0 };
+    int renderAheadChannels = 0;
+    juce::AbstractFifo renderAheadFifo { renderAheadFifoCapacity };
+    juce::AudioBuffer<float> renderAheadFifoBuffer;
+    float* const* renderAheadFifoChannels = nullptr;
+    juce::AudioBuffer<float> renderAheadWorkerBuffer;
+    std::atomic<int> renderBlockDepth { 0 };
+    std::atomic<std::uint64_t> overlappingRenders { 0 };
+
     // Counters.
     std::atomic<std::uint64_t> callbackBlocks { 0 };
     std::atomic<std::uint64_t> callbackMisses { 0 };
     std::atomic<std::uint64_t> appliedCommands { 0 };
+    std::atomic<std::uint64_t> callbackDeadlineMisses { 0 };
+    std::atomic<std::uint64_t> callbackDurationSumMicros { 0 };
+    std::atomic<std::uint64_t> timedCallbacks { 0 };
+    std::atomic<std::uint64_t> lastCallbackMicros { 0 };
+    std::atomic<std::uint64_t> maximumCallbackMicros { 0 };
+    std::atomic<std::uint64_t> callbackDeadlineMicros { 0 };
+    std::atomic<int> actualCallbackBlockSize { 0 };
+    std::atomic<std::uint64_t> insertLockSkips { 0 };
+    std::atomic<std::uint64_t> renderAheadUnderruns { 0 };
+    std::atomic<std::uint64_t> renderAheadBlocksRendered { 0 };
+    std::atomic<std::uint64_t> renderAheadBlocksConsumed { 0 };
 };
 
 } // namespace qo::audio

@@ -174,7 +174,7 @@ namespace
         return settings;
     }
 
-    PadTrigger live (int note, int voiceKey = 1, int velocity = 100)
+    PadTrigger liveTrigger (int note, int voiceKey = 1, int velocity = 100)
     {
         PadTrigger trigger;
         trigger.note = note;
@@ -269,7 +269,7 @@ namespace
             std::vector<std::uint32_t> expectedSerials;
         };
 
-        auto loudLive = live (120, 9, 400);
+        auto loudLive = liveTrigger (120, 9, 400);
         auto quietScheduled = scheduled (64, 77, 384);
         quietScheduled.velocity = 0;
 
@@ -338,7 +338,7 @@ namespace
             c.change (settings);
             book->setExternalPluginProcessor (c.withProcessor ? &log : nullptr);
 
-            startPluginPad (settings, live (60));
+            startPluginPad (settings, liveTrigger (60));
 
             EXPECT_TRUE (log.calls.empty());
             EXPECT_EQ (serial, 0u);
@@ -366,13 +366,13 @@ namespace
         const std::vector<Case> cases {
             { "plug-in pad",
               [] (InstrumentNoteBookTest& t, int note)
-              { t.startPluginPad (pluginPad (0, "pad-synth"), live (note, note + 1)); },
+              { t.startPluginPad (pluginPad (0, "pad-synth"), liveTrigger (note, note + 1)); },
               padHeld, Kind::noteOn, Kind::noteOff, 11 },
             { "instrument track", [] (InstrumentNoteBookTest& t, int note) { t.playTrack (note, note + 1); },
               trackHeld, Kind::noteOn, Kind::noteOff, 11 },
             { "MIDI pad",
               [] (InstrumentNoteBookTest& t, int note)
-              { t.startMidiPad (midiPad (0, "out-1"), live (note, note + 1)); },
+              { t.startMidiPad (midiPad (0, "out-1"), liveTrigger (note, note + 1)); },
               midiHeld, Kind::midiOn, Kind::midiOff, 0 },
         };
 
@@ -426,11 +426,11 @@ namespace
             SCOPED_TRACE (c.name);
             book = std::make_unique<InstrumentNoteBook>();
             book->setExternalPluginProcessor (&log);
-            startPluginPad (pluginPad (22, "old-synth"), live (60, 1));
-            startPluginPad (pluginPad (22, "old-synth"), live (64, 2));
+            startPluginPad (pluginPad (22, "old-synth"), liveTrigger (60, 1));
+            startPluginPad (pluginPad (22, "old-synth"), liveTrigger (64, 2));
             log.calls.clear();
 
-            startPluginPad (c.next, live (67, 3));
+            startPluginPad (c.next, liveTrigger (67, 3));
 
             ASSERT_EQ (log.calls.size(), 3u);
             EXPECT_EQ (log.calls[0].kind, Kind::noteOff);
@@ -476,7 +476,7 @@ namespace
             book->setMidiInstrumentEventCallback (log.midiCallback());
             log.calls.clear();
 
-            startMidiPad (midiPad (17, "usb-out", c.rootNote), live (c.triggerNote, 4, c.velocity));
+            startMidiPad (midiPad (17, "usb-out", c.rootNote), liveTrigger (c.triggerNote, 4, c.velocity));
 
             ASSERT_EQ (log.calls.size(), 1u);
             const auto& sent = log.calls[0];
@@ -491,7 +491,7 @@ namespace
 
         // MIDI pads need no plug-in host.
         book->setExternalPluginProcessor (nullptr);
-        startMidiPad (midiPad (17, "usb-out", 60), live (61));
+        startMidiPad (midiPad (17, "usb-out", 60), liveTrigger (61));
         EXPECT_EQ (log.calls.back().note, 61);
     }
 
@@ -504,7 +504,7 @@ namespace
         EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (2)), std::vector<int> { 60 });
 
         book->setMidiInstrumentEventCallback (log.midiCallback());
-        startMidiPad (midiPad (3, ""), live (60));
+        startMidiPad (midiPad (3, ""), liveTrigger (60));
 
         EXPECT_TRUE (log.calls.empty());
         EXPECT_FALSE (book->getMidiInstrumentPadState (3).active);
@@ -552,13 +552,13 @@ namespace
 
         for (const auto* settings : { &longId, &longOutput })
         {
-            startMidiPad (*settings, live (60));
+            startMidiPad (*settings, liveTrigger (60));
             EXPECT_TRUE (log.calls.empty());
             EXPECT_FALSE (book->getMidiInstrumentPadState (4).active);
         }
 
         const auto longestOutput = std::string (InstrumentNoteBook::midiSourceTextCapacity, 'o');
-        startMidiPad (midiPad (4, longestOutput), live (60));
+        startMidiPad (midiPad (4, longestOutput), liveTrigger (60));
         ASSERT_EQ (log.calls.size(), 1u);
         EXPECT_EQ (book->getMidiInstrumentPadState (4).midiInstrument.midiOutputIdentifier, longestOutput);
     }
@@ -566,10 +566,10 @@ namespace
     //==============================================================================
     TEST_F (InstrumentNoteBookTest, StoppingPlaybackReleasesScheduledNotesOfEverySourceAndKeepsLiveOnes)
     {
-        startPluginPad (pluginPad (0, "pad-synth"), live (60, 1));
+        startPluginPad (pluginPad (0, "pad-synth"), liveTrigger (60, 1));
         startPluginPad (pluginPad (0, "pad-synth"), scheduled (61, 10));
         startPluginPad (pluginPad (1, "other-synth"), scheduled (62, 11));
-        startMidiPad (midiPad (2, "usb-out"), live (63, 2));
+        startMidiPad (midiPad (2, "usb-out"), liveTrigger (63, 2));
         startMidiPad (midiPad (2, "usb-out"), scheduled (64, 12));
         startMidiPad (midiPad (3, "usb-out"), scheduled (65, 13));
         playTrack (66, 700 + 66);
@@ -623,11 +623,11 @@ namespace
             book = std::make_unique<InstrumentNoteBook>();
             book->setExternalPluginProcessor (&log);
             book->setMidiInstrumentEventCallback (log.midiCallback());
-            startPluginPad (pluginPad (7, "pad-synth"), live (60, 1));
-            startPluginPad (pluginPad (7, "pad-synth"), live (61, 2));
+            startPluginPad (pluginPad (7, "pad-synth"), liveTrigger (60, 1));
+            startPluginPad (pluginPad (7, "pad-synth"), liveTrigger (61, 2));
             startPluginPad (pluginPad (7, "pad-synth"), scheduled (62, 3));
             auto midi = midiPad (7, "usb-out");
-            startMidiPad (midi, live (63, 1));
+            startMidiPad (midi, liveTrigger (63, 1));
             log.calls.clear();
 
             {
@@ -650,7 +650,7 @@ namespace
         startPluginPad (pluginPad (12, "pad-synth"), scheduled (60, 1, 0));
         startPluginPad (pluginPad (12, "pad-synth"), scheduled (61, 1, 384));
         startPluginPad (pluginPad (12, "pad-synth"), scheduled (62, 2, 384));
-        auto liveSameIdentity = live (63, 1);
+        auto liveSameIdentity = liveTrigger (63, 1);
         liveSameIdentity.eventId = 1;
         liveSameIdentity.noteStartTick = 384;
         startPluginPad (pluginPad (12, "pad-synth"), liveSameIdentity);
@@ -672,9 +672,9 @@ namespace
 
     TEST_F (InstrumentNoteBookTest, ReleasingEverythingEndsAllPluginNotesAndScheduledMidiNotesWithoutTail)
     {
-        startPluginPad (pluginPad (0, "pad-synth"), live (60, 1));
+        startPluginPad (pluginPad (0, "pad-synth"), liveTrigger (60, 1));
         startPluginPad (pluginPad (0, "pad-synth"), scheduled (61, 10));
-        startMidiPad (midiPad (2, "usb-out"), live (63, 2));
+        startMidiPad (midiPad (2, "usb-out"), liveTrigger (63, 2));
         startMidiPad (midiPad (2, "usb-out"), scheduled (64, 12));
         playTrack (66, 1);
         playTrack (67, 0, 1);
@@ -913,8 +913,8 @@ namespace
     TEST_F (InstrumentNoteBookTest, DeviceResetForgetsTrackNotesSilentlyAndKeepsPadNotes)
     {
         playTrack (60, 1);
-        startPluginPad (pluginPad (0, "pad-synth"), live (60));
-        startMidiPad (midiPad (1, "usb-out"), live (60));
+        startPluginPad (pluginPad (0, "pad-synth"), liveTrigger (60));
+        startMidiPad (midiPad (1, "usb-out"), liveTrigger (60));
         log.calls.clear();
 
         book->resetInstrumentTrackStates();
@@ -929,7 +929,7 @@ namespace
     TEST_F (InstrumentNoteBookTest, PluginPadRendersEverySegmentWhileHeldThenSixtyFourMoreAfterTheLastNoteOff)
     {
         constexpr int pad = 37;
-        startPluginPad (pluginPad (pad, "pad-synth"), live (60, 5));
+        startPluginPad (pluginPad (pad, "pad-synth"), liveTrigger (60, 5));
 
         renderPadSegments (100, 16, 24);
 
@@ -959,7 +959,7 @@ namespace
 
     TEST_F (InstrumentNoteBookTest, PluginPadOutsideTheMixNeitherRendersNorRunsDownItsTail)
     {
-        startPluginPad (pluginPad (3, "pad-synth"), live (60, 5));
+        startPluginPad (pluginPad (3, "pad-synth"), liveTrigger (60, 5));
 
         {
             test::ScopedRealtimeThread rendering;
@@ -1010,7 +1010,7 @@ namespace
 
     TEST_F (InstrumentNoteBookTest, WithoutProcessorOrMixStateNothingRenders)
     {
-        startPluginPad (pluginPad (0, "pad-synth"), live (60));
+        startPluginPad (pluginPad (0, "pad-synth"), liveTrigger (60));
         playTrack (60, 1);
         log.calls.clear();
 

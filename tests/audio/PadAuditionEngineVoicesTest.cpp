@@ -39,7 +39,7 @@ namespace
         return settings;
     }
 
-    PadTrigger live (int voiceKey = 1, int note = 60)
+    PadTrigger liveTrigger (int voiceKey = 1, int note = 60)
     {
         PadTrigger trigger;
         trigger.voiceKey = voiceKey;
@@ -84,7 +84,7 @@ namespace
 TEST_F (PadAuditionEngineVoicesTest, AnAuditionSoundsAtTheOutputAndIsPublished)
 {
     const auto settings = padSettings (2, 3, sample);
-    ASSERT_TRUE (engine->postPadNoteOn (settings, live (7, 64)));
+    ASSERT_TRUE (engine->postPadNoteOn (settings, liveTrigger (7, 64)));
     renderBlocks();
 
     EXPECT_GT (outputs.peak(), 0.0f);
@@ -130,7 +130,7 @@ TEST_F (PadAuditionEngineVoicesTest, ThePadsVoiceLimitStealsItsOldestVoice)
         settings.voice.maxVoices = c.maxVoices;
 
         for (int hit = 0; hit <= c.limit; ++hit)
-            ASSERT_TRUE (engine->postPadNoteOn (settings, live (hit + 1)));
+            ASSERT_TRUE (engine->postPadNoteOn (settings, liveTrigger (hit + 1)));
 
         renderBlocks();
         const auto serials = soundingSerials (settings);
@@ -143,17 +143,17 @@ TEST_F (PadAuditionEngineVoicesTest, MonophonicPadsAndMuteGroupsFadeEarlierVoice
 {
     auto mono = padSettings (1, 1, sample);
     mono.voice.allocationMode = domain::VoiceAllocationMode::monophonic;
-    engine->postPadNoteOn (mono, live (1));
-    engine->postPadNoteOn (mono, live (2));
+    engine->postPadNoteOn (mono, liveTrigger (1));
+    engine->postPadNoteOn (mono, liveTrigger (2));
     renderBlocks();
     EXPECT_EQ (soundingSerials (mono).size(), 1u);
 
     auto a = padSettings (1, 2, sample);
     auto b = padSettings (1, 3, sample);
     a.muteGroup = b.muteGroup = 3;
-    engine->postPadNoteOn (a, live (1));
-    engine->postPadNoteOn (a, live (2));
-    engine->postPadNoteOn (b, live (3));
+    engine->postPadNoteOn (a, liveTrigger (1));
+    engine->postPadNoteOn (a, liveTrigger (2));
+    engine->postPadNoteOn (b, liveTrigger (3));
     renderBlocks();
     EXPECT_TRUE (soundingSerials (a).empty());
     EXPECT_EQ (soundingSerials (b).size(), 1u);
@@ -168,14 +168,14 @@ TEST_F (PadAuditionEngineVoicesTest, TheTriggerAfterAFullPoolIsDroppedAndTheOlde
     {
         const auto settings = padSettings (static_cast<std::uint16_t> (1 + (pad / 16) % 8),
                                            static_cast<std::uint16_t> (1 + pad % 16), sample);
-        ASSERT_TRUE (engine->postPadNoteOn (settings, live (pad + 1)));
+        ASSERT_TRUE (engine->postPadNoteOn (settings, liveTrigger (pad + 1)));
     }
 
     renderBlocks();
     EXPECT_EQ (engine->getVoiceExhaustions(), 1u);
     EXPECT_EQ (engine->countSoundingVoices(), 255);
 
-    engine->postPadNoteOn (padSettings (8, 16, sample), live (999));
+    engine->postPadNoteOn (padSettings (8, 16, sample), liveTrigger (999));
     renderBlocks();
     EXPECT_EQ (engine->getVoiceExhaustions(), 1u);
     EXPECT_EQ (engine->countSoundingVoices(), 256);
@@ -186,7 +186,7 @@ TEST_F (PadAuditionEngineVoicesTest, AChordAuditionPlaysAtMostFiveTonesAndASched
     auto settings = padSettings (1, 1, sample);
     settings.chordToneCount = 7;
     settings.chordTones = { 0, 4, 7, 12, 16 };
-    engine->postPadNoteOn (settings, live (1));
+    engine->postPadNoteOn (settings, liveTrigger (1));
     renderBlocks();
     EXPECT_EQ (soundingSerials (settings).size(), 5u);
 
@@ -200,7 +200,7 @@ TEST_F (PadAuditionEngineVoicesTest, AChordAuditionPlaysAtMostFiveTonesAndASched
     ASSERT_EQ (pitches.size(), 5u);
     EXPECT_DOUBLE_EQ (pitches.back(), std::pow (2.0, 16.0 / 12.0));
 
-    auto scheduled = live (0);
+    auto scheduled = liveTrigger (0);
     scheduled.origin = 1;
     auto other = padSettings (1, 2, sample);
     other.chordToneCount = 3;
@@ -216,7 +216,7 @@ TEST_F (PadAuditionEngineVoicesTest, SlicesPlayTheirCuesAndUnknownSlicesPlayTheR
     settings.chop.cuePositionsNormalized[1] = 0.25;
     settings.chop.cuePositionsNormalized[2] = 0.5;
 
-    auto trigger = live (1);
+    auto trigger = liveTrigger (1);
     trigger.slice = 3;
     engine->postPadNoteOn (settings, trigger);
     renderBlocks();
@@ -238,8 +238,8 @@ TEST_F (PadAuditionEngineVoicesTest, SlicesPlayTheirCuesAndUnknownSlicesPlayTheR
 TEST_F (PadAuditionEngineVoicesTest, StopPadReleasesAndReleaseAllFadesEverything)
 {
     const auto settings = padSettings (1, 1, sample);
-    engine->postPadNoteOn (settings, live (1));
-    engine->postPadNoteOn (padSettings (1, 2, sample), live (2));
+    engine->postPadNoteOn (settings, liveTrigger (1));
+    engine->postPadNoteOn (padSettings (1, 2, sample), liveTrigger (2));
     renderBlocks();
     ASSERT_EQ (engine->countSoundingVoices(), 2);
 
@@ -261,9 +261,9 @@ TEST_F (PadAuditionEngineVoicesTest, StopPadReleasesAndReleaseAllFadesEverything
 TEST_F (PadAuditionEngineVoicesTest, TheStatusShowsThePadsNewestVoice)
 {
     const auto settings = padSettings (1, 1, sample);
-    engine->postPadNoteOn (settings, live (1, 60));
+    engine->postPadNoteOn (settings, liveTrigger (1, 60));
     renderBlocks();
-    engine->postPadNoteOn (settings, live (2, 67));
+    engine->postPadNoteOn (settings, liveTrigger (2, 67));
     renderBlocks();
 
     const auto status = engine->getPadPlaybackStatus (settings.padTrackId);
@@ -277,8 +277,8 @@ TEST_F (PadAuditionEngineVoicesTest, CommandsOnSoundingVoicesTouchOnlyTheirPad)
 {
     const auto settings = padSettings (1, 1, sample);
     const auto other = padSettings (1, 2, sample);
-    engine->postPadNoteOn (settings, live (1));
-    engine->postPadNoteOn (other, live (2));
+    engine->postPadNoteOn (settings, liveTrigger (1));
+    engine->postPadNoteOn (other, liveTrigger (2));
     renderBlocks();
 
     engine->setPadPreviewLevel (settings.padTrackId, 0.25f);
@@ -313,7 +313,7 @@ TEST_F (PadAuditionEngineVoicesTest, AVoiceWithoutAPadPlaysOnThePreviewBusAndEnd
 {
     auto settings = padSettings (1, 1, constantSample (100));
     settings.padTrackId = domain::PadTrackId ("browser-preview");
-    ASSERT_TRUE (engine->postPadNoteOn (settings, live (1)));
+    ASSERT_TRUE (engine->postPadNoteOn (settings, liveTrigger (1)));
     renderBlocks();
 
     EXPECT_GT (outputs.peak(), 0.1f);
@@ -327,7 +327,7 @@ TEST_F (PadAuditionEngineVoicesTest, ALongPadIdStartsAndStopsWithoutTouchingTheH
     // voice keeps its own copy, so starting and matching it never allocates.
     auto settings = padSettings (1, 1, constantSample (100000));
     settings.padTrackId = domain::PadTrackId (std::string (100, 'p'));
-    ASSERT_TRUE (engine->postPadNoteOn (settings, live (1)));
+    ASSERT_TRUE (engine->postPadNoteOn (settings, liveTrigger (1)));
     renderBlocks();
     ASSERT_EQ (engine->countSoundingVoices(), 1);
 
@@ -337,7 +337,7 @@ TEST_F (PadAuditionEngineVoicesTest, ALongPadIdStartsAndStopsWithoutTouchingTheH
 
     // Too long for the voice's text: the note is not started at all.
     settings.padTrackId = domain::PadTrackId (std::string (EngineCommandText::capacity + 1, 'q'));
-    engine->postPadNoteOn (settings, live (2));
+    engine->postPadNoteOn (settings, liveTrigger (2));
     renderBlocks();
     EXPECT_EQ (engine->countSoundingVoices(), 0);
 }
@@ -345,12 +345,12 @@ TEST_F (PadAuditionEngineVoicesTest, ALongPadIdStartsAndStopsWithoutTouchingTheH
 TEST_F (PadAuditionEngineVoicesTest, StoppingPlaybackFadesOnlyTheSchedulesVoices)
 {
     const auto settings = padSettings (1, 1, sample);
-    auto scheduled = live (0);
+    auto scheduled = liveTrigger (0);
     scheduled.origin = 1;
     scheduled.padIndex = 0;
     scheduled.eventId = 9;
     engine->postPadNoteOn (settings, scheduled);
-    engine->postPadNoteOn (settings, live (4));
+    engine->postPadNoteOn (settings, liveTrigger (4));
     renderBlocks();
     ASSERT_EQ (engine->countSoundingVoices(), 2);
 
@@ -360,7 +360,7 @@ TEST_F (PadAuditionEngineVoicesTest, StoppingPlaybackFadesOnlyTheSchedulesVoices
     EXPECT_EQ (engine->getVoice (0).origin, 1);
     EXPECT_TRUE (engine->getVoice (0).active);
 
-    engine->postPadNoteOn (settings, live (5));
+    engine->postPadNoteOn (settings, liveTrigger (5));
     EngineCommand stop;
     stop.kind = EngineCommandKind::stopPlayback;
     engine->postCommand (stop);
