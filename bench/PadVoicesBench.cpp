@@ -1,8 +1,9 @@
 // How many pad voices one core renders in real time at 48 kHz and 128-frame
 // blocks ("voicesPerCore" = voices / share of the deadline used), for plain
 // one-shots, looped voices pitched up a fifth, and voices through the heavier
-// MARL character engine; and one block through a master chain of 32 mixed
-// internal inserts ("percentOfDeadline").
+// MARL character engine; one block through a master chain of 32 mixed
+// internal inserts; and the whole engine loaded at once — 64 voices, the 32
+// inserts and all eight live effect slots ("percentOfDeadline").
 #include "audio/EngineInsertChainState.h"
 #include "audio/PadAuditionEngine.h"
 #include "tests/audio/FakeAudioDevice.h"
@@ -182,3 +183,46 @@ static void masterChainOf32InternalInserts (benchmark::State& state)
         0.0);
 }
 BENCHMARK (masterChainOf32InternalInserts);
+
+static void wholeEngineWith64Voices32InsertsAndTheRack (benchmark::State& state)
+{
+    using qo::domain::InsertEffectType;
+    using qo::audio::live::LiveEffectType;
+    const InsertEffectType types[] = { InsertEffectType::filterLowPass, InsertEffectType::eqLow,
+                                       InsertEffectType::comp,          InsertEffectType::delay,
+                                       InsertEffectType::phaser,        InsertEffectType::reverb,
+                                       InsertEffectType::eqHigh,        InsertEffectType::limit };
+    const LiveEffectType rack[] = { LiveEffectType::filter,    LiveEffectType::compressor, LiveEffectType::phaser,
+                                    LiveEffectType::dubDelay,  LiveEffectType::stereoSpin, LiveEffectType::crusher,
+                                    LiveEffectType::resonator, LiveEffectType::ringMod };
+    const auto sample = sineSample();
+
+    measure (
+        state, 0,
+        [&] (PadAuditionEngine& engine)
+        {
+            auto mix = std::make_unique<EngineMixState>();
+
+            for (int index = 0; index < 32; ++index)
+                mix->master.insertChain.slots[static_cast<std::size_t> (mix->master.insertChain.count++)] =
+                    internalSlot (index, types[index % 8]);
+
+            engine.publishMixState (*mix, false);
+
+            for (int slot = 0; slot < 8; ++slot)
+            {
+                engine.setLiveEffectSlotType (slot, rack[slot]);
+                engine.setLiveEffectSlotParameters (slot, 0.4f, 0.6f);
+                engine.setLiveEffectSlotEnabled (slot, true);
+            }
+
+            for (int voice = 0; voice < 64; ++voice)
+            {
+                PadTrigger trigger;
+                trigger.voiceKey = voice + 1;
+                engine.postPadNoteOn (settingsFor (voice % 128, VoiceKind::oneShot, sample), trigger);
+            }
+        },
+        64.0);
+}
+BENCHMARK (wholeEngineWith64Voices32InsertsAndTheRack);
