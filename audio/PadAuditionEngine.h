@@ -22,6 +22,7 @@
 #include "audio/PadPlaybackSource.h"
 #include "audio/PadPlaybackStatus.h"
 #include "audio/PadPlaybackStatusBoard.h"
+#include "audio/PadRenderContext.h"
 #include "audio/PadVoice.h"
 #include "audio/PadSampleCache.h"
 #include "audio/PadTrigger.h"
@@ -172,6 +173,13 @@ public:
     /** Message thread; set right after construction, before any other call. Not owned; may be null. */
     void setExternalPluginProcessor (ExternalPluginInsertProcessor* processor) noexcept;
     ExternalPluginInsertProcessor* getExternalPluginProcessor() const noexcept { return pluginProcessor; }
+
+    /** Any thread but the audio thread; may take long. Prints one pad once through
+        its channel gain and pan, its insert chain and the live effect rack into a new
+        temporary stereo 32-bit float WAV file, streaming block by block. Touches
+        nothing of this engine but its plug-in processor (PadAuditionEngineOfflineRender.cpp).
+    */
+    PadRenderResult renderPadOffline (const runtime::PadRenderContext& context);
 
     /** Message thread, once at start-up: how notes for external MIDI instrument pads
         leave the engine. Called on the rendering thread; it must never block.

@@ -1,8 +1,16 @@
 #include "desktop/QOStudioDesktopApplication.h"
 
+#include "desktop/DesktopPlayerComponent.h"
+#include "desktop/DesktopSettingsStore.h"
+#include "desktop/DesktopSignalHandling.h"
+#include "desktop/MainWindow.h"
+
 #include <cstdlib>
 
 QOStudioDesktopApplication::QOStudioDesktopApplication() = default;
+
+// Members go in reverse order of declaration: signal handling, updater,
+// window, diagnostics, then the settings store, which writes pending changes.
 QOStudioDesktopApplication::~QOStudioDesktopApplication() = default;
 
 const juce::String QOStudioDesktopApplication::getApplicationName()
@@ -20,51 +28,92 @@ bool QOStudioDesktopApplication::moreThanOneInstanceAllowed()
     return true;
 }
 
-void QOStudioDesktopApplication::initialise (const juce::String&)
+QOStudioDesktopApplication::ProcessMode QOStudioDesktopApplication::processModeFor (const juce::String& commandLine)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (commandLine, " \t\r\n", "\"");
+
+    if (tokens.contains ("--qostudio-scan-plugin") || tokens.contains ("--qostudio-scan-vst3"))
+        return ProcessMode::pluginScan;
+
+    if (tokens.contains ("--qostudio-probe-vst3"))
+        return ProcessMode::pluginProbe;
+
+    return ProcessMode::desktop;
+}
+
+void QOStudioDesktopApplication::initialise (const juce::String& commandLine)
 {
     // Hosted VST3 plug-ins must not stop the process on their own debug asserts;
-    // set before any plug-in can be loaded.
+    // set before any plug-in can be loaded, in child modes too.
     ::setenv ("SMTG_DEBUG_IGNORE_ASSERT", "1", 1);
 
-    mainWindow = std::make_unique<MainWindow>();
-    mainWindow->setVisible (true);
+    if (const auto mode = processModeFor (commandLine); mode != ProcessMode::desktop)
+    {
+        runChildProcessMode (mode, commandLine);
+        return;
+    }
+
+    desktopStarted = true;
+
+    // Installed first so that a TERM during start-up still ends in a clean shutdown.
+    signalHandling = std::make_unique<qo::desktop::DesktopSignalHandling> ([this] { systemRequestedQuit(); });
+
+    diagnostics.start ({applicationName, applicationVersion, buildVersion, commandLine});
+
+    qo::desktop::DesktopSettingsStore::configure (applicationProperties,
+                                                  qo::desktop::DesktopDiagnosticsService::defaultProductFolder());
+
+    updater.reset();
+    updater = qo::desktop::createDesktopUpdater (*applicationProperties.getUserSettings(),
+                                                 [this] (const qo::desktop::UpdateCheckResult& result)
+                                                 { showUpdateCheckResult (result); });
+
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow> (applicationProperties, diagnostics);
+}
+
+void QOStudioDesktopApplication::runChildProcessMode (ProcessMode, const juce::String&)
+{
+    // The scan and probe bodies belong to plug-in hosting; until they exist a
+    // child reports failure through its return value and writes nothing.
+    setApplicationReturnValue (1);
+    quit();
 }
 
 void QOStudioDesktopApplication::shutdown()
 {
+    updater.reset();
     mainWindow.reset();
+
+    if (desktopStarted)
+        qo::desktop::DesktopSettingsStore::saveIfNeeded (applicationProperties);
+
+    diagnostics.shutdown();
+    signalHandling.reset();
 }
 
-void QOStudioDesktopApplication::anotherInstanceStarted (const juce::String&)
-{
-}
+void QOStudioDesktopApplication::anotherInstanceStarted (const juce::String&) {}
 
 void QOStudioDesktopApplication::systemRequestedQuit()
 {
+    if (mainWindow != nullptr)
+    {
+        if (auto* player = mainWindow->getPlayer())
+        {
+            player->requestApplicationQuit();
+            return;
+        }
+    }
+
     quit();
 }
 
-QOStudioDesktopApplication::MainWindow::MainWindow()
-    : juce::DocumentWindow (applicationName,
-                            juce::Colours::black,
-                            juce::DocumentWindow::allButtons)
+void QOStudioDesktopApplication::showUpdateCheckResult (const qo::desktop::UpdateCheckResult& result)
 {
-    setUsingNativeTitleBar (true);
-    setResizable (true, false);
-    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+    const auto message = result.describe (applicationName);
+    juce::Logger::writeToLog ("QO Studio updates: " + message);
 
-    auto content = std::make_unique<juce::Component>();
-    content->setSize (initialWidth, initialHeight);
-    setContentOwned (content.release(), true);
-    centreWithSize (getWidth(), getHeight());
-}
-
-QOStudioDesktopApplication::MainWindow::~MainWindow() = default;
-
-void QOStudioDesktopApplication::MainWindow::closeButtonPressed()
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
-    else
-        juce::JUCEApplicationBase::quit();
+    if (mainWindow != nullptr)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, applicationName, message);
 }
