@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/ExternalPluginInsertProcessor.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,16 +20,8 @@
 namespace qo::audio
 {
 
-/** One hosted plug-in slot that has processed at least once. */
-struct EnginePluginProcessEntry
-{
-    std::uint64_t processCalls = 0;
-    double averageProcessMs = 0.0;
-    double maximumProcessMs = 0.0;
-    int maximumProcessBlockSize = 0;
-    std::string effectId;
-    std::string pluginName;
-};
+/** One hosted plug-in slot that has processed at least once, as the host reports it. */
+using EnginePluginProcessEntry = ExternalPluginSlotProcessStats;
 
 struct EnginePerformanceStats
 {

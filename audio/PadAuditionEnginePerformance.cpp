@@ -130,11 +130,7 @@ EnginePerformanceStats PadAuditionEngine::getPerformanceStats() const
         stats.externalPluginProcessMaximumBlockSize = host.maximumProcessBlockSize;
         stats.externalPluginProcessMaximumEffectId = host.maximumEffectId;
         stats.externalPluginProcessMaximumPluginName = host.maximumPluginName;
-        stats.externalPlugins.reserve (host.slots.size());
-
-        for (const auto& slot : host.slots)
-            stats.externalPlugins.push_back ({ slot.processCalls, slot.averageProcessMs, slot.maximumProcessMs,
-                                              slot.maximumProcessBlockSize, slot.effectId, slot.pluginName });
+        stats.externalPlugins = host.slots;
     }
 
     stats.maxEventsSeen = maxEventsSeen.load (std::memory_order_relaxed);
