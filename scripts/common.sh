@@ -10,3 +10,11 @@ qo_build() {
   cmake -S "$QO_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
 }
+
+# Runs a command inside a virtual X server. The server must not reset when its
+# last client leaves: with tests starting and ending side by side, a program
+# connecting just as another one leaves would find its connection dropped
+# mid-handshake (and die of SIGPIPE).
+qo_xvfb_run() {
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
+}
