@@ -14,79 +14,19 @@ namespace
 {
     constexpr int maxEngineSlots = engineInsertChainCapacity;
 
-    std::optional<double> beatOf (std::optional<std::int64_t> tick) noexcept
+    AutomationEvaluation evaluationAt (std::optional<std::int64_t> tick) noexcept
     {
         if (! tick.has_value())
-            return std::nullopt;
+            return {};
 
-        return static_cast<double> (std::max<std::int64_t> (*tick, 0)) / automationTicksPerBeat;
+        return { automationBeatForTick (*tick), true };
     }
 
-    /** The lane's value at the beat: held before the first and after the last point,
-        stepped or linearly interpolated between; nothing for a missing, disabled or
-        empty lane or a beat that is not finite. */
-    std::optional<double> evaluateLane (const domain::AutomationLaneList& lanes, std::string_view parameterId, double beat)
+    domain::MixState automatedMix (domain::MixState mix, const domain::AutomationLaneList& lanes,
+                                   AutomationEvaluation evaluation)
     {
-        const auto* lane = domain::findAutomationLane (lanes, parameterId);
-
-        if (lane == nullptr || ! lane->enabled || lane->points.empty() || ! std::isfinite (beat))
-            return std::nullopt;
-
-        const auto& points = lane->points;
-
-        if (beat <= points.front().beat)
-            return points.front().value;
-
-        if (beat >= points.back().beat)
-            return points.back().value;
-
-        for (std::size_t i = 1; i < points.size(); ++i)
-        {
-            const auto& after = points[i];
-
-            if (after.beat < beat)
-                continue;
-
-            const auto& before = points[i - 1];
-
-            if (lane->curve == domain::AutomationCurve::step)
-                return before.value;
-
-            const auto span = after.beat - before.beat;
-
-            if (std::abs (span) <= std::numeric_limits<double>::epsilon())
-                return before.value;
-
-            const auto t = std::clamp ((beat - before.beat) / span, 0.0, 1.0);
-            return before.value + (after.value - before.value) * t;
-        }
-
-        return points.back().value;
-    }
-
-    /** The mix with every "mix.*" lane that yields a value at the beat applied. */
-    domain::MixState mixAt (domain::MixState mix, const domain::AutomationLaneList& lanes, std::optional<double> beat)
-    {
-        if (! beat.has_value())
-            return mix;
-
-        if (const auto value = evaluateLane (lanes, "mix.levelDecibels", *beat))
-            mix.levelDecibels = std::clamp (*value, domain::minMixLevelDecibels, domain::maxMixLevelDecibels);
-
-        if (const auto value = evaluateLane (lanes, "mix.pan", *beat))
-            mix.pan = std::clamp (*value, -1.0, 1.0);
-
-        if (const auto value = evaluateLane (lanes, "mix.sendA", *beat))
-            mix.sendALevel = std::clamp (*value, 0.0, 1.0);
-
-        if (const auto value = evaluateLane (lanes, "mix.sendB", *beat))
-            mix.sendBLevel = std::clamp (*value, 0.0, 1.0);
-
-        if (const auto value = evaluateLane (lanes, "mix.mute", *beat))
-            mix.muted = *value >= 0.5;
-
-        if (const auto value = evaluateLane (lanes, "mix.solo", *beat))
-            mix.soloed = *value >= 0.5;
+        if (evaluation.evaluate)
+            applyMixAutomation (mix, lanes, evaluation.beat);
 
         return mix;
     }
@@ -111,16 +51,9 @@ namespace
         channel.soloed = mix.soloed ? 1 : 0;
     }
 
-    /** Empties a slot in place, keeping its texts' storage for the next build. */
-    void resetSlot (EngineInsertSlot& slot)
+    /** An empty description with the default pad note, keeping the texts' storage. */
+    void resetPlugin (domain::ExternalPluginInsertState& plugin)
     {
-        slot.used = 0;
-        slot.isPlugin = 0;
-        slot.insertId.clear();
-        slot.effectType = domain::InsertEffectType::filterLowPass;
-        slot.parameters = {};
-        auto& plugin = slot.plugin;
-
         for (auto* text : { &plugin.name, &plugin.descriptiveName, &plugin.formatName, &plugin.identifier,
                             &plugin.fileOrIdentifier, &plugin.manufacturerName, &plugin.category, &plugin.version,
                             &plugin.stateBase64, &plugin.sharedInstanceId })
@@ -129,6 +62,17 @@ namespace
         plugin.padNoteMidi = 60;
         plugin.uniqueId = 0;
         plugin.deprecatedUid = 0;
+    }
+
+    /** Empties a slot in place, keeping its texts' storage for the next build. */
+    void resetSlot (EngineInsertSlot& slot)
+    {
+        slot.used = 0;
+        slot.isPlugin = 0;
+        slot.insertId.clear();
+        slot.effectType = domain::InsertEffectType::filterLowPass;
+        slot.parameters = {};
+        resetPlugin (slot.plugin);
         slot.globalIndex = -1;
         slot.identityKey = 0;
     }
@@ -168,7 +112,7 @@ namespace
             track.inputChannelCount = 2;
             track.inputEnabled = 0;
             track.instrumentSlotKey.clear();
-            track.instrumentPlugin = {};
+            resetPlugin (track.instrumentPlugin);
         }
 
         resetChannel (state.sendA);
@@ -180,20 +124,86 @@ namespace
         state.anyAudioTrackSoloed = 0;
     }
 
-    /** "pad-instrument:" and the shared instance id, so that pads and tracks keying the
-        same shared instance play one plug-in; else "pad-instrument:instrument-track:<id>". */
-    std::string instrumentSlotKeyFor (std::uint64_t trackId, const domain::ExternalPluginInsertState& plugin)
-    {
-        if (! plugin.sharedInstanceId.empty())
-            return "pad-instrument:" + plugin.sharedInstanceId;
-
-        return "pad-instrument:instrument-track:" + std::to_string (trackId);
-    }
 } // namespace
+
+double automationBeatForTick (std::int64_t tick) noexcept
+{
+    return static_cast<double> (std::max<std::int64_t> (tick, 0)) / automationTicksPerBeat;
+}
+
+std::optional<double> evaluateAutomationLane (const domain::AutomationLaneList& lanes, std::string_view parameterId,
+                                              double beat)
+{
+    const auto* lane = domain::findAutomationLane (lanes, parameterId);
+
+    if (lane == nullptr || ! lane->enabled || lane->points.empty() || ! std::isfinite (beat))
+        return std::nullopt;
+
+    const auto& points = lane->points;
+
+    if (beat <= points.front().beat)
+        return points.front().value;
+
+    if (beat >= points.back().beat)
+        return points.back().value;
+
+    for (std::size_t i = 1; i < points.size(); ++i)
+    {
+        const auto& after = points[i];
+
+        if (after.beat < beat)
+            continue;
+
+        // A step lane holds the earlier value up to and including the next point's own beat.
+        const auto& before = points[i - 1];
+
+        if (lane->curve == domain::AutomationCurve::step)
+            return before.value;
+
+        const auto span = after.beat - before.beat;
+
+        if (std::abs (span) <= std::numeric_limits<double>::epsilon())
+            return before.value;
+
+        const auto t = std::clamp ((beat - before.beat) / span, 0.0, 1.0);
+        return before.value + (after.value - before.value) * t;
+    }
+
+    return points.back().value;
+}
+
+void applyMixAutomation (domain::MixState& mix, const domain::AutomationLaneList& lanes, double beat)
+{
+    if (const auto value = evaluateAutomationLane (lanes, "mix.levelDecibels", beat))
+        mix.levelDecibels = std::clamp (*value, domain::minMixLevelDecibels, domain::maxMixLevelDecibels);
+
+    if (const auto value = evaluateAutomationLane (lanes, "mix.pan", beat))
+        mix.pan = std::clamp (*value, -1.0, 1.0);
+
+    if (const auto value = evaluateAutomationLane (lanes, "mix.sendA", beat))
+        mix.sendALevel = std::clamp (*value, 0.0, 1.0);
+
+    if (const auto value = evaluateAutomationLane (lanes, "mix.sendB", beat))
+        mix.sendBLevel = std::clamp (*value, 0.0, 1.0);
+
+    if (const auto value = evaluateAutomationLane (lanes, "mix.mute", beat))
+        mix.muted = *value >= 0.5;
+
+    if (const auto value = evaluateAutomationLane (lanes, "mix.solo", beat))
+        mix.soloed = *value >= 0.5;
+}
+
+std::string instrumentTrackPluginSlotKey (std::uint64_t audioTrackId, const domain::ExternalPluginInsertState& plugin)
+{
+    if (! plugin.sharedInstanceId.empty())
+        return "pad-instrument:" + plugin.sharedInstanceId;
+
+    return "pad-instrument:instrument-track:" + std::to_string (audioTrackId);
+}
 
 void buildEngineInsertChain (const domain::InsertChain& chain, int maxSlots, std::int32_t& runningCount,
                              EngineInsertChainState& target, const domain::AutomationLaneList* lanes,
-                             std::optional<std::int64_t> tick)
+                             AutomationEvaluation evaluation)
 {
     for (auto& slot : target.slots)
         resetSlot (slot);
@@ -201,7 +211,7 @@ void buildEngineInsertChain (const domain::InsertChain& chain, int maxSlots, std
     target.count = 0;
 
     const auto limit = std::clamp (maxSlots, 0, maxEngineSlots);
-    const auto beat = lanes != nullptr ? beatOf (tick) : std::nullopt;
+    const auto evaluate = lanes != nullptr && evaluation.evaluate;
 
     for (const auto& insert : chain)
     {
@@ -210,8 +220,8 @@ void buildEngineInsertChain (const domain::InsertChain& chain, int maxSlots, std
 
         auto bypassed = insert.bypassed;
 
-        if (beat.has_value())
-            if (const auto value = evaluateLane (*lanes, domain::insertBypassParameterId (insert.id), *beat))
+        if (evaluate)
+            if (const auto value = evaluateAutomationLane (*lanes, domain::insertBypassParameterId (insert.id), evaluation.beat))
                 bypassed = *value >= 0.5;
 
         if (bypassed)
@@ -236,11 +246,13 @@ void buildEngineInsertChain (const domain::InsertChain& chain, int maxSlots, std
             slot.effectType = insert.type;
             slot.parameters = insert.params;
 
-            if (beat.has_value())
+            if (evaluate)
             {
                 for (int n = 0; n < domain::insertEffectParameterSlots; ++n)
                 {
-                    if (const auto value = evaluateLane (*lanes, domain::insertParameterParameterId (insert.id, n), *beat))
+                    const auto parameterId = domain::insertParameterParameterId (insert.id, n);
+
+                    if (const auto value = evaluateAutomationLane (*lanes, parameterId, evaluation.beat))
                     {
                         const auto parameter = static_cast<float> (*value);
                         slot.parameters[static_cast<std::size_t> (n)] = parameter < 0.0f ? 0.0f : std::min (1.0f, parameter);
@@ -255,22 +267,33 @@ void buildEngineInsertChain (const domain::InsertChain& chain, int maxSlots, std
     }
 }
 
+void buildEngineInsertChain (const domain::InsertChain& chain, int maxSlots, std::int32_t& runningCount,
+                             EngineInsertChainState& target, const domain::AutomationLaneList* lanes,
+                             std::optional<std::int64_t> tick)
+{
+    buildEngineInsertChain (chain, maxSlots, runningCount, target, lanes, evaluationAt (tick));
+}
+
 void applyAutomationToEngine (const domain::Project& project, audio::EngineMixState& state,
                               std::optional<std::int64_t> tick, const domain::MixState& sendAReturn,
                               const domain::MixState& sendBReturn)
 {
     resetState (state);
 
-    const auto beat = beatOf (tick);
+    const auto evaluation = evaluationAt (tick);
+    const AutomationEvaluation busEvaluation;
     std::int32_t runningCount = 0;
 
     writeMix (state.sendA, sendAReturn);
     writeMix (state.sendB, sendBReturn);
-    buildEngineInsertChain (project.sendAInsertChain(), maxEngineSlots, runningCount, state.sendA.insertChain, nullptr, std::nullopt);
-    buildEngineInsertChain (project.sendBInsertChain(), maxEngineSlots, runningCount, state.sendB.insertChain, nullptr, std::nullopt);
+    buildEngineInsertChain (project.sendAInsertChain(), maxEngineSlots, runningCount, state.sendA.insertChain, nullptr,
+                            busEvaluation);
+    buildEngineInsertChain (project.sendBInsertChain(), maxEngineSlots, runningCount, state.sendB.insertChain, nullptr,
+                            busEvaluation);
 
     writeMix (state.master, project.masterMix());
-    buildEngineInsertChain (project.masterInsertChain(), maxEngineSlots, runningCount, state.master.insertChain, nullptr, std::nullopt);
+    buildEngineInsertChain (project.masterInsertChain(), maxEngineSlots, runningCount, state.master.insertChain, nullptr,
+                            busEvaluation);
 
     for (const auto& group : project.groups())
     {
@@ -280,26 +303,28 @@ void applyAutomationToEngine (const domain::Project& project, audio::EngineMixSt
             continue;
 
         auto& groupMix = state.groups[static_cast<std::size_t> (groupIndex)];
-        const auto mix = mixAt (group.mix(), group.automationLanes(), beat);
+        const auto mix = automatedMix (group.mix(), group.automationLanes(), evaluation);
         writeMix (groupMix, mix);
         buildEngineInsertChain (group.insertChain(), maxEngineSlots, runningCount, groupMix.insertChain,
-                                &group.automationLanes(), tick);
+                                &group.automationLanes(), evaluation);
 
         if (mix.soloed)
             state.anyGroupSoloed = 1;
 
         for (const auto& pad : group.padTracks())
         {
+            // A pad sits where its own id says, even in a group whose id differs (as an
+            // imported project may have it); ids outside 8 x 16 have no engine channel.
             const auto padIndex = pad.id().toGlobalPadIndex();
 
             if (padIndex < 0 || padIndex >= sequencer::padCount)
                 continue;
 
             auto& padMix = state.pads[static_cast<std::size_t> (padIndex)];
-            const auto padValues = mixAt (pad.mix().mixState(), pad.automationLanes(), beat);
+            const auto padValues = automatedMix (pad.mix().mixState(), pad.automationLanes(), evaluation);
             writeMix (padMix, padValues);
             buildEngineInsertChain (pad.insertChain(), maxEngineSlots, runningCount, padMix.insertChain,
-                                    &pad.automationLanes(), tick);
+                                    &pad.automationLanes(), evaluation);
             padMix.groupIndex = groupIndex;
 
             const auto midi = pad.sourceKind() == domain::PadTrackSourceKind::midiInstrument ? pad.midiInstrumentSource()
@@ -318,14 +343,14 @@ void applyAutomationToEngine (const domain::Project& project, audio::EngineMixSt
 
         auto& trackMix = state.audioTracks[static_cast<std::size_t> (state.audioTrackCount)];
         trackMix.trackId = track.id();
-        const auto mix = mixAt (track.mix(), track.automationLanes(), beat);
+        const auto mix = automatedMix (track.mix(), track.automationLanes(), evaluation);
         writeMix (trackMix, mix);
         buildEngineInsertChain (track.insertChain(), maxEngineSlots, runningCount, trackMix.insertChain,
-                                &track.automationLanes(), tick);
+                                &track.automationLanes(), evaluation);
 
-        if (const auto plugin = track.instrumentPlugin(); plugin.has_value() && plugin->isValid())
+        if (const auto plugin = track.instrumentPlugin())
         {
-            trackMix.instrumentSlotKey = instrumentSlotKeyFor (track.id(), *plugin);
+            trackMix.instrumentSlotKey = instrumentTrackPluginSlotKey (track.id(), *plugin);
             trackMix.instrumentPlugin = *plugin;
         }
 

@@ -260,6 +260,9 @@ void ProjectSession::clearJobAndRecordBookkeeping()
     busyPadTracks.clear();
     busyTimelineAudioClips.clear();
     heldRecordHits.clear();
+
+    // A snap request made before the new project arrived must not land on it.
+    notePadSampleEdited();
 }
 
 void ProjectSession::recordModelChange()

@@ -1,6 +1,5 @@
 #include "runtime/ProjectSession.h"
 
-#include "audio/EngineMixStateBuilder.h"
 
 #include <juce_events/juce_events.h>
 
@@ -98,16 +97,6 @@ bool ProjectSession::setSendReturnMix (std::int32_t index, const domain::MixStat
 const domain::MixState& ProjectSession::getSendReturnMix (std::int32_t index) const noexcept
 {
     return sendReturnMixes[index == 1 ? 1u : 0u];
-}
-
-void ProjectSession::applyAutomationToEngine (audio::EngineMixState& state, std::optional<std::int64_t> tick) const
-{
-    runtime::applyAutomationToEngine (project, state, tick, sendReturnMixes[0], sendReturnMixes[1]);
-}
-
-void ProjectSession::applyAutomationToEngineAtTick (audio::EngineMixState& state, std::int64_t tick) const
-{
-    applyAutomationToEngine (state, tick);
 }
 
 //==============================================================================

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace qo;
 using domain::InsertEffectType;
@@ -330,4 +333,211 @@ TEST (EngineMixStateBuilder, SendReturnsComeFromTheCallerAndRebuildsLeaveNothing
     EXPECT_EQ (rig.state->audioTracks[0].trackId, 0u);
     EXPECT_TRUE (rig.state->audioTracks[0].instrumentSlotKey.empty());
     EXPECT_EQ (rig.state->sendA.gain, 1.0f);
+}
+
+TEST (EngineMixStateBuilder, LanesHoldTheirEndsAndInterpolateOrStepBetweenPoints)
+{
+    using domain::AutomationCurve;
+    const auto linear = lane ("mix.pan", { { 0.0, 0.0 }, { 4.0, 1.0 } });
+    const auto step = lane ("mix.pan", { { 0.0, 0.0 }, { 2.0, 1.0 }, { 4.0, 0.0 } }, AutomationCurve::step);
+    const auto single = lane ("mix.pan", { { 4.0, 0.3 } });
+    const auto justAfterOne = std::nextafter (1.0, 2.0);
+    const auto coincident = lane ("mix.pan", { { 0.0, 0.0 }, { 1.0, 0.2 }, { justAfterOne, 0.8 }, { 2.0, 1.0 } });
+
+    struct LaneCase
+    {
+        const char* what;
+        domain::AutomationLane lane;
+        double beat;
+        double value;
+    };
+
+    const LaneCase cases[] = {
+        { "linear midway (tick 192)", linear, runtime::automationBeatForTick (192), 0.5 },
+        { "linear before its first point (tick -96)", linear, runtime::automationBeatForTick (-96), 0.0 },
+        { "linear after its last point (tick 480)", linear, runtime::automationBeatForTick (480), 1.0 },
+        { "linear a quarter of the way", linear, 1.0, 0.25 },
+        { "step just before the middle point", step, 1.999, 0.0 },
+        { "step on the middle point's own beat", step, 2.0, 0.0 },
+        { "step just after the middle point", step, 2.001, 1.0 },
+        { "step on its last point", step, 4.0, 0.0 },
+        { "step after its last point", step, 9.0, 0.0 },
+        { "one point, before it", single, 0.0, 0.3 },
+        { "one point, after it", single, 100.0, 0.3 },
+        { "points an epsilon apart give the earlier value between them", coincident, justAfterOne, 0.2 },
+        { "and the line from the later one after it", coincident, 1.5, 0.9 },
+    };
+
+    for (const auto& laneCase : cases)
+    {
+        const auto value = runtime::evaluateAutomationLane ({ laneCase.lane }, "mix.pan", laneCase.beat);
+        ASSERT_TRUE (value.has_value()) << laneCase.what;
+        EXPECT_NEAR (*value, laneCase.value, 1.0e-12) << laneCase.what;
+    }
+}
+
+TEST (EngineMixStateBuilder, LanesYieldNothingWhenMissingDisabledEmptyOrAtNoFiniteBeat)
+{
+    auto disabled = lane ("mix.pan", { { 0.0, 0.5 } });
+    disabled.enabled = false;
+    const domain::AutomationLaneList lanes = { disabled, lane ("mix.sendA", {}), lane ("mix.sendB", { { 0.0, 0.5 } }) };
+
+    struct SilentCase
+    {
+        const char* parameterId;
+        double beat;
+    };
+
+    const SilentCase cases[] = {
+        { "mix.pan", 1.0 },
+        { "mix.sendA", 1.0 },
+        { "mix.solo", 1.0 },
+        { "mix.sendB", std::numeric_limits<double>::quiet_NaN() },
+        { "mix.sendB", std::numeric_limits<double>::infinity() },
+    };
+
+    for (const auto& silentCase : cases)
+        EXPECT_FALSE (runtime::evaluateAutomationLane (lanes, silentCase.parameterId, silentCase.beat).has_value())
+            << silentCase.parameterId << " at " << silentCase.beat;
+
+    EXPECT_EQ (runtime::automationBeatForTick (144), 1.5);
+    EXPECT_EQ (runtime::automationBeatForTick (-200), 0.0);
+}
+
+TEST (EngineMixStateBuilder, MixAutomationClampsRangesAndSwitchesFromHalf)
+{
+    struct MixCase
+    {
+        const char* parameterId;
+        double value;
+        domain::MixState expected;
+    };
+
+    const auto with = [] (auto change)
+    {
+        domain::MixState mix;
+        mix.levelDecibels = -3.0;
+        mix.pan = 0.1;
+        mix.sendALevel = 0.2;
+        mix.sendBLevel = 0.3;
+        change (mix);
+        return mix;
+    };
+
+    const MixCase cases[] = {
+        { "mix.levelDecibels", 20.0, with ([] (auto& m) { m.levelDecibels = 12.0; }) },
+        { "mix.levelDecibels", -200.0, with ([] (auto& m) { m.levelDecibels = -96.0; }) },
+        { "mix.levelDecibels", -6.5, with ([] (auto& m) { m.levelDecibels = -6.5; }) },
+        { "mix.pan", -3.0, with ([] (auto& m) { m.pan = -1.0; }) },
+        { "mix.sendA", 1.5, with ([] (auto& m) { m.sendALevel = 1.0; }) },
+        { "mix.sendB", -0.5, with ([] (auto& m) { m.sendBLevel = 0.0; }) },
+        { "mix.mute", 0.49, with ([] (auto&) {}) },
+        { "mix.mute", 0.5, with ([] (auto& m) { m.muted = true; }) },
+        { "mix.solo", 0.5, with ([] (auto& m) { m.soloed = true; }) },
+        { "pad.pitch", 1.0, with ([] (auto&) {}) },
+    };
+
+    for (const auto& mixCase : cases)
+    {
+        auto mix = with ([] (auto&) {});
+        runtime::applyMixAutomation (mix, { lane (mixCase.parameterId, { { 0.0, mixCase.value } }) }, 3.0);
+        EXPECT_EQ (mix, mixCase.expected) << mixCase.parameterId << " " << mixCase.value;
+    }
+
+    domain::MixState muted;
+    muted.muted = true;
+    runtime::applyMixAutomation (muted, { lane ("mix.mute", { { 0.0, 0.49 } }) }, 0.0);
+    EXPECT_FALSE (muted.muted) << "a lane below 0.5 unmutes a stored mute";
+}
+
+TEST (EngineMixStateBuilder, InstanceKeysAreFnvHashesOfTheInsert)
+{
+    EXPECT_EQ (runtime::internalInsertIdentityKey ("a"), 0xaf63dc4c8601ec8cull);
+
+    domain::ExternalPluginInsertState plugin;
+    plugin.name = "Synth";
+    plugin.formatName = "VST3";
+    plugin.identifier = "com.example.synth";
+    plugin.fileOrIdentifier = "/plugins/synth.vst3";
+    EXPECT_EQ (runtime::pluginInsertIdentityKey ("p1", plugin), 0xdd6e16f7ba4dc7d9ull);
+
+    BuilderRig rig;
+    auto internal = domain::makeInternalInsertEffect (InsertEffectType::comp);
+    internal.id = "a";
+    auto hosted = domain::makeExternalPluginInsertEffect (plugin);
+    hosted.id = "p1";
+    ASSERT_TRUE (rig.group (1).setInsertChain ({ internal, hosted }));
+
+    rig.build();
+    const auto& chain = rig.state->groups[0].insertChain;
+    ASSERT_EQ (chain.count, 2);
+    EXPECT_EQ (chain.slots[0].identityKey, 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ (chain.slots[1].identityKey, 0xdd6e16f7ba4dc7d9ull);
+
+    auto renamed = internal;
+    renamed.id = "b";
+    ASSERT_TRUE (rig.group (1).setInsertChain ({ renamed, hosted }));
+    rig.build();
+    EXPECT_NE (rig.state->groups[0].insertChain.slots[0].identityKey, 0xaf63dc4c8601ec8cull)
+        << "an insert under a new id is a new processing instance";
+}
+
+TEST (EngineMixStateBuilder, ChainBuildStopsAtItsMaximumAndAtThirtyTwoOverall)
+{
+    auto chain = internalChain (3);
+    domain::InsertEffectState nameless = domain::makeInternalInsertEffect (InsertEffectType::delay);
+    nameless.id.clear();
+    chain.insert (chain.begin(), nameless);
+    auto target = std::make_unique<runtime::EngineInsertChainState>();
+
+    struct LimitCase
+    {
+        int maxSlots;
+        std::int32_t runningCountBefore;
+        std::int32_t placed;
+    };
+
+    const LimitCase cases[] = { { 32, 0, 3 }, { 2, 0, 2 }, { 0, 0, 0 }, { 99, 0, 3 }, { 32, 30, 2 }, { 32, 32, 0 } };
+
+    for (const auto& limitCase : cases)
+    {
+        auto runningCount = limitCase.runningCountBefore;
+        runtime::buildEngineInsertChain (chain, limitCase.maxSlots, runningCount, *target, nullptr, std::nullopt);
+        SCOPED_TRACE (testing::Message() << "max " << limitCase.maxSlots << " from " << limitCase.runningCountBefore);
+        EXPECT_EQ (target->count, limitCase.placed);
+        EXPECT_EQ (runningCount, limitCase.runningCountBefore + limitCase.placed);
+
+        if (limitCase.placed > 0)
+        {
+            EXPECT_EQ (target->slots[0].insertId, chain[1].id) << "the insert without an id takes no slot";
+            EXPECT_EQ (target->slots[0].globalIndex, limitCase.runningCountBefore);
+        }
+
+        EXPECT_EQ (target->slots[static_cast<std::size_t> (limitCase.placed)].used, 0);
+    }
+}
+
+TEST (EngineMixStateBuilder, AnEvaluationContextReadsLanesAtItsBeatOnlyWhenOn)
+{
+    auto chain = internalChain (1, InsertEffectType::delay);
+    const domain::AutomationLaneList lanes = {
+        lane (domain::insertParameterParameterId (chain[0].id, 1), { { 0.0, 0.0 }, { 1.0, 1.0 } }),
+    };
+    auto target = std::make_unique<runtime::EngineInsertChainState>();
+    std::int32_t runningCount = 0;
+
+    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, runtime::AutomationEvaluation { 0.25, true });
+    EXPECT_FLOAT_EQ (target->slots[0].parameters[1], 0.25f) << "a beat between two ticks";
+
+    runningCount = 0;
+    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, runtime::AutomationEvaluation { 0.25, false });
+    EXPECT_EQ (target->slots[0].parameters, chain[0].params);
+}
+
+TEST (EngineMixStateBuilder, InstrumentSlotKeysNameTheSharedInstanceOrTheTrack)
+{
+    EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (7, synth ("")), "pad-instrument:instrument-track:7");
+    EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (7, synth ("abc")), "pad-instrument:abc");
+    EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (8, synth ("abc")), runtime::instrumentTrackPluginSlotKey (9, synth ("abc")))
+        << "one shared instance, one key";
 }

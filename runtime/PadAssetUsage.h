@@ -1,0 +1,31 @@
+#pragma once
+
+#include "domain/AudioAssetReference.h"
+#include "domain/Project.h"
+
+/*
+    Which pads of a project use a sample asset. Two references name the same
+    asset when both their assetId and packageRelativeAssetPath are equal; the
+    other texts (display name, extension, content hash) do not matter. The
+    session asks before it deletes the file of a replaced sample. Any thread
+    that may read the project; no state.
+*/
+namespace qo::runtime
+{
+
+/** Both assetId and packageRelativeAssetPath equal. */
+bool isSameAsset (const domain::AudioAssetReference& a, const domain::AudioAssetReference& b) noexcept;
+
+/**
+    False when the reference's assetId or packageRelativeAssetPath is empty; else true when some
+    pad of some group holds a sample naming the same asset. Timeline assets are not looked at.
+*/
+bool isAssetReferencedByPads (const domain::Project& project, const domain::AudioAssetReference& reference);
+
+/** The same question under the name the sample jobs use. */
+inline bool isAssetUsedByPads (const domain::Project& project, const domain::AudioAssetReference& reference)
+{
+    return isAssetReferencedByPads (project, reference);
+}
+
+} // namespace qo::runtime

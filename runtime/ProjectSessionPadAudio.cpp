@@ -1,0 +1,205 @@
+#include "runtime/ProjectSession.h"
+
+#include "project/ProjectAssetRoots.h"
+#include "runtime/PadAssetUsage.h"
+
+#include <juce_events/juce_events.h>
+
+#include <string>
+
+namespace qo::runtime
+{
+
+namespace
+{
+    /** The sequencer state (song arrangement and its audio assets) names the path, written
+        plainly or with its slashes escaped. */
+    bool sequencerStateNamesPath (const std::string& sequencerStateJson, const std::string& path)
+    {
+        if (sequencerStateJson.find (path) != std::string::npos)
+            return true;
+
+        const auto escaped = juce::String (path).replace ("/", "\\/").toStdString();
+        return sequencerStateJson.find (escaped) != std::string::npos;
+    }
+} // namespace
+
+PadSampleReplacementResult ProjectSession::loadAudioFileIntoPad (const domain::PadTrackId& padTrackId,
+                                                                 const juce::File& file,
+                                                                 audio::PadAuditionEngine* engine,
+                                                                 const juce::String& displayName,
+                                                                 bool keepReplacedAssetFile)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    PadSampleReplacementResult result;
+
+    if (findPadTrack (padTrackId) == nullptr)
+    {
+        result.message = "Selected pad is not available.";
+        return result;
+    }
+
+    if (! file.existsAsFile())
+    {
+        result.message = "Dropped file is not available.";
+        return result;
+    }
+
+    const project::ProjectAssetRoots roots (sessionDirectory, projectLocation);
+    auto imported = audio::importAudioFileAsAsset (file, roots, audioImportOptions);
+
+    if (! imported.succeeded)
+    {
+        result.message = imported.message.isNotEmpty() ? imported.message
+                                                       : juce::String ("Selected file could not be decoded as audio.");
+        return result;
+    }
+
+    if (engine != nullptr)
+        engine->stopPad (padTrackId);
+
+    auto* pad = findPadTrack (padTrackId);
+    std::optional<domain::AudioAssetReference> replacedAsset;
+
+    if (pad->source().audioSample.has_value())
+        replacedAsset = pad->source().audioSample->asset;
+
+    auto newSource = std::move (imported.source);
+
+    if (const auto trimmedName = displayName.trim(); trimmedName.isNotEmpty())
+        newSource.asset.displayName = trimmedName.toStdString();
+
+    discardPadSampleUndo (padTrackId);
+    pad->setMix (domain::PadTrackMixState {});
+    pad->setInsertChain ({});
+    const auto newAsset = newSource.asset;
+    pad->setAudioSampleSource (std::move (newSource));
+    ++sampleGeneration;
+    notePadSampleEdited();
+    markPadTrackChanged (padTrackId);
+    selectPadTrack (padTrackId);
+
+    if (! keepReplacedAssetFile && replacedAsset.has_value() && ! isSameAsset (*replacedAsset, newAsset))
+        deleteAssetFileIfUnneeded (*replacedAsset);
+
+    result.ok = true;
+    return result;
+}
+
+bool ProjectSession::isPadSampleJobRunning (const domain::PadTrackId& padTrackId) const
+{
+    return busyPadTracks.count (padTrackId) > 0;
+}
+
+bool ProjectSession::hasPadSampleUndo (const domain::PadTrackId& padTrackId) const
+{
+    return padSampleUndo.count (padTrackId) > 0;
+}
+
+void ProjectSession::discardPadSampleUndo (const domain::PadTrackId& padTrackId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto entry = padSampleUndo.find (padTrackId);
+
+    if (entry == padSampleUndo.end())
+        return;
+
+    // Erased first, so the file rule does not count the entry being dropped as a user.
+    const auto keptAsset = entry->second.asset;
+    padSampleUndo.erase (entry);
+    deleteAssetFileIfUnneeded (keptAsset);
+}
+
+bool ProjectSession::restorePadSampleUndo (const domain::PadTrackId& padTrackId, audio::PadAuditionEngine* engine)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto entry = padSampleUndo.find (padTrackId);
+
+    if (entry == padSampleUndo.end())
+        return false;
+
+    auto* pad = findPadTrack (padTrackId);
+
+    if (pad == nullptr)
+    {
+        padSampleUndo.erase (entry);
+        return false;
+    }
+
+    if (engine != nullptr)
+        engine->stopPad (padTrackId);
+
+    std::optional<domain::AudioAssetReference> replacedAsset;
+
+    if (pad->source().audioSample.has_value())
+        replacedAsset = pad->source().audioSample->asset;
+
+    auto kept = std::move (entry->second);
+    padSampleUndo.erase (entry);
+    const auto restoredAsset = kept.asset;
+    pad->setAudioSampleSource (std::move (kept));
+    ++sampleGeneration;
+    notePadSampleEdited();
+    markPadTrackChanged (padTrackId);
+
+    if (replacedAsset.has_value() && ! isSameAsset (*replacedAsset, restoredAsset))
+        deleteAssetFileIfUnneeded (*replacedAsset);
+
+    return true;
+}
+
+//==============================================================================
+void ProjectSession::deleteAssetFileIfUnneeded (const domain::AudioAssetReference& reference)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (reference.assetId.empty() || reference.packageRelativeAssetPath.empty())
+        return;
+
+    if (isAssetReferencedByPads (project, reference))
+        return;
+
+    for (const auto& [pad, kept] : padSampleUndo)
+        if (isSameAsset (kept.asset, reference))
+            return;
+
+    if (sequencerStateNamesPath (project.sequencerStateJson(), reference.packageRelativeAssetPath))
+        return;
+
+    const project::ProjectAssetRoots roots (sessionDirectory, projectLocation);
+    const auto file = roots.resolveAssetFile (reference);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    // The saved project document may name any file of the package, and so may an undo step
+    // taken before the save: such a file outlives the session's interest in it.
+    if (projectLocation != juce::File() && file.isAChildOf (projectLocation))
+        return;
+
+    file.deleteFile();
+}
+
+void ProjectSession::deleteUnappliedJobFile (const domain::AudioAssetReference& reference,
+                                             const juce::File& capturedSessionDirectory,
+                                             const juce::File& capturedPackageLocation)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (reference.assetId.empty() || reference.packageRelativeAssetPath.empty())
+        return;
+
+    if (isAssetReferencedByPads (project, reference))
+        return;
+
+    for (const auto& [pad, kept] : padSampleUndo)
+        if (isSameAsset (kept.asset, reference))
+            return;
+
+    const project::ProjectAssetRoots roots (capturedSessionDirectory, capturedPackageLocation);
+
+    if (const auto file = roots.resolveAssetFile (reference); file != juce::File() && file.existsAsFile())
+        file.deleteFile();
+}
+
+} // namespace qo::runtime

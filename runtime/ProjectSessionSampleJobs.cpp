@@ -1,0 +1,367 @@
+#include "runtime/ProjectSession.h"
+
+#include "audio/PadSampleAnalysis.h"
+#include "audio/SampleNormalize.h"
+#include "project/ProjectAssetRoots.h"
+#include "runtime/PadSampleJobMath.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+
+namespace qo::runtime
+{
+
+namespace
+{
+    constexpr float normalizeTargetPeak = 0.999f;
+
+    /** The pad still holds the very sample the job read and nothing was edited since. The
+        asset roots do not matter to an analysis: it stores no file. */
+    bool analysisStillApplies (const ProjectSession& session, const PadSampleJobResult& result)
+    {
+        const auto* pad = session.findPadTrack (result.padTrackId);
+
+        if (pad == nullptr || ! pad->source().audioSample.has_value())
+            return false;
+
+        const auto& asset = pad->source().audioSample->asset;
+        return session.getModelGeneration() == result.modelGeneration && asset.assetId == result.assetId
+            && asset.contentHash == result.contentHash;
+    }
+} // namespace
+
+//==============================================================================
+// The shared frame
+
+ResolvedAudioAsset ProjectSession::resolvePadSampleFile (const domain::AudioSampleSource& source) const
+{
+    return resolveAudioAsset (getAssetRootDirectory(), source.asset);
+}
+
+PadSampleJobResult ProjectSession::capturePadSampleJobState (const domain::PadTrackId& padTrackId,
+                                                             const domain::AudioSampleSource& source,
+                                                             audio::PadAuditionEngine* engine) const
+{
+    PadSampleJobResult state;
+    state.padTrackId = padTrackId;
+    state.modelGeneration = modelGeneration;
+    state.assetId = source.asset.assetId;
+    state.contentHash = source.asset.contentHash;
+    state.sessionDirectory = sessionDirectory;
+    state.packageLocation = projectLocation;
+    state.engine = engine;
+    return state;
+}
+
+void ProjectSession::markPadSampleJobStarted (const domain::PadTrackId& padTrackId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    busyPadTracks.insert (padTrackId);
+    broadcastPadTrackChanged (padTrackId);
+}
+
+void ProjectSession::markPadSampleJobFinished (const domain::PadTrackId& padTrackId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    busyPadTracks.erase (padTrackId);
+    broadcastPadTrackChanged (padTrackId);
+}
+
+void ProjectSession::queuePadSampleJob (PadSampleJobResult state, PadSampleJobWork work, PadSampleJobApply apply)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    markPadSampleJobStarted (state.padTrackId);
+
+    // Written by the job thread, then read on the message thread once the posted completion
+    // runs; the message queue orders the two.
+    auto result = std::make_shared<PadSampleJobResult> (std::move (state));
+
+    queueBackgroundJob (
+        [result, work = std::move (work)] (const SessionJobPool::ShouldExit&)
+        {
+            if (work)
+                work (*result);
+        },
+        [result, apply = std::move (apply)] (ProjectSession& session)
+        {
+            session.markPadSampleJobFinished (result->padTrackId);
+
+            if (apply)
+                apply (session, *result);
+        });
+}
+
+std::optional<domain::AudioSampleSource> ProjectSession::storeSampleJobOutput (const juce::File& outputFile,
+                                                                               const PadSampleJobResult& state,
+                                                                               const juce::String& fallbackMessage,
+                                                                               juce::String& message)
+{
+    const project::ProjectAssetRoots roots (state.sessionDirectory, state.packageLocation);
+    audio::AudioAssetImportOptions keepFormat;
+    keepFormat.targetSampleRate = 0.0;
+    keepFormat.bitDepth = 0;
+
+    auto imported = audio::importAudioFileAsAsset (outputFile, roots, keepFormat);
+    outputFile.deleteFile();
+
+    if (! imported.succeeded)
+    {
+        message = imported.message.isNotEmpty() ? imported.message : fallbackMessage;
+        return std::nullopt;
+    }
+
+    return std::move (imported.source);
+}
+
+domain::AudioSampleSource ProjectSession::withStoredSampleAsset (domain::AudioSampleSource oldSource,
+                                                                 const domain::AudioSampleSource& stored)
+{
+    oldSource.asset.assetId = stored.asset.assetId;
+    oldSource.asset.packageRelativeAssetPath = stored.asset.packageRelativeAssetPath;
+    oldSource.asset.fileExtension = stored.asset.fileExtension;
+    oldSource.asset.contentHash = stored.asset.contentHash;
+    oldSource.metadata = stored.metadata;
+    oldSource.analysis.reset();
+    return oldSource;
+}
+
+bool ProjectSession::isPadSampleJobResultCurrent (const PadSampleJobResult& result) const
+{
+    return analysisStillApplies (*this, result) && sessionDirectory == result.sessionDirectory
+        && projectLocation == result.packageLocation;
+}
+
+bool ProjectSession::replacePadSampleKeepingUndo (const domain::PadTrackId& padTrackId,
+                                                  domain::AudioSampleSource newSource)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* pad = findPadTrack (padTrackId);
+
+    if (pad == nullptr || ! pad->source().audioSample.has_value())
+        return false;
+
+    discardPadSampleUndo (padTrackId);
+    auto current = *pad->source().audioSample;
+
+    if (newSource.asset.contentHash != current.asset.contentHash)
+        newSource.analysis.reset();
+
+    padSampleUndo.insert_or_assign (padTrackId, std::move (current));
+    pad->setAudioSampleSource (std::move (newSource));
+    ++sampleGeneration;
+    markPadTrackChanged (padTrackId);
+    return true;
+}
+
+std::int32_t ProjectSession::applyStoredPadSampleJobResult (PadSampleJobResult& result, juce::String& message)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! result.success || ! result.stored)
+    {
+        message = result.message;
+        return 1;
+    }
+
+    if (isPadSampleJobResultCurrent (result))
+    {
+        if (result.engine != nullptr)
+            result.engine->stopPad (result.padTrackId);
+
+        if (replacePadSampleKeepingUndo (result.padTrackId, result.newSource))
+        {
+            notePadSampleEdited();
+            return 0;
+        }
+    }
+
+    deleteUnappliedJobFile (result.newSource.asset, result.sessionDirectory, result.packageLocation);
+    return 2;
+}
+
+//==============================================================================
+// Analyse
+
+PadAnalyzeOutcome ProjectSession::requestPadSampleAnalyze (const domain::PadTrackId& padTrackId,
+                                                           std::function<void (PadAnalyzeCompletion)> callback)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (isPadSampleJobRunning (padTrackId))
+        return { 1 };
+
+    const auto* pad = findPadTrack (padTrackId);
+
+    if (pad == nullptr || ! pad->source().audioSample.has_value())
+        return { 2 };
+
+    const auto source = *pad->source().audioSample;
+
+    if (source.metadata.lengthInSamples < 1)
+        return { 2 };
+
+    const auto resolved = resolvePadSampleFile (source);
+
+    if (resolved.status != ResolvedAudioAsset::resolved)
+        return { 2 };
+
+    queuePadSampleJob (
+        capturePadSampleJobState (padTrackId, source, nullptr),
+        [file = resolved.file, source] (PadSampleJobResult& result)
+        {
+            const auto analysis = audio::analyzeSampleFile (file, source);
+            result.success = analysis.error.isEmpty();
+            result.message = analysis.error;
+
+            if (result.success)
+                result.analysis = audio::toAudioSampleAnalysis (analysis);
+        },
+        [callback = std::move (callback)] (ProjectSession& session, PadSampleJobResult& result)
+        {
+            PadAnalyzeCompletion completion;
+
+            if (! result.success || ! result.analysis.has_value() || ! result.analysis->isValid())
+            {
+                completion.status = 1;
+                completion.message = result.message.isNotEmpty() ? result.message : juce::String ("ANALYZE FAILED");
+            }
+            else if (! analysisStillApplies (session, result))
+            {
+                completion.status = 2;
+            }
+            else
+            {
+                auto analysis = *result.analysis;
+                analysis.assetContentHash = result.contentHash;
+                session.setPadSampleAnalysis (result.padTrackId, analysis);
+                completion.status = 0;
+                completion.analysis = std::move (analysis);
+            }
+
+            if (callback)
+                callback (std::move (completion));
+        });
+
+    return { 0 };
+}
+
+//==============================================================================
+// Normalise
+
+PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::PadTrackId& padTrackId,
+                                                               audio::PadAuditionEngine* engine,
+                                                               std::function<void (PadNormalizeCompletion)> callback)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (isPadSampleJobRunning (padTrackId))
+        return { 2 };
+
+    const auto* pad = findPadTrack (padTrackId);
+
+    if (pad == nullptr || ! pad->source().audioSample.has_value()
+        || ! pad->source().audioSample->playback.region.isValid())
+        return { 3 };
+
+    const auto source = *pad->source().audioSample;
+    const auto length = source.metadata.lengthInSamples;
+    const auto& region = source.playback.region;
+
+    if (length <= 0 || regionStartSample (region.startNormalized, length) >= regionEndSample (region.endNormalized, length))
+        return { 1 };
+
+    const auto resolved = resolvePadSampleFile (source);
+
+    if (resolved.status != ResolvedAudioAsset::resolved)
+        return { 3 };
+
+    if (engine != nullptr)
+        engine->stopPad (padTrackId);
+
+    queuePadSampleJob (
+        capturePadSampleJobState (padTrackId, source, engine),
+        [file = resolved.file, source] (PadSampleJobResult& result)
+        {
+            const auto sampleLength = source.metadata.lengthInSamples;
+            const auto& played = source.playback.region;
+            const auto normalized = audio::writeNormalizedSample (
+                file, regionStartSample (played.startNormalized, sampleLength),
+                regionEndSample (played.endNormalized, sampleLength), normalizeTargetPeak);
+
+            if (! normalized.ok)
+            {
+                result.message = normalized.message;
+                return;
+            }
+
+            if (! normalized.changed)
+            {
+                result.success = true;
+                result.message = "NOTHING TO NORMALIZE";
+                return;
+            }
+
+            if (auto stored = storeSampleJobOutput (normalized.outputFile, result,
+                                                    "Could not store the normalized sample.", result.message))
+            {
+                result.newSource = withStoredSampleAsset (source, *stored);
+                result.success = true;
+                result.stored = true;
+            }
+        },
+        [callback = std::move (callback)] (ProjectSession& session, PadSampleJobResult& result)
+        {
+            juce::String message;
+            const auto status = session.applyStoredPadSampleJobResult (result, message);
+            deliverPadSampleCompletion (callback, status, message);
+        });
+
+    return { 0 };
+}
+
+//==============================================================================
+// Sample analysis
+
+bool ProjectSession::setPadSampleAnalysis (const domain::PadTrackId& padTrackId,
+                                           const domain::AudioSampleAnalysis& analysis)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* pad = findPadTrack (padTrackId);
+
+    if (pad == nullptr || ! analysis.isValid() || ! pad->source().audioSample.has_value())
+        return false;
+
+    auto source = *pad->source().audioSample;
+    source.analysis = analysis;
+
+    if (source == *pad->source().audioSample)
+        return false;
+
+    pad->setAudioSampleSource (std::move (source));
+    markPadTrackChanged (padTrackId);
+    return true;
+}
+
+bool ProjectSession::setPadSampleBpm (const domain::PadTrackId& padTrackId, double bpm)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! std::isfinite (bpm) || bpm < 20.0 || bpm > 320.0)
+        return false;
+
+    const auto* pad = findPadTrack (padTrackId);
+
+    if (pad == nullptr || ! pad->source().audioSample.has_value())
+        return false;
+
+    const auto& source = *pad->source().audioSample;
+    auto analysis = source.analysis.value_or (domain::AudioSampleAnalysis {});
+    analysis.analysisVersion = 1;
+    analysis.bpm = std::round (10.0 * bpm) / 10.0;
+    analysis.bpmConfidence = 1.0f;
+    analysis.assetContentHash = source.asset.contentHash;
+    return setPadSampleAnalysis (padTrackId, analysis);
+}
+
+} // namespace qo::runtime
