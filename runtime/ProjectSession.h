@@ -802,6 +802,10 @@ private:
     /** Message thread, only while the session lives, after the busy mark was removed. */
     using PadSampleJobApply = std::function<void (ProjectSession& session, PadSampleJobResult& result)>;
 
+    /** The sample of the pad when the pad exists, holds an audio sample and its region is
+        valid: what a region operation needs before anything else. Null otherwise. */
+    const domain::AudioSampleSource* findPadSampleWithValidRegion (const domain::PadTrackId& padTrackId) const;
+
     /** The pad source's file under the asset root (the package while it exists, else the
         working folder). Requests go on only with status `resolved`. */
     ResolvedAudioAsset resolvePadSampleFile (const domain::AudioSampleSource& source) const;

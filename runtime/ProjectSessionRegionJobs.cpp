@@ -90,13 +90,12 @@ PadTruncateOutcome ProjectSession::requestPadSampleTruncate (const domain::PadTr
     if (isPadSampleJobRunning (padTrackId))
         return { 2 };
 
-    const auto* pad = findPadTrack (padTrackId);
+    const auto* sample = findPadSampleWithValidRegion (padTrackId);
 
-    if (pad == nullptr || ! pad->source().audioSample.has_value()
-        || ! pad->source().audioSample->playback.region.isValid())
+    if (sample == nullptr)
         return { 3 };
 
-    const auto source = *pad->source().audioSample;
+    const auto source = *sample;
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
@@ -146,13 +145,12 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
     if (isPadSampleJobRunning (padTrackId))
         return { 3 };
 
-    const auto* pad = findPadTrack (padTrackId);
+    const auto* sample = findPadSampleWithValidRegion (padTrackId);
 
-    if (pad == nullptr || ! pad->source().audioSample.has_value()
-        || ! pad->source().audioSample->playback.region.isValid())
+    if (sample == nullptr)
         return { 4 };
 
-    const auto source = *pad->source().audioSample;
+    const auto source = *sample;
     const auto length = source.metadata.lengthInSamples;
     const auto start = regionStartSample (source.playback.region.startNormalized, length);
     const auto end = regionEndSample (source.playback.region.endNormalized, length);

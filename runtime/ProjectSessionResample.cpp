@@ -101,8 +101,7 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
 
     const auto* pad = findPadTrack (padTrackId);
 
-    if (pad == nullptr || ! pad->source().audioSample.has_value()
-        || ! pad->source().audioSample->playback.region.isValid())
+    if (findPadSampleWithValidRegion (padTrackId) == nullptr)
         return { 2 };
 
     const auto description = resolvePadSampleForRender (getAssetRootDirectory(), *pad);

@@ -34,6 +34,17 @@ namespace
 //==============================================================================
 // The shared frame
 
+const domain::AudioSampleSource* ProjectSession::findPadSampleWithValidRegion (const domain::PadTrackId& padTrackId) const
+{
+    const auto* pad = findPadTrack (padTrackId);
+
+    if (pad == nullptr || ! pad->source().audioSample.has_value()
+        || ! pad->source().audioSample->playback.region.isValid())
+        return nullptr;
+
+    return &*pad->source().audioSample;
+}
+
 ResolvedAudioAsset ProjectSession::resolvePadSampleFile (const domain::AudioSampleSource& source) const
 {
     return resolveAudioAsset (getAssetRootDirectory(), source.asset);
@@ -258,13 +269,12 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
     if (isPadSampleJobRunning (padTrackId))
         return { 2 };
 
-    const auto* pad = findPadTrack (padTrackId);
+    const auto* sample = findPadSampleWithValidRegion (padTrackId);
 
-    if (pad == nullptr || ! pad->source().audioSample.has_value()
-        || ! pad->source().audioSample->playback.region.isValid())
+    if (sample == nullptr)
         return { 3 };
 
-    const auto source = *pad->source().audioSample;
+    const auto source = *sample;
     const auto length = source.metadata.lengthInSamples;
     const auto& region = source.playback.region;
 

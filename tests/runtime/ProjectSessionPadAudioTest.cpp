@@ -17,6 +17,7 @@ using qo::domain::AudioSampleSource;
 using qo::domain::PadTrackId;
 using qo::runtime::PadNormalizeCompletion;
 using qo::runtime::ProjectSession;
+using qo::runtime::test::padOf;
 using qo::runtime::test::CompletionCatcher;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
@@ -45,16 +46,6 @@ AudioSampleSource sampleNamed (const std::string& name)
     source.metadata.lengthInSamples = 4410;
     source.metadata.durationSeconds = 0.1;
     return source;
-}
-
-qo::domain::PadTrack& padOf (qo::domain::Project& project, const PadTrackId& id)
-{
-    for (auto& group : project.groups())
-        for (auto& pad : group.padTracks())
-            if (pad.id() == id)
-                return pad;
-
-    throw std::logic_error ("no such pad");
 }
 
 /** What a refused operation must leave alone on a pad. */

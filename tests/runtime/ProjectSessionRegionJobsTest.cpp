@@ -18,6 +18,7 @@ using qo::runtime::PadStretchCompletion;
 using qo::runtime::PadStretchRequest;
 using qo::runtime::PadTruncateCompletion;
 using qo::runtime::ProjectSession;
+using qo::runtime::test::padOf;
 using qo::runtime::test::assetFilesOf;
 using qo::runtime::test::CompletionCatcher;
 using qo::runtime::test::RecordingListener;
@@ -40,16 +41,6 @@ constexpr double rate = 44100.0;
 float rampAt (int frame)
 {
     return (float) frame / (float) frames;
-}
-
-qo::domain::PadTrack& padOf (qo::domain::Project& project, const PadTrackId& id)
-{
-    for (auto& group : project.groups())
-        for (auto& pad : group.padTracks())
-            if (pad.id() == id)
-                return pad;
-
-    throw std::logic_error ("no such pad");
 }
 
 /** A one-second mono ramp stored as "assets/<name>" with a loop, two chop cues and an analysis. */

@@ -11,6 +11,7 @@ using qo::domain::PadTrackId;
 using qo::domain::SampleRegion;
 using qo::runtime::PadNormalizeCompletion;
 using qo::runtime::ProjectSession;
+using qo::runtime::test::padOf;
 using qo::runtime::test::CompletionCatcher;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::sampleOf;
@@ -25,16 +26,6 @@ const PadTrackId pad1 = PadTrackId::fromGroupAndPad (1, 1);
 const PadTrackId pad2 = PadTrackId::fromGroupAndPad (1, 2);
 constexpr int frames = 4410;
 const juce::String snapPrefix ("QO Studio sample region snap: ");
-
-qo::domain::PadTrack& padOf (qo::domain::Project& project, const PadTrackId& id)
-{
-    for (auto& group : project.groups())
-        for (auto& pad : group.padTracks())
-            if (pad.id() == id)
-                return pad;
-
-    throw std::logic_error ("no such pad");
-}
 
 AudioSampleSource sampleNamed (const std::string& name, SampleRegion region, std::int64_t metadataLength = frames)
 {

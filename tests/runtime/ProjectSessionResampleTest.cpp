@@ -15,6 +15,7 @@ using qo::domain::PadTrackId;
 using qo::runtime::PadResampleCompletion;
 using qo::runtime::PadTruncateCompletion;
 using qo::runtime::ProjectSession;
+using qo::runtime::test::padOf;
 using qo::runtime::test::assetFilesOf;
 using qo::runtime::test::CompletionCatcher;
 using qo::runtime::test::RecordingListener;
@@ -31,16 +32,6 @@ const PadTrackId pad4 = PadTrackId::fromGroupAndPad (1, 4);
 const PadTrackId padBeyondTheEngine = PadTrackId::fromGroupAndPad (9, 1);
 constexpr int frames = 4410;
 const juce::String resamplePrefix ("QO Studio RESAMPLE ");
-
-qo::domain::PadTrack& padOf (qo::domain::Project& project, const PadTrackId& id)
-{
-    for (auto& group : project.groups())
-        for (auto& pad : group.padTracks())
-            if (pad.id() == id)
-                return pad;
-
-    throw std::logic_error ("no such pad");
-}
 
 AudioSampleSource sampleNamed (const std::string& name)
 {

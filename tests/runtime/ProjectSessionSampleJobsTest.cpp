@@ -16,6 +16,7 @@ using qo::domain::PadTrackId;
 using qo::runtime::PadAnalyzeCompletion;
 using qo::runtime::PadNormalizeCompletion;
 using qo::runtime::ProjectSession;
+using qo::runtime::test::padOf;
 using qo::runtime::test::assetFilesOf;
 using qo::runtime::test::CompletionCatcher;
 using qo::runtime::test::RecordingListener;
@@ -32,16 +33,6 @@ const PadTrackId pad1 = PadTrackId::fromGroupAndPad (1, 1);
 const PadTrackId pad2 = PadTrackId::fromGroupAndPad (1, 2);
 const PadTrackId emptyPad = PadTrackId::fromGroupAndPad (1, 5);
 constexpr int sampleFrames = 4410;
-
-qo::domain::PadTrack& padOf (qo::domain::Project& project, const PadTrackId& id)
-{
-    for (auto& group : project.groups())
-        for (auto& pad : group.padTracks())
-            if (pad.id() == id)
-                return pad;
-
-    throw std::logic_error ("no such pad");
-}
 
 /** A mono 44.1 kHz sample stored as "assets/<name>"; the file itself is written by the fixture. */
 AudioSampleSource sampleNamed (const std::string& name, std::int64_t length = sampleFrames)

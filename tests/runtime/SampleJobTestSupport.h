@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 /*
@@ -100,6 +101,17 @@ inline TestSignal clicksEvery (int interval)
 }
 
 /** The regular files in the assets folder that the session resolves against now. */
+/** The project's pad with the id, for arranging a test's project before the session takes it. */
+inline domain::PadTrack& padOf (domain::Project& project, const domain::PadTrackId& id)
+{
+    for (auto& group : project.groups())
+        for (auto& pad : group.padTracks())
+            if (pad.id() == id)
+                return pad;
+
+    throw std::logic_error ("no such pad");
+}
+
 inline std::vector<juce::File> assetFilesOf (const ProjectSession& session)
 {
     std::vector<juce::File> files;
