@@ -218,7 +218,8 @@ juce::File ProjectSession::getAssetRootDirectory() const
     return hasProjectLocation() ? projectLocation : sessionDirectory;
 }
 
-void ProjectSession::queueBackgroundJob (SessionJobPool::Work work, std::function<void (ProjectSession&)> completion)
+void ProjectSession::queueBackgroundJob (SessionJobPool::Work work, std::function<void (ProjectSession&)> completion,
+                                        const juce::String& jobName)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     jobPool.addJob (
@@ -234,7 +235,8 @@ void ProjectSession::queueBackgroundJob (SessionJobPool::Work work, std::functio
                                      if (completion)
                                          completion (*this);
                                  });
-        });
+        },
+        jobName);
 }
 
 //==============================================================================

@@ -180,9 +180,11 @@ public:
     /**
         Message thread. Runs `work` on the job pool; when it returns, `completion` is posted to
         the message thread and runs there only if this session still lives. `work` must poll
-        its `shouldExit` argument: it turns true when the session is destroyed.
+        its `shouldExit` argument: it turns true when the session is destroyed. The job carries
+        the name while it runs.
     */
-    void queueBackgroundJob (SessionJobPool::Work work, std::function<void (ProjectSession&)> completion);
+    void queueBackgroundJob (SessionJobPool::Work work, std::function<void (ProjectSession&)> completion,
+                             const juce::String& jobName = "Session job");
 
     //==============================================================================
     // Project operations (message thread; ProjectSessionOperations.cpp). Each returns a copy
@@ -827,7 +829,8 @@ private:
         (`markPadSampleJobFinished`) and `apply` is called, on the message thread and only
         while the session lives: a job dropped at shutdown, or a result arriving after it,
         calls nothing. The request then answers status 0. */
-    void queuePadSampleJob (PadSampleJobResult state, PadSampleJobWork work, PadSampleJobApply apply);
+    void queuePadSampleJob (const juce::String& jobName, PadSampleJobResult state, PadSampleJobWork work,
+                            PadSampleJobApply apply);
 
     /** Job thread. Imports a routine's output file as a new asset under the roots captured
         in `state`, keeping its rate and sample format, then deletes the output file whether

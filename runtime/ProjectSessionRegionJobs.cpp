@@ -108,6 +108,7 @@ PadTruncateOutcome ProjectSession::requestPadSampleTruncate (const domain::PadTr
         engine->stopPad (padTrackId);
 
     queuePadSampleJob (
+        "Sample truncate",
         capturePadSampleJobState (padTrackId, source, engine),
         [file = resolved.file, source] (PadSampleJobResult& result)
         {
@@ -188,6 +189,7 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
         engine->stopPad (padTrackId);
 
     queuePadSampleJob (
+        "Sample remove",
         capturePadSampleJobState (padTrackId, source, engine),
         [file = resolved.file, source] (PadSampleJobResult& result)
         {
@@ -258,6 +260,7 @@ PadStretchOutcome ProjectSession::requestPadSampleStretch (const domain::PadTrac
         engine->stopPad (padTrackId);
 
     queuePadSampleJob (
+        "Sample stretch",
         capturePadSampleJobState (padTrackId, source, engine),
         [file = resolved.file, source, start, end, targetLength] (PadSampleJobResult& result)
         {

@@ -142,7 +142,7 @@ bool ProjectSession::requestPadSampleRegionSnap (const domain::PadTrackId& padTr
     // The job thread writes the snap into the shared state before the completion is posted.
     queueBackgroundJob ([state] (const SessionJobPool::ShouldExit&)
                         { state->snap = audio::snapRegionToZeroCrossings (state->request); },
-                        std::move (apply));
+                        std::move (apply), "Sample region zero crossing");
 
     return true;
 }

@@ -194,7 +194,8 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
                                             result->packageLocation);
             session.broadcastPadTrackChanged (padId);
             deliverPadSampleCompletion (callback, 2, {});
-        });
+        },
+        "Sample resample");
 
     return { 0 };
 }

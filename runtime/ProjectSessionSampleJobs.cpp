@@ -79,7 +79,8 @@ void ProjectSession::markPadSampleJobFinished (const domain::PadTrackId& padTrac
     broadcastPadTrackChanged (padTrackId);
 }
 
-void ProjectSession::queuePadSampleJob (PadSampleJobResult state, PadSampleJobWork work, PadSampleJobApply apply)
+void ProjectSession::queuePadSampleJob (const juce::String& jobName, PadSampleJobResult state, PadSampleJobWork work,
+                                        PadSampleJobApply apply)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     markPadSampleJobStarted (state.padTrackId);
@@ -100,7 +101,8 @@ void ProjectSession::queuePadSampleJob (PadSampleJobResult state, PadSampleJobWo
 
             if (apply)
                 apply (session, *result);
-        });
+        },
+        jobName);
 }
 
 std::optional<domain::AudioSampleSource> ProjectSession::storeSampleJobOutput (const juce::File& outputFile,
@@ -218,6 +220,7 @@ PadAnalyzeOutcome ProjectSession::requestPadSampleAnalyze (const domain::PadTrac
         return { 2 };
 
     queuePadSampleJob (
+        "Sample analyze",
         capturePadSampleJobState (padTrackId, source, nullptr),
         [file = resolved.file, source] (PadSampleJobResult& result)
         {
@@ -290,6 +293,7 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
         engine->stopPad (padTrackId);
 
     queuePadSampleJob (
+        "Sample normalize",
         capturePadSampleJobState (padTrackId, source, engine),
         [file = resolved.file, source] (PadSampleJobResult& result)
         {

@@ -266,8 +266,9 @@ void ProjectSession::queueTimelineAudioClipJob (std::shared_ptr<TimelineAudioCli
 
     // The job is shared by the render (job thread) and the apply (message thread); the apply
     // only runs after the render returned, and not at all once the session is gone.
+    const auto jobName = job->bend ? "Timeline audio bend" : "Timeline audio stretch";
     queueBackgroundJob ([job] (const SessionJobPool::ShouldExit&) { job->run(); },
-                        [job] (ProjectSession& session) { session.applyTimelineAudioClipJob (*job); });
+                        [job] (ProjectSession& session) { session.applyTimelineAudioClipJob (*job); }, jobName);
 }
 
 void ProjectSession::applyTimelineAudioClipJob (TimelineAudioClipJob& job)

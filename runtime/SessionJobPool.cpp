@@ -12,8 +12,8 @@ namespace
     class WorkJob final : public juce::ThreadPoolJob
     {
     public:
-        explicit WorkJob (SessionJobPool::Work workToRun)
-            : juce::ThreadPoolJob ("Session job"), work (std::move (workToRun))
+        WorkJob (SessionJobPool::Work workToRun, const juce::String& name)
+            : juce::ThreadPoolJob (name), work (std::move (workToRun))
         {
         }
 
@@ -52,9 +52,9 @@ SessionJobPool::~SessionJobPool()
     stop();
 }
 
-void SessionJobPool::addJob (Work work)
+void SessionJobPool::addJob (Work work, const juce::String& jobName)
 {
-    pool.addJob (new WorkJob (std::move (work)), true);
+    pool.addJob (new WorkJob (std::move (work), jobName), true);
 }
 
 void SessionJobPool::stop()

@@ -43,8 +43,9 @@ public:
     SessionJobPool (const SessionJobPool&) = delete;
     SessionJobPool& operator= (const SessionJobPool&) = delete;
 
-    /** Message thread. Queues the work behind the jobs already queued. */
-    void addJob (Work work);
+    /** Message thread. Queues the work behind the jobs already queued, as a job of that name
+        (what a debugger or profiler shows for the pool's thread while it runs). */
+    void addJob (Work work, const juce::String& jobName = "Session job");
 
     /** Message thread. Drops queued jobs, interrupts the running one and waits up to 1000 ms
         for it. */

@@ -291,6 +291,29 @@ TEST (ProjectSession, BackgroundJobCompletesOnTheMessageThread)
     EXPECT_TRUE (ranOffMessageThread);
 }
 
+TEST (ProjectSession, BackgroundJobRunsUnderItsName)
+{
+    ProjectSession session (qo::domain::makeNewProjectWithEightGroups());
+    juce::String unnamed, named;
+    int completions = 0;
+
+    const auto nameOfRunningJob = [] (juce::String& name)
+    {
+        return [&name] (const auto&)
+        {
+            if (auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob())
+                name = job->getJobName();
+        };
+    };
+
+    session.queueBackgroundJob (nameOfRunningJob (unnamed), [&] (ProjectSession&) { ++completions; });
+    session.queueBackgroundJob (nameOfRunningJob (named), [&] (ProjectSession&) { ++completions; }, "Sample normalize");
+
+    ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([&] { return completions == 2; }));
+    EXPECT_EQ (unnamed, "Session job");
+    EXPECT_EQ (named, "Sample normalize");
+}
+
 TEST (ProjectSession, DestroyingTheSessionInterruptsItsJobAndDropsTheCompletion)
 {
     std::atomic<bool> started { false };
