@@ -532,6 +532,14 @@ public:
     bool hasPadSampleUndo (const domain::PadTrackId& padTrackId) const;
     /** Drops the pad's kept sample, deleting its file when nothing needs it any more. */
     void discardPadSampleUndo (const domain::PadTrackId& padTrackId);
+
+    /** Answers whether the owner of the undo history still names an asset (in a snapshot it
+        could put back), so its file must stay. */
+    using AssetStillNeededQuery = std::function<bool (const domain::AudioAssetReference& asset)>;
+    /** Message thread. Installs the question the session asks before it deletes the file of a
+        replaced sample; an empty function removes it. The undo history's owner installs it for
+        as long as it lives. */
+    void setAssetStillNeededQuery (AssetStillNeededQuery query) { assetStillNeeded = std::move (query); }
     /** Puts the kept sample back (one step only): true once, then false. */
     bool restorePadSampleUndo (const domain::PadTrackId& padTrackId, audio::PadAuditionEngine* engine);
     /** Raised by every applied sample replacement and restore. */
@@ -887,10 +895,12 @@ private:
     /** THE rule for deleting the file of a sample that was replaced or dropped from the undo
         (pads, undo entries, timeline clips all use it). Deletes only when nothing may still
         need the file: no pad uses the asset, no kept undo sample holds it, the project's
-        sequencer state (timeline assets) does not name it, and the file is not inside the
-        project's package (the saved project document, and undo snapshots taken before the
-        last save, may name it). Any doubt keeps the file; a failed delete is ignored. */
+        sequencer state (timeline assets) does not name it, the undo history's owner does not
+        claim it (`setAssetStillNeededQuery`), and the file is not inside the project's package
+        (the saved project document, and undo snapshots taken before the last save, may name
+        it). Any doubt keeps the file; a failed delete is ignored. */
     void deleteAssetFileIfUnneeded (const domain::AudioAssetReference& reference);
+    AssetStillNeededQuery assetStillNeeded;
 
     /** Deletes the new file of a job result that is not applied, resolved over the roots the
         request captured. The job made it under a fresh name, so it is kept only if some pad

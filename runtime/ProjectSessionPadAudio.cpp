@@ -166,6 +166,9 @@ void ProjectSession::deleteAssetFileIfUnneeded (const domain::AudioAssetReferenc
     if (sequencerStateNamesPath (project.sequencerStateJson(), reference.packageRelativeAssetPath))
         return;
 
+    if (assetStillNeeded && assetStillNeeded (reference))
+        return;
+
     const project::ProjectAssetRoots roots (sessionDirectory, projectLocation);
     const auto file = roots.resolveAssetFile (reference);
 

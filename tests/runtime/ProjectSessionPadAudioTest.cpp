@@ -193,15 +193,17 @@ TEST (ProjectSessionPadAudio, ReplacedSampleFileIsDeletedOnlyWhenNothingNeedsIt)
         bool keepReplacedAssetFile;
         bool savedPackage;
         bool songUsesIt;
+        bool undoHistoryNamesIt;
         bool fileRemains;
     };
 
     const Case cases[] = {
-        { "unused after the load", { pad1 }, false, false, false, false },
-        { "caller keeps it", { pad1 }, true, false, false, true },
-        { "another pad still plays it", { pad1, pad2 }, false, false, false, true },
-        { "the saved package may name it", { pad1 }, false, true, false, true },
-        { "a song clip plays it", { pad1 }, false, false, true, true },
+        { "unused after the load", { pad1 }, false, false, false, false, false },
+        { "caller keeps it", { pad1 }, true, false, false, false, true },
+        { "another pad still plays it", { pad1, pad2 }, false, false, false, false, true },
+        { "the saved package may name it", { pad1 }, false, true, false, false, true },
+        { "a song clip plays it", { pad1 }, false, false, true, false, true },
+        { "an undo step could put it back", { pad1 }, false, false, false, true, true },
     };
 
     const auto wav = writeTestWav ("new.wav", 1, 4410, 44100.0, sineAt (0.5f));
@@ -220,6 +222,11 @@ TEST (ProjectSessionPadAudio, ReplacedSampleFileIsDeletedOnlyWhenNothingNeedsIt)
                               c.savedPackage ? qo::runtime::test::makeTestFolder ("package") : juce::File(), false);
 
         const auto shared = writeSharedSample (session);
+        const auto sharedAsset = session.findPadTrack (pad1)->source().audioSample->asset;
+
+        if (c.undoHistoryNamesIt)
+            session.setAssetStillNeededQuery ([sharedAsset] (const qo::domain::AudioAssetReference& asset)
+                                              { return asset.assetId == sharedAsset.assetId; });
 
         ASSERT_TRUE (session.loadAudioFileIntoPad (pad1, wav, nullptr, {}, c.keepReplacedAssetFile).ok);
 
