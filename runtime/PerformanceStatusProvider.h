@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/EnginePerformanceStats.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -22,8 +24,7 @@ namespace qo::runtime
 {
 
 /** The audio status as the controller fills it; a default one has empty texts, zeros and
-    false everywhere. The engine figures are copied unchanged from the engine's performance
-    statistics. */
+    false everywhere. */
 struct PerformanceStatusSnapshot
 {
     std::string status;
@@ -39,32 +40,8 @@ struct PerformanceStatusSnapshot
     int statusGeneration = 0;
     bool audioDeviceOpen = false;
 
-    std::uint64_t callbackBlocks = 0;
-    std::uint64_t callbackMisses = 0;
-    std::uint64_t callbackDeadlineMisses = 0;
-    int actualCallbackBlockSize = 0;
-    double callbackDeadlineMs = 0.0;
-    double callbackLastMs = 0.0;
-    double callbackAverageMs = 0.0;
-    double callbackMaximumMs = 0.0;
-    std::uint64_t commandQueueOverflows = 0;
-    std::uint64_t voiceExhaustions = 0;
-    std::uint64_t schedulerOverflows = 0;
-    std::uint64_t insertLockSkips = 0;
-    std::uint64_t renderAheadUnderruns = 0;
-    std::uint64_t renderAheadBlocksRendered = 0;
-    std::uint64_t renderAheadBlocksConsumed = 0;
-    int renderAheadFifoSamples = 0;
-    int renderAheadFifoCapacitySamples = 0;
-    double renderAheadFifoFillPercent = 0.0;
-    int renderAheadProcessBlockSize = 0;
-    std::uint64_t externalPluginProcessCalls = 0;
-    double externalPluginProcessAverageMs = 0.0;
-    double externalPluginProcessMaximumMs = 0.0;
-    int externalPluginProcessMaximumBlockSize = 0;
-    std::string externalPluginProcessMaximumEffectId;
-    std::string externalPluginProcessMaximumPluginName;
-    int maxEventsSeen = 0;
+    /** The engine's figures as the engine reports them. */
+    audio::EnginePerformanceStats engine;
 };
 
 class PerformanceStatusProvider

@@ -18,12 +18,12 @@ using qo::runtime::PadStretchCompletion;
 using qo::runtime::PadStretchRequest;
 using qo::runtime::PadTruncateCompletion;
 using qo::runtime::ProjectSession;
-using qo::runtime::test::padOf;
 using qo::runtime::test::assetFilesOf;
 using qo::runtime::test::CompletionCatcher;
+using qo::runtime::test::padOf;
 using qo::runtime::test::RecordingListener;
-using qo::runtime::test::sampleOf;
 using qo::runtime::test::sampleFileOf;
+using qo::runtime::test::sampleOf;
 using qo::runtime::test::SessionCounters;
 using qo::runtime::test::writeTestWavTo;
 
@@ -116,6 +116,65 @@ protected:
         EXPECT_FALSE (s().hasPadSampleUndo (pad1));
     }
 
+    /** One refused request of a table: the region, the files and the pad it is made on, and
+        whether another job (a stretch) already holds pad 1. */
+    struct RefusalCase
+    {
+        const char* name;
+        double regionStart, regionEnd;
+        bool writeFiles;
+        PadTrackId pad;
+        bool makeBusy;
+        std::int32_t expected;
+    };
+
+    /** Each case's request answers its code and changes nothing: counters, pad 1's sample,
+        listeners and (without a job running) the asset files stay as they were, and the
+        refused request's callback never arrives. `request` (pad, callback) returns the
+        outcome's status. */
+    template <typename Completion, typename Request>
+    void expectRefusalsChangeNothing (const std::vector<RefusalCase>& cases, Request request)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            session.reset();
+            build (c.regionStart, c.regionEnd, c.writeFiles);
+
+            // The busy mark holds across kinds: a queued stretch keeps every request away.
+            CompletionCatcher<PadStretchCompletion> first;
+
+            if (c.makeBusy)
+            {
+                ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, { 0.25 }, first.callback()).status, 0);
+            }
+
+            listener.calls.clear();
+            const auto counters = SessionCounters::of (s());
+            const auto sample = sampleOf (s(), pad1);
+            const auto assets = assetFilesOf (s());
+            CompletionCatcher<Completion> refused;
+
+            EXPECT_EQ (request (c.pad, refused.callback()), c.expected);
+            EXPECT_EQ (SessionCounters::of (s()), counters);
+            EXPECT_EQ (sampleOf (s(), pad1), sample);
+            EXPECT_TRUE (listener.calls.empty());
+
+            if (c.makeBusy)
+            {
+                ASSERT_TRUE (first.wait());
+            }
+
+            ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+            EXPECT_FALSE (refused.arrived());
+
+            if (! c.makeBusy)
+            {
+                EXPECT_EQ (assetFilesOf (s()), assets);
+            }
+        }
+    }
+
     std::unique_ptr<ProjectSession> session;
     RecordingListener listener;
     const std::vector<std::string> threeAnnouncements { "padTrackChanged", "padTrackChanged", "padTrackChanged" };
@@ -172,64 +231,18 @@ TEST_F (RegionJobsTest, TruncateKeepsOnlyTheRegionAndDropsCuesAndAnalysis)
 
 TEST_F (RegionJobsTest, TruncateRefusalsChangeNothing)
 {
-    struct Case
-    {
-        const char* name;
-        double regionStart, regionEnd;
-        bool writeFiles;
-        PadTrackId pad;
-        bool makeBusy;
-        std::int32_t expected;
-    };
-
-    const Case cases[] = {
-        { "pad busy", 0.25, 0.5, true, pad1, true, 2 },
-        { "no such pad", 0.25, 0.5, true, missingPad, false, 3 },
-        { "empty pad", 0.25, 0.5, true, emptyPad, false, 3 },
-        { "invalid region", 0.5, 0.25, true, pad1, false, 3 },
-        { "whole region, file missing", 0.0, 1.0, false, pad1, false, 3 },
-        { "file missing", 0.25, 0.5, false, pad1, false, 3 },
-        { "whole region", 0.0, 1.0, true, pad1, false, 1 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        session.reset();
-        build (c.regionStart, c.regionEnd, c.writeFiles);
-
-        // The busy pad is the one with a queued stretch: the busy mark holds across kinds.
-        CompletionCatcher<PadStretchCompletion> first;
-
-        if (c.makeBusy)
+    expectRefusalsChangeNothing<PadTruncateCompletion> (
         {
-            ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, { 0.25 }, first.callback()).status, 0);
-        }
-
-        listener.calls.clear();
-        const auto counters = SessionCounters::of (s());
-        const auto sample = sampleOf (s(), pad1);
-        const auto assets = assetFilesOf (s());
-        CompletionCatcher<PadTruncateCompletion> refused;
-
-        EXPECT_EQ (s().requestPadSampleTruncate (c.pad, nullptr, refused.callback()).status, c.expected);
-        EXPECT_EQ (SessionCounters::of (s()), counters);
-        EXPECT_EQ (sampleOf (s(), pad1), sample);
-        EXPECT_TRUE (listener.calls.empty());
-
-        if (c.makeBusy)
-        {
-            ASSERT_TRUE (first.wait());
-        }
-
-        ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
-        EXPECT_FALSE (refused.arrived());
-
-        if (! c.makeBusy)
-        {
-            EXPECT_EQ (assetFilesOf (s()), assets);
-        }
-    }
+            { "pad busy", 0.25, 0.5, true, pad1, true, 2 },
+            { "no such pad", 0.25, 0.5, true, missingPad, false, 3 },
+            { "empty pad", 0.25, 0.5, true, emptyPad, false, 3 },
+            { "invalid region", 0.5, 0.25, true, pad1, false, 3 },
+            { "whole region, file missing", 0.0, 1.0, false, pad1, false, 3 },
+            { "file missing", 0.25, 0.5, false, pad1, false, 3 },
+            { "whole region", 0.0, 1.0, true, pad1, false, 1 },
+        },
+        [this] (const PadTrackId& pad, auto callback)
+        { return s().requestPadSampleTruncate (pad, nullptr, std::move (callback)).status; });
 }
 
 //==============================================================================
@@ -293,56 +306,18 @@ TEST_F (RegionJobsTest, RemovingARegionFromTheStartLeavesWhatFollowedIt)
 
 TEST_F (RegionJobsTest, RemoveRefusalsChangeNothing)
 {
-    struct Case
-    {
-        const char* name;
-        double regionStart, regionEnd;
-        bool writeFiles;
-        PadTrackId pad;
-        bool makeBusy;
-        std::int32_t expected;
-    };
-
     // 0.5 and 0.50001 both fall on frame 22050 of the 44100: an empty region.
-    const Case cases[] = {
-        { "pad busy", 0.25, 0.5, true, pad1, true, 3 },
-        { "no such pad", 0.25, 0.5, true, missingPad, false, 4 },
-        { "empty pad", 0.25, 0.5, true, emptyPad, false, 4 },
-        { "invalid region", 0.5, 0.25, true, pad1, false, 4 },
-        { "empty region", 0.5, 0.50001, true, pad1, false, 2 },
-        { "file missing", 0.25, 0.5, false, pad1, false, 4 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        session.reset();
-        build (c.regionStart, c.regionEnd, c.writeFiles);
-        CompletionCatcher<PadTruncateCompletion> first;
-
-        if (c.makeBusy)
+    expectRefusalsChangeNothing<PadRemoveCompletion> (
         {
-            ASSERT_EQ (s().requestPadSampleTruncate (pad1, nullptr, first.callback()).status, 0);
-        }
-
-        listener.calls.clear();
-        const auto counters = SessionCounters::of (s());
-        const auto sample = sampleOf (s(), pad1);
-        CompletionCatcher<PadRemoveCompletion> refused;
-
-        EXPECT_EQ (s().requestPadSampleRemove (c.pad, nullptr, refused.callback()).status, c.expected);
-        EXPECT_EQ (SessionCounters::of (s()), counters);
-        EXPECT_EQ (sampleOf (s(), pad1), sample);
-        EXPECT_TRUE (listener.calls.empty());
-
-        if (c.makeBusy)
-        {
-            ASSERT_TRUE (first.wait());
-        }
-
-        ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
-        EXPECT_FALSE (refused.arrived());
-    }
+            { "pad busy", 0.25, 0.5, true, pad1, true, 3 },
+            { "no such pad", 0.25, 0.5, true, missingPad, false, 4 },
+            { "empty pad", 0.25, 0.5, true, emptyPad, false, 4 },
+            { "invalid region", 0.5, 0.25, true, pad1, false, 4 },
+            { "empty region", 0.5, 0.50001, true, pad1, false, 2 },
+            { "file missing", 0.25, 0.5, false, pad1, false, 4 },
+        },
+        [this] (const PadTrackId& pad, auto callback)
+        { return s().requestPadSampleRemove (pad, nullptr, std::move (callback)).status; });
 }
 
 //==============================================================================
