@@ -22,10 +22,4 @@ bool isSameAsset (const domain::AudioAssetReference& a, const domain::AudioAsset
 */
 bool isAssetReferencedByPads (const domain::Project& project, const domain::AudioAssetReference& reference);
 
-/** The same question under the name the sample jobs use. */
-inline bool isAssetUsedByPads (const domain::Project& project, const domain::AudioAssetReference& reference)
-{
-    return isAssetReferencedByPads (project, reference);
-}
-
 } // namespace qo::runtime

@@ -307,7 +307,7 @@ void ProjectSession::applyTimelineAudioClipJob (TimelineAudioClipJob& job)
         return complete (2, {});
     }
 
-    const auto newAssetId = nextArrangementAudioAssetId (arrangement);
+    const auto newAssetId = nextTimelineAudioAssetId (arrangement);
 
     if (newAssetId == 0)
     {
@@ -315,7 +315,7 @@ void ProjectSession::applyTimelineAudioClipJob (TimelineAudioClipJob& job)
         return complete (1, "Could not allocate a stretched audio asset.");
     }
 
-    auto asset = makeArrangementAudioAsset (newAssetId, job.newSource);
+    auto asset = makeTimelineAudioAsset (newAssetId, job.newSource);
 
     if (asset.asset.displayName.empty())
         asset.asset.displayName = "STRETCHED AUDIO";

@@ -23,16 +23,4 @@ std::uint64_t nextTimelineAudioAssetId (const sequencer::SequencerArrangement& a
 sequencer::ArrangementAudioAsset makeTimelineAudioAsset (std::uint64_t audioAssetId,
                                                          const domain::AudioSampleSource& sample);
 
-/** The same rule under the name the clip stretch and bend use. */
-inline std::uint64_t nextArrangementAudioAssetId (const sequencer::SequencerArrangement& arrangement) noexcept
-{
-    return nextTimelineAudioAssetId (arrangement);
-}
-
-inline sequencer::ArrangementAudioAsset makeArrangementAudioAsset (std::uint64_t audioAssetId,
-                                                                   const domain::AudioSampleSource& sample)
-{
-    return makeTimelineAudioAsset (audioAssetId, sample);
-}
-
 } // namespace qo::runtime

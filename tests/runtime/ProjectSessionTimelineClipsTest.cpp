@@ -421,7 +421,7 @@ TEST (TimelineAudioAssets, NextIdIsOneAboveTheLargestAndNoneAfterTheLast)
 
     // Compared unsigned: the top bit set is the largest, not a negative id.
     add (std::uint64_t { 1 } << 63);
-    EXPECT_EQ (qo::runtime::nextArrangementAudioAssetId (arrangement), (std::uint64_t { 1 } << 63) + 1);
+    EXPECT_EQ (qo::runtime::nextTimelineAudioAssetId (arrangement), (std::uint64_t { 1 } << 63) + 1);
 
     add (std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ (qo::runtime::nextTimelineAudioAssetId (arrangement), 0u);
