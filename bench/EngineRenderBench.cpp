@@ -3,8 +3,8 @@
 // at 48 kHz for the usual block sizes: an idle engine, and a full mix where
 // every pad and every audio track carries a constant through its channel
 // strip, sends, group and master.
-#include "audio/PadAuditionEngine.h"
-#include "tests/audio/FakeAudioDevice.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "tests/audio/support/FakeAudioDevice.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_devices/juce_audio_devices.h>

@@ -2,7 +2,7 @@
 // running, as a share of the block's duration ("percentOfDeadline"). Two line-ups:
 // the kinds a prepared rack starts with (TAPE STOP .. CRUSHER) and the other eight
 // (DUB DELAY .. STEREO SPIN), so every kind is measured once.
-#include "audio/LiveEffectRack.h"
+#include "audio/live/LiveEffectRack.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // of audio rendered and written per second of wall time). Scales: sample length
 // 1, 10 and 60 seconds; with no inserts, and with a reverb insert and two live
 // effects running.
-#include "audio/PadAuditionEngine.h"
+#include "audio/engine/PadAuditionEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -4,9 +4,9 @@
 // MARL character engine; one block through a master chain of 32 mixed
 // internal inserts; and the whole engine loaded at once — 64 voices, the 32
 // inserts and all eight live effect slots ("percentOfDeadline").
-#include "audio/EngineInsertChainState.h"
-#include "audio/PadAuditionEngine.h"
-#include "tests/audio/FakeAudioDevice.h"
+#include "audio/effects/EngineInsertChainState.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "tests/audio/support/FakeAudioDevice.h"
 
 #include <benchmark/benchmark.h>
 

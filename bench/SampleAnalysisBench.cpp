@@ -3,10 +3,10 @@
 // (a drum loop over a chord progression) in multiples of real time
 // ("xRealtime": seconds of audio per second of work): the whole analysis from
 // the file, and the tempo and key estimators alone on the loaded signal.
-#include "audio/AnalysisSignal.h"
-#include "audio/KeyEstimator.h"
-#include "audio/PadSampleAnalysis.h"
-#include "audio/TempoEstimator.h"
+#include "audio/analysis/AnalysisSignal.h"
+#include "audio/analysis/KeyEstimator.h"
+#include "audio/analysis/PadSampleAnalysis.h"
+#include "audio/analysis/TempoEstimator.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

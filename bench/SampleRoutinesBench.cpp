@@ -3,7 +3,7 @@
 // 60 s of stereo 44.1 kHz 32-bit float audio (about 21 MB), the whole file
 // as the region and also its middle third, in multiples of real time
 // ("xRealtime": seconds of audio per second of work).
-#include "audio/SampleNormalize.h"
+#include "audio/sample/SampleNormalize.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -4,7 +4,7 @@
 // dense song of sequence blocks, linked pad clips and MIDI clips built as
 // the sequence-block song and as the free timeline. "notes" is the number
 // of notes in the schedule; the time per iteration is one whole build.
-#include "audio/PlaybackScheduleBuilder.h"
+#include "audio/playback/PlaybackScheduleBuilder.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerArrangement.h"
 #include "sequencer/SequencerPatternEngine.h"

@@ -6,7 +6,7 @@
 // output holds). "Plain" reads a schedule without probability, humanize or
 // latency compensation on 512-sample blocks; "humanized" turns all three on
 // and uses 4096-sample render-ahead blocks so the moved steps stay inside.
-#include "audio/ScheduleEventExtraction.h"
+#include "audio/playback/ScheduleEventExtraction.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // audio at 44.1 kHz, in multiples of real time ("xRealtime": seconds of
 // source audio per second of work), for 10 s and 60 s, mono and stereo, at
 // the factors a musician uses most (1.5 slower, 0.75 faster).
-#include "audio/TimeStretchEngine.h"
+#include "audio/sample/TimeStretchEngine.h"
 
 #include <benchmark/benchmark.h>
 

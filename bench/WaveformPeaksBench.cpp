@@ -2,9 +2,9 @@
 // for before it shows a waveform; this measures it for a 10-minute stereo
 // 48 kHz file, decoded (no cache file yet) and from its peak cache file, in
 // multiples of real time ("xRealtime": seconds of audio per second of work).
-#include "audio/PeakCache.h"
-#include "audio/PeakPyramid.h"
-#include "audio/WaveformPreviewModel.h"
+#include "audio/waveform/PeakCache.h"
+#include "audio/waveform/PeakPyramid.h"
+#include "audio/waveform/WaveformPreviewModel.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,7 +1,7 @@
 #include "project/AudioAssetImport.h"
 
-#include "audio/FfmpegAudioDecoder.h"
-#include "audio/SharedAudioFormatManager.h"
+#include "audio/files/FfmpegAudioDecoder.h"
+#include "audio/files/SharedAudioFormatManager.h"
 #include "project/ProjectAssetStorage.h"
 #include "project/ProjectNaming.h"
 #include "project/Utf8Text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/EngineMixStateBuilder.h"
+#include "audio/mixer/EngineMixStateBuilder.h"
 #include "domain/AutomationLane.h"
 #include "domain/AutomationParameterCatalogue.h"
 

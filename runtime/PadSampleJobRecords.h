@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/PadPlaybackSource.h"
+#include "audio/voices/PadPlaybackSource.h"
 #include "domain/AudioAssetReference.h"
 #include "domain/AudioSampleAnalysis.h"
 #include "domain/AudioSampleSource.h"

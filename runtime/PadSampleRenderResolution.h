@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/PadRenderContext.h"
+#include "audio/engine/PadRenderContext.h"
 #include "domain/PadTrack.h"
 #include "runtime/PadSampleJobRecords.h"
 

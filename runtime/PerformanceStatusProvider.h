@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/EnginePerformanceStats.h"
+#include "audio/engine/EnginePerformanceStats.h"
 
 #include <cstdint>
 #include <functional>

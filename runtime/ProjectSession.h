@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/EngineMixState.h"
-#include "audio/PadAuditionEngine.h"
+#include "audio/mixer/EngineMixState.h"
+#include "audio/engine/PadAuditionEngine.h"
 #include "domain/AudioSampleSource.h"
 #include "domain/MixState.h"
 #include "domain/PadGroup.h"

@@ -1,6 +1,6 @@
 #include "runtime/ProjectSession.h"
 
-#include "audio/EngineMixStateBuilder.h"
+#include "audio/mixer/EngineMixStateBuilder.h"
 
 /*
     The session's side of engine synchronisation: the whole engine mix state,

@@ -1,7 +1,7 @@
 #include "runtime/ProjectSession.h"
 
-#include "audio/OfflineSampleRoutines.h"
-#include "audio/SampleStretch.h"
+#include "audio/sample/OfflineSampleRoutines.h"
+#include "audio/sample/SampleStretch.h"
 #include "runtime/PadSampleJobMath.h"
 #include "runtime/PadSampleRemovalRemap.h"
 #include "runtime/SessionHelpers.h"

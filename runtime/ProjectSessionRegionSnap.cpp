@@ -1,6 +1,6 @@
 #include "runtime/ProjectSession.h"
 
-#include "audio/SampleRegionSnap.h"
+#include "audio/sample/SampleRegionSnap.h"
 
 #include <cmath>
 #include <memory>

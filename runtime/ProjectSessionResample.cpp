@@ -1,7 +1,7 @@
 #include "runtime/ProjectSession.h"
 
-#include "audio/EngineMixStateBuilder.h"
-#include "audio/ExternalPluginInsertProcessor.h"
+#include "audio/mixer/EngineMixStateBuilder.h"
+#include "audio/effects/ExternalPluginInsertProcessor.h"
 #include "runtime/PadSampleRenderResolution.h"
 #include "sequencer/TickRules.h"
 

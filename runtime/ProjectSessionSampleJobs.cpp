@@ -1,7 +1,7 @@
 #include "runtime/ProjectSession.h"
 
-#include "audio/PadSampleAnalysis.h"
-#include "audio/SampleNormalize.h"
+#include "audio/analysis/PadSampleAnalysis.h"
+#include "audio/sample/SampleNormalize.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/PadSampleJobMath.h"
 

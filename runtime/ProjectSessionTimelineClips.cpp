@@ -1,6 +1,6 @@
 #include "runtime/ProjectSession.h"
 
-#include "audio/OfflineSampleRoutines.h"
+#include "audio/sample/OfflineSampleRoutines.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/ProjectAssetResolution.h"
 #include "runtime/TimelineAudioAssets.h"

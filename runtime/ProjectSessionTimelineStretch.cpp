@@ -1,6 +1,6 @@
 #include "runtime/ProjectSession.h"
 
-#include "audio/SampleStretch.h"
+#include "audio/sample/SampleStretch.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/PadSampleJobMath.h"
 #include "runtime/TimelineAudioAssets.h"

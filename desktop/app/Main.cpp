@@ -1,5 +1,5 @@
-#include "desktop/QOStudioDesktopApplication.h"
-#include "ui/X11WindowManagerAtoms.h"
+#include "desktop/app/QOStudioDesktopApplication.h"
+#include "ui/platform/X11WindowManagerAtoms.h"
 
 // JUCE's own entry point, with one step before it: the X server must know the
 // window-manager atoms before JUCE opens its display connection.

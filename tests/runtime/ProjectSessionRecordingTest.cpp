@@ -1,7 +1,7 @@
-#include "audio/PadAuditionEngine.h"
+#include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
-#include "tests/audio/FakeAudioDevice.h"
+#include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/runtime/SessionTestSupport.h"
 
 #include <gtest/gtest.h>

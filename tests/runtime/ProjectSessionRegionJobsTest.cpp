@@ -1,5 +1,5 @@
-#include "audio/PadAuditionEngine.h"
-#include "audio/SharedAudioFormatManager.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "audio/files/SharedAudioFormatManager.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "tests/runtime/SampleJobTestSupport.h"

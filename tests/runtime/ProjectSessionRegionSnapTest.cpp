@@ -1,4 +1,4 @@
-#include "audio/SampleRegionSnap.h"
+#include "audio/sample/SampleRegionSnap.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "tests/runtime/SampleJobTestSupport.h"

@@ -1,5 +1,5 @@
-#include "audio/ExternalPluginInsertProcessor.h"
-#include "audio/PadAuditionEngine.h"
+#include "audio/effects/ExternalPluginInsertProcessor.h"
+#include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "tests/runtime/SampleJobTestSupport.h"

@@ -1,4 +1,4 @@
-#include "audio/PadAuditionEngine.h"
+#include "audio/engine/PadAuditionEngine.h"
 #include "domain/AudioTrack.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/InsertParameterIdRemap.h"

@@ -1,5 +1,5 @@
 #include "tests/support/TestHome.h"
-#include "ui/X11WindowManagerAtoms.h"
+#include "ui/platform/X11WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

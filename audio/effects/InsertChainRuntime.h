@@ -1,0 +1,167 @@
+#pragma once
+
+#include "audio/effects/EngineInsertChainState.h"
+#include "audio/mixer/EngineMixState.h"
+#include "audio/effects/InternalEffectUnit.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+
+/*
+    What the engine needs to run the insert chains of one mix state: the 32
+    internal effect units (addressed by global insert index and matched to the
+    insert they last served by identity key and type, so an effect keeps its
+    state across publications), the chain latencies of every channel and the
+    three maxima that delay compensation uses.
+
+    The engine owns four: one per slot of the mix-state exchange, touched only
+    by the message thread (plug-in preparation, latencies at publication), and
+    the active one, touched only by the rendering thread (or by device start
+    while no callback runs). `prepareUnits` allocates (2.5 s delay lines per
+    unit); everything else that the rendering thread calls never allocates,
+    locks or throws. An internal insert whose first parameter sits at its
+    neutral value is skipped once its parameter glide has settled.
+*/
+namespace qo::audio
+{
+
+class ExternalPluginInsertProcessor;
+
+/** The device a runtime prepares for; not prepared while channels or block size are 0. */
+struct InsertDeviceSpec
+{
+    double sampleRate = 0.0;
+    int maximumBlockSize = 0;
+    int channelCount = 0;
+
+    bool isPrepared() const noexcept { return channelCount > 0 && maximumBlockSize > 0; }
+};
+
+/** Same count and, slot by slot, the same inserts at the same global indexes. */
+bool insertChainsHaveSameLayout (const runtime::EngineInsertChainState& a, const runtime::EngineInsertChainState& b) noexcept;
+
+/** Same layout and the same five parameters in every slot (NaN never compares equal). */
+bool insertChainsAreEqual (const runtime::EngineInsertChainState& a, const runtime::EngineInsertChainState& b) noexcept;
+
+class InsertChainRuntime
+{
+public:
+    static constexpr int unitCount = runtime::engineInsertChainCapacity;
+    static constexpr int maxLatencySamples = 32768;
+    static constexpr std::uint8_t unitTypeResetValue = 2;
+
+    /** Message thread: constructs the 32 (unprepared) units. */
+    InsertChainRuntime() { unitTypes.fill (unitTypeResetValue); }
+
+    InsertChainRuntime (const InsertChainRuntime&) = delete;
+    InsertChainRuntime& operator= (const InsertChainRuntime&) = delete;
+
+    //==============================================================================
+    /** 0, 1 or 2 for a slot runtime, 0 for the active one; -1 after a device stop. */
+    void setRuntimeIndex (int index) noexcept { runtimeIndex = index; }
+    int getRuntimeIndex() const noexcept { return runtimeIndex; }
+
+    /** Message thread or device start: the 32 units for this device, unit keys and
+        types forgotten. Does nothing when they are already prepared for it.
+    */
+    void prepareUnits (const InsertDeviceSpec& device);
+
+    /** Device stop: units unprepared, latencies invalid. `forgetDevice` also drops
+        the prepared values, unit keys and types and sets the runtime index to -1.
+    */
+    void unprepare (bool forgetDevice) noexcept;
+
+    bool areUnitsPrepared() const noexcept { return unitsPrepared; }
+    bool areUnitsPreparedFor (const InsertDeviceSpec& device) const noexcept;
+
+    /**
+        Prepares the runtime for a whole mix state: units (when asked and not yet
+        prepared for the device), every chain (send A, send B, master, groups, pads,
+        tracks), instrument-track plug-ins, then the latencies. With the device not
+        prepared it only invalidates the latencies. Returns the total compensation.
+        With `prepareUnits` false, or units already prepared for the device, it never
+        allocates (rendering thread).
+    */
+    int prepareMix (const EngineMixState& state, const InsertDeviceSpec& device, bool prepareUnits, bool preparePlugins,
+                    ExternalPluginInsertProcessor* processor);
+
+    /** One chain: plug-ins (when asked, with a processor) and the internal units
+        (when asked and prepared). Never allocates when `preparePlugins` is false.
+    */
+    void prepareChain (const runtime::EngineInsertChainState& chain, const InsertDeviceSpec& device, bool configureUnits,
+                       bool preparePlugins, ExternalPluginInsertProcessor* processor);
+
+    /** Rendering thread: copies changed parameters of internal inserts into their units, resetting nothing. */
+    void updateParametersInPlace (const runtime::EngineInsertChainState& previous,
+                                  const runtime::EngineInsertChainState& next) noexcept;
+
+    /** Rendering thread: sets a prepared unit's five parameters (each clamped to 0..1), resetting nothing. */
+    void setUnitParameters (int unit, const std::array<float, domain::insertEffectParameterSlots>& values) noexcept;
+
+    /** Rendering thread: runs the chain over `numSamples` samples of the first (at most 8)
+        channels of `buffer` from `startSample` on, in place.
+    */
+    void process (const runtime::EngineInsertChainState& chain, juce::AudioBuffer<float>& buffer, int startSample,
+                  int numSamples, ExternalPluginInsertProcessor* processor) noexcept;
+
+    //==============================================================================
+    /** Any thread that owns the runtime: the sum of the chain's plug-in latencies, 0..32768. */
+    int getChainLatencySamples (const runtime::EngineInsertChainState& chain,
+                                ExternalPluginInsertProcessor* processor) const noexcept;
+
+    /** Rebuilds the latency table and maxima from the state; returns the total. */
+    int computeLatencies (const EngineMixState& state, ExternalPluginInsertProcessor* processor) noexcept;
+
+    void invalidateLatencies() noexcept;
+
+    bool areLatenciesValid() const noexcept { return latenciesValid; }
+    int getPadLatency (int pad) const noexcept;
+    int getGroupLatency (int group) const noexcept;
+    int getTrackLatency (int track) const noexcept;
+    int getSendALatency() const noexcept { return sendALatency; }
+    int getSendBLatency() const noexcept { return sendBLatency; }
+    int getMasterLatency() const noexcept { return masterLatency; }
+    int getMaxPadTrackLatency() const noexcept { return maxPadTrackLatency; }
+    int getMaxGroupSendLatency() const noexcept { return maxGroupSendLatency; }
+    int getTotalLatency() const noexcept { return totalLatency; }
+    std::uint64_t getLatencyGeneration() const noexcept { return latencyGeneration; }
+
+    //==============================================================================
+    /** What a unit last served: its insert's identity key (0 = none) and type. */
+    std::uint64_t getUnitKey (int unit) const noexcept;
+    std::uint8_t getUnitType (int unit) const noexcept;
+    /** The parameters a unit was last given. */
+    std::array<float, domain::insertEffectParameterSlots> getUnitParameters (int unit) const noexcept;
+    /** How often the unit has been reset so far: each time it lost its effect state. */
+    std::uint32_t getUnitResetCount (int unit) const noexcept;
+    /** The unit at a global insert index (null outside 0..31), for inspection. */
+    const InternalEffectUnit* getUnit (int unit) const noexcept;
+
+private:
+    void configureUnit (const runtime::EngineInsertSlot& slot) noexcept;
+
+    std::array<InternalEffectUnit, unitCount> units;
+    std::array<std::uint32_t, unitCount> unitResets {};
+    std::array<std::uint64_t, unitCount> unitKeys {};
+    std::array<std::uint8_t, unitCount> unitTypes {};
+
+    std::array<std::int32_t, sequencer::padCount> padLatencies {};
+    std::array<std::int32_t, sequencer::groupCount> groupLatencies {};
+    std::array<std::int32_t, engineAudioTrackCapacity> trackLatencies {};
+    std::int32_t sendALatency = 0;
+    std::int32_t sendBLatency = 0;
+    std::int32_t masterLatency = 0;
+    std::int32_t maxPadTrackLatency = 0;
+    std::int32_t maxGroupSendLatency = 0;
+    std::int32_t totalLatency = 0;
+
+    InsertDeviceSpec preparedDevice;
+    int runtimeIndex = 0;
+    std::uint64_t latencyGeneration = 0;
+    bool latenciesValid = false;
+    bool unitsPrepared = false;
+};
+
+} // namespace qo::audio

@@ -1,0 +1,221 @@
+#include "audio/effects/MarlCharacterProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qo::audio
+{
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+/** Limits to lo..hi; when a very low output rate puts hi below lo, hi wins
+    (std::clamp would be undefined there).
+*/
+double limit (double value, double lo, double hi) noexcept
+{
+    return std::min (std::max (value, lo), hi);
+}
+
+std::int32_t clampInt (std::int32_t value, std::int32_t lo, std::int32_t hi) noexcept
+{
+    return std::min (std::max (value, lo), hi);
+}
+
+constexpr double minimumPitchRatio = 0.001;
+
+double usablePitchRatio (double ratio) noexcept
+{
+    return ratio > minimumPitchRatio ? ratio : minimumPitchRatio;
+}
+
+double usableRate (double sampleRate) noexcept
+{
+    return sampleRate >= 1.0 ? sampleRate : 1.0;
+}
+
+/** 3000 Hz at `rate` 30 rising exponentially to 20000 Hz at 200. */
+double targetRateFor (std::int32_t rate) noexcept
+{
+    const auto p = limit ((100.0 * rate - 3000.0) / 17000.0, 0.0, 1.0);
+    return 3000.0 * std::pow (20000.0 / 3000.0, p);
+}
+} // namespace
+
+std::int32_t MarlCharacterProcessor::pitchNoteForRatio (double ratio) noexcept
+{
+    const auto semitones = std::round (12.0 * std::log2 (usablePitchRatio (ratio)));
+    return static_cast<std::int32_t> (limit (60.0 + semitones, 0.0, 127.0));
+}
+
+MarlCharacterProcessor::MarlCharacterProcessor() noexcept
+{
+    prepare (hostSampleRate);
+}
+
+void MarlCharacterProcessor::prepare (double sampleRate) noexcept
+{
+    noiseSeed = initialNoiseSeed;
+    heldValue = 0.0f;
+    antiAliasState = 0.0f;
+    filterState = 0.0f;
+    smoothingState = 0.0f;
+    lowShelfState = 0.0f;
+    highSplitState = 0.0f;
+    inputBlocker = {};
+    outputBlocker = {};
+    hostSampleRate = usableRate (sampleRate);
+    phase = hostSampleRate;
+}
+
+void MarlCharacterProcessor::setHostSampleRate (double sampleRate) noexcept
+{
+    hostSampleRate = usableRate (sampleRate);
+    phase = limit (phase, 0.0, hostSampleRate);
+}
+
+void MarlCharacterProcessor::reset() noexcept
+{
+    prepare (hostSampleRate);
+}
+
+void MarlCharacterProcessor::applySettings (const domain::SampleCharacterSettings& settings) noexcept
+{
+    Settings marl { settings.marlRate, settings.marlFilter, settings.marlAaFilter, settings.marlGain, settings.marlOutput };
+    setSettings (marl);
+}
+
+void MarlCharacterProcessor::processBlock (float* samples, int numSamples) noexcept
+{
+    if (samples == nullptr)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = processSample (samples[i]);
+}
+
+void MarlCharacterProcessor::setPitchTracking (double ratio, std::int32_t note) noexcept
+{
+    pitchRatio = usablePitchRatio (ratio);
+    pitchNote = clampInt (note, 0, 127);
+}
+
+void MarlCharacterProcessor::setSettings (Settings& settings) noexcept
+{
+    settings.rate = clampInt (settings.rate, 30, 200);
+    settings.filter = clampInt (settings.filter, 0, 99);
+    settings.aaFilter = clampInt (settings.aaFilter, 0, 99);
+    settings.gain = clampInt (settings.gain, 0, 99);
+    settings.output = clampInt (settings.output, 0, 99);
+
+    rate = settings.rate;
+    filter = settings.filter;
+    aaFilter = settings.aaFilter;
+    gain = settings.gain;
+    output = settings.output;
+}
+
+MarlCharacterProcessor::Settings MarlCharacterProcessor::getSettings() const noexcept
+{
+    return { rate, filter, aaFilter, gain, output };
+}
+
+double MarlCharacterProcessor::getTargetRate() const noexcept
+{
+    return targetRateFor (rate);
+}
+
+float MarlCharacterProcessor::onePole (float& state, double cutoff, double input) const noexcept
+{
+    const auto fc = limit (cutoff, 1.0, 0.49 * hostSampleRate);
+    const auto c = std::exp (-twoPi * fc / hostSampleRate);
+    state = static_cast<float> (state + (1.0 - c) * (input - state));
+    return state;
+}
+
+float MarlCharacterProcessor::dcBlock (DcBlockerState& state, double corner, double input) const noexcept
+{
+    const auto rc = 1.0 / (twoPi * std::min (0.49 * hostSampleRate, corner));
+    const auto y = rc / (1.0 / hostSampleRate + rc) * (input + state.previousOutput - state.previousInput);
+    state.previousInput = static_cast<float> (input);
+    state.previousOutput = static_cast<float> (y);
+    return state.previousOutput;
+}
+
+MarlCharacterProcessor::DerivedValues MarlCharacterProcessor::deriveValues (const Settings& settings, double fs,
+                                                                          double ratio, std::int32_t note) noexcept
+{
+    const auto nyquist = fs / 2.0;
+    DerivedValues d;
+
+    d.targetRate = targetRateFor (settings.rate);
+    const auto v = 100.0 * settings.rate / 20000.0;
+
+    const auto base = limit (0.25 * d.targetRate, 80.0, 0.95 * nyquist);
+    d.curvePosition = (settings.rate - 30) / 170.0;
+    const auto curve = d.curvePosition * d.curvePosition * (0.95 * nyquist - base) + base;
+    const auto pitchLimit = limit (nyquist / ratio, 120.0, 0.95 * nyquist);
+    d.antiAliasCutoff = std::min (pitchLimit, curve);
+
+    const auto aaAmount = settings.aaFilter / 99.0;
+    d.antiAliasBlend = (1.0 - 0.9 * d.curvePosition) * aaAmount;
+    d.levelTrim = std::pow (10.0, -3.0 * (1.0 - aaAmount) / 20.0);
+
+    const auto tone = limit (80.0 * std::pow (225.0, std::pow (settings.filter / 99.0, 2.2)) * limit (v, 0.35, 1.0), 30.0, 0.45 * fs);
+    d.filterCutoff = limit (std::pow (2.0, (note - 60) / 24.0) * tone, 30.0, 0.45 * fs);
+
+    d.drive = std::pow (10.0, (24.0 * limit (settings.gain / 99.0, 0.0, 1.0) - 6.0) / 20.0);
+    d.outputLevel = 1.2 * settings.output / 99.0;
+    d.character = 1.0 - v;
+    return d;
+}
+
+float MarlCharacterProcessor::quantiseHeldValue (float value) noexcept
+{
+    // Rounded as a double and never converted to an integer, so a stray
+    // non-finite sample cannot reach an undefined conversion.
+    const auto level = std::round (limit (value, -1.0, 1.0) * 2047.0);
+    return static_cast<float> (std::tanh (1.12 * level / 2047.0));
+}
+
+float MarlCharacterProcessor::processSample (float x) noexcept
+{
+    // Derived afresh every sample, so a settings command on a sounding voice
+    // takes effect at once with every state kept.
+    const auto fs = hostSampleRate;
+    const auto d = deriveValues (getSettings(), fs, pitchRatio, pitchNote);
+
+    const auto blocked = dcBlock (inputBlocker, 30.0, x);
+    const auto saturated = 1.55 * std::tanh (1.012 * d.drive * blocked);
+
+    const auto antiAliased = onePole (antiAliasState, d.antiAliasCutoff, saturated);
+    const auto mixed = saturated + d.antiAliasBlend * (antiAliased - saturated);
+    const auto toned = onePole (filterState, d.filterCutoff, mixed);
+
+    phase += d.targetRate;
+
+    if (phase >= fs)
+    {
+        phase = std::fmod (phase, fs);
+        heldValue = toned;
+    }
+
+    const double quantised = quantiseHeldValue (heldValue);
+
+    const auto low = onePole (lowShelfState, limit (90.0 + 170.0 * d.character, 80.0, 260.0), quantised);
+    const auto shelved = quantised + 0.18 * d.character * low;
+    const auto high = onePole (highSplitState, std::min (0.49 * fs, 2600.0), shelved);
+    const auto emphasised = shelved + 0.08 * (shelved - high);
+
+    const auto smoothed = onePole (smoothingState, std::min ({ 1.05 * d.antiAliasCutoff, 1.65 * d.filterCutoff, 0.45 * fs }), emphasised);
+
+    noiseSeed = noiseSeed * 1664525u + 1013904223u;
+    const auto noise = (static_cast<double> (noiseSeed >> 8) / 16777215.0 * 2.0 - 1.0) * (0.0018 * d.character + 0.0008);
+
+    const auto out = ((1.0 - 0.75 * d.antiAliasBlend) * emphasised + 0.75 * d.antiAliasBlend * smoothed) * d.levelTrim + noise;
+
+    return static_cast<float> (dcBlock (outputBlocker, 18.0, out) * d.outputLevel);
+}
+
+} // namespace qo::audio

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "audio/effects/CharacterProcessor.h"
+
+#include <cstdint>
+
+/*
+    The Marl character engine: input DC blocker, drive into a tanh saturator,
+    a blendable anti-alias low-pass and a pitch-tracking tone filter, a hold at
+    a continuously variable rate (3000..20000 Hz), 12-bit quantisation with
+    soft clipping, a low shelf and a touch of high emphasis, final smoothing,
+    seeded noise, an output DC blocker and the output level.
+
+        MarlCharacterProcessor marl;
+        marl.prepare (48000.0);                                     // clear, fresh noise seed
+        marl.setPitchTracking (ratio, MarlCharacterProcessor::pitchNoteForRatio (ratio));
+        marl.applySettings (pad.character);
+        for (...) sample = marl.processSample (sample);             // audio thread
+
+    Every derived value is recomputed per sample from the settings, so a
+    settings change takes effect at the next sample without touching any
+    state. No member allocates, locks or throws; see `CharacterProcessor`.
+*/
+namespace qo::audio
+{
+
+class MarlCharacterProcessor final : public CharacterProcessor
+{
+public:
+    /** The five MARL values: `rate` 30..200, the others 0..99. */
+    struct Settings
+    {
+        std::int32_t rate = 100;
+        std::int32_t filter = 99;
+        std::int32_t aaFilter = 99;
+        std::int32_t gain = 25;
+        std::int32_t output = 66;
+
+        bool operator== (const Settings&) const noexcept = default;
+    };
+
+    /** What the settings, output rate and pitch tracking give for one sample. */
+    struct DerivedValues
+    {
+        double targetRate = 0.0;        // hold rate, Hz
+        double curvePosition = 0.0;     // (rate - 30) / 170
+        double antiAliasCutoff = 0.0;   // Hz
+        double antiAliasBlend = 0.0;    // 0 leaves the anti-alias filter out
+        double levelTrim = 1.0;         // linear, -3 dB at aaFilter 0
+        double filterCutoff = 0.0;      // tone filter, Hz
+        double drive = 1.0;             // linear, -6 .. +18 dB
+        double outputLevel = 0.0;       // linear
+        double character = 0.0;         // 1 - rate / 200: shelf and noise amount
+    };
+
+    static constexpr std::uint32_t initialNoiseSeed = 0x12345678u;
+
+    /** The derived values for settings already within their ranges, an output
+        rate of at least 1 and a pitch ratio of at least 0.001.
+    */
+    static DerivedValues deriveValues (const Settings& settings, double hostSampleRate,
+                                       double pitchRatio, std::int32_t pitchNote) noexcept;
+
+    /** The held value at 12 bits (nearest of -2047..2047 after clamping to
+        -1..1), then soft clipped: tanh(1.12 x k / 2047).
+    */
+    static float quantiseHeldValue (float heldValue) noexcept;
+
+    /** 60 plus the nearest integer to 12 x log2(ratio), clamped to 0..127
+        (a ratio at or below 0.001, or not a number, counts as 0.001).
+    */
+    static std::int32_t pitchNoteForRatio (double pitchRatio) noexcept;
+
+    /** Starts at 44100 Hz, pitch ratio 1 (note 60), default settings, prepared. */
+    MarlCharacterProcessor() noexcept;
+
+    /** Fresh noise seed; hold value and every filter and DC-blocker state 0;
+        output rate at least 1; the next sample is held at once. Settings and
+        pitch tracking are kept.
+    */
+    void prepare (double sampleRate) noexcept override;
+
+    /** Output rate at least 1; the hold phase is limited to the new rate; states kept. */
+    void setHostSampleRate (double sampleRate) noexcept override;
+
+    /** `prepare` at the current output rate. */
+    void reset() noexcept override;
+
+    /** `setSettings` with the MARL values of `settings`. */
+    void applySettings (const domain::SampleCharacterSettings& settings) noexcept override;
+
+    void processBlock (float* samples, int numSamples) noexcept override;
+
+    double getHostSampleRate() const noexcept override { return hostSampleRate; }
+
+    /** The voice's playback ratio (at or below 0.001, or not a number, becomes
+        0.001) and its note (clamped to 0..127), as computed at voice start.
+    */
+    void setPitchTracking (double ratio, std::int32_t note) noexcept;
+
+    /** Clamps `rate` to 30..200 and the other four to 0..99, stores them and
+        writes the clamped values back into `settings`.
+    */
+    void setSettings (Settings& settings) noexcept;
+
+    Settings getSettings() const noexcept;
+    double getPitchRatio() const noexcept { return pitchRatio; }
+    std::int32_t getPitchNote() const noexcept { return pitchNote; }
+    std::uint32_t getNoiseSeed() const noexcept { return noiseSeed; }
+    float getHeldValue() const noexcept { return heldValue; }
+
+    /** The hold rate the settings give: 3000 Hz at `rate` 30 up to 20000 Hz at 200. */
+    double getTargetRate() const noexcept;
+
+    /** One sample through the engine. Audio thread. */
+    float processSample (float x) noexcept;
+
+private:
+    struct DcBlockerState
+    {
+        float previousOutput = 0.0f;
+        float previousInput = 0.0f;
+    };
+
+    float onePole (float& state, double cutoff, double input) const noexcept;
+    float dcBlock (DcBlockerState& state, double corner, double input) const noexcept;
+
+    double hostSampleRate = 44100.0;
+    double pitchRatio = 1.0;
+    std::int32_t pitchNote = 60;
+
+    std::int32_t rate = 100;
+    std::int32_t filter = 99;
+    std::int32_t aaFilter = 99;
+    std::int32_t gain = 25;
+    std::int32_t output = 66;
+
+    double phase = 44100.0;
+    float heldValue = 0.0f;
+
+    float antiAliasState = 0.0f;
+    float filterState = 0.0f;
+    float smoothingState = 0.0f;
+    float lowShelfState = 0.0f;
+    float highSplitState = 0.0f;
+
+    DcBlockerState inputBlocker;
+    DcBlockerState outputBlocker;
+
+    std::uint32_t noiseSeed = initialNoiseSeed;
+};
+
+} // namespace qo::audio

@@ -1,0 +1,337 @@
+#include "audio/engine/EngineTransport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qo::audio
+{
+namespace
+{
+    using sequencer::Tick;
+
+    constexpr int snapshotReadTries = 3;
+    constexpr int requestReadTries = 3;
+
+    // The largest double below 2^63: converting anything at or above 2^63 to a
+    // 64-bit tick is undefined, and a located tick of INT64_MAX lands exactly there.
+    constexpr double largestWholeTick = 9223372036854774784.0;
+
+    Tick wholeTick (double ticks) noexcept
+    {
+        if (! (ticks > 0.0))
+            return 0;
+
+        return static_cast<Tick> (std::min (ticks, largestWholeTick));
+    }
+
+    Tick floorTick (double ticks) noexcept { return wholeTick (std::floor (ticks)); }
+    Tick ceilTick (double ticks) noexcept { return wholeTick (std::ceil (ticks)); }
+
+    double finiteOrZero (double value) noexcept { return std::isfinite (value) ? value : 0.0; }
+
+    double ticksPerSecondAt (double bpm) noexcept
+    {
+        return bpm * static_cast<double> (sequencer::ticksPerQuarterNote) / 60.0;
+    }
+
+    class SystemClock final : public EngineTransport::Clock
+    {
+    public:
+        double nowSeconds() const noexcept override
+        {
+            return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+        }
+    };
+} // namespace
+
+const EngineTransport::Clock& EngineTransport::systemClock() noexcept
+{
+    static const SystemClock clock;
+    return clock;
+}
+
+EngineTransport::EngineTransport (const Clock& c) noexcept
+    : clock (c)
+{
+}
+
+//==============================================================================
+void EngineTransport::postRequest (TransportCommandKind kind, Tick tick) noexcept
+{
+    // Single writer: the serial is even here. Odd tells the rendering thread
+    // that kind and tick are being replaced.
+    const auto serial = commandSerial.load (std::memory_order_relaxed);
+    commandSerial.store (serial + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    commandKind.store (static_cast<std::int32_t> (kind), std::memory_order_relaxed);
+    commandTick.store (std::max<Tick> (tick, 0), std::memory_order_relaxed);
+    commandSerial.store (serial + 2, std::memory_order_release);
+}
+
+void EngineTransport::requestPlay() noexcept
+{
+    // A play after a locate starts where the locate pointed, even when the
+    // rendering thread has already applied the locate.
+    if (commandKind.load (std::memory_order_relaxed) == static_cast<std::int32_t> (TransportCommandKind::locate))
+        postRequest (TransportCommandKind::playFromTick, commandTick.load (std::memory_order_relaxed));
+    else
+        postRequest (TransportCommandKind::play, 0);
+}
+
+void EngineTransport::requestPlayFromTick (Tick tick) noexcept { postRequest (TransportCommandKind::playFromTick, tick); }
+void EngineTransport::requestPause() noexcept
+{
+    // The slot holds one request: a pause right after a locate must not lose
+    // where the locate pointed.
+    if (commandKind.load (std::memory_order_relaxed) == static_cast<std::int32_t> (TransportCommandKind::locate))
+        postRequest (TransportCommandKind::pauseAtTick, commandTick.load (std::memory_order_relaxed));
+    else
+        postRequest (TransportCommandKind::pause, 0);
+}
+void EngineTransport::requestStop() noexcept { postRequest (TransportCommandKind::stop, 0); }
+void EngineTransport::requestLocate (Tick tick) noexcept { postRequest (TransportCommandKind::locate, tick); }
+
+void EngineTransport::setTempoBpm (double value) noexcept
+{
+    // A NaN would poison the playhead for good; keep the previous tempo.
+    if (std::isnan (value))
+        return;
+
+    bpm.store (std::clamp (value, minTempoBpm, maxTempoBpm), std::memory_order_relaxed);
+}
+
+double EngineTransport::getTempoBpm() const noexcept
+{
+    return bpm.load (std::memory_order_relaxed);
+}
+
+void EngineTransport::setSampleRate (double rate) noexcept
+{
+    if (std::isfinite (rate) && rate > 0.0)
+        sampleRate.store (rate, std::memory_order_relaxed);
+
+    publishCopies();
+}
+
+double EngineTransport::getSampleRate() const noexcept
+{
+    return sampleRate.load (std::memory_order_relaxed);
+}
+
+Tick EngineTransport::getPlayheadTick() const noexcept
+{
+    return playheadTick.load (std::memory_order_relaxed);
+}
+
+double EngineTransport::getPlayheadPositionTicks() const noexcept
+{
+    return playheadPositionTicks.load (std::memory_order_relaxed);
+}
+
+bool EngineTransport::isPlaying() const noexcept
+{
+    return playing.load (std::memory_order_relaxed);
+}
+
+//==============================================================================
+void EngineTransport::takeLatestRequest() noexcept
+{
+    // A request being written right now is left for the next block rather than
+    // waited for; the rendering thread never waits on the message thread.
+    for (int attempt = 0; attempt < requestReadTries; ++attempt)
+    {
+        const auto serial = commandSerial.load (std::memory_order_acquire);
+
+        if (serial == appliedSerial)
+            return;
+
+        if ((serial & 1) != 0)
+            continue;
+
+        const auto kind = commandKind.load (std::memory_order_relaxed);
+        const auto tick = commandTick.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (commandSerial.load (std::memory_order_relaxed) != serial)
+            continue;
+
+        appliedSerial = serial;
+        applyRequest (kind, tick);
+        return;
+    }
+}
+
+void EngineTransport::applyRequest (std::int32_t kind, Tick tick) noexcept
+{
+    const auto target = static_cast<double> (std::max<Tick> (tick, 0));
+
+    switch (static_cast<TransportCommandKind> (kind))
+    {
+        case TransportCommandKind::play:
+            running = true;
+            break;
+
+        case TransportCommandKind::playFromTick:
+            running = true;
+            positionTicks = target;
+            ++locateGeneration;
+            break;
+
+        case TransportCommandKind::pause:
+            running = false;
+            ++locateGeneration;
+            break;
+
+        case TransportCommandKind::pauseAtTick:
+            running = false;
+            positionTicks = target;
+            ++locateGeneration;
+            break;
+
+        case TransportCommandKind::stop:
+            running = false;
+            positionTicks = 0.0;
+            ++locateGeneration;
+            break;
+
+        case TransportCommandKind::locate:
+            positionTicks = target;
+            ++locateGeneration;
+            break;
+
+        default:
+            break;
+    }
+}
+
+void EngineTransport::playFromTickNow (Tick tick) noexcept
+{
+    // A request still waiting in the slot (a stop posted meanwhile) stays there
+    // and wins at the next block.
+    applyRequest (static_cast<std::int32_t> (TransportCommandKind::playFromTick), tick);
+    publishCopies();
+}
+
+void EngineTransport::publishCopies() noexcept
+{
+    playheadTick.store (floorTick (positionTicks), std::memory_order_relaxed);
+    playheadPositionTicks.store (positionTicks, std::memory_order_relaxed);
+    playing.store (running, std::memory_order_relaxed);
+}
+
+BlockTiming EngineTransport::advanceBlock (int numSamples) noexcept
+{
+    takeLatestRequest();
+
+    const auto tempo = bpm.load (std::memory_order_relaxed);
+    const auto rate = sampleRate.load (std::memory_order_relaxed);
+    const auto start = positionTicks;
+    auto ticksPerSample = 0.0;
+    auto end = start;
+
+    if (running && numSamples > 0 && rate > 0.0)
+    {
+        ticksPerSample = tempo * static_cast<double> (sequencer::ticksPerQuarterNote) / (rate * 60.0);
+        end = static_cast<double> (numSamples) * ticksPerSample + start;
+        positionTicks = end;
+    }
+
+    publishCopies();
+
+    BlockTiming timing;
+    timing.playing = running;
+    timing.startTick = floorTick (start);
+    timing.endTickCeil = ceilTick (end);
+    timing.startTicks = start;
+    timing.endTicks = end;
+    timing.ticksPerSample = ticksPerSample;
+    timing.bpm = tempo;
+    timing.locateGeneration = locateGeneration;
+    timing.numSamples = numSamples;
+    return timing;
+}
+
+EngineTransport::BlockStamp EngineTransport::stampBlock (int numSamples, double rate) const noexcept
+{
+    const auto blockSeconds = (numSamples > 0 && rate > 0.0) ? static_cast<double> (numSamples) / rate : 0.0;
+
+    BlockStamp stamp;
+    stamp.blockEndTimeSeconds = clock.nowSeconds() + blockSeconds;
+    stamp.lookAheadWindowSeconds = std::max (3.0 * blockSeconds, 0.08);
+    return stamp;
+}
+
+void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTimeSeconds, double lookAheadSeconds) noexcept
+{
+    auto sequence = snapshotSequence.load (std::memory_order_relaxed);
+
+    if ((sequence & 1) != 0)
+        ++sequence;
+
+    snapshotSequence.store (sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    const auto speed = (timing.playing && timing.bpm > 0.0) ? ticksPerSecondAt (timing.bpm) : 0.0;
+
+    snapshotValid.store (true, std::memory_order_relaxed);
+    snapshotPlaying.store (timing.playing, std::memory_order_relaxed);
+    snapshotPositionTicks.store (finiteOrZero (timing.endTicks), std::memory_order_relaxed);
+    snapshotTicksPerSecond.store (finiteOrZero (speed), std::memory_order_relaxed);
+    snapshotBlockTimeSeconds.store (finiteOrZero (blockTimeSeconds), std::memory_order_relaxed);
+    snapshotLookAheadSeconds.store (finiteOrZero (lookAheadSeconds), std::memory_order_relaxed);
+    snapshotLocateGeneration.store (timing.locateGeneration, std::memory_order_relaxed);
+
+    snapshotSequence.store (sequence + 2, std::memory_order_release);
+}
+
+TransportSnapshot EngineTransport::readSnapshot() const noexcept
+{
+    for (int attempt = 0; attempt < snapshotReadTries; ++attempt)
+    {
+        const auto sequence = snapshotSequence.load (std::memory_order_acquire);
+
+        if ((sequence & 1) != 0)
+            continue;
+
+        TransportSnapshot copy;
+        copy.valid = snapshotValid.load (std::memory_order_relaxed);
+        copy.playing = snapshotPlaying.load (std::memory_order_relaxed);
+        copy.positionTicks = snapshotPositionTicks.load (std::memory_order_relaxed);
+        copy.ticksPerSecond = snapshotTicksPerSecond.load (std::memory_order_relaxed);
+        copy.blockTimeSeconds = snapshotBlockTimeSeconds.load (std::memory_order_relaxed);
+        copy.lookAheadSeconds = snapshotLookAheadSeconds.load (std::memory_order_relaxed);
+        copy.locateGeneration = snapshotLocateGeneration.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (snapshotSequence.load (std::memory_order_relaxed) != sequence)
+            continue;
+
+        copy.sequence = sequence;
+        return copy;
+    }
+
+    return {};
+}
+
+//==============================================================================
+double extrapolatePlayheadTicks (const TransportSnapshot& snapshot, double nowSeconds) noexcept
+{
+    if (! snapshot.valid || ! std::isfinite (snapshot.positionTicks))
+        return 0.0;
+
+    const auto window = std::max (snapshot.lookAheadSeconds, 0.0);
+
+    if (! snapshot.playing
+        || ! std::isfinite (snapshot.ticksPerSecond) || snapshot.ticksPerSecond <= 0.0
+        || ! (window > 0.0)
+        || ! std::isfinite (snapshot.blockTimeSeconds) || ! std::isfinite (nowSeconds))
+        return snapshot.positionTicks;
+
+    const auto dt = std::clamp (nowSeconds - snapshot.blockTimeSeconds, -window, window);
+    return snapshot.positionTicks + snapshot.ticksPerSecond * dt;
+}
+
+} // namespace qo::audio

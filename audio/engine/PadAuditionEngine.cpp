@@ -1,0 +1,466 @@
+#include "audio/engine/PadAuditionEngine.h"
+
+#include "audio/mixer/EngineMixer.h"
+#include "audio/effects/ExternalPluginInsertProcessor.h"
+
+#include <algorithm>
+
+namespace qo::audio
+{
+namespace
+{
+    int resolveVoicePoolSize (const PadAuditionEngineOptions& options) noexcept
+    {
+        if (options.maxVoices == 0)
+            return options.mode == PadAuditionEngine::deviceEngineMode ? 256 : 64;
+
+        return static_cast<int> (std::min (options.maxVoices, PadAuditionEngine::maxVoicePoolSize));
+    }
+
+    /** Counts a render in flight for its whole scope, whatever path ends it.
+        Sequentially consistent: `restartRenderAhead` sets `suspended` and then
+        reads the count, the device callback counts and then reads `suspended`,
+        so one of the two always sees the other.
+    */
+    class ScopedRenderInFlight
+    {
+    public:
+        explicit ScopedRenderInFlight (std::atomic<int>& counter) noexcept
+            : count (counter)
+        {
+            count.fetch_add (1, std::memory_order_seq_cst);
+        }
+
+        ~ScopedRenderInFlight() { count.fetch_sub (1, std::memory_order_seq_cst); }
+
+        ScopedRenderInFlight (const ScopedRenderInFlight&) = delete;
+        ScopedRenderInFlight& operator= (const ScopedRenderInFlight&) = delete;
+
+    private:
+        std::atomic<int>& count;
+    };
+
+    /** Counts `renderBlock` entries that found another one still running. */
+    class ScopedRenderEntry
+    {
+    public:
+        ScopedRenderEntry (std::atomic<int>& renderDepth, std::atomic<std::uint64_t>& overlaps) noexcept
+            : depth (renderDepth)
+        {
+            if (depth.fetch_add (1, std::memory_order_acq_rel) != 0)
+                overlaps.fetch_add (1, std::memory_order_relaxed);
+        }
+
+        ~ScopedRenderEntry() { depth.fetch_sub (1, std::memory_order_acq_rel); }
+
+        ScopedRenderEntry (const ScopedRenderEntry&) = delete;
+        ScopedRenderEntry& operator= (const ScopedRenderEntry&) = delete;
+
+    private:
+        std::atomic<int>& depth;
+    };
+} // namespace
+
+//==============================================================================
+PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, const EngineTransport::Clock& clock)
+    : options (engineOptions),
+      voicePoolSize (resolveVoicePoolSize (engineOptions)),
+      transport (clock),
+      mixer (std::make_unique<EngineMixer>()),
+      instrumentNotes (std::make_unique<InstrumentNoteBook>()),
+      commandQueue (std::make_unique<CommandQueue>()),
+      postedPadSettings (std::make_unique<std::array<PadPlaybackSettings, commandQueueCapacity>>()),
+      padSampleCache (std::make_unique<PadSampleCache>()),
+      padSettingsExchange (std::make_unique<PadPlaybackSettingsExchange>()),
+      voices (std::make_unique<PadVoice[]> (static_cast<std::size_t> (voicePoolSize))),
+      padStatuses (std::make_unique<PadPlaybackStatusBoard>())
+{
+    scratchSchedule = std::make_unique<PlaybackSchedule>();
+    inputCapture = std::make_unique<InputCapture>();
+    liveEffectRack = std::make_unique<live::LiveEffectRack>();
+    timelineAudioPublisher = std::make_unique<TimelineAudioPublisher>();
+    timelineAudioRenderer = std::make_unique<TimelineAudioRenderer>();
+    scheduleBuffer = std::make_unique<ScheduleTripleBuffer>();
+    activeVoices.reserve (static_cast<std::size_t> (voicePoolSize));
+
+    patternEngine.setListener (this);
+
+    // A project always has a sequence to play. Nothing sounds yet, so the
+    // target is set without the stop command a later change posts.
+    activePlaybackSequenceNumber = ensureDefaultSequence();
+    playbackTargetKind = EnginePlaybackTarget::sequence;
+    rebuildSchedule();
+
+    const auto defaultMix = std::make_unique<EngineMixState>();
+    mixer->publishMixState (*defaultMix, true);
+
+    // The audio side always finds a settings table: every pad silent until stored.
+    padSettingsExchange->publish();
+}
+
+PadAuditionEngine::~PadAuditionEngine()
+{
+    stopRenderAheadWorker();
+    patternEngine.setListener (nullptr);
+}
+
+void PadAuditionEngine::setExternalPluginProcessor (ExternalPluginInsertProcessor* processor) noexcept
+{
+    pluginProcessor = processor;
+    mixer->setExternalPluginProcessor (processor);
+    instrumentNotes->setExternalPluginProcessor (processor);
+}
+
+void PadAuditionEngine::setMidiInstrumentEventCallback (MidiInstrumentEventCallback callback)
+{
+    instrumentNotes->setMidiInstrumentEventCallback (std::move (callback));
+}
+
+void PadAuditionEngine::patternEngineChanged()
+{
+    rebuildSchedule();
+}
+
+//==============================================================================
+void PadAuditionEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    if (device == nullptr)
+        return;
+
+    stopRenderAheadWorker();
+
+    const auto deviceRate = device->getCurrentSampleRate();
+
+    if (deviceRate > 0.0 && std::isfinite (deviceRate))
+        sampleRate = deviceRate;
+
+    transport.setSampleRate (sampleRate);
+
+    silenceClickVoices();
+    resetTimelineAudioClipStates();
+    resetInstrumentTrackStates();
+    resetDcBlockers (dcBlockers);
+
+    const auto activeOutputs = device->getActiveOutputChannels().countNumberOfSetBits();
+    const auto channels = std::clamp (activeOutputs, 2, maxOutputChannels);
+    const auto blockSize = std::max (device->getCurrentBufferSizeSamples(), 1);
+    prepareForDevice (channels, blockSize);
+
+    if (options.mode == deviceEngineMode)
+        startRenderAheadWorker();
+}
+
+void PadAuditionEngine::prepareForDevice (int channels, int blockSize)
+{
+    resetPerformanceStats();
+
+    deviceBlockSize.store (std::max (blockSize, 0), std::memory_order_relaxed);
+    actualCallbackBlockSize.store (std::max (blockSize, 0), std::memory_order_relaxed);
+
+    const auto renderSize = prepareRenderAhead (channels, blockSize);
+    preparedChannels = std::max (channels, 0);
+    preparedBlockSize = std::max (renderSize, 0);
+
+    mixer->prepare (sampleRate, preparedBlockSize, preparedChannels);
+    prepareLiveEffectRack();
+}
+
+void PadAuditionEngine::audioDeviceStopped()
+{
+    stopRenderAheadWorker();
+    releaseRenderAhead();
+    deviceBlockSize.store (0, std::memory_order_relaxed);
+    resetCallbackTimingForStop();
+
+    resetScheduleExchange();
+    silenceClickVoices();
+    clearRecordedEventSuppression();
+
+    // Commands posted before the stop were meant for the device that stopped.
+    commandQueue->discardAll();
+    releaseAllFallback.store (false, std::memory_order_relaxed);
+
+    resetVoicesAndStatuses();
+    resetTimelineAudioClipStates();
+    resetInstrumentTrackStates();
+
+    mixer->publishSilentMeters();
+    resetDcBlockers (dcBlockers);
+    resetLiveEffectRackControls();
+
+    preparedChannels = 0;
+    preparedBlockSize = 0;
+    blockMixState = nullptr;
+    mixer->release();
+}
+
+void PadAuditionEngine::audioDeviceError (const juce::String&)
+{
+}
+
+//==============================================================================
+void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                                          float* const* outputChannelData, int numOutputChannels,
+                                                          int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    const auto startSeconds = transport.nowSeconds();
+    const auto samples = std::max (numSamples, 0);
+
+    callbackBlocks.fetch_add (1, std::memory_order_relaxed);
+    deviceBlockSize.store (samples, std::memory_order_relaxed);
+
+    const auto outputs = outputChannelData != nullptr ? std::max (numOutputChannels, 0) : 0;
+
+    for (int channel = 0; channel < outputs; ++channel)
+        if (outputChannelData[channel] != nullptr)
+            juce::FloatVectorOperations::clear (outputChannelData[channel], samples);
+
+    // Wrapping more channels than the buffer's preallocated pointer space would
+    // allocate on this thread, so channels from maxOutputChannels on stay silent.
+    static float* const noChannels[1] = { nullptr };
+    const auto wrapped = std::min (outputs, maxOutputChannels);
+    juce::AudioBuffer<float> output (wrapped > 0 ? outputChannelData : noChannels, wrapped, samples);
+
+    const auto inputs = inputChannelData != nullptr ? std::max (numInputChannels, 0) : 0;
+
+    {
+        // Counted before `suspended` is read, so that `restartRenderAhead` never
+        // resizes buffers under a block that slipped past the flag.
+        const ScopedRenderInFlight inFlight (rendersInFlight);
+
+        if (suspended.load (std::memory_order_seq_cst))
+        {
+            callbackMisses.fetch_add (1, std::memory_order_relaxed);
+            mixer->publishSilentMeters();
+        }
+        else if (! pullRenderAhead (inputs, output, samples))
+        {
+            renderBlock (inputChannelData, inputs, output, samples, true);
+        }
+    }
+
+    recordCallbackTiming (startSeconds, samples);
+}
+
+void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int numInputChannels,
+                                     juce::AudioBuffer<float>& output, int numSamples, bool processAllCommands) noexcept
+{
+    const ScopedRenderInFlight inFlight (rendersInFlight);
+    const ScopedRenderEntry entry (renderBlockDepth, overlappingRenders);
+
+    numSamples = std::max (numSamples, 0);
+
+    if (inputChannelData == nullptr)
+        numInputChannels = 0;
+
+    const auto stamp = transport.stampBlock (numSamples, sampleRate);
+    blockEndTimeSeconds = stamp.blockEndTimeSeconds;
+    lookAheadWindowSeconds = stamp.lookAheadWindowSeconds;
+
+    const auto timing = advanceTransportForBlock (numSamples);
+    transport.publishSnapshot (timing, blockEndTimeSeconds, lookAheadWindowSeconds);
+
+    if (processAllCommands)
+        captureInputBlock (inputChannelData, numInputChannels, numSamples, timing);
+
+    extractBlockEvents (timing);
+    scheduleMetronomeClicks (timing);
+
+    output.clear();
+
+    if (output.getNumChannels() > preparedChannels || numSamples > preparedBlockSize
+        || numSamples > output.getNumSamples())
+    {
+        callbackMisses.fetch_add (1, std::memory_order_relaxed);
+        mixer->publishSilentMeters();
+        return;
+    }
+
+    adoptPadPlaybackSettings();
+    blockMixState = acquireMixState();
+    adoptTimelineAudio();
+
+    // New plug-in latencies change what was rendered ahead.
+    if (mixer->takeLatencyFlushRequest())
+        requestRenderAheadFlush();
+
+    drainCommands (processAllCommands);
+
+    if (releaseAllFallback.exchange (false, std::memory_order_acq_rel))
+        releaseAllVoicesFallback();
+
+    if (timing.locateGeneration != lastLocateGeneration)
+    {
+        releaseScheduledNotes();
+        resetTimelineAudioClipStates();
+        mixer->clearDelayLines();
+
+        if (blockMixState != nullptr)
+            mixer->snapChannelGains();
+
+        lastLocateGeneration = timing.locateGeneration;
+    }
+
+    if (isIdle (timing, numInputChannels))
+    {
+        if (blockMixState != nullptr)
+            mixer->snapChannelGains();
+
+        resetTimelineAudioClipStates();
+        resetDcBlockers (dcBlockers);
+        mixer->publishSilentMeters();
+    }
+    else
+    {
+        finishBlock (output, numSamples, timing, inputChannelData, numInputChannels);
+    }
+
+    publishPadPlaybackStatuses();
+    releaseAdoptedInputs();
+    updateLiveHold();
+}
+
+void PadAuditionEngine::finishBlock (juce::AudioBuffer<float>& output, int numSamples, const BlockTiming& timing,
+                                     const float* const* inputChannelData, int numInputChannels) noexcept
+{
+    mixer->beginBlock();
+
+    const auto reached = renderEventSegments (inputChannelData, numInputChannels, numSamples);
+    renderSegment (inputChannelData, numInputChannels, reached, numSamples);
+
+    renderTimelineAudio (timing, numSamples);
+    renderInstrumentTracks (numSamples);
+    writeTrackInputs (inputChannelData, numInputChannels, numSamples);
+
+    auto& peaks = mixer->getBlockPeaks();
+    processAudioTrackChannels (numSamples, peaks);
+    processBusesAndMaster (output, numSamples, peaks);
+
+    if (numSamples > 0 && output.getNumChannels() > 0 && sampleRate > 0.0 && ! isLiveEffectRackIdle())
+        processLiveEffectRack (output, timing, numSamples);
+
+    renderClickVoices (output, numSamples);
+
+    const auto finished = applyOutputStage (output, numSamples);
+    peaks.master = { finished.left, finished.right };
+    mixer->publishBlockPeaks();
+
+    compactActiveVoices();
+}
+
+bool PadAuditionEngine::isIdle (const BlockTiming& timing, int numInputChannels) const noexcept
+{
+    if (timing.playing || blockEventCount > 0 || hasSoundingSources())
+        return false;
+
+    if (inputCapture->isEnabled() || inputCapture->hasStarted())
+        return false;
+
+    if (numInputChannels > 0 && mixer->hasLiveInput())
+        return false;
+
+    if (blockMixState != nullptr && mixer->hasAnyInsert())
+        return false;
+
+    return isLiveEffectRackIdle();
+}
+
+void PadAuditionEngine::renderSegment (const float* const* inputChannelData, int numInputChannels, int from,
+                                       int to) noexcept
+{
+    if (to <= from)
+        return;
+
+    renderVoices (from, to);
+    addPadInputs (inputChannelData, numInputChannels, from, to);
+    processPadChannels (from, to - from, mixer->getBlockPeaks());
+}
+
+void PadAuditionEngine::addPadInputs (const float* const* inputChannelData, int numInputChannels, int from,
+                                      int to) noexcept
+{
+    if (blockMixState == nullptr || numInputChannels <= 0)
+        return;
+
+    for (int pad = 0; pad < sequencer::padCount; ++pad)
+    {
+        const auto& mix = blockMixState->pads[static_cast<std::size_t> (pad)];
+
+        if (mix.groupIndex < 0 || mix.groupIndex >= sequencer::groupCount || mix.audioInputFirstChannel < 0)
+            continue;
+
+        auto& buffer = mixer->getPadBuffer (pad);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            const auto input = mix.audioInputFirstChannel + std::min (channel, 1);
+
+            if (input < numInputChannels && inputChannelData[input] != nullptr)
+                buffer.addFrom (channel, from, inputChannelData[input] + from, to - from);
+        }
+
+        mixer->markPadReceivedAudio (pad);
+    }
+}
+
+void PadAuditionEngine::writeTrackInputs (const float* const* inputChannelData, int numInputChannels,
+                                          int numSamples) noexcept
+{
+    if (blockMixState == nullptr || numInputChannels <= 0 || numSamples <= 0)
+        return;
+
+    const auto trackCount = std::clamp (blockMixState->audioTrackCount, 0, engineAudioTrackCapacity);
+
+    for (int track = 0; track < trackCount; ++track)
+    {
+        const auto& mix = blockMixState->audioTracks[static_cast<std::size_t> (track)];
+
+        if (mix.trackId == 0 || mix.inputEnabled == 0 || mix.inputFirstChannel < 0)
+            continue;
+
+        auto& buffer = mixer->getTrackBuffer (track);
+        const auto add = mixer->trackReceivedAudio (track);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            const auto input = mix.inputChannelCount < 2 ? mix.inputFirstChannel
+                                                         : mix.inputFirstChannel + std::min (channel, 1);
+
+            if (input >= numInputChannels || inputChannelData[input] == nullptr)
+            {
+                if (! add)
+                    buffer.clear (channel, 0, numSamples);
+
+                continue;
+            }
+
+            if (add)
+                buffer.addFrom (channel, 0, inputChannelData[input], numSamples);
+            else
+                buffer.copyFrom (channel, 0, inputChannelData[input], numSamples);
+        }
+
+        mixer->markTrackReceivedAudio (track);
+    }
+}
+
+OutputStagePeaks PadAuditionEngine::applyOutputStage (juce::AudioBuffer<float>& output, int numSamples) noexcept
+{
+    if (output.getNumChannels() <= 0 || numSamples <= 0)
+        return {};
+
+    return qo::audio::applyOutputStage (output.getArrayOfWritePointers(), output.getNumChannels(), numSamples,
+                                        dcBlockers);
+}
+
+void PadAuditionEngine::releaseAdoptedInputs() noexcept
+{
+    mixer->endBlock();
+    blockMixState = nullptr;
+    releasePadPlaybackSettings();
+
+    timelineAudioPublisher->release();
+    blockTimelineAudio = nullptr;
+}
+
+} // namespace qo::audio

@@ -1,0 +1,32 @@
+#include "audio/engine/PadAuditionEngine.h"
+
+/*
+    Device input captured for recording onto song tracks: the device thread
+    writes every block while capture is armed, the timeline input recorder
+    drains it from its timer on the message thread.
+*/
+namespace qo::audio
+{
+
+void PadAuditionEngine::startInputCapture (bool captureOnlyWhilePlaying)
+{
+    inputCapture->start (captureOnlyWhilePlaying);
+}
+
+void PadAuditionEngine::stopInputCapture()
+{
+    inputCapture->stop();
+}
+
+int PadAuditionEngine::readCapturedInput (juce::AudioBuffer<float>& destination)
+{
+    return inputCapture->read (destination);
+}
+
+void PadAuditionEngine::captureInputBlock (const float* const* inputChannelData, int numInputChannels,
+                                           int numSamples, const BlockTiming& timing) noexcept
+{
+    inputCapture->captureBlock (inputChannelData, numInputChannels, numSamples, timing);
+}
+
+} // namespace qo::audio

@@ -1,0 +1,560 @@
+#include "audio/engine/PadAuditionEngine.h"
+
+#include "audio/mixer/EngineMixer.h"
+
+#include <algorithm>
+#include <chrono>
+
+/*
+    Render-ahead: with small device buffers a device engine renders the song
+    on a worker thread, in larger blocks, into a FIFO; the device callback
+    then only copies its block out of the FIFO.
+
+    Who may render. `renderBlock` must never run on two threads at once. The
+    worker sets `workerRendering` and only then reads `renderAheadActive`; the
+    device thread clears `renderAheadActive` and only then reads
+    `workerRendering`. All four accesses are sequentially consistent, so at
+    least one side sees the other: either the worker backs out, or the device
+    thread leaves its block silent (an underrun) instead of rendering it.
+    Only the device thread sets `renderAheadActive` again, and only on a block
+    it does not render.
+
+    Stale blocks. Every flush increments `flushSerial` before it sets
+    `flushRequested`. The worker remembers the serial before rendering and,
+    holding `renderAheadPushLock`, compares it again and commits the block in
+    one step; the device thread takes a flush and empties the FIFO under the
+    same lock (trying it, never waiting). A block rendered for the old state
+    is therefore either refused by the worker or emptied by the device.
+*/
+namespace qo::audio
+{
+namespace
+{
+    constexpr auto idlePoll = std::chrono::milliseconds (2);
+    constexpr auto fullPoll = std::chrono::milliseconds (1);
+
+    /** The push lock as the worker takes it: spins, yielding, for the few
+        instructions the device thread holds it.
+    */
+    class ScopedPushLock
+    {
+    public:
+        explicit ScopedPushLock (std::atomic<bool>& flag) noexcept
+            : lock (flag)
+        {
+            while (lock.exchange (true, std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+
+        ~ScopedPushLock() { lock.store (false, std::memory_order_release); }
+
+        ScopedPushLock (const ScopedPushLock&) = delete;
+        ScopedPushLock& operator= (const ScopedPushLock&) = delete;
+
+    private:
+        std::atomic<bool>& lock;
+    };
+
+    /** Copies a FIFO region that may wrap into `destination` (or out of it). */
+    template <typename Copy>
+    void forEachPart (int start1, int size1, int start2, int size2, Copy&& copy) noexcept
+    {
+        if (size1 > 0)
+            copy (start1, 0, size1);
+
+        if (size2 > 0)
+            copy (start2, size1, size2);
+    }
+} // namespace
+
+//==============================================================================
+// Message thread
+
+void PadAuditionEngine::setRenderAheadBlockSize (int frames)
+{
+    const auto value = options.mode != deviceEngineMode || frames <= 0 ? 0 : std::min (frames, maxRenderAheadBlockSize);
+
+    if (renderAheadBlockSize.exchange (value, std::memory_order_acq_rel) != value)
+    {
+        resetPerformanceStats();
+        requestRenderAheadFlush();
+    }
+
+    if (value <= deviceBlockSize.load (std::memory_order_relaxed))
+    {
+        renderAheadActive.store (false, std::memory_order_seq_cst);
+        renderAheadPrimed.store (false, std::memory_order_relaxed);
+    }
+}
+
+void PadAuditionEngine::restartRenderAhead()
+{
+    if (options.mode != deviceEngineMode || renderAheadChannels <= 0
+        || deviceBlockSize.load (std::memory_order_relaxed) <= 0 || sampleRate <= 0.0)
+        return;
+
+    suspended.store (true, std::memory_order_seq_cst);
+    renderAheadActive.store (false, std::memory_order_seq_cst);
+    renderAheadPrimed.store (false, std::memory_order_relaxed);
+    requestRenderAheadFlush();
+
+    stopRenderAheadWorker();
+
+    // Buffers are resized and plug-ins prepared below, so nothing may render
+    // meanwhile. A device callback that began before `suspended` was set is
+    // already counted and ends within one block; later ones output silence.
+    // Giving up after a time would resize buffers under a running render.
+    while (rendersInFlight.load (std::memory_order_seq_cst) > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    prepareForDevice (renderAheadChannels, deviceBlockSize.load (std::memory_order_relaxed));
+    startRenderAheadWorker();
+    suspended.store (false, std::memory_order_seq_cst);
+}
+
+void PadAuditionEngine::startRenderAheadWorker()
+{
+    if (renderAheadThread.joinable())
+        return;
+
+    renderAheadStopRequested.store (false, std::memory_order_relaxed);
+    renderAheadThread = std::thread ([this] { runRenderAheadWorker(); });
+}
+
+void PadAuditionEngine::stopRenderAheadWorker()
+{
+    renderAheadActive.store (false, std::memory_order_seq_cst);
+    renderAheadStopRequested.store (true, std::memory_order_release);
+
+    if (renderAheadThread.joinable())
+        renderAheadThread.join();
+
+    renderAheadThread = {};
+    workerRendering.store (false, std::memory_order_seq_cst);
+    renderAheadPrimed.store (false, std::memory_order_relaxed);
+    fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
+}
+
+void PadAuditionEngine::setRenderAheadThreadObserver (std::function<void (bool)> observer)
+{
+    renderAheadThreadObserver = std::move (observer);
+}
+
+void PadAuditionEngine::requestRenderAheadFlush() noexcept
+{
+    flushSerial.fetch_add (1, std::memory_order_seq_cst);
+    flushRequested.store (true, std::memory_order_seq_cst);
+}
+
+void PadAuditionEngine::holdLiveRendering() noexcept
+{
+    liveHoldBlocks.store (liveHoldBlockCount, std::memory_order_relaxed);
+    renderAheadActive.store (false, std::memory_order_seq_cst);
+    requestRenderAheadFlush();
+}
+
+int PadAuditionEngine::prepareRenderAhead (int channels, int blockSize)
+{
+    renderAheadActive.store (false, std::memory_order_relaxed);
+    renderAheadPrimed.store (false, std::memory_order_relaxed);
+    workerRendering.store (false, std::memory_order_relaxed);
+    flushRequested.store (false, std::memory_order_relaxed);
+    fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
+    renderAheadFifo.reset();
+
+    const auto renderSize = std::max ({ blockSize, renderAheadBlockSize.load (std::memory_order_relaxed), 1 });
+
+    if (options.mode != deviceEngineMode || channels <= 0)
+    {
+        renderAheadChannels = 0;
+        renderAheadFifoBuffer.setSize (0, 0);
+        renderAheadWorkerBuffer.setSize (0, 0);
+        renderAheadFifoChannels = nullptr;
+        return renderSize;
+    }
+
+    renderAheadChannels = channels;
+
+    if (renderAheadFifoBuffer.getNumChannels() != channels
+        || renderAheadFifoBuffer.getNumSamples() != renderAheadFifoCapacity)
+        renderAheadFifoBuffer.setSize (channels, renderAheadFifoCapacity);
+
+    renderAheadFifoBuffer.clear();
+    renderAheadFifoChannels = renderAheadFifoBuffer.getArrayOfWritePointers();
+
+    renderAheadWorkerBuffer.setSize (channels, renderSize);
+    renderAheadWorkerBuffer.clear();
+    return renderSize;
+}
+
+void PadAuditionEngine::releaseRenderAhead() noexcept
+{
+    renderAheadActive.store (false, std::memory_order_relaxed);
+    renderAheadPrimed.store (false, std::memory_order_relaxed);
+    flushRequested.store (false, std::memory_order_relaxed);
+    renderAheadChannels = 0;
+    renderAheadFifo.reset();
+}
+
+//==============================================================================
+// Worker
+
+void PadAuditionEngine::runRenderAheadWorker() noexcept
+{
+    if (renderAheadThreadObserver)
+        renderAheadThreadObserver (true);
+
+    while (! renderAheadStopRequested.load (std::memory_order_acquire))
+    {
+        const auto frames = renderAheadBlockSize.load (std::memory_order_relaxed);
+
+        if (! mayRenderAhead (frames))
+        {
+            std::this_thread::sleep_for (idlePoll);
+            continue;
+        }
+
+        // Keep about one block in reserve; the FIFO never holds much more than two.
+        if (renderAheadFifo.getNumReady() >= std::min (frames, renderAheadFifoCapacity - 1)
+            || renderAheadFifo.getFreeSpace() < frames)
+        {
+            std::this_thread::sleep_for (fullPoll);
+            continue;
+        }
+
+        rendersInFlight.fetch_add (1, std::memory_order_seq_cst);
+        const auto serial = flushSerial.load (std::memory_order_seq_cst);
+        auto outcome = PushOutcome::stale;
+
+        if (renderAheadBlock (frames))
+        {
+            outcome = commitRenderAhead (serial, frames);
+
+            if (outcome == PushOutcome::pushed)
+                renderAheadBlocksRendered.fetch_add (1, std::memory_order_relaxed);
+        }
+
+        rendersInFlight.fetch_sub (1, std::memory_order_seq_cst);
+
+        if (outcome == PushOutcome::full)
+            std::this_thread::sleep_for (fullPoll);
+    }
+
+    workerRendering.store (false, std::memory_order_seq_cst);
+
+    if (renderAheadThreadObserver)
+        renderAheadThreadObserver (false);
+}
+
+bool PadAuditionEngine::mayRenderAhead (int frames) const noexcept
+{
+    if (suspended.load (std::memory_order_acquire) || options.mode != deviceEngineMode
+        || ! renderAheadActive.load (std::memory_order_acquire))
+        return false;
+
+    if (frames <= deviceBlockSize.load (std::memory_order_relaxed) || frames > maxRenderAheadBlockSize
+        || renderAheadChannels <= 0 || sampleRate <= 0.0)
+        return false;
+
+    // A size changed since the last preparation does not fit the buffers yet.
+    if (frames > renderAheadWorkerBuffer.getNumSamples() || frames > preparedBlockSize)
+        return false;
+
+    if (! transport.isPlaying() && ! countIn.isActive())
+        return false;
+
+    return ! inputCapture->isEnabled() && ! inputCapture->hasStarted();
+}
+
+bool PadAuditionEngine::renderAheadBlock (int frames) noexcept
+{
+    if (! renderAheadWorkerBuffer.hasBeenCleared())
+        renderAheadWorkerBuffer.clear();
+
+    // Announce first, then look: the device thread may have switched to direct
+    // rendering since `mayRenderAhead` saw the FIFO in use.
+    workerRendering.store (true, std::memory_order_seq_cst);
+
+    if (! renderAheadActive.load (std::memory_order_seq_cst) || suspended.load (std::memory_order_seq_cst)
+        || renderAheadStopRequested.load (std::memory_order_seq_cst))
+    {
+        workerRendering.store (false, std::memory_order_seq_cst);
+        return false;
+    }
+
+    renderBlock (nullptr, 0, renderAheadWorkerBuffer, frames, false);
+    workerRendering.store (false, std::memory_order_seq_cst);
+    return true;
+}
+
+PadAuditionEngine::PushOutcome PadAuditionEngine::commitRenderAhead (std::uint64_t serial, int frames) noexcept
+{
+    const ScopedPushLock lock (renderAheadPushLock);
+
+    if (renderAheadStopRequested.load (std::memory_order_seq_cst)
+        || flushSerial.load (std::memory_order_seq_cst) != serial
+        || ! renderAheadActive.load (std::memory_order_seq_cst))
+        return PushOutcome::stale;
+
+    return pushRenderAhead (renderAheadChannels, frames) ? PushOutcome::pushed : PushOutcome::full;
+}
+
+bool PadAuditionEngine::pushRenderAhead (int numChannels, int numFrames) noexcept
+{
+    if (numChannels <= 0 || numFrames <= 0 || renderAheadFifoChannels == nullptr
+        || numFrames > renderAheadWorkerBuffer.getNumSamples() || renderAheadFifo.getFreeSpace() < numFrames)
+        return false;
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    renderAheadFifo.prepareToWrite (numFrames, start1, size1, start2, size2);
+
+    if (size1 + size2 < numFrames)
+        return false;
+
+    const auto channels = std::min ({ numChannels, renderAheadChannels, renderAheadWorkerBuffer.getNumChannels() });
+    const auto clear = renderAheadWorkerBuffer.hasBeenCleared();
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* fifo = renderAheadFifoChannels[channel];
+        const auto* rendered = renderAheadWorkerBuffer.getReadPointer (channel);
+
+        forEachPart (start1, size1, start2, size2,
+                     [fifo, rendered, clear] (int fifoStart, int blockStart, int size)
+                     {
+                         if (clear)
+                             juce::FloatVectorOperations::clear (fifo + fifoStart, size);
+                         else
+                             juce::FloatVectorOperations::copy (fifo + fifoStart, rendered + blockStart, size);
+                     });
+    }
+
+    renderAheadFifo.finishedWrite (size1 + size2);
+    return true;
+}
+
+//==============================================================================
+// Device thread
+
+bool PadAuditionEngine::isRenderAheadUsable (int numInputChannels, const juce::AudioBuffer<float>& output,
+                                             int numSamples, int frames) const noexcept
+{
+    const auto outputs = output.getNumChannels();
+
+    if (options.mode != deviceEngineMode || frames <= numSamples || frames > maxRenderAheadBlockSize
+        || numSamples <= 0 || outputs <= 0)
+        return false;
+
+    if (liveHoldBlocks.load (std::memory_order_relaxed) > 0 || (numInputChannels > 0 && mixer->hasLiveInput()))
+        return false;
+
+    if (outputs > renderAheadChannels || outputs > preparedChannels || preparedBlockSize < frames)
+        return false;
+
+    if (! transport.isPlaying() && ! countIn.isActive())
+        return false;
+
+    return ! inputCapture->isEnabled() && ! inputCapture->hasStarted();
+}
+
+bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer<float>& output,
+                                         int numSamples) noexcept
+{
+    const auto frames = renderAheadBlockSize.load (std::memory_order_relaxed);
+
+    if (! isRenderAheadUsable (numInputChannels, output, numSamples, frames))
+    {
+        // What the FIFO holds was rendered before the live activity or the input
+        // route; it must not be heard afterwards.
+        if (liveHoldBlocks.load (std::memory_order_relaxed) > 0 || (numInputChannels > 0 && mixer->hasLiveInput()))
+        {
+            tryDiscardRenderAhead();
+            flushRequested.store (false, std::memory_order_seq_cst);
+            fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
+        }
+
+        renderAheadActive.store (false, std::memory_order_seq_cst);
+        renderAheadPrimed.store (false, std::memory_order_relaxed);
+
+        if (! workerRendering.load (std::memory_order_seq_cst))
+            return false;
+
+        return renderAheadUnderrun();
+    }
+
+    if (! renderAheadPrimed.exchange (true, std::memory_order_acq_rel))
+    {
+        // Coming into use: start from an empty FIFO. Bumping the serial also
+        // drops a block still in flight from an earlier stretch.
+        renderAheadActive.store (false, std::memory_order_seq_cst);
+        flushSerial.fetch_add (1, std::memory_order_seq_cst);
+
+        if (! tryDiscardRenderAhead())
+        {
+            renderAheadPrimed.store (false, std::memory_order_relaxed);
+            return renderAheadUnderrun();
+        }
+
+        flushRequested.store (false, std::memory_order_seq_cst);
+        fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
+    }
+
+    renderAheadActive.store (true, std::memory_order_seq_cst);
+
+    if (flushRequested.load (std::memory_order_seq_cst))
+    {
+        // Taken under the push lock so that no stale block slips in behind the
+        // discard; when the worker holds it, the flush waits for the next block.
+        if (! renderAheadPushLock.exchange (true, std::memory_order_acquire))
+        {
+            if (flushRequested.exchange (false, std::memory_order_seq_cst))
+            {
+                discardRenderAhead();
+                fadeInSamplesRemaining.store (numSamples, std::memory_order_relaxed);
+            }
+
+            renderAheadPushLock.store (false, std::memory_order_release);
+        }
+
+        mixer->publishSilentMeters();
+        return true;
+    }
+
+    if (readRenderAhead (output, numSamples))
+    {
+        renderAheadBlocksConsumed.fetch_add (1, std::memory_order_relaxed);
+        return true;
+    }
+
+    return renderAheadUnderrun();
+}
+
+bool PadAuditionEngine::renderAheadUnderrun() noexcept
+{
+    renderAheadUnderruns.fetch_add (1, std::memory_order_relaxed);
+    mixer->publishSilentMeters();
+    return true;
+}
+
+bool PadAuditionEngine::readRenderAhead (juce::AudioBuffer<float>& output, int numSamples) noexcept
+{
+    const auto outputs = output.getNumChannels();
+
+    if (outputs <= 0 || numSamples <= 0 || numSamples > output.getNumSamples() || renderAheadChannels < outputs
+        || renderAheadFifoChannels == nullptr || renderAheadFifo.getNumReady() < numSamples)
+        return false;
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    renderAheadFifo.prepareToRead (numSamples, start1, size1, start2, size2);
+
+    for (int channel = 0; channel < outputs; ++channel)
+    {
+        auto* destination = output.getWritePointer (channel);
+        const auto* fifo = renderAheadFifoChannels[channel];
+
+        forEachPart (start1, size1, start2, size2,
+                     [destination, fifo] (int fifoStart, int blockStart, int size)
+                     { juce::FloatVectorOperations::copy (destination + blockStart, fifo + fifoStart, size); });
+    }
+
+    // After a flush the first block rises linearly from silence.
+    const auto remaining = fadeInSamplesRemaining.load (std::memory_order_relaxed);
+
+    if (remaining > 0)
+    {
+        const auto length = std::min (numSamples, remaining);
+
+        for (int channel = 0; channel < outputs; ++channel)
+        {
+            auto* samples = output.getWritePointer (channel);
+
+            for (int i = 0; i < length; ++i)
+                samples[i] *= static_cast<float> (i) / static_cast<float> (length);
+        }
+
+        fadeInSamplesRemaining.store (std::max (remaining - length, 0), std::memory_order_relaxed);
+    }
+
+    renderAheadFifo.finishedRead (size1 + size2);
+    return true;
+}
+
+void PadAuditionEngine::discardRenderAhead() noexcept
+{
+    for (auto ready = renderAheadFifo.getNumReady(); ready > 0; ready = renderAheadFifo.getNumReady())
+    {
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        renderAheadFifo.prepareToRead (ready, start1, size1, start2, size2);
+
+        if (size1 + size2 <= 0)
+            break;
+
+        renderAheadFifo.finishedRead (size1 + size2);
+    }
+}
+
+bool PadAuditionEngine::tryDiscardRenderAhead() noexcept
+{
+    if (renderAheadPushLock.exchange (true, std::memory_order_acquire))
+        return false;
+
+    discardRenderAhead();
+    renderAheadPushLock.store (false, std::memory_order_release);
+    return true;
+}
+
+//==============================================================================
+// Rendering side, at the end of every rendered block
+
+bool PadAuditionEngine::hasLiveActivity() const noexcept
+{
+    for (const auto index : activeVoices)
+        if (isPadVoiceActive (index) && voices[static_cast<std::size_t> (index)].origin != 1)
+            return true;
+
+    const auto holdsLiveNoteOrTail = [] (const auto& record)
+    {
+        if (! record.active)
+            return false;
+
+        if (record.heldCount == 0 && record.tailCount > 0)
+            return true;
+
+        const auto held = std::min<std::uint64_t> (record.heldCount, instrumentHeldNoteCapacity);
+
+        for (std::uint64_t note = 0; note < held; ++note)
+            if (record.origins[static_cast<std::size_t> (note)] == 0)
+                return true;
+
+        return false;
+    };
+
+    for (int pad = 0; pad < sequencer::padCount; ++pad)
+        if (holdsLiveNoteOrTail (instrumentNotes->getPadInstrumentState (pad)))
+            return true;
+
+    for (int track = 0; track < instrumentTrackRecordCount; ++track)
+        if (holdsLiveNoteOrTail (instrumentNotes->getInstrumentTrackState (track)))
+            return true;
+
+    return false;
+}
+
+void PadAuditionEngine::updateLiveHold() noexcept
+{
+    if (hasLiveActivity())
+    {
+        liveHoldBlocks.store (liveHoldBlockCount, std::memory_order_relaxed);
+        return;
+    }
+
+    // Compare and exchange, so that a hold the message thread sets meanwhile survives.
+    auto current = liveHoldBlocks.load (std::memory_order_relaxed);
+
+    while (current > 0
+           && ! liveHoldBlocks.compare_exchange_weak (current, current - 1, std::memory_order_relaxed))
+    {
+    }
+}
+
+} // namespace qo::audio

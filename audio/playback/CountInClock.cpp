@@ -1,0 +1,130 @@
+#include "audio/playback/CountInClock.h"
+
+#include "audio/playback/ClickVoiceBank.h"
+#include "audio/playback/MetronomeSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qo::audio
+{
+
+namespace
+{
+constexpr float barClickHz = 1760.0f;
+constexpr float barClickSeconds = 0.05f;
+constexpr float beatClickHz = 1320.0f;
+constexpr float beatClickSeconds = 0.035f;
+} // namespace
+
+int CountInClock::requestStart (sequencer::Tick target, int beatCount) noexcept
+{
+    const auto clampedBeats = clampCountInBeats (beatCount);
+
+    requestedTargetTick.store (std::max (target, sequencer::Tick { 0 }), std::memory_order_relaxed);
+    requestedBeats.store (clampedBeats, std::memory_order_relaxed);
+    active.store (true, std::memory_order_relaxed);
+    remainingTicks.store (clampedBeats * sequencer::ticksPerQuarterNote, std::memory_order_relaxed);
+    cancelRequested.store (false, std::memory_order_relaxed);
+    startRequested.store (true, std::memory_order_release);
+    return clampedBeats;
+}
+
+void CountInClock::requestCancel() noexcept
+{
+    startRequested.store (false, std::memory_order_relaxed);
+    cancelRequested.store (true, std::memory_order_release);
+    active.store (false, std::memory_order_relaxed);
+    remainingTicks.store (0, std::memory_order_relaxed);
+}
+
+CountInClock::BlockStep CountInClock::beginBlock() noexcept
+{
+    BlockStep step;
+
+    if (cancelRequested.exchange (false, std::memory_order_acq_rel))
+    {
+        step.cancelled = true;
+        running = false;
+        beats = std::max (beats, std::int32_t { 1 });
+        positionTicks = 0.0;
+        targetTick = 0;
+        lastBeat = -1;
+        active.store (false, std::memory_order_relaxed);
+        remainingTicks.store (0, std::memory_order_relaxed);
+    }
+
+    if (startRequested.exchange (false, std::memory_order_acq_rel))
+    {
+        step.started = true;
+        positionTicks = 0.0;
+        running = true;
+        targetTick = requestedTargetTick.load (std::memory_order_relaxed);
+        beats = clampCountInBeats (requestedBeats.load (std::memory_order_relaxed));
+        lastBeat = -1;
+        active.store (true, std::memory_order_relaxed);
+        remainingTicks.store (beats * sequencer::ticksPerQuarterNote, std::memory_order_relaxed);
+    }
+
+    return step;
+}
+
+bool CountInClock::advance (int numSamples, double sampleRate, double bpm, int signatureNumerator, bool clicksEnabled,
+                            float barAccent, float quarterAccent, ClickVoiceBank& clicks) noexcept
+{
+    if (! running || numSamples < 1 || ! (sampleRate > 0.0))
+        return false;
+
+    const auto ticksPerSample = bpm * static_cast<double> (sequencer::ticksPerQuarterNote) / (sampleRate * 60.0);
+
+    if (! (ticksPerSample > 0.0) || ! std::isfinite (ticksPerSample))
+        return false;
+
+    const auto blockStart = positionTicks;
+    const auto blockEnd = ClickVoiceBank::snapToWholeTick (blockStart + numSamples * ticksPerSample);
+    const auto beatCount = clampCountInBeats (beats);
+    const auto totalTicks = static_cast<double> (beatCount * sequencer::ticksPerQuarterNote);
+    const auto beatsPerBar = std::max (signatureNumerator, 1);
+
+    for (auto beat = lastBeat + 1; beat < beatCount; ++beat)
+    {
+        const auto beatTick = static_cast<double> (beat * sequencer::ticksPerQuarterNote);
+
+        if (blockStart > beatTick)
+            continue;
+
+        if (beatTick >= blockEnd)
+            break;
+
+        if (clicksEnabled)
+        {
+            const auto offset = ClickVoiceBank::offsetForTicks (beatTick - blockStart, ticksPerSample, numSamples);
+
+            if (beat % beatsPerBar == 0)
+                clicks.triggerClick (barAccent, barClickHz, barClickSeconds, offset, sampleRate);
+            else
+                clicks.triggerClick (quarterAccent, beatClickHz, beatClickSeconds, offset, sampleRate);
+        }
+
+        lastBeat = beat;
+    }
+
+    if (blockEnd >= totalTicks)
+    {
+        running = false;
+        positionTicks = 0.0;
+        lastBeat = -1;
+        finishedTargetTick = targetTick;
+        targetTick = 0;
+        active.store (false, std::memory_order_relaxed);
+        remainingTicks.store (0, std::memory_order_relaxed);
+        return true;
+    }
+
+    positionTicks = blockEnd;
+    const auto remaining = static_cast<sequencer::Tick> (std::ceil (totalTicks - blockEnd));
+    remainingTicks.store (std::max (remaining, sequencer::Tick { 0 }), std::memory_order_relaxed);
+    return false;
+}
+
+} // namespace qo::audio

@@ -1,0 +1,215 @@
+#include "audio/voices/PadSampleCache.h"
+
+#include "audio/files/AudioFileLoading.h"
+#include "audio/sample/SampleRegionSnap.h"
+#include "audio/files/SharedAudioFormatManager.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <new>
+
+namespace qo::audio
+{
+namespace
+{
+    constexpr double edgeFadeSeconds = 0.002;
+    constexpr std::size_t reservedEntries = 128;
+
+    /**
+        A decoded file: the samples in one block of storage allocated without
+        throwing (a file of up to 8 x 2^31 frames may not fit in memory, and a
+        failed allocation must mean "no audio", not a crash), and the buffer
+        that refers to them. Handed out through an aliasing shared pointer, so
+        the buffer keeps its storage alive.
+    */
+    struct DecodedSampleStorage
+    {
+        std::unique_ptr<float[]> data;
+        std::array<float*, PadSampleCache::maxChannels> channels {};
+        juce::AudioBuffer<float> buffer;
+    };
+
+    std::shared_ptr<DecodedSampleStorage> allocateStorage (int numChannels, int numFrames)
+    {
+        const auto total = static_cast<std::size_t> (numChannels) * static_cast<std::size_t> (numFrames);
+        auto storage = std::make_shared<DecodedSampleStorage>();
+        storage->data.reset (new (std::nothrow) float[total]);
+
+        if (storage->data == nullptr)
+            return {};
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            storage->channels[static_cast<std::size_t> (channel)] =
+                storage->data.get() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (numFrames);
+
+        storage->buffer.setDataToReferTo (storage->channels.data(), numChannels, numFrames);
+        return storage;
+    }
+
+    bool sameRegion (const PadSampleCacheKey& a, const PadSampleCacheKey& b) noexcept
+    {
+        return a.sampleFile.getFullPathName() == b.sampleFile.getFullPathName() && a.fileSize == b.fileSize
+            && a.modificationTime == b.modificationTime && a.lengthInSamples == b.lengthInSamples
+            && a.regionStart == b.regionStart && a.regionEnd == b.regionEnd;
+    }
+} // namespace
+
+std::int32_t edgeFadeFrames (bool needsFade, double sampleRate, std::int32_t regionLengthFrames) noexcept
+{
+    if (! needsFade || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate) || regionLengthFrames <= 2)
+        return 0;
+
+    const auto fade = std::ceil (sampleRate * edgeFadeSeconds);
+    const auto limit = regionLengthFrames / 2;
+    return fade >= static_cast<double> (limit) ? limit : static_cast<std::int32_t> (fade);
+}
+
+//==============================================================================
+PadSampleCache::PadSampleCache()
+{
+    entries.reserve (reservedEntries);
+    decodedFiles.reserve (reservedEntries);
+}
+
+PadSampleCache::~PadSampleCache() = default;
+
+PadSampleCacheKey PadSampleCache::makeKey (const PadPlaybackSource& source)
+{
+    PadSampleCacheKey key;
+    key.sampleFile = source.sampleFile;
+
+    if (source.sampleFile.existsAsFile())
+    {
+        key.fileSize = std::max<std::int64_t> (source.sampleFile.getSize(), 0);
+        key.modificationTime = source.sampleFile.getLastModificationTime().toMilliseconds();
+    }
+
+    key.lengthInSamples = source.metadata.lengthInSamples;
+    key.regionStart = source.region.startNormalized;
+    key.regionEnd = source.region.endNormalized;
+    return key;
+}
+
+std::optional<PadSampleCacheEntry> PadSampleCache::load (const PadPlaybackSource& source)
+{
+    if (! source.sampleFile.existsAsFile() || ! source.region.isValid())
+        return std::nullopt;
+
+    const auto key = makeKey (source);
+
+    for (const auto& entry : entries)
+        if (sameRegion (entry.key, key))
+            return entry;
+
+    SampleRegionSnapRequest request;
+    request.file = key.sampleFile;
+    request.start = key.regionStart;
+    request.end = key.regionEnd;
+    request.minimumLength = key.lengthInSamples < 2 ? 0.0001 : 1.0 / static_cast<double> (key.lengthInSamples);
+
+    const auto snapped = snapRegionToZeroCrossings (request);
+
+    if (snapped.status != SampleRegionSnapStatus::ok)
+        return std::nullopt;
+
+    const auto* decoded = findOrDecode (key);
+
+    if (decoded == nullptr)
+        return std::nullopt;
+
+    const auto n = static_cast<std::int64_t> (decoded->sample->getNumSamples());
+    const auto start = std::clamp<std::int64_t> (snapped.resolvedStartSample, 0, n - 1);
+    const auto end = std::clamp<std::int64_t> (snapped.resolvedEndSample, start + 1, n);
+
+    PadSampleCacheEntry entry;
+    entry.key = key;
+    entry.sample = decoded->sample;
+    entry.sourceSampleRate = decoded->sampleRate;
+    entry.regionStartFrame = static_cast<std::int32_t> (start);
+    entry.regionLengthFrames = static_cast<std::int32_t> (end - start);
+    entry.region.startNormalized = static_cast<double> (start) / static_cast<double> (n);
+    entry.region.endNormalized = static_cast<double> (end) / static_cast<double> (n);
+    entry.fadeInFrames = edgeFadeFrames (snapped.fadeStart, entry.sourceSampleRate, entry.regionLengthFrames);
+    entry.fadeOutFrames = edgeFadeFrames (snapped.fadeEnd, entry.sourceSampleRate, entry.regionLengthFrames);
+
+    if (entries.size() == entries.capacity())
+        entries.reserve (entries.capacity() + std::max<std::size_t> (entries.capacity() / 2, 1));
+
+    entries.push_back (entry);
+    return entry;
+}
+
+const PadSampleCache::DecodedFile* PadSampleCache::findOrDecode (const PadSampleCacheKey& key)
+{
+    const auto path = key.sampleFile.getFullPathName();
+
+    for (const auto& file : decodedFiles)
+        if (file.path == path && file.fileSize == key.fileSize && file.modificationTime == key.modificationTime)
+            return &file;
+
+    auto decoded = decode (key);
+    ++decodeCount;
+
+    if (! decoded.has_value())
+        return nullptr;
+
+    decodedFiles.push_back (std::move (*decoded));
+    return &decodedFiles.back();
+}
+
+std::optional<PadSampleCache::DecodedFile> PadSampleCache::decode (const PadSampleCacheKey& key)
+{
+    const auto reader = createReaderForFile (getSharedAudioFormatManager(), key.sampleFile);
+
+    if (reader == nullptr || reader->numChannels <= 0 || reader->lengthInSamples <= 0)
+        return std::nullopt;
+
+    const auto channels = static_cast<int> (std::min<unsigned int> (reader->numChannels, maxChannels));
+    const auto frames = static_cast<int> (std::min<std::int64_t> (reader->lengthInSamples, maxFrames));
+
+    if (static_cast<std::int64_t> (frames) * channels > maxDecodedSamples || ! audioFileLengthFitsFile (*reader, key.fileSize))
+        return std::nullopt;
+
+    auto storage = allocateStorage (channels, frames);
+
+    if (storage == nullptr || ! reader->read (storage->channels.data(), channels, 0, frames))
+        return std::nullopt;
+
+    DecodedFile file;
+    file.path = key.sampleFile.getFullPathName();
+    file.fileSize = key.fileSize;
+    file.modificationTime = key.modificationTime;
+    file.sampleRate = reader->sampleRate;
+    file.sample = std::shared_ptr<const juce::AudioBuffer<float>> (storage, &storage->buffer);
+    return file;
+}
+
+void PadSampleCache::releaseUnused()
+{
+    for (auto file = decodedFiles.begin(); file != decodedFiles.end();)
+    {
+        const auto& sample = file->sample;
+        const auto heldHere = 1 + std::count_if (entries.begin(), entries.end(),
+                                                 [&sample] (const PadSampleCacheEntry& entry)
+                                                 { return entry.sample == sample; });
+
+        if (sample.use_count() > heldHere)
+        {
+            ++file;
+            continue;
+        }
+
+        // The count was read relaxed; the fence orders the audio thread's last
+        // reads of the buffer (before it dropped its reference) before the free.
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                       [&sample] (const PadSampleCacheEntry& entry) { return entry.sample == sample; }),
+                       entries.end());
+        file = decodedFiles.erase (file);
+    }
+}
+
+} // namespace qo::audio

@@ -1,0 +1,119 @@
+#include "desktop/app/QOStudioDesktopApplication.h"
+
+#include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/app/DesktopSignalHandling.h"
+#include "desktop/app/MainWindow.h"
+
+#include <cstdlib>
+
+QOStudioDesktopApplication::QOStudioDesktopApplication() = default;
+
+// Members go in reverse order of declaration: signal handling, updater,
+// window, diagnostics, then the settings store, which writes pending changes.
+QOStudioDesktopApplication::~QOStudioDesktopApplication() = default;
+
+const juce::String QOStudioDesktopApplication::getApplicationName()
+{
+    return applicationName;
+}
+
+const juce::String QOStudioDesktopApplication::getApplicationVersion()
+{
+    return applicationVersion;
+}
+
+bool QOStudioDesktopApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+QOStudioDesktopApplication::ProcessMode QOStudioDesktopApplication::processModeFor (const juce::String& commandLine)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (commandLine, " \t\r\n", "\"");
+
+    if (tokens.contains ("--qostudio-scan-plugin") || tokens.contains ("--qostudio-scan-vst3"))
+        return ProcessMode::pluginScan;
+
+    if (tokens.contains ("--qostudio-probe-vst3"))
+        return ProcessMode::pluginProbe;
+
+    return ProcessMode::desktop;
+}
+
+void QOStudioDesktopApplication::initialise (const juce::String& commandLine)
+{
+    // Hosted VST3 plug-ins must not stop the process on their own debug asserts;
+    // set before any plug-in can be loaded, in child modes too.
+    ::setenv ("SMTG_DEBUG_IGNORE_ASSERT", "1", 1);
+
+    if (const auto mode = processModeFor (commandLine); mode != ProcessMode::desktop)
+    {
+        runChildProcessMode (mode, commandLine);
+        return;
+    }
+
+    desktopStarted = true;
+
+    // Installed first so that a TERM during start-up still ends in a clean shutdown.
+    signalHandling = std::make_unique<qo::desktop::DesktopSignalHandling> ([this] { systemRequestedQuit(); });
+
+    diagnostics.start ({applicationName, applicationVersion, buildVersion, commandLine});
+
+    qo::desktop::DesktopSettingsStore::configure (applicationProperties,
+                                                  qo::desktop::DesktopDiagnosticsService::defaultProductFolder());
+
+    updater.reset();
+    updater = qo::desktop::createDesktopUpdater (*applicationProperties.getUserSettings(),
+                                                 [this] (const qo::desktop::UpdateCheckResult& result)
+                                                 { showUpdateCheckResult (result); });
+
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow> (applicationProperties, diagnostics);
+}
+
+void QOStudioDesktopApplication::runChildProcessMode (ProcessMode, const juce::String&)
+{
+    // The scan and probe bodies belong to plug-in hosting; until they exist a
+    // child reports failure through its return value and writes nothing.
+    setApplicationReturnValue (1);
+    quit();
+}
+
+void QOStudioDesktopApplication::shutdown()
+{
+    updater.reset();
+    mainWindow.reset();
+
+    if (desktopStarted)
+        qo::desktop::DesktopSettingsStore::saveIfNeeded (applicationProperties);
+
+    diagnostics.shutdown();
+    signalHandling.reset();
+}
+
+void QOStudioDesktopApplication::anotherInstanceStarted (const juce::String&) {}
+
+void QOStudioDesktopApplication::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+    {
+        if (auto* player = mainWindow->getPlayer())
+        {
+            player->requestApplicationQuit();
+            return;
+        }
+    }
+
+    quit();
+}
+
+void QOStudioDesktopApplication::showUpdateCheckResult (const qo::desktop::UpdateCheckResult& result)
+{
+    const auto message = result.describe (applicationName);
+    juce::Logger::writeToLog ("QO Studio updates: " + message);
+
+    if (mainWindow != nullptr)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, applicationName, message);
+}

@@ -1,0 +1,140 @@
+#include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qo::desktop
+{
+namespace
+{
+    constexpr mode_t privateFileMode = 0600;
+    constexpr mode_t privateFolderMode = 0700;
+
+    bool writeAll (int descriptor, const void* data, size_t size)
+    {
+        auto* bytes = static_cast<const char*> (data);
+
+        while (size > 0)
+        {
+            const auto written = ::write (descriptor, bytes, size);
+
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                return false;
+            }
+
+            bytes += written;
+            size -= (size_t)written;
+        }
+
+        return true;
+    }
+} // namespace
+
+bool newestFileFirst (const juce::File& a, const juce::File& b)
+{
+    const auto timeA = a.getLastModificationTime().toMilliseconds();
+    const auto timeB = b.getLastModificationTime().toMilliseconds();
+
+    if (timeA != timeB)
+        return timeA > timeB;
+
+    return a.getFileName().compareNatural (b.getFileName(), false) < 0;
+}
+
+void sortNewestFirst (juce::Array<juce::File>& files)
+{
+    std::stable_sort (files.begin(), files.end(), newestFileFirst);
+}
+
+juce::var toVarArray (const juce::StringArray& texts)
+{
+    juce::Array<juce::var> values;
+
+    for (const auto& text : texts)
+        values.add (text);
+
+    return values;
+}
+
+juce::String formatDiagnosticsTimestamp (juce::Time now)
+{
+    return now.formatted ("%Y%m%d-%H%M%S") + "-" + juce::Uuid().toString().substring (0, 8);
+}
+
+bool createPrivateDirectory (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    if (folder.getFullPathName().isEmpty() || folder.existsAsFile())
+        return false;
+
+    const auto parent = folder.getParentDirectory();
+
+    if (parent != folder && ! createPrivateDirectory (parent))
+        return false;
+
+    // The mode is given at creation so the folder is never open to others,
+    // not even for a moment.
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), privateFolderMode) == 0 || folder.isDirectory();
+}
+
+bool createPrivateFile (const juce::File& file)
+{
+    if (! createPrivateDirectory (file.getParentDirectory()))
+        return false;
+
+    const auto path = file.getFullPathName();
+    const auto descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, privateFileMode);
+
+    if (descriptor < 0)
+        return false;
+
+    const auto restricted = ::fchmod (descriptor, privateFileMode) == 0;
+    ::close (descriptor);
+    return restricted;
+}
+
+bool replacePrivateFile (const juce::File& file, const juce::MemoryBlock& content)
+{
+    if (! createPrivateDirectory (file.getParentDirectory()))
+        return false;
+
+    // A hidden name that matches none of the listing patterns.
+    const auto temporary =
+        file.getSiblingFile ("." + file.getFileName() + "." + juce::Uuid().toString().substring (0, 8) + ".tmp");
+    const auto temporaryPath = temporary.getFullPathName();
+    const auto descriptor =
+        ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
+
+    if (descriptor < 0)
+        return false;
+
+    const auto written = writeAll (descriptor, content.getData(), content.getSize());
+    const auto closed = ::close (descriptor) == 0;
+
+    if (written && closed && ::rename (temporaryPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    ::unlink (temporaryPath.toRawUTF8());
+    return false;
+}
+
+bool copyPrivateFile (const juce::File& source, const juce::File& target)
+{
+    juce::MemoryBlock content;
+
+    if (! source.existsAsFile() || ! source.loadFileAsData (content))
+        return false;
+
+    return replacePrivateFile (target, content);
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "desktop/diagnostics/DesktopDiagnosticsProcessIdentity.h"
+#include "desktop/diagnostics/DesktopDiagnosticsSnapshot.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace qo::desktop
+{
+
+/** What the application tells the diagnostics service at start. The command
+    line is only ever reported as present or absent, never logged. */
+struct DesktopDiagnosticsStartInfo
+{
+    juce::String applicationName;
+    juce::String appVersion;
+    juce::String desktopBuildVersion;
+    juce::String commandLine;
+};
+
+/** Where the service keeps its files and what time it is. Empty members take
+    the real ones: the "QO Studio" folder of the user's configuration folder
+    and the system clock. Tests give a temporary folder and a fixed clock. */
+struct DesktopDiagnosticsEnvironment
+{
+    juce::File productFolder;
+    std::function<juce::Time()> now;
+};
+
+/**
+    The local, crash-safe record of every run of the desktop application.
+
+    `start` rotates the logs ("Logs/qostudio-current.log" becomes
+    "qostudio-previous.log" and an archive in "Logs/sessions", at most 8 kept),
+    installs a process-wide JUCE file logger, reports an unclean previous run,
+    writes the start-up block and the session marker
+    "Diagnostics/sessions/current-session.json", then rewrites the marker every
+    15 s from its timer. `shutdown` marks the run "clean-shutdown" and removes
+    the logger. The next start reads the marker to learn whether this run
+    ended cleanly.
+
+    Several instances may run at once. A marker left "running" by a process
+    that is still alive belongs to that instance, not to a crashed run: the
+    newcomer then leaves the shared current log and marker to their owner and
+    keeps its own log in "Logs/sessions" and its own marker
+    "Diagnostics/sessions/instance-<session id>.json".
+
+    Every file the service writes is readable by the user only; the folders
+    it creates are 0700.
+
+    Message thread only; log lines may come from any thread through the JUCE
+    logger, which serialises them.
+*/
+class DesktopDiagnosticsService final : private juce::Timer
+{
+public:
+    static constexpr int heartbeatIntervalMs = 15000;
+    static constexpr int maximumArchivedLogs = 8;
+    static constexpr juce::int64 initialLogSizeLimitBytes = 1024 * 1024;
+
+    DesktopDiagnosticsService();
+    explicit DesktopDiagnosticsService (DesktopDiagnosticsEnvironment environment);
+    ~DesktopDiagnosticsService() override;
+
+    /** The "QO Studio" folder in $XDG_CONFIG_HOME, else in ~/.config. */
+    static juce::File defaultProductFolder();
+
+    /** Begins a run; a run already going is first shut down cleanly. */
+    void start (const DesktopDiagnosticsStartInfo& info);
+
+    /** Ends a run: marker "clean-shutdown", last log line, logger removed.
+        Does nothing more than stop the timer when not started. */
+    void shutdown();
+
+    /** The heartbeat: the marker with status "running". The timer calls it
+        every 15 s; tests call it directly. */
+    void timerCallback() override;
+
+    /** Stores the controller's latest status and, when started, rewrites the marker. */
+    void updateStatusSnapshot (DesktopDiagnosticsSnapshot snapshot);
+
+    /** Records the crash-recovery prompt's safe-mode request: the flag, a log
+        line and, when started, the marker with status "safe-mode-requested". */
+    void requestSafeMode();
+
+    /** Replaces this run's marker; does nothing unless started. */
+    void writeSessionMarker (bool cleanExit, const juce::String& status);
+
+    /** This run's marker and every other marker file, newest first. */
+    juce::Array<juce::File> listSessionMarkers() const;
+
+    /** Every support bundle in "Diagnostics/bundles", newest first. */
+    juce::Array<juce::File> listSupportBundles() const;
+
+    /** Deletes older archives, unclean-run markers and bundles, keeping this
+        run's own; logs and returns how many files were deleted. */
+    int clearOldDiagnostics();
+
+    bool isStarted() const { return sessionId.isNotEmpty(); }
+    bool isHeartbeatRunning() const { return isTimerRunning(); }
+    int getHeartbeatIntervalMs() const { return getTimerInterval(); }
+
+    /** True when this run found another live instance owning the shared
+        current log and marker, and so writes files of its own. */
+    bool isSharingWithLiveInstance() const { return sharingWithLiveInstance; }
+
+    const juce::File& getLogsDirectory() const { return logsDirectory; }
+    const juce::File& getSupportDirectory() const { return supportDirectory; }
+    const juce::File& getCurrentLog() const { return currentLog; }
+    const juce::File& getPreviousLog() const { return previousLog; }
+    const juce::File& getSessionArchiveLog() const { return sessionArchiveLog; }
+    const juce::File& getCurrentSessionMarker() const { return currentSessionMarker; }
+    const juce::File& getPreviousUncleanSessionMarker() const { return previousUncleanSessionMarker; }
+    juce::File getSessionMarkerFolder() const { return supportDirectory.getChildFile ("sessions"); }
+    juce::File getSessionArchiveFolder() const { return logsDirectory.getChildFile ("sessions"); }
+    juce::File getSupportBundleFolder() const { return supportDirectory.getChildFile ("bundles"); }
+
+    const juce::String& getSessionId() const { return sessionId; }
+    const juce::String& getPreviousSessionId() const { return previousSessionId; }
+    const juce::String& getApplicationName() const { return applicationName; }
+    const juce::String& getAppVersion() const { return appVersion; }
+    const juce::String& getDesktopHeaderBuildVersion() const { return desktopHeaderBuildVersion; }
+    juce::int64 getStartedAt() const { return startedAt; }
+    const DesktopDiagnosticsSnapshot& getStatusSnapshot() const { return statusSnapshot; }
+    bool didPreviousSessionExitUncleanly() const { return previousSessionDidNotExitCleanly; }
+    bool isSafeModeRequested() const { return safeModeRequested; }
+
+private:
+    /** What a marker left on disk says about the run that wrote it. */
+    struct PreviousMarker
+    {
+        bool exists = false;
+        bool clean = false;
+        /** Empty when the marker names no usable id. */
+        juce::String sessionId;
+        bool ownerAlive = false;
+    };
+
+    static PreviousMarker readMarker (const juce::File& marker);
+
+    juce::Time now() const;
+    void computeFiles (bool ownFiles);
+    void createFolders();
+    void rotateLogs();
+    void pruneArchive();
+    void installLogger();
+    void checkPreviousRun (const PreviousMarker& previous);
+    void adoptOrphanedInstanceMarkers();
+    void reportUncleanRun (const juce::File& marker, const juce::String& id);
+    void writeStartupBlock (bool commandLinePresent);
+    juce::var makeSessionMarker (bool cleanExit, const juce::String& status) const;
+
+    juce::File logsDirectory;
+    juce::File supportDirectory;
+    juce::File currentLog;
+    juce::File previousLog;
+    juce::File sessionArchiveLog;
+    juce::File currentSessionMarker;
+    juce::File previousUncleanSessionMarker;
+    juce::String sessionId;
+    juce::String applicationName;
+    juce::String appVersion;
+    juce::String desktopHeaderBuildVersion;
+    juce::String previousSessionId;
+    juce::int64 startedAt = 0;
+    DesktopDiagnosticsSnapshot statusSnapshot;
+    std::unique_ptr<juce::FileLogger> fileLogger;
+    bool previousSessionDidNotExitCleanly = false;
+    bool safeModeRequested = false;
+
+    DesktopDiagnosticsEnvironment environment;
+    DesktopDiagnosticsProcessIdentity process;
+    bool sharingWithLiveInstance = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopDiagnosticsService)
+};
+
+} // namespace qo::desktop

@@ -1,0 +1,336 @@
+#include "audio/effects/OstraCharacterProcessor.h"
+#include "tests/support/RealtimeAllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace qo::audio;
+using qo::domain::OstraRateMode;
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+/** Runs `input` through the processor sample by sample on a marked rendering thread. */
+std::vector<float> processAll (OstraCharacterProcessor& processor, const std::vector<float>& input)
+{
+    std::vector<float> output (input.size());
+    qo::test::ScopedRealtimeThread rendering;
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+        output[i] = processor.processSample (input[i]);
+
+    return output;
+}
+
+/** Sample i holds i + 1, so every output names the input sample it came from. */
+std::vector<float> staircase (int length)
+{
+    std::vector<float> signal (static_cast<std::size_t> (length));
+
+    for (int i = 0; i < length; ++i)
+        signal[static_cast<std::size_t> (i)] = static_cast<float> (i + 1);
+
+    return signal;
+}
+
+std::vector<float> sine (double frequency, double sampleRate, int length, float amplitude)
+{
+    std::vector<float> signal (static_cast<std::size_t> (length));
+
+    for (int i = 0; i < length; ++i)
+        signal[static_cast<std::size_t> (i)] = amplitude * static_cast<float> (std::sin (twoPi * frequency * i / sampleRate));
+
+    return signal;
+}
+
+double rmsFrom (const std::vector<float>& signal, std::size_t first)
+{
+    double sum = 0.0;
+
+    for (auto i = first; i < signal.size(); ++i)
+        sum += static_cast<double> (signal[i]) * signal[i];
+
+    return std::sqrt (sum / static_cast<double> (signal.size() - first));
+}
+
+OstraCharacterProcessor makeProcessor (double sampleRate, OstraRateMode mode)
+{
+    OstraCharacterProcessor processor;
+    processor.prepare (sampleRate);
+    processor.setRateMode (mode);
+    return processor;
+}
+} // namespace
+
+TEST (OstraCharacterProcessor, EachModeHoldsAtItsRateLimitedToTheOutputRate)
+{
+    struct RateCase
+    {
+        OstraRateMode mode;
+        double outputRate;
+        double expectedTargetRate;
+    };
+
+    const RateCase cases[] = {
+        { OstraRateMode::hifi, 48000.0, 31250.0 },
+        { OstraRateMode::standard, 48000.0, 15625.0 },
+        { OstraRateMode::lofi, 48000.0, 7812.5 },
+        { OstraRateMode::lofi2, 48000.0, 3906.25 },
+        { OstraRateMode::hifi, 22050.0, 22050.0 },
+        { OstraRateMode::lofi2, 2000.0, 2000.0 },
+        { static_cast<OstraRateMode> (7), 48000.0, 31250.0 },
+        { OstraRateMode::hifi, 0.0, 1.0 },
+        { OstraRateMode::lofi, -5.0, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makeProcessor (c.outputRate, c.mode);
+        EXPECT_EQ (processor.getTargetRate(), c.expectedTargetRate) << static_cast<int> (c.mode) << " at " << c.outputRate;
+        EXPECT_GE (processor.getHostSampleRate(), 1.0);
+    }
+
+    auto unknown = makeProcessor (48000.0, static_cast<OstraRateMode> (7));
+    EXPECT_EQ (unknown.getRateMode(), OstraRateMode::hifi);
+}
+
+TEST (OstraCharacterProcessor, HifiAt48kHoldsEachInputSampleFor48000Over31250Samples)
+{
+    auto processor = makeProcessor (48000.0, OstraRateMode::hifi);
+    const auto input = staircase (48000);
+    const auto output = processAll (processor, input);
+
+    // The first sample is held at once; after that one hold per 48000/31250 samples.
+    EXPECT_EQ (output[0], 1.0f);
+    int holds = 1;
+    int longestRun = 1;
+    int run = 1;
+
+    for (std::size_t i = 1; i < output.size(); ++i)
+    {
+        if (output[i] != output[i - 1])
+        {
+            // A hold takes the input sample of its own moment, unchanged.
+            EXPECT_EQ (output[i], input[i]) << i;
+            ++holds;
+            run = 1;
+        }
+        else
+        {
+            longestRun = std::max (longestRun, ++run);
+        }
+    }
+
+    // The immediate first hold, then 31250 in one second of output.
+    EXPECT_EQ (holds, 31251);
+    EXPECT_EQ (longestRun, 2);
+}
+
+TEST (OstraCharacterProcessor, HifiAtOrBelow31250PassesTheSignalBitForBit)
+{
+    std::vector<float> input;
+
+    for (int i = 0; i < 4000; ++i)
+        input.push_back (static_cast<float> (std::sin (i * 0.37) * std::pow (10.0, (i % 13) - 6)));
+
+    input.push_back (1.0e-30f);
+    input.push_back (1.0f);
+    input.push_back (1.0e-10f);
+
+    for (const auto rate : { 31250.0, 22050.0, 8000.0 })
+    {
+        auto processor = makeProcessor (rate, OstraRateMode::hifi);
+        const auto output = processAll (processor, input);
+        EXPECT_EQ (0, std::memcmp (output.data(), input.data(), input.size() * sizeof (float))) << rate;
+    }
+}
+
+TEST (OstraCharacterProcessor, FirstOutputOfAnImpulseShowsEachModesFiltersAndGain)
+{
+    struct ImpulseCase
+    {
+        OstraRateMode mode;
+        float expected;
+    };
+
+    // Standard holds the raw sample (1) with the slope 1 - 0.08 and adds 0.34 of
+    // it after the output filter; the others hold the filtered input.
+    const ImpulseCase cases[] = {
+        { OstraRateMode::hifi, 1.0f },
+        { OstraRateMode::standard, (0.92f * 0.34f + 0.42f) * 1.06f },
+        { OstraRateMode::lofi, 0.1f * 0.14f * 1.298f },
+        { OstraRateMode::lofi2, 0.045f * 0.075f * 1.56f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makeProcessor (48000.0, c.mode);
+        const auto output = processAll (processor, { 1.0f, 0.0f });
+        EXPECT_NEAR (output[0], c.expected, 1.0e-6f) << static_cast<int> (c.mode);
+    }
+}
+
+TEST (OstraCharacterProcessor, StandardHoldsTheRawInputNotTheFilteredOne)
+{
+    // At 31250 Hz, standard (15625 Hz) holds samples 0, 1, 3, 5 ... Sample 2 is
+    // skipped; a raw hold of sample 1 (value 0) keeps the output filter heading to 0
+    // while the held slope is 0 - inputState.
+    auto processor = makeProcessor (31250.0, OstraRateMode::standard);
+    const auto output = processAll (processor, { 1.0f, 0.0f, 0.0f });
+
+    const float input0 = 0.08f;
+    const float slope0 = 1.0f - input0;
+    const float out0 = 0.42f;
+    EXPECT_NEAR (output[0], (slope0 * 0.34f + out0) * 1.06f, 1.0e-6f);
+
+    const float input1 = input0 - input0 * 0.08f;
+    const float slope1 = 0.0f - input1;
+    const float out1 = out0 - out0 * 0.42f;
+    EXPECT_NEAR (output[1], (slope1 * 0.34f + out1) * 1.06f, 1.0e-6f);
+
+    const float out2 = out1 - out1 * 0.42f;
+    EXPECT_NEAR (output[2], (slope1 * 0.34f + out2) * 1.06f, 1.0e-6f);
+}
+
+TEST (OstraCharacterProcessor, SteadyLevelGainIsTheModesMakeUpGain)
+{
+    struct GainCase
+    {
+        OstraRateMode mode;
+        float gain;
+    };
+
+    const GainCase cases[] = {
+        { OstraRateMode::hifi, 1.0f },
+        { OstraRateMode::standard, 1.06f },
+        { OstraRateMode::lofi, 1.298f },
+        { OstraRateMode::lofi2, 1.56f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makeProcessor (48000.0, c.mode);
+        const auto output = processAll (processor, std::vector<float> (4800, 0.5f));
+        EXPECT_NEAR (output.back(), 0.5f * c.gain, 1.0e-4f) << static_cast<int> (c.mode);
+    }
+}
+
+TEST (OstraCharacterProcessor, LowRateModesDarkenHighFrequencies)
+{
+    struct ResponseCase
+    {
+        OstraRateMode mode;
+        double lowGain;
+        double maximumHighToLowRatio;
+    };
+
+    // At 48 kHz, 12 kHz lies above the hold rate of lofi and lofi2 and is cut by
+    // their filters; 100 Hz passes with the make-up gain.
+    const ResponseCase cases[] = {
+        { OstraRateMode::lofi, 1.298, 0.2 },
+        { OstraRateMode::lofi2, 1.56, 0.1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto lowProcessor = makeProcessor (48000.0, c.mode);
+        auto highProcessor = makeProcessor (48000.0, c.mode);
+        const auto low = rmsFrom (processAll (lowProcessor, sine (100.0, 48000.0, 9600, 0.5f)), 4800);
+        const auto high = rmsFrom (processAll (highProcessor, sine (12000.0, 48000.0, 9600, 0.5f)), 4800);
+
+        EXPECT_NEAR (low / (0.5 / std::sqrt (2.0)), c.lowGain, 0.1) << static_cast<int> (c.mode);
+        EXPECT_LT (high / low, c.maximumHighToLowRatio) << static_cast<int> (c.mode);
+    }
+}
+
+TEST (OstraCharacterProcessor, PrepareClearsStatesAndHoldsTheNextSampleAtOnce)
+{
+    const auto input = sine (440.0, 48000.0, 2000, 0.8f);
+
+    for (const auto mode : { OstraRateMode::hifi, OstraRateMode::standard, OstraRateMode::lofi, OstraRateMode::lofi2 })
+    {
+        auto fresh = makeProcessor (48000.0, mode);
+        auto used = makeProcessor (48000.0, mode);
+        processAll (used, staircase (777));
+
+        {
+            qo::test::ScopedRealtimeThread rendering;
+            used.prepare (48000.0);
+        }
+
+        EXPECT_EQ (processAll (used, input), processAll (fresh, input)) << static_cast<int> (mode);
+        EXPECT_EQ (used.getRateMode(), mode);
+    }
+}
+
+TEST (OstraCharacterProcessor, RateChangeKeepsStatesAndModeChangeHoldsAtOnce)
+{
+    const auto input = staircase (100);
+    const std::vector<float> head (input.begin(), input.begin() + 50);
+    const std::vector<float> tail (input.begin() + 50, input.end());
+    auto plain = makeProcessor (48000.0, OstraRateMode::lofi);
+    auto told = makeProcessor (48000.0, OstraRateMode::lofi);
+
+    EXPECT_EQ (processAll (plain, head), processAll (told, head));
+    {
+        qo::test::ScopedRealtimeThread rendering;
+        told.setHostSampleRate (48000.0);
+    }
+    EXPECT_EQ (processAll (plain, tail), processAll (told, tail));
+
+    // Hifi at 48 kHz holds samples 0 and 1 but not 2 (phase 14500 + 31250 stays
+    // below 48000); a mode set just before sample 2 holds it at once.
+    auto untouched = makeProcessor (48000.0, OstraRateMode::hifi);
+    auto reset = makeProcessor (48000.0, OstraRateMode::hifi);
+    EXPECT_EQ (processAll (untouched, { 1.0f, 2.0f, 3.0f }), (std::vector<float> { 1.0f, 2.0f, 2.0f }));
+    processAll (reset, { 1.0f, 2.0f });
+    reset.setRateMode (OstraRateMode::hifi);
+    EXPECT_EQ (processAll (reset, { 3.0f })[0], 3.0f);
+}
+
+TEST (OstraCharacterProcessor, RaisingTheOutputRateRestoresTheModesHoldRate)
+{
+    auto processor = makeProcessor (22050.0, OstraRateMode::hifi);
+    EXPECT_EQ (processor.getTargetRate(), 22050.0);
+
+    processor.prepare (96000.0);
+    EXPECT_EQ (processor.getTargetRate(), 31250.0);
+
+    processor.setHostSampleRate (8000.0);
+    EXPECT_EQ (processor.getTargetRate(), 8000.0);
+    processor.setHostSampleRate (48000.0);
+    EXPECT_EQ (processor.getTargetRate(), 31250.0);
+}
+
+TEST (OstraCharacterProcessor, BlockProcessingAndSettingsMatchTheSampleByTheSamplePath)
+{
+    const auto input = sine (1000.0, 44100.0, 1024, 0.7f);
+    qo::domain::SampleCharacterSettings settings;
+    settings.ostraRate = OstraRateMode::standard;
+
+    OstraCharacterProcessor byBlock;
+    CharacterProcessor& base = byBlock;
+    auto bySample = makeProcessor (44100.0, OstraRateMode::standard);
+    auto block = input;
+
+    {
+        qo::test::ScopedRealtimeThread rendering;
+        base.prepare (44100.0);
+        base.applySettings (settings);
+        base.processBlock (block.data(), 1000);
+        base.processBlock (block.data() + 1000, 24);
+        base.processBlock (nullptr, 10);
+    }
+
+    EXPECT_EQ (byBlock.getRateMode(), OstraRateMode::standard);
+    EXPECT_EQ (block, processAll (bySample, input));
+
+    byBlock.reset();
+    auto again = input;
+    base.processBlock (again.data(), static_cast<int> (again.size()));
+    EXPECT_EQ (again, block);
+}

@@ -1,0 +1,528 @@
+#include "audio/engine/EngineTransport.h"
+#include "tests/support/RealtimeAllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <thread>
+
+using qo::audio::BlockTiming;
+using qo::audio::EngineTransport;
+using qo::audio::TransportSnapshot;
+using qo::audio::extrapolatePlayheadTicks;
+using qo::sequencer::Tick;
+
+namespace
+{
+class FakeClock final : public EngineTransport::Clock
+{
+public:
+    double nowSeconds() const noexcept override { return now; }
+    double now = 0.0;
+};
+
+enum class Step
+{
+    play,
+    playFrom,
+    pause,
+    stop,
+    locate,
+    block,
+};
+
+struct StepWithTick
+{
+    Step step;
+    Tick tick = 0;
+};
+
+void run (EngineTransport& transport, std::initializer_list<StepWithTick> steps)
+{
+    for (const auto& s : steps)
+    {
+        switch (s.step)
+        {
+            case Step::play: transport.requestPlay(); break;
+            case Step::playFrom: transport.requestPlayFromTick (s.tick); break;
+            case Step::pause: transport.requestPause(); break;
+            case Step::stop: transport.requestStop(); break;
+            case Step::locate: transport.requestLocate (s.tick); break;
+            case Step::block: transport.advanceBlock (0); break;
+        }
+    }
+}
+
+struct RequestCase
+{
+    const char* name;
+    std::initializer_list<StepWithTick> steps;
+    bool playing;
+    double startTicks;
+    std::uint64_t locateGeneration;
+};
+} // namespace
+
+TEST (EngineTransport, AppliesTheLatestRequestAtTheNextBlock)
+{
+    const RequestCase cases[] = {
+        { "locate then play starts at the located tick",
+          { { Step::locate, 1000 }, { Step::play } }, true, 1000.0, 1 },
+        { "a block between locate and play still starts there",
+          { { Step::locate, 1000 }, { Step::block }, { Step::play } }, true, 1000.0, 2 },
+        { "play, pause, play before a block applies only the last play",
+          { { Step::play }, { Step::pause }, { Step::play } }, true, 0.0, 0 },
+        { "play from a negative tick starts at 0",
+          { { Step::locate, 500 }, { Step::block }, { Step::playFrom, -50 } }, true, 0.0, 2 },
+        { "locate to a negative tick gives 0",
+          { { Step::playFrom, 300 }, { Step::block }, { Step::locate, -5 } }, true, 0.0, 2 },
+        { "pause keeps the playhead",
+          { { Step::playFrom, 300 }, { Step::block }, { Step::pause } }, false, 300.0, 2 },
+        { "stop returns to 0",
+          { { Step::playFrom, 300 }, { Step::block }, { Step::stop } }, false, 0.0, 2 },
+        { "play after a stop does not locate",
+          { { Step::locate, 700 }, { Step::block }, { Step::stop }, { Step::block }, { Step::play } }, true, 0.0, 2 },
+        { "locate keeps the play state",
+          { { Step::play }, { Step::block }, { Step::locate, 96 } }, true, 96.0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineTransport transport;
+        run (transport, c.steps);
+
+        const auto timing = transport.advanceBlock (0);
+        EXPECT_EQ (timing.playing, c.playing);
+        EXPECT_DOUBLE_EQ (timing.startTicks, c.startTicks);
+        EXPECT_EQ (timing.locateGeneration, c.locateGeneration);
+        EXPECT_EQ (transport.isPlaying(), c.playing);
+    }
+}
+
+TEST (EngineTransport, PauseBumpsTheLocateGenerationAndPlayDoesNot)
+{
+    EngineTransport transport;
+
+    transport.requestPlay();
+    const auto afterPlay = transport.advanceBlock (64).locateGeneration;
+    EXPECT_EQ (afterPlay, 0u);
+
+    transport.requestPause();
+    const auto afterPause = transport.advanceBlock (64).locateGeneration;
+    EXPECT_EQ (afterPause, afterPlay + 1);
+
+    transport.requestPlay();
+    EXPECT_EQ (transport.advanceBlock (64).locateGeneration, afterPause);
+}
+
+TEST (EngineTransport, AdvancesByTempoAndSampleRate)
+{
+    EngineTransport transport;
+    transport.setSampleRate (48000.0);
+    transport.requestPlay();
+
+    // 480 x 120 x 96 / (48000 x 60) = 1.92 ticks per block.
+    const auto first = transport.advanceBlock (480);
+    EXPECT_TRUE (first.playing);
+    EXPECT_DOUBLE_EQ (first.startTicks, 0.0);
+    EXPECT_NEAR (first.endTicks, 1.92, 1e-12);
+    EXPECT_NEAR (first.ticksPerSample, 0.004, 1e-15);
+    EXPECT_EQ (first.startTick, 0);
+    EXPECT_EQ (first.endTickCeil, 2);
+    EXPECT_DOUBLE_EQ (first.bpm, 120.0);
+    EXPECT_EQ (first.numSamples, 480);
+
+    const auto second = transport.advanceBlock (480);
+    EXPECT_NEAR (second.startTicks, 1.92, 1e-12);
+    EXPECT_NEAR (second.endTicks, 3.84, 1e-12);
+    EXPECT_EQ (second.startTick, 1);
+    EXPECT_EQ (second.endTickCeil, 4);
+
+    EXPECT_EQ (transport.getPlayheadTick(), 3);
+    EXPECT_NEAR (transport.getPlayheadPositionTicks(), 3.84, 1e-12);
+}
+
+TEST (EngineTransport, AZeroSampleBlockAppliesARequestWithoutMoving)
+{
+    EngineTransport transport;
+    transport.requestPlayFromTick (200);
+
+    const auto timing = transport.advanceBlock (0);
+    EXPECT_TRUE (timing.playing);
+    EXPECT_DOUBLE_EQ (timing.startTicks, 200.0);
+    EXPECT_DOUBLE_EQ (timing.endTicks, 200.0);
+    EXPECT_EQ (timing.ticksPerSample, 0.0);
+    EXPECT_EQ (timing.startTick, 200);
+    EXPECT_EQ (timing.endTickCeil, 200);
+}
+
+TEST (EngineTransport, StoppedTransportDoesNotMove)
+{
+    EngineTransport transport;
+    transport.requestLocate (50);
+
+    const auto timing = transport.advanceBlock (512);
+    EXPECT_FALSE (timing.playing);
+    EXPECT_DOUBLE_EQ (timing.endTicks, 50.0);
+    EXPECT_EQ (timing.ticksPerSample, 0.0);
+}
+
+TEST (EngineTransport, TempoIsClampedTo30Through320)
+{
+    struct TempoCase
+    {
+        double requested, stored;
+    };
+
+    const TempoCase cases[] = {
+        { 10.0, 30.0 },
+        { 500.0, 320.0 },
+        { 30.0, 30.0 },
+        { 320.0, 320.0 },
+        { 133.5, 133.5 },
+        { -std::numeric_limits<double>::infinity(), 30.0 },
+        { std::numeric_limits<double>::infinity(), 320.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.requested);
+        EngineTransport transport;
+        transport.setTempoBpm (c.requested);
+        EXPECT_DOUBLE_EQ (transport.getTempoBpm(), c.stored);
+    }
+}
+
+TEST (EngineTransport, ANaNTempoKeepsThePreviousTempoAndThePlayheadFinite)
+{
+    EngineTransport transport;
+    transport.setTempoBpm (90.0);
+    transport.setTempoBpm (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ (transport.getTempoBpm(), 90.0);
+
+    transport.requestPlay();
+    EXPECT_TRUE (std::isfinite (transport.advanceBlock (512).endTicks));
+}
+
+TEST (EngineTransport, TempoChangeTakesEffectAtTheNextBlock)
+{
+    EngineTransport transport;
+    transport.setSampleRate (48000.0);
+    transport.requestPlay();
+    transport.advanceBlock (480);
+
+    transport.setTempoBpm (240.0);
+    const auto timing = transport.advanceBlock (480);
+    EXPECT_NEAR (timing.endTicks - timing.startTicks, 3.84, 1e-12);
+    EXPECT_DOUBLE_EQ (timing.bpm, 240.0);
+}
+
+TEST (EngineTransport, SampleRateMustBePositiveAndFinite)
+{
+    const double rejected[] = { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity() };
+
+    for (const auto rate : rejected)
+    {
+        SCOPED_TRACE (rate);
+        EngineTransport transport;
+        transport.setSampleRate (rate);
+        EXPECT_DOUBLE_EQ (transport.getSampleRate(), 44100.0);
+    }
+
+    EngineTransport transport;
+    transport.setSampleRate (96000.0);
+    EXPECT_DOUBLE_EQ (transport.getSampleRate(), 96000.0);
+}
+
+TEST (EngineTransport, AHugeLocatedTickStaysPositive)
+{
+    EngineTransport transport;
+    transport.requestLocate (std::numeric_limits<Tick>::max());
+
+    const auto timing = transport.advanceBlock (0);
+    EXPECT_GT (timing.startTick, 0);
+    EXPECT_GT (timing.endTickCeil, 0);
+    EXPECT_GT (transport.getPlayheadTick(), 0);
+}
+
+TEST (EngineTransport, SnapshotCarriesTheBlockAndItsStamp)
+{
+    FakeClock clock;
+    clock.now = 5.0;
+    EngineTransport transport (clock);
+    transport.setSampleRate (48000.0);
+
+    EXPECT_FALSE (transport.readSnapshot().valid);
+
+    transport.requestPlayFromTick (96);
+    const auto stamp = transport.stampBlock (480, 48000.0);
+    EXPECT_DOUBLE_EQ (stamp.blockEndTimeSeconds, 5.01);
+    EXPECT_DOUBLE_EQ (stamp.lookAheadWindowSeconds, 0.08);
+
+    const auto timing = transport.advanceBlock (480);
+    transport.publishSnapshot (timing, stamp.blockEndTimeSeconds, stamp.lookAheadWindowSeconds);
+
+    const auto snapshot = transport.readSnapshot();
+    EXPECT_TRUE (snapshot.valid);
+    EXPECT_TRUE (snapshot.playing);
+    EXPECT_NEAR (snapshot.positionTicks, 97.92, 1e-12);
+    EXPECT_DOUBLE_EQ (snapshot.ticksPerSecond, 192.0);
+    EXPECT_DOUBLE_EQ (snapshot.blockTimeSeconds, 5.01);
+    EXPECT_DOUBLE_EQ (snapshot.lookAheadSeconds, 0.08);
+    EXPECT_EQ (snapshot.locateGeneration, 1u);
+    EXPECT_EQ (snapshot.sequence, 2u);
+
+    transport.requestPause();
+    transport.publishSnapshot (transport.advanceBlock (480), 5.02, 0.08);
+    const auto paused = transport.readSnapshot();
+    EXPECT_FALSE (paused.playing);
+    EXPECT_EQ (paused.ticksPerSecond, 0.0);
+    EXPECT_EQ (paused.sequence, 4u);
+}
+
+TEST (EngineTransport, StampWindowIsThreeBlocksOrAtLeast80Milliseconds)
+{
+    struct StampCase
+    {
+        int samples;
+        double rate, end, window;
+    };
+
+    const StampCase cases[] = {
+        { 4800, 48000.0, 10.1, 0.3 },
+        { 480, 48000.0, 10.01, 0.08 },
+        { 0, 48000.0, 10.0, 0.08 },
+        { 512, 0.0, 10.0, 0.08 },
+    };
+
+    FakeClock clock;
+    clock.now = 10.0;
+    const EngineTransport transport (clock);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.samples);
+        const auto stamp = transport.stampBlock (c.samples, c.rate);
+        EXPECT_NEAR (stamp.blockEndTimeSeconds, c.end, 1e-12);
+        EXPECT_NEAR (stamp.lookAheadWindowSeconds, c.window, 1e-12);
+    }
+}
+
+TEST (EngineTransport, SnapshotNeverCarriesNonFiniteValues)
+{
+    EngineTransport transport;
+    BlockTiming timing;
+    timing.playing = true;
+    timing.bpm = std::numeric_limits<double>::infinity();
+    timing.endTicks = std::numeric_limits<double>::quiet_NaN();
+
+    transport.publishSnapshot (timing, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN());
+
+    const auto snapshot = transport.readSnapshot();
+    EXPECT_TRUE (snapshot.valid);
+    EXPECT_EQ (snapshot.positionTicks, 0.0);
+    EXPECT_EQ (snapshot.ticksPerSecond, 0.0);
+    EXPECT_EQ (snapshot.blockTimeSeconds, 0.0);
+    EXPECT_EQ (snapshot.lookAheadSeconds, 0.0);
+}
+
+TEST (EngineTransport, ExtrapolatesWithinTheLookAheadWindow)
+{
+    TransportSnapshot playing;
+    playing.valid = true;
+    playing.playing = true;
+    playing.positionTicks = 100.0;
+    playing.ticksPerSecond = 192.0;
+    playing.blockTimeSeconds = 20.0;
+    playing.lookAheadSeconds = 0.08;
+
+    auto paused = playing;
+    paused.playing = false;
+
+    auto noWindow = playing;
+    noWindow.lookAheadSeconds = -1.0;
+
+    const TransportSnapshot invalid;
+
+    struct ExtrapolationCase
+    {
+        const char* name;
+        const TransportSnapshot* snapshot;
+        double now, expected;
+    };
+
+    const ExtrapolationCase cases[] = {
+        { "10 ms after the stamp", &playing, 20.01, 101.92 },
+        { "1 s after the stamp is capped at the window", &playing, 21.0, 115.36 },
+        { "1 s before the stamp is capped too", &playing, 19.0, 84.64 },
+        { "a paused snapshot keeps its position", &paused, 25.0, 100.0 },
+        { "no window keeps the position", &noWindow, 20.01, 100.0 },
+        { "a clock that is not finite keeps the position", &playing, std::numeric_limits<double>::infinity(), 100.0 },
+        { "an invalid snapshot gives 0", &invalid, 20.01, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_NEAR (extrapolatePlayheadTicks (*c.snapshot, c.now), c.expected, 1e-9);
+    }
+}
+
+TEST (EngineTransport, RenderingThreadOperationsDoNotAllocate)
+{
+    EngineTransport transport;
+    transport.setSampleRate (48000.0);
+    transport.requestLocate (10);
+    transport.requestPlay();
+
+    qo::test::ScopedRealtimeThread rendering;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        const auto stamp = transport.stampBlock (256, 48000.0);
+        const auto timing = transport.advanceBlock (256);
+        transport.publishSnapshot (timing, stamp.blockEndTimeSeconds, stamp.lookAheadWindowSeconds);
+        EXPECT_TRUE (transport.readSnapshot().valid);
+    }
+}
+
+TEST (EngineTransport, ARequestNeverPairsOneKindWithAnothersTick)
+{
+    // The poster alternates pause (tick 0) with play-from-tick (ticks from
+    // 1000 up). Applying play-from-tick with a pause's tick would leave the
+    // transport playing at tick 0, which no real request produces.
+    constexpr int requestPairs = 100000;
+
+    EngineTransport transport;
+    std::atomic<bool> posterDone { false };
+    int mismatches = 0;
+    int blocks = 0;
+
+    std::thread renderer ([&]
+    {
+        qo::test::ScopedRealtimeThread rendering;
+
+        while (! posterDone.load (std::memory_order_acquire) || blocks < 1000)
+        {
+            const auto timing = transport.advanceBlock (0);
+
+            if (timing.playing && timing.startTicks < 1000.0)
+                ++mismatches;
+
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < requestPairs; ++i)
+    {
+        transport.requestPause();
+        transport.requestPlayFromTick (1000 + i);
+    }
+
+    posterDone.store (true, std::memory_order_release);
+    renderer.join();
+
+    EXPECT_EQ (mismatches, 0);
+    const auto final = transport.advanceBlock (0);
+    EXPECT_TRUE (final.playing);
+    EXPECT_DOUBLE_EQ (final.startTicks, 1000.0 + requestPairs - 1);
+}
+
+TEST (EngineTransport, ReadersNeverSeeATornSnapshot)
+{
+    // Every published field carries the block number, so a copy that mixes
+    // two blocks shows different numbers.
+    constexpr std::uint64_t publications = 100000;
+
+    EngineTransport transport;
+    std::atomic<bool> writerDone { false };
+
+    std::thread writer ([&]
+    {
+        qo::test::ScopedRealtimeThread rendering;
+
+        for (std::uint64_t n = 1; n <= publications; ++n)
+        {
+            BlockTiming timing;
+            timing.playing = true;
+            timing.bpm = 60.0;
+            timing.endTicks = static_cast<double> (n);
+            timing.locateGeneration = n;
+            transport.publishSnapshot (timing, static_cast<double> (n), static_cast<double> (n));
+        }
+
+        writerDone.store (true, std::memory_order_release);
+    });
+
+    int torn = 0;
+    int validReads = 0;
+
+    while (! writerDone.load (std::memory_order_acquire))
+    {
+        const auto s = transport.readSnapshot();
+
+        if (! s.valid)
+            continue;
+
+        ++validReads;
+        const auto n = static_cast<double> (s.locateGeneration);
+
+        if (s.positionTicks != n || s.blockTimeSeconds != n || s.lookAheadSeconds != n || s.ticksPerSecond != 96.0
+            || (s.sequence & 1) != 0)
+            ++torn;
+    }
+
+    writer.join();
+    EXPECT_EQ (torn, 0);
+    EXPECT_EQ (transport.readSnapshot().locateGeneration, publications);
+}
+
+TEST (EngineTransport, PlayingFromATickNowLeavesAWaitingRequestForTheNextBlock)
+{
+    EngineTransport transport;
+    transport.setSampleRate (48000.0);
+    transport.advanceBlock (0);
+
+    transport.playFromTickNow (768);
+    EXPECT_TRUE (transport.isPlaying());
+    EXPECT_EQ (transport.getPlayheadTick(), 768);
+
+    const auto first = transport.advanceBlock (480);
+    EXPECT_TRUE (first.playing);
+    EXPECT_DOUBLE_EQ (first.startTicks, 768.0);
+
+    transport.playFromTickNow (0);
+    transport.requestStop();
+    transport.playFromTickNow (384);
+    const auto stopped = transport.advanceBlock (480);
+    EXPECT_FALSE (stopped.playing);
+    EXPECT_EQ (stopped.startTick, 0);
+}
+
+TEST (EngineTransport, APauseRightAfterALocateStopsAtTheLocatedTick)
+{
+    EngineTransport transport;
+    transport.setSampleRate (48000.0);
+    transport.requestPlayFromTick (0);
+    transport.advanceBlock (480);
+
+    transport.requestLocate (768);
+    transport.requestPause();
+    const auto timing = transport.advanceBlock (480);
+
+    EXPECT_FALSE (timing.playing);
+    EXPECT_EQ (transport.getPlayheadTick(), 768);
+
+    // A pause on its own keeps the playhead where it is.
+    transport.requestPlay();
+    transport.advanceBlock (480);
+    const auto before = transport.getPlayheadPositionTicks();
+    transport.requestPause();
+    transport.advanceBlock (480);
+    EXPECT_EQ (transport.getPlayheadPositionTicks(), before);
+}

@@ -1,0 +1,293 @@
+#include "audio/engine/PadAuditionEngine.h"
+#include "tests/audio/support/PreparedEngineTest.h"
+
+#include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/audio/support/FakeExternalPluginInsertProcessor.h"
+#include "tests/audio/support/PadSampleTestFiles.h"
+#include "tests/support/RealtimeAllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace qo::audio
+{
+namespace
+{
+    using test::CallbackBuffers;
+    using test::runDeviceCallback;
+
+    constexpr int fileFrames = 2000;
+
+
+    juce::File sampleFile (const juce::String& name)
+    {
+        return test::writePadSampleWav (name, 2, fileFrames, 44100.0, test::loudConstant());
+    }
+
+    PadPlaybackSource sampleSource (const juce::File& file, std::uint16_t group = 1, std::uint16_t pad = 1)
+    {
+        PadPlaybackSource source;
+        source.padTrackId = domain::PadTrackId::fromGroupAndPad (group, pad);
+        source.sampleFile = file;
+        source.metadata.lengthInSamples = fileFrames;
+        return source;
+    }
+
+    class PadAuditionEngineAuditionTest : public test::PreparedEngineTest
+    {
+    };
+} // namespace
+
+TEST_F (PadAuditionEngineAuditionTest, EveryPadStartsSilentWithOneTablePublished)
+{
+    EXPECT_EQ (engine->getPadSettingsPublicationCount(), 1u);
+
+    for (int index = -1; index <= 128; ++index)
+        EXPECT_FALSE (engine->getPadPlaybackSettings (index).valid) << index;
+
+    renderBlock();
+    EXPECT_EQ (engine->getAdoptedPadSettingsPublication(), 1u);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, UpdateRefusesIndexesOutsideThePadsAndChangesNothing)
+{
+    const auto source = sampleSource (sampleFile ("engine-refused.wav"));
+
+    for (const int index : { -1, 128 })
+    {
+        EXPECT_FALSE (engine->updatePadPlaybackSettings (index, source)) << index;
+        engine->resetPadPlaybackSettings (index);
+    }
+
+    EXPECT_EQ (engine->getPadSettingsPublicationCount(), 1u);
+    EXPECT_EQ (engine->getPadSampleCache().getDecodeCount(), 0u);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, AnUnplayableSourceKeepsThePreviousRecord)
+{
+    const auto file = sampleFile ("engine-keep.wav");
+    ASSERT_TRUE (engine->updatePadPlaybackSettings (5, sampleSource (file)));
+    const auto publications = engine->getPadSettingsPublicationCount();
+
+    auto broken = sampleSource (file);
+    broken.region = { 0.5, 0.5 };
+    EXPECT_FALSE (engine->updatePadPlaybackSettings (5, broken));
+
+    broken = sampleSource (file.getSiblingFile ("engine-gone.wav"));
+    EXPECT_FALSE (engine->updatePadPlaybackSettings (5, broken));
+
+    EXPECT_TRUE (engine->getPadPlaybackSettings (5).valid);
+    EXPECT_EQ (engine->getPadPlaybackSettings (5).regionLengthFrames, fileFrames);
+    EXPECT_EQ (engine->getPadSettingsPublicationCount(), publications);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, StoredSettingsReachTheNextBlock)
+{
+    ASSERT_TRUE (engine->updatePadPlaybackSettings (20, sampleSource (sampleFile ("engine-store.wav"), 2, 5)));
+    EXPECT_TRUE (engine->getPadPlaybackSettings (20).valid);
+    EXPECT_EQ (engine->getPadSettingsPublicationCount(), 2u);
+
+    renderBlock();
+    EXPECT_EQ (engine->getAdoptedPadSettingsPublication(), 2u);
+
+    engine->resetPadPlaybackSettings (20);
+    EXPECT_FALSE (engine->getPadPlaybackSettings (20).valid);
+    EXPECT_EQ (engine->getPadSettingsPublicationCount(), 3u);
+
+    renderBlock();
+    EXPECT_EQ (engine->getAdoptedPadSettingsPublication(), 3u);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, PadsPlayingOneFileShareOneDecodedBuffer)
+{
+    const auto file = sampleFile ("engine-shared.wav");
+
+    for (std::uint16_t pad = 1; pad <= 4; ++pad)
+        ASSERT_TRUE (engine->updatePadPlaybackSettings (pad - 1, sampleSource (file, 1, pad)));
+
+    EXPECT_EQ (engine->getPadSampleCache().getDecodeCount(), 1u);
+
+    for (int index = 1; index < 4; ++index)
+        EXPECT_EQ (engine->getPadPlaybackSettings (index).sample, engine->getPadPlaybackSettings (0).sample);
+
+    // Another region of the same file is a new entry, not a new decode.
+    auto region = sampleSource (file, 1, 5);
+    region.region = { 0.25, 0.5 };
+    ASSERT_TRUE (engine->updatePadPlaybackSettings (4, region));
+    EXPECT_EQ (engine->getPadSampleCache().getDecodeCount(), 1u);
+    EXPECT_EQ (engine->getPadSampleCache().getEntryCount(), 2);
+    EXPECT_EQ (engine->getPadPlaybackSettings (0).regionLengthFrames, fileFrames);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, PluginPadIsPreparedBeforeItIsStored)
+{
+    PadPlaybackSource source;
+    source.padTrackId = domain::PadTrackId::fromGroupAndPad (1, 1);
+    source.instrumentPlugin = test::completeTestPlugin();
+
+    ASSERT_TRUE (engine->updatePadPlaybackSettings (0, source));
+    ASSERT_EQ (host.preparedInstruments.size(), 1u);
+    EXPECT_EQ (host.preparedInstruments[0].key, "pad-track-1-1");
+    EXPECT_DOUBLE_EQ (host.preparedInstruments[0].sampleRate, 48000.0);
+    EXPECT_EQ (host.preparedInstruments[0].maximumBlockSize, block);
+    EXPECT_EQ (host.preparedInstruments[0].channelCount, 2);
+    EXPECT_EQ (engine->getPadPlaybackSettings (0).instrumentKey, "pad-track-1-1");
+
+    // Without a host the record is stored all the same.
+    engine->setExternalPluginProcessor (nullptr);
+    source.instrumentKey = "pad-instrument:x";
+    EXPECT_TRUE (engine->updatePadPlaybackSettings (1, source));
+    EXPECT_EQ (engine->getPadPlaybackSettings (1).instrumentKey, "pad-instrument:x");
+    EXPECT_EQ (host.preparedInstruments.size(), 1u);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, AuditionResults)
+{
+    const auto file = sampleFile ("engine-audition.wav");
+    const auto notAudio = test::padSampleFolder().getChildFile ("engine-not-audio.wav");
+    notAudio.replaceWithText ("not audio");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (PadPlaybackSource&)> edit;
+        int expected;
+    };
+
+    const Case cases[] = {
+        { "playable sample", [] (PadPlaybackSource&) {}, PadAuditionEngine::auditionPosted },
+        { "deleted file", [&file] (PadPlaybackSource& s) { s.sampleFile = file.getSiblingFile ("engine-deleted.wav"); },
+          PadAuditionEngine::auditionMissingFile },
+        { "file that is not audio", [&notAudio] (PadPlaybackSource& s) { s.sampleFile = notAudio; },
+          PadAuditionEngine::auditionNotPlayable },
+        { "region that cannot be played", [] (PadPlaybackSource& s) { s.region = { 0.7, 0.2 }; },
+          PadAuditionEngine::auditionNotPlayable },
+        { "incomplete plug-in",
+          [] (PadPlaybackSource& s) { s.instrumentPlugin = domain::ExternalPluginInsertState {}; },
+          PadAuditionEngine::auditionMissingFile },
+        { "MIDI instrument without output",
+          [] (PadPlaybackSource& s) { s.midiInstrument = domain::MidiInstrumentSource {}; },
+          PadAuditionEngine::auditionMissingFile },
+        { "complete plug-in", [] (PadPlaybackSource& s) { s.instrumentPlugin = test::completeTestPlugin(); },
+          PadAuditionEngine::auditionPosted },
+    };
+
+    for (const auto& c : cases)
+    {
+        engine->resetPadPlaybackSettings (0);
+        auto source = sampleSource (file);
+        c.edit (source);
+
+        const auto queued = engine->getQueuedCommandCount();
+        EXPECT_EQ (engine->auditionPad (source), c.expected) << c.name;
+
+        const auto posted = c.expected == PadAuditionEngine::auditionPosted;
+        EXPECT_EQ (engine->getQueuedCommandCount(), queued + (posted ? 1 : 0)) << c.name;
+        EXPECT_EQ (engine->getPadPlaybackSettings (0).valid, posted) << c.name;
+    }
+
+    // The rendering side applies the note-ons without allocating.
+    renderBlock();
+    EXPECT_EQ (engine->getQueuedCommandCount(), 0);
+    EXPECT_EQ (host.preparedInstruments.size(), 1u);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, SliceAuditionAndPadlessSourcesLeaveTheStoredSettingsAlone)
+{
+    const auto file = sampleFile ("engine-slice.wav");
+    ASSERT_TRUE (engine->updatePadPlaybackSettings (0, sampleSource (file)));
+    const auto publications = engine->getPadSettingsPublicationCount();
+
+    auto slice = sampleSource (file);
+    slice.region = { 0.5, 0.75 };
+    slice.sliceAudition = true;
+    slice.triggerKey = 2;
+    EXPECT_EQ (engine->auditionPad (slice), PadAuditionEngine::auditionPosted);
+
+    auto preview = sampleSource (file);
+    preview.padTrackId = domain::PadTrackId ("preview-pad");
+    preview.region = { 0.1, 0.2 };
+    EXPECT_EQ (engine->auditionPad (preview), PadAuditionEngine::auditionPosted);
+
+    EXPECT_EQ (engine->getPadSettingsPublicationCount(), publications);
+    EXPECT_EQ (engine->getPadPlaybackSettings (0).regionStartFrame, 0);
+    EXPECT_EQ (engine->getPadPlaybackSettings (0).regionLengthFrames, fileFrames);
+    EXPECT_FALSE (engine->getPadPlaybackSettings (0).sliceAudition);
+    EXPECT_EQ (engine->getQueuedCommandCount(), 2);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, APadlessPreviewIsHeardOnTheMasterAndEnds)
+{
+    auto preview = sampleSource (sampleFile ("engine-preview.wav"));
+    preview.padTrackId = domain::PadTrackId ("desktop-browser-preview");
+    ASSERT_EQ (engine->auditionPad (preview), PadAuditionEngine::auditionPosted);
+
+    renderBlock();
+    EXPECT_GT (outputs.peak(), 0.1f);
+
+    // 2000 frames at 44.1 kHz are over within 20 blocks; the engine goes quiet.
+    for (int n = 0; n < 20; ++n)
+        renderBlock();
+
+    EXPECT_EQ (engine->countSoundingVoices(), 0);
+    renderBlock();
+    EXPECT_EQ (outputs.peak(), 0.0f);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, AFullQueueReturns4AfterStoringTheSettings)
+{
+    for (int i = 0; i < PadAuditionEngine::commandQueueCapacity; ++i)
+        ASSERT_TRUE (engine->instrumentNoteOff (5, "instrument-track:5", 60, i));
+
+    const auto overflows = engine->getCommandQueueOverflows();
+    auto source = sampleSource (sampleFile ("engine-full.wav"), 3, 2);
+    source.panOffset = 33;
+
+    EXPECT_EQ (engine->auditionPad (source), PadAuditionEngine::auditionQueueFull);
+    EXPECT_EQ (engine->getCommandQueueOverflows(), overflows + 1);
+    EXPECT_TRUE (engine->getPadPlaybackSettings (33).valid);
+    EXPECT_EQ (engine->getPadPlaybackSettings (33).panOffset, 33);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, ReplacedSamplesAreFreedOnlyOnTheMessageThread)
+{
+    ASSERT_TRUE (engine->updatePadPlaybackSettings (0, sampleSource (sampleFile ("engine-old.wav"))));
+    renderBlock();
+
+    // Stands in for a voice that took a reference on the audio side.
+    auto voiceReference = engine->getPadPlaybackSettings (0).sample;
+    std::weak_ptr<const juce::AudioBuffer<float>> oldSample = voiceReference;
+
+    ASSERT_TRUE (engine->updatePadPlaybackSettings (0, sampleSource (sampleFile ("engine-new.wav"))));
+    renderBlock();
+    EXPECT_FALSE (oldSample.expired());
+
+    {
+        // The voice finishes on the audio side: dropping its reference frees nothing there.
+        test::ScopedRealtimeThread rendering;
+        voiceReference.reset();
+    }
+
+    EXPECT_FALSE (oldSample.expired());
+    EXPECT_EQ (engine->getPadSampleCache().getDecodedFileCount(), 2);
+
+    engine->releaseUnusedPadSamples();
+    EXPECT_TRUE (oldSample.expired());
+    EXPECT_EQ (engine->getPadSampleCache().getDecodedFileCount(), 1);
+    EXPECT_NE (engine->getPadPlaybackSettings (0).sample, nullptr);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, AResetPadsSampleIsFreedAtTheNextPublication)
+{
+    ASSERT_TRUE (engine->updatePadPlaybackSettings (7, sampleSource (sampleFile ("engine-reset.wav"))));
+    std::weak_ptr<const juce::AudioBuffer<float>> sample = engine->getPadPlaybackSettings (7).sample;
+    renderBlock();
+
+    engine->resetPadPlaybackSettings (7);
+    EXPECT_TRUE (sample.expired());
+    EXPECT_EQ (engine->getPadSampleCache().getDecodedFileCount(), 0);
+}
+
+} // namespace qo::audio

@@ -1,0 +1,554 @@
+#include "audio/engine/PadAuditionEngine.h"
+
+#include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/audio/support/FakeExternalPluginInsertProcessor.h"
+#include "tests/audio/support/PadSampleTestFiles.h"
+#include "tests/support/RealtimeAllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace qo::audio
+{
+namespace
+{
+    using test::CallbackBuffers;
+    using test::runDeviceCallback;
+
+    constexpr double rate = 48000.0;
+
+    /** Alternates +1 and -1: the output stage's DC blocker lets it through at full level. */
+    test::PadSampleSignal alternating()
+    {
+        return [] (int, int frame) { return frame % 2 == 0 ? 1.0f : -1.0f; };
+    }
+
+    /** +1, +1, -1, -1: added to `alternating` in any phase, some sample still reaches 2. */
+    test::PadSampleSignal alternatingPairs()
+    {
+        return [] (int, int frame) { return frame % 4 < 2 ? 1.0f : -1.0f; };
+    }
+
+    PadPlaybackSource padSource (std::uint16_t pad, const juce::String& fileName, int frames,
+                                 const test::PadSampleSignal& signal = alternating())
+    {
+        PadPlaybackSource source;
+        source.padTrackId = domain::PadTrackId::fromGroupAndPad (1, pad);
+        source.sampleFile = test::writePadSampleWav (fileName, 2, frames, rate, signal);
+        source.metadata.lengthInSamples = frames;
+        return source;
+    }
+
+    /** Waits (without asserting on time) until `condition` holds; false after 10 s. */
+    template <typename Condition>
+    bool waitFor (Condition&& condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        return true;
+    }
+
+    /**
+        A device engine on a fake 48 kHz device of 128-frame blocks whose pad 1
+        plays a long full-scale alternating sample from tick 0 of a one-bar
+        pattern. The worker thread is marked as rendering, as is the test
+        thread while it runs a device callback: neither may allocate.
+    */
+    class PadAuditionEngineRenderAheadTest : public ::testing::Test
+    {
+    protected:
+        static constexpr int block = 128;
+        static constexpr int ahead = 512;
+
+        PadAuditionEngineRenderAheadTest()
+        {
+            engine->setExternalPluginProcessor (&host);
+            engine->setRenderAheadThreadObserver ([] (bool started) { test::setThreadIsRendering (started); });
+            engine->audioDeviceAboutToStart (&device);
+
+            EXPECT_TRUE (engine->updatePadPlaybackSettings (0, padSource (1, "render-ahead-long.wav", 96000)));
+
+            auto& patterns = engine->getPatternEngine();
+            const auto pattern = patterns.createPattern (0, "P");
+            patterns.setPatternBars (pattern, 1);
+            sequencer::PhraseEventSettings settings;
+            settings.lengthTicks = 384;
+            patterns.addEvent (pattern, 0, 0, settings);
+            EXPECT_TRUE (engine->selectPatternPlaybackTarget (pattern));
+        }
+
+        void TearDown() override
+        {
+            engine->audioDeviceStopped();
+            EXPECT_EQ (test::realtimeAllocationsOnAllThreads(), allocationsAtStart);
+            EXPECT_EQ (engine->getOverlappingRenderCount(), 0u);
+        }
+
+        void deviceBlock (const CallbackBuffers* inputs = nullptr)
+        {
+            test::ScopedRealtimeThread rendering;
+            runDeviceCallback (*engine, inputs, outputs, block);
+        }
+
+        /** Until the worker has a block in reserve (it then renders nothing until the device reads). */
+        void waitForWorker()
+        {
+            ASSERT_TRUE (waitFor ([this] { return engine->getRenderAheadFifoReadySamples() >= ahead; }));
+        }
+
+        void configure (int frames)
+        {
+            engine->setRenderAheadBlockSize (frames);
+            engine->restartRenderAhead();
+        }
+
+        /** Runs device blocks until render-ahead is in use (or not), at most `limit`;
+            a block that meets the worker inside a render is an underrun and the
+            next one decides again.
+        */
+        bool renderUntilActive (bool active, const CallbackBuffers* inputs, int limit = 3)
+        {
+            for (int n = 0; n < limit; ++n)
+            {
+                deviceBlock (inputs);
+
+                if (engine->isRenderAheadActive() == active)
+                    return true;
+            }
+
+            return false;
+        }
+
+        /** Plays with render-ahead in use: the device has read one block from the FIFO. */
+        void startRenderingAhead()
+        {
+            configure (ahead);
+            engine->playFromTick (0);
+            deviceBlock();
+            deviceBlock();
+            waitForWorker();
+            deviceBlock();
+            ASSERT_EQ (stats().renderAheadBlocksConsumed, 1u);
+            waitForWorker();
+        }
+
+        EnginePerformanceStats stats() const { return engine->getPerformanceStats(); }
+
+        bool outputIsSilent() const { return outputs.peak() == 0.0f; }
+
+        bool hasLiveVoice() const
+        {
+            for (int i = 0; i < engine->getVoicePoolSize(); ++i)
+                if (const auto& voice = engine->getVoice (i); voice.active && voice.origin == 0)
+                    return true;
+
+            return false;
+        }
+
+        std::uint64_t allocationsAtStart = test::realtimeAllocationsOnAllThreads();
+        test::FakeExternalPluginInsertProcessor host;
+        test::FakeAudioDevice device { rate, block, 2, 2 };
+        std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>();
+        CallbackBuffers outputs { 2, block };
+    };
+
+    TEST_F (PadAuditionEngineRenderAheadTest, BlockSizeIsClampedAndAlwaysZeroOutsideTheDeviceMode)
+    {
+        PadAuditionEngine offline (PadAuditionEngineOptions { 0, 0 });
+
+        const struct
+        {
+            int frames;
+            int stored;
+        } cases[] = { { 0, 0 }, { -1, 0 }, { 4096, 4096 }, { 5000, 4096 }, { 300, 300 } };
+
+        for (const auto& c : cases)
+        {
+            engine->setRenderAheadBlockSize (c.frames);
+            offline.setRenderAheadBlockSize (c.frames);
+            EXPECT_EQ (engine->getRenderAheadBlockSize(), c.stored) << c.frames;
+            EXPECT_EQ (offline.getRenderAheadBlockSize(), 0) << c.frames;
+        }
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, ASizeNotAboveTheDeviceBlockNeverRendersAhead)
+    {
+        for (const int frames : { 64, block })
+        {
+            configure (frames);
+            engine->playFromTick (0);
+
+            for (int n = 0; n < 40; ++n)
+                deviceBlock();
+
+            EXPECT_GT (outputs.peak(), 0.5f) << frames;
+            const auto figures = stats();
+            EXPECT_EQ (figures.renderAheadBlocksRendered, 0u) << frames;
+            EXPECT_EQ (figures.renderAheadBlocksConsumed, 0u) << frames;
+            EXPECT_EQ (figures.renderAheadUnderruns, 0u) << frames;
+            EXPECT_FALSE (engine->isRenderAheadActive()) << frames;
+        }
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, PlaybackStartsDirectlyThenUnderrunsOnceThenReadsTheFifo)
+    {
+        configure (ahead);
+        engine->playFromTick (0);
+
+        // The play request is applied by this block, so the transport was not
+        // yet playing when it was decided.
+        deviceBlock();
+        EXPECT_TRUE (engine->isPlaying());
+        EXPECT_FALSE (engine->isRenderAheadActive());
+        EXPECT_EQ (stats().renderAheadUnderruns, 0u);
+
+        // Render-ahead comes into use with an empty FIFO.
+        deviceBlock();
+        EXPECT_TRUE (engine->isRenderAheadActive());
+        EXPECT_EQ (stats().renderAheadUnderruns, 1u);
+        EXPECT_TRUE (outputIsSilent());
+
+        waitForWorker();
+        deviceBlock();
+        const auto figures = stats();
+        EXPECT_EQ (figures.renderAheadBlocksConsumed, 1u);
+        EXPECT_GE (figures.renderAheadBlocksRendered, 1u);
+        EXPECT_GT (outputs.peak(), 0.5f);
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, ALocateCostsOneSilentBlockThenFadesInOverOneDeviceBlock)
+    {
+        startRenderingAhead();
+        const auto before = stats();
+
+        engine->locateToTick (0);
+        deviceBlock();
+        EXPECT_TRUE (outputIsSilent());
+        EXPECT_EQ (stats().renderAheadUnderruns, before.renderAheadUnderruns);
+
+        waitForWorker();
+        deviceBlock();
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_EQ (outputs.get (channel, 0), 0.0f);
+
+            for (int i = 1; i < block; ++i)
+            {
+                const auto gain = static_cast<float> (i) / static_cast<float> (block);
+                const auto magnitude = std::abs (outputs.get (channel, i));
+                EXPECT_LE (magnitude, 0.98f * gain + 1.0e-6f) << i;
+
+                if (i >= block / 2)
+                {
+                    EXPECT_GE (magnitude, 0.5f * gain) << i;
+                }
+            }
+        }
+
+        waitForWorker();
+        deviceBlock();
+
+        for (int i = 0; i < block; ++i)
+            EXPECT_GE (std::abs (outputs.get (0, i)), 0.5f) << i;
+
+        EXPECT_EQ (stats().renderAheadBlocksConsumed, before.renderAheadBlocksConsumed + 2);
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, StopOrPauseTakesOneSilentBlockThenRendersDirectly)
+    {
+        const struct
+        {
+            const char* name;
+            void (PadAuditionEngine::*operation)();
+        } cases[] = { { "stop", &PadAuditionEngine::stop }, { "pause", &PadAuditionEngine::pause } };
+
+        for (const auto& c : cases)
+        {
+            startRenderingAhead();
+            const auto before = stats();
+
+            (engine.get()->*c.operation)();
+            deviceBlock();
+            EXPECT_TRUE (outputIsSilent()) << c.name;
+
+            // The worker renders the block that applies the request; after it the
+            // transport no longer plays and the device thread renders itself.
+            waitForWorker();
+            EXPECT_FALSE (engine->isPlaying()) << c.name;
+            deviceBlock();
+
+            const auto after = stats();
+            EXPECT_FALSE (engine->isRenderAheadActive()) << c.name;
+            EXPECT_EQ (after.renderAheadBlocksConsumed, before.renderAheadBlocksConsumed) << c.name;
+            EXPECT_EQ (after.renderAheadUnderruns, before.renderAheadUnderruns) << c.name;
+        }
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, ALiveNoteIsRenderedAtOnceAndHoldsRenderAheadOffUntil24BlocksAfterItEnds)
+    {
+        startRenderingAhead();
+        const auto before = stats();
+
+        ASSERT_EQ (engine->auditionPad (padSource (2, "render-ahead-short.wav", 1000)), PadAuditionEngine::auditionPosted);
+        EXPECT_EQ (engine->getLiveHoldBlocks(), PadAuditionEngine::liveHoldBlockCount);
+
+        deviceBlock();
+        EXPECT_TRUE (hasLiveVoice());
+        EXPECT_FALSE (engine->isRenderAheadActive());
+        EXPECT_EQ (engine->getRenderAheadFifoReadySamples(), 0);
+
+        int blocks = 0;
+
+        while (hasLiveVoice() && blocks < 100)
+        {
+            EXPECT_EQ (engine->getLiveHoldBlocks(), PadAuditionEngine::liveHoldBlockCount);
+            deviceBlock();
+            ++blocks;
+        }
+
+        ASSERT_FALSE (hasLiveVoice());
+
+        // The voice ended in the last block; count the blocks still rendered directly.
+        int direct = 0;
+
+        while (! engine->isRenderAheadActive() && direct < 100)
+        {
+            deviceBlock();
+            ++direct;
+        }
+
+        EXPECT_EQ (direct, PadAuditionEngine::liveHoldBlockCount);
+        EXPECT_EQ (stats().renderAheadBlocksConsumed, before.renderAheadBlocksConsumed);
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, APauseWhileRenderingDirectlyCostsNoSilentBlock)
+    {
+        startRenderingAhead();
+        ASSERT_EQ (engine->auditionPad (padSource (2, "render-ahead-held.wav", 96000, alternatingPairs())), PadAuditionEngine::auditionPosted);
+        deviceBlock();
+        ASSERT_FALSE (engine->isRenderAheadActive());
+        const auto before = stats();
+
+        engine->pause();
+        deviceBlock();
+
+        EXPECT_GT (outputs.peak(), 0.5f);
+        EXPECT_FALSE (engine->isPlaying());
+        EXPECT_EQ (stats().renderAheadUnderruns, before.renderAheadUnderruns);
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, ARoutedDeviceInputStopsRenderAheadAndEmptiesTheFifo)
+    {
+        CallbackBuffers inputs { 2, block };
+        startRenderingAhead();
+
+        auto routed = std::make_unique<EngineMixState>();
+        routed->pads[0].audioInputFirstChannel = 0;
+        engine->publishMixState (*routed, false);
+
+        deviceBlock (&inputs);
+        EXPECT_FALSE (engine->isRenderAheadActive());
+        EXPECT_EQ (engine->getRenderAheadFifoReadySamples(), 0);
+
+        // Without input channels from the device the route does not matter.
+        EXPECT_TRUE (renderUntilActive (true, nullptr));
+        EXPECT_TRUE (renderUntilActive (false, &inputs, 1));
+
+        engine->publishMixState (*std::make_unique<EngineMixState>(), false);
+        EXPECT_TRUE (renderUntilActive (true, &inputs));
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, InputCaptureKeepsRenderAheadOffUntilANewCaptureIsArmed)
+    {
+        startRenderingAhead();
+        const auto before = stats();
+
+        engine->startInputCapture (false);
+
+        for (int n = 0; n < 8; ++n)
+            deviceBlock();
+
+        EXPECT_FALSE (engine->isRenderAheadActive());
+        EXPECT_TRUE (engine->hasInputCaptureStarted());
+
+        // Switched off but started: what was captured is still being read.
+        engine->stopInputCapture();
+
+        for (int n = 0; n < 8; ++n)
+            deviceBlock();
+
+        EXPECT_FALSE (engine->isRenderAheadActive());
+        EXPECT_EQ (stats().renderAheadBlocksConsumed, before.renderAheadBlocksConsumed);
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, TheSameSizeAgainNeitherFlushesNorResetsTheCounters)
+    {
+        startRenderingAhead();
+        const auto before = stats();
+
+        engine->setRenderAheadBlockSize (ahead);
+        deviceBlock();
+        const auto same = stats();
+        EXPECT_EQ (same.renderAheadBlocksConsumed, before.renderAheadBlocksConsumed + 1);
+        EXPECT_EQ (same.callbackBlocks, before.callbackBlocks + 1);
+        EXPECT_GT (outputs.peak(), 0.5f);
+
+        // A smaller size still fits the prepared buffers: the FIFO is flushed.
+        waitForWorker();
+        engine->setRenderAheadBlockSize (256);
+        deviceBlock();
+        const auto changed = stats();
+        EXPECT_TRUE (outputIsSilent());
+        EXPECT_EQ (changed.callbackBlocks, 1u);
+        EXPECT_EQ (changed.renderAheadBlocksConsumed, 0u);
+        EXPECT_EQ (changed.renderAheadUnderruns, 0u);
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, ALargerSizeWaitsForTheRestartThenFitsTheWorkerBlock)
+    {
+        startRenderingAhead();
+
+        engine->setRenderAheadBlockSize (1024);
+
+        for (int n = 0; n < 4; ++n)
+            deviceBlock();
+
+        EXPECT_FALSE (engine->isRenderAheadActive());
+        EXPECT_EQ (engine->getRenderAheadWorkerBlockCapacity(), ahead);
+
+        engine->restartRenderAhead();
+        EXPECT_TRUE (engine->isRenderAheadWorkerRunning());
+        EXPECT_EQ (engine->getRenderAheadWorkerBlockCapacity(), 1024);
+        EXPECT_EQ (engine->getPreparedBlockSize(), 1024);
+
+        const auto figures = stats();
+        EXPECT_EQ (figures.callbackBlocks, 0u);
+        EXPECT_EQ (figures.renderAheadBlocksRendered, 0u);
+        EXPECT_EQ (figures.renderAheadBlocksConsumed, 0u);
+        EXPECT_EQ (figures.renderAheadUnderruns, 0u);
+
+        deviceBlock();
+        ASSERT_TRUE (waitFor ([this] { return engine->getRenderAheadFifoReadySamples() >= 1024; }));
+        deviceBlock();
+        EXPECT_EQ (stats().renderAheadBlocksConsumed, 1u);
+    }
+
+    TEST (PadAuditionEngineRenderAheadModeTest, AnEngineOutsideTheDeviceModeHasNoWorkerAndIgnoresRestarts)
+    {
+        test::FakeAudioDevice device { rate, 128, 2 };
+        PadAuditionEngine offline (PadAuditionEngineOptions { 0, 0 });
+        offline.audioDeviceAboutToStart (&device);
+
+        EXPECT_FALSE (offline.isRenderAheadWorkerRunning());
+        EXPECT_EQ (offline.getRenderAheadWorkerBlockCapacity(), 0);
+
+        offline.restartRenderAhead();
+        EXPECT_FALSE (offline.isRenderAheadWorkerRunning());
+        offline.audioDeviceStopped();
+    }
+
+    //==============================================================================
+    /*
+        The device thread and the worker race while the message thread flushes,
+        locates, plays live notes, routes inputs and changes the render-ahead
+        size. Blocks vary in length; whatever the interleaving, `renderBlock`
+        must never have two callers.
+    */
+    TEST (PadAuditionEngineRenderAheadStressTest, RenderBlockNeverHasTwoCallers)
+    {
+        constexpr int deviceBlockSize = 64;
+        constexpr int blockCount = 100000;
+
+        const auto allocationsAtStart = test::realtimeAllocationsOnAllThreads();
+        test::FakeExternalPluginInsertProcessor host;
+        test::FakeAudioDevice device { rate, deviceBlockSize, 2, 2 };
+        auto engine = std::make_unique<PadAuditionEngine>();
+        engine->setExternalPluginProcessor (&host);
+        engine->setRenderAheadThreadObserver ([] (bool started) { test::setThreadIsRendering (started); });
+        engine->audioDeviceAboutToStart (&device);
+        engine->setRenderAheadBlockSize (256);
+        engine->restartRenderAhead();
+
+        const auto live = padSource (2, "render-ahead-stress-live.wav", 600);
+        ASSERT_TRUE (engine->updatePadPlaybackSettings (0, padSource (1, "render-ahead-stress.wav", 2000)));
+        auto& patterns = engine->getPatternEngine();
+        const auto pattern = patterns.createPattern (0, "P");
+        patterns.setPatternBars (pattern, 1);
+
+        for (sequencer::Tick tick = 0; tick < 384; tick += 12)
+            patterns.addEvent (pattern, 0, tick, sequencer::PhraseEventSettings {});
+
+        ASSERT_TRUE (engine->selectPatternPlaybackTarget (pattern));
+        engine->playFromTick (0);
+
+        std::atomic<bool> finished { false };
+
+        std::thread deviceThread (
+            [&]
+            {
+                test::ScopedRealtimeThread rendering;
+                CallbackBuffers inputs { 2, deviceBlockSize };
+                CallbackBuffers outputs { 2, deviceBlockSize };
+                juce::Random random (20261213);
+
+                for (int n = 0; n < blockCount; ++n)
+                {
+                    const auto samples = 1 + random.nextInt (deviceBlockSize);
+                    runDeviceCallback (*engine, random.nextInt (8) == 0 ? &inputs : nullptr, outputs, samples);
+
+                    if (random.nextInt (16) == 0)
+                        std::this_thread::yield();
+                }
+
+                finished.store (true);
+            });
+
+        auto routed = std::make_unique<EngineMixState>();
+        routed->pads[0].audioInputFirstChannel = 0;
+        const auto plain = std::make_unique<EngineMixState>();
+        juce::Random random (7);
+        int activeSeen = 0;
+
+        while (! finished.load())
+        {
+            activeSeen += engine->isRenderAheadActive() ? 1 : 0;
+
+            switch (random.nextInt (10))
+            {
+                case 0: engine->locateToTick (random.nextInt (384)); break;
+                case 1: engine->auditionPad (live); break;
+                case 2: engine->setRenderAheadBlockSize (random.nextBool() ? 128 : 256); break;
+                case 3: engine->restartRenderAhead(); break;
+                case 4: engine->publishMixState (random.nextBool() ? *routed : *plain, false); break;
+                case 5: engine->stop(); break;
+                case 6: engine->startCountInFromTick (0); break;
+                default: engine->playFromTick (random.nextInt (384)); break;
+            }
+
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+
+        deviceThread.join();
+
+        EXPECT_EQ (engine->getOverlappingRenderCount(), 0u);
+        EXPECT_GT (activeSeen, 0);
+
+        engine->audioDeviceStopped();
+        EXPECT_EQ (test::realtimeAllocationsOnAllThreads(), allocationsAtStart);
+    }
+} // namespace
+} // namespace qo::audio

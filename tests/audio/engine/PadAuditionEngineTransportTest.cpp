@@ -1,0 +1,174 @@
+#include "audio/engine/PadAuditionEngine.h"
+
+#include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/support/RealtimeAllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qo::audio
+{
+namespace
+{
+    using test::CallbackBuffers;
+    using test::runDeviceCallback;
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+
+    class ManualClock final : public EngineTransport::Clock
+    {
+    public:
+        double nowSeconds() const noexcept override { return now; }
+        double now = 100.0;
+    };
+
+    class PadAuditionEngineTransportTest : public ::testing::Test
+    {
+    protected:
+        PadAuditionEngineTransportTest()
+        {
+            engine->audioDeviceAboutToStart (&device);
+        }
+
+        ~PadAuditionEngineTransportTest() override { engine->audioDeviceStopped(); }
+
+        void renderBlocks (int count, int samples = block)
+        {
+            test::ScopedRealtimeThread rendering;
+
+            for (int i = 0; i < count; ++i)
+                runDeviceCallback (*engine, nullptr, outputs, samples);
+        }
+
+        std::uint64_t locateGeneration() const { return engine->readTransportSnapshot().locateGeneration; }
+
+        ManualClock clock;
+        test::FakeAudioDevice device { rate, block, 2 };
+        std::unique_ptr<PadAuditionEngine> engine =
+            std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions {}, clock);
+        CallbackBuffers outputs { 2, block };
+    };
+
+    constexpr double ticksPerBlock = block * 120.0 * 96.0 / (rate * 60.0);
+} // namespace
+
+TEST_F (PadAuditionEngineTransportTest, LocateThenPlayStartsAtTheLocatedTick)
+{
+    engine->locateToTick (1000);
+    engine->play();
+    renderBlocks (1, 0);
+
+    EXPECT_TRUE (engine->isPlaying());
+    EXPECT_EQ (engine->getPlayheadTick(), 1000);
+
+    renderBlocks (1);
+    EXPECT_NEAR (engine->getPlayheadPositionTicks(), 1000.0 + ticksPerBlock, 1.0e-9);
+}
+
+TEST_F (PadAuditionEngineTransportTest, PlayAfterAnAppliedLocateStillStartsThere)
+{
+    engine->locateToTick (1000);
+    renderBlocks (1);
+    EXPECT_FALSE (engine->isPlaying());
+    EXPECT_EQ (engine->getPlayheadTick(), 1000);
+
+    engine->play();
+    renderBlocks (1, 0);
+
+    EXPECT_TRUE (engine->isPlaying());
+    EXPECT_EQ (engine->getPlayheadTick(), 1000);
+}
+
+TEST_F (PadAuditionEngineTransportTest, PauseBumpsTheLocateGenerationAndPlayDoesNot)
+{
+    engine->play();
+    renderBlocks (2);
+    const auto afterPlay = locateGeneration();
+    EXPECT_EQ (afterPlay, 0u);
+
+    engine->pause();
+    renderBlocks (1);
+    const auto afterPause = locateGeneration();
+    EXPECT_EQ (afterPause, afterPlay + 1);
+    EXPECT_FALSE (engine->isPlaying());
+    EXPECT_NEAR (engine->getPlayheadPositionTicks(), 2 * ticksPerBlock, 1.0e-9);
+
+    engine->play();
+    renderBlocks (1);
+    EXPECT_EQ (locateGeneration(), afterPause);
+    EXPECT_TRUE (engine->isPlaying());
+}
+
+TEST_F (PadAuditionEngineTransportTest, OnlyTheLastRequestBeforeABlockCounts)
+{
+    engine->play();
+    engine->pause();
+    engine->play();
+    renderBlocks (1);
+
+    EXPECT_TRUE (engine->isPlaying());
+    EXPECT_EQ (locateGeneration(), 0u);
+}
+
+TEST_F (PadAuditionEngineTransportTest, StopReturnsToTickZero)
+{
+    engine->playFromTick (500);
+    renderBlocks (3);
+    EXPECT_GT (engine->getPlayheadTick(), 500);
+
+    engine->stop();
+    renderBlocks (1);
+
+    EXPECT_FALSE (engine->isPlaying());
+    EXPECT_EQ (engine->getPlayheadTick(), 0);
+    EXPECT_EQ (engine->getPlayheadPositionTicks(), 0.0);
+}
+
+TEST_F (PadAuditionEngineTransportTest, NegativeTicksStartAtZero)
+{
+    engine->playFromTick (-50);
+    renderBlocks (1, 0);
+    EXPECT_TRUE (engine->isPlaying());
+    EXPECT_EQ (engine->getPlayheadPositionTicks(), 0.0);
+
+    engine->locateToTick (-7);
+    renderBlocks (1, 0);
+    EXPECT_EQ (engine->getPlayheadPositionTicks(), 0.0);
+}
+
+TEST_F (PadAuditionEngineTransportTest, TempoIsClampedAndDrivesTheAdvance)
+{
+    struct Case
+    {
+        double requested;
+        double expected;
+    };
+
+    const Case cases[] = { { 10.0, 30.0 }, { 500.0, 320.0 }, { 90.0, 90.0 } };
+
+    for (const auto& c : cases)
+    {
+        engine->setTempoBpm (c.requested);
+        EXPECT_EQ (engine->getTempoBpm(), c.expected);
+    }
+
+    engine->play();
+    renderBlocks (1);
+    EXPECT_NEAR (engine->getPlayheadPositionTicks(), block * 90.0 * 96.0 / (rate * 60.0), 1.0e-9);
+}
+
+TEST_F (PadAuditionEngineTransportTest, SnapshotIsStampedWithTheEndOfTheBlock)
+{
+    engine->play();
+    renderBlocks (1);
+
+    const auto snapshot = engine->readTransportSnapshot();
+    EXPECT_TRUE (snapshot.valid);
+    EXPECT_NEAR (snapshot.blockTimeSeconds, clock.now + block / rate, 1.0e-12);
+    EXPECT_NEAR (snapshot.lookAheadSeconds, 0.08, 1.0e-12);
+    EXPECT_NEAR (snapshot.ticksPerSecond, 192.0, 1.0e-9);
+}
+
+} // namespace qo::audio

@@ -1,0 +1,81 @@
+#include "desktop/app/DesktopSignalHandling.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+volatile std::sig_atomic_t outsideHandlerCalls = 0;
+void outsideHandler (int)
+{
+    outsideHandlerCalls = outsideHandlerCalls + 1;
+}
+
+bool handlerIs (int signalNumber, void (*handler) (int))
+{
+    struct sigaction current
+    {
+    };
+    ::sigaction (signalNumber, nullptr, &current);
+    return current.sa_handler == handler;
+}
+} // namespace
+
+TEST (DesktopSignalHandling, EachTerminateOrInterruptSignalBecomesOneQuitRequest)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT})
+    {
+        int quitRequests = 0;
+        qo::desktop::DesktopSignalHandling handling ([&] { ++quitRequests; });
+        ASSERT_TRUE (handling.isInstalled());
+
+        EXPECT_FALSE (handling.dispatchPendingRequest());
+        ASSERT_EQ (::raise (signalNumber), 0);
+        EXPECT_EQ (quitRequests, 0) << "the handler itself must not call out";
+        EXPECT_TRUE (handling.dispatchPendingRequest());
+        EXPECT_FALSE (handling.dispatchPendingRequest());
+        EXPECT_EQ (quitRequests, 1) << signalNumber;
+    }
+}
+
+TEST (DesktopSignalHandling, TheMessageLoopDeliversTheRequest)
+{
+    int quitRequests = 0;
+    qo::desktop::DesktopSignalHandling handling ([&] { ++quitRequests; });
+    ::raise (SIGTERM);
+
+    for (int turn = 0; turn < 200 && quitRequests == 0; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (qo::desktop::DesktopSignalHandling::pollIntervalMs);
+
+    EXPECT_EQ (quitRequests, 1);
+}
+
+TEST (DesktopSignalHandling, PreviousHandlersComeBackAndASecondInstanceStaysPassive)
+{
+    ::signal (SIGTERM, outsideHandler);
+    ::signal (SIGINT, outsideHandler);
+
+    {
+        int firstCalls = 0;
+        int secondCalls = 0;
+        qo::desktop::DesktopSignalHandling first ([&] { ++firstCalls; });
+        qo::desktop::DesktopSignalHandling second ([&] { ++secondCalls; });
+        EXPECT_TRUE (first.isInstalled());
+        EXPECT_FALSE (second.isInstalled());
+        EXPECT_FALSE (handlerIs (SIGTERM, outsideHandler));
+
+        ::raise (SIGTERM);
+        EXPECT_FALSE (second.dispatchPendingRequest());
+        EXPECT_TRUE (first.dispatchPendingRequest());
+        EXPECT_EQ (outsideHandlerCalls, 0);
+    }
+
+    EXPECT_TRUE (handlerIs (SIGTERM, outsideHandler));
+    EXPECT_TRUE (handlerIs (SIGINT, outsideHandler));
+    ::raise (SIGTERM);
+    EXPECT_EQ (outsideHandlerCalls, 1);
+
+    ::signal (SIGTERM, SIG_DFL);
+    ::signal (SIGINT, SIG_DFL);
+}

@@ -1,0 +1,110 @@
+#include "ui/text/UiFont.h"
+#include "ui/text/UiText.h"
+
+#include <gtest/gtest.h>
+
+using namespace qo::ui;
+
+namespace
+{
+
+juce::Image makeBlackImage (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics (image).fillAll (juce::Colours::black);
+    return image;
+}
+
+bool anyLitPixel (const juce::Image& image, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.2f)
+                return true;
+
+    return false;
+}
+
+} // namespace
+
+TEST (UiText, WidensTextByTheTrackingFactor)
+{
+    struct Case
+    {
+        float tracking;
+        float scale;
+    };
+
+    const Case cases[] { { 1.0f, 1.06f }, { 0.0f, 1.0f }, { -2.0f, 1.0f }, { 2.5f, 1.15f }, { 4.0f, 1.24f }, { 10.0f, 1.24f } };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (spacedTextHorizontalScale (c.tracking), c.scale) << c.tracking;
+
+    const auto font = makeUiFont (14.0f);
+    const auto plain = spacedTextWidth (font, "GROUP A", 0.0f);
+    EXPECT_GT (plain, 0.0f);
+    EXPECT_NEAR (spacedTextWidth (font, "GROUP A", 4.0f), plain * 1.24f, 0.5f);
+    EXPECT_GT (spacedTextWidth (font, "A B", 1.0f), spacedTextWidth (font, "AB", 1.0f));
+}
+
+TEST (UiText, SpacedTextIsClippedToItsArea)
+{
+    auto image = makeBlackImage (240, 60);
+    const juce::Rectangle<int> area { 80, 10, 60, 30 };
+
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        drawSpacedText (g, "WWWWWWWWWWWWWWWWWWWWWWWWWWWW", area, makeUiFont (20.0f), 1.0f);
+    }
+
+    EXPECT_TRUE (anyLitPixel (image, area));
+    EXPECT_FALSE (anyLitPixel (image, { 0, 0, 80, 60 }));
+    EXPECT_FALSE (anyLitPixel (image, { 140, 0, 100, 60 }));
+    EXPECT_FALSE (anyLitPixel (image, { 80, 0, 60, 10 }));
+    EXPECT_FALSE (anyLitPixel (image, { 80, 40, 60, 20 }));
+}
+
+TEST (UiText, LeftVariantStartsAtTheLeftEdge)
+{
+    auto image = makeBlackImage (300, 40);
+
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        drawSpacedTextLeft (g, "HI", { 0, 0, 300, 40 }, makeUiFont (20.0f), 1.0f);
+    }
+
+    EXPECT_TRUE (anyLitPixel (image, { 0, 0, 40, 40 }));
+    EXPECT_FALSE (anyLitPixel (image, { 100, 0, 200, 40 }));
+}
+
+TEST (UiText, WrappedTextJoinsLinesThatFitAndBreaksLinesThatDoNot)
+{
+    const auto font = makeUiFont (16.0f);
+
+    // A line feed between two short words does not force a second line.
+    auto joined = makeBlackImage (400, 80);
+    {
+        juce::Graphics g (joined);
+        g.setColour (juce::Colours::white);
+        drawWrappedText (g, "HELLO\nTHERE", { 0, 0, 400, 80 }, font, 1.0f, 1.5f);
+    }
+
+    EXPECT_TRUE (anyLitPixel (joined, { 0, 0, 400, 24 }));
+    EXPECT_FALSE (anyLitPixel (joined, { 0, 24, 400, 56 }));
+
+    // Too narrow for both words: the second word moves to the next 24-pixel line.
+    const auto narrowWidth = juce::roundToInt (spacedTextWidth (font, "HELLO", 1.0f)) + 10;
+    auto broken = makeBlackImage (400, 80);
+    {
+        juce::Graphics g (broken);
+        g.setColour (juce::Colours::white);
+        drawWrappedText (g, "  HELLO \t THERE  ", { 0, 0, narrowWidth, 80 }, font, 1.0f, 1.5f);
+    }
+
+    EXPECT_TRUE (anyLitPixel (broken, { 0, 0, narrowWidth, 24 }));
+    EXPECT_TRUE (anyLitPixel (broken, { 0, 24, narrowWidth, 24 }));
+    EXPECT_FALSE (anyLitPixel (broken, { 0, 48, 400, 32 }));
+    EXPECT_FALSE (anyLitPixel (broken, { narrowWidth, 0, 400 - narrowWidth, 80 }));
+}

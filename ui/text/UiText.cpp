@@ -1,0 +1,81 @@
+#include "ui/text/UiText.h"
+
+#include <algorithm>
+
+namespace qo::ui
+{
+
+namespace
+{
+
+void drawSpacedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                     const juce::Font& font, float tracking, juce::Justification justification)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+    g.setFont (font.withHorizontalScale (spacedTextHorizontalScale (tracking)));
+    g.drawText (text, area, justification, false);
+}
+
+} // namespace
+
+float spacedTextHorizontalScale (float tracking) noexcept
+{
+    return 1.0f + std::min (std::max (0.06f * tracking, 0.0f), 0.24f);
+}
+
+float spacedTextWidth (const juce::Font& font, const juce::String& text, float tracking)
+{
+    return font.withHorizontalScale (spacedTextHorizontalScale (tracking)).getStringWidthFloat (text);
+}
+
+void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                     const juce::Font& font, float tracking)
+{
+    drawSpacedLine (g, text, area, font, tracking, juce::Justification::centred);
+}
+
+void drawSpacedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                         const juce::Font& font, float tracking)
+{
+    drawSpacedLine (g, text, area, font, tracking, juce::Justification::centredLeft);
+}
+
+void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                      const juce::Font& font, float tracking, float lineHeightFactor)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+
+    juce::StringArray words;
+    words.addTokens (text, " \t\r\n", {});
+    words.removeEmptyStrings();
+
+    const auto lineHeight = std::max (1, juce::roundToInt (font.getHeight() * lineHeightFactor));
+    auto y = area.getY();
+    juce::String line;
+
+    const auto drawLine = [&]
+    {
+        drawSpacedTextLeft (g, line, { area.getX(), y, area.getWidth(), lineHeight }, font, tracking);
+        line.clear();
+        y += lineHeight;
+    };
+
+    for (const auto& word : words)
+    {
+        if (line.isNotEmpty()
+            && spacedTextWidth (font, line + " " + word, tracking) > static_cast<float> (area.getWidth())
+            && y < area.getBottom())
+        {
+            drawLine();
+        }
+
+        line += line.isEmpty() ? word : " " + word;
+    }
+
+    if (line.isNotEmpty() && y < area.getBottom())
+        drawLine();
+}
+
+} // namespace qo::ui
