@@ -18,127 +18,126 @@ using namespace qo::audio;
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 128;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128;
 
-    enum class VoiceKind
+enum class VoiceKind
+{
+    oneShot,
+    loopedPitched,
+    marlCharacter,
+};
+
+/** Ten seconds of a stereo sine: no voice runs out while it is measured. */
+std::shared_ptr<const juce::AudioBuffer<float>> sineSample()
+{
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, static_cast<int> (sampleRate) * 10);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int frame = 0; frame < buffer->getNumSamples(); ++frame)
+            buffer->setSample (
+                channel, frame,
+                0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float)frame / (float)sampleRate));
+
+    return buffer;
+}
+
+PadPlaybackSettings settingsFor (int pad, VoiceKind kind, std::shared_ptr<const juce::AudioBuffer<float>> sample)
+{
+    PadPlaybackSettings settings;
+    settings.valid = true;
+    settings.padTrackId = qo::domain::PadTrackId::fromGroupAndPad (static_cast<std::uint16_t> (pad / 16 + 1),
+                                                                   static_cast<std::uint16_t> (pad % 16 + 1));
+    settings.sourceSampleRate = sampleRate;
+    settings.regionLengthFrames = sample->getNumSamples();
+    settings.sample = std::move (sample);
+    settings.voice.maxVoices = 64;
+
+    if (kind == VoiceKind::loopedPitched)
     {
-        oneShot,
-        loopedPitched,
-        marlCharacter,
-    };
-
-    /** Ten seconds of a stereo sine: no voice runs out while it is measured. */
-    std::shared_ptr<const juce::AudioBuffer<float>> sineSample()
-    {
-        auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, static_cast<int> (sampleRate) * 10);
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int frame = 0; frame < buffer->getNumSamples(); ++frame)
-                buffer->setSample (channel, frame,
-                                   0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) frame
-                                                    / (float) sampleRate));
-
-        return buffer;
+        settings.loop.loopActive = true;
+        settings.loop.loopStartNormalized = 0.1;
+        settings.loop.loopEndNormalized = 0.6;
+        settings.loop.crossfadeSeconds = 0.05;
+        settings.pitchSemitones = 7;
     }
 
-    PadPlaybackSettings settingsFor (int pad, VoiceKind kind, std::shared_ptr<const juce::AudioBuffer<float>> sample)
+    if (kind == VoiceKind::marlCharacter)
+        settings.character.characterMode = qo::domain::CharacterMode::marl;
+
+    return settings;
+}
+
+/** Runs blocks and reports the share of the deadline they used. */
+template <typename Prepare> void measure (benchmark::State& state, int inputChannels, Prepare&& prepare, double voices)
+{
+    auto engine = std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{1, 0});
+    qo::test::FakeAudioDevice device (sampleRate, blockSize, 2, inputChannels);
+    engine->audioDeviceAboutToStart (&device);
+    prepare (*engine);
+
+    juce::AudioBuffer<float> inputs (2, blockSize);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (inputs.getWritePointer (channel), 0.25f, blockSize);
+
+    juce::AudioBuffer<float> outputs (2, blockSize);
+    const juce::AudioIODeviceCallbackContext context{};
+    double busySeconds = 0.0;
+
+    for (auto _ : state)
     {
-        PadPlaybackSettings settings;
-        settings.valid = true;
-        settings.padTrackId = qo::domain::PadTrackId::fromGroupAndPad (static_cast<std::uint16_t> (pad / 16 + 1),
-                                                                      static_cast<std::uint16_t> (pad % 16 + 1));
-        settings.sourceSampleRate = sampleRate;
-        settings.regionLengthFrames = sample->getNumSamples();
-        settings.sample = std::move (sample);
-        settings.voice.maxVoices = 64;
-
-        if (kind == VoiceKind::loopedPitched)
-        {
-            settings.loop.loopActive = true;
-            settings.loop.loopStartNormalized = 0.1;
-            settings.loop.loopEndNormalized = 0.6;
-            settings.loop.crossfadeSeconds = 0.05;
-            settings.pitchSemitones = 7;
-        }
-
-        if (kind == VoiceKind::marlCharacter)
-            settings.character.characterMode = qo::domain::CharacterMode::marl;
-
-        return settings;
+        const auto start = std::chrono::steady_clock::now();
+        engine->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), inputChannels,
+                                                  outputs.getArrayOfWritePointers(), 2, blockSize, context);
+        busySeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (outputs.getReadPointer (0)[blockSize - 1]);
     }
 
-    /** Runs blocks and reports the share of the deadline they used. */
-    template <typename Prepare>
-    void measure (benchmark::State& state, int inputChannels, Prepare&& prepare, double voices)
+    const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+    const auto share = audioSeconds > 0.0 ? busySeconds / audioSeconds : 0.0;
+    state.counters["percentOfDeadline"] = 100.0 * share;
+
+    if (voices > 0.0)
     {
-        auto engine = std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions { 1, 0 });
-        qo::test::FakeAudioDevice device (sampleRate, blockSize, 2, inputChannels);
-        engine->audioDeviceAboutToStart (&device);
-        prepare (*engine);
-
-        juce::AudioBuffer<float> inputs (2, blockSize);
-        for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::fill (inputs.getWritePointer (channel), 0.25f, blockSize);
-
-        juce::AudioBuffer<float> outputs (2, blockSize);
-        const juce::AudioIODeviceCallbackContext context {};
-        double busySeconds = 0.0;
-
-        for (auto _ : state)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            engine->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), inputChannels,
-                                                      outputs.getArrayOfWritePointers(), 2, blockSize, context);
-            busySeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            benchmark::DoNotOptimize (outputs.getReadPointer (0)[blockSize - 1]);
-        }
-
-        const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
-        const auto share = audioSeconds > 0.0 ? busySeconds / audioSeconds : 0.0;
-        state.counters["percentOfDeadline"] = 100.0 * share;
-
-        if (voices > 0.0)
-        {
-            state.counters["voices"] = voices;
-            state.counters["voicesPerCore"] = share > 0.0 ? voices / share : 0.0;
-        }
-
-        engine->audioDeviceStopped();
+        state.counters["voices"] = voices;
+        state.counters["voicesPerCore"] = share > 0.0 ? voices / share : 0.0;
     }
 
-    void voices (benchmark::State& state, VoiceKind kind)
-    {
-        const auto count = static_cast<int> (state.range (0));
-        const auto sample = sineSample();
+    engine->audioDeviceStopped();
+}
 
-        measure (
-            state, 0,
-            [&] (PadAuditionEngine& engine)
+void voices (benchmark::State& state, VoiceKind kind)
+{
+    const auto count = static_cast<int> (state.range (0));
+    const auto sample = sineSample();
+
+    measure (
+        state, 0,
+        [&] (PadAuditionEngine& engine)
+        {
+            // Spread over the pads, as many as the pool holds.
+            for (int voice = 0; voice < count; ++voice)
             {
-                // Spread over the pads, as many as the pool holds.
-                for (int voice = 0; voice < count; ++voice)
-                {
-                    PadTrigger trigger;
-                    trigger.voiceKey = voice + 1;
-                    trigger.note = kind == VoiceKind::loopedPitched ? 67 : 60;
-                    engine.postPadNoteOn (settingsFor (voice % 128, kind, sample), trigger);
-                }
-            },
-            count);
-    }
+                PadTrigger trigger;
+                trigger.voiceKey = voice + 1;
+                trigger.note = kind == VoiceKind::loopedPitched ? 67 : 60;
+                engine.postPadNoteOn (settingsFor (voice % 128, kind, sample), trigger);
+            }
+        },
+        count);
+}
 
-    qo::runtime::EngineInsertSlot internalSlot (int index, qo::domain::InsertEffectType type)
-    {
-        qo::runtime::EngineInsertSlot slot;
-        slot.used = 1;
-        slot.insertId = "bench-" + std::to_string (index);
-        slot.effectType = type;
-        slot.parameters = { 0.7f, 0.6f, 0.5f, 0.4f, 0.5f };
-        slot.globalIndex = index;
-        slot.identityKey = qo::runtime::internalInsertIdentityKey (slot.insertId);
-        return slot;
-    }
+qo::runtime::EngineInsertSlot internalSlot (int index, qo::domain::InsertEffectType type)
+{
+    qo::runtime::EngineInsertSlot slot;
+    slot.used = 1;
+    slot.insertId = "bench-" + std::to_string (index);
+    slot.effectType = type;
+    slot.parameters = {0.7f, 0.6f, 0.5f, 0.4f, 0.5f};
+    slot.globalIndex = index;
+    slot.identityKey = qo::runtime::internalInsertIdentityKey (slot.insertId);
+    return slot;
+}
 } // namespace
 
 static void plainOneShotVoices (benchmark::State& state)
@@ -162,10 +161,9 @@ BENCHMARK (marlCharacterVoices)->Arg (16)->Arg (64)->Arg (256);
 static void masterChainOf32InternalInserts (benchmark::State& state)
 {
     using qo::domain::InsertEffectType;
-    const InsertEffectType types[] = { InsertEffectType::filterLowPass, InsertEffectType::eqLow,
-                                       InsertEffectType::comp,          InsertEffectType::delay,
-                                       InsertEffectType::phaser,        InsertEffectType::reverb,
-                                       InsertEffectType::eqHigh,        InsertEffectType::limit };
+    const InsertEffectType types[] = {
+        InsertEffectType::filterLowPass, InsertEffectType::eqLow,  InsertEffectType::comp,   InsertEffectType::delay,
+        InsertEffectType::phaser,        InsertEffectType::reverb, InsertEffectType::eqHigh, InsertEffectType::limit};
 
     measure (
         state, 2,
@@ -186,15 +184,14 @@ BENCHMARK (masterChainOf32InternalInserts);
 
 static void wholeEngineWith64Voices32InsertsAndTheRack (benchmark::State& state)
 {
-    using qo::domain::InsertEffectType;
     using qo::audio::live::LiveEffectType;
-    const InsertEffectType types[] = { InsertEffectType::filterLowPass, InsertEffectType::eqLow,
-                                       InsertEffectType::comp,          InsertEffectType::delay,
-                                       InsertEffectType::phaser,        InsertEffectType::reverb,
-                                       InsertEffectType::eqHigh,        InsertEffectType::limit };
-    const LiveEffectType rack[] = { LiveEffectType::filter,    LiveEffectType::compressor, LiveEffectType::phaser,
-                                    LiveEffectType::dubDelay,  LiveEffectType::stereoSpin, LiveEffectType::crusher,
-                                    LiveEffectType::resonator, LiveEffectType::ringMod };
+    using qo::domain::InsertEffectType;
+    const InsertEffectType types[] = {
+        InsertEffectType::filterLowPass, InsertEffectType::eqLow,  InsertEffectType::comp,   InsertEffectType::delay,
+        InsertEffectType::phaser,        InsertEffectType::reverb, InsertEffectType::eqHigh, InsertEffectType::limit};
+    const LiveEffectType rack[] = {LiveEffectType::filter,    LiveEffectType::compressor, LiveEffectType::phaser,
+                                   LiveEffectType::dubDelay,  LiveEffectType::stereoSpin, LiveEffectType::crusher,
+                                   LiveEffectType::resonator, LiveEffectType::ringMod};
     const auto sample = sineSample();
 
     measure (

@@ -7,8 +7,8 @@
 //       float WAV and prints the milliseconds the stretch took;
 //   qo_stretch_tool --generate <output.wav> <seconds>
 //       writes a stereo 44.1 kHz 16-bit test file of music-like audio.
-#include "audio/sample/SampleStretch.h"
 #include "audio/files/SharedAudioFormatManager.h"
+#include "audio/sample/SampleStretch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -9,7 +9,7 @@ using namespace qo::sequencer;
 
 static void geometryOfEveryPatternShape (benchmark::State& state)
 {
-    const int signatures[][2] = { { 3, 4 }, { 4, 4 }, { 5, 4 }, { 6, 8 }, { 7, 8 } };
+    const int signatures[][2] = {{3, 4}, {4, 4}, {5, 4}, {6, 8}, {7, 8}};
     for (auto _ : state)
         for (const auto& sig : signatures)
             for (int bars = 1; bars <= maxPatternBars; ++bars)

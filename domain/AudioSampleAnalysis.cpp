@@ -14,8 +14,8 @@ namespace
 bool AudioSampleAnalysis::isValid() const noexcept
 {
     const bool bpmValid = bpm == 0.0 || (bpm >= 20.0 && bpm <= 320.0);
-    return bpmValid && isConfidence (bpmConfidence) && isConfidence (keyConfidence) && keyRoot >= -1 && keyRoot <= 11
-           && analysisVersion > 0;
+    return bpmValid && isConfidence (bpmConfidence) && isConfidence (keyConfidence) && keyRoot >= -1 && keyRoot <= 11 &&
+           analysisVersion > 0;
 }
 
 } // namespace qo::domain

@@ -9,9 +9,9 @@ namespace
 {
     bool hasUsablePoints (const AutomationLane& lane) noexcept
     {
-        return std::all_of (lane.points.begin(), lane.points.end(), [] (const AutomationPoint& point) {
-            return std::isfinite (point.beat) && point.beat >= 0.0 && std::isfinite (point.value);
-        });
+        return std::all_of (lane.points.begin(), lane.points.end(),
+                            [] (const AutomationPoint& point)
+                            { return std::isfinite (point.beat) && point.beat >= 0.0 && std::isfinite (point.value); });
     }
 
     // Sorted points in, one point per beat out: a point within the tolerance of the
@@ -35,15 +35,17 @@ std::string_view automationCurveName (AutomationCurve curve) noexcept
 {
     switch (curve)
     {
-        case AutomationCurve::linear: return "linear";
-        case AutomationCurve::step:   return "step";
+    case AutomationCurve::linear:
+        return "linear";
+    case AutomationCurve::step:
+        return "step";
     }
     return {};
 }
 
 std::optional<AutomationCurve> parseAutomationCurve (std::string_view text) noexcept
 {
-    for (auto curve : { AutomationCurve::linear, AutomationCurve::step })
+    for (auto curve : {AutomationCurve::linear, AutomationCurve::step})
         if (automationCurveName (curve) == text)
             return curve;
     return std::nullopt;
@@ -113,9 +115,8 @@ bool upsertAutomationLane (AutomationLaneList& lanes, AutomationLane lane)
 
 bool removeAutomationLane (AutomationLaneList& lanes, std::string_view parameterId)
 {
-    const auto removed = std::erase_if (lanes, [parameterId] (const AutomationLane& lane) {
-        return lane.parameterId == parameterId;
-    });
+    const auto removed =
+        std::erase_if (lanes, [parameterId] (const AutomationLane& lane) { return lane.parameterId == parameterId; });
     return removed > 0;
 }
 

@@ -21,44 +21,44 @@ namespace
         double defaultValue;
     };
 
-    constexpr std::array<FixedParameter, 6> mixParameters { {
-        { "mix.levelDecibels", "LEVEL", "dB", V::continuous, -96.0, 12.0, 0.0 },
-        { "mix.pan", "PAN", "", V::continuous, -1.0, 1.0, 0.0 },
-        { "mix.sendA", "SEND A", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "mix.sendB", "SEND B", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "mix.mute", "MUTE", "", V::boolean, 0.0, 1.0, 0.0 },
-        { "mix.solo", "SOLO", "", V::boolean, 0.0, 1.0, 0.0 },
-    } };
+    constexpr std::array<FixedParameter, 6> mixParameters{{
+        {"mix.levelDecibels", "LEVEL", "dB", V::continuous, -96.0, 12.0, 0.0},
+        {"mix.pan", "PAN", "", V::continuous, -1.0, 1.0, 0.0},
+        {"mix.sendA", "SEND A", "", V::continuous, 0.0, 1.0, 0.0},
+        {"mix.sendB", "SEND B", "", V::continuous, 0.0, 1.0, 0.0},
+        {"mix.mute", "MUTE", "", V::boolean, 0.0, 1.0, 0.0},
+        {"mix.solo", "SOLO", "", V::boolean, 0.0, 1.0, 0.0},
+    }};
 
     // The pad settings that may be automated or mapped; the chop cues follow them.
-    constexpr std::array<FixedParameter, 26> padParameters { {
-        { "pad.type", "TYPE", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "pad.poly", "POLY", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "pad.pitch", "PITCH", "", V::continuous, -24.0, 24.0, 0.0 },
-        { "pad.loop", "LOOP", "", V::boolean, 0.0, 1.0, 0.0 },
-        { "pad.adsr", "ADSR", "", V::boolean, 0.0, 1.0, 0.0 },
-        { "pad.muteGroup", "MUTE", "", V::continuous, 0.0, 32.0, 0.0 },
-        { "pad.panMode", "PAN", "", V::continuous, 0.0, 3.0, 0.0 },
-        { "pad.reverse", "REVERSE", "", V::boolean, 0.0, 1.0, 0.0 },
-        { "pad.character", "CHAR", "", V::continuous, 0.0, 2.0, 0.0 },
-        { "pad.rate", "RATE", "", V::continuous, 0.0, 100.0, 100.0 },
-        { "pad.filter", "FILTER", "", V::continuous, 0.0, 100.0, 100.0 },
-        { "pad.aa", "AA", "", V::continuous, 0.0, 100.0, 100.0 },
-        { "pad.gain", "GAIN", "", V::continuous, 0.0, 100.0, 100.0 },
-        { "pad.output", "OUTPUT", "", V::continuous, 0.0, 100.0, 100.0 },
-        { "pad.start", "START", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "pad.end", "END", "", V::continuous, 0.0, 1.0, 1.0 },
-        { "pad.adsrAttack", "ATTACK", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "pad.adsrDecaySustain", "DECAY SUSTAIN", "", V::continuous, 0.0, 1.0, 0.5 },
-        { "pad.adsrRelease", "RELEASE", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "pad.loopStart", "LS", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "pad.loopEnd", "LE", "", V::continuous, 0.0, 1.0, 1.0 },
-        { "pad.loopRelease", "LR", "", V::continuous, 0.0, 1.0, 1.0 },
-        { "pad.loopCrossfade", "XFADE", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "pad.loopActive", "LOOP ACTIVE", "", V::boolean, 0.0, 1.0, 0.0 },
-        { "pad.slices", "SLICES", "", V::continuous, 2.0, 64.0, 16.0 },
-        { "pad.sensitivity", "SENS", "", V::continuous, 0.0, 100.0, 50.0 },
-    } };
+    constexpr std::array<FixedParameter, 26> padParameters{{
+        {"pad.type", "TYPE", "", V::continuous, 0.0, 1.0, 0.0},
+        {"pad.poly", "POLY", "", V::continuous, 0.0, 1.0, 0.0},
+        {"pad.pitch", "PITCH", "", V::continuous, -24.0, 24.0, 0.0},
+        {"pad.loop", "LOOP", "", V::boolean, 0.0, 1.0, 0.0},
+        {"pad.adsr", "ADSR", "", V::boolean, 0.0, 1.0, 0.0},
+        {"pad.muteGroup", "MUTE", "", V::continuous, 0.0, 32.0, 0.0},
+        {"pad.panMode", "PAN", "", V::continuous, 0.0, 3.0, 0.0},
+        {"pad.reverse", "REVERSE", "", V::boolean, 0.0, 1.0, 0.0},
+        {"pad.character", "CHAR", "", V::continuous, 0.0, 2.0, 0.0},
+        {"pad.rate", "RATE", "", V::continuous, 0.0, 100.0, 100.0},
+        {"pad.filter", "FILTER", "", V::continuous, 0.0, 100.0, 100.0},
+        {"pad.aa", "AA", "", V::continuous, 0.0, 100.0, 100.0},
+        {"pad.gain", "GAIN", "", V::continuous, 0.0, 100.0, 100.0},
+        {"pad.output", "OUTPUT", "", V::continuous, 0.0, 100.0, 100.0},
+        {"pad.start", "START", "", V::continuous, 0.0, 1.0, 0.0},
+        {"pad.end", "END", "", V::continuous, 0.0, 1.0, 1.0},
+        {"pad.adsrAttack", "ATTACK", "", V::continuous, 0.0, 1.0, 0.0},
+        {"pad.adsrDecaySustain", "DECAY SUSTAIN", "", V::continuous, 0.0, 1.0, 0.5},
+        {"pad.adsrRelease", "RELEASE", "", V::continuous, 0.0, 1.0, 0.0},
+        {"pad.loopStart", "LS", "", V::continuous, 0.0, 1.0, 0.0},
+        {"pad.loopEnd", "LE", "", V::continuous, 0.0, 1.0, 1.0},
+        {"pad.loopRelease", "LR", "", V::continuous, 0.0, 1.0, 1.0},
+        {"pad.loopCrossfade", "XFADE", "", V::continuous, 0.0, 1.0, 0.0},
+        {"pad.loopActive", "LOOP ACTIVE", "", V::boolean, 0.0, 1.0, 0.0},
+        {"pad.slices", "SLICES", "", V::continuous, 2.0, 64.0, 16.0},
+        {"pad.sensitivity", "SENS", "", V::continuous, 0.0, 100.0, 50.0},
+    }};
 
     constexpr int chopCueCount = 64;
 
@@ -66,10 +66,10 @@ namespace
     // reach a catalogue.
     bool isUsable (const AutomationParameterDescriptor& descriptor) noexcept
     {
-        return ! descriptor.parameterId.empty() && ! descriptor.displayName.empty()
-            && std::isfinite (descriptor.minimumValue) && std::isfinite (descriptor.maximumValue)
-            && std::isfinite (descriptor.defaultValue) && descriptor.minimumValue <= descriptor.defaultValue
-            && descriptor.defaultValue <= descriptor.maximumValue;
+        return ! descriptor.parameterId.empty() && ! descriptor.displayName.empty() &&
+               std::isfinite (descriptor.minimumValue) && std::isfinite (descriptor.maximumValue) &&
+               std::isfinite (descriptor.defaultValue) && descriptor.minimumValue <= descriptor.defaultValue &&
+               descriptor.defaultValue <= descriptor.maximumValue;
     }
 
     void add (AutomationParameterList& list, AutomationParameterDescriptor descriptor)
@@ -80,8 +80,8 @@ namespace
 
     void addFixed (AutomationParameterList& list, const FixedParameter& fixed)
     {
-        add (list, { std::string (fixed.parameterId), std::string (fixed.displayName), std::string (fixed.unit),
-                     fixed.valueType, fixed.minimumValue, fixed.maximumValue, fixed.defaultValue });
+        add (list, {std::string (fixed.parameterId), std::string (fixed.displayName), std::string (fixed.unit),
+                    fixed.valueType, fixed.minimumValue, fixed.maximumValue, fixed.defaultValue});
     }
 
     std::string effectDisplayName (const InsertEffectState& insert)
@@ -94,7 +94,7 @@ namespace
     void addInsertParameters (AutomationParameterList& list, const InsertEffectState& insert)
     {
         const auto effectName = effectDisplayName (insert);
-        add (list, { insertBypassParameterId (insert.id), effectName + " BYPASS", "", V::boolean, 0.0, 1.0, 0.0 });
+        add (list, {insertBypassParameterId (insert.id), effectName + " BYPASS", "", V::boolean, 0.0, 1.0, 0.0});
 
         if (! insert.isInternalEffect())
             return;
@@ -103,9 +103,8 @@ namespace
         for (int index = 0; index < insertEffectParameterSlots && index < parameterSpec.parameterCount; ++index)
         {
             const auto& parameter = parameterSpec.parameters[static_cast<std::size_t> (index)];
-            add (list, { insertParameterParameterId (insert.id, index),
-                         effectName + " " + std::string (parameter.name), "", V::continuous, 0.0, 1.0,
-                         static_cast<double> (parameter.defaultValue) });
+            add (list, {insertParameterParameterId (insert.id, index), effectName + " " + std::string (parameter.name),
+                        "", V::continuous, 0.0, 1.0, static_cast<double> (parameter.defaultValue)});
         }
     }
 
@@ -139,15 +138,17 @@ std::string_view automationValueTypeName (AutomationValueType type) noexcept
 {
     switch (type)
     {
-        case AutomationValueType::continuous: return "continuous";
-        case AutomationValueType::boolean:    return "boolean";
+    case AutomationValueType::continuous:
+        return "continuous";
+    case AutomationValueType::boolean:
+        return "boolean";
     }
     return {};
 }
 
 std::optional<AutomationValueType> parseAutomationValueType (std::string_view text) noexcept
 {
-    for (auto type : { AutomationValueType::continuous, AutomationValueType::boolean })
+    for (auto type : {AutomationValueType::continuous, AutomationValueType::boolean})
         if (automationValueTypeName (type) == text)
             return type;
     return std::nullopt;
@@ -184,8 +185,8 @@ AutomationParameterList listPadAutomationParameters (const InsertChain& chain)
         addFixed (list, fixed);
 
     for (int cue = 1; cue <= chopCueCount; ++cue)
-        add (list, { "pad.chopCue" + std::to_string (cue), "CHOP CUE " + std::to_string (cue), "", V::continuous,
-                     0.0, 1.0, 0.0 });
+        add (list, {"pad.chopCue" + std::to_string (cue), "CHOP CUE " + std::to_string (cue), "", V::continuous, 0.0,
+                    1.0, 0.0});
     return list;
 }
 

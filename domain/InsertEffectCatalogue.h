@@ -58,7 +58,7 @@ struct InsertEffectParameterInfo
 struct InsertEffectParameterSpec
 {
     std::int32_t parameterCount = 1;
-    std::array<InsertEffectParameterInfo, insertEffectParameterSlots> parameters {};
+    std::array<InsertEffectParameterInfo, insertEffectParameterSlots> parameters{};
 };
 
 /** The 16 types offered for new inserts, in the order menus list them. */

@@ -18,7 +18,7 @@ namespace
         try
         {
             std::random_device device;
-            std::seed_seq seed { device(), device(), device(), device(), device(), device(), device(), device() };
+            std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
             return std::mt19937_64 (seed);
         }
         catch (...)
@@ -36,11 +36,11 @@ bool InsertEffectState::isValid() const noexcept
 
     switch (kind)
     {
-        case InsertEffectKind::internalEffect:
-            return isAvailableInsertEffectType (type)
-                && std::all_of (params.begin(), params.end(), [] (float p) { return p >= 0.0f && p <= 1.0f; });
-        case InsertEffectKind::externalPlugin:
-            return plugin.isValid();
+    case InsertEffectKind::internalEffect:
+        return isAvailableInsertEffectType (type) &&
+               std::all_of (params.begin(), params.end(), [] (float p) { return p >= 0.0f && p <= 1.0f; });
+    case InsertEffectKind::externalPlugin:
+        return plugin.isValid();
     }
     return false;
 }
@@ -51,7 +51,7 @@ std::string makeInsertEffectId()
     // thread must not race on the generator's state.
     thread_local auto generator = makeIdGenerator();
 
-    std::array<std::uint8_t, 16> bytes {};
+    std::array<std::uint8_t, 16> bytes{};
     for (std::size_t index = 0; index < bytes.size(); index += 8)
     {
         auto word = generator();
@@ -105,8 +105,8 @@ std::int32_t countActiveInserts (const InsertChain& chain) noexcept
 bool fitsActiveInsertLimit (std::int32_t projectActiveCount, const InsertChain& currentChain,
                             const InsertChain& newChain) noexcept
 {
-    const auto count = static_cast<std::int64_t> (projectActiveCount) - countActiveInserts (currentChain)
-                     + countActiveInserts (newChain);
+    const auto count = static_cast<std::int64_t> (projectActiveCount) - countActiveInserts (currentChain) +
+                       countActiveInserts (newChain);
     return count <= maxActiveInsertEffects;
 }
 

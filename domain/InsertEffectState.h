@@ -38,7 +38,7 @@ struct InsertEffectState
     InsertEffectKind kind = InsertEffectKind::internalEffect;
     InsertEffectType type = InsertEffectType::filterLowPass;
     bool bypassed = false;
-    std::array<float, insertEffectParameterSlots> params {};
+    std::array<float, insertEffectParameterSlots> params{};
     ExternalPluginInsertState plugin;
 
     /** A non-empty id, and either an offered internal type with all five params in

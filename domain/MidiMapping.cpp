@@ -12,12 +12,12 @@ bool MidiMappingSource::isValid() const noexcept
 
     switch (kind)
     {
-        case MidiMappingSourceKind::controller:
-        case MidiMappingSourceKind::notePressure:
-            return number <= 127;
-        case MidiMappingSourceKind::pitchWheel:
-        case MidiMappingSourceKind::channelPressure:
-            return number == 0;
+    case MidiMappingSourceKind::controller:
+    case MidiMappingSourceKind::notePressure:
+        return number <= 127;
+    case MidiMappingSourceKind::pitchWheel:
+    case MidiMappingSourceKind::channelPressure:
+        return number == 0;
     }
     return false;
 }
@@ -29,14 +29,18 @@ bool MidiMappedParameter::isValid() const noexcept
 
     switch (targetKind)
     {
-        case MidiMappingTargetKind::pad:        return ! padTrackId.text().empty();
-        case MidiMappingTargetKind::group:      return groupId != 0;
-        case MidiMappingTargetKind::audioTrack: return audioTrackId != 0;
-        case MidiMappingTargetKind::currentPad:
-        case MidiMappingTargetKind::currentGroup:
-        case MidiMappingTargetKind::sendA:
-        case MidiMappingTargetKind::sendB:
-        case MidiMappingTargetKind::master:     return true;
+    case MidiMappingTargetKind::pad:
+        return ! padTrackId.text().empty();
+    case MidiMappingTargetKind::group:
+        return groupId != 0;
+    case MidiMappingTargetKind::audioTrack:
+        return audioTrackId != 0;
+    case MidiMappingTargetKind::currentPad:
+    case MidiMappingTargetKind::currentGroup:
+    case MidiMappingTargetKind::sendA:
+    case MidiMappingTargetKind::sendB:
+    case MidiMappingTargetKind::master:
+        return true;
     }
     return false;
 }
@@ -48,14 +52,18 @@ bool MidiMappedParameter::operator== (const MidiMappedParameter& other) const no
 
     switch (targetKind)
     {
-        case MidiMappingTargetKind::pad:        return padTrackId.text() == other.padTrackId.text();
-        case MidiMappingTargetKind::group:      return groupId == other.groupId;
-        case MidiMappingTargetKind::audioTrack: return audioTrackId == other.audioTrackId;
-        case MidiMappingTargetKind::currentPad:
-        case MidiMappingTargetKind::currentGroup:
-        case MidiMappingTargetKind::sendA:
-        case MidiMappingTargetKind::sendB:
-        case MidiMappingTargetKind::master:     return true;
+    case MidiMappingTargetKind::pad:
+        return padTrackId.text() == other.padTrackId.text();
+    case MidiMappingTargetKind::group:
+        return groupId == other.groupId;
+    case MidiMappingTargetKind::audioTrack:
+        return audioTrackId == other.audioTrackId;
+    case MidiMappingTargetKind::currentPad:
+    case MidiMappingTargetKind::currentGroup:
+    case MidiMappingTargetKind::sendA:
+    case MidiMappingTargetKind::sendB:
+    case MidiMappingTargetKind::master:
+        return true;
     }
     return false;
 }
@@ -86,9 +94,8 @@ bool upsertMidiMapping (MidiMappingList& mappings, MidiMapping mapping)
 
 bool removeMidiMappingsForParameter (MidiMappingList& mappings, const MidiMappedParameter& parameter)
 {
-    const auto removed = std::erase_if (mappings, [&parameter] (const MidiMapping& existing) {
-        return existing.parameter == parameter;
-    });
+    const auto removed = std::erase_if (mappings, [&parameter] (const MidiMapping& existing)
+                                        { return existing.parameter == parameter; });
     return removed > 0;
 }
 

@@ -13,28 +13,28 @@ namespace
     bool isKnownSourceKind (PadTrackSourceKind kind) noexcept
     {
         const auto value = static_cast<std::int32_t> (kind);
-        return value >= static_cast<std::int32_t> (PadTrackSourceKind::audioSample)
-               && value <= static_cast<std::int32_t> (PadTrackSourceKind::midiInstrument);
+        return value >= static_cast<std::int32_t> (PadTrackSourceKind::audioSample) &&
+               value <= static_cast<std::int32_t> (PadTrackSourceKind::midiInstrument);
     }
 
     /** The normalisation both the constructor and `setSource` apply; only `setSource` also
         gives a MIDI kind its missing part. */
     void normaliseSource (PadTrackSource& source, bool supplyMidiInstrument)
     {
-        if (! isKnownSourceKind (source.kind)
-            || (source.kind == PadTrackSourceKind::audioSample && ! source.audioSample.has_value()))
+        if (! isKnownSourceKind (source.kind) ||
+            (source.kind == PadTrackSourceKind::audioSample && ! source.audioSample.has_value()))
         {
-            source = PadTrackSource {};
+            source = PadTrackSource{};
             return;
         }
 
-        if (source.kind == PadTrackSourceKind::instrumentPlugin && source.plugin.has_value()
-            && ! source.plugin->isValid())
+        if (source.kind == PadTrackSourceKind::instrumentPlugin && source.plugin.has_value() &&
+            ! source.plugin->isValid())
             source.plugin.reset();
 
-        if (supplyMidiInstrument && source.kind == PadTrackSourceKind::midiInstrument
-            && ! source.midiInstrument.has_value())
-            source.midiInstrument = MidiInstrumentSource {};
+        if (supplyMidiInstrument && source.kind == PadTrackSourceKind::midiInstrument &&
+            ! source.midiInstrument.has_value())
+            source.midiInstrument = MidiInstrumentSource{};
     }
 } // namespace
 
@@ -94,7 +94,7 @@ void PadTrack::setSource (PadTrackSource source)
 
 void PadTrack::clearSource()
 {
-    source_ = PadTrackSource {};
+    source_ = PadTrackSource{};
     renameAutomatically ("EMPTY");
 }
 

@@ -9,18 +9,22 @@ std::string_view padTrackSourceKindName (PadTrackSourceKind kind) noexcept
 {
     switch (kind)
     {
-        case PadTrackSourceKind::empty:            return "empty";
-        case PadTrackSourceKind::audioSample:      return "audioSample";
-        case PadTrackSourceKind::instrumentPlugin: return "instrumentPlugin";
-        case PadTrackSourceKind::midiInstrument:   return "midiInstrument";
+    case PadTrackSourceKind::empty:
+        return "empty";
+    case PadTrackSourceKind::audioSample:
+        return "audioSample";
+    case PadTrackSourceKind::instrumentPlugin:
+        return "instrumentPlugin";
+    case PadTrackSourceKind::midiInstrument:
+        return "midiInstrument";
     }
     return {};
 }
 
 std::optional<PadTrackSourceKind> parsePadTrackSourceKind (std::string_view text) noexcept
 {
-    for (auto kind : { PadTrackSourceKind::empty, PadTrackSourceKind::audioSample,
-                       PadTrackSourceKind::instrumentPlugin, PadTrackSourceKind::midiInstrument })
+    for (auto kind : {PadTrackSourceKind::empty, PadTrackSourceKind::audioSample, PadTrackSourceKind::instrumentPlugin,
+                      PadTrackSourceKind::midiInstrument})
         if (padTrackSourceKindName (kind) == text)
             return kind;
     return std::nullopt;

@@ -7,16 +7,19 @@ std::string_view playbackTargetKindName (PlaybackTargetKind kind) noexcept
 {
     switch (kind)
     {
-        case PlaybackTargetKind::pattern:  return "pattern";
-        case PlaybackTargetKind::sequence: return "sequence";
-        case PlaybackTargetKind::song:     return "song";
+    case PlaybackTargetKind::pattern:
+        return "pattern";
+    case PlaybackTargetKind::sequence:
+        return "sequence";
+    case PlaybackTargetKind::song:
+        return "song";
     }
     return {};
 }
 
 std::optional<PlaybackTargetKind> parsePlaybackTargetKind (std::string_view text) noexcept
 {
-    for (auto kind : { PlaybackTargetKind::pattern, PlaybackTargetKind::sequence, PlaybackTargetKind::song })
+    for (auto kind : {PlaybackTargetKind::pattern, PlaybackTargetKind::sequence, PlaybackTargetKind::song})
         if (playbackTargetKindName (kind) == text)
             return kind;
     return std::nullopt;
@@ -31,17 +34,17 @@ std::optional<std::uint8_t> makeSequenceNumber (std::uint32_t number) noexcept
 
 PlaybackTarget PlaybackTarget::pattern() noexcept
 {
-    return { PlaybackTargetKind::pattern, std::nullopt };
+    return {PlaybackTargetKind::pattern, std::nullopt};
 }
 
 PlaybackTarget PlaybackTarget::sequence (std::uint8_t number) noexcept
 {
-    return { PlaybackTargetKind::sequence, number };
+    return {PlaybackTargetKind::sequence, number};
 }
 
 PlaybackTarget PlaybackTarget::song() noexcept
 {
-    return { PlaybackTargetKind::song, std::nullopt };
+    return {PlaybackTargetKind::song, std::nullopt};
 }
 
 PlaybackTarget PlaybackTarget::defaultTarget() noexcept

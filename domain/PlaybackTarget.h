@@ -57,7 +57,8 @@ public:
 
 private:
     PlaybackTarget (PlaybackTargetKind kind, std::optional<std::uint8_t> number) noexcept
-        : kind_ (kind), sequenceNumber_ (number)
+        : kind_ (kind)
+        , sequenceNumber_ (number)
     {
     }
 

@@ -98,8 +98,9 @@ bool Project::setSendBInsertParameter (std::string_view insertId, std::int32_t p
 
 std::int32_t Project::countActiveInserts() const noexcept
 {
-    auto count = qo::domain::countActiveInserts (sendAInsertChain_) + qo::domain::countActiveInserts (sendBInsertChain_)
-                 + qo::domain::countActiveInserts (masterInsertChain_);
+    auto count = qo::domain::countActiveInserts (sendAInsertChain_) +
+                 qo::domain::countActiveInserts (sendBInsertChain_) +
+                 qo::domain::countActiveInserts (masterInsertChain_);
     for (const auto& group : groups_)
     {
         count += qo::domain::countActiveInserts (group.insertChain());

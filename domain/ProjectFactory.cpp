@@ -31,14 +31,14 @@ namespace
         {
             // No entropy source: the wall clock still differs between runs.
             const auto now = std::chrono::system_clock::now().time_since_epoch();
-            return static_cast<std::uint64_t> (std::chrono::duration_cast<std::chrono::nanoseconds> (now).count())
-                   & 0xffffffffffffull;
+            return static_cast<std::uint64_t> (std::chrono::duration_cast<std::chrono::nanoseconds> (now).count()) &
+                   0xffffffffffffull;
         }
     }
 
     std::uint64_t nextProjectCounter() noexcept
     {
-        static std::atomic<std::uint64_t> counter { randomCounterStart() };
+        static std::atomic<std::uint64_t> counter{randomCounterStart()};
         return ++counter;
     }
 
@@ -57,14 +57,14 @@ namespace
             pads.push_back (makeEmptyPadTrack (PadTrackId::fromGroupAndPad (number, pad), pad, "EMPTY"));
 
         auto name = std::string ("GROUP ") + static_cast<char> ('A' + number - 1);
-        return { number, number, std::move (name), std::move (pads), MixState {}, InsertChain {}, TrackColour {} };
+        return {number, number, std::move (name), std::move (pads), MixState{}, InsertChain{}, TrackColour{}};
     }
 } // namespace
 
 Project makeNewProject (int groupCount)
 {
     Project project (makeProjectId(), "NEW PROJECT", 120.0, newProjectFormatVersion, PlaybackTarget::defaultTarget(),
-                     MixState {}, InsertChain {}, InsertChain {}, InsertChain {}, {}, {});
+                     MixState{}, InsertChain{}, InsertChain{}, InsertChain{}, {}, {});
 
     // A project holds at most 8 groups; more would run past the letters A..H and
     // past the pad addresses the engine knows.
@@ -86,8 +86,8 @@ Project makeNewProjectWithEightGroups()
 
 PadTrack makeEmptyPadTrack (PadTrackId id, std::uint16_t index, std::string name)
 {
-    return { std::move (id), index, std::move (name), PadTrackNameMode::automatic,
-             PadTrackSource {}, PadTrackMixState {}, InsertChain {}, TrackColour {} };
+    return {std::move (id),     index,         std::move (name), PadTrackNameMode::automatic, PadTrackSource{},
+            PadTrackMixState{}, InsertChain{}, TrackColour{}};
 }
 
 } // namespace qo::domain

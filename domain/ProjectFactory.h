@@ -17,7 +17,7 @@ namespace qo::domain
 {
 
 /** The format version a new project carries. */
-inline constexpr ProjectFormatVersion newProjectFormatVersion { 0, 9 };
+inline constexpr ProjectFormatVersion newProjectFormatVersion{0, 9};
 
 /**
     A new project: a fresh id, the name "NEW PROJECT", 120 BPM, sequence 1 as

@@ -31,7 +31,7 @@ inline constexpr int maxChopCues = 64;
 struct SampleChop
 {
     /** Slots at and after `cueCount` carry no meaning; the functions here leave them 0. */
-    std::array<double, maxChopCues> cuePositionsNormalized {};
+    std::array<double, maxChopCues> cuePositionsNormalized{};
     std::int32_t cueCount = 0;
     ChopCreationMode creationMode = ChopCreationMode::manual;
 

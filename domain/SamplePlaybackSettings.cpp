@@ -25,15 +25,15 @@ bool SampleRegion::isValid() const noexcept
 
 bool AdsrEnvelope::isValid() const noexcept
 {
-    return isUnitValue (attackFraction) && isUnitValue (attackLevel) && isUnitValue (decayFraction)
-           && isUnitValue (sustainLevel) && isUnitValue (releaseFraction)
-           && attackFraction + decayFraction + releaseFraction <= 1.0;
+    return isUnitValue (attackFraction) && isUnitValue (attackLevel) && isUnitValue (decayFraction) &&
+           isUnitValue (sustainLevel) && isUnitValue (releaseFraction) &&
+           attackFraction + decayFraction + releaseFraction <= 1.0;
 }
 
 bool SampleLoopSettings::isValid() const noexcept
 {
-    return loopStartNormalized >= 0.0 && loopStartNormalized < loopEndNormalized && loopEndNormalized <= 1.0
-           && crossfadeSeconds >= 0.0 && loopEndNormalized <= loopReleaseNormalized && loopReleaseNormalized <= 1.0;
+    return loopStartNormalized >= 0.0 && loopStartNormalized < loopEndNormalized && loopEndNormalized <= 1.0 &&
+           crossfadeSeconds >= 0.0 && loopEndNormalized <= loopReleaseNormalized && loopReleaseNormalized <= 1.0;
 }
 
 bool SampleVoiceSettings::isValid() const noexcept
@@ -54,8 +54,8 @@ void SampleCharacterSettings::clampToRanges() noexcept
 
 bool SamplePlaybackSettings::isValid() const noexcept
 {
-    return region.isValid() && adsr.isValid() && loop.isValid() && voice.isValid() && muteGroup >= 0
-           && muteGroup <= maxMuteGroup;
+    return region.isValid() && adsr.isValid() && loop.isValid() && voice.isValid() && muteGroup >= 0 &&
+           muteGroup <= maxMuteGroup;
 }
 
 SamplePlaybackSettings SamplePlaybackSettings::rebasedToRegion (const SamplePlaybackSettings& settings,
@@ -63,7 +63,7 @@ SamplePlaybackSettings SamplePlaybackSettings::rebasedToRegion (const SamplePlay
                                                                 double durationSeconds) noexcept
 {
     auto rebased = settings;
-    rebased.region = SampleRegion {};
+    rebased.region = SampleRegion{};
 
     const auto start = region.startNormalized;
     const auto length = region.endNormalized - start;

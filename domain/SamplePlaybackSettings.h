@@ -151,8 +151,7 @@ struct SamplePlaybackSettings
         0..1 and the loop points are re-expressed inside the cut audio, then
         fitted to it with `durationSeconds` (the cut audio's duration).
     */
-    static SamplePlaybackSettings rebasedToRegion (const SamplePlaybackSettings& settings,
-                                                   const SampleRegion& region,
+    static SamplePlaybackSettings rebasedToRegion (const SamplePlaybackSettings& settings, const SampleRegion& region,
                                                    double durationSeconds) noexcept;
 
     bool operator== (const SamplePlaybackSettings&) const noexcept = default;

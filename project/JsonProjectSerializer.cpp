@@ -136,7 +136,8 @@ namespace
         const auto padIndex = cutTo16Bits (index);
 
         const auto idText = readTextKey (value, "id", "");
-        auto id = idText.empty() ? domain::PadTrackId::fromGroupAndPad (groupId, padIndex) : domain::PadTrackId (idText);
+        auto id =
+            idText.empty() ? domain::PadTrackId::fromGroupAndPad (groupId, padIndex) : domain::PadTrackId (idText);
 
         const auto nameMode = readTextKey (value, "nameMode", "") == "custom" ? domain::PadTrackNameMode::custom
                                                                               : domain::PadTrackNameMode::automatic;
@@ -213,8 +214,7 @@ namespace
 
     /** Passes the chain through the allowance and stores it back through `store` when an
         insert had to be bypassed. */
-    template <typename Store>
-    void limitChainOf (const domain::InsertChain& chain, int& activeCount, Store&& store)
+    template <typename Store> void limitChainOf (const domain::InsertChain& chain, int& activeCount, Store&& store)
     {
         bool changed = false;
         auto limited = limitChain (chain, activeCount, changed);
@@ -272,14 +272,14 @@ domain::Project JsonProjectSerializer::read (const std::string& text) const
     const auto playbackTarget = readPlaybackTarget (jsonProperty (document, "activePlaybackTarget"));
 
     // The version read is not kept: the project is now in the form this version writes.
-    domain::Project project (readTextKey (document, "projectId", "new-project"),
-                             readTextKey (document, "projectName", "NEW PROJECT"),
-                             readNumberKey (document, "tempo", 120.0),
-                             { static_cast<std::uint16_t> (projectFormatMajor), static_cast<std::uint16_t> (projectFormatMinor) },
-                             playbackTarget, readMixState (jsonProperty (document, "masterMix")),
-                             readInsertChain (jsonProperty (document, "sendAInsertChain")),
-                             readInsertChain (jsonProperty (document, "sendBInsertChain")),
-                             readInsertChain (jsonProperty (document, "masterInsertChain")), {}, {});
+    domain::Project project (
+        readTextKey (document, "projectId", "new-project"), readTextKey (document, "projectName", "NEW PROJECT"),
+        readNumberKey (document, "tempo", 120.0),
+        {static_cast<std::uint16_t> (projectFormatMajor), static_cast<std::uint16_t> (projectFormatMinor)},
+        playbackTarget, readMixState (jsonProperty (document, "masterMix")),
+        readInsertChain (jsonProperty (document, "sendAInsertChain")),
+        readInsertChain (jsonProperty (document, "sendBInsertChain")),
+        readInsertChain (jsonProperty (document, "masterInsertChain")), {}, {});
 
     project.setMidiMappings (readMidiMappings (jsonProperty (document, "midiMappings")));
 
@@ -389,8 +389,8 @@ void ensureMinimumGroups (domain::Project& project)
         for (std::uint16_t pad = 1; pad <= padsPerNewGroup; ++pad)
             pads.push_back (domain::makeEmptyPadTrack (domain::PadTrackId::fromGroupAndPad (id, pad), pad, "EMPTY"));
 
-        project.addGroup ({ id, index, newGroupName (index), std::move (pads), domain::MixState {},
-                            domain::InsertChain {}, domain::TrackColour {} });
+        project.addGroup ({id, index, newGroupName (index), std::move (pads), domain::MixState{}, domain::InsertChain{},
+                           domain::TrackColour{}});
         ids.insert (id);
         indexes.insert (index);
     }

@@ -13,23 +13,23 @@ namespace
     using domain::MidiMappingSourceKind;
     using domain::MidiMappingTargetKind;
 
-    constexpr std::array<std::pair<MidiMappingSourceKind, std::string_view>, 4> sourceKindTexts { {
-        { MidiMappingSourceKind::controller, "controller" },
-        { MidiMappingSourceKind::pitchWheel, "pitchWheel" },
-        { MidiMappingSourceKind::channelPressure, "channelPressure" },
-        { MidiMappingSourceKind::notePressure, "notePressure" },
-    } };
+    constexpr std::array<std::pair<MidiMappingSourceKind, std::string_view>, 4> sourceKindTexts{{
+        {MidiMappingSourceKind::controller, "controller"},
+        {MidiMappingSourceKind::pitchWheel, "pitchWheel"},
+        {MidiMappingSourceKind::channelPressure, "channelPressure"},
+        {MidiMappingSourceKind::notePressure, "notePressure"},
+    }};
 
-    constexpr std::array<std::pair<MidiMappingTargetKind, std::string_view>, 8> targetKindTexts { {
-        { MidiMappingTargetKind::pad, "pad" },
-        { MidiMappingTargetKind::group, "group" },
-        { MidiMappingTargetKind::currentPad, "currentPad" },
-        { MidiMappingTargetKind::currentGroup, "currentGroup" },
-        { MidiMappingTargetKind::audioTrack, "audioTrack" },
-        { MidiMappingTargetKind::sendA, "sendA" },
-        { MidiMappingTargetKind::sendB, "sendB" },
-        { MidiMappingTargetKind::master, "master" },
-    } };
+    constexpr std::array<std::pair<MidiMappingTargetKind, std::string_view>, 8> targetKindTexts{{
+        {MidiMappingTargetKind::pad, "pad"},
+        {MidiMappingTargetKind::group, "group"},
+        {MidiMappingTargetKind::currentPad, "currentPad"},
+        {MidiMappingTargetKind::currentGroup, "currentGroup"},
+        {MidiMappingTargetKind::audioTrack, "audioTrack"},
+        {MidiMappingTargetKind::sendA, "sendA"},
+        {MidiMappingTargetKind::sendB, "sendB"},
+        {MidiMappingTargetKind::master, "master"},
+    }};
 
     template <typename Kind, std::size_t size>
     std::string_view kindText (const std::array<std::pair<Kind, std::string_view>, size>& table, Kind kind)
@@ -84,8 +84,8 @@ domain::MidiMappingList readMidiMappings (const juce::var& value)
         if (! isJsonObject (element))
             continue;
 
-        domain::MidiMapping mapping { readMidiMappingSource (jsonProperty (element, "source")),
-                                      readMidiMappedParameter (jsonProperty (element, "parameter")) };
+        domain::MidiMapping mapping{readMidiMappingSource (jsonProperty (element, "source")),
+                                    readMidiMappedParameter (jsonProperty (element, "parameter"))};
         if (mapping.isValid())
             mappings.push_back (std::move (mapping));
     }
@@ -103,15 +103,21 @@ juce::var writeMidiMappedParameter (const domain::MidiMappedParameter& parameter
 
     switch (parameter.targetKind)
     {
-        case MidiMappingTargetKind::pad:        object.setText ("padTrackId", parameter.padTrackId.text()); break;
-        case MidiMappingTargetKind::group:      object.setInteger ("groupId", parameter.groupId); break;
-        case MidiMappingTargetKind::audioTrack: object.setIdentifier ("audioTrackId", parameter.audioTrackId); break;
-        case MidiMappingTargetKind::currentPad:
-        case MidiMappingTargetKind::currentGroup:
-        case MidiMappingTargetKind::sendA:
-        case MidiMappingTargetKind::sendB:
-        case MidiMappingTargetKind::master:
-            break;
+    case MidiMappingTargetKind::pad:
+        object.setText ("padTrackId", parameter.padTrackId.text());
+        break;
+    case MidiMappingTargetKind::group:
+        object.setInteger ("groupId", parameter.groupId);
+        break;
+    case MidiMappingTargetKind::audioTrack:
+        object.setIdentifier ("audioTrackId", parameter.audioTrackId);
+        break;
+    case MidiMappingTargetKind::currentPad:
+    case MidiMappingTargetKind::currentGroup:
+    case MidiMappingTargetKind::sendA:
+    case MidiMappingTargetKind::sendB:
+    case MidiMappingTargetKind::master:
+        break;
     }
 
     return object.toVar();
@@ -128,25 +134,25 @@ domain::MidiMappedParameter readMidiMappedParameter (const juce::var& value)
 
     switch (parameter.targetKind)
     {
-        case MidiMappingTargetKind::pad:
-            parameter.padTrackId = domain::PadTrackId (readTextKey (value, "padTrackId", ""));
-            break;
-        case MidiMappingTargetKind::group:
-        {
-            // A number beyond 16 bits names no group; cutting it could retarget the mapping.
-            const auto groupId = readIntegerKey (value, "groupId", 0);
-            parameter.groupId = groupId >= 0 && groupId <= 0xffff ? static_cast<std::uint16_t> (groupId) : 0;
-            break;
-        }
-        case MidiMappingTargetKind::audioTrack:
-            parameter.audioTrackId = readIdentifierKey (value, "audioTrackId");
-            break;
-        case MidiMappingTargetKind::currentPad:
-        case MidiMappingTargetKind::currentGroup:
-        case MidiMappingTargetKind::sendA:
-        case MidiMappingTargetKind::sendB:
-        case MidiMappingTargetKind::master:
-            break;
+    case MidiMappingTargetKind::pad:
+        parameter.padTrackId = domain::PadTrackId (readTextKey (value, "padTrackId", ""));
+        break;
+    case MidiMappingTargetKind::group:
+    {
+        // A number beyond 16 bits names no group; cutting it could retarget the mapping.
+        const auto groupId = readIntegerKey (value, "groupId", 0);
+        parameter.groupId = groupId >= 0 && groupId <= 0xffff ? static_cast<std::uint16_t> (groupId) : 0;
+        break;
+    }
+    case MidiMappingTargetKind::audioTrack:
+        parameter.audioTrackId = readIdentifierKey (value, "audioTrackId");
+        break;
+    case MidiMappingTargetKind::currentPad:
+    case MidiMappingTargetKind::currentGroup:
+    case MidiMappingTargetKind::sendA:
+    case MidiMappingTargetKind::sendB:
+    case MidiMappingTargetKind::master:
+        break;
     }
 
     return parameter;

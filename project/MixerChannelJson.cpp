@@ -129,7 +129,7 @@ namespace
         if (const auto* points = jsonProperty (element, "points").getArray())
             for (const auto& point : *points)
                 if (isJsonObject (point))
-                    lane.points.push_back ({ readNumberKey (point, "beat", 0.0), readNumberKey (point, "value", 0.0) });
+                    lane.points.push_back ({readNumberKey (point, "beat", 0.0), readNumberKey (point, "value", 0.0)});
 
         return lane;
     }
@@ -177,8 +177,8 @@ domain::TrackColour readTrackColour (const juce::var& value)
     if (! isJsonObject (value) || ! readBooleanKey (value, "custom"))
         return {};
 
-    return { true, readColourComponent (value, "red"), readColourComponent (value, "green"),
-             readColourComponent (value, "blue") };
+    return {true, readColourComponent (value, "red"), readColourComponent (value, "green"),
+            readColourComponent (value, "blue")};
 }
 
 juce::var writeInsertChain (const domain::InsertChain& chain)

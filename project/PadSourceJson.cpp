@@ -35,9 +35,12 @@ namespace
     {
         switch (mode)
         {
-            case CharacterMode::marl:  return "marl";
-            case CharacterMode::ostra: return "ostra";
-            case CharacterMode::clean: break;
+        case CharacterMode::marl:
+            return "marl";
+        case CharacterMode::ostra:
+            return "ostra";
+        case CharacterMode::clean:
+            break;
         }
         return "clean";
     }
@@ -55,10 +58,14 @@ namespace
     {
         switch (mode)
         {
-            case OstraRateMode::standard: return "standard";
-            case OstraRateMode::lofi:     return "lofi";
-            case OstraRateMode::lofi2:    return "lofi2";
-            case OstraRateMode::hifi:     break;
+        case OstraRateMode::standard:
+            return "standard";
+        case OstraRateMode::lofi:
+            return "lofi";
+        case OstraRateMode::lofi2:
+            return "lofi2";
+        case OstraRateMode::hifi:
+            break;
         }
         return "hifi";
     }
@@ -67,10 +74,14 @@ namespace
     {
         switch (mode)
         {
-            case SampleChannelMode::monoLeft:  return "monoLeft";
-            case SampleChannelMode::monoRight: return "monoRight";
-            case SampleChannelMode::mono:      return "mono";
-            case SampleChannelMode::stereo:    break;
+        case SampleChannelMode::monoLeft:
+            return "monoLeft";
+        case SampleChannelMode::monoRight:
+            return "monoRight";
+        case SampleChannelMode::mono:
+            return "mono";
+        case SampleChannelMode::stereo:
+            break;
         }
         return "stereo";
     }
@@ -90,9 +101,12 @@ namespace
     {
         switch (mode)
         {
-            case ChopCreationMode::split:  return "split";
-            case ChopCreationMode::detect: return "detect";
-            case ChopCreationMode::manual: break;
+        case ChopCreationMode::split:
+            return "split";
+        case ChopCreationMode::detect:
+            return "detect";
+        case ChopCreationMode::manual:
+            break;
         }
         return "manual";
     }
@@ -185,7 +199,8 @@ namespace
     std::int32_t marlRateFromTargetRate (double targetRateHz) noexcept
     {
         const auto hz = std::clamp (targetRateHz, minMarlTargetRateHz, maxMarlTargetRateHz);
-        const auto position = std::log (hz / minMarlTargetRateHz) / std::log (maxMarlTargetRateHz / minMarlTargetRateHz);
+        const auto position =
+            std::log (hz / minMarlTargetRateHz) / std::log (maxMarlTargetRateHz / minMarlTargetRateHz);
         const auto rate = static_cast<std::int32_t> (std::lround ((position * 17000.0 + 3000.0) / 100.0));
         return std::clamp (rate, minMarlRate, maxMarlRate);
     }
@@ -218,7 +233,8 @@ namespace
         {
             if (isMissingOrNull (value, "marlRate"))
             {
-                character.marlRate = std::clamp (readIntegerKey (marl, "rate", character.marlRate), minMarlRate, maxMarlRate);
+                character.marlRate =
+                    std::clamp (readIntegerKey (marl, "rate", character.marlRate), minMarlRate, maxMarlRate);
 
                 if (! isMissingOrNull (marl, "marlTargetSampleRateHz"))
                     character.marlRate = marlRateFromTargetRate (
@@ -235,7 +251,8 @@ namespace
                 character.marlOutput = clampMarlLevel (readIntegerKey (marl, "output", character.marlOutput));
         }
 
-        if (const auto ostra = jsonProperty (value, "ostra"); isJsonObject (ostra) && isMissingOrNull (value, "ostraRate"))
+        if (const auto ostra = jsonProperty (value, "ostra");
+            isJsonObject (ostra) && isMissingOrNull (value, "ostraRate"))
             character.ostraRate = parseOstraRateMode (readTextKey (ostra, "rateMode", ""));
 
         return character;
@@ -276,8 +293,8 @@ juce::var writePadTrackSource (const domain::PadTrackSource& source)
 
     if (source.audioSample.has_value())
         addAudioSampleKeys (object, *source.audioSample);
-    else if (source.kind == domain::PadTrackSourceKind::instrumentPlugin && source.plugin.has_value()
-             && source.plugin->isValid())
+    else if (source.kind == domain::PadTrackSourceKind::instrumentPlugin && source.plugin.has_value() &&
+             source.plugin->isValid())
         object.set ("plugin", writeExternalPluginState (*source.plugin));
     else if (source.kind == domain::PadTrackSourceKind::midiInstrument && source.midiInstrument.has_value())
         object.set ("midiInstrument", writeMidiInstrumentSource (*source.midiInstrument));
@@ -311,11 +328,12 @@ domain::PadTrackSource readPadTrackSource (const juce::var& pad)
     {
         auto plugin = readExternalPluginState (jsonProperty (source, "plugin"));
         return domain::PadTrackSource::fromInstrumentPlugin (plugin.isValid() ? std::move (plugin)
-                                                                              : domain::ExternalPluginInsertState {});
+                                                                              : domain::ExternalPluginInsertState{});
     }
 
     if (kind == "midiInstrument")
-        return domain::PadTrackSource::fromMidiInstrument (readMidiInstrumentSource (jsonProperty (source, "midiInstrument")));
+        return domain::PadTrackSource::fromMidiInstrument (
+            readMidiInstrumentSource (jsonProperty (source, "midiInstrument")));
 
     return {};
 }
@@ -495,7 +513,7 @@ std::optional<domain::AudioSampleAnalysis> readSampleAnalysis (const juce::var& 
     analysis.bpmConfidence = static_cast<float> (clampUnit (readNumberKey (value, "bpmConfidence", 0.0)));
     analysis.keyRoot = readIntegerKey (value, "keyRoot", -1);
     analysis.keyMode = trimmedLowerCase (readTextKey (value, "keyMode", "")) == "minor" ? domain::KeyMode::minor
-                                                                                         : domain::KeyMode::major;
+                                                                                        : domain::KeyMode::major;
     analysis.keyConfidence = static_cast<float> (clampUnit (readNumberKey (value, "keyConfidence", 0.0)));
     analysis.assetContentHash = readTextKey (value, "assetContentHash", "");
 
@@ -573,8 +591,8 @@ domain::MidiInstrumentSource readMidiInstrumentSource (const juce::var& value)
 
     midiInstrument.midiOutputIdentifier = readTextKey (value, "midiOutputIdentifier", "");
     midiInstrument.midiOutputName = readTextKey (value, "midiOutputName", "");
-    midiInstrument.rootNoteMidi = std::clamp (readIntegerKey (value, "rootNoteMidi", 60), domain::minMidiInstrumentRootNote,
-                                              domain::maxMidiInstrumentRootNote);
+    midiInstrument.rootNoteMidi = std::clamp (readIntegerKey (value, "rootNoteMidi", 60),
+                                              domain::minMidiInstrumentRootNote, domain::maxMidiInstrumentRootNote);
     midiInstrument.audioInputFirstChannel = readIntegerKey (value, "audioInputFirstChannel", -1);
     midiInstrument.audioInputName = readTextKey (value, "audioInputName", "");
     midiInstrument.latencyCompensationMs =

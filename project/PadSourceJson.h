@@ -41,8 +41,7 @@ domain::PadTrackSource readPadTrackSource (const juce::var& pad);
 juce::var writeAudioSampleSource (const domain::AudioSampleSource& sample);
 /** Nothing unless the value is an object whose asset has an id and a package path; the
     asset may also stand as flat keys in the object, the metadata under "audioMetadata". */
-std::optional<domain::AudioSampleSource> readAudioSampleSource (const juce::var& value,
-                                                                std::int32_t fallbackPitch);
+std::optional<domain::AudioSampleSource> readAudioSampleSource (const juce::var& value, std::int32_t fallbackPitch);
 
 juce::var writeSampleMetadata (const domain::AudioSampleMetadata& metadata);
 domain::AudioSampleMetadata readSampleMetadata (const juce::var& value);

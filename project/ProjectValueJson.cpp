@@ -39,7 +39,7 @@ namespace
         // text that reads back exactly always fits.
         const auto magnitude = std::abs (value);
         const auto format = magnitude == 0.0 || (magnitude >= 0.1 && magnitude < 1e15) ? std::chars_format::fixed
-                                                                                        : std::chars_format::scientific;
+                                                                                       : std::chars_format::scientific;
         char buffer[64];
         const auto result = std::to_chars (std::begin (buffer), std::end (buffer), value, format);
         std::string text (std::begin (buffer), result.ptr);
@@ -56,7 +56,8 @@ namespace
     {
     public:
         explicit JsonTextWriter (bool oneLine)
-            : allOnOneLine (oneLine), newLine (juce::NewLine::getDefault())
+            : allOnOneLine (oneLine)
+            , newLine (juce::NewLine::getDefault())
         {
         }
 

@@ -18,10 +18,14 @@ bool MixerInsertTarget::namesSameChannel (const MixerInsertTarget& other) const
 
     switch (kind)
     {
-        case pad:        return padTrackId == other.padTrackId;
-        case group:      return groupId == other.groupId;
-        case audioTrack: return audioTrackId == other.audioTrackId;
-        default:         return true;
+    case pad:
+        return padTrackId == other.padTrackId;
+    case group:
+        return groupId == other.groupId;
+    case audioTrack:
+        return audioTrackId == other.audioTrackId;
+    default:
+        return true;
     }
 }
 

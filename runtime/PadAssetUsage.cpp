@@ -15,7 +15,8 @@ bool isAssetReferencedByPads (const domain::Project& project, const domain::Audi
 
     for (const auto& group : project.groups())
         for (const auto& pad : group.padTracks())
-            if (const auto& sample = pad.source().audioSample; sample.has_value() && isSameAsset (sample->asset, reference))
+            if (const auto& sample = pad.source().audioSample;
+                sample.has_value() && isSameAsset (sample->asset, reference))
                 return true;
 
     return false;

@@ -8,12 +8,12 @@ namespace qo::runtime
 
 namespace
 {
-constexpr double ticksPerBeat = 96.0;
+    constexpr double ticksPerBeat = 96.0;
 }
 
 std::int64_t regionStartSample (double start, std::int64_t lengthInSamples) noexcept
 {
-    const auto position = std::llround ((double) lengthInSamples * start);
+    const auto position = std::llround ((double)lengthInSamples * start);
 
     if (position < 0)
         return 0;
@@ -23,7 +23,7 @@ std::int64_t regionStartSample (double start, std::int64_t lengthInSamples) noex
 
 std::int64_t regionEndSample (double end, std::int64_t lengthInSamples) noexcept
 {
-    const auto position = std::llround ((double) lengthInSamples * end);
+    const auto position = std::llround ((double)lengthInSamples * end);
 
     if (position < 1)
         return 1;
@@ -36,7 +36,7 @@ std::int64_t ticksToSampleCount (std::int64_t ticks, double sampleRate, double t
     if (ticks <= 0 || ! (sampleRate > 0.0) || ! (tempoBpm >= 20.0 && tempoBpm <= 320.0))
         return 0;
 
-    const auto seconds = (double) ticks * 60.0 / (tempoBpm * ticksPerBeat);
+    const auto seconds = (double)ticks * 60.0 / (tempoBpm * ticksPerBeat);
 
     if (! std::isfinite (seconds) || seconds <= 0.0)
         return 0;

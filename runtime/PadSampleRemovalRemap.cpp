@@ -14,7 +14,7 @@ namespace
         if (! std::isfinite (fraction))
             return fraction > 0.0 ? length : 0;
 
-        return std::clamp<std::int64_t> (std::llround ((double) length * fraction), 0, length);
+        return std::clamp<std::int64_t> (std::llround ((double)length * fraction), 0, length);
     }
 
     std::int64_t moveAcrossCut (std::int64_t position, std::int64_t removeStart, std::int64_t removeEnd,
@@ -28,7 +28,7 @@ namespace
 
     double toFraction (std::int64_t position, std::int64_t length) noexcept
     {
-        return std::clamp ((double) position / (double) length, 0.0, 1.0);
+        return std::clamp ((double)position / (double)length, 0.0, 1.0);
     }
 } // namespace
 
@@ -37,7 +37,7 @@ domain::SamplePlaybackSettings remapPlaybackAfterRemoval (const domain::SamplePl
                                                           std::int64_t removeEnd, double durationSeconds)
 {
     auto remapped = settings;
-    remapped.region = domain::SampleRegion {};
+    remapped.region = domain::SampleRegion{};
 
     const auto removed = removeEnd - removeStart;
 
@@ -47,12 +47,12 @@ domain::SamplePlaybackSettings remapPlaybackAfterRemoval (const domain::SamplePl
     const auto newLength = lengthInSamples - removed;
     auto& loop = remapped.loop;
 
-    const auto loopStart = moveAcrossCut (toPosition (loop.loopStartNormalized, lengthInSamples), removeStart,
-                                          removeEnd, newLength);
-    const auto loopEnd = moveAcrossCut (toPosition (loop.loopEndNormalized, lengthInSamples), removeStart,
-                                        removeEnd, newLength);
-    const auto loopRelease = moveAcrossCut (toPosition (loop.loopReleaseNormalized, lengthInSamples), removeStart,
-                                            removeEnd, newLength);
+    const auto loopStart =
+        moveAcrossCut (toPosition (loop.loopStartNormalized, lengthInSamples), removeStart, removeEnd, newLength);
+    const auto loopEnd =
+        moveAcrossCut (toPosition (loop.loopEndNormalized, lengthInSamples), removeStart, removeEnd, newLength);
+    const auto loopRelease =
+        moveAcrossCut (toPosition (loop.loopReleaseNormalized, lengthInSamples), removeStart, removeEnd, newLength);
 
     if (loopStart < loopEnd && loopEnd <= loopRelease)
     {

@@ -39,8 +39,8 @@ PadSampleRenderDescription resolvePadSampleForRender (const juce::File& assetRoo
 
     const auto& sample = pad.source().audioSample;
 
-    if (! sample.has_value() || ! sample->playback.isValid() || ! pad.mix().isValid()
-        || ! domain::isValidInsertChain (pad.insertChain()))
+    if (! sample.has_value() || ! sample->playback.isValid() || ! pad.mix().isValid() ||
+        ! domain::isValidInsertChain (pad.insertChain()))
         return description;
 
     const auto resolved = resolveAudioAsset (assetRoot, sample->asset);
@@ -113,8 +113,8 @@ ChopSlicePlayback prepareChopSlicePlayback (const juce::File& assetRoot, const d
     source.padTrackId = pad.id();
     source.sampleFile = resolved.file;
     source.metadata = sample->metadata;
-    source.region.startNormalized = chop.cuePositionsNormalized[(size_t) sliceNumber - 1];
-    source.region.endNormalized = sliceNumber < cueCount ? chop.cuePositionsNormalized[(size_t) sliceNumber] : 1.0;
+    source.region.startNormalized = chop.cuePositionsNormalized[(size_t)sliceNumber - 1];
+    source.region.endNormalized = sliceNumber < cueCount ? chop.cuePositionsNormalized[(size_t)sliceNumber] : 1.0;
     source.pitchSemitones = sample->playback.pitchSemitones;
     source.reverse = sample->playback.reverse;
     source.character = sample->playback.character;

@@ -12,7 +12,7 @@ void PerformanceStatusProvider::setSnapshotProvider (SnapshotFunction provider)
 PerformanceStatusSnapshot PerformanceStatusProvider::getSnapshot() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return snapshotProvider ? snapshotProvider() : PerformanceStatusSnapshot {};
+    return snapshotProvider ? snapshotProvider() : PerformanceStatusSnapshot{};
 }
 
 bool PerformanceStatusProvider::hasSnapshotProvider() const

@@ -11,9 +11,9 @@ namespace
 
     bool isSafePathUnderAssets (std::string_view path) noexcept
     {
-        return path.size() >= assetsPrefix.size() && path.substr (0, assetsPrefix.size()) == assetsPrefix
-            && path.find ("..") == std::string_view::npos && path.find ('\\') == std::string_view::npos
-            && path.find ('\0') == std::string_view::npos;
+        return path.size() >= assetsPrefix.size() && path.substr (0, assetsPrefix.size()) == assetsPrefix &&
+               path.find ("..") == std::string_view::npos && path.find ('\\') == std::string_view::npos &&
+               path.find ('\0') == std::string_view::npos;
     }
 } // namespace
 

@@ -36,19 +36,23 @@ const char* ProjectSession::transportStateName (TransportState state) noexcept
 {
     switch (state)
     {
-        case TransportState::playing:     return "playing";
-        case TransportState::recordArmed: return "recording_armed";
-        case TransportState::recording:   return "recording";
-        case TransportState::stopped:     break;
+    case TransportState::playing:
+        return "playing";
+    case TransportState::recordArmed:
+        return "recording_armed";
+    case TransportState::recording:
+        return "recording";
+    case TransportState::stopped:
+        break;
     }
 
     return "stopped";
 }
 
 ProjectSession::ProjectSession (domain::Project initialProject)
-    : project (std::move (initialProject)),
-      sessionDirectory (makeSessionDirectory()),
-      aliveFlag (std::make_shared<std::atomic<bool>> (true))
+    : project (std::move (initialProject))
+    , sessionDirectory (makeSessionDirectory())
+    , aliveFlag (std::make_shared<std::atomic<bool>> (true))
 {
     JUCE_ASSERT_MESSAGE_THREAD
     resetSendReturnMixes();
@@ -87,8 +91,8 @@ bool ProjectSession::selectGroup (std::uint16_t groupId)
 
     domain::PadTrackId candidate;
     const auto& pads = group->padTracks();
-    const auto holdsSelectedPad = std::any_of (pads.begin(), pads.end(), [this] (const domain::PadTrack& pad)
-                                               { return pad.id() == selectedPadTrackId; });
+    const auto holdsSelectedPad = std::any_of (
+        pads.begin(), pads.end(), [this] (const domain::PadTrack& pad) { return pad.id() == selectedPadTrackId; });
 
     if (holdsSelectedPad)
         candidate = selectedPadTrackId;
@@ -171,7 +175,7 @@ domain::PadGroup* ProjectSession::findGroupOfPadTrack (const domain::PadTrackId&
 std::uint16_t ProjectSession::getGroupIndexOfPadTrack (const domain::PadTrackId& padTrackId) const
 {
     const auto* group = const_cast<ProjectSession*> (this)->findGroupOfPadTrack (padTrackId);
-    return group != nullptr ? group->id() : std::uint16_t { 0 };
+    return group != nullptr ? group->id() : std::uint16_t{0};
 }
 
 domain::PadTrack* ProjectSession::findSelectedPadTrack()
@@ -219,7 +223,7 @@ juce::File ProjectSession::getAssetRootDirectory() const
 }
 
 void ProjectSession::queueBackgroundJob (SessionJobPool::Work work, std::function<void (ProjectSession&)> completion,
-                                        const juce::String& jobName)
+                                         const juce::String& jobName)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     jobPool.addJob (
@@ -230,7 +234,8 @@ void ProjectSession::queueBackgroundJob (SessionJobPool::Work work, std::functio
 
             // The session pointer is touched only on the message thread, after the flag said
             // the session still lives.
-            callAsyncWhileAlive (weakFlag, [this, completion]
+            callAsyncWhileAlive (weakFlag,
+                                 [this, completion]
                                  {
                                      if (completion)
                                          completion (*this);

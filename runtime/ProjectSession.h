@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/mixer/EngineMixState.h"
 #include "audio/engine/PadAuditionEngine.h"
+#include "audio/mixer/EngineMixState.h"
 #include "domain/AudioSampleSource.h"
 #include "domain/MixState.h"
 #include "domain/PadGroup.h"
@@ -170,8 +170,7 @@ public:
     /** Rebuilds the whole record from the project and the session's send returns; with a
         tick every automation lane is evaluated at max(0, tick) / 96 beats. The caller keeps
         the record (it is large) and publishes it to the engine. */
-    void applyAutomationToEngine (audio::EngineMixState& state,
-                                  std::optional<std::int64_t> tick = std::nullopt) const;
+    void applyAutomationToEngine (audio::EngineMixState& state, std::optional<std::int64_t> tick = std::nullopt) const;
     void applyAutomationToEngineAtTick (audio::EngineMixState& state, std::int64_t tick) const;
 
     //==============================================================================
@@ -326,8 +325,8 @@ public:
     bool setInsertBypassed (const MixerInsertTarget& target, const std::string& insertId, bool bypassed);
     /** Index 0..4; the value is clamped to 0..1 and refused (like a NaN) when within 0.0001 of
         the stored one. Announces `insertParameterChanged` only. */
-    bool setInsertParameter (const MixerInsertTarget& target, const std::string& insertId,
-                             std::uint32_t parameterIndex, float value);
+    bool setInsertParameter (const MixerInsertTarget& target, const std::string& insertId, std::uint32_t parameterIndex,
+                             float value);
     /** Stores the plug-in host's current description and state of the first plug-in insert
         with the id, keeping its id, bypass and place; applies and announces even unchanged
         states. */
@@ -523,8 +522,7 @@ public:
         only the result's message says why and nothing changed. With keepReplacedAssetFile
         false the replaced sample's file is deleted when nothing needs it any more. */
     PadSampleReplacementResult loadAudioFileIntoPad (const domain::PadTrackId& padTrackId, const juce::File& file,
-                                                     audio::PadAuditionEngine* engine,
-                                                     const juce::String& displayName,
+                                                     audio::PadAuditionEngine* engine, const juce::String& displayName,
                                                      bool keepReplacedAssetFile);
     /** True from the moment a sample job is queued for the pad until its completion ran. */
     bool isPadSampleJobRunning (const domain::PadTrackId& padTrackId) const;
@@ -568,8 +566,7 @@ public:
 
     /** Keeps only the sample's region. 0 job started, 1 the region is already the whole
         sample, 2 pad busy, 3 not eligible (checked first, the file included). */
-    PadTruncateOutcome requestPadSampleTruncate (const domain::PadTrackId& padTrackId,
-                                                 audio::PadAuditionEngine* engine,
+    PadTruncateOutcome requestPadSampleTruncate (const domain::PadTrackId& padTrackId, audio::PadAuditionEngine* engine,
                                                  std::function<void (PadTruncateCompletion)> callback);
     /** Cuts the region out of the sample. 0 job started, 1 the region was the whole sample
         and the pad was emptied at once (undo keeps the sample; no file needed), 2 empty
@@ -584,8 +581,7 @@ public:
                                                std::function<void (PadStretchCompletion)> callback);
     /** Prints the pad through its playback settings and inserts into a new sample and empties
         its insert chain. Needs the live engine. 0 job started, 1 pad busy, 2 not eligible. */
-    PadResampleOutcome requestPadSampleResample (const domain::PadTrackId& padTrackId,
-                                                 audio::PadAuditionEngine* engine,
+    PadResampleOutcome requestPadSampleResample (const domain::PadTrackId& padTrackId, audio::PadAuditionEngine* engine,
                                                  std::function<void (PadResampleCompletion)> callback);
     /** Moves the region's edges to nearby zero crossings in the background; reports only in
         the log. No busy mark. Only the newest snap request can change a region, and only
@@ -726,8 +722,7 @@ public:
     StereoClipSplitResult splitStereoAudioClip (audio::PadAuditionEngine& engine, std::uint64_t audioClipId);
     /** Ids naming no clip are skipped; true, with one store-only commit, when some clip's flag
         changed. */
-    bool setAudioClipsMuted (audio::PadAuditionEngine& engine, const std::set<std::uint64_t>& audioClipIds,
-                             bool muted);
+    bool setAudioClipsMuted (audio::PadAuditionEngine& engine, const std::set<std::uint64_t>& audioClipIds, bool muted);
     /** The asset's trimmed display name ("TIMELINE AUDIO" when empty), with " CLIP" appended
         when the clip plays only part of the asset. Any thread. */
     static juce::String makeTimelineAudioClipName (const sequencer::ArrangementAudioAsset& asset,
@@ -743,16 +738,17 @@ public:
     /** Gives the clip the new start and length, its source range time-stretched to fill that
         length at the engine's tempo. Its own start and length are no change unless `force`
         (a re-render for the current tempo). */
-    TimelineAudioStretchOutcome requestTimelineAudioClipStretch (
-        audio::PadAuditionEngine& engine, std::uint64_t audioClipId, std::int64_t timelineStartTick,
-        std::int64_t timelineLengthTicks, std::function<void (TimelineAudioStretchCompletion)> callback,
-        bool force = false);
+    TimelineAudioStretchOutcome
+    requestTimelineAudioClipStretch (audio::PadAuditionEngine& engine, std::uint64_t audioClipId,
+                                     std::int64_t timelineStartTick, std::int64_t timelineLengthTicks,
+                                     std::function<void (TimelineAudioStretchCompletion)> callback, bool force = false);
     /** Moves the point under `sourceTimelineTick` to `targetTimelineTick`: the part before it is
         stretched (dropped when the target is at or before the clip's start), the part after it
         kept as it is. */
-    TimelineAudioStretchOutcome requestTimelineAudioClipBend (
-        audio::PadAuditionEngine& engine, std::uint64_t audioClipId, std::int64_t sourceTimelineTick,
-        std::int64_t targetTimelineTick, std::function<void (TimelineAudioStretchCompletion)> callback);
+    TimelineAudioStretchOutcome
+    requestTimelineAudioClipBend (audio::PadAuditionEngine& engine, std::uint64_t audioClipId,
+                                  std::int64_t sourceTimelineTick, std::int64_t targetTimelineTick,
+                                  std::function<void (TimelineAudioStretchCompletion)> callback);
     /** True from a request that returned 0 until its completion ran. */
     bool isTimelineAudioClipJobRunning (std::uint64_t audioClipId) const;
 
@@ -765,8 +761,7 @@ private:
     void changeTransportState (TransportState newState, bool emptyHeldHits);
     project::ProjectOperationOutcome copyOfLastOutcome() const { return lastOperationOutcome; }
 
-    template <typename Callback>
-    void callListeners (Callback&& callback)
+    template <typename Callback> void callListeners (Callback&& callback)
     {
         listeners.call ([this, &callback] (Listener& listener) { callback (listener, *this); });
     }
@@ -905,8 +900,8 @@ private:
     /** Deletes the new file of a job result that is not applied, resolved over the roots the
         request captured. The job made it under a fresh name, so it is kept only if some pad
         or kept undo sample names it after all. */
-    void deleteUnappliedJobFile (const domain::AudioAssetReference& reference, const juce::File& capturedSessionDirectory,
-                                 const juce::File& capturedPackageLocation);
+    void deleteUnappliedJobFile (const domain::AudioAssetReference& reference,
+                                 const juce::File& capturedSessionDirectory, const juce::File& capturedPackageLocation);
     /** Job thread: the pad's new source made from the imported one. */
     using RegionJobSourceBuilder = std::function<domain::AudioSampleSource (const domain::AudioSampleSource& imported)>;
     /** Job thread. Stores a sample routine's output file as the job's new asset: on success

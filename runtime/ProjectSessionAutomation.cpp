@@ -64,20 +64,22 @@ domain::AutomationParameterList ProjectSession::getAudioTrackAutomationParameter
 {
     const auto* track = findTrackIn (project, audioTrackId);
     return track != nullptr ? domain::listChannelAutomationParameters (track->insertChain())
-                            : domain::AutomationParameterList {};
+                            : domain::AutomationParameterList{};
 }
 
 domain::AutomationParameterList ProjectSession::getGroupAutomationParameters (std::uint16_t groupId) const
 {
     const auto* group = findGroup (groupId);
     return group != nullptr ? domain::listChannelAutomationParameters (group->insertChain())
-                            : domain::AutomationParameterList {};
+                            : domain::AutomationParameterList{};
 }
 
-domain::AutomationParameterList ProjectSession::getPadTrackAutomationParameters (const domain::PadTrackId& padTrackId) const
+domain::AutomationParameterList
+ProjectSession::getPadTrackAutomationParameters (const domain::PadTrackId& padTrackId) const
 {
     const auto* pad = findPadTrack (padTrackId);
-    return pad != nullptr ? domain::listPadAutomationParameters (pad->insertChain()) : domain::AutomationParameterList {};
+    return pad != nullptr ? domain::listPadAutomationParameters (pad->insertChain())
+                          : domain::AutomationParameterList{};
 }
 
 //==============================================================================
@@ -95,8 +97,7 @@ std::optional<double> ProjectSession::getGroupAutomationValue (std::uint16_t gro
 }
 
 std::optional<double> ProjectSession::getPadTrackAutomationValue (const domain::PadTrackId& padTrackId,
-                                                                  std::string_view parameterId,
-                                                                  std::int64_t tick) const
+                                                                  std::string_view parameterId, std::int64_t tick) const
 {
     return valueAt (findPadTrackAutomation (padTrackId), parameterId, tick);
 }
@@ -182,7 +183,8 @@ bool ProjectSession::removePadTrackAutomationLane (const domain::PadTrackId& pad
 }
 
 //==============================================================================
-std::optional<domain::MixState> ProjectSession::audioTrackMixAtTick (std::uint64_t audioTrackId, std::int64_t tick) const
+std::optional<domain::MixState> ProjectSession::audioTrackMixAtTick (std::uint64_t audioTrackId,
+                                                                     std::int64_t tick) const
 {
     const auto* track = findTrackIn (project, audioTrackId);
 
@@ -203,7 +205,7 @@ std::optional<domain::MixState> ProjectSession::groupMixAtTick (std::uint16_t gr
 }
 
 std::optional<domain::MixState> ProjectSession::padTrackMixAtTick (const domain::PadTrackId& padTrackId,
-                                                                  std::int64_t tick) const
+                                                                   std::int64_t tick) const
 {
     const auto* pad = findPadTrack (padTrackId);
 

@@ -13,9 +13,9 @@ namespace
     /** Position of the first insert with the id, or -1. */
     std::int64_t indexOfInsert (const domain::InsertChain& chain, const std::string& insertId)
     {
-        const auto found = std::find_if (chain.begin(), chain.end(),
-                                         [&insertId] (const domain::InsertEffectState& insert)
-                                         { return insert.id == insertId; });
+        const auto found =
+            std::find_if (chain.begin(), chain.end(),
+                          [&insertId] (const domain::InsertEffectState& insert) { return insert.id == insertId; });
         return found == chain.end() ? -1 : static_cast<std::int64_t> (std::distance (chain.begin(), found));
     }
 } // namespace
@@ -26,25 +26,29 @@ const domain::InsertChain* ProjectSession::findInsertChain (const MixerInsertTar
 
     switch (target.kind)
     {
-        case MixerInsertTarget::pad:
-            if (const auto* pad = self.findPadTrack (target.padTrackId))
-                return &pad->insertChain();
-            return nullptr;
+    case MixerInsertTarget::pad:
+        if (const auto* pad = self.findPadTrack (target.padTrackId))
+            return &pad->insertChain();
+        return nullptr;
 
-        case MixerInsertTarget::group:
-            if (const auto* group = self.findGroup (target.groupId))
-                return &group->insertChain();
-            return nullptr;
+    case MixerInsertTarget::group:
+        if (const auto* group = self.findGroup (target.groupId))
+            return &group->insertChain();
+        return nullptr;
 
-        case MixerInsertTarget::audioTrack:
-            if (const auto* track = self.findAudioTrack (target.audioTrackId))
-                return &track->insertChain();
-            return nullptr;
+    case MixerInsertTarget::audioTrack:
+        if (const auto* track = self.findAudioTrack (target.audioTrackId))
+            return &track->insertChain();
+        return nullptr;
 
-        case MixerInsertTarget::sendA:  return &project.sendAInsertChain();
-        case MixerInsertTarget::sendB:  return &project.sendBInsertChain();
-        case MixerInsertTarget::master: return &project.masterInsertChain();
-        default:                        return nullptr;
+    case MixerInsertTarget::sendA:
+        return &project.sendAInsertChain();
+    case MixerInsertTarget::sendB:
+        return &project.sendBInsertChain();
+    case MixerInsertTarget::master:
+        return &project.masterInsertChain();
+    default:
+        return nullptr;
     }
 }
 
@@ -66,22 +70,29 @@ bool ProjectSession::setInsertChain (const MixerInsertTarget& target, domain::In
 
     switch (target.kind)
     {
-        case MixerInsertTarget::pad:
-            stored = findPadTrack (target.padTrackId)->setInsertChain (std::move (chain));
-            break;
+    case MixerInsertTarget::pad:
+        stored = findPadTrack (target.padTrackId)->setInsertChain (std::move (chain));
+        break;
 
-        case MixerInsertTarget::group:
-            stored = findGroup (target.groupId)->setInsertChain (std::move (chain));
-            break;
+    case MixerInsertTarget::group:
+        stored = findGroup (target.groupId)->setInsertChain (std::move (chain));
+        break;
 
-        case MixerInsertTarget::audioTrack:
-            stored = findAudioTrack (target.audioTrackId)->setInsertChain (std::move (chain));
-            break;
+    case MixerInsertTarget::audioTrack:
+        stored = findAudioTrack (target.audioTrackId)->setInsertChain (std::move (chain));
+        break;
 
-        case MixerInsertTarget::sendA:  stored = project.setSendAInsertChain (std::move (chain)); break;
-        case MixerInsertTarget::sendB:  stored = project.setSendBInsertChain (std::move (chain)); break;
-        case MixerInsertTarget::master: stored = project.setMasterInsertChain (std::move (chain)); break;
-        default:                        break;
+    case MixerInsertTarget::sendA:
+        stored = project.setSendAInsertChain (std::move (chain));
+        break;
+    case MixerInsertTarget::sendB:
+        stored = project.setSendBInsertChain (std::move (chain));
+        break;
+    case MixerInsertTarget::master:
+        stored = project.setMasterInsertChain (std::move (chain));
+        break;
+    default:
+        break;
     }
 
     if (! stored)
@@ -119,8 +130,8 @@ void ProjectSession::announceInsertChainChange (const MixerInsertTarget& target)
     callListeners ([] (Listener& l, ProjectSession& s) { l.mixerChanged (s); });
 
     // The buses have no pages listing their chains beyond the mixer itself.
-    if (target.kind == MixerInsertTarget::pad || target.kind == MixerInsertTarget::group
-        || target.kind == MixerInsertTarget::audioTrack)
+    if (target.kind == MixerInsertTarget::pad || target.kind == MixerInsertTarget::group ||
+        target.kind == MixerInsertTarget::audioTrack)
         notifyInsertChainChanged();
 }
 
@@ -162,8 +173,8 @@ bool ProjectSession::duplicateInsert (const MixerInsertTarget& source, const std
     const auto* sourceChain = findInsertChain (source);
     const auto* destinationChain = findInsertChain (destination);
 
-    if (sourceChain == nullptr || destinationChain == nullptr || index < 0
-        || static_cast<std::size_t> (index) > destinationChain->size())
+    if (sourceChain == nullptr || destinationChain == nullptr || index < 0 ||
+        static_cast<std::size_t> (index) > destinationChain->size())
         return false;
 
     const auto* original = domain::findInsertEffect (*sourceChain, insertId);
@@ -193,8 +204,8 @@ bool ProjectSession::reorderInsert (const MixerInsertTarget& target, const std::
     JUCE_ASSERT_MESSAGE_THREAD
     const auto* current = findInsertChain (target);
 
-    if (current == nullptr || insertId.empty() || destinationIndex < 0
-        || static_cast<std::size_t> (destinationIndex) > current->size())
+    if (current == nullptr || insertId.empty() || destinationIndex < 0 ||
+        static_cast<std::size_t> (destinationIndex) > current->size())
         return false;
 
     const auto from = indexOfInsert (*current, insertId);
@@ -224,8 +235,8 @@ bool ProjectSession::removeInsert (const MixerInsertTarget& target, const std::s
         return false;
 
     auto chain = *current;
-    const auto removed = std::erase_if (chain, [&insertId] (const domain::InsertEffectState& insert)
-                                        { return insert.id == insertId; });
+    const auto removed =
+        std::erase_if (chain, [&insertId] (const domain::InsertEffectState& insert) { return insert.id == insertId; });
 
     if (removed == 0)
         return false;
@@ -319,25 +330,32 @@ bool ProjectSession::setInsertParameter (const MixerInsertTarget& target, const 
     // Only a value changes, never the chain's shape: the active-insert limit is not asked.
     switch (target.kind)
     {
-        case MixerInsertTarget::pad:
-            if (auto* pad = findPadTrack (target.padTrackId))
-                stored = pad->setInsertParameter (insertId, index, value);
-            break;
+    case MixerInsertTarget::pad:
+        if (auto* pad = findPadTrack (target.padTrackId))
+            stored = pad->setInsertParameter (insertId, index, value);
+        break;
 
-        case MixerInsertTarget::group:
-            if (auto* group = findGroup (target.groupId))
-                stored = group->setInsertParameter (insertId, index, value);
-            break;
+    case MixerInsertTarget::group:
+        if (auto* group = findGroup (target.groupId))
+            stored = group->setInsertParameter (insertId, index, value);
+        break;
 
-        case MixerInsertTarget::audioTrack:
-            if (auto* track = findAudioTrack (target.audioTrackId))
-                stored = track->setInsertParameter (insertId, index, value);
-            break;
+    case MixerInsertTarget::audioTrack:
+        if (auto* track = findAudioTrack (target.audioTrackId))
+            stored = track->setInsertParameter (insertId, index, value);
+        break;
 
-        case MixerInsertTarget::sendA:  stored = project.setSendAInsertParameter (insertId, index, value); break;
-        case MixerInsertTarget::sendB:  stored = project.setSendBInsertParameter (insertId, index, value); break;
-        case MixerInsertTarget::master: stored = project.setMasterInsertParameter (insertId, index, value); break;
-        default:                        break;
+    case MixerInsertTarget::sendA:
+        stored = project.setSendAInsertParameter (insertId, index, value);
+        break;
+    case MixerInsertTarget::sendB:
+        stored = project.setSendBInsertParameter (insertId, index, value);
+        break;
+    case MixerInsertTarget::master:
+        stored = project.setMasterInsertParameter (insertId, index, value);
+        break;
+    default:
+        break;
     }
 
     if (! stored)
@@ -358,7 +376,8 @@ bool ProjectSession::updateExternalPluginInsertState (const MixerInsertTarget& t
         return false;
 
     auto chain = *current;
-    const auto found = std::find_if (chain.begin(), chain.end(), [&insertId] (const domain::InsertEffectState& insert)
+    const auto found = std::find_if (chain.begin(), chain.end(),
+                                     [&insertId] (const domain::InsertEffectState& insert)
                                      { return insert.id == insertId && insert.isExternalPlugin(); });
 
     if (found == chain.end())

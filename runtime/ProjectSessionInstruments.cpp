@@ -31,7 +31,8 @@ namespace
     }
 } // namespace
 
-bool ProjectSession::setAudioTrackInstrumentPlugin (std::uint64_t audioTrackId, domain::ExternalPluginInsertState plugin)
+bool ProjectSession::setAudioTrackInstrumentPlugin (std::uint64_t audioTrackId,
+                                                    domain::ExternalPluginInsertState plugin)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* track = findAudioTrack (audioTrackId);
@@ -77,7 +78,8 @@ bool ProjectSession::updateAudioTrackInstrumentPluginState (std::uint64_t audioT
     return true;
 }
 
-bool ProjectSession::setPadInstrumentPlugin (const domain::PadTrackId& padTrackId, domain::ExternalPluginInsertState plugin)
+bool ProjectSession::setPadInstrumentPlugin (const domain::PadTrackId& padTrackId,
+                                             domain::ExternalPluginInsertState plugin)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* pad = findPadTrack (padTrackId);
@@ -219,7 +221,8 @@ int ProjectSession::removeSharedInstrumentInstance (const std::string& instanceK
     return removed;
 }
 
-bool ProjectSession::setInstrumentTrackMidiInputSource (std::uint64_t audioTrackId, const std::string& midiInputSourceId)
+bool ProjectSession::setInstrumentTrackMidiInputSource (std::uint64_t audioTrackId,
+                                                        const std::string& midiInputSourceId)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* track = findAudioTrack (audioTrackId);

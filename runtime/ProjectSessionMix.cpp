@@ -1,6 +1,5 @@
 #include "runtime/ProjectSession.h"
 
-
 #include <juce_events/juce_events.h>
 
 #include <cmath>
@@ -12,14 +11,14 @@ namespace
 {
     bool hasFiniteValues (const domain::MixState& mix) noexcept
     {
-        return std::isfinite (mix.levelDecibels) && std::isfinite (mix.pan) && std::isfinite (mix.sendALevel)
-            && std::isfinite (mix.sendBLevel);
+        return std::isfinite (mix.levelDecibels) && std::isfinite (mix.pan) && std::isfinite (mix.sendALevel) &&
+               std::isfinite (mix.sendBLevel);
     }
 
     bool sameValues (const domain::MixState& a, const domain::MixState& b) noexcept
     {
-        return a.levelDecibels == b.levelDecibels && a.pan == b.pan && a.sendALevel == b.sendALevel
-            && a.sendBLevel == b.sendBLevel && a.muted == b.muted && a.soloed == b.soloed;
+        return a.levelDecibels == b.levelDecibels && a.pan == b.pan && a.sendALevel == b.sendALevel &&
+               a.sendBLevel == b.sendBLevel && a.muted == b.muted && a.soloed == b.soloed;
     }
 } // namespace
 
@@ -110,7 +109,8 @@ void ProjectSession::notifyInsertParameterChanged (const MixerInsertTarget& targ
                                                    int parameterIndex)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    callListeners ([&] (Listener& l, ProjectSession& s) { l.insertParameterChanged (s, target, insertId, parameterIndex); });
+    callListeners ([&] (Listener& l, ProjectSession& s)
+                   { l.insertParameterChanged (s, target, insertId, parameterIndex); });
 }
 
 void ProjectSession::notifyInsertChainChanged()
@@ -121,8 +121,8 @@ void ProjectSession::notifyInsertChainChanged()
 
 void ProjectSession::notifyMixerChangedAsync()
 {
-    callAsyncWhileAlive (aliveFlag, [this]
-                         { callListeners ([] (Listener& l, ProjectSession& s) { l.mixerChanged (s); }); });
+    callAsyncWhileAlive (aliveFlag,
+                         [this] { callListeners ([] (Listener& l, ProjectSession& s) { l.mixerChanged (s); }); });
 }
 
 } // namespace qo::runtime

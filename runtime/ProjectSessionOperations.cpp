@@ -134,7 +134,8 @@ project::ProjectOperationOutcome ProjectSession::saveProject (audio::PadAudition
     return copyOfLastOutcome();
 }
 
-project::ProjectOperationOutcome ProjectSession::saveProjectAs (const juce::String& name, audio::PadAuditionEngine* engine)
+project::ProjectOperationOutcome ProjectSession::saveProjectAs (const juce::String& name,
+                                                                audio::PadAuditionEngine* engine)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 

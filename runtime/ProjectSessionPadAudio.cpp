@@ -70,7 +70,7 @@ PadSampleReplacementResult ProjectSession::loadAudioFileIntoPad (const domain::P
         newSource.asset.displayName = trimmedName.toStdString();
 
     discardPadSampleUndo (padTrackId);
-    pad->setMix (domain::PadTrackMixState {});
+    pad->setMix (domain::PadTrackMixState{});
     pad->setInsertChain ({});
     const auto newAsset = newSource.asset;
     pad->setAudioSampleSource (std::move (newSource));

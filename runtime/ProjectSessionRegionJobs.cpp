@@ -29,7 +29,7 @@ namespace
         if (! std::isfinite (targetBeats) || targetBeats <= 0.0)
             return 0;
 
-        const auto ticks = targetBeats * (double) sequencer::ticksPerQuarterNote;
+        const auto ticks = targetBeats * (double)sequencer::ticksPerQuarterNote;
 
         if (! std::isfinite (ticks) || ticks <= 0.0)
             return 0;
@@ -88,28 +88,27 @@ PadTruncateOutcome ProjectSession::requestPadSampleTruncate (const domain::PadTr
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (isPadSampleJobRunning (padTrackId))
-        return { 2 };
+        return {2};
 
     const auto* sample = findPadSampleWithValidRegion (padTrackId);
 
     if (sample == nullptr)
-        return { 3 };
+        return {3};
 
     const auto source = *sample;
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return { 3 };
+        return {3};
 
     if (source.playback.region.startNormalized <= 0.0 && source.playback.region.endNormalized >= 1.0)
-        return { 1 };
+        return {1};
 
     if (engine != nullptr)
         engine->stopPad (padTrackId);
 
     queuePadSampleJob (
-        "Sample truncate",
-        capturePadSampleJobState (padTrackId, source, engine),
+        "Sample truncate", capturePadSampleJobState (padTrackId, source, engine),
         [file = resolved.file, source] (PadSampleJobResult& result)
         {
             const auto length = source.metadata.lengthInSamples;
@@ -133,7 +132,7 @@ PadTruncateOutcome ProjectSession::requestPadSampleTruncate (const domain::PadTr
         },
         applyStoredRegionJobThen (std::move (callback)));
 
-    return { 0 };
+    return {0};
 }
 
 //==============================================================================
@@ -144,12 +143,12 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (isPadSampleJobRunning (padTrackId))
-        return { 3 };
+        return {3};
 
     const auto* sample = findPadSampleWithValidRegion (padTrackId);
 
     if (sample == nullptr)
-        return { 4 };
+        return {4};
 
     const auto source = *sample;
     const auto length = source.metadata.lengthInSamples;
@@ -157,7 +156,7 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
     const auto end = regionEndSample (source.playback.region.endNormalized, length);
 
     if (length <= 0 || start >= end)
-        return { 2 };
+        return {2};
 
     if (start <= 0 && end >= length)
     {
@@ -169,7 +168,7 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
         auto* padNow = findPadTrack (padTrackId);
 
         if (padNow == nullptr || ! padNow->source().audioSample.has_value())
-            return { 4 };
+            return {4};
 
         discardPadSampleUndo (padTrackId);
         padSampleUndo.insert_or_assign (padTrackId, *padNow->source().audioSample);
@@ -177,20 +176,19 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
         ++sampleGeneration;
         markPadTrackChanged (padTrackId);
         notePadSampleEdited();
-        return { 1 };
+        return {1};
     }
 
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return { 4 };
+        return {4};
 
     if (engine != nullptr)
         engine->stopPad (padTrackId);
 
     queuePadSampleJob (
-        "Sample remove",
-        capturePadSampleJobState (padTrackId, source, engine),
+        "Sample remove", capturePadSampleJobState (padTrackId, source, engine),
         [file = resolved.file, source] (PadSampleJobResult& result)
         {
             const auto sourceLength = source.metadata.lengthInSamples;
@@ -198,20 +196,19 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
             const auto removeEnd = regionEndSample (source.playback.region.endNormalized, sourceLength);
             const auto rendered = audio::writeRemovedSample (file, removeStart, removeEnd);
 
-            storeRegionJobOutput (rendered.ok, rendered.outputFile, rendered.message, result,
-                                  "Could not store the removed sample.",
-                                  [&] (const domain::AudioSampleSource& stored)
-                                  {
-                                      auto removed = ProjectSession::withStoredSampleAsset (source, stored);
-                                      removed.playback = remapPlaybackAfterRemoval (source.playback, sourceLength,
-                                                                                    removeStart, removeEnd,
-                                                                                    stored.metadata.durationSeconds);
-                                      return removed;
-                                  });
+            storeRegionJobOutput (
+                rendered.ok, rendered.outputFile, rendered.message, result, "Could not store the removed sample.",
+                [&] (const domain::AudioSampleSource& stored)
+                {
+                    auto removed = ProjectSession::withStoredSampleAsset (source, stored);
+                    removed.playback = remapPlaybackAfterRemoval (source.playback, sourceLength, removeStart, removeEnd,
+                                                                  stored.metadata.durationSeconds);
+                    return removed;
+                });
         },
         applyStoredRegionJobThen (std::move (callback)));
 
-    return { 0 };
+    return {0};
 }
 
 //==============================================================================
@@ -222,12 +219,12 @@ PadStretchOutcome ProjectSession::requestPadSampleStretch (const domain::PadTrac
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (isPadSampleJobRunning (padTrackId))
-        return { 2 };
+        return {2};
 
     const auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! pad->source().audioSample.has_value())
-        return { 3 };
+        return {3};
 
     const auto source = *pad->source().audioSample;
     const auto length = source.metadata.lengthInSamples;
@@ -235,33 +232,32 @@ PadStretchOutcome ProjectSession::requestPadSampleStretch (const domain::PadTrac
     const auto end = regionEndSample (source.playback.region.endNormalized, length);
 
     if (! source.playback.region.isValid() || length <= 0 || ! (source.metadata.sampleRate > 0.0) || end - start <= 0)
-        return { 3 };
+        return {3};
 
     const auto tempo = engine != nullptr ? engine->getTempoBpm() : project.tempo();
 
     if (! isValidProjectTempo (tempo))
-        return { 3 };
+        return {3};
 
     const auto targetTicks = targetTicksOfBeats (request.targetBeats);
     const auto targetLength = ticksToSampleCount (targetTicks, source.metadata.sampleRate, tempo);
 
     if (targetTicks < 1 || targetLength < 1)
-        return { 3 };
+        return {3};
 
     if (targetLength == end - start)
-        return { 1 };
+        return {1};
 
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return { 3 };
+        return {3};
 
     if (engine != nullptr)
         engine->stopPad (padTrackId);
 
     queuePadSampleJob (
-        "Sample stretch",
-        capturePadSampleJobState (padTrackId, source, engine),
+        "Sample stretch", capturePadSampleJobState (padTrackId, source, engine),
         [file = resolved.file, source, start, end, targetLength] (PadSampleJobResult& result)
         {
             const auto rendered = audio::writeStretchedSample (file, start, end, targetLength);
@@ -278,7 +274,7 @@ PadStretchOutcome ProjectSession::requestPadSampleStretch (const domain::PadTrac
         },
         applyStoredRegionJobThen (std::move (callback)));
 
-    return { 0 };
+    return {0};
 }
 
 } // namespace qo::runtime

@@ -30,10 +30,14 @@ namespace
     {
         switch (status)
         {
-            case audio::SampleRegionSnapStatus::missingAsset:      return "missing-asset";
-            case audio::SampleRegionSnapStatus::invalidAudioAsset: return "invalid-audio-asset";
-            case audio::SampleRegionSnapStatus::invalidRegion:     return "invalid-region";
-            case audio::SampleRegionSnapStatus::ok:                break;
+        case audio::SampleRegionSnapStatus::missingAsset:
+            return "missing-asset";
+        case audio::SampleRegionSnapStatus::invalidAudioAsset:
+            return "invalid-audio-asset";
+        case audio::SampleRegionSnapStatus::invalidRegion:
+            return "invalid-region";
+        case audio::SampleRegionSnapStatus::ok:
+            break;
         }
 
         return "unknown";
@@ -47,11 +51,11 @@ namespace
     juce::String successLine (const domain::PadTrackId& padTrackId, const std::string& assetId,
                               const audio::SampleRegionSnapResult& snap)
     {
-        return padAndAsset (padTrackId, assetId) + " requested=" + juce::String (snap.requestedStartSample) + "-"
-             + juce::String (snap.requestedEndSample) + " resolved=" + juce::String (snap.resolvedStartSample) + "-"
-             + juce::String (snap.resolvedEndSample) + " snappedStart=" + flag (snap.snappedStart)
-             + " snappedEnd=" + flag (snap.snappedEnd) + " fadeStart=" + flag (snap.fadeStart)
-             + " fadeEnd=" + flag (snap.fadeEnd);
+        return padAndAsset (padTrackId, assetId) + " requested=" + juce::String (snap.requestedStartSample) + "-" +
+               juce::String (snap.requestedEndSample) + " resolved=" + juce::String (snap.resolvedStartSample) + "-" +
+               juce::String (snap.resolvedEndSample) + " snappedStart=" + flag (snap.snappedStart) +
+               " snappedEnd=" + flag (snap.snappedEnd) + " fadeStart=" + flag (snap.fadeStart) +
+               " fadeEnd=" + flag (snap.fadeEnd);
     }
 
     /** Compared as doubles; a NaN on either side counts as a difference. */
@@ -95,9 +99,8 @@ bool ProjectSession::requestPadSampleRegionSnap (const domain::PadTrackId& padTr
     state->request.file = resolved.file;
     state->request.start = region.startNormalized;
     state->request.end = region.endNormalized;
-    state->request.minimumLength = source.metadata.lengthInSamples < 2
-                                     ? 0.0001
-                                     : 1.0 / (double) source.metadata.lengthInSamples;
+    state->request.minimumLength =
+        source.metadata.lengthInSamples < 2 ? 0.0001 : 1.0 / (double)source.metadata.lengthInSamples;
     state->assetId = source.asset.assetId;
     state->contentHash = source.asset.contentHash;
     state->modelGeneration = modelGeneration;
@@ -109,18 +112,18 @@ bool ProjectSession::requestPadSampleRegionSnap (const domain::PadTrackId& padTr
     {
         auto* padNow = session.findPadTrack (state->padTrackId);
 
-        if (session.modelGeneration != state->modelGeneration || session.padSampleEditSerial != state->editSerial
-            || padNow == nullptr || ! padNow->source().audioSample.has_value()
-            || padNow->source().audioSample->asset.assetId != state->assetId
-            || padNow->source().audioSample->asset.contentHash != state->contentHash)
+        if (session.modelGeneration != state->modelGeneration || session.padSampleEditSerial != state->editSerial ||
+            padNow == nullptr || ! padNow->source().audioSample.has_value() ||
+            padNow->source().audioSample->asset.assetId != state->assetId ||
+            padNow->source().audioSample->asset.contentHash != state->contentHash)
             return;
 
         const auto& snap = state->snap;
 
         if (snap.status != audio::SampleRegionSnapStatus::ok)
         {
-            juce::Logger::writeToLog (padAndAsset (state->padTrackId, state->assetId) + " failure="
-                                      + failureCode (snap.status));
+            juce::Logger::writeToLog (padAndAsset (state->padTrackId, state->assetId) +
+                                      " failure=" + failureCode (snap.status));
             return;
         }
 
@@ -128,7 +131,7 @@ bool ProjectSession::requestPadSampleRegionSnap (const domain::PadTrackId& padTr
 
         if (differs (padNow->source().audioSample->playback.region, snap.start, snap.end))
         {
-            const domain::SampleRegion snapped { snap.start, snap.end };
+            const domain::SampleRegion snapped{snap.start, snap.end};
 
             if (snapped.isValid() && padNow->setSampleRegion (snapped))
                 session.markPadTrackChanged (state->padTrackId);

@@ -1,7 +1,7 @@
 #include "runtime/ProjectSession.h"
 
-#include "audio/mixer/EngineMixStateBuilder.h"
 #include "audio/effects/ExternalPluginInsertProcessor.h"
+#include "audio/mixer/EngineMixStateBuilder.h"
 #include "runtime/PadSampleRenderResolution.h"
 #include "sequencer/TickRules.h"
 
@@ -48,7 +48,7 @@ namespace
 
         for (std::int32_t i = 0; i < count; ++i)
         {
-            auto& slot = chain.slots[(std::size_t) i];
+            auto& slot = chain.slots[(std::size_t)i];
 
             if (slot.isPlugin == 0 || slot.insertId.empty())
                 continue;
@@ -61,12 +61,12 @@ namespace
     }
 
     /** Job thread. Renders the context with an engine of its own and stores the file. */
-    void renderAndStore (const PadRenderContext& context, audio::ExternalPluginInsertProcessor* pluginHost,
-                         const juce::String& displayName, PadSampleJobResult& result,
-                         const std::function<std::optional<domain::AudioSampleSource> (const juce::File&,
-                                                                                       juce::String&)>& store)
+    void renderAndStore (
+        const PadRenderContext& context, audio::ExternalPluginInsertProcessor* pluginHost,
+        const juce::String& displayName, PadSampleJobResult& result,
+        const std::function<std::optional<domain::AudioSampleSource> (const juce::File&, juce::String&)>& store)
     {
-        auto offlineEngine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions { 0, 0 });
+        auto offlineEngine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
         offlineEngine->setExternalPluginProcessor (pluginHost);
         const auto rendered = offlineEngine->renderPadOffline (context);
 
@@ -94,25 +94,25 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (engine == nullptr)
-        return { 2 };
+        return {2};
 
     if (isPadSampleJobRunning (padTrackId))
-        return { 1 };
+        return {1};
 
     const auto* pad = findPadTrack (padTrackId);
 
     if (findPadSampleWithValidRegion (padTrackId) == nullptr)
-        return { 2 };
+        return {2};
 
     const auto description = resolvePadSampleForRender (getAssetRootDirectory(), *pad);
 
     if (description.status != PadSampleRenderDescription::ready)
-        return { 2 };
+        return {2};
 
     const auto globalPadIndex = padTrackId.toGlobalPadIndex();
 
     if (! sequencer::isValidGlobalPadIndex (globalPadIndex))
-        return { 2 };
+        return {2};
 
     const auto source = *pad->source().audioSample;
 
@@ -136,8 +136,7 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
 
     context->liveEffects = engine->getLiveEffectRackState();
     context->globalPadIndex = globalPadIndex;
-    context->sampleRate = description.metadata.sampleRate > 0.0 ? description.metadata.sampleRate
-                                                                 : fallbackRenderRate;
+    context->sampleRate = description.metadata.sampleRate > 0.0 ? description.metadata.sampleRate : fallbackRenderRate;
     context->blockSize = renderBlockSize;
     context->tempoBpm = engine->getTempoBpm();
     context->transportPlaying = engine->isPlaying();
@@ -150,12 +149,10 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
     queueBackgroundJob (
         [context, pluginHost, displayName, result] (const SessionJobPool::ShouldExit&)
         {
-            renderAndStore (*context, pluginHost, displayName, *result,
-                            [&result] (const juce::File& rendered, juce::String& message)
-                            {
-                                return storeSampleJobOutput (rendered, *result, "Could not store the resampled pad.",
-                                                             message);
-                            });
+            renderAndStore (
+                *context, pluginHost, displayName, *result,
+                [&result] (const juce::File& rendered, juce::String& message)
+                { return storeSampleJobOutput (rendered, *result, "Could not store the resampled pad.", message); });
         },
         [result, callback = std::move (callback)] (ProjectSession& session)
         {
@@ -190,14 +187,13 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
             }
 
             logResample ("discarded", padId);
-            session.deleteUnappliedJobFile (result->newSource.asset, result->sessionDirectory,
-                                            result->packageLocation);
+            session.deleteUnappliedJobFile (result->newSource.asset, result->sessionDirectory, result->packageLocation);
             session.broadcastPadTrackChanged (padId);
             deliverPadSampleCompletion (callback, 2, {});
         },
         "Sample resample");
 
-    return { 0 };
+    return {0};
 }
 
 } // namespace qo::runtime

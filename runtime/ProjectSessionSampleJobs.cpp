@@ -26,20 +26,21 @@ namespace
             return false;
 
         const auto& asset = pad->source().audioSample->asset;
-        return session.getModelGeneration() == result.modelGeneration && asset.assetId == result.assetId
-            && asset.contentHash == result.contentHash;
+        return session.getModelGeneration() == result.modelGeneration && asset.assetId == result.assetId &&
+               asset.contentHash == result.contentHash;
     }
 } // namespace
 
 //==============================================================================
 // The shared frame
 
-const domain::AudioSampleSource* ProjectSession::findPadSampleWithValidRegion (const domain::PadTrackId& padTrackId) const
+const domain::AudioSampleSource*
+ProjectSession::findPadSampleWithValidRegion (const domain::PadTrackId& padTrackId) const
 {
     const auto* pad = findPadTrack (padTrackId);
 
-    if (pad == nullptr || ! pad->source().audioSample.has_value()
-        || ! pad->source().audioSample->playback.region.isValid())
+    if (pad == nullptr || ! pad->source().audioSample.has_value() ||
+        ! pad->source().audioSample->playback.region.isValid())
         return nullptr;
 
     return &*pad->source().audioSample;
@@ -141,8 +142,8 @@ domain::AudioSampleSource ProjectSession::withStoredSampleAsset (domain::AudioSa
 
 bool ProjectSession::isPadSampleJobResultCurrent (const PadSampleJobResult& result) const
 {
-    return analysisStillApplies (*this, result) && sessionDirectory == result.sessionDirectory
-        && projectLocation == result.packageLocation;
+    return analysisStillApplies (*this, result) && sessionDirectory == result.sessionDirectory &&
+           projectLocation == result.packageLocation;
 }
 
 bool ProjectSession::replacePadSampleKeepingUndo (const domain::PadTrackId& padTrackId,
@@ -202,26 +203,25 @@ PadAnalyzeOutcome ProjectSession::requestPadSampleAnalyze (const domain::PadTrac
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (isPadSampleJobRunning (padTrackId))
-        return { 1 };
+        return {1};
 
     const auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! pad->source().audioSample.has_value())
-        return { 2 };
+        return {2};
 
     const auto source = *pad->source().audioSample;
 
     if (source.metadata.lengthInSamples < 1)
-        return { 2 };
+        return {2};
 
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return { 2 };
+        return {2};
 
     queuePadSampleJob (
-        "Sample analyze",
-        capturePadSampleJobState (padTrackId, source, nullptr),
+        "Sample analyze", capturePadSampleJobState (padTrackId, source, nullptr),
         [file = resolved.file, source] (PadSampleJobResult& result)
         {
             const auto analysis = audio::analyzeSampleFile (file, source);
@@ -257,7 +257,7 @@ PadAnalyzeOutcome ProjectSession::requestPadSampleAnalyze (const domain::PadTrac
                 callback (std::move (completion));
         });
 
-    return { 0 };
+    return {0};
 }
 
 //==============================================================================
@@ -270,31 +270,31 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (isPadSampleJobRunning (padTrackId))
-        return { 2 };
+        return {2};
 
     const auto* sample = findPadSampleWithValidRegion (padTrackId);
 
     if (sample == nullptr)
-        return { 3 };
+        return {3};
 
     const auto source = *sample;
     const auto length = source.metadata.lengthInSamples;
     const auto& region = source.playback.region;
 
-    if (length <= 0 || regionStartSample (region.startNormalized, length) >= regionEndSample (region.endNormalized, length))
-        return { 1 };
+    if (length <= 0 ||
+        regionStartSample (region.startNormalized, length) >= regionEndSample (region.endNormalized, length))
+        return {1};
 
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return { 3 };
+        return {3};
 
     if (engine != nullptr)
         engine->stopPad (padTrackId);
 
     queuePadSampleJob (
-        "Sample normalize",
-        capturePadSampleJobState (padTrackId, source, engine),
+        "Sample normalize", capturePadSampleJobState (padTrackId, source, engine),
         [file = resolved.file, source] (PadSampleJobResult& result)
         {
             const auto sampleLength = source.metadata.lengthInSamples;
@@ -331,7 +331,7 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
             deliverPadSampleCompletion (callback, status, message);
         });
 
-    return { 0 };
+    return {0};
 }
 
 //==============================================================================
@@ -370,7 +370,7 @@ bool ProjectSession::setPadSampleBpm (const domain::PadTrackId& padTrackId, doub
         return false;
 
     const auto& source = *pad->source().audioSample;
-    auto analysis = source.analysis.value_or (domain::AudioSampleAnalysis {});
+    auto analysis = source.analysis.value_or (domain::AudioSampleAnalysis{});
     analysis.analysisVersion = 1;
     analysis.bpm = std::round (10.0 * bpm) / 10.0;
     analysis.bpmConfidence = 1.0f;

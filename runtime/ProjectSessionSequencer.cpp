@@ -9,9 +9,9 @@ void ProjectSession::commitSequencerEdit (audio::PadAuditionEngine& engine, bool
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (refreshArrangement
-        && engine.getArrangement().refreshSequenceBlocks (engine.getPatternEngine(), engine.getSequenceEngine())
-        && project.activePlaybackTarget().isSong())
+    if (refreshArrangement &&
+        engine.getArrangement().refreshSequenceBlocks (engine.getPatternEngine(), engine.getSequenceEngine()) &&
+        project.activePlaybackTarget().isSong())
         engine.selectSongPlaybackTarget();
 
     project.setSequencerStateJson (engine.serializeSequencerState());
@@ -51,9 +51,9 @@ bool ProjectSession::clearPadPhrase (audio::PadAuditionEngine& engine, std::uint
     JUCE_ASSERT_MESSAGE_THREAD
     const auto* pattern = engine.getPatternEngine().findPattern (patternId);
 
-    if (pattern == nullptr || ! sequencer::isValidGlobalPadIndex (globalPadIndex)
-        || sequencer::groupIndexForGlobalPad (globalPadIndex) != static_cast<int> (pattern->groupIndex)
-        || ! engine.getPatternEngine().removePadPhrase (patternId, globalPadIndex))
+    if (pattern == nullptr || ! sequencer::isValidGlobalPadIndex (globalPadIndex) ||
+        sequencer::groupIndexForGlobalPad (globalPadIndex) != static_cast<int> (pattern->groupIndex) ||
+        ! engine.getPatternEngine().removePadPhrase (patternId, globalPadIndex))
         return false;
 
     assignPatternToActiveSequence (engine, patternId);

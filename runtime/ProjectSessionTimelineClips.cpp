@@ -208,8 +208,8 @@ TimelineAudioClipImportResult ProjectSession::addAudioClipFromFile (audio::PadAu
 
         const auto channelMode = sample.metadata.numChannels < 2 ? domain::AudioTrackChannelMode::mono
                                                                  : domain::AudioTrackChannelMode::stereo;
-        project.addAudioTrack (domain::AudioTrack (trackId, name.toStdString(), domain::MixState {}, {}, {},
-                                                   channelMode, domain::AudioTrackKind::audio, std::nullopt, {}));
+        project.addAudioTrack (domain::AudioTrack (trackId, name.toStdString(), domain::MixState{}, {}, {}, channelMode,
+                                                   domain::AudioTrackKind::audio, std::nullopt, {}));
     }
 
     commitSequencerEdit (engine, false);
@@ -260,10 +260,10 @@ StereoClipSplitResult ProjectSession::splitStereoAudioClip (audio::PadAuditionEn
     const auto sourceTrackId = track->id();
     sequencer::ArrangementAudioAsset asset;
 
-    if (! arrangement.getAudioAsset (clip.audioAssetId, asset) || asset.numChannels < 2
-        || asset.sourceLengthSamples <= 0 || clip.sourceStartSample < 0
-        || clip.sourceStartSample > asset.sourceLengthSamples
-        || clip.sourceLengthSamples > asset.sourceLengthSamples - clip.sourceStartSample)
+    if (! arrangement.getAudioAsset (clip.audioAssetId, asset) || asset.numChannels < 2 ||
+        asset.sourceLengthSamples <= 0 || clip.sourceStartSample < 0 ||
+        clip.sourceStartSample > asset.sourceLengthSamples ||
+        clip.sourceLengthSamples > asset.sourceLengthSamples - clip.sourceStartSample)
         return fail ("Selected audio clip source is not stereo.");
 
     const auto resolved = resolveAudioAsset (getAssetRootDirectory(), asset.asset);
@@ -303,9 +303,8 @@ StereoClipSplitResult ProjectSession::splitStereoAudioClip (audio::PadAuditionEn
     };
 
     Side sides[] = {
-        { channels.left, base + " L", -1.0, result.leftAudioTrackId, result.leftAudioLaneId, result.leftAudioClipId },
-        { channels.right, base + " R", 1.0, result.rightAudioTrackId, result.rightAudioLaneId,
-          result.rightAudioClipId },
+        {channels.left, base + " L", -1.0, result.leftAudioTrackId, result.leftAudioLaneId, result.leftAudioClipId},
+        {channels.right, base + " R", 1.0, result.rightAudioTrackId, result.rightAudioLaneId, result.rightAudioClipId},
     };
 
     // The left side stays when the right one fails; its clip settings were changed after the
@@ -339,13 +338,12 @@ StereoClipSplitResult ProjectSession::splitStereoAudioClip (audio::PadAuditionEn
         if (side.laneId == 0)
             return failAfterLeftSide ("Could not create a mono audio lane.");
 
-        const auto imported = addAudioClipFromFile (engine, side.file, clip.timelineStartTick, side.laneId, 0,
-                                                    side.name);
+        const auto imported =
+            addAudioClipFromFile (engine, side.file, clip.timelineStartTick, side.laneId, 0, side.name);
 
         if (! imported.ok)
-            return failAfterLeftSide (imported.message.isNotEmpty()
-                                          ? imported.message
-                                          : juce::String ("Could not import a mono channel."));
+            return failAfterLeftSide (
+                imported.message.isNotEmpty() ? imported.message : juce::String ("Could not import a mono channel."));
 
         side.clipId = imported.audioClipId;
 

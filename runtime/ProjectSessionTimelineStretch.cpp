@@ -61,7 +61,7 @@ struct ProjectSession::TimelineAudioClipJob
         }
 
         const project::ProjectAssetRoots roots (sessionDirectory, packageLocation);
-        auto imported = audio::importAudioFileAsAsset (rendered.outputFile, roots, audio::AudioAssetImportOptions {});
+        auto imported = audio::importAudioFileAsAsset (rendered.outputFile, roots, audio::AudioAssetImportOptions{});
         rendered.outputFile.deleteFile();
 
         if (! imported.succeeded)
@@ -92,10 +92,10 @@ namespace
     {
         sequencer::ArrangementAudioAsset asset;
 
-        if (! arrangement.getAudioAsset (clip.audioAssetId, asset) || asset.sourceLengthSamples < 1
-            || ! (asset.sourceSampleRate > 0.0) || clip.sourceStartSample < 0
-            || clip.sourceStartSample > asset.sourceLengthSamples
-            || clip.sourceLengthSamples > asset.sourceLengthSamples - clip.sourceStartSample)
+        if (! arrangement.getAudioAsset (clip.audioAssetId, asset) || asset.sourceLengthSamples < 1 ||
+            ! (asset.sourceSampleRate > 0.0) || clip.sourceStartSample < 0 ||
+            clip.sourceStartSample > asset.sourceLengthSamples ||
+            clip.sourceLengthSamples > asset.sourceLengthSamples - clip.sourceStartSample)
             return std::nullopt;
 
         file = roots.resolveAssetFile (asset.asset);
@@ -110,15 +110,15 @@ namespace
         the mute flag may change meanwhile. */
     bool playsTheSameSource (const sequencer::AudioClip& a, const sequencer::AudioClip& b) noexcept
     {
-        return a.audioClipId == b.audioClipId && a.audioLaneId == b.audioLaneId && a.audioAssetId == b.audioAssetId
-            && a.timelineStartTick == b.timelineStartTick && a.timelineLengthTicks == b.timelineLengthTicks
-            && a.sourceStartSample == b.sourceStartSample && a.sourceLengthSamples == b.sourceLengthSamples
-            && a.reverse == b.reverse && a.holdTempo == b.holdTempo;
+        return a.audioClipId == b.audioClipId && a.audioLaneId == b.audioLaneId && a.audioAssetId == b.audioAssetId &&
+               a.timelineStartTick == b.timelineStartTick && a.timelineLengthTicks == b.timelineLengthTicks &&
+               a.sourceStartSample == b.sourceStartSample && a.sourceLengthSamples == b.sourceLengthSamples &&
+               a.reverse == b.reverse && a.holdTempo == b.holdTempo;
     }
 
     TimelineAudioStretchOutcome outcome (std::int32_t status) noexcept
     {
-        return TimelineAudioStretchOutcome { status };
+        return TimelineAudioStretchOutcome{status};
     }
 
     constexpr std::int32_t jobStarted = 0;
@@ -177,9 +177,10 @@ TimelineAudioStretchOutcome ProjectSession::requestTimelineAudioClipStretch (
     return outcome (jobStarted);
 }
 
-TimelineAudioStretchOutcome ProjectSession::requestTimelineAudioClipBend (
-    audio::PadAuditionEngine& engine, std::uint64_t audioClipId, std::int64_t sourceTimelineTick,
-    std::int64_t targetTimelineTick, std::function<void (TimelineAudioStretchCompletion)> callback)
+TimelineAudioStretchOutcome
+ProjectSession::requestTimelineAudioClipBend (audio::PadAuditionEngine& engine, std::uint64_t audioClipId,
+                                              std::int64_t sourceTimelineTick, std::int64_t targetTimelineTick,
+                                              std::function<void (TimelineAudioStretchCompletion)> callback)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -205,13 +206,13 @@ TimelineAudioStretchOutcome ProjectSession::requestTimelineAudioClipBend (
         return outcome (notEligible);
 
     const auto pointOffset = sourceTimelineTick - clipStart;
-    const auto bendSample = sourceStart
-                          + std::llround ((double) pointOffset / (double) clipLength * (double) sourceLength);
+    const auto bendSample =
+        sourceStart + std::llround ((double)pointOffset / (double)clipLength * (double)sourceLength);
 
     if (bendSample <= sourceStart || bendSample - sourceStart >= sourceLength)
         return outcome (notEligible);
 
-    const auto head = targetTimelineTick > clipStart ? targetTimelineTick - clipStart : std::int64_t { 0 };
+    const auto head = targetTimelineTick > clipStart ? targetTimelineTick - clipStart : std::int64_t{0};
 
     if (head == pointOffset)
         return outcome (noChange);
@@ -230,8 +231,8 @@ TimelineAudioStretchOutcome ProjectSession::requestTimelineAudioClipBend (
     if (newLength <= 0 || ! asset.has_value())
         return outcome (notEligible);
 
-    const auto headSamples = head == 0 ? std::int64_t { 0 }
-                                       : ticksToSampleCount (head, asset->sourceSampleRate, engine.getTempoBpm());
+    const auto headSamples =
+        head == 0 ? std::int64_t{0} : ticksToSampleCount (head, asset->sourceSampleRate, engine.getTempoBpm());
 
     if (head != 0 && headSamples < 1)
         return outcome (notEligible);
@@ -282,7 +283,7 @@ void ProjectSession::applyTimelineAudioClipJob (TimelineAudioClipJob& job)
     const auto complete = [&callback] (std::int32_t status, const juce::String& message)
     {
         if (callback)
-            callback (TimelineAudioStretchCompletion { status, message });
+            callback (TimelineAudioStretchCompletion{status, message});
     };
 
     if (! job.stored)
@@ -291,8 +292,8 @@ void ProjectSession::applyTimelineAudioClipJob (TimelineAudioClipJob& job)
     const auto discardNewFile = [this, &job]
     { deleteUnappliedJobFile (job.newSource.asset, job.sessionDirectory, job.packageLocation); };
 
-    if (job.engine == nullptr || job.modelGeneration != modelGeneration || job.sessionDirectory != sessionDirectory
-        || job.packageLocation != projectLocation)
+    if (job.engine == nullptr || job.modelGeneration != modelGeneration || job.sessionDirectory != sessionDirectory ||
+        job.packageLocation != projectLocation)
     {
         discardNewFile();
         return complete (2, {});

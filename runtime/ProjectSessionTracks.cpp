@@ -30,8 +30,8 @@ namespace
     domain::AudioTrack makeEmptyTrack (std::uint64_t id, std::string name, domain::AudioTrackKind kind,
                                        domain::AudioTrackChannelMode channelMode)
     {
-        return domain::AudioTrack (id, std::move (name), domain::MixState {}, domain::InsertChain {},
-                                   domain::TrackColour {}, channelMode, kind, std::nullopt, std::string {});
+        return domain::AudioTrack (id, std::move (name), domain::MixState{}, domain::InsertChain{},
+                                   domain::TrackColour{}, channelMode, kind, std::nullopt, std::string{});
     }
 
     /** A lane of the source track as it was before anything was copied. */
@@ -198,7 +198,7 @@ AudioTrackDuplicateResult ProjectSession::duplicateAudioTrack (audio::PadAuditio
 
     for (const auto& lane : arrangement.audioLanes())
         if (lane.outputRouteId == sourceAudioTrackId)
-            sourceLanes.push_back ({ lane.autoRemoveWhenEmpty, lane.audioClipIds });
+            sourceLanes.push_back ({lane.autoRemoveWhenEmpty, lane.audioClipIds});
 
     for (int i = 0; i < arrangement.midiClipCount(); ++i)
         if (const auto* clip = arrangement.midiClipAt (i); clip != nullptr && clip->audioTrackId == sourceAudioTrackId)
@@ -221,8 +221,7 @@ AudioTrackDuplicateResult ProjectSession::duplicateAudioTrack (audio::PadAuditio
         name = (source->isInstrument() ? "INSTRUMENT " : "AUDIO ") + std::to_string (newId);
 
     domain::AudioTrack copy (newId, name, source->mix(), std::move (chain), source->trackColour(),
-                             source->channelMode(), source->kind(), instrument,
-                             source->instrumentMidiInputSourceId());
+                             source->channelMode(), source->kind(), instrument, source->instrumentMidiInputSourceId());
 
     domain::AutomationLaneList lanes = source->automationLanes();
 
@@ -234,7 +233,7 @@ AudioTrackDuplicateResult ProjectSession::duplicateAudioTrack (audio::PadAuditio
 
     AudioTrackDuplicateResult result;
     result.sourceAudioTrackId = sourceAudioTrackId;
-    result.instrumentSharedInstanceId = instrument.has_value() ? instrument->sharedInstanceId : std::string {};
+    result.instrumentSharedInstanceId = instrument.has_value() ? instrument->sharedInstanceId : std::string{};
     const bool sourceIsInstrument = source->isInstrument();
     const bool sourceHasLanes = ! sourceLanes.empty();
 
@@ -267,8 +266,8 @@ AudioTrackDuplicateResult ProjectSession::duplicateAudioTrack (audio::PadAuditio
     }
 
     auto& tracks = project.audioTracks();
-    const auto sourcePosition = std::find_if (tracks.begin(), tracks.end(),
-                                              [sourceAudioTrackId] (const auto& t) { return t.id() == sourceAudioTrackId; });
+    const auto sourcePosition = std::find_if (
+        tracks.begin(), tracks.end(), [sourceAudioTrackId] (const auto& t) { return t.id() == sourceAudioTrackId; });
 
     if (sourcePosition == tracks.end())
         return rollBack (duplicateMessage::trackUnavailable);
@@ -315,7 +314,7 @@ AudioTrackDuplicateResult ProjectSession::duplicateAudioTrack (audio::PadAuditio
         const auto* clip = arrangement.findMidiClip (clipId);
         const auto newClipId = clip != nullptr
                                    ? arrangement.duplicateMidiClipToTrack (clipId, newId, clip->timelineStartTick)
-                                   : std::uint64_t { 0 };
+                                   : std::uint64_t{0};
 
         if (newClipId == 0)
             return rollBack (duplicateMessage::midiClipNotCopied);

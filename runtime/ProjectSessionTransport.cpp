@@ -59,10 +59,17 @@ void ProjectSession::startTransport()
 
     switch (transportState)
     {
-        case TransportState::stopped:     changeTransportState (TransportState::playing, false); break;
-        case TransportState::playing:     break;
-        case TransportState::recordArmed: changeTransportState (TransportState::recording, false); break;
-        case TransportState::recording:   changeTransportState (TransportState::playing, false); break;
+    case TransportState::stopped:
+        changeTransportState (TransportState::playing, false);
+        break;
+    case TransportState::playing:
+        break;
+    case TransportState::recordArmed:
+        changeTransportState (TransportState::recording, false);
+        break;
+    case TransportState::recording:
+        changeTransportState (TransportState::playing, false);
+        break;
     }
 }
 
@@ -89,10 +96,18 @@ void ProjectSession::toggleRecord()
 
     switch (transportState)
     {
-        case TransportState::stopped:     changeTransportState (TransportState::recordArmed, true); break;
-        case TransportState::playing:     changeTransportState (TransportState::recording, false); break;
-        case TransportState::recordArmed: changeTransportState (TransportState::stopped, true); break;
-        case TransportState::recording:   changeTransportState (TransportState::playing, true); break;
+    case TransportState::stopped:
+        changeTransportState (TransportState::recordArmed, true);
+        break;
+    case TransportState::playing:
+        changeTransportState (TransportState::recording, false);
+        break;
+    case TransportState::recordArmed:
+        changeTransportState (TransportState::stopped, true);
+        break;
+    case TransportState::recording:
+        changeTransportState (TransportState::playing, true);
+        break;
     }
 }
 
@@ -140,8 +155,8 @@ bool ProjectSession::retimeAudioClipsForTempo (sequencer::SequencerArrangement& 
 
         sequencer::ArrangementAudioAsset asset;
 
-        if (! arrangement.getAudioAsset (clip->audioAssetId, asset) || ! (asset.sourceSampleRate > 0.0)
-            || ! isValidProjectTempo (bpm))
+        if (! arrangement.getAudioAsset (clip->audioAssetId, asset) || ! (asset.sourceSampleRate > 0.0) ||
+            ! isValidProjectTempo (bpm))
             continue;
 
         const auto length = ticksForSourceLength (clip->sourceLengthSamples, asset.sourceSampleRate, bpm);

@@ -13,7 +13,8 @@ namespace
     {
     public:
         WorkJob (SessionJobPool::Work workToRun, const juce::String& name)
-            : juce::ThreadPoolJob (name), work (std::move (workToRun))
+            : juce::ThreadPoolJob (name)
+            , work (std::move (workToRun))
         {
         }
 

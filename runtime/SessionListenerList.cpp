@@ -10,7 +10,7 @@ void SessionListenerList::add (ProjectSessionListener* listener)
     if (listener == nullptr || contains (listener))
         return;
 
-    entries.push_back ({ listener, nextSerial++ });
+    entries.push_back ({listener, nextSerial++});
 }
 
 void SessionListenerList::remove (ProjectSessionListener* listener)

@@ -30,8 +30,7 @@ public:
     int size() const noexcept { return static_cast<int> (entries.size()); }
 
     /** Calls `callback (listener)` for every listener of the round, in registration order. */
-    template <typename Callback>
-    void call (Callback&& callback)
+    template <typename Callback> void call (Callback&& callback)
     {
         const auto round = entries;
 

@@ -6,9 +6,9 @@ namespace qo::sequencer
 {
 
 PatternGeometry::PatternGeometry (int bars, int numerator, int denominator, int timing) noexcept
-    : barTicks (barTicksForSignature (numerator, denominator)),
-      stepTicks (ticksForQuantize (timing)),
-      minimumBars (minimumPatternBars (numerator, denominator))
+    : barTicks (barTicksForSignature (numerator, denominator))
+    , stepTicks (ticksForQuantize (timing))
+    , minimumBars (minimumPatternBars (numerator, denominator))
 {
     const int clampedBars = std::clamp (bars, minimumBars, maxPatternBars);
     lengthTicks = static_cast<Tick> (clampedBars) * barTicks;

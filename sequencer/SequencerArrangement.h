@@ -78,15 +78,11 @@ public:
 
     //==============================================================================
     /** Lays a sequence onto the timeline as a block of local clips; the new blockId or 0. */
-    std::uint64_t placeSequence (const SequencerPatternEngine& patterns,
-                                 const SequencerSequenceEngine& sequences,
-                                 int sequenceNumber,
-                                 Tick startTick);
+    std::uint64_t placeSequence (const SequencerPatternEngine& patterns, const SequencerSequenceEngine& sequences,
+                                 int sequenceNumber, Tick startTick);
 
     /** One free linked clip per playing phrase of the pattern; the first new clipId or 0. */
-    std::uint64_t placePattern (const SequencerPatternEngine& patterns,
-                                std::uint64_t patternId,
-                                Tick startTick,
+    std::uint64_t placePattern (const SequencerPatternEngine& patterns, std::uint64_t patternId, Tick startTick,
                                 Tick lengthTicks);
 
     bool movePadClip (std::uint64_t clipId, Tick startTick);
@@ -105,9 +101,7 @@ public:
     /** A free copy; a local copy shares its phrase until `ensureOwnLocalPhrase`. New clipId or 0. */
     std::uint64_t duplicatePadClip (std::uint64_t clipId, Tick startTick);
     /** The new block's id is taken even when a later check refuses. */
-    bool duplicateSequenceBlock (const SequencerPatternEngine& patterns,
-                                 std::uint64_t blockId,
-                                 Tick startTick,
+    bool duplicateSequenceBlock (const SequencerPatternEngine& patterns, std::uint64_t blockId, Tick startTick,
                                  std::uint64_t& newBlockId);
 
     /** A block left without clips stays. */

@@ -1,5 +1,5 @@
-#include "sequencer/SequencerArrangement.h"
 #include "sequencer/CheckedTicks.h"
+#include "sequencer/SequencerArrangement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +15,6 @@ namespace
     constexpr float minAudioClipGainDb = -96.0f;
     constexpr float maxAudioClipGainDb = 24.0f;
     constexpr int maxAudioAssetChannels = 8;
-
-
-
 
     /** start + length fits in 64 bits; ticks and frames past that would wrap. */
     bool endFits (std::int64_t start, std::int64_t length) noexcept

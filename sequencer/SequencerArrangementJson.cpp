@@ -302,8 +302,8 @@ namespace
         phrase.originPatternId = readUInt64Property (object, "originPatternId", 0);
         phrase.originPhraseId = readUInt64Property (object, "originPhraseId", 0);
 
-        if (! isUsableStoredId (phrase.localPhraseId) || ! isValidGlobalPadIndex (pad) || phrase.probabilityPercent < 0 ||
-            phrase.probabilityPercent > 99 || phrase.coordinateLengthTicks <= 0)
+        if (! isUsableStoredId (phrase.localPhraseId) || ! isValidGlobalPadIndex (pad) ||
+            phrase.probabilityPercent < 0 || phrase.probabilityPercent > 99 || phrase.coordinateLengthTicks <= 0)
             return false;
 
         // Events are not bounded by the coordinate length: the timeline keeps

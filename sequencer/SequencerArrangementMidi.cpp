@@ -1,5 +1,5 @@
-#include "sequencer/SequencerArrangement.h"
 #include "sequencer/CheckedTicks.h"
+#include "sequencer/SequencerArrangement.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,9 +18,6 @@ namespace
     constexpr int maxMidiKey = 127;
     constexpr int minMidiVelocity = 1;
     constexpr int maxMidiVelocity = 127;
-
-
-
 
     void sortNotes (MidiClip& clip)
     {

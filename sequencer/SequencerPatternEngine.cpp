@@ -218,8 +218,8 @@ bool SequencerPatternEngine::setPatternSignature (std::uint64_t patternId, int n
 
     const int minimum = minimumPatternBars (numerator, denominator);
 
-    if (pattern->signatureNumerator == numerator && pattern->signatureDenominator == denominator
-        && pattern->bars >= minimum)
+    if (pattern->signatureNumerator == numerator && pattern->signatureDenominator == denominator &&
+        pattern->bars >= minimum)
         return true;
 
     pattern->signatureNumerator = numerator;
@@ -317,10 +317,10 @@ bool SequencerPatternEngine::setPatternGroup (std::uint64_t patternId, int group
 std::uint64_t SequencerPatternEngine::addEvent (std::uint64_t patternId, int globalPadIndex, Tick startTick,
                                                 const PhraseEventSettings& settings)
 {
-    if (! isValidGlobalPadIndex (globalPadIndex) || ! isInRange (settings.velocity, 1, 127)
-        || ! isInRange (settings.nudgePercent, -30, 30) || ! isInRange (settings.key, 0, 127)
-        || ! isInRange (settings.panPercent, -100, 100) || ! isInRange (settings.sliceNumber, 0, 64)
-        || settings.lengthTicks < 0)
+    if (! isValidGlobalPadIndex (globalPadIndex) || ! isInRange (settings.velocity, 1, 127) ||
+        ! isInRange (settings.nudgePercent, -30, 30) || ! isInRange (settings.key, 0, 127) ||
+        ! isInRange (settings.panPercent, -100, 100) || ! isInRange (settings.sliceNumber, 0, 64) ||
+        settings.lengthTicks < 0)
         return 0;
 
     auto* pattern = findMutablePattern (patternId);
@@ -437,37 +437,36 @@ bool SequencerPatternEngine::changeEvent (std::uint64_t patternId, std::uint64_t
 
 bool SequencerPatternEngine::setEventVelocity (std::uint64_t patternId, std::uint64_t eventId, std::int32_t velocity)
 {
-    return isInRange (velocity, 1, 127)
-           && changeEvent (patternId, eventId,
-                           [velocity] (PhraseEvent& e) { e.velocity = static_cast<std::uint8_t> (velocity); });
+    return isInRange (velocity, 1, 127) &&
+           changeEvent (patternId, eventId,
+                        [velocity] (PhraseEvent& e) { e.velocity = static_cast<std::uint8_t> (velocity); });
 }
 
 bool SequencerPatternEngine::setEventKey (std::uint64_t patternId, std::uint64_t eventId, std::int32_t key)
 {
-    return isInRange (key, 0, 127)
-           && changeEvent (patternId, eventId, [key] (PhraseEvent& e) { e.key = static_cast<std::uint8_t> (key); });
+    return isInRange (key, 0, 127) &&
+           changeEvent (patternId, eventId, [key] (PhraseEvent& e) { e.key = static_cast<std::uint8_t> (key); });
 }
 
 bool SequencerPatternEngine::setEventNudge (std::uint64_t patternId, std::uint64_t eventId, std::int32_t nudgePercent)
 {
-    return isInRange (nudgePercent, -30, 30)
-           && changeEvent (patternId, eventId,
-                           [nudgePercent] (PhraseEvent& e)
-                           { e.nudgePercent = static_cast<std::int8_t> (nudgePercent); });
+    return isInRange (nudgePercent, -30, 30) &&
+           changeEvent (patternId, eventId,
+                        [nudgePercent] (PhraseEvent& e) { e.nudgePercent = static_cast<std::int8_t> (nudgePercent); });
 }
 
 bool SequencerPatternEngine::setEventPan (std::uint64_t patternId, std::uint64_t eventId, std::int32_t panPercent)
 {
-    return isInRange (panPercent, -100, 100)
-           && changeEvent (patternId, eventId,
-                           [panPercent] (PhraseEvent& e) { e.panPercent = static_cast<std::int8_t> (panPercent); });
+    return isInRange (panPercent, -100, 100) &&
+           changeEvent (patternId, eventId,
+                        [panPercent] (PhraseEvent& e) { e.panPercent = static_cast<std::int8_t> (panPercent); });
 }
 
 bool SequencerPatternEngine::setEventSlice (std::uint64_t patternId, std::uint64_t eventId, std::int32_t sliceNumber)
 {
-    return isInRange (sliceNumber, 0, 64)
-           && changeEvent (patternId, eventId,
-                           [sliceNumber] (PhraseEvent& e) { e.sliceNumber = static_cast<std::uint8_t> (sliceNumber); });
+    return isInRange (sliceNumber, 0, 64) &&
+           changeEvent (patternId, eventId,
+                        [sliceNumber] (PhraseEvent& e) { e.sliceNumber = static_cast<std::uint8_t> (sliceNumber); });
 }
 
 bool SequencerPatternEngine::setPadPhraseProbability (std::uint64_t patternId, int globalPadIndex, int percent)

@@ -236,7 +236,7 @@ bool SequencerSequenceEngine::addPatternSlot (const SequencerPatternEngine& patt
             return false;
     }
 
-    sequence->patternSlots.push_back ({ static_cast<std::uint8_t> (groupIndex), patternId, startTick });
+    sequence->patternSlots.push_back ({static_cast<std::uint8_t> (groupIndex), patternId, startTick});
     sortSlots (sequence->patternSlots);
     sequence->bars = std::max (sequence->bars, patterns.barsNeededBySequence (*sequence));
 
@@ -425,7 +425,7 @@ bool SequencerSequenceEngine::setGroupStartPattern (const SequencerPatternEngine
     }
     else
     {
-        slots.push_back ({ static_cast<std::uint8_t> (groupIndex), patternId, 0 });
+        slots.push_back ({static_cast<std::uint8_t> (groupIndex), patternId, 0});
     }
 
     sortSlots (slots);
@@ -509,8 +509,8 @@ bool SequencerSequenceEngine::loopPatternInSequence (const SequencerPatternEngin
 
     for (const auto& slot : sequence->patternSlots)
     {
-        const bool isRetiled = slot.groupIndex == pattern->groupIndex
-                               || (slot.groupIndex < groupCount && loopedPattern[slot.groupIndex] != 0);
+        const bool isRetiled = slot.groupIndex == pattern->groupIndex ||
+                               (slot.groupIndex < groupCount && loopedPattern[slot.groupIndex] != 0);
 
         if (! isRetiled)
             newSlots.push_back (slot);
@@ -519,7 +519,7 @@ bool SequencerSequenceEngine::loopPatternInSequence (const SequencerPatternEngin
     const auto tile = [&newSlots, targetLength] (int group, std::uint64_t id, Tick length)
     {
         for (Tick start = 0; start < targetLength; start += length)
-            newSlots.push_back ({ static_cast<std::uint8_t> (group), id, start });
+            newSlots.push_back ({static_cast<std::uint8_t> (group), id, start});
     };
 
     for (int group = 0; group < groupCount; ++group)

@@ -17,30 +17,33 @@ namespace
         Tick stepTicks;
     };
 
-    constexpr std::array<Timing, 9> timings { {
-        { "1/4", 96 },
-        { "1/4t", 64 },
-        { "1/8", 48 },
-        { "1/8t", 32 },
-        { "1/16", 24 },
-        { "1/16t", 16 },
-        { "1/32", 12 },
-        { "1/32t", 8 },
-        { "NO", 24 },
-    } };
+    constexpr std::array<Timing, 9> timings{{
+        {"1/4", 96},
+        {"1/4t", 64},
+        {"1/8", 48},
+        {"1/8t", 32},
+        {"1/16", 24},
+        {"1/16t", 16},
+        {"1/32", 12},
+        {"1/32t", 8},
+        {"NO", 24},
+    }};
 
     constexpr Tick fallbackStepTicks = 24;
 
-    constexpr std::array<std::string_view, 7> songGridNames { "NO", "BAR", "1/2", "1/4", "1/8", "1/16", "1/32" };
+    constexpr std::array<std::string_view, 7> songGridNames{"NO", "BAR", "1/2", "1/4", "1/8", "1/16", "1/32"};
 } // namespace
 
 bool isValidTimeSignature (int numerator, int denominator) noexcept
 {
     switch (denominator)
     {
-        case 4: return numerator == 3 || numerator == 4 || numerator == 5;
-        case 8: return numerator == 6 || numerator == 7;
-        default: return false;
+    case 4:
+        return numerator == 3 || numerator == 4 || numerator == 5;
+    case 8:
+        return numerator == 6 || numerator == 7;
+    default:
+        return false;
     }
 }
 
@@ -102,7 +105,7 @@ Tick ticksForQuantize (int timing) noexcept
 
 std::string_view quantizeName (int timing) noexcept
 {
-    return isValidQuantize (timing) ? timings[static_cast<size_t> (timing)].name : std::string_view {};
+    return isValidQuantize (timing) ? timings[static_cast<size_t> (timing)].name : std::string_view{};
 }
 
 bool isValidQuantize (int timing) noexcept
@@ -117,21 +120,29 @@ bool isSwingTiming (int timing) noexcept
 
 std::string_view songGridName (int grid) noexcept
 {
-    return isValidSongGrid (grid) ? songGridNames[static_cast<size_t> (grid)] : std::string_view { "1/16" };
+    return isValidSongGrid (grid) ? songGridNames[static_cast<size_t> (grid)] : std::string_view{"1/16"};
 }
 
 Tick songGridStepTicks (int grid, Tick barTicks) noexcept
 {
     switch (grid)
     {
-        case 0: return 0;
-        case 1: return effectiveBarTicks (barTicks);
-        case 2: return effectiveBarTicks (barTicks) / 2;
-        case 3: return 96;
-        case 4: return 48;
-        case 5: return 24;
-        case 6: return 12;
-        default: return 24;
+    case 0:
+        return 0;
+    case 1:
+        return effectiveBarTicks (barTicks);
+    case 2:
+        return effectiveBarTicks (barTicks) / 2;
+    case 3:
+        return 96;
+    case 4:
+        return 48;
+    case 5:
+        return 24;
+    case 6:
+        return 12;
+    default:
+        return 24;
     }
 }
 
@@ -157,8 +168,8 @@ int groupIndexForGlobalPad (int globalPadIndex) noexcept
 
 bool isGlobalPadInGroup (int globalPadIndex, int groupIndex) noexcept
 {
-    return isValidGroupIndex (groupIndex) && isValidGlobalPadIndex (globalPadIndex)
-        && globalPadIndex / padsPerGroup == groupIndex;
+    return isValidGroupIndex (groupIndex) && isValidGlobalPadIndex (globalPadIndex) &&
+           globalPadIndex / padsPerGroup == groupIndex;
 }
 
 int globalPadIndexFromPadAddress (PadAddress address) noexcept

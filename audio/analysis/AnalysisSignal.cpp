@@ -45,14 +45,13 @@ AnalysisSignal loadAnalysisSignal (const juce::File& file, const std::atomic<boo
     // reader from it is safe on any thread; the reader itself is ours alone.
     auto reader = createReaderForFile (getSharedAudioFormatManager(), file);
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0)
-        || ! std::isfinite (reader->sampleRate) || reader->numChannels == 0)
+    if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0) ||
+        ! std::isfinite (reader->sampleRate) || reader->numChannels == 0)
         return failed (std::move (signal), unreadableText);
 
     const double fileRate = reader->sampleRate;
     const auto length = reader->lengthInSamples;
-    const auto decimation =
-        static_cast<juce::int64> (std::max (1.0, std::round (fileRate / analysisTargetSampleRate)));
+    const auto decimation = static_cast<juce::int64> (std::max (1.0, std::round (fileRate / analysisTargetSampleRate)));
 
     signal.sampleRate = fileRate / static_cast<double> (decimation);
     signal.totalSeconds = static_cast<double> (length) / fileRate;

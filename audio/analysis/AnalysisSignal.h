@@ -22,12 +22,12 @@ namespace qo::audio
 
 struct AnalysisSignal
 {
-    std::vector<float> samples;    // mono, decimated; empty on failure
-    double sampleRate = 0.0;       // file rate / decimation factor
-    double analyzedSeconds = 0.0;  // frames read / file rate
-    double totalSeconds = 0.0;     // whole file length / file rate
-    float peak = 0.0f;             // largest magnitude in samples
-    juce::String error;            // empty on success
+    std::vector<float> samples;   // mono, decimated; empty on failure
+    double sampleRate = 0.0;      // file rate / decimation factor
+    double analyzedSeconds = 0.0; // frames read / file rate
+    double totalSeconds = 0.0;    // whole file length / file rate
+    float peak = 0.0f;            // largest magnitude in samples
+    juce::String error;           // empty on success
 };
 
 /** Rate the analysis signal is decimated towards. */
@@ -38,7 +38,7 @@ inline constexpr double analysisTargetSampleRate = 11025.0;
     decimated length would exceed it is refused before anything is allocated,
     so a header announcing an absurd length cannot exhaust memory.
 */
-inline constexpr std::size_t maxAnalysisSignalSamples = (std::size_t { 2 } << 30) / sizeof (float);
+inline constexpr std::size_t maxAnalysisSignalSamples = (std::size_t{2} << 30) / sizeof (float);
 
 /**
     Reads up to `maxSeconds` of the file (the whole file when maxSeconds is not

@@ -72,8 +72,8 @@ FramePitch detectFramePitch (const float* samples, int count, double sampleRate,
     const double mean = sum / n;
     const double reference = referenceLevel;
 
-    if (! (rms >= quietFraction * reference)
-        || static_cast<double> (zeroCrossings) / static_cast<double> (n - 1) > maxZeroCrossingRate)
+    if (! (rms >= quietFraction * reference) ||
+        static_cast<double> (zeroCrossings) / static_cast<double> (n - 1) > maxZeroCrossingRate)
         return result;
 
     std::vector<double> windowed (static_cast<size_t> (n));
@@ -87,7 +87,8 @@ FramePitch detectFramePitch (const float* samples, int count, double sampleRate,
         const double hann = 0.5 - 0.5 * std::cos (twoPiOverSpan * j);
         windowed[static_cast<size_t> (j)] = hann * (samples[j] - mean);
         energyBefore[static_cast<size_t> (j) + 1] =
-            energyBefore[static_cast<size_t> (j)] + windowed[static_cast<size_t> (j)] * windowed[static_cast<size_t> (j)];
+            energyBefore[static_cast<size_t> (j)] +
+            windowed[static_cast<size_t> (j)] * windowed[static_cast<size_t> (j)];
     }
 
     if (! (energyBefore.back() > 1e-9))
@@ -128,8 +129,8 @@ FramePitch detectFramePitch (const float* samples, int count, double sampleRate,
     {
         const double r = correlation[static_cast<size_t> (lag)];
 
-        if (r >= octaveCheckFraction * peak && r >= correlation[static_cast<size_t> (lag) - 1]
-            && r >= correlation[static_cast<size_t> (lag) + 1])
+        if (r >= octaveCheckFraction * peak && r >= correlation[static_cast<size_t> (lag) - 1] &&
+            r >= correlation[static_cast<size_t> (lag) + 1])
         {
             best = lag;
             break;

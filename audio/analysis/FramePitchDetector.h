@@ -15,10 +15,10 @@ namespace qo::audio
 
 struct FramePitch
 {
-    double midiPitch = 0.0;   // fractional MIDI note number, 69 = 440 Hz
-    double confidence = 0.0;  // 0..1, from the autocorrelation peak
-    double level = 0.0;       // 0.18..1, from the frame's loudness against the reference level
-    bool valid = false;       // false: no pitch; the other fields mean nothing then
+    double midiPitch = 0.0;  // fractional MIDI note number, 69 = 440 Hz
+    double confidence = 0.0; // 0..1, from the autocorrelation peak
+    double level = 0.0;      // 0.18..1, from the frame's loudness against the reference level
+    bool valid = false;      // false: no pitch; the other fields mean nothing then
 };
 
 /**

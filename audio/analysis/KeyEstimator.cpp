@@ -50,7 +50,7 @@ KeyEstimate estimateKey (const AnalysisSignal& signal)
     if (limit < minSignalSamples)
         return {};
 
-    PitchClassProfile histogram {};
+    PitchClassProfile histogram{};
     int used = 0;
     int stable = 0;
     double total = 0.0;

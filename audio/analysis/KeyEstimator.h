@@ -19,18 +19,18 @@ namespace qo::audio
 struct KeyEstimate
 {
     float confidence = 0.0f;
-    std::uint8_t mode = 0;  // 0 major, 1 minor
-    int root = 0;           // pitch class, 0 = C .. 11 = B
-    bool valid = false;     // false: no clear key; the other fields are then defaults
+    std::uint8_t mode = 0; // 0 major, 1 minor
+    int root = 0;          // pitch class, 0 = C .. 11 = B
+    bool valid = false;    // false: no clear key; the other fields are then defaults
 };
 
 using PitchClassProfile = std::array<double, 12>;
 
 /** Krumhansl-Kessler profiles, index 0 being the tonic. */
-inline constexpr PitchClassProfile majorKeyProfile { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
-                                                     2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
-inline constexpr PitchClassProfile minorKeyProfile { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53,
-                                                     2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
+inline constexpr PitchClassProfile majorKeyProfile{6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
+                                                   2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
+inline constexpr PitchClassProfile minorKeyProfile{6.33, 2.68, 3.52, 5.38, 2.60, 3.53,
+                                                   2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
 
 /**
     Cosine of the angle between a 12-bin histogram (bin 0 = C) and the profile

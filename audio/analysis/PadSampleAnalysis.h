@@ -21,14 +21,14 @@ namespace qo::audio
 
 struct SampleAnalysisResult
 {
-    double bpm = 0.0;  // 0 = none
+    double bpm = 0.0; // 0 = none
     float bpmConfidence = 0.0f;
-    std::int32_t keyRoot = -1;  // -1 = none, 0..11 = C..B
-    std::uint8_t keyMode = 0;   // 0 major, 1 minor
+    std::int32_t keyRoot = -1; // -1 = none, 0..11 = C..B
+    std::uint8_t keyMode = 0;  // 0 major, 1 minor
     float keyConfidence = 0.0f;
     std::int32_t analysisVersion = 1;
-    std::string assetContentHash;  // of the asset the analysis was made from
-    juce::String error;            // empty on success
+    std::string assetContentHash; // of the asset the analysis was made from
+    juce::String error;           // empty on success
 };
 
 /** Seconds of a sample that the analysis reads at most. */

@@ -25,10 +25,10 @@ namespace
     constexpr int maxRefinementMultiples = 64;
 
     // Metrical levels related to a beat period, fastest first.
-    constexpr std::array<double, 7> relatedLevels { 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0 };
+    constexpr std::array<double, 7> relatedLevels{1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0};
 
     // How many beats of a loop cut to whole bars usually hold.
-    constexpr std::array<double, 7> loopBeatCounts { 1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0 };
+    constexpr std::array<double, 7> loopBeatCounts{1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0};
 
     // Autocorrelation of the novelty curve, normalised per lag by the energy
     // of the two overlapping parts; lags are computed on first use.
@@ -165,14 +165,14 @@ namespace
 
             int peakLag = centre;
 
-            for (const int lag : { centre - 1, centre + 1 })
+            for (const int lag : {centre - 1, centre + 1})
                 if (lag >= 1 && correlation.at (lag) > correlation.at (peakLag))
                     peakLag = lag;
 
             const double before = correlation.at (peakLag - 1);
             const double at = correlation.at (peakLag);
             const double after = correlation.at (peakLag + 1);
-            const double floor = std::min ({ before, at, after });
+            const double floor = std::min ({before, at, after});
             const double mass = (before - floor) + (at - floor) + (after - floor);
 
             if (at <= 0.0 || mass <= 1e-12)
@@ -283,7 +283,7 @@ namespace
                 break;
 
             const double peak =
-                std::max ({ correlation.at (centre - 1), correlation.at (centre), correlation.at (centre + 1) });
+                std::max ({correlation.at (centre - 1), correlation.at (centre), correlation.at (centre + 1)});
             const double weight = 1.0 - static_cast<double> (centre) / correlation.frameCount();
             sum += weight * peak;
             weights += weight;
@@ -298,8 +298,8 @@ TempoEstimate estimateTempo (const AnalysisSignal& signal)
     const auto& x = signal.samples;
     const double sr = signal.sampleRate;
 
-    if (x.size() < minSignalSamples || ! (sr > 0.0) || ! (signal.analyzedSeconds >= minSignalSeconds)
-        || ! (signal.peak >= minSignalPeak))
+    if (x.size() < minSignalSamples || ! (sr > 0.0) || ! (signal.analyzedSeconds >= minSignalSeconds) ||
+        ! (signal.peak >= minSignalPeak))
         return {};
 
     const auto window = static_cast<std::size_t> (std::clamp (std::lround (0.046 * sr), 256L, 1024L));
@@ -328,7 +328,8 @@ TempoEstimate estimateTempo (const AnalysisSignal& signal)
     const double secondsPerFrame = static_cast<double> (hop) / sr;
     const auto bpmOfLag = [secondsPerFrame] (double lag) { return 60.0 / (lag * secondsPerFrame); };
     const int firstLag = std::max (1, static_cast<int> (std::floor (60.0 / (maxEstimatedBpm * secondsPerFrame))));
-    const int lastLag = std::min (static_cast<int> (std::ceil (60.0 / (minEstimatedBpm * secondsPerFrame))), frames - 2);
+    const int lastLag =
+        std::min (static_cast<int> (std::ceil (60.0 / (minEstimatedBpm * secondsPerFrame))), frames - 2);
 
     if (firstLag >= lastLag)
         return {};
@@ -346,9 +347,9 @@ TempoEstimate estimateTempo (const AnalysisSignal& signal)
         if (bpmOfLag (lag + 1) > maxEstimatedBpm || (lag > 1 && bpmOfLag (lag - 1) < minEstimatedBpm))
             continue;
 
-        const double score = (correlation.at (lag) + 0.45 * correlation.at (2 * lag)
-                              + 0.25 * correlation.at (std::max (1, lag / 2)))
-                             * loopLengthBonus (signal.analyzedSeconds, bpmOfLag (lag));
+        const double score =
+            (correlation.at (lag) + 0.45 * correlation.at (2 * lag) + 0.25 * correlation.at (std::max (1, lag / 2))) *
+            loopLengthBonus (signal.analyzedSeconds, bpmOfLag (lag));
         scores[static_cast<std::size_t> (lag)] = score;
 
         if (score > bestScore)
@@ -366,7 +367,7 @@ TempoEstimate estimateTempo (const AnalysisSignal& signal)
     // fastest level related to the winner whose pulse repeats about as well as
     // the strongest level's.
     const double winnerPeriod = refineBeatPeriod (correlation, bestLag);
-    std::array<double, relatedLevels.size()> salience {};
+    std::array<double, relatedLevels.size()> salience{};
     double strongest = 0.0;
 
     for (std::size_t i = 0; i < relatedLevels.size(); ++i)
@@ -388,7 +389,8 @@ TempoEstimate estimateTempo (const AnalysisSignal& signal)
         if (salience[i] > 0.0 && salience[i] >= levelTolerance * strongest)
         {
             if (relatedLevels[i] != 1.0)
-                beatPeriod = refineBeatPeriod (correlation, static_cast<int> (std::lround (winnerPeriod * relatedLevels[i])));
+                beatPeriod =
+                    refineBeatPeriod (correlation, static_cast<int> (std::lround (winnerPeriod * relatedLevels[i])));
 
             break;
         }

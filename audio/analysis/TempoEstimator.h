@@ -25,9 +25,9 @@ namespace qo::audio
 
 struct TempoEstimate
 {
-    double bpm = 0.0;         // 60..200, one decimal
-    float confidence = 0.0f;  // 0..1
-    bool valid = false;       // false: no clear pulse; bpm and confidence are then 0
+    double bpm = 0.0;        // 60..200, one decimal
+    float confidence = 0.0f; // 0..1
+    bool valid = false;      // false: no clear pulse; bpm and confidence are then 0
 };
 
 /** Slowest and fastest tempo the estimator reports. */

@@ -33,7 +33,8 @@ std::uint64_t internalInsertIdentityKey (std::string_view insertId) noexcept
     return nonZero (fnv1aHash64 (insertId));
 }
 
-std::uint64_t pluginInsertIdentityKey (std::string_view insertId, const domain::ExternalPluginInsertState& plugin) noexcept
+std::uint64_t pluginInsertIdentityKey (std::string_view insertId,
+                                       const domain::ExternalPluginInsertState& plugin) noexcept
 {
     auto key = fnv1aHash64 (insertId);
     key = combine (key, fnv1aHash64 (plugin.identifier));

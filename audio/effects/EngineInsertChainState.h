@@ -33,7 +33,7 @@ struct EngineInsertSlot
     std::string insertId;
     domain::InsertEffectType effectType = domain::InsertEffectType::filterLowPass;
     /** The five parameters of an internal effect, each 0..1. */
-    std::array<float, domain::insertEffectParameterSlots> parameters {};
+    std::array<float, domain::insertEffectParameterSlots> parameters{};
     domain::ExternalPluginInsertState plugin;
     /** 0..31: the insert's place among all active inserts of the mix; -1 = none. */
     std::int32_t globalIndex = -1;
@@ -43,7 +43,7 @@ struct EngineInsertSlot
 
 struct EngineInsertChainState
 {
-    std::array<EngineInsertSlot, engineInsertChainCapacity> slots {};
+    std::array<EngineInsertSlot, engineInsertChainCapacity> slots{};
     /** Number of used slots, 0..32. */
     std::int32_t count = 0;
 };
@@ -57,6 +57,7 @@ std::uint64_t internalInsertIdentityKey (std::string_view insertId) noexcept;
 /** The identity of a plug-in insert: h = FNV-1a of the id, then for each of the
     plug-in's `identifier`, `formatName` and `fileOrIdentifier` in turn
     h ^= hash + 0x9e3779b97f4a7c15 + (h << 6) + (h >> 2); 0 becomes 1. */
-std::uint64_t pluginInsertIdentityKey (std::string_view insertId, const domain::ExternalPluginInsertState& plugin) noexcept;
+std::uint64_t pluginInsertIdentityKey (std::string_view insertId,
+                                       const domain::ExternalPluginInsertState& plugin) noexcept;
 
 } // namespace qo::runtime

@@ -110,8 +110,8 @@ public:
     /** Rendering thread. Adds up to `numSamples` frames of the key's instance into
         the buffer from `startSample`; adds nothing when it cannot play.
     */
-    virtual void processInstrument (std::string_view instrumentKey, juce::AudioBuffer<float>& output,
-                                    int startSample, int numSamples) = 0;
+    virtual void processInstrument (std::string_view instrumentKey, juce::AudioBuffer<float>& output, int startSample,
+                                    int numSamples) = 0;
 
     /** While no rendering thread calls the host (the device stopped): releases every
         plug-in. Nothing is processed afterwards until inserts are prepared again.

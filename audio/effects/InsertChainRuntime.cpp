@@ -28,8 +28,8 @@ namespace
 
     bool sameSlotLayout (const runtime::EngineInsertSlot& a, const runtime::EngineInsertSlot& b) noexcept
     {
-        return a.used == b.used && a.isPlugin == b.isPlugin && a.insertId == b.insertId && a.effectType == b.effectType
-            && a.globalIndex == b.globalIndex && a.identityKey == b.identityKey;
+        return a.used == b.used && a.isPlugin == b.isPlugin && a.insertId == b.insertId &&
+               a.effectType == b.effectType && a.globalIndex == b.globalIndex && a.identityKey == b.identityKey;
     }
 
     bool sameParameters (const std::array<float, domain::insertEffectParameterSlots>& a,
@@ -48,7 +48,8 @@ namespace
     }
 } // namespace
 
-bool insertChainsHaveSameLayout (const runtime::EngineInsertChainState& a, const runtime::EngineInsertChainState& b) noexcept
+bool insertChainsHaveSameLayout (const runtime::EngineInsertChainState& a,
+                                 const runtime::EngineInsertChainState& b) noexcept
 {
     if (a.count != b.count)
         return false;
@@ -66,7 +67,8 @@ bool insertChainsAreEqual (const runtime::EngineInsertChainState& a, const runti
         return false;
 
     for (int i = 0; i < slotLimit (a); ++i)
-        if (! sameParameters (a.slots[static_cast<std::size_t> (i)].parameters, b.slots[static_cast<std::size_t> (i)].parameters))
+        if (! sameParameters (a.slots[static_cast<std::size_t> (i)].parameters,
+                              b.slots[static_cast<std::size_t> (i)].parameters))
             return false;
 
     return true;
@@ -75,8 +77,9 @@ bool insertChainsAreEqual (const runtime::EngineInsertChainState& a, const runti
 //==============================================================================
 bool InsertChainRuntime::areUnitsPreparedFor (const InsertDeviceSpec& device) const noexcept
 {
-    return unitsPrepared && std::abs (preparedDevice.sampleRate - device.sampleRate) < 1.0e-6
-        && preparedDevice.maximumBlockSize == device.maximumBlockSize && preparedDevice.channelCount == device.channelCount;
+    return unitsPrepared && std::abs (preparedDevice.sampleRate - device.sampleRate) < 1.0e-6 &&
+           preparedDevice.maximumBlockSize == device.maximumBlockSize &&
+           preparedDevice.channelCount == device.channelCount;
 }
 
 void InsertChainRuntime::prepareUnits (const InsertDeviceSpec& device)
@@ -147,7 +150,8 @@ int InsertChainRuntime::prepareMix (const EngineMixState& state, const InsertDev
         const auto& track = state.audioTracks[static_cast<std::size_t> (i)];
         prepare (track.insertChain);
 
-        if (preparePlugins && processor != nullptr && ! track.instrumentSlotKey.empty() && track.instrumentPlugin.isValid())
+        if (preparePlugins && processor != nullptr && ! track.instrumentSlotKey.empty() &&
+            track.instrumentPlugin.isValid())
             processor->prepareInstrument (track.instrumentSlotKey, track.instrumentPlugin, device.sampleRate,
                                           std::max (device.maximumBlockSize, 1), std::max (device.channelCount, 1));
     }
@@ -156,7 +160,8 @@ int InsertChainRuntime::prepareMix (const EngineMixState& state, const InsertDev
 }
 
 void InsertChainRuntime::prepareChain (const runtime::EngineInsertChainState& chain, const InsertDeviceSpec& device,
-                                       bool configureUnits, bool preparePlugins, ExternalPluginInsertProcessor* processor)
+                                       bool configureUnits, bool preparePlugins,
+                                       ExternalPluginInsertProcessor* processor)
 {
     for (int i = 0; i < slotLimit (chain); ++i)
     {
@@ -207,7 +212,8 @@ void InsertChainRuntime::configureUnit (const runtime::EngineInsertSlot& slot) n
             unit.ensureDelayBuffers();
 }
 
-void InsertChainRuntime::setUnitParameters (int unit, const std::array<float, domain::insertEffectParameterSlots>& values) noexcept
+void InsertChainRuntime::setUnitParameters (
+    int unit, const std::array<float, domain::insertEffectParameterSlots>& values) noexcept
 {
     if (! unitsPrepared || ! isValidGlobalIndex (unit))
         return;
@@ -239,8 +245,8 @@ void InsertChainRuntime::updateParametersInPlace (const runtime::EngineInsertCha
 void InsertChainRuntime::process (const runtime::EngineInsertChainState& chain, juce::AudioBuffer<float>& buffer,
                                   int startSample, int numSamples, ExternalPluginInsertProcessor* processor) noexcept
 {
-    if (! unitsPrepared || slotLimit (chain) == 0 || numSamples <= 0 || startSample < 0
-        || startSample + numSamples > buffer.getNumSamples())
+    if (! unitsPrepared || slotLimit (chain) == 0 || numSamples <= 0 || startSample < 0 ||
+        startSample + numSamples > buffer.getNumSamples())
         return;
 
     const auto channels = std::min (buffer.getNumChannels(), maxWrappedChannels);
@@ -248,7 +254,7 @@ void InsertChainRuntime::process (const runtime::EngineInsertChainState& chain, 
     if (channels <= 0)
         return;
 
-    std::array<float*, maxWrappedChannels> pointers {};
+    std::array<float*, maxWrappedChannels> pointers{};
 
     for (int channel = 0; channel < channels; ++channel)
         pointers[static_cast<std::size_t> (channel)] = buffer.getWritePointer (channel, startSample);
@@ -296,13 +302,15 @@ int InsertChainRuntime::getChainLatencySamples (const runtime::EngineInsertChain
         if (slot.used == 0 || slot.isPlugin == 0 || slot.globalIndex < 0)
             continue;
 
-        sum = clampLatency (sum + clampLatency (processor->getInsertLatencySamples (runtimeIndex, slot.globalIndex, slot.insertId)));
+        sum = clampLatency (
+            sum + clampLatency (processor->getInsertLatencySamples (runtimeIndex, slot.globalIndex, slot.insertId)));
     }
 
     return sum;
 }
 
-int InsertChainRuntime::computeLatencies (const EngineMixState& state, ExternalPluginInsertProcessor* processor) noexcept
+int InsertChainRuntime::computeLatencies (const EngineMixState& state,
+                                          ExternalPluginInsertProcessor* processor) noexcept
 {
     invalidateLatencies();
 
@@ -335,7 +343,7 @@ int InsertChainRuntime::computeLatencies (const EngineMixState& state, ExternalP
 
     sendALatency = getChainLatencySamples (state.sendA.insertChain, processor);
     sendBLatency = getChainLatencySamples (state.sendB.insertChain, processor);
-    maxGroupSendLatency = std::max ({ maxGroupSendLatency, sendALatency, sendBLatency });
+    maxGroupSendLatency = std::max ({maxGroupSendLatency, sendALatency, sendBLatency});
     masterLatency = getChainLatencySamples (state.master.insertChain, processor);
 
     totalLatency = clampLatency (maxGroupSendLatency + maxPadTrackLatency + masterLatency);
@@ -387,7 +395,7 @@ std::uint8_t InsertChainRuntime::getUnitType (int unit) const noexcept
 std::array<float, domain::insertEffectParameterSlots> InsertChainRuntime::getUnitParameters (int unit) const noexcept
 {
     return unit >= 0 && unit < unitCount ? units[static_cast<std::size_t> (unit)].getTargetParameters()
-                                         : std::array<float, domain::insertEffectParameterSlots> {};
+                                         : std::array<float, domain::insertEffectParameterSlots>{};
 }
 
 std::uint32_t InsertChainRuntime::getUnitResetCount (int unit) const noexcept

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/effects/EngineInsertChainState.h"
-#include "audio/mixer/EngineMixState.h"
 #include "audio/effects/InternalEffectUnit.h"
+#include "audio/mixer/EngineMixState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -40,7 +40,8 @@ struct InsertDeviceSpec
 };
 
 /** Same count and, slot by slot, the same inserts at the same global indexes. */
-bool insertChainsHaveSameLayout (const runtime::EngineInsertChainState& a, const runtime::EngineInsertChainState& b) noexcept;
+bool insertChainsHaveSameLayout (const runtime::EngineInsertChainState& a,
+                                 const runtime::EngineInsertChainState& b) noexcept;
 
 /** Same layout and the same five parameters in every slot (NaN never compares equal). */
 bool insertChainsAreEqual (const runtime::EngineInsertChainState& a, const runtime::EngineInsertChainState& b) noexcept;
@@ -90,8 +91,8 @@ public:
     /** One chain: plug-ins (when asked, with a processor) and the internal units
         (when asked and prepared). Never allocates when `preparePlugins` is false.
     */
-    void prepareChain (const runtime::EngineInsertChainState& chain, const InsertDeviceSpec& device, bool configureUnits,
-                       bool preparePlugins, ExternalPluginInsertProcessor* processor);
+    void prepareChain (const runtime::EngineInsertChainState& chain, const InsertDeviceSpec& device,
+                       bool configureUnits, bool preparePlugins, ExternalPluginInsertProcessor* processor);
 
     /** Rendering thread: copies changed parameters of internal inserts into their units, resetting nothing. */
     void updateParametersInPlace (const runtime::EngineInsertChainState& previous,
@@ -143,13 +144,13 @@ private:
     void configureUnit (const runtime::EngineInsertSlot& slot) noexcept;
 
     std::array<InternalEffectUnit, unitCount> units;
-    std::array<std::uint32_t, unitCount> unitResets {};
-    std::array<std::uint64_t, unitCount> unitKeys {};
-    std::array<std::uint8_t, unitCount> unitTypes {};
+    std::array<std::uint32_t, unitCount> unitResets{};
+    std::array<std::uint64_t, unitCount> unitKeys{};
+    std::array<std::uint8_t, unitCount> unitTypes{};
 
-    std::array<std::int32_t, sequencer::padCount> padLatencies {};
-    std::array<std::int32_t, sequencer::groupCount> groupLatencies {};
-    std::array<std::int32_t, engineAudioTrackCapacity> trackLatencies {};
+    std::array<std::int32_t, sequencer::padCount> padLatencies{};
+    std::array<std::int32_t, sequencer::groupCount> groupLatencies{};
+    std::array<std::int32_t, engineAudioTrackCapacity> trackLatencies{};
     std::int32_t sendALatency = 0;
     std::int32_t sendBLatency = 0;
     std::int32_t masterLatency = 0;

@@ -48,7 +48,7 @@ void InternalEffectUnit::prepare (double newSampleRate, int newMaxBlockSize, int
         line.ring.assign (static_cast<std::size_t> (delayBufferSamples (sampleRate)), 0.0f);
     }
 
-    const juce::dsp::ProcessSpec monoSpec { sampleRate, static_cast<juce::uint32> (maxBlockSize), 1 };
+    const juce::dsp::ProcessSpec monoSpec{sampleRate, static_cast<juce::uint32> (maxBlockSize), 1};
     const auto prepareBank = [&monoSpec] (FilterPair& bank, Svf::Type type)
     {
         for (auto& filter : bank)
@@ -68,7 +68,7 @@ void InternalEffectUnit::prepare (double newSampleRate, int newMaxBlockSize, int
 
     // Second-order pass-through coefficients give every biquad its state memory and
     // coefficient storage now, so the rendering thread only ever overwrites them.
-    for (auto* bank : { &eqLowFilters, &eqMidFilters, &eqHighFilters })
+    for (auto* bank : {&eqLowFilters, &eqMidFilters, &eqHighFilters})
     {
         for (auto& filter : *bank)
         {
@@ -78,7 +78,7 @@ void InternalEffectUnit::prepare (double newSampleRate, int newMaxBlockSize, int
     }
 
     // The chorus and phaser always run in stereo; a mono buffer borrows a scratch second channel.
-    const juce::dsp::ProcessSpec stereoSpec { sampleRate, static_cast<juce::uint32> (maxBlockSize), 2 };
+    const juce::dsp::ProcessSpec stereoSpec{sampleRate, static_cast<juce::uint32> (maxBlockSize), 2};
     chorus.prepare (stereoSpec);
     phaser.prepare (stereoSpec);
     monoScratch.assign (static_cast<std::size_t> (maxBlockSize), 0.0f);
@@ -132,8 +132,8 @@ void InternalEffectUnit::reset() noexcept
     vinylAppliedTone = -1.0f;
     eqAppliedGainDb = 1000.0f;
 
-    compressorEnvelopes = { 1.0f, 1.0f };
-    limiterEnvelopes = { 1.0f, 1.0f };
+    compressorEnvelopes = {1.0f, 1.0f};
+    limiterEnvelopes = {1.0f, 1.0f};
     compressorSet.started = false;
     limiterSet.started = false;
     drumSet.started = false;
@@ -142,11 +142,11 @@ void InternalEffectUnit::reset() noexcept
 
     if (prepared)
     {
-        for (auto* bank : { &lowPassA, &bandPass, &highPassA, &lowPassB, &highPassB, &lowPassC })
+        for (auto* bank : {&lowPassA, &bandPass, &highPassA, &lowPassB, &highPassB, &lowPassC})
             for (auto& filter : *bank)
                 filter.reset();
 
-        for (auto* bank : { &eqLowFilters, &eqMidFilters, &eqHighFilters })
+        for (auto* bank : {&eqLowFilters, &eqMidFilters, &eqHighFilters})
             for (auto& filter : *bank)
                 filter.reset();
 
@@ -229,9 +229,10 @@ void InternalEffectUnit::advanceSmoothing (int numSamples) noexcept
         return;
     }
 
-    const auto k = sampleRate > 0.0
-                       ? static_cast<float> (1.0 - std::exp (-std::max (numSamples, 1) / (smoothingSeconds * sampleRate)))
-                       : 1.0f;
+    const auto k =
+        sampleRate > 0.0
+            ? static_cast<float> (1.0 - std::exp (-std::max (numSamples, 1) / (smoothingSeconds * sampleRate)))
+            : 1.0f;
     bool changed = false;
 
     for (std::size_t i = 0; i < currentParameters.size(); ++i)
@@ -273,27 +274,56 @@ void InternalEffectUnit::process (juce::AudioBuffer<float>& buffer) noexcept
 
     switch (effectType)
     {
-        case Type::reverb:          processReverb (buffer); break;
-        case Type::delay:           processDelay (buffer); break;
-        case Type::filterLowPass:   processFilter (buffer, FilterMode::lowPass); break;
-        case Type::filterBandPass:  processFilter (buffer, FilterMode::bandPass); break;
-        case Type::filterHighPass:  processHighPass (buffer); break;
-        case Type::ringMod:         processRingModulator (buffer); break;
-        case Type::comp:            processCompressor (buffer); break;
-        case Type::limit:           processLimiter (buffer); break;
-        case Type::eqLow:
-        case Type::eqMid:
-        case Type::eqHigh:          processEqualiser (buffer); break;
-        case Type::flanger:         processFlanger (buffer); break;
-        case Type::phaser:          processPhaser (buffer); break;
-        case Type::tapeDelay:       processTapeDelay (buffer); break;
-        case Type::vinylSim:        processVinyl (buffer); break;
-        case Type::drumCompressor:  processDrumCompressor (buffer); break;
-        case Type::pitch:
-        case Type::pitchFree:
-        case Type::timeStretch:
-        case Type::stutter:
-        default:                    break;
+    case Type::reverb:
+        processReverb (buffer);
+        break;
+    case Type::delay:
+        processDelay (buffer);
+        break;
+    case Type::filterLowPass:
+        processFilter (buffer, FilterMode::lowPass);
+        break;
+    case Type::filterBandPass:
+        processFilter (buffer, FilterMode::bandPass);
+        break;
+    case Type::filterHighPass:
+        processHighPass (buffer);
+        break;
+    case Type::ringMod:
+        processRingModulator (buffer);
+        break;
+    case Type::comp:
+        processCompressor (buffer);
+        break;
+    case Type::limit:
+        processLimiter (buffer);
+        break;
+    case Type::eqLow:
+    case Type::eqMid:
+    case Type::eqHigh:
+        processEqualiser (buffer);
+        break;
+    case Type::flanger:
+        processFlanger (buffer);
+        break;
+    case Type::phaser:
+        processPhaser (buffer);
+        break;
+    case Type::tapeDelay:
+        processTapeDelay (buffer);
+        break;
+    case Type::vinylSim:
+        processVinyl (buffer);
+        break;
+    case Type::drumCompressor:
+        processDrumCompressor (buffer);
+        break;
+    case Type::pitch:
+    case Type::pitchFree:
+    case Type::timeStretch:
+    case Type::stutter:
+    default:
+        break;
     }
 }
 

@@ -156,8 +156,8 @@ private:
     bool prepared = false;
 
     domain::InsertEffectType effectType = domain::InsertEffectType::delay;
-    Parameters currentParameters {};
-    Parameters targetParameters {};
+    Parameters currentParameters{};
+    Parameters targetParameters{};
     bool smoothingStarted = false;
 
     std::array<EchoLine, 2> echoLines;
@@ -171,8 +171,8 @@ private:
     std::vector<float> monoScratch;
 
     DynamicsSet compressorSet, limiterSet, drumSet;
-    std::array<float, 2> compressorEnvelopes { 1.0f, 1.0f };
-    std::array<float, 2> limiterEnvelopes { 1.0f, 1.0f };
+    std::array<float, 2> compressorEnvelopes{1.0f, 1.0f};
+    std::array<float, 2> limiterEnvelopes{1.0f, 1.0f};
     float drumDetector = 0.0f;
     float drumGain = 1.0f;
 

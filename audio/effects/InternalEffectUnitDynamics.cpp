@@ -26,7 +26,8 @@ namespace
     }
 } // namespace
 
-void InternalEffectUnit::followDynamicsTargets (DynamicsSet& set, const DynamicsSet& targets, int numSamples) const noexcept
+void InternalEffectUnit::followDynamicsTargets (DynamicsSet& set, const DynamicsSet& targets,
+                                                int numSamples) const noexcept
 {
     if (! set.started)
     {
@@ -140,7 +141,8 @@ void InternalEffectUnit::processDrumCompressor (juce::AudioBuffer<float>& buffer
 
         if (kneeFloor * kneeFloor < drumDetector)
         {
-            const auto level = drumDetector > 0.0f ? std::max (20.0f * std::log10 (std::sqrt (drumDetector)), -96.0f) : -96.0f;
+            const auto level =
+                drumDetector > 0.0f ? std::max (20.0f * std::log10 (std::sqrt (drumDetector)), -96.0f) : -96.0f;
             const auto over = level - drumSet.thresholdDb;
             // A 4 dB soft knee below two decibels over the threshold.
             const auto reduction = over >= 2.0f ? over * slope : (over + 2.0f) * (over + 2.0f) * slope / 8.0f;

@@ -15,10 +15,11 @@ namespace
 
     bool approximatelySame (float a, float b) noexcept
     {
-        return std::abs (a - b) <= 1.0e-6f * std::max ({ 1.0f, std::abs (a), std::abs (b) });
+        return std::abs (a - b) <= 1.0e-6f * std::max ({1.0f, std::abs (a), std::abs (b)});
     }
 
-    void setFilter (std::array<juce::dsp::StateVariableTPTFilter<float>, 2>& bank, float cutoff, float resonance) noexcept
+    void setFilter (std::array<juce::dsp::StateVariableTPTFilter<float>, 2>& bank, float cutoff,
+                    float resonance) noexcept
     {
         for (auto& filter : bank)
         {
@@ -51,9 +52,9 @@ void InternalEffectUnit::processFilter (juce::AudioBuffer<float>& buffer, Filter
     const auto body = std::clamp (0.42f * cutoff, 70.0f, 240.0f);
     const auto drive = lowPass ? 1.2f * currentParameters[2] : 0.0f;
 
-    if (recomputeFilters || mode != filterAppliedMode || ! approximatelySame (cutoff, filterAppliedCutoff)
-        || ! approximatelySame (q, filterAppliedQ) || ! approximatelySame (body, filterAppliedBody)
-        || ! approximatelySame (drive, filterAppliedDrive))
+    if (recomputeFilters || mode != filterAppliedMode || ! approximatelySame (cutoff, filterAppliedCutoff) ||
+        ! approximatelySame (q, filterAppliedQ) || ! approximatelySame (body, filterAppliedBody) ||
+        ! approximatelySame (drive, filterAppliedDrive))
     {
         const auto safeCutoff = limitBelowNyquist (cutoff);
         setFilter (lowPassA, safeCutoff, q);
@@ -127,11 +128,12 @@ void InternalEffectUnit::processEqualiser (juce::AudioBuffer<float>& buffer) noe
         const auto factor = std::pow (10.0f, gainDb / 20.0f);
         const auto freq = currentParameters[1];
 
-        const auto coefficients = effectType == Type::eqLow
-                                      ? Factory::makeLowShelf (sampleRate, limitBelowNyquist (40.0f + 160.0f * freq), q, factor)
-                                  : effectType == Type::eqMid
-                                      ? Factory::makePeakFilter (sampleRate, limitBelowNyquist (400.0f + 1600.0f * freq), q, factor)
-                                      : Factory::makeHighShelf (sampleRate, limitBelowNyquist (4000.0f + 5000.0f * freq), q, factor);
+        const auto coefficients =
+            effectType == Type::eqLow
+                ? Factory::makeLowShelf (sampleRate, limitBelowNyquist (40.0f + 160.0f * freq), q, factor)
+            : effectType == Type::eqMid
+                ? Factory::makePeakFilter (sampleRate, limitBelowNyquist (400.0f + 1600.0f * freq), q, factor)
+                : Factory::makeHighShelf (sampleRate, limitBelowNyquist (4000.0f + 5000.0f * freq), q, factor);
 
         // Overwrites the second-order set prepared for each filter: same order, storage
         // already reserved, so nothing is allocated and the filter state is kept.

@@ -21,12 +21,11 @@ namespace
 
     bool approximatelySame (float a, float b) noexcept
     {
-        return std::abs (a - b) <= 1.0e-6f * std::max ({ 1.0f, std::abs (a), std::abs (b) });
+        return std::abs (a - b) <= 1.0e-6f * std::max ({1.0f, std::abs (a), std::abs (b)});
     }
 
     /** Calls `set` when `value` differs from `applied` (NaN = never applied). */
-    template <typename Setter>
-    void applyIfChanged (float& applied, float value, Setter&& set) noexcept
+    template <typename Setter> void applyIfChanged (float& applied, float value, Setter&& set) noexcept
     {
         if (applied == value)
             return;
@@ -46,8 +45,8 @@ void InternalEffectUnit::runStereoProcessor (Processor& processor, juce::AudioBu
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         const auto length = std::min (maxBlockSize, numSamples - start);
-        std::array<float*, 2> pointers { buffer.getWritePointer (0, start),
-                                         mono ? monoScratch.data() : buffer.getWritePointer (1, start) };
+        std::array<float*, 2> pointers{buffer.getWritePointer (0, start),
+                                       mono ? monoScratch.data() : buffer.getWritePointer (1, start)};
 
         if (mono)
             std::copy (pointers[0], pointers[0] + length, monoScratch.data());
@@ -114,16 +113,16 @@ void InternalEffectUnit::processRingModulator (juce::AudioBuffer<float>& buffer)
 void InternalEffectUnit::processFlanger (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto amount = currentParameters[0];
-    applyChorus ({ lerp (0.08f, 0.55f, amount), lerp (0.08f, 0.92f, amount), lerp (1.4f, 4.9f, amount),
-                   lerp (0.08f, 0.72f, amount), std::clamp (currentParameters[1], 0.0f, 1.0f) });
+    applyChorus ({lerp (0.08f, 0.55f, amount), lerp (0.08f, 0.92f, amount), lerp (1.4f, 4.9f, amount),
+                  lerp (0.08f, 0.72f, amount), std::clamp (currentParameters[1], 0.0f, 1.0f)});
     runStereoProcessor (chorus, buffer);
 }
 
 void InternalEffectUnit::processPhaser (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto amount = currentParameters[0];
-    applyPhaser ({ lerp (0.08f, 1.2f, amount), lerp (0.18f, 0.95f, amount), lerp (320.0f, 3200.0f, amount),
-                   lerp (0.12f, 0.74f, amount), std::clamp (currentParameters[1], 0.0f, 1.0f) });
+    applyPhaser ({lerp (0.08f, 1.2f, amount), lerp (0.18f, 0.95f, amount), lerp (320.0f, 3200.0f, amount),
+                  lerp (0.12f, 0.74f, amount), std::clamp (currentParameters[1], 0.0f, 1.0f)});
     runStereoProcessor (phaser, buffer);
 }
 
@@ -137,7 +136,8 @@ void InternalEffectUnit::processVinyl (juce::AudioBuffer<float>& buffer) noexcep
     const auto rumble = 18.0f + 54.0f * amount;
     const auto toneCut = 14500.0f - 8400.0f * tone;
 
-    if (recomputeVinyl || ! approximatelySame (rumble, vinylAppliedRumble) || ! approximatelySame (toneCut, vinylAppliedTone))
+    if (recomputeVinyl || ! approximatelySame (rumble, vinylAppliedRumble) ||
+        ! approximatelySame (toneCut, vinylAppliedTone))
     {
         for (auto& filter : highPassB)
         {
@@ -181,12 +181,12 @@ void InternalEffectUnit::processVinyl (juce::AudioBuffer<float>& buffer) noexcep
         }
     }
 
-    applyChorus ({ lerp (0.08f, 0.55f, wow), lerp (0.08f, 0.92f, wow), lerp (1.4f, 4.9f, wow), lerp (0.08f, 0.72f, wow),
-                   0.62f * wow });
+    applyChorus ({lerp (0.08f, 0.55f, wow), lerp (0.08f, 0.92f, wow), lerp (1.4f, 4.9f, wow), lerp (0.08f, 0.72f, wow),
+                  0.62f * wow});
     runStereoProcessor (chorus, buffer);
 
-    applyPhaser ({ lerp (0.05f, 0.18f, amount), lerp (0.08f, 0.34f, amount), lerp (480.0f, 1600.0f, amount),
-                   lerp (0.04f, 0.22f, amount), lerp (0.06f, 0.20f, amount) });
+    applyPhaser ({lerp (0.05f, 0.18f, amount), lerp (0.08f, 0.34f, amount), lerp (480.0f, 1600.0f, amount),
+                  lerp (0.04f, 0.22f, amount), lerp (0.06f, 0.20f, amount)});
     runStereoProcessor (phaser, buffer);
 }
 

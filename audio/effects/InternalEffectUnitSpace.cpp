@@ -24,8 +24,8 @@ namespace
         const auto fraction = static_cast<float> (position - index);
         index = std::clamp (index, 0, size - 1);
         const auto next = (index + 1) % size;
-        return ring[static_cast<std::size_t> (index)]
-             + (ring[static_cast<std::size_t> (next)] - ring[static_cast<std::size_t> (index)]) * fraction;
+        return ring[static_cast<std::size_t> (index)] +
+               (ring[static_cast<std::size_t> (next)] - ring[static_cast<std::size_t> (index)]) * fraction;
     }
 
     double wrapPosition (double position, double size) noexcept
@@ -151,7 +151,8 @@ void InternalEffectUnit::processTapeDelay (juce::AudioBuffer<float>& buffer) noe
         {
             const auto x = samples[i];
             line.currentDelaySamples += (target - line.currentDelaySamples) * (1.0 - glide);
-            const auto read = wrapPosition (line.writePosition - line.currentDelaySamples + depth * std::sin (phase), size);
+            const auto read =
+                wrapPosition (line.writePosition - line.currentDelaySamples + depth * std::sin (phase), size);
             const auto y = line.currentDelaySamples <= line.filledCount ? readInterpolated (line.ring, read) : 0.0f;
 
             line.filterState += (y - line.filterState) * toneCoefficient;

@@ -8,39 +8,39 @@ namespace qo::audio
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
+    constexpr double twoPi = 6.283185307179586476925286766559;
 
-/** Limits to lo..hi; when a very low output rate puts hi below lo, hi wins
-    (std::clamp would be undefined there).
-*/
-double limit (double value, double lo, double hi) noexcept
-{
-    return std::min (std::max (value, lo), hi);
-}
+    /** Limits to lo..hi; when a very low output rate puts hi below lo, hi wins
+        (std::clamp would be undefined there).
+    */
+    double limit (double value, double lo, double hi) noexcept
+    {
+        return std::min (std::max (value, lo), hi);
+    }
 
-std::int32_t clampInt (std::int32_t value, std::int32_t lo, std::int32_t hi) noexcept
-{
-    return std::min (std::max (value, lo), hi);
-}
+    std::int32_t clampInt (std::int32_t value, std::int32_t lo, std::int32_t hi) noexcept
+    {
+        return std::min (std::max (value, lo), hi);
+    }
 
-constexpr double minimumPitchRatio = 0.001;
+    constexpr double minimumPitchRatio = 0.001;
 
-double usablePitchRatio (double ratio) noexcept
-{
-    return ratio > minimumPitchRatio ? ratio : minimumPitchRatio;
-}
+    double usablePitchRatio (double ratio) noexcept
+    {
+        return ratio > minimumPitchRatio ? ratio : minimumPitchRatio;
+    }
 
-double usableRate (double sampleRate) noexcept
-{
-    return sampleRate >= 1.0 ? sampleRate : 1.0;
-}
+    double usableRate (double sampleRate) noexcept
+    {
+        return sampleRate >= 1.0 ? sampleRate : 1.0;
+    }
 
-/** 3000 Hz at `rate` 30 rising exponentially to 20000 Hz at 200. */
-double targetRateFor (std::int32_t rate) noexcept
-{
-    const auto p = limit ((100.0 * rate - 3000.0) / 17000.0, 0.0, 1.0);
-    return 3000.0 * std::pow (20000.0 / 3000.0, p);
-}
+    /** 3000 Hz at `rate` 30 rising exponentially to 20000 Hz at 200. */
+    double targetRateFor (std::int32_t rate) noexcept
+    {
+        const auto p = limit ((100.0 * rate - 3000.0) / 17000.0, 0.0, 1.0);
+        return 3000.0 * std::pow (20000.0 / 3000.0, p);
+    }
 } // namespace
 
 std::int32_t MarlCharacterProcessor::pitchNoteForRatio (double ratio) noexcept
@@ -82,7 +82,8 @@ void MarlCharacterProcessor::reset() noexcept
 
 void MarlCharacterProcessor::applySettings (const domain::SampleCharacterSettings& settings) noexcept
 {
-    Settings marl { settings.marlRate, settings.marlFilter, settings.marlAaFilter, settings.marlGain, settings.marlOutput };
+    Settings marl{settings.marlRate, settings.marlFilter, settings.marlAaFilter, settings.marlGain,
+                  settings.marlOutput};
     setSettings (marl);
 }
 
@@ -118,7 +119,7 @@ void MarlCharacterProcessor::setSettings (Settings& settings) noexcept
 
 MarlCharacterProcessor::Settings MarlCharacterProcessor::getSettings() const noexcept
 {
-    return { rate, filter, aaFilter, gain, output };
+    return {rate, filter, aaFilter, gain, output};
 }
 
 double MarlCharacterProcessor::getTargetRate() const noexcept
@@ -144,7 +145,7 @@ float MarlCharacterProcessor::dcBlock (DcBlockerState& state, double corner, dou
 }
 
 MarlCharacterProcessor::DerivedValues MarlCharacterProcessor::deriveValues (const Settings& settings, double fs,
-                                                                          double ratio, std::int32_t note) noexcept
+                                                                            double ratio, std::int32_t note) noexcept
 {
     const auto nyquist = fs / 2.0;
     DerivedValues d;
@@ -162,7 +163,8 @@ MarlCharacterProcessor::DerivedValues MarlCharacterProcessor::deriveValues (cons
     d.antiAliasBlend = (1.0 - 0.9 * d.curvePosition) * aaAmount;
     d.levelTrim = std::pow (10.0, -3.0 * (1.0 - aaAmount) / 20.0);
 
-    const auto tone = limit (80.0 * std::pow (225.0, std::pow (settings.filter / 99.0, 2.2)) * limit (v, 0.35, 1.0), 30.0, 0.45 * fs);
+    const auto tone =
+        limit (80.0 * std::pow (225.0, std::pow (settings.filter / 99.0, 2.2)) * limit (v, 0.35, 1.0), 30.0, 0.45 * fs);
     d.filterCutoff = limit (std::pow (2.0, (note - 60) / 24.0) * tone, 30.0, 0.45 * fs);
 
     d.drive = std::pow (10.0, (24.0 * limit (settings.gain / 99.0, 0.0, 1.0) - 6.0) / 20.0);
@@ -208,12 +210,15 @@ float MarlCharacterProcessor::processSample (float x) noexcept
     const auto high = onePole (highSplitState, std::min (0.49 * fs, 2600.0), shelved);
     const auto emphasised = shelved + 0.08 * (shelved - high);
 
-    const auto smoothed = onePole (smoothingState, std::min ({ 1.05 * d.antiAliasCutoff, 1.65 * d.filterCutoff, 0.45 * fs }), emphasised);
+    const auto smoothed =
+        onePole (smoothingState, std::min ({1.05 * d.antiAliasCutoff, 1.65 * d.filterCutoff, 0.45 * fs}), emphasised);
 
     noiseSeed = noiseSeed * 1664525u + 1013904223u;
-    const auto noise = (static_cast<double> (noiseSeed >> 8) / 16777215.0 * 2.0 - 1.0) * (0.0018 * d.character + 0.0008);
+    const auto noise =
+        (static_cast<double> (noiseSeed >> 8) / 16777215.0 * 2.0 - 1.0) * (0.0018 * d.character + 0.0008);
 
-    const auto out = ((1.0 - 0.75 * d.antiAliasBlend) * emphasised + 0.75 * d.antiAliasBlend * smoothed) * d.levelTrim + noise;
+    const auto out =
+        ((1.0 - 0.75 * d.antiAliasBlend) * emphasised + 0.75 * d.antiAliasBlend * smoothed) * d.levelTrim + noise;
 
     return static_cast<float> (dcBlock (outputBlocker, 18.0, out) * d.outputLevel);
 }

@@ -42,15 +42,15 @@ public:
     /** What the settings, output rate and pitch tracking give for one sample. */
     struct DerivedValues
     {
-        double targetRate = 0.0;        // hold rate, Hz
-        double curvePosition = 0.0;     // (rate - 30) / 170
-        double antiAliasCutoff = 0.0;   // Hz
-        double antiAliasBlend = 0.0;    // 0 leaves the anti-alias filter out
-        double levelTrim = 1.0;         // linear, -3 dB at aaFilter 0
-        double filterCutoff = 0.0;      // tone filter, Hz
-        double drive = 1.0;             // linear, -6 .. +18 dB
-        double outputLevel = 0.0;       // linear
-        double character = 0.0;         // 1 - rate / 200: shelf and noise amount
+        double targetRate = 0.0;      // hold rate, Hz
+        double curvePosition = 0.0;   // (rate - 30) / 170
+        double antiAliasCutoff = 0.0; // Hz
+        double antiAliasBlend = 0.0;  // 0 leaves the anti-alias filter out
+        double levelTrim = 1.0;       // linear, -3 dB at aaFilter 0
+        double filterCutoff = 0.0;    // tone filter, Hz
+        double drive = 1.0;           // linear, -6 .. +18 dB
+        double outputLevel = 0.0;     // linear
+        double character = 0.0;       // 1 - rate / 200: shelf and noise amount
     };
 
     static constexpr std::uint32_t initialNoiseSeed = 0x12345678u;
@@ -58,8 +58,8 @@ public:
     /** The derived values for settings already within their ranges, an output
         rate of at least 1 and a pitch ratio of at least 0.001.
     */
-    static DerivedValues deriveValues (const Settings& settings, double hostSampleRate,
-                                       double pitchRatio, std::int32_t pitchNote) noexcept;
+    static DerivedValues deriveValues (const Settings& settings, double hostSampleRate, double pitchRatio,
+                                       std::int32_t pitchNote) noexcept;
 
     /** The held value at 12 bits (nearest of -2047..2047 after clamping to
         -1..1), then soft clipped: tanh(1.12 x k / 2047).

@@ -7,49 +7,53 @@ namespace qo::audio
 
 namespace
 {
-struct RateModeCoefficients
-{
-    double rate;
-    float inputCoefficient;
-    float outputCoefficient;
-    float slopeAmount;
-    float outputGain;
-};
-
-constexpr RateModeCoefficients hifiCoefficients { 31250.0, 1.0f, 1.0f, 0.0f, 1.0f };
-
-domain::OstraRateMode knownModeOrHifi (domain::OstraRateMode mode) noexcept
-{
-    switch (mode)
+    struct RateModeCoefficients
     {
+        double rate;
+        float inputCoefficient;
+        float outputCoefficient;
+        float slopeAmount;
+        float outputGain;
+    };
+
+    constexpr RateModeCoefficients hifiCoefficients{31250.0, 1.0f, 1.0f, 0.0f, 1.0f};
+
+    domain::OstraRateMode knownModeOrHifi (domain::OstraRateMode mode) noexcept
+    {
+        switch (mode)
+        {
         case domain::OstraRateMode::hifi:
         case domain::OstraRateMode::standard:
         case domain::OstraRateMode::lofi:
         case domain::OstraRateMode::lofi2:
             return mode;
+        }
+
+        return domain::OstraRateMode::hifi;
     }
 
-    return domain::OstraRateMode::hifi;
-}
-
-RateModeCoefficients coefficientsFor (domain::OstraRateMode mode) noexcept
-{
-    switch (knownModeOrHifi (mode))
+    RateModeCoefficients coefficientsFor (domain::OstraRateMode mode) noexcept
     {
-        case domain::OstraRateMode::standard: return { 15625.0, 0.08f, 0.42f, 0.34f, 1.06f };
-        case domain::OstraRateMode::lofi:     return { 7812.5, 0.1f, 0.14f, 0.0f, 1.298f };
-        case domain::OstraRateMode::lofi2:    return { 3906.25, 0.045f, 0.075f, 0.0f, 1.56f };
-        case domain::OstraRateMode::hifi:     break;
+        switch (knownModeOrHifi (mode))
+        {
+        case domain::OstraRateMode::standard:
+            return {15625.0, 0.08f, 0.42f, 0.34f, 1.06f};
+        case domain::OstraRateMode::lofi:
+            return {7812.5, 0.1f, 0.14f, 0.0f, 1.298f};
+        case domain::OstraRateMode::lofi2:
+            return {3906.25, 0.045f, 0.075f, 0.0f, 1.56f};
+        case domain::OstraRateMode::hifi:
+            break;
+        }
+
+        return hifiCoefficients;
     }
 
-    return hifiCoefficients;
-}
-
-/** At least 1; a rate that is not a number also counts as 1. */
-double usableRate (double sampleRate) noexcept
-{
-    return sampleRate >= 1.0 ? sampleRate : 1.0;
-}
+    /** At least 1; a rate that is not a number also counts as 1. */
+    double usableRate (double sampleRate) noexcept
+    {
+        return sampleRate >= 1.0 ? sampleRate : 1.0;
+    }
 } // namespace
 
 double OstraCharacterProcessor::rateForMode (domain::OstraRateMode mode) noexcept

@@ -27,13 +27,13 @@ public:
     /** False (and the text left empty) when `text` is longer than the capacity. */
     bool assign (std::string_view text) noexcept;
 
-    std::string_view view() const noexcept { return { characters.data(), static_cast<std::size_t> (length) }; }
+    std::string_view view() const noexcept { return {characters.data(), static_cast<std::size_t> (length)}; }
     bool empty() const noexcept { return length == 0; }
 
     bool operator== (std::string_view other) const noexcept { return view() == other; }
 
 private:
-    std::array<char, capacity + 1> characters {};
+    std::array<char, capacity + 1> characters{};
     std::uint8_t length = 0;
 };
 

@@ -44,25 +44,25 @@ constexpr bool commandRequiresDeviceThread (EngineCommandKind kind, int triggerO
 {
     switch (kind)
     {
-        case EngineCommandKind::padNoteOn:
-            return triggerOrigin != scheduledTriggerOrigin;
+    case EngineCommandKind::padNoteOn:
+        return triggerOrigin != scheduledTriggerOrigin;
 
-        case EngineCommandKind::instrumentNoteOn:
-        case EngineCommandKind::instrumentNoteOff:
-        case EngineCommandKind::instrumentAllNotesOff:
-        case EngineCommandKind::stopPad:
-        case EngineCommandKind::padNoteOff:
-        case EngineCommandKind::updateVoiceLoop:
-        case EngineCommandKind::updateVoiceCharacter:
-        case EngineCommandKind::setPadLevel:
-        case EngineCommandKind::releaseAll:
-        case EngineCommandKind::resetVoices:
-            return true;
+    case EngineCommandKind::instrumentNoteOn:
+    case EngineCommandKind::instrumentNoteOff:
+    case EngineCommandKind::instrumentAllNotesOff:
+    case EngineCommandKind::stopPad:
+    case EngineCommandKind::padNoteOff:
+    case EngineCommandKind::updateVoiceLoop:
+    case EngineCommandKind::updateVoiceCharacter:
+    case EngineCommandKind::setPadLevel:
+    case EngineCommandKind::releaseAll:
+    case EngineCommandKind::resetVoices:
+        return true;
 
-        case EngineCommandKind::none:
-        case EngineCommandKind::stopPlayback:
-        default:
-            return false;
+    case EngineCommandKind::none:
+    case EngineCommandKind::stopPlayback:
+    default:
+        return false;
     }
 }
 

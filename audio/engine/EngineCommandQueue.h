@@ -25,8 +25,7 @@
 namespace qo::audio
 {
 
-template <typename Command, std::size_t Capacity = 1024>
-class EngineCommandQueue
+template <typename Command, std::size_t Capacity = 1024> class EngineCommandQueue
 {
 public:
     static constexpr std::size_t capacity = Capacity;
@@ -46,8 +45,7 @@ public:
         lock is still held, so its effect is ordered with the post (used to ask
         the render-ahead worker to step aside for a live command).
     */
-    template <typename WhenAccepted>
-    bool post (const Command& command, WhenAccepted&& whenAccepted)
+    template <typename WhenAccepted> bool post (const Command& command, WhenAccepted&& whenAccepted)
     {
         const ScopedPostLock lock (postLock);
 
@@ -72,8 +70,7 @@ public:
         false; that one and every later one stay queued. Returns how many were
         applied. `apply` and `mayApply` receive the slot's command in place.
     */
-    template <typename Apply, typename MayApply>
-    std::size_t drain (Apply&& apply, MayApply&& mayApply)
+    template <typename Apply, typename MayApply> std::size_t drain (Apply&& apply, MayApply&& mayApply)
     {
         const auto end = writeCount.load (std::memory_order_acquire);
         const auto start = readCount.load (std::memory_order_relaxed);
@@ -95,8 +92,7 @@ public:
     }
 
     /** Rendering side. Applies every queued command. */
-    template <typename Apply>
-    std::size_t drain (Apply&& apply)
+    template <typename Apply> std::size_t drain (Apply&& apply)
     {
         return drain (apply, [] (const Command&) { return true; });
     }
@@ -153,11 +149,11 @@ private:
         std::atomic<std::uint32_t>& word;
     };
 
-    std::array<Command, Capacity> slots {};
-    std::atomic<std::uint64_t> writeCount { 0 };
-    std::atomic<std::uint64_t> readCount { 0 };
-    std::atomic<std::uint32_t> postLock { 0 };
-    std::atomic<std::uint64_t> overflows { 0 };
+    std::array<Command, Capacity> slots{};
+    std::atomic<std::uint64_t> writeCount{0};
+    std::atomic<std::uint64_t> readCount{0};
+    std::atomic<std::uint32_t> postLock{0};
+    std::atomic<std::uint64_t> overflows{0};
 
     static_assert (Capacity > 0);
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);

@@ -27,10 +27,19 @@ namespace
         return static_cast<Tick> (std::min (ticks, largestWholeTick));
     }
 
-    Tick floorTick (double ticks) noexcept { return wholeTick (std::floor (ticks)); }
-    Tick ceilTick (double ticks) noexcept { return wholeTick (std::ceil (ticks)); }
+    Tick floorTick (double ticks) noexcept
+    {
+        return wholeTick (std::floor (ticks));
+    }
+    Tick ceilTick (double ticks) noexcept
+    {
+        return wholeTick (std::ceil (ticks));
+    }
 
-    double finiteOrZero (double value) noexcept { return std::isfinite (value) ? value : 0.0; }
+    double finiteOrZero (double value) noexcept
+    {
+        return std::isfinite (value) ? value : 0.0;
+    }
 
     double ticksPerSecondAt (double bpm) noexcept
     {
@@ -40,10 +49,7 @@ namespace
     class SystemClock final : public EngineTransport::Clock
     {
     public:
-        double nowSeconds() const noexcept override
-        {
-            return juce::Time::getMillisecondCounterHiRes() / 1000.0;
-        }
+        double nowSeconds() const noexcept override { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
     };
 } // namespace
 
@@ -81,7 +87,10 @@ void EngineTransport::requestPlay() noexcept
         postRequest (TransportCommandKind::play, 0);
 }
 
-void EngineTransport::requestPlayFromTick (Tick tick) noexcept { postRequest (TransportCommandKind::playFromTick, tick); }
+void EngineTransport::requestPlayFromTick (Tick tick) noexcept
+{
+    postRequest (TransportCommandKind::playFromTick, tick);
+}
 void EngineTransport::requestPause() noexcept
 {
     // The slot holds one request: a pause right after a locate must not lose
@@ -91,8 +100,14 @@ void EngineTransport::requestPause() noexcept
     else
         postRequest (TransportCommandKind::pause, 0);
 }
-void EngineTransport::requestStop() noexcept { postRequest (TransportCommandKind::stop, 0); }
-void EngineTransport::requestLocate (Tick tick) noexcept { postRequest (TransportCommandKind::locate, tick); }
+void EngineTransport::requestStop() noexcept
+{
+    postRequest (TransportCommandKind::stop, 0);
+}
+void EngineTransport::requestLocate (Tick tick) noexcept
+{
+    postRequest (TransportCommandKind::locate, tick);
+}
 
 void EngineTransport::setTempoBpm (double value) noexcept
 {
@@ -170,40 +185,40 @@ void EngineTransport::applyRequest (std::int32_t kind, Tick tick) noexcept
 
     switch (static_cast<TransportCommandKind> (kind))
     {
-        case TransportCommandKind::play:
-            running = true;
-            break;
+    case TransportCommandKind::play:
+        running = true;
+        break;
 
-        case TransportCommandKind::playFromTick:
-            running = true;
-            positionTicks = target;
-            ++locateGeneration;
-            break;
+    case TransportCommandKind::playFromTick:
+        running = true;
+        positionTicks = target;
+        ++locateGeneration;
+        break;
 
-        case TransportCommandKind::pause:
-            running = false;
-            ++locateGeneration;
-            break;
+    case TransportCommandKind::pause:
+        running = false;
+        ++locateGeneration;
+        break;
 
-        case TransportCommandKind::pauseAtTick:
-            running = false;
-            positionTicks = target;
-            ++locateGeneration;
-            break;
+    case TransportCommandKind::pauseAtTick:
+        running = false;
+        positionTicks = target;
+        ++locateGeneration;
+        break;
 
-        case TransportCommandKind::stop:
-            running = false;
-            positionTicks = 0.0;
-            ++locateGeneration;
-            break;
+    case TransportCommandKind::stop:
+        running = false;
+        positionTicks = 0.0;
+        ++locateGeneration;
+        break;
 
-        case TransportCommandKind::locate:
-            positionTicks = target;
-            ++locateGeneration;
-            break;
+    case TransportCommandKind::locate:
+        positionTicks = target;
+        ++locateGeneration;
+        break;
 
-        default:
-            break;
+    default:
+        break;
     }
 }
 
@@ -264,7 +279,8 @@ EngineTransport::BlockStamp EngineTransport::stampBlock (int numSamples, double 
     return stamp;
 }
 
-void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTimeSeconds, double lookAheadSeconds) noexcept
+void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTimeSeconds,
+                                       double lookAheadSeconds) noexcept
 {
     auto sequence = snapshotSequence.load (std::memory_order_relaxed);
 
@@ -324,10 +340,8 @@ double extrapolatePlayheadTicks (const TransportSnapshot& snapshot, double nowSe
 
     const auto window = std::max (snapshot.lookAheadSeconds, 0.0);
 
-    if (! snapshot.playing
-        || ! std::isfinite (snapshot.ticksPerSecond) || snapshot.ticksPerSecond <= 0.0
-        || ! (window > 0.0)
-        || ! std::isfinite (snapshot.blockTimeSeconds) || ! std::isfinite (nowSeconds))
+    if (! snapshot.playing || ! std::isfinite (snapshot.ticksPerSecond) || snapshot.ticksPerSecond <= 0.0 ||
+        ! (window > 0.0) || ! std::isfinite (snapshot.blockTimeSeconds) || ! std::isfinite (nowSeconds))
         return snapshot.positionTicks;
 
     const auto dt = std::clamp (nowSeconds - snapshot.blockTimeSeconds, -window, window);

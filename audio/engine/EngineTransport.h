@@ -144,30 +144,30 @@ private:
 
     const Clock& clock;
 
-    std::atomic<double> bpm { defaultTempoBpm };
-    std::atomic<sequencer::Tick> playheadTick { 0 };
-    std::atomic<double> playheadPositionTicks { 0.0 };
-    std::atomic<bool> playing { false };
-    std::atomic<double> sampleRate { defaultSampleRate };
+    std::atomic<double> bpm{defaultTempoBpm};
+    std::atomic<sequencer::Tick> playheadTick{0};
+    std::atomic<double> playheadPositionTicks{0.0};
+    std::atomic<bool> playing{false};
+    std::atomic<double> sampleRate{defaultSampleRate};
 
     // Snapshot: a single-writer seqlock. The sequence is odd while the
     // rendering thread writes; the fields are atomics so that a reader racing
     // the writer reads stale values, never undefined ones.
-    std::atomic<std::uint64_t> snapshotSequence { 0 };
-    std::atomic<bool> snapshotValid { false };
-    std::atomic<bool> snapshotPlaying { false };
-    std::atomic<double> snapshotPositionTicks { 0.0 };
-    std::atomic<double> snapshotTicksPerSecond { 0.0 };
-    std::atomic<double> snapshotBlockTimeSeconds { 0.0 };
-    std::atomic<double> snapshotLookAheadSeconds { 0.0 };
-    std::atomic<std::uint64_t> snapshotLocateGeneration { 0 };
+    std::atomic<std::uint64_t> snapshotSequence{0};
+    std::atomic<bool> snapshotValid{false};
+    std::atomic<bool> snapshotPlaying{false};
+    std::atomic<double> snapshotPositionTicks{0.0};
+    std::atomic<double> snapshotTicksPerSecond{0.0};
+    std::atomic<double> snapshotBlockTimeSeconds{0.0};
+    std::atomic<double> snapshotLookAheadSeconds{0.0};
+    std::atomic<std::uint64_t> snapshotLocateGeneration{0};
 
     // Request slot: also a seqlock (the message thread is its only writer), so
     // the rendering thread never pairs one request's kind with another's tick.
     // The serial grows by 2 per request and is odd while a request is written.
-    std::atomic<std::uint64_t> commandSerial { 0 };
-    std::atomic<std::int32_t> commandKind { 0 };
-    std::atomic<sequencer::Tick> commandTick { 0 };
+    std::atomic<std::uint64_t> commandSerial{0};
+    std::atomic<std::int32_t> commandKind{0};
+    std::atomic<sequencer::Tick> commandTick{0};
 
     // Rendering thread only.
     double positionTicks = 0.0;

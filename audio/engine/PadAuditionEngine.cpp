@@ -1,7 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "audio/mixer/EngineMixer.h"
 #include "audio/effects/ExternalPluginInsertProcessor.h"
+#include "audio/mixer/EngineMixer.h"
 
 #include <algorithm>
 
@@ -63,17 +63,17 @@ namespace
 
 //==============================================================================
 PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, const EngineTransport::Clock& clock)
-    : options (engineOptions),
-      voicePoolSize (resolveVoicePoolSize (engineOptions)),
-      transport (clock),
-      mixer (std::make_unique<EngineMixer>()),
-      instrumentNotes (std::make_unique<InstrumentNoteBook>()),
-      commandQueue (std::make_unique<CommandQueue>()),
-      postedPadSettings (std::make_unique<std::array<PadPlaybackSettings, commandQueueCapacity>>()),
-      padSampleCache (std::make_unique<PadSampleCache>()),
-      padSettingsExchange (std::make_unique<PadPlaybackSettingsExchange>()),
-      voices (std::make_unique<PadVoice[]> (static_cast<std::size_t> (voicePoolSize))),
-      padStatuses (std::make_unique<PadPlaybackStatusBoard>())
+    : options (engineOptions)
+    , voicePoolSize (resolveVoicePoolSize (engineOptions))
+    , transport (clock)
+    , mixer (std::make_unique<EngineMixer>())
+    , instrumentNotes (std::make_unique<InstrumentNoteBook>())
+    , commandQueue (std::make_unique<CommandQueue>())
+    , postedPadSettings (std::make_unique<std::array<PadPlaybackSettings, commandQueueCapacity>>())
+    , padSampleCache (std::make_unique<PadSampleCache>())
+    , padSettingsExchange (std::make_unique<PadPlaybackSettingsExchange>())
+    , voices (std::make_unique<PadVoice[]> (static_cast<std::size_t> (voicePoolSize)))
+    , padStatuses (std::make_unique<PadPlaybackStatusBoard>())
 {
     scratchSchedule = std::make_unique<PlaybackSchedule>();
     inputCapture = std::make_unique<InputCapture>();
@@ -194,9 +194,7 @@ void PadAuditionEngine::audioDeviceStopped()
     mixer->release();
 }
 
-void PadAuditionEngine::audioDeviceError (const juce::String&)
-{
-}
+void PadAuditionEngine::audioDeviceError (const juce::String&) {}
 
 //==============================================================================
 void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
@@ -217,7 +215,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
 
     // Wrapping more channels than the buffer's preallocated pointer space would
     // allocate on this thread, so channels from maxOutputChannels on stay silent.
-    static float* const noChannels[1] = { nullptr };
+    static float* const noChannels[1] = {nullptr};
     const auto wrapped = std::min (outputs, maxOutputChannels);
     juce::AudioBuffer<float> output (wrapped > 0 ? outputChannelData : noChannels, wrapped, samples);
 
@@ -268,8 +266,8 @@ void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int n
 
     output.clear();
 
-    if (output.getNumChannels() > preparedChannels || numSamples > preparedBlockSize
-        || numSamples > output.getNumSamples())
+    if (output.getNumChannels() > preparedChannels || numSamples > preparedBlockSize ||
+        numSamples > output.getNumSamples())
     {
         callbackMisses.fetch_add (1, std::memory_order_relaxed);
         mixer->publishSilentMeters();
@@ -342,7 +340,7 @@ void PadAuditionEngine::finishBlock (juce::AudioBuffer<float>& output, int numSa
     renderClickVoices (output, numSamples);
 
     const auto finished = applyOutputStage (output, numSamples);
-    peaks.master = { finished.left, finished.right };
+    peaks.master = {finished.left, finished.right};
     mixer->publishBlockPeaks();
 
     compactActiveVoices();
@@ -423,8 +421,8 @@ void PadAuditionEngine::writeTrackInputs (const float* const* inputChannelData, 
 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
-            const auto input = mix.inputChannelCount < 2 ? mix.inputFirstChannel
-                                                         : mix.inputFirstChannel + std::min (channel, 1);
+            const auto input =
+                mix.inputChannelCount < 2 ? mix.inputFirstChannel : mix.inputFirstChannel + std::min (channel, 1);
 
             if (input >= numInputChannels || inputChannelData[input] == nullptr)
             {

@@ -2,35 +2,35 @@
 
 #include "audio/engine/EngineCommand.h"
 #include "audio/engine/EngineCommandQueue.h"
-#include "audio/mixer/EngineMeterSnapshot.h"
-#include "audio/mixer/EngineMixState.h"
 #include "audio/engine/EnginePerformanceStats.h"
 #include "audio/engine/EnginePlaybackTarget.h"
 #include "audio/engine/EngineTransport.h"
-#include "audio/mixer/MixLaws.h"
-#include "audio/playback/InputCapture.h"
+#include "audio/engine/PadRenderContext.h"
+#include "audio/engine/TransportSnapshot.h"
 #include "audio/live/LiveEffectRack.h"
-#include "audio/playback/TimelineAudioPublisher.h"
-#include "audio/playback/TimelineAudioRenderer.h"
-#include "audio/playback/InstrumentNoteBook.h"
-#include "audio/playback/MidiInstrumentEventCallback.h"
+#include "audio/mixer/EngineMeterSnapshot.h"
+#include "audio/mixer/EngineMixState.h"
+#include "audio/mixer/MixLaws.h"
 #include "audio/playback/ClickVoiceBank.h"
 #include "audio/playback/CountInClock.h"
+#include "audio/playback/InputCapture.h"
+#include "audio/playback/InstrumentNoteBook.h"
 #include "audio/playback/MetronomeSettings.h"
+#include "audio/playback/MidiInstrumentEventCallback.h"
+#include "audio/playback/PlaybackSchedule.h"
+#include "audio/playback/RecordedEventSuppression.h"
+#include "audio/playback/ScheduleTripleBuffer.h"
+#include "audio/playback/ScheduledEvent.h"
+#include "audio/playback/TimelineAudioPublisher.h"
+#include "audio/playback/TimelineAudioRenderer.h"
 #include "audio/voices/PadPlaybackSettings.h"
 #include "audio/voices/PadPlaybackSettingsExchange.h"
 #include "audio/voices/PadPlaybackSource.h"
 #include "audio/voices/PadPlaybackStatus.h"
 #include "audio/voices/PadPlaybackStatusBoard.h"
-#include "audio/engine/PadRenderContext.h"
-#include "audio/voices/PadVoice.h"
 #include "audio/voices/PadSampleCache.h"
 #include "audio/voices/PadTrigger.h"
-#include "audio/playback/PlaybackSchedule.h"
-#include "audio/playback/RecordedEventSuppression.h"
-#include "audio/playback/ScheduleTripleBuffer.h"
-#include "audio/playback/ScheduledEvent.h"
-#include "audio/engine/TransportSnapshot.h"
+#include "audio/voices/PadVoice.h"
 #include "domain/ExternalPluginInsertState.h"
 #include "domain/PadTrackId.h"
 #include "domain/SamplePlaybackSettings.h"
@@ -100,8 +100,7 @@ struct PadAuditionEngineOptions
     std::uint64_t maxVoices = 0;
 };
 
-class PadAuditionEngine : public juce::AudioIODeviceCallback,
-                          public sequencer::SequencerPatternEngine::Listener
+class PadAuditionEngine : public juce::AudioIODeviceCallback, public sequencer::SequencerPatternEngine::Listener
 {
 public:
     static constexpr int deviceEngineMode = 1;
@@ -797,15 +796,15 @@ private:
     EnginePlaybackTarget playbackTargetKind = EnginePlaybackTarget::none;
     bool timelineMode = false;
     bool selectionPreview = false;
-    std::array<std::uint64_t, 512> previewItemIds {};
+    std::array<std::uint64_t, 512> previewItemIds{};
     int previewItemCount = 0;
     std::uint64_t previewMidiClipId = 0;
-    std::atomic<bool> timelineAudioEnabled { false };
+    std::atomic<bool> timelineAudioEnabled{false};
     std::uint64_t activePlaybackPatternId = 0;
     int activePlaybackSequenceNumber = 0;
 
     // Song settings (message thread).
-    std::string songName { "SONG" };
+    std::string songName{"SONG"};
     std::uint64_t songRevision = 0;
     bool songLoopEnabled = false;
     bool songLoopPastEnd = false;
@@ -816,14 +815,14 @@ private:
     // Count-in and metronome: switches written by the message thread and read
     // once per block; the click voices and the count-in's rendering state
     // belong to the rendering side.
-    std::atomic<bool> countInEnabled { true };
-    std::atomic<int> countInBeats { 4 };
-    std::atomic<bool> metronomeEnabled { false };
-    std::atomic<std::uint8_t> metronomeDivision { 4 };
-    std::atomic<float> barAccent { 1.0f };
-    std::atomic<float> quarterAccent { 0.82f };
-    std::atomic<float> eighthAccent { 0.64f };
-    std::atomic<float> sixteenthAccent { 0.5f };
+    std::atomic<bool> countInEnabled{true};
+    std::atomic<int> countInBeats{4};
+    std::atomic<bool> metronomeEnabled{false};
+    std::atomic<std::uint8_t> metronomeDivision{4};
+    std::atomic<float> barAccent{1.0f};
+    std::atomic<float> quarterAccent{0.82f};
+    std::atomic<float> eighthAccent{0.64f};
+    std::atomic<float> sixteenthAccent{0.5f};
     ClickVoiceBank clickVoices;
     CountInClock countIn;
     std::uint64_t countInLocateGeneration = 0;
@@ -838,19 +837,19 @@ private:
     // its processing runs on the rendering side) and the settings as last set,
     // for `getLiveEffectRackState`.
     std::unique_ptr<live::LiveEffectRack> liveEffectRack;
-    std::array<std::atomic<std::int32_t>, live::liveEffectSlotCount> liveEffectTypes {};
-    std::array<std::atomic<float>, live::liveEffectSlotCount> liveEffectParametersA {};
-    std::array<std::atomic<float>, live::liveEffectSlotCount> liveEffectParametersB {};
-    std::array<std::atomic<bool>, live::liveEffectSlotCount> liveEffectEnabled {};
-    std::atomic<float> liveEffectMix { 1.0f };
+    std::array<std::atomic<std::int32_t>, live::liveEffectSlotCount> liveEffectTypes{};
+    std::array<std::atomic<float>, live::liveEffectSlotCount> liveEffectParametersA{};
+    std::array<std::atomic<float>, live::liveEffectSlotCount> liveEffectParametersB{};
+    std::array<std::atomic<bool>, live::liveEffectSlotCount> liveEffectEnabled{};
+    std::atomic<float> liveEffectMix{1.0f};
 
     // Device input captured for recording: written by the device thread, read
     // by the recorder on the message thread.
     std::unique_ptr<InputCapture> inputCapture;
 
     // Time signature: written by the message thread, read once per block.
-    std::atomic<int> signatureNumerator { 4 };
-    std::atomic<int> signatureDenominator { 4 };
+    std::atomic<int> signatureNumerator{4};
+    std::atomic<int> signatureDenominator{4};
 
     // Schedules: the message thread builds into the scratch schedule and
     // publishes through the buffer; the rendering side only reads.
@@ -865,7 +864,7 @@ private:
     std::unique_ptr<InstrumentNoteBook> instrumentNotes;
 
     // Output stage: the DC blockers of the first 16 output channels (rendering side).
-    OutputStageDcBlockers dcBlockers {};
+    OutputStageDcBlockers dcBlockers{};
 
     // Prepared size: written while no callback runs, read by the rendering side.
     int preparedChannels = 0;
@@ -879,10 +878,10 @@ private:
 
     // The block's sequencer events (rendering side) and the table that keeps
     // live-recorded notes from sounding twice (both threads, see its header).
-    std::array<ScheduledEvent, 512> blockEvents {};
+    std::array<ScheduledEvent, 512> blockEvents{};
     int blockEventCount = 0;
     ScheduleExtractionResult lastExtraction;
-    std::atomic<int> maxEventsSeen { 0 };
+    std::atomic<int> maxEventsSeen{0};
     RecordedEventSuppression recordedEventSuppression;
 
     // Command queue, and the pad settings of queued pad note-ons: entry n of the
@@ -894,15 +893,15 @@ private:
     std::unique_ptr<std::array<PadPlaybackSettings, commandQueueCapacity>> postedPadSettings;
     std::uint64_t postedPadNoteOns = 0;
     std::mutex padNoteOnPostMutex;
-    std::atomic<bool> releaseAllFallback { false };
-    std::atomic<std::uint64_t> padNoteOnOverflows { 0 };
+    std::atomic<bool> releaseAllFallback{false};
+    std::atomic<std::uint64_t> padNoteOnOverflows{0};
 
     // Per-pad playback settings: the decoded-sample cache and the exchange
     // (message thread), and the table the current block adopted (rendering side).
     std::unique_ptr<PadSampleCache> padSampleCache;
     std::unique_ptr<PadPlaybackSettingsExchange> padSettingsExchange;
     const PadPlaybackSettingsExchange::Table* blockPadSettings = nullptr;
-    std::atomic<std::uint64_t> adoptedPadSettingsPublication { 0 };
+    std::atomic<std::uint64_t> adoptedPadSettingsPublication{0};
 
     // Pad voices (rendering side): the pool built at construction, the indexes of
     // started voices in start order (capacity reserved to the pool size, so adding
@@ -912,15 +911,15 @@ private:
     std::vector<int> activeVoices;
     int nextVoiceIndex = 0;
     std::uint32_t startSerial = 0;
-    std::atomic<std::uint64_t> voiceExhaustions { 0 };
+    std::atomic<std::uint64_t> voiceExhaustions{0};
 
     // Published pad statuses: written by the rendering side, read by the message thread.
     std::unique_ptr<PadPlaybackStatusBoard> padStatuses;
 
     // Shared frame fields.
-    std::atomic<int> deviceBlockSize { 0 };
-    std::atomic<bool> suspended { false };
-    std::atomic<int> rendersInFlight { 0 };
+    std::atomic<int> deviceBlockSize{0};
+    std::atomic<bool> suspended{false};
+    std::atomic<int> rendersInFlight{0};
 
     // Render-ahead. The flags and counters are shared by the message thread, the
     // device thread and the worker (see PadAuditionEngineRenderAhead.cpp for
@@ -930,41 +929,41 @@ private:
     // the two threads never write a shared `AudioBuffer` flag.
     std::thread renderAheadThread;
     std::function<void (bool)> renderAheadThreadObserver;
-    std::atomic<bool> renderAheadStopRequested { false };
-    std::atomic<bool> renderAheadActive { false };
-    std::atomic<bool> renderAheadPrimed { false };
-    std::atomic<bool> workerRendering { false };
-    std::atomic<bool> flushRequested { false };
-    std::atomic<std::uint64_t> flushSerial { 0 };
+    std::atomic<bool> renderAheadStopRequested{false};
+    std::atomic<bool> renderAheadActive{false};
+    std::atomic<bool> renderAheadPrimed{false};
+    std::atomic<bool> workerRendering{false};
+    std::atomic<bool> flushRequested{false};
+    std::atomic<std::uint64_t> flushSerial{0};
     // Held by the worker while it checks the flush serial and commits a block,
     // and tried (never waited for) by the device thread while it empties the FIFO.
-    std::atomic<bool> renderAheadPushLock { false };
-    std::atomic<int> fadeInSamplesRemaining { 0 };
-    std::atomic<int> renderAheadBlockSize { 0 };
-    std::atomic<int> liveHoldBlocks { 0 };
+    std::atomic<bool> renderAheadPushLock{false};
+    std::atomic<int> fadeInSamplesRemaining{0};
+    std::atomic<int> renderAheadBlockSize{0};
+    std::atomic<int> liveHoldBlocks{0};
     int renderAheadChannels = 0;
-    juce::AbstractFifo renderAheadFifo { renderAheadFifoCapacity };
+    juce::AbstractFifo renderAheadFifo{renderAheadFifoCapacity};
     juce::AudioBuffer<float> renderAheadFifoBuffer;
     float* const* renderAheadFifoChannels = nullptr;
     juce::AudioBuffer<float> renderAheadWorkerBuffer;
-    std::atomic<int> renderBlockDepth { 0 };
-    std::atomic<std::uint64_t> overlappingRenders { 0 };
+    std::atomic<int> renderBlockDepth{0};
+    std::atomic<std::uint64_t> overlappingRenders{0};
 
     // Counters.
-    std::atomic<std::uint64_t> callbackBlocks { 0 };
-    std::atomic<std::uint64_t> callbackMisses { 0 };
-    std::atomic<std::uint64_t> appliedCommands { 0 };
-    std::atomic<std::uint64_t> callbackDeadlineMisses { 0 };
-    std::atomic<std::uint64_t> callbackDurationSumMicros { 0 };
-    std::atomic<std::uint64_t> timedCallbacks { 0 };
-    std::atomic<std::uint64_t> lastCallbackMicros { 0 };
-    std::atomic<std::uint64_t> maximumCallbackMicros { 0 };
-    std::atomic<std::uint64_t> callbackDeadlineMicros { 0 };
-    std::atomic<int> actualCallbackBlockSize { 0 };
-    std::atomic<std::uint64_t> insertLockSkips { 0 };
-    std::atomic<std::uint64_t> renderAheadUnderruns { 0 };
-    std::atomic<std::uint64_t> renderAheadBlocksRendered { 0 };
-    std::atomic<std::uint64_t> renderAheadBlocksConsumed { 0 };
+    std::atomic<std::uint64_t> callbackBlocks{0};
+    std::atomic<std::uint64_t> callbackMisses{0};
+    std::atomic<std::uint64_t> appliedCommands{0};
+    std::atomic<std::uint64_t> callbackDeadlineMisses{0};
+    std::atomic<std::uint64_t> callbackDurationSumMicros{0};
+    std::atomic<std::uint64_t> timedCallbacks{0};
+    std::atomic<std::uint64_t> lastCallbackMicros{0};
+    std::atomic<std::uint64_t> maximumCallbackMicros{0};
+    std::atomic<std::uint64_t> callbackDeadlineMicros{0};
+    std::atomic<int> actualCallbackBlockSize{0};
+    std::atomic<std::uint64_t> insertLockSkips{0};
+    std::atomic<std::uint64_t> renderAheadUnderruns{0};
+    std::atomic<std::uint64_t> renderAheadBlocksRendered{0};
+    std::atomic<std::uint64_t> renderAheadBlocksConsumed{0};
 };
 
 } // namespace qo::audio

@@ -47,9 +47,9 @@ void PadAuditionEngine::setMetronomeSettings (const MetronomeSettings& settings)
 
 MetronomeSettings PadAuditionEngine::getMetronomeSettings() const noexcept
 {
-    return { metronomeDivision.load (std::memory_order_relaxed), barAccent.load (std::memory_order_relaxed),
-             quarterAccent.load (std::memory_order_relaxed), eighthAccent.load (std::memory_order_relaxed),
-             sixteenthAccent.load (std::memory_order_relaxed) };
+    return {metronomeDivision.load (std::memory_order_relaxed), barAccent.load (std::memory_order_relaxed),
+            quarterAccent.load (std::memory_order_relaxed), eighthAccent.load (std::memory_order_relaxed),
+            sixteenthAccent.load (std::memory_order_relaxed)};
 }
 
 int PadAuditionEngine::startCountInFromTick (sequencer::Tick tick)

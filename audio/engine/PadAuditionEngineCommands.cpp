@@ -23,7 +23,8 @@ bool PadAuditionEngine::postQueued (const EngineCommand& command)
 {
     // A live command must be heard at the device's current position, not after
     // audio that was already rendered ahead: the device thread takes over.
-    return commandQueue->post (command, [this, &command]
+    return commandQueue->post (command,
+                               [this, &command]
                                {
                                    if (command.requiresDeviceThread())
                                        holdLiveRendering();
@@ -151,8 +152,8 @@ bool PadAuditionEngine::instrumentNoteOn (std::uint64_t trackId, const std::stri
 {
     EngineCommand command;
 
-    if (trackId == 0 || instrumentKey.empty() || ! plugin.isValid() || pluginProcessor == nullptr
-        || ! command.instrumentKey.assign (instrumentKey))
+    if (trackId == 0 || instrumentKey.empty() || ! plugin.isValid() || pluginProcessor == nullptr ||
+        ! command.instrumentKey.assign (instrumentKey))
         return false;
 
     // The instance must exist before the rendering side plays the key.
@@ -200,65 +201,65 @@ void PadAuditionEngine::applyCommand (const EngineCommand& command) noexcept
 
     switch (command.kind)
     {
-        case EngineCommandKind::padNoteOn:
-            if (command.settingsSlot >= 0 && command.settingsSlot < commandQueueCapacity)
-                startPadNote ((*postedPadSettings)[static_cast<std::size_t> (command.settingsSlot)], command.trigger);
-            break;
+    case EngineCommandKind::padNoteOn:
+        if (command.settingsSlot >= 0 && command.settingsSlot < commandQueueCapacity)
+            startPadNote ((*postedPadSettings)[static_cast<std::size_t> (command.settingsSlot)], command.trigger);
+        break;
 
-        case EngineCommandKind::instrumentNoteOn:
-            instrumentNotes->playInstrumentTrackNote (command.trackId, command.instrumentKey.view(), command.note,
-                                                      command.velocity, command.voiceKey, liveTriggerOrigin);
-            break;
+    case EngineCommandKind::instrumentNoteOn:
+        instrumentNotes->playInstrumentTrackNote (command.trackId, command.instrumentKey.view(), command.note,
+                                                  command.velocity, command.voiceKey, liveTriggerOrigin);
+        break;
 
-        case EngineCommandKind::instrumentNoteOff:
-            instrumentNotes->releaseInstrumentTrackNote (command.trackId, command.instrumentKey.view(), command.note,
-                                                         command.voiceKey);
-            break;
+    case EngineCommandKind::instrumentNoteOff:
+        instrumentNotes->releaseInstrumentTrackNote (command.trackId, command.instrumentKey.view(), command.note,
+                                                     command.voiceKey);
+        break;
 
-        case EngineCommandKind::instrumentAllNotesOff:
-            if (command.trackId != 0 && pluginProcessor != nullptr)
-                instrumentNotes->releaseTrack (command.trackId);
-            break;
+    case EngineCommandKind::instrumentAllNotesOff:
+        if (command.trackId != 0 && pluginProcessor != nullptr)
+            instrumentNotes->releaseTrack (command.trackId);
+        break;
 
-        case EngineCommandKind::stopPad:
-            stopPadVoices (padId, command.liveOnly);
-            publishPadPlaybackStatuses();
-            break;
+    case EngineCommandKind::stopPad:
+        stopPadVoices (padId, command.liveOnly);
+        publishPadPlaybackStatuses();
+        break;
 
-        case EngineCommandKind::padNoteOff:
-            releasePadVoicesByKey (padId, command.voiceKey, command.liveOnly);
-            publishPadPlaybackStatuses();
-            break;
+    case EngineCommandKind::padNoteOff:
+        releasePadVoicesByKey (padId, command.voiceKey, command.liveOnly);
+        publishPadPlaybackStatuses();
+        break;
 
-        case EngineCommandKind::updateVoiceLoop:
-            applyLoopToPadVoices (padId, command.loop);
-            break;
+    case EngineCommandKind::updateVoiceLoop:
+        applyLoopToPadVoices (padId, command.loop);
+        break;
 
-        case EngineCommandKind::updateVoiceCharacter:
-            applyCharacterToPadVoices (padId, command.character);
-            break;
+    case EngineCommandKind::updateVoiceCharacter:
+        applyCharacterToPadVoices (padId, command.character);
+        break;
 
-        case EngineCommandKind::setPadLevel:
-            setPadVoiceGain (padId, command.level, command.liveOnly);
-            break;
+    case EngineCommandKind::setPadLevel:
+        setPadVoiceGain (padId, command.level, command.liveOnly);
+        break;
 
-        case EngineCommandKind::releaseAll:
-            killAllVoices();
-            instrumentNotes->releaseEverything();
-            break;
+    case EngineCommandKind::releaseAll:
+        killAllVoices();
+        instrumentNotes->releaseEverything();
+        break;
 
-        case EngineCommandKind::stopPlayback:
-            releaseScheduledNotes();
-            break;
+    case EngineCommandKind::stopPlayback:
+        releaseScheduledNotes();
+        break;
 
-        case EngineCommandKind::resetVoices:
-            resetVoicesAndStatuses();
-            instrumentNotes->releaseEverything();
-            break;
+    case EngineCommandKind::resetVoices:
+        resetVoicesAndStatuses();
+        instrumentNotes->releaseEverything();
+        break;
 
-        case EngineCommandKind::none:
-        default:
-            break;
+    case EngineCommandKind::none:
+    default:
+        break;
     }
 }
 

@@ -20,8 +20,8 @@ void PadAuditionEngine::extractBlockEvents (const BlockTiming& timing) noexcept
 
     auto seen = maxEventsSeen.load (std::memory_order_relaxed);
 
-    while (blockEventCount > seen
-           && ! maxEventsSeen.compare_exchange_weak (seen, blockEventCount, std::memory_order_relaxed))
+    while (blockEventCount > seen &&
+           ! maxEventsSeen.compare_exchange_weak (seen, blockEventCount, std::memory_order_relaxed))
     {
     }
 }

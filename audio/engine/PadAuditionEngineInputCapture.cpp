@@ -23,8 +23,8 @@ int PadAuditionEngine::readCapturedInput (juce::AudioBuffer<float>& destination)
     return inputCapture->read (destination);
 }
 
-void PadAuditionEngine::captureInputBlock (const float* const* inputChannelData, int numInputChannels,
-                                           int numSamples, const BlockTiming& timing) noexcept
+void PadAuditionEngine::captureInputBlock (const float* const* inputChannelData, int numInputChannels, int numSamples,
+                                           const BlockTiming& timing) noexcept
 {
     inputCapture->captureBlock (inputChannelData, numInputChannels, numSamples, timing);
 }

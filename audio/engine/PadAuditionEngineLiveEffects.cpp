@@ -34,7 +34,8 @@ void PadAuditionEngine::setLiveEffectSlotType (int slot, live::LiveEffectType ty
 
     const auto known = live::toLiveEffectType (static_cast<std::int64_t> (type));
     liveEffectRack->setSlotType (slot, known);
-    liveEffectTypes[static_cast<std::size_t> (slot)].store (static_cast<std::int32_t> (known), std::memory_order_relaxed);
+    liveEffectTypes[static_cast<std::size_t> (slot)].store (static_cast<std::int32_t> (known),
+                                                            std::memory_order_relaxed);
 
     // Audio rendered ahead still carries the old effect: the change must be heard now.
     requestRenderAheadFlush();

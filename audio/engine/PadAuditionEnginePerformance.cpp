@@ -37,7 +37,7 @@ void PadAuditionEngine::recordCallbackTiming (double startSeconds, int numSample
     const auto duration = roundMicroseconds ((transport.nowSeconds() - startSeconds) * 1'000'000.0);
     const auto deadline = sampleRate > 0.0 && numSamples > 0
                               ? roundMicroseconds (static_cast<double> (numSamples) * 1'000'000.0 / sampleRate)
-                              : std::uint64_t { 0 };
+                              : std::uint64_t{0};
 
     actualCallbackBlockSize.store (std::max (numSamples, 0), std::memory_order_relaxed);
     lastCallbackMicros.store (duration, std::memory_order_relaxed);
@@ -48,8 +48,8 @@ void PadAuditionEngine::recordCallbackTiming (double startSeconds, int numSample
 
     auto maximum = maximumCallbackMicros.load (std::memory_order_relaxed);
 
-    while (duration > maximum
-           && ! maximumCallbackMicros.compare_exchange_weak (maximum, duration, std::memory_order_relaxed))
+    while (duration > maximum &&
+           ! maximumCallbackMicros.compare_exchange_weak (maximum, duration, std::memory_order_relaxed))
     {
     }
 
@@ -109,16 +109,16 @@ EnginePerformanceStats PadAuditionEngine::getPerformanceStats() const
     const auto timed = timedCallbacks.load (std::memory_order_relaxed);
 
     if (timed > 0)
-        stats.callbackAverageMs = static_cast<double> (callbackDurationSumMicros.load (std::memory_order_relaxed))
-                                  / static_cast<double> (timed) / 1000.0;
+        stats.callbackAverageMs = static_cast<double> (callbackDurationSumMicros.load (std::memory_order_relaxed)) /
+                                  static_cast<double> (timed) / 1000.0;
 
     stats.renderAheadUnderruns = renderAheadUnderruns.load (std::memory_order_relaxed);
     stats.renderAheadBlocksRendered = renderAheadBlocksRendered.load (std::memory_order_relaxed);
     stats.renderAheadBlocksConsumed = renderAheadBlocksConsumed.load (std::memory_order_relaxed);
     stats.renderAheadFifoSamples = renderAheadFifo.getNumReady();
     stats.renderAheadFifoCapacitySamples = renderAheadFifoCapacity;
-    stats.renderAheadFifoFillPercent = renderAheadFifoFillPercent (stats.renderAheadFifoSamples,
-                                                                   stats.renderAheadFifoCapacitySamples);
+    stats.renderAheadFifoFillPercent =
+        renderAheadFifoFillPercent (stats.renderAheadFifoSamples, stats.renderAheadFifoCapacitySamples);
     stats.renderAheadProcessBlockSize = renderAheadBlockSize.load (std::memory_order_relaxed);
 
     if (pluginProcessor != nullptr)

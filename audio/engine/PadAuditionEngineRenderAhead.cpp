@@ -56,8 +56,7 @@ namespace
     };
 
     /** Copies a FIFO region that may wrap into `destination` (or out of it). */
-    template <typename Copy>
-    void forEachPart (int start1, int size1, int start2, int size2, Copy&& copy) noexcept
+    template <typename Copy> void forEachPart (int start1, int size1, int start2, int size2, Copy&& copy) noexcept
     {
         if (size1 > 0)
             copy (start1, 0, size1);
@@ -89,8 +88,8 @@ void PadAuditionEngine::setRenderAheadBlockSize (int frames)
 
 void PadAuditionEngine::restartRenderAhead()
 {
-    if (options.mode != deviceEngineMode || renderAheadChannels <= 0
-        || deviceBlockSize.load (std::memory_order_relaxed) <= 0 || sampleRate <= 0.0)
+    if (options.mode != deviceEngineMode || renderAheadChannels <= 0 ||
+        deviceBlockSize.load (std::memory_order_relaxed) <= 0 || sampleRate <= 0.0)
         return;
 
     suspended.store (true, std::memory_order_seq_cst);
@@ -162,7 +161,7 @@ int PadAuditionEngine::prepareRenderAhead (int channels, int blockSize)
     fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
     renderAheadFifo.reset();
 
-    const auto renderSize = std::max ({ blockSize, renderAheadBlockSize.load (std::memory_order_relaxed), 1 });
+    const auto renderSize = std::max ({blockSize, renderAheadBlockSize.load (std::memory_order_relaxed), 1});
 
     if (options.mode != deviceEngineMode || channels <= 0)
     {
@@ -175,8 +174,8 @@ int PadAuditionEngine::prepareRenderAhead (int channels, int blockSize)
 
     renderAheadChannels = channels;
 
-    if (renderAheadFifoBuffer.getNumChannels() != channels
-        || renderAheadFifoBuffer.getNumSamples() != renderAheadFifoCapacity)
+    if (renderAheadFifoBuffer.getNumChannels() != channels ||
+        renderAheadFifoBuffer.getNumSamples() != renderAheadFifoCapacity)
         renderAheadFifoBuffer.setSize (channels, renderAheadFifoCapacity);
 
     renderAheadFifoBuffer.clear();
@@ -215,8 +214,8 @@ void PadAuditionEngine::runRenderAheadWorker() noexcept
         }
 
         // Keep about one block in reserve; the FIFO never holds much more than two.
-        if (renderAheadFifo.getNumReady() >= std::min (frames, renderAheadFifoCapacity - 1)
-            || renderAheadFifo.getFreeSpace() < frames)
+        if (renderAheadFifo.getNumReady() >= std::min (frames, renderAheadFifoCapacity - 1) ||
+            renderAheadFifo.getFreeSpace() < frames)
         {
             std::this_thread::sleep_for (fullPoll);
             continue;
@@ -248,12 +247,12 @@ void PadAuditionEngine::runRenderAheadWorker() noexcept
 
 bool PadAuditionEngine::mayRenderAhead (int frames) const noexcept
 {
-    if (suspended.load (std::memory_order_acquire) || options.mode != deviceEngineMode
-        || ! renderAheadActive.load (std::memory_order_acquire))
+    if (suspended.load (std::memory_order_acquire) || options.mode != deviceEngineMode ||
+        ! renderAheadActive.load (std::memory_order_acquire))
         return false;
 
-    if (frames <= deviceBlockSize.load (std::memory_order_relaxed) || frames > maxRenderAheadBlockSize
-        || renderAheadChannels <= 0 || sampleRate <= 0.0)
+    if (frames <= deviceBlockSize.load (std::memory_order_relaxed) || frames > maxRenderAheadBlockSize ||
+        renderAheadChannels <= 0 || sampleRate <= 0.0)
         return false;
 
     // A size changed since the last preparation does not fit the buffers yet.
@@ -275,8 +274,8 @@ bool PadAuditionEngine::renderAheadBlock (int frames) noexcept
     // rendering since `mayRenderAhead` saw the FIFO in use.
     workerRendering.store (true, std::memory_order_seq_cst);
 
-    if (! renderAheadActive.load (std::memory_order_seq_cst) || suspended.load (std::memory_order_seq_cst)
-        || renderAheadStopRequested.load (std::memory_order_seq_cst))
+    if (! renderAheadActive.load (std::memory_order_seq_cst) || suspended.load (std::memory_order_seq_cst) ||
+        renderAheadStopRequested.load (std::memory_order_seq_cst))
     {
         workerRendering.store (false, std::memory_order_seq_cst);
         return false;
@@ -291,9 +290,8 @@ PadAuditionEngine::PushOutcome PadAuditionEngine::commitRenderAhead (std::uint64
 {
     const ScopedPushLock lock (renderAheadPushLock);
 
-    if (renderAheadStopRequested.load (std::memory_order_seq_cst)
-        || flushSerial.load (std::memory_order_seq_cst) != serial
-        || ! renderAheadActive.load (std::memory_order_seq_cst))
+    if (renderAheadStopRequested.load (std::memory_order_seq_cst) ||
+        flushSerial.load (std::memory_order_seq_cst) != serial || ! renderAheadActive.load (std::memory_order_seq_cst))
         return PushOutcome::stale;
 
     return pushRenderAhead (renderAheadChannels, frames) ? PushOutcome::pushed : PushOutcome::full;
@@ -301,8 +299,8 @@ PadAuditionEngine::PushOutcome PadAuditionEngine::commitRenderAhead (std::uint64
 
 bool PadAuditionEngine::pushRenderAhead (int numChannels, int numFrames) noexcept
 {
-    if (numChannels <= 0 || numFrames <= 0 || renderAheadFifoChannels == nullptr
-        || numFrames > renderAheadWorkerBuffer.getNumSamples() || renderAheadFifo.getFreeSpace() < numFrames)
+    if (numChannels <= 0 || numFrames <= 0 || renderAheadFifoChannels == nullptr ||
+        numFrames > renderAheadWorkerBuffer.getNumSamples() || renderAheadFifo.getFreeSpace() < numFrames)
         return false;
 
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
@@ -311,7 +309,7 @@ bool PadAuditionEngine::pushRenderAhead (int numChannels, int numFrames) noexcep
     if (size1 + size2 < numFrames)
         return false;
 
-    const auto channels = std::min ({ numChannels, renderAheadChannels, renderAheadWorkerBuffer.getNumChannels() });
+    const auto channels = std::min ({numChannels, renderAheadChannels, renderAheadWorkerBuffer.getNumChannels()});
     const auto clear = renderAheadWorkerBuffer.hasBeenCleared();
 
     for (int channel = 0; channel < channels; ++channel)
@@ -341,8 +339,8 @@ bool PadAuditionEngine::isRenderAheadUsable (int numInputChannels, const juce::A
 {
     const auto outputs = output.getNumChannels();
 
-    if (options.mode != deviceEngineMode || frames <= numSamples || frames > maxRenderAheadBlockSize
-        || numSamples <= 0 || outputs <= 0)
+    if (options.mode != deviceEngineMode || frames <= numSamples || frames > maxRenderAheadBlockSize ||
+        numSamples <= 0 || outputs <= 0)
         return false;
 
     if (liveHoldBlocks.load (std::memory_order_relaxed) > 0 || (numInputChannels > 0 && mixer->hasLiveInput()))
@@ -440,8 +438,8 @@ bool PadAuditionEngine::readRenderAhead (juce::AudioBuffer<float>& output, int n
 {
     const auto outputs = output.getNumChannels();
 
-    if (outputs <= 0 || numSamples <= 0 || numSamples > output.getNumSamples() || renderAheadChannels < outputs
-        || renderAheadFifoChannels == nullptr || renderAheadFifo.getNumReady() < numSamples)
+    if (outputs <= 0 || numSamples <= 0 || numSamples > output.getNumSamples() || renderAheadChannels < outputs ||
+        renderAheadFifoChannels == nullptr || renderAheadFifo.getNumReady() < numSamples)
         return false;
 
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
@@ -551,8 +549,7 @@ void PadAuditionEngine::updateLiveHold() noexcept
     // Compare and exchange, so that a hold the message thread sets meanwhile survives.
     auto current = liveHoldBlocks.load (std::memory_order_relaxed);
 
-    while (current > 0
-           && ! liveHoldBlocks.compare_exchange_weak (current, current - 1, std::memory_order_relaxed))
+    while (current > 0 && ! liveHoldBlocks.compare_exchange_weak (current, current - 1, std::memory_order_relaxed))
     {
     }
 }

@@ -287,7 +287,7 @@ bool PadAuditionEngine::deletePattern (std::uint64_t patternId)
 }
 
 std::uint64_t PadAuditionEngine::addPatternToArrangement (std::uint64_t patternId, sequencer::Tick startTick,
-                                                         sequencer::Tick lengthTicks)
+                                                          sequencer::Tick lengthTicks)
 {
     return arrangement.placePattern (patternEngine, patternId, startTick, lengthTicks);
 }
@@ -323,71 +323,70 @@ void PadAuditionEngine::rebuildSchedule()
 
     switch (playbackTargetKind)
     {
-        case EnginePlaybackTarget::pattern:
+    case EnginePlaybackTarget::pattern:
+    {
+        const auto* pattern = patternEngine.findPattern (activePlaybackPatternId);
+
+        if (pattern == nullptr)
         {
-            const auto* pattern = patternEngine.findPattern (activePlaybackPatternId);
-
-            if (pattern == nullptr)
-            {
-                activePlaybackPatternId = 0;
-                playbackTargetKind = EnginePlaybackTarget::none;
-                timelineAudioEnabled.store (false, std::memory_order_relaxed);
-                scheduleBuffer->clearPublished();
-                return;
-            }
-
-            built = buildPatternSchedule (*pattern, patternEngine.revision(), schedule);
-            break;
+            activePlaybackPatternId = 0;
+            playbackTargetKind = EnginePlaybackTarget::none;
+            timelineAudioEnabled.store (false, std::memory_order_relaxed);
+            scheduleBuffer->clearPublished();
+            return;
         }
 
-        case EnginePlaybackTarget::sequence:
-        {
-            if (! sequenceEngine.containsSequence (activePlaybackSequenceNumber))
-            {
-                activePlaybackSequenceNumber = 0;
-                playbackTargetKind = EnginePlaybackTarget::none;
-                timelineAudioEnabled.store (false, std::memory_order_relaxed);
-                scheduleBuffer->clearPublished();
-                return;
-            }
+        built = buildPatternSchedule (*pattern, patternEngine.revision(), schedule);
+        break;
+    }
 
-            const auto key = patternEngine.revision() ^ (sequenceEngine.revision() * 2);
-            built = buildSequenceSchedule (patternEngine, sequenceEngine, activePlaybackSequenceNumber, key, schedule);
-            break;
+    case EnginePlaybackTarget::sequence:
+    {
+        if (! sequenceEngine.containsSequence (activePlaybackSequenceNumber))
+        {
+            activePlaybackSequenceNumber = 0;
+            playbackTargetKind = EnginePlaybackTarget::none;
+            timelineAudioEnabled.store (false, std::memory_order_relaxed);
+            scheduleBuffer->clearPublished();
+            return;
         }
 
-        case EnginePlaybackTarget::song:
+        const auto key = patternEngine.revision() ^ (sequenceEngine.revision() * 2);
+        built = buildSequenceSchedule (patternEngine, sequenceEngine, activePlaybackSequenceNumber, key, schedule);
+        break;
+    }
+
+    case EnginePlaybackTarget::song:
+    {
+        const auto key = patternEngine.revision() ^ (arrangement.revision() * 2) ^ (songRevision * 4);
+
+        if (selectionPreview)
         {
-            const auto key = patternEngine.revision() ^ (arrangement.revision() * 2) ^ (songRevision * 4);
+            built = previewMidiClipId != 0
+                        ? buildMidiClipPreviewSchedule (arrangement, previewMidiClipId, key, schedule)
+                        : buildPadClipPreviewSchedule (patternEngine, arrangement, previewItemIds.data(),
+                                                       previewItemCount, key, schedule);
+        }
+        else
+        {
+            const auto loopActive = isSongLoopActive();
+            const auto loopStart = getSongLoopStartTick();
+            const auto loopLength = getSongLoopLengthTicks();
 
-            if (selectionPreview)
-            {
-                built = previewMidiClipId != 0
-                            ? buildMidiClipPreviewSchedule (arrangement, previewMidiClipId, key, schedule)
-                            : buildPadClipPreviewSchedule (patternEngine, arrangement, previewItemIds.data(),
-                                                           previewItemCount, key, schedule);
-            }
-            else
-            {
-                const auto loopActive = isSongLoopActive();
-                const auto loopStart = getSongLoopStartTick();
-                const auto loopLength = getSongLoopLengthTicks();
-
-                built = timelineMode
-                            ? buildTimelineSchedule (patternEngine, arrangement, loopActive, loopStart, loopLength,
-                                                     key, schedule)
-                            : buildSongSchedule (patternEngine, arrangement, loopActive, loopStart, loopLength, key,
-                                                 schedule);
-            }
-
-            if (built)
-                fillSongLatencyTable (schedule);
-
-            break;
+            built = timelineMode ? buildTimelineSchedule (patternEngine, arrangement, loopActive, loopStart, loopLength,
+                                                          key, schedule)
+                                 : buildSongSchedule (patternEngine, arrangement, loopActive, loopStart, loopLength,
+                                                      key, schedule);
         }
 
-        case EnginePlaybackTarget::none:
-            break;
+        if (built)
+            fillSongLatencyTable (schedule);
+
+        break;
+    }
+
+    case EnginePlaybackTarget::none:
+        break;
     }
 
     if (built)
@@ -410,7 +409,8 @@ void PadAuditionEngine::fillSongLatencyTable (PlaybackSchedule& schedule) const 
         if (! settings.valid || ! settings.hasMidiInstrument)
             continue;
 
-        const auto latency = static_cast<std::uint8_t> (std::clamp (settings.midiInstrument.latencyCompensationMs, 0, 100));
+        const auto latency =
+            static_cast<std::uint8_t> (std::clamp (settings.midiInstrument.latencyCompensationMs, 0, 100));
         schedule.padLatencyMs[static_cast<std::size_t> (pad)] = latency;
         schedule.maxPadLatencyMs = std::max (schedule.maxPadLatencyMs, latency);
     }

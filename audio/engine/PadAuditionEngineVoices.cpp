@@ -41,8 +41,8 @@ namespace
     {
         const auto& chop = settings.chop;
 
-        if (slice <= 0 || slice > chop.cueCount || slice > static_cast<int> (chop.cuePositionsNormalized.size())
-            || frames <= 1)
+        if (slice <= 0 || slice > chop.cueCount || slice > static_cast<int> (chop.cuePositionsNormalized.size()) ||
+            frames <= 1)
             return std::nullopt;
 
         const auto a = chop.cuePositionsNormalized[static_cast<std::size_t> (slice - 1)];
@@ -109,8 +109,8 @@ void PadAuditionEngine::startPadNote (const PadPlaybackSettings& settings, const
         start.lengthFrames = slice->endFrame - slice->firstFrame;
         start.regionStartNormalized = static_cast<double> (slice->firstFrame) / frames;
         start.regionEndNormalized = static_cast<double> (slice->endFrame) / frames;
-        start.envelope = domain::AdsrEnvelope { 0.0, 1.0, 0.0, 1.0, 0.0 };
-        start.loop = domain::SampleLoopSettings { false, 0.0, 1.0, 0.0, 1.0 };
+        start.envelope = domain::AdsrEnvelope{0.0, 1.0, 0.0, 1.0, 0.0};
+        start.loop = domain::SampleLoopSettings{false, 0.0, 1.0, 0.0, 1.0};
         voiceSettings.allocationMode = domain::VoiceAllocationMode::monophonic;
         voiceSettings.maxVoices = 1;
         start.muteGroup = 0;
@@ -159,7 +159,8 @@ void PadAuditionEngine::startPadNote (const PadPlaybackSettings& settings, const
 
     if (start.muteGroup != 0)
         for (const auto index : activeVoices)
-            if (auto& voice = voices[static_cast<std::size_t> (index)]; voice.active && voice.muteGroup == start.muteGroup)
+            if (auto& voice = voices[static_cast<std::size_t> (index)];
+                voice.active && voice.muteGroup == start.muteGroup)
                 killVoice (voice);
 
     start.startSerial = ++startSerial;
@@ -167,8 +168,8 @@ void PadAuditionEngine::startPadNote (const PadPlaybackSettings& settings, const
     start.gain = static_cast<float> (start.velocity) / 127.0f;
     start.pan = std::clamp (trigger.pan + settings.panOffset, -100, 100);
 
-    const auto chordCount = static_cast<int> (std::min<std::uint64_t> (settings.chordToneCount,
-                                                                        PadPlaybackSettings::maxChordTones));
+    const auto chordCount =
+        static_cast<int> (std::min<std::uint64_t> (settings.chordToneCount, PadPlaybackSettings::maxChordTones));
     const auto tones = trigger.origin == 1 ? 1 : std::max (chordCount, 1);
 
     for (int tone = 0; tone < tones; ++tone)
@@ -270,9 +271,8 @@ void PadAuditionEngine::stopPadVoices (std::string_view padId, bool liveOnly) no
 void PadAuditionEngine::releasePadVoicesByKey (std::string_view padId, int voiceKey, bool liveOnly) noexcept
 {
     for (const auto index : activeVoices)
-        if (auto& voice = voices[static_cast<std::size_t> (index)]; voice.active && samePad (voice, padId)
-                                                                    && voice.voiceKey == voiceKey
-                                                                    && ! (liveOnly && voice.origin == 1))
+        if (auto& voice = voices[static_cast<std::size_t> (index)];
+            voice.active && samePad (voice, padId) && voice.voiceKey == voiceKey && ! (liveOnly && voice.origin == 1))
             voice.release();
 
     instrumentNotes->releasePadVoicesByKey (padId, voiceKey, liveOnly);
@@ -282,9 +282,9 @@ void PadAuditionEngine::releaseScheduledPadNote (int globalPadIndex, std::uint64
                                                  std::int64_t noteStartTick) noexcept
 {
     for (const auto index : activeVoices)
-        if (auto& voice = voices[static_cast<std::size_t> (index)]; voice.active && voice.origin == 1 && voice.gate
-                                                                    && voice.eventId == eventId
-                                                                    && voice.noteStartTick == noteStartTick)
+        if (auto& voice = voices[static_cast<std::size_t> (index)]; voice.active && voice.origin == 1 && voice.gate &&
+                                                                    voice.eventId == eventId &&
+                                                                    voice.noteStartTick == noteStartTick)
             voice.release();
 
     instrumentNotes->releaseScheduledPadNote (globalPadIndex, eventId, noteStartTick);

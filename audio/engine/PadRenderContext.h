@@ -1,9 +1,9 @@
 #pragma once
 
 #include "audio/effects/EngineInsertChainState.h"
-#include "audio/mixer/EngineMixState.h"
 #include "audio/live/LiveEffectRack.h"
 #include "audio/live/LiveEffectTypes.h"
+#include "audio/mixer/EngineMixState.h"
 #include "audio/voices/PadPlaybackSource.h"
 #include "domain/AudioAssetReference.h"
 

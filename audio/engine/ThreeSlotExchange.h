@@ -38,8 +38,7 @@
 namespace qo::audio
 {
 
-template <typename T>
-class ThreeSlotExchange
+template <typename T> class ThreeSlotExchange
 {
 public:
     static constexpr int slotCount = 3;
@@ -90,9 +89,7 @@ public:
 
         for (;;)
         {
-            const auto next = ((word >> counterShift) + 1) << counterShift
-                            | (word & claimedMask)
-                            | target;
+            const auto next = ((word >> counterShift) + 1) << counterShift | (word & claimedMask) | target;
 
             if (state.compare_exchange_weak (word, next, std::memory_order_release, std::memory_order_relaxed))
                 return;
@@ -108,9 +105,7 @@ public:
 
         for (;;)
         {
-            const auto next = ((word >> counterShift) + 1) << counterShift
-                            | (word & claimedMask)
-                            | noneCode;
+            const auto next = ((word >> counterShift) + 1) << counterShift | (word & claimedMask) | noneCode;
 
             if (state.compare_exchange_weak (word, next, std::memory_order_release, std::memory_order_relaxed))
                 return;
@@ -135,16 +130,14 @@ public:
                 if (published == noneCode)
                     return {};
 
-                return { &slots[static_cast<std::size_t> (published)], static_cast<int> (published), next >> counterShift };
+                return {&slots[static_cast<std::size_t> (published)], static_cast<int> (published),
+                        next >> counterShift};
             }
         }
     }
 
     /** Reader. Ends the claim; the slot may be rewritten from now on. */
-    void release() noexcept
-    {
-        state.fetch_or (claimedMask, std::memory_order_release);
-    }
+    void release() noexcept { state.fetch_or (claimedMask, std::memory_order_release); }
 
     //==============================================================================
     /** Forgets both indexes. Only while no reader runs (a stopped device). */
@@ -157,7 +150,10 @@ public:
     /** Any thread; a moment's view for diagnostics and tests. */
     int getPublishedIndex() const noexcept { return publishedOf (state.load (std::memory_order_acquire)); }
     int getClaimedIndex() const noexcept { return claimedOf (state.load (std::memory_order_acquire)); }
-    std::uint64_t getPublicationCount() const noexcept { return state.load (std::memory_order_acquire) >> counterShift; }
+    std::uint64_t getPublicationCount() const noexcept
+    {
+        return state.load (std::memory_order_acquire) >> counterShift;
+    }
 
 private:
     // Bits 0-1: published index, bits 2-3: claimed index (3 = none), bits 4 up:
@@ -173,8 +169,8 @@ private:
     static int claimedOf (std::uint64_t word) noexcept { return decode ((word >> claimedShift) & indexMask); }
     static int clampIndex (int index) noexcept { return index < 0 ? 0 : (index >= slotCount ? slotCount - 1 : index); }
 
-    std::array<T, slotCount> slots {};
-    std::atomic<std::uint64_t> state { noneCode | claimedMask };
+    std::array<T, slotCount> slots{};
+    std::atomic<std::uint64_t> state{noneCode | claimedMask};
 
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 };

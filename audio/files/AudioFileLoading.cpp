@@ -1,7 +1,7 @@
 #include "audio/files/AudioFileLoading.h"
 
-#include "audio/voices/PadSampleCache.h"
 #include "audio/files/SharedAudioFormatManager.h"
+#include "audio/voices/PadSampleCache.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,8 +17,8 @@ bool audioFileLengthFitsFile (const juce::AudioFormatReader& reader, juce::int64
     if (format != "WAV file" && format != "AIFF file")
         return true;
 
-    const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels)
-                               * std::max<juce::int64> (1, (reader.bitsPerSample + 7) / 8);
+    const auto bytesPerFrame =
+        static_cast<juce::int64> (reader.numChannels) * std::max<juce::int64> (1, (reader.bitsPerSample + 7) / 8);
     return reader.lengthInSamples <= fileSize / bytesPerFrame;
 }
 
@@ -34,9 +34,9 @@ std::shared_ptr<const juce::AudioBuffer<float>> loadAudioFileIntoBuffer (const j
     if (! audioFileLengthFitsFile (*reader, file.getSize()))
         return {};
 
-    const auto frames = static_cast<int> (std::min<juce::int64> (
-        { reader->lengthInSamples, PadSampleCache::maxFrames,
-          static_cast<juce::int64> (PadSampleCache::maxDecodedSamples / channels) }));
+    const auto frames = static_cast<int> (
+        std::min<juce::int64> ({reader->lengthInSamples, PadSampleCache::maxFrames,
+                                static_cast<juce::int64> (PadSampleCache::maxDecodedSamples / channels)}));
 
     std::shared_ptr<juce::AudioBuffer<float>> buffer;
 

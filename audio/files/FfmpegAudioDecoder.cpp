@@ -40,24 +40,25 @@ namespace
     // a pool thread while statics are torn down at exit may read it.
     const std::string& audioDecoderWhitelist()
     {
-        static const std::string& names = *new std::string ([]
-        {
-            std::string joined;
-            void* state = nullptr;
-
-            while (const AVCodec* codec = av_codec_iterate (&state))
+        static const std::string& names = *new std::string (
+            []
             {
-                if (codec->type != AVMEDIA_TYPE_AUDIO || ! av_codec_is_decoder (codec))
-                    continue;
+                std::string joined;
+                void* state = nullptr;
 
-                if (! joined.empty())
-                    joined += ',';
+                while (const AVCodec* codec = av_codec_iterate (&state))
+                {
+                    if (codec->type != AVMEDIA_TYPE_AUDIO || ! av_codec_is_decoder (codec))
+                        continue;
 
-                joined += codec->name;
-            }
+                    if (! joined.empty())
+                        joined += ',';
 
-            return joined;
-        }());
+                    joined += codec->name;
+                }
+
+                return joined;
+            }());
 
         return names;
     }
@@ -101,19 +102,19 @@ namespace
 
         if (packed == AV_SAMPLE_FMT_U8)
             convert ([] (std::uint8_t x) { return static_cast<float> ((static_cast<int> (x) - 128) / 128.0); },
-                     std::uint8_t {});
+                     std::uint8_t{});
         else if (packed == AV_SAMPLE_FMT_S16)
-            convert ([] (std::int16_t x) { return static_cast<float> (x / 32768.0); }, std::int16_t {});
+            convert ([] (std::int16_t x) { return static_cast<float> (x / 32768.0); }, std::int16_t{});
         else if (packed == AV_SAMPLE_FMT_S32)
-            convert ([] (std::int32_t x) { return static_cast<float> (x / 2147483648.0); }, std::int32_t {});
+            convert ([] (std::int32_t x) { return static_cast<float> (x / 2147483648.0); }, std::int32_t{});
         else if (packed == AV_SAMPLE_FMT_S64)
             convert ([] (std::int64_t x)
                      { return static_cast<float> (static_cast<double> (x) / 9223372036854775808.0); },
-                     std::int64_t {});
+                     std::int64_t{});
         else if (packed == AV_SAMPLE_FMT_FLT)
-            convert ([] (float x) { return x; }, float {});
+            convert ([] (float x) { return x; }, float{});
         else if (packed == AV_SAMPLE_FMT_DBL)
-            convert ([] (double x) { return static_cast<float> (x); }, double {});
+            convert ([] (double x) { return static_cast<float> (x); }, double{});
         else
             return false;
 

@@ -48,7 +48,7 @@ WaveformPeakLevel reduceRawPeakBuckets (const WaveformPeakLevel& rawBuckets, int
     {
         const auto first = i * rawCount / peakCount;
         const auto end = std::max (first + 1, (i + 1) * rawCount / peakCount);
-        WaveformPeak peak { 1.0f, -1.0f };
+        WaveformPeak peak{1.0f, -1.0f};
 
         for (auto j = first; j < end && j < rawCount; ++j)
         {
@@ -112,14 +112,14 @@ FfmpegPeakResult decodePeaksWithFfmpeg (const juce::File& file, int targetPeakCo
 
             if (bucket.frames == fallbackBucketFrames)
             {
-                rawBuckets.push_back ({ bucket.min, bucket.max });
+                rawBuckets.push_back ({bucket.min, bucket.max});
                 bucket = {};
             }
         }
     }
 
     if (bucket.frames > 0)
-        rawBuckets.push_back (bucket.min > bucket.max ? WaveformPeak {} : WaveformPeak { bucket.min, bucket.max });
+        rawBuckets.push_back (bucket.min > bucket.max ? WaveformPeak{} : WaveformPeak{bucket.min, bucket.max});
 
     FfmpegPeakResult result;
     result.framesDecoded = framesDecoded;

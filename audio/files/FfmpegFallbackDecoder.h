@@ -21,10 +21,10 @@ namespace qo::audio
 
 struct FfmpegPeakResult
 {
-    WaveformPeakLevel peaks;                  // the base peaks; empty on failure
-    juce::String error;                       // empty on success; "cancelled" when the cancel test stopped it
-    juce::int64 framesDecoded = 0;            // frames read to the end of the stream; 0 when it stopped early
-    int nonZeroPeaks = 0;                     // peaks whose min or max magnitude exceeds 1e-6
+    WaveformPeakLevel peaks;       // the base peaks; empty on failure
+    juce::String error;            // empty on success; "cancelled" when the cancel test stopped it
+    juce::int64 framesDecoded = 0; // frames read to the end of the stream; 0 when it stopped early
+    int nonZeroPeaks = 0;          // peaks whose min or max magnitude exceeds 1e-6
 };
 
 inline constexpr int fallbackBucketFrames = 512;

@@ -129,7 +129,7 @@ void BeatRepeatUnit::configure (const LiveEffectParameterRamp& ramp, const LiveE
 void BeatRepeatUnit::render (juce::AudioBuffer<float>& wet, int numSamples, int numChannels,
                              LiveEffectSlotSync& sync) noexcept
 {
-    const auto channels = std::min ({ numChannels, 2, wet.getNumChannels() });
+    const auto channels = std::min ({numChannels, 2, wet.getNumChannels()});
     const auto n = std::min (numSamples, wet.getNumSamples());
 
     if (length < 2 || n <= 0 || channels <= 0)
@@ -148,16 +148,16 @@ void BeatRepeatUnit::render (juce::AudioBuffer<float>& wet, int numSamples, int 
             triggered = true;
         }
 
-        if (sync.stopping && hold
-            && (! isAdvancing || ! isPlaying || crossesBeatGrid (ppqPosition, j, beatsPerSample, sliceBeats)))
+        if (sync.stopping && hold &&
+            (! isAdvancing || ! isPlaying || crossesBeatGrid (ppqPosition, j, beatsPerSample, sliceBeats)))
             hold = false;
 
-        std::array<float, 2> source {};
+        std::array<float, 2> source{};
 
         if (waiting)
         {
             for (int channel = 0; channel < channels; ++channel)
-                source[(size_t) channel] = wet.getSample (channel, j);
+                source[(size_t)channel] = wet.getSample (channel, j);
         }
         else if (capturing)
         {
@@ -165,7 +165,7 @@ void BeatRepeatUnit::render (juce::AudioBuffer<float>& wet, int numSamples, int 
             {
                 const auto input = wet.getSample (channel, j);
                 capture.setSample (channel, writePos, input);
-                source[(size_t) channel] = input;
+                source[(size_t)channel] = input;
             }
 
             ++writePos;
@@ -182,7 +182,8 @@ void BeatRepeatUnit::render (juce::AudioBuffer<float>& wet, int numSamples, int 
             const auto sliceComplete = captured >= repeatLength;
 
             for (int channel = 0; channel < channels; ++channel)
-                source[(size_t) channel] = sliceComplete ? capture.getSample (channel, playPos) : wet.getSample (channel, j);
+                source[(size_t)channel] =
+                    sliceComplete ? capture.getSample (channel, playPos) : wet.getSample (channel, j);
 
             if (++playPos >= repeatLength)
             {
@@ -215,7 +216,7 @@ void BeatRepeatUnit::render (juce::AudioBuffer<float>& wet, int numSamples, int 
         for (int channel = 0; channel < channels; ++channel)
         {
             const auto x = wet.getSample (channel, j);
-            wet.setSample (channel, j, x + (source[(size_t) channel] - x) * share);
+            wet.setSample (channel, j, x + (source[(size_t)channel] - x) * share);
         }
     }
 

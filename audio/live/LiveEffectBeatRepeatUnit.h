@@ -35,9 +35,8 @@ public:
     /** Rendering thread: applies the parameters and the enable state, then processes one
         sub-block of the first min(numChannels, 2) channels of `wet`.
     */
-    void process (juce::AudioBuffer<float>& wet, int numSamples, int numChannels,
-                  const LiveEffectParameterRamp& ramp, const LiveEffectPositionInfo& position,
-                  LiveEffectSlotSync& sync, bool enabled) noexcept;
+    void process (juce::AudioBuffer<float>& wet, int numSamples, int numChannels, const LiveEffectParameterRamp& ramp,
+                  const LiveEffectPositionInfo& position, LiveEffectSlotSync& sync, bool enabled) noexcept;
 
     /** Slice length in quarter notes for parameter A. */
     static double sliceBeatsFor (float a) noexcept;

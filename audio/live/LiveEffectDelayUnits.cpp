@@ -17,7 +17,7 @@ namespace
 
     int processedChannels (const juce::AudioBuffer<float>& wet, int numChannels) noexcept
     {
-        return std::min ({ numChannels, 2, wet.getNumChannels() });
+        return std::min ({numChannels, 2, wet.getNumChannels()});
     }
 
     double validRate (double sampleRate) noexcept
@@ -26,9 +26,15 @@ namespace
     }
 
     // The units' oscillators and windows are evaluated in single precision.
-    float sineOf (double phase) noexcept { return std::sin (static_cast<float> (phase)); }
-    float cosineOf (double phase) noexcept { return std::cos (static_cast<float> (phase)); }
-}
+    float sineOf (double phase) noexcept
+    {
+        return std::sin (static_cast<float> (phase));
+    }
+    float cosineOf (double phase) noexcept
+    {
+        return std::cos (static_cast<float> (phase));
+    }
+} // namespace
 
 //==============================================================================
 void LiveEffectDelayRing::allocate (int newLength)
@@ -331,7 +337,7 @@ void SpaceFreezeUnit::process (juce::AudioBuffer<float>& wet, int numSamples, in
             const auto w1 = tapsAvailable ? ring.tap (channel, writePosition - delay) : 0.0f;
             const auto w2 = tapsAvailable ? ring.tap (channel, writePosition - 0.618 * delay) : 0.0f;
             const auto average = 0.5f * (w1 + w2);
-            auto& damped = damping[(size_t) channel];
+            auto& damped = damping[(size_t)channel];
             damped += (average - damped) * 0.18f;
 
             const auto x = wet.getSample (channel, i);
@@ -397,7 +403,7 @@ void ResonatorUnit::process (juce::AudioBuffer<float>& wet, int numSamples, int 
 
     const auto highest = static_cast<float> (0.45 * sampleRate);
     const auto longestPeriod = static_cast<double> (length - 4);
-    constexpr std::array<double, 2> detune { 0.997, 1.003 };
+    constexpr std::array<double, 2> detune{0.997, 1.003};
 
     for (int i = 0; i < n; ++i)
     {
@@ -412,12 +418,12 @@ void ResonatorUnit::process (juce::AudioBuffer<float>& wet, int numSamples, int 
 
         for (int channel = 0; channel < channels; ++channel)
         {
-            const auto w = detune[(size_t) channel];
+            const auto w = detune[(size_t)channel];
             const auto available = fill >= secondPeriod * w + 1.0;
             const auto e1 = available ? ring.tap (channel, writePosition - period * w) : 0.0f;
             const auto e2 = available ? ring.tap (channel, writePosition - secondPeriod * w) : 0.0f;
             const auto echo = 0.5f * (e1 + e2);
-            auto& damped = damping[(size_t) channel];
+            auto& damped = damping[(size_t)channel];
             damped += (echo - damped) * 0.22f;
 
             const auto g = std::clamp (wet.getSample (channel, i), -2.0f, 2.0f);
@@ -474,7 +480,8 @@ void PitchDiveUnit::process (juce::AudioBuffer<float>& wet, int numSamples, int 
 
     // The glide restarts every sub-block: the ratio jumps to where the last glide was
     // heading and glides from there toward the new target.
-    const auto glideSteps = static_cast<int> (std::floor ((0.008 + 0.592 * static_cast<double> (ramp.b())) * sampleRate));
+    const auto glideSteps =
+        static_cast<int> (std::floor ((0.008 + 0.592 * static_cast<double> (ramp.b())) * sampleRate));
     ratio.reset (glideSteps);
     ratio.setTargetValue (ratioFor (ramp.a()));
     wetLevel.setTargetValue (1.0f);

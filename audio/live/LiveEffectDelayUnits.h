@@ -94,8 +94,8 @@ public:
     void prepare (double sampleRate);
     void reset() noexcept;
     void clear() noexcept;
-    void process (juce::AudioBuffer<float>& wet, int numSamples, int numChannels,
-                  const LiveEffectParameterRamp& ramp, const LiveEffectPositionInfo& position) noexcept;
+    void process (juce::AudioBuffer<float>& wet, int numSamples, int numChannels, const LiveEffectParameterRamp& ramp,
+                  const LiveEffectPositionInfo& position) noexcept;
 
     /** Delay time in quarter notes for parameter A while the song plays. */
     static double syncedBeatsFor (float a) noexcept;
@@ -140,7 +140,7 @@ private:
     double sampleRate = 44100.0;
     LiveEffectSmoother size;
     LiveEffectSmoother feedback;
-    std::array<float, 2> damping {};
+    std::array<float, 2> damping{};
 };
 
 /** RESONATOR: a saturating comb tuned to 65.406 x 64.0004^A Hz (two taps, channels
@@ -168,7 +168,7 @@ private:
     LiveEffectSmoother frequency;
     LiveEffectSmoother feedback;
     LiveEffectSmoother wetLevel;
-    std::array<float, 2> damping {};
+    std::array<float, 2> damping{};
 };
 
 /** PITCH DIVE: two crossfaded read taps moving at 2 - r samples per sample, r =

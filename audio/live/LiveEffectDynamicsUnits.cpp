@@ -10,9 +10,9 @@ namespace
 {
     int processedChannels (const juce::AudioBuffer<float>& wet, int numChannels) noexcept
     {
-        return std::min ({ numChannels, 2, wet.getNumChannels() });
+        return std::min ({numChannels, 2, wet.getNumChannels()});
     }
-}
+} // namespace
 
 //==============================================================================
 void CompressorUnit::prepare (double newSampleRate) noexcept
@@ -131,7 +131,7 @@ void TranceGateUnit::reset() noexcept
 
 double TranceGateUnit::periodFor (float a) noexcept
 {
-    static constexpr double periods[] = { 1.0, 0.5, 0.25, 0.125 };
+    static constexpr double periods[] = {1.0, 0.5, 0.25, 0.125};
     const int index = std::clamp (static_cast<int> (std::floor (4.0f * a)), 0, 3);
     return periods[index];
 }
@@ -169,16 +169,16 @@ void TranceGateUnit::process (juce::AudioBuffer<float>& wet, int numSamples, int
 
     for (int j = 0; j < n; ++j)
     {
-        if (position.isAdvancing && sync.armed && ! sync.running && position.isPlaying
-            && crossesBeatGrid (position.ppqPosition, j, beatsPerSample, period))
+        if (position.isAdvancing && sync.armed && ! sync.running && position.isPlaying &&
+            crossesBeatGrid (position.ppqPosition, j, beatsPerSample, period))
         {
             sync.running = true;
             sync.stopping = false;
         }
 
         const double cycles = phase / period;
-        const bool open = sync.running && (position.isPlaying || ! position.isAdvancing) && ! sync.stopping
-                          && (cycles - std::floor (cycles)) < openShare;
+        const bool open = sync.running && (position.isPlaying || ! position.isAdvancing) && ! sync.stopping &&
+                          (cycles - std::floor (cycles)) < openShare;
 
         gain += ((open ? 1.0f : 0.0f) - gain) * k;
 

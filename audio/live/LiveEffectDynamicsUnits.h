@@ -32,7 +32,7 @@ public:
 private:
     float coefficientFor (double milliseconds) const noexcept;
 
-    std::array<float, 2> envelopes {};
+    std::array<float, 2> envelopes{};
     double sampleRate = 44100.0;
 };
 
@@ -49,8 +49,8 @@ public:
     static float levelsFor (float a) noexcept;
 
 private:
-    std::array<float, 2> held {};
-    std::array<int, 2> countdown {};
+    std::array<float, 2> held{};
+    std::array<int, 2> countdown{};
 };
 
 /** TRANCE GATE: opens for the first 0.12 + 0.74 B of every {1, 1/2, 1/4, 1/8} quarter-note
@@ -62,9 +62,8 @@ class TranceGateUnit
 public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
-    void process (juce::AudioBuffer<float>& wet, int numSamples, int numChannels,
-                  const LiveEffectParameterRamp& ramp, const LiveEffectPositionInfo& position,
-                  LiveEffectSlotSync& sync, bool enabled) noexcept;
+    void process (juce::AudioBuffer<float>& wet, int numSamples, int numChannels, const LiveEffectParameterRamp& ramp,
+                  const LiveEffectPositionInfo& position, LiveEffectSlotSync& sync, bool enabled) noexcept;
 
     /** Gate period in quarter notes for parameter A. */
     static double periodFor (float a) noexcept;

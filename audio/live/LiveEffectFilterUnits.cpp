@@ -16,14 +16,14 @@ namespace
 
     int processedChannels (const juce::AudioBuffer<float>& wet, int numChannels) noexcept
     {
-        return std::min ({ numChannels, 2, wet.getNumChannels() });
+        return std::min ({numChannels, 2, wet.getNumChannels()});
     }
 
     juce::dsp::ProcessSpec stereoSpec (double sampleRate, int blockSize) noexcept
     {
-        return { sampleRate, static_cast<juce::uint32> (std::max (blockSize, 1)), 2 };
+        return {sampleRate, static_cast<juce::uint32> (std::max (blockSize, 1)), 2};
     }
-}
+} // namespace
 
 //==============================================================================
 FilterUnit::FilterUnit()

@@ -56,7 +56,7 @@ void GrainScatterUnit::clear() noexcept
 
 void GrainScatterUnit::capture (const juce::AudioBuffer<float>& source, int numSamples, int numChannels) noexcept
 {
-    const auto channels = std::min ({ numChannels, 2, source.getNumChannels() });
+    const auto channels = std::min ({numChannels, 2, source.getNumChannels()});
     const auto n = std::min (numSamples, source.getNumSamples());
 
     if (length <= 0 || channels <= 0)
@@ -111,7 +111,7 @@ float GrainScatterUnit::readRing (int channel, double position) const noexcept
 void GrainScatterUnit::spawnGrain() noexcept
 {
     const auto unlimited = grainLengthFor (sizeSmoothed);
-    const auto grainLength = unlimited < minimumGrain ? minimumGrain : std::min ({ unlimited, maximumGrain, length - 8 });
+    const auto grainLength = unlimited < minimumGrain ? minimumGrain : std::min ({unlimited, maximumGrain, length - 8});
 
     spawnCountdown = std::max (grainLength / 2, 1);
 
@@ -131,8 +131,8 @@ void GrainScatterUnit::spawnGrain() noexcept
     const auto scatter = static_cast<double> (std::clamp (scatterSmoothed, 0.0f, 1.0f));
     const auto furthest = static_cast<double> (std::max (grainLength + 1, length - grainLength - 4));
     const auto r1 = static_cast<double> (nextRandom());
-    const auto offset = std::clamp (grainLength + r1 * scatter * (furthest - grainLength),
-                                    static_cast<double> (grainLength), furthest);
+    const auto offset =
+        std::clamp (grainLength + r1 * scatter * (furthest - grainLength), static_cast<double> (grainLength), furthest);
     const auto r2 = static_cast<double> (nextRandom());
     const auto r3 = nextRandom();
 
@@ -174,7 +174,7 @@ void GrainScatterUnit::process (juce::AudioBuffer<float>& wet, int numSamples, i
         running = true;
     }
 
-    const auto channels = std::min ({ numChannels, 2, wet.getNumChannels() });
+    const auto channels = std::min ({numChannels, 2, wet.getNumChannels()});
     const auto n = std::min (numSamples, wet.getNumSamples());
 
     if (length <= 8 || n <= 0 || channels <= 0)
@@ -191,7 +191,7 @@ void GrainScatterUnit::process (juce::AudioBuffer<float>& wet, int numSamples, i
         // Held at 0 rather than counted below it, so a long wait cannot overflow.
         spawnCountdown = std::max (spawnCountdown - 1, 0);
 
-        std::array<float, 2> sum {};
+        std::array<float, 2> sum{};
 
         for (auto& grain : grains)
         {
@@ -203,7 +203,8 @@ void GrainScatterUnit::process (juce::AudioBuffer<float>& wet, int numSamples, i
             const auto window = (0.5f - 0.5f * std::cos (angle)) * grain.amplitude;
 
             for (int channel = 0; channel < channels; ++channel)
-                sum[(size_t) channel] += readRing (std::min (channel, ring.getNumChannels() - 1), grain.position) * window;
+                sum[(size_t)channel] +=
+                    readRing (std::min (channel, ring.getNumChannels() - 1), grain.position) * window;
 
             ++grain.age;
             grain.position += grain.step;
@@ -217,7 +218,7 @@ void GrainScatterUnit::process (juce::AudioBuffer<float>& wet, int numSamples, i
         for (int channel = 0; channel < channels; ++channel)
         {
             const auto x = wet.getSample (channel, i);
-            const auto y = std::clamp (0.9f * sum[(size_t) channel], -1.5f, 1.5f);
+            const auto y = std::clamp (0.9f * sum[(size_t)channel], -1.5f, 1.5f);
             wet.setSample (channel, i, x + (y - x) * wetGain);
         }
     }

@@ -69,7 +69,10 @@ public:
     int getMaximumGrainLength() const noexcept { return maximumGrain; }
     std::int64_t getCaptureCounter() const noexcept { return captureCounter; }
     std::int64_t getReferenceCounter() const noexcept { return referenceCounter; }
-    const Grain& getGrain (int index) const noexcept { return grains[(size_t) std::clamp (index, 0, maximumGrains - 1)]; }
+    const Grain& getGrain (int index) const noexcept
+    {
+        return grains[(size_t)std::clamp (index, 0, maximumGrains - 1)];
+    }
     int getSpawnCountdown() const noexcept { return spawnCountdown; }
 
 private:
@@ -85,7 +88,7 @@ private:
     float wetStep = 1.0f;
     float smoothing = 1.0f;
 
-    std::array<Grain, maximumGrains> grains {};
+    std::array<Grain, maximumGrains> grains{};
     std::int64_t captureCounter = 0;
     std::int64_t referenceCounter = 0;
     int fillCount = 0;

@@ -13,7 +13,7 @@ namespace
 
     int processedChannels (const juce::AudioBuffer<float>& wet, int numChannels) noexcept
     {
-        return std::min ({ numChannels, 2, wet.getNumChannels() });
+        return std::min ({numChannels, 2, wet.getNumChannels()});
     }
 
     int stepsFor (double sampleRate, double seconds) noexcept
@@ -31,7 +31,7 @@ namespace
     {
         return std::cos (static_cast<float> (phase));
     }
-}
+} // namespace
 
 //==============================================================================
 void PhaserUnit::prepare (double newSampleRate) noexcept
@@ -60,8 +60,8 @@ void PhaserUnit::process (juce::AudioBuffer<float>& wet, int numSamples, int num
     rate.setTargetValue (0.05f + 5.95f * ramp.a());
     feedback.setTargetValue (std::min (std::max (0.72f * ramp.bEnd, 0.0f), 0.72f));
 
-    float* samples[2] = { channels > 0 ? wet.getWritePointer (0) : nullptr,
-                          channels > 1 ? wet.getWritePointer (1) : nullptr };
+    float* samples[2] = {channels > 0 ? wet.getWritePointer (0) : nullptr,
+                         channels > 1 ? wet.getWritePointer (1) : nullptr};
 
     for (int j = 0; j < n; ++j)
     {

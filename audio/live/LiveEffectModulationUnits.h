@@ -36,12 +36,12 @@ private:
     struct ChannelState
     {
         float feedback = 0.0f;
-        std::array<float, 4> allPass {};
+        std::array<float, 4> allPass{};
     };
 
     LinearSmoother rate;
     LinearSmoother feedback;
-    std::array<ChannelState, 2> channelStates {};
+    std::array<ChannelState, 2> channelStates{};
     double phase = 0.0;
     double sampleRate = 44100.0;
 };

@@ -32,7 +32,7 @@ namespace
     {
         return kind == static_cast<int> (type);
     }
-}
+} // namespace
 
 //==============================================================================
 // Every unit of every kind for one slot. All of them exist all the time, so a kind
@@ -56,7 +56,10 @@ struct LiveEffectRack::SlotUnits
     ResonatorUnit resonator;
     PitchDiveUnit pitchDive;
 
-    explicit SlotUnits (std::uint32_t randomSeed) noexcept : grainScatter (randomSeed) {}
+    explicit SlotUnits (std::uint32_t randomSeed) noexcept
+        : grainScatter (randomSeed)
+    {
+    }
 
     void prepare (double sampleRate, int blockSize)
     {
@@ -250,7 +253,7 @@ LiveEffectRackState LiveEffectRack::getWorkingState() const noexcept
 void LiveEffectRack::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
                               const LiveEffectPositionInfo& position) noexcept
 {
-    const int effectiveChannels = std::min ({ buffer.getNumChannels(), 2, channels, numChannels });
+    const int effectiveChannels = std::min ({buffer.getNumChannels(), 2, channels, numChannels});
     // A caller's sample count beyond the buffer would read and write past its end.
     const int samples = std::min (numSamples, buffer.getNumSamples());
 
@@ -394,56 +397,56 @@ void LiveEffectRack::runUnit (Slot& slot, int length, int numChannels, const Liv
 
     switch (static_cast<LiveEffectType> (slot.activeKind))
     {
-        case LiveEffectType::filter:
-            units.filter.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::isolator:
-            units.isolator.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::compressor:
-            units.compressor.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::crusher:
-            units.crusher.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::tranceGate:
-            units.tranceGate.process (wet, length, numChannels, ramp, position, slot.sync, enabled);
-            break;
-        case LiveEffectType::phaser:
-            units.phaser.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::ringMod:
-            units.ringMod.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::stereoSpin:
-            units.stereoSpin.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::none:
-            break;
-        case LiveEffectType::tapeStop:
-            units.tapeStop.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::beatRepeat:
-            units.beatRepeat.process (wet, length, numChannels, ramp, position, slot.sync, enabled);
-            break;
-        case LiveEffectType::grainScatter:
-            units.grainScatter.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::vinylWarp:
-            units.vinylWarp.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::dubDelay:
-            units.dubDelay.process (wet, length, numChannels, ramp, position);
-            break;
-        case LiveEffectType::spaceFreeze:
-            units.spaceFreeze.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::resonator:
-            units.resonator.process (wet, length, numChannels, ramp);
-            break;
-        case LiveEffectType::pitchDive:
-            units.pitchDive.process (wet, length, numChannels, ramp);
-            break;
+    case LiveEffectType::filter:
+        units.filter.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::isolator:
+        units.isolator.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::compressor:
+        units.compressor.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::crusher:
+        units.crusher.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::tranceGate:
+        units.tranceGate.process (wet, length, numChannels, ramp, position, slot.sync, enabled);
+        break;
+    case LiveEffectType::phaser:
+        units.phaser.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::ringMod:
+        units.ringMod.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::stereoSpin:
+        units.stereoSpin.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::none:
+        break;
+    case LiveEffectType::tapeStop:
+        units.tapeStop.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::beatRepeat:
+        units.beatRepeat.process (wet, length, numChannels, ramp, position, slot.sync, enabled);
+        break;
+    case LiveEffectType::grainScatter:
+        units.grainScatter.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::vinylWarp:
+        units.vinylWarp.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::dubDelay:
+        units.dubDelay.process (wet, length, numChannels, ramp, position);
+        break;
+    case LiveEffectType::spaceFreeze:
+        units.spaceFreeze.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::resonator:
+        units.resonator.process (wet, length, numChannels, ramp);
+        break;
+    case LiveEffectType::pitchDive:
+        units.pitchDive.process (wet, length, numChannels, ramp);
+        break;
     }
 }
 
@@ -509,9 +512,9 @@ bool LiveEffectRack::isIdle() const noexcept
     {
         const auto& slot = slots[s];
 
-        if (settings[s].enabled.load (std::memory_order_relaxed) || slot.fade.isSmoothing()
-            || slot.fade.getCurrentValue() > silentFade || slot.switchPending || ! slot.unitsReset
-            || slot.units->holdsDelayAudio())
+        if (settings[s].enabled.load (std::memory_order_relaxed) || slot.fade.isSmoothing() ||
+            slot.fade.getCurrentValue() > silentFade || slot.switchPending || ! slot.unitsReset ||
+            slot.units->holdsDelayAudio())
             return false;
     }
 
@@ -546,7 +549,7 @@ bool LiveEffectRack::isFading (int slot) const noexcept
 
 LiveEffectSlotSync LiveEffectRack::getSync (int slot) const noexcept
 {
-    return isValidSlot (slot) ? slots[static_cast<std::size_t> (slot)].sync : LiveEffectSlotSync {};
+    return isValidSlot (slot) ? slots[static_cast<std::size_t> (slot)].sync : LiveEffectSlotSync{};
 }
 
 } // namespace qo::audio::live

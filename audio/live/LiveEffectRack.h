@@ -127,10 +127,10 @@ private:
 
     struct SlotSettings
     {
-        std::atomic<std::int32_t> type { 0 };
-        std::atomic<float> parameterA { 0.0f };
-        std::atomic<float> parameterB { 0.0f };
-        std::atomic<bool> enabled { false };
+        std::atomic<std::int32_t> type{0};
+        std::atomic<float> parameterA{0.0f};
+        std::atomic<float> parameterB{0.0f};
+        std::atomic<bool> enabled{false};
     };
 
     struct SlotUnits; // every unit of every kind, defined with the dispatch
@@ -155,8 +155,8 @@ private:
 
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int length, int numChannels,
                           const LiveEffectPositionInfo& position) noexcept;
-    void processSlot (int slotIndex, juce::AudioBuffer<float>& buffer, int start, int length,
-                      int numChannels, const LiveEffectPositionInfo& position) noexcept;
+    void processSlot (int slotIndex, juce::AudioBuffer<float>& buffer, int start, int length, int numChannels,
+                      const LiveEffectPositionInfo& position) noexcept;
     void runUnit (Slot& slot, int length, int numChannels, const LiveEffectParameterRamp& ramp,
                   const LiveEffectPositionInfo& position, bool enabled) noexcept;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
@@ -169,7 +169,7 @@ private:
     bool prepared = false;
 
     std::array<SlotSettings, liveEffectSlotCount> settings;
-    std::atomic<float> mix { 1.0f };
+    std::atomic<float> mix{1.0f};
 
     std::array<Slot, liveEffectSlotCount> slots;
     Smoother mixSmoother;
@@ -178,7 +178,7 @@ private:
     juce::AudioBuffer<float> wet;
 
     double outputSampleRate = 44100.0;
-    std::array<DcBlocker, 2> dcBlockers {};
+    std::array<DcBlocker, 2> dcBlockers{};
 };
 
 /** The rack's view of a rendered block's timing: its tempo (120 when not above 0), its

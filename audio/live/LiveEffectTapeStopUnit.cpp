@@ -27,7 +27,7 @@ namespace
         const auto next = index + 1 == length ? 0 : index + 1;
         return ring[index] + fraction * (ring[next] - ring[index]);
     }
-}
+} // namespace
 
 void TapeStopUnit::prepare (double newSampleRate)
 {
@@ -78,7 +78,7 @@ void TapeStopUnit::process (juce::AudioBuffer<float>& wet, int numSamples, int n
         running = true;
     }
 
-    const auto channels = std::min ({ numChannels, 2, wet.getNumChannels(), tape.getNumChannels() });
+    const auto channels = std::min ({numChannels, 2, wet.getNumChannels(), tape.getNumChannels()});
     const auto n = std::min (numSamples, wet.getNumSamples());
 
     if (length <= 2 || n <= 0 || channels <= 0)

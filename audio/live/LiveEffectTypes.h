@@ -52,8 +52,7 @@ inline constexpr int liveEffectSlotCount = 8;
 /** A stored kind number as a kind: anything outside 0..16 (negatives too) is `none`. */
 constexpr LiveEffectType toLiveEffectType (std::int64_t value) noexcept
 {
-    return (value >= 0 && value < liveEffectTypeCount) ? static_cast<LiveEffectType> (value)
-                                                        : LiveEffectType::none;
+    return (value >= 0 && value < liveEffectTypeCount) ? static_cast<LiveEffectType> (value) : LiveEffectType::none;
 }
 
 constexpr int toLiveEffectKind (LiveEffectType type) noexcept
@@ -71,25 +70,25 @@ struct LiveEffectTypeLabels
 
 constexpr LiveEffectTypeLabels liveEffectTypeLabels (LiveEffectType type) noexcept
 {
-    constexpr std::array<LiveEffectTypeLabels, liveEffectTypeCount> labels { {
-        { "NO EFFECT", "-", "-" },
-        { "TAPE STOP", "TIME", "DEPTH" },
-        { "FILTER", "CUTOFF", "RESONANCE" },
-        { "COMPRESSOR", "AMOUNT", "PUNCH" },
-        { "BEAT REPEAT", "SIZE", "MIX" },
-        { "ISOLATOR", "TONE", "DRIVE" },
-        { "GRAIN SCATTER", "SIZE", "SCATTER" },
-        { "VINYL WARP", "RATE", "DEPTH" },
-        { "CRUSHER", "BITS", "RATE" },
-        { "DUB DELAY", "TIME", "FEEDBACK" },
-        { "SPACE FREEZE", "SIZE", "FREEZE" },
-        { "TRANCE GATE", "RATE", "WIDTH" },
-        { "PHASER", "RATE", "FEEDBACK" },
-        { "RESONATOR", "PITCH", "DECAY" },
-        { "RING MOD", "FREQUENCY", "MIX" },
-        { "PITCH DIVE", "PITCH", "GLIDE" },
-        { "STEREO SPIN", "WIDTH", "SPEED" },
-    } };
+    constexpr std::array<LiveEffectTypeLabels, liveEffectTypeCount> labels{{
+        {"NO EFFECT", "-", "-"},
+        {"TAPE STOP", "TIME", "DEPTH"},
+        {"FILTER", "CUTOFF", "RESONANCE"},
+        {"COMPRESSOR", "AMOUNT", "PUNCH"},
+        {"BEAT REPEAT", "SIZE", "MIX"},
+        {"ISOLATOR", "TONE", "DRIVE"},
+        {"GRAIN SCATTER", "SIZE", "SCATTER"},
+        {"VINYL WARP", "RATE", "DEPTH"},
+        {"CRUSHER", "BITS", "RATE"},
+        {"DUB DELAY", "TIME", "FEEDBACK"},
+        {"SPACE FREEZE", "SIZE", "FREEZE"},
+        {"TRANCE GATE", "RATE", "WIDTH"},
+        {"PHASER", "RATE", "FEEDBACK"},
+        {"RESONATOR", "PITCH", "DECAY"},
+        {"RING MOD", "FREQUENCY", "MIX"},
+        {"PITCH DIVE", "PITCH", "GLIDE"},
+        {"STEREO SPIN", "WIDTH", "SPEED"},
+    }};
     return labels[static_cast<std::size_t> (toLiveEffectKind (type))];
 }
 
@@ -106,7 +105,7 @@ struct LiveEffectRackState
         bool operator== (const Slot&) const = default;
     };
 
-    std::array<Slot, liveEffectSlotCount> slots {};
+    std::array<Slot, liveEffectSlotCount> slots{};
     float mix = 1.0f; // share of the processed signal; 1 is fully processed
 
     bool operator== (const LiveEffectRackState&) const = default;
@@ -115,10 +114,10 @@ struct LiveEffectRackState
 /** Musical time of one block (or sub-block) as the caller reports it. */
 struct LiveEffectPositionInfo
 {
-    double bpm = 120.0;         // never 0: callers substitute 120
-    double ppqPosition = 0.0;   // quarter notes at the first sample
+    double bpm = 120.0;       // never 0: callers substitute 120
+    double ppqPosition = 0.0; // quarter notes at the first sample
     bool isPlaying = false;
-    bool isAdvancing = false;   // playing at a positive, finite rate; only set with isPlaying
+    bool isAdvancing = false; // playing at a positive, finite rate; only set with isPlaying
 };
 
 /** The slot's two smoothed parameters at the start and the end of a sub-block. */

@@ -41,12 +41,12 @@ struct EngineMeterSnapshot
     static constexpr int audioTrackCapacity = 64;
     static constexpr int sendCount = 2;
 
-    std::array<EngineMeterPair, sequencer::padCount> pads {};
-    std::array<EngineMeterPair, sequencer::groupCount> groups {};
-    std::array<EngineTrackMeter, audioTrackCapacity> audioTracks {};
+    std::array<EngineMeterPair, sequencer::padCount> pads{};
+    std::array<EngineMeterPair, sequencer::groupCount> groups{};
+    std::array<EngineTrackMeter, audioTrackCapacity> audioTracks{};
     /** Send A, then send B. */
-    std::array<EngineMeterPair, sendCount> sends {};
-    EngineMeterPair master {};
+    std::array<EngineMeterPair, sendCount> sends{};
+    EngineMeterPair master{};
     std::int32_t audioTrackCount = 0;
 };
 
@@ -74,7 +74,8 @@ public:
         store (sends, block.sends);
         store (master, block.master);
 
-        const auto trackCount = std::clamp<std::int32_t> (block.audioTrackCount, 0, EngineMeterSnapshot::audioTrackCapacity);
+        const auto trackCount =
+            std::clamp<std::int32_t> (block.audioTrackCount, 0, EngineMeterSnapshot::audioTrackCapacity);
 
         for (std::size_t i = 0; i < audioTracks.size(); ++i)
         {
@@ -87,17 +88,14 @@ public:
     }
 
     /** Rendering thread: every level and track id zero (silent or skipped blocks, a stopped device). */
-    void publishSilence() noexcept
-    {
-        publish (EngineMeterSnapshot {});
-    }
+    void publishSilence() noexcept { publish (EngineMeterSnapshot{}); }
 
     /** Any thread. Fills `out` from zero: pads, groups, sends and master, then every
         published track entry with a track id, in order, counted in `audioTrackCount`.
     */
     void read (EngineMeterSnapshot& out) const noexcept
     {
-        out = EngineMeterSnapshot {};
+        out = EngineMeterSnapshot{};
         load (pads, out.pads);
         load (groups, out.groups);
         load (sends, out.sends);
@@ -120,13 +118,13 @@ public:
 private:
     struct AtomicPair
     {
-        std::atomic<float> left { 0.0f };
-        std::atomic<float> right { 0.0f };
+        std::atomic<float> left{0.0f};
+        std::atomic<float> right{0.0f};
     };
 
     struct AtomicTrackMeter
     {
-        std::atomic<std::uint64_t> trackId { 0 };
+        std::atomic<std::uint64_t> trackId{0};
         AtomicPair level;
     };
 

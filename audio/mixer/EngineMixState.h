@@ -71,9 +71,9 @@ struct EngineMixState
     }
 
     /** By global pad index (group x 16 + pad). */
-    std::array<EnginePadMix, sequencer::padCount> pads {};
-    std::array<EngineChannelMix, sequencer::groupCount> groups {};
-    std::array<EngineTrackMix, engineAudioTrackCapacity> audioTracks {};
+    std::array<EnginePadMix, sequencer::padCount> pads{};
+    std::array<EngineChannelMix, sequencer::groupCount> groups{};
+    std::array<EngineTrackMix, engineAudioTrackCapacity> audioTracks{};
     EngineChannelMix sendA;
     EngineChannelMix sendB;
     EngineChannelMix master;

@@ -19,7 +19,7 @@ namespace
         if (! tick.has_value())
             return {};
 
-        return { automationBeatForTick (*tick), true };
+        return {automationBeatForTick (*tick), true};
     }
 
     domain::MixState automatedMix (domain::MixState mix, const domain::AutomationLaneList& lanes,
@@ -54,9 +54,9 @@ namespace
     /** An empty description with the default pad note, keeping the texts' storage. */
     void resetPlugin (domain::ExternalPluginInsertState& plugin)
     {
-        for (auto* text : { &plugin.name, &plugin.descriptiveName, &plugin.formatName, &plugin.identifier,
-                            &plugin.fileOrIdentifier, &plugin.manufacturerName, &plugin.category, &plugin.version,
-                            &plugin.stateBase64, &plugin.sharedInstanceId })
+        for (auto* text : {&plugin.name, &plugin.descriptiveName, &plugin.formatName, &plugin.identifier,
+                           &plugin.fileOrIdentifier, &plugin.manufacturerName, &plugin.category, &plugin.version,
+                           &plugin.stateBase64, &plugin.sharedInstanceId})
             text->clear();
 
         plugin.padNoteMidi = 60;
@@ -221,7 +221,8 @@ void buildEngineInsertChain (const domain::InsertChain& chain, int maxSlots, std
         auto bypassed = insert.bypassed;
 
         if (evaluate)
-            if (const auto value = evaluateAutomationLane (*lanes, domain::insertBypassParameterId (insert.id), evaluation.beat))
+            if (const auto value =
+                    evaluateAutomationLane (*lanes, domain::insertBypassParameterId (insert.id), evaluation.beat))
                 bypassed = *value >= 0.5;
 
         if (bypassed)
@@ -255,7 +256,8 @@ void buildEngineInsertChain (const domain::InsertChain& chain, int maxSlots, std
                     if (const auto value = evaluateAutomationLane (*lanes, parameterId, evaluation.beat))
                     {
                         const auto parameter = static_cast<float> (*value);
-                        slot.parameters[static_cast<std::size_t> (n)] = parameter < 0.0f ? 0.0f : std::min (1.0f, parameter);
+                        slot.parameters[static_cast<std::size_t> (n)] =
+                            parameter < 0.0f ? 0.0f : std::min (1.0f, parameter);
                     }
                 }
             }
@@ -292,8 +294,8 @@ void applyAutomationToEngine (const domain::Project& project, audio::EngineMixSt
                             busEvaluation);
 
     writeMix (state.master, project.masterMix());
-    buildEngineInsertChain (project.masterInsertChain(), maxEngineSlots, runningCount, state.master.insertChain, nullptr,
-                            busEvaluation);
+    buildEngineInsertChain (project.masterInsertChain(), maxEngineSlots, runningCount, state.master.insertChain,
+                            nullptr, busEvaluation);
 
     for (const auto& group : project.groups())
     {
@@ -327,8 +329,9 @@ void applyAutomationToEngine (const domain::Project& project, audio::EngineMixSt
                                     &pad.automationLanes(), evaluation);
             padMix.groupIndex = groupIndex;
 
-            const auto midi = pad.sourceKind() == domain::PadTrackSourceKind::midiInstrument ? pad.midiInstrumentSource()
-                                                                                              : std::nullopt;
+            const auto midi = pad.sourceKind() == domain::PadTrackSourceKind::midiInstrument
+                                  ? pad.midiInstrumentSource()
+                                  : std::nullopt;
             padMix.audioInputFirstChannel = midi.has_value() ? midi->audioInputFirstChannel : -1;
 
             if (padValues.soloed)

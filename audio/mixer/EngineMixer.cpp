@@ -9,9 +9,9 @@ namespace qo::audio
 {
 
 EngineMixer::EngineMixer()
-    : staging (std::make_unique<EngineMixState>()),
-      exchange (std::make_unique<ThreeSlotExchange<EngineMixState>>()),
-      applied (std::make_unique<std::array<AppliedChain, chainCount>>())
+    : staging (std::make_unique<EngineMixState>())
+    , exchange (std::make_unique<ThreeSlotExchange<EngineMixState>>())
+    , applied (std::make_unique<std::array<AppliedChain, chainCount>>())
 {
     for (int index = 0; index < static_cast<int> (slotRuntimes.size()); ++index)
         slotRuntimes[static_cast<std::size_t> (index)].setRuntimeIndex (index);
@@ -150,8 +150,10 @@ void EngineMixer::publishMixState (const EngineMixState& state, bool preparePlug
 
 void EngineMixer::setLiveInputFlag (const EngineMixState& state) noexcept
 {
-    auto live = std::any_of (state.pads.begin(), state.pads.end(), [] (const EnginePadMix& pad)
-                             { return pad.groupIndex >= 0 && pad.groupIndex < groupCount && pad.audioInputFirstChannel >= 0; });
+    auto live =
+        std::any_of (state.pads.begin(), state.pads.end(),
+                     [] (const EnginePadMix& pad)
+                     { return pad.groupIndex >= 0 && pad.groupIndex < groupCount && pad.audioInputFirstChannel >= 0; });
 
     const auto tracks = std::clamp (state.audioTrackCount, 0, trackCount);
 
@@ -165,8 +167,7 @@ void EngineMixer::setLiveInputFlag (const EngineMixState& state) noexcept
 }
 
 //==============================================================================
-template <typename Visitor>
-void EngineMixer::forEachChain (const EngineMixState& state, Visitor&& visit)
+template <typename Visitor> void EngineMixer::forEachChain (const EngineMixState& state, Visitor&& visit)
 {
     int index = 0;
     visit (index++, state.master.insertChain);
@@ -187,26 +188,28 @@ bool EngineMixer::sameLayoutAsApplied (const EngineMixState& state) const noexce
 {
     auto same = true;
 
-    forEachChain (state, [&] (int index, const runtime::EngineInsertChainState& chain)
-    {
-        const auto& record = (*applied)[static_cast<std::size_t> (index)];
+    forEachChain (state,
+                  [&] (int index, const runtime::EngineInsertChainState& chain)
+                  {
+                      const auto& record = (*applied)[static_cast<std::size_t> (index)];
 
-        if (! same || record.count != chain.count)
-        {
-            same = false;
-            return;
-        }
+                      if (! same || record.count != chain.count)
+                      {
+                          same = false;
+                          return;
+                      }
 
-        const auto limit = std::clamp (chain.count, 0, runtime::engineInsertChainCapacity);
+                      const auto limit = std::clamp (chain.count, 0, runtime::engineInsertChainCapacity);
 
-        for (int i = 0; i < limit && same; ++i)
-        {
-            const auto& slot = chain.slots[static_cast<std::size_t> (i)];
-            const auto& kept = record.slots[static_cast<std::size_t> (i)];
-            same = slot.used == kept.used && slot.isPlugin == kept.isPlugin && slot.effectType == kept.effectType
-                && slot.globalIndex == kept.globalIndex && slot.identityKey == kept.identityKey;
-        }
-    });
+                      for (int i = 0; i < limit && same; ++i)
+                      {
+                          const auto& slot = chain.slots[static_cast<std::size_t> (i)];
+                          const auto& kept = record.slots[static_cast<std::size_t> (i)];
+                          same = slot.used == kept.used && slot.isPlugin == kept.isPlugin &&
+                                 slot.effectType == kept.effectType && slot.globalIndex == kept.globalIndex &&
+                                 slot.identityKey == kept.identityKey;
+                      }
+                  });
 
     return same;
 }
@@ -215,62 +218,68 @@ bool EngineMixer::sameParametersAsApplied (const EngineMixState& state) const no
 {
     auto same = true;
 
-    forEachChain (state, [&] (int index, const runtime::EngineInsertChainState& chain)
-    {
-        const auto& record = (*applied)[static_cast<std::size_t> (index)];
-        const auto limit = std::clamp (std::min (chain.count, record.count), 0, runtime::engineInsertChainCapacity);
+    forEachChain (state,
+                  [&] (int index, const runtime::EngineInsertChainState& chain)
+                  {
+                      const auto& record = (*applied)[static_cast<std::size_t> (index)];
+                      const auto limit =
+                          std::clamp (std::min (chain.count, record.count), 0, runtime::engineInsertChainCapacity);
 
-        for (int i = 0; i < limit && same; ++i)
-        {
-            const auto& next = chain.slots[static_cast<std::size_t> (i)].parameters;
-            const auto& kept = record.slots[static_cast<std::size_t> (i)].parameters;
+                      for (int i = 0; i < limit && same; ++i)
+                      {
+                          const auto& next = chain.slots[static_cast<std::size_t> (i)].parameters;
+                          const auto& kept = record.slots[static_cast<std::size_t> (i)].parameters;
 
-            for (std::size_t p = 0; p < next.size() && same; ++p)
-                same = next[p] == kept[p];
-        }
-    });
+                          for (std::size_t p = 0; p < next.size() && same; ++p)
+                              same = next[p] == kept[p];
+                      }
+                  });
 
     return same;
 }
 
 void EngineMixer::updateAppliedParameters (const EngineMixState& state) noexcept
 {
-    forEachChain (state, [&] (int index, const runtime::EngineInsertChainState& chain)
-    {
-        auto& record = (*applied)[static_cast<std::size_t> (index)];
-        const auto limit = std::clamp (std::min (chain.count, record.count), 0, runtime::engineInsertChainCapacity);
+    forEachChain (state,
+                  [&] (int index, const runtime::EngineInsertChainState& chain)
+                  {
+                      auto& record = (*applied)[static_cast<std::size_t> (index)];
+                      const auto limit =
+                          std::clamp (std::min (chain.count, record.count), 0, runtime::engineInsertChainCapacity);
 
-        for (int i = 0; i < limit; ++i)
-        {
-            const auto& slot = chain.slots[static_cast<std::size_t> (i)];
-            auto& kept = record.slots[static_cast<std::size_t> (i)];
+                      for (int i = 0; i < limit; ++i)
+                      {
+                          const auto& slot = chain.slots[static_cast<std::size_t> (i)];
+                          auto& kept = record.slots[static_cast<std::size_t> (i)];
 
-            if (slot.parameters == kept.parameters)
-                continue;
+                          if (slot.parameters == kept.parameters)
+                              continue;
 
-            if (slot.used != 0 && slot.isPlugin == 0)
-                activeRuntime.setUnitParameters (slot.globalIndex, slot.parameters);
+                          if (slot.used != 0 && slot.isPlugin == 0)
+                              activeRuntime.setUnitParameters (slot.globalIndex, slot.parameters);
 
-            kept.parameters = slot.parameters;
-        }
-    });
+                          kept.parameters = slot.parameters;
+                      }
+                  });
 }
 
 void EngineMixer::recordApplied (const EngineMixState& state) noexcept
 {
-    forEachChain (state, [&] (int index, const runtime::EngineInsertChainState& chain)
-    {
-        auto& record = (*applied)[static_cast<std::size_t> (index)];
-        record.count = chain.count;
-        const auto limit = std::clamp (chain.count, 0, runtime::engineInsertChainCapacity);
+    forEachChain (state,
+                  [&] (int index, const runtime::EngineInsertChainState& chain)
+                  {
+                      auto& record = (*applied)[static_cast<std::size_t> (index)];
+                      record.count = chain.count;
+                      const auto limit = std::clamp (chain.count, 0, runtime::engineInsertChainCapacity);
 
-        for (int i = 0; i < limit; ++i)
-        {
-            const auto& slot = chain.slots[static_cast<std::size_t> (i)];
-            record.slots[static_cast<std::size_t> (i)] = { slot.used, slot.isPlugin, slot.effectType,
-                                                           slot.globalIndex, slot.identityKey, slot.parameters };
-        }
-    });
+                      for (int i = 0; i < limit; ++i)
+                      {
+                          const auto& slot = chain.slots[static_cast<std::size_t> (i)];
+                          record.slots[static_cast<std::size_t> (i)] = {slot.used,        slot.isPlugin,
+                                                                        slot.effectType,  slot.globalIndex,
+                                                                        slot.identityKey, slot.parameters};
+                      }
+                  });
 
     hasApplied = true;
 }
@@ -394,13 +403,14 @@ bool EngineMixer::hasAnyInsert() const noexcept
     const auto& state = *currentState;
     const auto has = [] (const EngineChannelMix& channel) { return channel.insertChain.count > 0; };
 
-    if (has (state.master) || has (state.sendA) || has (state.sendB)
-        || std::any_of (state.groups.begin(), state.groups.end(), has))
+    if (has (state.master) || has (state.sendA) || has (state.sendB) ||
+        std::any_of (state.groups.begin(), state.groups.end(), has))
         return true;
 
     // Pads outside the groups and entries without a track are never mixed, so
     // their chains do not keep the engine awake.
-    if (std::any_of (state.pads.begin(), state.pads.end(), [&has] (const EnginePadMix& pad)
+    if (std::any_of (state.pads.begin(), state.pads.end(),
+                     [&has] (const EnginePadMix& pad)
                      { return pad.groupIndex >= 0 && pad.groupIndex < groupCount && has (pad); }))
         return true;
 

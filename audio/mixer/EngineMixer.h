@@ -1,10 +1,10 @@
 #pragma once
 
+#include "audio/effects/InsertChainRuntime.h"
+#include "audio/engine/ThreeSlotExchange.h"
 #include "audio/mixer/EngineMeterSnapshot.h"
 #include "audio/mixer/EngineMixState.h"
-#include "audio/effects/InsertChainRuntime.h"
 #include "audio/mixer/LatencyDelayLine.h"
-#include "audio/engine/ThreeSlotExchange.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -177,7 +177,10 @@ public:
     void getMeterSnapshot (EngineMeterSnapshot& snapshot) const noexcept;
 
     /** Any thread: the total plug-in delay compensation in samples, 0..32768. */
-    int getPluginCompensationSamples() const noexcept { return pluginCompensationSamples.load (std::memory_order_relaxed); }
+    int getPluginCompensationSamples() const noexcept
+    {
+        return pluginCompensationSamples.load (std::memory_order_relaxed);
+    }
 
 private:
     struct GainState
@@ -204,19 +207,18 @@ private:
         domain::InsertEffectType effectType = domain::InsertEffectType::filterLowPass;
         std::int32_t globalIndex = -1;
         std::uint64_t identityKey = 0;
-        std::array<float, domain::insertEffectParameterSlots> parameters {};
+        std::array<float, domain::insertEffectParameterSlots> parameters{};
     };
 
     struct AppliedChain
     {
         std::int32_t count = 0;
-        std::array<AppliedSlot, runtime::engineInsertChainCapacity> slots {};
+        std::array<AppliedSlot, runtime::engineInsertChainCapacity> slots{};
     };
 
     static constexpr int chainCount = 3 + groupCount + padCount + trackCount;
 
-    template <typename Visitor>
-    static void forEachChain (const EngineMixState& state, Visitor&& visit);
+    template <typename Visitor> static void forEachChain (const EngineMixState& state, Visitor&& visit);
 
     void prepareBuffers (int channels, int blockSize);
     void adoptState (const EngineMixState& state) noexcept;
@@ -242,7 +244,8 @@ private:
                      EngineMeterPair& peak, bool meterPreFader) noexcept;
 
     int compensationFor (int requested) const noexcept;
-    void addInto (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int numSamples) noexcept;
+    void addInto (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source,
+                  int numSamples) noexcept;
 
     ExternalPluginInsertProcessor* pluginProcessor = nullptr;
     InsertDeviceSpec device;
@@ -270,20 +273,20 @@ private:
     juce::AudioBuffer<float> scratchBus;
     juce::AudioBuffer<float> previewBus;
 
-    std::array<bool, padCount> padWritten {};
-    std::array<bool, groupCount> groupWritten {};
-    std::array<bool, trackCount> trackWritten {};
+    std::array<bool, padCount> padWritten{};
+    std::array<bool, groupCount> groupWritten{};
+    std::array<bool, trackCount> trackWritten{};
     bool sendAWritten = false;
     bool sendBWritten = false;
     bool masterWritten = false;
     bool previewWritten = false;
-    std::array<bool, padCount> padReceived {};
-    std::array<bool, trackCount> trackReceived {};
+    std::array<bool, padCount> padReceived{};
+    std::array<bool, trackCount> trackReceived{};
 
-    std::array<GainState, padCount> padGains {};
-    std::array<GainState, groupCount> groupGains {};
-    std::array<GainState, trackCount> trackGains {};
-    GainState masterGains {};
+    std::array<GainState, padCount> padGains{};
+    std::array<GainState, groupCount> groupGains{};
+    std::array<GainState, trackCount> trackGains{};
+    GainState masterGains{};
 
     std::array<LatencyDelayLine, padCount> padDelays;
     std::array<LatencyDelayLine, groupCount> groupDelays;
@@ -292,11 +295,11 @@ private:
     LatencyDelayLine sendADelay;
     LatencyDelayLine sendBDelay;
 
-    EngineMeterSnapshot blockPeaks {};
+    EngineMeterSnapshot blockPeaks{};
     PublishedEngineMeters publishedMeters;
 
-    std::atomic<bool> liveInput { false };
-    std::atomic<int> pluginCompensationSamples { 0 };
+    std::atomic<bool> liveInput{false};
+    std::atomic<int> pluginCompensationSamples{0};
 };
 
 } // namespace qo::audio

@@ -123,9 +123,8 @@ void EngineMixer::beginBlock() noexcept
 EngineMixer::ChannelTargets EngineMixer::targetsFor (const EngineChannelMix& channel, bool silent) const noexcept
 {
     const auto gain = silent ? 0.0f : sanitiseGain (channel.gain);
-    return { balancePanChannelGain (gain, channel.pan, 0, device.channelCount),
-             balancePanChannelGain (gain, channel.pan, 1, device.channelCount),
-             gain };
+    return {balancePanChannelGain (gain, channel.pan, 0, device.channelCount),
+            balancePanChannelGain (gain, channel.pan, 1, device.channelCount), gain};
 }
 
 bool EngineMixer::padIsSilent (const EnginePadMix& pad) const noexcept
@@ -135,14 +134,14 @@ bool EngineMixer::padIsSilent (const EnginePadMix& pad) const noexcept
 
 bool EngineMixer::groupIsSilent (const EngineChannelMix& group) const noexcept
 {
-    return group.muted != 0
-        || ((currentState->anyGroupSoloed != 0 || currentState->anyAudioTrackSoloed != 0) && group.soloed == 0);
+    return group.muted != 0 ||
+           ((currentState->anyGroupSoloed != 0 || currentState->anyAudioTrackSoloed != 0) && group.soloed == 0);
 }
 
 bool EngineMixer::trackIsSilent (const EngineChannelMix& track) const noexcept
 {
-    const auto anySolo = currentState->anyPadSoloed != 0 || currentState->anyGroupSoloed != 0
-                      || currentState->anyAudioTrackSoloed != 0;
+    const auto anySolo =
+        currentState->anyPadSoloed != 0 || currentState->anyGroupSoloed != 0 || currentState->anyAudioTrackSoloed != 0;
     return track.muted != 0 || (anySolo && track.soloed == 0);
 }
 
@@ -155,8 +154,8 @@ void EngineMixer::snap (GainState& state, const ChannelTargets& targets) noexcep
 
 bool EngineMixer::hasConverged (const GainState& state, const ChannelTargets& targets) noexcept
 {
-    return std::abs (state.left - targets.left) <= convergenceTolerance
-        && std::abs (state.right - targets.right) <= convergenceTolerance;
+    return std::abs (state.left - targets.left) <= convergenceTolerance &&
+           std::abs (state.right - targets.right) <= convergenceTolerance;
 }
 
 int EngineMixer::compensationFor (int requested) const noexcept
@@ -173,7 +172,8 @@ void EngineMixer::addInto (juce::AudioBuffer<float>& destination, const juce::Au
     const auto channels = std::min (destination.getNumChannels(), source.getNumChannels());
 
     for (int channel = 0; channel < channels; ++channel)
-        juce::FloatVectorOperations::add (destination.getWritePointer (channel), source.getReadPointer (channel), numSamples);
+        juce::FloatVectorOperations::add (destination.getWritePointer (channel), source.getReadPointer (channel),
+                                          numSamples);
 }
 
 bool EngineMixer::mixChannel (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
@@ -208,8 +208,12 @@ bool EngineMixer::mixChannel (const juce::AudioBuffer<float>& source, juce::Audi
 
         const auto* in = source.getReadPointer (channel, startSample);
         auto* out = destination.getWritePointer (channel, startSample);
-        auto* toA = sendA > 0.0f && channel < sendABus.getNumChannels() ? sendABus.getWritePointer (channel, startSample) : nullptr;
-        auto* toB = sendB > 0.0f && channel < sendBBus.getNumChannels() ? sendBBus.getWritePointer (channel, startSample) : nullptr;
+        auto* toA = sendA > 0.0f && channel < sendABus.getNumChannels()
+                        ? sendABus.getWritePointer (channel, startSample)
+                        : nullptr;
+        auto* toB = sendB > 0.0f && channel < sendBBus.getNumChannels()
+                        ? sendBBus.getWritePointer (channel, startSample)
+                        : nullptr;
         float level = 0.0f;
 
         for (int i = 0; i < numSamples; ++i)
@@ -238,8 +242,9 @@ bool EngineMixer::mixChannel (const juce::AudioBuffer<float>& source, juce::Audi
             if (channels == 1)
             {
                 gains.right = device.channelCount == 1
-                                ? current
-                                : targets.right + (startRight - targets.right) * std::pow (1.0f - k, static_cast<float> (numSamples));
+                                  ? current
+                                  : targets.right + (startRight - targets.right) *
+                                                        std::pow (1.0f - k, static_cast<float> (numSamples));
                 raise (peak.right, level);
             }
         }
@@ -262,8 +267,8 @@ bool EngineMixer::mixChannel (const juce::AudioBuffer<float>& source, juce::Audi
 //==============================================================================
 void EngineMixer::processPadChannels (int startSample, int numSamples, EngineMeterSnapshot& peaks) noexcept
 {
-    if (currentState == nullptr || ! device.isPrepared() || numSamples <= 0 || startSample < 0
-        || startSample + numSamples > device.maximumBlockSize)
+    if (currentState == nullptr || ! device.isPrepared() || numSamples <= 0 || startSample < 0 ||
+        startSample + numSamples > device.maximumBlockSize)
         return;
 
     const auto& state = *currentState;
@@ -293,9 +298,10 @@ void EngineMixer::processPadChannels (int startSample, int numSamples, EngineMet
         {
             currentRuntime->process (mix.insertChain, buffer, startSample, numSamples, pluginProcessor);
             const auto padIndex = static_cast<int> (pad);
-            delay.process (buffer, startSample, numSamples,
-                           compensationFor (currentRuntime->getMaxPadTrackLatency() - currentRuntime->getPadLatency (padIndex)),
-                           inputActive);
+            delay.process (
+                buffer, startSample, numSamples,
+                compensationFor (currentRuntime->getMaxPadTrackLatency() - currentRuntime->getPadLatency (padIndex)),
+                inputActive);
         }
 
         const auto group = static_cast<std::size_t> (mix.groupIndex);
@@ -324,7 +330,8 @@ void EngineMixer::processAudioTrackChannels (int numSamples, EngineMeterSnapshot
     peaks.audioTrackCount = tracks;
 
     for (int i = 0; i < tracks; ++i)
-        peaks.audioTracks[static_cast<std::size_t> (i)].trackId = state.audioTracks[static_cast<std::size_t> (i)].trackId;
+        peaks.audioTracks[static_cast<std::size_t> (i)].trackId =
+            state.audioTracks[static_cast<std::size_t> (i)].trackId;
 
     for (int i = 0; i < tracks; ++i)
     {
@@ -352,9 +359,10 @@ void EngineMixer::processAudioTrackChannels (int numSamples, EngineMeterSnapshot
         if (currentRuntime != nullptr)
         {
             currentRuntime->process (mix.insertChain, buffer, 0, numSamples, pluginProcessor);
-            preDelay.process (buffer, 0, numSamples,
-                              compensationFor (currentRuntime->getMaxPadTrackLatency() - currentRuntime->getTrackLatency (i)),
-                              inputActive);
+            preDelay.process (
+                buffer, 0, numSamples,
+                compensationFor (currentRuntime->getMaxPadTrackLatency() - currentRuntime->getTrackLatency (i)),
+                inputActive);
         }
 
         const auto sendA = targets.centre > 0.0f ? clampSendLevel (mix.sendALevel) : 0.0f;
@@ -362,7 +370,7 @@ void EngineMixer::processAudioTrackChannels (int numSamples, EngineMeterSnapshot
 
         scratchBus.clear (0, numSamples);
         auto& meter = peaks.audioTracks[index];
-        EngineMeterPair level { meter.left, meter.right };
+        EngineMeterPair level{meter.left, meter.right};
         const auto produced = mixChannel (buffer, scratchBus, 0, numSamples, trackGains[index], targets, sendA, sendB,
                                           level, mix.muted != 0);
         meter.left = level.left;
@@ -382,7 +390,8 @@ void EngineMixer::processAudioTrackChannels (int numSamples, EngineMeterSnapshot
     }
 }
 
-void EngineMixer::processBusesAndMaster (juce::AudioBuffer<float>& output, int numSamples, EngineMeterSnapshot& peaks) noexcept
+void EngineMixer::processBusesAndMaster (juce::AudioBuffer<float>& output, int numSamples,
+                                         EngineMeterSnapshot& peaks) noexcept
 {
     if (currentState == nullptr || ! device.isPrepared() || numSamples <= 0 || numSamples > device.maximumBlockSize)
         return;
@@ -420,13 +429,15 @@ void EngineMixer::processBusesAndMaster (juce::AudioBuffer<float>& output, int n
         const auto sendB = active ? clampSendLevel (mix.sendBLevel) : 0.0f;
 
         scratchBus.clear (0, numSamples);
-        const auto produced = mixChannel (bus, scratchBus, 0, numSamples, gains, targets, sendA, sendB, peaks.groups[group], false);
+        const auto produced =
+            mixChannel (bus, scratchBus, 0, numSamples, gains, targets, sendA, sendB, peaks.groups[group], false);
 
         if (currentRuntime != nullptr)
         {
             const auto groupIndex = static_cast<int> (group);
             delay.process (scratchBus, 0, numSamples,
-                           compensationFor (currentRuntime->getMaxGroupSendLatency() - currentRuntime->getGroupLatency (groupIndex)),
+                           compensationFor (currentRuntime->getMaxGroupSendLatency() -
+                                            currentRuntime->getGroupLatency (groupIndex)),
                            inputActive);
         }
 
@@ -461,8 +472,8 @@ void EngineMixer::processBusesAndMaster (juce::AudioBuffer<float>& output, int n
         return isA ? currentRuntime->getSendALatency() : currentRuntime->getSendBLatency();
     };
 
-    SendReturn returns[] = { { state.sendA, sendABus, sendAWritten, sendADelay, latencyOf (true), peaks.sends[0] },
-                             { state.sendB, sendBBus, sendBWritten, sendBDelay, latencyOf (false), peaks.sends[1] } };
+    SendReturn returns[] = {{state.sendA, sendABus, sendAWritten, sendADelay, latencyOf (true), peaks.sends[0]},
+                            {state.sendB, sendBBus, sendBWritten, sendBDelay, latencyOf (false), peaks.sends[1]}};
 
     for (auto& send : returns)
     {

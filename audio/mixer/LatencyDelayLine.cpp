@@ -51,7 +51,7 @@ void LatencyDelayLine::process (juce::AudioBuffer<float>& buffer, int startSampl
         return;
     }
 
-    const auto channels = std::min ({ buffer.getNumChannels(), lineChannels, maxChannels });
+    const auto channels = std::min ({buffer.getNumChannels(), lineChannels, maxChannels});
 
     for (int channel = 0; channel < channels; ++channel)
     {

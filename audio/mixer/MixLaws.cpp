@@ -49,7 +49,7 @@ PanGains balancePanGains (float gain, float pan) noexcept
 {
     const auto p = std::isnan (pan) ? 0.0f : std::clamp (pan, -1.0f, 1.0f);
 
-    PanGains gains { gain, gain };
+    PanGains gains{gain, gain};
 
     if (p > 0.0f)
         gains.left = gain * (1.0f - p);
@@ -106,7 +106,8 @@ OutputStagePeaks applyOutputStage (float* const* channels, int channelCount, int
         if (samples == nullptr)
             continue;
 
-        auto* blocker = channel < outputStageDcBlockedChannels ? &blockers[static_cast<std::size_t> (channel)] : nullptr;
+        auto* blocker =
+            channel < outputStageDcBlockedChannels ? &blockers[static_cast<std::size_t> (channel)] : nullptr;
         auto peak = 0.0f;
 
         for (int i = 0; i < numSamples; ++i)

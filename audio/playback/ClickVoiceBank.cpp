@@ -8,35 +8,35 @@ namespace qo::audio
 
 namespace
 {
-constexpr double clickStartPhase = juce::MathConstants<double>::halfPi;
-constexpr double clickDecayRate = 7.0;
+    constexpr double clickStartPhase = juce::MathConstants<double>::halfPi;
+    constexpr double clickDecayRate = 7.0;
 
-/** Rounds halves to the even neighbour whatever the floating-point rounding mode,
-    and keeps the result inside 1..int32 max.
-*/
-std::int32_t clickLengthSamples (double exactLength) noexcept
-{
-    if (! (exactLength >= 1.0))
-        return 1;
+    /** Rounds halves to the even neighbour whatever the floating-point rounding mode,
+        and keeps the result inside 1..int32 max.
+    */
+    std::int32_t clickLengthSamples (double exactLength) noexcept
+    {
+        if (! (exactLength >= 1.0))
+            return 1;
 
-    constexpr auto largest = static_cast<double> (std::numeric_limits<std::int32_t>::max());
+        constexpr auto largest = static_cast<double> (std::numeric_limits<std::int32_t>::max());
 
-    if (exactLength >= largest)
-        return std::numeric_limits<std::int32_t>::max();
+        if (exactLength >= largest)
+            return std::numeric_limits<std::int32_t>::max();
 
-    auto rounded = std::floor (exactLength);
-    const auto fraction = exactLength - rounded;
+        auto rounded = std::floor (exactLength);
+        const auto fraction = exactLength - rounded;
 
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod (rounded, 2.0) != 0.0))
-        rounded += 1.0;
+        if (fraction > 0.5 || (fraction == 0.5 && std::fmod (rounded, 2.0) != 0.0))
+            rounded += 1.0;
 
-    return std::max (static_cast<std::int32_t> (rounded), std::int32_t { 1 });
-}
+        return std::max (static_cast<std::int32_t> (rounded), std::int32_t{1});
+    }
 
-std::int64_t remainingSamples (const ClickVoice& voice) noexcept
-{
-    return static_cast<std::int64_t> (voice.lengthSamples) - voice.position + voice.startDelaySamples;
-}
+    std::int64_t remainingSamples (const ClickVoice& voice) noexcept
+    {
+        return static_cast<std::int64_t> (voice.lengthSamples) - voice.position + voice.startDelaySamples;
+    }
 } // namespace
 
 void ClickVoiceBank::triggerClick (float level, float frequencyHz, float durationSeconds, int offsetSamples,
@@ -105,8 +105,8 @@ void ClickVoiceBank::render (juce::AudioBuffer<float>& output, int startSample, 
         for (int k = 0; k < count; ++k)
         {
             const auto envelope = std::exp (-clickDecayRate * static_cast<double> (voice.position + k) / length);
-            const auto value = static_cast<float> (envelope * std::sin (voice.phase + k * voice.phaseIncrement))
-                               * voice.amplitude;
+            const auto value =
+                static_cast<float> (envelope * std::sin (voice.phase + k * voice.phaseIncrement)) * voice.amplitude;
 
             for (int channel = 0; channel < channels; ++channel)
                 output.addSample (channel, start + onset + k, value);
@@ -116,14 +116,14 @@ void ClickVoiceBank::render (juce::AudioBuffer<float>& output, int startSample, 
         voice.phase += count * voice.phaseIncrement;
 
         if (count == 0 || voice.position >= voice.lengthSamples)
-            voice = ClickVoice {};
+            voice = ClickVoice{};
     }
 }
 
 void ClickVoiceBank::clear() noexcept
 {
     clearRequested.store (false, std::memory_order_relaxed);
-    voices.fill (ClickVoice {});
+    voices.fill (ClickVoice{});
 }
 
 bool ClickVoiceBank::applyPendingClear() noexcept
@@ -131,7 +131,7 @@ bool ClickVoiceBank::applyPendingClear() noexcept
     if (! clearRequested.exchange (false, std::memory_order_acq_rel))
         return false;
 
-    voices.fill (ClickVoice {});
+    voices.fill (ClickVoice{});
     return true;
 }
 

@@ -111,8 +111,8 @@ public:
     int getActiveVoiceCount() const noexcept;
 
 private:
-    std::array<ClickVoice, voiceCount> voices {};
-    std::atomic<bool> clearRequested { false };
+    std::array<ClickVoice, voiceCount> voices{};
+    std::atomic<bool> clearRequested{false};
 };
 
 } // namespace qo::audio

@@ -11,17 +11,17 @@ namespace qo::audio
 
 namespace
 {
-constexpr float barClickHz = 1760.0f;
-constexpr float barClickSeconds = 0.05f;
-constexpr float beatClickHz = 1320.0f;
-constexpr float beatClickSeconds = 0.035f;
+    constexpr float barClickHz = 1760.0f;
+    constexpr float barClickSeconds = 0.05f;
+    constexpr float beatClickHz = 1320.0f;
+    constexpr float beatClickSeconds = 0.035f;
 } // namespace
 
 int CountInClock::requestStart (sequencer::Tick target, int beatCount) noexcept
 {
     const auto clampedBeats = clampCountInBeats (beatCount);
 
-    requestedTargetTick.store (std::max (target, sequencer::Tick { 0 }), std::memory_order_relaxed);
+    requestedTargetTick.store (std::max (target, sequencer::Tick{0}), std::memory_order_relaxed);
     requestedBeats.store (clampedBeats, std::memory_order_relaxed);
     active.store (true, std::memory_order_relaxed);
     remainingTicks.store (clampedBeats * sequencer::ticksPerQuarterNote, std::memory_order_relaxed);
@@ -46,7 +46,7 @@ CountInClock::BlockStep CountInClock::beginBlock() noexcept
     {
         step.cancelled = true;
         running = false;
-        beats = std::max (beats, std::int32_t { 1 });
+        beats = std::max (beats, std::int32_t{1});
         positionTicks = 0.0;
         targetTick = 0;
         lastBeat = -1;
@@ -123,7 +123,7 @@ bool CountInClock::advance (int numSamples, double sampleRate, double bpm, int s
 
     positionTicks = blockEnd;
     const auto remaining = static_cast<sequencer::Tick> (std::ceil (totalTicks - blockEnd));
-    remainingTicks.store (std::max (remaining, sequencer::Tick { 0 }), std::memory_order_relaxed);
+    remainingTicks.store (std::max (remaining, sequencer::Tick{0}), std::memory_order_relaxed);
     return false;
 }
 

@@ -97,14 +97,14 @@ public:
 private:
     // Shared. The message thread stores the target and the beats before the start
     // flag (release); the rendering side takes the flag with an exchange (acquire).
-    std::atomic<bool> startRequested { false };
-    std::atomic<bool> cancelRequested { false };
-    std::atomic<sequencer::Tick> requestedTargetTick { 0 };
-    std::atomic<std::int32_t> requestedBeats { 4 };
+    std::atomic<bool> startRequested{false};
+    std::atomic<bool> cancelRequested{false};
+    std::atomic<sequencer::Tick> requestedTargetTick{0};
+    std::atomic<std::int32_t> requestedBeats{4};
     // Both threads write these; they only feed displays and the engine's
     // "is a count-in on" checks.
-    std::atomic<bool> active { false };
-    std::atomic<sequencer::Tick> remainingTicks { 0 };
+    std::atomic<bool> active{false};
+    std::atomic<sequencer::Tick> remainingTicks{0};
 
     // Rendering side only.
     bool running = false;

@@ -94,22 +94,22 @@ public:
 private:
     void writeChannels (const float* const* inputs, int numInputs, int start, int size, int inputOffset) noexcept;
 
-    juce::AbstractFifo fifo { fifoCapacityFrames };
+    juce::AbstractFifo fifo{fifoCapacityFrames};
     juce::AudioBuffer<float> storage;
 
     // The storage's own clear flag is a plain bool that the reader would read
     // while the writer sets it; this atomic plays its role. True until the
     // device first delivers real input: silent stretches need no zero-filling
     // while the whole storage is known to be silent.
-    std::atomic<bool> storageSilent { true };
+    std::atomic<bool> storageSilent{true};
 
-    std::atomic<bool> enabled { false };
-    std::atomic<bool> onlyWhilePlaying { true };
-    std::atomic<bool> started { false };
-    std::atomic<sequencer::Tick> startTick { 0 };
-    std::atomic<int> channelCount { 0 };
-    std::atomic<std::uint64_t> capturedSamples { 0 };
-    std::atomic<std::uint64_t> droppedSamples { 0 };
+    std::atomic<bool> enabled{false};
+    std::atomic<bool> onlyWhilePlaying{true};
+    std::atomic<bool> started{false};
+    std::atomic<sequencer::Tick> startTick{0};
+    std::atomic<int> channelCount{0};
+    std::atomic<std::uint64_t> capturedSamples{0};
+    std::atomic<std::uint64_t> droppedSamples{0};
 };
 
 } // namespace qo::audio

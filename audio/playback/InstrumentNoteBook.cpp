@@ -1,9 +1,9 @@
 #include "audio/playback/InstrumentNoteBook.h"
 
+#include "audio/effects/ExternalPluginInsertProcessor.h"
 #include "audio/engine/EngineCommandKind.h"
 #include "audio/mixer/EngineMixState.h"
 #include "audio/mixer/EngineMixer.h"
-#include "audio/effects/ExternalPluginInsertProcessor.h"
 
 #include <algorithm>
 #include <string>
@@ -42,8 +42,7 @@ namespace
     }
 
     /** Copies held note `from` over `to` in every parallel array of the record. */
-    template <typename Record>
-    void moveNote (Record& record, std::size_t from, std::size_t to) noexcept
+    template <typename Record> void moveNote (Record& record, std::size_t from, std::size_t to) noexcept
     {
         record.notes[to] = record.notes[from];
         record.voiceKeys[to] = record.voiceKeys[from];
@@ -86,16 +85,15 @@ namespace
     }
 
     /** With the record full, releases and removes its oldest note. */
-    template <typename Record, typename Released>
-    void makeRoom (Record& record, Released&& released) noexcept
+    template <typename Record, typename Released> void makeRoom (Record& record, Released&& released) noexcept
     {
         if (record.heldCount >= heldCapacity)
-            removeHeldNotes (record, [] (std::size_t i) { return i == 0; }, released);
+            removeHeldNotes (
+                record, [] (std::size_t i) { return i == 0; }, released);
     }
 
     /** A note-off for every held note of a plug-in record (its own key and voice keys). */
-    template <typename Record>
-    void sendNoteOffs (ExternalPluginInsertProcessor& host, const Record& record) noexcept
+    template <typename Record> void sendNoteOffs (ExternalPluginInsertProcessor& host, const Record& record) noexcept
     {
         const auto held = static_cast<std::size_t> (std::min (record.heldCount, heldCapacity));
 
@@ -111,7 +109,8 @@ namespace
                                      Predicate&& shouldRelease) noexcept
     {
         const auto removed = removeHeldNotes (
-            record, shouldRelease, [&] (std::size_t i)
+            record, shouldRelease,
+            [&] (std::size_t i)
             { host.instrumentNoteOff (record.instrumentKey.view(), record.notes[i], record.voiceKeys[i]); });
 
         if (removed > 0 && record.heldCount == 0)
@@ -171,9 +170,9 @@ namespace
 
 struct InstrumentNoteBook::Tables
 {
-    std::array<PadInstrumentState, padCount> pads {};
-    std::array<InstrumentTrackState, instrumentTrackRecordCount> tracks {};
-    std::array<MidiInstrumentPadState, padCount> midiPads {};
+    std::array<PadInstrumentState, padCount> pads{};
+    std::array<InstrumentTrackState, instrumentTrackRecordCount> tracks{};
+    std::array<MidiInstrumentPadState, padCount> midiPads{};
     PadInstrumentState emptyPad;
     InstrumentTrackState emptyTrack;
     MidiInstrumentPadState emptyMidiPad;
@@ -220,8 +219,8 @@ void InstrumentNoteBook::startInstrumentPadNote (const PadPlaybackSettings& sett
     auto* const host = processor();
     const auto pad = settings.padTrackId.toGlobalPadIndex();
 
-    if (! settings.valid || ! settings.hasInstrumentPlugin || ! settings.instrumentPlugin.isValid()
-        || host == nullptr || pad < 0 || pad >= padCount)
+    if (! settings.valid || ! settings.hasInstrumentPlugin || ! settings.instrumentPlugin.isValid() ||
+        host == nullptr || pad < 0 || pad >= padCount)
         return;
 
     const std::string_view key (settings.instrumentKey);
@@ -249,9 +248,8 @@ void InstrumentNoteBook::startInstrumentPadNote (const PadPlaybackSettings& sett
     const auto velocity = clampVelocity (trigger.velocity);
     const auto baseNote = clampNote (trigger.note);
     const auto tones = trigger.origin == scheduledTriggerOrigin
-                           ? std::uint64_t { 1 }
-                           : std::clamp<std::uint64_t> (settings.chordToneCount, 1,
-                                                        PadPlaybackSettings::maxChordTones);
+                           ? std::uint64_t{1}
+                           : std::clamp<std::uint64_t> (settings.chordToneCount, 1, PadPlaybackSettings::maxChordTones);
 
     for (std::uint64_t tone = 0; tone < tones; ++tone)
     {
@@ -279,8 +277,7 @@ void InstrumentNoteBook::releasePadVoicesByKey (std::string_view padId, int voic
     releasePadNotes (padId, liveOnly, true, voiceKey);
 }
 
-void InstrumentNoteBook::releasePadNotes (std::string_view padId, bool liveOnly, bool byVoiceKey,
-                                          int voiceKey) noexcept
+void InstrumentNoteBook::releasePadNotes (std::string_view padId, bool liveOnly, bool byVoiceKey, int voiceKey) noexcept
 {
     auto* const host = processor();
 
@@ -292,13 +289,12 @@ void InstrumentNoteBook::releasePadNotes (std::string_view padId, bool liveOnly,
         if (! record.active || record.padTrackId.view() != padId)
             continue;
 
-        releaseNotesWhere (
-            *host, record,
-            [&] (std::size_t i)
-            {
-                return (! liveOnly || record.origins[i] != scheduledTriggerOrigin)
-                       && (! byVoiceKey || record.voiceKeys[i] == voiceKey);
-            });
+        releaseNotesWhere (*host, record,
+                           [&] (std::size_t i)
+                           {
+                               return (! liveOnly || record.origins[i] != scheduledTriggerOrigin) &&
+                                      (! byVoiceKey || record.voiceKeys[i] == voiceKey);
+                           });
     }
 }
 
@@ -312,9 +308,9 @@ void InstrumentNoteBook::releaseScheduledPadNote (int pad, std::uint64_t eventId
                 releaseNotesWhere (*host, record,
                                    [&] (std::size_t i)
                                    {
-                                       return record.origins[i] == scheduledTriggerOrigin
-                                              && record.eventIds[i] == eventId
-                                              && record.noteStartTicks[i] == noteStartTick;
+                                       return record.origins[i] == scheduledTriggerOrigin &&
+                                              record.eventIds[i] == eventId &&
+                                              record.noteStartTicks[i] == noteStartTick;
                                    });
     }
 
@@ -412,10 +408,10 @@ bool InstrumentNoteBook::canTakeMidiSource (const PadPlaybackSettings& settings)
     // The pad id goes to the callback by value: only a text the string holds
     // without the heap can be copied there on the rendering thread.
     const auto& source = settings.midiInstrument;
-    return settings.padTrackId.text().size() <= std::string().capacity()
-           && source.midiOutputIdentifier.size() <= midiSourceTextCapacity
-           && source.midiOutputName.size() <= midiSourceTextCapacity
-           && source.audioInputName.size() <= midiSourceTextCapacity;
+    return settings.padTrackId.text().size() <= std::string().capacity() &&
+           source.midiOutputIdentifier.size() <= midiSourceTextCapacity &&
+           source.midiOutputName.size() <= midiSourceTextCapacity &&
+           source.audioInputName.size() <= midiSourceTextCapacity;
 }
 
 void InstrumentNoteBook::startMidiInstrumentPadNote (const PadPlaybackSettings& settings, const PadTrigger& trigger,
@@ -423,8 +419,8 @@ void InstrumentNoteBook::startMidiInstrumentPadNote (const PadPlaybackSettings& 
 {
     const auto pad = settings.padTrackId.toGlobalPadIndex();
 
-    if (! settings.valid || ! settings.hasMidiInstrument || settings.midiInstrument.midiOutputIdentifier.empty()
-        || pad < 0 || pad >= padCount || ! canTakeMidiSource (settings))
+    if (! settings.valid || ! settings.hasMidiInstrument || settings.midiInstrument.midiOutputIdentifier.empty() ||
+        pad < 0 || pad >= padCount || ! canTakeMidiSource (settings))
         return;
 
     auto& record = tables->midiPads[static_cast<std::size_t> (pad)];
@@ -479,8 +475,8 @@ void InstrumentNoteBook::releaseMidiNotes (MidiInstrumentPadState& record, std::
         record,
         [&] (std::size_t i)
         {
-            return record.origins[i] == scheduledTriggerOrigin
-                   && (! matchEvent || (record.eventIds[i] == eventId && record.noteStartTicks[i] == noteStartTick));
+            return record.origins[i] == scheduledTriggerOrigin &&
+                   (! matchEvent || (record.eventIds[i] == eventId && record.noteStartTicks[i] == noteStartTick));
         },
         [&] (std::size_t i)
         { sendMidiInstrumentEvent (record.midiInstrument, record.padTrackId, record.notes[i], 0, false); });
@@ -573,8 +569,8 @@ void InstrumentNoteBook::releaseInstrumentTrackNote (std::uint64_t trackId, std:
 
     const auto matches = [&] (const InstrumentTrackState& record)
     {
-        return record.active && record.trackId == trackId
-               && (instrumentKey.empty() || record.instrumentKey.view() == instrumentKey);
+        return record.active && record.trackId == trackId &&
+               (instrumentKey.empty() || record.instrumentKey.view() == instrumentKey);
     };
 
     const auto found = std::find_if (tables->tracks.begin(), tables->tracks.end(), matches);
@@ -586,8 +582,7 @@ void InstrumentNoteBook::releaseInstrumentTrackNote (std::uint64_t trackId, std:
     const auto clampedNote = clampNote (note);
 
     releaseNotesWhere (*host, record,
-                       [&] (std::size_t i)
-                       {
+                       [&] (std::size_t i) {
                            return record.notes[i] == clampedNote && (voiceKey == 0 || record.voiceKeys[i] == voiceKey);
                        });
 
@@ -694,8 +689,8 @@ bool InstrumentNoteBook::hasSoundingSources() const noexcept
     const auto sounds = [] (const auto& record)
     { return record.active && (record.heldCount > 0 || record.tailCount > 0); };
 
-    return std::any_of (tables->pads.begin(), tables->pads.end(), sounds)
-           || std::any_of (tables->tracks.begin(), tables->tracks.end(), sounds);
+    return std::any_of (tables->pads.begin(), tables->pads.end(), sounds) ||
+           std::any_of (tables->tracks.begin(), tables->tracks.end(), sounds);
 }
 
 const PadInstrumentState& InstrumentNoteBook::getPadInstrumentState (int pad) const noexcept

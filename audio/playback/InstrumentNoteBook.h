@@ -2,9 +2,9 @@
 
 #include "audio/engine/EngineCommand.h"
 #include "audio/playback/MidiInstrumentEventCallback.h"
+#include "audio/playback/ScheduledEvent.h"
 #include "audio/voices/PadPlaybackSettings.h"
 #include "audio/voices/PadTrigger.h"
-#include "audio/playback/ScheduledEvent.h"
 #include "domain/MidiInstrumentSource.h"
 #include "domain/PadTrackId.h"
 #include "sequencer/TickRules.h"
@@ -59,14 +59,14 @@ struct PadInstrumentState
     EngineCommandText padTrackId;
     EngineCommandText instrumentKey;
     /** Held notes in the order they started. */
-    std::array<std::int32_t, instrumentHeldNoteCapacity> notes {};
-    std::array<std::int32_t, instrumentHeldNoteCapacity> velocities {};
-    std::array<std::int32_t, instrumentHeldNoteCapacity> voiceKeys {};
+    std::array<std::int32_t, instrumentHeldNoteCapacity> notes{};
+    std::array<std::int32_t, instrumentHeldNoteCapacity> velocities{};
+    std::array<std::int32_t, instrumentHeldNoteCapacity> voiceKeys{};
     /** 1 = started by the playback schedule. */
-    std::array<std::uint8_t, instrumentHeldNoteCapacity> origins {};
-    std::array<std::uint32_t, instrumentHeldNoteCapacity> serials {};
-    std::array<std::uint64_t, instrumentHeldNoteCapacity> eventIds {};
-    std::array<std::int64_t, instrumentHeldNoteCapacity> noteStartTicks {};
+    std::array<std::uint8_t, instrumentHeldNoteCapacity> origins{};
+    std::array<std::uint32_t, instrumentHeldNoteCapacity> serials{};
+    std::array<std::uint64_t, instrumentHeldNoteCapacity> eventIds{};
+    std::array<std::int64_t, instrumentHeldNoteCapacity> noteStartTicks{};
     std::uint64_t heldCount = 0;
     /** Render calls still due after the last note ended. */
     std::int32_t tailCount = 0;
@@ -78,9 +78,9 @@ struct InstrumentTrackState
 {
     std::uint64_t trackId = 0;
     EngineCommandText instrumentKey;
-    std::array<std::int32_t, instrumentHeldNoteCapacity> notes {};
-    std::array<std::int32_t, instrumentHeldNoteCapacity> voiceKeys {};
-    std::array<std::uint8_t, instrumentHeldNoteCapacity> origins {};
+    std::array<std::int32_t, instrumentHeldNoteCapacity> notes{};
+    std::array<std::int32_t, instrumentHeldNoteCapacity> voiceKeys{};
+    std::array<std::uint8_t, instrumentHeldNoteCapacity> origins{};
     std::uint64_t heldCount = 0;
     std::int32_t tailCount = 0;
     bool active = false;
@@ -92,13 +92,13 @@ struct MidiInstrumentPadState
     domain::PadTrackId padTrackId;
     /** The source the notes were sent to; its texts keep the capacity reserved at construction. */
     domain::MidiInstrumentSource midiInstrument;
-    std::array<std::int32_t, instrumentHeldNoteCapacity> notes {};
-    std::array<std::int32_t, instrumentHeldNoteCapacity> velocities {};
-    std::array<std::int32_t, instrumentHeldNoteCapacity> voiceKeys {};
-    std::array<std::uint8_t, instrumentHeldNoteCapacity> origins {};
-    std::array<std::uint32_t, instrumentHeldNoteCapacity> serials {};
-    std::array<std::uint64_t, instrumentHeldNoteCapacity> eventIds {};
-    std::array<std::int64_t, instrumentHeldNoteCapacity> noteStartTicks {};
+    std::array<std::int32_t, instrumentHeldNoteCapacity> notes{};
+    std::array<std::int32_t, instrumentHeldNoteCapacity> velocities{};
+    std::array<std::int32_t, instrumentHeldNoteCapacity> voiceKeys{};
+    std::array<std::uint8_t, instrumentHeldNoteCapacity> origins{};
+    std::array<std::uint32_t, instrumentHeldNoteCapacity> serials{};
+    std::array<std::uint64_t, instrumentHeldNoteCapacity> eventIds{};
+    std::array<std::int64_t, instrumentHeldNoteCapacity> noteStartTicks{};
     std::uint64_t heldCount = 0;
     bool active = false;
 };
@@ -235,7 +235,7 @@ private:
     bool canTakeMidiSource (const PadPlaybackSettings& settings) const noexcept;
 
     std::unique_ptr<Tables> tables;
-    std::atomic<ExternalPluginInsertProcessor*> pluginProcessor { nullptr };
+    std::atomic<ExternalPluginInsertProcessor*> pluginProcessor{nullptr};
     MidiInstrumentEventCallback midiCallback;
 };
 

@@ -11,34 +11,34 @@ namespace qo::audio
 
 namespace
 {
-struct ClickSound
-{
-    float frequencyHz;
-    float durationSeconds;
-};
+    struct ClickSound
+    {
+        float frequencyHz;
+        float durationSeconds;
+    };
 
-constexpr ClickSound barClick { 1760.0f, 0.05f };
-constexpr ClickSound quarterClick { 1320.0f, 0.035f };
-constexpr ClickSound eighthClick { 1120.0f, 0.03f };
-constexpr ClickSound sixteenthClick { 990.0f, 0.026f };
+    constexpr ClickSound barClick{1760.0f, 0.05f};
+    constexpr ClickSound quarterClick{1320.0f, 0.035f};
+    constexpr ClickSound eighthClick{1120.0f, 0.03f};
+    constexpr ClickSound sixteenthClick{990.0f, 0.026f};
 
-std::int64_t clicksPerQuarter (std::uint8_t division) noexcept
-{
-    if (division == 16)
-        return 4;
+    std::int64_t clicksPerQuarter (std::uint8_t division) noexcept
+    {
+        if (division == 16)
+            return 4;
 
-    if (division == 8)
-        return 2;
+        if (division == 8)
+            return 2;
 
-    return 1;
-}
+        return 1;
+    }
 } // namespace
 
 void scheduleMetronomeClicks (const BlockTiming& timing, bool enabled, const MetronomeSettings& settings,
                               int signatureNumerator, double sampleRate, ClickVoiceBank& clicks) noexcept
 {
-    if (! enabled || ! timing.playing || timing.numSamples < 1 || ! (timing.ticksPerSample > 0.0)
-        || ! std::isfinite (timing.startTicks) || ! std::isfinite (timing.endTicks))
+    if (! enabled || ! timing.playing || timing.numSamples < 1 || ! (timing.ticksPerSample > 0.0) ||
+        ! std::isfinite (timing.startTicks) || ! std::isfinite (timing.endTicks))
         return;
 
     const auto perQuarter = clicksPerQuarter (settings.division);

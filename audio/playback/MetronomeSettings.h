@@ -50,8 +50,8 @@ constexpr float clampClickLevel (float level) noexcept
 /** The settings as the engine stores them: the division as given, every level clamped. */
 constexpr MetronomeSettings clampMetronomeSettings (const MetronomeSettings& settings) noexcept
 {
-    return { settings.division, clampClickLevel (settings.barAccent), clampClickLevel (settings.quarterAccent),
-             clampClickLevel (settings.eighthAccent), clampClickLevel (settings.sixteenthAccent) };
+    return {settings.division, clampClickLevel (settings.barAccent), clampClickLevel (settings.quarterAccent),
+            clampClickLevel (settings.eighthAccent), clampClickLevel (settings.sixteenthAccent)};
 }
 
 } // namespace qo::audio

@@ -83,12 +83,12 @@ struct PlaybackSchedule
     std::int64_t humanizeWindowTicks = 0;
     std::int64_t maxTick = 0;
     /** Per-pad latency compensation in milliseconds (song target only). */
-    std::array<std::uint8_t, sequencer::padCount> padLatencyMs {};
+    std::array<std::uint8_t, sequencer::padCount> padLatencyMs{};
     std::uint8_t maxPadLatencyMs = 0;
     /** Build order. */
-    std::array<ScheduleRecord, recordCapacity> records {};
+    std::array<ScheduleRecord, recordCapacity> records{};
     /** Record indexes in playing order. */
-    std::array<std::int32_t, recordCapacity> sortedIndex {};
+    std::array<std::int32_t, recordCapacity> sortedIndex{};
 
     /** Back to an empty header (the record arrays are left as they are). */
     void resetHeader() noexcept

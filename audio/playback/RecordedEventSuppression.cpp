@@ -81,7 +81,7 @@ RecordedEventSuppression::Entry RecordedEventSuppression::getEntry (int index) c
         return {};
 
     const auto& slot = slots[static_cast<std::size_t> (index)];
-    return { slot.eventId.load (std::memory_order_acquire), slot.notBeforeTick.load (std::memory_order_relaxed) };
+    return {slot.eventId.load (std::memory_order_acquire), slot.notBeforeTick.load (std::memory_order_relaxed)};
 }
 
 } // namespace qo::audio

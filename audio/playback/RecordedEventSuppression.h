@@ -62,8 +62,8 @@ public:
 private:
     struct Slot
     {
-        std::atomic<std::uint64_t> eventId { 0 };
-        std::atomic<std::int64_t> notBeforeTick { 0 };
+        std::atomic<std::uint64_t> eventId{0};
+        std::atomic<std::int64_t> notBeforeTick{0};
     };
 
     std::array<Slot, capacity> slots;

@@ -58,7 +58,9 @@ namespace
     {
     public:
         EventSink (ScheduledEvent* outToUse, int usableCapacity, ScheduleTripleBuffer& schedulesToCount) noexcept
-            : out (outToUse), usable (usableCapacity), schedules (schedulesToCount)
+            : out (outToUse)
+            , usable (usableCapacity)
+            , schedules (schedulesToCount)
         {
         }
 
@@ -114,7 +116,8 @@ namespace
         if (record.probabilityPercent >= 1)
         {
             const auto x = passHash (pass, record.eventId, probabilitySalt);
-            const auto threshold = static_cast<std::uint32_t> (std::min (record.probabilityPercent, maxDropPerTwoHundred));
+            const auto threshold =
+                static_cast<std::uint32_t> (std::min (record.probabilityPercent, maxDropPerTwoHundred));
 
             if (x % 200u < threshold)
                 return;
@@ -152,7 +155,7 @@ namespace
             const auto x = passHash (pass, record.eventId, velocitySalt);
             const auto span = static_cast<std::uint32_t> (2 * block.velocitySpread + 1);
             velocity = std::clamp (static_cast<std::int64_t> (x % span) + velocity - block.velocitySpread,
-                                   std::int64_t { 1 }, std::int64_t { 127 });
+                                   std::int64_t{1}, std::int64_t{127});
         }
 
         ScheduledEvent event;
@@ -173,12 +176,12 @@ namespace
 
     void extractPasses (const PlaybackSchedule& schedule, const BlockTiming& timing, EventSink& sink) noexcept
     {
-        const auto period = schedule.looping && schedule.loopLengthTicks > 0 ? schedule.loopLengthTicks
-                                                                             : schedule.lengthTicks;
+        const auto period =
+            schedule.looping && schedule.loopLengthTicks > 0 ? schedule.loopLengthTicks : schedule.lengthTicks;
 
         const auto lookAhead = schedule.maxPadLatencyMs > 0 && timing.bpm > 0.0
                                    ? millisecondsToTicks (schedule.maxPadLatencyMs, timing.bpm)
-                                   : std::int64_t { 0 };
+                                   : std::int64_t{0};
 
         // How far from its record tick a record can end up firing.
         const auto slack = static_cast<double> (schedule.humanizeWindowTicks + lookAhead);
@@ -198,17 +201,18 @@ namespace
             lastPass = static_cast<std::int64_t> (std::floor ((end - origin + slack) / periodTicks)) + 1;
         }
 
-        BlockContext block { schedule, timing };
+        BlockContext block{schedule, timing};
 
         if (schedule.humanizePercent > 0)
         {
             const auto stepTicks = sequencer::ticksForQuantize (schedule.timing);
 
             if (stepTicks > 0)
-                block.humanizeWidth = std::llround (static_cast<double> (stepTicks) * 0.3
-                                                    * static_cast<double> (schedule.humanizePercent) / 99.0);
+                block.humanizeWidth = std::llround (static_cast<double> (stepTicks) * 0.3 *
+                                                    static_cast<double> (schedule.humanizePercent) / 99.0);
 
-            block.velocitySpread = std::max (std::int64_t { 1 }, static_cast<std::int64_t> (schedule.humanizePercent) * 32 / 99);
+            block.velocitySpread =
+                std::max (std::int64_t{1}, static_cast<std::int64_t> (schedule.humanizePercent) * 32 / 99);
         }
 
         // A damaged index must not make the rendering thread read outside the
@@ -223,7 +227,7 @@ namespace
         const auto recordAt = [&schedule, &isValidIndex] (std::int32_t index) -> const ScheduleRecord&
         { return schedule.records[static_cast<std::size_t> (isValidIndex (index) ? index : 0)]; };
 
-        for (auto pass = std::max (firstPass, std::int64_t { 0 }); pass <= lastPass; ++pass)
+        for (auto pass = std::max (firstPass, std::int64_t{0}); pass <= lastPass; ++pass)
         {
             const auto passBase = schedule.originTick + pass * period;
             const auto base = static_cast<double> (passBase);
@@ -248,16 +252,14 @@ namespace
     }
 } // namespace
 
-ScheduleExtractionResult extractBlockEvents (ScheduleTripleBuffer& schedules,
-                                             const BlockTiming& timing,
-                                             ScheduledEvent* out,
-                                             int capacity) noexcept
+ScheduleExtractionResult extractBlockEvents (ScheduleTripleBuffer& schedules, const BlockTiming& timing,
+                                             ScheduledEvent* out, int capacity) noexcept
 {
     ScheduleExtractionResult result;
     result.locateGeneration = timing.locateGeneration;
 
-    if (out == nullptr || capacity < 1 || ! timing.playing || timing.numSamples < 1
-        || ! (timing.ticksPerSample > 0.0) || ! std::isfinite (timing.startTicks) || ! std::isfinite (timing.endTicks))
+    if (out == nullptr || capacity < 1 || ! timing.playing || timing.numSamples < 1 ||
+        ! (timing.ticksPerSample > 0.0) || ! std::isfinite (timing.startTicks) || ! std::isfinite (timing.endTicks))
         return result;
 
     const auto* schedule = schedules.take();

@@ -59,9 +59,7 @@ constexpr std::uint64_t fmix64 (std::uint64_t value) noexcept
 
     Never allocates, locks, waits or throws.
 */
-ScheduleExtractionResult extractBlockEvents (ScheduleTripleBuffer& schedules,
-                                             const BlockTiming& timing,
-                                             ScheduledEvent* out,
-                                             int capacity) noexcept;
+ScheduleExtractionResult extractBlockEvents (ScheduleTripleBuffer& schedules, const BlockTiming& timing,
+                                             ScheduledEvent* out, int capacity) noexcept;
 
 } // namespace qo::audio

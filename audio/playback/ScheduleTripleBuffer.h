@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/playback/PlaybackSchedule.h"
 #include "audio/engine/ThreeSlotExchange.h"
+#include "audio/playback/PlaybackSchedule.h"
 
 #include <atomic>
 #include <cstdint>
@@ -68,7 +68,7 @@ public:
 
 private:
     ThreeSlotExchange<PlaybackSchedule> exchange;
-    std::atomic<std::uint64_t> droppedEventCount { 0 };
+    std::atomic<std::uint64_t> droppedEventCount{0};
 };
 
 } // namespace qo::audio

@@ -27,7 +27,7 @@ namespace
     void resetState (TimelineAudioState& state) noexcept
     {
         for (auto& entry : state.entries)
-            entry = TimelineAudioClipEntry {};
+            entry = TimelineAudioClipEntry{};
 
         state.loopStartTick = 0;
         state.loopLengthTicks = 0;
@@ -37,8 +37,8 @@ namespace
 } // namespace
 
 TimelineAudioPublisher::TimelineAudioPublisher()
-    : staging (std::make_unique<TimelineAudioState>()),
-      exchange (std::make_unique<ThreeSlotExchange<TimelineAudioState>>())
+    : staging (std::make_unique<TimelineAudioState>())
+    , exchange (std::make_unique<ThreeSlotExchange<TimelineAudioState>>())
 {
 }
 
@@ -81,12 +81,12 @@ void TimelineAudioPublisher::publish (const sequencer::SequencerArrangement& arr
 
         const auto file = resolver (asset.asset);
 
-        if (! file.existsAsFile() || asset.sourceLengthSamples < 1 || ! (asset.sourceSampleRate > 0.0)
-            || asset.numChannels < 1)
+        if (! file.existsAsFile() || asset.sourceLengthSamples < 1 || ! (asset.sourceSampleRate > 0.0) ||
+            asset.numChannels < 1)
             continue;
 
-        const CacheKey key { file.getFullPathName(), file.getSize(), file.getLastModificationTime().toMilliseconds(),
-                             asset.sourceLengthSamples };
+        const CacheKey key{file.getFullPathName(), file.getSize(), file.getLastModificationTime().toMilliseconds(),
+                           asset.sourceLengthSamples};
         const auto cacheIndex = findOrLoad (key, asset.sourceSampleRate);
 
         if (cacheIndex < 0)
@@ -148,16 +148,18 @@ bool TimelineAudioPublisher::setClipFades (std::uint64_t audioClipId, std::int64
     if (audioClipId == 0 || fadeInTicks < 0 || fadeOutTicks < 0)
         return false;
 
-    return editPublishedEntries (audioClipId, [fadeInTicks, fadeOutTicks] (TimelineAudioClipEntry& entry)
-    {
-        // Written as a difference so that huge fades cannot overflow the sum.
-        if (fadeInTicks > entry.timelineLengthTicks || fadeOutTicks > entry.timelineLengthTicks - fadeInTicks)
-            return false;
+    return editPublishedEntries (audioClipId,
+                                 [fadeInTicks, fadeOutTicks] (TimelineAudioClipEntry& entry)
+                                 {
+                                     // Written as a difference so that huge fades cannot overflow the sum.
+                                     if (fadeInTicks > entry.timelineLengthTicks ||
+                                         fadeOutTicks > entry.timelineLengthTicks - fadeInTicks)
+                                         return false;
 
-        entry.fadeInTicks = fadeInTicks;
-        entry.fadeOutTicks = fadeOutTicks;
-        return true;
-    });
+                                     entry.fadeInTicks = fadeInTicks;
+                                     entry.fadeOutTicks = fadeOutTicks;
+                                     return true;
+                                 });
 }
 
 bool TimelineAudioPublisher::setClipGain (std::uint64_t audioClipId, float gainDb)
@@ -165,11 +167,12 @@ bool TimelineAudioPublisher::setClipGain (std::uint64_t audioClipId, float gainD
     if (audioClipId == 0 || ! std::isfinite (gainDb) || gainDb < silentGainDb || gainDb > loudestGainDb)
         return false;
 
-    return editPublishedEntries (audioClipId, [gain = gainFromDecibels (gainDb)] (TimelineAudioClipEntry& entry)
-    {
-        entry.gain = gain;
-        return true;
-    });
+    return editPublishedEntries (audioClipId,
+                                 [gain = gainFromDecibels (gainDb)] (TimelineAudioClipEntry& entry)
+                                 {
+                                     entry.gain = gain;
+                                     return true;
+                                 });
 }
 
 bool TimelineAudioPublisher::editPublishedEntries (std::uint64_t audioClipId,
@@ -207,8 +210,8 @@ bool TimelineAudioPublisher::soloClip (std::uint64_t audioClipId)
     const auto count = usedEntries (*published);
     const auto* first = published->entries.data();
     const auto* last = first + count;
-    const auto* found = std::find_if (first, last, [audioClipId] (const TimelineAudioClipEntry& entry)
-                                      { return entry.audioClipId == audioClipId; });
+    const auto* found = std::find_if (
+        first, last, [audioClipId] (const TimelineAudioClipEntry& entry) { return entry.audioClipId == audioClipId; });
 
     if (found == last)
         return false;
@@ -264,8 +267,8 @@ int TimelineAudioPublisher::findOrLoad (const CacheKey& key, double assetSampleR
     {
         const auto& entry = cache[index];
 
-        if (entry.fileSize == key.fileSize && entry.modificationTimeMs == key.modificationTimeMs
-            && entry.assetLengthSamples == key.assetLengthSamples && entry.filePath == key.filePath)
+        if (entry.fileSize == key.fileSize && entry.modificationTimeMs == key.modificationTimeMs &&
+            entry.assetLengthSamples == key.assetLengthSamples && entry.filePath == key.filePath)
             return static_cast<int> (index);
     }
 
@@ -292,8 +295,8 @@ int TimelineAudioPublisher::findOrLoad (const CacheKey& key, double assetSampleR
 void TimelineAudioPublisher::applyLoop (TimelineAudioState& state, const TimelineLoopValues& loop) const noexcept
 {
     state.loopStartTick = loop.loopStartTick;
-    state.loopLengthTicks = loop.loopActive ? std::max (loop.loopLengthTicks, minimumLoopLengthTicks)
-                                            : loop.songEndTickExclusive;
+    state.loopLengthTicks =
+        loop.loopActive ? std::max (loop.loopLengthTicks, minimumLoopLengthTicks) : loop.songEndTickExclusive;
     state.loopEnabled = loop.loopActive && state.loopLengthTicks > 0;
 }
 

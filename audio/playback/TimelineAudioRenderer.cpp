@@ -81,7 +81,7 @@ TimelineAudioRenderer::TimelineAudioRenderer() noexcept
 
 void TimelineAudioRenderer::reset() noexcept
 {
-    playbacks.fill (TimelineAudioClipPlayback {});
+    playbacks.fill (TimelineAudioClipPlayback{});
 }
 
 const TimelineAudioClipPlayback& TimelineAudioRenderer::getPlayback (int index) const noexcept
@@ -92,17 +92,18 @@ const TimelineAudioClipPlayback& TimelineAudioRenderer::getPlayback (int index) 
 int TimelineAudioRenderer::getActivePlaybackCount() const noexcept
 {
     return static_cast<int> (std::count_if (playbacks.begin(), playbacks.end(),
-                                            [] (const TimelineAudioClipPlayback& playback) { return playback.active; }));
+                                            [] (const TimelineAudioClipPlayback& playback)
+                                            { return playback.active; }));
 }
 
 //==============================================================================
-void TimelineAudioRenderer::render (const TimelineAudioState* state, const BlockTiming& timing,
-                                    double engineSampleRate, int preparedChannels, const EngineMixState* mixState,
-                                    bool timelineAudioEnabled, EngineMixer& mixer) noexcept
+void TimelineAudioRenderer::render (const TimelineAudioState* state, const BlockTiming& timing, double engineSampleRate,
+                                    int preparedChannels, const EngineMixState* mixState, bool timelineAudioEnabled,
+                                    EngineMixer& mixer) noexcept
 {
-    if (state == nullptr || mixState == nullptr || ! timelineAudioEnabled || ! timing.playing
-        || ! (timing.ticksPerSample > 0.0) || ! (engineSampleRate > 0.0) || preparedChannels <= 0
-        || ! std::isfinite (timing.startTicks) || ! std::isfinite (timing.endTicks))
+    if (state == nullptr || mixState == nullptr || ! timelineAudioEnabled || ! timing.playing ||
+        ! (timing.ticksPerSample > 0.0) || ! (engineSampleRate > 0.0) || preparedChannels <= 0 ||
+        ! std::isfinite (timing.startTicks) || ! std::isfinite (timing.endTicks))
     {
         reset();
         return;
@@ -122,7 +123,8 @@ void TimelineAudioRenderer::render (const TimelineAudioState* state, const Block
         const auto length = static_cast<double> (loopLength);
         const auto fromStart = timing.startTicks - static_cast<double> (loopStart);
         const auto fromEnd = timing.endTicks - static_cast<double> (loopStart);
-        firstPass = std::max<std::int64_t> (static_cast<std::int64_t> (std::floor ((fromStart - length) / length)) - 1, 0);
+        firstPass =
+            std::max<std::int64_t> (static_cast<std::int64_t> (std::floor ((fromStart - length) / length)) - 1, 0);
         lastPass = std::max (firstPass, static_cast<std::int64_t> (std::floor ((fromEnd + length) / length)) + 1);
     }
 
@@ -133,15 +135,15 @@ void TimelineAudioRenderer::render (const TimelineAudioState* state, const Block
             if (playback.active && playback.pass < firstPass)
                 playback.active = false;
 
-    const Block block { timing.startTicks, timing.endTicks, timing.ticksPerSample, engineSampleRate,
-                        timing.numSamples, preparedChannels };
+    const Block block{timing.startTicks, timing.endTicks,   timing.ticksPerSample,
+                      engineSampleRate,  timing.numSamples, preparedChannels};
 
     for (int entryIndex = 0; entryIndex < entryCount; ++entryIndex)
     {
         const auto& entry = state->entries[static_cast<std::size_t> (entryIndex)];
 
-        if (entry.audioClipId == 0 || entry.buffer == nullptr || ! (entry.fileSampleRate > 0.0)
-            || entry.sourceLengthSamples <= 0)
+        if (entry.audioClipId == 0 || entry.buffer == nullptr || ! (entry.fileSampleRate > 0.0) ||
+            entry.sourceLengthSamples <= 0)
             continue;
 
         // Entries sharing a clip id share the playback states of the first of them.
@@ -198,12 +200,12 @@ void TimelineAudioRenderer::render (const TimelineAudioState* state, const Block
             if (stateIndex != noIndex)
             {
                 auto& existing = playbacks[static_cast<std::size_t> (stateIndex)];
-                const auto unchanged = existing.outputRouteId == entry.outputRouteId
-                                    && existing.timelineStartTick == entry.timelineStartTick
-                                    && existing.timelineLengthTicks == entry.timelineLengthTicks
-                                    && existing.sourceStartSample == entry.sourceStartSample
-                                    && existing.sourceLengthSamples == entry.sourceLengthSamples
-                                    && existing.endPosition == passSourceEnd && existing.reverse == entry.reverse;
+                const auto unchanged = existing.outputRouteId == entry.outputRouteId &&
+                                       existing.timelineStartTick == entry.timelineStartTick &&
+                                       existing.timelineLengthTicks == entry.timelineLengthTicks &&
+                                       existing.sourceStartSample == entry.sourceStartSample &&
+                                       existing.sourceLengthSamples == entry.sourceLengthSamples &&
+                                       existing.endPosition == passSourceEnd && existing.reverse == entry.reverse;
 
                 if (! unchanged)
                 {
@@ -257,7 +259,7 @@ void TimelineAudioRenderer::render (const TimelineAudioState* state, const Block
                 started.active = true;
             }
 
-            renderPass (entry, Pass { passSourceStart, passSourceEnd, step }, block,
+            renderPass (entry, Pass{passSourceStart, passSourceEnd, step}, block,
                         playbacks[static_cast<std::size_t> (stateIndex)], firstSample, track, mixer);
         }
     }
@@ -278,8 +280,8 @@ void TimelineAudioRenderer::indexPlaybackStates (const TimelineAudioState& state
 
         auto slot = lookupSlot (audioClipId);
 
-        while (lookupClipIds[static_cast<std::size_t> (slot)] != 0
-               && lookupClipIds[static_cast<std::size_t> (slot)] != audioClipId)
+        while (lookupClipIds[static_cast<std::size_t> (slot)] != 0 &&
+               lookupClipIds[static_cast<std::size_t> (slot)] != audioClipId)
             slot = (slot + 1) & (lookupSize - 1);
 
         if (lookupClipIds[static_cast<std::size_t> (slot)] == 0)

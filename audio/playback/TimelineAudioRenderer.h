@@ -70,19 +70,18 @@ private:
     /** The first inactive state, or -1 when all 512 play. */
     int startPlayback() noexcept;
     void renderPass (const TimelineAudioClipEntry& entry, const Pass& pass, const Block& block,
-                     TimelineAudioClipPlayback& playback, int firstSample, int trackIndex,
-                     EngineMixer& mixer) noexcept;
+                     TimelineAudioClipPlayback& playback, int firstSample, int trackIndex, EngineMixer& mixer) noexcept;
 
     static constexpr int noIndex = -1;
     // Open addressing from clip id to the first entry with that id, at most half full.
     static constexpr int lookupSize = 2 * playbackCapacity;
 
-    std::array<TimelineAudioClipPlayback, playbackCapacity> playbacks {};
-    std::array<std::uint64_t, lookupSize> lookupClipIds {};
-    std::array<std::int16_t, lookupSize> lookupEntries {};
+    std::array<TimelineAudioClipPlayback, playbackCapacity> playbacks{};
+    std::array<std::uint64_t, lookupSize> lookupClipIds{};
+    std::array<std::int16_t, lookupSize> lookupEntries{};
     // Per entry, the first of its playback states; per playback state, the next one.
-    std::array<std::int16_t, timelineAudioClipCapacity> firstStateOfEntry {};
-    std::array<std::int16_t, playbackCapacity> nextStateOfEntry {};
+    std::array<std::int16_t, timelineAudioClipCapacity> firstStateOfEntry{};
+    std::array<std::int16_t, playbackCapacity> nextStateOfEntry{};
 };
 
 } // namespace qo::audio

@@ -56,7 +56,7 @@ struct TimelineAudioClipEntry
 
 struct TimelineAudioState
 {
-    std::array<TimelineAudioClipEntry, timelineAudioClipCapacity> entries {};
+    std::array<TimelineAudioClipEntry, timelineAudioClipCapacity> entries{};
     std::int64_t loopStartTick = 0;
     /** The loop length while the loop is active, else the song end. */
     std::int64_t loopLengthTicks = 0;

@@ -11,99 +11,99 @@ namespace qo::audio
 {
 namespace
 {
-constexpr int blockFrames = 32768;
+    constexpr int blockFrames = 32768;
 
-constexpr SampleRoutineTexts truncateTexts { "Could not create a temporary file for the truncated sample.",
-                                             "Could not create an audio writer for the truncated sample.",
-                                             "Failed to write the truncated sample." };
+    constexpr SampleRoutineTexts truncateTexts{"Could not create a temporary file for the truncated sample.",
+                                               "Could not create an audio writer for the truncated sample.",
+                                               "Failed to write the truncated sample."};
 
-constexpr SampleRoutineTexts monoTexts { "Could not create a temporary file for the mono channel.",
-                                         "Could not create an audio writer for the mono channel.",
-                                         "Failed to write the mono channel." };
+    constexpr SampleRoutineTexts monoTexts{"Could not create a temporary file for the mono channel.",
+                                           "Could not create an audio writer for the mono channel.",
+                                           "Failed to write the mono channel."};
 
-constexpr SampleRoutineTexts removeTexts { "Could not create a temporary file for the removed sample.",
-                                           "Could not create an audio writer for the removed sample.",
-                                           "Failed to write the removed sample." };
+    constexpr SampleRoutineTexts removeTexts{"Could not create a temporary file for the removed sample.",
+                                             "Could not create an audio writer for the removed sample.",
+                                             "Failed to write the removed sample."};
 
-bool exceedsChannelLimit (const juce::AudioFormatReader& reader)
-{
-    return (int) reader.numChannels > maxSampleRoutineChannels;
-}
-
-struct ClampedRegion
-{
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-};
-
-/** At least one sample, always inside the file. */
-ClampedRegion clampTruncateRegion (std::int64_t length, std::int64_t start, std::int64_t end)
-{
-    ClampedRegion region;
-    region.start = std::clamp<std::int64_t> (start, 0, length - 1);
-    region.end = end <= region.start ? region.start + 1 : std::min (end, length);
-    return region;
-}
-
-/** Writes [start, end) of every channel back to front, one block at a time. */
-bool writeReversedRegion (juce::AudioFormatReader& reader, TemporarySampleFile& output, std::int64_t start,
-                          std::int64_t end)
-{
-    juce::AudioBuffer<float> buffer ((int) reader.numChannels, blockFrames);
-    auto remaining = end - start;
-
-    while (remaining > 0)
+    bool exceedsChannelLimit (const juce::AudioFormatReader& reader)
     {
-        const auto frames = (int) std::min<std::int64_t> (remaining, blockFrames);
-        remaining -= frames;
-
-        if (! reader.read (&buffer, 0, frames, start + remaining, true, true))
-            return false;
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            auto* samples = buffer.getWritePointer (channel);
-            std::reverse (samples, samples + frames);
-        }
-
-        if (! output.writeBuffer (buffer, frames))
-            return false;
+        return (int)reader.numChannels > maxSampleRoutineChannels;
     }
 
-    return true;
-}
-
-/** Writes one channel of [start, end), forwards or back to front, one block at a time. */
-bool writeChannelRegion (juce::AudioFormatReader& reader, TemporarySampleFile& output, int channelIndex,
-                         std::int64_t start, std::int64_t end, bool reverse)
-{
-    juce::AudioBuffer<float> sourceBuffer ((int) reader.numChannels, blockFrames);
-    juce::AudioBuffer<float> monoBuffer (1, blockFrames);
-    auto remaining = end - start;
-
-    while (remaining > 0)
+    struct ClampedRegion
     {
-        const auto frames = (int) std::min<std::int64_t> (remaining, blockFrames);
-        const auto position = reverse ? start + remaining - frames : end - remaining;
-        remaining -= frames;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
 
-        if (! reader.read (&sourceBuffer, 0, frames, position, true, true))
-            return false;
-
-        monoBuffer.copyFrom (0, 0, sourceBuffer, channelIndex, 0, frames);
-
-        if (reverse)
-        {
-            auto* samples = monoBuffer.getWritePointer (0);
-            std::reverse (samples, samples + frames);
-        }
-
-        if (! output.writeBuffer (monoBuffer, frames))
-            return false;
+    /** At least one sample, always inside the file. */
+    ClampedRegion clampTruncateRegion (std::int64_t length, std::int64_t start, std::int64_t end)
+    {
+        ClampedRegion region;
+        region.start = std::clamp<std::int64_t> (start, 0, length - 1);
+        region.end = end <= region.start ? region.start + 1 : std::min (end, length);
+        return region;
     }
 
-    return true;
-}
+    /** Writes [start, end) of every channel back to front, one block at a time. */
+    bool writeReversedRegion (juce::AudioFormatReader& reader, TemporarySampleFile& output, std::int64_t start,
+                              std::int64_t end)
+    {
+        juce::AudioBuffer<float> buffer ((int)reader.numChannels, blockFrames);
+        auto remaining = end - start;
+
+        while (remaining > 0)
+        {
+            const auto frames = (int)std::min<std::int64_t> (remaining, blockFrames);
+            remaining -= frames;
+
+            if (! reader.read (&buffer, 0, frames, start + remaining, true, true))
+                return false;
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            {
+                auto* samples = buffer.getWritePointer (channel);
+                std::reverse (samples, samples + frames);
+            }
+
+            if (! output.writeBuffer (buffer, frames))
+                return false;
+        }
+
+        return true;
+    }
+
+    /** Writes one channel of [start, end), forwards or back to front, one block at a time. */
+    bool writeChannelRegion (juce::AudioFormatReader& reader, TemporarySampleFile& output, int channelIndex,
+                             std::int64_t start, std::int64_t end, bool reverse)
+    {
+        juce::AudioBuffer<float> sourceBuffer ((int)reader.numChannels, blockFrames);
+        juce::AudioBuffer<float> monoBuffer (1, blockFrames);
+        auto remaining = end - start;
+
+        while (remaining > 0)
+        {
+            const auto frames = (int)std::min<std::int64_t> (remaining, blockFrames);
+            const auto position = reverse ? start + remaining - frames : end - remaining;
+            remaining -= frames;
+
+            if (! reader.read (&sourceBuffer, 0, frames, position, true, true))
+                return false;
+
+            monoBuffer.copyFrom (0, 0, sourceBuffer, channelIndex, 0, frames);
+
+            if (reverse)
+            {
+                auto* samples = monoBuffer.getWritePointer (0);
+                std::reverse (samples, samples + frames);
+            }
+
+            if (! output.writeBuffer (monoBuffer, frames))
+                return false;
+        }
+
+        return true;
+    }
 } // namespace
 
 SampleRenderResult writeTruncatedSample (const juce::File& source, std::int64_t start, std::int64_t end, bool reverse)
@@ -117,7 +117,7 @@ SampleRenderResult writeTruncatedSample (const juce::File& source, std::int64_t 
         return sampleRenderFailure (sampleTooLargeMessage());
 
     const auto region = clampTruncateRegion (reader->lengthInSamples, start, end);
-    const auto numChannels = (int) reader->numChannels;
+    const auto numChannels = (int)reader->numChannels;
     const auto numSamples = region.end - region.start;
 
     TemporarySampleFile output (reader->sampleRate, numChannels);
@@ -142,7 +142,7 @@ SampleRenderResult writeMonoChannelSample (const juce::File& source, int channel
     if (reader == nullptr || reader->numChannels <= 1)
         return sampleRenderFailure ("Source sample is not stereo.");
 
-    if (channelIndex < 0 || channelIndex >= (int) reader->numChannels)
+    if (channelIndex < 0 || channelIndex >= (int)reader->numChannels)
         return sampleRenderFailure ("Selected source channel is not available.");
 
     if (exceedsChannelLimit (*reader))
@@ -182,7 +182,7 @@ SampleRenderResult writeRemovedSample (const juce::File& source, std::int64_t st
     if (clampedStart == 0 && clampedEnd == length)
         return sampleRenderFailure ("Remove result is empty.");
 
-    const auto numChannels = (int) reader->numChannels;
+    const auto numChannels = (int)reader->numChannels;
     const auto numSamples = length - (clampedEnd - clampedStart);
 
     TemporarySampleFile output (reader->sampleRate, numChannels);

@@ -1,7 +1,7 @@
 #include "audio/sample/SampleNormalize.h"
 
-#include "audio/sample/SampleRenderResult.h"
 #include "audio/files/SharedAudioFormatManager.h"
+#include "audio/sample/SampleRenderResult.h"
 #include "audio/sample/TemporarySampleFile.h"
 
 #include <algorithm>
@@ -11,93 +11,93 @@ namespace qo::audio
 {
 namespace
 {
-constexpr int blockFrames = 16384;
-constexpr float silencePeak = 1.0e-9f;
-constexpr float unityTolerance = 1.0e-5f;
+    constexpr int blockFrames = 16384;
+    constexpr float silencePeak = 1.0e-9f;
+    constexpr float unityTolerance = 1.0e-5f;
 
-const juce::String sourceUnreadableMessage { "Source sample could not be read." };
+    const juce::String sourceUnreadableMessage{"Source sample could not be read."};
 
-SampleNormalizeResult failure (const juce::String& message)
-{
-    SampleNormalizeResult result;
-    result.message = message;
-    return result;
-}
-
-/** The highest |x| over every channel of [start, end); false on a failed read. */
-bool measurePeak (juce::AudioFormatReader& reader, std::int64_t start, std::int64_t end, float& peak)
-{
-    juce::AudioBuffer<float> buffer ((int) reader.numChannels, blockFrames);
-    peak = 0.0f;
-
-    for (auto position = start; position < end;)
+    SampleNormalizeResult failure (const juce::String& message)
     {
-        const auto frames = (int) std::min<std::int64_t> (end - position, blockFrames);
-
-        if (! reader.read (&buffer, 0, frames, position, true, true))
-            return false;
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (channel), frames);
-            const auto magnitude = std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
-
-            // When the vector search carries a NaN through, keep it: a NaN
-            // peak leaves the sample untouched instead of scaling it.
-            if (std::isnan (magnitude))
-                peak = magnitude;
-            else if (! std::isnan (peak))
-                peak = std::max (peak, magnitude);
-        }
-
-        position += frames;
+        SampleNormalizeResult result;
+        result.message = message;
+        return result;
     }
 
-    return true;
-}
-
-enum class WritePassOutcome
-{
-    written,
-    readFailed,
-    writeFailed
-};
-
-WritePassOutcome writeScaled (juce::AudioFormatReader& reader, TemporarySampleFile& output, std::int64_t start,
-                              std::int64_t end, float gain, float target)
-{
-    juce::AudioBuffer<float> buffer ((int) reader.numChannels, blockFrames);
-    const auto length = reader.lengthInSamples;
-
-    for (std::int64_t position = 0; position < length;)
+    /** The highest |x| over every channel of [start, end); false on a failed read. */
+    bool measurePeak (juce::AudioFormatReader& reader, std::int64_t start, std::int64_t end, float& peak)
     {
-        const auto frames = (int) std::min<std::int64_t> (length - position, blockFrames);
+        juce::AudioBuffer<float> buffer ((int)reader.numChannels, blockFrames);
+        peak = 0.0f;
 
-        if (! reader.read (&buffer, 0, frames, position, true, true))
-            return WritePassOutcome::readFailed;
-
-        const auto first = std::clamp<std::int64_t> (start - position, 0, frames);
-        const auto last = std::clamp<std::int64_t> (end - position, 0, frames);
-
-        if (last > first)
+        for (auto position = start; position < end;)
         {
+            const auto frames = (int)std::min<std::int64_t> (end - position, blockFrames);
+
+            if (! reader.read (&buffer, 0, frames, position, true, true))
+                return false;
+
             for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             {
-                auto* samples = buffer.getWritePointer (channel, (int) first);
-                const auto count = (int) (last - first);
-                juce::FloatVectorOperations::multiply (samples, gain, count);
-                juce::FloatVectorOperations::clip (samples, samples, -target, target, count);
+                const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (channel), frames);
+                const auto magnitude = std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
+
+                // When the vector search carries a NaN through, keep it: a NaN
+                // peak leaves the sample untouched instead of scaling it.
+                if (std::isnan (magnitude))
+                    peak = magnitude;
+                else if (! std::isnan (peak))
+                    peak = std::max (peak, magnitude);
             }
+
+            position += frames;
         }
 
-        if (! output.writeBuffer (buffer, frames))
-            return WritePassOutcome::writeFailed;
-
-        position += frames;
+        return true;
     }
 
-    return WritePassOutcome::written;
-}
+    enum class WritePassOutcome
+    {
+        written,
+        readFailed,
+        writeFailed
+    };
+
+    WritePassOutcome writeScaled (juce::AudioFormatReader& reader, TemporarySampleFile& output, std::int64_t start,
+                                  std::int64_t end, float gain, float target)
+    {
+        juce::AudioBuffer<float> buffer ((int)reader.numChannels, blockFrames);
+        const auto length = reader.lengthInSamples;
+
+        for (std::int64_t position = 0; position < length;)
+        {
+            const auto frames = (int)std::min<std::int64_t> (length - position, blockFrames);
+
+            if (! reader.read (&buffer, 0, frames, position, true, true))
+                return WritePassOutcome::readFailed;
+
+            const auto first = std::clamp<std::int64_t> (start - position, 0, frames);
+            const auto last = std::clamp<std::int64_t> (end - position, 0, frames);
+
+            if (last > first)
+            {
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                {
+                    auto* samples = buffer.getWritePointer (channel, (int)first);
+                    const auto count = (int)(last - first);
+                    juce::FloatVectorOperations::multiply (samples, gain, count);
+                    juce::FloatVectorOperations::clip (samples, samples, -target, target, count);
+                }
+            }
+
+            if (! output.writeBuffer (buffer, frames))
+                return WritePassOutcome::writeFailed;
+
+            position += frames;
+        }
+
+        return WritePassOutcome::written;
+    }
 } // namespace
 
 SampleNormalizeResult writeNormalizedSample (const juce::File& source, std::int64_t start, std::int64_t end,
@@ -108,7 +108,7 @@ SampleNormalizeResult writeNormalizedSample (const juce::File& source, std::int6
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
         return failure (sourceUnreadableMessage);
 
-    if ((int) reader->numChannels > maxSampleRoutineChannels)
+    if ((int)reader->numChannels > maxSampleRoutineChannels)
         return failure (sampleTooLargeMessage());
 
     const auto length = reader->lengthInSamples;
@@ -141,7 +141,7 @@ SampleNormalizeResult writeNormalizedSample (const juce::File& source, std::int6
         return result;
     }
 
-    const auto numChannels = (int) reader->numChannels;
+    const auto numChannels = (int)reader->numChannels;
     TemporarySampleFile output (reader->sampleRate, numChannels);
 
     if (output.getStatus() == TemporarySampleFile::Status::writerFailed)
@@ -152,12 +152,12 @@ SampleNormalizeResult writeNormalizedSample (const juce::File& source, std::int6
 
     switch (writeScaled (*reader, output, clampedStart, clampedEnd, gain, targetPeak))
     {
-        case WritePassOutcome::readFailed:
-            return failure (sourceUnreadableMessage);
-        case WritePassOutcome::writeFailed:
-            return failure ("Failed to write the normalized sample.");
-        case WritePassOutcome::written:
-            break;
+    case WritePassOutcome::readFailed:
+        return failure (sourceUnreadableMessage);
+    case WritePassOutcome::writeFailed:
+        return failure ("Failed to write the normalized sample.");
+    case WritePassOutcome::written:
+        break;
     }
 
     const auto file = output.finish (length);

@@ -39,7 +39,7 @@ constexpr int maxSampleRoutineChannels = 64;
     streaming routines stay far below it; routines that need a whole source
     or result in memory refuse work beyond it instead of allocating.
 */
-constexpr std::int64_t sampleRoutineMemoryBudgetFloats = (std::int64_t { 2 } << 30) / (std::int64_t) sizeof (float);
+constexpr std::int64_t sampleRoutineMemoryBudgetFloats = (std::int64_t{2} << 30) / (std::int64_t)sizeof (float);
 
 /** The failure text of a source that breaks one of the limits above. */
 inline juce::String sampleTooLargeMessage()
@@ -50,7 +50,7 @@ inline juce::String sampleTooLargeMessage()
 /** numSamples / sampleRate, or 0 when the rate is not above 0. */
 inline double sampleDurationSeconds (std::int64_t numSamples, double sampleRate) noexcept
 {
-    return sampleRate > 0.0 ? (double) numSamples / sampleRate : 0.0;
+    return sampleRate > 0.0 ? (double)numSamples / sampleRate : 0.0;
 }
 
 } // namespace qo::audio

@@ -26,14 +26,14 @@ juce::String temporaryOutputFailure (const TemporarySampleFile& output, const Sa
 {
     switch (output.getStatus())
     {
-        case TemporarySampleFile::Status::ready:
-        case TemporarySampleFile::Status::finished:
-            return {};
-        case TemporarySampleFile::Status::writerFailed:
-            return texts.writer;
-        case TemporarySampleFile::Status::fileFailed:
-        case TemporarySampleFile::Status::discarded:
-            break;
+    case TemporarySampleFile::Status::ready:
+    case TemporarySampleFile::Status::finished:
+        return {};
+    case TemporarySampleFile::Status::writerFailed:
+        return texts.writer;
+    case TemporarySampleFile::Status::fileFailed:
+    case TemporarySampleFile::Status::discarded:
+        break;
     }
 
     return texts.temporaryFile;

@@ -1,7 +1,7 @@
 #include "audio/sample/SampleStretch.h"
 
-#include "audio/sample/OfflineSampleRoutines.h"
 #include "audio/files/SharedAudioFormatManager.h"
+#include "audio/sample/OfflineSampleRoutines.h"
 #include "audio/sample/SampleRoutineSupport.h"
 #include "audio/sample/TemporarySampleFile.h"
 #include "audio/sample/TimeStretchEngine.h"
@@ -14,13 +14,13 @@ namespace qo::audio
 {
 namespace
 {
-    constexpr SampleRoutineTexts stretchTexts { "Could not create a temporary file for the stretched sample.",
-                                                "Could not create an audio writer for the stretched sample.",
-                                                "Failed to write the stretched sample." };
+    constexpr SampleRoutineTexts stretchTexts{"Could not create a temporary file for the stretched sample.",
+                                              "Could not create an audio writer for the stretched sample.",
+                                              "Failed to write the stretched sample."};
 
-    constexpr SampleRoutineTexts bendTexts { "Could not create a temporary file for the bent sample.",
-                                             "Could not create an audio writer for the bent sample.",
-                                             "Failed to write the bent sample." };
+    constexpr SampleRoutineTexts bendTexts{"Could not create a temporary file for the bent sample.",
+                                           "Could not create an audio writer for the bent sample.",
+                                           "Failed to write the bent sample."};
 
     static_assert (maxStretchChannels == SpectralFrameProcessor::maxChannels);
 
@@ -196,8 +196,9 @@ SampleRenderResult writeBentSample (const juce::File& source, std::int64_t start
         const auto stretched = writeStretchedSample (source, regionStart, point, head);
 
         if (! stretched.ok)
-            return sampleRenderFailure (stretched.message.isNotEmpty() ? stretched.message
-                                                           : juce::String ("Could not render the bent sample."));
+            return sampleRenderFailure (stretched.message.isNotEmpty()
+                                            ? stretched.message
+                                            : juce::String ("Could not render the bent sample."));
 
         bool copied = false;
 

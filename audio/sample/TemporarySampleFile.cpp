@@ -5,72 +5,72 @@
 #include <mutex>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <cstdlib>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace qo::audio
 {
 namespace
 {
-constexpr int outputStreamBufferBytes = 32768;
+    constexpr int outputStreamBufferBytes = 32768;
 
-// The folder is made once per process and remembered; a folder that went
-// away (a cleaned temporary directory) is replaced by a new one. At exit it
-// is removed when empty; files that callers still own keep it.
-struct PrivateFolder
-{
-    ~PrivateFolder()
+    // The folder is made once per process and remembered; a folder that went
+    // away (a cleaned temporary directory) is replaced by a new one. At exit it
+    // is removed when empty; files that callers still own keep it.
+    struct PrivateFolder
     {
-        if (folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
-            folder.deleteFile();
-    }
+        ~PrivateFolder()
+        {
+            if (folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+                folder.deleteFile();
+        }
 
-    juce::File folder;
-};
+        juce::File folder;
+    };
 
-std::mutex folderMutex;
-PrivateFolder privateFolder;
+    std::mutex folderMutex;
+    PrivateFolder privateFolder;
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-juce::File makePrivateFolder()
-{
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("qo-samples-XXXXXX")
-                       .getFullPathName()
-                       .toStdString();
+    juce::File makePrivateFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("qo-samples-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
 
-    if (::mkdtemp (pattern.data()) == nullptr)
-        return {};
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return {};
 
-    return juce::File (juce::String (pattern));
-}
+        return juce::File (juce::String (pattern));
+    }
 
-juce::File createExclusiveFile (const juce::File& folder)
-{
-    auto pattern = folder.getChildFile ("sample-XXXXXXXX.wav").getFullPathName().toStdString();
-    const auto descriptor = ::mkstemps (pattern.data(), 4);
+    juce::File createExclusiveFile (const juce::File& folder)
+    {
+        auto pattern = folder.getChildFile ("sample-XXXXXXXX.wav").getFullPathName().toStdString();
+        const auto descriptor = ::mkstemps (pattern.data(), 4);
 
-    if (descriptor < 0)
-        return {};
+        if (descriptor < 0)
+            return {};
 
-    ::close (descriptor);
-    return juce::File (juce::String (pattern));
-}
+        ::close (descriptor);
+        return juce::File (juce::String (pattern));
+    }
 #else
-juce::File makePrivateFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("qo-samples-" + juce::Uuid().toString(), {}, false);
-    return folder.createDirectory().wasOk() ? folder : juce::File();
-}
+    juce::File makePrivateFolder()
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("qo-samples-" + juce::Uuid().toString(), {}, false);
+        return folder.createDirectory().wasOk() ? folder : juce::File();
+    }
 
-juce::File createExclusiveFile (const juce::File& folder)
-{
-    auto candidate = folder.getChildFile ("sample-" + juce::Uuid().toString() + ".wav");
-    return candidate.create().wasOk() ? candidate : juce::File();
-}
+    juce::File createExclusiveFile (const juce::File& folder)
+    {
+        auto candidate = folder.getChildFile ("sample-" + juce::Uuid().toString() + ".wav");
+        return candidate.create().wasOk() ? candidate : juce::File();
+    }
 #endif
 } // namespace
 
@@ -85,7 +85,8 @@ juce::File TemporarySampleFile::getPrivateFolder()
 }
 
 TemporarySampleFile::TemporarySampleFile (double rate, int channels)
-    : sampleRate (rate), numChannels (channels)
+    : sampleRate (rate)
+    , numChannels (channels)
 {
     const auto folder = getPrivateFolder();
 
@@ -109,7 +110,7 @@ TemporarySampleFile::TemporarySampleFile (double rate, int channels)
     // The writer takes the stream only when it is created; on failure the
     // stream is still ours and goes with the unique_ptr.
     juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
+    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int)numChannels, 32, {}, 0));
 
     if (writer == nullptr)
     {
@@ -132,7 +133,7 @@ TemporarySampleFile::~TemporarySampleFile()
 
 bool TemporarySampleFile::writeFromReader (juce::AudioFormatReader& reader, std::int64_t start, std::int64_t count)
 {
-    if (! isReady() || count < 0 || (int) reader.numChannels != numChannels)
+    if (! isReady() || count < 0 || (int)reader.numChannels != numChannels)
         return false;
 
     return count == 0 || writer->writeFromAudioReader (reader, start, count);
@@ -158,7 +159,7 @@ juce::File TemporarySampleFile::finish (std::int64_t expectedFrames)
     // reading the header back is the only way to notice that.
     auto reader = createReaderForFile (getSharedAudioFormatManager(), file);
 
-    if (reader == nullptr || reader->lengthInSamples != expectedFrames || (int) reader->numChannels != numChannels)
+    if (reader == nullptr || reader->lengthInSamples != expectedFrames || (int)reader->numChannels != numChannels)
     {
         reader.reset();
         discard();

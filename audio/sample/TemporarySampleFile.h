@@ -53,7 +53,8 @@ public:
     /** Copies [start, start + count) of every reader channel; false on a failed read or write or when not ready. */
     bool writeFromReader (juce::AudioFormatReader& reader, std::int64_t start, std::int64_t count);
 
-    /** Writes the first numFrames frames of the buffer (channel count = the file's); false on failure or when not ready. */
+    /** Writes the first numFrames frames of the buffer (channel count = the file's); false on failure or when not
+     * ready. */
     bool writeBuffer (const juce::AudioBuffer<float>& buffer, int numFrames);
 
     /**

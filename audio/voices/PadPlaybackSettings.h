@@ -63,7 +63,7 @@ struct PadPlaybackSettings
     domain::SampleLoopSettings loop;
     bool reverse = false;
     domain::SampleTriggerMode triggerMode = domain::SampleTriggerMode::oneShot;
-    std::array<std::int32_t, maxChordTones> chordTones {};
+    std::array<std::int32_t, maxChordTones> chordTones{};
     std::uint64_t chordToneCount = 0;
     std::int32_t muteGroup = 0;
     bool sliceAudition = false;

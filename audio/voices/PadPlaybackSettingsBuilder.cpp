@@ -23,8 +23,8 @@ namespace
 
     domain::SampleChop clampChop (domain::SampleChop chop) noexcept
     {
-        chop.cueCount = std::clamp<std::int32_t> (chop.cueCount, 0,
-                                                  static_cast<std::int32_t> (chop.cuePositionsNormalized.size()));
+        chop.cueCount =
+            std::clamp<std::int32_t> (chop.cueCount, 0, static_cast<std::int32_t> (chop.cuePositionsNormalized.size()));
         return chop;
     }
 

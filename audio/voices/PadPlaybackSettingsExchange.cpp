@@ -11,8 +11,8 @@ namespace
 } // namespace
 
 PadPlaybackSettingsExchange::PadPlaybackSettingsExchange()
-    : messageTable (std::make_unique<Table>()),
-      exchange (std::make_unique<ThreeSlotExchange<Table>>())
+    : messageTable (std::make_unique<Table>())
+    , exchange (std::make_unique<ThreeSlotExchange<Table>>())
 {
 }
 
@@ -29,7 +29,7 @@ bool PadPlaybackSettingsExchange::store (int globalPadIndex, const PadPlaybackSe
 
 bool PadPlaybackSettingsExchange::reset (int globalPadIndex)
 {
-    return store (globalPadIndex, PadPlaybackSettings {});
+    return store (globalPadIndex, PadPlaybackSettings{});
 }
 
 void PadPlaybackSettingsExchange::publish()
@@ -52,7 +52,7 @@ void PadPlaybackSettingsExchange::publish()
 
     if (stale != index)
         for (auto& record : exchange->slot (stale))
-            record = PadPlaybackSettings {};
+            record = PadPlaybackSettings{};
 }
 
 const PadPlaybackSettingsExchange::Table* PadPlaybackSettingsExchange::adopt() noexcept

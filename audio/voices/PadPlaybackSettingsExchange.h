@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/voices/PadPlaybackSettings.h"
 #include "audio/engine/ThreeSlotExchange.h"
+#include "audio/voices/PadPlaybackSettings.h"
 
 #include <array>
 #include <cstdint>

@@ -52,7 +52,7 @@ struct PadPlaybackSource
     /** Voice key of the press, or the slice number of a slice audition. */
     std::int32_t triggerKey = 0;
     /** Semitone offsets of up to five chord tones. */
-    std::array<std::int32_t, maxChordTones> chordTones {};
+    std::array<std::int32_t, maxChordTones> chordTones{};
     /** Chord tones in use; 0 plays the note alone. */
     std::uint64_t chordToneCount = 0;
     /** 0..1. */

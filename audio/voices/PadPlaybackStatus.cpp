@@ -10,8 +10,8 @@ double PadPlaybackStatus::positionAt (double timeSeconds) const noexcept
 {
     const auto p = std::isfinite (positionNormalized) ? std::clamp (positionNormalized, 0.0, 1.0) : 0.0;
 
-    if (! active || ! std::isfinite (positionRatePerSecond) || ! (extrapolationWindowSeconds > 0.0)
-        || ! std::isfinite (timestampSeconds) || ! std::isfinite (timeSeconds))
+    if (! active || ! std::isfinite (positionRatePerSecond) || ! (extrapolationWindowSeconds > 0.0) ||
+        ! std::isfinite (timestampSeconds) || ! std::isfinite (timeSeconds))
         return p;
 
     const auto window = extrapolationWindowSeconds;

@@ -35,20 +35,20 @@ public:
 private:
     struct Record
     {
-        std::atomic<std::uint64_t> sequence { 0 };
-        std::atomic<bool> active { false };
-        std::atomic<double> positionNormalized { 0.0 };
-        std::atomic<double> positionRatePerSecond { 0.0 };
-        std::atomic<double> timestampSeconds { 0.0 };
-        std::atomic<double> extrapolationWindowSeconds { 0.0 };
-        std::atomic<bool> looping { false };
-        std::atomic<double> loopStartNormalized { 0.0 };
-        std::atomic<double> loopEndNormalized { 1.0 };
-        std::atomic<std::uint32_t> voiceSerial { 0 };
-        std::atomic<std::int32_t> note { 60 };
-        std::atomic<std::int32_t> velocity { 127 };
-        std::atomic<std::int32_t> slice { 0 };
-        std::atomic<std::int32_t> voiceKey { 0 };
+        std::atomic<std::uint64_t> sequence{0};
+        std::atomic<bool> active{false};
+        std::atomic<double> positionNormalized{0.0};
+        std::atomic<double> positionRatePerSecond{0.0};
+        std::atomic<double> timestampSeconds{0.0};
+        std::atomic<double> extrapolationWindowSeconds{0.0};
+        std::atomic<bool> looping{false};
+        std::atomic<double> loopStartNormalized{0.0};
+        std::atomic<double> loopEndNormalized{1.0};
+        std::atomic<std::uint32_t> voiceSerial{0};
+        std::atomic<std::int32_t> note{60};
+        std::atomic<std::int32_t> velocity{127};
+        std::atomic<std::int32_t> slice{0};
+        std::atomic<std::int32_t> voiceKey{0};
     };
 
     std::array<Record, padCount> records;

@@ -1,8 +1,8 @@
 #include "audio/voices/PadSampleCache.h"
 
 #include "audio/files/AudioFileLoading.h"
-#include "audio/sample/SampleRegionSnap.h"
 #include "audio/files/SharedAudioFormatManager.h"
+#include "audio/sample/SampleRegionSnap.h"
 
 #include <algorithm>
 #include <array>
@@ -27,7 +27,7 @@ namespace
     struct DecodedSampleStorage
     {
         std::unique_ptr<float[]> data;
-        std::array<float*, PadSampleCache::maxChannels> channels {};
+        std::array<float*, PadSampleCache::maxChannels> channels{};
         juce::AudioBuffer<float> buffer;
     };
 
@@ -50,9 +50,9 @@ namespace
 
     bool sameRegion (const PadSampleCacheKey& a, const PadSampleCacheKey& b) noexcept
     {
-        return a.sampleFile.getFullPathName() == b.sampleFile.getFullPathName() && a.fileSize == b.fileSize
-            && a.modificationTime == b.modificationTime && a.lengthInSamples == b.lengthInSamples
-            && a.regionStart == b.regionStart && a.regionEnd == b.regionEnd;
+        return a.sampleFile.getFullPathName() == b.sampleFile.getFullPathName() && a.fileSize == b.fileSize &&
+               a.modificationTime == b.modificationTime && a.lengthInSamples == b.lengthInSamples &&
+               a.regionStart == b.regionStart && a.regionEnd == b.regionEnd;
     }
 } // namespace
 
@@ -169,7 +169,8 @@ std::optional<PadSampleCache::DecodedFile> PadSampleCache::decode (const PadSamp
     const auto channels = static_cast<int> (std::min<unsigned int> (reader->numChannels, maxChannels));
     const auto frames = static_cast<int> (std::min<std::int64_t> (reader->lengthInSamples, maxFrames));
 
-    if (static_cast<std::int64_t> (frames) * channels > maxDecodedSamples || ! audioFileLengthFitsFile (*reader, key.fileSize))
+    if (static_cast<std::int64_t> (frames) * channels > maxDecodedSamples ||
+        ! audioFileLengthFitsFile (*reader, key.fileSize))
         return std::nullopt;
 
     auto storage = allocateStorage (channels, frames);
@@ -191,9 +192,9 @@ void PadSampleCache::releaseUnused()
     for (auto file = decodedFiles.begin(); file != decodedFiles.end();)
     {
         const auto& sample = file->sample;
-        const auto heldHere = 1 + std::count_if (entries.begin(), entries.end(),
-                                                 [&sample] (const PadSampleCacheEntry& entry)
-                                                 { return entry.sample == sample; });
+        const auto heldHere =
+            1 + std::count_if (entries.begin(), entries.end(),
+                               [&sample] (const PadSampleCacheEntry& entry) { return entry.sample == sample; });
 
         if (sample.use_count() > heldHere)
         {

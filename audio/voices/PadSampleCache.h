@@ -75,7 +75,7 @@ public:
     static constexpr std::int64_t maxFrames = 2147483647;
     /** Most samples (frames x kept channels) one decoded file may take: 1 GiB of floats. A file
         claiming more plays nothing instead of exhausting memory. */
-    static constexpr std::int64_t maxDecodedSamples = std::int64_t { 1 } << 28;
+    static constexpr std::int64_t maxDecodedSamples = std::int64_t{1} << 28;
 
     PadSampleCache();
     ~PadSampleCache();

@@ -9,8 +9,7 @@ namespace
 {
     constexpr float monoSideGain = 0.70710677f;
 
-    template <typename T>
-    T clampFinite (double value, T low, T high, T fallback) noexcept
+    template <typename T> T clampFinite (double value, T low, T high, T fallback) noexcept
     {
         if (! std::isfinite (value))
             return fallback;
@@ -84,23 +83,23 @@ float readSourceSample (const juce::AudioBuffer<float>& source, int firstFrame, 
 
     switch (mode)
     {
-        case domain::SampleChannelMode::monoLeft:
-            return source.getSample (0, index) * monoSideGain;
-        case domain::SampleChannelMode::monoRight:
-            return source.getSample (1, index) * monoSideGain;
-        case domain::SampleChannelMode::mono:
-            return (source.getSample (0, index) + source.getSample (1, index)) * 0.5f;
-        case domain::SampleChannelMode::stereo:
-        default:
-            return source.getSample (std::min (std::max (channel, 0), channels - 1), index);
+    case domain::SampleChannelMode::monoLeft:
+        return source.getSample (0, index) * monoSideGain;
+    case domain::SampleChannelMode::monoRight:
+        return source.getSample (1, index) * monoSideGain;
+    case domain::SampleChannelMode::mono:
+        return (source.getSample (0, index) + source.getSample (1, index)) * 0.5f;
+    case domain::SampleChannelMode::stereo:
+    default:
+        return source.getSample (std::min (std::max (channel, 0), channels - 1), index);
     }
 }
 
 //==============================================================================
 bool PadVoice::start (const PadVoiceStart& p) noexcept
 {
-    if (p.sample == nullptr || p.sample->getNumSamples() < 1 || ! (p.sourceSampleRate > 0.0)
-        || ! (p.outputSampleRate > 0.0))
+    if (p.sample == nullptr || p.sample->getNumSamples() < 1 || ! (p.sourceSampleRate > 0.0) ||
+        ! (p.outputSampleRate > 0.0))
         return false;
 
     // An id too long for the voice's text could not be matched by stop and
@@ -209,7 +208,7 @@ bool PadVoice::start (const PadVoiceStart& p) noexcept
 
 void PadVoice::reset() noexcept
 {
-    *this = PadVoice {};
+    *this = PadVoice{};
 }
 
 int PadVoice::playableLength() const noexcept
@@ -237,13 +236,13 @@ float PadVoice::applyCharacterProcessing (float sampleValue, int channel) noexce
 
     switch (character.characterMode)
     {
-        case domain::CharacterMode::ostra:
-            return ostraProcessors[which].processSample (sampleValue);
-        case domain::CharacterMode::marl:
-            return marlProcessors[which].processSample (sampleValue);
-        case domain::CharacterMode::clean:
-        default:
-            return sampleValue;
+    case domain::CharacterMode::ostra:
+        return ostraProcessors[which].processSample (sampleValue);
+    case domain::CharacterMode::marl:
+        return marlProcessors[which].processSample (sampleValue);
+    case domain::CharacterMode::clean:
+    default:
+        return sampleValue;
     }
 }
 
@@ -255,8 +254,8 @@ void PadVoice::applyCharacterSettings (const domain::SampleCharacterSettings& se
     const auto next = settings.characterMode;
     character = settings;
 
-    MarlCharacterProcessor::Settings marl { settings.marlRate, settings.marlFilter, settings.marlAaFilter,
-                                            settings.marlGain, settings.marlOutput };
+    MarlCharacterProcessor::Settings marl{settings.marlRate, settings.marlFilter, settings.marlAaFilter,
+                                          settings.marlGain, settings.marlOutput};
 
     for (auto& ostra : ostraProcessors)
     {
@@ -350,8 +349,8 @@ void PadVoice::applyLoopSettings (const domain::SampleLoopSettings& loop) noexce
         return;
     }
 
-    crossfadeFrames = clampFinite (loop.crossfadeSeconds * sourceSampleRate, 0.0,
-                                   (loopEndFrame - loopStartFrame) / 2.0, 0.0);
+    crossfadeFrames =
+        clampFinite (loop.crossfadeSeconds * sourceSampleRate, 0.0, (loopEndFrame - loopStartFrame) / 2.0, 0.0);
     looping = true;
 }
 
@@ -415,9 +414,9 @@ void PadVoice::release() noexcept
 //==============================================================================
 bool PadVoice::canRenderPlain() const noexcept
 {
-    return ! looping && ! releasedFromLoop && ! releaseCrossfading && ! releaseFading && ! releasing
-           && character.characterMode == domain::CharacterMode::clean && ! declick && attackFrames == 0
-           && decayFrames == 0 && releaseFrames == 0 && fadeInFrames == 0 && fadeOutFrames == 0;
+    return ! looping && ! releasedFromLoop && ! releaseCrossfading && ! releaseFading && ! releasing &&
+           character.characterMode == domain::CharacterMode::clean && ! declick && attackFrames == 0 &&
+           decayFrames == 0 && releaseFrames == 0 && fadeInFrames == 0 && fadeOutFrames == 0;
 }
 
 void PadVoice::renderPlain (juce::AudioBuffer<float>& output, int firstFrame, int numFrames,
@@ -479,8 +478,7 @@ void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int num
         endFade = std::min (static_cast<int> (std::ceil (sourceSampleRate * 0.002)), end);
     }
 
-    const auto releaseCrossfadeLength =
-        releaseCrossfading ? std::max (std::ceil (sourceSampleRate * 0.002), 1.0) : 0.0;
+    const auto releaseCrossfadeLength = releaseCrossfading ? std::max (std::ceil (sourceSampleRate * 0.002), 1.0) : 0.0;
     const auto killLength = releasing ? std::max (static_cast<int> (std::ceil (outputSampleRate * 0.002)), 1) : 0;
     const auto g = busGain (mix, anySoloed);
     const auto balance = balanceGains (mix.pan);
@@ -518,8 +516,8 @@ void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int num
         {
             if (releaseFadeLength > 0 && releaseFadePosition < releaseFadeLength)
             {
-                b = (1.0f - static_cast<float> (releaseFadePosition) / static_cast<float> (releaseFadeLength))
-                    * releaseFadeStartGain;
+                b = (1.0f - static_cast<float> (releaseFadePosition) / static_cast<float> (releaseFadeLength)) *
+                    releaseFadeStartGain;
                 ++releaseFadePosition;
             }
             else
@@ -556,12 +554,12 @@ void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int num
             crossfading = true;
             partnerWeight = static_cast<float> ((position - crossfadeStart) / crossfadeFrames);
         }
-        else if (releasedFromLoop && releaseCrossfading && position >= releaseCrossfadeStart
-                 && position < releaseCrossfadeStart + releaseCrossfadeLength)
+        else if (releasedFromLoop && releaseCrossfading && position >= releaseCrossfadeStart &&
+                 position < releaseCrossfadeStart + releaseCrossfadeLength)
         {
             crossfading = true;
-            partnerWeight = static_cast<float> (1.0 - (position - releaseCrossfadeStart) / releaseCrossfadeLength)
-                            * releaseCrossfadeWeight;
+            partnerWeight = static_cast<float> (1.0 - (position - releaseCrossfadeStart) / releaseCrossfadeLength) *
+                            releaseCrossfadeWeight;
         }
 
         auto partnerFirst = 0;
@@ -598,10 +596,10 @@ void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int num
 
             if (crossfading)
             {
-                const auto p0 = readSourceSample (*sample, regionStartFrame, length, partnerFirst, channel,
-                                                  channelMode, reverse);
-                const auto p1 = readSourceSample (*sample, regionStartFrame, length, partnerSecond, channel,
-                                                  channelMode, reverse);
+                const auto p0 =
+                    readSourceSample (*sample, regionStartFrame, length, partnerFirst, channel, channelMode, reverse);
+                const auto p1 =
+                    readSourceSample (*sample, regionStartFrame, length, partnerSecond, channel, channelMode, reverse);
                 value = (p0 + (p1 - p0) * partnerFraction) * partnerWeight + value * (1.0f - partnerWeight);
             }
 

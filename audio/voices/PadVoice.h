@@ -1,10 +1,10 @@
 #pragma once
 
+#include "audio/effects/MarlCharacterProcessor.h"
+#include "audio/effects/OstraCharacterProcessor.h"
 #include "audio/engine/EngineCommand.h"
 #include "audio/mixer/EngineMixState.h"
-#include "audio/effects/MarlCharacterProcessor.h"
 #include "audio/mixer/MixLaws.h"
-#include "audio/effects/OstraCharacterProcessor.h"
 #include "audio/voices/PadPlaybackStatus.h"
 #include "domain/SamplePlaybackSettings.h"
 
@@ -12,8 +12,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 /*
     One note of a sample pad: reads the pad's decoded sample from its region

@@ -73,7 +73,8 @@ namespace
         if (total <= maxBytes)
             return;
 
-        std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+        std::stable_sort (files.begin(), files.end(),
+                          [] (const juce::File& a, const juce::File& b)
                           { return a.getLastAccessTime() < b.getLastAccessTime(); });
 
         for (const auto& file : files)
@@ -175,7 +176,7 @@ WaveformPeakLevel dequantizePeaksFromInt16 (const std::vector<std::int16_t>& val
 
     for (size_t i = 0; i + 1 < values.size(); i += 2)
     {
-        WaveformPeak peak { dequantize (values[i]), dequantize (values[i + 1]) };
+        WaveformPeak peak{dequantize (values[i]), dequantize (values[i + 1])};
 
         if (peak.min > peak.max)
             std::swap (peak.min, peak.max);
@@ -268,8 +269,8 @@ PeakCacheReadResult readPeakCache (const PeakCacheLocation& location, const Peak
     if (isCancelled (cancelTest))
         return withStatus (PeakCacheReadStatus::cancelled);
 
-    if (storedSourceKey != key.sourceKey || storedFileSize != key.fileSize
-        || storedModificationTime != key.modificationTime)
+    if (storedSourceKey != key.sourceKey || storedFileSize != key.fileSize ||
+        storedModificationTime != key.modificationTime)
         return withStatus (PeakCacheReadStatus::stale);
 
     if (! key.contentHash.empty() && storedContentHash != key.contentHash)
@@ -280,8 +281,8 @@ PeakCacheReadResult readPeakCache (const PeakCacheLocation& location, const Peak
 
     const auto expectedBytes = 4 * static_cast<juce::int64> (storedPeakCount);
 
-    if (sampleFormat != peakCacheSampleFormatInt16Pairs || dataBytes != expectedBytes
-        || dataBytes > std::numeric_limits<std::int32_t>::max())
+    if (sampleFormat != peakCacheSampleFormatInt16Pairs || dataBytes != expectedBytes ||
+        dataBytes > std::numeric_limits<std::int32_t>::max())
         return withStatus (PeakCacheReadStatus::invalid);
 
     // The announced data must really be there before it is allocated.
@@ -315,8 +316,8 @@ PeakCacheWriteResult writePeakCache (const PeakCacheLocation& location, const Pe
 {
     PeakCacheWriteResult result;
 
-    if (peaks.empty() || peaks.size() > static_cast<size_t> (std::numeric_limits<std::int32_t>::max() / 4)
-        || isCancelled (cancelTest))
+    if (peaks.empty() || peaks.size() > static_cast<size_t> (std::numeric_limits<std::int32_t>::max() / 4) ||
+        isCancelled (cancelTest))
         return result;
 
     location.directory.createDirectory();
@@ -331,15 +332,15 @@ PeakCacheWriteResult writePeakCache (const PeakCacheLocation& location, const Pe
     const auto data = toLittleEndianBytes (quantizePeaksToInt16 (peaks));
     const auto checksum = fnv1a64 (data.data(), data.size());
 
-    bool ok = stream->writeInt (peakCacheMagic) && stream->writeInt (peakCacheVersion) && stream->writeInt (1)
-              && writeLengthPrefixedString (*stream, key.sourceKey)
-              && writeLengthPrefixedString (*stream, key.contentHash) && stream->writeInt64 (key.fileSize)
-              && stream->writeInt64 (key.modificationTime) && stream->writeInt64 (key.totalFrames)
-              && stream->writeDouble (key.sampleRate) && stream->writeInt (key.numChannels)
-              && stream->writeInt (static_cast<int> (peaks.size()))
-              && stream->writeInt (peakCacheSampleFormatInt16Pairs)
-              && stream->writeInt64 (static_cast<juce::int64> (data.size()))
-              && stream->writeInt64 (static_cast<juce::int64> (checksum));
+    bool ok = stream->writeInt (peakCacheMagic) && stream->writeInt (peakCacheVersion) && stream->writeInt (1) &&
+              writeLengthPrefixedString (*stream, key.sourceKey) &&
+              writeLengthPrefixedString (*stream, key.contentHash) && stream->writeInt64 (key.fileSize) &&
+              stream->writeInt64 (key.modificationTime) && stream->writeInt64 (key.totalFrames) &&
+              stream->writeDouble (key.sampleRate) && stream->writeInt (key.numChannels) &&
+              stream->writeInt (static_cast<int> (peaks.size())) &&
+              stream->writeInt (peakCacheSampleFormatInt16Pairs) &&
+              stream->writeInt64 (static_cast<juce::int64> (data.size())) &&
+              stream->writeInt64 (static_cast<juce::int64> (checksum));
 
     // Abandoning closes the stream first; the temporary file is then deleted
     // with `temporary` and the previous cache file stays as it was.

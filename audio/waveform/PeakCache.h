@@ -40,20 +40,20 @@ inline constexpr juce::int64 defaultPeakCacheBudgetBytes = 536870912;
 struct PeakCacheLocation
 {
     juce::File directory;
-    juce::int64 maxBytes = defaultPeakCacheBudgetBytes;   // 0 (or less) turns pruning off
+    juce::int64 maxBytes = defaultPeakCacheBudgetBytes; // 0 (or less) turns pruning off
 };
 
 struct PeakCacheKey
 {
-    juce::String filePath;              // full path of the source file
-    std::string sourceKey;              // the load's source key; its full path (UTF-8) when that is empty
-    std::string contentHash;            // may be empty
-    juce::int64 fileSize = 0;           // source size in bytes when the key was made; 0 when unreadable
-    juce::int64 modificationTime = 0;   // source last-write time in ms since 1970 UTC; 0 when unreadable
-    juce::int64 totalFrames = 0;        // frames of the decoded source; 0 in a key made for reading
-    double sampleRate = 0.0;            // 0 when the decoder does not report it
-    int numChannels = 0;                // 0 when the decoder does not report it
-    int peakCount = 0;                  // the requested target; 0 when the target is negative
+    juce::String filePath;            // full path of the source file
+    std::string sourceKey;            // the load's source key; its full path (UTF-8) when that is empty
+    std::string contentHash;          // may be empty
+    juce::int64 fileSize = 0;         // source size in bytes when the key was made; 0 when unreadable
+    juce::int64 modificationTime = 0; // source last-write time in ms since 1970 UTC; 0 when unreadable
+    juce::int64 totalFrames = 0;      // frames of the decoded source; 0 in a key made for reading
+    double sampleRate = 0.0;          // 0 when the decoder does not report it
+    int numChannels = 0;              // 0 when the decoder does not report it
+    int peakCount = 0;                // the requested target; 0 when the target is negative
 };
 
 enum class PeakCacheReadStatus : int
@@ -69,7 +69,7 @@ enum class PeakCacheReadStatus : int
 struct PeakCacheReadResult
 {
     PeakCacheReadStatus status = PeakCacheReadStatus::miss;
-    WaveformPeakLevel peaks;            // empty unless hit
+    WaveformPeakLevel peaks; // empty unless hit
     juce::int64 totalFrames = 0;
     double sampleRate = 0.0;
     int numChannels = 0;

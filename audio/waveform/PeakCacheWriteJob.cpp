@@ -20,7 +20,8 @@ juce::ThreadPoolJob::JobStatus PeakCacheWriteJob::runJob()
 
     // A flag that no longer exists cannot ask for cancellation any more; the
     // peaks still describe the source state recorded in the key.
-    writePeakCache (location, key, basePeaks, [weakFlag = cancelFlag]
+    writePeakCache (location, key, basePeaks,
+                    [weakFlag = cancelFlag]
                     {
                         const auto flag = weakFlag.lock();
                         return flag != nullptr && flag->load();

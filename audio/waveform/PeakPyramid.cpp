@@ -112,7 +112,7 @@ PeakPyramidGenerationResult scanPeaksSequentially (const juce::File& file, int t
     const int channels = static_cast<int> (std::min<unsigned int> (reader->numChannels, 1u << 30));
     const int blockFrames = std::clamp (maxScanBufferSamples / channels, 1, sequentialScanBlockFrames);
 
-    WaveformPeakLevel peaks (static_cast<size_t> (peakCount), WaveformPeak { 1.0f, -1.0f });
+    WaveformPeakLevel peaks (static_cast<size_t> (peakCount), WaveformPeak{1.0f, -1.0f});
     juce::AudioBuffer<float> buffer (channels, blockFrames);
 
     juce::int64 peak = 0;
@@ -146,9 +146,8 @@ PeakPyramidGenerationResult scanPeaksSequentially (const juce::File& file, int t
 
             const juce::int64 framesLeftInPeak = peak < peakCount - 1 ? nextPeakStart - (position + i) : frames - i;
             const int windowEnd = (i / cancelCheckFrames + 1) * cancelCheckFrames;
-            const int runEnd = static_cast<int> (std::min<juce::int64> ({ static_cast<juce::int64> (frames),
-                                                                          static_cast<juce::int64> (windowEnd),
-                                                                          i + framesLeftInPeak }));
+            const int runEnd = static_cast<int> (std::min<juce::int64> (
+                {static_cast<juce::int64> (frames), static_cast<juce::int64> (windowEnd), i + framesLeftInPeak}));
 
             auto& target = peaks[static_cast<size_t> (peak)];
             float low = target.min;
@@ -179,7 +178,7 @@ PeakPyramidGenerationResult scanPeaksSequentially (const juce::File& file, int t
         if (p.max < p.min)
             p = {};
         else
-            p = { std::clamp (p.min, -1.0f, 1.0f), std::clamp (p.max, -1.0f, 1.0f) };
+            p = {std::clamp (p.min, -1.0f, 1.0f), std::clamp (p.max, -1.0f, 1.0f)};
     }
 
     PeakPyramidGenerationResult result;
@@ -209,18 +208,18 @@ PeakPyramidGenerationResult WaveformPreviewModel::createPeakPyramid (const juce:
     if (! scanned.levels.empty())
     {
         if (! scanned.cancelled)
-            writeWaveformLogLine ("shared JUCE sequential pyramid ready path=" + quoted (file)
-                                  + " basePeaks=" + juce::String (static_cast<int> (scanned.levels.front().size()))
-                                  + " levels=" + juce::String (static_cast<int> (scanned.levels.size()))
-                                  + " nonZeroPeaks=" + juce::String (countNonZeroPeaks (scanned.levels.front())));
+            writeWaveformLogLine ("shared JUCE sequential pyramid ready path=" + quoted (file) +
+                                  " basePeaks=" + juce::String (static_cast<int> (scanned.levels.front().size())) +
+                                  " levels=" + juce::String (static_cast<int> (scanned.levels.size())) +
+                                  " nonZeroPeaks=" + juce::String (countNonZeroPeaks (scanned.levels.front())));
         return scanned;
     }
 
     if (scanned.cancelled)
         return scanned;
 
-    writeWaveformLogLine ("shared JUCE sequential pyramid failed path=" + quoted (file) + " reason=\""
-                          + scanned.error + "\"; trying FFmpeg");
+    writeWaveformLogLine ("shared JUCE sequential pyramid failed path=" + quoted (file) + " reason=\"" + scanned.error +
+                          "\"; trying FFmpeg");
 
     auto decoded = decodePeaksWithFfmpeg (file, targetPeakCount, cancelTest);
     const auto framesDecodedText = juce::String (static_cast<double> (decoded.framesDecoded));
@@ -236,20 +235,20 @@ PeakPyramidGenerationResult WaveformPreviewModel::createPeakPyramid (const juce:
 
     if (! decoded.peaks.empty())
     {
-        writeWaveformLogLine ("FFmpeg peaks ready path=" + quoted (file) + " framesDecoded=" + framesDecodedText
-                              + " peaks=" + juce::String (static_cast<int> (decoded.peaks.size()))
-                              + " nonZeroPeaks=" + juce::String (decoded.nonZeroPeaks));
+        writeWaveformLogLine ("FFmpeg peaks ready path=" + quoted (file) + " framesDecoded=" + framesDecodedText +
+                              " peaks=" + juce::String (static_cast<int> (decoded.peaks.size())) +
+                              " nonZeroPeaks=" + juce::String (decoded.nonZeroPeaks));
         result.totalFrames = decoded.framesDecoded;
         result.levels = buildPeakPyramid (std::move (decoded.peaks));
         return result;
     }
 
-    writeWaveformLogLine ("FFmpeg waveform backend failed path=" + quoted (file) + " reason=\"" + decoded.error
-                          + "\" framesDecoded=" + framesDecodedText);
+    writeWaveformLogLine ("FFmpeg waveform backend failed path=" + quoted (file) + " reason=\"" + decoded.error +
+                          "\" framesDecoded=" + framesDecodedText);
 
     result.error = "shared=" + scanned.error + " | FFmpeg=" + decoded.error;
-    writeWaveformLogLine ("all waveform backends failed path=" + quoted (file) + " " + result.error
-                          + " ffmpegFramesDecoded=" + framesDecodedText);
+    writeWaveformLogLine ("all waveform backends failed path=" + quoted (file) + " " + result.error +
+                          " ffmpegFramesDecoded=" + framesDecodedText);
     return result;
 }
 

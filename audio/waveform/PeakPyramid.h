@@ -23,11 +23,11 @@ using PeakCancelTest = std::function<bool()>;
 
 struct PeakPyramidGenerationResult
 {
-    std::vector<WaveformPeakLevel> levels;    // finest first; empty when no peaks were produced
-    juce::String error;                       // empty on success and on cancellation
-    juce::int64 totalFrames = 0;              // reader length, or frames decoded by the fallback
-    double sampleRate = 0.0;                  // 0 when the fallback produced the peaks or no reader opened
-    int numChannels = 0;                      // 0 when the fallback produced the peaks or no reader opened
+    std::vector<WaveformPeakLevel> levels; // finest first; empty when no peaks were produced
+    juce::String error;                    // empty on success and on cancellation
+    juce::int64 totalFrames = 0;           // reader length, or frames decoded by the fallback
+    double sampleRate = 0.0;               // 0 when the fallback produced the peaks or no reader opened
+    int numChannels = 0;                   // 0 when the fallback produced the peaks or no reader opened
     bool cancelled = false;
 };
 

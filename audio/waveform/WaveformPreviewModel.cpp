@@ -1,8 +1,8 @@
 #include "audio/waveform/WaveformPreviewModel.h"
 
+#include "audio/files/SharedAudioFormatManager.h"
 #include "audio/waveform/PeakCache.h"
 #include "audio/waveform/PeakCacheWriteJob.h"
-#include "audio/files/SharedAudioFormatManager.h"
 #include "audio/waveform/WaveformPeakLog.h"
 
 #include <juce_events/juce_events.h>
@@ -93,9 +93,8 @@ public:
         {
             auto key = makePeakCacheKey (file, targetPeakCount, options.sourceKey, options.contentHash,
                                          result.totalFrames, result.sampleRate, result.numChannels);
-            getPeakCacheWritePool().addJob (new PeakCacheWriteJob (std::move (key), result.levels.front(), location,
-                                                                   cancelFlag),
-                                            true);
+            getPeakCacheWritePool().addJob (
+                new PeakCacheWriteJob (std::move (key), result.levels.front(), location, cancelFlag), true);
         }
 
         publishAsync (std::move (result));
@@ -108,20 +107,22 @@ private:
         // Shared so the posted function stays cheap to copy with 512000 peaks inside.
         auto shared = std::make_shared<PeakPyramidGenerationResult> (std::move (result));
 
-        juce::MessageManager::callAsync ([owner = model, gen = jobGeneration, shared, weakAlive = alive]
-        {
-            const auto isAlive = weakAlive.lock();
+        juce::MessageManager::callAsync (
+            [owner = model, gen = jobGeneration, shared, weakAlive = alive]
+            {
+                const auto isAlive = weakAlive.lock();
 
-            if (isAlive == nullptr || ! isAlive->load())
-                return;
+                if (isAlive == nullptr || ! isAlive->load())
+                    return;
 
-            if (owner->generation.load() != gen)
-                return;
+                if (owner->generation.load() != gen)
+                    return;
 
-            const bool hasLevels = ! shared->levels.empty();
-            owner->publish (hasLevels ? Status::Ready : Status::Failed, toSharedPeakLevels (std::move (shared->levels)),
-                            shared->totalFrames, hasLevels ? juce::String() : shared->error);
-        });
+                const bool hasLevels = ! shared->levels.empty();
+                owner->publish (hasLevels ? Status::Ready : Status::Failed,
+                                toSharedPeakLevels (std::move (shared->levels)), shared->totalFrames,
+                                hasLevels ? juce::String() : shared->error);
+            });
     }
 
     WaveformPreviewModel* const model;
@@ -159,7 +160,7 @@ void WaveformPreviewModel::cancelCurrentLoad()
 
 void WaveformPreviewModel::loadFromFileAsync (const juce::File& file)
 {
-    loadFromFileAsync (file, LoadOptions {});
+    loadFromFileAsync (file, LoadOptions{});
 }
 
 void WaveformPreviewModel::loadFromFileAsync (const juce::File& file, LoadOptions options)
@@ -171,8 +172,8 @@ void WaveformPreviewModel::loadFromFileAsync (const juce::File& file, LoadOption
     cancelFlag = std::make_shared<std::atomic<bool>> (false);
 
     const bool exists = file.existsAsFile();
-    writeWaveformLogLine ("loadFromFileAsync path=\"" + file.getFullPathName() + "\" exists=" + waveformLogFlag (exists)
-                          + " generation=" + juce::String (gen));
+    writeWaveformLogLine ("loadFromFileAsync path=\"" + file.getFullPathName() +
+                          "\" exists=" + waveformLogFlag (exists) + " generation=" + juce::String (gen));
 
     if (! exists)
     {
@@ -275,11 +276,16 @@ juce::String WaveformPreviewModel::getStatusText (Status value)
 {
     switch (value)
     {
-        case Status::Empty:   return "Empty";
-        case Status::Loading: return "Loading";
-        case Status::Ready:   return "Ready";
-        case Status::Failed:  return "Failed";
-        case Status::Missing: return "Missing";
+    case Status::Empty:
+        return "Empty";
+    case Status::Loading:
+        return "Loading";
+    case Status::Ready:
+        return "Ready";
+    case Status::Failed:
+        return "Failed";
+    case Status::Missing:
+        return "Missing";
     }
 
     return "Unknown";
@@ -299,9 +305,9 @@ void WaveformPreviewModel::publish (Status newStatus, std::vector<SharedWaveform
                                     juce::int64 newTotalFrames, const juce::String& newMessage)
 {
     const int basePeakCount = newLevels.empty() ? 0 : static_cast<int> (newLevels.front()->size());
-    writeWaveformLogLine ("publish state=" + getStatusText (newStatus) + " peaks=" + juce::String (basePeakCount)
-                          + " levels=" + juce::String (static_cast<int> (newLevels.size())) + " error=\""
-                          + newMessage + "\" generation=" + juce::String (generation.load()));
+    writeWaveformLogLine ("publish state=" + getStatusText (newStatus) + " peaks=" + juce::String (basePeakCount) +
+                          " levels=" + juce::String (static_cast<int> (newLevels.size())) + " error=\"" + newMessage +
+                          "\" generation=" + juce::String (generation.load()));
 
     auto newPeaks = newLevels.empty() ? std::make_shared<const WaveformPeakLevel>() : newLevels.front();
     std::function<void()> callback;

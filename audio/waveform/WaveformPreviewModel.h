@@ -51,11 +51,11 @@ public:
 
     struct LoadOptions
     {
-        bool useCache = true;                      // read a cache file first, write one after a decode
-        juce::String cacheDirectory;               // empty selects the default cache folder
-        juce::int64 maxCacheBytes = 536870912;     // budget of the cache folder; 0 turns pruning off
-        std::string sourceKey;                     // identity of the source in the cache; empty means its full path
-        std::string contentHash;                   // when not empty, a cache file must carry the same text
+        bool useCache = true;                  // read a cache file first, write one after a decode
+        juce::String cacheDirectory;           // empty selects the default cache folder
+        juce::int64 maxCacheBytes = 536870912; // budget of the cache folder; 0 turns pruning off
+        std::string sourceKey;                 // identity of the source in the cache; empty means its full path
+        std::string contentHash;               // when not empty, a cache file must carry the same text
     };
 
     /** 2048 for pad and browser views, 512000 for the song timeline. Message thread. */
@@ -116,7 +116,7 @@ public:
         the scan yields no peaks. "file missing" when the path is not a file.
     */
     static PeakPyramidGenerationResult createPeakPyramid (const juce::File& file, int targetPeakCount,
-                                                         const PeakCancelTest& cancelTest);
+                                                          const PeakCancelTest& cancelTest);
 
     /** "Empty", "Loading", "Ready", "Failed", "Missing"; "Unknown" for any other value. */
     static juce::String getStatusText (Status status);
@@ -139,7 +139,7 @@ private:
     juce::int64 totalFrames = 0;
     std::function<void()> onStateChanged;
 
-    std::atomic<int> generation { 0 };
+    std::atomic<int> generation{0};
     std::shared_ptr<std::atomic<bool>> alive;
     std::shared_ptr<std::atomic<bool>> cancelFlag;
 };

@@ -1,9 +1,9 @@
 #include "desktop/app/MainWindow.h"
 
 #include "desktop/app/DesktopMenuBar.h"
+#include "desktop/app/MainWindowBounds.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/settings/DesktopSettingsStore.h"
-#include "desktop/app/MainWindowBounds.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "desktop/app/QOStudioDesktopApplication.h"
 
-#include "desktop/controller/DesktopPlayerComponent.h"
-#include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/app/DesktopSignalHandling.h"
 #include "desktop/app/MainWindow.h"
+#include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/settings/DesktopSettingsStore.h"
 
 #include <cstdlib>
 

@@ -6,31 +6,31 @@ using namespace qo::domain;
 
 namespace
 {
-    ExternalPluginInsertState makePlugin (std::string name, std::string descriptiveName = {})
-    {
-        ExternalPluginInsertState plugin;
-        plugin.name = std::move (name);
-        plugin.descriptiveName = std::move (descriptiveName);
-        plugin.formatName = "VST3";
-        plugin.identifier = "VST3-Keys-99";
-        return plugin;
-    }
+ExternalPluginInsertState makePlugin (std::string name, std::string descriptiveName = {})
+{
+    ExternalPluginInsertState plugin;
+    plugin.name = std::move (name);
+    plugin.descriptiveName = std::move (descriptiveName);
+    plugin.formatName = "VST3";
+    plugin.identifier = "VST3-Keys-99";
+    return plugin;
+}
 
-    AudioTrack makeTrack (AudioTrackKind kind, std::string name = "TRACK",
-                          std::optional<ExternalPluginInsertState> plugin = std::nullopt, std::string midiInput = {},
-                          std::uint64_t id = 7)
-    {
-        return { id, std::move (name), MixState {}, InsertChain {}, TrackColour {}, AudioTrackChannelMode::stereo,
-                 kind, std::move (plugin), std::move (midiInput) };
-    }
+AudioTrack makeTrack (AudioTrackKind kind, std::string name = "TRACK",
+                      std::optional<ExternalPluginInsertState> plugin = std::nullopt, std::string midiInput = {},
+                      std::uint64_t id = 7)
+{
+    return {id,   std::move (name),   MixState{},           InsertChain{}, TrackColour{}, AudioTrackChannelMode::stereo,
+            kind, std::move (plugin), std::move (midiInput)};
+}
 
-    AutomationLane makeLane (std::string parameterId, double value)
-    {
-        AutomationLane lane;
-        lane.parameterId = std::move (parameterId);
-        lane.points = { { 1.0, value } };
-        return lane;
-    }
+AutomationLane makeLane (std::string parameterId, double value)
+{
+    AutomationLane lane;
+    lane.parameterId = std::move (parameterId);
+    lane.points = {{1.0, value}};
+    return lane;
+}
 } // namespace
 
 TEST (AudioTrack, ConstructionNormalisesByKind)
@@ -50,17 +50,17 @@ TEST (AudioTrack, ConstructionNormalisesByKind)
         std::string expectedMidiInput;
     };
     const Case cases[] = {
-        { "audio drops plug-in and input", AudioTrackKind::audio, "VOX", makePlugin ("Keys"), "midi-in", "VOX", false,
-          "" },
-        { "unnamed audio stays unnamed", AudioTrackKind::audio, "", std::nullopt, "", "", false, "" },
-        { "unknown kind behaves as audio", static_cast<AudioTrackKind> (4), "X", makePlugin ("Keys"), "midi-in", "X",
-          false, "" },
-        { "unnamed instrument is named after its id", AudioTrackKind::instrument, "", std::nullopt, "midi-in",
-          "INSTRUMENT 7", false, "midi-in" },
-        { "instrument keeps a complete plug-in", AudioTrackKind::instrument, "KEYS", makePlugin ("Keys"), "",
-          "KEYS", true, "" },
-        { "instrument drops an incomplete plug-in", AudioTrackKind::instrument, "KEYS", incomplete, "", "KEYS", false,
-          "" },
+        {"audio drops plug-in and input", AudioTrackKind::audio, "VOX", makePlugin ("Keys"), "midi-in", "VOX", false,
+         ""},
+        {"unnamed audio stays unnamed", AudioTrackKind::audio, "", std::nullopt, "", "", false, ""},
+        {"unknown kind behaves as audio", static_cast<AudioTrackKind> (4), "X", makePlugin ("Keys"), "midi-in", "X",
+         false, ""},
+        {"unnamed instrument is named after its id", AudioTrackKind::instrument, "", std::nullopt, "midi-in",
+         "INSTRUMENT 7", false, "midi-in"},
+        {"instrument keeps a complete plug-in", AudioTrackKind::instrument, "KEYS", makePlugin ("Keys"), "", "KEYS",
+         true, ""},
+        {"instrument drops an incomplete plug-in", AudioTrackKind::instrument, "KEYS", incomplete, "", "KEYS", false,
+         ""},
     };
     for (const auto& c : cases)
     {
@@ -142,7 +142,7 @@ TEST (AudioTrack, MixChainAndAutomationFollowTheChannelRules)
 
     auto insert = makeInternalInsertEffect (InsertEffectType::reverb);
     insert.id = "insert-3";
-    ASSERT_TRUE (track.setInsertChain ({ insert }));
+    ASSERT_TRUE (track.setInsertChain ({insert}));
     EXPECT_TRUE (track.setInsertParameter ("insert-3", 2, 0.1f));
     ASSERT_TRUE (track.setAutomationLane (makeLane ("insert:insert-3:param:3", 2.0)));
     EXPECT_DOUBLE_EQ (track.automationLanes()[0].points[0].value, 1.0);
@@ -159,8 +159,8 @@ TEST (AudioTrack, MixChainAndAutomationFollowTheChannelRules)
 
     track.setName ("DRUMS");
     EXPECT_EQ (track.name(), "DRUMS");
-    EXPECT_TRUE (track.setTrackColour ({ true, 0, 0, 255 }));
-    EXPECT_EQ (track.trackColour(), (TrackColour { true, 0, 0, 255 }));
+    EXPECT_TRUE (track.setTrackColour ({true, 0, 0, 255}));
+    EXPECT_EQ (track.trackColour(), (TrackColour{true, 0, 0, 255}));
 }
 
 TEST (AudioTrack, EnumValuesAreStable)

@@ -35,7 +35,7 @@ std::vector<std::string> idsOf (const AutomationParameterList& list)
     return ids;
 }
 
-AutomationLane laneOf (std::string parameterId, std::vector<AutomationPoint> points = { { 0.0, 0.5 } })
+AutomationLane laneOf (std::string parameterId, std::vector<AutomationPoint> points = {{0.0, 0.5}})
 {
     AutomationLane lane;
     lane.parameterId = std::move (parameterId);
@@ -56,13 +56,13 @@ TEST (AutomationParameterCatalogue, ValueTypesHaveStableValuesAndTexts)
 TEST (AutomationParameterCatalogue, EmptyChainOffersTheSixMixParameters)
 {
     using V = AutomationValueType;
-    const std::vector<AutomationParameterDescriptor> expected {
-        { "mix.levelDecibels", "LEVEL", "dB", V::continuous, -96.0, 12.0, 0.0 },
-        { "mix.pan", "PAN", "", V::continuous, -1.0, 1.0, 0.0 },
-        { "mix.sendA", "SEND A", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "mix.sendB", "SEND B", "", V::continuous, 0.0, 1.0, 0.0 },
-        { "mix.mute", "MUTE", "", V::boolean, 0.0, 1.0, 0.0 },
-        { "mix.solo", "SOLO", "", V::boolean, 0.0, 1.0, 0.0 },
+    const std::vector<AutomationParameterDescriptor> expected{
+        {"mix.levelDecibels", "LEVEL", "dB", V::continuous, -96.0, 12.0, 0.0},
+        {"mix.pan", "PAN", "", V::continuous, -1.0, 1.0, 0.0},
+        {"mix.sendA", "SEND A", "", V::continuous, 0.0, 1.0, 0.0},
+        {"mix.sendB", "SEND B", "", V::continuous, 0.0, 1.0, 0.0},
+        {"mix.mute", "MUTE", "", V::boolean, 0.0, 1.0, 0.0},
+        {"mix.solo", "SOLO", "", V::boolean, 0.0, 1.0, 0.0},
     };
     EXPECT_EQ (listChannelAutomationParameters ({}), expected);
 }
@@ -70,22 +70,21 @@ TEST (AutomationParameterCatalogue, EmptyChainOffersTheSixMixParameters)
 TEST (AutomationParameterCatalogue, InsertsAddBypassAndNamedParametersInChainOrder)
 {
     auto invalid = internalInsert ("bad", InsertEffectType::stutter);
-    const InsertChain chain { internalInsert ("insert-3", InsertEffectType::delay),
-                              pluginInsert ("p1", "Space", "Space Reverb"), invalid,
-                              pluginInsert ("p2", "Crush", "") };
+    const InsertChain chain{internalInsert ("insert-3", InsertEffectType::delay),
+                            pluginInsert ("p1", "Space", "Space Reverb"), invalid, pluginInsert ("p2", "Crush", "")};
     const auto list = listChannelAutomationParameters (chain);
 
     EXPECT_EQ (list.size(), 6u + 4u + 1u + 1u);
     const auto ids = idsOf (list);
     const std::vector<std::string> insertIds (ids.begin() + 6, ids.end());
-    EXPECT_EQ (insertIds, (std::vector<std::string> { "insert:insert-3:bypass", "insert:insert-3:param:0",
-                                                      "insert:insert-3:param:1", "insert:insert-3:param:2",
-                                                      "insert:p1:bypass", "insert:p2:bypass" }));
+    EXPECT_EQ (insertIds,
+               (std::vector<std::string>{"insert:insert-3:bypass", "insert:insert-3:param:0", "insert:insert-3:param:1",
+                                         "insert:insert-3:param:2", "insert:p1:bypass", "insert:p2:bypass"}));
 
     using V = AutomationValueType;
     using D = AutomationParameterDescriptor;
-    EXPECT_EQ (list[6], (D { "insert:insert-3:bypass", "Delay BYPASS", "", V::boolean, 0, 1, 0 }));
-    EXPECT_EQ (list[7], (D { "insert:insert-3:param:0", "Delay Mix", "", V::continuous, 0, 1, 0 }));
+    EXPECT_EQ (list[6], (D{"insert:insert-3:bypass", "Delay BYPASS", "", V::boolean, 0, 1, 0}));
+    EXPECT_EQ (list[7], (D{"insert:insert-3:param:0", "Delay Mix", "", V::continuous, 0, 1, 0}));
     EXPECT_EQ (list[8].displayName, "Delay Time");
     EXPECT_EQ (list[8].defaultValue, static_cast<double> (0.5f));
     EXPECT_EQ (list[9].displayName, "Delay Feedback");
@@ -96,7 +95,7 @@ TEST (AutomationParameterCatalogue, InsertsAddBypassAndNamedParametersInChainOrd
 
 TEST (AutomationParameterCatalogue, FiveParameterTypesOfferAllFive)
 {
-    const auto list = listChannelAutomationParameters ({ internalInsert ("t", InsertEffectType::tapeDelay) });
+    const auto list = listChannelAutomationParameters ({internalInsert ("t", InsertEffectType::tapeDelay)});
     ASSERT_EQ (list.size(), 12u);
     EXPECT_EQ (list.back().parameterId, "insert:t:param:4");
     EXPECT_EQ (list.back().displayName, "Tape Delay Flutter");
@@ -110,31 +109,33 @@ TEST (AutomationParameterCatalogue, PadCatalogueOfAnEmptyChainHasNinetySixEntrie
     EXPECT_EQ (list[6].parameterId, "pad.type");
 
     using V = AutomationValueType;
-    EXPECT_EQ (list[8], (AutomationParameterDescriptor { "pad.pitch", "PITCH", "", V::continuous, -24, 24, 0 }));
-    EXPECT_EQ (list[11], (AutomationParameterDescriptor { "pad.muteGroup", "MUTE", "", V::continuous, 0, 32, 0 }));
-    EXPECT_EQ (list[15], (AutomationParameterDescriptor { "pad.rate", "RATE", "", V::continuous, 0, 100, 100 }));
+    EXPECT_EQ (list[8], (AutomationParameterDescriptor{"pad.pitch", "PITCH", "", V::continuous, -24, 24, 0}));
+    EXPECT_EQ (list[11], (AutomationParameterDescriptor{"pad.muteGroup", "MUTE", "", V::continuous, 0, 32, 0}));
+    EXPECT_EQ (list[15], (AutomationParameterDescriptor{"pad.rate", "RATE", "", V::continuous, 0, 100, 100}));
     EXPECT_EQ (list[23],
-               (AutomationParameterDescriptor { "pad.adsrDecaySustain", "DECAY SUSTAIN", "", V::continuous, 0, 1, 0.5 }));
-    EXPECT_EQ (list[29], (AutomationParameterDescriptor { "pad.loopActive", "LOOP ACTIVE", "", V::boolean, 0, 1, 0 }));
-    EXPECT_EQ (list[30], (AutomationParameterDescriptor { "pad.slices", "SLICES", "", V::continuous, 2, 64, 16 }));
-    EXPECT_EQ (list[31], (AutomationParameterDescriptor { "pad.sensitivity", "SENS", "", V::continuous, 0, 100, 50 }));
-    EXPECT_EQ (list[32], (AutomationParameterDescriptor { "pad.chopCue1", "CHOP CUE 1", "", V::continuous, 0, 1, 0 }));
-    EXPECT_EQ (list[95],
-               (AutomationParameterDescriptor { "pad.chopCue64", "CHOP CUE 64", "", V::continuous, 0, 1, 0 }));
+               (AutomationParameterDescriptor{"pad.adsrDecaySustain", "DECAY SUSTAIN", "", V::continuous, 0, 1, 0.5}));
+    EXPECT_EQ (list[29], (AutomationParameterDescriptor{"pad.loopActive", "LOOP ACTIVE", "", V::boolean, 0, 1, 0}));
+    EXPECT_EQ (list[30], (AutomationParameterDescriptor{"pad.slices", "SLICES", "", V::continuous, 2, 64, 16}));
+    EXPECT_EQ (list[31], (AutomationParameterDescriptor{"pad.sensitivity", "SENS", "", V::continuous, 0, 100, 50}));
+    EXPECT_EQ (list[32], (AutomationParameterDescriptor{"pad.chopCue1", "CHOP CUE 1", "", V::continuous, 0, 1, 0}));
+    EXPECT_EQ (list[95], (AutomationParameterDescriptor{"pad.chopCue64", "CHOP CUE 64", "", V::continuous, 0, 1, 0}));
 
     const auto ids = idsOf (list);
     const std::vector<std::string> padIds (ids.begin() + 6, ids.begin() + 32);
-    EXPECT_EQ (padIds, (std::vector<std::string> {
-                           "pad.type", "pad.poly", "pad.pitch", "pad.loop", "pad.adsr", "pad.muteGroup", "pad.panMode",
-                           "pad.reverse", "pad.character", "pad.rate", "pad.filter", "pad.aa", "pad.gain", "pad.output",
-                           "pad.start", "pad.end", "pad.adsrAttack", "pad.adsrDecaySustain", "pad.adsrRelease",
-                           "pad.loopStart", "pad.loopEnd", "pad.loopRelease", "pad.loopCrossfade", "pad.loopActive",
-                           "pad.slices", "pad.sensitivity" }));
+    EXPECT_EQ (padIds, (std::vector<std::string>{"pad.type",        "pad.poly",          "pad.pitch",
+                                                 "pad.loop",        "pad.adsr",          "pad.muteGroup",
+                                                 "pad.panMode",     "pad.reverse",       "pad.character",
+                                                 "pad.rate",        "pad.filter",        "pad.aa",
+                                                 "pad.gain",        "pad.output",        "pad.start",
+                                                 "pad.end",         "pad.adsrAttack",    "pad.adsrDecaySustain",
+                                                 "pad.adsrRelease", "pad.loopStart",     "pad.loopEnd",
+                                                 "pad.loopRelease", "pad.loopCrossfade", "pad.loopActive",
+                                                 "pad.slices",      "pad.sensitivity"}));
 }
 
 TEST (AutomationParameterCatalogue, PadCatalogueInsertsTheChannelEntriesBeforeThePadOnes)
 {
-    const auto list = listPadAutomationParameters ({ internalInsert ("e", InsertEffectType::eqMid) });
+    const auto list = listPadAutomationParameters ({internalInsert ("e", InsertEffectType::eqMid)});
     ASSERT_EQ (list.size(), 100u);
     EXPECT_EQ (list[6].parameterId, "insert:e:bypass");
     EXPECT_EQ (list[9].parameterId, "insert:e:param:2");
@@ -144,7 +145,7 @@ TEST (AutomationParameterCatalogue, PadCatalogueInsertsTheChannelEntriesBeforeTh
 
 TEST (AutomationParameterCatalogue, FindLooksUpExactIdsInTheRightCatalogue)
 {
-    const InsertChain chain { internalInsert ("a", InsertEffectType::comp) };
+    const InsertChain chain{internalInsert ("a", InsertEffectType::comp)};
     ASSERT_TRUE (findChannelAutomationParameter (chain, "insert:a:param:4").has_value());
     EXPECT_EQ (findChannelAutomationParameter (chain, "insert:a:param:4")->displayName, "Comp Gain");
     EXPECT_FALSE (findChannelAutomationParameter (chain, "insert:a:param:5").has_value());
@@ -158,11 +159,11 @@ TEST (AutomationParameterCatalogue, FindLooksUpExactIdsInTheRightCatalogue)
 
 TEST (AutomationParameterCatalogue, ClampKeepsValuesInTheParameterRange)
 {
-    auto level = laneOf ("mix.levelDecibels", { { 0.0, -120.0 }, { 1.0, -6.0 }, { 2.0, 20.0 } });
+    auto level = laneOf ("mix.levelDecibels", {{0.0, -120.0}, {1.0, -6.0}, {2.0, 20.0}});
     ASSERT_TRUE (clampAutomationLaneToChannelParameters (level, {}));
-    EXPECT_EQ (level.points, (std::vector<AutomationPoint> { { 0.0, -96.0 }, { 1.0, -6.0 }, { 2.0, 12.0 } }));
+    EXPECT_EQ (level.points, (std::vector<AutomationPoint>{{0.0, -96.0}, {1.0, -6.0}, {2.0, 12.0}}));
 
-    auto pitch = laneOf ("pad.pitch", { { 0.0, 30.0 } });
+    auto pitch = laneOf ("pad.pitch", {{0.0, 30.0}});
     EXPECT_FALSE (clampAutomationLaneToChannelParameters (pitch, {}));
     EXPECT_EQ (pitch.points[0].value, 30.0);
     ASSERT_TRUE (clampAutomationLaneToPadParameters (pitch, {}));
@@ -171,11 +172,10 @@ TEST (AutomationParameterCatalogue, ClampKeepsValuesInTheParameterRange)
 
 TEST (AutomationParameterCatalogue, PruneRemovesUnknownLanesAndClampsTheRest)
 {
-    const InsertChain chain { internalInsert ("keep", InsertEffectType::reverb) };
-    AutomationLaneList lanes { laneOf ("mix.sendB", { { 0.0, 2.0 } }), laneOf ("insert:gone:bypass"),
-                               laneOf ("insert:keep:param:3", { { 0.0, -1.0 } }),
-                               laneOf ("pad.pitch", { { 0.0, 30.0 } }),
-                               laneOf ("insert:keep:param:4") };
+    const InsertChain chain{internalInsert ("keep", InsertEffectType::reverb)};
+    AutomationLaneList lanes{laneOf ("mix.sendB", {{0.0, 2.0}}), laneOf ("insert:gone:bypass"),
+                             laneOf ("insert:keep:param:3", {{0.0, -1.0}}), laneOf ("pad.pitch", {{0.0, 30.0}}),
+                             laneOf ("insert:keep:param:4")};
 
     auto channelLanes = lanes;
     pruneChannelAutomationLanes (channelLanes, chain);

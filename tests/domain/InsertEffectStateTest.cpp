@@ -46,8 +46,8 @@ TEST (InsertEffectState, InternalInsertsMustUseAnOfferedTypeWithParametersInRang
     }
 
     using T = InsertEffectType;
-    for (auto type : { T::pitch, T::pitchFree, T::timeStretch, T::stutter })
-        EXPECT_FALSE (isValidInsertChain ({ internalInsert ("a", T::reverb), internalInsert ("b", type) }))
+    for (auto type : {T::pitch, T::pitchFree, T::timeStretch, T::stutter})
+        EXPECT_FALSE (isValidInsertChain ({internalInsert ("a", T::reverb), internalInsert ("b", type)}))
             << insertEffectTypeId (type);
 
     auto outOfRange = internalInsert ("a", T::comp);
@@ -70,11 +70,11 @@ TEST (InsertEffectState, PluginInsertsNeedACompleteDescription)
 
     auto noIdentifier = pluginInsert ("p");
     noIdentifier.plugin.identifier.clear();
-    EXPECT_FALSE (isValidInsertChain ({ internalInsert ("a", InsertEffectType::delay), noIdentifier }));
+    EXPECT_FALSE (isValidInsertChain ({internalInsert ("a", InsertEffectType::delay), noIdentifier}));
 
     auto noDescriptiveName = pluginInsert ("p");
     noDescriptiveName.plugin.descriptiveName.clear();
-    EXPECT_TRUE (isValidInsertChain ({ internalInsert ("a", InsertEffectType::delay), noDescriptiveName }));
+    EXPECT_TRUE (isValidInsertChain ({internalInsert ("a", InsertEffectType::delay), noDescriptiveName}));
 
     // Out-of-range params do not matter for a plug-in insert.
     auto strayParams = pluginInsert ("p");
@@ -96,23 +96,23 @@ TEST (InsertEffectState, EmptyChainIsValidAndCountsNothing)
 
 TEST (InsertEffectState, ActiveCountIgnoresKindAndValidity)
 {
-    const InsertChain chain { internalInsert ("a", InsertEffectType::reverb), pluginInsert ("b"),
-                              internalInsert ("c", InsertEffectType::delay, true) };
+    const InsertChain chain{internalInsert ("a", InsertEffectType::reverb), pluginInsert ("b"),
+                            internalInsert ("c", InsertEffectType::delay, true)};
     EXPECT_EQ (countActiveInserts (chain), 2);
 
     auto bypassedInvalid = internalInsert ("", InsertEffectType::stutter, true);
-    EXPECT_EQ (countActiveInserts ({ bypassedInvalid }), 0);
+    EXPECT_EQ (countActiveInserts ({bypassedInvalid}), 0);
     auto activeInvalid = internalInsert ("", InsertEffectType::stutter);
-    EXPECT_EQ (countActiveInserts ({ activeInvalid }), 1);
+    EXPECT_EQ (countActiveInserts ({activeInvalid}), 1);
 }
 
 TEST (InsertEffectState, ActiveLimitComparesTheProjectCountAfterTheSwap)
 {
     const auto reverb = internalInsert ("a", InsertEffectType::reverb);
     const auto delay = internalInsert ("b", InsertEffectType::delay);
-    const InsertChain two { reverb, delay };
-    const InsertChain three { reverb, delay, internalInsert ("c", InsertEffectType::comp) };
-    const InsertChain threeOneBypassed { reverb, delay, internalInsert ("c", InsertEffectType::comp, true) };
+    const InsertChain two{reverb, delay};
+    const InsertChain three{reverb, delay, internalInsert ("c", InsertEffectType::comp)};
+    const InsertChain threeOneBypassed{reverb, delay, internalInsert ("c", InsertEffectType::comp, true)};
 
     EXPECT_TRUE (fitsActiveInsertLimit (31, two, three));
     EXPECT_FALSE (fitsActiveInsertLimit (32, two, three));
@@ -158,8 +158,8 @@ TEST (InsertEffectState, NewInternalInsertIsActiveWithTheTypeDefaults)
 
 TEST (InsertEffectState, FindReturnsTheFirstExactIdMatch)
 {
-    InsertChain chain { internalInsert ("a", InsertEffectType::reverb), internalInsert ("b", InsertEffectType::delay),
-                        internalInsert ("b", InsertEffectType::comp) };
+    InsertChain chain{internalInsert ("a", InsertEffectType::reverb), internalInsert ("b", InsertEffectType::delay),
+                      internalInsert ("b", InsertEffectType::comp)};
     ASSERT_NE (findInsertEffect (chain, "b"), nullptr);
     EXPECT_EQ (findInsertEffect (chain, "b"), &chain[1]);
     EXPECT_EQ (findInsertEffect (chain, "B"), nullptr);
@@ -169,7 +169,7 @@ TEST (InsertEffectState, FindReturnsTheFirstExactIdMatch)
 
 TEST (InsertEffectState, SetParameterClampsAndAnswersWhetherAValueChanged)
 {
-    InsertChain chain { internalInsert ("a", InsertEffectType::reverb), internalInsert ("b", InsertEffectType::delay) };
+    InsertChain chain{internalInsert ("a", InsertEffectType::reverb), internalInsert ("b", InsertEffectType::delay)};
 
     EXPECT_TRUE (setInsertParameter (chain, "b", 0, 1.7f));
     EXPECT_EQ (chain[1].params[0], 1.0f);
@@ -187,18 +187,19 @@ TEST (InsertEffectState, SetParameterClampsAndAnswersWhetherAValueChanged)
 
 TEST (InsertEffectState, SetParameterRefusalsLeaveTheChainUnchanged)
 {
-    InsertChain chain { internalInsert ("a", InsertEffectType::reverb), internalInsert ("b", InsertEffectType::delay) };
+    InsertChain chain{internalInsert ("a", InsertEffectType::reverb), internalInsert ("b", InsertEffectType::delay)};
     const auto before = chain;
 
-    struct Case { const char* id; std::int32_t index; float value; };
+    struct Case
+    {
+        const char* id;
+        std::int32_t index;
+        float value;
+    };
     const Case cases[] = {
-        { "b", 5, 0.5f },
-        { "b", -1, 0.5f },
-        { "c", 0, 0.5f },
-        { "B", 0, 0.5f },
-        { "", 0, 0.5f },
-        { "b", 0, std::numeric_limits<float>::quiet_NaN() },
-        { "b", 1, 0.50005f }, // within the tolerance of the stored 0.5
+        {"b", 5, 0.5f},     {"b", -1, 0.5f}, {"c", 0, 0.5f},
+        {"B", 0, 0.5f},     {"", 0, 0.5f},   {"b", 0, std::numeric_limits<float>::quiet_NaN()},
+        {"b", 1, 0.50005f}, // within the tolerance of the stored 0.5
     };
     for (const auto& c : cases)
     {
@@ -209,7 +210,7 @@ TEST (InsertEffectState, SetParameterRefusalsLeaveTheChainUnchanged)
 
 TEST (InsertEffectState, SetParameterChangesOnlyTheFirstInsertWithTheId)
 {
-    InsertChain chain { internalInsert ("a", InsertEffectType::reverb), internalInsert ("a", InsertEffectType::delay) };
+    InsertChain chain{internalInsert ("a", InsertEffectType::reverb), internalInsert ("a", InsertEffectType::delay)};
     EXPECT_TRUE (setInsertParameter (chain, "a", 1, 0.9f));
     EXPECT_EQ (chain[0].params[1], 0.9f);
     EXPECT_EQ (chain[1].params[1], 0.5f);

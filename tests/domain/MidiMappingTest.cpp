@@ -11,7 +11,7 @@ using TargetKind = MidiMappingTargetKind;
 
 MidiMappingSource sourceOf (SourceKind kind, std::int32_t channel, std::uint32_t number)
 {
-    return { kind, channel, number };
+    return {kind, channel, number};
 }
 
 MidiMappingSource controller (std::uint32_t number, std::int32_t channel = 1)
@@ -52,7 +52,7 @@ MidiMappedParameter trackTarget (std::uint64_t trackId, std::string parameterId)
 
 MidiMapping mappingOf (MidiMappingSource source, MidiMappedParameter parameter)
 {
-    return { source, std::move (parameter) };
+    return {source, std::move (parameter)};
 }
 
 std::vector<std::string> parameterIdsOf (const MidiMappingList& mappings)
@@ -77,27 +77,31 @@ TEST (MidiMapping, EnumValuesAreStable)
 
 TEST (MidiMapping, SourceValidity)
 {
-    struct Case { MidiMappingSource source; bool valid; };
+    struct Case
+    {
+        MidiMappingSource source;
+        bool valid;
+    };
     const Case cases[] = {
-        { controller (7, 1), true },
-        { controller (0, 16), true },
-        { controller (127, 1), true },
-        { controller (7, 0), false },
-        { controller (7, 17), false },
-        { controller (7, -1), false },
-        { controller (128, 1), false },
-        { controller (0xffffffffu, 1), false },
-        { sourceOf (SourceKind::notePressure, 1, 60), true },
-        { sourceOf (SourceKind::notePressure, 1, 128), false },
-        { sourceOf (SourceKind::pitchWheel, 1, 0), true },
-        { sourceOf (SourceKind::pitchWheel, 1, 5), false },
-        { sourceOf (SourceKind::channelPressure, 2, 0), true },
-        { sourceOf (SourceKind::channelPressure, 2, 1), false },
-        { sourceOf (static_cast<SourceKind> (4), 1, 0), false },
+        {controller (7, 1), true},
+        {controller (0, 16), true},
+        {controller (127, 1), true},
+        {controller (7, 0), false},
+        {controller (7, 17), false},
+        {controller (7, -1), false},
+        {controller (128, 1), false},
+        {controller (0xffffffffu, 1), false},
+        {sourceOf (SourceKind::notePressure, 1, 60), true},
+        {sourceOf (SourceKind::notePressure, 1, 128), false},
+        {sourceOf (SourceKind::pitchWheel, 1, 0), true},
+        {sourceOf (SourceKind::pitchWheel, 1, 5), false},
+        {sourceOf (SourceKind::channelPressure, 2, 0), true},
+        {sourceOf (SourceKind::channelPressure, 2, 1), false},
+        {sourceOf (static_cast<SourceKind> (4), 1, 0), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (c.source.isValid(), c.valid) << static_cast<int> (c.source.kind) << " ch " << c.source.channel
-                                                 << " n " << c.source.number;
+        EXPECT_EQ (c.source.isValid(), c.valid)
+            << static_cast<int> (c.source.kind) << " ch " << c.source.channel << " n " << c.source.number;
 }
 
 TEST (MidiMapping, ParameterValidity)
@@ -107,23 +111,28 @@ TEST (MidiMapping, ParameterValidity)
     auto noTargetLabel = target (TargetKind::master, "mix.pan");
     noTargetLabel.targetLabel.clear();
 
-    struct Case { const char* what; MidiMappedParameter parameter; bool valid; };
+    struct Case
+    {
+        const char* what;
+        MidiMappedParameter parameter;
+        bool valid;
+    };
     const Case cases[] = {
-        { "pad with id", padTarget ("pad-track-1-2", "pad.start"), true },
-        { "pad without id", padTarget ("", "pad.start"), false },
-        { "group 3", groupTarget (3, "mix.levelDecibels"), true },
-        { "group 0", groupTarget (0, "mix.levelDecibels"), false },
-        { "track 9", trackTarget (9, "mix.pan"), true },
-        { "track 0", trackTarget (0, "mix.pan"), false },
-        { "master", target (TargetKind::master, "mix.sendA"), true },
-        { "send A", target (TargetKind::sendA, "mix.levelDecibels"), true },
-        { "send B", target (TargetKind::sendB, "mix.levelDecibels"), true },
-        { "current pad", target (TargetKind::currentPad, "pad.pitch"), true },
-        { "current group", target (TargetKind::currentGroup, "mix.pan"), true },
-        { "no parameter id", target (TargetKind::master, ""), false },
-        { "no parameter label", noParameterLabel, false },
-        { "no target label", noTargetLabel, false },
-        { "unknown kind", target (static_cast<TargetKind> (8), "mix.pan"), false },
+        {"pad with id", padTarget ("pad-track-1-2", "pad.start"), true},
+        {"pad without id", padTarget ("", "pad.start"), false},
+        {"group 3", groupTarget (3, "mix.levelDecibels"), true},
+        {"group 0", groupTarget (0, "mix.levelDecibels"), false},
+        {"track 9", trackTarget (9, "mix.pan"), true},
+        {"track 0", trackTarget (0, "mix.pan"), false},
+        {"master", target (TargetKind::master, "mix.sendA"), true},
+        {"send A", target (TargetKind::sendA, "mix.levelDecibels"), true},
+        {"send B", target (TargetKind::sendB, "mix.levelDecibels"), true},
+        {"current pad", target (TargetKind::currentPad, "pad.pitch"), true},
+        {"current group", target (TargetKind::currentGroup, "mix.pan"), true},
+        {"no parameter id", target (TargetKind::master, ""), false},
+        {"no parameter label", noParameterLabel, false},
+        {"no target label", noTargetLabel, false},
+        {"unknown kind", target (static_cast<TargetKind> (8), "mix.pan"), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.parameter.isValid(), c.valid) << c.what;
@@ -167,8 +176,8 @@ TEST (MidiMapping, ParameterIdentityFollowsTheTargetKind)
 
 TEST (MidiMapping, MergeKeepsTheLaterOfTwoMappingsOfOneControl)
 {
-    const auto merged = mergeMidiMappings ({ mappingOf (controller (7), groupTarget (1, "mix.levelDecibels")),
-                                             mappingOf (controller (7), groupTarget (2, "mix.levelDecibels")) });
+    const auto merged = mergeMidiMappings ({mappingOf (controller (7), groupTarget (1, "mix.levelDecibels")),
+                                            mappingOf (controller (7), groupTarget (2, "mix.levelDecibels"))});
     ASSERT_EQ (merged.size(), 1u);
     EXPECT_EQ (merged[0].parameter.groupId, 2);
 }
@@ -178,31 +187,31 @@ TEST (MidiMapping, MergeLetsALaterMappingDisplaceByControlOrParameter)
     const auto a = mappingOf (controller (1), groupTarget (3, "mix.levelDecibels"));
     const auto b = mappingOf (controller (2), groupTarget (3, "mix.pan"));
     const auto c = mappingOf (controller (1), target (TargetKind::master, "mix.sendA"));
-    const auto merged = mergeMidiMappings ({ a, b, c });
-    EXPECT_EQ (parameterIdsOf (merged), (std::vector<std::string> { "mix.pan", "mix.sendA" }));
+    const auto merged = mergeMidiMappings ({a, b, c});
+    EXPECT_EQ (parameterIdsOf (merged), (std::vector<std::string>{"mix.pan", "mix.sendA"}));
     EXPECT_EQ (merged[0].source, b.source);
     EXPECT_EQ (merged[1].source, c.source);
 
     // The same control on another channel is a different control.
     const auto onChannel2 = mappingOf (controller (1, 2), groupTarget (4, "mix.pan"));
-    EXPECT_EQ (mergeMidiMappings ({ a, onChannel2 }).size(), 2u);
+    EXPECT_EQ (mergeMidiMappings ({a, onChannel2}).size(), 2u);
 }
 
 TEST (MidiMapping, MergeDropsInvalidMappingsSilently)
 {
-    const auto merged = mergeMidiMappings ({ mappingOf (controller (1), groupTarget (0, "mix.pan")),
-                                             mappingOf (controller (2), target (TargetKind::master, "mix.pan")),
-                                             mappingOf (controller (200), target (TargetKind::sendA, "mix.pan")) });
-    EXPECT_EQ (parameterIdsOf (merged), (std::vector<std::string> { "mix.pan" }));
+    const auto merged = mergeMidiMappings ({mappingOf (controller (1), groupTarget (0, "mix.pan")),
+                                            mappingOf (controller (2), target (TargetKind::master, "mix.pan")),
+                                            mappingOf (controller (200), target (TargetKind::sendA, "mix.pan"))});
+    EXPECT_EQ (parameterIdsOf (merged), (std::vector<std::string>{"mix.pan"}));
     EXPECT_EQ (merged[0].parameter.targetKind, TargetKind::master);
     EXPECT_TRUE (mergeMidiMappings ({}).empty());
 }
 
 TEST (MidiMapping, UpsertRemovesEveryConflictAndAppends)
 {
-    MidiMappingList mappings = mergeMidiMappings ({ mappingOf (controller (1), groupTarget (1, "mix.pan")),
-                                                    mappingOf (controller (2), groupTarget (2, "mix.pan")),
-                                                    mappingOf (controller (3), groupTarget (3, "mix.pan")) });
+    MidiMappingList mappings = mergeMidiMappings ({mappingOf (controller (1), groupTarget (1, "mix.pan")),
+                                                   mappingOf (controller (2), groupTarget (2, "mix.pan")),
+                                                   mappingOf (controller (3), groupTarget (3, "mix.pan"))});
     // Same control as the first, same parameter as the third.
     ASSERT_TRUE (upsertMidiMapping (mappings, mappingOf (controller (1), groupTarget (3, "mix.pan"))));
     ASSERT_EQ (mappings.size(), 2u);
@@ -213,7 +222,7 @@ TEST (MidiMapping, UpsertRemovesEveryConflictAndAppends)
 
 TEST (MidiMapping, UpsertRefusesAnInvalidMappingLeavingTheList)
 {
-    MidiMappingList mappings { mappingOf (controller (1), groupTarget (1, "mix.pan")) };
+    MidiMappingList mappings{mappingOf (controller (1), groupTarget (1, "mix.pan"))};
     const auto before = mappings.size();
     EXPECT_FALSE (upsertMidiMapping (mappings, mappingOf (controller (1), groupTarget (0, "mix.pan"))));
     EXPECT_FALSE (upsertMidiMapping (mappings, mappingOf (controller (1, 0), groupTarget (1, "mix.pan"))));
@@ -223,9 +232,9 @@ TEST (MidiMapping, UpsertRefusesAnInvalidMappingLeavingTheList)
 
 TEST (MidiMapping, RemoveForParameterRemovesOnlyThatParameter)
 {
-    MidiMappingList mappings { mappingOf (controller (1), padTarget ("pad-track-1-1", "pad.start")),
-                               mappingOf (controller (2), padTarget ("pad-track-1-2", "pad.start")),
-                               mappingOf (controller (3), target (TargetKind::currentPad, "pad.start")) };
+    MidiMappingList mappings{mappingOf (controller (1), padTarget ("pad-track-1-1", "pad.start")),
+                             mappingOf (controller (2), padTarget ("pad-track-1-2", "pad.start")),
+                             mappingOf (controller (3), target (TargetKind::currentPad, "pad.start"))};
 
     EXPECT_FALSE (removeMidiMappingsForParameter (mappings, padTarget ("pad-track-1-3", "pad.start")));
     EXPECT_EQ (mappings.size(), 3u);

@@ -37,22 +37,17 @@ TEST (MixState, DefaultIsTheZeroMixAndValid)
 
 TEST (MixState, RangesAreClosedAndNaNIsRefused)
 {
-    struct Case { double level, pan, sendA, sendB; bool valid; };
+    struct Case
+    {
+        double level, pan, sendA, sendB;
+        bool valid;
+    };
     const Case cases[] = {
-        { -96.0, -1.0, 0.0, 0.0, true },
-        { 12.0, 1.0, 1.0, 1.0, true },
-        { -3.5, 0.25, 0.5, 0.75, true },
-        { -96.5, 0.0, 0.0, 0.0, false },
-        { 12.001, 0.0, 0.0, 0.0, false },
-        { 0.0, 1.01, 0.0, 0.0, false },
-        { 0.0, -1.01, 0.0, 0.0, false },
-        { 0.0, 0.0, -0.01, 0.0, false },
-        { 0.0, 0.0, 0.0, 1.01, false },
-        { notANumber, 0.0, 0.0, 0.0, false },
-        { 0.0, notANumber, 0.0, 0.0, false },
-        { 0.0, 0.0, notANumber, 0.0, false },
-        { 0.0, 0.0, 0.0, notANumber, false },
-        { -infinity, 0.0, 0.0, 0.0, false },
+        {-96.0, -1.0, 0.0, 0.0, true},      {12.0, 1.0, 1.0, 1.0, true},        {-3.5, 0.25, 0.5, 0.75, true},
+        {-96.5, 0.0, 0.0, 0.0, false},      {12.001, 0.0, 0.0, 0.0, false},     {0.0, 1.01, 0.0, 0.0, false},
+        {0.0, -1.01, 0.0, 0.0, false},      {0.0, 0.0, -0.01, 0.0, false},      {0.0, 0.0, 0.0, 1.01, false},
+        {notANumber, 0.0, 0.0, 0.0, false}, {0.0, notANumber, 0.0, 0.0, false}, {0.0, 0.0, notANumber, 0.0, false},
+        {0.0, 0.0, 0.0, notANumber, false}, {-infinity, 0.0, 0.0, 0.0, false},
     };
     for (const auto& c : cases)
     {

@@ -6,29 +6,34 @@ using namespace qo::domain;
 
 TEST (PadTrackId, ParsesGroupAndPadFromText)
 {
-    struct Case { const char* text; std::uint16_t group; std::uint16_t pad; };
+    struct Case
+    {
+        const char* text;
+        std::uint16_t group;
+        std::uint16_t pad;
+    };
     const Case cases[] = {
-        { "pad-track-2-7", 2, 7 },
-        { "pad-track-02-07", 2, 7 },
-        { "pad-track-3-12", 3, 12 },
-        { "pad-track-65535-1", 65535, 1 },
-        { "pad-track-1-65535", 1, 65535 },
-        { "pad-track-0-5", 0, 0 },
-        { "pad-track-3-0", 0, 0 },
-        { "pad-track-1-", 0, 0 },
-        { "pad-track--1", 0, 0 },
-        { "pad-track-1-2-3", 0, 0 },
-        { "pad-track-x-1", 0, 0 },
-        { "pad-track-1-x", 0, 0 },
-        { "pad-track-65536-1", 0, 0 },
-        { "pad-track-1-99999999999999999999", 0, 0 },
-        { "pad-track-+1-2", 0, 0 },
-        { "pad-track- 1-2", 0, 0 },
-        { "PAD-TRACK-1-1", 0, 0 },
-        { "pad-track-", 0, 0 },
-        { "pad-track-12", 0, 0 },
-        { "pad-trac", 0, 0 },
-        { "", 0, 0 },
+        {"pad-track-2-7", 2, 7},
+        {"pad-track-02-07", 2, 7},
+        {"pad-track-3-12", 3, 12},
+        {"pad-track-65535-1", 65535, 1},
+        {"pad-track-1-65535", 1, 65535},
+        {"pad-track-0-5", 0, 0},
+        {"pad-track-3-0", 0, 0},
+        {"pad-track-1-", 0, 0},
+        {"pad-track--1", 0, 0},
+        {"pad-track-1-2-3", 0, 0},
+        {"pad-track-x-1", 0, 0},
+        {"pad-track-1-x", 0, 0},
+        {"pad-track-65536-1", 0, 0},
+        {"pad-track-1-99999999999999999999", 0, 0},
+        {"pad-track-+1-2", 0, 0},
+        {"pad-track- 1-2", 0, 0},
+        {"PAD-TRACK-1-1", 0, 0},
+        {"pad-track-", 0, 0},
+        {"pad-track-12", 0, 0},
+        {"pad-trac", 0, 0},
+        {"", 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -68,16 +73,29 @@ TEST (PadTrackId, FromGroupAndPadBuildsCanonicalTextWithoutChecks)
 
 TEST (PadTrackId, GlobalPadIndexCoversEightGroupsOfSixteenPads)
 {
-    struct Case { std::uint16_t group; std::uint16_t pad; int index; };
+    struct Case
+    {
+        std::uint16_t group;
+        std::uint16_t pad;
+        int index;
+    };
     const Case cases[] = {
-        { 1, 1, 0 },   { 1, 16, 15 }, { 2, 1, 16 },  { 3, 12, 43 }, { 8, 16, 127 },
-        { 0, 1, -1 },  { 1, 0, -1 },  { 9, 1, -1 },  { 1, 17, -1 },
+        {1, 1, 0},
+        {1, 16, 15},
+        {2, 1, 16},
+        {3, 12, 43},
+        {8, 16, 127},
+        {0, 1, -1},
+        {1, 0, -1},
+        {9, 1, -1},
+        {1, 17, -1},
         // Numbers that would alias a valid address if only their low byte counted.
-        { 257, 1, -1 }, { 1, 257, -1 }, { 65535, 65535, -1 },
+        {257, 1, -1},
+        {1, 257, -1},
+        {65535, 65535, -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (PadTrackId::fromGroupAndPad (c.group, c.pad).toGlobalPadIndex(), c.index)
-            << c.group << "/" << c.pad;
+        EXPECT_EQ (PadTrackId::fromGroupAndPad (c.group, c.pad).toGlobalPadIndex(), c.index) << c.group << "/" << c.pad;
 
     EXPECT_EQ (PadTrackId ("pad-track-02-07").toGlobalPadIndex(), 22);
     EXPECT_EQ (PadTrackId ("not-a-pad").toGlobalPadIndex(), -1);

@@ -6,12 +6,17 @@ using namespace qo::domain;
 
 TEST (PadTrackSource, KindsHaveStableValuesAndTexts)
 {
-    struct Case { PadTrackSourceKind kind; std::int32_t value; const char* text; };
+    struct Case
+    {
+        PadTrackSourceKind kind;
+        std::int32_t value;
+        const char* text;
+    };
     const Case cases[] = {
-        { PadTrackSourceKind::empty, 0, "empty" },
-        { PadTrackSourceKind::audioSample, 1, "audioSample" },
-        { PadTrackSourceKind::instrumentPlugin, 2, "instrumentPlugin" },
-        { PadTrackSourceKind::midiInstrument, 3, "midiInstrument" },
+        {PadTrackSourceKind::empty, 0, "empty"},
+        {PadTrackSourceKind::audioSample, 1, "audioSample"},
+        {PadTrackSourceKind::instrumentPlugin, 2, "instrumentPlugin"},
+        {PadTrackSourceKind::midiInstrument, 3, "midiInstrument"},
     };
     for (const auto& c : cases)
     {

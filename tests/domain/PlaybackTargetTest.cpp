@@ -6,8 +6,13 @@ using namespace qo::domain;
 
 TEST (PlaybackTarget, SequenceNumbersFromOutsideAreCheckedForRange)
 {
-    struct Case { std::uint32_t number; bool present; };
-    const Case cases[] = { { 0, false }, { 1, true }, { 50, true }, { 99, true }, { 100, false }, { 256 + 5, false }, { 0xffffffffu, false } };
+    struct Case
+    {
+        std::uint32_t number;
+        bool present;
+    };
+    const Case cases[] = {{0, false},   {1, true},        {50, true},          {99, true},
+                          {100, false}, {256 + 5, false}, {0xffffffffu, false}};
     for (const auto& c : cases)
     {
         const auto number = makeSequenceNumber (c.number);
@@ -53,11 +58,16 @@ TEST (PlaybackTarget, EqualityComparesKindAndNumber)
 
 TEST (PlaybackTarget, KindsHaveStableTextForms)
 {
-    struct Case { PlaybackTargetKind kind; std::int32_t value; const char* text; };
+    struct Case
+    {
+        PlaybackTargetKind kind;
+        std::int32_t value;
+        const char* text;
+    };
     const Case cases[] = {
-        { PlaybackTargetKind::pattern, 0, "pattern" },
-        { PlaybackTargetKind::sequence, 1, "sequence" },
-        { PlaybackTargetKind::song, 2, "song" },
+        {PlaybackTargetKind::pattern, 0, "pattern"},
+        {PlaybackTargetKind::sequence, 1, "sequence"},
+        {PlaybackTargetKind::song, 2, "song"},
     };
     for (const auto& c : cases)
     {

@@ -8,32 +8,32 @@ using namespace qo::domain;
 
 namespace
 {
-    struct IdParts
-    {
-        long long clock = 0;
-        unsigned long long counter = 0;
-    };
+struct IdParts
+{
+    long long clock = 0;
+    unsigned long long counter = 0;
+};
 
-    /** "project-" + signed clock + "-" + counter; fails the test on any other form. */
-    IdParts parseProjectId (const std::string& id)
-    {
-        IdParts parts;
-        const std::string prefix = "project-";
-        EXPECT_EQ (id.rfind (prefix, 0), 0u) << id;
-        const auto rest = id.substr (prefix.size());
-        const auto dash = rest.find ('-', rest.empty() || rest[0] != '-' ? 0 : 1);
-        EXPECT_NE (dash, std::string::npos) << id;
-        if (dash == std::string::npos)
-            return parts;
-
-        const auto clock = rest.substr (0, dash);
-        const auto counter = rest.substr (dash + 1);
-        EXPECT_FALSE (counter.empty()) << id;
-        EXPECT_EQ (counter.find_first_not_of ("0123456789"), std::string::npos) << id;
-        parts.clock = std::stoll (clock);
-        parts.counter = std::stoull (counter);
+/** "project-" + signed clock + "-" + counter; fails the test on any other form. */
+IdParts parseProjectId (const std::string& id)
+{
+    IdParts parts;
+    const std::string prefix = "project-";
+    EXPECT_EQ (id.rfind (prefix, 0), 0u) << id;
+    const auto rest = id.substr (prefix.size());
+    const auto dash = rest.find ('-', rest.empty() || rest[0] != '-' ? 0 : 1);
+    EXPECT_NE (dash, std::string::npos) << id;
+    if (dash == std::string::npos)
         return parts;
-    }
+
+    const auto clock = rest.substr (0, dash);
+    const auto counter = rest.substr (dash + 1);
+    EXPECT_FALSE (counter.empty()) << id;
+    EXPECT_EQ (counter.find_first_not_of ("0123456789"), std::string::npos) << id;
+    parts.clock = std::stoll (clock);
+    parts.counter = std::stoull (counter);
+    return parts;
+}
 } // namespace
 
 TEST (ProjectFactory, NewProjectDefaults)
@@ -44,7 +44,7 @@ TEST (ProjectFactory, NewProjectDefaults)
     EXPECT_EQ (project.formatMajor(), 0);
     EXPECT_EQ (project.formatMinor(), 9);
     EXPECT_EQ (project.activePlaybackTarget(), PlaybackTarget::sequence (1));
-    EXPECT_EQ (project.masterMix(), MixState {});
+    EXPECT_EQ (project.masterMix(), MixState{});
     EXPECT_TRUE (project.sendAInsertChain().empty());
     EXPECT_TRUE (project.sendBInsertChain().empty());
     EXPECT_TRUE (project.masterInsertChain().empty());
@@ -67,7 +67,7 @@ TEST (ProjectFactory, FourGroupsOfSixteenEmptyPads)
         EXPECT_EQ (group.id(), number);
         EXPECT_EQ (group.groupIndex(), number);
         EXPECT_EQ (group.name(), std::string ("GROUP ") + static_cast<char> ('A' + g));
-        EXPECT_EQ (group.mix(), MixState {});
+        EXPECT_EQ (group.mix(), MixState{});
         EXPECT_TRUE (group.insertChain().empty());
         EXPECT_TRUE (group.automationLanes().empty());
         EXPECT_FALSE (group.trackColour().custom);
@@ -92,8 +92,13 @@ TEST (ProjectFactory, FourGroupsOfSixteenEmptyPads)
 
 TEST (ProjectFactory, GroupCounts)
 {
-    struct Case { int requested; std::size_t groups; const char* lastName; };
-    const Case cases[] = { { 0, 0, "" }, { -3, 0, "" }, { 1, 1, "GROUP A" }, { 8, 8, "GROUP H" }, { 50, 8, "GROUP H" } };
+    struct Case
+    {
+        int requested;
+        std::size_t groups;
+        const char* lastName;
+    };
+    const Case cases[] = {{0, 0, ""}, {-3, 0, ""}, {1, 1, "GROUP A"}, {8, 8, "GROUP H"}, {50, 8, "GROUP H"}};
     for (const auto& c : cases)
     {
         const auto project = makeNewProject (c.requested);
@@ -125,9 +130,9 @@ TEST (ProjectFactory, EmptyPadTrack)
     EXPECT_EQ (pad.index(), 7);
     EXPECT_EQ (pad.name(), "NAME");
     EXPECT_EQ (pad.nameMode(), PadTrackNameMode::automatic);
-    EXPECT_EQ (pad.source(), PadTrackSource {});
-    EXPECT_EQ (pad.mix(), PadTrackMixState {});
+    EXPECT_EQ (pad.source(), PadTrackSource{});
+    EXPECT_EQ (pad.mix(), PadTrackMixState{});
     EXPECT_TRUE (pad.insertChain().empty());
     EXPECT_TRUE (pad.automationLanes().empty());
-    EXPECT_EQ (pad.trackColour(), TrackColour {});
+    EXPECT_EQ (pad.trackColour(), TrackColour{});
 }

@@ -51,10 +51,10 @@ domain::InsertEffectState pluginInsert (std::string id, std::string name)
 domain::AudioSampleSource sample()
 {
     domain::AudioSampleSource source;
-    source.asset = { "asset-1", "assets/kick.wav", "KICK", "wav", "hash-1" };
-    source.metadata = { 44100.0, 2, 22050, 0.5 };
-    source.playback.region = { 0.1, 0.9 };
-    source.playback.loop = { true, 0.2, 0.8, 0.005, 0.85 };
+    source.asset = {"asset-1", "assets/kick.wav", "KICK", "wav", "hash-1"};
+    source.metadata = {44100.0, 2, 22050, 0.5};
+    source.playback.region = {0.1, 0.9};
+    source.playback.loop = {true, 0.2, 0.8, 0.005, 0.85};
     source.playback.triggerMode = domain::SampleTriggerMode::gate;
     source.playback.pitchSemitones = 3;
     source.playback.voice.chokeGroup = 2;
@@ -65,14 +65,14 @@ domain::AudioSampleSource sample()
     analysis.bpmConfidence = 0.5f;
     analysis.keyRoot = 2;
     source.analysis = analysis;
-    source.chop = domain::normalizeChopCuePositions ({ 0.0, 0.5 }, 22050);
+    source.chop = domain::normalizeChopCuePositions ({0.0, 0.5}, 22050);
     return source;
 }
 
 domain::MidiMapping masterLevelMapping (std::uint32_t controller)
 {
     domain::MidiMapping mapping;
-    mapping.source = { domain::MidiMappingSourceKind::controller, 1, controller };
+    mapping.source = {domain::MidiMappingSourceKind::controller, 1, controller};
     mapping.parameter.targetKind = domain::MidiMappingTargetKind::master;
     mapping.parameter.parameterId = "mix.levelDecibels";
     mapping.parameter.targetLabel = "MASTER";
@@ -83,11 +83,10 @@ domain::MidiMapping masterLevelMapping (std::uint32_t controller)
 /** A valid project that uses every object of the document. */
 domain::Project richProject()
 {
-    domain::AudioTrack vocals (5, "VOCALS \xc3\xa9t\xc3\xa9", { -3.0, 0.25, 0.1, 0.2, false, true },
-                               { internalInsert ("vocal-eq", domain::InsertEffectType::eqMid) },
-                               { true, 10, 20, 30 }, domain::AudioTrackChannelMode::mono, domain::AudioTrackKind::audio,
-                               std::nullopt, "");
-    vocals.setAutomationLanes ({ { "mix.pan", domain::AutomationCurve::linear, true, { { 0.0, -0.5 }, { 4.0, 0.5 } } } });
+    domain::AudioTrack vocals (5, "VOCALS \xc3\xa9t\xc3\xa9", {-3.0, 0.25, 0.1, 0.2, false, true},
+                               {internalInsert ("vocal-eq", domain::InsertEffectType::eqMid)}, {true, 10, 20, 30},
+                               domain::AudioTrackChannelMode::mono, domain::AudioTrackKind::audio, std::nullopt, "");
+    vocals.setAutomationLanes ({{"mix.pan", domain::AutomationCurve::linear, true, {{0.0, -0.5}, {4.0, 0.5}}}});
 
     const domain::AudioTrack keys (6, "KEYS", {}, {}, {}, domain::AudioTrackChannelMode::stereo,
                                    domain::AudioTrackKind::instrument, plugin ("Keys"), "midi-in-1");
@@ -96,43 +95,45 @@ domain::Project richProject()
     padMapping.parameter.targetKind = domain::MidiMappingTargetKind::pad;
     padMapping.parameter.padTrackId = domain::PadTrackId::fromGroupAndPad (1, 1);
 
-    domain::Project result ("project-rich", "MY SONG", 128.5, { 0, 14 }, domain::PlaybackTarget::sequence (3),
-                            { -1.5, 0.0, 0.0, 0.0, false, false },
-                            { internalInsert ("send-a-reverb", domain::InsertEffectType::reverb) },
-                            { pluginInsert ("send-b-plugin", "Echo") },
-                            { internalInsert ("master-limit", domain::InsertEffectType::limit, true) },
-                            { vocals, keys }, { padMapping, masterLevelMapping (7) });
-    result.setSequencerStateJson (R"({"version": 2, "SongName": "SONG", "Transport": {"tempo": 128.5, "loop": [1, 2.5]}})");
+    domain::Project result ("project-rich", "MY SONG", 128.5, {0, 14}, domain::PlaybackTarget::sequence (3),
+                            {-1.5, 0.0, 0.0, 0.0, false, false},
+                            {internalInsert ("send-a-reverb", domain::InsertEffectType::reverb)},
+                            {pluginInsert ("send-b-plugin", "Echo")},
+                            {internalInsert ("master-limit", domain::InsertEffectType::limit, true)}, {vocals, keys},
+                            {padMapping, masterLevelMapping (7)});
+    result.setSequencerStateJson (
+        R"({"version": 2, "SongName": "SONG", "Transport": {"tempo": 128.5, "loop": [1, 2.5]}})");
 
     for (std::uint16_t number = 1; number <= 4; ++number)
     {
         std::vector<domain::PadTrack> pads;
         for (std::uint16_t index = 1; index <= 16; ++index)
-            pads.push_back (domain::makeEmptyPadTrack (domain::PadTrackId::fromGroupAndPad (number, index), index, "EMPTY"));
+            pads.push_back (
+                domain::makeEmptyPadTrack (domain::PadTrackId::fromGroupAndPad (number, index), index, "EMPTY"));
 
         const std::string name = std::string ("GROUP ") + static_cast<char> ('A' + number - 1);
-        result.addGroup ({ number, number, name, std::move (pads), {}, {}, {} });
+        result.addGroup ({number, number, name, std::move (pads), {}, {}, {}});
     }
 
     auto& group = result.groups()[0];
-    group.setInsertChain ({ internalInsert ("group-comp", domain::InsertEffectType::comp) });
-    group.setTrackColour ({ true, 255, 128, 0 });
-    group.setMix ({ -2.0, -0.5, 0.5, 0.25, true, false });
-    group.setAutomationLanes ({ { "mix.levelDecibels", domain::AutomationCurve::step, false, { { 1.0, -6.0 } } } });
+    group.setInsertChain ({internalInsert ("group-comp", domain::InsertEffectType::comp)});
+    group.setTrackColour ({true, 255, 128, 0});
+    group.setMix ({-2.0, -0.5, 0.5, 0.25, true, false});
+    group.setAutomationLanes ({{"mix.levelDecibels", domain::AutomationCurve::step, false, {{1.0, -6.0}}}});
 
     auto& kick = group.padTracks()[0];
     kick.setAudioSampleSource (sample());
     kick.setCustomName ("BIG KICK");
-    kick.setTrackColour ({ true, 1, 2, 3 });
-    kick.setMix (domain::PadTrackMixState::fromMixState ({ -4.0, 0.5, 0.0, 0.75, false, true }));
-    kick.setInsertChain ({ internalInsert ("kick-drive", domain::InsertEffectType::vinylSim),
-                           pluginInsert ("kick-plugin", "Crusher") });
+    kick.setTrackColour ({true, 1, 2, 3});
+    kick.setMix (domain::PadTrackMixState::fromMixState ({-4.0, 0.5, 0.0, 0.75, false, true}));
+    kick.setInsertChain (
+        {internalInsert ("kick-drive", domain::InsertEffectType::vinylSim), pluginInsert ("kick-plugin", "Crusher")});
     // Lanes sorted by parameter id, as the lane editors keep them.
-    kick.setAutomationLanes ({ { "insert:kick-drive:param:1", domain::AutomationCurve::linear, true, { { 0.0, 0.25 } } },
-                               { "pad.pitch", domain::AutomationCurve::linear, true, { { 0.0, 0.0 }, { 2.0, 12.0 } } } });
+    kick.setAutomationLanes ({{"insert:kick-drive:param:1", domain::AutomationCurve::linear, true, {{0.0, 0.25}}},
+                              {"pad.pitch", domain::AutomationCurve::linear, true, {{0.0, 0.0}, {2.0, 12.0}}}});
 
     group.padTracks()[1].setInstrumentPlugin (plugin ("Piano"));
-    group.padTracks()[2].setMidiInstrumentSource ({ "out-1", "Hardware Synth", 48, 4, "In 5-6", 20 });
+    group.padTracks()[2].setMidiInstrumentSource ({"out-1", "Hardware Synth", 48, 4, "In 5-6", 20});
 
     return result;
 }
@@ -140,8 +141,8 @@ domain::Project richProject()
 /** A document text with one group whose first pad object is `pad`. */
 std::string documentWithPad (const std::string& pad)
 {
-    return R"({"formatMajor": 0, "formatMinor": 14, "groups": [{"id": 2, "groupIndex": 2, "padTracks": [{}, {}, )" + pad
-           + "]}]}";
+    return R"({"formatMajor": 0, "formatMinor": 14, "groups": [{"id": 2, "groupIndex": 2, "padTracks": [{}, {}, )" +
+           pad + "]}]}";
 }
 
 /** The third pad of the only group of a document built by `documentWithPad`. */
@@ -258,17 +259,16 @@ TEST (JsonProjectSerializer, TopLevelKeysAppearInTheirFixedOrder)
     const project::JsonProjectSerializer serializer;
     const auto full = parseJson (serializer.write (richProject()));
 
-    EXPECT_EQ (keysOf (full),
-               (std::vector<std::string> { "formatMajor", "formatMinor", "projectId", "projectName", "tempo",
-                                           "activePlaybackTarget", "masterMix", "sendAInsertChain", "sendBInsertChain",
-                                           "masterInsertChain", "midiMappings", "SequencerState", "audioTracks",
-                                           "groups" }));
+    EXPECT_EQ (keysOf (full), (std::vector<std::string>{"formatMajor", "formatMinor", "projectId", "projectName",
+                                                        "tempo", "activePlaybackTarget", "masterMix",
+                                                        "sendAInsertChain", "sendBInsertChain", "masterInsertChain",
+                                                        "midiMappings", "SequencerState", "audioTracks", "groups"}));
 
     const auto bare = parseJson (serializer.write (domain::makeNewProjectWithFourGroups()));
     EXPECT_EQ (keysOf (bare),
-               (std::vector<std::string> { "formatMajor", "formatMinor", "projectId", "projectName", "tempo",
-                                           "activePlaybackTarget", "masterMix", "sendAInsertChain", "sendBInsertChain",
-                                           "masterInsertChain", "audioTracks", "groups" }));
+               (std::vector<std::string>{"formatMajor", "formatMinor", "projectId", "projectName", "tempo",
+                                         "activePlaybackTarget", "masterMix", "sendAInsertChain", "sendBInsertChain",
+                                         "masterInsertChain", "audioTracks", "groups"}));
 }
 
 TEST (JsonProjectSerializer, ChannelObjectsKeepTheirKeyOrderAndOptionalKeys)
@@ -278,21 +278,22 @@ TEST (JsonProjectSerializer, ChannelObjectsKeepTheirKeyOrderAndOptionalKeys)
     const auto& kick = group["padTracks"][0];
     const auto& emptyPad = group["padTracks"][5];
 
-    EXPECT_EQ (keysOf (group), (std::vector<std::string> { "id", "groupIndex", "name", "mix", "trackColour",
-                                                           "insertChain", "automation", "padTracks" }));
+    EXPECT_EQ (keysOf (group), (std::vector<std::string>{"id", "groupIndex", "name", "mix", "trackColour",
+                                                         "insertChain", "automation", "padTracks"}));
     EXPECT_EQ (keysOf (document["groups"][1]),
-               (std::vector<std::string> { "id", "groupIndex", "name", "mix", "insertChain", "padTracks" }));
-    EXPECT_EQ (keysOf (kick), (std::vector<std::string> { "id", "index", "name", "nameMode", "source", "mix",
-                                                          "trackColour", "insertChain", "automation" }));
-    EXPECT_EQ (keysOf (emptyPad), (std::vector<std::string> { "id", "index", "name", "source", "mix", "insertChain" }));
+               (std::vector<std::string>{"id", "groupIndex", "name", "mix", "insertChain", "padTracks"}));
+    EXPECT_EQ (keysOf (kick), (std::vector<std::string>{"id", "index", "name", "nameMode", "source", "mix",
+                                                        "trackColour", "insertChain", "automation"}));
+    EXPECT_EQ (keysOf (emptyPad), (std::vector<std::string>{"id", "index", "name", "source", "mix", "insertChain"}));
     EXPECT_EQ (kick["id"].toString(), "pad-track-1-1");
     EXPECT_EQ (kick["nameMode"].toString(), "custom");
 
-    EXPECT_EQ (keysOf (document["audioTracks"][0]), (std::vector<std::string> { "id", "name", "kind", "channelMode", "mix",
-                                                                                "trackColour", "insertChain", "automation" }));
+    EXPECT_EQ (keysOf (document["audioTracks"][0]),
+               (std::vector<std::string>{"id", "name", "kind", "channelMode", "mix", "trackColour", "insertChain",
+                                         "automation"}));
     EXPECT_EQ (keysOf (document["audioTracks"][1]),
-               (std::vector<std::string> { "id", "name", "kind", "channelMode", "mix", "insertChain",
-                                           "instrumentMidiInputSourceId", "instrumentPlugin" }));
+               (std::vector<std::string>{"id", "name", "kind", "channelMode", "mix", "insertChain",
+                                         "instrumentMidiInputSourceId", "instrumentPlugin"}));
     EXPECT_TRUE (document["audioTracks"][0]["id"].isDouble());
     EXPECT_TRUE (document["SequencerState"].isObject());
 }
@@ -302,8 +303,8 @@ TEST (JsonProjectSerializer, PadMixEndsWithTheParentGroupRoute)
     const auto text = project::JsonProjectSerializer().write (richProject());
     const auto mix = parseJson (text)["groups"][0]["padTracks"][0]["mix"];
 
-    EXPECT_EQ (keysOf (mix), (std::vector<std::string> { "levelDecibels", "pan", "sendALevel", "sendBLevel", "muted",
-                                                         "soloed", "outputRoute" }));
+    EXPECT_EQ (keysOf (mix), (std::vector<std::string>{"levelDecibels", "pan", "sendALevel", "sendBLevel", "muted",
+                                                       "soloed", "outputRoute"}));
     EXPECT_EQ (mix["outputRoute"].toString(), "parentGroup");
     EXPECT_NE (text.find (R"("soloed": true, "outputRoute": "parentGroup"})"), std::string::npos);
 
@@ -324,21 +325,26 @@ TEST (JsonProjectSerializer, DocumentIsOneLineOfPlainJsonWithoutByteOrderMark)
 
 TEST (JsonProjectSerializer, SmallProjectMatchesItsGoldenText)
 {
-    domain::Project small ("p1", "TINY", 90.0, { 0, 14 }, domain::PlaybackTarget::pattern(), {}, {}, {}, {}, {}, {});
-    small.addGroup ({ 1, 1, "GROUP A",
-                      { domain::makeEmptyPadTrack (domain::PadTrackId::fromGroupAndPad (1, 1), 1, "EMPTY") },
-                      {}, {}, {} });
+    domain::Project small ("p1", "TINY", 90.0, {0, 14}, domain::PlaybackTarget::pattern(), {}, {}, {}, {}, {}, {});
+    small.addGroup ({1,
+                     1,
+                     "GROUP A",
+                     {domain::makeEmptyPadTrack (domain::PadTrackId::fromGroupAndPad (1, 1), 1, "EMPTY")},
+                     {},
+                     {},
+                     {}});
 
-    EXPECT_EQ (project::JsonProjectSerializer().write (small),
-               R"({"formatMajor": 0, "formatMinor": 14, "projectId": "p1", "projectName": "TINY", "tempo": 90.0, )"
-               R"("activePlaybackTarget": {"kind": "pattern"}, )"
-               R"("masterMix": {"levelDecibels": 0.0, "pan": 0.0, "sendALevel": 0.0, "sendBLevel": 0.0, "muted": false, "soloed": false}, )"
-               R"("sendAInsertChain": [], "sendBInsertChain": [], "masterInsertChain": [], "audioTracks": [], )"
-               R"("groups": [{"id": 1, "groupIndex": 1, "name": "GROUP A", )"
-               R"("mix": {"levelDecibels": 0.0, "pan": 0.0, "sendALevel": 0.0, "sendBLevel": 0.0, "muted": false, "soloed": false}, )"
-               R"("insertChain": [], "padTracks": [{"id": "pad-track-1-1", "index": 1, "name": "EMPTY", "source": {"kind": "empty"}, )"
-               R"("mix": {"levelDecibels": 0.0, "pan": 0.0, "sendALevel": 0.0, "sendBLevel": 0.0, "muted": false, "soloed": false, )"
-               R"("outputRoute": "parentGroup"}, "insertChain": []}]}]})");
+    EXPECT_EQ (
+        project::JsonProjectSerializer().write (small),
+        R"({"formatMajor": 0, "formatMinor": 14, "projectId": "p1", "projectName": "TINY", "tempo": 90.0, )"
+        R"("activePlaybackTarget": {"kind": "pattern"}, )"
+        R"("masterMix": {"levelDecibels": 0.0, "pan": 0.0, "sendALevel": 0.0, "sendBLevel": 0.0, "muted": false, "soloed": false}, )"
+        R"("sendAInsertChain": [], "sendBInsertChain": [], "masterInsertChain": [], "audioTracks": [], )"
+        R"("groups": [{"id": 1, "groupIndex": 1, "name": "GROUP A", )"
+        R"("mix": {"levelDecibels": 0.0, "pan": 0.0, "sendALevel": 0.0, "sendBLevel": 0.0, "muted": false, "soloed": false}, )"
+        R"("insertChain": [], "padTracks": [{"id": "pad-track-1-1", "index": 1, "name": "EMPTY", "source": {"kind": "empty"}, )"
+        R"("mix": {"levelDecibels": 0.0, "pan": 0.0, "sendALevel": 0.0, "sendBLevel": 0.0, "muted": false, "soloed": false, )"
+        R"("outputRoute": "parentGroup"}, "insertChain": []}]}]})");
 }
 
 //==============================================================================
@@ -351,19 +357,19 @@ TEST (JsonProjectSerializer, VersionCheckRefusesOnlyNewerFormats)
     };
 
     const Case cases[] = {
-        { R"("formatMajor": 0, "formatMinor": 14)", true },
-        { R"("formatMajor": 0, "formatMinor": 15)", false },
-        { R"("formatMajor": 1, "formatMinor": 0)", false },
-        { R"("formatMajor": 1)", false },
-        { R"("formatMajor": -1, "formatMinor": 99)", true },
-        { R"("formatMajor": 0, "formatMinor": -4)", true },
-        { R"("formatMajor": 0, "formatMinor": 14.0)", true },
-        { R"("formatMajor": 0, "formatMinor": 15.0)", true },
-        { R"("formatMajor": 1.0, "formatMinor": 2)", true },
-        { R"("formatMajor": "1")", true },
-        { R"("formatMinor": 9)", true },
-        { R"("formatMinor": 15)", false },
-        { R"("formatMajor": 0, "formatMinor": 2147483648)", true },
+        {R"("formatMajor": 0, "formatMinor": 14)", true},
+        {R"("formatMajor": 0, "formatMinor": 15)", false},
+        {R"("formatMajor": 1, "formatMinor": 0)", false},
+        {R"("formatMajor": 1)", false},
+        {R"("formatMajor": -1, "formatMinor": 99)", true},
+        {R"("formatMajor": 0, "formatMinor": -4)", true},
+        {R"("formatMajor": 0, "formatMinor": 14.0)", true},
+        {R"("formatMajor": 0, "formatMinor": 15.0)", true},
+        {R"("formatMajor": 1.0, "formatMinor": 2)", true},
+        {R"("formatMajor": "1")", true},
+        {R"("formatMinor": 9)", true},
+        {R"("formatMinor": 15)", false},
+        {R"("formatMajor": 0, "formatMinor": 2147483648)", true},
     };
 
     for (const auto& testCase : cases)
@@ -377,15 +383,16 @@ TEST (JsonProjectSerializer, VersionCheckRefusesOnlyNewerFormats)
 TEST (JsonProjectSerializer, TextThatIsNotAJsonObjectIsRefused)
 {
     const std::string deepArray (100000, '[');
-    const std::string deepObject = R"({"formatMajor": 0, "groups": )" + std::string (300, '[') + std::string (300, ']') + "}";
+    const std::string deepObject =
+        R"({"formatMajor": 0, "groups": )" + std::string (300, '[') + std::string (300, ']') + "}";
     // The parser also takes single-quoted strings; a double quote inside one must not hide
     // the nesting that follows.
     const std::string hiddenDepth = R"({"groups": ['"', )" + std::string (100000, '[');
 
-    for (const auto& text : { std::string ("[]"), std::string (R"([{"formatMajor": 0}])"), std::string ("42"),
-                              std::string (R"("project")"), std::string ("true"), std::string ("null"), std::string (""),
-                              std::string ("   "), std::string ("{\"projectName\": "), std::string ("not json"),
-                              std::string ("{'a' 1}"), deepArray, deepObject, hiddenDepth })
+    for (const auto& text : {std::string ("[]"), std::string (R"([{"formatMajor": 0}])"), std::string ("42"),
+                             std::string (R"("project")"), std::string ("true"), std::string ("null"), std::string (""),
+                             std::string ("   "), std::string ("{\"projectName\": "), std::string ("not json"),
+                             std::string ("{'a' 1}"), deepArray, deepObject, hiddenDepth})
         EXPECT_EQ (readError (text), "Invalid QO Studio project JSON.") << text.substr (0, 40);
 
     EXPECT_STREQ (project::invalidProjectJsonMessage, "Invalid QO Studio project JSON.");
@@ -395,8 +402,8 @@ TEST (JsonProjectSerializer, TextThatIsNotAJsonObjectIsRefused)
 TEST (JsonProjectSerializer, NestingWithinTheLimitStillLoadsAndBracketsInTextsDoNotCount)
 {
     const auto nested = std::string (200, '[') + std::string (200, ']');
-    const auto text = R"({"projectName": ")" + std::string (1000, '[') + R"(\"", "groups": [{}], )"
-                      + R"("SequencerState": {"deep": )" + nested + "}}";
+    const auto text = R"({"projectName": ")" + std::string (1000, '[') + R"(\"", "groups": [{}], )" +
+                      R"("SequencerState": {"deep": )" + nested + "}}";
 
     const auto loaded = project::JsonProjectSerializer().read (text);
     EXPECT_EQ (loaded.projectName(), std::string (1000, '[') + "\"");
@@ -406,13 +413,13 @@ TEST (JsonProjectSerializer, NestingWithinTheLimitStillLoadsAndBracketsInTextsDo
 //==============================================================================
 TEST (JsonProjectSerializer, DocumentWithoutGroupsBecomesANewProjectKeepingTargetAndSequencerState)
 {
-    for (const auto* groups : { "", R"(, "groups": [])", R"(, "groups": [1, "x", null])", R"(, "groups": {"id": 1})" })
+    for (const auto* groups : {"", R"(, "groups": [])", R"(, "groups": [1, "x", null])", R"(, "groups": {"id": 1})"})
     {
-        const auto text = std::string (R"({"projectId": "old", "projectName": "OLD", "tempo": 99.0,)")
-                          + R"( "audioTracks": [{"id": 3.0}], "activePlaybackTarget": {"kind": "song"},)"
-                          + R"( "midiMappings": [{"source": {"number": 1}, "parameter": {"targetKind": "master",)"
-                          + R"( "parameterId": "mix.pan", "targetLabel": "M", "parameterLabel": "P"}}],)"
-                          + R"( "SequencerState": {"version": 2})" + groups + "}";
+        const auto text = std::string (R"({"projectId": "old", "projectName": "OLD", "tempo": 99.0,)") +
+                          R"( "audioTracks": [{"id": 3.0}], "activePlaybackTarget": {"kind": "song"},)" +
+                          R"( "midiMappings": [{"source": {"number": 1}, "parameter": {"targetKind": "master",)" +
+                          R"( "parameterId": "mix.pan", "targetLabel": "M", "parameterLabel": "P"}}],)" +
+                          R"( "SequencerState": {"version": 2})" + groups + "}";
         const auto loaded = project::JsonProjectSerializer().read (text);
 
         EXPECT_NE (loaded.projectId(), "old") << groups;
@@ -434,8 +441,8 @@ TEST (JsonProjectSerializer, MissingGroupsAreAddedAtTheLowestFreeNumbers)
         R"({"groups": [{"id": 3, "groupIndex": 3, "name": "MINE", "padTracks": [{"name": "ONLY"}]}]})");
 
     ASSERT_EQ (loaded.groups().size(), 4u);
-    const std::uint16_t expectedNumbers[] = { 3, 1, 2, 4 };
-    const char* expectedNames[] = { "MINE", "GROUP A", "GROUP B", "GROUP D" };
+    const std::uint16_t expectedNumbers[] = {3, 1, 2, 4};
+    const char* expectedNames[] = {"MINE", "GROUP A", "GROUP B", "GROUP D"};
     for (size_t index = 0; index < 4; ++index)
     {
         EXPECT_EQ (loaded.groups()[index].id(), expectedNumbers[index]);
@@ -454,17 +461,17 @@ TEST (JsonProjectSerializer, MissingGroupsAreAddedAtTheLowestFreeNumbers)
         EXPECT_EQ (track.name(), "EMPTY");
         EXPECT_EQ (track.sourceKind(), domain::PadTrackSourceKind::empty);
     }
-    EXPECT_EQ (added.mix(), domain::MixState {});
+    EXPECT_EQ (added.mix(), domain::MixState{});
     EXPECT_TRUE (added.insertChain().empty());
     EXPECT_FALSE (added.trackColour().custom);
 }
 
 TEST (JsonProjectSerializer, EnsuringGroupsFillsIdsAndIndexesSeparately)
 {
-    domain::Project three ("p", "P", 120.0, { 0, 14 }, {}, {}, {}, {}, {}, {}, {});
-    three.addGroup ({ 1, 26, "Z", {}, {}, {}, {} });
-    three.addGroup ({ 2, 27, "27", {}, {}, {}, {} });
-    three.addGroup ({ 4, 1, "A", {}, {}, {}, {} });
+    domain::Project three ("p", "P", 120.0, {0, 14}, {}, {}, {}, {}, {}, {}, {});
+    three.addGroup ({1, 26, "Z", {}, {}, {}, {}});
+    three.addGroup ({2, 27, "27", {}, {}, {}, {}});
+    three.addGroup ({4, 1, "A", {}, {}, {}, {}});
     project::ensureMinimumGroups (three);
 
     ASSERT_EQ (three.groups().size(), 4u);
@@ -488,12 +495,12 @@ TEST (JsonProjectSerializer, GroupNumbersFallBackFromEachOther)
     };
 
     const Case cases[] = {
-        { R"({"groupIndex": 5})", 5, 5 },
-        { R"({"id": 2})", 2, 2 },
-        { R"({})", 1, 1 },
-        { R"({"id": 6, "groupIndex": 7})", 6, 7 },
-        { R"({"id": "6", "groupIndex": 7.0})", 1, 1 },
-        { R"({"id": 65537})", 1, 1 },
+        {R"({"groupIndex": 5})", 5, 5},
+        {R"({"id": 2})", 2, 2},
+        {R"({})", 1, 1},
+        {R"({"id": 6, "groupIndex": 7})", 6, 7},
+        {R"({"id": "6", "groupIndex": 7.0})", 1, 1},
+        {R"({"id": 65537})", 1, 1},
     };
 
     for (const auto& testCase : cases)
@@ -519,13 +526,15 @@ TEST (JsonProjectSerializer, PadIndexAndIdFallBackToPositionAndGroup)
     };
 
     const Case cases[] = {
-        { R"({})", 3, "pad-track-2-3", "EMPTY", domain::PadTrackNameMode::automatic },
-        { R"({"padIndex": 5, "index": 7})", 7, "pad-track-2-7", "EMPTY", domain::PadTrackNameMode::automatic },
-        { R"({"padIndex": 5})", 5, "pad-track-2-5", "EMPTY", domain::PadTrackNameMode::automatic },
-        { R"({"index": 9, "id": ""})", 9, "pad-track-2-9", "EMPTY", domain::PadTrackNameMode::automatic },
-        { R"({"index": 9, "id": "pad-track-02-09"})", 9, "pad-track-02-09", "EMPTY", domain::PadTrackNameMode::automatic },
-        { R"({"id": "kick", "name": "", "nameMode": "custom"})", 3, "kick", "", domain::PadTrackNameMode::custom },
-        { R"({"name": "SNARE", "nameMode": "Custom"})", 3, "pad-track-2-3", "SNARE", domain::PadTrackNameMode::automatic },
+        {R"({})", 3, "pad-track-2-3", "EMPTY", domain::PadTrackNameMode::automatic},
+        {R"({"padIndex": 5, "index": 7})", 7, "pad-track-2-7", "EMPTY", domain::PadTrackNameMode::automatic},
+        {R"({"padIndex": 5})", 5, "pad-track-2-5", "EMPTY", domain::PadTrackNameMode::automatic},
+        {R"({"index": 9, "id": ""})", 9, "pad-track-2-9", "EMPTY", domain::PadTrackNameMode::automatic},
+        {R"({"index": 9, "id": "pad-track-02-09"})", 9, "pad-track-02-09", "EMPTY",
+         domain::PadTrackNameMode::automatic},
+        {R"({"id": "kick", "name": "", "nameMode": "custom"})", 3, "kick", "", domain::PadTrackNameMode::custom},
+        {R"({"name": "SNARE", "nameMode": "Custom"})", 3, "pad-track-2-3", "SNARE",
+         domain::PadTrackNameMode::automatic},
     };
 
     for (const auto& testCase : cases)
@@ -596,16 +605,22 @@ TEST (JsonProjectSerializer, ActiveInsertsBeyond32AreBypassedInVisitingOrder)
     };
 
     domain::AudioTrack firstTrack (1, "T1", {}, chain ("t1-"), {}, {}, domain::AudioTrackKind::audio, std::nullopt, "");
-    domain::AudioTrack secondTrack (2, "T2", {}, chain ("t2-"), {}, {}, domain::AudioTrackKind::audio, std::nullopt, "");
-    firstTrack.setAutomationLanes ({ { domain::insertBypassParameterId ("t1-4"), domain::AutomationCurve::step, true,
-                                       { { 0.0, 0.0 } } } });
+    domain::AudioTrack secondTrack (2, "T2", {}, chain ("t2-"), {}, {}, domain::AudioTrackKind::audio, std::nullopt,
+                                    "");
+    firstTrack.setAutomationLanes (
+        {{domain::insertBypassParameterId ("t1-4"), domain::AutomationCurve::step, true, {{0.0, 0.0}}}});
 
-    domain::Project crowded ("p", "P", 120.0, { 0, 14 }, {}, {}, chain ("a-"), chain ("b-"), chain ("m-", true),
-                             { firstTrack, secondTrack }, {});
-    crowded.addGroup ({ 1, 1, "G1", { domain::makeEmptyPadTrack (domain::PadTrackId::fromGroupAndPad (1, 1), 1, "EMPTY") },
-                        {}, chain ("g1-"), {} });
+    domain::Project crowded ("p", "P", 120.0, {0, 14}, {}, {}, chain ("a-"), chain ("b-"), chain ("m-", true),
+                             {firstTrack, secondTrack}, {});
+    crowded.addGroup ({1,
+                       1,
+                       "G1",
+                       {domain::makeEmptyPadTrack (domain::PadTrackId::fromGroupAndPad (1, 1), 1, "EMPTY")},
+                       {},
+                       chain ("g1-"),
+                       {}});
     crowded.groups()[0].padTracks()[0].setInsertChain (chain ("p1-"));
-    crowded.addGroup ({ 2, 2, "G2", {}, {}, chain ("g2-"), {} });
+    crowded.addGroup ({2, 2, "G2", {}, {}, chain ("g2-"), {}});
     ASSERT_EQ (crowded.countActiveInserts(), 40);
 
     const project::JsonProjectSerializer serializer;
@@ -617,7 +632,7 @@ TEST (JsonProjectSerializer, ActiveInsertsBeyond32AreBypassedInVisitingOrder)
     EXPECT_EQ (domain::countActiveInserts (loaded.groups()[1].insertChain()), 5);
 
     const auto& first = loaded.audioTracks()[0].insertChain();
-    const bool expectedBypass[] = { false, false, true, true, true };
+    const bool expectedBypass[] = {false, false, true, true, true};
     for (size_t index = 0; index < 5; ++index)
         EXPECT_EQ (first[index].bypassed, expectedBypass[index]) << index;
     EXPECT_EQ (domain::countActiveInserts (loaded.audioTracks()[1].insertChain()), 0);
@@ -647,23 +662,23 @@ TEST (JsonProjectSerializer, AudioTrackReaderDropsTracksWithoutIdAndNamesTheRest
     };
 
     const Case cases[] = {
-        { R"({"id": 0})", false, "", false, domain::AudioTrackChannelMode::stereo },
-        { R"({"name": "NO ID"})", false, "", false, domain::AudioTrackChannelMode::stereo },
-        { R"({"id": -4.0})", false, "", false, domain::AudioTrackChannelMode::stereo },
-        { R"({"id": "7"})", false, "", false, domain::AudioTrackChannelMode::stereo },
-        { R"(7)", false, "", false, domain::AudioTrackChannelMode::stereo },
-        { R"({"id": 7, "name": ""})", true, "AUDIO 7", false, domain::AudioTrackChannelMode::stereo },
-        { R"({"id": 7.0})", true, "AUDIO 7", false, domain::AudioTrackChannelMode::stereo },
-        { R"({"id": 7, "name": "AUDIO 7", "kind": "instrument"})", true, "INSTRUMENT 7", true,
-          domain::AudioTrackChannelMode::stereo },
-        { R"({"id": 7, "name": "AUDIO DRUMS", "kind": "instrument"})", true, "INSTRUMENT 7", true,
-          domain::AudioTrackChannelMode::stereo },
-        { R"({"id": 7, "name": "audio 7", "kind": "instrument"})", true, "audio 7", true,
-          domain::AudioTrackChannelMode::stereo },
-        { R"({"id": 7, "kind": " Instrument "})", true, "INSTRUMENT 7", true, domain::AudioTrackChannelMode::stereo },
-        { R"({"id": 7, "kind": "midi", "channelMode": " MONO "})", true, "AUDIO 7", false,
-          domain::AudioTrackChannelMode::mono },
-        { R"({"id": 7, "channelMode": "left"})", true, "AUDIO 7", false, domain::AudioTrackChannelMode::stereo },
+        {R"({"id": 0})", false, "", false, domain::AudioTrackChannelMode::stereo},
+        {R"({"name": "NO ID"})", false, "", false, domain::AudioTrackChannelMode::stereo},
+        {R"({"id": -4.0})", false, "", false, domain::AudioTrackChannelMode::stereo},
+        {R"({"id": "7"})", false, "", false, domain::AudioTrackChannelMode::stereo},
+        {R"(7)", false, "", false, domain::AudioTrackChannelMode::stereo},
+        {R"({"id": 7, "name": ""})", true, "AUDIO 7", false, domain::AudioTrackChannelMode::stereo},
+        {R"({"id": 7.0})", true, "AUDIO 7", false, domain::AudioTrackChannelMode::stereo},
+        {R"({"id": 7, "name": "AUDIO 7", "kind": "instrument"})", true, "INSTRUMENT 7", true,
+         domain::AudioTrackChannelMode::stereo},
+        {R"({"id": 7, "name": "AUDIO DRUMS", "kind": "instrument"})", true, "INSTRUMENT 7", true,
+         domain::AudioTrackChannelMode::stereo},
+        {R"({"id": 7, "name": "audio 7", "kind": "instrument"})", true, "audio 7", true,
+         domain::AudioTrackChannelMode::stereo},
+        {R"({"id": 7, "kind": " Instrument "})", true, "INSTRUMENT 7", true, domain::AudioTrackChannelMode::stereo},
+        {R"({"id": 7, "kind": "midi", "channelMode": " MONO "})", true, "AUDIO 7", false,
+         domain::AudioTrackChannelMode::mono},
+        {R"({"id": 7, "channelMode": "left"})", true, "AUDIO 7", false, domain::AudioTrackChannelMode::stereo},
     };
 
     for (const auto& testCase : cases)
@@ -704,7 +719,8 @@ TEST (JsonProjectSerializer, AudioTrackKeepsOnlyACompleteInstrumentOnInstrumentT
 
 TEST (JsonProjectSerializer, LargeTrackIdsSurviveUpTo2To53)
 {
-    const domain::AudioTrack track ((1ull << 53) - 1, "BIG", {}, {}, {}, {}, domain::AudioTrackKind::audio, std::nullopt, "");
+    const domain::AudioTrack track ((1ull << 53) - 1, "BIG", {}, {}, {}, {}, domain::AudioTrackKind::audio,
+                                    std::nullopt, "");
     const auto readBack = project::readAudioTrack (parseJson (qo::test::jsonText (project::writeAudioTrack (track))));
 
     ASSERT_TRUE (readBack.has_value());
@@ -721,12 +737,8 @@ TEST (JsonProjectSerializer, SequencerStateIsEmbeddedOnlyWhenItParsesAsObjectOrA
     };
 
     const Case cases[] = {
-        { R"({"version": 2})", true },
-        { R"([1, 2])", true },
-        { "", false },
-        { "not json", false },
-        { R"({"version": )", false },
-        { "42", false },
+        {R"({"version": 2})", true}, {R"([1, 2])", true},        {"", false},
+        {"not json", false},         {R"({"version": )", false}, {"42", false},
     };
 
     for (const auto& testCase : cases)
@@ -747,11 +759,8 @@ TEST (JsonProjectSerializer, SequencerStateThatIsNotAnObjectOrArrayReadsAsNoStat
     };
 
     const Case cases[] = {
-        { R"("{\"version\": 2}")", false },
-        { "7", false },
-        { "null", false },
-        { R"({"version": 2})", true },
-        { R"([{"a": 1}])", true },
+        {R"("{\"version\": 2}")", false}, {"7", false}, {"null", false}, {R"({"version": 2})", true},
+        {R"([{"a": 1}])", true},
     };
 
     for (const auto& testCase : cases)
@@ -838,7 +847,8 @@ TEST (JsonProjectSerializer, DamagedDocumentsEitherLoadOrFailWithOneOfTheTwoMess
         catch (const std::runtime_error& error)
         {
             const std::string message = error.what();
-            EXPECT_TRUE (message == project::invalidProjectJsonMessage || message == project::unsupportedProjectFormatMessage)
+            EXPECT_TRUE (message == project::invalidProjectJsonMessage ||
+                         message == project::unsupportedProjectFormatMessage)
                 << message;
         }
     }

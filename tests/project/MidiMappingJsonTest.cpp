@@ -15,7 +15,7 @@ domain::MidiMapping mapping (domain::MidiMappingSourceKind kind, std::int32_t ch
                              domain::MidiMappingTargetKind target, std::string parameterId = "mix.levelDecibels")
 {
     domain::MidiMapping result;
-    result.source = { kind, channel, number };
+    result.source = {kind, channel, number};
     result.parameter.targetKind = target;
     result.parameter.parameterId = std::move (parameterId);
     result.parameter.targetLabel = "TARGET";
@@ -43,47 +43,49 @@ TEST (MidiMappingJson, InvalidMappingsAreDroppedOneByOne)
     };
 
     const Case cases[] = {
-        { mappingJson (controllerSource, masterParameter), true },
-        { mappingJson (R"({"kind": "controller", "channel": 0, "number": 7})", masterParameter), false },
-        { mappingJson (R"({"kind": "controller", "channel": 17, "number": 7})", masterParameter), false },
-        { mappingJson (R"({"kind": "controller", "channel": 16, "number": 128})", masterParameter), false },
-        { mappingJson (R"({"kind": "controller", "channel": 16, "number": -1})", masterParameter), false },
-        { mappingJson (R"({"kind": "notePressure", "channel": 2, "number": 127})", masterParameter), true },
-        { mappingJson (R"({"kind": "pitchWheel", "channel": 1, "number": 5})", masterParameter), false },
-        { mappingJson (R"({"kind": "pitchWheel", "channel": 1, "number": 0})", masterParameter), true },
-        { mappingJson (R"({"kind": "channelPressure", "channel": 1})", masterParameter), true },
-        { mappingJson (R"({"number": 7})", masterParameter), true },
-        { mappingJson ("[]", masterParameter), true },
-        { mappingJson (controllerSource,
-                       R"({"targetKind": "master", "parameterId": "mix.pan", "targetLabel": "", "parameterLabel": "PAN"})"),
-          false },
-        { mappingJson (controllerSource, R"({"targetKind": "master", "parameterId": "mix.pan", "targetLabel": "M"})"),
-          false },
-        { mappingJson (controllerSource, R"({"targetKind": "group", "parameterId": "mix.pan", "targetLabel": "G",
+        {mappingJson (controllerSource, masterParameter), true},
+        {mappingJson (R"({"kind": "controller", "channel": 0, "number": 7})", masterParameter), false},
+        {mappingJson (R"({"kind": "controller", "channel": 17, "number": 7})", masterParameter), false},
+        {mappingJson (R"({"kind": "controller", "channel": 16, "number": 128})", masterParameter), false},
+        {mappingJson (R"({"kind": "controller", "channel": 16, "number": -1})", masterParameter), false},
+        {mappingJson (R"({"kind": "notePressure", "channel": 2, "number": 127})", masterParameter), true},
+        {mappingJson (R"({"kind": "pitchWheel", "channel": 1, "number": 5})", masterParameter), false},
+        {mappingJson (R"({"kind": "pitchWheel", "channel": 1, "number": 0})", masterParameter), true},
+        {mappingJson (R"({"kind": "channelPressure", "channel": 1})", masterParameter), true},
+        {mappingJson (R"({"number": 7})", masterParameter), true},
+        {mappingJson ("[]", masterParameter), true},
+        {mappingJson (
+             controllerSource,
+             R"({"targetKind": "master", "parameterId": "mix.pan", "targetLabel": "", "parameterLabel": "PAN"})"),
+         false},
+        {mappingJson (controllerSource, R"({"targetKind": "master", "parameterId": "mix.pan", "targetLabel": "M"})"),
+         false},
+        {mappingJson (controllerSource, R"({"targetKind": "group", "parameterId": "mix.pan", "targetLabel": "G",
                                              "parameterLabel": "PAN"})"),
-          false },
-        { mappingJson (controllerSource, R"({"targetKind": "group", "groupId": 3, "parameterId": "mix.pan",
+         false},
+        {mappingJson (controllerSource, R"({"targetKind": "group", "groupId": 3, "parameterId": "mix.pan",
                                              "targetLabel": "G", "parameterLabel": "PAN"})"),
-          true },
-        { mappingJson (controllerSource, R"({"targetKind": "group", "groupId": 65539, "parameterId": "mix.pan",
+         true},
+        {mappingJson (controllerSource, R"({"targetKind": "group", "groupId": 65539, "parameterId": "mix.pan",
                                              "targetLabel": "G", "parameterLabel": "PAN"})"),
-          false },
-        { mappingJson (controllerSource, R"({"targetKind": "pad", "parameterId": "mix.pan", "targetLabel": "P",
+         false},
+        {mappingJson (controllerSource, R"({"targetKind": "pad", "parameterId": "mix.pan", "targetLabel": "P",
                                              "parameterLabel": "PAN"})"),
-          false },
-        { mappingJson (controllerSource, R"({"targetKind": "pad", "padTrackId": "pad-track-1-2", "parameterId": "mix.pan",
+         false},
+        {mappingJson (controllerSource,
+                      R"({"targetKind": "pad", "padTrackId": "pad-track-1-2", "parameterId": "mix.pan",
                                              "targetLabel": "P", "parameterLabel": "PAN"})"),
-          true },
-        { mappingJson (controllerSource, R"({"targetKind": "audioTrack", "audioTrackId": 0, "parameterId": "mix.pan",
+         true},
+        {mappingJson (controllerSource, R"({"targetKind": "audioTrack", "audioTrackId": 0, "parameterId": "mix.pan",
                                              "targetLabel": "T", "parameterLabel": "PAN"})"),
-          false },
-        { mappingJson (controllerSource, R"({"targetKind": "audioTrack", "audioTrackId": 12.0, "parameterId": "mix.pan",
+         false},
+        {mappingJson (controllerSource, R"({"targetKind": "audioTrack", "audioTrackId": 12.0, "parameterId": "mix.pan",
                                              "targetLabel": "T", "parameterLabel": "PAN"})"),
-          true },
-        { mappingJson (controllerSource, R"({"targetKind": "currentPad", "parameterId": "pad.pitch",
+         true},
+        {mappingJson (controllerSource, R"({"targetKind": "currentPad", "parameterId": "pad.pitch",
                                              "targetLabel": "CURRENT PAD", "parameterLabel": "PITCH"})"),
-          true },
-        { mappingJson (controllerSource, "\"master\""), false },
+         true},
+        {mappingJson (controllerSource, "\"master\""), false},
     };
 
     for (const auto& testCase : cases)
@@ -100,13 +102,13 @@ TEST (MidiMappingJson, KindTextsAreExactWithTheirFallbacks)
     };
 
     const Case cases[] = {
-        { R"({"targetKind": "sendA"})", domain::MidiMappingTargetKind::sendA },
-        { R"({"targetKind": "sendB"})", domain::MidiMappingTargetKind::sendB },
-        { R"({"targetKind": "currentGroup"})", domain::MidiMappingTargetKind::currentGroup },
-        { R"({"targetKind": "Pad"})", domain::MidiMappingTargetKind::master },
-        { R"({"targetKind": "bus"})", domain::MidiMappingTargetKind::master },
-        { R"({})", domain::MidiMappingTargetKind::master },
-        { "null", domain::MidiMappingTargetKind::master },
+        {R"({"targetKind": "sendA"})", domain::MidiMappingTargetKind::sendA},
+        {R"({"targetKind": "sendB"})", domain::MidiMappingTargetKind::sendB},
+        {R"({"targetKind": "currentGroup"})", domain::MidiMappingTargetKind::currentGroup},
+        {R"({"targetKind": "Pad"})", domain::MidiMappingTargetKind::master},
+        {R"({"targetKind": "bus"})", domain::MidiMappingTargetKind::master},
+        {R"({})", domain::MidiMappingTargetKind::master},
+        {"null", domain::MidiMappingTargetKind::master},
     };
 
     for (const auto& testCase : cases)
@@ -115,7 +117,7 @@ TEST (MidiMappingJson, KindTextsAreExactWithTheirFallbacks)
 
     EXPECT_EQ (project::readMidiMappingSource (parseJson (R"({"kind": "PitchWheel"})")).kind,
                domain::MidiMappingSourceKind::controller);
-    EXPECT_EQ (project::readMidiMappingSource (parseJson ("null")), domain::MidiMappingSource {});
+    EXPECT_EQ (project::readMidiMappingSource (parseJson ("null")), domain::MidiMappingSource{});
 }
 
 TEST (MidiMappingJson, PadIdsThatDoNotFollowThePatternKeepTheirText)
@@ -139,18 +141,19 @@ TEST (MidiMappingJson, OnlyValidMappingsAreWrittenEachWithItsKindsIdKey)
     group.parameter.groupId = 2;
     auto track = mapping (domain::MidiMappingSourceKind::pitchWheel, 4, 0, domain::MidiMappingTargetKind::audioTrack);
     track.parameter.audioTrackId = 1ull << 40;
-    const auto send = mapping (domain::MidiMappingSourceKind::channelPressure, 5, 0, domain::MidiMappingTargetKind::sendB);
+    const auto send =
+        mapping (domain::MidiMappingSourceKind::channelPressure, 5, 0, domain::MidiMappingTargetKind::sendB);
     auto unlabelled = mapping (domain::MidiMappingSourceKind::controller, 1, 11, domain::MidiMappingTargetKind::master);
     unlabelled.parameter.targetLabel.clear();
 
-    const domain::MidiMappingList list { pad, unlabelled, group, track, send };
+    const domain::MidiMappingList list{pad, unlabelled, group, track, send};
     const auto value = project::writeMidiMappings (list);
 
     ASSERT_EQ (value.size(), 4);
-    EXPECT_EQ (keysOf (value[0]), (std::vector<std::string> { "source", "parameter" }));
-    EXPECT_EQ (keysOf (value[0]["source"]), (std::vector<std::string> { "kind", "channel", "number" }));
+    EXPECT_EQ (keysOf (value[0]), (std::vector<std::string>{"source", "parameter"}));
+    EXPECT_EQ (keysOf (value[0]["source"]), (std::vector<std::string>{"kind", "channel", "number"}));
 
-    const std::vector<std::string> common { "targetKind", "parameterId", "targetLabel", "parameterLabel" };
+    const std::vector<std::string> common{"targetKind", "parameterId", "targetLabel", "parameterLabel"};
     auto withKey = [&common] (const char* key)
     {
         auto keys = common;
@@ -166,7 +169,7 @@ TEST (MidiMappingJson, OnlyValidMappingsAreWrittenEachWithItsKindsIdKey)
 
     const auto readBack = project::readMidiMappings (parseJson (qo::test::jsonText (value)));
     ASSERT_EQ (readBack.size(), 4u);
-    const domain::MidiMapping expected[] = { pad, group, track, send };
+    const domain::MidiMapping expected[] = {pad, group, track, send};
     for (size_t index = 0; index < readBack.size(); ++index)
     {
         EXPECT_EQ (readBack[index].source, expected[index].source) << index;
@@ -179,11 +182,11 @@ TEST (MidiMappingJson, OnlyValidMappingsAreWrittenEachWithItsKindsIdKey)
 TEST (MidiMappingJson, AListOfOnlyInvalidMappingsIsWrittenAsAnEmptyArray)
 {
     auto invalid = mapping (domain::MidiMappingSourceKind::controller, 0, 1, domain::MidiMappingTargetKind::master);
-    EXPECT_EQ (qo::test::jsonText (project::writeMidiMappings ({ invalid })), "[]");
+    EXPECT_EQ (qo::test::jsonText (project::writeMidiMappings ({invalid})), "[]");
 }
 
 TEST (MidiMappingJson, AValueThatIsNotAnArrayHoldsNoMappings)
 {
-    for (const auto* json : { "null", "{}", R"({"source": {}, "parameter": {}})", "\"midi\"" })
+    for (const auto* json : {"null", "{}", R"({"source": {}, "parameter": {}})", "\"midi\""})
         EXPECT_TRUE (project::readMidiMappings (parseJson (json)).empty()) << json;
 }

@@ -34,19 +34,18 @@ domain::ExternalPluginInsertState completePlugin()
 
 bool isLowerHex32 (const std::string& text)
 {
-    return text.size() == 32
-           && text.find_first_not_of ("0123456789abcdef") == std::string::npos;
+    return text.size() == 32 && text.find_first_not_of ("0123456789abcdef") == std::string::npos;
 }
 } // namespace
 
 //==============================================================================
 TEST (MixerChannelJson, MixIsWrittenWithItsSixKeysInOrderAndReadBack)
 {
-    const domain::MixState mix { -6.5, -0.25, 0.5, 0.75, true, false };
+    const domain::MixState mix{-6.5, -0.25, 0.5, 0.75, true, false};
     const auto value = project::writeMixState (mix);
 
     EXPECT_EQ (keysOf (value),
-               (std::vector<std::string> { "levelDecibels", "pan", "sendALevel", "sendBLevel", "muted", "soloed" }));
+               (std::vector<std::string>{"levelDecibels", "pan", "sendALevel", "sendBLevel", "muted", "soloed"}));
     EXPECT_EQ (project::readMixState (parseJson (qo::test::jsonText (value))), mix);
 }
 
@@ -59,11 +58,11 @@ TEST (MixerChannelJson, MixReaderFillsDefaultsAndClampsNothing)
     };
 
     const Case cases[] = {
-        { "null", {} },
-        { "[1, 2]", {} },
-        { R"({"levelDecibels": -200})", { -200.0, 0.0, 0.0, 0.0, false, false } },
-        { R"({"pan": 3, "sendALevel": -1, "sendBLevel": 2.5})", { 0.0, 3.0, -1.0, 2.5, false, false } },
-        { R"({"levelDecibels": "loud", "muted": 1, "soloed": 0})", { 0.0, 0.0, 0.0, 0.0, true, false } },
+        {"null", {}},
+        {"[1, 2]", {}},
+        {R"({"levelDecibels": -200})", {-200.0, 0.0, 0.0, 0.0, false, false}},
+        {R"({"pan": 3, "sendALevel": -1, "sendBLevel": 2.5})", {0.0, 3.0, -1.0, 2.5, false, false}},
+        {R"({"levelDecibels": "loud", "muted": 1, "soloed": 0})", {0.0, 0.0, 0.0, 0.0, true, false}},
     };
 
     for (const auto& testCase : cases)
@@ -80,12 +79,12 @@ TEST (MixerChannelJson, TrackColourReaderNeedsCustomAndClampsComponents)
     };
 
     const Case cases[] = {
-        { R"({"custom": false, "red": 255})", {} },
-        { R"({"red": 255, "green": 10})", {} },
-        { R"("red")", {} },
-        { R"({"custom": true, "red": 300, "green": -5})", { true, 255, 0, 0 } },
-        { R"({"custom": true, "red": 12, "green": 34, "blue": 56})", { true, 12, 34, 56 } },
-        { R"({"custom": true, "red": 12.5, "blue": "9"})", { true, 0, 0, 0 } },
+        {R"({"custom": false, "red": 255})", {}},
+        {R"({"red": 255, "green": 10})", {}},
+        {R"("red")", {}},
+        {R"({"custom": true, "red": 300, "green": -5})", {true, 255, 0, 0}},
+        {R"({"custom": true, "red": 12, "green": 34, "blue": 56})", {true, 12, 34, 56}},
+        {R"({"custom": true, "red": 12.5, "blue": "9"})", {true, 0, 0, 0}},
     };
 
     for (const auto& testCase : cases)
@@ -94,17 +93,17 @@ TEST (MixerChannelJson, TrackColourReaderNeedsCustomAndClampsComponents)
 
 TEST (MixerChannelJson, TrackColourIsWrittenAsACustomColour)
 {
-    const domain::TrackColour colour { true, 200, 100, 50 };
+    const domain::TrackColour colour{true, 200, 100, 50};
     const auto value = project::writeTrackColour (colour);
 
-    EXPECT_EQ (keysOf (value), (std::vector<std::string> { "custom", "red", "green", "blue" }));
+    EXPECT_EQ (keysOf (value), (std::vector<std::string>{"custom", "red", "green", "blue"}));
     EXPECT_EQ (project::readTrackColour (value), colour);
 }
 
 //==============================================================================
 TEST (MixerChannelJson, InsertChainThatIsNotAnArrayReadsEmpty)
 {
-    for (const auto* json : { R"({"id": "a", "type": "delay"})", "null", R"("delay")", "3" })
+    for (const auto* json : {R"({"id": "a", "type": "delay"})", "null", R"("delay")", "3"})
         EXPECT_TRUE (project::readInsertChain (parseJson (json)).empty()) << json;
 }
 
@@ -137,8 +136,8 @@ TEST (MixerChannelJson, InsertChainDropsEmptySlotsAndTypesNotOfferedAndNumbersMi
 
 TEST (MixerChannelJson, InternalParametersReplaceDefaultsOnlyWhereNumbersStandClamped)
 {
-    const auto chain = project::readInsertChain (
-        parseJson (R"([{"id": "c", "type": "comp", "bypassed": true, "params": [2, -1, "x"]},
+    const auto chain =
+        project::readInsertChain (parseJson (R"([{"id": "c", "type": "comp", "bypassed": true, "params": [2, -1, "x"]},
                        {"id": "f", "type": "filter-low-pass", "params": [0.25, 0.5, 0.75, 1, 0.5, 0.9]},
                        {"id": "g", "type": "eq-low", "params": "loud"}])"));
 
@@ -150,7 +149,7 @@ TEST (MixerChannelJson, InternalParametersReplaceDefaultsOnlyWhereNumbersStandCl
     EXPECT_EQ (chain[0].params, expectedComp);
     EXPECT_TRUE (chain[0].bypassed);
 
-    EXPECT_EQ (chain[1].params, (std::array<float, 5> { 0.25f, 0.5f, 0.75f, 1.0f, 0.5f }));
+    EXPECT_EQ (chain[1].params, (std::array<float, 5>{0.25f, 0.5f, 0.75f, 1.0f, 0.5f}));
     EXPECT_EQ (chain[2].params, domain::defaultInsertEffectParameters (domain::InsertEffectType::eqLow));
 }
 
@@ -179,30 +178,30 @@ TEST (MixerChannelJson, InsertsAreWrittenInTheirKindsKeyOrderWithParametersClamp
     internal.id = "d1";
     internal.type = domain::InsertEffectType::tapeDelay;
     internal.bypassed = true;
-    internal.params = { 0.1f, 1.5f, -0.5f, 0.5f, 0.9f };
+    internal.params = {0.1f, 1.5f, -0.5f, 0.5f, 0.9f};
 
     domain::InsertEffectState external;
     external.id = "p1";
     external.kind = domain::InsertEffectKind::externalPlugin;
     external.plugin = completePlugin();
 
-    const auto value = project::writeInsertChain ({ internal, external });
+    const auto value = project::writeInsertChain ({internal, external});
     ASSERT_TRUE (value.isArray());
     ASSERT_EQ (value.size(), 2);
 
-    EXPECT_EQ (keysOf (value[0]), (std::vector<std::string> { "id", "bypassed", "type", "params" }));
+    EXPECT_EQ (keysOf (value[0]), (std::vector<std::string>{"id", "bypassed", "type", "params"}));
     EXPECT_EQ (value[0]["type"].toString(), "tape-delay");
     ASSERT_EQ (value[0]["params"].size(), 5);
     EXPECT_EQ (static_cast<double> (value[0]["params"][1]), 1.0);
     EXPECT_EQ (static_cast<double> (value[0]["params"][2]), 0.0);
 
-    EXPECT_EQ (keysOf (value[1]), (std::vector<std::string> { "id", "bypassed", "kind", "type", "plugin" }));
+    EXPECT_EQ (keysOf (value[1]), (std::vector<std::string>{"id", "bypassed", "kind", "type", "plugin"}));
     EXPECT_EQ (value[1]["kind"].toString(), "externalPlugin");
     EXPECT_EQ (value[1]["type"].toString(), "external-plugin");
 
     const auto readBack = project::readInsertChain (parseJson (qo::test::jsonText (value)));
     ASSERT_EQ (readBack.size(), 2u);
-    EXPECT_EQ (readBack[0].params, (std::array<float, 5> { 0.1f, 1.0f, 0.0f, 0.5f, 0.9f }));
+    EXPECT_EQ (readBack[0].params, (std::array<float, 5>{0.1f, 1.0f, 0.0f, 0.5f, 0.9f}));
     EXPECT_EQ (readBack[1], external);
 }
 
@@ -213,9 +212,9 @@ TEST (MixerChannelJson, PluginStateWritesAllThirteenKeysAndReadsBackUnchanged)
     const auto value = project::writeExternalPluginState (plugin);
 
     EXPECT_EQ (keysOf (value),
-               (std::vector<std::string> { "name", "descriptiveName", "formatName", "identifier", "fileOrIdentifier",
-                                           "manufacturerName", "category", "version", "stateBase64",
-                                           "sharedInstanceId", "padNoteMidi", "uniqueId", "deprecatedUid" }));
+               (std::vector<std::string>{"name", "descriptiveName", "formatName", "identifier", "fileOrIdentifier",
+                                         "manufacturerName", "category", "version", "stateBase64", "sharedInstanceId",
+                                         "padNoteMidi", "uniqueId", "deprecatedUid"}));
     EXPECT_EQ (project::readExternalPluginState (parseJson (qo::test::jsonText (value))), plugin);
 }
 
@@ -229,11 +228,11 @@ TEST (MixerChannelJson, PluginStateReaderClampsThePadNoteAndFillsDefaults)
     };
 
     const Case cases[] = {
-        { R"({"padNoteMidi": 10})", 36, 0 },
-        { R"({"padNoteMidi": 127})", 96, 0 },
-        { R"({})", 60, 0 },
-        { R"({"padNoteMidi": 64.0, "uniqueId": 5})", 60, 5 },
-        { R"({"uniqueId": 4294967296})", 60, 0 },
+        {R"({"padNoteMidi": 10})", 36, 0},
+        {R"({"padNoteMidi": 127})", 96, 0},
+        {R"({})", 60, 0},
+        {R"({"padNoteMidi": 64.0, "uniqueId": 5})", 60, 5},
+        {R"({"uniqueId": 4294967296})", 60, 0},
     };
 
     for (const auto& testCase : cases)
@@ -243,7 +242,7 @@ TEST (MixerChannelJson, PluginStateReaderClampsThePadNoteAndFillsDefaults)
         EXPECT_EQ (plugin.uniqueId, testCase.uniqueId) << testCase.json;
     }
 
-    EXPECT_EQ (project::readExternalPluginState (parseJson ("[]")), domain::ExternalPluginInsertState {});
+    EXPECT_EQ (project::readExternalPluginState (parseJson ("[]")), domain::ExternalPluginInsertState{});
 }
 
 TEST (MixerChannelJson, OnlyACompletePluginStateWithoutSharedIdGainsOne)
@@ -255,8 +254,10 @@ TEST (MixerChannelJson, OnlyACompletePluginStateWithoutSharedIdGainsOne)
         parseJson (R"({"name": "A", "formatName": "VST3", "identifier": "x", "sharedInstanceId": "mine"})"));
     EXPECT_EQ (kept.sharedInstanceId, "mine");
 
-    const auto first = project::readExternalPluginState (parseJson (R"({"name": "A", "formatName": "VST3", "identifier": "x"})"));
-    const auto second = project::readExternalPluginState (parseJson (R"({"name": "A", "formatName": "VST3", "identifier": "x"})"));
+    const auto first =
+        project::readExternalPluginState (parseJson (R"({"name": "A", "formatName": "VST3", "identifier": "x"})"));
+    const auto second =
+        project::readExternalPluginState (parseJson (R"({"name": "A", "formatName": "VST3", "identifier": "x"})"));
     EXPECT_TRUE (isLowerHex32 (first.sharedInstanceId));
     EXPECT_NE (first.sharedInstanceId, second.sharedInstanceId);
 }
@@ -280,12 +281,12 @@ TEST (MixerChannelJson, AutomationLanesAreSortedMergedAndValidated)
     EXPECT_EQ (lanes[0].parameterId, "mix.pan");
     EXPECT_EQ (lanes[0].curve, domain::AutomationCurve::step);
     EXPECT_TRUE (lanes[0].enabled);
-    EXPECT_EQ (lanes[0].points, (std::vector<domain::AutomationPoint> { { 1.0000000001, 0.15 }, { 2.0, 0.2 }, { 4.0, 0.4 } }));
+    EXPECT_EQ (lanes[0].points, (std::vector<domain::AutomationPoint>{{1.0000000001, 0.15}, {2.0, 0.2}, {4.0, 0.4}}));
 
     EXPECT_EQ (lanes[1].parameterId, "mix.sendA");
     EXPECT_FALSE (lanes[1].enabled);
     EXPECT_EQ (lanes[1].curve, domain::AutomationCurve::linear);
-    EXPECT_EQ (lanes[1].points, (std::vector<domain::AutomationPoint> { { 0.0, 0.5 } }));
+    EXPECT_EQ (lanes[1].points, (std::vector<domain::AutomationPoint>{{0.0, 0.5}}));
 
     // Only a JSON boolean switches a lane off.
     EXPECT_EQ (lanes[2].parameterId, "mix.sendB");
@@ -295,20 +296,20 @@ TEST (MixerChannelJson, AutomationLanesAreSortedMergedAndValidated)
 
 TEST (MixerChannelJson, AutomationWithoutALaneArrayHasNoLanes)
 {
-    for (const auto* json : { "null", "[]", R"({"lanes": {}})", R"({"lanes": "mix.pan"})", R"({})" })
+    for (const auto* json : {"null", "[]", R"({"lanes": {}})", R"({"lanes": "mix.pan"})", R"({})"})
         EXPECT_TRUE (project::readAutomationLanes (parseJson (json)).empty()) << json;
 }
 
 TEST (MixerChannelJson, AutomationIsWrittenLaneByLaneAndReadsBackUnchanged)
 {
     domain::AutomationLaneList lanes;
-    lanes.push_back ({ "mix.levelDecibels", domain::AutomationCurve::linear, true, { { 0.0, -6.0 }, { 8.5, 3.25 } } });
-    lanes.push_back ({ "mix.pan", domain::AutomationCurve::step, false, { { 2.0, -1.0 } } });
+    lanes.push_back ({"mix.levelDecibels", domain::AutomationCurve::linear, true, {{0.0, -6.0}, {8.5, 3.25}}});
+    lanes.push_back ({"mix.pan", domain::AutomationCurve::step, false, {{2.0, -1.0}}});
 
     const auto value = project::writeAutomationLanes (lanes);
-    EXPECT_EQ (keysOf (value), (std::vector<std::string> { "lanes" }));
-    EXPECT_EQ (keysOf (value["lanes"][0]), (std::vector<std::string> { "parameterId", "enabled", "curve", "points" }));
-    EXPECT_EQ (keysOf (value["lanes"][0]["points"][0]), (std::vector<std::string> { "beat", "value" }));
+    EXPECT_EQ (keysOf (value), (std::vector<std::string>{"lanes"}));
+    EXPECT_EQ (keysOf (value["lanes"][0]), (std::vector<std::string>{"parameterId", "enabled", "curve", "points"}));
+    EXPECT_EQ (keysOf (value["lanes"][0]["points"][0]), (std::vector<std::string>{"beat", "value"}));
 
     EXPECT_EQ (project::readAutomationLanes (parseJson (qo::test::jsonText (value))), lanes);
 }

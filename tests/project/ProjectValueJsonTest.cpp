@@ -40,20 +40,20 @@ struct IdentifierCase
 TEST (ProjectValueJson, IntegerKeysTakeOnlyJsonIntegersWithin32Bits)
 {
     const IntegerCase cases[] = {
-        { R"({"v": 5})", 5 },
-        { R"({"v": -7})", -7 },
-        { R"({"v": 2147483647})", 2147483647 },
-        { R"({"v": -2147483648})", std::numeric_limits<std::int32_t>::min() },
-        { R"({"v": 2147483648})", std::nullopt },
-        { R"({"v": -2147483649})", std::nullopt },
-        { R"({"v": 5.0})", std::nullopt },
-        { R"({"v": 1e2})", std::nullopt },
-        { R"({"v": "5"})", std::nullopt },
-        { R"({"v": true})", std::nullopt },
-        { R"({"v": null})", std::nullopt },
-        { R"({"v": [5]})", std::nullopt },
-        { R"({})", std::nullopt },
-        { R"([5])", std::nullopt },
+        {R"({"v": 5})", 5},
+        {R"({"v": -7})", -7},
+        {R"({"v": 2147483647})", 2147483647},
+        {R"({"v": -2147483648})", std::numeric_limits<std::int32_t>::min()},
+        {R"({"v": 2147483648})", std::nullopt},
+        {R"({"v": -2147483649})", std::nullopt},
+        {R"({"v": 5.0})", std::nullopt},
+        {R"({"v": 1e2})", std::nullopt},
+        {R"({"v": "5"})", std::nullopt},
+        {R"({"v": true})", std::nullopt},
+        {R"({"v": null})", std::nullopt},
+        {R"({"v": [5]})", std::nullopt},
+        {R"({})", std::nullopt},
+        {R"([5])", std::nullopt},
     };
 
     for (const auto& testCase : cases)
@@ -63,15 +63,15 @@ TEST (ProjectValueJson, IntegerKeysTakeOnlyJsonIntegersWithin32Bits)
 TEST (ProjectValueJson, NumberKeysTakeFloatingPointAnd32BitIntegers)
 {
     const NumberCase cases[] = {
-        { R"({"v": 2.5})", 2.5 },
-        { R"({"v": -0.125})", -0.125 },
-        { R"({"v": 120})", 120.0 },
-        { R"({"v": 1e3})", 1000.0 },
-        { R"({"v": 12345678901234})", std::nullopt },
-        { R"({"v": "2.5"})", std::nullopt },
-        { R"({"v": false})", std::nullopt },
-        { R"({"v": {}})", std::nullopt },
-        { R"({})", std::nullopt },
+        {R"({"v": 2.5})", 2.5},
+        {R"({"v": -0.125})", -0.125},
+        {R"({"v": 120})", 120.0},
+        {R"({"v": 1e3})", 1000.0},
+        {R"({"v": 12345678901234})", std::nullopt},
+        {R"({"v": "2.5"})", std::nullopt},
+        {R"({"v": false})", std::nullopt},
+        {R"({"v": {}})", std::nullopt},
+        {R"({})", std::nullopt},
     };
 
     for (const auto& testCase : cases)
@@ -91,13 +91,9 @@ TEST (ProjectValueJson, TextKeysTakeOnlyStringsAndKeepEmptyOnes)
 TEST (ProjectValueJson, BooleansFollowTheTruthRuleOrOnlyJsonBooleansWhenStrict)
 {
     const BooleanCase cases[] = {
-        { R"({"v": true})", true, true },
-        { R"({"v": false})", false, false },
-        { R"({"v": 1})", true, true },
-        { R"({"v": 0})", false, true },
-        { R"({"v": 0.5})", true, true },
-        { R"({"v": null})", false, true },
-        { R"({})", false, true },
+        {R"({"v": true})", true, true}, {R"({"v": false})", false, false}, {R"({"v": 1})", true, true},
+        {R"({"v": 0})", false, true},   {R"({"v": 0.5})", true, true},     {R"({"v": null})", false, true},
+        {R"({})", false, true},
     };
 
     for (const auto& testCase : cases)
@@ -112,23 +108,22 @@ TEST (ProjectValueJson, BooleansFollowTheTruthRuleOrOnlyJsonBooleansWhenStrict)
 TEST (ProjectValueJson, IdentifiersAreNumbersTruncatedToUnsigned64Bits)
 {
     const IdentifierCase cases[] = {
-        { R"({"v": 7.0})", 7 },
-        { R"({"v": 7})", 7 },
-        { R"({"v": 7.9})", 7 },
-        { R"({"v": 12345678901234})", 12345678901234ull },
-        { R"({"v": 9007199254740992.0})", 9007199254740992ull },
-        { R"({"v": 0})", 0 },
-        { R"({"v": 0.5})", 0 },
-        { R"({"v": -3})", 0 },
-        { R"({"v": -3.5})", 0 },
-        { R"({"v": 1e30})", 0 },
-        { R"({"v": "7"})", 0 },
-        { R"({})", 0 },
+        {R"({"v": 7.0})", 7},
+        {R"({"v": 7})", 7},
+        {R"({"v": 7.9})", 7},
+        {R"({"v": 12345678901234})", 12345678901234ull},
+        {R"({"v": 9007199254740992.0})", 9007199254740992ull},
+        {R"({"v": 0})", 0},
+        {R"({"v": 0.5})", 0},
+        {R"({"v": -3})", 0},
+        {R"({"v": -3.5})", 0},
+        {R"({"v": 1e30})", 0},
+        {R"({"v": "7"})", 0},
+        {R"({})", 0},
     };
 
     for (const auto& testCase : cases)
-        EXPECT_EQ (qo::project::readIdentifierKey (parseJson (testCase.json), "v"), testCase.expected)
-            << testCase.json;
+        EXPECT_EQ (qo::project::readIdentifierKey (parseJson (testCase.json), "v"), testCase.expected) << testCase.json;
 }
 
 TEST (ProjectValueJson, Int64NumbersSaturateInsteadOfOverflowing)
@@ -146,7 +141,7 @@ TEST (ProjectValueJson, ObjectsKeepTheOrderTheirKeysWereSetIn)
     qo::project::JsonObjectWriter writer;
     writer.setText ("z", "last written first").setInteger ("a", 1).setNumber ("m", 2.0).setBoolean ("b", true);
 
-    EXPECT_EQ (qo::test::keysOf (writer.toVar()), (std::vector<std::string> { "z", "a", "m", "b" }));
+    EXPECT_EQ (qo::test::keysOf (writer.toVar()), (std::vector<std::string>{"z", "a", "m", "b"}));
     EXPECT_EQ (qo::test::jsonText (writer.toVar()), R"({"z": "last written first", "a": 1, "m": 2.0, "b": true})");
 }
 
@@ -189,16 +184,16 @@ TEST (ProjectValueJson, NumbersAlwaysReadBackAsFloatingPoint)
     };
 
     const Case cases[] = {
-        { 120.0, "120.0" },
-        { -0.5, "-0.5" },
-        { 0.1, "0.1" },
-        { 1e10, "10000000000.0" },
-        { 1e15, "1e+15" },
-        { 88200.0, "88200.0" },
-        { 0.0033319699577987194, "3.3319699577987194e-03" },
-        { 1.0 / 44100.0, "2.2675736961451248e-05" },
-        { std::numeric_limits<double>::infinity(), "null" },
-        { std::numeric_limits<double>::quiet_NaN(), "null" },
+        {120.0, "120.0"},
+        {-0.5, "-0.5"},
+        {0.1, "0.1"},
+        {1e10, "10000000000.0"},
+        {1e15, "1e+15"},
+        {88200.0, "88200.0"},
+        {0.0033319699577987194, "3.3319699577987194e-03"},
+        {1.0 / 44100.0, "2.2675736961451248e-05"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
     };
 
     for (const auto& testCase : cases)
@@ -219,7 +214,7 @@ TEST (ProjectValueJson, TextLayoutIsTheLibrarysOnOneLineAndOnManyLines)
                                       "f": [[2, 3], -2147483648, 12345678901234], "g": false})");
     ASSERT_TRUE (sample.isObject());
 
-    for (const bool oneLine : { true, false })
+    for (const bool oneLine : {true, false})
         EXPECT_EQ (qo::project::toJsonText (sample, oneLine), juce::JSON::toString (sample, oneLine).toStdString());
 
     EXPECT_EQ (qo::project::toJsonText (parseJson ("[0.5, [], {}]"), true), "[0.5, [], {}]");

@@ -11,13 +11,14 @@ TEST (PerformanceStatusProvider, GivesTheInstalledBuildersSnapshotOrADefaultOne)
     EXPECT_FALSE (provider.hasSnapshotProvider());
     EXPECT_TRUE (provider.getSnapshot().deviceName.empty());
 
-    provider.setSnapshotProvider ([]
-                                  {
-                                      PerformanceStatusSnapshot snapshot;
-                                      snapshot.deviceName = "Fake Device";
-                                      snapshot.bufferSize = 256;
-                                      return snapshot;
-                                  });
+    provider.setSnapshotProvider (
+        []
+        {
+            PerformanceStatusSnapshot snapshot;
+            snapshot.deviceName = "Fake Device";
+            snapshot.bufferSize = 256;
+            return snapshot;
+        });
     EXPECT_EQ (provider.getSnapshot().deviceName, "Fake Device");
     EXPECT_EQ (provider.getSnapshot().bufferSize, 256);
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using qo::runtime::ResolvedAudioAsset;
 using qo::runtime::resolveAudioAsset;
+using qo::runtime::ResolvedAudioAsset;
 
 namespace
 {
@@ -23,7 +23,7 @@ protected:
 
     static qo::domain::AudioAssetReference reference (std::string assetId, std::string path)
     {
-        return { std::move (assetId), std::move (path), "X", "wav", "hash" };
+        return {std::move (assetId), std::move (path), "X", "wav", "hash"};
     }
 
     juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -42,22 +42,22 @@ TEST_F (AssetResolutionTest, AcceptsOnlySafePathsUnderAssets)
     };
 
     const Case cases[] = {
-        { "a1", "assets/x.wav", ResolvedAudioAsset::resolved },
-        { "a1", "assets/y.wav", ResolvedAudioAsset::missing },
-        { "a1", "assets/", ResolvedAudioAsset::missing },
-        { "a1", "assets/sub", ResolvedAudioAsset::missing },
-        { "", "assets/x.wav", ResolvedAudioAsset::invalid },
-        { "a1", "Assets/x.wav", ResolvedAudioAsset::invalid },
-        { "a1", "ASSETS/x.wav", ResolvedAudioAsset::invalid },
-        { "a1", "assets/a..b.wav", ResolvedAudioAsset::invalid },
-        { "a1", "assets/../secret.wav", ResolvedAudioAsset::invalid },
-        { "a1", "assets\\x.wav", ResolvedAudioAsset::invalid },
-        { "a1", "assets/sub\\x.wav", ResolvedAudioAsset::invalid },
-        { "a1", "/etc/passwd", ResolvedAudioAsset::invalid },
-        { "a1", "secret.wav", ResolvedAudioAsset::invalid },
-        { "a1", "assets", ResolvedAudioAsset::invalid },
-        { "a1", "", ResolvedAudioAsset::invalid },
-        { "a1", std::string ("assets/x.wav\0/../../secret.wav", 30), ResolvedAudioAsset::invalid },
+        {"a1", "assets/x.wav", ResolvedAudioAsset::resolved},
+        {"a1", "assets/y.wav", ResolvedAudioAsset::missing},
+        {"a1", "assets/", ResolvedAudioAsset::missing},
+        {"a1", "assets/sub", ResolvedAudioAsset::missing},
+        {"", "assets/x.wav", ResolvedAudioAsset::invalid},
+        {"a1", "Assets/x.wav", ResolvedAudioAsset::invalid},
+        {"a1", "ASSETS/x.wav", ResolvedAudioAsset::invalid},
+        {"a1", "assets/a..b.wav", ResolvedAudioAsset::invalid},
+        {"a1", "assets/../secret.wav", ResolvedAudioAsset::invalid},
+        {"a1", "assets\\x.wav", ResolvedAudioAsset::invalid},
+        {"a1", "assets/sub\\x.wav", ResolvedAudioAsset::invalid},
+        {"a1", "/etc/passwd", ResolvedAudioAsset::invalid},
+        {"a1", "secret.wav", ResolvedAudioAsset::invalid},
+        {"a1", "assets", ResolvedAudioAsset::invalid},
+        {"a1", "", ResolvedAudioAsset::invalid},
+        {"a1", std::string ("assets/x.wav\0/../../secret.wav", 30), ResolvedAudioAsset::invalid},
     };
 
     for (const auto& c : cases)
@@ -69,7 +69,8 @@ TEST_F (AssetResolutionTest, AcceptsOnlySafePathsUnderAssets)
         if (c.expected == ResolvedAudioAsset::invalid)
             EXPECT_EQ (result.file, juce::File()) << c.path;
         else
-            EXPECT_TRUE (result.file.isAChildOf (root.getChildFile ("assets")) || result.file == root.getChildFile ("assets"))
+            EXPECT_TRUE (result.file.isAChildOf (root.getChildFile ("assets")) ||
+                         result.file == root.getChildFile ("assets"))
                 << c.path;
     }
 }

@@ -61,30 +61,32 @@ struct Channel
 std::vector<Channel> existingChannels()
 {
     return {
-        { "track",
-          [] (ProjectSession& s, AutomationLane l) { return s.setAudioTrackAutomationLane (trackId, std::move (l)); },
-          [] (ProjectSession& s, const std::string& id) { return s.removeAudioTrackAutomationLane (trackId, id); },
-          [] (const ProjectSession& s) { return s.findAudioTrackAutomation (trackId); },
-          [] (const ProjectSession& s) { return s.getAudioTrackAutomationParameters (trackId); },
-          [] (const ProjectSession& s, const std::string& id, std::int64_t t) { return s.getAudioTrackAutomationValue (trackId, id, t); },
-          [] (const ProjectSession& s, std::int64_t t) { return s.audioTrackMixAtTick (trackId, t); },
-          [] (const ProjectSession& s) { return s.getProject().audioTracks().front().mix(); } },
-        { "group",
-          [] (ProjectSession& s, AutomationLane l) { return s.setGroupAutomationLane (groupId, std::move (l)); },
-          [] (ProjectSession& s, const std::string& id) { return s.removeGroupAutomationLane (groupId, id); },
-          [] (const ProjectSession& s) { return s.findGroupAutomation (groupId); },
-          [] (const ProjectSession& s) { return s.getGroupAutomationParameters (groupId); },
-          [] (const ProjectSession& s, const std::string& id, std::int64_t t) { return s.getGroupAutomationValue (groupId, id, t); },
-          [] (const ProjectSession& s, std::int64_t t) { return s.groupMixAtTick (groupId, t); },
-          [] (const ProjectSession& s) { return s.findGroup (groupId)->mix(); } },
-        { "pad",
-          [] (ProjectSession& s, AutomationLane l) { return s.setPadTrackAutomationLane (padId, std::move (l)); },
-          [] (ProjectSession& s, const std::string& id) { return s.removePadTrackAutomationLane (padId, id); },
-          [] (const ProjectSession& s) { return s.findPadTrackAutomation (padId); },
-          [] (const ProjectSession& s) { return s.getPadTrackAutomationParameters (padId); },
-          [] (const ProjectSession& s, const std::string& id, std::int64_t t) { return s.getPadTrackAutomationValue (padId, id, t); },
-          [] (const ProjectSession& s, std::int64_t t) { return s.padTrackMixAtTick (padId, t); },
-          [] (const ProjectSession& s) { return s.findPadTrack (padId)->mix().mixState(); } },
+        {"track",
+         [] (ProjectSession& s, AutomationLane l) { return s.setAudioTrackAutomationLane (trackId, std::move (l)); },
+         [] (ProjectSession& s, const std::string& id) { return s.removeAudioTrackAutomationLane (trackId, id); },
+         [] (const ProjectSession& s) { return s.findAudioTrackAutomation (trackId); },
+         [] (const ProjectSession& s) { return s.getAudioTrackAutomationParameters (trackId); },
+         [] (const ProjectSession& s, const std::string& id, std::int64_t t)
+         { return s.getAudioTrackAutomationValue (trackId, id, t); },
+         [] (const ProjectSession& s, std::int64_t t) { return s.audioTrackMixAtTick (trackId, t); },
+         [] (const ProjectSession& s) { return s.getProject().audioTracks().front().mix(); }},
+        {"group",
+         [] (ProjectSession& s, AutomationLane l) { return s.setGroupAutomationLane (groupId, std::move (l)); },
+         [] (ProjectSession& s, const std::string& id) { return s.removeGroupAutomationLane (groupId, id); },
+         [] (const ProjectSession& s) { return s.findGroupAutomation (groupId); },
+         [] (const ProjectSession& s) { return s.getGroupAutomationParameters (groupId); },
+         [] (const ProjectSession& s, const std::string& id, std::int64_t t)
+         { return s.getGroupAutomationValue (groupId, id, t); },
+         [] (const ProjectSession& s, std::int64_t t) { return s.groupMixAtTick (groupId, t); },
+         [] (const ProjectSession& s) { return s.findGroup (groupId)->mix(); }},
+        {"pad", [] (ProjectSession& s, AutomationLane l) { return s.setPadTrackAutomationLane (padId, std::move (l)); },
+         [] (ProjectSession& s, const std::string& id) { return s.removePadTrackAutomationLane (padId, id); },
+         [] (const ProjectSession& s) { return s.findPadTrackAutomation (padId); },
+         [] (const ProjectSession& s) { return s.getPadTrackAutomationParameters (padId); },
+         [] (const ProjectSession& s, const std::string& id, std::int64_t t)
+         { return s.getPadTrackAutomationValue (padId, id, t); },
+         [] (const ProjectSession& s, std::int64_t t) { return s.padTrackMixAtTick (padId, t); },
+         [] (const ProjectSession& s) { return s.findPadTrack (padId)->mix().mixState(); }},
     };
 }
 
@@ -92,27 +94,34 @@ std::vector<Channel> missingChannels()
 {
     const auto nowhere = PadTrackId::fromGroupAndPad (9, 1);
     return {
-        { "track 78",
-          [] (ProjectSession& s, AutomationLane l) { return s.setAudioTrackAutomationLane (78, std::move (l)); },
-          [] (ProjectSession& s, const std::string& id) { return s.removeAudioTrackAutomationLane (78, id); },
-          [] (const ProjectSession& s) { return s.findAudioTrackAutomation (78); },
-          [] (const ProjectSession& s) { return s.getAudioTrackAutomationParameters (78); },
-          [] (const ProjectSession& s, const std::string& id, std::int64_t t) { return s.getAudioTrackAutomationValue (78, id, t); },
-          [] (const ProjectSession& s, std::int64_t t) { return s.audioTrackMixAtTick (78, t); }, {} },
-        { "group 9",
-          [] (ProjectSession& s, AutomationLane l) { return s.setGroupAutomationLane (9, std::move (l)); },
-          [] (ProjectSession& s, const std::string& id) { return s.removeGroupAutomationLane (9, id); },
-          [] (const ProjectSession& s) { return s.findGroupAutomation (9); },
-          [] (const ProjectSession& s) { return s.getGroupAutomationParameters (9); },
-          [] (const ProjectSession& s, const std::string& id, std::int64_t t) { return s.getGroupAutomationValue (9, id, t); },
-          [] (const ProjectSession& s, std::int64_t t) { return s.groupMixAtTick (9, t); }, {} },
-        { "pad 9-1",
-          [nowhere] (ProjectSession& s, AutomationLane l) { return s.setPadTrackAutomationLane (nowhere, std::move (l)); },
-          [nowhere] (ProjectSession& s, const std::string& id) { return s.removePadTrackAutomationLane (nowhere, id); },
-          [nowhere] (const ProjectSession& s) { return s.findPadTrackAutomation (nowhere); },
-          [nowhere] (const ProjectSession& s) { return s.getPadTrackAutomationParameters (nowhere); },
-          [nowhere] (const ProjectSession& s, const std::string& id, std::int64_t t) { return s.getPadTrackAutomationValue (nowhere, id, t); },
-          [nowhere] (const ProjectSession& s, std::int64_t t) { return s.padTrackMixAtTick (nowhere, t); }, {} },
+        {"track 78",
+         [] (ProjectSession& s, AutomationLane l) { return s.setAudioTrackAutomationLane (78, std::move (l)); },
+         [] (ProjectSession& s, const std::string& id) { return s.removeAudioTrackAutomationLane (78, id); },
+         [] (const ProjectSession& s) { return s.findAudioTrackAutomation (78); },
+         [] (const ProjectSession& s) { return s.getAudioTrackAutomationParameters (78); },
+         [] (const ProjectSession& s, const std::string& id, std::int64_t t)
+         { return s.getAudioTrackAutomationValue (78, id, t); },
+         [] (const ProjectSession& s, std::int64_t t) { return s.audioTrackMixAtTick (78, t); },
+         {}},
+        {"group 9",
+         [] (ProjectSession& s, AutomationLane l) { return s.setGroupAutomationLane (9, std::move (l)); },
+         [] (ProjectSession& s, const std::string& id) { return s.removeGroupAutomationLane (9, id); },
+         [] (const ProjectSession& s) { return s.findGroupAutomation (9); },
+         [] (const ProjectSession& s) { return s.getGroupAutomationParameters (9); },
+         [] (const ProjectSession& s, const std::string& id, std::int64_t t)
+         { return s.getGroupAutomationValue (9, id, t); },
+         [] (const ProjectSession& s, std::int64_t t) { return s.groupMixAtTick (9, t); },
+         {}},
+        {"pad 9-1",
+         [nowhere] (ProjectSession& s, AutomationLane l)
+         { return s.setPadTrackAutomationLane (nowhere, std::move (l)); },
+         [nowhere] (ProjectSession& s, const std::string& id) { return s.removePadTrackAutomationLane (nowhere, id); },
+         [nowhere] (const ProjectSession& s) { return s.findPadTrackAutomation (nowhere); },
+         [nowhere] (const ProjectSession& s) { return s.getPadTrackAutomationParameters (nowhere); },
+         [nowhere] (const ProjectSession& s, const std::string& id, std::int64_t t)
+         { return s.getPadTrackAutomationValue (nowhere, id, t); },
+         [nowhere] (const ProjectSession& s, std::int64_t t) { return s.padTrackMixAtTick (nowhere, t); },
+         {}},
     };
 }
 
@@ -138,12 +147,17 @@ protected:
         EXPECT_FALSE (call()) << what;
         EXPECT_EQ (SessionCounters::of (session), before) << what;
         EXPECT_TRUE (listener.calls.empty()) << what;
-        EXPECT_EQ (session.getProject().audioTracks().front().automationLanes(), project.audioTracks().front().automationLanes()) << what;
-        EXPECT_EQ (session.findGroup (groupId)->automationLanes(), project.groups()[groupId - 1].automationLanes()) << what;
-        EXPECT_EQ (session.findPadTrack (padId)->automationLanes(), project.groups()[1].padTracks()[4].automationLanes()) << what;
+        EXPECT_EQ (session.getProject().audioTracks().front().automationLanes(),
+                   project.audioTracks().front().automationLanes())
+            << what;
+        EXPECT_EQ (session.findGroup (groupId)->automationLanes(), project.groups()[groupId - 1].automationLanes())
+            << what;
+        EXPECT_EQ (session.findPadTrack (padId)->automationLanes(),
+                   project.groups()[1].padTracks()[4].automationLanes())
+            << what;
     }
 
-    ProjectSession session { projectWithTrack() };
+    ProjectSession session{projectWithTrack()};
     RecordingListener listener;
 };
 
@@ -157,16 +171,17 @@ TEST_F (SessionAutomationTest, SettingALaneStoresItRecordsAndAnnouncesOnlyTheIns
         listener.calls.clear();
         const auto generation = session.getModelGeneration();
 
-        ASSERT_TRUE (channel.set (session, laneOf ("mix.pan", { { 0.0, -1.0 }, { 4.0, 1.0 } })));
+        ASSERT_TRUE (channel.set (session, laneOf ("mix.pan", {{0.0, -1.0}, {4.0, 1.0}})));
 
         EXPECT_EQ (session.getModelGeneration(), generation + 1);
         EXPECT_TRUE (session.hasUnsavedChanges());
-        EXPECT_EQ (listener.calls, std::vector<std::string> { "insertChainChanged" });
+        EXPECT_EQ (listener.calls, std::vector<std::string>{"insertChainChanged"});
         ASSERT_NE (channel.find (session), nullptr);
         ASSERT_EQ (channel.find (session)->size(), 1u);
         EXPECT_EQ (channel.find (session)->front().parameterId, "mix.pan");
 
-        ASSERT_TRUE (channel.set (session, laneOf ("mix.pan", { { 0.0, 0.5 } }))) << "a second lane of one parameter replaces it";
+        ASSERT_TRUE (channel.set (session, laneOf ("mix.pan", {{0.0, 0.5}})))
+            << "a second lane of one parameter replaces it";
         ASSERT_EQ (channel.find (session)->size(), 1u);
         EXPECT_EQ (channel.value (session, "mix.pan", 192), 0.5);
     }
@@ -177,14 +192,14 @@ TEST_F (SessionAutomationTest, RemovingALaneRecordsAndAnnouncesOnlyTheInsertChai
     for (const auto& channel : existingChannels())
     {
         SCOPED_TRACE (channel.name);
-        ASSERT_TRUE (channel.set (session, laneOf ("mix.sendA", { { 0.0, 0.5 } })));
+        ASSERT_TRUE (channel.set (session, laneOf ("mix.sendA", {{0.0, 0.5}})));
         listener.calls.clear();
         const auto generation = session.getModelGeneration();
 
         ASSERT_TRUE (channel.remove (session, "mix.sendA"));
 
         EXPECT_EQ (session.getModelGeneration(), generation + 1);
-        EXPECT_EQ (listener.calls, std::vector<std::string> { "insertChainChanged" });
+        EXPECT_EQ (listener.calls, std::vector<std::string>{"insertChainChanged"});
         EXPECT_TRUE (channel.find (session)->empty());
         EXPECT_FALSE (channel.value (session, "mix.sendA", 0).has_value());
 
@@ -197,7 +212,7 @@ TEST_F (SessionAutomationTest, ChannelsThatDoNotExistAreRefusedAndReadAsNothing)
     for (const auto& channel : missingChannels())
     {
         SCOPED_TRACE (channel.name);
-        expectRefused ([&] { return channel.set (session, laneOf ("mix.pan", { { 0.0, 0.5 } })); }, "set");
+        expectRefused ([&] { return channel.set (session, laneOf ("mix.pan", {{0.0, 0.5}})); }, "set");
         expectRefused ([&] { return channel.remove (session, "mix.pan"); }, "remove");
         EXPECT_EQ (channel.find (session), nullptr);
         EXPECT_TRUE (channel.parameters (session).empty());
@@ -217,12 +232,12 @@ TEST_F (SessionAutomationTest, LanesThatBreakTheLaneRulesAreRefused)
     };
 
     const BadLane cases[] = {
-        { "empty parameter id", laneOf ("", { { 0.0, 0.5 } }) },
-        { "unknown parameter", laneOf ("mix.volume", { { 0.0, 0.5 } }) },
-        { "insert the channel does not hold", laneOf ("insert:nowhere:bypass", { { 0.0, 1.0 } }) },
-        { "negative beat", laneOf ("mix.pan", { { -1.0, 0.5 } }) },
-        { "value not finite", laneOf ("mix.pan", { { 0.0, nan } }) },
-        { "beat not finite", laneOf ("mix.pan", { { std::numeric_limits<double>::infinity(), 0.5 } }) },
+        {"empty parameter id", laneOf ("", {{0.0, 0.5}})},
+        {"unknown parameter", laneOf ("mix.volume", {{0.0, 0.5}})},
+        {"insert the channel does not hold", laneOf ("insert:nowhere:bypass", {{0.0, 1.0}})},
+        {"negative beat", laneOf ("mix.pan", {{-1.0, 0.5}})},
+        {"value not finite", laneOf ("mix.pan", {{0.0, nan}})},
+        {"beat not finite", laneOf ("mix.pan", {{std::numeric_limits<double>::infinity(), 0.5}})},
     };
 
     for (const auto& channel : existingChannels())
@@ -232,7 +247,7 @@ TEST_F (SessionAutomationTest, LanesThatBreakTheLaneRulesAreRefused)
 
 TEST_F (SessionAutomationTest, PadParametersAreAutomatableOnPadsOnly)
 {
-    const auto pitch = laneOf ("pad.pitch", { { 0.0, 3.0 } });
+    const auto pitch = laneOf ("pad.pitch", {{0.0, 3.0}});
 
     expectRefused ([&] { return session.setGroupAutomationLane (groupId, pitch); }, "group");
     expectRefused ([&] { return session.setAudioTrackAutomationLane (trackId, pitch); }, "track");
@@ -246,7 +261,8 @@ TEST_F (SessionAutomationTest, PadParametersAreAutomatableOnPadsOnly)
     for (const auto& channel : existingChannels())
     {
         const auto parameters = channel.parameters (session);
-        const std::vector<std::string> mixIds = { "mix.levelDecibels", "mix.pan", "mix.sendA", "mix.sendB", "mix.mute", "mix.solo" };
+        const std::vector<std::string> mixIds = {"mix.levelDecibels", "mix.pan",  "mix.sendA",
+                                                 "mix.sendB",         "mix.mute", "mix.solo"};
         ASSERT_GE (parameters.size(), mixIds.size()) << channel.name;
 
         for (std::size_t i = 0; i < mixIds.size(); ++i)
@@ -256,7 +272,7 @@ TEST_F (SessionAutomationTest, PadParametersAreAutomatableOnPadsOnly)
 
 TEST_F (SessionAutomationTest, PointsWithinANanoBeatMergeIntoTheLaterOne)
 {
-    ASSERT_TRUE (session.setGroupAutomationLane (groupId, laneOf ("mix.pan", { { 1.0, 0.2 }, { 1.0 + 1.0e-10, 0.8 } })));
+    ASSERT_TRUE (session.setGroupAutomationLane (groupId, laneOf ("mix.pan", {{1.0, 0.2}, {1.0 + 1.0e-10, 0.8}})));
 
     const auto& points = session.findGroupAutomation (groupId)->front().points;
     ASSERT_EQ (points.size(), 1u);
@@ -265,7 +281,7 @@ TEST_F (SessionAutomationTest, PointsWithinANanoBeatMergeIntoTheLaterOne)
 
 TEST_F (SessionAutomationTest, ValuesAreReadAtTheTicksBeat)
 {
-    ASSERT_TRUE (session.setGroupAutomationLane (groupId, laneOf ("mix.sendB", { { 0.0, 0.0 }, { 4.0, 1.0 } })));
+    ASSERT_TRUE (session.setGroupAutomationLane (groupId, laneOf ("mix.sendB", {{0.0, 0.0}, {4.0, 1.0}})));
 
     struct TickCase
     {
@@ -273,7 +289,7 @@ TEST_F (SessionAutomationTest, ValuesAreReadAtTheTicksBeat)
         double value;
     };
 
-    const TickCase cases[] = { { 192, 0.5 }, { -96, 0.0 }, { 480, 1.0 }, { 144, 0.375 }, { -200, 0.0 } };
+    const TickCase cases[] = {{192, 0.5}, {-96, 0.0}, {480, 1.0}, {144, 0.375}, {-200, 0.0}};
 
     for (const auto& tickCase : cases)
     {
@@ -298,8 +314,8 @@ TEST_F (SessionAutomationTest, MixAtTickAppliesTheLanesToACopyOfTheStoredMix)
     for (const auto& channel : existingChannels())
     {
         SCOPED_TRACE (channel.name);
-        ASSERT_TRUE (channel.set (session, laneOf ("mix.levelDecibels", { { 0.0, 20.0 } })));
-        ASSERT_TRUE (channel.set (session, laneOf ("mix.mute", { { 0.0, 0.49 }, { 2.0, 0.5 } }, AutomationCurve::step)));
+        ASSERT_TRUE (channel.set (session, laneOf ("mix.levelDecibels", {{0.0, 20.0}})));
+        ASSERT_TRUE (channel.set (session, laneOf ("mix.mute", {{0.0, 0.49}, {2.0, 0.5}}, AutomationCurve::step)));
 
         const auto early = channel.mixAt (session, 96);
         ASSERT_TRUE (early.has_value());

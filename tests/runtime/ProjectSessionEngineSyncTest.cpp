@@ -45,7 +45,8 @@ qo::domain::ExternalPluginInsertState instrument (std::string sharedInstanceId)
     return plugin;
 }
 
-qo::domain::AudioTrack track (std::uint64_t id, std::optional<qo::domain::ExternalPluginInsertState> plugin = std::nullopt)
+qo::domain::AudioTrack track (std::uint64_t id,
+                              std::optional<qo::domain::ExternalPluginInsertState> plugin = std::nullopt)
 {
     const auto kind = plugin.has_value() ? qo::domain::AudioTrackKind::instrument : qo::domain::AudioTrackKind::audio;
     return qo::domain::AudioTrack (id, "TRACK", {}, {}, {}, {}, kind, std::move (plugin), {});
@@ -61,15 +62,16 @@ float gainOf (double levelDecibels)
 TEST (SessionEngineSync, LanesReachTheEngineOnlyWithAPosition)
 {
     auto project = qo::domain::makeNewProjectWithEightGroups();
-    ASSERT_TRUE (project.groups()[0].setInsertChain ({ internalInsert ("kept-off", true), internalInsert ("kept-on") }));
+    ASSERT_TRUE (project.groups()[0].setInsertChain ({internalInsert ("kept-off", true), internalInsert ("kept-on")}));
     ProjectSession session (std::move (project));
     const auto pad = PadTrackId::fromGroupAndPad (1, 3);
 
-    ASSERT_TRUE (session.setPadTrackAutomationLane (pad, laneOf ("mix.mute", { { 0.0, 0.49 }, { 2.0, 0.5 } }, AutomationCurve::step)));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("mix.levelDecibels", { { 0.0, -12.0 }, { 4.0, 0.0 } })));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:kept-off:bypass", { { 0.0, 0.0 } })));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:kept-on:bypass", { { 0.0, 0.7 } })));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:kept-off:param:0", { { 0.0, 1.3 } })));
+    ASSERT_TRUE (
+        session.setPadTrackAutomationLane (pad, laneOf ("mix.mute", {{0.0, 0.49}, {2.0, 0.5}}, AutomationCurve::step)));
+    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("mix.levelDecibels", {{0.0, -12.0}, {4.0, 0.0}})));
+    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:kept-off:bypass", {{0.0, 0.0}})));
+    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:kept-on:bypass", {{0.0, 0.7}})));
+    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:kept-off:param:0", {{0.0, 1.3}})));
 
     auto state = std::make_unique<qo::audio::EngineMixState>();
 
@@ -83,10 +85,10 @@ TEST (SessionEngineSync, LanesReachTheEngineOnlyWithAPosition)
     };
 
     const PositionCase cases[] = {
-        { "stopped: stored values", std::nullopt, 0, 1.0f, "kept-on" },
-        { "tick 96", 96, 0, gainOf (-9.0), "kept-off" },
-        { "tick 192", 192, 1, gainOf (-6.0), "kept-off" },
-        { "before the song", -500, 0, gainOf (-12.0), "kept-off" },
+        {"stopped: stored values", std::nullopt, 0, 1.0f, "kept-on"},
+        {"tick 96", 96, 0, gainOf (-9.0), "kept-off"},
+        {"tick 192", 192, 1, gainOf (-6.0), "kept-off"},
+        {"before the song", -500, 0, gainOf (-12.0), "kept-off"},
     };
 
     for (const auto& positionCase : cases)
@@ -135,7 +137,7 @@ TEST (SessionEngineSync, SendReturnsComeFromTheSessionAndStartAtMinusThree)
 TEST (SessionEngineSync, InsertsAndInstrumentsCarryTheirEngineKeys)
 {
     auto project = qo::domain::makeNewProjectWithEightGroups();
-    ASSERT_TRUE (project.setMasterInsertChain ({ internalInsert ("a") }));
+    ASSERT_TRUE (project.setMasterInsertChain ({internalInsert ("a")}));
     project.addAudioTrack (track (7, instrument ("")));
     project.addAudioTrack (track (8, instrument ("abc")));
 
@@ -202,9 +204,9 @@ TEST (SessionEngineSync, ThirtyTwoSlotsGoToTheBusesThenEachGroupFollowedByItsPad
 TEST (SessionEngineSync, AReplacedInsertRunsAsANewInstance)
 {
     auto project = qo::domain::makeNewProjectWithEightGroups();
-    ASSERT_TRUE (project.groups()[0].setInsertChain ({ internalInsert ("a") }));
+    ASSERT_TRUE (project.groups()[0].setInsertChain ({internalInsert ("a")}));
     ProjectSession session (std::move (project));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:a:param:1", { { 0.0, 0.9 } })));
+    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:a:param:1", {{0.0, 0.9}})));
     auto state = std::make_unique<qo::audio::EngineMixState>();
 
     session.applyAutomationToEngine (*state, 0);

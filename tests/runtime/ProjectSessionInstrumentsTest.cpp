@@ -105,7 +105,7 @@ TEST_F (SessionInstrumentsTest, PadInstrumentKeepsItsNoteWithinWhatAPadCanTrigge
     {
         std::int32_t given;
         std::int32_t stored;
-    } cases[] = { { 20, 36 }, { 35, 36 }, { 36, 36 }, { 60, 60 }, { 96, 96 }, { 97, 96 }, { 127, 96 } };
+    } cases[] = {{20, 36}, {35, 36}, {36, 36}, {60, 60}, {96, 96}, {97, 96}, {127, 96}};
 
     for (const auto& c : cases)
     {
@@ -141,7 +141,7 @@ TEST_F (SessionInstrumentsTest, PadInstrumentIsAnnouncedAsAPadChange)
     EXPECT_EQ (pad->name(), "Synth Deluxe");
     EXPECT_EQ (session->getModelGeneration(), counters.modelGeneration + 1);
     EXPECT_TRUE (session->hasUnsavedChanges());
-    EXPECT_EQ (listener.calls, Calls { "padTrackChanged" });
+    EXPECT_EQ (listener.calls, Calls{"padTrackChanged"});
 }
 
 TEST_F (SessionInstrumentsTest, IncompleteStatesAndUnknownPadsAreRefused)
@@ -182,7 +182,7 @@ TEST_F (SessionInstrumentsTest, PadSampleSourceIsPutBackExactly)
     EXPECT_EQ (*pad->audioSampleSource(), sample);
     EXPECT_FALSE (pad->instrumentPlugin().has_value());
     EXPECT_EQ (pad->name(), "KICK");
-    EXPECT_EQ (listener.calls, Calls { "padTrackChanged" });
+    EXPECT_EQ (listener.calls, Calls{"padTrackChanged"});
 }
 
 TEST_F (SessionInstrumentsTest, ANewPadSourceDropsTheKeptSampleUndo)
@@ -198,14 +198,14 @@ TEST_F (SessionInstrumentsTest, ANewPadSourceDropsTheKeptSampleUndo)
         const char* name;
         std::function<void (ProjectSession&)> replaceSource;
     } cases[] = {
-        { "instrument", [] (ProjectSession& s) { EXPECT_TRUE (s.setPadInstrumentPlugin (padA, synth ("s"))); } },
-        { "sample", [&sample] (ProjectSession& s) { EXPECT_TRUE (s.setPadAudioSampleSource (padA, sample)); } },
-        { "removed instance",
-          [] (ProjectSession& s)
-          {
-              s.findPadTrack (padA)->setInstrumentPlugin (synth ("gone"));
-              EXPECT_EQ (s.removeSharedInstrumentInstance ("gone"), 1);
-          } },
+        {"instrument", [] (ProjectSession& s) { EXPECT_TRUE (s.setPadInstrumentPlugin (padA, synth ("s"))); }},
+        {"sample", [&sample] (ProjectSession& s) { EXPECT_TRUE (s.setPadAudioSampleSource (padA, sample)); }},
+        {"removed instance",
+         [] (ProjectSession& s)
+         {
+             s.findPadTrack (padA)->setInstrumentPlugin (synth ("gone"));
+             EXPECT_EQ (s.removeSharedInstrumentInstance ("gone"), 1);
+         }},
     };
 
     for (const auto& c : cases)
@@ -235,7 +235,7 @@ TEST_F (SessionInstrumentsTest, TrackInstrumentNamesTheTrackAndIsAnnouncedToTheM
     EXPECT_EQ (stored->padNoteMidi, 36);
     EXPECT_EQ (track (instrumentTrackId).name(), "Synth Deluxe");
     EXPECT_EQ (session->getModelGeneration(), counters.modelGeneration + 1);
-    EXPECT_EQ (listener.calls, (Calls { "projectChanged", "mixerChanged" }));
+    EXPECT_EQ (listener.calls, (Calls{"projectChanged", "mixerChanged"}));
 }
 
 TEST_F (SessionInstrumentsTest, TrackInstrumentIsRefusedWhereNoInstrumentCanGo)
@@ -267,7 +267,7 @@ TEST_F (SessionInstrumentsTest, UpdatingTheStateKeepsTheUsersTrackNameAndAnnounc
 
     ASSERT_TRUE (session->updateAudioTrackInstrumentPluginState (instrumentTrackId, synth ("s", "NEW")));
     EXPECT_EQ (session->getModelGeneration(), generation + 2);
-    EXPECT_EQ (listener.calls, (Calls { "projectChanged", "mixerChanged", "projectChanged", "mixerChanged" }));
+    EXPECT_EQ (listener.calls, (Calls{"projectChanged", "mixerChanged", "projectChanged", "mixerChanged"}));
 }
 
 //==============================================================================
@@ -322,7 +322,7 @@ TEST_F (SessionInstrumentsTest, ATrackJoinsASharedInstanceByItsKey)
     EXPECT_EQ (joined->stateBase64, "PAD-G2");
     // The identifier becomes the explicit instance, so the track stays with it.
     EXPECT_EQ (joined->sharedInstanceId, "vst3:organ");
-    EXPECT_EQ (listener.calls, (Calls { "projectChanged", "mixerChanged" }));
+    EXPECT_EQ (listener.calls, (Calls{"projectChanged", "mixerChanged"}));
 }
 
 TEST_F (SessionInstrumentsTest, JoiningAnInstanceThatDoesNotExistChangesNothing)
@@ -353,7 +353,7 @@ TEST_F (SessionInstrumentsTest, RemovingASharedInstanceEmptiesEveryUser)
 
     EXPECT_EQ (session->removeSharedInstrumentInstance ("shared"), 4);
 
-    for (const auto& id : { padA, padB })
+    for (const auto& id : {padA, padB})
     {
         const auto* pad = session->findPadTrack (id);
         EXPECT_EQ (pad->sourceKind(), qo::domain::PadTrackSourceKind::empty);
@@ -368,8 +368,8 @@ TEST_F (SessionInstrumentsTest, RemovingASharedInstanceEmptiesEveryUser)
     EXPECT_TRUE (session->findPadTrack (PadTrackId::fromGroupAndPad (2, 2))->instrumentPlugin().has_value());
 
     EXPECT_EQ (session->getModelGeneration(), counters.modelGeneration + 4);
-    EXPECT_EQ (listener.calls, (Calls { "padTrackChanged", "padTrackChanged", "projectChanged", "mixerChanged",
-                                        "projectChanged", "mixerChanged" }));
+    EXPECT_EQ (listener.calls, (Calls{"padTrackChanged", "padTrackChanged", "projectChanged", "mixerChanged",
+                                      "projectChanged", "mixerChanged"}));
 }
 
 TEST_F (SessionInstrumentsTest, RemovingAnInstanceNobodyUsesCountsNothing)
@@ -385,7 +385,7 @@ TEST_F (SessionInstrumentsTest, MidiInputSourceIsStoredOnceAndOnlyOnInstrumentTr
 {
     ASSERT_TRUE (session->setInstrumentTrackMidiInputSource (instrumentTrackId, "midi:keystation"));
     EXPECT_EQ (track (instrumentTrackId).instrumentMidiInputSourceId(), "midi:keystation");
-    EXPECT_EQ (listener.calls, Calls { "projectChanged" });
+    EXPECT_EQ (listener.calls, Calls{"projectChanged"});
 
     listener.calls.clear();
     counters = SessionCounters::of (*session);

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
-#include <cmath>
 #include <memory>
 
 using qo::domain::MixState;
@@ -60,18 +60,20 @@ protected:
     {
         const auto pad = PadTrackId::fromGroupAndPad (2, 5);
         return {
-            { "group", [] (ProjectSession& s, const MixState& m) { return s.setGroupMix (3, m); },
-              [] (const ProjectSession& s) { return s.findGroup (3)->mix(); } },
-            { "pad", [pad] (ProjectSession& s, const MixState& m) { return s.setPadTrackMix (pad, PadTrackMixState::fromMixState (m)); },
-              [pad] (const ProjectSession& s) { return s.findPadTrack (pad)->mix().mixState(); } },
-            { "track", [] (ProjectSession& s, const MixState& m) { return s.setAudioTrackMix (trackId, m); },
-              [] (const ProjectSession& s) { return s.getProject().audioTracks().front().mix(); } },
-            { "master", [] (ProjectSession& s, const MixState& m) { return s.setMasterMix (m); },
-              [] (const ProjectSession& s) { return s.getProject().masterMix(); } },
+            {"group", [] (ProjectSession& s, const MixState& m) { return s.setGroupMix (3, m); },
+             [] (const ProjectSession& s) { return s.findGroup (3)->mix(); }},
+            {"pad",
+             [pad] (ProjectSession& s, const MixState& m)
+             { return s.setPadTrackMix (pad, PadTrackMixState::fromMixState (m)); },
+             [pad] (const ProjectSession& s) { return s.findPadTrack (pad)->mix().mixState(); }},
+            {"track", [] (ProjectSession& s, const MixState& m) { return s.setAudioTrackMix (trackId, m); },
+             [] (const ProjectSession& s) { return s.getProject().audioTracks().front().mix(); }},
+            {"master", [] (ProjectSession& s, const MixState& m) { return s.setMasterMix (m); },
+             [] (const ProjectSession& s) { return s.getProject().masterMix(); }},
         };
     }
 
-    ProjectSession session { projectWithTrack() };
+    ProjectSession session{projectWithTrack()};
     RecordingListener listener;
 };
 
@@ -86,16 +88,16 @@ TEST_F (SessionMixTest, ValidatedChannelsAcceptTheBoundsAndRefuseBeyondThem)
     };
 
     const Case cases[] = {
-        { mixWith (-96.0, -1.0, 0.0, 1.0), true },
-        { mixWith (12.0, 1.0, 1.0, 0.0), true },
-        { mixWith (-96.0001, 0.0), false },
-        { mixWith (12.0001, 0.0), false },
-        { mixWith (0.0, notANumber), false },
-        { mixWith (notANumber, 0.0), false },
-        { mixWith (0.0, 1.5), false },
-        { mixWith (0.0, 0.0, -0.1), false },
-        { mixWith (0.0, 0.0, 0.0, notANumber), false },
-        { mixWith (20.0, 0.0), false },
+        {mixWith (-96.0, -1.0, 0.0, 1.0), true},
+        {mixWith (12.0, 1.0, 1.0, 0.0), true},
+        {mixWith (-96.0001, 0.0), false},
+        {mixWith (12.0001, 0.0), false},
+        {mixWith (0.0, notANumber), false},
+        {mixWith (notANumber, 0.0), false},
+        {mixWith (0.0, 1.5), false},
+        {mixWith (0.0, 0.0, -0.1), false},
+        {mixWith (0.0, 0.0, 0.0, notANumber), false},
+        {mixWith (20.0, 0.0), false},
     };
 
     for (const auto& channel : validatedChannels())
@@ -113,7 +115,7 @@ TEST_F (SessionMixTest, ValidatedChannelsAcceptTheBoundsAndRefuseBeyondThem)
                 EXPECT_EQ (channel.get (session), c.mix) << channel.name;
                 EXPECT_EQ (session.getModelGeneration(), counters.modelGeneration + 1);
                 EXPECT_TRUE (session.hasUnsavedChanges());
-                EXPECT_EQ (listener.calls, std::vector<std::string> { "mixStateChanged" });
+                EXPECT_EQ (listener.calls, std::vector<std::string>{"mixStateChanged"});
             }
             else
             {
@@ -131,7 +133,7 @@ TEST_F (SessionMixTest, UnknownChannelsAreRefused)
     EXPECT_FALSE (session.setAudioTrackMix (trackId + 1, {}));
     EXPECT_FALSE (session.setPadTrackMix (PadTrackId ("pad-track-9-9"), {}));
     EXPECT_TRUE (listener.calls.empty());
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
 }
 
 TEST_F (SessionMixTest, PadMixWithAnotherOutputRouteIsRefused)
@@ -140,7 +142,7 @@ TEST_F (SessionMixTest, PadMixWithAnotherOutputRouteIsRefused)
     mix.outputRoute = static_cast<qo::domain::PadTrackOutputRoute> (3);
 
     EXPECT_FALSE (session.setPadTrackMix (PadTrackId::fromGroupAndPad (1, 1), mix));
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
 }
 
 TEST_F (SessionMixTest, UnchangedGroupMixStillAppliesAndReachesACoarseListener)
@@ -165,16 +167,16 @@ TEST_F (SessionMixTest, SendReturnTakesAnyFiniteChangedValue)
     };
 
     const Case cases[] = {
-        { 0, mixWith (20.0, 0.0), true },           // no range on the returns
-        { 0, mixWith (20.0, 0.0), false },          // unchanged
-        { 1, mixWith (-3.0, 0.5), true },
-        { 2, mixWith (0.0, 0.0), false },
-        { -1, mixWith (0.0, 0.0), false },
-        { 0, mixWith (notANumber, 0.0), false },
-        { 0, mixWith (0.0, notANumber), false },
-        { 1, mixWith (infinity, 0.0), false },
-        { 1, mixWith (0.0, 0.0, notANumber), false },
-        { 1, mixWith (0.0, 0.0, 0.0, -infinity), false },
+        {0, mixWith (20.0, 0.0), true},  // no range on the returns
+        {0, mixWith (20.0, 0.0), false}, // unchanged
+        {1, mixWith (-3.0, 0.5), true},
+        {2, mixWith (0.0, 0.0), false},
+        {-1, mixWith (0.0, 0.0), false},
+        {0, mixWith (notANumber, 0.0), false},
+        {0, mixWith (0.0, notANumber), false},
+        {1, mixWith (infinity, 0.0), false},
+        {1, mixWith (0.0, 0.0, notANumber), false},
+        {1, mixWith (0.0, 0.0, 0.0, -infinity), false},
     };
 
     for (const auto& c : cases)
@@ -189,7 +191,7 @@ TEST_F (SessionMixTest, SendReturnTakesAnyFiniteChangedValue)
         {
             EXPECT_EQ (session.getSendReturnMix (c.index), c.mix);
             EXPECT_EQ (session.getModelGeneration(), counters.modelGeneration + 1);
-            EXPECT_EQ (listener.calls, std::vector<std::string> { "mixStateChanged" });
+            EXPECT_EQ (listener.calls, std::vector<std::string>{"mixStateChanged"});
         }
         else
         {

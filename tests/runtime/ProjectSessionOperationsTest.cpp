@@ -16,8 +16,8 @@ using qo::runtime::test::SessionCounters;
 namespace
 {
 
-const std::vector<std::string> adoptCallbacks { "projectChanged", "selectionChanged", "sequencerStateChanged",
-                                                "playbackTargetChanged", "mixerChanged" };
+const std::vector<std::string> adoptCallbacks{"projectChanged", "selectionChanged", "sequencerStateChanged",
+                                              "playbackTargetChanged", "mixerChanged"};
 
 std::vector<std::string> concat (std::initializer_list<std::vector<std::string>> parts)
 {
@@ -29,7 +29,7 @@ std::vector<std::string> concat (std::initializer_list<std::vector<std::string>>
     return result;
 }
 
-const std::vector<std::string> operationState { "projectOperationStateChanged" };
+const std::vector<std::string> operationState{"projectOperationStateChanged"};
 
 /** A project with a name no other test uses, so library packages never collide. */
 qo::domain::Project namedProject (const std::string& name)
@@ -89,7 +89,7 @@ TEST_F (SessionOperationsTest, NewProjectReplacesEverythingInOrder)
     EXPECT_EQ (outcome.operation, "new");
     EXPECT_EQ (outcome.message, "New project created.");
     EXPECT_TRUE (outcome.errorCode.empty());
-    EXPECT_EQ (listener.calls, concat ({ operationState, adoptCallbacks, operationState }));
+    EXPECT_EQ (listener.calls, concat ({operationState, adoptCallbacks, operationState}));
     EXPECT_EQ (session.getModelGeneration(), counters.modelGeneration + 1);
     EXPECT_EQ (session.getSampleGeneration(), counters.sampleGeneration + 1);
     EXPECT_FALSE (session.hasUnsavedChanges());
@@ -126,7 +126,7 @@ TEST_F (SessionOperationsTest, SavingANeverSavedProjectCreatesItsPackageInTheLib
     EXPECT_TRUE (session.hasProjectLocation());
     EXPECT_FALSE (session.hasUnsavedChanges());
     EXPECT_EQ (session.getModelGeneration(), generation);
-    EXPECT_EQ (listener.calls, concat ({ operationState, { "projectChanged" }, operationState }));
+    EXPECT_EQ (listener.calls, concat ({operationState, {"projectChanged"}, operationState}));
 }
 
 TEST_F (SessionOperationsTest, SavingAgainWritesInPlaceWithoutModelCallbacks)
@@ -142,7 +142,7 @@ TEST_F (SessionOperationsTest, SavingAgainWritesInPlaceWithoutModelCallbacks)
     EXPECT_EQ (session.getProjectLocation(), package);
     EXPECT_FALSE (session.hasUnsavedChanges());
     EXPECT_EQ (session.getModelGeneration(), generation);
-    EXPECT_EQ (listener.calls, concat ({ operationState, operationState }));
+    EXPECT_EQ (listener.calls, concat ({operationState, operationState}));
 }
 
 TEST_F (SessionOperationsTest, SavingAfterThePackageWasDeletedSavesAsAgain)
@@ -155,7 +155,7 @@ TEST_F (SessionOperationsTest, SavingAfterThePackageWasDeletedSavesAsAgain)
 
     EXPECT_TRUE (outcome.succeeded);
     EXPECT_TRUE (session.hasProjectLocation());
-    EXPECT_EQ (listener.calls, concat ({ operationState, { "projectChanged" }, operationState }));
+    EXPECT_EQ (listener.calls, concat ({operationState, {"projectChanged"}, operationState}));
 }
 
 TEST_F (SessionOperationsTest, SaveAsTakesTheSanitisedNameAndNumbersATakenOne)
@@ -188,14 +188,13 @@ TEST_F (SessionOperationsTest, ExportingANeverSavedProjectFailsAndChangesNothing
     EXPECT_FALSE (destination.exists());
     EXPECT_EQ (SessionCounters::of (session), counters);
     EXPECT_FALSE (session.hasProjectLocation());
-    EXPECT_EQ (listener.calls, concat ({ operationState, operationState }));
+    EXPECT_EQ (listener.calls, concat ({operationState, operationState}));
 }
 
 TEST_F (SessionOperationsTest, ExportArchivesTheSavedPackage)
 {
     saveOnce();
-    const auto destination = qo::project::exportsDirectory().getChildFile (
-        juce::Uuid().toString() + ".qostudio");
+    const auto destination = qo::project::exportsDirectory().getChildFile (juce::Uuid().toString() + ".qostudio");
 
     const auto outcome = session.exportProject (destination);
 
@@ -220,9 +219,9 @@ TEST_F (SessionOperationsTest, LoadingAPackageAdoptsItAndHandsTheSequencerStateT
 
     ASSERT_TRUE (outcome.succeeded) << outcome.message;
     EXPECT_EQ (outcome.operation, "load");
-    EXPECT_EQ (otherListener.calls,
-               concat ({ operationState, adoptCallbacks, { "sequencerStateChanged", "playbackTargetChanged" },
-                         operationState }));
+    EXPECT_EQ (
+        otherListener.calls,
+        concat ({operationState, adoptCallbacks, {"sequencerStateChanged", "playbackTargetChanged"}, operationState}));
     EXPECT_EQ (other.getProjectName(), savedName);
     EXPECT_EQ (other.getProjectLocation(), package);
     EXPECT_FALSE (other.hasUnsavedChanges());
@@ -250,7 +249,7 @@ TEST_F (SessionOperationsTest, FailedLoadChangesNothingButTheOutcome)
     EXPECT_EQ (session.getSelectedGroupIndex(), 4);
     EXPECT_EQ (session.getSessionDirectory(), folder);
     EXPECT_FALSE (session.hasProjectLocation());
-    EXPECT_EQ (listener.calls, concat ({ operationState, operationState }));
+    EXPECT_EQ (listener.calls, concat ({operationState, operationState}));
 }
 
 TEST_F (SessionOperationsTest, OperationStartedFromACallbackIsRefusedAndTheRunningOneCompletes)

@@ -59,7 +59,7 @@ struct PadState
     static PadState of (const ProjectSession& session, const PadTrackId& id)
     {
         const auto* pad = session.findPadTrack (id);
-        return { pad->name(), pad->source(), pad->mix(), pad->insertChain() };
+        return {pad->name(), pad->source(), pad->mix(), pad->insertChain()};
     }
 
     bool operator== (const PadState&) const = default;
@@ -110,10 +110,10 @@ TEST (ProjectSessionPadAudio, RefusedLoadsChangeNothing)
     };
 
     const Case cases[] = {
-        { "missing pad is checked before the file", PadTrackId::fromGroupAndPad (9, 1), missing,
-          "Selected pad is not available." },
-        { "missing file", pad1, missing, "Dropped file is not available." },
-        { "folder instead of a file", pad1, wav.getParentDirectory(), "Dropped file is not available." },
+        {"missing pad is checked before the file", PadTrackId::fromGroupAndPad (9, 1), missing,
+         "Selected pad is not available."},
+        {"missing file", pad1, missing, "Dropped file is not available."},
+        {"folder instead of a file", pad1, wav.getParentDirectory(), "Dropped file is not available."},
     };
 
     for (const auto& c : cases)
@@ -129,16 +129,16 @@ TEST (ProjectSessionPadAudio, RefusedLoadsChangeNothing)
         EXPECT_FALSE (result.ok);
         EXPECT_EQ (result.message, c.message);
         EXPECT_TRUE (PadState::of (session, pad1) == before);
-        EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+        EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
         EXPECT_TRUE (listener.calls.empty());
         session.removeListener (&listener);
     }
 
     // An undecodable file leaves the pad, its mix and its kept sample as they were.
-    ProjectSession session (projectSharing ({ pad1 }));
+    ProjectSession session (projectSharing ({pad1}));
     writeSharedSample (session);
     normalizeAndWait (session, pad1);
-    ASSERT_TRUE (session.setPadTrackMix (pad1, qo::domain::PadTrackMixState { -6.0, 0.5 }));
+    ASSERT_TRUE (session.setPadTrackMix (pad1, qo::domain::PadTrackMixState{-6.0, 0.5}));
     const auto padBefore = PadState::of (session, pad1);
     const auto countersBefore = SessionCounters::of (session);
     RecordingListener listener;
@@ -159,8 +159,9 @@ TEST (ProjectSessionPadAudio, LoadResetsMixAndChainAndSelectsThePad)
 {
     auto project = qo::domain::makeNewProjectWithEightGroups();
     auto& pad = padOf (project, pad3);
-    ASSERT_TRUE (pad.setMix (qo::domain::PadTrackMixState { -12.0, -0.5, 0.3, 0.2, true }));
-    ASSERT_TRUE (pad.setInsertChain ({ qo::domain::makeInternalInsertEffect (qo::domain::InsertEffectType::filterLowPass) }));
+    ASSERT_TRUE (pad.setMix (qo::domain::PadTrackMixState{-12.0, -0.5, 0.3, 0.2, true}));
+    ASSERT_TRUE (
+        pad.setInsertChain ({qo::domain::makeInternalInsertEffect (qo::domain::InsertEffectType::filterLowPass)}));
     ProjectSession session (std::move (project));
     RecordingListener listener;
     session.addListener (&listener);
@@ -171,16 +172,16 @@ TEST (ProjectSessionPadAudio, LoadResetsMixAndChainAndSelectsThePad)
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_TRUE (result.message.isEmpty());
     const auto* loaded = session.findPadTrack (pad3);
-    EXPECT_EQ (loaded->mix(), qo::domain::PadTrackMixState {});
+    EXPECT_EQ (loaded->mix(), qo::domain::PadTrackMixState{});
     EXPECT_TRUE (loaded->insertChain().empty());
     EXPECT_EQ (loaded->name(), "BIG KICK");
     ASSERT_TRUE (loaded->source().audioSample.has_value());
     EXPECT_EQ (loaded->source().audioSample->metadata.lengthInSamples, 2205);
     EXPECT_TRUE (qo::runtime::test::sampleFileOf (session, pad3).existsAsFile());
     EXPECT_EQ (session.getSelectedPadTrackId(), pad3);
-    EXPECT_EQ (SessionCounters::of (session), (SessionCounters { 1, 1, true }));
+    EXPECT_EQ (SessionCounters::of (session), (SessionCounters{1, 1, true}));
     EXPECT_EQ (session.getPadSampleEditSerial(), 1);
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged", "selectionChanged" }));
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "selectionChanged"}));
     session.removeListener (&listener);
 }
 
@@ -198,12 +199,12 @@ TEST (ProjectSessionPadAudio, ReplacedSampleFileIsDeletedOnlyWhenNothingNeedsIt)
     };
 
     const Case cases[] = {
-        { "unused after the load", { pad1 }, false, false, false, false, false },
-        { "caller keeps it", { pad1 }, true, false, false, false, true },
-        { "another pad still plays it", { pad1, pad2 }, false, false, false, false, true },
-        { "the saved package may name it", { pad1 }, false, true, false, false, true },
-        { "a song clip plays it", { pad1 }, false, false, true, false, true },
-        { "an undo step could put it back", { pad1 }, false, false, false, true, true },
+        {"unused after the load", {pad1}, false, false, false, false, false},
+        {"caller keeps it", {pad1}, true, false, false, false, true},
+        {"another pad still plays it", {pad1, pad2}, false, false, false, false, true},
+        {"the saved package may name it", {pad1}, false, true, false, false, true},
+        {"a song clip plays it", {pad1}, false, false, true, false, true},
+        {"an undo step could put it back", {pad1}, false, false, false, true, true},
     };
 
     const auto wav = writeTestWav ("new.wav", 1, 4410, 44100.0, sineAt (0.5f));
@@ -216,7 +217,8 @@ TEST (ProjectSessionPadAudio, ReplacedSampleFileIsDeletedOnlyWhenNothingNeedsIt)
         auto project = projectSharing (c.sharing);
 
         if (c.songUsesIt)
-            project.setSequencerStateJson (R"({"audioAssets":[{"audioAssetId":1,"packageRelativeAssetPath":"assets/shared.wav"}]})");
+            project.setSequencerStateJson (
+                R"({"audioAssets":[{"audioAssetId":1,"packageRelativeAssetPath":"assets/shared.wav"}]})");
 
         session.adoptProject (std::move (project),
                               c.savedPackage ? qo::runtime::test::makeTestFolder ("package") : juce::File(), false);
@@ -236,7 +238,7 @@ TEST (ProjectSessionPadAudio, ReplacedSampleFileIsDeletedOnlyWhenNothingNeedsIt)
 
 TEST (ProjectSessionPadAudio, RestoreBringsTheKeptSampleBackOnce)
 {
-    ProjectSession session (projectSharing ({ pad1 }));
+    ProjectSession session (projectSharing ({pad1}));
     const auto original = writeSharedSample (session);
     normalizeAndWait (session, pad1);
     const auto normalized = qo::runtime::test::sampleFileOf (session, pad1);
@@ -254,9 +256,9 @@ TEST (ProjectSessionPadAudio, RestoreBringsTheKeptSampleBackOnce)
     EXPECT_FALSE (normalized.existsAsFile());
     EXPECT_FALSE (session.hasPadSampleUndo (pad1));
     EXPECT_EQ (SessionCounters::of (session),
-               (SessionCounters { countersBefore.modelGeneration + 1, countersBefore.sampleGeneration + 1, true }));
+               (SessionCounters{countersBefore.modelGeneration + 1, countersBefore.sampleGeneration + 1, true}));
     EXPECT_EQ (session.getPadSampleEditSerial(), serialBefore + 1);
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged" }));
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged"}));
     session.removeListener (&listener);
 }
 
@@ -266,7 +268,7 @@ TEST (ProjectSessionPadAudio, KeptSampleFileSurvivesWhileAnyPadOrUndoNeedsIt)
 
     // Pad 1's kept sample is also what pad 2 plays: dropping it keeps the file.
     {
-        ProjectSession session (projectSharing ({ pad1, pad2 }));
+        ProjectSession session (projectSharing ({pad1, pad2}));
         const auto shared = writeSharedSample (session);
         normalizeAndWait (session, pad1);
 
@@ -279,7 +281,7 @@ TEST (ProjectSessionPadAudio, KeptSampleFileSurvivesWhileAnyPadOrUndoNeedsIt)
     // Pad 2 drops the shared sample while pad 1's undo still keeps it: the file stays and the
     // undo still works.
     {
-        ProjectSession session (projectSharing ({ pad1, pad2 }));
+        ProjectSession session (projectSharing ({pad1, pad2}));
         const auto shared = writeSharedSample (session);
         normalizeAndWait (session, pad1);
 
@@ -292,7 +294,7 @@ TEST (ProjectSessionPadAudio, KeptSampleFileSurvivesWhileAnyPadOrUndoNeedsIt)
 
     // Nothing else needs it: dropping the kept sample deletes its file.
     {
-        ProjectSession session (projectSharing ({ pad1 }));
+        ProjectSession session (projectSharing ({pad1}));
         const auto shared = writeSharedSample (session);
         normalizeAndWait (session, pad1);
 
@@ -305,7 +307,7 @@ TEST (ProjectSessionPadAudio, KeptSampleFileSurvivesWhileAnyPadOrUndoNeedsIt)
 TEST (ProjectSessionPadAudio, UndoFilesInsideTheSavedPackageAreKept)
 {
     ProjectSession session (qo::domain::makeNewProjectWithEightGroups());
-    session.adoptProject (projectSharing ({ pad1 }), qo::runtime::test::makeTestFolder ("package"), false);
+    session.adoptProject (projectSharing ({pad1}), qo::runtime::test::makeTestFolder ("package"), false);
     const auto original = writeSharedSample (session);
     normalizeAndWait (session, pad1);
     const auto normalized = qo::runtime::test::sampleFileOf (session, pad1);
@@ -321,7 +323,7 @@ TEST (ProjectSessionPadAudio, UndoFilesInsideTheSavedPackageAreKept)
 //==============================================================================
 TEST (PadAssetUsage, SameAssetNeedsIdAndPath)
 {
-    const auto project = projectSharing ({ pad2 });
+    const auto project = projectSharing ({pad2});
     auto reference = sampleNamed ("shared.wav").asset;
 
     EXPECT_TRUE (qo::runtime::isAssetReferencedByPads (project, reference));
@@ -345,11 +347,10 @@ namespace
 {
 
 /** A pad of group 1 built with the given sample and mix. */
-qo::domain::PadTrack padWith (const std::optional<AudioSampleSource>& sample,
-                              qo::domain::PadTrackMixState mix = {})
+qo::domain::PadTrack padWith (const std::optional<AudioSampleSource>& sample, qo::domain::PadTrackMixState mix = {})
 {
-    auto source = sample.has_value() ? qo::domain::PadTrackSource::fromAudioSample (*sample)
-                                     : qo::domain::PadTrackSource {};
+    auto source =
+        sample.has_value() ? qo::domain::PadTrackSource::fromAudioSample (*sample) : qo::domain::PadTrackSource{};
     return qo::domain::PadTrack (pad1, 1, "PAD", qo::domain::PadTrackNameMode::automatic, std::move (source), mix, {},
                                  {});
 }
@@ -359,7 +360,7 @@ AudioSampleSource choppedSample()
     auto sample = sampleNamed ("chop.wav");
     sample.playback.pitchSemitones = 3;
     sample.playback.reverse = true;
-    sample.playback.region = { 0.1, 0.9 };
+    sample.playback.region = {0.1, 0.9};
     sample.chop.cueCount = 4;
     sample.chop.cuePositionsNormalized[0] = 0.0;
     sample.chop.cuePositionsNormalized[1] = 0.25;
@@ -391,12 +392,13 @@ TEST (PadSampleRenderResolution, StatusFollowsSourceSettingsAndFile)
     };
 
     const Case cases[] = {
-        { "empty source", padWith (std::nullopt), qo::runtime::PadSampleRenderDescription::emptySource },
-        { "file removed from the package", padWith (missing), qo::runtime::PadSampleRenderDescription::sampleFileMissing },
-        { "unsafe path", padWith (unsafe), qo::runtime::PadSampleRenderDescription::notRenderable },
-        { "invalid envelope", padWith (badEnvelope), qo::runtime::PadSampleRenderDescription::notRenderable },
-        { "invalid mix", padWith (choppedSample(), badMix), qo::runtime::PadSampleRenderDescription::notRenderable },
-        { "ready", padWith (choppedSample()), qo::runtime::PadSampleRenderDescription::ready },
+        {"empty source", padWith (std::nullopt), qo::runtime::PadSampleRenderDescription::emptySource},
+        {"file removed from the package", padWith (missing),
+         qo::runtime::PadSampleRenderDescription::sampleFileMissing},
+        {"unsafe path", padWith (unsafe), qo::runtime::PadSampleRenderDescription::notRenderable},
+        {"invalid envelope", padWith (badEnvelope), qo::runtime::PadSampleRenderDescription::notRenderable},
+        {"invalid mix", padWith (choppedSample(), badMix), qo::runtime::PadSampleRenderDescription::notRenderable},
+        {"ready", padWith (choppedSample()), qo::runtime::PadSampleRenderDescription::ready},
     };
 
     for (const auto& c : cases)
@@ -407,7 +409,7 @@ TEST (PadSampleRenderResolution, StatusFollowsSourceSettingsAndFile)
 
     const auto ready = qo::runtime::resolvePadSampleForRender (root, padWith (choppedSample()));
     EXPECT_EQ (ready.asset.file, root.getChildFile ("assets/chop.wav"));
-    EXPECT_EQ (ready.region, (qo::domain::SampleRegion { 0.1, 0.9 }));
+    EXPECT_EQ (ready.region, (qo::domain::SampleRegion{0.1, 0.9}));
     EXPECT_EQ (ready.chop.cueCount, 4);
     EXPECT_EQ (ready.pitchSemitones, 3);
     EXPECT_TRUE (ready.reverse);
@@ -438,13 +440,13 @@ TEST (PadSampleRenderResolution, ChopSlicesPlayFromCueToCue)
     };
 
     const Case cases[] = {
-        { "slice 0", pad, 0, qo::runtime::ChopSlicePlayback::noSuchSlice, 0, 0 },
-        { "beyond the cues", pad, 5, qo::runtime::ChopSlicePlayback::noSuchSlice, 0, 0 },
-        { "empty source", padWith (std::nullopt), 1, qo::runtime::ChopSlicePlayback::emptySource, 0, 0 },
-        { "missing file", padWith (missing), 1, qo::runtime::ChopSlicePlayback::sampleFileMissing, 0, 0 },
-        { "first slice", pad, 1, qo::runtime::ChopSlicePlayback::ready, 0.0, 0.25 },
-        { "middle slice", pad, 3, qo::runtime::ChopSlicePlayback::ready, 0.5, 0.75 },
-        { "last slice ends at the sample end", pad, 4, qo::runtime::ChopSlicePlayback::ready, 0.75, 1.0 },
+        {"slice 0", pad, 0, qo::runtime::ChopSlicePlayback::noSuchSlice, 0, 0},
+        {"beyond the cues", pad, 5, qo::runtime::ChopSlicePlayback::noSuchSlice, 0, 0},
+        {"empty source", padWith (std::nullopt), 1, qo::runtime::ChopSlicePlayback::emptySource, 0, 0},
+        {"missing file", padWith (missing), 1, qo::runtime::ChopSlicePlayback::sampleFileMissing, 0, 0},
+        {"first slice", pad, 1, qo::runtime::ChopSlicePlayback::ready, 0.0, 0.25},
+        {"middle slice", pad, 3, qo::runtime::ChopSlicePlayback::ready, 0.5, 0.75},
+        {"last slice ends at the sample end", pad, 4, qo::runtime::ChopSlicePlayback::ready, 0.75, 1.0},
     };
 
     for (const auto& c : cases)
@@ -456,7 +458,7 @@ TEST (PadSampleRenderResolution, ChopSlicesPlayFromCueToCue)
         if (c.status != qo::runtime::ChopSlicePlayback::ready)
             continue;
 
-        EXPECT_EQ (playback.source.region, (qo::domain::SampleRegion { c.start, c.end }));
+        EXPECT_EQ (playback.source.region, (qo::domain::SampleRegion{c.start, c.end}));
         EXPECT_EQ (playback.source.triggerKey, c.slice);
         EXPECT_TRUE (playback.source.sliceAudition);
         EXPECT_EQ (playback.source.pitchSemitones, 3);
@@ -464,6 +466,6 @@ TEST (PadSampleRenderResolution, ChopSlicesPlayFromCueToCue)
         EXPECT_EQ (playback.source.voice.allocationMode, qo::domain::VoiceAllocationMode::monophonic);
         EXPECT_EQ (playback.source.voice.maxVoices, 1);
         EXPECT_FALSE (playback.source.loop.loopActive);
-        EXPECT_EQ (playback.source.adsr, qo::domain::AdsrEnvelope {});
+        EXPECT_EQ (playback.source.adsr, qo::domain::AdsrEnvelope{});
     }
 }

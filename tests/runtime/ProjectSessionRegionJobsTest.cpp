@@ -40,17 +40,17 @@ constexpr double rate = 44100.0;
 /** Frame i holds i / frames: any offset or length error in a result shows exactly. */
 float rampAt (int frame)
 {
-    return (float) frame / (float) frames;
+    return (float)frame / (float)frames;
 }
 
 /** A one-second mono ramp stored as "assets/<name>" with a loop, two chop cues and an analysis. */
 AudioSampleSource rampSample (const std::string& name, double regionStart, double regionEnd)
 {
     AudioSampleSource source;
-    source.asset = { "asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name };
-    source.metadata = { rate, 1, frames, 1.0 };
-    source.playback.region = { regionStart, regionEnd };
-    source.playback.loop = { true, 0.1, 0.5, 0.0, 0.75 };
+    source.asset = {"asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name};
+    source.metadata = {rate, 1, frames, 1.0};
+    source.playback.region = {regionStart, regionEnd};
+    source.playback.loop = {true, 0.1, 0.5, 0.0, 0.75};
     source.chop.cueCount = 2;
     source.chop.cuePositionsNormalized[1] = 0.5;
     qo::domain::AudioSampleAnalysis analysis;
@@ -63,15 +63,14 @@ AudioSampleSource rampSample (const std::string& name, double regionStart, doubl
 /** Every frame of channel 0 of a WAV file. */
 std::vector<float> readFrames (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        qo::audio::getSharedAudioFormatManager().createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (qo::audio::getSharedAudioFormatManager().createReaderFor (file));
 
     if (reader == nullptr)
         return {};
 
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+    juce::AudioBuffer<float> buffer ((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read (&buffer, 0, (int)reader->lengthInSamples, 0, true, true);
+    return {buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples()};
 }
 
 /**
@@ -146,7 +145,7 @@ protected:
 
             if (c.makeBusy)
             {
-                ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, { 0.25 }, first.callback()).status, 0);
+                ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, {0.25}, first.callback()).status, 0);
             }
 
             listener.calls.clear();
@@ -177,7 +176,7 @@ protected:
 
     std::unique_ptr<ProjectSession> session;
     RecordingListener listener;
-    const std::vector<std::string> threeAnnouncements { "padTrackChanged", "padTrackChanged", "padTrackChanged" };
+    const std::vector<std::string> threeAnnouncements{"padTrackChanged", "padTrackChanged", "padTrackChanged"};
 };
 
 } // namespace
@@ -193,8 +192,8 @@ TEST_F (RegionJobsTest, TruncateKeepsOnlyTheRegionAndDropsCuesAndAnalysis)
 
     ASSERT_EQ (s().requestPadSampleTruncate (pad1, nullptr, done.callback()).status, 0);
     EXPECT_TRUE (s().isPadSampleJobRunning (pad1));
-    EXPECT_EQ (SessionCounters::of (s()), SessionCounters {});
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "padTrackChanged" });
+    EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
 
     ASSERT_TRUE (done.wait());
     EXPECT_EQ (done.completion().status, 0);
@@ -207,9 +206,9 @@ TEST_F (RegionJobsTest, TruncateKeepsOnlyTheRegionAndDropsCuesAndAnalysis)
     const auto after = *sampleOf (s(), pad1);
     EXPECT_NE (after.asset.assetId, before.asset.assetId);
     EXPECT_EQ (after.asset.displayName, "MY one.wav");
-    EXPECT_EQ (after.playback.region, (qo::domain::SampleRegion { 0.0, 1.0 }));
-    EXPECT_EQ (after.playback.loop, (SampleLoopSettings { true, 0.0, 1.0, 0.0, 1.0 })); // rebased, then fitted
-    EXPECT_EQ (after.chop, qo::domain::SampleChop {});
+    EXPECT_EQ (after.playback.region, (qo::domain::SampleRegion{0.0, 1.0}));
+    EXPECT_EQ (after.playback.loop, (SampleLoopSettings{true, 0.0, 1.0, 0.0, 1.0})); // rebased, then fitted
+    EXPECT_EQ (after.chop, qo::domain::SampleChop{});
     EXPECT_FALSE (after.analysis.has_value());
 
     // Frames [11025, 22050) of the ramp, exactly.
@@ -233,13 +232,13 @@ TEST_F (RegionJobsTest, TruncateRefusalsChangeNothing)
 {
     expectRefusalsChangeNothing<PadTruncateCompletion> (
         {
-            { "pad busy", 0.25, 0.5, true, pad1, true, 2 },
-            { "no such pad", 0.25, 0.5, true, missingPad, false, 3 },
-            { "empty pad", 0.25, 0.5, true, emptyPad, false, 3 },
-            { "invalid region", 0.5, 0.25, true, pad1, false, 3 },
-            { "whole region, file missing", 0.0, 1.0, false, pad1, false, 3 },
-            { "file missing", 0.25, 0.5, false, pad1, false, 3 },
-            { "whole region", 0.0, 1.0, true, pad1, false, 1 },
+            {"pad busy", 0.25, 0.5, true, pad1, true, 2},
+            {"no such pad", 0.25, 0.5, true, missingPad, false, 3},
+            {"empty pad", 0.25, 0.5, true, emptyPad, false, 3},
+            {"invalid region", 0.5, 0.25, true, pad1, false, 3},
+            {"whole region, file missing", 0.0, 1.0, false, pad1, false, 3},
+            {"file missing", 0.25, 0.5, false, pad1, false, 3},
+            {"whole region", 0.0, 1.0, true, pad1, false, 1},
         },
         [this] (const PadTrackId& pad, auto callback)
         { return s().requestPadSampleTruncate (pad, nullptr, std::move (callback)).status; });
@@ -260,7 +259,7 @@ TEST_F (RegionJobsTest, RemovingTheWholeSampleEmptiesThePadAtOnceAndUndoBringsIt
     EXPECT_EQ (pad->name(), "EMPTY");
     EXPECT_TRUE (s().hasPadSampleUndo (pad1));
     EXPECT_FALSE (s().isPadSampleJobRunning (pad1));
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "padTrackChanged" });
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     EXPECT_EQ (s().getModelGeneration(), 1);
     EXPECT_TRUE (s().hasUnsavedChanges());
     EXPECT_EQ (s().getPadSampleEditSerial(), serial + 1);
@@ -280,7 +279,7 @@ TEST_F (RegionJobsTest, RemovingARegionFromTheStartLeavesWhatFollowedIt)
     CompletionCatcher<PadRemoveCompletion> done;
 
     ASSERT_EQ (s().requestPadSampleRemove (pad1, nullptr, done.callback()).status, 0);
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "padTrackChanged" });
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     ASSERT_TRUE (done.wait());
     EXPECT_EQ (done.completion().status, 0);
     EXPECT_EQ (listener.calls, threeAnnouncements);
@@ -292,7 +291,7 @@ TEST_F (RegionJobsTest, RemovingARegionFromTheStartLeavesWhatFollowedIt)
     EXPECT_FLOAT_EQ (written.back(), rampAt (frames - 1));
     EXPECT_EQ (after.metadata.lengthInSamples, 33075);
     EXPECT_EQ (after.asset.displayName, "MY one.wav");
-    EXPECT_EQ (after.playback.region, (qo::domain::SampleRegion { 0.0, 1.0 }));
+    EXPECT_EQ (after.playback.region, (qo::domain::SampleRegion{0.0, 1.0}));
     EXPECT_EQ (after.chop, before.chop);
     EXPECT_FALSE (after.analysis.has_value());
     EXPECT_TRUE (s().hasPadSampleUndo (pad1));
@@ -309,12 +308,12 @@ TEST_F (RegionJobsTest, RemoveRefusalsChangeNothing)
     // 0.5 and 0.50001 both fall on frame 22050 of the 44100: an empty region.
     expectRefusalsChangeNothing<PadRemoveCompletion> (
         {
-            { "pad busy", 0.25, 0.5, true, pad1, true, 3 },
-            { "no such pad", 0.25, 0.5, true, missingPad, false, 4 },
-            { "empty pad", 0.25, 0.5, true, emptyPad, false, 4 },
-            { "invalid region", 0.5, 0.25, true, pad1, false, 4 },
-            { "empty region", 0.5, 0.50001, true, pad1, false, 2 },
-            { "file missing", 0.25, 0.5, false, pad1, false, 4 },
+            {"pad busy", 0.25, 0.5, true, pad1, true, 3},
+            {"no such pad", 0.25, 0.5, true, missingPad, false, 4},
+            {"empty pad", 0.25, 0.5, true, emptyPad, false, 4},
+            {"invalid region", 0.5, 0.25, true, pad1, false, 4},
+            {"empty region", 0.5, 0.50001, true, pad1, false, 2},
+            {"file missing", 0.25, 0.5, false, pad1, false, 4},
         },
         [this] (const PadTrackId& pad, auto callback)
         { return s().requestPadSampleRemove (pad, nullptr, std::move (callback)).status; });
@@ -326,11 +325,11 @@ TEST_F (RegionJobsTest, StretchRendersTheRegionAtTheTargetLengthKeepingCues)
     build (0.0, 0.5);
     const auto before = *sampleOf (s(), pad1);
     CompletionCatcher<PadStretchCompletion> done;
-    auto engine = std::make_unique<qo::audio::PadAuditionEngine> (qo::audio::PadAuditionEngineOptions { 0, 0 });
+    auto engine = std::make_unique<qo::audio::PadAuditionEngine> (qo::audio::PadAuditionEngineOptions{0, 0});
     engine->setTempoBpm (60.0);
 
     // One beat at 60 BPM is one second: the half-second region becomes 44100 frames.
-    ASSERT_EQ (s().requestPadSampleStretch (pad1, engine.get(), { 1.0 }, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleStretch (pad1, engine.get(), {1.0}, done.callback()).status, 0);
     ASSERT_TRUE (done.wait());
     EXPECT_EQ (done.completion().status, 0);
     EXPECT_EQ (listener.calls, threeAnnouncements);
@@ -339,7 +338,7 @@ TEST_F (RegionJobsTest, StretchRendersTheRegionAtTheTargetLengthKeepingCues)
     EXPECT_EQ (after.metadata.lengthInSamples, 44100);
     EXPECT_EQ (readFrames (sampleFileOf (s(), pad1)).size(), 44100u);
     EXPECT_EQ (after.asset.displayName, "MY one.wav");
-    EXPECT_EQ (after.playback.region, (qo::domain::SampleRegion { 0.0, 1.0 }));
+    EXPECT_EQ (after.playback.region, (qo::domain::SampleRegion{0.0, 1.0}));
     EXPECT_EQ (after.chop, before.chop);
     EXPECT_FALSE (after.analysis.has_value());
 }
@@ -357,13 +356,13 @@ TEST_F (RegionJobsTest, StretchRefusesUnusableTargetsAndAnswersNoChangeForTheSam
 
     // The region is frames [0, 22050): one beat at 120 BPM, half a beat at 60 BPM.
     const Case cases[] = {
-        { "zero beats", 0.0, 120.0, true, 3 },
-        { "negative beats", -1.0, 120.0, true, 3 },
-        { "NaN beats", std::numeric_limits<double>::quiet_NaN(), 120.0, true, 3 },
-        { "infinite beats", std::numeric_limits<double>::infinity(), 120.0, true, 3 },
-        { "same length at the project tempo", 1.0, 120.0, true, 1 },
-        { "same length at another project tempo", 0.5, 60.0, true, 1 },
-        { "file missing", 2.0, 120.0, false, 3 },
+        {"zero beats", 0.0, 120.0, true, 3},
+        {"negative beats", -1.0, 120.0, true, 3},
+        {"NaN beats", std::numeric_limits<double>::quiet_NaN(), 120.0, true, 3},
+        {"infinite beats", std::numeric_limits<double>::infinity(), 120.0, true, 3},
+        {"same length at the project tempo", 1.0, 120.0, true, 1},
+        {"same length at another project tempo", 0.5, 60.0, true, 1},
+        {"file missing", 2.0, 120.0, false, 3},
     };
 
     for (const auto& c : cases)
@@ -374,8 +373,7 @@ TEST_F (RegionJobsTest, StretchRefusesUnusableTargetsAndAnswersNoChangeForTheSam
         const auto counters = SessionCounters::of (s());
         CompletionCatcher<PadStretchCompletion> refused;
 
-        EXPECT_EQ (s().requestPadSampleStretch (pad1, nullptr, { c.targetBeats }, refused.callback()).status,
-                   c.expected);
+        EXPECT_EQ (s().requestPadSampleStretch (pad1, nullptr, {c.targetBeats}, refused.callback()).status, c.expected);
         expectUntouched (counters, sampleOf (s(), pad1));
         ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
         EXPECT_FALSE (refused.arrived());
@@ -389,11 +387,11 @@ TEST_F (RegionJobsTest, StretchOfATooShortRegionReportsTheRoutineFailure)
     const auto assets = assetFilesOf (s());
     CompletionCatcher<PadStretchCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, { 0.5 }, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, {0.5}, done.callback()).status, 0);
     ASSERT_TRUE (done.wait());
     EXPECT_EQ (done.completion().status, 1);
     EXPECT_EQ (done.completion().message, "Source sample is too short for high-quality stretch.");
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged", "padTrackChanged" }));
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged"}));
     EXPECT_EQ (sampleOf (s(), pad1), before);
     EXPECT_FALSE (s().hasPadSampleUndo (pad1));
     EXPECT_EQ (assetFilesOf (s()), assets);
@@ -409,24 +407,33 @@ TEST_F (RegionJobsTest, AnEditWhileTheJobRunsDiscardsTheResultAndItsFile)
     };
 
     const Case cases[] = {
-        { "truncate",
-          [] (ProjectSession& target, std::function<void (std::int32_t)> onStatus)
-          {
-              return target.requestPadSampleTruncate (pad1, nullptr, [onStatus] (PadTruncateCompletion c)
-                                                       { onStatus (c.message.isEmpty() ? c.status : -1); }).status;
-          } },
-        { "remove",
-          [] (ProjectSession& target, std::function<void (std::int32_t)> onStatus)
-          {
-              return target.requestPadSampleRemove (pad1, nullptr, [onStatus] (PadRemoveCompletion c)
-                                                     { onStatus (c.message.isEmpty() ? c.status : -1); }).status;
-          } },
-        { "stretch",
-          [] (ProjectSession& target, std::function<void (std::int32_t)> onStatus)
-          {
-              return target.requestPadSampleStretch (pad1, nullptr, { 0.5 }, [onStatus] (PadStretchCompletion c)
-                                                      { onStatus (c.message.isEmpty() ? c.status : -1); }).status;
-          } },
+        {"truncate",
+         [] (ProjectSession& target, std::function<void (std::int32_t)> onStatus)
+         {
+             return target
+                 .requestPadSampleTruncate (pad1, nullptr,
+                                            [onStatus] (PadTruncateCompletion c)
+                                            { onStatus (c.message.isEmpty() ? c.status : -1); })
+                 .status;
+         }},
+        {"remove",
+         [] (ProjectSession& target, std::function<void (std::int32_t)> onStatus)
+         {
+             return target
+                 .requestPadSampleRemove (pad1, nullptr,
+                                          [onStatus] (PadRemoveCompletion c)
+                                          { onStatus (c.message.isEmpty() ? c.status : -1); })
+                 .status;
+         }},
+        {"stretch",
+         [] (ProjectSession& target, std::function<void (std::int32_t)> onStatus)
+         {
+             return target
+                 .requestPadSampleStretch (pad1, nullptr, {0.5},
+                                           [onStatus] (PadStretchCompletion c)
+                                           { onStatus (c.message.isEmpty() ? c.status : -1); })
+                 .status;
+         }},
     };
 
     for (const auto& c : cases)
@@ -448,7 +455,7 @@ TEST_F (RegionJobsTest, AnEditWhileTheJobRunsDiscardsTheResultAndItsFile)
         EXPECT_FALSE (s().hasPadSampleUndo (pad1));
         EXPECT_FALSE (s().isPadSampleJobRunning (pad1));
         EXPECT_EQ (assetFilesOf (s()), assets);
-        EXPECT_EQ (listener.calls, std::vector<std::string> { "padTrackChanged" });
+        EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     }
 }
 

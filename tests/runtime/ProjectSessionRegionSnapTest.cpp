@@ -30,8 +30,8 @@ const juce::String snapPrefix ("QO Studio sample region snap: ");
 AudioSampleSource sampleNamed (const std::string& name, SampleRegion region, std::int64_t metadataLength = frames)
 {
     AudioSampleSource source;
-    source.asset = { "asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name };
-    source.metadata = { 44100.0, 1, metadataLength, (double) metadataLength / 44100.0 };
+    source.asset = {"asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name};
+    source.metadata = {44100.0, 1, metadataLength, (double)metadataLength / 44100.0};
     source.playback.region = region;
     return source;
 }
@@ -112,19 +112,18 @@ TEST_F (RegionSnapTest, TheSnappedRegionIsSetAndLoggedInFull)
     build ({}, [] (int, int frame) { return frame == 435 ? 0.0f : 0.5f; });
     const auto serial = s().getPadSampleEditSerial();
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, { 0.1, 0.9 }));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
     EXPECT_EQ (s().getPadSampleEditSerial(), serial + 1);
     EXPECT_FALSE (s().isPadSampleJobRunning (pad1));
     EXPECT_TRUE (listener.calls.empty());
-    EXPECT_EQ (SessionCounters::of (s()), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 
     finishQueuedJobs();
-    EXPECT_EQ (log.lines,
-               juce::StringArray { "QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
-                                   "requested=441-3969 resolved=435-3969 snappedStart=1 snappedEnd=0 "
-                                   "fadeStart=0 fadeEnd=1" });
-    EXPECT_EQ (regionOfPad1(), (SampleRegion { 435.0 / frames, 3969.0 / frames }));
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "padTrackChanged" });
+    EXPECT_EQ (log.lines, juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
+                                            "requested=441-3969 resolved=435-3969 snappedStart=1 snappedEnd=0 "
+                                            "fadeStart=0 fadeEnd=1"});
+    EXPECT_EQ (regionOfPad1(), (SampleRegion{435.0 / frames, 3969.0 / frames}));
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     EXPECT_EQ (s().getModelGeneration(), 1);
     EXPECT_TRUE (s().hasUnsavedChanges());
 }
@@ -133,14 +132,14 @@ TEST_F (RegionSnapTest, OfTwoRequestsInARowOnlyTheSecondIsApplied)
 {
     build ({}, silence());
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, { 0.1, 0.9 }));
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, { 0.2, 0.8 }));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.2, 0.8}));
 
     finishQueuedJobs();
     ASSERT_EQ (log.lines.size(), 1);
     EXPECT_TRUE (log.lines[0].contains ("requested=882-3528 ")) << log.lines[0];
-    EXPECT_EQ (regionOfPad1(), (SampleRegion { 0.2, 0.8 }));
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "padTrackChanged" });
+    EXPECT_EQ (regionOfPad1(), (SampleRegion{0.2, 0.8}));
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     EXPECT_EQ (s().getModelGeneration(), 1);
 }
 
@@ -150,27 +149,27 @@ TEST_F (RegionSnapTest, ASampleReplacedMeanwhileOnAnotherPadMakesTheResultObsole
     CompletionCatcher<PadNormalizeCompletion> normalised;
 
     ASSERT_EQ (s().requestPadSampleNormalize (pad2, nullptr, normalised.callback()).status, 0);
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, { 0.1, 0.9 }));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
 
     finishQueuedJobs();
     ASSERT_TRUE (normalised.arrived());
     ASSERT_EQ (normalised.completion().status, 0);
     EXPECT_TRUE (log.lines.isEmpty());
-    EXPECT_EQ (regionOfPad1(), SampleRegion {});
+    EXPECT_EQ (regionOfPad1(), SampleRegion{});
 }
 
 TEST_F (RegionSnapTest, ARegionEqualToTheCurrentOneOnlyAnnouncesThePad)
 {
-    build ({ 0.1, 0.9 }, silence());
+    build ({0.1, 0.9}, silence());
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, { 0.1, 0.9 }));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
     finishQueuedJobs();
 
     EXPECT_TRUE (log.lines[0].contains ("requested=441-3969 resolved=441-3969 snappedStart=0 snappedEnd=0"))
         << log.lines[0];
-    EXPECT_EQ (regionOfPad1(), (SampleRegion { 0.1, 0.9 }));
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "padTrackChanged" });
-    EXPECT_EQ (SessionCounters::of (s()), SessionCounters {});
+    EXPECT_EQ (regionOfPad1(), (SampleRegion{0.1, 0.9}));
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
+    EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 }
 
 TEST_F (RegionSnapTest, RefusedRequestsQueueNothing)
@@ -183,12 +182,12 @@ TEST_F (RegionSnapTest, RefusedRequestsQueueNothing)
     };
 
     const Case cases[] = {
-        { "start equals end", pad1, { 0.5, 0.5 } },
-        { "start after end", pad1, { 0.6, 0.4 } },
-        { "negative start", pad1, { -0.1, 0.5 } },
-        { "end beyond the sample", pad1, { 0.2, 1.1 } },
-        { "empty pad", PadTrackId::fromGroupAndPad (1, 5), { 0.1, 0.9 } },
-        { "no such pad", PadTrackId::fromGroupAndPad (12, 1), { 0.1, 0.9 } },
+        {"start equals end", pad1, {0.5, 0.5}},
+        {"start after end", pad1, {0.6, 0.4}},
+        {"negative start", pad1, {-0.1, 0.5}},
+        {"end beyond the sample", pad1, {0.2, 1.1}},
+        {"empty pad", PadTrackId::fromGroupAndPad (1, 5), {0.1, 0.9}},
+        {"no such pad", PadTrackId::fromGroupAndPad (12, 1), {0.1, 0.9}},
     };
 
     build ({}, silence());
@@ -204,7 +203,7 @@ TEST_F (RegionSnapTest, RefusedRequestsQueueNothing)
     EXPECT_EQ (s().getPadSampleEditSerial(), serial);
     EXPECT_TRUE (log.lines.isEmpty());
     EXPECT_TRUE (listener.calls.empty());
-    EXPECT_EQ (regionOfPad1(), SampleRegion {});
+    EXPECT_EQ (regionOfPad1(), SampleRegion{});
 }
 
 TEST_F (RegionSnapTest, AMissingSampleFileIsRefusedWithALogLine)
@@ -213,9 +212,9 @@ TEST_F (RegionSnapTest, AMissingSampleFileIsRefusedWithALogLine)
     ASSERT_TRUE (s().getAssetRootDirectory().getChildFile ("assets/one.wav").deleteFile());
     const auto serial = s().getPadSampleEditSerial();
 
-    EXPECT_FALSE (s().requestPadSampleRegionSnap (pad1, { 0.1, 0.9 }));
-    EXPECT_EQ (log.lines, juce::StringArray { "QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
-                                              "failure=asset-unavailable" });
+    EXPECT_FALSE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
+    EXPECT_EQ (log.lines, juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
+                                            "failure=asset-unavailable"});
     EXPECT_EQ (s().getPadSampleEditSerial(), serial);
     EXPECT_TRUE (listener.calls.empty());
 }
@@ -225,30 +224,30 @@ TEST_F (RegionSnapTest, AFileThatIsNotAudioIsLoggedWithItsFailureCode)
     build ({}, silence());
     s().getAssetRootDirectory().getChildFile ("assets/one.wav").replaceWithText ("not audio at all");
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, { 0.1, 0.9 }));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
     finishQueuedJobs();
 
-    EXPECT_EQ (log.lines, juce::StringArray { "QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
-                                              "failure=invalid-audio-asset" });
-    EXPECT_EQ (regionOfPad1(), SampleRegion {});
+    EXPECT_EQ (log.lines, juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
+                                            "failure=invalid-audio-asset"});
+    EXPECT_EQ (regionOfPad1(), SampleRegion{});
     EXPECT_TRUE (listener.calls.empty());
-    EXPECT_EQ (SessionCounters::of (s()), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 }
 
 TEST_F (RegionSnapTest, ASampleOfUnderTwoFramesUsesTheSmallMinimumLength)
 {
     // The pad's metadata says the sample is (at most) one frame long: the shortest region is
     // then 0.0001 of the file, not the whole file, so a narrow request stays narrow.
-    for (const std::int64_t metadataLength : { std::int64_t { 0 }, std::int64_t { 1 } })
+    for (const std::int64_t metadataLength : {std::int64_t{0}, std::int64_t{1}})
     {
         SCOPED_TRACE (metadataLength);
         session.reset();
         log.lines.clear();
         build ({}, silence(), metadataLength);
 
-        ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, { 0.2, 0.3 }));
+        ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.2, 0.3}));
         finishQueuedJobs();
-        EXPECT_EQ (regionOfPad1(), (SampleRegion { 0.2, 0.3 }));
+        EXPECT_EQ (regionOfPad1(), (SampleRegion{0.2, 0.3}));
     }
 }
 
@@ -256,7 +255,7 @@ TEST_F (RegionSnapTest, AResultArrivingAfterTheSessionClosedIsDropped)
 {
     build ({}, silence());
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, { 0.1, 0.9 }));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
     session->removeListener (&listener);
     session.reset();
 

@@ -36,9 +36,9 @@ const juce::String resamplePrefix ("QO Studio RESAMPLE ");
 AudioSampleSource sampleNamed (const std::string& name)
 {
     AudioSampleSource source;
-    source.asset = { "asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name };
-    source.metadata = { 44100.0, 1, frames, (double) frames / 44100.0 };
-    source.playback.region = { 0.0, 0.5 };
+    source.asset = {"asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name};
+    source.metadata = {44100.0, 1, frames, (double)frames / 44100.0};
+    source.playback.region = {0.0, 0.5};
     source.chop.cueCount = 1;
     return source;
 }
@@ -112,8 +112,7 @@ public:
         return pluginNamed ("CURRENT");
     }
 
-    void prepareInstrument (std::string_view, const qo::domain::ExternalPluginInsertState&, double, int,
-                            int) override
+    void prepareInstrument (std::string_view, const qo::domain::ExternalPluginInsertState&, double, int, int) override
     {
     }
     void instrumentNoteOn (std::string_view, int, int, int) override {}
@@ -134,7 +133,8 @@ private:
 
 /**
     Pad G1P3 plays "one.wav" (a quiet sine) through the insert chain the test gives; pad G1P4
-    plays "two.wav", and so does a pad "G9P1" that the last group holds beyond the engine's 128. The engine shares `host` as its plug-in processor. Listens from the start.
+    plays "two.wav", and so does a pad "G9P1" that the last group holds beyond the engine's 128. The engine shares
+   `host` as its plug-in processor. Listens from the start.
 */
 class ResampleTest : public ::testing::Test
 {
@@ -170,7 +170,7 @@ protected:
     CurrentStateHost host;
     std::unique_ptr<qo::audio::PadAuditionEngine> engine = [this]
     {
-        auto made = std::make_unique<qo::audio::PadAuditionEngine> (qo::audio::PadAuditionEngineOptions { 0, 0 });
+        auto made = std::make_unique<qo::audio::PadAuditionEngine> (qo::audio::PadAuditionEngineOptions{0, 0});
         made->setExternalPluginProcessor (&host);
         return made;
     }();
@@ -183,7 +183,7 @@ protected:
 //==============================================================================
 TEST_F (ResampleTest, ThePrintReplacesTheSampleAndEmptiesTheInsertChain)
 {
-    build ({ lowPass() });
+    build ({lowPass()});
     const auto before = *sampleOf (s(), pad3);
     const auto serial = s().getPadSampleEditSerial();
     std::vector<std::string> callsAtCompletion;
@@ -199,20 +199,20 @@ TEST_F (ResampleTest, ThePrintReplacesTheSampleAndEmptiesTheInsertChain)
                    .status,
                0);
     EXPECT_TRUE (s().isPadSampleJobRunning (pad3));
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "padTrackChanged" });
-    EXPECT_EQ (log.lines, juce::StringArray { "QO Studio RESAMPLE start: pad=G1P3" });
-    EXPECT_EQ (SessionCounters::of (s()), SessionCounters {});
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
+    EXPECT_EQ (log.lines, juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3"});
+    EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 
     ASSERT_TRUE (done.wait());
     EXPECT_EQ (done.completion().status, 0);
     EXPECT_TRUE (done.completion().message.isEmpty());
-    EXPECT_EQ (log.lines, (juce::StringArray { "QO Studio RESAMPLE start: pad=G1P3",
-                                               "QO Studio RESAMPLE succeeded: pad=G1P3" }));
+    EXPECT_EQ (log.lines,
+               (juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3", "QO Studio RESAMPLE succeeded: pad=G1P3"}));
 
     // The pad is announced once as changed; the mixer hears of the lost chain on a later turn.
-    EXPECT_EQ (callsAtCompletion, (std::vector<std::string> { "padTrackChanged", "padTrackChanged" }));
+    EXPECT_EQ (callsAtCompletion, (std::vector<std::string>{"padTrackChanged", "padTrackChanged"}));
     ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged", "padTrackChanged", "mixerChanged" }));
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged", "mixerChanged"}));
 
     EXPECT_TRUE (chainOfPad3().empty());
     EXPECT_FALSE (s().isPadSampleJobRunning (pad3));
@@ -224,8 +224,8 @@ TEST_F (ResampleTest, ThePrintReplacesTheSampleAndEmptiesTheInsertChain)
     const auto after = *sampleOf (s(), pad3);
     EXPECT_NE (after.asset.assetId, before.asset.assetId);
     EXPECT_EQ (after.asset.displayName, "MY one.wav");
-    EXPECT_EQ (after.playback, qo::domain::SamplePlaybackSettings {});
-    EXPECT_EQ (after.chop, qo::domain::SampleChop {});
+    EXPECT_EQ (after.playback, qo::domain::SamplePlaybackSettings{});
+    EXPECT_EQ (after.chop, qo::domain::SampleChop{});
     EXPECT_EQ (after.metadata.numChannels, 2);
     EXPECT_TRUE (qo::runtime::test::sampleFileOf (s(), pad3).existsAsFile());
 
@@ -237,14 +237,14 @@ TEST_F (ResampleTest, ThePrintReplacesTheSampleAndEmptiesTheInsertChain)
 
 TEST_F (ResampleTest, PlugInInsertsRenderWithTheirCurrentState)
 {
-    build ({ pluginInsert() });
+    build ({pluginInsert()});
     CompletionCatcher<PadResampleCompletion> done;
 
     ASSERT_EQ (s().requestPadSampleResample (pad3, engine.get(), done.callback()).status, 0);
     ASSERT_TRUE (done.wait());
     ASSERT_EQ (done.completion().status, 0) << done.completion().message;
 
-    EXPECT_EQ (host.prepared(), std::vector<std::string> { "CURRENT" });
+    EXPECT_EQ (host.prepared(), std::vector<std::string>{"CURRENT"});
     EXPECT_TRUE (chainOfPad3().empty());
     ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
     EXPECT_EQ (listener.calls.back(), "mixerChanged");
@@ -252,7 +252,7 @@ TEST_F (ResampleTest, PlugInInsertsRenderWithTheirCurrentState)
 
 TEST_F (ResampleTest, AnEditDuringTheRenderDiscardsThePrint)
 {
-    build ({ lowPass() });
+    build ({lowPass()});
     const auto before = sampleOf (s(), pad3);
     const auto assets = assetFilesOf (s());
     CompletionCatcher<PadResampleCompletion> done;
@@ -264,19 +264,19 @@ TEST_F (ResampleTest, AnEditDuringTheRenderDiscardsThePrint)
     ASSERT_TRUE (done.wait());
     EXPECT_EQ (done.completion().status, 2);
     EXPECT_TRUE (done.completion().message.isEmpty());
-    EXPECT_EQ (log.lines, (juce::StringArray { "QO Studio RESAMPLE start: pad=G1P3",
-                                               "QO Studio RESAMPLE discarded: pad=G1P3" }));
+    EXPECT_EQ (log.lines,
+               (juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3", "QO Studio RESAMPLE discarded: pad=G1P3"}));
     EXPECT_EQ (assetFilesOf (s()), assets);
     EXPECT_EQ (sampleOf (s(), pad3), before);
     EXPECT_EQ (chainOfPad3().size(), 1u);
     EXPECT_FALSE (s().hasPadSampleUndo (pad3));
     ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "padTrackChanged" });
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
 }
 
 TEST_F (ResampleTest, AFailedRenderIsReportedAndLogged)
 {
-    build ({ lowPass() });
+    build ({lowPass()});
     s().getAssetRootDirectory().getChildFile ("assets/one.wav").replaceWithText ("not audio at all");
     const auto before = sampleOf (s(), pad3);
     CompletionCatcher<PadResampleCompletion> done;
@@ -286,13 +286,13 @@ TEST_F (ResampleTest, AFailedRenderIsReportedAndLogged)
 
     EXPECT_EQ (done.completion().status, 1);
     EXPECT_TRUE (done.completion().message.isNotEmpty());
-    EXPECT_EQ (log.lines, (juce::StringArray { "QO Studio RESAMPLE start: pad=G1P3",
-                                               "QO Studio RESAMPLE failed: pad=G1P3 error="
-                                                   + done.completion().message }));
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged", "padTrackChanged" }));
+    EXPECT_EQ (log.lines,
+               (juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3",
+                                  "QO Studio RESAMPLE failed: pad=G1P3 error=" + done.completion().message}));
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged"}));
     EXPECT_EQ (sampleOf (s(), pad3), before);
     EXPECT_EQ (chainOfPad3().size(), 1u);
-    EXPECT_EQ (SessionCounters::of (s()), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 }
 
 TEST_F (ResampleTest, RefusalsChangeNothingAndLogNothing)
@@ -308,19 +308,19 @@ TEST_F (ResampleTest, RefusalsChangeNothingAndLogNothing)
     };
 
     const Case cases[] = {
-        { "no engine", pad3, false, false, false, 2 },
-        { "pad busy", pad3, true, true, false, 1 },
-        { "empty pad", PadTrackId::fromGroupAndPad (1, 5), true, false, false, 2 },
-        { "no such pad", PadTrackId::fromGroupAndPad (12, 1), true, false, false, 2 },
-        { "sample file missing", pad3, true, false, true, 2 },
-        { "pad index beyond 127", padBeyondTheEngine, true, false, false, 2 },
+        {"no engine", pad3, false, false, false, 2},
+        {"pad busy", pad3, true, true, false, 1},
+        {"empty pad", PadTrackId::fromGroupAndPad (1, 5), true, false, false, 2},
+        {"no such pad", PadTrackId::fromGroupAndPad (12, 1), true, false, false, 2},
+        {"sample file missing", pad3, true, false, true, 2},
+        {"pad index beyond 127", padBeyondTheEngine, true, false, false, 2},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         session.reset();
-        build ({ lowPass() });
+        build ({lowPass()});
         CompletionCatcher<PadTruncateCompletion> first;
 
         if (c.makeBusy)
@@ -338,9 +338,9 @@ TEST_F (ResampleTest, RefusalsChangeNothingAndLogNothing)
         const auto counters = SessionCounters::of (s());
         CompletionCatcher<PadResampleCompletion> refused;
 
-        EXPECT_EQ (s().requestPadSampleResample (c.pad, c.withEngine ? engine.get() : nullptr, refused.callback())
-                       .status,
-                   c.expected);
+        EXPECT_EQ (
+            s().requestPadSampleResample (c.pad, c.withEngine ? engine.get() : nullptr, refused.callback()).status,
+            c.expected);
         EXPECT_EQ (SessionCounters::of (s()), counters);
         EXPECT_TRUE (listener.calls.empty());
         EXPECT_TRUE (log.lines.isEmpty());

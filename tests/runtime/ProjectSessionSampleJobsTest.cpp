@@ -46,7 +46,7 @@ AudioSampleSource sampleNamed (const std::string& name, std::int64_t length = sa
     source.metadata.sampleRate = 44100.0;
     source.metadata.numChannels = 1;
     source.metadata.lengthInSamples = length;
-    source.metadata.durationSeconds = (double) length / 44100.0;
+    source.metadata.durationSeconds = (double)length / 44100.0;
     return source;
 }
 
@@ -100,16 +100,16 @@ TEST_F (ProjectSessionSampleJobs, NormaliseReplacesTheSampleAndKeepsTheOldOneFor
 
     ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status, 0);
     EXPECT_TRUE (s().isPadSampleJobRunning (pad1));
-    EXPECT_EQ (SessionCounters::of (s()), SessionCounters {});
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged" }));
+    EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged"}));
 
     ASSERT_TRUE (done.wait());
     EXPECT_EQ (done.completion().status, 0);
     EXPECT_TRUE (done.completion().message.isEmpty());
     EXPECT_EQ (done.calls(), 1);
     EXPECT_FALSE (s().isPadSampleJobRunning (pad1));
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged", "padTrackChanged", "padTrackChanged" }));
-    EXPECT_EQ (SessionCounters::of (s()), (SessionCounters { 1, 1, true }));
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged", "padTrackChanged"}));
+    EXPECT_EQ (SessionCounters::of (s()), (SessionCounters{1, 1, true}));
     EXPECT_EQ (s().getPadSampleEditSerial(), 1);
 
     const auto after = *sampleOf (s(), pad1);
@@ -155,14 +155,15 @@ TEST_F (ProjectSessionSampleJobs, ABusyPadRefusesEveryRequestUntilItsCompletionR
 
 TEST_F (ProjectSessionSampleJobs, RefusedRequestsChangeNothingAndNeverCallBack)
 {
-    build ([] (qo::domain::Project& project)
-           {
-               padOf (project, PadTrackId::fromGroupAndPad (1, 3)).setAudioSampleSource (sampleNamed ("gone.wav"));
-               padOf (project, PadTrackId::fromGroupAndPad (1, 4)).setAudioSampleSource (sampleNamed ("one.wav", 0));
-               auto unsafe = sampleNamed ("one.wav");
-               unsafe.asset.packageRelativeAssetPath = "assets/../assets/one.wav";
-               padOf (project, PadTrackId::fromGroupAndPad (1, 6)).setAudioSampleSource (unsafe);
-           });
+    build (
+        [] (qo::domain::Project& project)
+        {
+            padOf (project, PadTrackId::fromGroupAndPad (1, 3)).setAudioSampleSource (sampleNamed ("gone.wav"));
+            padOf (project, PadTrackId::fromGroupAndPad (1, 4)).setAudioSampleSource (sampleNamed ("one.wav", 0));
+            auto unsafe = sampleNamed ("one.wav");
+            unsafe.asset.packageRelativeAssetPath = "assets/../assets/one.wav";
+            padOf (project, PadTrackId::fromGroupAndPad (1, 6)).setAudioSampleSource (unsafe);
+        });
 
     struct Case
     {
@@ -173,11 +174,11 @@ TEST_F (ProjectSessionSampleJobs, RefusedRequestsChangeNothingAndNeverCallBack)
     };
 
     const Case cases[] = {
-        { "no such pad", PadTrackId::fromGroupAndPad (9, 9), 3, 2 },
-        { "empty pad", emptyPad, 3, 2 },
-        { "sample file missing", PadTrackId::fromGroupAndPad (1, 3), 3, 2 },
-        { "unsafe asset path", PadTrackId::fromGroupAndPad (1, 6), 3, 2 },
-        { "sample of no length", PadTrackId::fromGroupAndPad (1, 4), 1, 2 },
+        {"no such pad", PadTrackId::fromGroupAndPad (9, 9), 3, 2},
+        {"empty pad", emptyPad, 3, 2},
+        {"sample file missing", PadTrackId::fromGroupAndPad (1, 3), 3, 2},
+        {"unsafe asset path", PadTrackId::fromGroupAndPad (1, 6), 3, 2},
+        {"sample of no length", PadTrackId::fromGroupAndPad (1, 4), 1, 2},
     };
 
     for (const auto& c : cases)
@@ -196,7 +197,7 @@ TEST_F (ProjectSessionSampleJobs, RefusedRequestsChangeNothingAndNeverCallBack)
     }
 
     EXPECT_TRUE (listener.calls.empty());
-    EXPECT_EQ (SessionCounters::of (s()), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 }
 
 TEST_F (ProjectSessionSampleJobs, AnEditWhileTheJobRunsDiscardsItsResult)
@@ -231,20 +232,22 @@ TEST_F (ProjectSessionSampleJobs, SilentRegionHasNothingToNormalize)
     EXPECT_EQ (done.completion().message, "NOTHING TO NORMALIZE");
     EXPECT_EQ (assetFilesOf (s()), filesBefore);
     EXPECT_FALSE (s().hasPadSampleUndo (pad1));
-    EXPECT_EQ (SessionCounters::of (s()), SessionCounters {});
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged", "padTrackChanged" }));
+    EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged"}));
 }
 
 TEST_F (ProjectSessionSampleJobs, TwoOperationsInARowKeepOnlyTheSampleBeforeTheSecond)
 {
     // The first half is quieter than the second, so each half can be normalised in turn.
-    build ([] (qo::domain::Project& project)
-           {
-               auto sample = sampleNamed ("one.wav");
-               sample.playback.region = { 0.5, 1.0 };
-               padOf (project, pad1).setAudioSampleSource (sample);
-           },
-           [] (int channel, int frame) { return (frame < sampleFrames / 2 ? 0.1f : 0.25f) * sineAt (1.0f) (channel, frame); });
+    build (
+        [] (qo::domain::Project& project)
+        {
+            auto sample = sampleNamed ("one.wav");
+            sample.playback.region = {0.5, 1.0};
+            padOf (project, pad1).setAudioSampleSource (sample);
+        },
+        [] (int channel, int frame)
+        { return (frame < sampleFrames / 2 ? 0.1f : 0.25f) * sineAt (1.0f) (channel, frame); });
     const auto original = qo::runtime::test::sampleFileOf (s(), pad1);
 
     CompletionCatcher<PadNormalizeCompletion> first;
@@ -254,7 +257,7 @@ TEST_F (ProjectSessionSampleJobs, TwoOperationsInARowKeepOnlyTheSampleBeforeTheS
     const auto afterFirst = *sampleOf (s(), pad1);
     const auto firstResult = qo::runtime::test::sampleFileOf (s(), pad1);
 
-    ASSERT_TRUE (s().setPadRegion (pad1, { 0.0, 0.5 }));
+    ASSERT_TRUE (s().setPadRegion (pad1, {0.0, 0.5}));
     CompletionCatcher<PadNormalizeCompletion> second;
     ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, second.callback()).status, 0);
     ASSERT_TRUE (second.wait());
@@ -283,7 +286,7 @@ TEST_F (ProjectSessionSampleJobs, ClosingTheSessionDropsQueuedAndFinishedJobsWit
 {
     // Queued behind a job that holds the worker until the session goes: it never runs.
     {
-        std::atomic<bool> holding { false };
+        std::atomic<bool> holding{false};
         CompletionCatcher<PadNormalizeCompletion> queued;
         s().queueBackgroundJob (
             [&holding] (const qo::runtime::SessionJobPool::ShouldExit& shouldExit)
@@ -381,12 +384,12 @@ TEST_F (ProjectSessionSampleJobs, BpmIsStoredToATenthWithFullConfidence)
     };
 
     const Case cases[] = {
-        { "rounded to a tenth", pad1, 119.97, true, 120.0 },
-        { "lowest", pad1, 20.0, true, 20.0 },
-        { "below the range", pad1, 19.9, false, 0 },
-        { "above the range", pad1, 320.5, false, 0 },
-        { "not a number", pad1, std::numeric_limits<double>::quiet_NaN(), false, 0 },
-        { "empty pad", emptyPad, 120.0, false, 0 },
+        {"rounded to a tenth", pad1, 119.97, true, 120.0},
+        {"lowest", pad1, 20.0, true, 20.0},
+        {"below the range", pad1, 19.9, false, 0},
+        {"above the range", pad1, 320.5, false, 0},
+        {"not a number", pad1, std::numeric_limits<double>::quiet_NaN(), false, 0},
+        {"empty pad", emptyPad, 120.0, false, 0},
     };
 
     for (const auto& c : cases)
@@ -412,7 +415,7 @@ TEST_F (ProjectSessionSampleJobs, BpmIsStoredToATenthWithFullConfidence)
         EXPECT_EQ (analysis.keyRoot, 9);
         EXPECT_EQ (analysis.keyMode, qo::domain::KeyMode::minor);
         EXPECT_EQ (analysis.assetContentHash, "hash-one.wav");
-        EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged" }));
+        EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged"}));
     }
 
     // The same value again changes nothing and tells nobody.

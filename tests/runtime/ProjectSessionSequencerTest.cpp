@@ -43,11 +43,11 @@ protected:
         EXPECT_EQ (session.getModelGeneration(), before.modelGeneration + 1);
         EXPECT_TRUE (session.hasUnsavedChanges());
         EXPECT_EQ (session.getProject().sequencerStateJson(), engine->serializeSequencerState());
-        EXPECT_EQ (listener.calls, std::vector<std::string> { "sequencerStateChanged" });
+        EXPECT_EQ (listener.calls, std::vector<std::string>{"sequencerStateChanged"});
     }
 
     std::unique_ptr<qo::audio::PadAuditionEngine> engine = std::make_unique<qo::audio::PadAuditionEngine>();
-    ProjectSession session { qo::domain::makeNewProjectWithEightGroups() };
+    ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
     RecordingListener listener;
     std::uint64_t patternId = 0;
 };
@@ -62,7 +62,7 @@ TEST_F (SessionSequencerTest, ClearPadPhraseRefusesWhatItCannotClear)
         int pad;
     };
 
-    const Case cases[] = { { 999, 3 }, { 0, 3 }, { 1, -1 }, { 1, 128 }, { 1, 19 }, { 1, 4 } };
+    const Case cases[] = {{999, 3}, {0, 3}, {1, -1}, {1, 128}, {1, 19}, {1, 4}};
     const auto counters = SessionCounters::of (session);
     const auto json = session.getProject().sequencerStateJson();
 

@@ -1,6 +1,6 @@
+#include "runtime/ProjectSession.h"
 #include "domain/ProjectFactory.h"
 #include "project/ProjectFolders.h"
-#include "runtime/ProjectSession.h"
 #include "tests/runtime/MessageLoop.h"
 #include "tests/runtime/SessionTestSupport.h"
 
@@ -49,12 +49,12 @@ TEST (ProjectSession, StartsWithFirstPadOfGroupOneSelectedAndNothingChanged)
     EXPECT_EQ (session.getSelectedGroupIndex(), 1);
     ASSERT_NE (session.findSelectedPadTrack(), nullptr);
     EXPECT_EQ (session.getSelectedPadTrackId(), session.getProject().groups().front().padTracks().front().id());
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
     EXPECT_EQ (session.getTransportState(), ProjectSession::TransportState::stopped);
     EXPECT_FALSE (session.hasProjectLocation());
     EXPECT_FALSE (session.isProjectOperationInProgress());
 
-    for (int index : { 0, 1 })
+    for (int index : {0, 1})
     {
         qo::domain::MixState expected;
         expected.levelDecibels = -3.0;
@@ -107,11 +107,11 @@ TEST (ProjectSession, SelectGroupFollowsItsRules)
     };
 
     const Case cases[] = {
-        { 42, false, 1, "pad-track-1-2", 0 },  // unknown group
-        { 9, false, 1, "pad-track-1-2", 0 },   // group without pads
-        { 1, true, 1, "pad-track-1-2", 0 },    // already selected, pad inside
-        { 3, true, 3, "pad-track-3-1", 1 },    // another group: its first pad
-        { 3, true, 3, "pad-track-3-1", 0 },
+        {42, false, 1, "pad-track-1-2", 0}, // unknown group
+        {9, false, 1, "pad-track-1-2", 0},  // group without pads
+        {1, true, 1, "pad-track-1-2", 0},   // already selected, pad inside
+        {3, true, 3, "pad-track-3-1", 1},   // another group: its first pad
+        {3, true, 3, "pad-track-3-1", 0},
     };
 
     for (const auto& c : cases)
@@ -124,7 +124,7 @@ TEST (ProjectSession, SelectGroupFollowsItsRules)
         EXPECT_EQ (listener.calls.size(), onlySelection (listener.calls).size());
     }
 
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
     session.removeListener (&listener);
 }
 
@@ -141,8 +141,8 @@ TEST (ProjectSession, SelectPadTrackMovesTheGroupWithThePad)
 
     EXPECT_TRUE (session.selectPadTrack (PadTrackId::fromGroupAndPad (5, 16)));
     EXPECT_EQ (session.getSelectedGroupIndex(), 5);
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "selectionChanged" });
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"selectionChanged"});
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
     session.removeListener (&listener);
 }
 
@@ -174,7 +174,7 @@ TEST (ProjectSession, ListenersAreCalledInRegistrationOrder)
     session.addListener (&first);
 
     session.selectGroup (2);
-    EXPECT_EQ (order, (std::vector<std::string> { "first", "second", "third" }));
+    EXPECT_EQ (order, (std::vector<std::string>{"first", "second", "third"}));
 
     session.removeListener (&first);
     session.removeListener (&second);
@@ -201,7 +201,7 @@ TEST (ProjectSession, ListenerRemovedDuringARoundIsSkippedAndOneAddedWaitsForThe
 
     first.onCall = nullptr;
     session.selectGroup (3);
-    EXPECT_EQ (added.calls, std::vector<std::string> { "selectionChanged" });
+    EXPECT_EQ (added.calls, std::vector<std::string>{"selectionChanged"});
     EXPECT_TRUE (removed.calls.empty());
 
     session.removeListener (&first);
@@ -217,7 +217,7 @@ TEST (ProjectSession, ListenerThatRemovesItselfIsNotCalledAgainInTheRound)
 
     session.adoptProject (qo::domain::makeNewProjectWithEightGroups(), {}, false);
 
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "projectChanged" });
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"projectChanged"});
 }
 
 TEST (ProjectSession, FinerMixerCallbacksFallThroughToCoarserOnes)
@@ -245,11 +245,11 @@ TEST (ProjectSession, MarkPadTrackChangedRecordsWhileBroadcastOnlyAnnounces)
     const auto pad = PadTrackId::fromGroupAndPad (2, 3);
 
     session.broadcastPadTrackChanged (pad);
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
 
     session.markPadTrackChanged (pad);
-    EXPECT_EQ (SessionCounters::of (session), (SessionCounters { 1, 0, true }));
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "padTrackChanged", "padTrackChanged" }));
+    EXPECT_EQ (SessionCounters::of (session), (SessionCounters{1, 0, true}));
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged"}));
     session.removeListener (&listener);
 }
 
@@ -263,7 +263,7 @@ TEST (ProjectSession, PostedMixerChangeReachesListenersOnlyWhileTheSessionLives)
         session.notifyMixerChangedAsync();
         EXPECT_TRUE (listener.calls.empty());
         ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
-        EXPECT_EQ (listener.calls, std::vector<std::string> { "mixerChanged" });
+        EXPECT_EQ (listener.calls, std::vector<std::string>{"mixerChanged"});
 
         listener.calls.clear();
         session.notifyMixerChangedAsync();
@@ -276,16 +276,13 @@ TEST (ProjectSession, PostedMixerChangeReachesListenersOnlyWhileTheSessionLives)
 TEST (ProjectSession, BackgroundJobCompletesOnTheMessageThread)
 {
     ProjectSession session (qo::domain::makeNewProjectWithEightGroups());
-    std::atomic<bool> ranOffMessageThread { false };
+    std::atomic<bool> ranOffMessageThread{false};
     bool completedOnMessageThread = false;
 
-    session.queueBackgroundJob ([&] (const auto&)
-                                { ranOffMessageThread = ! juce::MessageManager::existsAndIsCurrentThread(); },
-                                [&] (ProjectSession& s)
-                                {
-                                    completedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread()
-                                                            && &s == &session;
-                                });
+    session.queueBackgroundJob (
+        [&] (const auto&) { ranOffMessageThread = ! juce::MessageManager::existsAndIsCurrentThread(); },
+        [&] (ProjectSession& s)
+        { completedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread() && &s == &session; });
 
     ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([&] { return completedOnMessageThread; }));
     EXPECT_TRUE (ranOffMessageThread);
@@ -307,7 +304,8 @@ TEST (ProjectSession, BackgroundJobRunsUnderItsName)
     };
 
     session.queueBackgroundJob (nameOfRunningJob (unnamed), [&] (ProjectSession&) { ++completions; });
-    session.queueBackgroundJob (nameOfRunningJob (named), [&] (ProjectSession&) { ++completions; }, "Sample normalize");
+    session.queueBackgroundJob (
+        nameOfRunningJob (named), [&] (ProjectSession&) { ++completions; }, "Sample normalize");
 
     ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([&] { return completions == 2; }));
     EXPECT_EQ (unnamed, "Session job");
@@ -316,8 +314,8 @@ TEST (ProjectSession, BackgroundJobRunsUnderItsName)
 
 TEST (ProjectSession, DestroyingTheSessionInterruptsItsJobAndDropsTheCompletion)
 {
-    std::atomic<bool> started { false };
-    std::atomic<bool> interrupted { false };
+    std::atomic<bool> started{false};
+    std::atomic<bool> interrupted{false};
     bool completed = false;
 
     {

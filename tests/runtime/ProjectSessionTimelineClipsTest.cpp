@@ -11,9 +11,9 @@
 #include <memory>
 
 using qo::runtime::ProjectSession;
+using qo::runtime::test::assetFilesOf;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
-using qo::runtime::test::assetFilesOf;
 using qo::runtime::test::writeNotAudio;
 using qo::runtime::test::writeTestWav;
 using ChannelMode = qo::domain::AudioTrackChannelMode;
@@ -41,7 +41,7 @@ std::vector<float> firstFrames (const juce::File& file, int count)
 
     juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), count);
     reader->read (&buffer, 0, count, 0, true, true);
-    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + count };
+    return {buffer.getReadPointer (0), buffer.getReadPointer (0) + count};
 }
 
 class SessionTimelineClipsTest : public ::testing::Test
@@ -71,9 +71,9 @@ protected:
 
     Snapshot snapshot()
     {
-        return { SessionCounters::of (session), session.getProject().sequencerStateJson(),
-                 engine->serializeSequencerState(), session.getProject().audioTracks().size(),
-                 assetFilesOf (session).size() };
+        return {SessionCounters::of (session), session.getProject().sequencerStateJson(),
+                engine->serializeSequencerState(), session.getProject().audioTracks().size(),
+                assetFilesOf (session).size()};
     }
 
     /** The arrangement's id counters may move on: a refused clip uses up its id. */
@@ -100,7 +100,7 @@ protected:
     }
 
     std::unique_ptr<qo::audio::PadAuditionEngine> engine = std::make_unique<qo::audio::PadAuditionEngine>();
-    ProjectSession session { qo::domain::makeNewProjectWithEightGroups() };
+    ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
     RecordingListener listener;
 };
 
@@ -126,15 +126,15 @@ TEST_F (SessionTimelineClipsTest, ImportRefusalsChangeNothingAndTheFileTestComes
     };
 
     const Case cases[] = {
-        { missing, 0, 0, "Dropped file is not available." },
-        { missing, 999, 0, "Dropped file is not available." },
-        { missing, 0, 999, "Dropped file is not available." },
-        { wav.getParentDirectory(), 0, 0, "Dropped file is not available." },
-        { wav, 999, 0, "Selected audio lane is not available." },
-        { wav, 999, stereoTrack, "Selected audio lane is not available." },
-        { wav, unroutedLane, 0, "Selected audio lane has no audio track route." },
-        { wav, laneOfMissingTrack, 0, "Selected audio lane is not routed to an audio track." },
-        { wav, 0, 999, "Selected audio track is not available." },
+        {missing, 0, 0, "Dropped file is not available."},
+        {missing, 999, 0, "Dropped file is not available."},
+        {missing, 0, 999, "Dropped file is not available."},
+        {wav.getParentDirectory(), 0, 0, "Dropped file is not available."},
+        {wav, 999, 0, "Selected audio lane is not available."},
+        {wav, 999, stereoTrack, "Selected audio lane is not available."},
+        {wav, unroutedLane, 0, "Selected audio lane has no audio track route."},
+        {wav, laneOfMissingTrack, 0, "Selected audio lane is not routed to an audio track."},
+        {wav, 0, 999, "Selected audio track is not available."},
     };
 
     const auto before = snapshot();
@@ -165,9 +165,9 @@ TEST_F (SessionTimelineClipsTest, ImportWithoutLaneOrTrackMakesATrackOfTheFilesC
     };
 
     const Case cases[] = {
-        { 1, "  Kick Loop ", "Kick Loop", ChannelMode::mono },
-        { 2, "   ", "pads-take", ChannelMode::stereo },
-        { 2, "", "AUDIO 3", ChannelMode::stereo },
+        {1, "  Kick Loop ", "Kick Loop", ChannelMode::mono},
+        {2, "   ", "pads-take", ChannelMode::stereo},
+        {2, "", "AUDIO 3", ChannelMode::stereo},
     };
 
     for (const auto& c : cases)
@@ -188,7 +188,7 @@ TEST_F (SessionTimelineClipsTest, ImportWithoutLaneOrTrackMakesATrackOfTheFilesC
         EXPECT_EQ (track->channelMode(), c.mode);
         EXPECT_EQ (track->kind(), qo::domain::AudioTrackKind::audio);
         EXPECT_TRUE (track->insertChain().empty());
-        EXPECT_EQ (track->mix(), qo::domain::MixState {});
+        EXPECT_EQ (track->mix(), qo::domain::MixState{});
         EXPECT_EQ (session.getProject().audioTracks().back().id(), result.audioTrackId);
 
         const auto* lane = arrangement().findAudioLane (result.audioLaneId);
@@ -214,7 +214,7 @@ TEST_F (SessionTimelineClipsTest, ImportWithoutLaneOrTrackMakesATrackOfTheFilesC
         EXPECT_EQ (session.getModelGeneration(), generation + 1);
         expectCommittedState();
         EXPECT_EQ (listener.calls,
-                   (std::vector<std::string> { "sequencerStateChanged", "projectChanged", "mixerChanged" }));
+                   (std::vector<std::string>{"sequencerStateChanged", "projectChanged", "mixerChanged"}));
     }
 
     EXPECT_EQ (session.getProject().audioTracks().size(), 3u);
@@ -233,7 +233,7 @@ TEST_F (SessionTimelineClipsTest, ClipLengthFollowsTheTempoAndTheStartIsNeverNeg
         std::int64_t expectedLength;
     };
 
-    const Case cases[] = { { 120.0, 0, 0, 384 }, { 90.0, 960, 960, 288 }, { 90.0, -500, 0, 288 } };
+    const Case cases[] = {{120.0, 0, 0, 384}, {90.0, 960, 960, 288}, {90.0, -500, 0, 288}};
 
     for (const auto& c : cases)
     {
@@ -249,7 +249,7 @@ TEST_F (SessionTimelineClipsTest, ClipLengthFollowsTheTempoAndTheStartIsNeverNeg
         EXPECT_EQ (clip->timelineStartTick, c.expectedStart) << c.bpm;
         EXPECT_EQ (clip->timelineLengthTicks, c.expectedLength) << c.bpm;
         // A known track: only the sequencer changed.
-        EXPECT_EQ (listener.calls, std::vector<std::string> { "sequencerStateChanged" });
+        EXPECT_EQ (listener.calls, std::vector<std::string>{"sequencerStateChanged"});
     }
 }
 
@@ -270,7 +270,7 @@ TEST_F (SessionTimelineClipsTest, ImportOntoALaneUsesThatLaneAndKeepsTheGivenDis
     qo::sequencer::ArrangementAudioAsset asset;
     ASSERT_TRUE (arrangement().getAudioAsset (result.audioAssetId, asset));
     EXPECT_EQ (asset.asset.displayName, "Lead Vox");
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "sequencerStateChanged" });
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"sequencerStateChanged"});
 }
 
 TEST_F (SessionTimelineClipsTest, ALateFailureTakesBackTheLaneTheAssetAndTheStoredCopy)
@@ -285,10 +285,10 @@ TEST_F (SessionTimelineClipsTest, ALateFailureTakesBackTheLaneTheAssetAndTheStor
     };
 
     const Case cases[] = {
-        { "no asset id left", 2, 0, true, "Could not allocate an audio asset." },
-        { "too many channels", 10, 0, false, "Could not register imported audio." },
-        { "clip end beyond 64 bits", 2, std::numeric_limits<std::int64_t>::max() - 10, false,
-          "Could not create an audio clip." },
+        {"no asset id left", 2, 0, true, "Could not allocate an audio asset."},
+        {"too many channels", 10, 0, false, "Could not register imported audio."},
+        {"clip end beyond 64 bits", 2, std::numeric_limits<std::int64_t>::max() - 10, false,
+         "Could not create an audio clip."},
     };
 
     const auto track = appendTrack (ChannelMode::stereo);
@@ -313,10 +313,10 @@ TEST_F (SessionTimelineClipsTest, ALateFailureTakesBackTheLaneTheAssetAndTheStor
         const auto lanes = arrangement().audioLanes();
         const auto assets = arrangement().audioAssets();
 
-        for (const auto lane : { std::uint64_t { 0 }, lanes.back().audioLaneId })
+        for (const auto lane : {std::uint64_t{0}, lanes.back().audioLaneId})
         {
-            const auto result = session.addAudioClipFromFile (*engine, wav, c.startTick, lane,
-                                                              lane == 0 ? track : 0, {});
+            const auto result =
+                session.addAudioClipFromFile (*engine, wav, c.startTick, lane, lane == 0 ? track : 0, {});
 
             EXPECT_FALSE (result.ok);
             EXPECT_EQ (result.message, c.message);
@@ -344,22 +344,22 @@ TEST_F (SessionTimelineClipsTest, SetAudioClipsMutedCommitsOnlyARealChange)
     const auto before = snapshot();
 
     EXPECT_FALSE (session.setAudioClipsMuted (*engine, {}, true));
-    EXPECT_FALSE (session.setAudioClipsMuted (*engine, { first.audioClipId, second.audioClipId }, false));
-    EXPECT_FALSE (session.setAudioClipsMuted (*engine, { 999 }, true));
+    EXPECT_FALSE (session.setAudioClipsMuted (*engine, {first.audioClipId, second.audioClipId}, false));
+    EXPECT_FALSE (session.setAudioClipsMuted (*engine, {999}, true));
     expectUnchanged (before, "no change");
 
-    EXPECT_TRUE (session.setAudioClipsMuted (*engine, { first.audioClipId, 999 }, true));
+    EXPECT_TRUE (session.setAudioClipsMuted (*engine, {first.audioClipId, 999}, true));
     EXPECT_TRUE (arrangement().findAudioClip (first.audioClipId)->muted);
     EXPECT_FALSE (arrangement().findAudioClip (second.audioClipId)->muted);
     EXPECT_EQ (session.getModelGeneration(), before.counters.modelGeneration + 1);
     expectCommittedState();
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "sequencerStateChanged" });
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"sequencerStateChanged"});
 
     // One clip changes, one already is muted: still one commit.
     listener.calls.clear();
-    EXPECT_TRUE (session.setAudioClipsMuted (*engine, { first.audioClipId, second.audioClipId }, true));
+    EXPECT_TRUE (session.setAudioClipsMuted (*engine, {first.audioClipId, second.audioClipId}, true));
     EXPECT_EQ (session.getModelGeneration(), before.counters.modelGeneration + 2);
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "sequencerStateChanged" });
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"sequencerStateChanged"});
 }
 
 //==============================================================================
@@ -374,15 +374,15 @@ TEST (TimelineAudioClipName, NamesTheAssetAndMarksAPartialClip)
     };
 
     const Case cases[] = {
-        { "Drums", 0, 1000, "Drums" },
-        { "  Drums  ", 0, 1000, "Drums" },
-        { "Drums", 100, 900, "Drums CLIP" },
-        { "Drums", 0, 500, "Drums CLIP" },
-        { "", 0, 1000, "TIMELINE AUDIO" },
-        { "   ", 100, 900, "TIMELINE AUDIO CLIP" },
-        { "Drums CLIP", 100, 900, "Drums CLIP" },
-        { "Drums clip", 100, 900, "Drums clip" },
-        { "Drumclip", 100, 900, "Drumclip CLIP" },
+        {"Drums", 0, 1000, "Drums"},
+        {"  Drums  ", 0, 1000, "Drums"},
+        {"Drums", 100, 900, "Drums CLIP"},
+        {"Drums", 0, 500, "Drums CLIP"},
+        {"", 0, 1000, "TIMELINE AUDIO"},
+        {"   ", 100, 900, "TIMELINE AUDIO CLIP"},
+        {"Drums CLIP", 100, 900, "Drums CLIP"},
+        {"Drums clip", 100, 900, "Drums clip"},
+        {"Drumclip", 100, 900, "Drumclip CLIP"},
     };
 
     for (const auto& c : cases)
@@ -406,7 +406,7 @@ TEST (TimelineAudioAssets, NextIdIsOneAboveTheLargestAndNoneAfterTheLast)
     const auto add = [&arrangement] (std::uint64_t id)
     {
         qo::domain::AudioSampleSource sample;
-        sample.metadata = { rate, 2, 100, 100 / rate };
+        sample.metadata = {rate, 2, 100, 100 / rate};
         sample.asset.displayName = "x";
         const auto asset = qo::runtime::makeTimelineAudioAsset (id, sample);
         EXPECT_EQ (asset.numChannels, 2);
@@ -420,8 +420,8 @@ TEST (TimelineAudioAssets, NextIdIsOneAboveTheLargestAndNoneAfterTheLast)
     EXPECT_EQ (qo::runtime::nextTimelineAudioAssetId (arrangement), 8u);
 
     // Compared unsigned: the top bit set is the largest, not a negative id.
-    add (std::uint64_t { 1 } << 63);
-    EXPECT_EQ (qo::runtime::nextTimelineAudioAssetId (arrangement), (std::uint64_t { 1 } << 63) + 1);
+    add (std::uint64_t{1} << 63);
+    EXPECT_EQ (qo::runtime::nextTimelineAudioAssetId (arrangement), (std::uint64_t{1} << 63) + 1);
 
     add (std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ (qo::runtime::nextTimelineAudioAssetId (arrangement), 0u);
@@ -456,12 +456,12 @@ TEST_F (SessionTimelineClipsTest, SplitRefusalsChangeNothing)
     };
 
     const Case cases[] = {
-        { 0, "Selected audio clip is not available." },
-        { 999, "Selected audio clip is not available." },
-        { orphan, "Selected audio clip is not routed to an audio track." },
-        { onMono.audioClipId, "Selected audio clip is not on a stereo audio track." },
-        { monoSource.audioClipId, "Selected audio clip source is not stereo." },
-        { fileGone.audioClipId, "Selected audio clip source file is not available." },
+        {0, "Selected audio clip is not available."},
+        {999, "Selected audio clip is not available."},
+        {orphan, "Selected audio clip is not routed to an audio track."},
+        {onMono.audioClipId, "Selected audio clip is not on a stereo audio track."},
+        {monoSource.audioClipId, "Selected audio clip source is not stereo."},
+        {fileGone.audioClipId, "Selected audio clip source file is not available."},
     };
 
     listener.calls.clear();
@@ -488,7 +488,7 @@ TEST_F (SessionTimelineClipsTest, SplitMakesTwoPannedMonoTracksWithTheClipsSetti
         const char* base;
     };
 
-    const Case cases[] = { { false, 0, 8000, "Keys" }, { true, 2000, 4000, "Keys CLIP" } };
+    const Case cases[] = {{false, 0, 8000, "Keys"}, {true, 2000, 4000, "Keys CLIP"}};
 
     for (const auto& c : cases)
     {
@@ -529,9 +529,9 @@ TEST_F (SessionTimelineClipsTest, SplitMakesTwoPannedMonoTracksWithTheClipsSetti
 
         const auto at = std::find (order.begin(), order.end(), sourceTrack);
         ASSERT_LE (std::distance (at, order.end()), 4);
-        EXPECT_EQ ((std::vector<std::uint64_t> (at, at + 4)),
-                   (std::vector<std::uint64_t> { sourceTrack, result.leftAudioTrackId, result.rightAudioTrackId,
-                                                 otherTrack }));
+        EXPECT_EQ (
+            (std::vector<std::uint64_t> (at, at + 4)),
+            (std::vector<std::uint64_t>{sourceTrack, result.leftAudioTrackId, result.rightAudioTrackId, otherTrack}));
 
         struct Side
         {
@@ -544,8 +544,8 @@ TEST_F (SessionTimelineClipsTest, SplitMakesTwoPannedMonoTracksWithTheClipsSetti
         };
 
         const Side sides[] = {
-            { result.leftAudioTrackId, result.leftAudioLaneId, result.leftAudioClipId, " L", -1.0, 0 },
-            { result.rightAudioTrackId, result.rightAudioLaneId, result.rightAudioClipId, " R", 1.0, 1 },
+            {result.leftAudioTrackId, result.leftAudioLaneId, result.leftAudioClipId, " L", -1.0, 0},
+            {result.rightAudioTrackId, result.rightAudioLaneId, result.rightAudioClipId, " R", 1.0, 1},
         };
 
         for (const auto& side : sides)
@@ -577,22 +577,22 @@ TEST_F (SessionTimelineClipsTest, SplitMakesTwoPannedMonoTracksWithTheClipsSetti
             ASSERT_TRUE (arrangement().getAudioAsset (clip->audioAssetId, asset));
             EXPECT_EQ (asset.numChannels, 1);
             EXPECT_EQ (asset.asset.displayName, std::string (c.base) + side.suffix);
-            const auto frames = firstFrames (
-                session.getAssetRootDirectory().getChildFile (asset.asset.packageRelativeAssetPath), 3);
+            const auto frames =
+                firstFrames (session.getAssetRootDirectory().getChildFile (asset.asset.packageRelativeAssetPath), 3);
             ASSERT_EQ (frames.size(), 3u);
 
             for (int i = 0; i < 3; ++i)
             {
                 const auto sourceFrame = c.reverse ? c.sourceStart + sourceLength - 1 - i : c.sourceStart + i;
-                EXPECT_EQ (frames[(size_t) i], staircase (side.channel, (int) sourceFrame)) << i;
+                EXPECT_EQ (frames[(size_t)i], staircase (side.channel, (int)sourceFrame)) << i;
             }
         }
 
         expectCommittedState();
         // Per side: the track, its pan, its clip; then the final commit.
         EXPECT_EQ (session.getModelGeneration(), generation + 7);
-        const std::vector<std::string> side { "sequencerStateChanged", "projectChanged", "mixerChanged",
-                                              "mixStateChanged", "sequencerStateChanged" };
+        const std::vector<std::string> side{"sequencerStateChanged", "projectChanged", "mixerChanged",
+                                            "mixStateChanged", "sequencerStateChanged"};
         auto expected = side;
         expected.insert (expected.end(), side.begin(), side.end());
         expected.push_back ("sequencerStateChanged");

@@ -11,12 +11,12 @@
 
 using qo::runtime::ProjectSession;
 using qo::runtime::TimelineAudioStretchCompletion;
-using qo::runtime::test::CompletionCatcher;
-using qo::runtime::test::RecordingListener;
-using qo::runtime::test::SessionCounters;
 using qo::runtime::test::assetFilesOf;
+using qo::runtime::test::CompletionCatcher;
 using qo::runtime::test::drainPostedMessages;
+using qo::runtime::test::RecordingListener;
 using qo::runtime::test::runMessagesUntil;
+using qo::runtime::test::SessionCounters;
 using qo::runtime::test::sineAt;
 using qo::runtime::test::writeTestWav;
 
@@ -34,9 +34,8 @@ public:
     {
         EXPECT_TRUE (session.appendAudioTrack (*engine, trackId, qo::domain::AudioTrackChannelMode::stereo));
         otherLaneId = arrangement().addAudioLane (trackId, false);
-        const auto imported = session.addAudioClipFromFile (*engine, writeTestWav ("one-second.wav", 2, 44100, rate,
-                                                                                   sineAt (0.5f)),
-                                                            0, 0, trackId, "Guitar");
+        const auto imported = session.addAudioClipFromFile (
+            *engine, writeTestWav ("one-second.wav", 2, 44100, rate, sineAt (0.5f)), 0, 0, trackId, "Guitar");
         EXPECT_TRUE (imported.ok) << imported.message;
         clipId = imported.audioClipId;
         firstAssetId = imported.audioAssetId;
@@ -105,12 +104,12 @@ public:
         EXPECT_EQ (session.getModelGeneration(), counters.modelGeneration + 1);
         EXPECT_TRUE (session.hasUnsavedChanges());
         EXPECT_EQ (session.getProject().sequencerStateJson(), engine->serializeSequencerState());
-        EXPECT_EQ (listener.calls, std::vector<std::string> { "sequencerStateChanged" });
+        EXPECT_EQ (listener.calls, std::vector<std::string>{"sequencerStateChanged"});
         EXPECT_FALSE (session.isTimelineAudioClipJobRunning (clipId));
     }
 
     std::unique_ptr<qo::audio::PadAuditionEngine> engine = std::make_unique<qo::audio::PadAuditionEngine>();
-    ProjectSession session { qo::domain::makeNewProjectWithEightGroups() };
+    ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
     RecordingListener listener;
     std::uint64_t trackId = 0;
     std::uint64_t otherLaneId = 0;
@@ -143,21 +142,21 @@ TEST_F (SessionTimelineStretchTest, RefusedRequestsAnswerTheirCodeAndChangeNothi
     };
 
     const Case cases[] = {
-        { "stretch of clip 0", false, 0, 0, 96, 3 },
-        { "stretch to a negative start", false, 1, -1, 96, 3 },
-        { "stretch to no length", false, 1, 0, 0, 3 },
-        { "stretch of an unknown clip", false, 999, 0, 96, 3 },
-        { "stretch to the clip's own bounds", false, 1, 0, secondTicks, 1 },
-        { "stretch of a clip without its file", false, 2, 0, 96, 3 },
-        { "bend of clip 0", true, 0, 96, 48, 3 },
-        { "bend from a negative tick", true, 1, -1, 48, 3 },
-        { "bend to a negative tick", true, 1, 96, -1, 3 },
-        { "bend of an unknown clip", true, 999, 96, 48, 3 },
-        { "bend at the clip's start", true, 1, 0, 48, 3 },
-        { "bend at the clip's end", true, 1, secondTicks, 48, 3 },
-        { "bend beyond the clip", true, 1, secondTicks + 10, 48, 3 },
-        { "bend onto itself", true, 1, 96, 96, 1 },
-        { "bend of a clip without its file", true, 2, 96, 48, 3 },
+        {"stretch of clip 0", false, 0, 0, 96, 3},
+        {"stretch to a negative start", false, 1, -1, 96, 3},
+        {"stretch to no length", false, 1, 0, 0, 3},
+        {"stretch of an unknown clip", false, 999, 0, 96, 3},
+        {"stretch to the clip's own bounds", false, 1, 0, secondTicks, 1},
+        {"stretch of a clip without its file", false, 2, 0, 96, 3},
+        {"bend of clip 0", true, 0, 96, 48, 3},
+        {"bend from a negative tick", true, 1, -1, 48, 3},
+        {"bend to a negative tick", true, 1, 96, -1, 3},
+        {"bend of an unknown clip", true, 999, 96, 48, 3},
+        {"bend at the clip's start", true, 1, 0, 48, 3},
+        {"bend at the clip's end", true, 1, secondTicks, 48, 3},
+        {"bend beyond the clip", true, 1, secondTicks + 10, 48, 3},
+        {"bend onto itself", true, 1, 96, 96, 1},
+        {"bend of a clip without its file", true, 2, 96, 48, 3},
     };
 
     const auto counters = SessionCounters::of (session);
@@ -169,10 +168,10 @@ TEST_F (SessionTimelineStretchTest, RefusedRequestsAnswerTheirCodeAndChangeNothi
     {
         const auto& c = cases[i];
         const auto id = c.clip == 1 ? clipId : c.clip == 2 ? gone.audioClipId : c.clip;
-        const auto status = c.isBend ? session.requestTimelineAudioClipBend (*engine, id, c.first, c.second,
-                                                                             catchers[i].callback())
-                                     : session.requestTimelineAudioClipStretch (*engine, id, c.first, c.second,
-                                                                                catchers[i].callback(), false);
+        const auto status =
+            c.isBend ? session.requestTimelineAudioClipBend (*engine, id, c.first, c.second, catchers[i].callback())
+                     : session.requestTimelineAudioClipStretch (*engine, id, c.first, c.second, catchers[i].callback(),
+                                                                false);
         EXPECT_EQ (status.status, c.status) << c.what;
         EXPECT_FALSE (session.isTimelineAudioClipJobRunning (id)) << c.what;
     }
@@ -208,8 +207,7 @@ TEST_F (SessionTimelineStretchTest, StretchAppliesTheRenderingAsTheNextAssetAndK
     };
 
     // The clip's own bounds with force re-render it for the current tempo.
-    const Case cases[] = { { "forced, same bounds", 0, secondTicks, 44100 },
-                           { "longer and later", 96, 288, 66150 } };
+    const Case cases[] = {{"forced, same bounds", 0, secondTicks, 44100}, {"longer and later", 96, 288, 66150}};
 
     for (const auto& c : cases)
     {
@@ -264,18 +262,18 @@ TEST_F (SessionTimelineStretchTest, EditsWhileTheJobRunsDecideWhetherTheResultIs
 
     using T = SessionTimelineStretchTest;
     const Case cases[] = {
-        { "clip moved to another lane",
-          [] (T& t)
-          { EXPECT_TRUE (t.arrangement().moveAudioClipToLane (t.clipId, t.otherLaneId, t.clip().timelineStartTick)); },
-          2 },
-        { "clip gain changed", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipGainDb (t.clipId, -9.0f)); }, 0 },
-        { "clip muted", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipMuted (t.clipId, true)); }, 0 },
-        { "clip shortened", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipLength (t.clipId, 100)); }, 2 },
-        { "another edit of the project", [] (T& t) { EXPECT_TRUE (t.session.renameAudioTrack (t.trackId, "Renamed")); },
-          2 },
+        {"clip moved to another lane",
+         [] (T& t)
+         { EXPECT_TRUE (t.arrangement().moveAudioClipToLane (t.clipId, t.otherLaneId, t.clip().timelineStartTick)); },
+         2},
+        {"clip gain changed", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipGainDb (t.clipId, -9.0f)); }, 0},
+        {"clip muted", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipMuted (t.clipId, true)); }, 0},
+        {"clip shortened", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipLength (t.clipId, 100)); }, 2},
+        {"another edit of the project", [] (T& t) { EXPECT_TRUE (t.session.renameAudioTrack (t.trackId, "Renamed")); },
+         2},
         // Last: from here on the project's assets live in the package.
-        { "saved to a new package",
-          [] (T& t) { EXPECT_TRUE (t.session.saveProjectAs ("Stretch Save", t.engine.get()).succeeded); }, 2 },
+        {"saved to a new package",
+         [] (T& t) { EXPECT_TRUE (t.session.saveProjectAs ("Stretch Save", t.engine.get()).succeeded); }, 2},
     };
 
     // The renderings of a project never saved go to the working folder.
@@ -331,8 +329,8 @@ TEST_F (SessionTimelineStretchTest, FailuresCompleteWithTheirMessageAndLeaveNoFi
     };
 
     const Case cases[] = {
-        { "region too short for the stretch", 100, false, "Source sample is too short for high-quality stretch." },
-        { "no asset id left", 44100, true, "Could not allocate a stretched audio asset." },
+        {"region too short for the stretch", 100, false, "Source sample is too short for high-quality stretch."},
+        {"no asset id left", 44100, true, "Could not allocate a stretched audio asset."},
     };
 
     for (const auto& c : cases)
@@ -380,9 +378,9 @@ TEST_F (SessionTimelineStretchTest, BendStretchesTheHeadAndKeepsTheTail)
 
     // From tick 96 (sample 22050 of 44100) of a 192-tick clip at 120 BPM.
     const Case cases[] = {
-        { "head lengthened", 96, 144, 240, 33075 + 22050 },
-        { "head shortened", 96, 48, 144, 11025 + 22050 },
-        { "target at the clip's start drops the head", 96, 0, 96, 22050 },
+        {"head lengthened", 96, 144, 240, 33075 + 22050},
+        {"head shortened", 96, 48, 144, 11025 + 22050},
+        {"target at the clip's start drops the head", 96, 0, 96, 22050},
     };
 
     for (const auto& c : cases)
@@ -434,9 +432,9 @@ TEST_F (SessionTimelineStretchTest, ASessionDestroyedWithJobsPendingNeverCallsBa
     CompletionCatcher<TimelineAudioStretchCompletion> running;
     CompletionCatcher<TimelineAudioStretchCompletion> queued;
 
-    ASSERT_EQ (doomed->requestTimelineAudioClipStretch (*engine, first.audioClipId, 0, 300, running.callback(), false)
-                   .status,
-               0);
+    ASSERT_EQ (
+        doomed->requestTimelineAudioClipStretch (*engine, first.audioClipId, 0, 300, running.callback(), false).status,
+        0);
     ASSERT_EQ (doomed->requestTimelineAudioClipBend (*engine, second.audioClipId, 96, 48, queued.callback()).status, 0);
 
     // The pool is gone with the session: whatever the running job posted is all there is.
@@ -450,7 +448,7 @@ TEST_F (SessionTimelineStretchTest, AnAppliedResultRebuildsTheSongOnlyWhenTheSon
 {
     using qo::audio::EnginePlaybackTarget;
 
-    for (const bool songTarget : { false, true })
+    for (const bool songTarget : {false, true})
     {
         SCOPED_TRACE (songTarget);
         engine->clearPlaybackTarget();

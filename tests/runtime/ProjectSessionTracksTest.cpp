@@ -26,7 +26,7 @@ namespace
 using Calls = std::vector<std::string>;
 using Ids = std::vector<std::uint64_t>;
 
-const Calls arrangementEditCalls { "sequencerStateChanged", "projectChanged", "mixerChanged" };
+const Calls arrangementEditCalls{"sequencerStateChanged", "projectChanged", "mixerChanged"};
 
 AudioTrack makeTrack (std::uint64_t id, std::string name, AudioTrackKind kind = AudioTrackKind::audio,
                       qo::domain::InsertChain chain = {})
@@ -209,7 +209,8 @@ protected:
     static constexpr std::uint64_t assetId = 11;
 
     std::unique_ptr<qo::audio::PadAuditionEngine> engine;
-    std::unique_ptr<ProjectSession> session = std::make_unique<ProjectSession> (qo::domain::makeNewProjectWithEightGroups());
+    std::unique_ptr<ProjectSession> session =
+        std::make_unique<ProjectSession> (qo::domain::makeNewProjectWithEightGroups());
     RecordingListener listener;
     SessionCounters counters;
     std::string arrangementBefore;
@@ -228,7 +229,7 @@ TEST_F (SessionTracksTest, AppendingToAnEmptyProjectMakesAudio1WithItsLane)
     EXPECT_EQ (created.name(), "AUDIO 1");
     EXPECT_EQ (created.kind(), AudioTrackKind::audio);
     EXPECT_EQ (created.channelMode(), AudioTrackChannelMode::mono);
-    EXPECT_EQ (created.mix(), qo::domain::MixState {});
+    EXPECT_EQ (created.mix(), qo::domain::MixState{});
     EXPECT_TRUE (created.insertChain().empty());
 
     const auto lanes = lanesOf (1);
@@ -249,7 +250,7 @@ TEST_F (SessionTracksTest, NewIdsFollowTheLargestId)
     EXPECT_EQ (newId, 6u);
     ASSERT_TRUE (session->addInstrumentTrack (*engine, newId));
     EXPECT_EQ (newId, 7u);
-    EXPECT_EQ (trackOrder(), (Ids { 5, 1, 6, 7 }));
+    EXPECT_EQ (trackOrder(), (Ids{5, 1, 6, 7}));
 }
 
 TEST_F (SessionTracksTest, NoTrackIsMadeOnceTheLargestIdIsTaken)
@@ -280,7 +281,7 @@ TEST_F (SessionTracksTest, AddingAfterATrackPlacesTheNewTrackDirectlyBehindIt)
 
     ASSERT_TRUE (session->addAudioTrack (*engine, 1, id, AudioTrackChannelMode::stereo));
     EXPECT_EQ (id, 4u);
-    EXPECT_EQ (trackOrder(), (Ids { 1, 4, 2, 3 }));
+    EXPECT_EQ (trackOrder(), (Ids{1, 4, 2, 3}));
     EXPECT_EQ (lanesOf (4).size(), 1u);
 }
 
@@ -309,7 +310,7 @@ TEST_F (SessionTracksTest, AnInstrumentTrackNeedsNoLane)
     EXPECT_EQ (arrangement().audioLaneCount(), 0);
     EXPECT_EQ (engine->serializeSequencerState(), arrangementBefore);
     EXPECT_EQ (session->getModelGeneration(), counters.modelGeneration + 1);
-    EXPECT_EQ (listener.calls, (Calls { "projectChanged", "mixerChanged" }));
+    EXPECT_EQ (listener.calls, (Calls{"projectChanged", "mixerChanged"}));
 }
 
 TEST_F (SessionTracksTest, RemovingATrackTakesItsTimelineContentWithIt)
@@ -331,13 +332,13 @@ TEST_F (SessionTracksTest, RemovingATrackTakesItsTimelineContentWithIt)
 
     ASSERT_TRUE (session->removeAudioTrack (*engine, 1));
 
-    EXPECT_EQ (trackOrder(), Ids { 2 });
+    EXPECT_EQ (trackOrder(), Ids{2});
     EXPECT_TRUE (lanesOf (1).empty());
-    EXPECT_EQ (lanesOf (2), Ids { stayingLane });
+    EXPECT_EQ (lanesOf (2), Ids{stayingLane});
     EXPECT_EQ (arrangement().audioClipCount(), 1);
     EXPECT_NE (arrangement().findAudioClip (stayingClip), nullptr);
     EXPECT_TRUE (midiClipsOf (1).empty());
-    EXPECT_EQ (midiClipsOf (2), Ids { stayingMidiClip });
+    EXPECT_EQ (midiClipsOf (2), Ids{stayingMidiClip});
     expectCommitted (arrangementEditCalls);
 }
 
@@ -361,10 +362,10 @@ TEST_F (SessionTracksTest, DuplicateNamesFollowTheTrimmedSourceName)
         AudioTrackKind kind;
         const char* copyName;
     } cases[] = {
-        { "Bass ", AudioTrackKind::audio, "Bass COPY" },
-        { "  Lead Vox\t", AudioTrackKind::audio, "Lead Vox COPY" },
-        { "   ", AudioTrackKind::audio, "AUDIO 2" },
-        { "   ", AudioTrackKind::instrument, "INSTRUMENT 2" },
+        {"Bass ", AudioTrackKind::audio, "Bass COPY"},
+        {"  Lead Vox\t", AudioTrackKind::audio, "Lead Vox COPY"},
+        {"   ", AudioTrackKind::audio, "AUDIO 2"},
+        {"   ", AudioTrackKind::instrument, "INSTRUMENT 2"},
     };
 
     for (const auto& c : cases)
@@ -386,15 +387,15 @@ TEST_F (SessionTracksTest, DuplicateCopiesChannelInsertsAutomationAndClips)
     auto comp = qo::domain::makeInternalInsertEffect (InsertEffectType::comp);
     comp.params[2] = 0.25f;
     auto hosted = qo::domain::makeExternalPluginInsertEffect (plugin ("Verb", "verb-instance"));
-    auto source = makeTrack (1, "DRUMS", AudioTrackKind::audio, { comp, bypassed (hosted) });
+    auto source = makeTrack (1, "DRUMS", AudioTrackKind::audio, {comp, bypassed (hosted)});
     qo::domain::MixState mix;
     mix.levelDecibels = -6.0;
     mix.pan = 0.5;
     source.setMix (mix);
-    source.setTrackColour ({ true, 10, 20, 30 });
-    ASSERT_TRUE (source.setAutomationLane ({ "insert:" + comp.id + ":param:2", qo::domain::AutomationCurve::step,
-                                             true, { { 0.0, 0.1 }, { 4.0, 0.9 } } }));
-    ASSERT_TRUE (source.setAutomationLane ({ "mix.pan", qo::domain::AutomationCurve::linear, true, { { 0.0, -1.0 } } }));
+    source.setTrackColour ({true, 10, 20, 30});
+    ASSERT_TRUE (source.setAutomationLane (
+        {"insert:" + comp.id + ":param:2", qo::domain::AutomationCurve::step, true, {{0.0, 0.1}, {4.0, 0.9}}}));
+    ASSERT_TRUE (source.setAutomationLane ({"mix.pan", qo::domain::AutomationCurve::linear, true, {{0.0, -1.0}}}));
 
     auto project = qo::domain::makeNewProjectWithEightGroups();
     project.addAudioTrack (std::move (source));
@@ -418,12 +419,12 @@ TEST_F (SessionTracksTest, DuplicateCopiesChannelInsertsAutomationAndClips)
     EXPECT_EQ (result.audioTrackId, 3u);
     EXPECT_FALSE (result.isInstrument);
     EXPECT_TRUE (result.instrumentSharedInstanceId.empty());
-    EXPECT_EQ (trackOrder(), (Ids { 1, 3, 2 }));
+    EXPECT_EQ (trackOrder(), (Ids{1, 3, 2}));
 
     const auto& copy = track (3);
     EXPECT_EQ (copy.name(), "DRUMS COPY");
     EXPECT_EQ (copy.mix(), mix);
-    EXPECT_EQ (copy.trackColour(), (qo::domain::TrackColour { true, 10, 20, 30 }));
+    EXPECT_EQ (copy.trackColour(), (qo::domain::TrackColour{true, 10, 20, 30}));
 
     // The inserts are the same effects under new ids, the hosted one in its own instance.
     ASSERT_EQ (copy.insertChain().size(), 2u);
@@ -440,8 +441,8 @@ TEST_F (SessionTracksTest, DuplicateCopiesChannelInsertsAutomationAndClips)
 
     // Automation follows the copied inserts; the source keeps its own.
     ASSERT_EQ (copy.automationLanes().size(), 2u);
-    const auto* remapped = qo::domain::findAutomationLane (copy.automationLanes(),
-                                                            "insert:" + copiedComp.id + ":param:2");
+    const auto* remapped =
+        qo::domain::findAutomationLane (copy.automationLanes(), "insert:" + copiedComp.id + ":param:2");
     ASSERT_NE (remapped, nullptr);
     EXPECT_EQ (remapped->curve, qo::domain::AutomationCurve::step);
     EXPECT_EQ (remapped->points.size(), 2u);
@@ -465,8 +466,8 @@ TEST_F (SessionTracksTest, DuplicateCopiesChannelInsertsAutomationAndClips)
         copiedClips.emplace_back (clip->audioLaneId, clip->timelineStartTick);
     }
 
-    EXPECT_EQ (copiedClips, (std::vector<std::pair<std::uint64_t, qo::sequencer::Tick>> {
-                                { newLanes[0], 0 }, { newLanes[0], 768 }, { newLanes[1], 384 } }));
+    EXPECT_EQ (copiedClips, (std::vector<std::pair<std::uint64_t, qo::sequencer::Tick>>{
+                                {newLanes[0], 0}, {newLanes[0], 768}, {newLanes[1], 384}}));
     EXPECT_EQ (arrangement().audioClipCount(), 7);
     EXPECT_TRUE (result.midiClipIds.empty());
     expectCommitted (arrangementEditCalls);
@@ -478,14 +479,14 @@ TEST_F (SessionTracksTest, DuplicateKeepsTheActiveInsertLimit)
     {
         int activeInProject;
         bool succeeds;
-    } cases[] = { { 29, true }, { 30, true }, { 31, false }, { 32, false } };
+    } cases[] = {{29, true}, {30, true}, {31, false}, {32, false}};
 
     for (const auto& c : cases)
     {
         // The track brings two active inserts and a bypassed one, which does not count.
-        const qo::domain::InsertChain chain { qo::domain::makeInternalInsertEffect (InsertEffectType::reverb),
-                                              qo::domain::makeInternalInsertEffect (InsertEffectType::delay),
-                                              bypassed (qo::domain::makeInternalInsertEffect (InsertEffectType::comp)) };
+        const qo::domain::InsertChain chain{qo::domain::makeInternalInsertEffect (InsertEffectType::reverb),
+                                            qo::domain::makeInternalInsertEffect (InsertEffectType::delay),
+                                            bypassed (qo::domain::makeInternalInsertEffect (InsertEffectType::comp))};
         auto project = qo::domain::makeNewProjectWithEightGroups();
         ASSERT_TRUE (project.setMasterInsertChain (activeInserts (c.activeInProject - 2)));
         project.addAudioTrack (makeTrack (1, "FX", AudioTrackKind::audio, chain));
@@ -509,7 +510,7 @@ TEST_F (SessionTracksTest, DuplicateKeepsTheActiveInsertLimit)
 
 TEST_F (SessionTracksTest, DuplicateOfAMissingTrackIsRefused)
 {
-    for (const std::uint64_t id : { std::uint64_t { 0 }, std::uint64_t { 9 } })
+    for (const std::uint64_t id : {std::uint64_t{0}, std::uint64_t{9}})
     {
         const auto result = session->duplicateAudioTrack (*engine, id);
         EXPECT_FALSE (result.success);
@@ -553,7 +554,7 @@ TEST_F (SessionTracksTest, OnlyAnAudioTrackWithoutLanesGetsANewLane)
     {
         AudioTrackKind kind;
         std::size_t lanes;
-    } cases[] = { { AudioTrackKind::audio, 1 }, { AudioTrackKind::instrument, 0 } };
+    } cases[] = {{AudioTrackKind::audio, 1}, {AudioTrackKind::instrument, 0}};
 
     for (const auto& c : cases)
     {
@@ -572,7 +573,8 @@ TEST_F (SessionTracksTest, OnlyAnAudioTrackWithoutLanesGetsANewLane)
 TEST_F (SessionTracksTest, AFailedDuplicateRollsEverythingBack)
 {
     auto project = qo::domain::makeNewProjectWithEightGroups();
-    project.addAudioTrack (AudioTrack (1, "KEYS", {}, {}, {}, {}, AudioTrackKind::instrument, plugin ("Piano", ""), {}));
+    project.addAudioTrack (
+        AudioTrack (1, "KEYS", {}, {}, {}, {}, AudioTrackKind::instrument, plugin ("Piano", ""), {}));
     reopen (std::move (project));
     addClip (arrangement().addAudioLane (1, false), 0);
     addMidiClip (1, 0);
@@ -580,7 +582,7 @@ TEST_F (SessionTracksTest, AFailedDuplicateRollsEverythingBack)
 
     // The MIDI clip counter is one id short of running out: the second copy gets no id.
     auto section = arrangement().writeJson();
-    section["IdCounters"].getDynamicObject()->setProperty ("nextMidiClipId", juce::var (juce::int64 { -1 }));
+    section["IdCounters"].getDynamicObject()->setProperty ("nextMidiClipId", juce::var (juce::int64{-1}));
     ASSERT_TRUE (arrangement().readJson (section));
     attach();
 
@@ -602,7 +604,7 @@ TEST_F (SessionTracksTest, RenameStoresTheTrimmedName)
     project.addAudioTrack (makeTrack (1, "Lead"));
     reopen (std::move (project));
 
-    for (const auto* refused : { "Lead", "  Lead  ", "   ", "" })
+    for (const auto* refused : {"Lead", "  Lead  ", "   ", ""})
         EXPECT_FALSE (session->renameAudioTrack (1, refused)) << refused;
 
     EXPECT_FALSE (session->renameAudioTrack (2, "Bass"));
@@ -611,7 +613,7 @@ TEST_F (SessionTracksTest, RenameStoresTheTrimmedName)
     ASSERT_TRUE (session->renameAudioTrack (1, "  Bass \t"));
     EXPECT_EQ (track (1).name(), "Bass");
     EXPECT_EQ (session->getModelGeneration(), counters.modelGeneration + 1);
-    EXPECT_EQ (listener.calls, (Calls { "projectChanged", "mixerChanged" }));
+    EXPECT_EQ (listener.calls, (Calls{"projectChanged", "mixerChanged"}));
 }
 
 TEST_F (SessionTracksTest, ColoursAreStoredOnlyWhenTheyChange)
@@ -619,8 +621,8 @@ TEST_F (SessionTracksTest, ColoursAreStoredOnlyWhenTheyChange)
     auto project = qo::domain::makeNewProjectWithEightGroups();
     project.addAudioTrack (makeTrack (1, "A"));
     reopen (std::move (project));
-    const qo::domain::TrackColour red { true, 255, 0, 0 };
-    const qo::domain::TrackColour sameRgbNotCustom { false, 255, 0, 0 };
+    const qo::domain::TrackColour red{true, 255, 0, 0};
+    const qo::domain::TrackColour sameRgbNotCustom{false, 255, 0, 0};
 
     EXPECT_FALSE (session->setAudioTrackColour (1, {}));
     EXPECT_FALSE (session->setAudioTrackColour (2, red));
@@ -635,25 +637,25 @@ TEST_F (SessionTracksTest, ColoursAreStoredOnlyWhenTheyChange)
     EXPECT_EQ (track (1).trackColour(), sameRgbNotCustom);
     EXPECT_EQ (session->findGroup (2)->trackColour(), red);
     EXPECT_EQ (session->getModelGeneration(), counters.modelGeneration + 3);
-    EXPECT_EQ (listener.calls, (Calls { "projectChanged", "projectChanged", "projectChanged" }));
+    EXPECT_EQ (listener.calls, (Calls{"projectChanged", "projectChanged", "projectChanged"}));
 }
 
 TEST (RemapInsertParameterId, RewritesOnlyTheInsertIdOfKnownInserts)
 {
-    const std::map<std::string, std::string> newIds { { "old", "new" }, { "a:b", "never" } };
+    const std::map<std::string, std::string> newIds{{"old", "new"}, {"a:b", "never"}};
     const struct
     {
         const char* given;
         const char* expected;
     } cases[] = {
-        { "insert:old:param:2", "insert:new:param:2" },
-        { "insert:old:bypass", "insert:new:bypass" },
-        { "insert:other:bypass", "insert:other:bypass" },
-        { "insert:old", "insert:old" },
-        { "insert::bypass", "insert::bypass" },
-        { "mix.pan", "mix.pan" },
-        { "pad.insert:old:bypass", "pad.insert:old:bypass" },
-        { "", "" },
+        {"insert:old:param:2", "insert:new:param:2"},
+        {"insert:old:bypass", "insert:new:bypass"},
+        {"insert:other:bypass", "insert:other:bypass"},
+        {"insert:old", "insert:old"},
+        {"insert::bypass", "insert::bypass"},
+        {"mix.pan", "mix.pan"},
+        {"pad.insert:old:bypass", "pad.insert:old:bypass"},
+        {"", ""},
     };
 
     for (const auto& c : cases)

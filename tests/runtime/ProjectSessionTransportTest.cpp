@@ -61,7 +61,7 @@ protected:
     }
 
     std::unique_ptr<qo::audio::PadAuditionEngine> engine = std::make_unique<qo::audio::PadAuditionEngine>();
-    ProjectSession session { qo::domain::makeNewProjectWithEightGroups() };
+    ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
     RecordingListener listener;
     std::uint64_t lane = 0;
 };
@@ -70,7 +70,13 @@ protected:
 
 TEST_F (SessionTransportTest, TransitionsFollowTheTransportTable)
 {
-    enum Operation { start, stop, hardStop, toggle };
+    enum Operation
+    {
+        start,
+        stop,
+        hardStop,
+        toggle
+    };
 
     struct Case
     {
@@ -80,13 +86,13 @@ TEST_F (SessionTransportTest, TransitionsFollowTheTransportTable)
     };
 
     const Case cases[] = {
-        { State::stopped, start, State::playing },         { State::playing, start, State::playing },
-        { State::recordArmed, start, State::recording },   { State::recording, start, State::playing },
-        { State::stopped, stop, State::stopped },          { State::playing, stop, State::stopped },
-        { State::recordArmed, stop, State::stopped },      { State::recording, stop, State::stopped },
-        { State::playing, hardStop, State::stopped },      { State::recording, hardStop, State::stopped },
-        { State::stopped, toggle, State::recordArmed },    { State::playing, toggle, State::recording },
-        { State::recordArmed, toggle, State::stopped },    { State::recording, toggle, State::playing },
+        {State::stopped, start, State::playing},       {State::playing, start, State::playing},
+        {State::recordArmed, start, State::recording}, {State::recording, start, State::playing},
+        {State::stopped, stop, State::stopped},        {State::playing, stop, State::stopped},
+        {State::recordArmed, stop, State::stopped},    {State::recording, stop, State::stopped},
+        {State::playing, hardStop, State::stopped},    {State::recording, hardStop, State::stopped},
+        {State::stopped, toggle, State::recordArmed},  {State::playing, toggle, State::recording},
+        {State::recordArmed, toggle, State::stopped},  {State::recording, toggle, State::playing},
     };
 
     for (const auto& c : cases)
@@ -95,13 +101,22 @@ TEST_F (SessionTransportTest, TransitionsFollowTheTransportTable)
 
         switch (c.operation)
         {
-            case start:    session.startTransport(); break;
-            case stop:     session.stopTransport(); break;
-            case hardStop: session.hardStopTransport (engine.get()); break;
-            case toggle:   session.toggleRecord(); break;
+        case start:
+            session.startTransport();
+            break;
+        case stop:
+            session.stopTransport();
+            break;
+        case hardStop:
+            session.hardStopTransport (engine.get());
+            break;
+        case toggle:
+            session.toggleRecord();
+            break;
         }
 
-        const auto message = std::string (ProjectSession::transportStateName (c.before)) + " op " + std::to_string (c.operation);
+        const auto message =
+            std::string (ProjectSession::transportStateName (c.before)) + " op " + std::to_string (c.operation);
         EXPECT_EQ (session.getTransportState(), c.after) << message;
 
         std::vector<std::string> expected;
@@ -115,7 +130,7 @@ TEST_F (SessionTransportTest, TransitionsFollowTheTransportTable)
         EXPECT_EQ (listener.calls, expected) << message;
     }
 
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
 }
 
 TEST_F (SessionTransportTest, ToggleRecordTwiceFromStoppedArmsThenDisarms)
@@ -124,16 +139,16 @@ TEST_F (SessionTransportTest, ToggleRecordTwiceFromStoppedArmsThenDisarms)
     EXPECT_EQ (session.getTransportState(), State::recordArmed);
     session.toggleRecord();
     EXPECT_EQ (session.getTransportState(), State::stopped);
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "transportStateChanged", "transportStateChanged" }));
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"transportStateChanged", "transportStateChanged"}));
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
 }
 
 TEST_F (SessionTransportTest, HardStopWhileStoppedOnlyAnnouncesTheHardStop)
 {
     session.hardStopTransport (nullptr);
     session.hardStopTransport (engine.get());
-    EXPECT_EQ (listener.calls, (std::vector<std::string> { "transportHardStopped", "transportHardStopped" }));
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (listener.calls, (std::vector<std::string>{"transportHardStopped", "transportHardStopped"}));
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
 }
 
 TEST_F (SessionTransportTest, TempoEndsAsTheEngineClampedIt)
@@ -144,7 +159,7 @@ TEST_F (SessionTransportTest, TempoEndsAsTheEngineClampedIt)
         double expected;
     };
 
-    const Case cases[] = { { 10.0, 30.0 }, { 500.0, 320.0 }, { 95.5, 95.5 } };
+    const Case cases[] = {{10.0, 30.0}, {500.0, 320.0}, {95.5, 95.5}};
 
     for (const auto& c : cases)
     {
@@ -157,7 +172,7 @@ TEST_F (SessionTransportTest, TempoEndsAsTheEngineClampedIt)
         EXPECT_EQ (session.getProject().sequencerStateJson(), engine->serializeSequencerState());
         EXPECT_EQ (session.getModelGeneration(), before + 1);
         EXPECT_TRUE (session.hasUnsavedChanges());
-        EXPECT_EQ (listener.calls, std::vector<std::string> { "sequencerStateChanged" });
+        EXPECT_EQ (listener.calls, std::vector<std::string>{"sequencerStateChanged"});
     }
 }
 
@@ -184,7 +199,7 @@ TEST_F (SessionTransportTest, TempoEqualToTheEnginesStillCopiesItIntoTheProject)
 
     EXPECT_TRUE (session.setTempo (*engine, 90.0));
     EXPECT_DOUBLE_EQ (session.getProject().tempo(), 90.0);
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "sequencerStateChanged" });
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"sequencerStateChanged"});
 }
 
 TEST_F (SessionTransportTest, TempoChangeRetimesClipsThatDoNotHoldTheirTempo)
@@ -210,8 +225,8 @@ TEST_F (SessionTransportTest, RetimeSkipsTempiOutsideTheProjectRangeAndReportsNo
 
     EXPECT_FALSE (ProjectSession::retimeAudioClipsForTempo (engine->getArrangement(), 120.0));
     EXPECT_FALSE (ProjectSession::retimeAudioClipsForTempo (engine->getArrangement(), 400.0));
-    EXPECT_FALSE (ProjectSession::retimeAudioClipsForTempo (engine->getArrangement(),
-                                                            std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE (
+        ProjectSession::retimeAudioClipsForTempo (engine->getArrangement(), std::numeric_limits<double>::quiet_NaN()));
     EXPECT_EQ (clipLength (clip), 384);
 }
 
@@ -220,14 +235,14 @@ TEST_F (SessionTransportTest, TimeSignatureAcceptsOnlySupportedOnesAndIgnoresThe
     EXPECT_FALSE (session.setTimeSignature (*engine, 7, 4));
     EXPECT_TRUE (session.setTimeSignature (*engine, 4, 4));
     EXPECT_TRUE (listener.calls.empty());
-    EXPECT_EQ (SessionCounters::of (session), SessionCounters {});
+    EXPECT_EQ (SessionCounters::of (session), SessionCounters{});
 
     EXPECT_TRUE (session.setTimeSignature (*engine, 7, 8));
     EXPECT_EQ (engine->getSignatureNumerator(), 7);
     EXPECT_EQ (engine->getSignatureDenominator(), 8);
     EXPECT_EQ (session.getProject().sequencerStateJson(), engine->serializeSequencerState());
-    EXPECT_EQ (SessionCounters::of (session), (SessionCounters { 1, 0, true }));
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "sequencerStateChanged" });
+    EXPECT_EQ (SessionCounters::of (session), (SessionCounters{1, 0, true}));
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"sequencerStateChanged"});
 }
 
 TEST_F (SessionTransportTest, PlaybackTargetChangesOnlyWhenKindOrNumberDiffers)
@@ -245,5 +260,5 @@ TEST_F (SessionTransportTest, PlaybackTargetChangesOnlyWhenKindOrNumberDiffers)
     EXPECT_TRUE (session.getActivePlaybackTarget().isSong());
     EXPECT_EQ (session.getModelGeneration(), counters.modelGeneration + 1);
     EXPECT_TRUE (session.hasUnsavedChanges());
-    EXPECT_EQ (listener.calls, std::vector<std::string> { "playbackTargetChanged" });
+    EXPECT_EQ (listener.calls, std::vector<std::string>{"playbackTargetChanged"});
 }

@@ -86,7 +86,7 @@ inline juce::File writeNotAudio (const juce::String& name)
 inline TestSignal sineAt (float peak)
 {
     return [peak] (int, int frame)
-    { return peak * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * frame / 44100.0); };
+    { return peak * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * frame / 44100.0); };
 }
 
 inline TestSignal silentSignal()
@@ -144,8 +144,7 @@ inline std::optional<domain::AudioSampleSource> sampleOf (const ProjectSession& 
 }
 
 /** Receives the completion of one request; counts calls so a second one shows. */
-template <typename Completion>
-class CompletionCatcher
+template <typename Completion> class CompletionCatcher
 {
 public:
     std::function<void (Completion)> callback()

@@ -12,8 +12,8 @@ TEST (SessionHelpers, DecibelsToGain)
         float gain;
     };
 
-    const Case cases[] = { { -96.0f, 0.0f }, { -200.0f, 0.0f }, { 0.0f, 1.0f }, { 20.0f, 10.0f }, { -20.0f, 0.1f },
-                           { std::numeric_limits<float>::quiet_NaN(), 0.0f } };
+    const Case cases[] = {{-96.0f, 0.0f}, {-200.0f, 0.0f}, {0.0f, 1.0f},
+                          {20.0f, 10.0f}, {-20.0f, 0.1f},  {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
 
     for (const auto& c : cases)
         EXPECT_NEAR (qo::runtime::decibelsToGain (c.decibels), c.gain, 1.0e-6f) << c.decibels;
@@ -27,10 +27,13 @@ TEST (SessionHelpers, ProjectTempoRange)
         bool valid;
     };
 
-    const Case cases[] = { { 20.0, true },      { 320.0, true },  { 120.0, true },
-                           { 19.999, false },   { 320.001, false },
-                           { std::numeric_limits<double>::quiet_NaN(), false },
-                           { std::numeric_limits<double>::infinity(), false } };
+    const Case cases[] = {{20.0, true},
+                          {320.0, true},
+                          {120.0, true},
+                          {19.999, false},
+                          {320.001, false},
+                          {std::numeric_limits<double>::quiet_NaN(), false},
+                          {std::numeric_limits<double>::infinity(), false}};
 
     for (const auto& c : cases)
         EXPECT_EQ (qo::runtime::isValidProjectTempo (c.bpm), c.valid) << c.bpm;
@@ -38,7 +41,7 @@ TEST (SessionHelpers, ProjectTempoRange)
 
 TEST (SessionHelpers, SleepUnlessCancelledReturnsAtOnceWithoutTimeOrWhenCancelled)
 {
-    std::atomic<bool> cancelled { false };
+    std::atomic<bool> cancelled{false};
     EXPECT_TRUE (qo::runtime::sleepUnlessCancelled (cancelled, 0));
     EXPECT_TRUE (qo::runtime::sleepUnlessCancelled (cancelled, -5));
 

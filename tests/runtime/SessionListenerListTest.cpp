@@ -13,7 +13,10 @@ namespace
 
 struct NamedListener : ProjectSessionListener
 {
-    explicit NamedListener (int listenerId) : id (listenerId) {}
+    explicit NamedListener (int listenerId)
+        : id (listenerId)
+    {
+    }
     int id;
 };
 
@@ -31,23 +34,25 @@ TEST (SessionListenerList, ARoundSeesTheListAsItWasWhenItBegan)
     ASSERT_EQ (list.size(), 3);
 
     std::vector<int> called;
-    list.call ([&] (ProjectSessionListener& listener)
-               {
-                   const auto id = static_cast<NamedListener&> (listener).id;
-                   called.push_back (id);
+    list.call (
+        [&] (ProjectSessionListener& listener)
+        {
+            const auto id = static_cast<NamedListener&> (listener).id;
+            called.push_back (id);
 
-                   if (id == 1)
-                   {
-                       // b leaves and comes back as a new registration: not called in this round.
-                       list.remove (&b);
-                       list.add (&b);
-                       list.add (&late);
-                   }
-               });
+            if (id == 1)
+            {
+                // b leaves and comes back as a new registration: not called in this round.
+                list.remove (&b);
+                list.add (&b);
+                list.add (&late);
+            }
+        });
 
-    EXPECT_EQ (called, (std::vector<int> { 1, 3 }));
+    EXPECT_EQ (called, (std::vector<int>{1, 3}));
 
     called.clear();
-    list.call ([&] (ProjectSessionListener& listener) { called.push_back (static_cast<NamedListener&> (listener).id); });
-    EXPECT_EQ (called, (std::vector<int> { 1, 3, 2, 4 }));
+    list.call ([&] (ProjectSessionListener& listener)
+               { called.push_back (static_cast<NamedListener&> (listener).id); });
+    EXPECT_EQ (called, (std::vector<int>{1, 3, 2, 4}));
 }

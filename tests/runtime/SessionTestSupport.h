@@ -69,7 +69,7 @@ struct SessionCounters
 
     static SessionCounters of (const ProjectSession& session)
     {
-        return { session.getModelGeneration(), session.getSampleGeneration(), session.hasUnsavedChanges() };
+        return {session.getModelGeneration(), session.getSampleGeneration(), session.hasUnsavedChanges()};
     }
 
     bool operator== (const SessionCounters&) const = default;

@@ -51,7 +51,6 @@ struct Stores
     }
 };
 
-
 void expectCanonicalOrder (const SequencerArrangement& arrangement)
 {
     const auto& clips = arrangement.padClips();

@@ -38,8 +38,8 @@ protected:
 
     Snapshot snapshot() const
     {
-        return { store.patterns(),     store.revision(),    store.nextPatternId(),
-                 store.nextPhraseId(), store.nextEventId(), listener.calls };
+        return {store.patterns(),     store.revision(),    store.nextPatternId(),
+                store.nextPhraseId(), store.nextEventId(), listener.calls};
     }
 
     void expectUntouched (const Snapshot& before) const
@@ -130,7 +130,7 @@ TEST_F (SequencerPatternEngineTest, CreatePatternHasTheDefaultsAndRefusesBadGrou
     EXPECT_TRUE (p.padPhrases.empty());
     EXPECT_EQ (p.lengthTicks(), 768);
 
-    for (int group : { -1, 8, 255 })
+    for (int group : {-1, 8, 255})
     {
         const auto untouched = snapshot();
         EXPECT_EQ (store.createPattern (group, "X"), 0u);
@@ -150,7 +150,7 @@ TEST_F (SequencerPatternEngineTest, RemovePatternKeepsTheOrderOfTheRest)
     EXPECT_EQ (store.patternIdAt (0), a);
     EXPECT_EQ (store.patternIdAt (1), c);
 
-    for (std::uint64_t missing : { std::uint64_t{ 0 }, b, std::uint64_t{ 99 } })
+    for (std::uint64_t missing : {std::uint64_t{0}, b, std::uint64_t{99}})
     {
         const auto untouched = snapshot();
         EXPECT_FALSE (store.removePattern (missing));
@@ -168,12 +168,12 @@ TEST_F (SequencerPatternEngineTest, AddEventLengthFollowsTheTimingAndStopsAtTheP
     };
 
     const Case cases[] = {
-        { 4, 0, 0, 24 },   // 0 asks for one 1/16 step
-        { 0, 0, 0, 96 },   // one 1/4 step
-        { 8, 0, 0, 24 },   // "NO" steps like 1/16
-        { 4, 760, 96, 8 }, // cut at the end of the 768-tick pattern
-        { 0, 760, 0, 8 },  // one step, also cut
-        { 4, 100, 5000, 668 }, { 4, 767, 1, 1 },
+        {4, 0, 0, 24},   // 0 asks for one 1/16 step
+        {0, 0, 0, 96},   // one 1/4 step
+        {8, 0, 0, 24},   // "NO" steps like 1/16
+        {4, 760, 96, 8}, // cut at the end of the 768-tick pattern
+        {0, 760, 0, 8},  // one step, also cut
+        {4, 100, 5000, 668}, {4, 767, 1, 1},
     };
 
     for (const auto& c : cases)
@@ -213,7 +213,7 @@ TEST_F (SequencerPatternEngineTest, AddEventStoresTheSettingsAndNotifiesOnce)
     EXPECT_EQ (phrase->probabilityPercent, 0);
     ASSERT_EQ (phrase->events.size(), 1u);
 
-    const PhraseEvent expected{ eventId, 48, 30, 90, -12, 64, 55, 7 };
+    const PhraseEvent expected{eventId, 48, 30, 90, -12, 64, 55, 7};
     EXPECT_EQ (phrase->events.front(), expected);
 }
 
@@ -233,22 +233,22 @@ TEST_F (SequencerPatternEngineTest, AddEventRefusesBadInput)
 
     const auto none = [] (PhraseEventSettings&) {};
     const Case cases[] = {
-        { "pad of another group", id, 16, 0, none },
-        { "negative pad", id, -1, 0, none },
-        { "pad 128", id, 128, 0, none },
-        { "velocity 0", id, 0, 0, [] (PhraseEventSettings& s) { s.velocity = 0; } },
-        { "velocity 128", id, 0, 0, [] (PhraseEventSettings& s) { s.velocity = 128; } },
-        { "nudge 31", id, 0, 0, [] (PhraseEventSettings& s) { s.nudgePercent = 31; } },
-        { "nudge -31", id, 0, 0, [] (PhraseEventSettings& s) { s.nudgePercent = -31; } },
-        { "key 128", id, 0, 0, [] (PhraseEventSettings& s) { s.key = 128; } },
-        { "pan -101", id, 0, 0, [] (PhraseEventSettings& s) { s.panPercent = -101; } },
-        { "pan 101", id, 0, 0, [] (PhraseEventSettings& s) { s.panPercent = 101; } },
-        { "slice 65", id, 0, 0, [] (PhraseEventSettings& s) { s.sliceNumber = 65; } },
-        { "negative length", id, 0, 0, [] (PhraseEventSettings& s) { s.lengthTicks = -1; } },
-        { "start -1", id, 0, -1, none },
-        { "start at the length", id, 0, 768, none },
-        { "missing pattern", 99, 0, 0, none },
-        { "pattern id 0", 0, 0, 0, none },
+        {"pad of another group", id, 16, 0, none},
+        {"negative pad", id, -1, 0, none},
+        {"pad 128", id, 128, 0, none},
+        {"velocity 0", id, 0, 0, [] (PhraseEventSettings& s) { s.velocity = 0; }},
+        {"velocity 128", id, 0, 0, [] (PhraseEventSettings& s) { s.velocity = 128; }},
+        {"nudge 31", id, 0, 0, [] (PhraseEventSettings& s) { s.nudgePercent = 31; }},
+        {"nudge -31", id, 0, 0, [] (PhraseEventSettings& s) { s.nudgePercent = -31; }},
+        {"key 128", id, 0, 0, [] (PhraseEventSettings& s) { s.key = 128; }},
+        {"pan -101", id, 0, 0, [] (PhraseEventSettings& s) { s.panPercent = -101; }},
+        {"pan 101", id, 0, 0, [] (PhraseEventSettings& s) { s.panPercent = 101; }},
+        {"slice 65", id, 0, 0, [] (PhraseEventSettings& s) { s.sliceNumber = 65; }},
+        {"negative length", id, 0, 0, [] (PhraseEventSettings& s) { s.lengthTicks = -1; }},
+        {"start -1", id, 0, -1, none},
+        {"start at the length", id, 0, 768, none},
+        {"missing pattern", 99, 0, 0, none},
+        {"pattern id 0", 0, 0, 0, none},
     };
 
     for (const auto& c : cases)
@@ -318,7 +318,7 @@ TEST_F (SequencerPatternEngineTest, RemoveEventDropsAPhraseOnlyWhenItCarriesNoth
     EXPECT_TRUE (phrase->events.empty());
     EXPECT_EQ (phrase->probabilityPercent, 40);
 
-    for (auto [patternId, eventId] : { std::pair<std::uint64_t, std::uint64_t>{ id, plain }, { id, 0 }, { 99, kept } })
+    for (auto [patternId, eventId] : {std::pair<std::uint64_t, std::uint64_t>{id, plain}, {id, 0}, {99, kept}})
     {
         before = snapshot();
         EXPECT_FALSE (store.removeEvent (patternId, eventId));
@@ -346,7 +346,7 @@ TEST_F (SequencerPatternEngineTest, MoveEventCutsTheLengthResortsAndAlwaysNotifi
     EXPECT_TRUE (store.moveEvent (id, b, 100));
     expectOneChange (before);
 
-    for (Tick badStart : { Tick{ -1 }, Tick{ 768 } })
+    for (Tick badStart : {Tick{-1}, Tick{768}})
     {
         before = snapshot();
         EXPECT_FALSE (store.moveEvent (id, b, badStart));
@@ -394,15 +394,15 @@ TEST_F (SequencerPatternEngineTest, EventSettersStoreEvenAnUnchangedValueAndRefu
     };
 
     const Range ranges[] = {
-        { "velocity", &SequencerPatternEngine::setEventVelocity, 1, 127,
-          [] (const PhraseEvent& e) { return int (e.velocity); } },
-        { "key", &SequencerPatternEngine::setEventKey, 0, 127, [] (const PhraseEvent& e) { return int (e.key); } },
-        { "nudge", &SequencerPatternEngine::setEventNudge, -30, 30,
-          [] (const PhraseEvent& e) { return int (e.nudgePercent); } },
-        { "pan", &SequencerPatternEngine::setEventPan, -100, 100,
-          [] (const PhraseEvent& e) { return int (e.panPercent); } },
-        { "slice", &SequencerPatternEngine::setEventSlice, 0, 64,
-          [] (const PhraseEvent& e) { return int (e.sliceNumber); } },
+        {"velocity", &SequencerPatternEngine::setEventVelocity, 1, 127,
+         [] (const PhraseEvent& e) { return int (e.velocity); }},
+        {"key", &SequencerPatternEngine::setEventKey, 0, 127, [] (const PhraseEvent& e) { return int (e.key); }},
+        {"nudge", &SequencerPatternEngine::setEventNudge, -30, 30,
+         [] (const PhraseEvent& e) { return int (e.nudgePercent); }},
+        {"pan", &SequencerPatternEngine::setEventPan, -100, 100,
+         [] (const PhraseEvent& e) { return int (e.panPercent); }},
+        {"slice", &SequencerPatternEngine::setEventSlice, 0, 64,
+         [] (const PhraseEvent& e) { return int (e.sliceNumber); }},
     };
 
     const auto id = store.createPattern (0, "");
@@ -413,7 +413,7 @@ TEST_F (SequencerPatternEngineTest, EventSettersStoreEvenAnUnchangedValueAndRefu
     {
         SCOPED_TRACE (r.what);
 
-        for (auto value : { r.low, r.high })
+        for (auto value : {r.low, r.high})
         {
             auto before = snapshot();
             EXPECT_TRUE ((store.*r.setter) (id, eventId, value));
@@ -426,7 +426,7 @@ TEST_F (SequencerPatternEngineTest, EventSettersStoreEvenAnUnchangedValueAndRefu
             expectOneChange (before);
         }
 
-        for (auto bad : { r.low - 1, r.high + 1 })
+        for (auto bad : {r.low - 1, r.high + 1})
         {
             const auto before = snapshot();
             EXPECT_FALSE ((store.*r.setter) (id, eventId, bad));
@@ -455,10 +455,10 @@ TEST_F (SequencerPatternEngineTest, PatternSettersSkipUnchangedValuesAndRefuseOu
     };
 
     const Range ranges[] = {
-        { "timing", &SequencerPatternEngine::setPatternTiming, 4, 0, 8, &Pattern::timing },
-        { "swing", &SequencerPatternEngine::setPatternSwing, 50, 50, 75, &Pattern::swingPercent },
-        { "humanize", &SequencerPatternEngine::setPatternHumanize, 0, 0, 99, &Pattern::humanizePercent },
-        { "probability", &SequencerPatternEngine::setPatternProbability, 0, 0, 99, &Pattern::probabilityPercent },
+        {"timing", &SequencerPatternEngine::setPatternTiming, 4, 0, 8, &Pattern::timing},
+        {"swing", &SequencerPatternEngine::setPatternSwing, 50, 50, 75, &Pattern::swingPercent},
+        {"humanize", &SequencerPatternEngine::setPatternHumanize, 0, 0, 99, &Pattern::humanizePercent},
+        {"probability", &SequencerPatternEngine::setPatternProbability, 0, 0, 99, &Pattern::probabilityPercent},
     };
 
     const auto id = store.createPattern (0, "");
@@ -477,7 +477,7 @@ TEST_F (SequencerPatternEngineTest, PatternSettersSkipUnchangedValuesAndRefuseOu
         expectOneChange (before);
         EXPECT_EQ (pattern (id).*r.field, r.high);
 
-        for (int bad : { r.low - 1, r.high + 1, -1, -2147483647 - 1 })
+        for (int bad : {r.low - 1, r.high + 1, -1, -2147483647 - 1})
         {
             before = snapshot();
             EXPECT_FALSE ((store.*r.setter) (id, bad));
@@ -519,9 +519,9 @@ TEST_F (SequencerPatternEngineTest, SetPatternBarsClampsAndTrims)
     };
 
     const Case cases[] = {
-        { 4, 4, 100, 64, true }, { 4, 4, 2, 2, false },
-        { 4, 4, 1, 1, true },    { 7, 8, 1, 2, false }, // already 2 bars: the minimum of 7/8
-        { 5, 4, 3, 3, true },
+        {4, 4, 100, 64, true}, {4, 4, 2, 2, false},
+        {4, 4, 1, 1, true},    {7, 8, 1, 2, false}, // already 2 bars: the minimum of 7/8
+        {5, 4, 3, 3, true},
     };
 
     for (const auto& c : cases)
@@ -655,8 +655,7 @@ TEST_F (SequencerPatternEngineTest, DoublePatternRefusesOtherBarCounts)
         bool doubles;
     };
 
-    const Case cases[] = { { 1, true }, { 2, true },   { 3, false }, { 4, true },
-                           { 8, true }, { 16, false }, { 64, false } };
+    const Case cases[] = {{1, true}, {2, true}, {3, false}, {4, true}, {8, true}, {16, false}, {64, false}};
 
     for (const auto& c : cases)
     {
@@ -721,8 +720,8 @@ TEST_F (SequencerPatternEngineTest, DuplicatePatternCopiesEverythingWithFreshIds
     ASSERT_EQ (copy.padPhrases.size(), 3u);
 
     // Phrase ids 4, 5, 6 in phrase order; event ids 4, 5, 6 in phrase and event order.
-    const std::uint64_t phraseIds[] = { 4, 5, 6 };
-    const std::vector<std::vector<std::uint64_t>> eventIds = { { 4, 5 }, { 6 }, {} };
+    const std::uint64_t phraseIds[] = {4, 5, 6};
+    const std::vector<std::vector<std::uint64_t>> eventIds = {{4, 5}, {6}, {}};
 
     for (std::size_t i = 0; i < 3; ++i)
     {
@@ -934,16 +933,16 @@ TEST_F (SequencerPatternEngineTest, BarsNeededBySequenceMeasuresPatternsInTheSeq
     Sequence sequence;
     EXPECT_EQ (store.barsNeededBySequence (sequence), 1);
 
-    sequence.patternSlots = { { 0, sevenEight, 0 } };
+    sequence.patternSlots = {{0, sevenEight, 0}};
     EXPECT_EQ (store.barsNeededBySequence (sequence), 2);
 
-    sequence.patternSlots.push_back ({ 1, fourBars, 768 });
+    sequence.patternSlots.push_back ({1, fourBars, 768});
     EXPECT_EQ (store.barsNeededBySequence (sequence), 6);
 
     // 3/4 bars: the 4-bar pattern lasts 1152 ticks and ends at 1920, 6.67 bars.
     sequence.signatureNumerator = 3;
     EXPECT_EQ (store.barsNeededBySequence (sequence), 7);
 
-    sequence.patternSlots = { { 0, 99, 5000 } };
+    sequence.patternSlots = {{0, 99, 5000}};
     EXPECT_EQ (store.barsNeededBySequence (sequence), 1);
 }

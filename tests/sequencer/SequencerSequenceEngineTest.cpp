@@ -36,7 +36,7 @@ protected:
         std::uint64_t revision;
     };
 
-    Snapshot snapshot() const { return { store.sequences(), store.revision() }; }
+    Snapshot snapshot() const { return {store.sequences(), store.revision()}; }
 
     void expectUntouched (const Snapshot& before) const
     {
@@ -213,8 +213,8 @@ TEST_F (SequencerSequenceEngineTest, TempoAndSignatureSettersAlwaysChange)
         bool accepted;
     };
 
-    const Case tempos[] = { { 300.0, true },  { 20.0, true },  { 120.0, true }, { 120.0, true },
-                            { 301.0, false }, { 19.5, false }, { 300.5, false } };
+    const Case tempos[] = {{300.0, true},  {20.0, true},  {120.0, true}, {120.0, true},
+                           {301.0, false}, {19.5, false}, {300.5, false}};
 
     for (const auto& c : tempos)
     {
@@ -240,7 +240,7 @@ TEST_F (SequencerSequenceEngineTest, TempoAndSignatureSettersAlwaysChange)
     // Slots and bars stay, although 384 is no longer on a 7/8 bar line.
     EXPECT_TRUE (store.setSequenceSignature (1, 7, 8));
     EXPECT_EQ (sequence (1).bars, 2);
-    EXPECT_EQ (sequence (1).patternSlots, (Slots{ { 0, pattern, 384 } }));
+    EXPECT_EQ (sequence (1).patternSlots, (Slots{{0, pattern, 384}}));
 
     before = snapshot();
     EXPECT_FALSE (store.setSequenceSignature (1, 5, 8));
@@ -258,7 +258,7 @@ TEST_F (SequencerSequenceEngineTest, SetSequenceBarsNeverCutsBelowTheSlots)
     };
 
     const Case cases[] = {
-        { 6, 1, 6 }, { 6, 8, 8 }, { 0, 200, 64 }, { 0, 0, 1 }, { 0, -5, 1 }, { 0, 64, 64 },
+        {6, 1, 6}, {6, 8, 8}, {0, 200, 64}, {0, 0, 1}, {0, -5, 1}, {0, 64, 64},
     };
 
     for (const auto& c : cases)
@@ -309,16 +309,16 @@ TEST_F (SequencerSequenceEngineTest, AddPatternSlotPlacesOnBarLinesWithoutOverla
     };
 
     const Case cases[] = {
-        { "off a bar line", 1, 0, a, 200, false },
-        { "at bar 1", 1, 0, a, 384, true },
-        { "at 0 where it would touch the first", 1, 0, b, 0, false },
-        { "after the first", 1, 0, b, 1152, true },
-        { "between the two", 1, 0, c, 768, false },
-        { "same pattern on another group's lane", 1, 1, a, 0, false },
-        { "negative start", 1, 0, c, -384, false },
-        { "group 8", 1, 8, c, 3072, false },
-        { "missing sequence", 2, 0, c, 3072, false },
-        { "missing pattern", 1, 0, 99, 3072, false },
+        {"off a bar line", 1, 0, a, 200, false},
+        {"at bar 1", 1, 0, a, 384, true},
+        {"at 0 where it would touch the first", 1, 0, b, 0, false},
+        {"after the first", 1, 0, b, 1152, true},
+        {"between the two", 1, 0, c, 768, false},
+        {"same pattern on another group's lane", 1, 1, a, 0, false},
+        {"negative start", 1, 0, c, -384, false},
+        {"group 8", 1, 8, c, 3072, false},
+        {"missing sequence", 2, 0, c, 3072, false},
+        {"missing pattern", 1, 0, 99, 3072, false},
     };
 
     for (const auto& k : cases)
@@ -333,7 +333,7 @@ TEST_F (SequencerSequenceEngineTest, AddPatternSlotPlacesOnBarLinesWithoutOverla
             expectUntouched (before);
     }
 
-    EXPECT_EQ (sequence (1).patternSlots, (Slots{ { 0, a, 384 }, { 0, b, 1152 } }));
+    EXPECT_EQ (sequence (1).patternSlots, (Slots{{0, a, 384}, {0, b, 1152}}));
     EXPECT_EQ (sequence (1).bars, 5);
 }
 
@@ -347,7 +347,7 @@ TEST_F (SequencerSequenceEngineTest, TwoPatternsBackToBackInOneGroup)
     EXPECT_TRUE (store.addPatternSlot (patterns, 1, 3, b, 768));
     EXPECT_TRUE (store.addPatternSlot (patterns, 1, 3, a, 0));
     EXPECT_FALSE (store.addPatternSlot (patterns, 1, 3, c, 384));
-    EXPECT_EQ (sequence (1).patternSlots, (Slots{ { 3, a, 0 }, { 3, b, 768 } }));
+    EXPECT_EQ (sequence (1).patternSlots, (Slots{{3, a, 0}, {3, b, 768}}));
 }
 
 TEST_F (SequencerSequenceEngineTest, SlotsRaiseTheBarCount)
@@ -410,15 +410,15 @@ TEST_F (SequencerSequenceEngineTest, MovePatternSlot)
     };
 
     const Case cases[] = {
-        { "to a free place", { { 0, a, 0 } }, a, 0, 768, true, { { 0, a, 768 } } },
-        { "onto an equal slot: swap", { { 0, a, 0 }, { 0, b, 384 } }, a, 0, 384, true, { { 0, b, 0 }, { 0, a, 384 } } },
-        { "onto two slots", { { 0, wide, 0 }, { 0, a, 768 }, { 0, b, 1152 } }, wide, 0, 768, false, {} },
-        { "swapped slot would hit a third", { { 0, a, 0 }, { 0, wide, 768 }, { 0, c, 384 } }, a, 0, 768, false, {} },
-        { "swapped slot would cover the moved one", { { 0, a, 0 }, { 0, longB, 768 } }, a, 0, 1152, false, {} },
-        { "same start", { { 0, a, 0 } }, a, 0, 0, true, { { 0, a, 0 } } },
-        { "off a bar line", { { 0, a, 0 } }, a, 0, 100, false, {} },
-        { "no such slot", { { 0, a, 0 } }, a, 384, 768, false, {} },
-        { "negative target", { { 0, a, 384 } }, a, 384, -384, false, {} },
+        {"to a free place", {{0, a, 0}}, a, 0, 768, true, {{0, a, 768}}},
+        {"onto an equal slot: swap", {{0, a, 0}, {0, b, 384}}, a, 0, 384, true, {{0, b, 0}, {0, a, 384}}},
+        {"onto two slots", {{0, wide, 0}, {0, a, 768}, {0, b, 1152}}, wide, 0, 768, false, {}},
+        {"swapped slot would hit a third", {{0, a, 0}, {0, wide, 768}, {0, c, 384}}, a, 0, 768, false, {}},
+        {"swapped slot would cover the moved one", {{0, a, 0}, {0, longB, 768}}, a, 0, 1152, false, {}},
+        {"same start", {{0, a, 0}}, a, 0, 0, true, {{0, a, 0}}},
+        {"off a bar line", {{0, a, 0}}, a, 0, 100, false, {}},
+        {"no such slot", {{0, a, 0}}, a, 384, 768, false, {}},
+        {"negative target", {{0, a, 384}}, a, 384, -384, false, {}},
     };
 
     for (const auto& k : cases)
@@ -485,7 +485,7 @@ TEST_F (SequencerSequenceEngineTest, RemovingSlots)
 
     EXPECT_TRUE (store.removePatternSlotsForPattern (a));
     EXPECT_EQ (store.revision(), before.revision + 1);
-    EXPECT_EQ (sequence (1).patternSlots, (Slots{ { 1, b, 0 } }));
+    EXPECT_EQ (sequence (1).patternSlots, (Slots{{1, b, 0}}));
     EXPECT_TRUE (sequence (2).patternSlots.empty());
 
     before = snapshot();
@@ -513,7 +513,7 @@ TEST_F (SequencerSequenceEngineTest, SetGroupStartPattern)
     auto before = snapshot();
     EXPECT_TRUE (store.setGroupStartPattern (patterns, 1, 2, a));
     EXPECT_EQ (store.revision(), before.revision + 1);
-    EXPECT_EQ (sequence (1).patternSlots, (Slots{ { 2, a, 0 } }));
+    EXPECT_EQ (sequence (1).patternSlots, (Slots{{2, a, 0}}));
     EXPECT_EQ (sequence (1).bars, 2); // no growth here
 
     before = snapshot();
@@ -521,7 +521,7 @@ TEST_F (SequencerSequenceEngineTest, SetGroupStartPattern)
     expectUntouched (before);
 
     EXPECT_TRUE (store.setGroupStartPattern (patterns, 1, 2, b));
-    EXPECT_EQ (sequence (1).patternSlots, (Slots{ { 2, b, 0 } }));
+    EXPECT_EQ (sequence (1).patternSlots, (Slots{{2, b, 0}}));
 
     before = snapshot();
     EXPECT_FALSE (store.setGroupStartPattern (patterns, 1, 2, other));
@@ -540,7 +540,7 @@ TEST_F (SequencerSequenceEngineTest, DoubleSequence)
         bool doubles;
     };
 
-    const Case cases[] = { { 1, false }, { 2, true }, { 3, false }, { 4, true }, { 8, true }, { 16, false } };
+    const Case cases[] = {{1, false}, {2, true}, {3, false}, {4, true}, {8, true}, {16, false}};
     const auto pattern = makePattern (0, 1);
 
     for (const auto& c : cases)
@@ -557,7 +557,7 @@ TEST_F (SequencerSequenceEngineTest, DoubleSequence)
         if (c.doubles)
         {
             EXPECT_EQ (sequence (1).bars, 2 * c.bars);
-            EXPECT_EQ (sequence (1).patternSlots, (Slots{ { 0, pattern, 0 }, { 0, pattern, c.bars * 384 } }));
+            EXPECT_EQ (sequence (1).patternSlots, (Slots{{0, pattern, 0}, {0, pattern, c.bars * 384}}));
             EXPECT_EQ (store.revision(), before.revision + 1);
         }
         else
@@ -588,8 +588,8 @@ TEST_F (SequencerSequenceEngineTest, LoopPatternFillsItsLaneAndRetilesLoopedLane
     EXPECT_EQ (store.revision(), before.revision + 1);
 
     const Slots expected = {
-        { 0, threeBars, 0 }, { 0, threeBars, 1152 }, { 1, oneBar, 0 }, { 1, oneBar, 384 },
-        { 1, oneBar, 768 },  { 1, oneBar, 1152 },    { 2, late, 384 },
+        {0, threeBars, 0}, {0, threeBars, 1152}, {1, oneBar, 0}, {1, oneBar, 384},
+        {1, oneBar, 768},  {1, oneBar, 1152},    {2, late, 384},
     };
     EXPECT_EQ (sequence (1).patternSlots, expected);
     EXPECT_EQ (sequence (1).bars, 6);
@@ -600,7 +600,7 @@ TEST_F (SequencerSequenceEngineTest, LoopPatternThatChangesNothingIsNoChange)
     store.createSequence ("");
     const auto pattern = makePattern (4, 1);
     ASSERT_TRUE (store.loopPatternInSequence (patterns, 1, pattern));
-    EXPECT_EQ (sequence (1).patternSlots, (Slots{ { 4, pattern, 0 }, { 4, pattern, 384 } }));
+    EXPECT_EQ (sequence (1).patternSlots, (Slots{{4, pattern, 0}, {4, pattern, 384}}));
 
     auto before = snapshot();
     EXPECT_TRUE (store.loopPatternInSequence (patterns, 1, pattern));
@@ -618,7 +618,7 @@ TEST_F (SequencerSequenceEngineTest, LoopPatternLongerThanTheSequence)
     const auto pattern = makePattern (0, 3);
 
     EXPECT_TRUE (store.loopPatternInSequence (patterns, 1, pattern));
-    EXPECT_EQ (sequence (1).patternSlots, (Slots{ { 0, pattern, 0 } }));
+    EXPECT_EQ (sequence (1).patternSlots, (Slots{{0, pattern, 0}}));
     EXPECT_EQ (sequence (1).bars, 3);
 }
 
@@ -643,7 +643,7 @@ TEST_F (SequencerSequenceEngineTest, AStartWhoseEndNoBarCountCanReachIsRefused)
 {
     store.createSequence ("");
     const auto pattern = makePattern (0, 1);
-    const Tick lastRepresentableBar = Tick{ 2147483647 } - 1;
+    const Tick lastRepresentableBar = Tick{2147483647} - 1;
 
     const Tick starts[] = {
         (std::numeric_limits<Tick>::max() / 384) * 384, // the end would overflow

@@ -17,17 +17,9 @@ struct SignatureCase
 };
 
 constexpr SignatureCase signatureCases[] = {
-    { 3, 4, true, 288, 1 },
-    { 4, 4, true, 384, 1 },
-    { 5, 4, true, 480, 2 },
-    { 6, 8, true, 288, 1 },
-    { 7, 8, true, 336, 2 },
-    { 5, 8, false, 384, 1 },
-    { 2, 4, false, 384, 1 },
-    { 4, 0, false, 384, 1 },
-    { 0, 4, false, 384, 1 },
-    { -4, 4, false, 384, 1 },
-    { 12, 8, false, 384, 1 },
+    {3, 4, true, 288, 1},  {4, 4, true, 384, 1},   {5, 4, true, 480, 2},   {6, 8, true, 288, 1},
+    {7, 8, true, 336, 2},  {5, 8, false, 384, 1},  {2, 4, false, 384, 1},  {4, 0, false, 384, 1},
+    {0, 4, false, 384, 1}, {-4, 4, false, 384, 1}, {12, 8, false, 384, 1},
 };
 } // namespace
 
@@ -54,10 +46,10 @@ struct TimingCase
 };
 
 constexpr TimingCase timingCases[] = {
-    { 0, "1/4", 96, true, false },    { 1, "1/4t", 64, true, false },   { 2, "1/8", 48, true, true },
-    { 3, "1/8t", 32, true, false },   { 4, "1/16", 24, true, true },    { 5, "1/16t", 16, true, false },
-    { 6, "1/32", 12, true, true },    { 7, "1/32t", 8, true, false },   { 8, "NO", 24, true, false },
-    { 9, "", 24, false, false },      { -1, "", 24, false, false },     { 1000, "", 24, false, false },
+    {0, "1/4", 96, true, false},  {1, "1/4t", 64, true, false}, {2, "1/8", 48, true, true},
+    {3, "1/8t", 32, true, false}, {4, "1/16", 24, true, true},  {5, "1/16t", 16, true, false},
+    {6, "1/32", 12, true, true},  {7, "1/32t", 8, true, false}, {8, "NO", 24, true, false},
+    {9, "", 24, false, false},    {-1, "", 24, false, false},   {1000, "", 24, false, false},
 };
 } // namespace
 
@@ -85,20 +77,10 @@ struct GridCase
 };
 
 constexpr GridCase gridCases[] = {
-    { 0, 384, "NO", 0, true },
-    { 1, 384, "BAR", 384, true },
-    { 1, 0, "BAR", 384, true },
-    { 1, -5, "BAR", 384, true },
-    { 1, 288, "BAR", 288, true },
-    { 2, 336, "1/2", 168, true },
-    { 2, 288, "1/2", 144, true },
-    { 2, 0, "1/2", 192, true },
-    { 3, 288, "1/4", 96, true },
-    { 4, 480, "1/8", 48, true },
-    { 5, 336, "1/16", 24, true },
-    { 6, 384, "1/32", 12, true },
-    { 7, 384, "1/16", 24, false },
-    { -1, 384, "1/16", 24, false },
+    {0, 384, "NO", 0, true},     {1, 384, "BAR", 384, true},   {1, 0, "BAR", 384, true},   {1, -5, "BAR", 384, true},
+    {1, 288, "BAR", 288, true},  {2, 336, "1/2", 168, true},   {2, 288, "1/2", 144, true}, {2, 0, "1/2", 192, true},
+    {3, 288, "1/4", 96, true},   {4, 480, "1/8", 48, true},    {5, 336, "1/16", 24, true}, {6, 384, "1/32", 12, true},
+    {7, 384, "1/16", 24, false}, {-1, 384, "1/16", 24, false},
 };
 } // namespace
 
@@ -137,10 +119,12 @@ TEST (TickRules, BarArithmetic)
 
 TEST (TickRules, RoundingUpToWholeBars)
 {
-    struct Case { Tick ticks, bar, expected; };
+    struct Case
+    {
+        Tick ticks, bar, expected;
+    };
     const Case cases[] = {
-        { 1, 288, 288 },  { 288, 288, 288 }, { 289, 288, 576 }, { 0, 288, 0 },
-        { -5, 288, 0 },   { 1, 0, 384 },     { 385, -1, 768 },
+        {1, 288, 288}, {288, 288, 288}, {289, 288, 576}, {0, 288, 0}, {-5, 288, 0}, {1, 0, 384}, {385, -1, 768},
     };
     for (const auto& c : cases)
         EXPECT_EQ (roundUpToBar (c.ticks, c.bar), c.expected) << c.ticks << " / " << c.bar;

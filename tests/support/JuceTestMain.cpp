@@ -9,30 +9,30 @@
 
 namespace
 {
-    /**
-        The test programs share one Xvfb display and run side by side, so a
-        window another program just closed can vanish between a query and its
-        answer. JUCE ignores such errors while it runs, but it puts back the
-        handler it found when it shuts down, and Xlib's default one ends the
-        process. Installed before JUCE starts, this one is the handler JUCE
-        finds and restores.
-    */
-    void ignoreX11ErrorsOfVanishedWindows()
-    {
-        if (std::getenv ("DISPLAY") == nullptr)
-            return;
+/**
+    The test programs share one Xvfb display and run side by side, so a
+    window another program just closed can vanish between a query and its
+    answer. JUCE ignores such errors while it runs, but it puts back the
+    handler it found when it shuts down, and Xlib's default one ends the
+    process. Installed before JUCE starts, this one is the handler JUCE
+    finds and restores.
+*/
+void ignoreX11ErrorsOfVanishedWindows()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
 
-        void* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    void* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
 
-        if (library == nullptr)
-            return;
+    if (library == nullptr)
+        return;
 
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 
-        if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (::dlsym (library, "XSetErrorHandler")))
-            setErrorHandler ([] (void*, void*) { return 0; });
-    }
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (::dlsym (library, "XSetErrorHandler")))
+        setErrorHandler ([] (void*, void*) { return 0; });
+}
 } // namespace
 
 // Test programs that use JUCE run their tests on the message thread, as the

@@ -15,7 +15,7 @@ namespace
     // operator new must not itself allocate.
     thread_local bool threadIsRendering = false;
     thread_local std::uint64_t threadAllocationCount = 0;
-    std::atomic<std::uint64_t> allThreadsAllocationCount { 0 };
+    std::atomic<std::uint64_t> allThreadsAllocationCount{0};
 } // namespace
 
 namespace detail
@@ -51,7 +51,8 @@ std::uint64_t realtimeAllocationsOnAllThreads() noexcept
 }
 
 ScopedRealtimeThread::ScopedRealtimeThread() noexcept
-    : countAtStart (threadAllocationCount), wasRendering (threadIsRendering)
+    : countAtStart (threadAllocationCount)
+    , wasRendering (threadIsRendering)
 {
     threadIsRendering = true;
 }

@@ -9,37 +9,35 @@ namespace qo::ui
 namespace
 {
 
-// The centred panel of modals: at most 760 x 780 inside the bounds inset by
-// 18 on every side. Widths and heights stay non-negative in tiny windows.
-juce::Rectangle<int> computePanelArea (juce::Rectangle<int> bounds)
-{
-    const auto insetWidth = std::max (0, bounds.getWidth() - 36);
-    const auto insetHeight = std::max (0, bounds.getHeight() - 36);
-    const auto width = std::min (insetWidth, 760);
-    const auto height = std::min (insetHeight, 780);
-
-    return { bounds.getX() + 18 + (insetWidth - width) / 2,
-             bounds.getY() + 18 + (insetHeight - height) / 2,
-             width,
-             height };
-}
-
-// Splits `total` into the given buttons side by side from x, the first
-// (total mod count) one pixel wider so the row fills its width exactly.
-template <size_t count>
-void divideRow (std::array<juce::Rectangle<int>, count>& areas, int x, int y, int total, int height)
-{
-    const auto n = static_cast<int> (count);
-    const auto each = total / n;
-    const auto extra = total % n;
-
-    for (int i = 0; i < n; ++i)
+    // The centred panel of modals: at most 760 x 780 inside the bounds inset by
+    // 18 on every side. Widths and heights stay non-negative in tiny windows.
+    juce::Rectangle<int> computePanelArea (juce::Rectangle<int> bounds)
     {
-        const auto width = each + (i < extra ? 1 : 0);
-        areas[static_cast<size_t> (i)] = { x, y, width, height };
-        x += width;
+        const auto insetWidth = std::max (0, bounds.getWidth() - 36);
+        const auto insetHeight = std::max (0, bounds.getHeight() - 36);
+        const auto width = std::min (insetWidth, 760);
+        const auto height = std::min (insetHeight, 780);
+
+        return {bounds.getX() + 18 + (insetWidth - width) / 2, bounds.getY() + 18 + (insetHeight - height) / 2, width,
+                height};
     }
-}
+
+    // Splits `total` into the given buttons side by side from x, the first
+    // (total mod count) one pixel wider so the row fills its width exactly.
+    template <size_t count>
+    void divideRow (std::array<juce::Rectangle<int>, count>& areas, int x, int y, int total, int height)
+    {
+        const auto n = static_cast<int> (count);
+        const auto each = total / n;
+        const auto extra = total % n;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto width = each + (i < extra ? 1 : 0);
+            areas[static_cast<size_t> (i)] = {x, y, width, height};
+            x += width;
+        }
+    }
 
 } // namespace
 
@@ -59,15 +57,16 @@ PadsWorkspaceLayout computePadsWorkspaceLayout (juce::Rectangle<int> bounds, boo
     layout.columnGap = w < 1180 ? 10 : 14;
     layout.padGap = (w < 1180 || h < 330) ? 6 : 8;
 
-    const auto padFromHeight = (h - 3 * layout.padGap - layout.topRowHeight - layout.gapBelowTopRow
-                                - layout.gapAboveBottomRow - layout.bottomRowHeight) / 4;
+    const auto padFromHeight = (h - 3 * layout.padGap - layout.topRowHeight - layout.gapBelowTopRow -
+                                layout.gapAboveBottomRow - layout.bottomRowHeight) /
+                               4;
     const auto padFromWidth = w < 1320 ? 58 : (w < 1800 ? 66 : 72);
     const auto padSize = std::min (padFromHeight, padFromWidth);
-    layout.padSize = padSize < layout.minimumPadSize ? layout.minimumPadSize
-                                                     : std::min (padSize, layout.maximumPadSize);
+    layout.padSize =
+        padSize < layout.minimumPadSize ? layout.minimumPadSize : std::min (padSize, layout.maximumPadSize);
 
     layout.gridSize = 3 * layout.padGap + 4 * layout.padSize;
-    layout.gridColumn = { x, y, std::min (w, layout.gridSize), h };
+    layout.gridColumn = {x, y, std::min (w, layout.gridSize), h};
 
     const auto gridWidth = layout.gridColumn.getWidth();
     const auto firstGap = std::min (layout.columnGap, w - gridWidth);
@@ -90,8 +89,8 @@ PadsWorkspaceLayout computePadsWorkspaceLayout (juce::Rectangle<int> bounds, boo
 
     const auto middleWidth = std::min (std::max (0, remaining - rightTarget - layout.columnGap), remaining);
     const auto secondGap = std::min (layout.columnGap, remaining - middleWidth);
-    layout.middleColumn = { nextX, y, middleWidth, h };
-    layout.rightColumn = { nextX + middleWidth + secondGap, y, remaining - middleWidth - secondGap, h };
+    layout.middleColumn = {nextX, y, middleWidth, h};
+    layout.rightColumn = {nextX + middleWidth + secondGap, y, remaining - middleWidth - secondGap, h};
 
     // The grid column is filled from its top; what does not fit is cut from
     // the bottom, so the top row always shows first.
@@ -100,7 +99,7 @@ PadsWorkspaceLayout computePadsWorkspaceLayout (juce::Rectangle<int> bounds, boo
     const auto take = [&] (int wanted)
     {
         const auto taken = std::min (wanted, std::max (0, left));
-        const juce::Rectangle<int> area { x, rowY, gridWidth, taken };
+        const juce::Rectangle<int> area{x, rowY, gridWidth, taken};
         left -= taken;
         rowY += taken;
         return area;
@@ -115,8 +114,8 @@ PadsWorkspaceLayout computePadsWorkspaceLayout (juce::Rectangle<int> bounds, boo
     const auto right = layout.rightColumn;
     const auto upperHeight = std::min (h, std::max (90, (h - 34) / 2));
     const auto band = std::min (34, h - upperHeight);
-    layout.rightUpperArea = { right.getX(), y, right.getWidth(), upperHeight };
-    layout.rightLowerArea = { right.getX(), y + upperHeight + band, right.getWidth(), h - upperHeight - band };
+    layout.rightUpperArea = {right.getX(), y, right.getWidth(), upperHeight};
+    layout.rightLowerArea = {right.getX(), y + upperHeight + band, right.getWidth(), h - upperHeight - band};
 
     return layout;
 }
@@ -132,26 +131,25 @@ SettingsModalLayout computeSettingsModalLayout (juce::Rectangle<int> bounds)
     const auto h = bounds.getHeight();
 
     const auto header = std::min (h, juce::jlimit (48, 58, h / 14));
-    layout.headerArea = { x, y, w, header };
+    layout.headerArea = {x, y, w, header};
 
     const auto pageBar = std::min (h - header, juce::jlimit (52, 64, h / 12));
     const auto between = h - header - pageBar;
-    layout.pageBarArea = { x, y + header + between, w, pageBar };
+    layout.pageBarArea = {x, y + header + between, w, pageBar};
 
     const auto footer = std::min (between, 52);
-    layout.footerArea = { x, y + header + between - footer, w, footer };
-    layout.contentArea = { x, y + header, w, between - footer };
+    layout.footerArea = {x, y + header + between - footer, w, footer};
+    layout.contentArea = {x, y + header, w, between - footer};
 
-    divideRow (layout.pageButtonAreas, x + 12, layout.pageBarArea.getY() + 6,
-               std::max (0, w - 24), std::max (0, pageBar - 12));
+    divideRow (layout.pageButtonAreas, x + 12, layout.pageBarArea.getY() + 6, std::max (0, w - 24),
+               std::max (0, pageBar - 12));
 
     const auto insetX = juce::jlimit (24, 42, w / 46);
     const auto insetY = juce::jlimit (24, 36, h / 32);
     const auto content = layout.contentArea;
-    layout.innerContentArea = { content.getX() + insetX,
-                                content.getY() + insetY,
-                                std::max (0, content.getWidth() - 2 * insetX),
-                                std::max (0, content.getHeight() - 2 * insetY) };
+    layout.innerContentArea = {content.getX() + insetX, content.getY() + insetY,
+                               std::max (0, content.getWidth() - 2 * insetX),
+                               std::max (0, content.getHeight() - 2 * insetY)};
 
     layout.panelArea = computePanelArea (bounds);
     return layout;
@@ -176,8 +174,8 @@ MainWindowLayout computeMainWindowLayout (juce::Rectangle<int> bounds, float spl
     const auto header = std::min (h, headerHeight);
     const auto footer = std::min (h - header, footerHeight);
     const auto middleHeight = h - header - footer;
-    layout.headerArea = { x, y, w, header };
-    layout.footerArea = { x, y + h - footer, w, footer };
+    layout.headerArea = {x, y, w, header};
+    layout.footerArea = {x, y + h - footer, w, footer};
 
     const auto available = onePane ? middleHeight : middleHeight - 8;
     const auto span = std::max (available, minimumUpper + minimumLower);
@@ -194,23 +192,23 @@ MainWindowLayout computeMainWindowLayout (juce::Rectangle<int> bounds, float spl
     if (onePane)
     {
         layout.effectiveSplitRatio = 1.0f;
-        layout.upperPaneArea = { x, y + header, w, middleHeight };
+        layout.upperPaneArea = {x, y + header, w, middleHeight};
     }
     else
     {
-        const auto upperHeight = std::min ({ middleHeight, upper, std::max (0, middleHeight - minimumLower - 8) });
+        const auto upperHeight = std::min ({middleHeight, upper, std::max (0, middleHeight - minimumLower - 8)});
         const auto splitter = std::min (8, middleHeight - upperHeight);
-        layout.upperPaneArea = { x, y + header, w, upperHeight };
-        layout.splitterArea = { x, y + header + upperHeight, w, splitter };
-        layout.lowerPaneArea = { x, y + header + upperHeight + splitter, w, middleHeight - upperHeight - splitter };
+        layout.upperPaneArea = {x, y + header, w, upperHeight};
+        layout.splitterArea = {x, y + header + upperHeight, w, splitter};
+        layout.lowerPaneArea = {x, y + header + upperHeight + splitter, w, middleHeight - upperHeight - splitter};
     }
 
     const auto pane = layout.upperPaneArea;
     const auto bar = std::min (42, pane.getHeight());
     const auto strip = std::min (26, pane.getHeight() - bar);
-    layout.upperBarArea = { pane.getX(), pane.getY(), pane.getWidth(), bar };
-    layout.upperStripArea = { pane.getX(), pane.getY() + bar, pane.getWidth(), strip };
-    layout.upperBodyArea = { pane.getX(), pane.getY() + bar + strip, pane.getWidth(), pane.getHeight() - bar - strip };
+    layout.upperBarArea = {pane.getX(), pane.getY(), pane.getWidth(), bar};
+    layout.upperStripArea = {pane.getX(), pane.getY() + bar, pane.getWidth(), strip};
+    layout.upperBodyArea = {pane.getX(), pane.getY() + bar + strip, pane.getWidth(), pane.getHeight() - bar - strip};
 
     const auto body = layout.upperBodyArea;
     const auto leftWidth = std::min (body.getWidth(), leftColumnWidth);
@@ -225,15 +223,13 @@ MainWindowLayout computeMainWindowLayout (juce::Rectangle<int> bounds, float spl
     const auto footerInnerHeight = std::max (0, footerArea.getHeight());
 
     const auto squareSlot = std::min (42, innerWidth);
-    layout.footerSquareButtonArea = { innerX + innerWidth - squareSlot + (squareSlot - 34) / 2,
-                                      fy + (footerInnerHeight - 34) / 2,
-                                      34,
-                                      34 };
+    layout.footerSquareButtonArea = {innerX + innerWidth - squareSlot + (squareSlot - 34) / 2,
+                                     fy + (footerInnerHeight - 34) / 2, 34, 34};
 
     const auto usable = innerWidth - squareSlot - std::min (8, innerWidth - squareSlot);
     const auto transportWidth = juce::jlimit (372, 520, juce::roundToInt (usable * 0.24));
     const auto transportX = innerX + (usable - transportWidth) / 2;
-    layout.transportArea = { transportX, fy, transportWidth, footerArea.getHeight() };
+    layout.transportArea = {transportX, fy, transportWidth, footerArea.getHeight()};
 
     const auto rightX = transportX + transportWidth + 10;
     const auto rightWidth = std::max (0, innerX + usable - rightX);
@@ -241,8 +237,9 @@ MainWindowLayout computeMainWindowLayout (juce::Rectangle<int> bounds, float spl
     const auto chosenWidth = rightWidth >= 368 ? rightWidth : usable;
 
     const auto buttonWidth = juce::jlimit (46, 78, juce::roundToInt (usable * 0.036));
-    const auto buttonsTotal = std::min ({ 8 * buttonWidth, std::max (368, usable - transportWidth - 10), chosenWidth });
-    divideRow (layout.footerButtonAreas, chosenX + chosenWidth - buttonsTotal, fy, buttonsTotal, footerArea.getHeight());
+    const auto buttonsTotal = std::min ({8 * buttonWidth, std::max (368, usable - transportWidth - 10), chosenWidth});
+    divideRow (layout.footerButtonAreas, chosenX + chosenWidth - buttonsTotal, fy, buttonsTotal,
+               footerArea.getHeight());
 
     const auto transportButtonWidth = (std::max (0, transportWidth) - 32) / 5;
     auto buttonX = transportX;
@@ -250,7 +247,7 @@ MainWindowLayout computeMainWindowLayout (juce::Rectangle<int> bounds, float spl
     for (auto& area : layout.transportButtonAreas)
     {
         const auto width = std::min (transportButtonWidth, std::max (0, transportX + transportWidth - buttonX));
-        area = { buttonX, fy + 7, width, std::max (0, footerInnerHeight - 14) };
+        area = {buttonX, fy + 7, width, std::max (0, footerInnerHeight - 14)};
         buttonX += width + 8;
     }
 

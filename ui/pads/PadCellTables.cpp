@@ -38,26 +38,24 @@ namespace
     {
         return value - divisor * floorDiv (value, divisor);
     }
-}
+} // namespace
 
-const std::array<ChordType, padCellCount> chordTypes {
-    makeChord ("Major", "MAJ", { 0, 4, 7 }),
-    makeChord ("Minor", "MIN", { 0, 3, 7 }),
-    makeChord ("Sus2", "SUS2", { 0, 2, 7 }),
-    makeChord ("Sus4", "SUS4", { 0, 5, 7 }),
-    makeChord ("Major 7", "MAJ7", { 0, 4, 7, 11 }),
-    makeChord ("Minor 7", "MIN7", { 0, 3, 7, 10 }),
-    makeChord ("Dominant 7", "DOM7", { 0, 4, 7, 10 }),
-    makeChord ("Minor 9", "MIN9", { 0, 3, 7, 10, 14 }),
-    makeChord ("Major 9", "MAJ9", { 0, 4, 7, 11, 14 }),
-    makeChord ("Minor 6", "MIN6", { 0, 3, 7, 9 }),
-    makeChord ("Add9", "ADD9", { 0, 4, 7, 14 }),
-    makeChord ("Minor Add9", "MADD9", { 0, 3, 7, 14 }),
-    makeChord ("Diminished", "DIM", { 0, 3, 6 }),
-    makeChord ("Augmented", "AUG", { 0, 4, 8 }),
-    makeChord ("Power", "PWR", { 0, 7, 12 }),
-    makeChord ("Octave", "OCT", { 0, 12 })
-};
+const std::array<ChordType, padCellCount> chordTypes{makeChord ("Major", "MAJ", {0, 4, 7}),
+                                                     makeChord ("Minor", "MIN", {0, 3, 7}),
+                                                     makeChord ("Sus2", "SUS2", {0, 2, 7}),
+                                                     makeChord ("Sus4", "SUS4", {0, 5, 7}),
+                                                     makeChord ("Major 7", "MAJ7", {0, 4, 7, 11}),
+                                                     makeChord ("Minor 7", "MIN7", {0, 3, 7, 10}),
+                                                     makeChord ("Dominant 7", "DOM7", {0, 4, 7, 10}),
+                                                     makeChord ("Minor 9", "MIN9", {0, 3, 7, 10, 14}),
+                                                     makeChord ("Major 9", "MAJ9", {0, 4, 7, 11, 14}),
+                                                     makeChord ("Minor 6", "MIN6", {0, 3, 7, 9}),
+                                                     makeChord ("Add9", "ADD9", {0, 4, 7, 14}),
+                                                     makeChord ("Minor Add9", "MADD9", {0, 3, 7, 14}),
+                                                     makeChord ("Diminished", "DIM", {0, 3, 6}),
+                                                     makeChord ("Augmented", "AUG", {0, 4, 8}),
+                                                     makeChord ("Power", "PWR", {0, 7, 12}),
+                                                     makeChord ("Octave", "OCT", {0, 12})};
 
 ChordType chordTypeAt (int index)
 {
@@ -94,7 +92,7 @@ juce::String noteLabelForCell (int index, int octave)
 
 juce::String noteNameForMidiNote (int midiNote)
 {
-    static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    static const char* const names[]{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     return juce::String (names[floorMod (midiNote, 12)]) + juce::String (floorDiv (midiNote, 12) - 1);
 }
 

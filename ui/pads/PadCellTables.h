@@ -30,7 +30,7 @@ struct ChordType
 {
     juce::String name;
     juce::String shortName;
-    std::array<int, maxChordIntervals> intervals {};
+    std::array<int, maxChordIntervals> intervals{};
     std::uint64_t count = 0;
 };
 

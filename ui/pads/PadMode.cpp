@@ -7,11 +7,16 @@ juce::String padModeLabel (int mode)
 {
     switch (mode)
     {
-        case static_cast<int> (PadMode::notes):  return "NOTES";
-        case static_cast<int> (PadMode::chords): return "CHORDS";
-        case static_cast<int> (PadMode::levels): return "LEVELS";
-        case static_cast<int> (PadMode::slices): return "SLICES";
-        default:                                 return "PADS";
+    case static_cast<int> (PadMode::notes):
+        return "NOTES";
+    case static_cast<int> (PadMode::chords):
+        return "CHORDS";
+    case static_cast<int> (PadMode::levels):
+        return "LEVELS";
+    case static_cast<int> (PadMode::slices):
+        return "SLICES";
+    default:
+        return "PADS";
     }
 }
 

@@ -39,10 +39,10 @@ struct PadAuditionRequest
 {
     qo::domain::PadTrackId padTrackId;
     int phase = padRequestPhasePress;
-    int transpose = 0;                      // semitones added to the pad's own pitch
+    int transpose = 0; // semitones added to the pad's own pitch
     int key = padAuditionKeyPads;
     int velocity = 127;
-    std::array<int, maxChordIntervals> chordIntervals {};
+    std::array<int, maxChordIntervals> chordIntervals{};
     std::uint64_t chordIntervalCount = 0;
 };
 

@@ -18,7 +18,7 @@ void prepareX11WindowManagerAtoms() noexcept
     if (library == nullptr)
         return;
 
-    using OpenDisplay = void* (*) (const char*);
+    using OpenDisplay = void* (*)(const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
 
     auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (library, "XOpenDisplay"));
@@ -33,8 +33,8 @@ void prepareX11WindowManagerAtoms() noexcept
     if (display == nullptr)
         return;
 
-    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                              "WM_STATE", "WM_CHANGE_STATE" })
+    for (const char* name :
+         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_STATE", "WM_CHANGE_STATE"})
         internAtom (display, name, 0);
 #endif
 }

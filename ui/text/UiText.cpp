@@ -8,14 +8,14 @@ namespace qo::ui
 namespace
 {
 
-void drawSpacedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                     const juce::Font& font, float tracking, juce::Justification justification)
-{
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area);
-    g.setFont (font.withHorizontalScale (spacedTextHorizontalScale (tracking)));
-    g.drawText (text, area, justification, false);
-}
+    void drawSpacedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                         float tracking, juce::Justification justification)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+        g.setFont (font.withHorizontalScale (spacedTextHorizontalScale (tracking)));
+        g.drawText (text, area, justification, false);
+    }
 
 } // namespace
 
@@ -29,20 +29,20 @@ float spacedTextWidth (const juce::Font& font, const juce::String& text, float t
     return font.withHorizontalScale (spacedTextHorizontalScale (tracking)).getStringWidthFloat (text);
 }
 
-void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                     const juce::Font& font, float tracking)
+void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                     float tracking)
 {
     drawSpacedLine (g, text, area, font, tracking, juce::Justification::centred);
 }
 
-void drawSpacedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                         const juce::Font& font, float tracking)
+void drawSpacedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                         float tracking)
 {
     drawSpacedLine (g, text, area, font, tracking, juce::Justification::centredLeft);
 }
 
-void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                      const juce::Font& font, float tracking, float lineHeightFactor)
+void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                      float tracking, float lineHeightFactor)
 {
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
@@ -57,16 +57,16 @@ void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectang
 
     const auto drawLine = [&]
     {
-        drawSpacedTextLeft (g, line, { area.getX(), y, area.getWidth(), lineHeight }, font, tracking);
+        drawSpacedTextLeft (g, line, {area.getX(), y, area.getWidth(), lineHeight}, font, tracking);
         line.clear();
         y += lineHeight;
     };
 
     for (const auto& word : words)
     {
-        if (line.isNotEmpty()
-            && spacedTextWidth (font, line + " " + word, tracking) > static_cast<float> (area.getWidth())
-            && y < area.getBottom())
+        if (line.isNotEmpty() &&
+            spacedTextWidth (font, line + " " + word, tracking) > static_cast<float> (area.getWidth()) &&
+            y < area.getBottom())
         {
             drawLine();
         }

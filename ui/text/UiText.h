@@ -19,12 +19,12 @@ float spacedTextHorizontalScale (float tracking) noexcept;
 float spacedTextWidth (const juce::Font& font, const juce::String& text, float tracking);
 
 /** One line, centred in the area, clipped to it. */
-void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                     const juce::Font& font, float tracking);
+void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                     float tracking);
 
 /** One line, left-aligned and vertically centred in the area, clipped to it. */
-void drawSpacedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                         const juce::Font& font, float tracking);
+void drawSpacedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                         float tracking);
 
 /**
     Word-wrapped text for the message overlays. Words are split at spaces,
@@ -34,7 +34,7 @@ void drawSpacedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rect
     would start at or below the area's bottom are dropped; a word wider than
     the area gets a line of its own and is clipped.
 */
-void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                      const juce::Font& font, float tracking, float lineHeightFactor);
+void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                      float tracking, float lineHeightFactor);
 
 } // namespace qo::ui

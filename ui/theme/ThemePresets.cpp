@@ -6,218 +6,53 @@ namespace qo::ui
 namespace
 {
 
-using BaseTable = std::array<std::uint32_t, ThemeBaseColours::slotCount>;
+    using BaseTable = std::array<std::uint32_t, ThemeBaseColours::slotCount>;
 
-constexpr BaseTable lightBase {{
-        0xFFEFF5F4u,
-        0xFFF8FBFAu,
-        0xFFB6C4C6u,
-        0xFFE4ECEBu,
-        0xFFB6C4C6u,
-        0xFFF4F8F7u,
-        0xFFC4D0D2u,
-        0xFF162226u,
-        0xFF526367u,
-        0xFF008F84u,
-        0xFFD7EFEBu,
-        0xFFFFFFFFu,
-        0xFFCFE8E4u,
-        0xFF8DA9ACu,
-        0xFF162226u,
-        0xFF008F84u,
-        0xFFFFFFFFu,
-        0xFF1EC7B8u,
-        0xFFA9B8BAu,
-        0xFFEAF5F3u,
-        0xFFB8C6C8u,
-        0xFF748287u,
-        0xFFD7EFEBu,
-        0xFF008F84u,
-        0xFF162226u,
-        0xFF526367u,
-        0xFF162226u,
-        0xFFFFFFFFu,
-        0xFFE3F4F1u,
-        0xFF008F84u,
-        0xFFFFEEF0u,
-        0xFFC9384Au,
-        0xFFFFDDE2u,
-        0xFFC9384Au,
-        0xFFF8FBFAu,
-        0xFFB6C4C6u,
-        0xFF162226u,
-        0xFFD7EFEBu,
-        0xFF162226u,
-        0xFF6F7E83u,
-        0xFFC4D0D2u,
-        0xFF008F84u,
-        0xFFEAF1F0u,
-        0xFFB6C4C6u,
-        0xFFF4F8F7u,
-        0xFFC4D0D2u,
-        0xFFE1EAE9u,
-        0xFF526367u,
-        0xFFB9C8C9u,
-        0xFFDDE7E7u,
-        0xFFE8F0EFu,
-        0xFFB6C4C6u,
-        0xFFF8FBFAu,
-        0xFFB6C4C6u,
-        0xFFEAF1F0u,
-        0xFF008F84u,
-        0xFF008F84u,
-        0xFFF8FBFAu,
-        0xFFB6C4C6u,
-        0xFFE3F4F1u,
-        0xFF008F84u,
-        0xFF008F84u
-}};
+    constexpr BaseTable lightBase{
+        {0xFFEFF5F4u, 0xFFF8FBFAu, 0xFFB6C4C6u, 0xFFE4ECEBu, 0xFFB6C4C6u, 0xFFF4F8F7u, 0xFFC4D0D2u, 0xFF162226u,
+         0xFF526367u, 0xFF008F84u, 0xFFD7EFEBu, 0xFFFFFFFFu, 0xFFCFE8E4u, 0xFF8DA9ACu, 0xFF162226u, 0xFF008F84u,
+         0xFFFFFFFFu, 0xFF1EC7B8u, 0xFFA9B8BAu, 0xFFEAF5F3u, 0xFFB8C6C8u, 0xFF748287u, 0xFFD7EFEBu, 0xFF008F84u,
+         0xFF162226u, 0xFF526367u, 0xFF162226u, 0xFFFFFFFFu, 0xFFE3F4F1u, 0xFF008F84u, 0xFFFFEEF0u, 0xFFC9384Au,
+         0xFFFFDDE2u, 0xFFC9384Au, 0xFFF8FBFAu, 0xFFB6C4C6u, 0xFF162226u, 0xFFD7EFEBu, 0xFF162226u, 0xFF6F7E83u,
+         0xFFC4D0D2u, 0xFF008F84u, 0xFFEAF1F0u, 0xFFB6C4C6u, 0xFFF4F8F7u, 0xFFC4D0D2u, 0xFFE1EAE9u, 0xFF526367u,
+         0xFFB9C8C9u, 0xFFDDE7E7u, 0xFFE8F0EFu, 0xFFB6C4C6u, 0xFFF8FBFAu, 0xFFB6C4C6u, 0xFFEAF1F0u, 0xFF008F84u,
+         0xFF008F84u, 0xFFF8FBFAu, 0xFFB6C4C6u, 0xFFE3F4F1u, 0xFF008F84u, 0xFF008F84u}};
 
-constexpr BaseTable dark2Base {{
-        0xFF0D1020u,
-        0xFF080A14u,
-        0xFF34405Du,
-        0xFF171B2Eu,
-        0xFF34405Du,
-        0xFF20263Du,
-        0xFF34405Du,
-        0xFFF2F3FFu,
-        0xFFA6ACC8u,
-        0xFFFFB84Du,
-        0xFF332411u,
-        0xFF15100Au,
-        0xFF20263Du,
-        0xFF465372u,
-        0xFFF2F3FFu,
-        0xFFFFB84Du,
-        0xFF15100Au,
-        0xFF7CFFB2u,
-        0xFF465372u,
-        0xFF1B2035u,
-        0xFF465372u,
-        0xFF747C9Bu,
-        0xFF332411u,
-        0xFFFFB84Du,
-        0xFFF2F3FFu,
-        0xFFFFD08Au,
-        0xFFF2F3FFu,
-        0xFF15100Au,
-        0xFF2A2119u,
-        0xFFFFB84Du,
-        0xFF331621u,
-        0xFFFF5A71u,
-        0xFF461623u,
-        0xFFFF5A71u,
-        0xFF111629u,
-        0xFF34405Du,
-        0xFFF2F3FFu,
-        0xFF332411u,
-        0xFFFFD08Au,
-        0xFFA6ACC8u,
-        0xFF2A344Fu,
-        0xFFFFB84Du,
-        0xFF0B0E1Bu,
-        0xFF34405Du,
-        0xFF131729u,
-        0xFF34405Du,
-        0xFF111527u,
-        0xFFA6ACC8u,
-        0xFF2A344Fu,
-        0xFF1B2338u,
-        0xFF101426u,
-        0xFF34405Du,
-        0xFF080A14u,
-        0xFF34405Du,
-        0xFF0F1324u,
-        0xFFFFD08Au,
-        0xFFFFB84Du,
-        0xFF111629u,
-        0xFF34405Du,
-        0xFF332411u,
-        0xFFFFB84Du,
-        0xFFFFD08Au
-}};
+    constexpr BaseTable dark2Base{
+        {0xFF0D1020u, 0xFF080A14u, 0xFF34405Du, 0xFF171B2Eu, 0xFF34405Du, 0xFF20263Du, 0xFF34405Du, 0xFFF2F3FFu,
+         0xFFA6ACC8u, 0xFFFFB84Du, 0xFF332411u, 0xFF15100Au, 0xFF20263Du, 0xFF465372u, 0xFFF2F3FFu, 0xFFFFB84Du,
+         0xFF15100Au, 0xFF7CFFB2u, 0xFF465372u, 0xFF1B2035u, 0xFF465372u, 0xFF747C9Bu, 0xFF332411u, 0xFFFFB84Du,
+         0xFFF2F3FFu, 0xFFFFD08Au, 0xFFF2F3FFu, 0xFF15100Au, 0xFF2A2119u, 0xFFFFB84Du, 0xFF331621u, 0xFFFF5A71u,
+         0xFF461623u, 0xFFFF5A71u, 0xFF111629u, 0xFF34405Du, 0xFFF2F3FFu, 0xFF332411u, 0xFFFFD08Au, 0xFFA6ACC8u,
+         0xFF2A344Fu, 0xFFFFB84Du, 0xFF0B0E1Bu, 0xFF34405Du, 0xFF131729u, 0xFF34405Du, 0xFF111527u, 0xFFA6ACC8u,
+         0xFF2A344Fu, 0xFF1B2338u, 0xFF101426u, 0xFF34405Du, 0xFF080A14u, 0xFF34405Du, 0xFF0F1324u, 0xFFFFD08Au,
+         0xFFFFB84Du, 0xFF111629u, 0xFF34405Du, 0xFF332411u, 0xFFFFB84Du, 0xFFFFD08Au}};
 
-constexpr BaseTable light2Base {{
-        0xFFF5F7FBu,
-        0xFFFFFFFFu,
-        0xFFC8CDD8u,
-        0xFFECEFF4u,
-        0xFFC8CDD8u,
-        0xFFFFFFFFu,
-        0xFFD2D7E2u,
-        0xFF1D2533u,
-        0xFF596579u,
-        0xFF315DFFu,
-        0xFFE1E8FFu,
-        0xFFFFFFFFu,
-        0xFFE0E6F1u,
-        0xFFB1BAC9u,
-        0xFF1D2533u,
-        0xFF315DFFu,
-        0xFFFFFFFFu,
-        0xFF2CB67Du,
-        0xFFB7BFCCu,
-        0xFFF1F4FAu,
-        0xFFC8CDD8u,
-        0xFF7C8799u,
-        0xFFE1E8FFu,
-        0xFF315DFFu,
-        0xFF1D2533u,
-        0xFF596579u,
-        0xFF1D2533u,
-        0xFFFFFFFFu,
-        0xFFE5EAFFu,
-        0xFF315DFFu,
-        0xFFFFE8EEu,
-        0xFFD7355Eu,
-        0xFFFFD9E3u,
-        0xFFD7355Eu,
-        0xFFFFFFFFu,
-        0xFFC8CDD8u,
-        0xFF1D2533u,
-        0xFFE1E8FFu,
-        0xFF1D2533u,
-        0xFF6C7789u,
-        0xFFD2D7E2u,
-        0xFF315DFFu,
-        0xFFF0F3F9u,
-        0xFFC8CDD8u,
-        0xFFFFFFFFu,
-        0xFFD2D7E2u,
-        0xFFE8ECF4u,
-        0xFF596579u,
-        0xFFC8CDD8u,
-        0xFFE1E6EFu,
-        0xFFECEFF4u,
-        0xFFC8CDD8u,
-        0xFFFFFFFFu,
-        0xFFC8CDD8u,
-        0xFFF0F3F9u,
-        0xFF315DFFu,
-        0xFF315DFFu,
-        0xFFFFFFFFu,
-        0xFFC8CDD8u,
-        0xFFE1E8FFu,
-        0xFF315DFFu,
-        0xFF315DFFu
-}};
+    constexpr BaseTable light2Base{
+        {0xFFF5F7FBu, 0xFFFFFFFFu, 0xFFC8CDD8u, 0xFFECEFF4u, 0xFFC8CDD8u, 0xFFFFFFFFu, 0xFFD2D7E2u, 0xFF1D2533u,
+         0xFF596579u, 0xFF315DFFu, 0xFFE1E8FFu, 0xFFFFFFFFu, 0xFFE0E6F1u, 0xFFB1BAC9u, 0xFF1D2533u, 0xFF315DFFu,
+         0xFFFFFFFFu, 0xFF2CB67Du, 0xFFB7BFCCu, 0xFFF1F4FAu, 0xFFC8CDD8u, 0xFF7C8799u, 0xFFE1E8FFu, 0xFF315DFFu,
+         0xFF1D2533u, 0xFF596579u, 0xFF1D2533u, 0xFFFFFFFFu, 0xFFE5EAFFu, 0xFF315DFFu, 0xFFFFE8EEu, 0xFFD7355Eu,
+         0xFFFFD9E3u, 0xFFD7355Eu, 0xFFFFFFFFu, 0xFFC8CDD8u, 0xFF1D2533u, 0xFFE1E8FFu, 0xFF1D2533u, 0xFF6C7789u,
+         0xFFD2D7E2u, 0xFF315DFFu, 0xFFF0F3F9u, 0xFFC8CDD8u, 0xFFFFFFFFu, 0xFFD2D7E2u, 0xFFE8ECF4u, 0xFF596579u,
+         0xFFC8CDD8u, 0xFFE1E6EFu, 0xFFECEFF4u, 0xFFC8CDD8u, 0xFFFFFFFFu, 0xFFC8CDD8u, 0xFFF0F3F9u, 0xFF315DFFu,
+         0xFF315DFFu, 0xFFFFFFFFu, 0xFFC8CDD8u, 0xFFE1E8FFu, 0xFF315DFFu, 0xFF315DFFu}};
 
-ThemeBaseColours makeBaseColours (const BaseTable& table)
-{
-    ThemeBaseColours result;
+    ThemeBaseColours makeBaseColours (const BaseTable& table)
+    {
+        ThemeBaseColours result;
 
-    for (size_t slot = 0; slot < table.size(); ++slot)
-        result.colours[slot] = juce::Colour (table[slot]);
+        for (size_t slot = 0; slot < table.size(); ++slot)
+            result.colours[slot] = juce::Colour (table[slot]);
 
-    return result;
-}
+        return result;
+    }
 
-int roleIndex (ThemeColourRole role) noexcept
-{
-    return isValidThemeColourRole (role) ? static_cast<int> (role)
-                                         : static_cast<int> (ThemeColourRole::primaryText);
-}
+    int roleIndex (ThemeColourRole role) noexcept
+    {
+        return isValidThemeColourRole (role) ? static_cast<int> (role)
+                                             : static_cast<int> (ThemeColourRole::primaryText);
+    }
 
 } // namespace
 
@@ -225,10 +60,14 @@ juce::String themePalettePresetKey (ThemePalettePreset preset)
 {
     switch (preset)
     {
-        case ThemePalettePreset::light:  return "light";
-        case ThemePalettePreset::dark2:  return "dark2";
-        case ThemePalettePreset::light2: return "light2";
-        case ThemePalettePreset::dark:   break;
+    case ThemePalettePreset::light:
+        return "light";
+    case ThemePalettePreset::dark2:
+        return "dark2";
+    case ThemePalettePreset::light2:
+        return "light2";
+    case ThemePalettePreset::dark:
+        break;
     }
 
     return "dark";
@@ -238,10 +77,14 @@ juce::String themePalettePresetDisplayName (ThemePalettePreset preset)
 {
     switch (preset)
     {
-        case ThemePalettePreset::light:  return "LIGHT";
-        case ThemePalettePreset::dark2:  return "DARK 2";
-        case ThemePalettePreset::light2: return "LIGHT 2";
-        case ThemePalettePreset::dark:   break;
+    case ThemePalettePreset::light:
+        return "LIGHT";
+    case ThemePalettePreset::dark2:
+        return "DARK 2";
+    case ThemePalettePreset::light2:
+        return "LIGHT 2";
+    case ThemePalettePreset::dark:
+        break;
     }
 
     return "DARK";
@@ -251,8 +94,8 @@ bool parseThemePalettePreset (const juce::String& text, ThemePalettePreset& pres
 {
     const auto word = text.trim().toLowerCase().removeCharacters (" _-");
 
-    for (const auto candidate : { ThemePalettePreset::dark, ThemePalettePreset::light,
-                                  ThemePalettePreset::dark2, ThemePalettePreset::light2 })
+    for (const auto candidate :
+         {ThemePalettePreset::dark, ThemePalettePreset::light, ThemePalettePreset::dark2, ThemePalettePreset::light2})
     {
         if (word == themePalettePresetKey (candidate))
         {
@@ -264,9 +107,18 @@ bool parseThemePalettePreset (const juce::String& text, ThemePalettePreset& pres
     return false;
 }
 
-ThemeBaseColours ThemeBaseColours::light()  { return makeBaseColours (lightBase); }
-ThemeBaseColours ThemeBaseColours::dark2()  { return makeBaseColours (dark2Base); }
-ThemeBaseColours ThemeBaseColours::light2() { return makeBaseColours (light2Base); }
+ThemeBaseColours ThemeBaseColours::light()
+{
+    return makeBaseColours (lightBase);
+}
+ThemeBaseColours ThemeBaseColours::dark2()
+{
+    return makeBaseColours (dark2Base);
+}
+ThemeBaseColours ThemeBaseColours::light2()
+{
+    return makeBaseColours (light2Base);
+}
 
 ThemePalette::ThemePalette()
 {
@@ -278,10 +130,14 @@ ThemePalette ThemePalette::fromPreset (ThemePalettePreset preset)
 {
     switch (preset)
     {
-        case ThemePalettePreset::light:  return deriveFromBaseColours (ThemeBaseColours::light());
-        case ThemePalettePreset::dark2:  return deriveFromBaseColours (ThemeBaseColours::dark2());
-        case ThemePalettePreset::light2: return deriveFromBaseColours (ThemeBaseColours::light2());
-        case ThemePalettePreset::dark:   break;
+    case ThemePalettePreset::light:
+        return deriveFromBaseColours (ThemeBaseColours::light());
+    case ThemePalettePreset::dark2:
+        return deriveFromBaseColours (ThemeBaseColours::dark2());
+    case ThemePalettePreset::light2:
+        return deriveFromBaseColours (ThemeBaseColours::light2());
+    case ThemePalettePreset::dark:
+        break;
     }
 
     return {};
@@ -325,8 +181,8 @@ bool ThemePalette::operator== (const ThemePalette& other) const noexcept
 
 std::optional<ThemePalettePreset> findMatchingThemePalettePreset (const ThemePalette& palette)
 {
-    for (const auto preset : { ThemePalettePreset::dark, ThemePalettePreset::light,
-                               ThemePalettePreset::dark2, ThemePalettePreset::light2 })
+    for (const auto preset :
+         {ThemePalettePreset::dark, ThemePalettePreset::light, ThemePalettePreset::dark2, ThemePalettePreset::light2})
     {
         if (ThemePalette::fromPreset (preset) == palette)
             return preset;

@@ -41,7 +41,7 @@ struct ThemeBaseColours
 {
     static constexpr int slotCount = 62;
 
-    std::array<juce::Colour, slotCount> colours {};
+    std::array<juce::Colour, slotCount> colours{};
 
     static ThemeBaseColours light();
     static ThemeBaseColours dark2();

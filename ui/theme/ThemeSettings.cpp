@@ -137,7 +137,7 @@ void ThemeSettings::replacePalette (const ThemePalette& newPalette)
 
 void ThemeSettings::notifyListeners()
 {
-    Notification notification { 0, listeners.size() };
+    Notification notification{0, listeners.size()};
     activeNotifications.push_back (&notification);
 
     while (notification.next < notification.end)

@@ -39,9 +39,8 @@ public:
         perform does nothing and whose undo and redo apply the palettes
         through `setPalette`.
     */
-    using PresetChangeRecorder = std::function<void (ThemePalettePreset preset,
-                                                     const ThemePalette& before,
-                                                     const ThemePalette& after)>;
+    using PresetChangeRecorder =
+        std::function<void (ThemePalettePreset preset, const ThemePalette& before, const ThemePalette& after)>;
 
     /** The dark palette, no listeners. */
     ThemeSettings();

@@ -33,7 +33,7 @@ namespace
         else
             g.drawRect (area, thickness);
     }
-}
+} // namespace
 
 juce::Font makeDropdownMenuFont()
 {
@@ -43,10 +43,10 @@ juce::Font makeDropdownMenuFont()
 //==============================================================================
 DropdownMenuComponent::ItemButton::ItemButton (ThemeSettings& themeToUse, const DropdownMenuItem& itemToShow,
                                                std::function<void()> onHighlight)
-    : juce::Button (itemToShow.text),
-      theme (themeToUse),
-      item (itemToShow),
-      highlight (std::move (onHighlight))
+    : juce::Button (itemToShow.text)
+    , theme (themeToUse)
+    , item (itemToShow)
+    , highlight (std::move (onHighlight))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setEnabled (item.enabled);
@@ -96,15 +96,14 @@ void DropdownMenuComponent::ItemButton::paintSwatch (juce::Graphics& g, bool isM
     g.fillRoundedRectangle (swatch, 3.0f);
 
     g.setColour (primary.withAlpha (emphasised ? 0.94f : 0.42f));
-    g.drawRoundedRectangle (swatch.getX() + 0.5f, swatch.getY() + 0.5f,
-                            swatch.getWidth() - 1.0f, swatch.getHeight() - 1.0f,
-                            3.0f, emphasised ? 1.7f : 0.9f);
+    g.drawRoundedRectangle (swatch.getX() + 0.5f, swatch.getY() + 0.5f, swatch.getWidth() - 1.0f,
+                            swatch.getHeight() - 1.0f, 3.0f, emphasised ? 1.7f : 0.9f);
 
     if (item.selected)
     {
         g.setColour (theme.getColour (ThemeColourRole::accent).withAlpha (0.9f));
-        g.drawRoundedRectangle (swatch.getX() - 1.5f, swatch.getY() - 1.5f,
-                                swatch.getWidth() + 3.0f, swatch.getHeight() + 3.0f, 4.0f, 1.4f);
+        g.drawRoundedRectangle (swatch.getX() - 1.5f, swatch.getY() - 1.5f, swatch.getWidth() + 3.0f,
+                                swatch.getHeight() + 3.0f, 4.0f, 1.4f);
     }
 }
 
@@ -161,11 +160,12 @@ void DropdownMenuComponent::setItems (const std::vector<DropdownMenuItem>& items
 
         // Copies of the callbacks run, so a callback that replaces this list's
         // items (and with them these lambdas) is not cut off mid-call.
-        auto button = std::make_unique<ItemButton> (theme, item, [this, id]
-        {
-            if (auto callback = highlightCallback)
-                callback (id);
-        });
+        auto button = std::make_unique<ItemButton> (theme, item,
+                                                    [this, id]
+                                                    {
+                                                        if (auto callback = highlightCallback)
+                                                            callback (id);
+                                                    });
 
         button->onClick = [this, id]
         {
@@ -285,8 +285,7 @@ void DropdownMenuComponent::resized()
         {
             const auto index = static_cast<int> (i);
             buttons[i]->setBounds (padding + (index % swatchColumns) * swatchCellSize,
-                                   padding + (index / swatchColumns) * swatchCellSize,
-                                   swatchCellSize, swatchCellSize);
+                                   padding + (index / swatchColumns) * swatchCellSize, swatchCellSize, swatchCellSize);
         }
 
         return;

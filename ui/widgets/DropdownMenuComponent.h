@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/widgets/DropdownMenuItem.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
+#include "ui/widgets/DropdownMenuItem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,8 +23,7 @@ namespace qo::ui
     through the callbacks given to `setItems` and measures itself for the
     overlay's placement. Message thread only.
 */
-class DropdownMenuComponent : public juce::Component,
-                              private ThemeListener
+class DropdownMenuComponent : public juce::Component, private ThemeListener
 {
 public:
     /** The button of one item: its name is the item text, it is enabled as the item says. */

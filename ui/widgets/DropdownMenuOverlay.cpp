@@ -4,8 +4,8 @@ namespace qo::ui
 {
 
 DropdownMenuOverlay::DropdownMenuOverlay (ThemeSettings& theme)
-    : mainList (theme),
-      submenuList (theme)
+    : mainList (theme)
+    , submenuList (theme)
 {
     addChildComponent (mainList);
     addChildComponent (submenuList);
@@ -26,9 +26,8 @@ DropdownMenuOverlay::~DropdownMenuOverlay()
 }
 
 void DropdownMenuOverlay::showMenu (juce::Component& anchorComponent, std::vector<DropdownMenuItem> items,
-                                    SubmenuProvider provider, SelectCallback onSelect,
-                                    DropdownPlacementOptions options, DismissCallback onDismiss,
-                                    HighlightCallback onHighlight)
+                                    SubmenuProvider provider, SelectCallback onSelect, DropdownPlacementOptions options,
+                                    DismissCallback onDismiss, HighlightCallback onHighlight)
 {
     if (&anchorComponent != &pointAnchor)
         pointAnchor.setVisible (false);
@@ -45,7 +44,7 @@ void DropdownMenuOverlay::showMenu (juce::Component& anchorComponent, std::vecto
     dismissCallback = std::move (onDismiss);
     submenuOpen = false;
 
-    for (auto* list : { &mainList, &submenuList })
+    for (auto* list : {&mainList, &submenuList})
     {
         list->setCornerRadius (placement.cornerRadius);
         list->setRowDensity (placement.rowDensity);
@@ -53,9 +52,9 @@ void DropdownMenuOverlay::showMenu (juce::Component& anchorComponent, std::vecto
 
     submenuList.setVisible (false);
 
-    mainList.setItems (items,
-                       [this] (int itemId) { handleMainSelect (itemId); },
-                       [this] (int itemId) { handleMainHighlight (itemId); });
+    mainList.setItems (
+        items, [this] (int itemId) { handleMainSelect (itemId); },
+        [this] (int itemId) { handleMainHighlight (itemId); });
 
     updateMenuBounds();
     mainList.setVisible (true);
@@ -69,8 +68,8 @@ void DropdownMenuOverlay::showSimpleMenu (juce::Component& anchorComponent, std:
                                           SelectCallback onSelect, DropdownPlacementOptions options,
                                           DismissCallback onDismiss, HighlightCallback onHighlight)
 {
-    showMenu (anchorComponent, std::move (items), {}, std::move (onSelect), options,
-              std::move (onDismiss), std::move (onHighlight));
+    showMenu (anchorComponent, std::move (items), {}, std::move (onSelect), options, std::move (onDismiss),
+              std::move (onHighlight));
 }
 
 void DropdownMenuOverlay::showMenuAt (juce::Component& component, juce::Point<int> point,
@@ -83,9 +82,8 @@ void DropdownMenuOverlay::showMenuAt (juce::Component& component, juce::Point<in
     showSimpleMenu (pointAnchor, std::move (items), std::move (onSelect), options, std::move (onDismiss), {});
 }
 
-void DropdownMenuOverlay::showComponent (juce::Component& anchorComponent, juce::Component& content,
-                                         int width, int height, DropdownPlacementOptions options,
-                                         DismissCallback onDismiss)
+void DropdownMenuOverlay::showComponent (juce::Component& anchorComponent, juce::Component& content, int width,
+                                         int height, DropdownPlacementOptions options, DismissCallback onDismiss)
 {
     if (&anchorComponent != &pointAnchor)
         pointAnchor.setVisible (false);
@@ -218,13 +216,13 @@ void DropdownMenuOverlay::maybeShowSubmenu (int itemId)
     submenuOpen = true;
 
     // Submenu items only report their highlight: there is no second submenu level.
-    submenuList.setItems (items,
-                          [this] (int chosenId) { handleSubmenuSelect (chosenId); },
-                          [this] (int hoveredId)
-                          {
-                              if (auto callback = highlightCallback)
-                                  callback (hoveredId);
-                          });
+    submenuList.setItems (
+        items, [this] (int chosenId) { handleSubmenuSelect (chosenId); },
+        [this] (int hoveredId)
+        {
+            if (auto callback = highlightCallback)
+                callback (hoveredId);
+        });
 
     submenuList.setVisible (true);
     updateSubmenuBounds();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuComponent.h"
 #include "ui/widgets/DropdownMenuItem.h"
 #include "ui/widgets/DropdownMenuPlacement.h"
-#include "ui/theme/ThemeSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,8 +33,7 @@ namespace qo::ui
 
     Message thread only. Empty callbacks are simply not called.
 */
-class DropdownMenuOverlay : public juce::Component,
-                            private juce::Timer
+class DropdownMenuOverlay : public juce::Component, private juce::Timer
 {
 public:
     using SelectCallback = std::function<void (int itemId)>;
@@ -54,8 +53,8 @@ public:
         item with a submenu asks the provider for the submenu's items.
     */
     void showMenu (juce::Component& anchor, std::vector<DropdownMenuItem> items, SubmenuProvider submenuProvider,
-                   SelectCallback onSelect, DropdownPlacementOptions options = {},
-                   DismissCallback onDismiss = {}, HighlightCallback onHighlight = {});
+                   SelectCallback onSelect, DropdownPlacementOptions options = {}, DismissCallback onDismiss = {},
+                   HighlightCallback onHighlight = {});
 
     /** `showMenu` without submenus; what most pages use. */
     void showSimpleMenu (juce::Component& anchor, std::vector<DropdownMenuItem> items, SelectCallback onSelect,

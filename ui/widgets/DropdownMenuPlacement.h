@@ -41,8 +41,8 @@ int limitDropdownWidth (int width, const DropdownPlacementOptions& options) noex
     horizontal alignment, then pushed inside the overlay where it can be. A
     list larger than the overlay still reaches past it; there is no scrolling.
 */
-juce::Rectangle<int> placeDropdownList (juce::Rectangle<int> anchor, juce::Rectangle<int> overlay,
-                                        int width, int height, const DropdownPlacementOptions& options) noexcept;
+juce::Rectangle<int> placeDropdownList (juce::Rectangle<int> anchor, juce::Rectangle<int> overlay, int width,
+                                        int height, const DropdownPlacementOptions& options) noexcept;
 
 /**
     Where a submenu of the given size goes beside the main list: to the right

@@ -31,10 +31,10 @@ namespace
 //==============================================================================
 GroupSelectorComponent::GroupButton::GroupButton (ThemeSettings& themeToUse, std::uint16_t id,
                                                   const juce::String& groupName, int styleToUse)
-    : juce::Button (groupLetter (groupName)),
-      theme (themeToUse),
-      groupId (id),
-      style (styleToUse)
+    : juce::Button (groupLetter (groupName))
+    , theme (themeToUse)
+    , groupId (id)
+    , style (styleToUse)
 {
     setTitle (groupName);
     setDescription ({});
@@ -111,8 +111,8 @@ void GroupSelectorComponent::GroupButton::paintCompact (juce::Graphics& g, bool 
 
     const auto textColour = selected ? markColour : theme.getColour (ThemeColourRole::groupSelectorText);
     g.setColour (textColour.withAlpha (enabled ? 1.0f : disabledTextAlpha));
-    drawSpacedText (g, getButtonText(), getLocalBounds().reduced (2, 0),
-                    makeUiFont (11.0f, juce::Font::bold), textTracking);
+    drawSpacedText (g, getButtonText(), getLocalBounds().reduced (2, 0), makeUiFont (11.0f, juce::Font::bold),
+                    textTracking);
 }
 
 void GroupSelectorComponent::GroupButton::paintRegular (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
@@ -138,8 +138,7 @@ void GroupSelectorComponent::GroupButton::paintRegular (juce::Graphics& g, bool 
     if (! enabled)
         fill = fill.withAlpha (disabledFillAlpha);
 
-    const juce::Rectangle<float> shape (0.5f, 0.5f,
-                                        std::max (0.0f, static_cast<float> (getWidth()) - 1.0f),
+    const juce::Rectangle<float> shape (0.5f, 0.5f, std::max (0.0f, static_cast<float> (getWidth()) - 1.0f),
                                         std::max (0.0f, static_cast<float> (getHeight()) - 1.0f));
     g.setColour (fill);
     g.fillRoundedRectangle (shape, regularCornerRadius);
@@ -154,16 +153,16 @@ void GroupSelectorComponent::GroupButton::paintRegular (juce::Graphics& g, bool 
 
     const auto textColour = selected ? markColour : theme.getColour (ThemeColourRole::groupSelectorText);
     g.setColour (textColour.withAlpha (textAlpha));
-    drawSpacedText (g, getTitle(), getLocalBounds().reduced (10, 0),
-                    makeUiFont (11.5f, juce::Font::bold), textTracking);
+    drawSpacedText (g, getTitle(), getLocalBounds().reduced (10, 0), makeUiFont (11.5f, juce::Font::bold),
+                    textTracking);
 }
 
 //==============================================================================
 GroupSelectorComponent::GroupSelectorComponent (ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse,
                                                 int styleToUse)
-    : theme (themeToUse),
-      session (sessionToUse),
-      style (styleToUse)
+    : theme (themeToUse)
+    , session (sessionToUse)
+    , style (styleToUse)
 {
     theme.addListener (this);
     session.addListener (this);
@@ -332,8 +331,8 @@ bool GroupSelectorComponent::buttonsMatchGroups() const
 
         // The name is compared too: a rename that keeps the letter would otherwise leave the
         // regular row and the accessible title showing the old name.
-        if (button == nullptr || button->getGroupId() != groups[index].id()
-            || button->getButtonText() != groupLetter (name) || button->getTitle() != name)
+        if (button == nullptr || button->getGroupId() != groups[index].id() ||
+            button->getButtonText() != groupLetter (name) || button->getTitle() != name)
             return false;
     }
 

@@ -33,9 +33,7 @@ namespace qo::ui
 
     Message thread only.
 */
-class GroupSelectorComponent : public juce::Component,
-                               public runtime::ProjectSession::Listener,
-                               public ThemeListener
+class GroupSelectorComponent : public juce::Component, public runtime::ProjectSession::Listener, public ThemeListener
 {
 public:
     /** Style 0 is the regular row of rounded buttons with the full group names; any other value

@@ -1,8 +1,8 @@
 #include "ui/widgets/ValueStepperComponent.h"
 
-#include "ui/widgets/DropdownMenuOverlay.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
 
 #include <tuple>
 
@@ -19,8 +19,7 @@ namespace
 
     // The stepper's default gesture timer: a one-shot juce::Timer on the
     // message thread.
-    class JuceGestureTimer final : public ValueStepperComponent::GestureTimer,
-                                   private juce::Timer
+    class JuceGestureTimer final : public ValueStepperComponent::GestureTimer, private juce::Timer
     {
     public:
         ~JuceGestureTimer() override { stopTimer(); }
@@ -37,13 +36,13 @@ namespace
                 onFire();
         }
     };
-}
+} // namespace
 
 //==============================================================================
 ValueStepperComponent::ArrowButton::ArrowButton (ThemeSettings& themeToUse, bool next)
-    : juce::Button (next ? "Next" : "Previous"),
-      theme (themeToUse),
-      pointsToNext (next)
+    : juce::Button (next ? "Next" : "Previous")
+    , theme (themeToUse)
+    , pointsToNext (next)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     theme.addListener (this);
@@ -100,10 +99,10 @@ void ValueStepperComponent::ArrowButton::themeChanged()
 
 //==============================================================================
 ValueStepperComponent::ValueStepperComponent (ThemeSettings& themeToUse, std::unique_ptr<GestureTimer> timer)
-    : theme (themeToUse),
-      gestureTimer (timer != nullptr ? std::move (timer) : std::make_unique<JuceGestureTimer>()),
-      previousArrow (themeToUse, false),
-      nextArrow (themeToUse, true)
+    : theme (themeToUse)
+    , gestureTimer (timer != nullptr ? std::move (timer) : std::make_unique<JuceGestureTimer>())
+    , previousArrow (themeToUse, false)
+    , nextArrow (themeToUse, true)
 {
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 
@@ -297,10 +296,9 @@ void ValueStepperComponent::showAutomationMenu (juce::Point<int> position)
 
     std::vector<DropdownMenuItem> items;
 
-    for (const auto& [id, text, enabled] : { std::tuple (1, "EDIT AUTOMATION", true),
-                                             std::tuple (2, "REMOVE AUTOMATION", automated),
-                                             std::tuple (3, "MAP MIDI", mappable),
-                                             std::tuple (4, "RESET", true) })
+    for (const auto& [id, text, enabled] :
+         {std::tuple (1, "EDIT AUTOMATION", true), std::tuple (2, "REMOVE AUTOMATION", automated),
+          std::tuple (3, "MAP MIDI", mappable), std::tuple (4, "RESET", true)})
     {
         DropdownMenuItem item;
         item.id = id;
@@ -323,31 +321,40 @@ void ValueStepperComponent::showAutomationMenu (juce::Point<int> position)
     // if this stepper goes away meanwhile; a choice then reaches nobody.
     juce::Component::SafePointer<ValueStepperComponent> safeThis (this);
 
-    menuOverlay->showMenuAt (*this, position, std::move (items), [safeThis, name] (int itemId)
-    {
-        auto* stepper = safeThis.getComponent();
+    menuOverlay->showMenuAt (*this, position, std::move (items),
+                             [safeThis, name] (int itemId)
+                             {
+                                 auto* stepper = safeThis.getComponent();
 
-        if (stepper == nullptr)
-            return;
+                                 if (stepper == nullptr)
+                                     return;
 
-        const auto call = [&name] (const std::function<void (const juce::String&)>& callback)
-        {
-            if (auto copy = callback)
-                copy (name);
-        };
+                                 const auto call = [&name] (const std::function<void (const juce::String&)>& callback)
+                                 {
+                                     if (auto copy = callback)
+                                         copy (name);
+                                 };
 
-        switch (itemId)
-        {
-            case 1: call (stepper->onEditAutomation); break;
-            case 2: call (stepper->onRemoveAutomation); break;
-            case 3: call (stepper->onMapMidi); break;
-            case 4:
-                if (auto reset = stepper->onReset)
-                    reset();
-                break;
-            default: break;
-        }
-    }, placement, {});
+                                 switch (itemId)
+                                 {
+                                 case 1:
+                                     call (stepper->onEditAutomation);
+                                     break;
+                                 case 2:
+                                     call (stepper->onRemoveAutomation);
+                                     break;
+                                 case 3:
+                                     call (stepper->onMapMidi);
+                                     break;
+                                 case 4:
+                                     if (auto reset = stepper->onReset)
+                                         reset();
+                                     break;
+                                 default:
+                                     break;
+                                 }
+                             },
+                             placement, {});
 }
 
 void ValueStepperComponent::mouseExit (const juce::MouseEvent&)
@@ -438,7 +445,7 @@ juce::Rectangle<int> ValueStepperComponent::getValueArea() const
 
     const auto width = juce::jmin (maxValueAreaWidth, area.getWidth());
     const auto removed = area.getWidth() - width;
-    return { area.getX() + removed / 2, area.getY(), width, area.getHeight() };
+    return {area.getX() + removed / 2, area.getY(), width, area.getHeight()};
 }
 
 void ValueStepperComponent::resized()
@@ -449,8 +456,7 @@ void ValueStepperComponent::resized()
 
     previousArrow.setBounds (area.getX(), area.getY(), previousWidth, area.getHeight());
     nextArrow.setBounds (area.getRight() - nextWidth, area.getY(), nextWidth, area.getHeight());
-    editor.setBounds (area.getX() + previousWidth + 1,
-                      area.getY() + 1,
+    editor.setBounds (area.getX() + previousWidth + 1, area.getY() + 1,
                       juce::jmax (0, area.getWidth() - previousWidth - nextWidth - 2),
                       area.getHeight() < 3 ? 0 : area.getHeight() - 2);
 }
@@ -483,7 +489,8 @@ void ValueStepperComponent::applyEditorColours()
     const auto accent = theme.getColour (ThemeColourRole::accent);
     const auto text = theme.getColour (ThemeColourRole::primaryText);
 
-    editor.setColour (juce::TextEditor::backgroundColourId, theme.getColour (ThemeColourRole::inactiveControlBackground));
+    editor.setColour (juce::TextEditor::backgroundColourId,
+                      theme.getColour (ThemeColourRole::inactiveControlBackground));
     editor.setColour (juce::TextEditor::textColourId, text);
     editor.setColour (juce::TextEditor::highlightColourId, accent.withMultipliedAlpha (0.35f));
     editor.setColour (juce::TextEditor::highlightedTextColourId, text);

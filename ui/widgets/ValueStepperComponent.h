@@ -35,9 +35,7 @@ class DropdownMenuOverlay;
 
     Message thread only. Empty callbacks are simply not called.
 */
-class ValueStepperComponent : public juce::Component,
-                              private juce::TextEditor::Listener,
-                              private ThemeListener
+class ValueStepperComponent : public juce::Component, private juce::TextEditor::Listener, private ThemeListener
 {
 public:
     /**
@@ -58,8 +56,7 @@ public:
     };
 
     /** One of the two arrows; steps once per left click, on release. */
-    class ArrowButton : public juce::Button,
-                        private ThemeListener
+    class ArrowButton : public juce::Button, private ThemeListener
     {
     public:
         ArrowButton (ThemeSettings& theme, bool pointsToNext);

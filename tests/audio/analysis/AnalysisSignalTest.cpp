@@ -11,27 +11,27 @@ using namespace qo::audio;
 
 namespace
 {
-    juce::File scratch()
-    {
-        static const auto folder = qo::test::makeScratchFolder ("analysis-signal");
-        return folder;
-    }
+juce::File scratch()
+{
+    static const auto folder = qo::test::makeScratchFolder ("analysis-signal");
+    return folder;
+}
 
-    // Sample i of the staircase is i / 1e6: each value names its frame.
-    std::vector<float> staircase (int frames, float scale = 1.0f)
-    {
-        std::vector<float> samples (static_cast<std::size_t> (frames));
+// Sample i of the staircase is i / 1e6: each value names its frame.
+std::vector<float> staircase (int frames, float scale = 1.0f)
+{
+    std::vector<float> samples (static_cast<std::size_t> (frames));
 
-        for (int i = 0; i < frames; ++i)
-            samples[static_cast<std::size_t> (i)] = scale * static_cast<float> (i) / 1.0e6f;
+    for (int i = 0; i < frames; ++i)
+        samples[static_cast<std::size_t> (i)] = scale * static_cast<float> (i) / 1.0e6f;
 
-        return samples;
-    }
+    return samples;
+}
 } // namespace
 
 TEST (AnalysisSignal, MonoFileIsDecimatedFromItsFirstFrame)
 {
-    const auto file = qo::test::writeFloatWav (scratch().getChildFile ("mono.wav"), { staircase (100000) }, 44100.0);
+    const auto file = qo::test::writeFloatWav (scratch().getChildFile ("mono.wav"), {staircase (100000)}, 44100.0);
     const auto signal = loadAnalysisSignal (file, nullptr, 0.0);
 
     ASSERT_TRUE (signal.error.isEmpty()) << signal.error;
@@ -54,12 +54,12 @@ TEST (AnalysisSignal, DecimationFollowsTheFileRate)
         int decimation;
     };
 
-    const Case cases[] = { { 8000.0, 1 }, { 22050.0, 2 }, { 44100.0, 4 }, { 48000.0, 4 }, { 96000.0, 9 } };
+    const Case cases[] = {{8000.0, 1}, {22050.0, 2}, {44100.0, 4}, {48000.0, 4}, {96000.0, 9}};
 
     for (const auto& c : cases)
     {
-        const auto file = qo::test::writeFloatWav (scratch().getChildFile ("rate.wav"), { staircase (20000) },
-                                                   c.fileRate);
+        const auto file =
+            qo::test::writeFloatWav (scratch().getChildFile ("rate.wav"), {staircase (20000)}, c.fileRate);
         const auto signal = loadAnalysisSignal (file, nullptr, -1.0);
 
         SCOPED_TRACE (c.fileRate);
@@ -75,7 +75,7 @@ TEST (AnalysisSignal, DecimationFollowsTheFileRate)
 TEST (AnalysisSignal, SpacingStaysEvenAcrossReadBlocksAt96kHz)
 {
     const int frames = 3 * 32768 + 1000;
-    const auto file = qo::test::writeFloatWav (scratch().getChildFile ("96k.wav"), { staircase (frames) }, 96000.0);
+    const auto file = qo::test::writeFloatWav (scratch().getChildFile ("96k.wav"), {staircase (frames)}, 96000.0);
     const auto signal = loadAnalysisSignal (file, nullptr, 0.0);
 
     ASSERT_TRUE (signal.error.isEmpty());
@@ -93,11 +93,11 @@ TEST (AnalysisSignal, FirstTwoChannelsAreMixed)
     const auto right = staircase (frames, -0.5f);
     const std::vector<float> loud (static_cast<std::size_t> (frames), 0.9f);
 
-    const auto stereo = qo::test::writeFloatWav (scratch().getChildFile ("stereo.wav"), { left, right }, 11025.0);
-    const auto sixChannels = qo::test::writeFloatWav (scratch().getChildFile ("six.wav"),
-                                                      { left, right, loud, loud, loud, loud }, 11025.0);
+    const auto stereo = qo::test::writeFloatWav (scratch().getChildFile ("stereo.wav"), {left, right}, 11025.0);
+    const auto sixChannels =
+        qo::test::writeFloatWav (scratch().getChildFile ("six.wav"), {left, right, loud, loud, loud, loud}, 11025.0);
 
-    for (const auto& file : { stereo, sixChannels })
+    for (const auto& file : {stereo, sixChannels})
     {
         const auto signal = loadAnalysisSignal (file, nullptr, 0.0);
 
@@ -115,9 +115,9 @@ TEST (AnalysisSignal, TimeLimitReadsOnlyTheStart)
 {
     // Ten minutes at 4 kHz (no decimation) keep the file small.
     const double rate = 4000.0;
-    const auto file = qo::test::writeFloatWav (scratch().getChildFile ("ten-minutes.wav"),
-                                               { std::vector<float> (static_cast<std::size_t> (600 * rate), 0.25f) },
-                                               rate);
+    const auto file =
+        qo::test::writeFloatWav (scratch().getChildFile ("ten-minutes.wav"),
+                                 {std::vector<float> (static_cast<std::size_t> (600 * rate), 0.25f)}, rate);
     const auto signal = loadAnalysisSignal (file, nullptr, 180.0);
 
     ASSERT_TRUE (signal.error.isEmpty());
@@ -125,8 +125,8 @@ TEST (AnalysisSignal, TimeLimitReadsOnlyTheStart)
     EXPECT_DOUBLE_EQ (signal.totalSeconds, 600.0);
     EXPECT_EQ (signal.samples.size(), static_cast<std::size_t> (180 * rate));
 
-    for (const double wholeFile : { 0.0, -5.0, std::numeric_limits<double>::infinity(),
-                                    std::numeric_limits<double>::quiet_NaN() })
+    for (const double wholeFile :
+         {0.0, -5.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
     {
         SCOPED_TRACE (wholeFile);
         EXPECT_DOUBLE_EQ (loadAnalysisSignal (file, nullptr, wholeFile).analyzedSeconds, 600.0);
@@ -135,14 +135,14 @@ TEST (AnalysisSignal, TimeLimitReadsOnlyTheStart)
 
 TEST (AnalysisSignal, FailuresReportTheirText)
 {
-    const auto good = qo::test::writeFloatWav (scratch().getChildFile ("good.wav"), { staircase (5000) }, 11025.0);
+    const auto good = qo::test::writeFloatWav (scratch().getChildFile ("good.wav"), {staircase (5000)}, 11025.0);
     const auto notAudio = scratch().getChildFile ("text.wav");
     notAudio.replaceWithText ("not audio at all");
-    const auto noFrames = qo::test::writeFloatWav (scratch().getChildFile ("empty.wav"), { std::vector<float> {} },
-                                                   11025.0);
+    const auto noFrames =
+        qo::test::writeFloatWav (scratch().getChildFile ("empty.wav"), {std::vector<float>{}}, 11025.0);
 
-    const std::atomic<bool> cancelled { true };
-    const std::atomic<bool> running { false };
+    const std::atomic<bool> cancelled{true};
+    const std::atomic<bool> running{false};
 
     struct Case
     {
@@ -154,11 +154,11 @@ TEST (AnalysisSignal, FailuresReportTheirText)
     };
 
     const Case cases[] = {
-        { "cancelled before opening", good, &cancelled, 0.0, "Audio analysis was cancelled." },
-        { "missing file", scratch().getChildFile ("missing.wav"), nullptr, 0.0, "Could not read sample for analysis." },
-        { "not an audio file", notAudio, nullptr, 0.0, "Could not read sample for analysis." },
-        { "no frames", noFrames, nullptr, 0.0, "Could not read sample for analysis." },
-        { "limit shorter than one frame", good, &running, 1.0e-9, "Sample is empty." },
+        {"cancelled before opening", good, &cancelled, 0.0, "Audio analysis was cancelled."},
+        {"missing file", scratch().getChildFile ("missing.wav"), nullptr, 0.0, "Could not read sample for analysis."},
+        {"not an audio file", notAudio, nullptr, 0.0, "Could not read sample for analysis."},
+        {"no frames", noFrames, nullptr, 0.0, "Could not read sample for analysis."},
+        {"limit shorter than one frame", good, &running, 1.0e-9, "Sample is empty."},
     };
 
     for (const auto& c : cases)
@@ -181,7 +181,7 @@ TEST (AnalysisSignal, NonFiniteSamplesBecomeSilence)
     std::vector<float> samples (3000, 0.5f);
     samples[10] = std::numeric_limits<float>::quiet_NaN();
     samples[20] = std::numeric_limits<float>::infinity();
-    const auto file = qo::test::writeFloatWav (scratch().getChildFile ("nan.wav"), { samples }, 11025.0);
+    const auto file = qo::test::writeFloatWav (scratch().getChildFile ("nan.wav"), {samples}, 11025.0);
     const auto signal = loadAnalysisSignal (file, nullptr, 0.0);
 
     ASSERT_TRUE (signal.error.isEmpty());

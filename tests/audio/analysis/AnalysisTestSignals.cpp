@@ -23,7 +23,10 @@ namespace
     {
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
         const auto start = static_cast<long> (std::llround (time * sampleRate));
-        const double seconds = drum == Drum::click ? 0.03 : drum == Drum::kick ? 0.25 : drum == Drum::snare ? 0.15 : 0.05;
+        const double seconds = drum == Drum::click   ? 0.03
+                               : drum == Drum::kick  ? 0.25
+                               : drum == Drum::snare ? 0.15
+                                                     : 0.05;
         const auto length = static_cast<long> (seconds * sampleRate);
         double phase = 0.0;
         float previousNoise = 0.0f;
@@ -35,23 +38,23 @@ namespace
 
             switch (drum)
             {
-                case Drum::click:
-                    value = std::sin (twoPi * 1500.0 * t) * std::exp (-t / 0.006);
-                    break;
-                case Drum::kick:
-                    phase += twoPi * (50.0 + 100.0 * std::exp (-t / 0.03)) / sampleRate;
-                    value = std::sin (phase) * std::exp (-t / 0.09);
-                    break;
-                case Drum::snare:
-                    value = (0.7 * noise (random) + 0.3 * std::sin (twoPi * 190.0 * t)) * std::exp (-t / 0.05);
-                    break;
-                case Drum::hat:
-                {
-                    const float current = noise (random);
-                    value = 0.5 * (current - previousNoise) * std::exp (-t / 0.012);
-                    previousNoise = current;
-                    break;
-                }
+            case Drum::click:
+                value = std::sin (twoPi * 1500.0 * t) * std::exp (-t / 0.006);
+                break;
+            case Drum::kick:
+                phase += twoPi * (50.0 + 100.0 * std::exp (-t / 0.03)) / sampleRate;
+                value = std::sin (phase) * std::exp (-t / 0.09);
+                break;
+            case Drum::snare:
+                value = (0.7 * noise (random) + 0.3 * std::sin (twoPi * 190.0 * t)) * std::exp (-t / 0.05);
+                break;
+            case Drum::hat:
+            {
+                const float current = noise (random);
+                value = 0.5 * (current - previousNoise) * std::exp (-t / 0.012);
+                previousNoise = current;
+                break;
+            }
             }
 
             if (start + i >= 0)

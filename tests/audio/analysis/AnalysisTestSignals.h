@@ -27,9 +27,9 @@ struct DrumPattern
     const char* hat;
 };
 
-inline constexpr DrumPattern rockBeat { "rock", "x.......x.......", "....x.......x...", "x.x.x.x.x.x.x.x." };
-inline constexpr DrumPattern fourOnTheFloor { "four-on-the-floor", "x...x...x...x...", "....x.......x...",
-                                              "..o...o...o...o." };
+inline constexpr DrumPattern rockBeat{"rock", "x.......x.......", "....x.......x...", "x.x.x.x.x.x.x.x."};
+inline constexpr DrumPattern fourOnTheFloor{"four-on-the-floor", "x...x...x...x...", "....x.......x...",
+                                            "..o...o...o...o."};
 
 std::vector<float> makeDrumLoop (double sampleRate, double bpm, int bars, const DrumPattern& pattern);
 

@@ -11,24 +11,24 @@ using namespace qo::audio;
 
 namespace
 {
-    constexpr double rate = 11025.0;
-    constexpr int frameLength = 2048;
+constexpr double rate = 11025.0;
+constexpr int frameLength = 2048;
 
-    std::vector<float> sine (double frequency, float amplitude, int count = frameLength)
-    {
-        std::vector<float> samples (static_cast<std::size_t> (count));
+std::vector<float> sine (double frequency, float amplitude, int count = frameLength)
+{
+    std::vector<float> samples (static_cast<std::size_t> (count));
 
-        for (int i = 0; i < count; ++i)
-            samples[static_cast<std::size_t> (i)] =
-                amplitude * static_cast<float> (std::sin (2.0 * std::numbers::pi * frequency * i / rate));
+    for (int i = 0; i < count; ++i)
+        samples[static_cast<std::size_t> (i)] =
+            amplitude * static_cast<float> (std::sin (2.0 * std::numbers::pi * frequency * i / rate));
 
-        return samples;
-    }
+    return samples;
+}
 
-    double midiOf (double frequency)
-    {
-        return 69.0 + 12.0 * std::log2 (frequency / 440.0);
-    }
+double midiOf (double frequency)
+{
+    return 69.0 + 12.0 * std::log2 (frequency / 440.0);
+}
 } // namespace
 
 TEST (FramePitchDetector, Sine440At11025GivesMidi69WithFullConfidence)
@@ -44,7 +44,7 @@ TEST (FramePitchDetector, Sine440At11025GivesMidi69WithFullConfidence)
 
 TEST (FramePitchDetector, SinesAcrossTheRangeReadTheirNote)
 {
-    const double frequencies[] = { 110.0, 196.0, 261.63, 523.25, 987.77, 1150.0 };
+    const double frequencies[] = {110.0, 196.0, 261.63, 523.25, 987.77, 1150.0};
 
     for (const double frequency : frequencies)
     {
@@ -111,14 +111,14 @@ TEST (FramePitchDetector, RefusesFramesWithoutAClearPitch)
     };
 
     const Case cases[] = {
-        { "white noise", noise.data(), frameLength, rate, 0.5f },
-        { "quieter than 2.5 % of the reference", quiet.data(), frameLength, rate, 1.0f },
-        { "silence", silence.data(), frameLength, rate, 1.0f },
-        { "constant offset", constant.data(), frameLength, rate, 1.0f },
-        { "null samples", nullptr, frameLength, rate, 1.0f },
-        { "fewer than 512 samples", loud.data(), 511, rate, 0.8f },
-        { "no sample rate", loud.data(), frameLength, 0.0, 0.8f },
-        { "no reference level", loud.data(), frameLength, rate, 0.0001f },
+        {"white noise", noise.data(), frameLength, rate, 0.5f},
+        {"quieter than 2.5 % of the reference", quiet.data(), frameLength, rate, 1.0f},
+        {"silence", silence.data(), frameLength, rate, 1.0f},
+        {"constant offset", constant.data(), frameLength, rate, 1.0f},
+        {"null samples", nullptr, frameLength, rate, 1.0f},
+        {"fewer than 512 samples", loud.data(), 511, rate, 0.8f},
+        {"no sample rate", loud.data(), frameLength, 0.0, 0.8f},
+        {"no reference level", loud.data(), frameLength, rate, 0.0001f},
     };
 
     for (const auto& c : cases)

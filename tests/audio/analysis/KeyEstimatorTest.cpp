@@ -8,20 +8,19 @@ using namespace qo::audio;
 
 namespace
 {
-    constexpr double fileRate = 44100.0;
+constexpr double fileRate = 44100.0;
 
-    AnalysisSignal progression (const std::vector<std::vector<int>>& chords, double secondsPerChord = 1.0)
-    {
-        return qo::test::makeAnalysisSignal (qo::test::makeChordProgression (fileRate, chords, secondsPerChord),
-                                             fileRate);
-    }
+AnalysisSignal progression (const std::vector<std::vector<int>>& chords, double secondsPerChord = 1.0)
+{
+    return qo::test::makeAnalysisSignal (qo::test::makeChordProgression (fileRate, chords, secondsPerChord), fileRate);
+}
 } // namespace
 
 TEST (KeyProfileCorrelation, RotatedProfileMatchesItsOwnRootExactly)
 {
     for (int root = 0; root < 12; ++root)
     {
-        PitchClassProfile histogram {};
+        PitchClassProfile histogram{};
 
         for (int i = 0; i < 12; ++i)
             histogram[static_cast<std::size_t> ((i + root) % 12)] = majorKeyProfile[static_cast<std::size_t> (i)];
@@ -34,14 +33,13 @@ TEST (KeyProfileCorrelation, RotatedProfileMatchesItsOwnRootExactly)
 
 TEST (KeyProfileCorrelation, EmptyHistogramGivesZero)
 {
-    EXPECT_EQ (keyProfileCorrelation (PitchClassProfile {}, minorKeyProfile, 3), 0.0);
+    EXPECT_EQ (keyProfileCorrelation (PitchClassProfile{}, minorKeyProfile, 3), 0.0);
 }
 
 TEST (KeyEstimator, CMajorProgressionGivesCMajor)
 {
     // C - F - G - C, each chord over its root an octave down.
-    const auto signal = progression ({ { 48, 60, 64, 67 }, { 53, 65, 69, 72 }, { 55, 67, 71, 74 }, { 48, 60, 64, 67 } },
-                                     2.0);
+    const auto signal = progression ({{48, 60, 64, 67}, {53, 65, 69, 72}, {55, 67, 71, 74}, {48, 60, 64, 67}}, 2.0);
     const auto key = estimateKey (signal);
 
     ASSERT_TRUE (key.valid);
@@ -62,9 +60,9 @@ TEST (KeyEstimator, MelodiesNameTheirKey)
     };
 
     const Case cases[] = {
-        { "C major scale and cadence", { 60, 62, 64, 65, 67, 69, 71, 72, 67, 64, 60, 67, 60 }, 0, 0 },
-        { "A minor arpeggios", { 57, 60, 64, 57, 62, 65, 52, 56, 59, 57, 60, 64, 57 }, 9, 1 },
-        { "G major tune", { 67, 71, 74, 72, 71, 69, 66, 67, 62, 67, 71, 67 }, 7, 0 },
+        {"C major scale and cadence", {60, 62, 64, 65, 67, 69, 71, 72, 67, 64, 60, 67, 60}, 0, 0},
+        {"A minor arpeggios", {57, 60, 64, 57, 62, 65, 52, 56, 59, 57, 60, 64, 57}, 9, 1},
+        {"G major tune", {67, 71, 74, 72, 71, 69, 66, 67, 62, 67, 71, 67}, 7, 0},
     };
 
     for (const auto& c : cases)
@@ -72,7 +70,7 @@ TEST (KeyEstimator, MelodiesNameTheirKey)
         std::vector<std::vector<int>> chords;
 
         for (const int note : c.notes)
-            chords.push_back ({ note });
+            chords.push_back ({note});
 
         const auto key = estimateKey (progression (chords, 0.6));
 
@@ -86,7 +84,7 @@ TEST (KeyEstimator, MelodiesNameTheirKey)
 TEST (KeyEstimator, FewerThanFourPitchedFramesGiveNoKey)
 {
     // Three frames of 2048 samples at 11025 Hz of tone, the rest silence.
-    auto samples = qo::test::makeChordProgression (fileRate, { { 60 } }, 3 * 2048 * 4 / fileRate);
+    auto samples = qo::test::makeChordProgression (fileRate, {{60}}, 3 * 2048 * 4 / fileRate);
     samples.resize (samples.size() + static_cast<std::size_t> (2 * fileRate), 0.0f);
     const auto key = estimateKey (qo::test::makeAnalysisSignal (samples, fileRate));
 
@@ -96,9 +94,9 @@ TEST (KeyEstimator, FewerThanFourPitchedFramesGiveNoKey)
 TEST (KeyEstimator, SilenceAndTinySignalsGiveNoKey)
 {
     EXPECT_FALSE (estimateKey (qo::test::makeAnalysisSignal (std::vector<float> (44100 * 4, 0.0f), fileRate)).valid);
-    EXPECT_FALSE (estimateKey (AnalysisSignal {}).valid);
+    EXPECT_FALSE (estimateKey (AnalysisSignal{}).valid);
 
-    auto shortSignal = progression ({ { 60 } }, 0.1);
+    auto shortSignal = progression ({{60}}, 0.1);
     EXPECT_FALSE (estimateKey (shortSignal).valid);
 }
 
@@ -106,7 +104,7 @@ TEST (KeyEstimator, LooksAtTheFirst90SecondsOnly)
 {
     // 90 s of silence, then a clear C major tune: nothing is heard.
     std::vector<float> samples (static_cast<std::size_t> (90 * fileRate), 0.0f);
-    const auto tune = qo::test::makeChordProgression (fileRate, { { 60 }, { 64 }, { 67 }, { 72 }, { 67 }, { 60 } }, 1.0);
+    const auto tune = qo::test::makeChordProgression (fileRate, {{60}, {64}, {67}, {72}, {67}, {60}}, 1.0);
     samples.insert (samples.end(), tune.begin(), tune.end());
 
     EXPECT_FALSE (estimateKey (qo::test::makeAnalysisSignal (samples, fileRate)).valid);

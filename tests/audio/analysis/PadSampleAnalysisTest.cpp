@@ -9,25 +9,25 @@ using namespace qo::audio;
 
 namespace
 {
-    constexpr double fileRate = 44100.0;
+constexpr double fileRate = 44100.0;
 
-    juce::File scratch()
-    {
-        static const auto folder = qo::test::makeScratchFolder ("pad-sample-analysis");
-        return folder;
-    }
+juce::File scratch()
+{
+    static const auto folder = qo::test::makeScratchFolder ("pad-sample-analysis");
+    return folder;
+}
 
-    qo::domain::AudioSampleSource sourceWithHash (const std::string& hash)
-    {
-        qo::domain::AudioSampleSource source;
-        source.asset.contentHash = hash;
-        return source;
-    }
+qo::domain::AudioSampleSource sourceWithHash (const std::string& hash)
+{
+    qo::domain::AudioSampleSource source;
+    source.asset.contentHash = hash;
+    return source;
+}
 
-    juce::File writeStereo (const juce::String& name, const std::vector<float>& samples)
-    {
-        return qo::test::writeFloatWav (scratch().getChildFile (name), { samples, samples }, fileRate);
-    }
+juce::File writeStereo (const juce::String& name, const std::vector<float>& samples)
+{
+    return qo::test::writeFloatWav (scratch().getChildFile (name), {samples, samples}, fileRate);
+}
 } // namespace
 
 TEST (PadSampleAnalysis, SilenceGivesNoTempoAndNoKeyWithoutError)
@@ -70,9 +70,8 @@ TEST (PadSampleAnalysis, TwoSecondOneBarLoopReads120)
 TEST (PadSampleAnalysis, CMajorProgressionFileGivesCMajor)
 {
     const auto file = writeStereo (
-        "c-major.wav",
-        qo::test::makeChordProgression (
-            fileRate, { { 48, 60, 64, 67 }, { 53, 65, 69, 72 }, { 55, 67, 71, 74 }, { 48, 60, 64, 67 } }, 2.0));
+        "c-major.wav", qo::test::makeChordProgression (
+                           fileRate, {{48, 60, 64, 67}, {53, 65, 69, 72}, {55, 67, 71, 74}, {48, 60, 64, 67}}, 2.0));
     const auto result = analyzeSampleFile (file, sourceWithHash ("chords"));
 
     ASSERT_TRUE (result.error.isEmpty());
@@ -111,5 +110,5 @@ TEST (PadSampleAnalysis, ResultBecomesAValidProjectAnalysis)
     EXPECT_EQ (analysis.keyConfidence, 0.5f);
     EXPECT_EQ (analysis.analysisVersion, 1);
     EXPECT_EQ (analysis.assetContentHash, "abc");
-    EXPECT_TRUE (toAudioSampleAnalysis (SampleAnalysisResult {}).isValid());
+    EXPECT_TRUE (toAudioSampleAnalysis (SampleAnalysisResult{}).isValid());
 }

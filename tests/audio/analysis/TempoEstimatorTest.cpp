@@ -10,11 +10,11 @@ using namespace qo::audio;
 
 namespace
 {
-    constexpr double fileRate = 44100.0;
+constexpr double fileRate = 44100.0;
 
-    const double tempoTable[] = { 60.0,  66.0,  72.0,  80.0,  85.0,  90.0,  95.0,  100.0, 105.0, 110.0,
-                                  115.0, 120.0, 124.0, 128.0, 132.0, 135.0, 140.0, 145.0, 150.0, 160.0,
-                                  165.0, 170.0, 174.0, 180.0, 185.0, 190.0, 195.0, 200.0 };
+const double tempoTable[] = {60.0,  66.0,  72.0,  80.0,  85.0,  90.0,  95.0,  100.0, 105.0, 110.0,
+                             115.0, 120.0, 124.0, 128.0, 132.0, 135.0, 140.0, 145.0, 150.0, 160.0,
+                             165.0, 170.0, 174.0, 180.0, 185.0, 190.0, 195.0, 200.0};
 } // namespace
 
 TEST (TempoEstimator, ClickTracksFrom60To200BpmReadWithinHalfABpm)
@@ -27,7 +27,7 @@ TEST (TempoEstimator, ClickTracksFrom60To200BpmReadWithinHalfABpm)
 
     // Two bars starting on the first sample, two bars after an odd lead-in,
     // and a long take.
-    const Length lengths[] = { { 8, 0.0 }, { 8, 0.0137 }, { 32, 0.0 }, { 64, 0.0137 } };
+    const Length lengths[] = {{8, 0.0}, {8, 0.0137}, {32, 0.0}, {64, 0.0137}};
 
     for (const double bpm : tempoTable)
     {
@@ -48,16 +48,16 @@ TEST (TempoEstimator, ClickTracksFrom60To200BpmReadWithinHalfABpm)
 
 TEST (TempoEstimator, DrumLoopsFrom60To200BpmReadWithinHalfABpm)
 {
-    const qo::test::DrumPattern patterns[] = { qo::test::rockBeat, qo::test::fourOnTheFloor };
+    const qo::test::DrumPattern patterns[] = {qo::test::rockBeat, qo::test::fourOnTheFloor};
 
     for (const double bpm : tempoTable)
     {
         for (const auto& pattern : patterns)
         {
-            for (const int bars : { 2, 4 })
+            for (const int bars : {2, 4})
             {
-                const auto signal = qo::test::makeAnalysisSignal (
-                    qo::test::makeDrumLoop (fileRate, bpm, bars, pattern), fileRate);
+                const auto signal =
+                    qo::test::makeAnalysisSignal (qo::test::makeDrumLoop (fileRate, bpm, bars, pattern), fileRate);
                 const auto estimate = estimateTempo (signal);
 
                 SCOPED_TRACE (testing::Message() << pattern.name << " at " << bpm << " BPM, " << bars << " bars");
@@ -72,9 +72,9 @@ TEST (TempoEstimator, DrumLoopsFrom60To200BpmReadWithinHalfABpm)
 // count as an onset, or a quarter of the evidence is gone.
 TEST (TempoEstimator, OneBarLoopsCutOnTheDownbeatReadTheirTempo)
 {
-    const qo::test::DrumPattern patterns[] = { qo::test::rockBeat, qo::test::fourOnTheFloor };
+    const qo::test::DrumPattern patterns[] = {qo::test::rockBeat, qo::test::fourOnTheFloor};
 
-    for (const double bpm : { 60.0, 70.0, 80.0, 90.0, 100.0, 110.0, 120.0, 128.0 })
+    for (const double bpm : {60.0, 70.0, 80.0, 90.0, 100.0, 110.0, 120.0, 128.0})
     {
         for (const auto& pattern : patterns)
         {
@@ -146,12 +146,12 @@ TEST (TempoEstimator, SignalsWithoutAPulseGiveNoTempo)
     shortClicks.resize (static_cast<std::size_t> (0.9 * fileRate));
 
     const Case cases[] = {
-        { "silence", std::vector<float> (static_cast<std::size_t> (4 * fileRate), 0.0f), 4.0 },
-        { "below the peak floor", std::vector<float> (static_cast<std::size_t> (4 * fileRate), 0.00005f), 4.0 },
-        { "white noise", noise, 10.0 },
-        { "steady tone", steadyTone, 5.0 },
-        { "under one second", shortClicks, 0.9 },
-        { "too few samples", std::vector<float> (1000, 0.5f), 1.0 },
+        {"silence", std::vector<float> (static_cast<std::size_t> (4 * fileRate), 0.0f), 4.0},
+        {"below the peak floor", std::vector<float> (static_cast<std::size_t> (4 * fileRate), 0.00005f), 4.0},
+        {"white noise", noise, 10.0},
+        {"steady tone", steadyTone, 5.0},
+        {"under one second", shortClicks, 0.9},
+        {"too few samples", std::vector<float> (1000, 0.5f), 1.0},
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,5 @@
-#include "audio/effects/ExternalPluginInsertProcessor.h"
 #include "audio/effects/InsertChainRuntime.h"
+#include "audio/effects/ExternalPluginInsertProcessor.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +31,17 @@ public:
     };
 
     bool prepareInsert (int runtimeIndex, int globalInsertIndex, std::string_view insertId,
-                        const qo::domain::ExternalPluginInsertState&, std::uint64_t, double, int, int channelCount) override
+                        const qo::domain::ExternalPluginInsertState&, std::uint64_t, double, int,
+                        int channelCount) override
     {
-        prepares.push_back ({ runtimeIndex, globalInsertIndex, std::string (insertId), channelCount });
+        prepares.push_back ({runtimeIndex, globalInsertIndex, std::string (insertId), channelCount});
         return true;
     }
 
     void releaseUnusedInserts (const std::vector<std::string>&) override {}
 
-    void processInsert (int runtimeIndex, int globalInsertIndex, std::string_view, juce::AudioBuffer<float>& buffer) override
+    void processInsert (int runtimeIndex, int globalInsertIndex, std::string_view,
+                        juce::AudioBuffer<float>& buffer) override
     {
         ++processCalls;
         lastRuntimeIndex = runtimeIndex;
@@ -60,7 +62,8 @@ public:
     void resetProcessStats() override {}
     qo::domain::ExternalPluginInsertState captureInsertState (std::string_view) override { return {}; }
 
-    void prepareInstrument (std::string_view key, const qo::domain::ExternalPluginInsertState&, double, int, int) override
+    void prepareInstrument (std::string_view key, const qo::domain::ExternalPluginInsertState&, double, int,
+                            int) override
     {
         instrumentKeys.emplace_back (key);
     }
@@ -83,7 +86,7 @@ public:
     int releaseAllCalls = 0;
 };
 
-const InsertDeviceSpec device { 48000.0, 64, 2 };
+const InsertDeviceSpec device{48000.0, 64, 2};
 
 EngineInsertSlot internalSlot (const std::string& id, InsertEffectType type, int globalIndex, float parameter0 = 0.7f)
 {
@@ -91,7 +94,7 @@ EngineInsertSlot internalSlot (const std::string& id, InsertEffectType type, int
     slot.used = 1;
     slot.insertId = id;
     slot.effectType = type;
-    slot.parameters = { parameter0, 0.2f, 0.3f, 0.4f, 0.5f };
+    slot.parameters = {parameter0, 0.2f, 0.3f, 0.4f, 0.5f};
     slot.globalIndex = globalIndex;
     slot.identityKey = qo::runtime::internalInsertIdentityKey (id);
     return slot;
@@ -165,12 +168,12 @@ TEST (InsertChainRuntime, LayoutAndEqualityCompareSlotByslot)
     };
 
     const Change changes[] = {
-        { "count", [] (EngineInsertChainState& c) { c.count = 1; } },
-        { "type", [] (EngineInsertChainState& c) { c.slots[0].effectType = InsertEffectType::delay; } },
-        { "global index", [] (EngineInsertChainState& c) { c.slots[1].globalIndex = 5; } },
-        { "id", [] (EngineInsertChainState& c) { c.slots[0].insertId = "y"; } },
-        { "key", [] (EngineInsertChainState& c) { c.slots[0].identityKey = 99; } },
-        { "kind", [] (EngineInsertChainState& c) { c.slots[1].isPlugin = 0; } },
+        {"count", [] (EngineInsertChainState& c) { c.count = 1; }},
+        {"type", [] (EngineInsertChainState& c) { c.slots[0].effectType = InsertEffectType::delay; }},
+        {"global index", [] (EngineInsertChainState& c) { c.slots[1].globalIndex = 5; }},
+        {"id", [] (EngineInsertChainState& c) { c.slots[0].insertId = "y"; }},
+        {"key", [] (EngineInsertChainState& c) { c.slots[0].identityKey = 99; }},
+        {"kind", [] (EngineInsertChainState& c) { c.slots[1].isPlugin = 0; }},
     };
 
     for (const auto& change : changes)
@@ -275,10 +278,10 @@ TEST (InsertChainRuntime, ChainLatencyIsClampedPerInsertAndInTotal)
     };
 
     const LatencyCase cases[] = {
-        { { 40000 }, 32768 },
-        { { -5 }, 0 },
-        { { 100, -5, 28 }, 128 },
-        { { 30000, 30000 }, 32768 },
+        {{40000}, 32768},
+        {{-5}, 0},
+        {{100, -5, 28}, 128},
+        {{30000, 30000}, 32768},
     };
 
     for (const auto& latencyCase : cases)
@@ -305,8 +308,8 @@ TEST (InsertChainRuntime, LatencyMaximaCountOnlyChannelsInTheMix)
     auto state = std::make_unique<EngineMixState>();
     auto runtime = std::make_unique<InsertChainRuntime>();
     FakePluginHost host;
-    host.latencies = { { "pad", 10 }, { "outside", 500 }, { "track", 20 }, { "nullTrack", 600 }, { "beyond", 700 },
-                       { "group", 30 }, { "sendB", 40 }, { "master", 5 } };
+    host.latencies = {{"pad", 10},     {"outside", 500}, {"track", 20}, {"nullTrack", 600},
+                      {"beyond", 700}, {"group", 30},    {"sendB", 40}, {"master", 5}};
 
     append (state->pads[3].insertChain, pluginSlot ("pad", 0));
     state->pads[4].groupIndex = 9;
@@ -420,7 +423,7 @@ TEST (InsertChainRuntime, PreparingAMixPreparesPluginsAndInstrumentsOnlyWhenAske
     EXPECT_EQ (host.prepares[1].insertId, "b");
     EXPECT_EQ (host.prepares[1].globalIndex, 1);
     EXPECT_EQ (host.prepares[1].channels, 2);
-    EXPECT_EQ (host.instrumentKeys, std::vector<std::string> { "instrument-track:1" });
+    EXPECT_EQ (host.instrumentKeys, std::vector<std::string>{"instrument-track:1"});
 }
 
 TEST (InsertChainRuntime, UnpreparedDeviceInvalidatesLatencies)
@@ -434,7 +437,7 @@ TEST (InsertChainRuntime, UnpreparedDeviceInvalidatesLatencies)
     EXPECT_EQ (runtime->prepareMix (*state, device, true, true, &host), 64);
     EXPECT_TRUE (runtime->areUnitsPrepared());
 
-    EXPECT_EQ (runtime->prepareMix (*state, InsertDeviceSpec {}, true, true, &host), 0);
+    EXPECT_EQ (runtime->prepareMix (*state, InsertDeviceSpec{}, true, true, &host), 0);
     EXPECT_FALSE (runtime->areLatenciesValid());
     EXPECT_FALSE (runtime->areUnitsPrepared());
     EXPECT_EQ (runtime->getTotalLatency(), 0);
@@ -537,8 +540,8 @@ TEST (InsertChainRuntime, InternalInsertsProcessInChainOrderBetweenPlugins)
 {
     // A one-sample echo at 0.7, a ring modulator at half mix (18 Hz) and a plug-in at
     // half gain: the order decides what the impulse's second sample becomes.
-    const auto echo = effectSlot ("echo", InsertEffectType::delay, 0, { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f });
-    const auto ring = effectSlot ("ring", InsertEffectType::ringMod, 1, { 0.0f, 0.5f, 0.0f, 0.0f, 0.0f });
+    const auto echo = effectSlot ("echo", InsertEffectType::delay, 0, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    const auto ring = effectSlot ("ring", InsertEffectType::ringMod, 1, {0.0f, 0.5f, 0.0f, 0.0f, 0.0f});
     const auto plug = pluginSlot ("plug", 2);
     const auto carrier1 = static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 18.0 / device.sampleRate));
 
@@ -550,9 +553,9 @@ TEST (InsertChainRuntime, InternalInsertsProcessInChainOrderBetweenPlugins)
     };
 
     const OrderCase cases[] = {
-        { { echo, ring, plug }, 0.5f * 0.5f, 0.7f * (0.5f * carrier1 + 0.5f) * 0.5f },
-        { { ring, echo, plug }, 0.5f * 0.5f, 0.7f * 0.5f * 0.5f },
-        { { plug, ring, echo }, 0.5f * 0.5f, 0.7f * 0.5f * 0.5f },
+        {{echo, ring, plug}, 0.5f * 0.5f, 0.7f * (0.5f * carrier1 + 0.5f) * 0.5f},
+        {{ring, echo, plug}, 0.5f * 0.5f, 0.7f * 0.5f * 0.5f},
+        {{plug, ring, echo}, 0.5f * 0.5f, 0.7f * 0.5f * 0.5f},
     };
 
     for (const auto& orderCase : cases)
@@ -589,7 +592,7 @@ TEST (InsertChainRuntime, NeutralInsertIsSkippedOnceItsGlideHasSettled)
     auto runtime = std::make_unique<InsertChainRuntime>();
     runtime->prepareUnits (device);
     EngineInsertChainState chain;
-    append (chain, effectSlot ("lp", InsertEffectType::filterLowPass, 4, { 1.0f, 0.5f, 0.5f, 0.0f, 0.0f }));
+    append (chain, effectSlot ("lp", InsertEffectType::filterLowPass, 4, {1.0f, 0.5f, 0.5f, 0.0f, 0.0f}));
     runtime->prepareChain (chain, device, true, false, nullptr);
 
     // A fresh unit has not started smoothing: its first block is heard, then it is skipped.
@@ -620,7 +623,7 @@ TEST (InsertChainRuntime, ParameterChangeKeepsADelayTailATypeChangeCutsIt)
     auto runtime = std::make_unique<InsertChainRuntime>();
     auto& chain = state->master.insertChain;
     // Time 0.002: a 96-sample echo, heard at 0.7 x Mix.
-    append (chain, effectSlot ("echo", InsertEffectType::delay, 0, { 1.0f, 0.002f, 0.0f, 0.0f, 0.0f }));
+    append (chain, effectSlot ("echo", InsertEffectType::delay, 0, {1.0f, 0.002f, 0.0f, 0.0f, 0.0f}));
     runtime->prepareMix (*state, device, true, false, nullptr);
 
     const auto echoAfterChange = [&] (void (*change) (EngineInsertChainState&))
@@ -643,6 +646,7 @@ TEST (InsertChainRuntime, ParameterChangeKeepsADelayTailATypeChangeCutsIt)
 
     // The second block starts 64 samples after the impulse: the echo lands at its sample 32.
     EXPECT_FLOAT_EQ (echoAfterChange ([] (EngineInsertChainState& c) { c.slots[0].parameters[2] = 0.5f; }), 0.7f);
-    EXPECT_EQ (echoAfterChange ([] (EngineInsertChainState& c) { c.slots[0].effectType = InsertEffectType::tapeDelay; }),
-               0.0f);
+    EXPECT_EQ (
+        echoAfterChange ([] (EngineInsertChainState& c) { c.slots[0].effectType = InsertEffectType::tapeDelay; }),
+        0.0f);
 }

@@ -16,7 +16,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 /** Feeds a constant `level` on both channels for `seconds`; returns the last output sample. */
-float settledOutput (InsertEffectType type, InternalEffectUnit::Parameters parameters, float level, double seconds = 2.0)
+float settledOutput (InsertEffectType type, InternalEffectUnit::Parameters parameters, float level,
+                     double seconds = 2.0)
 {
     InternalEffectUnit unit;
     unit.prepare (sampleRate, blockSize, 2);
@@ -65,25 +66,38 @@ TEST (InternalEffectUnitDynamics, GainAtALevel)
 
     const GainCase cases[] = {
         // -6.02 dB is 13.98 dB over: 3/4 of it is taken away.
-        { "compressor above threshold", InsertEffectType::comp, { 0.5f, ratio4, 0.2f, 0.2f, 0.0f }, 0.5f,
-          -13.9794f * 0.75f },
-        { "compressor below threshold", InsertEffectType::comp, { 0.5f, ratio4, 0.2f, 0.2f, 0.0f }, 0.05f, 0.0f },
-        { "compressor makeup", InsertEffectType::comp, { 0.5f, ratio4, 0.2f, 0.2f, 0.5f }, 0.05f, 6.0f },
+        {"compressor above threshold",
+         InsertEffectType::comp,
+         {0.5f, ratio4, 0.2f, 0.2f, 0.0f},
+         0.5f,
+         -13.9794f * 0.75f},
+        {"compressor below threshold", InsertEffectType::comp, {0.5f, ratio4, 0.2f, 0.2f, 0.0f}, 0.05f, 0.0f},
+        {"compressor makeup", InsertEffectType::comp, {0.5f, ratio4, 0.2f, 0.2f, 0.5f}, 0.05f, 6.0f},
         // Limiter: Ceiling 0.5 = -10 dB at 20:1; -6.02 dB is 3.98 dB over.
-        { "limiter above ceiling", InsertEffectType::limit, { 0.5f, 0.5f, 0.0f, 0, 0 }, 0.5f, -3.9794f * 0.95f },
-        { "limiter makeup", InsertEffectType::limit, { 0.5f, 0.5f, 0.5f, 0, 0 }, 0.1f, 10.0f },
+        {"limiter above ceiling", InsertEffectType::limit, {0.5f, 0.5f, 0.0f, 0, 0}, 0.5f, -3.9794f * 0.95f},
+        {"limiter makeup", InsertEffectType::limit, {0.5f, 0.5f, 0.5f, 0, 0}, 0.1f, 10.0f},
         // Threshold or Ceiling 0: nothing at all, even with makeup.
-        { "compressor threshold 0", InsertEffectType::comp, { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f }, 0.9f, 0.0f },
-        { "limiter ceiling 0", InsertEffectType::limit, { 0.0f, 0.5f, 1.0f, 0, 0 }, 0.9f, 0.0f },
+        {"compressor threshold 0", InsertEffectType::comp, {0.0f, 1.0f, 0.0f, 0.0f, 1.0f}, 0.9f, 0.0f},
+        {"limiter ceiling 0", InsertEffectType::limit, {0.0f, 0.5f, 1.0f, 0, 0}, 0.9f, 0.0f},
         // Drum compressor: Threshold 0.5 = -20 dB, Ratio 1 = 8:1, Gain 0.5 = +6 dB.
         // Below the knee only the makeup applies.
-        { "drum compressor below the knee", InsertEffectType::drumCompressor, { 0.5f, 1.0f, 0.1f, 0.1f, 0.5f }, 0.05f, 6.0f },
+        {"drum compressor below the knee",
+         InsertEffectType::drumCompressor,
+         {0.5f, 1.0f, 0.1f, 0.1f, 0.5f},
+         0.05f,
+         6.0f},
         // -6.02 dB is 13.98 dB over: 7/8 of it is taken away.
-        { "drum compressor above the knee", InsertEffectType::drumCompressor, { 0.5f, 1.0f, 0.1f, 0.1f, 0.0f }, 0.5f,
-          -13.9794f * 0.875f },
+        {"drum compressor above the knee",
+         InsertEffectType::drumCompressor,
+         {0.5f, 1.0f, 0.1f, 0.1f, 0.0f},
+         0.5f,
+         -13.9794f * 0.875f},
         // 1 dB over sits in the soft knee: (1 + 2)^2 x (1/8 - 1) / 8.
-        { "drum compressor in the knee", InsertEffectType::drumCompressor, { 0.5f, 1.0f, 0.1f, 0.1f, 0.0f },
-          std::pow (10.0f, -19.0f / 20.0f), 9.0f * (0.125f - 1.0f) / 8.0f },
+        {"drum compressor in the knee",
+         InsertEffectType::drumCompressor,
+         {0.5f, 1.0f, 0.1f, 0.1f, 0.0f},
+         std::pow (10.0f, -19.0f / 20.0f),
+         9.0f * (0.125f - 1.0f) / 8.0f},
     };
 
     for (const auto& gainCase : cases)

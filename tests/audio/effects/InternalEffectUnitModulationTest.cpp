@@ -15,7 +15,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-std::unique_ptr<InternalEffectUnit> makeUnit (InsertEffectType type, InternalEffectUnit::Parameters parameters, int channels = 2)
+std::unique_ptr<InternalEffectUnit> makeUnit (InsertEffectType type, InternalEffectUnit::Parameters parameters,
+                                              int channels = 2)
 {
     auto unit = std::make_unique<InternalEffectUnit>();
     unit->prepare (sampleRate, blockSize, channels);
@@ -55,18 +56,19 @@ std::vector<float> runConstant (InternalEffectUnit& unit, float value, int block
 TEST (InternalEffectUnitModulation, RingModulatorMultipliesByItsCarrier)
 {
     // Freq 0: 18 Hz; Mix 1: the carrier alone.
-    auto unit = makeUnit (InsertEffectType::ringMod, { 0.0f, 1.0f, 0.0f, 0.0f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::ringMod, {0.0f, 1.0f, 0.0f, 0.0f, 0.0f});
     const auto output = runConstant (*unit, 0.5f, 4);
 
     for (std::size_t i = 0; i < output.size(); i += 97)
-        EXPECT_NEAR (output[i], 0.5 * std::sin (juce::MathConstants<double>::twoPi * 18.0 * static_cast<double> (i) / sampleRate),
+        EXPECT_NEAR (output[i],
+                     0.5 * std::sin (juce::MathConstants<double>::twoPi * 18.0 * static_cast<double> (i) / sampleRate),
                      1.0e-4)
             << i;
 }
 
 TEST (InternalEffectUnitModulation, RingModulatorWithMixZeroPassesTheInput)
 {
-    auto unit = makeUnit (InsertEffectType::ringMod, { 0.7f, 0.0f, 0.0f, 0.0f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::ringMod, {0.7f, 0.0f, 0.0f, 0.0f, 0.0f});
 
     for (const auto sample : runConstant (*unit, 0.25f, 3))
         ASSERT_EQ (sample, 0.25f);
@@ -74,9 +76,9 @@ TEST (InternalEffectUnitModulation, RingModulatorWithMixZeroPassesTheInput)
 
 TEST (InternalEffectUnitModulation, FlangerAndPhaserAtMixZeroPassTheDrySignal)
 {
-    for (const auto type : { InsertEffectType::flanger, InsertEffectType::phaser })
+    for (const auto type : {InsertEffectType::flanger, InsertEffectType::phaser})
     {
-        auto unit = makeUnit (type, { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f });
+        auto unit = makeUnit (type, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f});
         const auto output = runConstant (*unit, 0.5f, 8);
 
         for (std::size_t i = 0; i < output.size(); i += 31)
@@ -86,11 +88,11 @@ TEST (InternalEffectUnitModulation, FlangerAndPhaserAtMixZeroPassTheDrySignal)
 
 TEST (InternalEffectUnitModulation, FlangerAndPhaserColourTheSignalInMonoAndStereo)
 {
-    for (const auto type : { InsertEffectType::flanger, InsertEffectType::phaser })
+    for (const auto type : {InsertEffectType::flanger, InsertEffectType::phaser})
     {
-        for (const auto channels : { 1, 2 })
+        for (const auto channels : {1, 2})
         {
-            auto unit = makeUnit (type, { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f }, 2);
+            auto unit = makeUnit (type, {1.0f, 1.0f, 0.0f, 0.0f, 0.0f}, 2);
             std::vector<float> output;
             juce::AudioBuffer<float> buffer (channels, blockSize);
 
@@ -114,8 +116,9 @@ TEST (InternalEffectUnitModulation, FlangerAndPhaserColourTheSignalInMonoAndSter
             float difference = 0.0f;
 
             for (int i = 0; i < blockSize; ++i)
-                difference = std::max (difference, std::abs (buffer.getSample (0, i)
-                                                             - static_cast<float> (std::sin (0.05 * (39 * blockSize + i)))));
+                difference =
+                    std::max (difference, std::abs (buffer.getSample (0, i) -
+                                                    static_cast<float> (std::sin (0.05 * (39 * blockSize + i)))));
 
             EXPECT_GT (difference, 0.01f) << qo::domain::insertEffectTypeId (type) << " channels " << channels;
         }
@@ -124,7 +127,7 @@ TEST (InternalEffectUnitModulation, FlangerAndPhaserColourTheSignalInMonoAndSter
 
 TEST (InternalEffectUnitModulation, VinylNoiseIsBoundedAndFollowsNoise)
 {
-    auto unit = makeUnit (InsertEffectType::vinylSim, { 1.0f, 1.0f, 0.0f, 0.5f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::vinylSim, {1.0f, 1.0f, 0.0f, 0.5f, 0.0f});
     unit->setRandomSeed (42);
     const auto silence = runConstant (*unit, 0.0f, 200);
 
@@ -142,7 +145,7 @@ TEST (InternalEffectUnitModulation, VinylNoiseIsBoundedAndFollowsNoise)
     EXPECT_LT (peak, 0.06f);
 
     // Without Noise, silence stays silent.
-    auto clean = makeUnit (InsertEffectType::vinylSim, { 1.0f, 0.0f, 0.0f, 0.5f, 0.0f });
+    auto clean = makeUnit (InsertEffectType::vinylSim, {1.0f, 0.0f, 0.0f, 0.5f, 0.0f});
 
     for (const auto sample : runConstant (*clean, 0.0f, 20))
         ASSERT_EQ (sample, 0.0f);

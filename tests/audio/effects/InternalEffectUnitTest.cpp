@@ -15,7 +15,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-std::unique_ptr<InternalEffectUnit> makeUnit (InsertEffectType type, InternalEffectUnit::Parameters parameters, int channels = 2)
+std::unique_ptr<InternalEffectUnit> makeUnit (InsertEffectType type, InternalEffectUnit::Parameters parameters,
+                                              int channels = 2)
 {
     auto unit = std::make_unique<InternalEffectUnit>();
     unit->prepare (sampleRate, blockSize, channels);
@@ -64,7 +65,7 @@ std::vector<float> impulse (std::size_t length)
 //==============================================================================
 TEST (InternalEffectUnit, DelayEchoesAtTheTimeWithSevenTenthsOfTheMix)
 {
-    auto unit = makeUnit (InsertEffectType::delay, { 0.5f, 1.0f, 0.0f, 0.0f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::delay, {0.5f, 1.0f, 0.0f, 0.0f, 0.0f});
     const auto output = run (*unit, impulse (48100));
 
     EXPECT_EQ (output[0], 1.0f) << "the dry signal always passes";
@@ -77,7 +78,7 @@ TEST (InternalEffectUnit, DelayEchoesAtTheTimeWithSevenTenthsOfTheMix)
 
 TEST (InternalEffectUnit, DelayTimeZeroIsOneSampleAndFeedbackRepeats)
 {
-    auto unit = makeUnit (InsertEffectType::delay, { 1.0f, 0.0f, 1.0f, 0.0f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::delay, {1.0f, 0.0f, 1.0f, 0.0f, 0.0f});
     const auto output = run (*unit, impulse (4));
 
     EXPECT_FLOAT_EQ (output[1], 0.7f);
@@ -87,7 +88,7 @@ TEST (InternalEffectUnit, DelayTimeZeroIsOneSampleAndFeedbackRepeats)
 
 TEST (InternalEffectUnit, DelayAfterResetPassesDryUntilTheLineHasFilled)
 {
-    auto unit = makeUnit (InsertEffectType::delay, { 1.0f, 0.01f, 0.5f, 0.0f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::delay, {1.0f, 0.01f, 0.5f, 0.0f, 0.0f});
     run (*unit, std::vector<float> (2000, 0.5f));
 
     // Another insert takes the unit over: the old samples in the ring are never heard.
@@ -100,7 +101,7 @@ TEST (InternalEffectUnit, DelayAfterResetPassesDryUntilTheLineHasFilled)
 
 TEST (InternalEffectUnit, TapeDelayEchoesThroughItsToneFilter)
 {
-    auto unit = makeUnit (InsertEffectType::tapeDelay, { 1.0f, 0.1f, 0.0f, 1.0f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::tapeDelay, {1.0f, 0.1f, 0.0f, 1.0f, 0.0f});
     const auto output = run (*unit, impulse (4900));
     const auto delay = 4800;
 
@@ -112,7 +113,7 @@ TEST (InternalEffectUnit, TapeDelayEchoesThroughItsToneFilter)
 
 TEST (InternalEffectUnit, ReverbKeepsTheDryLevelAtUnityWhenMixLeavesZero)
 {
-    auto unit = makeUnit (InsertEffectType::reverb, { 0.05f, 0.5f, 0.5f, 1.0f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::reverb, {0.05f, 0.5f, 0.5f, 1.0f, 0.0f});
     const auto output = run (*unit, impulse (3000));
 
     // The tail starts after the shortest comb delay; the first sample is the dry one.
@@ -134,10 +135,10 @@ TEST (InternalEffectUnit, TypesWithoutProcessingAndUnpreparedUnitsPassAudioUncha
     for (std::size_t i = 0; i < staircase.size(); ++i)
         staircase[i] = static_cast<float> (i) / 1000.0f;
 
-    for (const auto type : { InsertEffectType::pitch, InsertEffectType::pitchFree, InsertEffectType::timeStretch,
-                             InsertEffectType::stutter })
+    for (const auto type : {InsertEffectType::pitch, InsertEffectType::pitchFree, InsertEffectType::timeStretch,
+                            InsertEffectType::stutter})
     {
-        auto unit = makeUnit (type, { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f });
+        auto unit = makeUnit (type, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
         EXPECT_EQ (run (*unit, staircase), staircase);
     }
 
@@ -150,7 +151,7 @@ TEST (InternalEffectUnit, TypesWithoutProcessingAndUnpreparedUnitsPassAudioUncha
 
 TEST (InternalEffectUnit, ParametersGlideOncePerBlockAndSettle)
 {
-    auto unit = makeUnit (InsertEffectType::delay, { 0.0f, 0.5f, 0.0f, 0.0f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::delay, {0.0f, 0.5f, 0.0f, 0.0f, 0.0f});
     EXPECT_TRUE (unit->isSmoothingActive()) << "not started yet";
 
     run (*unit, std::vector<float> (blockSize, 0.0f));
@@ -179,7 +180,7 @@ TEST (InternalEffectUnit, ParameterValuesAreClampedAndRepeatsChangeNothing)
     unit.setParameter (5, 0.5f);
     unit.setParameter (-1, 0.5f);
 
-    EXPECT_EQ (unit.getTargetParameters(), (InternalEffectUnit::Parameters { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (unit.getTargetParameters(), (InternalEffectUnit::Parameters{1.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
 
     run (unit, std::vector<float> (blockSize, 0.0f));
     unit.setParameter (0, 1.0f);
@@ -188,14 +189,14 @@ TEST (InternalEffectUnit, ParameterValuesAreClampedAndRepeatsChangeNothing)
 
 TEST (InternalEffectUnit, TheSameTypeKeepsTheStateAnotherTypeResetsIt)
 {
-    auto unit = makeUnit (InsertEffectType::delay, { 1.0f, 0.01f, 0.0f, 0.0f, 0.0f });
+    auto unit = makeUnit (InsertEffectType::delay, {1.0f, 0.01f, 0.0f, 0.0f, 0.0f});
     run (*unit, impulse (100));
 
     unit->setType (InsertEffectType::delay);
     auto output = run (*unit, std::vector<float> (480, 0.0f));
     EXPECT_FLOAT_EQ (output[380], 0.7f) << "the echo of the impulse is still on its way";
 
-    unit = makeUnit (InsertEffectType::delay, { 1.0f, 0.01f, 0.0f, 0.0f, 0.0f });
+    unit = makeUnit (InsertEffectType::delay, {1.0f, 0.01f, 0.0f, 0.0f, 0.0f});
     run (*unit, impulse (100));
     unit->setType (InsertEffectType::tapeDelay);
     unit->setType (InsertEffectType::delay);
@@ -211,9 +212,9 @@ TEST (InternalEffectUnit, EveryTypeProcessesAndChangesParametersWithoutAllocatin
     {
         const auto type = static_cast<InsertEffectType> (typeValue);
 
-        for (const auto channels : { 1, 2, 3 })
+        for (const auto channels : {1, 2, 3})
         {
-            auto unit = makeUnit (type, { 0.6f, 0.4f, 0.7f, 0.3f, 0.5f }, 2);
+            auto unit = makeUnit (type, {0.6f, 0.4f, 0.7f, 0.3f, 0.5f}, 2);
             juce::AudioBuffer<float> buffer (channels, blockSize);
             auto random = juce::Random (7);
 

@@ -30,7 +30,8 @@ std::vector<float> sine (double frequency, double sampleRate, int length, float 
     std::vector<float> signal (static_cast<std::size_t> (length));
 
     for (int i = 0; i < length; ++i)
-        signal[static_cast<std::size_t> (i)] = amplitude * static_cast<float> (std::sin (twoPi * frequency * i / sampleRate));
+        signal[static_cast<std::size_t> (i)] =
+            amplitude * static_cast<float> (std::sin (twoPi * frequency * i / sampleRate));
 
     return signal;
 }
@@ -69,11 +70,9 @@ TEST (MarlCharacterProcessor, SettingsAreClampedAndTheClampedValuesWrittenBack)
     };
 
     const ClampCase cases[] = {
-        { { 10, 150, 99, 25, 66 }, { 30, 99, 99, 25, 66 } },
-        { { 250, -1, -40, 100, 1000 }, { 200, 0, 0, 99, 99 } },
-        { { 30, 0, 0, 0, 0 }, { 30, 0, 0, 0, 0 } },
-        { { 200, 99, 99, 99, 99 }, { 200, 99, 99, 99, 99 } },
-        { { 117, 42, 7, 63, 12 }, { 117, 42, 7, 63, 12 } },
+        {{10, 150, 99, 25, 66}, {30, 99, 99, 25, 66}}, {{250, -1, -40, 100, 1000}, {200, 0, 0, 99, 99}},
+        {{30, 0, 0, 0, 0}, {30, 0, 0, 0, 0}},          {{200, 99, 99, 99, 99}, {200, 99, 99, 99, 99}},
+        {{117, 42, 7, 63, 12}, {117, 42, 7, 63, 12}},
     };
 
     for (const auto& c : cases)
@@ -90,7 +89,7 @@ TEST (MarlCharacterProcessor, SettingsAreClampedAndTheClampedValuesWrittenBack)
     character.marlFilter = 150;
     MarlCharacterProcessor processor;
     processor.applySettings (character);
-    EXPECT_EQ (processor.getSettings(), (Settings { 30, 99, 99, 25, 66 }));
+    EXPECT_EQ (processor.getSettings(), (Settings{30, 99, 99, 25, 66}));
 }
 
 TEST (MarlCharacterProcessor, PitchTrackingKeepsRatioAndNoteInRange)
@@ -105,15 +104,11 @@ TEST (MarlCharacterProcessor, PitchTrackingKeepsRatioAndNoteInRange)
     };
 
     const PitchCase cases[] = {
-        { 1.0, 60, 1.0, 60, 60 },
-        { 2.0, 72, 2.0, 72, 72 },
-        { 0.5, 48, 0.5, 48, 48 },
-        { 1.5, 67, 1.5, 67, 67 },
-        { 0.001, -5, 0.001, 0, 0 },
-        { 0.0, 200, 0.001, 127, 0 },
-        { -3.0, 60, 0.001, 60, 0 },
-        { std::nan (""), 60, 0.001, 60, 0 },
-        { 1000.0, 127, 1000.0, 127, 127 },
+        {1.0, 60, 1.0, 60, 60},          {2.0, 72, 2.0, 72, 72},
+        {0.5, 48, 0.5, 48, 48},          {1.5, 67, 1.5, 67, 67},
+        {0.001, -5, 0.001, 0, 0},        {0.0, 200, 0.001, 127, 0},
+        {-3.0, 60, 0.001, 60, 0},        {std::nan (""), 60, 0.001, 60, 0},
+        {1000.0, 127, 1000.0, 127, 127},
     };
 
     for (const auto& c : cases)
@@ -130,33 +125,31 @@ TEST (MarlCharacterProcessor, DerivedValuesFollowTheSettings)
 {
     const double fs = 48000.0;
     const auto at = [fs] (Settings settings, double ratio = 1.0, std::int32_t note = 60)
-    {
-        return MarlCharacterProcessor::deriveValues (settings, fs, ratio, note);
-    };
+    { return MarlCharacterProcessor::deriveValues (settings, fs, ratio, note); };
 
     // Hold rate: 3000 Hz at 30, 20000 Hz at 200.
-    EXPECT_NEAR (at ({ 30, 99, 99, 25, 66 }).targetRate, 3000.0, 1.0e-9);
-    EXPECT_NEAR (at ({ 200, 99, 99, 25, 66 }).targetRate, 20000.0, 1.0e-9);
+    EXPECT_NEAR (at ({30, 99, 99, 25, 66}).targetRate, 3000.0, 1.0e-9);
+    EXPECT_NEAR (at ({200, 99, 99, 25, 66}).targetRate, 20000.0, 1.0e-9);
 
     // Rate 200 puts the anti-alias curve at its top (s = 1): no reduction below 0.95 N.
-    const auto top = at ({ 200, 99, 99, 25, 66 });
+    const auto top = at ({200, 99, 99, 25, 66});
     EXPECT_EQ (top.curvePosition, 1.0);
     EXPECT_NEAR (top.antiAliasCutoff, 0.95 * fs / 2.0, 1.0e-9);
     EXPECT_NEAR (top.antiAliasBlend, 0.1, 1.0e-12);
 
     // aaFilter 0: no anti-alias blend and a -3 dB trim; 99: full blend at rate 30, 0 dB.
-    const auto noAntiAlias = at ({ 30, 99, 0, 25, 66 });
+    const auto noAntiAlias = at ({30, 99, 0, 25, 66});
     EXPECT_EQ (noAntiAlias.antiAliasBlend, 0.0);
     EXPECT_NEAR (noAntiAlias.levelTrim, std::pow (10.0, -3.0 / 20.0), 1.0e-12);
-    const auto fullAntiAlias = at ({ 30, 99, 99, 25, 66 });
+    const auto fullAntiAlias = at ({30, 99, 99, 25, 66});
     EXPECT_EQ (fullAntiAlias.antiAliasBlend, 1.0);
     EXPECT_EQ (fullAntiAlias.levelTrim, 1.0);
 
     // Rate 30, ratio 1: the curve is its base, 0.25 x 3000 Hz.
     EXPECT_NEAR (fullAntiAlias.antiAliasCutoff, 750.0, 1.0e-9);
     // A high ratio lowers the cutoff to N / ratio, never below 120 Hz.
-    EXPECT_NEAR (at ({ 100, 99, 99, 25, 66 }, 8.0).antiAliasCutoff, 3000.0, 1.0e-9);
-    EXPECT_NEAR (at ({ 200, 99, 99, 25, 66 }, 1000.0).antiAliasCutoff, 120.0, 1.0e-9);
+    EXPECT_NEAR (at ({100, 99, 99, 25, 66}, 8.0).antiAliasCutoff, 3000.0, 1.0e-9);
+    EXPECT_NEAR (at ({200, 99, 99, 25, 66}, 1000.0).antiAliasCutoff, 120.0, 1.0e-9);
 
     struct CutoffCase
     {
@@ -166,23 +159,23 @@ TEST (MarlCharacterProcessor, DerivedValuesFollowTheSettings)
     };
 
     const CutoffCase cutoffs[] = {
-        { { 200, 99, 99, 25, 66 }, 60, 18000.0 },   // 80 x 225
-        { { 200, 99, 99, 25, 66 }, 84, 0.45 * fs }, // two octaves of tracking, limited
-        { { 100, 0, 99, 25, 66 }, 60, 40.0 },       // 80 x 0.5
-        { { 100, 0, 99, 25, 66 }, 84, 80.0 },       // one octave per 24 semitones
-        { { 100, 0, 99, 25, 66 }, 36, 30.0 },       // 20 Hz limited to 30
-        { { 30, 0, 99, 25, 66 }, 60, 30.0 },        // 80 x 0.35 = 28, limited to 30
+        {{200, 99, 99, 25, 66}, 60, 18000.0},   // 80 x 225
+        {{200, 99, 99, 25, 66}, 84, 0.45 * fs}, // two octaves of tracking, limited
+        {{100, 0, 99, 25, 66}, 60, 40.0},       // 80 x 0.5
+        {{100, 0, 99, 25, 66}, 84, 80.0},       // one octave per 24 semitones
+        {{100, 0, 99, 25, 66}, 36, 30.0},       // 20 Hz limited to 30
+        {{30, 0, 99, 25, 66}, 60, 30.0},        // 80 x 0.35 = 28, limited to 30
     };
 
     for (const auto& c : cutoffs)
         EXPECT_NEAR (at (c.settings, 1.0, c.note).filterCutoff, c.cutoff, 1.0e-9) << c.settings.rate << " " << c.note;
 
-    EXPECT_NEAR (at ({ 100, 99, 99, 0, 66 }).drive, std::pow (10.0, -6.0 / 20.0), 1.0e-12);
-    EXPECT_NEAR (at ({ 100, 99, 99, 99, 66 }).drive, std::pow (10.0, 18.0 / 20.0), 1.0e-12);
-    EXPECT_NEAR (at ({ 100, 99, 99, 25, 99 }).outputLevel, 1.2, 1.0e-12);
-    EXPECT_EQ (at ({ 100, 99, 99, 25, 0 }).outputLevel, 0.0);
-    EXPECT_NEAR (at ({ 30, 99, 99, 25, 66 }).character, 0.85, 1.0e-12);
-    EXPECT_EQ (at ({ 200, 99, 99, 25, 66 }).character, 0.0);
+    EXPECT_NEAR (at ({100, 99, 99, 0, 66}).drive, std::pow (10.0, -6.0 / 20.0), 1.0e-12);
+    EXPECT_NEAR (at ({100, 99, 99, 99, 66}).drive, std::pow (10.0, 18.0 / 20.0), 1.0e-12);
+    EXPECT_NEAR (at ({100, 99, 99, 25, 99}).outputLevel, 1.2, 1.0e-12);
+    EXPECT_EQ (at ({100, 99, 99, 25, 0}).outputLevel, 0.0);
+    EXPECT_NEAR (at ({30, 99, 99, 25, 66}).character, 0.85, 1.0e-12);
+    EXPECT_EQ (at ({200, 99, 99, 25, 66}).character, 0.0);
 }
 
 TEST (MarlCharacterProcessor, QuantisesToTwelveBitLevelsThenSoftClips)
@@ -196,14 +189,14 @@ TEST (MarlCharacterProcessor, QuantisesToTwelveBitLevelsThenSoftClips)
     };
 
     const QuantiseCase cases[] = {
-        { 0.0f, 0.0f },
-        { 0.49f / 2047.0f, 0.0f },
-        { 0.51f / 2047.0f, level (1.0) },
-        { 100.4f / 2047.0f, level (100.0) },
-        { -100.6f / 2047.0f, level (-101.0) },
-        { 1.0f, level (2047.0) },
-        { 5.0f, level (2047.0) },
-        { -7.0f, level (-2047.0) },
+        {0.0f, 0.0f},
+        {0.49f / 2047.0f, 0.0f},
+        {0.51f / 2047.0f, level (1.0)},
+        {100.4f / 2047.0f, level (100.0)},
+        {-100.6f / 2047.0f, level (-101.0)},
+        {1.0f, level (2047.0)},
+        {5.0f, level (2047.0)},
+        {-7.0f, level (-2047.0)},
     };
 
     for (const auto& c : cases)
@@ -221,7 +214,7 @@ TEST (MarlCharacterProcessor, HoldsAtTheRateTheSettingsGive)
 {
     // Rate 30 at 48 kHz: 3000 Hz. Sample 0 is held at once and leaves the phase
     // at 3000, so the next holds fall on samples 15, 31, 47 ...
-    auto slow = makeProcessor (48000.0, { 30, 99, 99, 25, 66 });
+    auto slow = makeProcessor (48000.0, {30, 99, 99, 25, 66});
     const auto input = sine (1000.0, 48000.0, 480, 0.5f);
     std::vector<float> held;
     held.reserve (input.size());
@@ -240,7 +233,7 @@ TEST (MarlCharacterProcessor, HoldsAtTheRateTheSettingsGive)
         EXPECT_EQ (held[i] != held[i - 1], (i + 1) % 16 == 0) << i;
 
     // Rate 200 at 40 kHz: 20000 Hz, about every second sample.
-    auto fast = makeProcessor (40000.0, { 200, 99, 99, 25, 66 });
+    auto fast = makeProcessor (40000.0, {200, 99, 99, 25, 66});
     const auto fastInput = sine (1000.0, 40000.0, 40000, 0.5f);
     int holds = 0;
     float previous = fast.getHeldValue();
@@ -265,14 +258,14 @@ TEST (MarlCharacterProcessor, AntiAliasFilterOffLeavesThePitchRatioWithoutEffect
     // the anti-alias filter nor the final smoothing is heard.
     const auto input = sine (3000.0, 48000.0, 4800, 0.6f);
 
-    auto slow = makeProcessor (48000.0, { 100, 60, 0, 25, 66 });
-    auto fast = makeProcessor (48000.0, { 100, 60, 0, 25, 66 });
+    auto slow = makeProcessor (48000.0, {100, 60, 0, 25, 66});
+    auto fast = makeProcessor (48000.0, {100, 60, 0, 25, 66});
     slow.setPitchTracking (0.25, 60);
     fast.setPitchTracking (16.0, 60);
     EXPECT_EQ (processAll (slow, input), processAll (fast, input));
 
-    auto slowFiltered = makeProcessor (48000.0, { 100, 60, 99, 25, 66 });
-    auto fastFiltered = makeProcessor (48000.0, { 100, 60, 99, 25, 66 });
+    auto slowFiltered = makeProcessor (48000.0, {100, 60, 99, 25, 66});
+    auto fastFiltered = makeProcessor (48000.0, {100, 60, 99, 25, 66});
     slowFiltered.setPitchTracking (0.25, 60);
     fastFiltered.setPitchTracking (16.0, 60);
     EXPECT_NE (processAll (slowFiltered, input), processAll (fastFiltered, input));
@@ -281,8 +274,8 @@ TEST (MarlCharacterProcessor, AntiAliasFilterOffLeavesThePitchRatioWithoutEffect
 TEST (MarlCharacterProcessor, ToneFilterCutsHighFrequenciesWhenClosed)
 {
     const auto input = sine (5000.0, 48000.0, 9600, 0.5f);
-    auto open = makeProcessor (48000.0, { 200, 99, 0, 25, 99 });
-    auto closed = makeProcessor (48000.0, { 200, 0, 0, 25, 99 });
+    auto open = makeProcessor (48000.0, {200, 99, 0, 25, 99});
+    auto closed = makeProcessor (48000.0, {200, 0, 0, 25, 99});
 
     const auto openLevel = rmsFrom (processAll (open, input), 4800);
     const auto closedLevel = rmsFrom (processAll (closed, input), 4800);
@@ -293,7 +286,7 @@ TEST (MarlCharacterProcessor, ToneFilterCutsHighFrequenciesWhenClosed)
 
 TEST (MarlCharacterProcessor, SilenceGivesTheSeededNoiseAndPrepareRestartsIt)
 {
-    auto processor = makeProcessor (48000.0, { 30, 99, 99, 25, 99 });
+    auto processor = makeProcessor (48000.0, {30, 99, 99, 25, 99});
     EXPECT_EQ (processor.getNoiseSeed(), MarlCharacterProcessor::initialNoiseSeed);
 
     const auto first = processAll (processor, std::vector<float> (1000, 0.0f));
@@ -332,7 +325,7 @@ TEST (MarlCharacterProcessor, SilenceGivesTheSeededNoiseAndPrepareRestartsIt)
 
 TEST (MarlCharacterProcessor, PrepareClearsEveryStateAndKeepsSettings)
 {
-    const Settings settings { 70, 40, 60, 80, 50 };
+    const Settings settings{70, 40, 60, 80, 50};
     const auto input = sine (700.0, 44100.0, 3000, 0.9f);
     auto fresh = makeProcessor (44100.0, settings, 1.5);
     auto used = makeProcessor (44100.0, settings, 1.5);
@@ -347,7 +340,7 @@ TEST (MarlCharacterProcessor, PrepareClearsEveryStateAndKeepsSettings)
 
 TEST (MarlCharacterProcessor, SettingsAndRateUpdatesOnASoundingProcessorKeepItsStates)
 {
-    const Settings settings { 120, 70, 50, 30, 66 };
+    const Settings settings{120, 70, 50, 30, 66};
     const auto input = sine (440.0, 48000.0, 2000, 0.7f);
     const std::vector<float> head (input.begin(), input.begin() + 1000);
     const std::vector<float> tail (input.begin() + 1000, input.end());
@@ -364,7 +357,7 @@ TEST (MarlCharacterProcessor, SettingsAndRateUpdatesOnASoundingProcessorKeepItsS
         auto same = settings;
         updated.setSettings (same);
         updated.setHostSampleRate (48000.0);
-        auto brighter = Settings { 120, 99, 50, 30, 66 };
+        auto brighter = Settings{120, 99, 50, 30, 66};
         changed.setSettings (brighter);
     }
 
@@ -381,11 +374,11 @@ TEST (MarlCharacterProcessor, SettingsAndRateUpdatesOnASoundingProcessorKeepItsS
 
 TEST (MarlCharacterProcessor, BlocksConstantLevelsAndStaysFiniteOnExtremeInput)
 {
-    auto processor = makeProcessor (48000.0, { 100, 99, 99, 99, 99 });
+    auto processor = makeProcessor (48000.0, {100, 99, 99, 99, 99});
     const auto output = processAll (processor, std::vector<float> (96000, 0.5f));
     EXPECT_LT (std::abs (output.back()), 0.01f);
 
-    auto extreme = makeProcessor (48000.0, { 200, 99, 99, 99, 99 });
+    auto extreme = makeProcessor (48000.0, {200, 99, 99, 99, 99});
     std::vector<float> loud;
 
     for (int i = 0; i < 1000; ++i)
@@ -407,7 +400,7 @@ TEST (MarlCharacterProcessor, BlockProcessingThroughTheBaseMatchesTheSamplePath)
 
     MarlCharacterProcessor byBlock;
     CharacterProcessor& base = byBlock;
-    auto bySample = makeProcessor (44100.0, { 64, 33, 99, 25, 66 });
+    auto bySample = makeProcessor (44100.0, {64, 33, 99, 25, 66});
     auto block = input;
 
     {

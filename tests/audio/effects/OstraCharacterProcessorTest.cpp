@@ -42,7 +42,8 @@ std::vector<float> sine (double frequency, double sampleRate, int length, float 
     std::vector<float> signal (static_cast<std::size_t> (length));
 
     for (int i = 0; i < length; ++i)
-        signal[static_cast<std::size_t> (i)] = amplitude * static_cast<float> (std::sin (twoPi * frequency * i / sampleRate));
+        signal[static_cast<std::size_t> (i)] =
+            amplitude * static_cast<float> (std::sin (twoPi * frequency * i / sampleRate));
 
     return signal;
 }
@@ -76,21 +77,22 @@ TEST (OstraCharacterProcessor, EachModeHoldsAtItsRateLimitedToTheOutputRate)
     };
 
     const RateCase cases[] = {
-        { OstraRateMode::hifi, 48000.0, 31250.0 },
-        { OstraRateMode::standard, 48000.0, 15625.0 },
-        { OstraRateMode::lofi, 48000.0, 7812.5 },
-        { OstraRateMode::lofi2, 48000.0, 3906.25 },
-        { OstraRateMode::hifi, 22050.0, 22050.0 },
-        { OstraRateMode::lofi2, 2000.0, 2000.0 },
-        { static_cast<OstraRateMode> (7), 48000.0, 31250.0 },
-        { OstraRateMode::hifi, 0.0, 1.0 },
-        { OstraRateMode::lofi, -5.0, 1.0 },
+        {OstraRateMode::hifi, 48000.0, 31250.0},
+        {OstraRateMode::standard, 48000.0, 15625.0},
+        {OstraRateMode::lofi, 48000.0, 7812.5},
+        {OstraRateMode::lofi2, 48000.0, 3906.25},
+        {OstraRateMode::hifi, 22050.0, 22050.0},
+        {OstraRateMode::lofi2, 2000.0, 2000.0},
+        {static_cast<OstraRateMode> (7), 48000.0, 31250.0},
+        {OstraRateMode::hifi, 0.0, 1.0},
+        {OstraRateMode::lofi, -5.0, 1.0},
     };
 
     for (const auto& c : cases)
     {
         auto processor = makeProcessor (c.outputRate, c.mode);
-        EXPECT_EQ (processor.getTargetRate(), c.expectedTargetRate) << static_cast<int> (c.mode) << " at " << c.outputRate;
+        EXPECT_EQ (processor.getTargetRate(), c.expectedTargetRate)
+            << static_cast<int> (c.mode) << " at " << c.outputRate;
         EXPECT_GE (processor.getHostSampleRate(), 1.0);
     }
 
@@ -141,7 +143,7 @@ TEST (OstraCharacterProcessor, HifiAtOrBelow31250PassesTheSignalBitForBit)
     input.push_back (1.0f);
     input.push_back (1.0e-10f);
 
-    for (const auto rate : { 31250.0, 22050.0, 8000.0 })
+    for (const auto rate : {31250.0, 22050.0, 8000.0})
     {
         auto processor = makeProcessor (rate, OstraRateMode::hifi);
         const auto output = processAll (processor, input);
@@ -160,16 +162,16 @@ TEST (OstraCharacterProcessor, FirstOutputOfAnImpulseShowsEachModesFiltersAndGai
     // Standard holds the raw sample (1) with the slope 1 - 0.08 and adds 0.34 of
     // it after the output filter; the others hold the filtered input.
     const ImpulseCase cases[] = {
-        { OstraRateMode::hifi, 1.0f },
-        { OstraRateMode::standard, (0.92f * 0.34f + 0.42f) * 1.06f },
-        { OstraRateMode::lofi, 0.1f * 0.14f * 1.298f },
-        { OstraRateMode::lofi2, 0.045f * 0.075f * 1.56f },
+        {OstraRateMode::hifi, 1.0f},
+        {OstraRateMode::standard, (0.92f * 0.34f + 0.42f) * 1.06f},
+        {OstraRateMode::lofi, 0.1f * 0.14f * 1.298f},
+        {OstraRateMode::lofi2, 0.045f * 0.075f * 1.56f},
     };
 
     for (const auto& c : cases)
     {
         auto processor = makeProcessor (48000.0, c.mode);
-        const auto output = processAll (processor, { 1.0f, 0.0f });
+        const auto output = processAll (processor, {1.0f, 0.0f});
         EXPECT_NEAR (output[0], c.expected, 1.0e-6f) << static_cast<int> (c.mode);
     }
 }
@@ -180,7 +182,7 @@ TEST (OstraCharacterProcessor, StandardHoldsTheRawInputNotTheFilteredOne)
     // skipped; a raw hold of sample 1 (value 0) keeps the output filter heading to 0
     // while the held slope is 0 - inputState.
     auto processor = makeProcessor (31250.0, OstraRateMode::standard);
-    const auto output = processAll (processor, { 1.0f, 0.0f, 0.0f });
+    const auto output = processAll (processor, {1.0f, 0.0f, 0.0f});
 
     const float input0 = 0.08f;
     const float slope0 = 1.0f - input0;
@@ -205,10 +207,10 @@ TEST (OstraCharacterProcessor, SteadyLevelGainIsTheModesMakeUpGain)
     };
 
     const GainCase cases[] = {
-        { OstraRateMode::hifi, 1.0f },
-        { OstraRateMode::standard, 1.06f },
-        { OstraRateMode::lofi, 1.298f },
-        { OstraRateMode::lofi2, 1.56f },
+        {OstraRateMode::hifi, 1.0f},
+        {OstraRateMode::standard, 1.06f},
+        {OstraRateMode::lofi, 1.298f},
+        {OstraRateMode::lofi2, 1.56f},
     };
 
     for (const auto& c : cases)
@@ -231,8 +233,8 @@ TEST (OstraCharacterProcessor, LowRateModesDarkenHighFrequencies)
     // At 48 kHz, 12 kHz lies above the hold rate of lofi and lofi2 and is cut by
     // their filters; 100 Hz passes with the make-up gain.
     const ResponseCase cases[] = {
-        { OstraRateMode::lofi, 1.298, 0.2 },
-        { OstraRateMode::lofi2, 1.56, 0.1 },
+        {OstraRateMode::lofi, 1.298, 0.2},
+        {OstraRateMode::lofi2, 1.56, 0.1},
     };
 
     for (const auto& c : cases)
@@ -251,7 +253,7 @@ TEST (OstraCharacterProcessor, PrepareClearsStatesAndHoldsTheNextSampleAtOnce)
 {
     const auto input = sine (440.0, 48000.0, 2000, 0.8f);
 
-    for (const auto mode : { OstraRateMode::hifi, OstraRateMode::standard, OstraRateMode::lofi, OstraRateMode::lofi2 })
+    for (const auto mode : {OstraRateMode::hifi, OstraRateMode::standard, OstraRateMode::lofi, OstraRateMode::lofi2})
     {
         auto fresh = makeProcessor (48000.0, mode);
         auto used = makeProcessor (48000.0, mode);
@@ -286,10 +288,10 @@ TEST (OstraCharacterProcessor, RateChangeKeepsStatesAndModeChangeHoldsAtOnce)
     // below 48000); a mode set just before sample 2 holds it at once.
     auto untouched = makeProcessor (48000.0, OstraRateMode::hifi);
     auto reset = makeProcessor (48000.0, OstraRateMode::hifi);
-    EXPECT_EQ (processAll (untouched, { 1.0f, 2.0f, 3.0f }), (std::vector<float> { 1.0f, 2.0f, 2.0f }));
-    processAll (reset, { 1.0f, 2.0f });
+    EXPECT_EQ (processAll (untouched, {1.0f, 2.0f, 3.0f}), (std::vector<float>{1.0f, 2.0f, 2.0f}));
+    processAll (reset, {1.0f, 2.0f});
     reset.setRateMode (OstraRateMode::hifi);
-    EXPECT_EQ (processAll (reset, { 3.0f })[0], 3.0f);
+    EXPECT_EQ (processAll (reset, {3.0f})[0], 3.0f);
 }
 
 TEST (OstraCharacterProcessor, RaisingTheOutputRateRestoresTheModesHoldRate)

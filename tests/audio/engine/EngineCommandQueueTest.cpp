@@ -1,5 +1,5 @@
-#include "audio/engine/EngineCommandKind.h"
 #include "audio/engine/EngineCommandQueue.h"
+#include "audio/engine/EngineCommandKind.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -88,13 +88,13 @@ TEST (EngineCommandQueue, WorkerDrainStopsAtTheFirstCommandForTheDeviceThread)
     const auto apply = [&] (const TestCommand& c) { applied.push_back (c.serial); };
 
     EXPECT_EQ (queue->drain (apply, workerMayApply), 2u);
-    EXPECT_EQ (applied, (std::vector<std::uint64_t> { 1, 2 }));
+    EXPECT_EQ (applied, (std::vector<std::uint64_t>{1, 2}));
     EXPECT_EQ (queue->size(), 2u);
 
     // The worker keeps stopping there; the device thread takes the rest in order.
     EXPECT_EQ (queue->drain (apply, workerMayApply), 0u);
     EXPECT_EQ (queue->drain (apply), 2u);
-    EXPECT_EQ (applied, (std::vector<std::uint64_t> { 1, 2, 3, 4 }));
+    EXPECT_EQ (applied, (std::vector<std::uint64_t>{1, 2, 3, 4}));
     EXPECT_EQ (queue->size(), 0u);
 }
 
@@ -104,13 +104,14 @@ TEST (EngineCommandQueue, CommandsPostedDuringADrainWaitForTheNextOne)
     queue->post (command (EngineCommandKind::stopPlayback, 1));
 
     std::vector<std::uint64_t> applied;
-    queue->drain ([&] (const TestCommand& c)
-    {
-        applied.push_back (c.serial);
-        queue->post (command (EngineCommandKind::stopPlayback, c.serial + 1));
-    });
+    queue->drain (
+        [&] (const TestCommand& c)
+        {
+            applied.push_back (c.serial);
+            queue->post (command (EngineCommandKind::stopPlayback, c.serial + 1));
+        });
 
-    EXPECT_EQ (applied, (std::vector<std::uint64_t> { 1 }));
+    EXPECT_EQ (applied, (std::vector<std::uint64_t>{1}));
     EXPECT_EQ (queue->size(), 1u);
 }
 
@@ -127,7 +128,7 @@ TEST (EngineCommandQueue, DiscardedCommandsAreNeverApplied)
     queue->post (command (EngineCommandKind::releaseAll, 99));
     std::vector<std::uint64_t> applied;
     queue->drain ([&] (const TestCommand& c) { applied.push_back (c.serial); });
-    EXPECT_EQ (applied, (std::vector<std::uint64_t> { 99 }));
+    EXPECT_EQ (applied, (std::vector<std::uint64_t>{99}));
 }
 
 TEST (EngineCommandQueue, DrainingReadsCommandsInPlaceWithoutAllocating)
@@ -159,22 +160,22 @@ TEST (EngineCommandQueue, DeviceThreadKinds)
     };
 
     const KindCase cases[] = {
-        { EngineCommandKind::none, liveTriggerOrigin, false },
-        { EngineCommandKind::padNoteOn, liveTriggerOrigin, true },
-        { EngineCommandKind::padNoteOn, scheduledTriggerOrigin, false },
-        { EngineCommandKind::padNoteOn, 7, true },
-        { EngineCommandKind::instrumentNoteOn, scheduledTriggerOrigin, true },
-        { EngineCommandKind::instrumentNoteOff, liveTriggerOrigin, true },
-        { EngineCommandKind::instrumentAllNotesOff, liveTriggerOrigin, true },
-        { EngineCommandKind::stopPad, liveTriggerOrigin, true },
-        { EngineCommandKind::padNoteOff, liveTriggerOrigin, true },
-        { EngineCommandKind::updateVoiceLoop, liveTriggerOrigin, true },
-        { EngineCommandKind::updateVoiceCharacter, liveTriggerOrigin, true },
-        { EngineCommandKind::setPadLevel, liveTriggerOrigin, true },
-        { EngineCommandKind::releaseAll, liveTriggerOrigin, true },
-        { EngineCommandKind::stopPlayback, liveTriggerOrigin, false },
-        { EngineCommandKind::resetVoices, liveTriggerOrigin, true },
-        { static_cast<EngineCommandKind> (200), liveTriggerOrigin, false },
+        {EngineCommandKind::none, liveTriggerOrigin, false},
+        {EngineCommandKind::padNoteOn, liveTriggerOrigin, true},
+        {EngineCommandKind::padNoteOn, scheduledTriggerOrigin, false},
+        {EngineCommandKind::padNoteOn, 7, true},
+        {EngineCommandKind::instrumentNoteOn, scheduledTriggerOrigin, true},
+        {EngineCommandKind::instrumentNoteOff, liveTriggerOrigin, true},
+        {EngineCommandKind::instrumentAllNotesOff, liveTriggerOrigin, true},
+        {EngineCommandKind::stopPad, liveTriggerOrigin, true},
+        {EngineCommandKind::padNoteOff, liveTriggerOrigin, true},
+        {EngineCommandKind::updateVoiceLoop, liveTriggerOrigin, true},
+        {EngineCommandKind::updateVoiceCharacter, liveTriggerOrigin, true},
+        {EngineCommandKind::setPadLevel, liveTriggerOrigin, true},
+        {EngineCommandKind::releaseAll, liveTriggerOrigin, true},
+        {EngineCommandKind::stopPlayback, liveTriggerOrigin, false},
+        {EngineCommandKind::resetVoices, liveTriggerOrigin, true},
+        {static_cast<EngineCommandKind> (200), liveTriggerOrigin, false},
     };
 
     for (const auto& c : cases)
@@ -188,58 +189,60 @@ TEST (EngineCommandQueue, ConcurrentPostersArriveOnceEachAndInOrder)
     constexpr std::uint64_t commandsPerPoster = 20000;
 
     auto queue = std::make_unique<Queue>();
-    std::atomic<int> postersDone { 0 };
+    std::atomic<int> postersDone{0};
     std::vector<std::uint64_t> nextExpected (posterCount, 0);
     std::uint64_t outOfOrder = 0;
     std::uint64_t received = 0;
 
-    std::thread renderer ([&]
-    {
-        qo::test::ScopedRealtimeThread rendering;
-        const auto apply = [&] (const TestCommand& c)
+    std::thread renderer (
+        [&]
         {
-            auto& expected = nextExpected[static_cast<std::size_t> (c.poster)];
+            qo::test::ScopedRealtimeThread rendering;
+            const auto apply = [&] (const TestCommand& c)
+            {
+                auto& expected = nextExpected[static_cast<std::size_t> (c.poster)];
 
-            if (c.serial != expected)
-                ++outOfOrder;
+                if (c.serial != expected)
+                    ++outOfOrder;
 
-            expected = c.serial + 1;
-            ++received;
-        };
+                expected = c.serial + 1;
+                ++received;
+            };
 
-        for (;;)
-        {
-            const auto allPosted = postersDone.load (std::memory_order_acquire) == posterCount;
+            for (;;)
+            {
+                const auto allPosted = postersDone.load (std::memory_order_acquire) == posterCount;
 
-            // Alternate like the worker and the device thread do.
-            queue->drain (apply, workerMayApply);
-            queue->drain (apply);
+                // Alternate like the worker and the device thread do.
+                queue->drain (apply, workerMayApply);
+                queue->drain (apply);
 
-            if (allPosted && queue->size() == 0)
-                break;
+                if (allPosted && queue->size() == 0)
+                    break;
 
-            std::this_thread::yield();
-        }
-    });
+                std::this_thread::yield();
+            }
+        });
 
     std::vector<std::thread> posters;
 
     for (int p = 0; p < posterCount; ++p)
     {
-        posters.emplace_back ([&, p]
-        {
-            for (std::uint64_t i = 0; i < commandsPerPoster; ++i)
+        posters.emplace_back (
+            [&, p]
             {
-                auto c = command (i % 3 == 0 ? EngineCommandKind::padNoteOn : EngineCommandKind::stopPlayback, i,
-                                  i % 2 == 0 ? liveTriggerOrigin : scheduledTriggerOrigin);
-                c.poster = p;
+                for (std::uint64_t i = 0; i < commandsPerPoster; ++i)
+                {
+                    auto c = command (i % 3 == 0 ? EngineCommandKind::padNoteOn : EngineCommandKind::stopPlayback, i,
+                                      i % 2 == 0 ? liveTriggerOrigin : scheduledTriggerOrigin);
+                    c.poster = p;
 
-                while (! queue->post (c))
-                    std::this_thread::yield();
-            }
+                    while (! queue->post (c))
+                        std::this_thread::yield();
+                }
 
-            postersDone.fetch_add (1, std::memory_order_release);
-        });
+                postersDone.fetch_add (1, std::memory_order_release);
+            });
     }
 
     for (auto& t : posters)

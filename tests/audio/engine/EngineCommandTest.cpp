@@ -28,8 +28,8 @@ TEST (EngineCommandTest, DefaultRecordIsAnEmptyCommand)
     EXPECT_EQ (command.velocity, 0);
     EXPECT_FALSE (command.liveOnly);
     EXPECT_EQ (command.level, 1.0f);
-    EXPECT_EQ (command.loop, domain::SampleLoopSettings {});
-    EXPECT_EQ (command.character, domain::SampleCharacterSettings {});
+    EXPECT_EQ (command.loop, domain::SampleLoopSettings{});
+    EXPECT_EQ (command.character, domain::SampleCharacterSettings{});
 }
 
 TEST (EngineCommandTest, DeviceThreadRuleFollowsKindAndTriggerOrigin)
@@ -42,21 +42,21 @@ TEST (EngineCommandTest, DeviceThreadRuleFollowsKindAndTriggerOrigin)
     };
 
     const Case cases[] = {
-        { EngineCommandKind::none, 0, false },
-        { EngineCommandKind::padNoteOn, 0, true },
-        { EngineCommandKind::padNoteOn, 1, false },
-        { EngineCommandKind::instrumentNoteOn, 1, true },
-        { EngineCommandKind::instrumentNoteOff, 0, true },
-        { EngineCommandKind::instrumentAllNotesOff, 0, true },
-        { EngineCommandKind::stopPad, 0, true },
-        { EngineCommandKind::padNoteOff, 0, true },
-        { EngineCommandKind::updateVoiceLoop, 0, true },
-        { EngineCommandKind::updateVoiceCharacter, 0, true },
-        { EngineCommandKind::setPadLevel, 0, true },
-        { EngineCommandKind::releaseAll, 0, true },
-        { EngineCommandKind::stopPlayback, 0, false },
-        { EngineCommandKind::resetVoices, 0, true },
-        { static_cast<EngineCommandKind> (200), 0, false },
+        {EngineCommandKind::none, 0, false},
+        {EngineCommandKind::padNoteOn, 0, true},
+        {EngineCommandKind::padNoteOn, 1, false},
+        {EngineCommandKind::instrumentNoteOn, 1, true},
+        {EngineCommandKind::instrumentNoteOff, 0, true},
+        {EngineCommandKind::instrumentAllNotesOff, 0, true},
+        {EngineCommandKind::stopPad, 0, true},
+        {EngineCommandKind::padNoteOff, 0, true},
+        {EngineCommandKind::updateVoiceLoop, 0, true},
+        {EngineCommandKind::updateVoiceCharacter, 0, true},
+        {EngineCommandKind::setPadLevel, 0, true},
+        {EngineCommandKind::releaseAll, 0, true},
+        {EngineCommandKind::stopPlayback, 0, false},
+        {EngineCommandKind::resetVoices, 0, true},
+        {static_cast<EngineCommandKind> (200), 0, false},
     };
 
     for (const auto& c : cases)

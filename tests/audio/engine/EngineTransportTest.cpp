@@ -11,8 +11,8 @@
 
 using qo::audio::BlockTiming;
 using qo::audio::EngineTransport;
-using qo::audio::TransportSnapshot;
 using qo::audio::extrapolatePlayheadTicks;
+using qo::audio::TransportSnapshot;
 using qo::sequencer::Tick;
 
 namespace
@@ -46,12 +46,24 @@ void run (EngineTransport& transport, std::initializer_list<StepWithTick> steps)
     {
         switch (s.step)
         {
-            case Step::play: transport.requestPlay(); break;
-            case Step::playFrom: transport.requestPlayFromTick (s.tick); break;
-            case Step::pause: transport.requestPause(); break;
-            case Step::stop: transport.requestStop(); break;
-            case Step::locate: transport.requestLocate (s.tick); break;
-            case Step::block: transport.advanceBlock (0); break;
+        case Step::play:
+            transport.requestPlay();
+            break;
+        case Step::playFrom:
+            transport.requestPlayFromTick (s.tick);
+            break;
+        case Step::pause:
+            transport.requestPause();
+            break;
+        case Step::stop:
+            transport.requestStop();
+            break;
+        case Step::locate:
+            transport.requestLocate (s.tick);
+            break;
+        case Step::block:
+            transport.advanceBlock (0);
+            break;
         }
     }
 }
@@ -69,24 +81,31 @@ struct RequestCase
 TEST (EngineTransport, AppliesTheLatestRequestAtTheNextBlock)
 {
     const RequestCase cases[] = {
-        { "locate then play starts at the located tick",
-          { { Step::locate, 1000 }, { Step::play } }, true, 1000.0, 1 },
-        { "a block between locate and play still starts there",
-          { { Step::locate, 1000 }, { Step::block }, { Step::play } }, true, 1000.0, 2 },
-        { "play, pause, play before a block applies only the last play",
-          { { Step::play }, { Step::pause }, { Step::play } }, true, 0.0, 0 },
-        { "play from a negative tick starts at 0",
-          { { Step::locate, 500 }, { Step::block }, { Step::playFrom, -50 } }, true, 0.0, 2 },
-        { "locate to a negative tick gives 0",
-          { { Step::playFrom, 300 }, { Step::block }, { Step::locate, -5 } }, true, 0.0, 2 },
-        { "pause keeps the playhead",
-          { { Step::playFrom, 300 }, { Step::block }, { Step::pause } }, false, 300.0, 2 },
-        { "stop returns to 0",
-          { { Step::playFrom, 300 }, { Step::block }, { Step::stop } }, false, 0.0, 2 },
-        { "play after a stop does not locate",
-          { { Step::locate, 700 }, { Step::block }, { Step::stop }, { Step::block }, { Step::play } }, true, 0.0, 2 },
-        { "locate keeps the play state",
-          { { Step::play }, { Step::block }, { Step::locate, 96 } }, true, 96.0, 1 },
+        {"locate then play starts at the located tick", {{Step::locate, 1000}, {Step::play}}, true, 1000.0, 1},
+        {"a block between locate and play still starts there",
+         {{Step::locate, 1000}, {Step::block}, {Step::play}},
+         true,
+         1000.0,
+         2},
+        {"play, pause, play before a block applies only the last play",
+         {{Step::play}, {Step::pause}, {Step::play}},
+         true,
+         0.0,
+         0},
+        {"play from a negative tick starts at 0",
+         {{Step::locate, 500}, {Step::block}, {Step::playFrom, -50}},
+         true,
+         0.0,
+         2},
+        {"locate to a negative tick gives 0", {{Step::playFrom, 300}, {Step::block}, {Step::locate, -5}}, true, 0.0, 2},
+        {"pause keeps the playhead", {{Step::playFrom, 300}, {Step::block}, {Step::pause}}, false, 300.0, 2},
+        {"stop returns to 0", {{Step::playFrom, 300}, {Step::block}, {Step::stop}}, false, 0.0, 2},
+        {"play after a stop does not locate",
+         {{Step::locate, 700}, {Step::block}, {Step::stop}, {Step::block}, {Step::play}},
+         true,
+         0.0,
+         2},
+        {"locate keeps the play state", {{Step::play}, {Step::block}, {Step::locate, 96}}, true, 96.0, 1},
     };
 
     for (const auto& c : cases)
@@ -179,13 +198,13 @@ TEST (EngineTransport, TempoIsClampedTo30Through320)
     };
 
     const TempoCase cases[] = {
-        { 10.0, 30.0 },
-        { 500.0, 320.0 },
-        { 30.0, 30.0 },
-        { 320.0, 320.0 },
-        { 133.5, 133.5 },
-        { -std::numeric_limits<double>::infinity(), 30.0 },
-        { std::numeric_limits<double>::infinity(), 320.0 },
+        {10.0, 30.0},
+        {500.0, 320.0},
+        {30.0, 30.0},
+        {320.0, 320.0},
+        {133.5, 133.5},
+        {-std::numeric_limits<double>::infinity(), 30.0},
+        {std::numeric_limits<double>::infinity(), 320.0},
     };
 
     for (const auto& c : cases)
@@ -223,8 +242,8 @@ TEST (EngineTransport, TempoChangeTakesEffectAtTheNextBlock)
 
 TEST (EngineTransport, SampleRateMustBePositiveAndFinite)
 {
-    const double rejected[] = { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
-                                std::numeric_limits<double>::infinity() };
+    const double rejected[] = {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity()};
 
     for (const auto rate : rejected)
     {
@@ -294,10 +313,10 @@ TEST (EngineTransport, StampWindowIsThreeBlocksOrAtLeast80Milliseconds)
     };
 
     const StampCase cases[] = {
-        { 4800, 48000.0, 10.1, 0.3 },
-        { 480, 48000.0, 10.01, 0.08 },
-        { 0, 48000.0, 10.0, 0.08 },
-        { 512, 0.0, 10.0, 0.08 },
+        {4800, 48000.0, 10.1, 0.3},
+        {480, 48000.0, 10.01, 0.08},
+        {0, 48000.0, 10.0, 0.08},
+        {512, 0.0, 10.0, 0.08},
     };
 
     FakeClock clock;
@@ -321,7 +340,8 @@ TEST (EngineTransport, SnapshotNeverCarriesNonFiniteValues)
     timing.bpm = std::numeric_limits<double>::infinity();
     timing.endTicks = std::numeric_limits<double>::quiet_NaN();
 
-    transport.publishSnapshot (timing, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN());
+    transport.publishSnapshot (timing, std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN());
 
     const auto snapshot = transport.readSnapshot();
     EXPECT_TRUE (snapshot.valid);
@@ -357,13 +377,13 @@ TEST (EngineTransport, ExtrapolatesWithinTheLookAheadWindow)
     };
 
     const ExtrapolationCase cases[] = {
-        { "10 ms after the stamp", &playing, 20.01, 101.92 },
-        { "1 s after the stamp is capped at the window", &playing, 21.0, 115.36 },
-        { "1 s before the stamp is capped too", &playing, 19.0, 84.64 },
-        { "a paused snapshot keeps its position", &paused, 25.0, 100.0 },
-        { "no window keeps the position", &noWindow, 20.01, 100.0 },
-        { "a clock that is not finite keeps the position", &playing, std::numeric_limits<double>::infinity(), 100.0 },
-        { "an invalid snapshot gives 0", &invalid, 20.01, 0.0 },
+        {"10 ms after the stamp", &playing, 20.01, 101.92},
+        {"1 s after the stamp is capped at the window", &playing, 21.0, 115.36},
+        {"1 s before the stamp is capped too", &playing, 19.0, 84.64},
+        {"a paused snapshot keeps its position", &paused, 25.0, 100.0},
+        {"no window keeps the position", &noWindow, 20.01, 100.0},
+        {"a clock that is not finite keeps the position", &playing, std::numeric_limits<double>::infinity(), 100.0},
+        {"an invalid snapshot gives 0", &invalid, 20.01, 0.0},
     };
 
     for (const auto& c : cases)
@@ -399,24 +419,25 @@ TEST (EngineTransport, ARequestNeverPairsOneKindWithAnothersTick)
     constexpr int requestPairs = 100000;
 
     EngineTransport transport;
-    std::atomic<bool> posterDone { false };
+    std::atomic<bool> posterDone{false};
     int mismatches = 0;
     int blocks = 0;
 
-    std::thread renderer ([&]
-    {
-        qo::test::ScopedRealtimeThread rendering;
-
-        while (! posterDone.load (std::memory_order_acquire) || blocks < 1000)
+    std::thread renderer (
+        [&]
         {
-            const auto timing = transport.advanceBlock (0);
+            qo::test::ScopedRealtimeThread rendering;
 
-            if (timing.playing && timing.startTicks < 1000.0)
-                ++mismatches;
+            while (! posterDone.load (std::memory_order_acquire) || blocks < 1000)
+            {
+                const auto timing = transport.advanceBlock (0);
 
-            ++blocks;
-        }
-    });
+                if (timing.playing && timing.startTicks < 1000.0)
+                    ++mismatches;
+
+                ++blocks;
+            }
+        });
 
     for (int i = 0; i < requestPairs; ++i)
     {
@@ -440,24 +461,25 @@ TEST (EngineTransport, ReadersNeverSeeATornSnapshot)
     constexpr std::uint64_t publications = 100000;
 
     EngineTransport transport;
-    std::atomic<bool> writerDone { false };
+    std::atomic<bool> writerDone{false};
 
-    std::thread writer ([&]
-    {
-        qo::test::ScopedRealtimeThread rendering;
-
-        for (std::uint64_t n = 1; n <= publications; ++n)
+    std::thread writer (
+        [&]
         {
-            BlockTiming timing;
-            timing.playing = true;
-            timing.bpm = 60.0;
-            timing.endTicks = static_cast<double> (n);
-            timing.locateGeneration = n;
-            transport.publishSnapshot (timing, static_cast<double> (n), static_cast<double> (n));
-        }
+            qo::test::ScopedRealtimeThread rendering;
 
-        writerDone.store (true, std::memory_order_release);
-    });
+            for (std::uint64_t n = 1; n <= publications; ++n)
+            {
+                BlockTiming timing;
+                timing.playing = true;
+                timing.bpm = 60.0;
+                timing.endTicks = static_cast<double> (n);
+                timing.locateGeneration = n;
+                transport.publishSnapshot (timing, static_cast<double> (n), static_cast<double> (n));
+            }
+
+            writerDone.store (true, std::memory_order_release);
+        });
 
     int torn = 0;
     int validReads = 0;
@@ -472,8 +494,8 @@ TEST (EngineTransport, ReadersNeverSeeATornSnapshot)
         ++validReads;
         const auto n = static_cast<double> (s.locateGeneration);
 
-        if (s.positionTicks != n || s.blockTimeSeconds != n || s.lookAheadSeconds != n || s.ticksPerSecond != 96.0
-            || (s.sequence & 1) != 0)
+        if (s.positionTicks != n || s.blockTimeSeconds != n || s.lookAheadSeconds != n || s.ticksPerSecond != 96.0 ||
+            (s.sequence & 1) != 0)
             ++torn;
     }
 

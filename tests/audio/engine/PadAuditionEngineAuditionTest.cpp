@@ -20,7 +20,6 @@ namespace
 
     constexpr int fileFrames = 2000;
 
-
     juce::File sampleFile (const juce::String& name)
     {
         return test::writePadSampleWav (name, 2, fileFrames, 44100.0, test::loudConstant());
@@ -55,7 +54,7 @@ TEST_F (PadAuditionEngineAuditionTest, UpdateRefusesIndexesOutsideThePadsAndChan
 {
     const auto source = sampleSource (sampleFile ("engine-refused.wav"));
 
-    for (const int index : { -1, 128 })
+    for (const int index : {-1, 128})
     {
         EXPECT_FALSE (engine->updatePadPlaybackSettings (index, source)) << index;
         engine->resetPadPlaybackSettings (index);
@@ -72,7 +71,7 @@ TEST_F (PadAuditionEngineAuditionTest, AnUnplayableSourceKeepsThePreviousRecord)
     const auto publications = engine->getPadSettingsPublicationCount();
 
     auto broken = sampleSource (file);
-    broken.region = { 0.5, 0.5 };
+    broken.region = {0.5, 0.5};
     EXPECT_FALSE (engine->updatePadPlaybackSettings (5, broken));
 
     broken = sampleSource (file.getSiblingFile ("engine-gone.wav"));
@@ -114,7 +113,7 @@ TEST_F (PadAuditionEngineAuditionTest, PadsPlayingOneFileShareOneDecodedBuffer)
 
     // Another region of the same file is a new entry, not a new decode.
     auto region = sampleSource (file, 1, 5);
-    region.region = { 0.25, 0.5 };
+    region.region = {0.25, 0.5};
     ASSERT_TRUE (engine->updatePadPlaybackSettings (4, region));
     EXPECT_EQ (engine->getPadSampleCache().getDecodeCount(), 1u);
     EXPECT_EQ (engine->getPadSampleCache().getEntryCount(), 2);
@@ -157,21 +156,23 @@ TEST_F (PadAuditionEngineAuditionTest, AuditionResults)
     };
 
     const Case cases[] = {
-        { "playable sample", [] (PadPlaybackSource&) {}, PadAuditionEngine::auditionPosted },
-        { "deleted file", [&file] (PadPlaybackSource& s) { s.sampleFile = file.getSiblingFile ("engine-deleted.wav"); },
-          PadAuditionEngine::auditionMissingFile },
-        { "file that is not audio", [&notAudio] (PadPlaybackSource& s) { s.sampleFile = notAudio; },
-          PadAuditionEngine::auditionNotPlayable },
-        { "region that cannot be played", [] (PadPlaybackSource& s) { s.region = { 0.7, 0.2 }; },
-          PadAuditionEngine::auditionNotPlayable },
-        { "incomplete plug-in",
-          [] (PadPlaybackSource& s) { s.instrumentPlugin = domain::ExternalPluginInsertState {}; },
-          PadAuditionEngine::auditionMissingFile },
-        { "MIDI instrument without output",
-          [] (PadPlaybackSource& s) { s.midiInstrument = domain::MidiInstrumentSource {}; },
-          PadAuditionEngine::auditionMissingFile },
-        { "complete plug-in", [] (PadPlaybackSource& s) { s.instrumentPlugin = test::completeTestPlugin(); },
-          PadAuditionEngine::auditionPosted },
+        {"playable sample", [] (PadPlaybackSource&) {}, PadAuditionEngine::auditionPosted},
+        {"deleted file", [&file] (PadPlaybackSource& s) { s.sampleFile = file.getSiblingFile ("engine-deleted.wav"); },
+         PadAuditionEngine::auditionMissingFile},
+        {"file that is not audio", [&notAudio] (PadPlaybackSource& s) { s.sampleFile = notAudio; },
+         PadAuditionEngine::auditionNotPlayable},
+        {"region that cannot be played",
+         [] (PadPlaybackSource& s) {
+             s.region = {0.7, 0.2};
+         },
+         PadAuditionEngine::auditionNotPlayable},
+        {"incomplete plug-in", [] (PadPlaybackSource& s) { s.instrumentPlugin = domain::ExternalPluginInsertState{}; },
+         PadAuditionEngine::auditionMissingFile},
+        {"MIDI instrument without output",
+         [] (PadPlaybackSource& s) { s.midiInstrument = domain::MidiInstrumentSource{}; },
+         PadAuditionEngine::auditionMissingFile},
+        {"complete plug-in", [] (PadPlaybackSource& s) { s.instrumentPlugin = test::completeTestPlugin(); },
+         PadAuditionEngine::auditionPosted},
     };
 
     for (const auto& c : cases)
@@ -201,14 +202,14 @@ TEST_F (PadAuditionEngineAuditionTest, SliceAuditionAndPadlessSourcesLeaveTheSto
     const auto publications = engine->getPadSettingsPublicationCount();
 
     auto slice = sampleSource (file);
-    slice.region = { 0.5, 0.75 };
+    slice.region = {0.5, 0.75};
     slice.sliceAudition = true;
     slice.triggerKey = 2;
     EXPECT_EQ (engine->auditionPad (slice), PadAuditionEngine::auditionPosted);
 
     auto preview = sampleSource (file);
     preview.padTrackId = domain::PadTrackId ("preview-pad");
-    preview.region = { 0.1, 0.2 };
+    preview.region = {0.1, 0.2};
     EXPECT_EQ (engine->auditionPad (preview), PadAuditionEngine::auditionPosted);
 
     EXPECT_EQ (engine->getPadSettingsPublicationCount(), publications);

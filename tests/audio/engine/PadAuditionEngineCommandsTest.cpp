@@ -18,8 +18,6 @@ namespace
     using test::CallbackBuffers;
     using test::runDeviceCallback;
 
-
-
     class PadAuditionEngineCommandsTest : public test::PreparedEngineTest
     {
     protected:
@@ -39,7 +37,7 @@ TEST_F (PadAuditionEngineCommandsTest, QueueAcceptsExactly1024Commands)
     EXPECT_EQ (engine->getCommandQueueOverflows(), 1u);
     EXPECT_EQ (engine->getQueuedCommandCount(), 1024);
 
-    EXPECT_FALSE (engine->postPadNoteOn (PadPlaybackSettings {}, PadTrigger {}));
+    EXPECT_FALSE (engine->postPadNoteOn (PadPlaybackSettings{}, PadTrigger{}));
     EXPECT_EQ (engine->getCommandQueueOverflows(), 2u);
 
     renderBlock();
@@ -53,7 +51,7 @@ TEST_F (PadAuditionEngineCommandsTest, CommandsPostedBeforeADeviceStopAreNeverAp
     engine->stopPad (pad);
     engine->releasePadNote (pad, 3);
     engine->setPadPreviewLevel (pad, 0.5f);
-    EXPECT_TRUE (engine->postPadNoteOn (PadPlaybackSettings {}, PadTrigger {}));
+    EXPECT_TRUE (engine->postPadNoteOn (PadPlaybackSettings{}, PadTrigger{}));
     EXPECT_EQ (engine->getQueuedCommandCount(), 4);
 
     engine->audioDeviceStopped();
@@ -77,15 +75,14 @@ TEST_F (PadAuditionEngineCommandsTest, EveryPadOperationPostsOneCommand)
     };
 
     const Case cases[] = {
-        { "stopPad", [] (auto& e, const auto& p) { e.stopPad (p); } },
-        { "stopPadPlayback", [] (auto& e, const auto& p) { e.stopPadPlayback (p); } },
-        { "releasePadNote", [] (auto& e, const auto& p) { e.releasePadNote (p, 9); } },
-        { "updatePadVoiceLoop",
-          [] (auto& e, const auto& p) { e.updatePadVoiceLoop (p, domain::SampleLoopSettings {}); } },
-        { "updatePadVoiceCharacter",
-          [] (auto& e, const auto& p) { e.updatePadVoiceCharacter (p, domain::SampleCharacterSettings {}); } },
-        { "setPadPreviewLevel", [] (auto& e, const auto& p) { e.setPadPreviewLevel (p, 1.7f); } },
-        { "releaseAllVoices", [] (auto& e, const auto&) { e.releaseAllVoices(); } },
+        {"stopPad", [] (auto& e, const auto& p) { e.stopPad (p); }},
+        {"stopPadPlayback", [] (auto& e, const auto& p) { e.stopPadPlayback (p); }},
+        {"releasePadNote", [] (auto& e, const auto& p) { e.releasePadNote (p, 9); }},
+        {"updatePadVoiceLoop", [] (auto& e, const auto& p) { e.updatePadVoiceLoop (p, domain::SampleLoopSettings{}); }},
+        {"updatePadVoiceCharacter",
+         [] (auto& e, const auto& p) { e.updatePadVoiceCharacter (p, domain::SampleCharacterSettings{}); }},
+        {"setPadPreviewLevel", [] (auto& e, const auto& p) { e.setPadPreviewLevel (p, 1.7f); }},
+        {"releaseAllVoices", [] (auto& e, const auto&) { e.releaseAllVoices(); }},
     };
 
     auto applied = engine->getAppliedCommandCount();
@@ -110,8 +107,8 @@ TEST_F (PadAuditionEngineCommandsTest, RenderAheadDrainStopsAtTheFirstLiveComman
     stopPlayback.kind = EngineCommandKind::stopPlayback;
 
     EXPECT_TRUE (engine->postCommand (stopPlayback));
-    EXPECT_TRUE (engine->postPadNoteOn (PadPlaybackSettings {}, scheduled));
-    EXPECT_TRUE (engine->postPadNoteOn (PadPlaybackSettings {}, PadTrigger {}));
+    EXPECT_TRUE (engine->postPadNoteOn (PadPlaybackSettings{}, scheduled));
+    EXPECT_TRUE (engine->postPadNoteOn (PadPlaybackSettings{}, PadTrigger{}));
     EXPECT_TRUE (engine->postCommand (stopPlayback));
 
     juce::AudioBuffer<float> output (2, block);
@@ -179,11 +176,11 @@ TEST_F (PadAuditionEngineCommandsTest, InstrumentNoteOnRefusesIncompleteRequests
     };
 
     const Case cases[] = {
-        { "track id 0", 0, "instrument-track:1", test::completeTestPlugin(), true },
-        { "empty key", 1, "", test::completeTestPlugin(), true },
-        { "incomplete plug-in", 1, "instrument-track:1", incomplete, true },
-        { "no processor", 1, "instrument-track:1", test::completeTestPlugin(), false },
-        { "key too long", 1, tooLong, test::completeTestPlugin(), true },
+        {"track id 0", 0, "instrument-track:1", test::completeTestPlugin(), true},
+        {"empty key", 1, "", test::completeTestPlugin(), true},
+        {"incomplete plug-in", 1, "instrument-track:1", incomplete, true},
+        {"no processor", 1, "instrument-track:1", test::completeTestPlugin(), false},
+        {"key too long", 1, tooLong, test::completeTestPlugin(), true},
     };
 
     for (const auto& c : cases)
@@ -224,9 +221,9 @@ TEST_F (PadAuditionEngineCommandsTest, PadNoteOnSettingsSurviveManyRoundsOfTheQu
     for (int round = 0; round < 3; ++round)
     {
         for (int i = 0; i < PadAuditionEngine::commandQueueCapacity; ++i)
-            ASSERT_TRUE (engine->postPadNoteOn (settings, PadTrigger {})) << round << ":" << i;
+            ASSERT_TRUE (engine->postPadNoteOn (settings, PadTrigger{})) << round << ":" << i;
 
-        EXPECT_FALSE (engine->postPadNoteOn (settings, PadTrigger {}));
+        EXPECT_FALSE (engine->postPadNoteOn (settings, PadTrigger{}));
         renderBlock();
     }
 

@@ -15,12 +15,12 @@ namespace
 
     TEST (PadAuditionEngineInputCaptureTest, CapturesTheDeviceInputOfPlayingBlocksFromTheirStartTick)
     {
-        test::FakeAudioDevice device { 48000.0, block, 2 };
+        test::FakeAudioDevice device{48000.0, block, 2};
         auto engine = std::make_unique<PadAuditionEngine>();
         engine->audioDeviceAboutToStart (&device);
 
-        test::CallbackBuffers inputs { 2, block };
-        test::CallbackBuffers outputs { 2, block };
+        test::CallbackBuffers inputs{2, block};
+        test::CallbackBuffers outputs{2, block};
 
         for (int i = 0; i < block; ++i)
         {

@@ -38,9 +38,9 @@ namespace
         }
 
     private:
-        std::atomic<double> startSeconds { 0.0 };
-        std::atomic<double> endSeconds { 0.0 };
-        mutable std::atomic<int> readings { 0 };
+        std::atomic<double> startSeconds{0.0};
+        std::atomic<double> endSeconds{0.0};
+        mutable std::atomic<int> readings{0};
     };
 
     /** A host reporting fixed processing figures. */
@@ -59,7 +59,9 @@ namespace
         ExternalPluginProcessStats getProcessStats() override { return figures; }
         void resetProcessStats() override { ++resets; }
         domain::ExternalPluginInsertState captureInsertState (std::string_view) override { return {}; }
-        void prepareInstrument (std::string_view, const domain::ExternalPluginInsertState&, double, int, int) override {}
+        void prepareInstrument (std::string_view, const domain::ExternalPluginInsertState&, double, int, int) override
+        {
+        }
         void instrumentNoteOn (std::string_view, int, int, int) override {}
         void instrumentNoteOff (std::string_view, int, int) override {}
         void processInstrument (std::string_view, juce::AudioBuffer<float>&, int, int) override {}
@@ -93,10 +95,10 @@ namespace
 
         ScriptedClock clock;
         ReportingPluginHost host;
-        test::FakeAudioDevice device { rate, block, 2 };
+        test::FakeAudioDevice device{rate, block, 2};
         std::unique_ptr<PadAuditionEngine> engine =
-            std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions { 0, 0 }, clock);
-        CallbackBuffers outputs { 2, block };
+            std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{0, 0}, clock);
+        CallbackBuffers outputs{2, block};
     };
 
     TEST_F (PadAuditionEnginePerformanceTest, CallbacksAreTimedAgainstTheirDeadline)
@@ -109,11 +111,11 @@ namespace
             double deadlineMs;
             std::uint64_t misses;
         } cases[] = {
-            { block, 0.0015, 1.5, 2.667, 0 },      // 2666.67 us rounds up
-            { block, 0.003, 3.0, 2.667, 1 },       // over the deadline
-            { 64, 0.00125, 1.25, 1.333, 1 },       // 1333.33 us rounds down
-            { 0, 0.004, 4.0, 0.0, 1 },             // no samples: no deadline, never a miss
-            { block, -0.002, 0.0, 2.667, 1 },      // a clock that went back counts nothing
+            {block, 0.0015, 1.5, 2.667, 0}, // 2666.67 us rounds up
+            {block, 0.003, 3.0, 2.667, 1},  // over the deadline
+            {64, 0.00125, 1.25, 1.333, 1},  // 1333.33 us rounds down
+            {0, 0.004, 4.0, 0.0, 1},        // no samples: no deadline, never a miss
+            {block, -0.002, 0.0, 2.667, 1}, // a clock that went back counts nothing
         };
 
         double sumMs = 0.0;
@@ -203,7 +205,7 @@ namespace
         host.figures.maximumProcessBlockSize = 512;
         host.figures.maximumEffectId = "insert-3";
         host.figures.maximumPluginName = "Slow";
-        host.figures.slots.push_back ({ 12, 0.25, 1.5, 512, "insert-3", "Slow" });
+        host.figures.slots.push_back ({12, 0.25, 1.5, 512, "insert-3", "Slow"});
 
         const auto stats = engine->getPerformanceStats();
         EXPECT_EQ (stats.externalPluginProcessCalls, 12u);
@@ -217,7 +219,7 @@ namespace
         EXPECT_EQ (stats.externalPlugins[0].maximumProcessBlockSize, 512);
         EXPECT_EQ (stats.externalPlugins[0].pluginName, "Slow");
 
-        PadAuditionEngine hostless (PadAuditionEngineOptions { 0, 0 });
+        PadAuditionEngine hostless (PadAuditionEngineOptions{0, 0});
         const auto empty = hostless.getPerformanceStats();
         EXPECT_EQ (empty.externalPluginProcessCalls, 0u);
         EXPECT_EQ (empty.externalPluginProcessAverageMs, 0.0);
@@ -234,7 +236,7 @@ namespace
         {
             int samples;
             double percent;
-        } cases[] = { { 0, 0.0 }, { 16384, 50.0 }, { 8192, 25.0 }, { 32767, 32767.0 * 100.0 / 32768.0 } };
+        } cases[] = {{0, 0.0}, {16384, 50.0}, {8192, 25.0}, {32767, 32767.0 * 100.0 / 32768.0}};
 
         for (const auto& c : cases)
             EXPECT_DOUBLE_EQ (renderAheadFifoFillPercent (c.samples, PadAuditionEngine::renderAheadFifoCapacity),
@@ -245,11 +247,11 @@ namespace
     TEST (PadAuditionEnginePerformanceBlockSizeTest, ANewRenderAheadSizeRestartsTheCountersTheSameSizeKeepsThem)
     {
         test::FakeExternalPluginInsertProcessor host;
-        test::FakeAudioDevice device { rate, block, 2 };
+        test::FakeAudioDevice device{rate, block, 2};
         auto engine = std::make_unique<PadAuditionEngine>();
         engine->setExternalPluginProcessor (&host);
         engine->audioDeviceAboutToStart (&device);
-        CallbackBuffers outputs { 2, block };
+        CallbackBuffers outputs{2, block};
 
         const auto callbacks = [&] (int count)
         {
@@ -263,7 +265,7 @@ namespace
         {
             int frames;
             std::uint64_t blocksAfter;
-        } cases[] = { { 512, 0 }, { 512, 3 }, { 1024, 0 }, { 5000, 0 }, { 4096, 3 } };
+        } cases[] = {{512, 0}, {512, 3}, {1024, 0}, {5000, 0}, {4096, 3}};
 
         callbacks (3);
 

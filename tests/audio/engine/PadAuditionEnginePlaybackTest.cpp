@@ -77,7 +77,7 @@ namespace
     TEST_F (PadAuditionEnginePlaybackTest, APatternNoteStartsAtItsSampleOffset)
     {
         // Tick 100 is sample 25000: block 195, offset 40.
-        ASSERT_TRUE (engine->selectPatternPlaybackTarget (makePattern ({ 100 })));
+        ASSERT_TRUE (engine->selectPatternPlaybackTarget (makePattern ({100})));
         engine->playFromTick (0);
 
         // The voice's declick ramp makes its very first sample silent.
@@ -98,7 +98,7 @@ namespace
 
     TEST_F (PadAuditionEnginePlaybackTest, ARestartedDevicePlaysOnWithoutARebuild)
     {
-        ASSERT_TRUE (engine->selectPatternPlaybackTarget (makePattern ({ 0 })));
+        ASSERT_TRUE (engine->selectPatternPlaybackTarget (makePattern ({0})));
         engine->audioDeviceStopped();
         engine->audioDeviceAboutToStart (&device);
 
@@ -108,7 +108,7 @@ namespace
 
     TEST_F (PadAuditionEnginePlaybackTest, TheNoteOffReleasesTheScheduledVoice)
     {
-        ASSERT_TRUE (engine->selectPatternPlaybackTarget (makePattern ({ 0 })));
+        ASSERT_TRUE (engine->selectPatternPlaybackTarget (makePattern ({0})));
         engine->playFromTick (0);
 
         renderBlock();
@@ -118,7 +118,8 @@ namespace
         const auto held = [this]
         {
             for (int i = 0; i < engine->getVoicePoolSize(); ++i)
-                if (const auto& voice = engine->getVoice (i); voice.active && ! voice.releasing && ! voice.releaseFading)
+                if (const auto& voice = engine->getVoice (i);
+                    voice.active && ! voice.releasing && ! voice.releaseFading)
                     return true;
 
             return false;
@@ -134,7 +135,7 @@ namespace
 
     TEST_F (PadAuditionEnginePlaybackTest, ChangingTheTargetStopsWhatTheOldOneWasPlaying)
     {
-        const auto first = makePattern ({ 0 });
+        const auto first = makePattern ({0});
         auto& patterns = engine->getPatternEngine();
         sequencer::PhraseEventSettings longNote;
         longNote.lengthTicks = 384;
@@ -197,7 +198,7 @@ namespace
                 clickBlocks.push_back (n);
         }
 
-        EXPECT_EQ (clickBlocks, (std::vector<int> { 0, 187, 375, 562 }));
+        EXPECT_EQ (clickBlocks, (std::vector<int>{0, 187, 375, 562}));
         EXPECT_FALSE (engine->isCountInActive());
         EXPECT_TRUE (engine->isPlaying());
         EXPECT_EQ (engine->getPlayheadTick(), 768);

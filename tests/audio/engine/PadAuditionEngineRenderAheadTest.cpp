@@ -45,8 +45,7 @@ namespace
     }
 
     /** Waits (without asserting on time) until `condition` holds; false after 10 s. */
-    template <typename Condition>
-    bool waitFor (Condition&& condition)
+    template <typename Condition> bool waitFor (Condition&& condition)
     {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
 
@@ -160,20 +159,20 @@ namespace
 
         std::uint64_t allocationsAtStart = test::realtimeAllocationsOnAllThreads();
         test::FakeExternalPluginInsertProcessor host;
-        test::FakeAudioDevice device { rate, block, 2, 2 };
+        test::FakeAudioDevice device{rate, block, 2, 2};
         std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>();
-        CallbackBuffers outputs { 2, block };
+        CallbackBuffers outputs{2, block};
     };
 
     TEST_F (PadAuditionEngineRenderAheadTest, BlockSizeIsClampedAndAlwaysZeroOutsideTheDeviceMode)
     {
-        PadAuditionEngine offline (PadAuditionEngineOptions { 0, 0 });
+        PadAuditionEngine offline (PadAuditionEngineOptions{0, 0});
 
         const struct
         {
             int frames;
             int stored;
-        } cases[] = { { 0, 0 }, { -1, 0 }, { 4096, 4096 }, { 5000, 4096 }, { 300, 300 } };
+        } cases[] = {{0, 0}, {-1, 0}, {4096, 4096}, {5000, 4096}, {300, 300}};
 
         for (const auto& c : cases)
         {
@@ -186,7 +185,7 @@ namespace
 
     TEST_F (PadAuditionEngineRenderAheadTest, ASizeNotAboveTheDeviceBlockNeverRendersAhead)
     {
-        for (const int frames : { 64, block })
+        for (const int frames : {64, block})
         {
             configure (frames);
             engine->playFromTick (0);
@@ -274,7 +273,7 @@ namespace
         {
             const char* name;
             void (PadAuditionEngine::*operation)();
-        } cases[] = { { "stop", &PadAuditionEngine::stop }, { "pause", &PadAuditionEngine::pause } };
+        } cases[] = {{"stop", &PadAuditionEngine::stop}, {"pause", &PadAuditionEngine::pause}};
 
         for (const auto& c : cases)
         {
@@ -303,7 +302,8 @@ namespace
         startRenderingAhead();
         const auto before = stats();
 
-        ASSERT_EQ (engine->auditionPad (padSource (2, "render-ahead-short.wav", 1000)), PadAuditionEngine::auditionPosted);
+        ASSERT_EQ (engine->auditionPad (padSource (2, "render-ahead-short.wav", 1000)),
+                   PadAuditionEngine::auditionPosted);
         EXPECT_EQ (engine->getLiveHoldBlocks(), PadAuditionEngine::liveHoldBlockCount);
 
         deviceBlock();
@@ -338,7 +338,8 @@ namespace
     TEST_F (PadAuditionEngineRenderAheadTest, APauseWhileRenderingDirectlyCostsNoSilentBlock)
     {
         startRenderingAhead();
-        ASSERT_EQ (engine->auditionPad (padSource (2, "render-ahead-held.wav", 96000, alternatingPairs())), PadAuditionEngine::auditionPosted);
+        ASSERT_EQ (engine->auditionPad (padSource (2, "render-ahead-held.wav", 96000, alternatingPairs())),
+                   PadAuditionEngine::auditionPosted);
         deviceBlock();
         ASSERT_FALSE (engine->isRenderAheadActive());
         const auto before = stats();
@@ -353,7 +354,7 @@ namespace
 
     TEST_F (PadAuditionEngineRenderAheadTest, ARoutedDeviceInputStopsRenderAheadAndEmptiesTheFifo)
     {
-        CallbackBuffers inputs { 2, block };
+        CallbackBuffers inputs{2, block};
         startRenderingAhead();
 
         auto routed = std::make_unique<EngineMixState>();
@@ -449,8 +450,8 @@ namespace
 
     TEST (PadAuditionEngineRenderAheadModeTest, AnEngineOutsideTheDeviceModeHasNoWorkerAndIgnoresRestarts)
     {
-        test::FakeAudioDevice device { rate, 128, 2 };
-        PadAuditionEngine offline (PadAuditionEngineOptions { 0, 0 });
+        test::FakeAudioDevice device{rate, 128, 2};
+        PadAuditionEngine offline (PadAuditionEngineOptions{0, 0});
         offline.audioDeviceAboutToStart (&device);
 
         EXPECT_FALSE (offline.isRenderAheadWorkerRunning());
@@ -475,7 +476,7 @@ namespace
 
         const auto allocationsAtStart = test::realtimeAllocationsOnAllThreads();
         test::FakeExternalPluginInsertProcessor host;
-        test::FakeAudioDevice device { rate, deviceBlockSize, 2, 2 };
+        test::FakeAudioDevice device{rate, deviceBlockSize, 2, 2};
         auto engine = std::make_unique<PadAuditionEngine>();
         engine->setExternalPluginProcessor (&host);
         engine->setRenderAheadThreadObserver ([] (bool started) { test::setThreadIsRendering (started); });
@@ -490,19 +491,19 @@ namespace
         patterns.setPatternBars (pattern, 1);
 
         for (sequencer::Tick tick = 0; tick < 384; tick += 12)
-            patterns.addEvent (pattern, 0, tick, sequencer::PhraseEventSettings {});
+            patterns.addEvent (pattern, 0, tick, sequencer::PhraseEventSettings{});
 
         ASSERT_TRUE (engine->selectPatternPlaybackTarget (pattern));
         engine->playFromTick (0);
 
-        std::atomic<bool> finished { false };
+        std::atomic<bool> finished{false};
 
         std::thread deviceThread (
             [&]
             {
                 test::ScopedRealtimeThread rendering;
-                CallbackBuffers inputs { 2, deviceBlockSize };
-                CallbackBuffers outputs { 2, deviceBlockSize };
+                CallbackBuffers inputs{2, deviceBlockSize};
+                CallbackBuffers outputs{2, deviceBlockSize};
                 juce::Random random (20261213);
 
                 for (int n = 0; n < blockCount; ++n)
@@ -529,14 +530,30 @@ namespace
 
             switch (random.nextInt (10))
             {
-                case 0: engine->locateToTick (random.nextInt (384)); break;
-                case 1: engine->auditionPad (live); break;
-                case 2: engine->setRenderAheadBlockSize (random.nextBool() ? 128 : 256); break;
-                case 3: engine->restartRenderAhead(); break;
-                case 4: engine->publishMixState (random.nextBool() ? *routed : *plain, false); break;
-                case 5: engine->stop(); break;
-                case 6: engine->startCountInFromTick (0); break;
-                default: engine->playFromTick (random.nextInt (384)); break;
+            case 0:
+                engine->locateToTick (random.nextInt (384));
+                break;
+            case 1:
+                engine->auditionPad (live);
+                break;
+            case 2:
+                engine->setRenderAheadBlockSize (random.nextBool() ? 128 : 256);
+                break;
+            case 3:
+                engine->restartRenderAhead();
+                break;
+            case 4:
+                engine->publishMixState (random.nextBool() ? *routed : *plain, false);
+                break;
+            case 5:
+                engine->stop();
+                break;
+            case 6:
+                engine->startCountInFromTick (0);
+                break;
+            default:
+                engine->playFromTick (random.nextInt (384));
+                break;
             }
 
             std::this_thread::sleep_for (std::chrono::microseconds (300));

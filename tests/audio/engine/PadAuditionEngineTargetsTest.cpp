@@ -101,7 +101,7 @@ namespace
         const auto clip = engine->addPatternToArrangement (id, 0, 384);
         ASSERT_NE (clip, 0u);
 
-        const std::uint64_t ids[] = { clip, 0, clip, clip + 1000 };
+        const std::uint64_t ids[] = {clip, 0, clip, clip + 1000};
         ASSERT_TRUE (engine->previewTimelineItems (ids, 4));
 
         EXPECT_TRUE (engine->isSelectionPreview());
@@ -114,7 +114,7 @@ namespace
         EXPECT_FALSE (schedule->looping);
         EXPECT_EQ (schedule->recordCount, 2);
 
-        const std::uint64_t unknown[] = { 0, clip + 1000 };
+        const std::uint64_t unknown[] = {0, clip + 1000};
         const auto queued = engine->getQueuedCommandCount();
         EXPECT_FALSE (engine->previewTimelineItems (unknown, 2));
         EXPECT_FALSE (engine->isSelectionPreview());
@@ -126,7 +126,7 @@ namespace
     {
         const auto id = makePattern();
         const auto clip = engine->addPatternToArrangement (id, 0, 384);
-        const std::uint64_t ids[] = { clip };
+        const std::uint64_t ids[] = {clip};
         ASSERT_TRUE (engine->previewTimelineItems (ids, 1));
         const auto queued = engine->getQueuedCommandCount();
 
@@ -143,7 +143,7 @@ namespace
         block.blockId = 1;
         block.sourceSequenceNumber = 1;
         block.timelineLengthTicks = 384;
-        block.padClipIds = { 77 };
+        block.padClipIds = {77};
         sequencer::SequencerArrangementTestAccess::blocksOf (engine->getArrangement()).push_back (block);
 
         EXPECT_FALSE (engine->selectSongPlaybackTarget());

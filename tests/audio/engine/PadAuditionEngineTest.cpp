@@ -57,14 +57,8 @@ TEST (PadAuditionEngineTest, OptionsResolveTheVoicePoolSize)
     };
 
     const Case cases[] = {
-        { { 1, 0 }, 256 },
-        { { 0, 0 }, 64 },
-        { { 7, 0 }, 64 },
-        { { 1, 1000 }, 512 },
-        { { 0, 1000 }, 512 },
-        { { 1, 512 }, 512 },
-        { { 0, 1 }, 1 },
-        { { 1, 100 }, 100 },
+        {{1, 0}, 256},    {{0, 0}, 64},    {{7, 0}, 64}, {{1, 1000}, 512},
+        {{0, 1000}, 512}, {{1, 512}, 512}, {{0, 1}, 1},  {{1, 100}, 100},
     };
 
     for (const auto& c : cases)
@@ -99,7 +93,7 @@ TEST (PadAuditionEngineTest, PreparationTakesTheDeviceRateBlockAndAtLeastTwoChan
         int expectedChannels;
     };
 
-    const Case cases[] = { { 1, 2 }, { 2, 2 }, { 6, 6 }, { 64, PadAuditionEngine::maxOutputChannels } };
+    const Case cases[] = {{1, 2}, {2, 2}, {6, 6}, {64, PadAuditionEngine::maxOutputChannels}};
 
     for (const auto& c : cases)
     {
@@ -205,8 +199,8 @@ TEST (PadAuditionEngineTest, BlocksThatDoNotFitThePreparationAreSilentMisses)
     };
 
     const Case cases[] = {
-        { "more channels than prepared", 3, block },
-        { "more samples than prepared", 2, block * 2 },
+        {"more channels than prepared", 3, block},
+        {"more samples than prepared", 2, block * 2},
     };
 
     for (const auto& c : cases)
@@ -293,8 +287,14 @@ TEST (PadAuditionEngineTest, OutputNeverExceedsTheCeilingAndNonFiniteSamplesBeco
     CallbackBuffers inputs (2, block);
     CallbackBuffers outputs (2, block);
 
-    const float values[] = { 50.0f, -50.0f, 1.5f, -0.99f, std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 3.0f };
+    const float values[] = {50.0f,
+                            -50.0f,
+                            1.5f,
+                            -0.99f,
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            3.0f};
 
     for (int i = 0; i < block; ++i)
         for (int channel = 0; channel < 2; ++channel)

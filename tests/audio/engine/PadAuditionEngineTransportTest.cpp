@@ -27,10 +27,7 @@ namespace
     class PadAuditionEngineTransportTest : public ::testing::Test
     {
     protected:
-        PadAuditionEngineTransportTest()
-        {
-            engine->audioDeviceAboutToStart (&device);
-        }
+        PadAuditionEngineTransportTest() { engine->audioDeviceAboutToStart (&device); }
 
         ~PadAuditionEngineTransportTest() override { engine->audioDeviceStopped(); }
 
@@ -45,10 +42,10 @@ namespace
         std::uint64_t locateGeneration() const { return engine->readTransportSnapshot().locateGeneration; }
 
         ManualClock clock;
-        test::FakeAudioDevice device { rate, block, 2 };
+        test::FakeAudioDevice device{rate, block, 2};
         std::unique_ptr<PadAuditionEngine> engine =
-            std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions {}, clock);
-        CallbackBuffers outputs { 2, block };
+            std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{}, clock);
+        CallbackBuffers outputs{2, block};
     };
 
     constexpr double ticksPerBlock = block * 120.0 * 96.0 / (rate * 60.0);
@@ -146,7 +143,7 @@ TEST_F (PadAuditionEngineTransportTest, TempoIsClampedAndDrivesTheAdvance)
         double expected;
     };
 
-    const Case cases[] = { { 10.0, 30.0 }, { 500.0, 320.0 }, { 90.0, 90.0 } };
+    const Case cases[] = {{10.0, 30.0}, {500.0, 320.0}, {90.0, 90.0}};
 
     for (const auto& c : cases)
     {

@@ -74,9 +74,9 @@ namespace
             return serials;
         }
 
-        test::FakeAudioDevice device { 48000.0, block, 2 };
+        test::FakeAudioDevice device{48000.0, block, 2};
         std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>();
-        CallbackBuffers outputs { 2, block };
+        CallbackBuffers outputs{2, block};
         std::shared_ptr<const juce::AudioBuffer<float>> sample = constantSample (48000);
     };
 } // namespace
@@ -118,14 +118,15 @@ TEST_F (PadAuditionEngineVoicesTest, ThePadsVoiceLimitStealsItsOldestVoice)
         int limit;
     };
 
-    for (const auto c : { Case { 4, 4 }, Case { 0, 1 }, Case { 100, 64 } })
+    for (const auto c : {Case{4, 4}, Case{0, 1}, Case{100, 64}})
     {
-        engine->postCommand ([]
-                             {
-                                 EngineCommand command;
-                                 command.kind = EngineCommandKind::resetVoices;
-                                 return command;
-                             }());
+        engine->postCommand (
+            []
+            {
+                EngineCommand command;
+                command.kind = EngineCommandKind::resetVoices;
+                return command;
+            }());
         auto settings = padSettings (1, 1, sample);
         settings.voice.maxVoices = c.maxVoices;
 
@@ -185,7 +186,7 @@ TEST_F (PadAuditionEngineVoicesTest, AChordAuditionPlaysAtMostFiveTonesAndASched
 {
     auto settings = padSettings (1, 1, sample);
     settings.chordToneCount = 7;
-    settings.chordTones = { 0, 4, 7, 12, 16 };
+    settings.chordTones = {0, 4, 7, 12, 16};
     engine->postPadNoteOn (settings, liveTrigger (1));
     renderBlocks();
     EXPECT_EQ (soundingSerials (settings).size(), 5u);
@@ -282,7 +283,7 @@ TEST_F (PadAuditionEngineVoicesTest, CommandsOnSoundingVoicesTouchOnlyTheirPad)
     renderBlocks();
 
     engine->setPadPreviewLevel (settings.padTrackId, 0.25f);
-    engine->updatePadVoiceLoop (settings.padTrackId, { true, 0.5, 0.75, 0.0, 1.0 });
+    engine->updatePadVoiceLoop (settings.padTrackId, {true, 0.5, 0.75, 0.0, 1.0});
     domain::SampleCharacterSettings character;
     character.characterMode = domain::CharacterMode::marl;
     character.marlRate = 500;

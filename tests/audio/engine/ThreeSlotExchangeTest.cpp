@@ -16,8 +16,7 @@ struct Record
     int value = 0;
 };
 
-template <typename T, typename Fill>
-int publishRecord (ThreeSlotExchange<T>& exchange, Fill&& fill)
+template <typename T, typename Fill> int publishRecord (ThreeSlotExchange<T>& exchange, Fill&& fill)
 {
     const auto index = exchange.beginWrite();
     fill (exchange.slot (index));
@@ -174,8 +173,8 @@ struct StressRecord
 {
     static constexpr int valueCount = 32;
 
-    std::atomic<int> readerInside { 0 };
-    std::uint64_t values[valueCount] {};
+    std::atomic<int> readerInside{0};
+    std::uint64_t values[valueCount]{};
 };
 } // namespace
 
@@ -184,42 +183,43 @@ TEST (ThreeSlotExchange, ReaderNeverSeesATornRecordUnderConcurrentPublication)
     constexpr std::uint64_t publications = 200000;
 
     ThreeSlotExchange<StressRecord> exchange;
-    std::atomic<bool> writerDone { false };
-    std::atomic<std::uint64_t> slotsWrittenWhileClaimed { 0 };
+    std::atomic<bool> writerDone{false};
+    std::atomic<std::uint64_t> slotsWrittenWhileClaimed{0};
 
     std::uint64_t tornReads = 0;
     std::uint64_t backwardReads = 0;
     std::uint64_t claims = 0;
 
-    std::thread reader ([&]
-    {
-        qo::test::ScopedRealtimeThread rendering;
-        std::uint64_t lastPublication = 0;
-
-        while (! writerDone.load (std::memory_order_acquire) || claims < 1000)
+    std::thread reader (
+        [&]
         {
-            const auto claim = exchange.claim();
+            qo::test::ScopedRealtimeThread rendering;
+            std::uint64_t lastPublication = 0;
 
-            if (claim.value != nullptr)
+            while (! writerDone.load (std::memory_order_acquire) || claims < 1000)
             {
-                auto& record = const_cast<StressRecord&> (*claim.value);
-                record.readerInside.store (1, std::memory_order_seq_cst);
+                const auto claim = exchange.claim();
 
-                for (const auto v : record.values)
-                    if (v != claim.publication)
-                        ++tornReads;
+                if (claim.value != nullptr)
+                {
+                    auto& record = const_cast<StressRecord&> (*claim.value);
+                    record.readerInside.store (1, std::memory_order_seq_cst);
 
-                if (claim.publication < lastPublication)
-                    ++backwardReads;
+                    for (const auto v : record.values)
+                        if (v != claim.publication)
+                            ++tornReads;
 
-                lastPublication = claim.publication;
-                ++claims;
-                record.readerInside.store (0, std::memory_order_seq_cst);
+                    if (claim.publication < lastPublication)
+                        ++backwardReads;
+
+                    lastPublication = claim.publication;
+                    ++claims;
+                    record.readerInside.store (0, std::memory_order_seq_cst);
+                }
+
+                exchange.release();
             }
-
-            exchange.release();
-        }
-    });
+        });
 
     for (std::uint64_t n = 1; n <= publications; ++n)
     {

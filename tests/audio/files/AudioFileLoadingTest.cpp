@@ -21,7 +21,8 @@ namespace
 
         for (int channel = 0; channel < channels; ++channel)
             for (int frame = 0; frame < frames; ++frame)
-                buffer.setSample (channel, frame, static_cast<float> (channel + 1) / 16.0f + static_cast<float> (frame) / 4096.0f);
+                buffer.setSample (channel, frame,
+                                  static_cast<float> (channel + 1) / 16.0f + static_cast<float> (frame) / 4096.0f);
 
         auto stream = std::make_unique<juce::FileOutputStream> (file);
         juce::WavAudioFormat wav;
@@ -57,10 +58,10 @@ TEST (AudioFileLoadingTest, ReadsTheWholeFileAsFloatWithItsRateKeepingAtMostEigh
     };
 
     const Case cases[] = {
-        { "loading-mono.wav", 1, 1000, 44100.0, 32, 1, 0.0f },
-        { "loading-stereo.wav", 2, 777, 48000.0, 32, 2, 0.0f },
-        { "loading-ten.wav", 10, 300, 96000.0, 32, 8, 0.0f },
-        { "loading-sixteen-bit.wav", 2, 500, 22050.0, 16, 2, 1.0f / 32768.0f },
+        {"loading-mono.wav", 1, 1000, 44100.0, 32, 1, 0.0f},
+        {"loading-stereo.wav", 2, 777, 48000.0, 32, 2, 0.0f},
+        {"loading-ten.wav", 10, 300, 96000.0, 32, 8, 0.0f},
+        {"loading-sixteen-bit.wav", 2, 500, 22050.0, 16, 2, 1.0f / 32768.0f},
     };
 
     for (const auto& c : cases)
@@ -76,7 +77,7 @@ TEST (AudioFileLoadingTest, ReadsTheWholeFileAsFloatWithItsRateKeepingAtMostEigh
 
         // First, middle and last frame of every kept channel: nothing shifted, nothing cut.
         for (int channel = 0; channel < c.expectedChannels; ++channel)
-            for (const auto frame : { 0, c.frames / 2, c.frames - 1 })
+            for (const auto frame : {0, c.frames / 2, c.frames - 1})
                 EXPECT_NEAR (buffer->getSample (channel, frame), expectedValue (channel, frame), c.tolerance)
                     << c.name << " channel " << channel << " frame " << frame;
     }
@@ -109,11 +110,11 @@ TEST (AudioFileLoadingTest, FilesThatCannotBePlayedGiveNothingAndLeaveTheRateAlo
     };
 
     const Case cases[] = {
-        { "missing file", folder.getChildFile ("loading-missing.wav") },
-        { "a folder", folder },
-        { "not audio", text },
-        { "no frames", empty },
-        { "header claiming more than the file holds", lying },
+        {"missing file", folder.getChildFile ("loading-missing.wav")},
+        {"a folder", folder},
+        {"not audio", text},
+        {"no frames", empty},
+        {"header claiming more than the file holds", lying},
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,5 @@
-#include "audio/files/FfmpegAudioDecoder.h"
 #include "audio/files/FfmpegFallbackDecoder.h"
+#include "audio/files/FfmpegAudioDecoder.h"
 #include "tests/audio/support/WaveformTestFixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ TEST (FfmpegFallbackDecoder, ReductionSpreadsRemaindersOverTheFile)
     WaveformPeakLevel raw;
 
     for (int j = 0; j < 10; ++j)
-        raw.push_back ({ -static_cast<float> (j) / 10.0f, static_cast<float> (j) / 10.0f });
+        raw.push_back ({-static_cast<float> (j) / 10.0f, static_cast<float> (j) / 10.0f});
 
     struct Case
     {
@@ -21,16 +21,16 @@ TEST (FfmpegFallbackDecoder, ReductionSpreadsRemaindersOverTheFile)
         std::vector<std::pair<int, int>> bucketRanges; // first and last raw bucket of each peak
     };
 
-    const std::vector<std::pair<int, int>> oneBucketEach { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 },
-                                                           { 5, 5 }, { 6, 6 }, { 7, 7 }, { 8, 8 }, { 9, 9 } };
+    const std::vector<std::pair<int, int>> oneBucketEach{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4},
+                                                         {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}};
 
     const Case cases[] = {
-        { 4, { { 0, 1 }, { 2, 4 }, { 5, 6 }, { 7, 9 } } },
-        { 0, { { 0, 9 } } },
-        { -3, { { 0, 9 } } },
-        { 10, oneBucketEach },
-        { 2048, oneBucketEach },
-        { 3, { { 0, 2 }, { 3, 5 }, { 6, 9 } } },
+        {4, {{0, 1}, {2, 4}, {5, 6}, {7, 9}}},
+        {0, {{0, 9}}},
+        {-3, {{0, 9}}},
+        {10, oneBucketEach},
+        {2048, oneBucketEach},
+        {3, {{0, 2}, {3, 5}, {6, 9}}},
     };
 
     for (const auto& c : cases)
@@ -51,11 +51,11 @@ TEST (FfmpegFallbackDecoder, ReductionSpreadsRemaindersOverTheFile)
 TEST (FfmpegFallbackDecoder, ThousandFramesGiveTwoBucketsOf512And488)
 {
     // Frame 511 is the loudest of the first bucket, frame 512 of the second.
-    const auto file = qo::test::writeMonoFloatWav (
-        qo::test::makeScratchFolder ("ffmpeg1000").getChildFile ("k.wav"), 1000,
-        [] (int i) { return i == 511 ? 0.5f : (i == 512 ? -0.25f : 0.0f); });
+    const auto file =
+        qo::test::writeMonoFloatWav (qo::test::makeScratchFolder ("ffmpeg1000").getChildFile ("k.wav"), 1000,
+                                     [] (int i) { return i == 511 ? 0.5f : (i == 512 ? -0.25f : 0.0f); });
 
-    for (const int target : { 2, 3, 2048 })
+    for (const int target : {2, 3, 2048})
     {
         const auto result = decodePeaksWithFfmpeg (file, target, {});
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
@@ -80,17 +80,17 @@ TEST (FfmpegFallbackDecoder, IntegerSamplesScaleToMinusOneToOne)
     {
         const char* name;
         int bits;
-        std::vector<std::uint8_t> bytes;   // one mono frame
+        std::vector<std::uint8_t> bytes; // one mono frame
         float expected;
     };
 
     const Case cases[] = {
-        { "24-bit 0x800000", 24, { 0x00, 0x00, 0x80 }, -1.0f },
-        { "24-bit 0x400000", 24, { 0x00, 0x00, 0x40 }, 0.5f },
-        { "8-bit 0x00", 8, { 0x00 }, -1.0f },
-        { "8-bit 0x80", 8, { 0x80 }, 0.0f },
-        { "8-bit 0xC0", 8, { 0xC0 }, 0.5f },
-        { "16-bit 0x8000", 16, { 0x00, 0x80 }, -1.0f },
+        {"24-bit 0x800000", 24, {0x00, 0x00, 0x80}, -1.0f},
+        {"24-bit 0x400000", 24, {0x00, 0x00, 0x40}, 0.5f},
+        {"8-bit 0x00", 8, {0x00}, -1.0f},
+        {"8-bit 0x80", 8, {0x80}, 0.0f},
+        {"8-bit 0xC0", 8, {0xC0}, 0.5f},
+        {"16-bit 0x8000", 16, {0x00, 0x80}, -1.0f},
     };
 
     const auto folder = qo::test::makeScratchFolder ("ffmpegpcm");
@@ -144,7 +144,7 @@ TEST (FfmpegFallbackDecoder, CancellingReturnsCancelledWithoutPeaks)
     const auto file = qo::test::makeScratchFolder ("ffmpegcancel").getChildFile ("tone.m4a");
     ASSERT_TRUE (qo::test::writeAacM4a (file, 1.0));
 
-    for (const int allowedChecks : { 0, 5 })
+    for (const int allowedChecks : {0, 5})
     {
         int checks = 0;
         const auto result = decodePeaksWithFfmpeg (file, 100, [&] { return checks++ >= allowedChecks; });
@@ -168,7 +168,7 @@ TEST (FfmpegFallbackDecoder, RefusesWhatIsNotALocalAudioFile)
     const auto concat = folder.getChildFile ("list.ffconcat");
     concat.replaceWithText ("ffconcat version 1.0\nfile target.wav\n");
 
-    for (const auto& file : { text, playlist, concat, folder, folder.getChildFile ("absent.m4a") })
+    for (const auto& file : {text, playlist, concat, folder, folder.getChildFile ("absent.m4a")})
     {
         const auto result = decodePeaksWithFfmpeg (file, 100, {});
         EXPECT_TRUE (result.peaks.empty()) << file.getFileName();
@@ -192,7 +192,7 @@ TEST (FfmpegAudioDecoder, DeliversInterleavedFloatBlocksOfTheFirstAudioStream)
     const std::vector<float> left (3000, 0.25f);
     const std::vector<float> right (3000, -0.5f);
     const auto file = qo::test::writeFloatWav (qo::test::makeScratchFolder ("decoder").getChildFile ("st.wav"),
-                                               { left, right }, 44100.0);
+                                               {left, right}, 44100.0);
 
     FfmpegAudioDecoder decoder;
     ASSERT_TRUE (decoder.open (file)) << decoder.getError();

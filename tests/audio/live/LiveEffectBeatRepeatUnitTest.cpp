@@ -40,7 +40,7 @@ struct Slot
             position.ppqPosition = startPpq + start * bpm / (60.0 * sampleRate);
             position.isPlaying = playing;
             position.isAdvancing = playing;
-            unit.process (wet, n, 2, LiveEffectParameterRamp { a, a, b, b, n }, position, sync, enabled);
+            unit.process (wet, n, 2, LiveEffectParameterRamp{a, a, b, b, n}, position, sync, enabled);
 
             for (int channel = 0; channel < 2; ++channel)
                 signal.copyFrom (channel, start, wet, channel, 0, n);
@@ -95,13 +95,13 @@ TEST (LiveEffectBeatRepeatUnit, SliceLengthFollowsSizeAndTempo)
     };
 
     const Case cases[] = {
-        { 48000.0, 120.0, 0.1f, 48000 }, // 2 quarter notes
-        { 48000.0, 120.0, 0.3f, 24000 }, // 1
-        { 48000.0, 120.0, 0.5f, 12000 }, // 1/2: round (0.5 x 0.5 x 48000)
-        { 48000.0, 120.0, 0.7f, 6000 },  // 1/4
-        { 48000.0, 120.0, 1.0f, 3000 },  // 1/8
-        { 48000.0, 20.0, 0.1f, 144000 }, // tempo read as at least 40 BPM
-        { 44100.0, 133.0, 0.5f, 9947 },  // round (60 / 133 x 0.5 x 44100) = round (9947.37)
+        {48000.0, 120.0, 0.1f, 48000}, // 2 quarter notes
+        {48000.0, 120.0, 0.3f, 24000}, // 1
+        {48000.0, 120.0, 0.5f, 12000}, // 1/2: round (0.5 x 0.5 x 48000)
+        {48000.0, 120.0, 0.7f, 6000},  // 1/4
+        {48000.0, 120.0, 1.0f, 3000},  // 1/8
+        {48000.0, 20.0, 0.1f, 144000}, // tempo read as at least 40 BPM
+        {44100.0, 133.0, 0.5f, 9947},  // round (60 / 133 x 0.5 x 44100) = round (9947.37)
     };
 
     for (const auto& c : cases)
@@ -121,7 +121,7 @@ TEST (LiveEffectBeatRepeatUnit, SliceLengthFollowsSizeAndTempo)
         int minimumSlice;
     };
 
-    const MinimumCase minimums[] = { { 8000.0, 64 }, { 21000.0, 64 }, { 22050.0, 66 }, { 48000.0, 144 } };
+    const MinimumCase minimums[] = {{8000.0, 64}, {21000.0, 64}, {22050.0, 66}, {48000.0, 144}};
 
     for (const auto& m : minimums)
     {
@@ -171,7 +171,7 @@ TEST (LiveEffectBeatRepeatUnit, ANewSizeIsCapturedAfreshWhenTheLoopComesRound)
     slot.unit.prepare (48000.0);
 
     auto signal = staircase (48000);
-    slot.render (signal, 0, 15000, 0.5f, 1.0f, true);  // 12000-sample slice from sample 0
+    slot.render (signal, 0, 15000, 0.5f, 1.0f, true);     // 12000-sample slice from sample 0
     slot.render (signal, 15000, 48000, 0.7f, 1.0f, true); // 6000 from the next round on
 
     expectLoop (signal, 12000, 24000, 0, 12000);
@@ -191,7 +191,8 @@ TEST (LiveEffectBeatRepeatUnit, MixBlendsTheLoopWithTheInput)
     {
         const auto looped = static_cast<float> (i % 12000);
         const auto distance = static_cast<float> (i) - looped;
-        ASSERT_NEAR (signal.getSample (0, i), static_cast<float> (i) - 0.25f * distance, 0.01f + 2.0e-5f * distance) << i;
+        ASSERT_NEAR (signal.getSample (0, i), static_cast<float> (i) - 0.25f * distance, 0.01f + 2.0e-5f * distance)
+            << i;
     }
 }
 

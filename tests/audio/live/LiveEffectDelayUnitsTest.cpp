@@ -11,7 +11,7 @@ namespace
 {
 LiveEffectParameterRamp steady (float a, float b, int numSamples)
 {
-    return { a, a, b, b, numSamples };
+    return {a, a, b, b, numSamples};
 }
 
 LiveEffectPositionInfo transport (double bpm, double ppq, bool playing)
@@ -82,7 +82,8 @@ juce::AudioBuffer<float> sine (int numSamples, double frequency, double sampleRa
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto value = static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+        const auto value =
+            static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
         signal.setSample (0, i, value);
         signal.setSample (1, i, value);
     }
@@ -180,13 +181,12 @@ TEST (LiveEffectDubDelayUnit, DelayTimeFollowsTheTableAndItsLimits)
     };
 
     const Case cases[] = {
-        { 120.0, 0.9f, true, 1.0f },    // 2 quarter notes
-        { 40.0, 0.9f, true, 1.2f },     // 3 s, limited to 1.2 s
-        { 120.0, 0.5f, true, 0.25f },   // 1/2 quarter note
-        { 90.0, 0.3f, true, 1.0f / 6.0f },
-        { 120.0, 0.1f, true, 0.0625f }, // 1/8 quarter note
-        { 120.0, 1.0f, false, 1.2f },   // stopped: 0.035 + 1.165 A
-        { 120.0, 0.0f, false, 0.035f },
+        {120.0, 0.9f, true, 1.0f},                                     // 2 quarter notes
+        {40.0, 0.9f, true, 1.2f},                                      // 3 s, limited to 1.2 s
+        {120.0, 0.5f, true, 0.25f},                                    // 1/2 quarter note
+        {90.0, 0.3f, true, 1.0f / 6.0f}, {120.0, 0.1f, true, 0.0625f}, // 1/8 quarter note
+        {120.0, 1.0f, false, 1.2f},                                    // stopped: 0.035 + 1.165 A
+        {120.0, 0.0f, false, 0.035f},
     };
 
     for (const auto& c : cases)
@@ -197,11 +197,14 @@ TEST (LiveEffectDubDelayUnit, DelayTimeFollowsTheTableAndItsLimits)
 
         // Starting on a grid line (ppq 0), so a synced time is taken at once.
         auto signal = constant (4800, 0.0f);
-        render (signal, 0, signal.getNumSamples(), 480, [&] (juce::AudioBuffer<float>& wet, int n, int start) {
-            unit.process (wet, n, 2, steady (c.a, 0.5f, n), transport (c.bpm, start * c.bpm / (60.0 * 48000.0), c.playing));
-        });
+        render (signal, 0, signal.getNumSamples(), 480,
+                [&] (juce::AudioBuffer<float>& wet, int n, int start) {
+                    unit.process (wet, n, 2, steady (c.a, 0.5f, n),
+                                  transport (c.bpm, start * c.bpm / (60.0 * 48000.0), c.playing));
+                });
 
-        EXPECT_NEAR (unit.getTimeSeconds(), c.seconds, 1.0e-6f) << c.bpm << " BPM, A " << c.a << (c.playing ? " playing" : " stopped");
+        EXPECT_NEAR (unit.getTimeSeconds(), c.seconds, 1.0e-6f)
+            << c.bpm << " BPM, A " << c.a << (c.playing ? " playing" : " stopped");
         EXPECT_FLOAT_EQ (unit.getFeedbackTarget(), 0.44f);
     }
 }
@@ -217,9 +220,9 @@ TEST (LiveEffectDubDelayUnit, EchoesAnImpulseAtTheSyncedTime)
     signal.setSample (0, impulseAt, 0.5f);
     signal.setSample (1, impulseAt, -0.5f);
 
-    render (signal, 0, signal.getNumSamples(), 480, [&] (juce::AudioBuffer<float>& wet, int n, int start) {
-        unit.process (wet, n, 2, steady (0.9f, 0.5f, n), transport (120.0, start / 24000.0, true));
-    });
+    render (signal, 0, signal.getNumSamples(), 480,
+            [&] (juce::AudioBuffer<float>& wet, int n, int start)
+            { unit.process (wet, n, 2, steady (0.9f, 0.5f, n), transport (120.0, start / 24000.0, true)); });
 
     const auto firstEcho = 0.72f * std::tanh (0.5f);
     const auto secondEcho = 0.72f * std::tanh (0.44f * std::tanh (0.5f));
@@ -244,10 +247,11 @@ TEST (LiveEffectDubDelayUnit, ASyncedTimeChangesOnlyOnItsGridLine)
     // From ppq 0.1 at 120 BPM with a 2-quarter-note time, the next line (ppq 2) is
     // 45600 samples in; until then the restarted unit keeps its 0.25 s.
     auto signal = constant (48000, 0.0f);
-    auto renderUntil = [&] (int from, int to) {
-        render (signal, from, to, 480, [&] (juce::AudioBuffer<float>& wet, int n, int start) {
-            unit.process (wet, n, 2, steady (0.9f, 0.0f, n), transport (120.0, 0.1 + start / 24000.0, true));
-        });
+    auto renderUntil = [&] (int from, int to)
+    {
+        render (signal, from, to, 480,
+                [&] (juce::AudioBuffer<float>& wet, int n, int start)
+                { unit.process (wet, n, 2, steady (0.9f, 0.0f, n), transport (120.0, 0.1 + start / 24000.0, true)); });
     };
 
     renderUntil (0, 45120);
@@ -269,9 +273,9 @@ TEST (LiveEffectDubDelayUnit, SaturatesItsFeedbackAndLimitsItsOutput)
         juce::FloatVectorOperations::fill (signal.getWritePointer (channel), 6.0f, 24000);
 
     // Stopped: 0.6175 s, feedback 0.88.
-    render (signal, 0, signal.getNumSamples(), 480, [&] (juce::AudioBuffer<float>& wet, int n, int) {
-        unit.process (wet, n, 2, steady (0.5f, 1.0f, n), transport (120.0, 0.0, false));
-    });
+    render (signal, 0, signal.getNumSamples(), 480,
+            [&] (juce::AudioBuffer<float>& wet, int n, int)
+            { unit.process (wet, n, 2, steady (0.5f, 1.0f, n), transport (120.0, 0.0, false)); });
 
     EXPECT_LE (signal.getMagnitude (0, signal.getNumSamples()), 2.0f);
     EXPECT_FLOAT_EQ (signal.getSample (0, 100), 2.0f);
@@ -298,7 +302,7 @@ TEST (LiveEffectSpaceFreezeUnit, SettlesAtTheGainItsFeedbackImplies)
         float feedback;
     };
 
-    const Case cases[] = { { 0.0f, 0.55f }, { 0.5f, 0.7575f }, { 1.0f, 0.965f } };
+    const Case cases[] = {{0.0f, 0.55f}, {0.5f, 0.7575f}, {1.0f, 0.965f}};
 
     for (const auto& c : cases)
     {
@@ -398,10 +402,10 @@ TEST (LiveEffectPitchDiveUnit, TheTapsReadAtTwoMinusTheRatio)
     };
 
     const Case cases[] = {
-        { 0.0f, 1.5 },
-        { 0.25f, 2.0 - std::sqrt (0.5) },
-        { 0.75f, 2.0 - std::sqrt (2.0) },
-        { 1.0f, 0.0 }, // each tap stands still between two wraps of its window
+        {0.0f, 1.5},
+        {0.25f, 2.0 - std::sqrt (0.5)},
+        {0.75f, 2.0 - std::sqrt (2.0)},
+        {1.0f, 0.0}, // each tap stands still between two wraps of its window
     };
 
     constexpr double rate = 48000.0;
@@ -455,11 +459,21 @@ struct AnyDelayUnit
     {
         switch (kind)
         {
-            case 0: vinylWarp.prepare (rate); break;
-            case 1: dubDelay.prepare (rate); break;
-            case 2: spaceFreeze.prepare (rate); break;
-            case 3: resonator.prepare (rate); break;
-            default: pitchDive.prepare (rate); break;
+        case 0:
+            vinylWarp.prepare (rate);
+            break;
+        case 1:
+            dubDelay.prepare (rate);
+            break;
+        case 2:
+            spaceFreeze.prepare (rate);
+            break;
+        case 3:
+            resonator.prepare (rate);
+            break;
+        default:
+            pitchDive.prepare (rate);
+            break;
         }
     }
 
@@ -467,11 +481,21 @@ struct AnyDelayUnit
     {
         switch (kind)
         {
-            case 0: vinylWarp.reset(); break;
-            case 1: dubDelay.reset(); break;
-            case 2: spaceFreeze.reset(); break;
-            case 3: resonator.reset(); break;
-            default: pitchDive.reset(); break;
+        case 0:
+            vinylWarp.reset();
+            break;
+        case 1:
+            dubDelay.reset();
+            break;
+        case 2:
+            spaceFreeze.reset();
+            break;
+        case 3:
+            resonator.reset();
+            break;
+        default:
+            pitchDive.reset();
+            break;
         }
     }
 
@@ -479,11 +503,21 @@ struct AnyDelayUnit
     {
         switch (kind)
         {
-            case 0: vinylWarp.process (wet, n, 2, steady (a, b, n)); break;
-            case 1: dubDelay.process (wet, n, 2, steady (a, b, n), transport (120.0, 0.0, false)); break;
-            case 2: spaceFreeze.process (wet, n, 2, steady (a, b, n)); break;
-            case 3: resonator.process (wet, n, 2, steady (a, b, n)); break;
-            default: pitchDive.process (wet, n, 2, steady (a, b, n)); break;
+        case 0:
+            vinylWarp.process (wet, n, 2, steady (a, b, n));
+            break;
+        case 1:
+            dubDelay.process (wet, n, 2, steady (a, b, n), transport (120.0, 0.0, false));
+            break;
+        case 2:
+            spaceFreeze.process (wet, n, 2, steady (a, b, n));
+            break;
+        case 3:
+            resonator.process (wet, n, 2, steady (a, b, n));
+            break;
+        default:
+            pitchDive.process (wet, n, 2, steady (a, b, n));
+            break;
         }
     }
 
@@ -494,7 +528,7 @@ struct AnyDelayUnit
     }
 };
 
-constexpr const char* delayKindNames[] = { "VINYL WARP", "DUB DELAY", "SPACE FREEZE", "RESONATOR", "PITCH DIVE" };
+constexpr const char* delayKindNames[] = {"VINYL WARP", "DUB DELAY", "SPACE FREEZE", "RESONATOR", "PITCH DIVE"};
 } // namespace
 
 TEST (LiveEffectDelayUnits, AnUnpreparedUnitLeavesTheSignalUnchanged)

@@ -14,7 +14,7 @@ namespace
 {
 LiveEffectParameterRamp steady (float a, float b, int numSamples)
 {
-    return { a, a, b, b, numSamples };
+    return {a, a, b, b, numSamples};
 }
 
 /** Runs `length` samples of a signal through `process` in sub-blocks and returns channel 0. */
@@ -55,10 +55,10 @@ TEST (LiveEffectDynamicsUnits, CompressorSettlesWhereItsCurveSays)
     };
 
     const Case cases[] = {
-        { "below the threshold passes", 0.0f, 0.25f, 0.25f },
-        { "1.0 at ratio 4 over 0.5", 0.0f, 1.0f, 0.59460f },               // 0.5^0.75
-        { "full amount with make-up", 1.0f, 1.0f, 5.0f * 0.022781f },      // 5 x 0.02^(29/30)
-        { "negative input is gained alike", 0.0f, -1.0f, -0.59460f },
+        {"below the threshold passes", 0.0f, 0.25f, 0.25f},
+        {"1.0 at ratio 4 over 0.5", 0.0f, 1.0f, 0.59460f},          // 0.5^0.75
+        {"full amount with make-up", 1.0f, 1.0f, 5.0f * 0.022781f}, // 5 x 0.02^(29/30)
+        {"negative input is gained alike", 0.0f, -1.0f, -0.59460f},
     };
 
     for (const auto& testCase : cases)
@@ -66,8 +66,9 @@ TEST (LiveEffectDynamicsUnits, CompressorSettlesWhereItsCurveSays)
         CompressorUnit unit;
         unit.prepare (48000.0);
         unit.reset();
-        const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (testCase.amount, 0.0f, n)); },
-                                 [&] (int) { return testCase.input; }, 48000);
+        const auto output =
+            run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (testCase.amount, 0.0f, n)); },
+                 [&] (int) { return testCase.input; }, 48000);
 
         EXPECT_NEAR (output.back(), testCase.settled, 1.0e-4f) << testCase.what;
     }
@@ -90,7 +91,7 @@ TEST (LiveEffectDynamicsUnits, CrusherAtFullBitsAndNoHoldRoundsToHalfSteps)
     const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (1.0f, 0.0f, n)); }, input, 2000);
 
     std::set<float> values (output.begin(), output.end());
-    EXPECT_EQ (values, (std::set<float> { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f }));
+    EXPECT_EQ (values, (std::set<float>{-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}));
 
     for (std::size_t n = 0; n < output.size(); ++n)
         ASSERT_EQ (output[n], std::round (2.0f * input (static_cast<int> (n))) / 2.0f) << n;
@@ -101,7 +102,8 @@ TEST (LiveEffectDynamicsUnits, CrusherHoldsEachValueForItsRateInSamples)
     // B = 1 holds for 32 samples; A = 0 quantises finely (32768 levels).
     CrusherUnit unit;
     const auto input = [] (int n) { return n * 0.001f; };
-    const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n)); }, input, 256, 100);
+    const auto output =
+        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n)); }, input, 256, 100);
 
     for (std::size_t n = 0; n < output.size(); ++n)
         ASSERT_NEAR (output[n], input (static_cast<int> (n / 32 * 32)), 1.0e-4f) << n;
@@ -116,7 +118,7 @@ TEST (LiveEffectDynamicsUnits, TranceGatePeriodFollowsRate)
         double period;
     };
 
-    const Case cases[] = { { 0.0f, 1.0 }, { 0.24f, 1.0 }, { 0.25f, 0.5 }, { 0.6f, 0.25 }, { 0.8f, 0.125 }, { 1.0f, 0.125 } };
+    const Case cases[] = {{0.0f, 1.0}, {0.24f, 1.0}, {0.25f, 0.5}, {0.6f, 0.25}, {0.8f, 0.125}, {1.0f, 0.125}};
 
     for (const auto& testCase : cases)
         EXPECT_EQ (TranceGateUnit::periodFor (testCase.a), testCase.period) << testCase.a;
@@ -129,10 +131,11 @@ TEST (LiveEffectDynamicsUnits, FreeRunningTranceGateOpensForTheFirstShareOfEachP
     TranceGateUnit unit;
     unit.prepare (48000.0);
     LiveEffectSlotSync sync;
-    const LiveEffectPositionInfo stopped { 120.0, 5.3, false, false };
+    const LiveEffectPositionInfo stopped{120.0, 5.3, false, false};
 
-    const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.6f, 0.0f, n), stopped, sync, true); },
-                             [] (int) { return 1.0f; }, 13000);
+    const auto output =
+        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.6f, 0.0f, n), stopped, sync, true); },
+             [] (int) { return 1.0f; }, 13000);
 
     struct Probe
     {
@@ -142,8 +145,8 @@ TEST (LiveEffectDynamicsUnits, FreeRunningTranceGateOpensForTheFirstShareOfEachP
     };
 
     const Probe probes[] = {
-        { 0, 0.0f, 0.01f }, { 700, 0.9f, 1.0f }, { 1500, 0.0f, 0.1f }, { 5999, 0.0f, 0.001f },
-        { 6700, 0.9f, 1.0f }, { 7500, 0.0f, 0.1f }, { 12700, 0.9f, 1.0f },
+        {0, 0.0f, 0.01f},   {700, 0.9f, 1.0f},  {1500, 0.0f, 0.1f},  {5999, 0.0f, 0.001f},
+        {6700, 0.9f, 1.0f}, {7500, 0.0f, 0.1f}, {12700, 0.9f, 1.0f},
     };
 
     for (const auto& probe : probes)
@@ -173,7 +176,7 @@ TEST (LiveEffectDynamicsUnits, SyncedTranceGateWaitsForTheSongGridThenFollowsIt)
             for (int c = 0; c < 2; ++c)
                 wet.setSample (c, n, 1.0f);
 
-        const LiveEffectPositionInfo playing { 120.0, 0.1 + start / 24000.0, true, true };
+        const LiveEffectPositionInfo playing{120.0, 0.1 + start / 24000.0, true, true};
         unit.process (wet, block, 2, steady (0.6f, 0.0f, block), playing, sync, true);
 
         for (int n = 0; n < block; ++n)
@@ -191,16 +194,19 @@ TEST (LiveEffectDynamicsUnits, TranceGateSwitchedOffWhileRunningClosesThenStops)
     TranceGateUnit unit;
     unit.prepare (48000.0);
     LiveEffectSlotSync sync;
-    const LiveEffectPositionInfo stopped { 120.0, 0.0, false, false };
+    const LiveEffectPositionInfo stopped{120.0, 0.0, false, false};
 
-    run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n), stopped, sync, true); }, [] (int) { return 1.0f; }, 1000);
+    run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n), stopped, sync, true); },
+         [] (int) { return 1.0f; }, 1000);
     ASSERT_TRUE (sync.running);
 
-    run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n), stopped, sync, false); }, [] (int) { return 1.0f; }, 128);
+    run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n), stopped, sync, false); },
+         [] (int) { return 1.0f; }, 128);
     EXPECT_TRUE (sync.stopping);
 
-    const auto tail = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n), stopped, sync, false); },
-                           [] (int) { return 1.0f; }, 4800);
+    const auto tail =
+        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n), stopped, sync, false); },
+             [] (int) { return 1.0f; }, 4800);
     EXPECT_FALSE (sync.running || sync.stopping || sync.armed);
     EXPECT_LT (tail.back(), 0.0001f);
 }

@@ -12,7 +12,7 @@ namespace
 {
 LiveEffectParameterRamp steady (float a, float b, int numSamples)
 {
-    return { a, a, b, b, numSamples };
+    return {a, a, b, b, numSamples};
 }
 
 /** Runs a sine through a unit in 128-sample sub-blocks and returns the output peak over
@@ -32,7 +32,9 @@ float sinePeak (Unit& unit, double sampleRate, double frequency, float amplitude
     {
         for (int n = 0; n < block; ++n)
             for (int c = 0; c < 2; ++c)
-                wet.setSample (c, n, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * (start + n) / sampleRate)));
+                wet.setSample (c, n,
+                               amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi *
+                                                                         frequency * (start + n) / sampleRate)));
 
         unit.process (wet, block, 2, steady (a, b, block));
 
@@ -54,10 +56,10 @@ TEST (LiveEffectFilterUnits, FilterCutoffFollowsCutoffParameterWithinTheRateLimi
     };
 
     const Case cases[] = {
-        { 44100.0, 0.0f, 120.0f },
-        { 48000.0, 0.5f, 1200.0f },
-        { 48000.0, 1.0f, 12000.0f },
-        { 22050.0, 1.0f, 9922.5f }, // 0.45 x 22050, not 12 kHz
+        {44100.0, 0.0f, 120.0f},
+        {48000.0, 0.5f, 1200.0f},
+        {48000.0, 1.0f, 12000.0f},
+        {22050.0, 1.0f, 9922.5f}, // 0.45 x 22050, not 12 kHz
     };
 
     for (const auto& testCase : cases)
@@ -70,7 +72,8 @@ TEST (LiveEffectFilterUnits, FilterCutoffFollowsCutoffParameterWithinTheRateLimi
         qo::test::ScopedRealtimeThread rendering;
         unit.process (wet, 64, 2, steady (testCase.a, 0.0f, 64));
 
-        EXPECT_NEAR (unit.getCutoffFrequency(), testCase.cutoff, testCase.cutoff * 1.0e-5f) << testCase.sampleRate << " " << testCase.a;
+        EXPECT_NEAR (unit.getCutoffFrequency(), testCase.cutoff, testCase.cutoff * 1.0e-5f)
+            << testCase.sampleRate << " " << testCase.a;
         EXPECT_FLOAT_EQ (unit.getResonance(), 0.5f);
     }
 }
@@ -82,7 +85,7 @@ TEST (LiveEffectFilterUnits, FilterSweepsAcrossTheSubBlock)
     juce::AudioBuffer<float> wet (2, 64);
     wet.clear();
 
-    unit.process (wet, 64, 1, { 0.0f, 1.0f, 0.0f, 1.0f, 64 });
+    unit.process (wet, 64, 1, {0.0f, 1.0f, 0.0f, 1.0f, 64});
 
     // The last sample is set to the end values.
     EXPECT_NEAR (unit.getCutoffFrequency(), 12000.0f, 0.1f);
@@ -100,8 +103,8 @@ TEST (LiveEffectFilterUnits, FilterPassesBelowAndCutsAboveItsCutoff)
     };
 
     const Case cases[] = {
-        { 0.0f, 2000.0, 0.0f, 0.01f },   // 120 Hz cutoff: a 2 kHz tone is about 49 dB down
-        { 1.0f, 200.0, 0.97f, 1.03f },   // 12 kHz cutoff: a 200 Hz tone passes
+        {0.0f, 2000.0, 0.0f, 0.01f}, // 120 Hz cutoff: a 2 kHz tone is about 49 dB down
+        {1.0f, 200.0, 0.97f, 1.03f}, // 12 kHz cutoff: a 200 Hz tone passes
     };
 
     for (const auto& testCase : cases)
@@ -124,10 +127,10 @@ TEST (LiveEffectFilterUnits, IsolatorToneSweepsLowPassThenHighPass)
     };
 
     const Case cases[] = {
-        { 0.0f, 800.0f, 20.0f },
-        { 0.5f, 18000.0f, 20.0f },
-        { 0.75f, 18000.0f, 610.0f },
-        { 1.0f, 18000.0f, 1200.0f },
+        {0.0f, 800.0f, 20.0f},
+        {0.5f, 18000.0f, 20.0f},
+        {0.75f, 18000.0f, 610.0f},
+        {1.0f, 18000.0f, 1200.0f},
     };
 
     for (const auto& testCase : cases)
@@ -153,13 +156,14 @@ TEST (LiveEffectFilterUnits, IsolatorDriveShapesTheOpenSignal)
         float peak;
     };
 
-    const Case cases[] = { { 0.0f, std::tanh (0.5f) }, { 1.0f, std::tanh (2.0f) * 0.65f } };
+    const Case cases[] = {{0.0f, std::tanh (0.5f)}, {1.0f, std::tanh (2.0f) * 0.65f}};
 
     for (const auto& testCase : cases)
     {
         IsolatorUnit unit;
         unit.prepare (48000.0, 128);
-        EXPECT_NEAR (sinePeak (unit, 48000.0, 1000.0, 0.5f, 0.5f, testCase.drive), testCase.peak, 0.01f) << testCase.drive;
+        EXPECT_NEAR (sinePeak (unit, 48000.0, 1000.0, 0.5f, 0.5f, testCase.drive), testCase.peak, 0.01f)
+            << testCase.drive;
     }
 }
 

@@ -27,7 +27,7 @@ void render (GrainScatterUnit& unit, juce::AudioBuffer<float>& signal, int block
             wet.copyFrom (channel, 0, signal, channel, start, n);
 
         unit.capture (wet, n, 2);
-        unit.process (wet, n, 2, LiveEffectParameterRamp { a, a, b, b, n });
+        unit.process (wet, n, 2, LiveEffectParameterRamp{a, a, b, b, n});
 
         for (int channel = 0; channel < 2; ++channel)
             signal.copyFrom (channel, start, wet, channel, 0, n);
@@ -70,10 +70,10 @@ TEST (LiveEffectGrainScatterUnit, GrainLengthsFollowSizeWithinTheirLimits)
     };
 
     const Case cases[] = {
-        { 44100.0, 0.0f, 661 },   // int (0.015 x 44100)
-        { 44100.0, 1.0f, 15434 }, // 350 ms, held to the maximum int (0.35 x 44100) = 15434
-        { 48000.0, 0.0f, 720 },
-        { 48000.0, 0.5f, 3477 },  // int (sqrt (23.333334) x 15 ms x 48000)
+        {44100.0, 0.0f, 661},   // int (0.015 x 44100)
+        {44100.0, 1.0f, 15434}, // 350 ms, held to the maximum int (0.35 x 44100) = 15434
+        {48000.0, 0.0f, 720},
+        {48000.0, 0.5f, 3477}, // int (sqrt (23.333334) x 15 ms x 48000)
     };
 
     for (const auto& c : cases)
@@ -174,7 +174,7 @@ TEST (LiveEffectGrainScatterUnit, ScatteredGrainsStayInsideTheCapturedPastAndAre
             {
                 qo::test::ScopedRealtimeThread rendering;
                 unit.capture (wet, 1, 2);
-                unit.process (wet, 1, 2, LiveEffectParameterRamp { 0.0f, 0.0f, 1.0f, 1.0f, 1 });
+                unit.process (wet, 1, 2, LiveEffectParameterRamp{0.0f, 0.0f, 1.0f, 1.0f, 1});
             }
 
             for (int channel = 0; channel < 2; ++channel)

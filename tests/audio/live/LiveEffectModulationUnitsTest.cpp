@@ -13,7 +13,7 @@ namespace
 {
 LiveEffectParameterRamp steady (float a, float b, int numSamples)
 {
-    return { a, a, b, b, numSamples };
+    return {a, a, b, b, numSamples};
 }
 
 /** Runs a stereo signal through `process` in sub-blocks; returns both channels. */
@@ -21,7 +21,8 @@ std::vector<std::vector<float>> run (const std::function<void (juce::AudioBuffer
                                      const std::function<float (int channel, int n)>& signal, int length,
                                      int bufferChannels = 2, int block = 128)
 {
-    std::vector<std::vector<float>> output (static_cast<std::size_t> (bufferChannels), std::vector<float> (static_cast<std::size_t> (length)));
+    std::vector<std::vector<float>> output (static_cast<std::size_t> (bufferChannels),
+                                            std::vector<float> (static_cast<std::size_t> (length)));
     juce::AudioBuffer<float> wet (bufferChannels, block);
 
     qo::test::ScopedRealtimeThread rendering;
@@ -61,7 +62,8 @@ TEST (LiveEffectModulationUnits, RingModWithNoMixPassesTheSignalUnchanged)
 {
     RingModUnit unit;
     unit.prepare (44100.0);
-    const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.8f, 0.0f, n)); }, testSignal, 4410);
+    const auto output =
+        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.8f, 0.0f, n)); }, testSignal, 4410);
 
     EXPECT_EQ (output[0], expectedSignal (0, 4410));
     EXPECT_EQ (output[1], expectedSignal (1, 4410));
@@ -77,7 +79,7 @@ TEST (LiveEffectModulationUnits, RingModCarrierRunsAtItsFrequency)
         double frequency;
     };
 
-    const Case cases[] = { { 1.0f, 4200.0 }, { 0.5f, 0.25 * std::sqrt (16800.0) } };
+    const Case cases[] = {{1.0f, 4200.0}, {0.5f, 0.25 * std::sqrt (16800.0)}};
 
     for (const auto& testCase : cases)
     {
@@ -103,14 +105,15 @@ TEST (LiveEffectModulationUnits, StereoSpinLeavesFewerThanTwoChannelsUnchanged)
         int channels;
     };
 
-    const Case cases[] = { { "mono rack", 2, 1 }, { "mono buffer", 1, 2 } };
+    const Case cases[] = {{"mono rack", 2, 1}, {"mono buffer", 1, 2}};
 
     for (const auto& testCase : cases)
     {
         StereoSpinUnit unit;
         unit.prepare (48000.0);
-        const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, testCase.channels, steady (1.0f, 1.0f, n)); },
-                                 testSignal, 4800, testCase.bufferChannels);
+        const auto output =
+            run ([&] (auto& wet, int n) { unit.process (wet, n, testCase.channels, steady (1.0f, 1.0f, n)); },
+                 testSignal, 4800, testCase.bufferChannels);
 
         EXPECT_EQ (output[0], expectedSignal (0, 4800)) << testCase.what;
     }
@@ -120,15 +123,17 @@ TEST (LiveEffectModulationUnits, StereoSpinMovesTheImageWithinBounds)
 {
     StereoSpinUnit unit;
     unit.prepare (48000.0);
-    const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (1.0f, 1.0f, n)); },
-                             [] (int c, int n) { return c == 0 ? 1.9f * std::sin (0.01f * n) : -1.9f * std::sin (0.013f * n); }, 48000);
+    const auto output =
+        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (1.0f, 1.0f, n)); },
+             [] (int c, int n) { return c == 0 ? 1.9f * std::sin (0.01f * n) : -1.9f * std::sin (0.013f * n); }, 48000);
 
     float largestChange = 0.0f;
     for (std::size_t n = 0; n < output[0].size(); ++n)
     {
         ASSERT_LE (std::abs (output[0][n]), 2.0f);
         ASSERT_LE (std::abs (output[1][n]), 2.0f);
-        largestChange = std::max (largestChange, std::abs (output[0][n] - 1.9f * std::sin (0.01f * static_cast<float> (n))));
+        largestChange =
+            std::max (largestChange, std::abs (output[0][n] - 1.9f * std::sin (0.01f * static_cast<float> (n))));
     }
     EXPECT_GT (largestChange, 0.5f);
 }

@@ -13,7 +13,7 @@ using namespace qo::audio::live;
 
 namespace
 {
-constexpr LiveEffectPositionInfo stopped { 120.0, 0.0, false, false };
+constexpr LiveEffectPositionInfo stopped{120.0, 0.0, false, false};
 
 std::unique_ptr<LiveEffectRack> makeRack (double sampleRate, int blockSize, int channels = 2,
                                           std::uint32_t seed = LiveEffectRack::defaultRandomSeed)
@@ -59,7 +59,8 @@ std::vector<std::vector<float>> render (LiveEffectRack& rack, const std::functio
 
 void renderSilence (LiveEffectRack& rack, int length, int callSize = 256)
 {
-    render (rack, [] (int, int) { return 0.0f; }, length, callSize);
+    render (
+        rack, [] (int, int) { return 0.0f; }, length, callSize);
 }
 
 float sine (int n, double frequency, double sampleRate, float amplitude)
@@ -103,24 +104,57 @@ TEST (LiveEffectRack, SettersClampValuesAndIgnoreSlotsOutsideTheRack)
 
     const float notANumber = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        { "kind 17 reads as none", [] (auto& r) { r.setSlotType (2, LiveEffectType::filter); r.setSlotType (2, static_cast<LiveEffectType> (17)); },
-          [] (auto&) {} },
-        { "a negative kind reads as none", [] (auto& r) { r.setSlotType (2, static_cast<LiveEffectType> (-1)); }, [] (auto&) {} },
-        { "kind 16 is kept", [] (auto& r) { r.setSlotType (2, LiveEffectType::stereoSpin); },
-          [] (auto& s) { s.slots[2].type = LiveEffectType::stereoSpin; } },
-        { "slot 8 is ignored", [] (auto& r) { r.setSlotType (8, LiveEffectType::compressor); r.setSlotParameters (8, 1.0f, 1.0f); r.setSlotEnabled (8, true); },
-          [] (auto&) {} },
-        { "slot -1 is ignored", [] (auto& r) { r.setSlotType (-1, LiveEffectType::compressor); r.setSlotParameters (-1, 1.0f, 1.0f); r.setSlotEnabled (-1, true); },
-          [] (auto&) {} },
-        { "parameters are clamped", [] (auto& r) { r.setSlotParameters (0, -0.5f, 1.5f); },
-          [] (auto& s) { s.slots[0].parameterA = 0.0f; s.slots[0].parameterB = 1.0f; } },
-        { "parameters in range are kept", [] (auto& r) { r.setSlotParameters (7, 0.25f, 0.75f); },
-          [] (auto& s) { s.slots[7].parameterA = 0.25f; s.slots[7].parameterB = 0.75f; } },
-        { "a parameter that is not a number reads as 0", [=] (auto& r) { r.setSlotParameters (1, notANumber, 0.5f); },
-          [] (auto& s) { s.slots[1].parameterB = 0.5f; } },
-        { "enabled is stored", [] (auto& r) { r.setSlotEnabled (3, true); }, [] (auto& s) { s.slots[3].enabled = true; } },
-        { "mix 2 becomes 1", [] (auto& r) { r.setMix (0.3f); r.setMix (2.0f); }, [] (auto& s) { s.mix = 1.0f; } },
-        { "mix -1 becomes 0", [] (auto& r) { r.setMix (-1.0f); }, [] (auto& s) { s.mix = 0.0f; } },
+        {"kind 17 reads as none",
+         [] (auto& r)
+         {
+             r.setSlotType (2, LiveEffectType::filter);
+             r.setSlotType (2, static_cast<LiveEffectType> (17));
+         },
+         [] (auto&) {}},
+        {"a negative kind reads as none", [] (auto& r) { r.setSlotType (2, static_cast<LiveEffectType> (-1)); },
+         [] (auto&) {}},
+        {"kind 16 is kept", [] (auto& r) { r.setSlotType (2, LiveEffectType::stereoSpin); },
+         [] (auto& s) { s.slots[2].type = LiveEffectType::stereoSpin; }},
+        {"slot 8 is ignored",
+         [] (auto& r)
+         {
+             r.setSlotType (8, LiveEffectType::compressor);
+             r.setSlotParameters (8, 1.0f, 1.0f);
+             r.setSlotEnabled (8, true);
+         },
+         [] (auto&) {}},
+        {"slot -1 is ignored",
+         [] (auto& r)
+         {
+             r.setSlotType (-1, LiveEffectType::compressor);
+             r.setSlotParameters (-1, 1.0f, 1.0f);
+             r.setSlotEnabled (-1, true);
+         },
+         [] (auto&) {}},
+        {"parameters are clamped", [] (auto& r) { r.setSlotParameters (0, -0.5f, 1.5f); },
+         [] (auto& s)
+         {
+             s.slots[0].parameterA = 0.0f;
+             s.slots[0].parameterB = 1.0f;
+         }},
+        {"parameters in range are kept", [] (auto& r) { r.setSlotParameters (7, 0.25f, 0.75f); },
+         [] (auto& s)
+         {
+             s.slots[7].parameterA = 0.25f;
+             s.slots[7].parameterB = 0.75f;
+         }},
+        {"a parameter that is not a number reads as 0", [=] (auto& r) { r.setSlotParameters (1, notANumber, 0.5f); },
+         [] (auto& s) { s.slots[1].parameterB = 0.5f; }},
+        {"enabled is stored", [] (auto& r) { r.setSlotEnabled (3, true); },
+         [] (auto& s) { s.slots[3].enabled = true; }},
+        {"mix 2 becomes 1",
+         [] (auto& r)
+         {
+             r.setMix (0.3f);
+             r.setMix (2.0f);
+         },
+         [] (auto& s) { s.mix = 1.0f; }},
+        {"mix -1 becomes 0", [] (auto& r) { r.setMix (-1.0f); }, [] (auto& s) { s.mix = 0.0f; }},
     };
 
     for (const auto& testCase : cases)
@@ -186,30 +220,33 @@ TEST (LiveEffectRack, OutputStageBlocksDcAndSoftClipsAndZeroesNonFiniteSamples)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        { "a small sample passes", { 0.5f }, { 0.5f } },
-        { "+2 is bent toward the ceiling", { 2.0f }, { 0.98f + 1.02f / 9.16f } },
-        { "-2 likewise", { -2.0f }, { -(0.98f + 1.02f / 9.16f) } },
-        { "not a number leaves as 0", { nan }, { 0.0f } },
-        { "infinity leaves as 0", { infinity }, { 0.0f } },
-        { "a bad sample clears the blocker's memory", { 0.5f, nan, 0.3f }, { 0.5f, 0.0f, 0.3f } },
+        {"a small sample passes", {0.5f}, {0.5f}},
+        {"+2 is bent toward the ceiling", {2.0f}, {0.98f + 1.02f / 9.16f}},
+        {"-2 likewise", {-2.0f}, {-(0.98f + 1.02f / 9.16f)}},
+        {"not a number leaves as 0", {nan}, {0.0f}},
+        {"infinity leaves as 0", {infinity}, {0.0f}},
+        {"a bad sample clears the blocker's memory", {0.5f, nan, 0.3f}, {0.5f, 0.0f, 0.3f}},
     };
 
     for (const auto& testCase : cases)
     {
         auto rack = makeRack (48000.0, 64);
-        const auto output = render (*rack, [&] (int, int n) { return testCase.input[static_cast<std::size_t> (n)]; },
-                                    static_cast<int> (testCase.input.size()), 64);
+        const auto output = render (
+            *rack, [&] (int, int n) { return testCase.input[static_cast<std::size_t> (n)]; },
+            static_cast<int> (testCase.input.size()), 64);
 
         for (std::size_t n = 0; n < testCase.expected.size(); ++n)
             for (int c = 0; c < 2; ++c)
-                EXPECT_NEAR (output[static_cast<std::size_t> (c)][n], testCase.expected[n], 1.0e-6f) << testCase.what << " sample " << n;
+                EXPECT_NEAR (output[static_cast<std::size_t> (c)][n], testCase.expected[n], 1.0e-6f)
+                    << testCase.what << " sample " << n;
     }
 }
 
 TEST (LiveEffectRack, OutputStageRemovesASteadyOffset)
 {
     auto rack = makeRack (48000.0, 256);
-    const auto output = render (*rack, [] (int, int) { return 0.5f; }, 48000, 256);
+    const auto output = render (
+        *rack, [] (int, int) { return 0.5f; }, 48000, 256);
 
     EXPECT_FLOAT_EQ (output[0][0], 0.5f);
     EXPECT_LT (std::abs (output[0].back()), 0.001f);
@@ -275,7 +312,8 @@ TEST (LiveEffectRack, AnEnabledSlotRunsItsDefaultKindAfterPrepare)
 
     auto signal = [rate] (int, int n) { return sine (n, 110.0, rate, 0.9f); };
     const auto output = render (*rack, signal, 4800, 128);
-    const auto expected = render (*reference, [&] (int c, int n) { return std::round (2.0f * signal (c, n)) / 2.0f; }, 4800, 128);
+    const auto expected = render (
+        *reference, [&] (int c, int n) { return std::round (2.0f * signal (c, n)) / 2.0f; }, 4800, 128);
 
     for (std::size_t n = 0; n < output[0].size(); ++n)
         ASSERT_NEAR (output[0][n], expected[0][n], 1.0e-6f) << n;
@@ -313,7 +351,8 @@ TEST (LiveEffectRack, MixBlendsTheProcessedSignalWithTheInput)
 
     auto signal = [] (int, int n) { return (n / 50) % 2 == 0 ? 0.2f : 0.4f; };
     const auto output = render (*rack, signal, 400, 128);
-    const auto expected = render (*reference, [&] (int c, int n) { return signal (c, n) == 0.2f ? 0.1f : 0.45f; }, 400, 128);
+    const auto expected = render (
+        *reference, [&] (int c, int n) { return signal (c, n) == 0.2f ? 0.1f : 0.45f; }, 400, 128);
 
     for (std::size_t n = 0; n < output[0].size(); ++n)
         ASSERT_NEAR (output[1][n], expected[1][n], 1.0e-6f) << n;
@@ -339,11 +378,11 @@ TEST (LiveEffectRack, AKindChangeFadesTheOldKindOutOver12msBeforeTheNewOneStarts
     };
 
     const Step steps[] = {
-        { 528, LiveEffectType::filter, 1.0f / 529.0f },
-        { 1, LiveEffectType::filter, 0.0f },
-        { 1, LiveEffectType::phaser, 1.0f / 529.0f },
-        { 527, LiveEffectType::phaser, 528.0f / 529.0f },
-        { 1, LiveEffectType::phaser, 1.0f },
+        {528, LiveEffectType::filter, 1.0f / 529.0f},
+        {1, LiveEffectType::filter, 0.0f},
+        {1, LiveEffectType::phaser, 1.0f / 529.0f},
+        {527, LiveEffectType::phaser, 528.0f / 529.0f},
+        {1, LiveEffectType::phaser, 1.0f},
     };
 
     for (const auto& step : steps)
@@ -401,9 +440,9 @@ TEST (LiveEffectRack, DisablingFadesOutThenResetsTheUnitsAndTheRackTurnsIdle)
     };
 
     const Step steps[] = {
-        { 528, false, false },
-        { 1, false, false }, // faded out; the reset waits for the next sub-block start
-        { 1, true, true },
+        {528, false, false},
+        {1, false, false}, // faded out; the reset waits for the next sub-block start
+        {1, true, true},
     };
 
     for (const auto& step : steps)
@@ -420,7 +459,8 @@ TEST (LiveEffectRack, AnEchoTailKeepsTheRackBusyUntilTheSlotIsReset)
 {
     auto rack = makeRack (48000.0, 128);
     enableSlot (*rack, 0, LiveEffectType::dubDelay, 0.5f, 0.8f);
-    render (*rack, [] (int, int n) { return n < 64 ? 0.8f : 0.0f; }, 4096, 128);
+    render (
+        *rack, [] (int, int n) { return n < 64 ? 0.8f : 0.0f; }, 4096, 128);
 
     rack->setSlotEnabled (0, false);
     renderSilence (*rack, 1024, 128);
@@ -429,12 +469,14 @@ TEST (LiveEffectRack, AnEchoTailKeepsTheRackBusyUntilTheSlotIsReset)
     // A slot reset from outside while it still fades out writes its line again; the
     // rack resets it once more when the fade ends.
     enableSlot (*rack, 0, LiveEffectType::dubDelay, 0.5f, 0.8f);
-    render (*rack, [] (int, int n) { return n < 64 ? 0.8f : 0.0f; }, 4096, 128);
+    render (
+        *rack, [] (int, int n) { return n < 64 ? 0.8f : 0.0f; }, 4096, 128);
     EXPECT_FALSE (rack->isIdle());
     rack->setSlotEnabled (0, false);
     rack->reset();
     EXPECT_FALSE (rack->isIdle());
-    render (*rack, [] (int, int) { return 0.5f; }, 1024, 128);
+    render (
+        *rack, [] (int, int) { return 0.5f; }, 1024, 128);
     EXPECT_TRUE (rack->isIdle());
 }
 
@@ -450,15 +492,16 @@ TEST (LiveEffectRack, SubBlocksCarryTheSongPositionForTempoSync)
         bool running;
     };
 
-    const Case cases[] = { { 3584, false }, { 3712, true } };
+    const Case cases[] = {{3584, false}, {3712, true}};
 
     for (const auto& testCase : cases)
     {
         auto rack = makeRack (48000.0, 128);
         enableSlot (*rack, 0, LiveEffectType::tranceGate, 0.6f, 0.0f);
-        const LiveEffectPositionInfo playing { 120.0, 0.1, true, true };
+        const LiveEffectPositionInfo playing{120.0, 0.1, true, true};
 
-        render (*rack, [] (int, int) { return 0.0f; }, testCase.samples, testCase.samples, playing);
+        render (
+            *rack, [] (int, int) { return 0.0f; }, testCase.samples, testCase.samples, playing);
 
         EXPECT_TRUE (rack->getSync (0).armed);
         EXPECT_EQ (rack->getSync (0).running, testCase.running) << testCase.samples;
@@ -470,12 +513,13 @@ TEST (LiveEffectRack, AllKindsInAllSlotsRenderWithoutAllocatingAndStayBounded)
     auto rack = makeRack (48000.0, 128);
     juce::Random random (7);
     auto noise = [&random] (int, int) { return random.nextFloat() * 1.6f - 0.8f; };
-    const LiveEffectPositionInfo playing { 128.0, 3.0, true, true };
+    const LiveEffectPositionInfo playing{128.0, 3.0, true, true};
 
     for (int round = 0; round < liveEffectTypeCount; ++round)
     {
         for (int s = 0; s < liveEffectSlotCount; ++s)
-            enableSlot (*rack, s, static_cast<LiveEffectType> ((round + s * 3) % liveEffectTypeCount), 0.3f + 0.05f * s, 0.9f - 0.1f * s);
+            enableSlot (*rack, s, static_cast<LiveEffectType> ((round + s * 3) % liveEffectTypeCount), 0.3f + 0.05f * s,
+                        0.9f - 0.1f * s);
 
         const auto output = render (*rack, noise, 2400, 300, round % 2 == 0 ? playing : stopped);
 
@@ -496,9 +540,11 @@ TEST (LiveEffectRack, GrainScatterRendersAreReproducibleFromTheSeed)
     {
         auto rack = makeRack (44100.0, 256, 2, seed);
         juce::Random random (3);
-        render (*rack, [&] (int, int) { return random.nextFloat() - 0.5f; }, 44100, 256);
+        render (
+            *rack, [&] (int, int) { return random.nextFloat() - 0.5f; }, 44100, 256);
         enableSlot (*rack, 5, LiveEffectType::grainScatter, 0.2f, 1.0f);
-        return render (*rack, [&] (int, int) { return random.nextFloat() - 0.5f; }, 22050, 256);
+        return render (
+            *rack, [&] (int, int) { return random.nextFloat() - 0.5f; }, 22050, 256);
     };
 
     const auto first = renderWithSeed (99);
@@ -512,9 +558,10 @@ TEST (LiveEffectRack, AMonoRackProcessesOnlyTheFirstChannel)
     enableSlot (*rack, 0, LiveEffectType::crusher, 1.0f, 0.0f);
     renderSilence (*rack, 4800);
 
-    const auto output = render (*rack, [] (int, int) { return 0.2f; }, 1, 1);
-    EXPECT_EQ (output[0][0], 0.0f);  // crushed, then the blocker
-    EXPECT_EQ (output[1][0], 0.2f);  // untouched
+    const auto output = render (
+        *rack, [] (int, int) { return 0.2f; }, 1, 1);
+    EXPECT_EQ (output[0][0], 0.0f); // crushed, then the blocker
+    EXPECT_EQ (output[1][0], 0.2f); // untouched
 }
 
 TEST (LiveEffectRack, BlockTimingBecomesThePositionTheUnitsSee)
@@ -531,12 +578,12 @@ TEST (LiveEffectRack, BlockTimingBecomesThePositionTheUnitsSee)
 
     const double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        { "playing", true, 192.0, 0.004, 125.0, { 125.0, 2.0, true, true } },
-        { "stopped", false, 48.0, 0.0, 90.0, { 90.0, 0.5, false, false } },
-        { "no tempo reads as 120", false, 0.0, 0.0, 0.0, { 120.0, 0.0, false, false } },
-        { "playing without moving", true, 96.0, 0.0, 100.0, { 100.0, 1.0, true, false } },
-        { "an endless rate does not advance", true, 96.0, infinity, 100.0, { 100.0, 1.0, true, false } },
-        { "rate without playing does not advance", false, 96.0, 0.004, 100.0, { 100.0, 1.0, false, false } },
+        {"playing", true, 192.0, 0.004, 125.0, {125.0, 2.0, true, true}},
+        {"stopped", false, 48.0, 0.0, 90.0, {90.0, 0.5, false, false}},
+        {"no tempo reads as 120", false, 0.0, 0.0, 0.0, {120.0, 0.0, false, false}},
+        {"playing without moving", true, 96.0, 0.0, 100.0, {100.0, 1.0, true, false}},
+        {"an endless rate does not advance", true, 96.0, infinity, 100.0, {100.0, 1.0, true, false}},
+        {"rate without playing does not advance", false, 96.0, 0.004, 100.0, {100.0, 1.0, false, false}},
     };
 
     for (const auto& testCase : cases)

@@ -12,7 +12,7 @@ namespace
 {
 LiveEffectParameterRamp steady (float a, float b, int numSamples)
 {
-    return { a, a, b, b, numSamples };
+    return {a, a, b, b, numSamples};
 }
 
 /** Runs `signal` through the unit in sub-blocks of `blockSize`, in place. */
@@ -61,9 +61,9 @@ TEST (LiveEffectTapeStopUnit, MapsTimeAndDepthToSpeedCoefficientAndFinalSpeed)
     };
 
     const Case cases[] = {
-        { 44100.0, 0.0f, 1.0f, 0.01999998f, 2646.0 },    // B = 1 glides toward 0.02; A = 0 is 0.06 s
-        { 48000.0, 1.0f, 0.0f, 0.85f, 120000.0 },        // 2.5 s
-        { 44100.0, 0.5f, 0.5f, 0.435f, 56448.0 },        // 1.28 s
+        {44100.0, 0.0f, 1.0f, 0.01999998f, 2646.0}, // B = 1 glides toward 0.02; A = 0 is 0.06 s
+        {48000.0, 1.0f, 0.0f, 0.85f, 120000.0},     // 2.5 s
+        {44100.0, 0.5f, 0.5f, 0.435f, 56448.0},     // 1.28 s
     };
 
     for (const auto& c : cases)
@@ -104,7 +104,8 @@ TEST (LiveEffectTapeStopUnit, SlowsTheTapeExponentiallyThenRunsFourSecondsLate)
     EXPECT_NEAR (stepLater, 0.02f, 0.001f);
 
     for (int i = 1; i < signal.getNumSamples(); ++i)
-        ASSERT_GE (signal.getSample (0, i), signal.getSample (0, i - 1)) << "the tape never runs backwards, sample " << i;
+        ASSERT_GE (signal.getSample (0, i), signal.getSample (0, i - 1))
+            << "the tape never runs backwards, sample " << i;
 
     // Once the head is L - 2 samples behind it stops falling back: normal speed, late.
     for (int i = signal.getNumSamples() - 1000; i < signal.getNumSamples(); ++i)

@@ -12,18 +12,18 @@ namespace
 EngineMeterSnapshot blockWithTracks()
 {
     EngineMeterSnapshot block;
-    block.pads[0] = { 0.1f, 0.2f };
-    block.pads[127] = { 0.3f, 0.4f };
-    block.groups[7] = { 0.5f, 0.6f };
-    block.sends[1] = { 0.7f, 0.8f };
-    block.master = { 0.9f, 0.95f };
+    block.pads[0] = {0.1f, 0.2f};
+    block.pads[127] = {0.3f, 0.4f};
+    block.groups[7] = {0.5f, 0.6f};
+    block.sends[1] = {0.7f, 0.8f};
+    block.master = {0.9f, 0.95f};
 
     // Entries 0 and 2 carry tracks, entry 1 has none, entry 3 lies beyond the count.
     block.audioTrackCount = 3;
-    block.audioTracks[0] = { 11, 0.11f, 0.12f };
-    block.audioTracks[1] = { 0, 0.5f, 0.5f };
-    block.audioTracks[2] = { 33, 0.31f, 0.32f };
-    block.audioTracks[3] = { 44, 0.41f, 0.42f };
+    block.audioTracks[0] = {11, 0.11f, 0.12f};
+    block.audioTracks[1] = {0, 0.5f, 0.5f};
+    block.audioTracks[2] = {33, 0.31f, 0.32f};
+    block.audioTracks[3] = {44, 0.41f, 0.42f};
     return block;
 }
 } // namespace
@@ -35,7 +35,7 @@ TEST (EngineMeterSnapshot, ReadersGetTheLastBlockWithTrackEntriesCompacted)
 
     EngineMeterSnapshot read;
     read.audioTrackCount = 17;
-    read.pads[5] = { 1.0f, 1.0f };
+    read.pads[5] = {1.0f, 1.0f};
     meters->read (read);
 
     EXPECT_FLOAT_EQ (read.pads[0].left, 0.1f);

@@ -38,7 +38,8 @@ domain::MixState mixAtLevel (double levelDecibels)
 domain::AudioTrack makeTrack (std::uint64_t id, domain::AudioTrackKind kind = domain::AudioTrackKind::audio,
                               std::optional<domain::ExternalPluginInsertState> plugin = std::nullopt)
 {
-    return domain::AudioTrack (id, "TRACK", {}, {}, {}, domain::AudioTrackChannelMode::stereo, kind, std::move (plugin), {});
+    return domain::AudioTrack (id, "TRACK", {}, {}, {}, domain::AudioTrackChannelMode::stereo, kind, std::move (plugin),
+                               {});
 }
 
 domain::ExternalPluginInsertState synth (std::string sharedInstanceId)
@@ -68,7 +69,10 @@ struct BuilderRig
     std::unique_ptr<audio::EngineMixState> state = std::make_unique<audio::EngineMixState>();
 
     domain::PadGroup& group (int id) { return project.groups()[static_cast<std::size_t> (id - 1)]; }
-    domain::PadTrack& pad (int groupId, int padNumber) { return group (groupId).padTracks()[static_cast<std::size_t> (padNumber - 1)]; }
+    domain::PadTrack& pad (int groupId, int padNumber)
+    {
+        return group (groupId).padTracks()[static_cast<std::size_t> (padNumber - 1)];
+    }
 
     void build (std::optional<std::int64_t> tick = std::nullopt, const domain::MixState& sendA = {},
                 const domain::MixState& sendB = {})
@@ -86,7 +90,7 @@ TEST (EngineMixStateBuilder, LevelsBecomeLinearGainsAndMixValuesAreCopied)
         float gain;
     };
 
-    const LevelCase cases[] = { { -96.0, 0.0f }, { 0.0, 1.0f }, { -6.0, 0.501187f }, { 12.0, 3.981072f } };
+    const LevelCase cases[] = {{-96.0, 0.0f}, {0.0, 1.0f}, {-6.0, 0.501187f}, {12.0, 3.981072f}};
 
     for (const auto& levelCase : cases)
     {
@@ -148,9 +152,9 @@ TEST (EngineMixStateBuilder, AutomationAppliesOnlyWithATick)
 {
     BuilderRig rig;
     auto& group = rig.group (1);
-    ASSERT_TRUE (group.setAutomationLane (lane ("mix.levelDecibels", { { 0.0, -6.0 }, { 4.0, 12.0 } })));
-    ASSERT_TRUE (group.setAutomationLane (lane ("mix.pan", { { 1.0, -1.0 }, { 2.0, 1.0 } }, domain::AutomationCurve::step)));
-    ASSERT_TRUE (group.setAutomationLane (lane ("mix.mute", { { 0.0, 0.49 }, { 2.0, 0.5 } }, domain::AutomationCurve::step)));
+    ASSERT_TRUE (group.setAutomationLane (lane ("mix.levelDecibels", {{0.0, -6.0}, {4.0, 12.0}})));
+    ASSERT_TRUE (group.setAutomationLane (lane ("mix.pan", {{1.0, -1.0}, {2.0, 1.0}}, domain::AutomationCurve::step)));
+    ASSERT_TRUE (group.setAutomationLane (lane ("mix.mute", {{0.0, 0.49}, {2.0, 0.5}}, domain::AutomationCurve::step)));
 
     struct TickCase
     {
@@ -161,11 +165,8 @@ TEST (EngineMixStateBuilder, AutomationAppliesOnlyWithATick)
     };
 
     const TickCase cases[] = {
-        { std::nullopt, 0.0, 0.0f, 0 },
-        { -200, -6.0, -1.0f, 0 },
-        { 144, 1.5 * 4.5 - 6.0, -1.0f, 0 },
-        { 192, 3.0, 1.0f, 1 },
-        { 96 * 10, 12.0, 1.0f, 1 },
+        {std::nullopt, 0.0, 0.0f, 0}, {-200, -6.0, -1.0f, 0},   {144, 1.5 * 4.5 - 6.0, -1.0f, 0},
+        {192, 3.0, 1.0f, 1},          {96 * 10, 12.0, 1.0f, 1},
     };
 
     for (const auto& tickCase : cases)
@@ -187,8 +188,9 @@ TEST (EngineMixStateBuilder, BypassLanesOverrideTheStoredFlagBothWays)
     const auto storedBypassed = chain[0].id;
     const auto storedActive = chain[1].id;
     ASSERT_TRUE (rig.group (1).setInsertChain (chain));
-    ASSERT_TRUE (rig.group (1).setAutomationLane (lane (domain::insertBypassParameterId (storedBypassed), { { 0.0, 0.0 } })));
-    ASSERT_TRUE (rig.group (1).setAutomationLane (lane (domain::insertBypassParameterId (storedActive), { { 0.0, 0.7 } })));
+    ASSERT_TRUE (
+        rig.group (1).setAutomationLane (lane (domain::insertBypassParameterId (storedBypassed), {{0.0, 0.0}})));
+    ASSERT_TRUE (rig.group (1).setAutomationLane (lane (domain::insertBypassParameterId (storedActive), {{0.0, 0.7}})));
 
     rig.build();
     const auto& stored = rig.state->groups[0].insertChain;
@@ -206,9 +208,9 @@ TEST (EngineMixStateBuilder, ParameterLanesReplaceAndClampInternalParameters)
 {
     auto chain = internalChain (1, InsertEffectType::delay);
     const auto& id = chain[0].id;
-    const domain::AutomationLaneList lanes = { lane (domain::insertParameterParameterId (id, 0), { { 0.0, 1.3 } }),
-                                               lane (domain::insertParameterParameterId (id, 2), { { 0.0, -0.2 } }),
-                                               lane (domain::insertParameterParameterId (id, 3), { { 0.0, 0.25 } }) };
+    const domain::AutomationLaneList lanes = {lane (domain::insertParameterParameterId (id, 0), {{0.0, 1.3}}),
+                                              lane (domain::insertParameterParameterId (id, 2), {{0.0, -0.2}}),
+                                              lane (domain::insertParameterParameterId (id, 3), {{0.0, 0.25}})};
 
     auto target = std::make_unique<runtime::EngineInsertChainState>();
     std::int32_t runningCount = 5;
@@ -265,7 +267,7 @@ TEST (EngineMixStateBuilder, FortyActiveInsertsFillThirtyTwoSlotsInVisitingOrder
 TEST (EngineMixStateBuilder, PluginInsertsCarryTheirDescriptionAndIdentity)
 {
     BuilderRig rig;
-    domain::InsertChain chain { domain::makeExternalPluginInsertEffect (synth ("")) };
+    domain::InsertChain chain{domain::makeExternalPluginInsertEffect (synth (""))};
     ASSERT_TRUE (rig.project.setMasterInsertChain (chain));
 
     rig.build();
@@ -287,7 +289,13 @@ TEST (EngineMixStateBuilder, TracksCarryIdsInstrumentKeysAndAtMostSixtyFour)
     tracks.push_back (makeTrack (7, domain::AudioTrackKind::instrument, synth ("")));
     tracks.push_back (makeTrack (8, domain::AudioTrackKind::instrument, synth ("abc")));
     tracks.push_back (makeTrack (9));
-    ASSERT_TRUE (tracks.back().setMix ([] { domain::MixState m; m.soloed = true; return m; }()));
+    ASSERT_TRUE (tracks.back().setMix (
+        []
+        {
+            domain::MixState m;
+            m.soloed = true;
+            return m;
+        }()));
 
     for (std::uint64_t id = 10; id < 10 + 62; ++id)
         tracks.push_back (makeTrack (id));
@@ -338,11 +346,11 @@ TEST (EngineMixStateBuilder, SendReturnsComeFromTheCallerAndRebuildsLeaveNothing
 TEST (EngineMixStateBuilder, LanesHoldTheirEndsAndInterpolateOrStepBetweenPoints)
 {
     using domain::AutomationCurve;
-    const auto linear = lane ("mix.pan", { { 0.0, 0.0 }, { 4.0, 1.0 } });
-    const auto step = lane ("mix.pan", { { 0.0, 0.0 }, { 2.0, 1.0 }, { 4.0, 0.0 } }, AutomationCurve::step);
-    const auto single = lane ("mix.pan", { { 4.0, 0.3 } });
+    const auto linear = lane ("mix.pan", {{0.0, 0.0}, {4.0, 1.0}});
+    const auto step = lane ("mix.pan", {{0.0, 0.0}, {2.0, 1.0}, {4.0, 0.0}}, AutomationCurve::step);
+    const auto single = lane ("mix.pan", {{4.0, 0.3}});
     const auto justAfterOne = std::nextafter (1.0, 2.0);
-    const auto coincident = lane ("mix.pan", { { 0.0, 0.0 }, { 1.0, 0.2 }, { justAfterOne, 0.8 }, { 2.0, 1.0 } });
+    const auto coincident = lane ("mix.pan", {{0.0, 0.0}, {1.0, 0.2}, {justAfterOne, 0.8}, {2.0, 1.0}});
 
     struct LaneCase
     {
@@ -353,24 +361,24 @@ TEST (EngineMixStateBuilder, LanesHoldTheirEndsAndInterpolateOrStepBetweenPoints
     };
 
     const LaneCase cases[] = {
-        { "linear midway (tick 192)", linear, runtime::automationBeatForTick (192), 0.5 },
-        { "linear before its first point (tick -96)", linear, runtime::automationBeatForTick (-96), 0.0 },
-        { "linear after its last point (tick 480)", linear, runtime::automationBeatForTick (480), 1.0 },
-        { "linear a quarter of the way", linear, 1.0, 0.25 },
-        { "step just before the middle point", step, 1.999, 0.0 },
-        { "step on the middle point's own beat", step, 2.0, 0.0 },
-        { "step just after the middle point", step, 2.001, 1.0 },
-        { "step on its last point", step, 4.0, 0.0 },
-        { "step after its last point", step, 9.0, 0.0 },
-        { "one point, before it", single, 0.0, 0.3 },
-        { "one point, after it", single, 100.0, 0.3 },
-        { "points an epsilon apart give the earlier value between them", coincident, justAfterOne, 0.2 },
-        { "and the line from the later one after it", coincident, 1.5, 0.9 },
+        {"linear midway (tick 192)", linear, runtime::automationBeatForTick (192), 0.5},
+        {"linear before its first point (tick -96)", linear, runtime::automationBeatForTick (-96), 0.0},
+        {"linear after its last point (tick 480)", linear, runtime::automationBeatForTick (480), 1.0},
+        {"linear a quarter of the way", linear, 1.0, 0.25},
+        {"step just before the middle point", step, 1.999, 0.0},
+        {"step on the middle point's own beat", step, 2.0, 0.0},
+        {"step just after the middle point", step, 2.001, 1.0},
+        {"step on its last point", step, 4.0, 0.0},
+        {"step after its last point", step, 9.0, 0.0},
+        {"one point, before it", single, 0.0, 0.3},
+        {"one point, after it", single, 100.0, 0.3},
+        {"points an epsilon apart give the earlier value between them", coincident, justAfterOne, 0.2},
+        {"and the line from the later one after it", coincident, 1.5, 0.9},
     };
 
     for (const auto& laneCase : cases)
     {
-        const auto value = runtime::evaluateAutomationLane ({ laneCase.lane }, "mix.pan", laneCase.beat);
+        const auto value = runtime::evaluateAutomationLane ({laneCase.lane}, "mix.pan", laneCase.beat);
         ASSERT_TRUE (value.has_value()) << laneCase.what;
         EXPECT_NEAR (*value, laneCase.value, 1.0e-12) << laneCase.what;
     }
@@ -378,9 +386,9 @@ TEST (EngineMixStateBuilder, LanesHoldTheirEndsAndInterpolateOrStepBetweenPoints
 
 TEST (EngineMixStateBuilder, LanesYieldNothingWhenMissingDisabledEmptyOrAtNoFiniteBeat)
 {
-    auto disabled = lane ("mix.pan", { { 0.0, 0.5 } });
+    auto disabled = lane ("mix.pan", {{0.0, 0.5}});
     disabled.enabled = false;
-    const domain::AutomationLaneList lanes = { disabled, lane ("mix.sendA", {}), lane ("mix.sendB", { { 0.0, 0.5 } }) };
+    const domain::AutomationLaneList lanes = {disabled, lane ("mix.sendA", {}), lane ("mix.sendB", {{0.0, 0.5}})};
 
     struct SilentCase
     {
@@ -389,11 +397,11 @@ TEST (EngineMixStateBuilder, LanesYieldNothingWhenMissingDisabledEmptyOrAtNoFini
     };
 
     const SilentCase cases[] = {
-        { "mix.pan", 1.0 },
-        { "mix.sendA", 1.0 },
-        { "mix.solo", 1.0 },
-        { "mix.sendB", std::numeric_limits<double>::quiet_NaN() },
-        { "mix.sendB", std::numeric_limits<double>::infinity() },
+        {"mix.pan", 1.0},
+        {"mix.sendA", 1.0},
+        {"mix.solo", 1.0},
+        {"mix.sendB", std::numeric_limits<double>::quiet_NaN()},
+        {"mix.sendB", std::numeric_limits<double>::infinity()},
     };
 
     for (const auto& silentCase : cases)
@@ -425,28 +433,28 @@ TEST (EngineMixStateBuilder, MixAutomationClampsRangesAndSwitchesFromHalf)
     };
 
     const MixCase cases[] = {
-        { "mix.levelDecibels", 20.0, with ([] (auto& m) { m.levelDecibels = 12.0; }) },
-        { "mix.levelDecibels", -200.0, with ([] (auto& m) { m.levelDecibels = -96.0; }) },
-        { "mix.levelDecibels", -6.5, with ([] (auto& m) { m.levelDecibels = -6.5; }) },
-        { "mix.pan", -3.0, with ([] (auto& m) { m.pan = -1.0; }) },
-        { "mix.sendA", 1.5, with ([] (auto& m) { m.sendALevel = 1.0; }) },
-        { "mix.sendB", -0.5, with ([] (auto& m) { m.sendBLevel = 0.0; }) },
-        { "mix.mute", 0.49, with ([] (auto&) {}) },
-        { "mix.mute", 0.5, with ([] (auto& m) { m.muted = true; }) },
-        { "mix.solo", 0.5, with ([] (auto& m) { m.soloed = true; }) },
-        { "pad.pitch", 1.0, with ([] (auto&) {}) },
+        {"mix.levelDecibels", 20.0, with ([] (auto& m) { m.levelDecibels = 12.0; })},
+        {"mix.levelDecibels", -200.0, with ([] (auto& m) { m.levelDecibels = -96.0; })},
+        {"mix.levelDecibels", -6.5, with ([] (auto& m) { m.levelDecibels = -6.5; })},
+        {"mix.pan", -3.0, with ([] (auto& m) { m.pan = -1.0; })},
+        {"mix.sendA", 1.5, with ([] (auto& m) { m.sendALevel = 1.0; })},
+        {"mix.sendB", -0.5, with ([] (auto& m) { m.sendBLevel = 0.0; })},
+        {"mix.mute", 0.49, with ([] (auto&) {})},
+        {"mix.mute", 0.5, with ([] (auto& m) { m.muted = true; })},
+        {"mix.solo", 0.5, with ([] (auto& m) { m.soloed = true; })},
+        {"pad.pitch", 1.0, with ([] (auto&) {})},
     };
 
     for (const auto& mixCase : cases)
     {
         auto mix = with ([] (auto&) {});
-        runtime::applyMixAutomation (mix, { lane (mixCase.parameterId, { { 0.0, mixCase.value } }) }, 3.0);
+        runtime::applyMixAutomation (mix, {lane (mixCase.parameterId, {{0.0, mixCase.value}})}, 3.0);
         EXPECT_EQ (mix, mixCase.expected) << mixCase.parameterId << " " << mixCase.value;
     }
 
     domain::MixState muted;
     muted.muted = true;
-    runtime::applyMixAutomation (muted, { lane ("mix.mute", { { 0.0, 0.49 } }) }, 0.0);
+    runtime::applyMixAutomation (muted, {lane ("mix.mute", {{0.0, 0.49}})}, 0.0);
     EXPECT_FALSE (muted.muted) << "a lane below 0.5 unmutes a stored mute";
 }
 
@@ -466,7 +474,7 @@ TEST (EngineMixStateBuilder, InstanceKeysAreFnvHashesOfTheInsert)
     internal.id = "a";
     auto hosted = domain::makeExternalPluginInsertEffect (plugin);
     hosted.id = "p1";
-    ASSERT_TRUE (rig.group (1).setInsertChain ({ internal, hosted }));
+    ASSERT_TRUE (rig.group (1).setInsertChain ({internal, hosted}));
 
     rig.build();
     const auto& chain = rig.state->groups[0].insertChain;
@@ -476,7 +484,7 @@ TEST (EngineMixStateBuilder, InstanceKeysAreFnvHashesOfTheInsert)
 
     auto renamed = internal;
     renamed.id = "b";
-    ASSERT_TRUE (rig.group (1).setInsertChain ({ renamed, hosted }));
+    ASSERT_TRUE (rig.group (1).setInsertChain ({renamed, hosted}));
     rig.build();
     EXPECT_NE (rig.state->groups[0].insertChain.slots[0].identityKey, 0xaf63dc4c8601ec8cull)
         << "an insert under a new id is a new processing instance";
@@ -497,7 +505,7 @@ TEST (EngineMixStateBuilder, ChainBuildStopsAtItsMaximumAndAtThirtyTwoOverall)
         std::int32_t placed;
     };
 
-    const LimitCase cases[] = { { 32, 0, 3 }, { 2, 0, 2 }, { 0, 0, 0 }, { 99, 0, 3 }, { 32, 30, 2 }, { 32, 32, 0 } };
+    const LimitCase cases[] = {{32, 0, 3}, {2, 0, 2}, {0, 0, 0}, {99, 0, 3}, {32, 30, 2}, {32, 32, 0}};
 
     for (const auto& limitCase : cases)
     {
@@ -521,16 +529,18 @@ TEST (EngineMixStateBuilder, AnEvaluationContextReadsLanesAtItsBeatOnlyWhenOn)
 {
     auto chain = internalChain (1, InsertEffectType::delay);
     const domain::AutomationLaneList lanes = {
-        lane (domain::insertParameterParameterId (chain[0].id, 1), { { 0.0, 0.0 }, { 1.0, 1.0 } }),
+        lane (domain::insertParameterParameterId (chain[0].id, 1), {{0.0, 0.0}, {1.0, 1.0}}),
     };
     auto target = std::make_unique<runtime::EngineInsertChainState>();
     std::int32_t runningCount = 0;
 
-    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, runtime::AutomationEvaluation { 0.25, true });
+    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes,
+                                     runtime::AutomationEvaluation{0.25, true});
     EXPECT_FLOAT_EQ (target->slots[0].parameters[1], 0.25f) << "a beat between two ticks";
 
     runningCount = 0;
-    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, runtime::AutomationEvaluation { 0.25, false });
+    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes,
+                                     runtime::AutomationEvaluation{0.25, false});
     EXPECT_EQ (target->slots[0].parameters, chain[0].params);
 }
 
@@ -538,6 +548,7 @@ TEST (EngineMixStateBuilder, InstrumentSlotKeysNameTheSharedInstanceOrTheTrack)
 {
     EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (7, synth ("")), "pad-instrument:instrument-track:7");
     EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (7, synth ("abc")), "pad-instrument:abc");
-    EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (8, synth ("abc")), runtime::instrumentTrackPluginSlotKey (9, synth ("abc")))
+    EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (8, synth ("abc")),
+               runtime::instrumentTrackPluginSlotKey (9, synth ("abc")))
         << "one shared instance, one key";
 }

@@ -27,7 +27,7 @@ public:
     bool prepareInsert (int runtimeIndex, int globalInsertIndex, std::string_view insertId,
                         const qo::domain::ExternalPluginInsertState&, std::uint64_t, double, int, int) override
     {
-        prepared.push_back ({ runtimeIndex, globalInsertIndex, std::string (insertId) });
+        prepared.push_back ({runtimeIndex, globalInsertIndex, std::string (insertId)});
         return true;
     }
 
@@ -44,7 +44,9 @@ public:
     ExternalPluginProcessStats getProcessStats() override { return {}; }
     void resetProcessStats() override {}
     qo::domain::ExternalPluginInsertState captureInsertState (std::string_view) override { return {}; }
-    void prepareInstrument (std::string_view, const qo::domain::ExternalPluginInsertState&, double, int, int) override {}
+    void prepareInstrument (std::string_view, const qo::domain::ExternalPluginInsertState&, double, int, int) override
+    {
+    }
     void instrumentNoteOn (std::string_view, int, int, int) override {}
     void instrumentNoteOff (std::string_view, int, int) override {}
     void processInstrument (std::string_view, juce::AudioBuffer<float>&, int, int) override {}
@@ -90,7 +92,7 @@ EngineInsertSlot internalSlot (const std::string& id, InsertEffectType type, int
     slot.used = 1;
     slot.insertId = id;
     slot.effectType = type;
-    slot.parameters = { parameter0, 0.5f, 0.5f, 0.5f, 0.5f };
+    slot.parameters = {parameter0, 0.5f, 0.5f, 0.5f, 0.5f};
     slot.globalIndex = globalIndex;
     slot.identityKey = qo::runtime::internalInsertIdentityKey (id);
     return slot;
@@ -150,8 +152,7 @@ struct MixerRig
     void publish (bool preparePlugins = false) { mixer->publishMixState (*state, preparePlugins); }
 
     /** One block as the engine runs it; `write` plays the voices, clips and inputs. */
-    template <typename Writer>
-    const EngineMixState* render (Writer&& write)
+    template <typename Writer> const EngineMixState* render (Writer&& write)
     {
         output.clear();
         qo::test::ScopedRealtimeThread rendering;
@@ -209,13 +210,13 @@ TEST (EngineMixer, BalancePanAndGainReachOutputAndMeters)
     };
 
     const PanCase cases[] = {
-        { 1.0f, 0.0f, 0.5f, 0.5f },
-        { 1.0f, 1.0f, 0.0f, 0.5f },
-        { 1.0f, -1.0f, 0.5f, 0.0f },
-        { 0.5f, 0.5f, 0.125f, 0.25f },
-        { 1.0f, 7.0f, 0.0f, 0.5f },
-        { levelDecibelsToGain (-96.0), 0.0f, 0.0f, 0.0f },
-        { levelDecibelsToGain (12.0), -0.25f, 0.5f * 3.981072f, 0.5f * 3.981072f * 0.75f },
+        {1.0f, 0.0f, 0.5f, 0.5f},
+        {1.0f, 1.0f, 0.0f, 0.5f},
+        {1.0f, -1.0f, 0.5f, 0.0f},
+        {0.5f, 0.5f, 0.125f, 0.25f},
+        {1.0f, 7.0f, 0.0f, 0.5f},
+        {levelDecibelsToGain (-96.0), 0.0f, 0.0f, 0.0f},
+        {levelDecibelsToGain (12.0), -0.25f, 0.5f * 3.981072f, 0.5f * 3.981072f * 0.75f},
     };
 
     for (const auto& panCase : cases)
@@ -277,11 +278,12 @@ TEST (EngineMixer, PadSoloedWhileATrackIsSoloedIsSilencedThroughItsGroup)
     state.anyAudioTrackSoloed = 1;
     rig.publish();
 
-    rig.render ([] (EngineMixer& mixer)
-    {
-        feedPad (mixer, 0, 0.5f);
-        feedTrack (mixer, 0, 0.25f);
-    });
+    rig.render (
+        [] (EngineMixer& mixer)
+        {
+            feedPad (mixer, 0, 0.5f);
+            feedTrack (mixer, 0, 0.25f);
+        });
 
     const auto meters = rig.meters();
     EXPECT_FLOAT_EQ (rig.out (0, 5), 0.25f);
@@ -303,13 +305,14 @@ TEST (EngineMixer, SoloingAPadSilencesOtherPadsAndTracksButNotGroupFadersOrSends
     state.audioTracks[0].trackId = 5;
     rig.publish();
 
-    rig.render ([] (EngineMixer& mixer)
-    {
-        feedPad (mixer, 0, 0.5f);
-        feedPad (mixer, 1, 0.25f);
-        feedPad (mixer, 16, 0.125f);
-        feedTrack (mixer, 0, 0.0625f);
-    });
+    rig.render (
+        [] (EngineMixer& mixer)
+        {
+            feedPad (mixer, 0, 0.5f);
+            feedPad (mixer, 1, 0.25f);
+            feedPad (mixer, 16, 0.125f);
+            feedTrack (mixer, 0, 0.0625f);
+        });
 
     // Pad 0 through its group at 0.5, plus its send at 0.5.
     EXPECT_FLOAT_EQ (rig.out (0, 0), 0.25f + 0.25f);
@@ -350,7 +353,7 @@ TEST (EngineMixer, SendReturnObeysMuteButIgnoresSolo)
         float expected;
     };
 
-    const SendCase cases[] = { { 0, 0, 0.5f }, { 0, 1, 0.5f }, { 1, 0, 0.0f }, { 1, 1, 0.0f } };
+    const SendCase cases[] = {{0, 0, 0.5f}, {0, 1, 0.5f}, {1, 0, 0.0f}, {1, 1, 0.0f}};
 
     for (const auto& sendCase : cases)
     {
@@ -371,23 +374,24 @@ TEST (EngineMixer, SendReturnObeysMuteButIgnoresSolo)
 
 TEST (EngineMixer, PadOutsideTheGroupsIsSkippedEverywhere)
 {
-    for (const auto groupIndex : { -1, 8, 1000 })
+    for (const auto groupIndex : {-1, 8, 1000})
     {
         MixerRig rig;
         auto& state = *rig.state;
         state.pads[0].groupIndex = groupIndex;
         state.pads[0].audioInputFirstChannel = 0;
         state.pads[0].sendALevel = 1.0f;
-        setChain (state.pads[0], { internalSlot ("x", InsertEffectType::reverb, 0, 0.5f) });
+        setChain (state.pads[0], {internalSlot ("x", InsertEffectType::reverb, 0, 0.5f)});
         rig.publish();
         EXPECT_FALSE (rig.mixer->hasLiveInput());
 
         bool anyInsert = true;
-        rig.render ([&anyInsert] (EngineMixer& mixer)
-        {
-            anyInsert = mixer.hasAnyInsert();
-            feedPad (mixer, 0, 0.5f);
-        });
+        rig.render (
+            [&anyInsert] (EngineMixer& mixer)
+            {
+                anyInsert = mixer.hasAnyInsert();
+                feedPad (mixer, 0, 0.5f);
+            });
 
         EXPECT_FALSE (anyInsert);
         EXPECT_EQ (rig.output.getMagnitude (0, blockSize), 0.0f);
@@ -420,13 +424,14 @@ TEST (EngineMixer, MetersHoldTheLastBlocksPeaksAfterFaderAndPan)
     EXPECT_FLOAT_EQ (rig.meters().pads[0].left, 0.4f);
     EXPECT_FLOAT_EQ (rig.meters().pads[0].right, 0.2f);
 
-    rig.render ([] (EngineMixer& mixer)
-    {
-        feedPad (mixer, 0, 0.2f);
-        feedTrack (mixer, 0, 0.25f);
-        feedTrack (mixer, 2, 1.0f);
-        feedTrack (mixer, 3, 1.0f);
-    });
+    rig.render (
+        [] (EngineMixer& mixer)
+        {
+            feedPad (mixer, 0, 0.2f);
+            feedTrack (mixer, 0, 0.25f);
+            feedTrack (mixer, 2, 1.0f);
+            feedTrack (mixer, 3, 1.0f);
+        });
 
     const auto meters = rig.meters();
     EXPECT_FLOAT_EQ (meters.pads[0].left, 0.1f) << "no hold from the louder block";
@@ -453,11 +458,12 @@ TEST (EngineMixer, MutedTrackMetersItsPreFaderSignalAndMutedPadShowsZero)
     state.audioTracks[0].gain = 0.5f;
     rig.publish();
 
-    rig.render ([] (EngineMixer& mixer)
-    {
-        feedPad (mixer, 0, 0.5f);
-        feedTrack (mixer, 0, 0.75f);
-    });
+    rig.render (
+        [] (EngineMixer& mixer)
+        {
+            feedPad (mixer, 0, 0.5f);
+            feedTrack (mixer, 0, 0.75f);
+        });
 
     const auto meters = rig.meters();
     EXPECT_EQ (meters.pads[0].left, 0.0f);
@@ -475,17 +481,18 @@ TEST (EngineMixer, TwoPublicationsBetweenBlocksAreBothSeenAndTheNewestWins)
     state.pads[0].sendALevel = 1.0f;
     state.sendA.gain = 0.1f;
     // Pitch has no insert DSP, so audio passes unchanged while its parameter is still tracked.
-    setChain (state.master, { internalSlot ("eq", InsertEffectType::pitch, 0, 0.3f) });
+    setChain (state.master, {internalSlot ("eq", InsertEffectType::pitch, 0, 0.3f)});
     rig.publish();
 
     float unitParameter = 0.0f;
     const auto render = [&rig, &unitParameter]
     {
-        rig.render ([&unitParameter] (EngineMixer& mixer)
-        {
-            unitParameter = mixer.getCurrentRuntime()->getUnitParameters (0)[0];
-            feedPad (mixer, 0, 1.0f);
-        });
+        rig.render (
+            [&unitParameter] (EngineMixer& mixer)
+            {
+                unitParameter = mixer.getCurrentRuntime()->getUnitParameters (0)[0];
+                feedPad (mixer, 0, 1.0f);
+            });
     };
 
     render();
@@ -552,11 +559,12 @@ TEST (EngineMixer, SnappingGainsSkipsTheGlide)
     rig.state->pads[0].gain = 0.5f;
     rig.state->master.gain = 0.5f;
     rig.publish();
-    rig.render ([] (EngineMixer& mixer)
-    {
-        mixer.snapChannelGains();
-        feedPad (mixer, 0, 0.5f);
-    });
+    rig.render (
+        [] (EngineMixer& mixer)
+        {
+            mixer.snapChannelGains();
+            feedPad (mixer, 0, 0.5f);
+        });
 
     EXPECT_FLOAT_EQ (rig.out (0, 0), 0.125f);
 }
@@ -572,12 +580,13 @@ TEST (EngineMixer, AudioTracksWithoutIdOrBeyondTheCountAreSkipped)
     state.audioTracks[2].trackId = 6;
     rig.publish();
 
-    rig.render ([] (EngineMixer& mixer)
-    {
-        feedTrack (mixer, 0, 0.5f);
-        feedTrack (mixer, 1, 0.25f);
-        feedTrack (mixer, 2, 0.125f);
-    });
+    rig.render (
+        [] (EngineMixer& mixer)
+        {
+            feedTrack (mixer, 0, 0.5f);
+            feedTrack (mixer, 1, 0.25f);
+            feedTrack (mixer, 2, 0.125f);
+        });
 
     EXPECT_FLOAT_EQ (rig.out (0, 0), 0.25f + 0.25f) << "track 1 and its send B return";
     EXPECT_FLOAT_EQ (rig.meters().sends[1].left, 0.25f);
@@ -590,17 +599,18 @@ TEST (EngineMixer, WithoutPluginInsertsAudioPassesUncompensated)
     rig.state->audioTracks[0].trackId = 1;
     rig.publish();
 
-    rig.render ([] (EngineMixer& mixer)
-    {
-        auto& pad = mixer.getPadBuffer (17);
+    rig.render (
+        [] (EngineMixer& mixer)
+        {
+            auto& pad = mixer.getPadBuffer (17);
 
-        for (int i = 0; i < blockSize; ++i)
-            pad.setSample (0, i, static_cast<float> (i) / 128.0f);
+            for (int i = 0; i < blockSize; ++i)
+                pad.setSample (0, i, static_cast<float> (i) / 128.0f);
 
-        mixer.markPadReceivedAudio (17);
-        mixer.getTrackBuffer (0).setSample (0, 9, 0.25f);
-        mixer.markTrackReceivedAudio (0);
-    });
+            mixer.markPadReceivedAudio (17);
+            mixer.getTrackBuffer (0).setSample (0, 9, 0.25f);
+            mixer.markTrackReceivedAudio (0);
+        });
 
     EXPECT_EQ (rig.mixer->getPluginCompensationSamples(), 0);
 
@@ -611,23 +621,24 @@ TEST (EngineMixer, WithoutPluginInsertsAudioPassesUncompensated)
 TEST (EngineMixer, LatencyCompensationAlignsPadsTracksAndGroups)
 {
     LatencyReportingHost host;
-    host.latencies = { { "padPlugin", 10 }, { "groupPlugin", 5 } };
+    host.latencies = {{"padPlugin", 10}, {"groupPlugin", 5}};
     MixerRig rig (2, &host);
     auto& state = *rig.state;
-    setChain (state.pads[0], { pluginSlot ("padPlugin", 0) });
-    setChain (state.groups[1], { pluginSlot ("groupPlugin", 1) });
+    setChain (state.pads[0], {pluginSlot ("padPlugin", 0)});
+    setChain (state.groups[1], {pluginSlot ("groupPlugin", 1)});
     state.audioTrackCount = 1;
     state.audioTracks[0].trackId = 1;
     rig.publish (true);
     EXPECT_EQ (rig.mixer->getPluginCompensationSamples(), 15);
 
-    rig.render ([] (EngineMixer& mixer)
-    {
-        impulseIntoPad (mixer, 0, 0, 0.125f);
-        impulseIntoPad (mixer, 16, 0, 0.25f);
-        mixer.getTrackBuffer (0).setSample (0, 0, 0.5f);
-        mixer.markTrackReceivedAudio (0);
-    });
+    rig.render (
+        [] (EngineMixer& mixer)
+        {
+            impulseIntoPad (mixer, 0, 0, 0.125f);
+            impulseIntoPad (mixer, 16, 0, 0.25f);
+            mixer.getTrackBuffer (0).setSample (0, 0, 0.5f);
+            mixer.markTrackReceivedAudio (0);
+        });
 
     EXPECT_GT (host.processCalls, 0);
 
@@ -644,9 +655,9 @@ TEST (EngineMixer, LatencyCompensationAlignsPadsTracksAndGroups)
 TEST (EngineMixer, DelayedAudioKeepsAChannelMixedUntilItHasLeft)
 {
     LatencyReportingHost host;
-    host.latencies = { { "padPlugin", 10 } };
+    host.latencies = {{"padPlugin", 10}};
     MixerRig rig (2, &host);
-    setChain (rig.state->pads[0], { pluginSlot ("padPlugin", 0) });
+    setChain (rig.state->pads[0], {pluginSlot ("padPlugin", 0)});
     rig.publish (true);
 
     rig.render ([] (EngineMixer& mixer) { impulseIntoPad (mixer, 16, blockSize - 2, 0.5f); });
@@ -660,21 +671,22 @@ TEST (EngineMixer, DelayedAudioKeepsAChannelMixedUntilItHasLeft)
 TEST (EngineMixer, ANewLatencyClearsTheDelayLinesOnceAndRequestsAFlush)
 {
     LatencyReportingHost host;
-    host.latencies = { { "padPlugin", 10 } };
+    host.latencies = {{"padPlugin", 10}};
     MixerRig rig (2, &host);
-    setChain (rig.state->pads[0], { pluginSlot ("padPlugin", 0) });
+    setChain (rig.state->pads[0], {pluginSlot ("padPlugin", 0)});
     rig.publish (true);
 
     bool flush = false;
     const auto renderTakingFlush = [&rig, &flush] (bool withImpulse)
     {
-        rig.render ([&flush, withImpulse] (EngineMixer& mixer)
-        {
-            flush = mixer.takeLatencyFlushRequest();
+        rig.render (
+            [&flush, withImpulse] (EngineMixer& mixer)
+            {
+                flush = mixer.takeLatencyFlushRequest();
 
-            if (withImpulse)
-                impulseIntoPad (mixer, 16, blockSize - 2, 0.5f);
-        });
+                if (withImpulse)
+                    impulseIntoPad (mixer, 16, blockSize - 2, 0.5f);
+            });
     };
 
     renderTakingFlush (false);
@@ -698,8 +710,8 @@ TEST (EngineMixer, PublicationBeforeTheDeviceIsPreparedAtDeviceStart)
     auto mixer = std::make_unique<EngineMixer>();
     mixer->setExternalPluginProcessor (&host);
     auto state = std::make_unique<EngineMixState>();
-    host.latencies = { { "p", 32 } };
-    setChain (state->sendB, { pluginSlot ("p", 0) });
+    host.latencies = {{"p", 32}};
+    setChain (state->sendB, {pluginSlot ("p", 0)});
 
     mixer->publishMixState (*state, true);
     EXPECT_TRUE (host.prepared.empty());
@@ -722,18 +734,19 @@ TEST (EngineMixer, PublicationBeforeTheDeviceIsPreparedAtDeviceStart)
 TEST (EngineMixer, OnlyAParameterChangeKeepsTheEffectStateAnotherTypeResetsIt)
 {
     MixerRig rig;
-    setChain (rig.state->groups[2], { internalSlot ("comp", InsertEffectType::comp, 0, 0.2f) });
+    setChain (rig.state->groups[2], {internalSlot ("comp", InsertEffectType::comp, 0, 0.2f)});
     rig.publish();
 
     std::uint32_t resets = 0;
     float parameter = 0.0f;
     const auto render = [&]
     {
-        rig.render ([&] (EngineMixer& mixer)
-        {
-            resets = mixer.getCurrentRuntime()->getUnitResetCount (0);
-            parameter = mixer.getCurrentRuntime()->getUnitParameters (0)[0];
-        });
+        rig.render (
+            [&] (EngineMixer& mixer)
+            {
+                resets = mixer.getCurrentRuntime()->getUnitResetCount (0);
+                parameter = mixer.getCurrentRuntime()->getUnitParameters (0)[0];
+            });
     };
 
     render();
@@ -761,42 +774,42 @@ TEST (EngineMixer, LiveInputFlagFollowsRoutedPadsAndEnabledTracks)
     };
 
     const LiveCase cases[] = {
-        { "nothing routed", [] (EngineMixState&) {}, false },
-        { "pad with an audio return", [] (EngineMixState& s) { s.pads[5].audioInputFirstChannel = 2; }, true },
-        { "enabled track input",
-          [] (EngineMixState& s)
-          {
-              s.audioTrackCount = 1;
-              s.audioTracks[0] = {};
-              s.audioTracks[0].trackId = 1;
-              s.audioTracks[0].inputEnabled = 1;
-              s.audioTracks[0].inputFirstChannel = 0;
-          },
-          true },
-        { "track input not enabled",
-          [] (EngineMixState& s)
-          {
-              s.audioTrackCount = 1;
-              s.audioTracks[0].trackId = 1;
-              s.audioTracks[0].inputFirstChannel = 0;
-          },
-          false },
-        { "track beyond the count",
-          [] (EngineMixState& s)
-          {
-              s.audioTracks[0].trackId = 1;
-              s.audioTracks[0].inputEnabled = 1;
-              s.audioTracks[0].inputFirstChannel = 0;
-          },
-          false },
-        { "track without id",
-          [] (EngineMixState& s)
-          {
-              s.audioTrackCount = 1;
-              s.audioTracks[0].inputEnabled = 1;
-              s.audioTracks[0].inputFirstChannel = 0;
-          },
-          false },
+        {"nothing routed", [] (EngineMixState&) {}, false},
+        {"pad with an audio return", [] (EngineMixState& s) { s.pads[5].audioInputFirstChannel = 2; }, true},
+        {"enabled track input",
+         [] (EngineMixState& s)
+         {
+             s.audioTrackCount = 1;
+             s.audioTracks[0] = {};
+             s.audioTracks[0].trackId = 1;
+             s.audioTracks[0].inputEnabled = 1;
+             s.audioTracks[0].inputFirstChannel = 0;
+         },
+         true},
+        {"track input not enabled",
+         [] (EngineMixState& s)
+         {
+             s.audioTrackCount = 1;
+             s.audioTracks[0].trackId = 1;
+             s.audioTracks[0].inputFirstChannel = 0;
+         },
+         false},
+        {"track beyond the count",
+         [] (EngineMixState& s)
+         {
+             s.audioTracks[0].trackId = 1;
+             s.audioTracks[0].inputEnabled = 1;
+             s.audioTracks[0].inputFirstChannel = 0;
+         },
+         false},
+        {"track without id",
+         [] (EngineMixState& s)
+         {
+             s.audioTrackCount = 1;
+             s.audioTracks[0].inputEnabled = 1;
+             s.audioTracks[0].inputFirstChannel = 0;
+         },
+         false},
     };
 
     auto mixer = std::make_unique<EngineMixer>();
@@ -813,9 +826,9 @@ TEST (EngineMixer, LiveInputFlagFollowsRoutedPadsAndEnabledTracks)
 TEST (EngineMixer, ReleaseFreesEverythingAndTellsTheHost)
 {
     LatencyReportingHost host;
-    host.latencies = { { "p", 12 } };
+    host.latencies = {{"p", 12}};
     MixerRig rig (2, &host);
-    setChain (rig.state->master, { pluginSlot ("p", 0) });
+    setChain (rig.state->master, {pluginSlot ("p", 0)});
     rig.publish (true);
     rig.render ([] (EngineMixer& mixer) { feedPad (mixer, 0, 0.5f); });
     ASSERT_GT (rig.meters().pads[0].left, 0.0f);
@@ -897,33 +910,33 @@ TEST (EngineMixer, HasAnyInsertSeesOnlyChannelsThatAreMixed)
     };
 
     const InsertCase cases[] = {
-        { "no inserts", [] (EngineMixState&) {}, false },
-        { "send B", [] (EngineMixState& s) { setChain (s.sendB, { anInsert() }); }, true },
-        { "master", [] (EngineMixState& s) { setChain (s.master, { anInsert() }); }, true },
-        { "group", [] (EngineMixState& s) { setChain (s.groups[7], { anInsert() }); }, true },
-        { "pad", [] (EngineMixState& s) { setChain (s.pads[127], { anInsert() }); }, true },
-        { "track",
-          [] (EngineMixState& s)
-          {
-              s.audioTrackCount = 1;
-              s.audioTracks[0].trackId = 2;
-              setChain (s.audioTracks[0], { anInsert() });
-          },
-          true },
-        { "track without id",
-          [] (EngineMixState& s)
-          {
-              s.audioTrackCount = 1;
-              setChain (s.audioTracks[0], { anInsert() });
-          },
-          false },
-        { "track beyond the count",
-          [] (EngineMixState& s)
-          {
-              s.audioTracks[0].trackId = 2;
-              setChain (s.audioTracks[0], { anInsert() });
-          },
-          false },
+        {"no inserts", [] (EngineMixState&) {}, false},
+        {"send B", [] (EngineMixState& s) { setChain (s.sendB, {anInsert()}); }, true},
+        {"master", [] (EngineMixState& s) { setChain (s.master, {anInsert()}); }, true},
+        {"group", [] (EngineMixState& s) { setChain (s.groups[7], {anInsert()}); }, true},
+        {"pad", [] (EngineMixState& s) { setChain (s.pads[127], {anInsert()}); }, true},
+        {"track",
+         [] (EngineMixState& s)
+         {
+             s.audioTrackCount = 1;
+             s.audioTracks[0].trackId = 2;
+             setChain (s.audioTracks[0], {anInsert()});
+         },
+         true},
+        {"track without id",
+         [] (EngineMixState& s)
+         {
+             s.audioTrackCount = 1;
+             setChain (s.audioTracks[0], {anInsert()});
+         },
+         false},
+        {"track beyond the count",
+         [] (EngineMixState& s)
+         {
+             s.audioTracks[0].trackId = 2;
+             setChain (s.audioTracks[0], {anInsert()});
+         },
+         false},
     };
 
     for (const auto& insertCase : cases)

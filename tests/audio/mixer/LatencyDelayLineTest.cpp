@@ -51,8 +51,10 @@ TEST (LatencyDelayLine, DelaysAStaircaseExactlyAcrossBlocks)
             {
                 const auto absolute = blockIndex * 8 + i;
                 const auto expected = absolute < delay ? 0.0f
-                                                       : 1.0f + static_cast<float> (absolute - delay) + 1000.0f * static_cast<float> (channel);
-                EXPECT_EQ (block.getSample (channel, i), expected) << "block " << blockIndex << " channel " << channel << " sample " << i;
+                                                       : 1.0f + static_cast<float> (absolute - delay) +
+                                                             1000.0f * static_cast<float> (channel);
+                EXPECT_EQ (block.getSample (channel, i), expected)
+                    << "block " << blockIndex << " channel " << channel << " sample " << i;
             }
         }
     }

@@ -27,7 +27,10 @@ struct TestBuffer
     float* const* channels() { return pointers.data(); }
     int channelCount() const { return static_cast<int> (data.size()); }
     int sampleCount() const { return static_cast<int> (data.front().size()); }
-    float& at (int channel, int sample) { return data[static_cast<std::size_t> (channel)][static_cast<std::size_t> (sample)]; }
+    float& at (int channel, int sample)
+    {
+        return data[static_cast<std::size_t> (channel)][static_cast<std::size_t> (sample)];
+    }
 
     std::vector<std::vector<float>> data;
     std::vector<float*> pointers;
@@ -44,15 +47,15 @@ TEST (MixLaws, LevelLawIsSilentAtOrBelowMinus96AndExponentialAbove)
     };
 
     const LevelCase cases[] = {
-        { -96.0, 0.0f, 0.0f },
-        { -120.0, 0.0f, 0.0f },
-        { -std::numeric_limits<double>::infinity(), 0.0f, 0.0f },
-        { std::numeric_limits<double>::quiet_NaN(), 0.0f, 0.0f },
-        { std::numeric_limits<double>::infinity(), 0.0f, 0.0f },
-        { 0.0, 1.0f, 0.0f },
-        { 12.0, 3.981f, 0.0005f },
-        { -6.0206, 0.5f, 0.0001f },
-        { -95.9, 1.6032e-5f, 1e-8f },
+        {-96.0, 0.0f, 0.0f},
+        {-120.0, 0.0f, 0.0f},
+        {-std::numeric_limits<double>::infinity(), 0.0f, 0.0f},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0f, 0.0f},
+        {std::numeric_limits<double>::infinity(), 0.0f, 0.0f},
+        {0.0, 1.0f, 0.0f},
+        {12.0, 3.981f, 0.0005f},
+        {-6.0206, 0.5f, 0.0001f},
+        {-95.9, 1.6032e-5f, 1e-8f},
     };
 
     for (const auto& c : cases)
@@ -75,14 +78,10 @@ TEST (MixLaws, BalancePanScalesOnlyTheFarSide)
     };
 
     const PanCase cases[] = {
-        { 1.0f, 1.0f, 0.0f, 1.0f },
-        { 1.0f, -1.0f, 1.0f, 0.0f },
-        { 0.5f, 0.0f, 0.5f, 0.5f },
-        { 2.0f, 0.25f, 1.5f, 2.0f },
-        { 2.0f, -0.5f, 2.0f, 1.0f },
-        { 1.0f, 3.0f, 0.0f, 1.0f },   // clamped to +1
-        { 1.0f, -7.0f, 1.0f, 0.0f },  // clamped to -1
-        { 0.8f, notANumber, 0.8f, 0.8f },    // not a number counts as centre
+        {1.0f, 1.0f, 0.0f, 1.0f},       {1.0f, -1.0f, 1.0f, 0.0f}, {0.5f, 0.0f, 0.5f, 0.5f},
+        {2.0f, 0.25f, 1.5f, 2.0f},      {2.0f, -0.5f, 2.0f, 1.0f}, {1.0f, 3.0f, 0.0f, 1.0f}, // clamped to +1
+        {1.0f, -7.0f, 1.0f, 0.0f},                                                           // clamped to -1
+        {0.8f, notANumber, 0.8f, 0.8f}, // not a number counts as centre
     };
 
     for (const auto& c : cases)
@@ -117,7 +116,8 @@ TEST (MixLaws, GainGlideHasA14MillisecondTimeConstant)
 
     EXPECT_NEAR (current, 1.0 - std::exp (-617.0 / 617.4), 1e-3);
 
-    const double noGlide[] = { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() };
+    const double noGlide[] = {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity()};
 
     for (const auto rate : noGlide)
         EXPECT_EQ (gainSmoothingCoefficient (rate), 1.0) << rate;
@@ -131,16 +131,16 @@ TEST (MixLaws, SoftLimiterPassesUpTo09AndBendsTowards098)
     };
 
     const LimitCase cases[] = {
-        { 0.0f, 0.0f },
-        { 0.5f, 0.5f },
-        { -0.9f, -0.9f },
-        { 0.98f, 0.9f + 0.08f * std::tanh (1.0f) },
-        { -0.98f, -(0.9f + 0.08f * std::tanh (1.0f)) },
-        { 1000.0f, 0.98f },
-        { -1.0e30f, -0.98f },
-        { notANumber, 0.0f },
-        { infinite, 0.0f },
-        { -infinite, 0.0f },
+        {0.0f, 0.0f},
+        {0.5f, 0.5f},
+        {-0.9f, -0.9f},
+        {0.98f, 0.9f + 0.08f * std::tanh (1.0f)},
+        {-0.98f, -(0.9f + 0.08f * std::tanh (1.0f))},
+        {1000.0f, 0.98f},
+        {-1.0e30f, -0.98f},
+        {notANumber, 0.0f},
+        {infinite, 0.0f},
+        {-infinite, 0.0f},
     };
 
     for (const auto& c : cases)
@@ -155,7 +155,7 @@ TEST (MixLaws, AnImpulseLeavesTheOutputStageAs09)
     TestBuffer buffer (2, 4, 0.0f);
     buffer.at (0, 0) = 1.0f;
     buffer.at (1, 0) = -1.0f;
-    OutputStageDcBlockers blockers {};
+    OutputStageDcBlockers blockers{};
 
     const auto peaks = applyOutputStage (buffer.channels(), buffer.channelCount(), buffer.sampleCount(), blockers);
 
@@ -170,13 +170,13 @@ TEST (MixLaws, AnImpulseLeavesTheOutputStageAs09)
 TEST (MixLaws, OutputNeverExceeds098AndNonFiniteSamplesBecomeZero)
 {
     TestBuffer buffer (18, 8, 0.0f);
-    const float inputs[] = { 5.0f, -5.0f, notANumber, infinite, -infinite, 1.0e38f, -1.0e38f, 0.3f };
+    const float inputs[] = {5.0f, -5.0f, notANumber, infinite, -infinite, 1.0e38f, -1.0e38f, 0.3f};
 
     for (int channel = 0; channel < buffer.channelCount(); ++channel)
         for (int i = 0; i < buffer.sampleCount(); ++i)
             buffer.at (channel, i) = inputs[(i + channel) % 8];
 
-    OutputStageDcBlockers blockers {};
+    OutputStageDcBlockers blockers{};
     applyOutputStage (buffer.channels(), buffer.channelCount(), buffer.sampleCount(), blockers);
 
     for (int channel = 0; channel < buffer.channelCount(); ++channel)
@@ -201,7 +201,7 @@ TEST (MixLaws, ANonFiniteSampleDoesNotSilenceTheChannelAfterIt)
     TestBuffer buffer (1, 3, 0.0f);
     buffer.at (0, 0) = notANumber;
     buffer.at (0, 1) = 0.5f;
-    OutputStageDcBlockers blockers {};
+    OutputStageDcBlockers blockers{};
 
     applyOutputStage (buffer.channels(), 1, 3, blockers);
     EXPECT_EQ (buffer.at (0, 0), 0.0f);
@@ -220,7 +220,7 @@ TEST (MixLaws, ANonFiniteSampleDoesNotSilenceTheChannelAfterIt)
 TEST (MixLaws, DcDecaysOnTheFirst16ChannelsOnly)
 {
     TestBuffer buffer (17, 2000, 0.5f);
-    OutputStageDcBlockers blockers {};
+    OutputStageDcBlockers blockers{};
 
     applyOutputStage (buffer.channels(), buffer.channelCount(), buffer.sampleCount(), blockers);
 
@@ -245,7 +245,7 @@ TEST (MixLaws, OutputPeaksComeFromChannels0And1AndAMonoOutputFeedsBoth)
     stereo.at (0, 1) = 0.2f;
     stereo.at (1, 0) = -0.5f;
     stereo.at (2, 0) = 0.8f;
-    OutputStageDcBlockers blockers {};
+    OutputStageDcBlockers blockers{};
 
     const auto stereoPeaks = applyOutputStage (stereo.channels(), 3, 2, blockers);
     EXPECT_FLOAT_EQ (stereoPeaks.left, 0.18f);
@@ -266,7 +266,7 @@ TEST (MixLaws, OutputPeaksComeFromChannels0And1AndAMonoOutputFeedsBoth)
 TEST (MixLaws, OutputStageDoesNotAllocate)
 {
     TestBuffer buffer (2, 512, 0.25f);
-    OutputStageDcBlockers blockers {};
+    OutputStageDcBlockers blockers{};
 
     qo::test::ScopedRealtimeThread rendering;
     applyOutputStage (buffer.channels(), buffer.channelCount(), buffer.sampleCount(), blockers);

@@ -55,12 +55,12 @@ TEST (ClickVoiceBank, TriggerShapesTheVoiceFromLevelFrequencyAndDuration)
     };
 
     const Case cases[] = {
-        { 1.0f, 1760.0f, 0.05f, 0, 48000.0, 0.34f, 2400, 0 },
-        { 0.82f, 1320.0f, 0.035f, 120, 48000.0, 0.82f * 0.34f, 1680, 120 },
-        { 2.0f, 990.0f, 0.026f, -5, 44100.0, 0.34f, 1147, 0 },      // 1146.6 rounds up; level clamps to 1
-        { 0.5f, 1000.0f, 0.00001f, 3, 10000.0, 0.17f, 1, 3 },       // 1 sample at least
-        { 0.5f, 1.0f, 0.5f, 0, 5.0, 0.17f, 2, 0 },                  // 2.5 rounds to the even 2
-        { 0.5f, 1.0f, 0.5f, 0, 7.0, 0.17f, 4, 0 },                  // 3.5 rounds to the even 4
+        {1.0f, 1760.0f, 0.05f, 0, 48000.0, 0.34f, 2400, 0},
+        {0.82f, 1320.0f, 0.035f, 120, 48000.0, 0.82f * 0.34f, 1680, 120},
+        {2.0f, 990.0f, 0.026f, -5, 44100.0, 0.34f, 1147, 0}, // 1146.6 rounds up; level clamps to 1
+        {0.5f, 1000.0f, 0.00001f, 3, 10000.0, 0.17f, 1, 3},  // 1 sample at least
+        {0.5f, 1.0f, 0.5f, 0, 5.0, 0.17f, 2, 0},             // 2.5 rounds to the even 2
+        {0.5f, 1.0f, 0.5f, 0, 7.0, 0.17f, 4, 0},             // 3.5 rounds to the even 4
     };
 
     for (const auto& c : cases)
@@ -89,7 +89,7 @@ TEST (ClickVoiceBank, SilentLevelsAndMissingRatesTriggerNothing)
     };
 
     const Case cases[] = {
-        { 0.0f, rate }, { -0.5f, rate }, { std::nanf (""), rate }, { 1.0f, 0.0f }, { 1.0f, -48000.0 },
+        {0.0f, rate}, {-0.5f, rate}, {std::nanf (""), rate}, {1.0f, 0.0f}, {1.0f, -48000.0},
     };
 
     for (const auto& c : cases)
@@ -157,7 +157,7 @@ TEST (ClickVoiceBank, RenderingAcrossBlocksMatchesOneLongRender)
 
     // Offsets beyond the first block wait out whole blocks; odd block sizes cut
     // the click anywhere.
-    const Case cases[] = { { 0, 64 }, { 10, 37 }, { 300, 128 }, { 1000, 480 } };
+    const Case cases[] = {{0, 64}, {10, 37}, {300, 128}, {1000, 480}};
 
     for (const auto& c : cases)
     {
@@ -207,9 +207,9 @@ TEST (ClickVoiceBank, AFifthClickReplacesTheVoiceClosestToItsEnd)
 
     // Remaining = length (480) - position (0) + delay.
     const Case cases[] = {
-        { { 30, 20, 10, 40 }, 2 },
-        { { 5, 5, 9, 9 }, 0 }, // the first one on ties
-        { { 90, 80, 70, 60 }, 3 },
+        {{30, 20, 10, 40}, 2},
+        {{5, 5, 9, 9}, 0}, // the first one on ties
+        {{90, 80, 70, 60}, 3},
     };
 
     for (const auto& c : cases)
@@ -330,13 +330,13 @@ TEST (ClickVoiceBank, OffsetsAreWholeSamplesWithinTheBlock)
     };
 
     const Case cases[] = {
-        { 0.5, 0.004, 512, 125 },
-        { 1.7918, 0.004, 512, 447 },            // 447.95: truncated
-        { 448 * 0.004 - 1.0e-12, 0.004, 512, 448 }, // drift of summed playheads: still 448
-        { -0.1, 0.004, 512, 0 },
-        { 5.0, 0.004, 512, 511 },
-        { 1.0, 0.0, 512, 0 },
-        { 1.0, 0.004, 0, 0 },
+        {0.5, 0.004, 512, 125},
+        {1.7918, 0.004, 512, 447},                // 447.95: truncated
+        {448 * 0.004 - 1.0e-12, 0.004, 512, 448}, // drift of summed playheads: still 448
+        {-0.1, 0.004, 512, 0},
+        {5.0, 0.004, 512, 511},
+        {1.0, 0.0, 512, 0},
+        {1.0, 0.004, 0, 0},
     };
 
     for (const auto& c : cases)
@@ -353,10 +353,10 @@ TEST (ClickVoiceBank, PlayheadsThatDriftedOffAWholeTickSnapBackToIt)
     };
 
     const Case cases[] = {
-        { 48.000000000000024, 48.0 },
-        { 383.99999999999994, 384.0 },
-        { 47.996, 47.996 }, // one sample before at 120 BPM / 48 kHz stays
-        { 0.5, 0.5 },
+        {48.000000000000024, 48.0},
+        {383.99999999999994, 384.0},
+        {47.996, 47.996}, // one sample before at 120 BPM / 48 kHz stays
+        {0.5, 0.5},
     };
 
     for (const auto& c : cases)

@@ -1,7 +1,7 @@
 #include "audio/playback/CountInClock.h"
 
-#include "audio/playback/ClickVoiceBank.h"
 #include "audio/engine/EngineTransport.h"
+#include "audio/playback/ClickVoiceBank.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +71,9 @@ CountInRun runCountIn (CountInClock& clock, int blockSize, double bpm = 120.0, i
             const auto& voice = bank.getVoice (v);
 
             if (voice.active && voice.position == 0)
-                run.clicks.push_back ({ static_cast<std::int64_t> (block) * blockSize + voice.startDelaySamples,
-                                        voice.phaseIncrement * rate / juce::MathConstants<double>::twoPi,
-                                        voice.amplitude });
+                run.clicks.push_back ({static_cast<std::int64_t> (block) * blockSize + voice.startDelaySamples,
+                                       voice.phaseIncrement * rate / juce::MathConstants<double>::twoPi,
+                                       voice.amplitude});
         }
 
         out.clear();
@@ -96,7 +96,7 @@ TEST (CountInClock, FourBeatsAt120BpmClickHalfASecondApartAndEndAfter384Ticks)
 {
     // 120 BPM at 48 kHz: 0.004 ticks per sample, a beat every 24000 samples, the
     // whole count-in 96000 samples long.
-    for (const auto blockSize : { 480, 512, 1000 })
+    for (const auto blockSize : {480, 512, 1000})
     {
         SCOPED_TRACE (testing::Message() << "block size " << blockSize);
         CountInClock clock;
@@ -185,12 +185,8 @@ TEST (CountInClock, BeatCountsAreClampedAndBarsFollowTheNumerator)
     };
 
     const Case cases[] = {
-        { 0, 4, 1, { 0 } },
-        { -7, 4, 1, { 0 } },
-        { 100, 4, 64, {} }, // every fourth beat, checked below
-        { 4, 3, 4, { 0, 3 } },
-        { 7, 6, 7, { 0, 6 } },
-        { 3, 0, 3, { 0, 1, 2 } },
+        {0, 4, 1, {0}},    {-7, 4, 1, {0}},   {100, 4, 64, {}}, // every fourth beat, checked below
+        {4, 3, 4, {0, 3}}, {7, 6, 7, {0, 6}}, {3, 0, 3, {0, 1, 2}},
     };
 
     for (const auto& c : cases)
@@ -211,8 +207,8 @@ TEST (CountInClock, BeatCountsAreClampedAndBarsFollowTheNumerator)
         {
             const auto isBar = c.expectedBarBeats.empty()
                                    ? beat % 4 == 0
-                                   : std::find (c.expectedBarBeats.begin(), c.expectedBarBeats.end(), beat)
-                                         != c.expectedBarBeats.end();
+                                   : std::find (c.expectedBarBeats.begin(), c.expectedBarBeats.end(), beat) !=
+                                         c.expectedBarBeats.end();
             EXPECT_NEAR (run.clicks[static_cast<std::size_t> (beat)].frequencyHz, isBar ? 1760.0 : 1320.0, 1.0e-6)
                 << "beat " << beat;
         }
@@ -238,9 +234,9 @@ TEST (CountInClock, RemainingTicksCountDownToTheEnd)
     const auto run = runCountIn (clock, 480);
 
     ASSERT_EQ (run.remaining.size(), 100u);
-    EXPECT_EQ (run.remaining[0], 191);   // ceil (192 - 1.92)
-    EXPECT_EQ (run.remaining[49], 96);   // exactly one beat left
-    EXPECT_EQ (run.remaining[98], 2);    // ceil (1.92)
+    EXPECT_EQ (run.remaining[0], 191); // ceil (192 - 1.92)
+    EXPECT_EQ (run.remaining[49], 96); // exactly one beat left
+    EXPECT_EQ (run.remaining[98], 2);  // ceil (1.92)
     EXPECT_EQ (run.remaining[99], 0);
 
     for (std::size_t i = 1; i < run.remaining.size(); ++i)
@@ -267,12 +263,12 @@ TEST (CountInClock, RequestsTakenAtTheStartOfABlock)
     };
 
     const Case cases[] = {
-        { "start", false, { Op::start }, false, true, true, true },
-        { "cancel while running", true, { Op::cancel }, true, false, false, false },
-        { "start withdrawn before the block", false, { Op::start, Op::cancel }, true, false, false, false },
-        { "cancel then a new start", true, { Op::cancel, Op::start }, false, true, true, true },
-        { "restart while running", true, { Op::start }, false, true, true, true },
-        { "nothing asked", true, {}, false, false, true, true },
+        {"start", false, {Op::start}, false, true, true, true},
+        {"cancel while running", true, {Op::cancel}, true, false, false, false},
+        {"start withdrawn before the block", false, {Op::start, Op::cancel}, true, false, false, false},
+        {"cancel then a new start", true, {Op::cancel, Op::start}, false, true, true, true},
+        {"restart while running", true, {Op::start}, false, true, true, true},
+        {"nothing asked", true, {}, false, false, true, true},
     };
 
     for (const auto& c : cases)
@@ -338,8 +334,7 @@ TEST (CountInClock, AdvanceWithoutRateTempoOrSamplesStandsStill)
         double bpm;
     };
 
-    const Case cases[] = { { 0, rate, 120.0 }, { -5, rate, 120.0 }, { 480, 0.0, 120.0 }, { 480, rate, 0.0 },
-                           { 480, rate, -60.0 } };
+    const Case cases[] = {{0, rate, 120.0}, {-5, rate, 120.0}, {480, 0.0, 120.0}, {480, rate, 0.0}, {480, rate, -60.0}};
 
     for (const auto& c : cases)
     {

@@ -90,7 +90,7 @@ TEST (InputCapture, StartsArmedAndFixesTheStartTickAtTheFirstCapturedBlock)
     };
 
     // Blocks: stopped at 0, stopped at 0, playing from 768, playing from 800.
-    const Case cases[] = { { true, 768, 128 }, { false, 0, 256 } };
+    const Case cases[] = {{true, 768, 128}, {false, 0, 256}};
 
     for (const auto& c : cases)
     {
@@ -164,7 +164,7 @@ TEST (InputCapture, MissingChannelPointersAreCapturedAsSilence)
 {
     InputCapture capture;
     capture.start (false);
-    const float* const none[] = { nullptr, nullptr };
+    const float* const none[] = {nullptr, nullptr};
     capture.captureBlock (none, 2, 32, stoppedBlock (0));
     capture.captureBlock (nullptr, 4, 32, stoppedBlock (0));
 
@@ -319,7 +319,7 @@ TEST (InputCapture, NothingToDoForEmptyBlocksOrBuffers)
     InputCapture capture;
     capture.start (false);
     StaircaseDevice device (2, 16);
-    const float* const silentPair[] = { nullptr, nullptr };
+    const float* const silentPair[] = {nullptr, nullptr};
 
     capture.captureBlock (silentPair, 2, 0, stoppedBlock (0));
     capture.captureBlock (silentPair, 2, -16, stoppedBlock (0));

@@ -1,8 +1,8 @@
 #include "audio/playback/InstrumentNoteBook.h"
 
+#include "audio/effects/ExternalPluginInsertProcessor.h"
 #include "audio/mixer/EngineMixState.h"
 #include "audio/mixer/EngineMixer.h"
-#include "audio/effects/ExternalPluginInsertProcessor.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +196,7 @@ namespace
 
     std::vector<int> heldNotes (const auto& record)
     {
-        return { record.notes.begin(), record.notes.begin() + static_cast<std::ptrdiff_t> (record.heldCount) };
+        return {record.notes.begin(), record.notes.begin() + static_cast<std::ptrdiff_t> (record.heldCount)};
     }
 
     class InstrumentNoteBookTest : public ::testing::Test
@@ -259,7 +259,7 @@ namespace
     {
         auto settings = pluginPad (5, "pad-synth");
         settings.chordToneCount = 3;
-        settings.chordTones = { 0, 12, -130, 7, 7 };
+        settings.chordTones = {0, 12, -130, 7, 7};
 
         struct Case
         {
@@ -273,9 +273,9 @@ namespace
         auto quietScheduled = scheduled (64, 77, 384);
         quietScheduled.velocity = 0;
 
-        const std::vector<Case> cases {
-            { "live chord", loudLive, { 120, 127, 0 }, { 1, 2, 3 } },
-            { "scheduled", quietScheduled, { 64 }, { 1 } },
+        const std::vector<Case> cases{
+            {"live chord", loudLive, {120, 127, 0}, {1, 2, 3}},
+            {"scheduled", quietScheduled, {64}, {1}},
         };
 
         for (const auto& c : cases)
@@ -322,13 +322,13 @@ namespace
             bool withProcessor;
         };
 
-        const std::vector<Case> cases {
-            { "settings not valid", [] (auto& s) { s.valid = false; }, true },
-            { "not a plug-in pad", [] (auto& s) { s.hasInstrumentPlugin = false; }, true },
-            { "incomplete plug-in state", [] (auto& s) { s.instrumentPlugin.identifier.clear(); }, true },
-            { "id names no pad", [] (auto& s) { s.padTrackId = domain::PadTrackId ("preview"); }, true },
-            { "key longer than a record holds", [] (auto& s) { s.instrumentKey = std::string (128, 'k'); }, true },
-            { "no processor", [] (auto&) {}, false },
+        const std::vector<Case> cases{
+            {"settings not valid", [] (auto& s) { s.valid = false; }, true},
+            {"not a plug-in pad", [] (auto& s) { s.hasInstrumentPlugin = false; }, true},
+            {"incomplete plug-in state", [] (auto& s) { s.instrumentPlugin.identifier.clear(); }, true},
+            {"id names no pad", [] (auto& s) { s.padTrackId = domain::PadTrackId ("preview"); }, true},
+            {"key longer than a record holds", [] (auto& s) { s.instrumentKey = std::string (128, 'k'); }, true},
+            {"no processor", [] (auto&) {}, false},
         };
 
         for (const auto& c : cases)
@@ -363,17 +363,17 @@ namespace
         const auto trackHeld = [] (const InstrumentNoteBook& b) { return heldNotes (b.getInstrumentTrackState (0)); };
         const auto midiHeld = [] (const InstrumentNoteBook& b) { return heldNotes (b.getMidiInstrumentPadState (0)); };
 
-        const std::vector<Case> cases {
-            { "plug-in pad",
-              [] (InstrumentNoteBookTest& t, int note)
-              { t.startPluginPad (pluginPad (0, "pad-synth"), liveTrigger (note, note + 1)); },
-              padHeld, Kind::noteOn, Kind::noteOff, 11 },
-            { "instrument track", [] (InstrumentNoteBookTest& t, int note) { t.playTrack (note, note + 1); },
-              trackHeld, Kind::noteOn, Kind::noteOff, 11 },
-            { "MIDI pad",
-              [] (InstrumentNoteBookTest& t, int note)
-              { t.startMidiPad (midiPad (0, "out-1"), liveTrigger (note, note + 1)); },
-              midiHeld, Kind::midiOn, Kind::midiOff, 0 },
+        const std::vector<Case> cases{
+            {"plug-in pad",
+             [] (InstrumentNoteBookTest& t, int note)
+             { t.startPluginPad (pluginPad (0, "pad-synth"), liveTrigger (note, note + 1)); },
+             padHeld, Kind::noteOn, Kind::noteOff, 11},
+            {"instrument track", [] (InstrumentNoteBookTest& t, int note) { t.playTrack (note, note + 1); }, trackHeld,
+             Kind::noteOn, Kind::noteOff, 11},
+            {"MIDI pad",
+             [] (InstrumentNoteBookTest& t, int note)
+             { t.startMidiPad (midiPad (0, "out-1"), liveTrigger (note, note + 1)); },
+             midiHeld, Kind::midiOn, Kind::midiOff, 0},
         };
 
         for (const auto& c : cases)
@@ -416,9 +416,9 @@ namespace
         sameKeyOtherIdText.padTrackId = domain::PadTrackId ("pad-track-02-07");
         ASSERT_EQ (sameKeyOtherIdText.padTrackId.toGlobalPadIndex(), 22);
 
-        const std::vector<Case> cases {
-            { "other plug-in", pluginPad (22, "new-synth") },
-            { "same key, other pad id text", sameKeyOtherIdText },
+        const std::vector<Case> cases{
+            {"other plug-in", pluginPad (22, "new-synth")},
+            {"same key, other pad id text", sameKeyOtherIdText},
         };
 
         for (const auto& c : cases)
@@ -446,7 +446,7 @@ namespace
             const auto& record = book->getPadInstrumentState (22);
             EXPECT_EQ (record.instrumentKey.view(), c.next.instrumentKey);
             EXPECT_EQ (record.padTrackId.view(), c.next.padTrackId.text());
-            EXPECT_EQ (heldNotes (record), std::vector<int> { 67 });
+            EXPECT_EQ (heldNotes (record), std::vector<int>{67});
             log.calls.clear();
         }
     }
@@ -463,10 +463,10 @@ namespace
             int expectedVelocity;
         };
 
-        const Case cases[] {
-            { 48, 60, 100, 48, 100 },
-            { 48, 10, 0, 0, 1 },
-            { 96, 100, 300, 127, 127 },
+        const Case cases[]{
+            {48, 60, 100, 48, 100},
+            {48, 10, 0, 0, 1},
+            {96, 100, 300, 127, 127},
         };
 
         for (const auto& c : cases)
@@ -486,7 +486,7 @@ namespace
             EXPECT_EQ (sent.unused, 0);
             EXPECT_EQ (sent.note, c.expectedNote);
             EXPECT_EQ (sent.velocity, c.expectedVelocity);
-            EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (17)), std::vector<int> { c.expectedNote });
+            EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (17)), std::vector<int>{c.expectedNote});
         }
 
         // MIDI pads need no plug-in host.
@@ -501,7 +501,7 @@ namespace
         startMidiPad (midiPad (2, "usb-out"), scheduled (60, 5));
 
         EXPECT_TRUE (log.calls.empty());
-        EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (2)), std::vector<int> { 60 });
+        EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (2)), std::vector<int>{60});
 
         book->setMidiInstrumentEventCallback (log.midiCallback());
         startMidiPad (midiPad (3, ""), liveTrigger (60));
@@ -515,7 +515,7 @@ namespace
             book->releaseScheduledMidiNotes();
         }
 
-        EXPECT_EQ (log.notesOf (Kind::midiOff), std::vector<int> { 60 });
+        EXPECT_EQ (log.notesOf (Kind::midiOff), std::vector<int>{60});
         EXPECT_FALSE (book->getMidiInstrumentPadState (2).active);
     }
 
@@ -531,15 +531,15 @@ namespace
 
         for (int i = 0; i < 2; ++i)
         {
-            EXPECT_EQ (log.calls[(std::size_t) i].kind, Kind::midiOff);
-            EXPECT_EQ (log.calls[(std::size_t) i].target.view(), "out-a");
-            EXPECT_EQ (log.calls[(std::size_t) i].velocity, 0);
+            EXPECT_EQ (log.calls[(std::size_t)i].kind, Kind::midiOff);
+            EXPECT_EQ (log.calls[(std::size_t)i].target.view(), "out-a");
+            EXPECT_EQ (log.calls[(std::size_t)i].velocity, 0);
         }
 
         EXPECT_EQ (log.calls[2].kind, Kind::midiOn);
         EXPECT_EQ (log.calls[2].target.view(), "out-b");
         EXPECT_EQ (book->getMidiInstrumentPadState (9).midiInstrument.midiOutputIdentifier, "out-b");
-        EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (9)), std::vector<int> { 64 });
+        EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (9)), std::vector<int>{64});
     }
 
     TEST_F (InstrumentNoteBookTest, MidiPadRefusesTextsItCannotCopyWithoutTheHeap)
@@ -550,7 +550,7 @@ namespace
 
         auto longOutput = midiPad (4, std::string (InstrumentNoteBook::midiSourceTextCapacity + 1, 'o'));
 
-        for (const auto* settings : { &longId, &longOutput })
+        for (const auto* settings : {&longId, &longOutput})
         {
             startMidiPad (*settings, liveTrigger (60));
             EXPECT_TRUE (log.calls.empty());
@@ -583,19 +583,19 @@ namespace
 
         auto offs = log.notesOf (Kind::noteOff);
         std::sort (offs.begin(), offs.end());
-        EXPECT_EQ (offs, (std::vector<int> { 61, 62, 67 }));
+        EXPECT_EQ (offs, (std::vector<int>{61, 62, 67}));
         auto midiOffs = log.notesOf (Kind::midiOff);
         std::sort (midiOffs.begin(), midiOffs.end());
-        EXPECT_EQ (midiOffs, (std::vector<int> { 64, 65 }));
+        EXPECT_EQ (midiOffs, (std::vector<int>{64, 65}));
         EXPECT_EQ (log.calls.size(), 5u);
 
-        EXPECT_EQ (heldNotes (book->getPadInstrumentState (0)), std::vector<int> { 60 });
+        EXPECT_EQ (heldNotes (book->getPadInstrumentState (0)), std::vector<int>{60});
         EXPECT_EQ (book->getPadInstrumentState (0).tailCount, 0);
         EXPECT_TRUE (book->getPadInstrumentState (1).active);
         EXPECT_EQ (book->getPadInstrumentState (1).tailCount, instrumentReleaseTail);
-        EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (2)), std::vector<int> { 63 });
+        EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (2)), std::vector<int>{63});
         EXPECT_FALSE (book->getMidiInstrumentPadState (3).active);
-        EXPECT_EQ (heldNotes (book->getInstrumentTrackState (0)), std::vector<int> { 66 });
+        EXPECT_EQ (heldNotes (book->getInstrumentTrackState (0)), std::vector<int>{66});
     }
 
     TEST_F (InstrumentNoteBookTest, PadStopAndKeyReleaseEndOnlyTheChosenPluginNotes)
@@ -608,13 +608,13 @@ namespace
         };
 
         const auto padId = padIdOf (7).text();
-        const std::vector<Case> cases {
-            { "stop", [&] (auto& b) { b.stopPadVoices (padId, false); }, { 60, 61, 62 } },
-            { "stop live only", [&] (auto& b) { b.stopPadVoices (padId, true); }, { 60, 61 } },
-            { "by key", [&] (auto& b) { b.releasePadVoicesByKey (padId, 2, false); }, { 61 } },
-            { "by key 0 live only", [&] (auto& b) { b.releasePadVoicesByKey (padId, 0, true); }, {} },
-            { "by key 0", [&] (auto& b) { b.releasePadVoicesByKey (padId, 0, false); }, { 62 } },
-            { "other pad", [&] (auto& b) { b.stopPadVoices (padIdOf (8).text(), false); }, {} },
+        const std::vector<Case> cases{
+            {"stop", [&] (auto& b) { b.stopPadVoices (padId, false); }, {60, 61, 62}},
+            {"stop live only", [&] (auto& b) { b.stopPadVoices (padId, true); }, {60, 61}},
+            {"by key", [&] (auto& b) { b.releasePadVoicesByKey (padId, 2, false); }, {61}},
+            {"by key 0 live only", [&] (auto& b) { b.releasePadVoicesByKey (padId, 0, true); }, {}},
+            {"by key 0", [&] (auto& b) { b.releasePadVoicesByKey (padId, 0, false); }, {62}},
+            {"other pad", [&] (auto& b) { b.stopPadVoices (padIdOf (8).text(), false); }, {}},
         };
 
         for (const auto& c : cases)
@@ -663,9 +663,9 @@ namespace
             book->releaseScheduledPadNote (12, 1, 384);
         }
 
-        EXPECT_EQ (log.notesOf (Kind::noteOff), std::vector<int> { 61 });
-        EXPECT_EQ (log.notesOf (Kind::midiOff), std::vector<int> { 70 });
-        EXPECT_EQ (heldNotes (book->getPadInstrumentState (12)), (std::vector<int> { 60, 62, 63 }));
+        EXPECT_EQ (log.notesOf (Kind::noteOff), std::vector<int>{61});
+        EXPECT_EQ (log.notesOf (Kind::midiOff), std::vector<int>{70});
+        EXPECT_EQ (heldNotes (book->getPadInstrumentState (12)), (std::vector<int>{60, 62, 63}));
         EXPECT_FALSE (book->getMidiInstrumentPadState (12).active);
         EXPECT_TRUE (book->getMidiInstrumentPadState (13).active) << "only the event's pad";
     }
@@ -687,11 +687,11 @@ namespace
 
         auto offs = log.notesOf (Kind::noteOff);
         std::sort (offs.begin(), offs.end());
-        EXPECT_EQ (offs, (std::vector<int> { 60, 61, 66, 67 }));
-        EXPECT_EQ (log.notesOf (Kind::midiOff), std::vector<int> { 64 });
+        EXPECT_EQ (offs, (std::vector<int>{60, 61, 66, 67}));
+        EXPECT_EQ (log.notesOf (Kind::midiOff), std::vector<int>{64});
         EXPECT_FALSE (book->getPadInstrumentState (0).active);
         EXPECT_FALSE (book->getInstrumentTrackState (0).active);
-        EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (2)), std::vector<int> { 63 });
+        EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (2)), std::vector<int>{63});
         EXPECT_FALSE (book->hasSoundingSources());
 
         log.calls.clear();
@@ -712,11 +712,11 @@ namespace
             std::vector<int> remainingNotes;
         };
 
-        const std::vector<Case> cases {
-            { "key 0", trackKey, 0, { 1, 2, 3 }, { 61 } },
-            { "key 2", trackKey, 2, { 2 }, { 60, 61, 60 } },
-            { "empty key matches the track's record", "", 3, { 3 }, { 60, 60, 61 } },
-            { "other instrument key", "instrument-track:other", 0, {}, { 60, 60, 61, 60 } },
+        const std::vector<Case> cases{
+            {"key 0", trackKey, 0, {1, 2, 3}, {61}},
+            {"key 2", trackKey, 2, {2}, {60, 61, 60}},
+            {"empty key matches the track's record", "", 3, {3}, {60, 60, 61}},
+            {"other instrument key", "instrument-track:other", 0, {}, {60, 60, 61, 60}},
         };
 
         for (const auto& c : cases)
@@ -759,11 +759,11 @@ namespace
             bool withProcessor;
         };
 
-        const std::vector<Case> cases {
-            { "track 0", 0, trackKey, true },
-            { "empty key", trackId, "", true },
-            { "key longer than a record holds", trackId, std::string (128, 'k'), true },
-            { "no processor", trackId, trackKey, false },
+        const std::vector<Case> cases{
+            {"track 0", 0, trackKey, true},
+            {"empty key", trackId, "", true},
+            {"key longer than a record holds", trackId, std::string (128, 'k'), true},
+            {"no processor", trackId, trackKey, false},
         };
 
         for (const auto& c : cases)
@@ -812,7 +812,7 @@ namespace
         EXPECT_EQ (log.calls[1].target.view(), "instrument-track:new");
         EXPECT_EQ (log.calls[1].note, 127);
         EXPECT_EQ (log.calls[1].velocity, 1);
-        EXPECT_EQ (heldNotes (book->getInstrumentTrackState (0)), std::vector<int> { 127 });
+        EXPECT_EQ (heldNotes (book->getInstrumentTrackState (0)), std::vector<int>{127});
     }
 
     TEST_F (InstrumentNoteBookTest, ScheduledTrackNotesTakeTheKeyOfTheMixedTrackEntry)
@@ -884,7 +884,7 @@ namespace
             book->releaseTrack (trackId);
         }
 
-        EXPECT_EQ (log.notesOf (Kind::noteOff), (std::vector<int> { 60, 64 }));
+        EXPECT_EQ (log.notesOf (Kind::noteOff), (std::vector<int>{60, 64}));
         EXPECT_EQ (book->getInstrumentTrackState (0).heldCount, 0u);
         EXPECT_EQ (book->getInstrumentTrackState (0).tailCount, instrumentReleaseTail);
         EXPECT_TRUE (book->hasSoundingSources());
@@ -901,7 +901,7 @@ namespace
         mix->audioTracks[0].trackId = trackId + 1;
         renderTrackBlocks (1);
 
-        EXPECT_EQ (log.notesOf (Kind::noteOff), (std::vector<int> { 60, 64 }));
+        EXPECT_EQ (log.notesOf (Kind::noteOff), (std::vector<int>{60, 64}));
         EXPECT_TRUE (log.ofKind (Kind::process).empty());
         EXPECT_FALSE (book->getInstrumentTrackState (0).active);
 

@@ -67,9 +67,9 @@ std::vector<HeardClick> listenFromTickZero (const MetronomeSettings& settings, i
             const auto& voice = bank.getVoice (v);
 
             if (voice.active)
-                heard.push_back ({ start + voice.startDelaySamples * ticksPerSample,
-                                   voice.phaseIncrement * rate / juce::MathConstants<double>::twoPi,
-                                   voice.amplitude / ClickVoiceBank::amplitudePerLevel });
+                heard.push_back ({start + voice.startDelaySamples * ticksPerSample,
+                                  voice.phaseIncrement * rate / juce::MathConstants<double>::twoPi,
+                                  voice.amplitude / ClickVoiceBank::amplitudePerLevel});
         }
     }
 
@@ -78,7 +78,7 @@ std::vector<HeardClick> listenFromTickZero (const MetronomeSettings& settings, i
 
 MetronomeSettings distinctLevels (std::uint8_t division)
 {
-    return { division, 1.0f, 0.8f, 0.6f, 0.4f };
+    return {division, 1.0f, 0.8f, 0.6f, 0.4f};
 }
 
 void expectClicks (const std::vector<HeardClick>& heard, const std::vector<HeardClick>& expected)
@@ -104,13 +104,13 @@ TEST (MetronomeClickScheduler, DivisionSixteenAccentsBarQuarterEighthAndSixteent
     for (int step = 0; step <= 16; ++step)
     {
         if (step % 16 == 0)
-            expected.push_back ({ step * 24.0, 1760.0, 1.0f });
+            expected.push_back ({step * 24.0, 1760.0, 1.0f});
         else if (step % 4 == 0)
-            expected.push_back ({ step * 24.0, 1320.0, 0.8f });
+            expected.push_back ({step * 24.0, 1320.0, 0.8f});
         else if (step % 2 == 0)
-            expected.push_back ({ step * 24.0, 1120.0, 0.6f });
+            expected.push_back ({step * 24.0, 1120.0, 0.6f});
         else
-            expected.push_back ({ step * 24.0, 990.0, 0.4f });
+            expected.push_back ({step * 24.0, 990.0, 0.4f});
     }
 
     expectClicks (heard, expected);
@@ -119,7 +119,7 @@ TEST (MetronomeClickScheduler, DivisionSixteenAccentsBarQuarterEighthAndSixteent
 TEST (MetronomeClickScheduler, DivisionEightOffBeatsSoundAsSixteenths)
 {
     const auto heard = listenFromTickZero (distinctLevels (8), 4, 100.0);
-    expectClicks (heard, { { 0.0, 1760.0, 1.0f }, { 48.0, 990.0, 0.4f }, { 96.0, 1320.0, 0.8f } });
+    expectClicks (heard, {{0.0, 1760.0, 1.0f}, {48.0, 990.0, 0.4f}, {96.0, 1320.0, 0.8f}});
 }
 
 TEST (MetronomeClickScheduler, BarsAreCountedInQuartersWhateverTheSignature)
@@ -132,7 +132,7 @@ TEST (MetronomeClickScheduler, BarsAreCountedInQuartersWhateverTheSignature)
 
     // 6/8 accents every sixth quarter; 0 behaves as 1 (every quarter a bar);
     // an unknown division clicks quarters.
-    const Case cases[] = { { 4, 6 }, { 4, 3 }, { 4, 7 }, { 4, 0 }, { 5, 4 } };
+    const Case cases[] = {{4, 6}, {4, 3}, {4, 7}, {4, 0}, {5, 4}};
 
     for (const auto& c : cases)
     {
@@ -144,7 +144,7 @@ TEST (MetronomeClickScheduler, BarsAreCountedInQuartersWhateverTheSignature)
         for (int quarter = 0; quarter <= 15; ++quarter)
         {
             const auto bar = quarter % std::max (c.numerator, 1) == 0;
-            expected.push_back ({ quarter * 96.0, bar ? 1760.0 : 1320.0, bar ? 1.0f : 0.8f });
+            expected.push_back ({quarter * 96.0, bar ? 1760.0 : 1320.0, bar ? 1.0f : 0.8f});
         }
 
         expectClicks (heard, expected);
@@ -189,10 +189,10 @@ TEST (MetronomeClickScheduler, StaysSilentWhenOffStoppedOrNotAdvancing)
     };
 
     const Case cases[] = {
-        { "switched off", false, true, ticksPerSample, 480 },
-        { "transport stopped", true, false, ticksPerSample, 480 },
-        { "no advance", true, true, 0.0, 480 },
-        { "no samples", true, true, ticksPerSample, 0 },
+        {"switched off", false, true, ticksPerSample, 480},
+        {"transport stopped", true, false, ticksPerSample, 480},
+        {"no advance", true, true, 0.0, 480},
+        {"no samples", true, true, ticksPerSample, 0},
     };
 
     for (const auto& c : cases)
@@ -216,18 +216,18 @@ TEST (MetronomeClickScheduler, StoredSettingsAndCountInLengthsAreClamped)
         int stored;
     };
 
-    const BeatsCase beats[] = { { 0, 1 }, { -3, 1 }, { 1, 1 }, { 7, 7 }, { 64, 64 }, { 100, 64 } };
+    const BeatsCase beats[] = {{0, 1}, {-3, 1}, {1, 1}, {7, 7}, {64, 64}, {100, 64}};
 
     for (const auto& c : beats)
         EXPECT_EQ (qo::audio::clampCountInBeats (c.requested), c.stored) << c.requested;
 
-    const auto stored = qo::audio::clampMetronomeSettings ({ 16, -0.5f, 1.5f, std::nanf (""), 0.25f });
+    const auto stored = qo::audio::clampMetronomeSettings ({16, -0.5f, 1.5f, std::nanf (""), 0.25f});
     EXPECT_EQ (stored.division, 16);
     EXPECT_EQ (stored.barAccent, 0.0f);
     EXPECT_EQ (stored.quarterAccent, 1.0f);
     EXPECT_EQ (stored.eighthAccent, 0.0f);
     EXPECT_EQ (stored.sixteenthAccent, 0.25f);
 
-    EXPECT_EQ (qo::audio::clampMetronomeSettings ({ 3, 1.0f, 1.0f, 1.0f, 1.0f }).division, 3)
+    EXPECT_EQ (qo::audio::clampMetronomeSettings ({3, 1.0f, 1.0f, 1.0f, 1.0f}).division, 3)
         << "the division is stored as given; unknown values click quarters";
 }

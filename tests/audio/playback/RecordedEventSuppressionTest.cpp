@@ -44,7 +44,7 @@ TEST (RecordedEventSuppression, RefusesAnEmptyIdOrANonPositiveTick)
     {
         std::uint64_t eventId;
         std::int64_t notBeforeTick;
-    } cases[] = { { 0, 768 }, { 5, 0 }, { 5, -384 } };
+    } cases[] = {{0, 768}, {5, 0}, {5, -384}};
 
     RecordedEventSuppression table;
 
@@ -67,13 +67,13 @@ TEST (RecordedEventSuppression, DropsCopiesBeforeTheTickAndLetsTheFirstLaterOneE
         bool allowed;
         std::uint64_t heldAfter;
     } steps[] = {
-        { "events without an id always play", noteOf (0, 100), true, 7 },
-        { "other ids play", noteOf (8, 100), true, 7 },
-        { "the current pass's note-on is dropped", noteOf (7, 500), false, 7 },
-        { "its note-off too: it shares the note start", noteOf (7, 500, false), false, 7 },
-        { "one tick early is still dropped", noteOf (7, 767), false, 7 },
-        { "the next pass plays and empties the entry", noteOf (7, 768), true, 0 },
-        { "after that nothing of the id is held back", noteOf (7, 500), true, 0 },
+        {"events without an id always play", noteOf (0, 100), true, 7},
+        {"other ids play", noteOf (8, 100), true, 7},
+        {"the current pass's note-on is dropped", noteOf (7, 500), false, 7},
+        {"its note-off too: it shares the note start", noteOf (7, 500, false), false, 7},
+        {"one tick early is still dropped", noteOf (7, 767), false, 7},
+        {"the next pass plays and empties the entry", noteOf (7, 768), true, 0},
+        {"after that nothing of the id is held back", noteOf (7, 500), true, 0},
     };
 
     for (const auto& s : steps)

@@ -1,5 +1,5 @@
-#include "audio/playback/RecordedEventSuppression.h"
 #include "audio/playback/ScheduleEventExtraction.h"
+#include "audio/playback/RecordedEventSuppression.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +13,14 @@
 #include <vector>
 
 using qo::audio::BlockTiming;
+using qo::audio::extractBlockEvents;
+using qo::audio::maxBlockEvents;
 using qo::audio::PlaybackSchedule;
 using qo::audio::RecordedEventSuppression;
 using qo::audio::ScheduledEvent;
 using qo::audio::ScheduleExtractionResult;
 using qo::audio::ScheduleRecord;
 using qo::audio::ScheduleTripleBuffer;
-using qo::audio::extractBlockEvents;
-using qo::audio::maxBlockEvents;
 
 namespace
 {
@@ -54,7 +54,7 @@ public:
         schedule->loopLengthTicks = lengthTicks;
     }
 
-    PlaybackSchedule& operator* () { return *schedule; }
+    PlaybackSchedule& operator*() { return *schedule; }
     PlaybackSchedule* operator->() { return schedule.get(); }
 
     void add (const Note& note)
@@ -92,11 +92,11 @@ public:
         std::iota (first, first + schedule->recordCount, 0);
         std::stable_sort (first, first + schedule->recordCount,
                           [this] (std::int32_t a, std::int32_t b)
-                          { return schedule->records[(std::size_t) a].tick < schedule->records[(std::size_t) b].tick; });
+                          { return schedule->records[(std::size_t)a].tick < schedule->records[(std::size_t)b].tick; });
         schedule->sortedCount = schedule->recordCount;
 
         for (int i = 0; i < schedule->recordCount; ++i)
-            schedule->maxTick = std::max (schedule->maxTick, schedule->records[(std::size_t) i].tick);
+            schedule->maxTick = std::max (schedule->maxTick, schedule->records[(std::size_t)i].tick);
     }
 
 private:
@@ -110,7 +110,8 @@ std::unique_ptr<ScheduleTripleBuffer> publish (HandSchedule& schedule)
     return buffer;
 }
 
-BlockTiming blockFrom (double startTicks, int numSamples, double ticksPerSample = ticksPerSampleAt120, double bpm = bpm120)
+BlockTiming blockFrom (double startTicks, int numSamples, double ticksPerSample = ticksPerSampleAt120,
+                       double bpm = bpm120)
 {
     BlockTiming timing;
     timing.playing = true;
@@ -146,7 +147,7 @@ Extraction extract (ScheduleTripleBuffer& buffer, const BlockTiming& timing, int
     }
 
     out.resize (static_cast<std::size_t> (result.eventCount));
-    return { result, out };
+    return {result, out};
 }
 
 /** An event with its place on the timeline: block start plus offset. */
@@ -171,19 +172,19 @@ std::vector<Heard> play (ScheduleTripleBuffer& buffer, std::int64_t fromTick, st
     {
         const auto timing = blockFrom (static_cast<double> (sample) * ticksPerSampleAt120, blockSamples);
         ScheduleExtractionResult result;
-        std::array<bool, maxBlockEvents> allowed {};
+        std::array<bool, maxBlockEvents> allowed{};
 
         {
             qo::test::ScopedRealtimeThread rendering;
             result = extractBlockEvents (buffer, timing, out.data(), maxBlockEvents);
 
             for (int i = 0; i < result.eventCount; ++i)
-                allowed[(std::size_t) i] = suppression == nullptr || suppression->allows (out[(std::size_t) i]);
+                allowed[(std::size_t)i] = suppression == nullptr || suppression->allows (out[(std::size_t)i]);
         }
 
         for (int i = 0; i < result.eventCount; ++i)
-            if (const auto at = sample + out[(std::size_t) i].sampleOffset; allowed[(std::size_t) i] && at < endSample)
-                heard.push_back ({ at, out[(std::size_t) i] });
+            if (const auto at = sample + out[(std::size_t)i].sampleOffset; allowed[(std::size_t)i] && at < endSample)
+                heard.push_back ({at, out[(std::size_t)i]});
     }
 
     return heard;
@@ -207,8 +208,8 @@ std::vector<Placed> placed (const std::vector<Heard>& heard)
 
 auto fields (const ScheduledEvent& e)
 {
-    return std::make_tuple (e.isNoteOn, e.eventId, e.pad, e.velocity, e.key, e.panPercent, e.sliceNumber, e.sampleOffset,
-                            e.noteStartTick, e.isMidiClipNote, e.audioTrackId, e.midiNoteId);
+    return std::make_tuple (e.isNoteOn, e.eventId, e.pad, e.velocity, e.key, e.panPercent, e.sliceNumber,
+                            e.sampleOffset, e.noteStartTick, e.isMidiClipNote, e.audioTrackId, e.midiNoteId);
 }
 
 bool sameEvents (const std::vector<ScheduledEvent>& a, const std::vector<ScheduledEvent>& b)
@@ -239,10 +240,10 @@ TEST (ScheduleEventExtraction, Fmix64MatchesMurmurHash3Finaliser)
         std::uint64_t in;
         std::uint64_t out;
     } cases[] = {
-        { 0, 0 },
-        { 1, 0xB456BCFC34C2CB2Cull },
-        { 0x123456789ABCDEF0ull, 0x18B8C062F6F42398ull },
-        { ~0ull, 0x64B5720B4B825F21ull },
+        {0, 0},
+        {1, 0xB456BCFC34C2CB2Cull},
+        {0x123456789ABCDEF0ull, 0x18B8C062F6F42398ull},
+        {~0ull, 0x64B5720B4B825F21ull},
     };
 
     for (const auto& c : cases)
@@ -252,7 +253,7 @@ TEST (ScheduleEventExtraction, Fmix64MatchesMurmurHash3Finaliser)
 TEST (ScheduleEventExtraction, DeliversNothingWithoutAPlayingBlockOrAUsableSchedule)
 {
     HandSchedule usable (oneBar);
-    usable.add ({ .start = 0, .eventId = 1 });
+    usable.add ({.start = 0, .eventId = 1});
     usable.finish();
 
     struct Case
@@ -268,16 +269,16 @@ TEST (ScheduleEventExtraction, DeliversNothingWithoutAPlayingBlockOrAUsableSched
 
     const auto keep = [] (auto&) {};
     const Case cases[] = {
-        { "null output", keep, keep, true, true },
-        { "no capacity", keep, keep, true, false, 0 },
-        { "negative capacity", keep, keep, true, false, -3 },
-        { "not playing", [] (BlockTiming& t) { t.playing = false; }, keep },
-        { "no samples", [] (BlockTiming& t) { t.numSamples = 0; }, keep },
-        { "not advancing", [] (BlockTiming& t) { t.ticksPerSample = 0.0; }, keep },
-        { "nothing published", keep, keep, false },
-        { "no source", keep, [] (PlaybackSchedule& s) { s.sourceId = 0; }, true, false, maxBlockEvents, 0xABCDu },
-        { "no length", keep, [] (PlaybackSchedule& s) { s.lengthTicks = 0; }, true, false, maxBlockEvents, 0xABCDu },
-        { "not sorted", keep, [] (PlaybackSchedule& s) { s.sortedCount = 0; }, true, false, maxBlockEvents, 0xABCDu },
+        {"null output", keep, keep, true, true},
+        {"no capacity", keep, keep, true, false, 0},
+        {"negative capacity", keep, keep, true, false, -3},
+        {"not playing", [] (BlockTiming& t) { t.playing = false; }, keep},
+        {"no samples", [] (BlockTiming& t) { t.numSamples = 0; }, keep},
+        {"not advancing", [] (BlockTiming& t) { t.ticksPerSample = 0.0; }, keep},
+        {"nothing published", keep, keep, false},
+        {"no source", keep, [] (PlaybackSchedule& s) { s.sourceId = 0; }, true, false, maxBlockEvents, 0xABCDu},
+        {"no length", keep, [] (PlaybackSchedule& s) { s.lengthTicks = 0; }, true, false, maxBlockEvents, 0xABCDu},
+        {"not sorted", keep, [] (PlaybackSchedule& s) { s.sortedCount = 0; }, true, false, maxBlockEvents, 0xABCDu},
     };
 
     for (const auto& c : cases)
@@ -315,7 +316,7 @@ TEST (ScheduleEventExtraction, DeliversNothingWithoutAPlayingBlockOrAUsableSched
 TEST (ScheduleEventExtraction, DamagedSortedIndexIsNeverReadOutsideTheRecords)
 {
     HandSchedule pattern (oneBar);
-    pattern.add ({ .start = 10, .length = 10, .eventId = 1 });
+    pattern.add ({.start = 10, .length = 10, .eventId = 1});
     pattern.finish();
 
     // Two entries that point nowhere, between the note's on and off.
@@ -334,12 +335,12 @@ TEST (ScheduleEventExtraction, DamagedSortedIndexIsNeverReadOutsideTheRecords)
 TEST (ScheduleEventExtraction, OneBarPatternFiresEachPassOnceAtItsSample)
 {
     HandSchedule pattern (oneBar);
-    pattern.add ({ .start = 0, .length = 24, .eventId = 1 });
+    pattern.add ({.start = 0, .length = 24, .eventId = 1});
     pattern.finish();
     auto buffer = publish (pattern);
 
     // 480 samples put a block edge exactly on every pass start; the others never do.
-    for (const int blockSamples : { 480, 512, 37 })
+    for (const int blockSamples : {480, 512, 37})
     {
         const auto heard = play (*buffer, 0, 5 * oneBar, blockSamples);
 
@@ -357,8 +358,8 @@ TEST (ScheduleEventExtraction, OneBarPatternFiresEachPassOnceAtItsSample)
         }
 
         // Pass 3 starts at tick 1152 = sample 288000.
-        EXPECT_EQ (onSamples, (std::vector<std::int64_t> { 0, 96000, 192000, 288000, 384000 })) << blockSamples;
-        EXPECT_EQ (offSamples, (std::vector<std::int64_t> { 6000, 102000, 198000, 294000, 390000 })) << blockSamples;
+        EXPECT_EQ (onSamples, (std::vector<std::int64_t>{0, 96000, 192000, 288000, 384000})) << blockSamples;
+        EXPECT_EQ (offSamples, (std::vector<std::int64_t>{6000, 102000, 198000, 294000, 390000})) << blockSamples;
     }
 
     // The block that holds tick 1152 without starting on it.
@@ -375,11 +376,11 @@ TEST (ScheduleEventExtraction, OneBarPatternFiresEachPassOnceAtItsSample)
 TEST (ScheduleEventExtraction, BlockAcrossThePatternEndMergesBothPassesInBlockOrder)
 {
     HandSchedule pattern (oneBar);
-    pattern.add ({ .start = 382, .length = 2, .eventId = 5 });
-    pattern.add ({ .start = 2, .length = 10, .eventId = 1 });
-    pattern.add ({ .start = 0, .length = 10, .eventId = 9 });
-    pattern.add ({ .start = 0, .length = 2, .eventId = 7 });
-    pattern.add ({ .start = 0, .length = 10, .eventId = 2 });
+    pattern.add ({.start = 382, .length = 2, .eventId = 5});
+    pattern.add ({.start = 2, .length = 10, .eventId = 1});
+    pattern.add ({.start = 0, .length = 10, .eventId = 9});
+    pattern.add ({.start = 0, .length = 2, .eventId = 7});
+    pattern.add ({.start = 0, .length = 10, .eventId = 2});
     pattern.finish();
     auto buffer = publish (pattern);
 
@@ -392,14 +393,9 @@ TEST (ScheduleEventExtraction, BlockAcrossThePatternEndMergesBothPassesInBlockOr
     for (const auto& e : block.events)
         got.emplace_back (e.sampleOffset, e.isNoteOn, e.eventId, e.noteStartTick);
 
-    const std::vector<Expected> expected {
-        { 0, true, 5, 766 },
-        { 500, false, 5, 766 },
-        { 500, true, 2, 768 },
-        { 500, true, 7, 768 },
-        { 500, true, 9, 768 },
-        { 1000, false, 7, 768 },
-        { 1000, true, 1, 770 },
+    const std::vector<Expected> expected{
+        {0, true, 5, 766},   {500, false, 5, 766},  {500, true, 2, 768},  {500, true, 7, 768},
+        {500, true, 9, 768}, {1000, false, 7, 768}, {1000, true, 1, 770},
     };
     EXPECT_EQ (got, expected);
 }
@@ -408,8 +404,8 @@ TEST (ScheduleEventExtraction, EqualEventsKeepTheOrderTheyWereMetIn)
 {
     // Linked clips on several pads play the same phrase event at the same time.
     HandSchedule song (oneBar);
-    for (const std::uint8_t pad : { 3, 1, 2 })
-        song.add ({ .start = 10, .length = 100, .eventId = 4, .pad = pad });
+    for (const std::uint8_t pad : {3, 1, 2})
+        song.add ({.start = 10, .length = 100, .eventId = 4, .pad = pad});
     song.finish();
     auto buffer = publish (song);
 
@@ -419,7 +415,7 @@ TEST (ScheduleEventExtraction, EqualEventsKeepTheOrderTheyWereMetIn)
     for (const auto& e : block.events)
         pads.push_back (e.pad);
 
-    EXPECT_EQ (pads, (std::vector<int> { 3, 1, 2 }));
+    EXPECT_EQ (pads, (std::vector<int>{3, 1, 2}));
 }
 
 TEST (ScheduleEventExtraction, ProbabilityThinsPassesRepeatablyAndCapsAt85In200)
@@ -431,10 +427,10 @@ TEST (ScheduleEventExtraction, ProbabilityThinsPassesRepeatablyAndCapsAt85In200)
         double shareLow;
         double shareHigh;
     } cases[] = {
-        { 0, {}, 0.0, 0.0 },
-        { 50, { 2, 4, 8, 20 }, 0.22, 0.28 },
-        { 99, { 1, 2, 3, 4, 8, 14, 20 }, 0.40, 0.45 },
-        { 85, { 1, 2, 3, 4, 8, 14, 20 }, 0.40, 0.45 },
+        {0, {}, 0.0, 0.0},
+        {50, {2, 4, 8, 20}, 0.22, 0.28},
+        {99, {1, 2, 3, 4, 8, 14, 20}, 0.40, 0.45},
+        {85, {1, 2, 3, 4, 8, 14, 20}, 0.40, 0.45},
     };
 
     constexpr int passes = 2000;
@@ -442,7 +438,7 @@ TEST (ScheduleEventExtraction, ProbabilityThinsPassesRepeatablyAndCapsAt85In200)
     for (const auto& c : cases)
     {
         HandSchedule pattern (oneBar);
-        pattern.add ({ .start = 40, .length = 20, .eventId = 42, .probabilityPercent = c.probability });
+        pattern.add ({.start = 40, .length = 20, .eventId = 42, .probabilityPercent = c.probability});
         pattern.finish();
         auto buffer = publish (pattern);
 
@@ -462,8 +458,8 @@ TEST (ScheduleEventExtraction, ProbabilityThinsPassesRepeatablyAndCapsAt85In200)
                 dropped.push_back (pass);
         }
 
-        const auto firstDropped = std::vector<std::int64_t> (dropped.begin(),
-                                                             std::lower_bound (dropped.begin(), dropped.end(), 24));
+        const auto firstDropped =
+            std::vector<std::int64_t> (dropped.begin(), std::lower_bound (dropped.begin(), dropped.end(), 24));
         EXPECT_EQ (firstDropped, c.droppedAmongFirst24) << c.probability;
 
         const auto share = static_cast<double> (dropped.size()) / passes;
@@ -477,16 +473,16 @@ TEST (ScheduleEventExtraction, HumanizeMovesStepsAndVelocitiesPerPassRepeatably)
     HandSchedule pattern (oneBar);
     pattern->humanizePercent = 99;
     pattern->humanizeWindowTicks = 7;
-    pattern.add ({ .start = 72, .length = 12, .eventId = 42, .velocity = 100 });   // step 3
-    pattern.add ({ .start = 72, .length = 30, .eventId = 43, .velocity = 100 });   // step 3
-    pattern.add ({ .start = 240, .length = 12, .eventId = 44, .velocity = 64 });   // step 10
+    pattern.add ({.start = 72, .length = 12, .eventId = 42, .velocity = 100}); // step 3
+    pattern.add ({.start = 72, .length = 30, .eventId = 43, .velocity = 100}); // step 3
+    pattern.add ({.start = 240, .length = 12, .eventId = 44, .velocity = 64}); // step 10
     pattern.finish();
     auto buffer = publish (pattern);
 
     // Pinned: a different hash, key or salt changes these.
-    const std::int64_t step3Shift[] = { 4, -1, 4, 1, -5, 4, 2, 2 };
-    const std::int64_t step10Shift[] = { -6, 4, 0, 6, 4, 2, 7, -6 };
-    const int velocity42[] = { 73, 74, 75, 115, 72, 108, 114, 69 };
+    const std::int64_t step3Shift[] = {4, -1, 4, 1, -5, 4, 2, 2};
+    const std::int64_t step10Shift[] = {-6, 4, 0, 6, 4, 2, 7, -6};
+    const int velocity42[] = {73, 74, 75, 115, 72, 108, 114, 69};
 
     for (std::int64_t pass = 0; pass < 8; ++pass)
     {
@@ -523,8 +519,8 @@ TEST (ScheduleEventExtraction, HumanizeMovesStepsAndVelocitiesPerPassRepeatably)
         const auto shift = on44->noteStartTick - pass * oneBar - 240;
         minShift = std::min (minShift, shift);
         maxShift = std::max (maxShift, shift);
-        minVelocity = std::min (minVelocity, (int) on44->velocity);
-        maxVelocity = std::max (maxVelocity, (int) on44->velocity);
+        minVelocity = std::min (minVelocity, (int)on44->velocity);
+        maxVelocity = std::max (maxVelocity, (int)on44->velocity);
     }
 
     EXPECT_EQ (minShift, -7);
@@ -536,7 +532,7 @@ TEST (ScheduleEventExtraction, HumanizeMovesStepsAndVelocitiesPerPassRepeatably)
 TEST (ScheduleEventExtraction, HumanizeZeroLeavesTimingAndVelocityAlone)
 {
     HandSchedule pattern (oneBar);
-    pattern.add ({ .start = 72, .length = 12, .eventId = 42, .velocity = 100 });
+    pattern.add ({.start = 72, .length = 12, .eventId = 42, .velocity = 100});
     pattern.finish();
     auto buffer = publish (pattern);
 
@@ -553,32 +549,28 @@ TEST (ScheduleEventExtraction, HumanizeZeroLeavesTimingAndVelocityAlone)
 TEST (ScheduleEventExtraction, LatencyCompensationFiresPadEarlierButNotBeforeThePass)
 {
     HandSchedule pattern (oneBar);
-    pattern->padLatencyMs[5] = 20;   // 20 ms at 120 BPM = 4 ticks
+    pattern->padLatencyMs[5] = 20; // 20 ms at 120 BPM = 4 ticks
     pattern->maxPadLatencyMs = 20;
-    pattern.add ({ .start = 2, .length = 10, .eventId = 2, .pad = 5 });
-    pattern.add ({ .start = 100, .length = 10, .eventId = 1, .pad = 5 });
-    pattern.add ({ .start = 100, .length = 10, .eventId = 3, .pad = 0 });
-    pattern.add ({ .start = 100, .length = 10, .eventId = 4, .pad = 5, .isMidiClipNote = true });
+    pattern.add ({.start = 2, .length = 10, .eventId = 2, .pad = 5});
+    pattern.add ({.start = 100, .length = 10, .eventId = 1, .pad = 5});
+    pattern.add ({.start = 100, .length = 10, .eventId = 3, .pad = 0});
+    pattern.add ({.start = 100, .length = 10, .eventId = 4, .pad = 5, .isMidiClipNote = true});
     pattern.finish();
     auto buffer = publish (pattern);
 
-    for (const int blockSamples : { 128, 1000 })
+    for (const int blockSamples : {128, 1000})
     {
         const auto heard = placed (play (*buffer, 0, 2 * oneBar, blockSamples));
 
         std::vector<Placed> expected;
 
-        for (const std::int64_t base : { std::int64_t { 0 }, oneBar })
+        for (const std::int64_t base : {std::int64_t{0}, oneBar})
         {
-            const std::vector<Placed> pass {
-                { base + 0, true, 2, base + 0 },
-                { base + 8, false, 2, base + 0 },
-                { base + 96, true, 1, base + 96 },
-                { base + 100, true, 3, base + 100 },
-                { base + 100, true, 4, base + 100 },
-                { base + 106, false, 1, base + 96 },
-                { base + 110, false, 3, base + 100 },
-                { base + 110, false, 4, base + 100 },
+            const std::vector<Placed> pass{
+                {base + 0, true, 2, base + 0},      {base + 8, false, 2, base + 0},
+                {base + 96, true, 1, base + 96},    {base + 100, true, 3, base + 100},
+                {base + 100, true, 4, base + 100},  {base + 106, false, 1, base + 96},
+                {base + 110, false, 3, base + 100}, {base + 110, false, 4, base + 100},
             };
             expected.insert (expected.end(), pass.begin(), pass.end());
         }
@@ -596,14 +588,14 @@ TEST (ScheduleEventExtraction, SongLoopReplaysOnlyNotesStartingInTheLoop)
         std::vector<std::pair<std::int64_t, std::uint64_t>> noteOns;
         std::vector<std::pair<std::int64_t, std::uint64_t>> noteOffs;
     } cases[] = {
-        { "loop 768..1536",
-          true,
-          { { 0, 1 }, { 400, 2 }, { 700, 3 }, { 768, 4 }, { 1200, 5 }, { 1536, 4 }, { 1968, 5 }, { 2304, 4 }, { 2736, 5 } },
-          { { 24, 1 }, { 424, 2 }, { 792, 4 }, { 800, 3 }, { 1224, 5 }, { 1560, 4 }, { 1992, 5 }, { 2328, 4 }, { 2760, 5 } } },
-        { "no loop plays one pass",
-          false,
-          { { 0, 1 }, { 400, 2 }, { 700, 3 }, { 768, 4 }, { 1200, 5 } },
-          { { 24, 1 }, { 424, 2 }, { 792, 4 }, { 800, 3 }, { 1224, 5 } } },
+        {"loop 768..1536",
+         true,
+         {{0, 1}, {400, 2}, {700, 3}, {768, 4}, {1200, 5}, {1536, 4}, {1968, 5}, {2304, 4}, {2736, 5}},
+         {{24, 1}, {424, 2}, {792, 4}, {800, 3}, {1224, 5}, {1560, 4}, {1992, 5}, {2328, 4}, {2760, 5}}},
+        {"no loop plays one pass",
+         false,
+         {{0, 1}, {400, 2}, {700, 3}, {768, 4}, {1200, 5}},
+         {{24, 1}, {424, 2}, {792, 4}, {800, 3}, {1224, 5}}},
     };
 
     for (const auto& c : cases)
@@ -612,11 +604,11 @@ TEST (ScheduleEventExtraction, SongLoopReplaysOnlyNotesStartingInTheLoop)
         song->looping = c.looping;
         song->loopStartTick = c.looping ? 768 : 0;
         song->loopLengthTicks = c.looping ? 768 : 0;
-        song.add ({ .start = 0, .eventId = 1 });
-        song.add ({ .start = 400, .eventId = 2 });
-        song.add ({ .start = 700, .length = 100, .eventId = 3 });
-        song.add ({ .start = 768, .eventId = 4 });
-        song.add ({ .start = 1200, .eventId = 5 });
+        song.add ({.start = 0, .eventId = 1});
+        song.add ({.start = 400, .eventId = 2});
+        song.add ({.start = 700, .length = 100, .eventId = 3});
+        song.add ({.start = 768, .eventId = 4});
+        song.add ({.start = 1200, .eventId = 5});
         song.finish();
         auto buffer = publish (song);
 
@@ -635,17 +627,17 @@ TEST (ScheduleEventExtraction, OverflowKeepsTheEarliestEventsAndCountsEachLostOn
     const struct
     {
         const char* name;
-        int onTimeNotes;        // pad 0 at tick 58
-        int compensatedNotes;   // pad 5 at tick 60, 4 ticks early: visited last, heard first
+        int onTimeNotes;      // pad 0 at tick 58
+        int compensatedNotes; // pad 5 at tick 60, 4 ticks early: visited last, heard first
         int capacity;
         int delivered;
         int leadingCompensated;
     } cases[] = {
-        { "600 in one block", 600, 0, maxBlockEvents, 512, 0 },
-        { "later-visited earlier events push out the last", 512, 88, maxBlockEvents, 512, 88 },
-        { "exactly full", 512, 0, maxBlockEvents, 512, 0 },
-        { "capacity above 512 counts as 512", 600, 0, 1000, 512, 0 },
-        { "small capacity", 10, 0, 4, 4, 0 },
+        {"600 in one block", 600, 0, maxBlockEvents, 512, 0},
+        {"later-visited earlier events push out the last", 512, 88, maxBlockEvents, 512, 88},
+        {"exactly full", 512, 0, maxBlockEvents, 512, 0},
+        {"capacity above 512 counts as 512", 600, 0, 1000, 512, 0},
+        {"small capacity", 10, 0, 4, 4, 0},
     };
 
     for (const auto& c : cases)
@@ -655,10 +647,10 @@ TEST (ScheduleEventExtraction, OverflowKeepsTheEarliestEventsAndCountsEachLostOn
         pattern->maxPadLatencyMs = 20;
 
         for (int i = 0; i < c.onTimeNotes; ++i)
-            pattern.add ({ .start = 58, .length = 100, .eventId = static_cast<std::uint64_t> (1 + i) });
+            pattern.add ({.start = 58, .length = 100, .eventId = static_cast<std::uint64_t> (1 + i)});
 
         for (int i = 0; i < c.compensatedNotes; ++i)
-            pattern.add ({ .start = 60, .length = 100, .eventId = static_cast<std::uint64_t> (1001 + i), .pad = 5 });
+            pattern.add ({.start = 60, .length = 100, .eventId = static_cast<std::uint64_t> (1001 + i), .pad = 5});
 
         pattern.finish();
         auto buffer = publish (pattern);
@@ -674,7 +666,8 @@ TEST (ScheduleEventExtraction, OverflowKeepsTheEarliestEventsAndCountsEachLostOn
         for (int i = 0; i < c.delivered; ++i)
         {
             const auto expectedId = i < c.leadingCompensated ? 1001 + i : 1 + (i - c.leadingCompensated);
-            EXPECT_EQ (block.events[(std::size_t) i].eventId, static_cast<std::uint64_t> (expectedId)) << c.name << " #" << i;
+            EXPECT_EQ (block.events[(std::size_t)i].eventId, static_cast<std::uint64_t> (expectedId))
+                << c.name << " #" << i;
         }
     }
 }
@@ -682,7 +675,7 @@ TEST (ScheduleEventExtraction, OverflowKeepsTheEarliestEventsAndCountsEachLostOn
 TEST (ScheduleEventExtraction, LiveRecordedNoteIsSilentUntilThePatternComesRound)
 {
     HandSchedule pattern (oneBar);
-    pattern.add ({ .start = 116, .length = 24, .eventId = 77 });
+    pattern.add ({.start = 116, .length = 24, .eventId = 77});
     pattern.finish();
     auto buffer = publish (pattern);
 
@@ -693,10 +686,9 @@ TEST (ScheduleEventExtraction, LiveRecordedNoteIsSilentUntilThePatternComesRound
     const auto all = placed (play (*buffer, 499, 1300, 128));
     const auto dispatched = placed (play (*buffer, 499, 1300, 128, &suppression));
 
-    const std::vector<Placed> extracted {
-        { 500, true, 77, 500 }, { 524, false, 77, 500 },
-        { 884, true, 77, 884 }, { 908, false, 77, 884 },
-        { 1268, true, 77, 1268 }, { 1292, false, 77, 1268 },
+    const std::vector<Placed> extracted{
+        {500, true, 77, 500},  {524, false, 77, 500},  {884, true, 77, 884},
+        {908, false, 77, 884}, {1268, true, 77, 1268}, {1292, false, 77, 1268},
     };
     EXPECT_EQ (all, extracted);
 

@@ -53,7 +53,8 @@ namespace
         std::uint64_t addClip (std::uint64_t trackId, std::uint64_t assetId, sequencer::Tick start,
                                sequencer::Tick length, std::int64_t sourceStart, std::int64_t sourceLength)
         {
-            const auto id = arrangement.addAudioClip (laneFor (trackId), assetId, start, length, sourceStart, sourceLength);
+            const auto id =
+                arrangement.addAudioClip (laneFor (trackId), assetId, start, length, sourceStart, sourceLength);
             EXPECT_NE (id, 0u);
             return id;
         }
@@ -73,7 +74,7 @@ namespace
 
     TimelineLoopValues noLoop (sequencer::Tick songEnd = 3840)
     {
-        return { false, 0, 0, songEnd };
+        return {false, 0, 0, songEnd};
     }
 
     std::vector<std::uint64_t> publishedClipIds (const TimelineAudioPublisher& publisher)
@@ -118,7 +119,7 @@ TEST (TimelineAudioPublisherTest, PublishesEachPlayableClipWithItsRouteRangeAndL
     const auto* state = publisher.getPublishedState();
     ASSERT_NE (state, nullptr);
     ASSERT_EQ (state->clipCount, 3);
-    EXPECT_EQ (publishedClipIds (publisher), (std::vector<std::uint64_t> { first, second, third }));
+    EXPECT_EQ (publishedClipIds (publisher), (std::vector<std::uint64_t>{first, second, third}));
 
     const auto& a = state->entries[0];
     EXPECT_EQ (a.audioLaneId, song.laneFor (trackA));
@@ -170,10 +171,10 @@ TEST (TimelineAudioPublisherTest, ClipLevelAndPanBecomeLinearGainAndBalance)
     };
 
     const Case cases[] = {
-        { -96.0f, 0, 0.0f, 0.0f },
-        { -6.0f, 50, 0.501187f, 0.5f },
-        { 0.0f, -100, 1.0f, -1.0f },
-        { 24.0f, 100, 15.848932f, 1.0f },
+        {-96.0f, 0, 0.0f, 0.0f},
+        {-6.0f, 50, 0.501187f, 0.5f},
+        {0.0f, -100, 1.0f, -1.0f},
+        {24.0f, 100, 15.848932f, 1.0f},
     };
 
     for (const auto& c : cases)
@@ -210,10 +211,10 @@ TEST (TimelineAudioPublisherTest, SourceRangeIsBoundedByTheFileActuallyLoaded)
     };
 
     const Case cases[] = {
-        { 0, 1000, 0, 500 },
-        { 100, 900, 100, 400 },
-        { 600, 400, 499, 1 },
-        { 20, 30, 20, 30 },
+        {0, 1000, 0, 500},
+        {100, 900, 100, 400},
+        {600, 400, 499, 1},
+        {20, 30, 20, 30},
     };
 
     for (const auto& c : cases)
@@ -244,11 +245,11 @@ TEST (TimelineAudioPublisherTest, LoopValuesFollowTheSongLoopOrTheSongEnd)
     };
 
     const Case cases[] = {
-        { "active loop", { true, 0, 768, 3000 }, 0, 768, true },
-        { "active custom loop", { true, 384, 1536, 3000 }, 384, 1536, true },
-        { "active loop shorter than six ticks", { true, 0, 2, 3000 }, 0, 6, true },
-        { "inactive loop plays to the song end", { false, 384, 768, 3000 }, 384, 3000, false },
-        { "inactive loop of an empty song", { false, 0, 768, 0 }, 0, 0, false },
+        {"active loop", {true, 0, 768, 3000}, 0, 768, true},
+        {"active custom loop", {true, 384, 1536, 3000}, 384, 1536, true},
+        {"active loop shorter than six ticks", {true, 0, 2, 3000}, 0, 6, true},
+        {"inactive loop plays to the song end", {false, 384, 768, 3000}, 384, 3000, false},
+        {"inactive loop of an empty song", {false, 0, 768, 0}, 0, 0, false},
     };
 
     Song song;
@@ -276,13 +277,13 @@ TEST (TimelineAudioPublisherTest, LoopValuesFollowTheSongLoopOrTheSongEnd)
         EXPECT_EQ (republished->loopStartTick, c.expectedStart) << c.what;
         EXPECT_EQ (republished->loopLengthTicks, c.expectedLength) << c.what;
         EXPECT_EQ (republished->loopEnabled, c.expectedEnabled) << c.what;
-        EXPECT_EQ (publishedClipIds (edited), std::vector<std::uint64_t> { clip }) << c.what;
+        EXPECT_EQ (publishedClipIds (edited), std::vector<std::uint64_t>{clip}) << c.what;
         EXPECT_NE (republished->entries[0].buffer, nullptr) << c.what;
         EXPECT_EQ (edited.getFileLoadCount(), loads) << c.what;
     }
 
     TimelineAudioPublisher nothingPublished;
-    nothingPublished.publishLoopState ({ true, 0, 768, 3000 });
+    nothingPublished.publishLoopState ({true, 0, 768, 3000});
     EXPECT_EQ (nothingPublished.getPublishedState(), nullptr);
 }
 
@@ -314,7 +315,7 @@ TEST (TimelineAudioPublisherTest, ClipsThatCannotPlayAreLeftOutSilently)
     TimelineAudioPublisher publisher;
     publisher.publish (song.arrangement, song.resolver(), noLoop());
 
-    EXPECT_EQ (publishedClipIds (publisher), (std::vector<std::uint64_t> { before, after }));
+    EXPECT_EQ (publishedClipIds (publisher), (std::vector<std::uint64_t>{before, after}));
     EXPECT_EQ (publisher.getCacheSize(), 1);
 
     // A song with nothing playable still publishes: an empty state replaces the old one.
@@ -411,7 +412,7 @@ TEST (TimelineAudioPublisherTest, AnEmptyResolverOrAResetWithdrawsTheStateAndEmp
     Song song;
     song.addClip (trackA, song.addAsset (file, 1000), 0, 96, 0, 1000);
 
-    for (const auto withdrawByReset : { false, true })
+    for (const auto withdrawByReset : {false, true})
     {
         TimelineAudioPublisher publisher;
         publisher.publish (song.arrangement, song.resolver(), noLoop());
@@ -459,7 +460,7 @@ TEST (TimelineAudioPublisherTest, DiscardingThePendingStateKeepsTheCache)
     EXPECT_EQ (publisher.getCacheSize(), 1);
 
     // With nothing published the quick edits have nothing to change.
-    publisher.publishLoopState ({ true, 0, 768, 3000 });
+    publisher.publishLoopState ({true, 0, 768, 3000});
     EXPECT_EQ (publisher.getPublishedState(), nullptr);
     EXPECT_FALSE (publisher.setClipGain (clip, -6.0f));
     EXPECT_FALSE (publisher.setClipFades (clip, 0, 0));
@@ -478,7 +479,7 @@ TEST (TimelineAudioPublisherTest, QuickEditsRepublishTheChangedClipWithoutReadin
     const auto third = song.addClip (trackB, asset, 768, 288, 2000, 1000);
 
     TimelineAudioPublisher publisher;
-    publisher.publish (song.arrangement, song.resolver(), { true, 0, 1536, 3000 });
+    publisher.publish (song.arrangement, song.resolver(), {true, 0, 1536, 3000});
     const auto loads = publisher.getFileLoadCount();
 
     struct Case
@@ -493,53 +494,53 @@ TEST (TimelineAudioPublisherTest, QuickEditsRepublishTheChangedClipWithoutReadin
     { return state.entries[static_cast<std::size_t> (index)]; };
 
     const Case cases[] = {
-        { "fades", [&] { return publisher.setClipFades (second, 32, 64); }, true,
-          [&] (const TimelineAudioState& s)
-          {
-              EXPECT_EQ (entry (s, 1).fadeInTicks, 32);
-              EXPECT_EQ (entry (s, 1).fadeOutTicks, 64);
-              EXPECT_EQ (entry (s, 0).fadeInTicks, 0);
-          } },
-        { "fades filling the whole clip", [&] { return publisher.setClipFades (second, 40, 56); }, true,
-          [&] (const TimelineAudioState& s) { EXPECT_EQ (entry (s, 1).fadeOutTicks, 56); } },
-        { "fades longer than the clip", [&] { return publisher.setClipFades (second, 40, 57); }, false, {} },
-        { "huge fades", [&] { return publisher.setClipFades (second, INT64_MAX, INT64_MAX); }, false, {} },
-        { "negative fade", [&] { return publisher.setClipFades (second, -1, 0); }, false, {} },
-        { "fades of clip 0", [&] { return publisher.setClipFades (0, 0, 0); }, false, {} },
-        { "fades of an unknown clip", [&] { return publisher.setClipFades (9999, 0, 0); }, false, {} },
-        { "gain -6 dB", [&] { return publisher.setClipGain (third, -6.0f); }, true,
-          [&] (const TimelineAudioState& s)
-          {
-              EXPECT_NEAR (entry (s, 2).gain, 0.501187f, 1.0e-6f);
-              EXPECT_FLOAT_EQ (entry (s, 0).gain, 1.0f);
-          } },
-        { "gain -96 dB", [&] { return publisher.setClipGain (first, -96.0f); }, true,
-          [&] (const TimelineAudioState& s) { EXPECT_EQ (entry (s, 0).gain, 0.0f); } },
-        { "gain 24 dB", [&] { return publisher.setClipGain (first, 24.0f); }, true,
-          [&] (const TimelineAudioState& s) { EXPECT_NEAR (entry (s, 0).gain, 15.848932f, 1.0e-4f); } },
-        { "gain below -96 dB", [&] { return publisher.setClipGain (first, -96.5f); }, false, {} },
-        { "gain above 24 dB", [&] { return publisher.setClipGain (first, 24.5f); }, false, {} },
-        { "gain not a number", [&] { return publisher.setClipGain (first, std::nanf ("")); }, false, {} },
-        { "gain infinite", [&] { return publisher.setClipGain (first, -INFINITY); }, false, {} },
-        { "gain of clip 0", [&] { return publisher.setClipGain (0, 0.0f); }, false, {} },
-        { "gain of an unknown clip", [&] { return publisher.setClipGain (9999, 0.0f); }, false, {} },
-        { "solo of clip 0", [&] { return publisher.soloClip (0); }, false, {} },
-        { "solo of an unknown clip", [&] { return publisher.soloClip (9999); }, false, {} },
-        { "solo", [&] { return publisher.soloClip (third); }, true,
-          [&] (const TimelineAudioState& s)
-          {
-              ASSERT_EQ (s.clipCount, 1);
-              EXPECT_EQ (entry (s, 0).audioClipId, third);
-              EXPECT_EQ (entry (s, 0).sourceStartSample, 2000);
-              EXPECT_NEAR (entry (s, 0).gain, 0.501187f, 1.0e-6f);
-              EXPECT_NE (entry (s, 0).buffer, nullptr);
-              EXPECT_EQ (entry (s, 1).audioClipId, 0u);
-              EXPECT_EQ (entry (s, 1).buffer, nullptr);
-              EXPECT_EQ (s.loopStartTick, 0);
-              EXPECT_EQ (s.loopLengthTicks, 768 + 288);
-              EXPECT_FALSE (s.loopEnabled);
-          } },
-        { "solo of a clip no longer in the soloed state", [&] { return publisher.soloClip (first); }, false, {} },
+        {"fades", [&] { return publisher.setClipFades (second, 32, 64); }, true,
+         [&] (const TimelineAudioState& s)
+         {
+             EXPECT_EQ (entry (s, 1).fadeInTicks, 32);
+             EXPECT_EQ (entry (s, 1).fadeOutTicks, 64);
+             EXPECT_EQ (entry (s, 0).fadeInTicks, 0);
+         }},
+        {"fades filling the whole clip", [&] { return publisher.setClipFades (second, 40, 56); }, true,
+         [&] (const TimelineAudioState& s) { EXPECT_EQ (entry (s, 1).fadeOutTicks, 56); }},
+        {"fades longer than the clip", [&] { return publisher.setClipFades (second, 40, 57); }, false, {}},
+        {"huge fades", [&] { return publisher.setClipFades (second, INT64_MAX, INT64_MAX); }, false, {}},
+        {"negative fade", [&] { return publisher.setClipFades (second, -1, 0); }, false, {}},
+        {"fades of clip 0", [&] { return publisher.setClipFades (0, 0, 0); }, false, {}},
+        {"fades of an unknown clip", [&] { return publisher.setClipFades (9999, 0, 0); }, false, {}},
+        {"gain -6 dB", [&] { return publisher.setClipGain (third, -6.0f); }, true,
+         [&] (const TimelineAudioState& s)
+         {
+             EXPECT_NEAR (entry (s, 2).gain, 0.501187f, 1.0e-6f);
+             EXPECT_FLOAT_EQ (entry (s, 0).gain, 1.0f);
+         }},
+        {"gain -96 dB", [&] { return publisher.setClipGain (first, -96.0f); }, true,
+         [&] (const TimelineAudioState& s) { EXPECT_EQ (entry (s, 0).gain, 0.0f); }},
+        {"gain 24 dB", [&] { return publisher.setClipGain (first, 24.0f); }, true,
+         [&] (const TimelineAudioState& s) { EXPECT_NEAR (entry (s, 0).gain, 15.848932f, 1.0e-4f); }},
+        {"gain below -96 dB", [&] { return publisher.setClipGain (first, -96.5f); }, false, {}},
+        {"gain above 24 dB", [&] { return publisher.setClipGain (first, 24.5f); }, false, {}},
+        {"gain not a number", [&] { return publisher.setClipGain (first, std::nanf ("")); }, false, {}},
+        {"gain infinite", [&] { return publisher.setClipGain (first, -INFINITY); }, false, {}},
+        {"gain of clip 0", [&] { return publisher.setClipGain (0, 0.0f); }, false, {}},
+        {"gain of an unknown clip", [&] { return publisher.setClipGain (9999, 0.0f); }, false, {}},
+        {"solo of clip 0", [&] { return publisher.soloClip (0); }, false, {}},
+        {"solo of an unknown clip", [&] { return publisher.soloClip (9999); }, false, {}},
+        {"solo", [&] { return publisher.soloClip (third); }, true,
+         [&] (const TimelineAudioState& s)
+         {
+             ASSERT_EQ (s.clipCount, 1);
+             EXPECT_EQ (entry (s, 0).audioClipId, third);
+             EXPECT_EQ (entry (s, 0).sourceStartSample, 2000);
+             EXPECT_NEAR (entry (s, 0).gain, 0.501187f, 1.0e-6f);
+             EXPECT_NE (entry (s, 0).buffer, nullptr);
+             EXPECT_EQ (entry (s, 1).audioClipId, 0u);
+             EXPECT_EQ (entry (s, 1).buffer, nullptr);
+             EXPECT_EQ (s.loopStartTick, 0);
+             EXPECT_EQ (s.loopLengthTicks, 768 + 288);
+             EXPECT_FALSE (s.loopEnabled);
+         }},
+        {"solo of a clip no longer in the soloed state", [&] { return publisher.soloClip (first); }, false, {}},
     };
 
     for (const auto& c : cases)
@@ -587,7 +588,7 @@ TEST (TimelineAudioPublisherTest, AClaimedStateIsNeverRewrittenByLaterPublicatio
     publisher.publish (song.arrangement, song.resolver(), noLoop (2000));
     publisher.publish (song.arrangement, song.resolver(), noLoop (3000));
     ASSERT_TRUE (publisher.setClipGain (first, -96.0f));
-    publisher.publishLoopState ({ true, 0, 768, 4000 });
+    publisher.publishLoopState ({true, 0, 768, 4000});
 
     EXPECT_EQ (claimed->clipCount, 1);
     EXPECT_EQ (claimed->entries[0].audioClipId, first);
@@ -619,41 +620,42 @@ TEST (TimelineAudioPublisherTest, AConcurrentReaderAlwaysSeesACompleteState)
         ids.push_back (song.addClip (trackA, asset, index * 96, 96, 0, 1000));
 
     TimelineAudioPublisher publisher;
-    publisher.publish (song.arrangement, song.resolver(), { false, 0, 0, 1000 });
+    publisher.publish (song.arrangement, song.resolver(), {false, 0, 0, 1000});
 
-    std::atomic<bool> writing { true };
-    std::atomic<int> torn { 0 };
-    std::atomic<int> reads { 0 };
+    std::atomic<bool> writing{true};
+    std::atomic<int> torn{0};
+    std::atomic<int> reads{0};
 
     // Every state published here has its loop start 1000 ticks before its song end and all four clips.
-    std::thread reader ([&]
-    {
-        while (writing.load() || reads.load() == 0)
+    std::thread reader (
+        [&]
         {
-            if (const auto* state = publisher.take())
+            while (writing.load() || reads.load() == 0)
             {
-                auto complete = state->clipCount == 4 && state->loopLengthTicks == state->loopStartTick + 1000;
-
-                for (int index = 0; index < 4 && complete; ++index)
+                if (const auto* state = publisher.take())
                 {
-                    const auto& entry = state->entries[static_cast<std::size_t> (index)];
-                    complete = entry.audioClipId == ids[static_cast<std::size_t> (index)] && entry.buffer != nullptr
-                            && entry.buffer->getNumSamples() == 1000;
+                    auto complete = state->clipCount == 4 && state->loopLengthTicks == state->loopStartTick + 1000;
+
+                    for (int index = 0; index < 4 && complete; ++index)
+                    {
+                        const auto& entry = state->entries[static_cast<std::size_t> (index)];
+                        complete = entry.audioClipId == ids[static_cast<std::size_t> (index)] &&
+                                   entry.buffer != nullptr && entry.buffer->getNumSamples() == 1000;
+                    }
+
+                    if (! complete)
+                        ++torn;
+
+                    ++reads;
                 }
 
-                if (! complete)
-                    ++torn;
-
-                ++reads;
+                publisher.release();
             }
-
-            publisher.release();
-        }
-    });
+        });
 
     for (int round = 1; round <= 400; ++round)
     {
-        const TimelineLoopValues loop { false, round, 0, round + 1000 };
+        const TimelineLoopValues loop{false, round, 0, round + 1000};
 
         if (round % 4 == 0)
             publisher.publish (song.arrangement, song.resolver(), loop);

@@ -105,8 +105,7 @@ namespace
         }
 
         /** One block; the track's buffer lands on the tape at `tapeBlock`. */
-        void block (const TimelineAudioState* state, const BlockSettings& settings, int tapeBlock = 0,
-                    int track = 0)
+        void block (const TimelineAudioState* state, const BlockSettings& settings, int tapeBlock = 0, int track = 0)
         {
             BlockTiming timing;
             timing.playing = settings.playing;
@@ -133,7 +132,7 @@ namespace
         void play (const TimelineAudioState* state, double startTicks, double ticksPerSample, int blocks)
         {
             for (int index = 0; index < blocks; ++index)
-                block (state, { startTicks + index * ticksPerSample * blockSize, ticksPerSample }, index);
+                block (state, {startTicks + index * ticksPerSample * blockSize, ticksPerSample}, index);
         }
 
         float at (int channel, int sample) const { return tape.getSample (channel, sample); }
@@ -169,12 +168,9 @@ TEST (TimelineAudioRendererTest, GainAndBalanceScaleTheTwoSides)
 
     // The clip plays a constant 0.5.
     const Case cases[] = {
-        { 0.0f, 0.0f, 0.0f, 0.0f },
-        { 0.501187f, 0.0f, 0.2505935f, 0.2505935f },
-        { 1.0f, 0.5f, 0.25f, 0.5f },
-        { 1.0f, -1.0f, 0.5f, 0.0f },
-        { 2.0f, 0.25f, 0.75f, 1.0f },
-        { 1.0f, 3.0f, 0.0f, 0.5f },
+        {0.0f, 0.0f, 0.0f, 0.0f},   {0.501187f, 0.0f, 0.2505935f, 0.2505935f},
+        {1.0f, 0.5f, 0.25f, 0.5f},  {1.0f, -1.0f, 0.5f, 0.0f},
+        {2.0f, 0.25f, 0.75f, 1.0f}, {1.0f, 3.0f, 0.0f, 0.5f},
     };
 
     for (const auto& c : cases)
@@ -188,7 +184,7 @@ TEST (TimelineAudioRendererTest, GainAndBalanceScaleTheTwoSides)
         rig.block (state.get(), {});
         EXPECT_TRUE (rig.received) << c.gain << " " << c.pan;
 
-        for (const auto sample : { 0, 100, blockSize - 1 })
+        for (const auto sample : {0, 100, blockSize - 1})
         {
             EXPECT_FLOAT_EQ (rig.at (0, sample), c.expectedLeft) << c.gain << " " << c.pan;
             EXPECT_FLOAT_EQ (rig.at (1, sample), c.expectedRight) << c.gain << " " << c.pan;
@@ -220,10 +216,10 @@ TEST (TimelineAudioRendererTest, ASongClipPlaysItsFileWithItsLevelAndPan)
     publisher.publish (arrangement,
                        [] (const domain::AudioAssetReference& reference)
                        { return juce::File (juce::String (reference.packageRelativeAssetPath)); },
-                       { false, 0, 0, 3840 });
+                       {false, 0, 0, 3840});
 
     Rig rig;
-    rig.block (publisher.take(), { 0.0, 0.25 }, 0, 1);
+    rig.block (publisher.take(), {0.0, 0.25}, 0, 1);
     publisher.release();
 
     // The clip starts at tick 16, 64 samples into the block, at source frame 200.
@@ -231,7 +227,7 @@ TEST (TimelineAudioRendererTest, ASongClipPlaysItsFileWithItsLevelAndPan)
     EXPECT_TRUE (rig.received);
     EXPECT_EQ (rig.firstSound(), 64);
 
-    for (const auto sample : { 64, 65, 255 })
+    for (const auto sample : {64, 65, 255})
     {
         const auto frame = 200 + sample - 64;
         EXPECT_NEAR (rig.at (0, sample), 0.501187f * 0.5f * signal (0, frame), 1.0e-6f) << sample;
@@ -257,15 +253,8 @@ TEST (TimelineAudioRendererTest, FadesAreMeasuredInTicksOfTheClipFromItsSourcePo
     };
 
     const Point points[] = {
-        { 0, 0.0f },
-        { 4, 1.0f / 96.0f },
-        { 192, 0.5f },
-        { 383, 383.0f / 384.0f },
-        { 384, 1.0f },
-        { 1152, 1.0f },
-        { 1344, 0.5f },
-        { 1535, 0.25f / 96.0f },
-        { 1536, 0.0f },
+        {0, 0.0f},    {4, 1.0f / 96.0f}, {192, 0.5f},           {383, 383.0f / 384.0f}, {384, 1.0f},
+        {1152, 1.0f}, {1344, 0.5f},      {1535, 0.25f / 96.0f}, {1536, 0.0f},
     };
 
     for (const auto& point : points)
@@ -273,7 +262,7 @@ TEST (TimelineAudioRendererTest, FadesAreMeasuredInTicksOfTheClipFromItsSourcePo
 
     // Joining at tick 48 starts halfway up the fade.
     Rig joined;
-    joined.block (state.get(), { 48.0, 0.25 });
+    joined.block (state.get(), {48.0, 0.25});
     EXPECT_NEAR (joined.at (0, 0), 0.5f, 1.0e-6f);
 }
 
@@ -311,37 +300,37 @@ TEST (TimelineAudioRendererTest, EachSongLoopPassReplaysThePartOfTheClipInsideTh
     };
 
     const Case cases[] = {
-        { "clip 512..1024 in loop 0..768 plays its first 256 ticks each pass", 0, 768, 512, 512, 0,
-          [] (int tick)
-          {
-              const auto inPass = tick % 768;
-              return inPass >= 512 ? ramp (inPass - 512) : 0.0f;
-          } },
-        { "the same, joining the second pass at tick 1400", 0, 768, 512, 512, 1400,
-          [] (int tick)
-          {
-              const auto inPass = tick % 768;
-              return inPass >= 512 ? ramp (inPass - 512) : 0.0f;
-          } },
-        { "clip 256..640 starting before loop 384..768 plays its head only in the first pass", 384, 384, 256,
-          384, 0,
-          [] (int tick)
-          {
-              if (tick < 768)
-                  return tick >= 256 && tick < 640 ? ramp (tick - 256) : 0.0f;
+        {"clip 512..1024 in loop 0..768 plays its first 256 ticks each pass", 0, 768, 512, 512, 0,
+         [] (int tick)
+         {
+             const auto inPass = tick % 768;
+             return inPass >= 512 ? ramp (inPass - 512) : 0.0f;
+         }},
+        {"the same, joining the second pass at tick 1400", 0, 768, 512, 512, 1400,
+         [] (int tick)
+         {
+             const auto inPass = tick % 768;
+             return inPass >= 512 ? ramp (inPass - 512) : 0.0f;
+         }},
+        {"clip 256..640 starting before loop 384..768 plays its head only in the first pass", 384, 384, 256, 384, 0,
+         [] (int tick)
+         {
+             if (tick < 768)
+                 return tick >= 256 && tick < 640 ? ramp (tick - 256) : 0.0f;
 
-              const auto inPass = (tick - 768) % 384;
-              return inPass < 256 ? ramp (128 + inPass) : 0.0f;
-          } },
-        { "clip longer than loop 0..768 restarts at every pass", 0, 768, 0, 1500, 0,
-          [] (int tick) { return ramp (tick % 768); } },
+             const auto inPass = (tick - 768) % 384;
+             return inPass < 256 ? ramp (128 + inPass) : 0.0f;
+         }},
+        {"clip longer than loop 0..768 restarts at every pass", 0, 768, 0, 1500, 0,
+         [] (int tick) { return ramp (tick % 768); }},
     };
 
     constexpr int blocks = 9; // three passes of 768
 
     for (const auto& c : cases)
     {
-        auto state = stateWith (makeEntry (c.clipStart, c.clipLength, 0, c.clipLength, makeBuffer (1, 2000, rampSignal())));
+        auto state =
+            stateWith (makeEntry (c.clipStart, c.clipLength, 0, c.clipLength, makeBuffer (1, 2000, rampSignal())));
         state->loopEnabled = true;
         state->loopStartTick = c.loopStart;
         state->loopLengthTicks = c.loopLength;
@@ -358,8 +347,8 @@ TEST (TimelineAudioRendererTest, EachSongLoopPassReplaysThePartOfTheClipInsideTh
             if (rig.at (0, sample) != expected)
             {
                 ++mismatches;
-                ADD_FAILURE() << c.what << ": tick " << c.startTick + sample << " plays " << rig.at (0, sample) * 65536.0f
-                              << " instead of " << expected * 65536.0f;
+                ADD_FAILURE() << c.what << ": tick " << c.startTick + sample << " plays "
+                              << rig.at (0, sample) * 65536.0f << " instead of " << expected * 65536.0f;
             }
         }
 
@@ -373,11 +362,11 @@ TEST (TimelineAudioRendererTest, AFileAtAnotherRateIsSteppedAtTheRatioOfTheRates
     const auto state = stateWith (makeEntry (0, 1000, 0, 10000, makeBuffer (1, 10000, rampSignal()), 44100.0));
 
     Rig rig (2, 2);
-    rig.block (state.get(), { 0.0, 0.25 }, 0);
+    rig.block (state.get(), {0.0, 0.25}, 0);
     EXPECT_NEAR (rig.renderer->getPlayback (0).position, 256 * 0.91875, 1.0e-9);
-    rig.block (state.get(), { 64.0, 0.25 }, 1);
+    rig.block (state.get(), {64.0, 0.25}, 1);
 
-    for (const auto sample : { 0, 1, 2, 3, 255, 256, 257, 511 })
+    for (const auto sample : {0, 1, 2, 3, 255, 256, 257, 511})
         EXPECT_NEAR (rig.at (0, sample), ramp (sample * 0.91875), 1.0e-7f) << sample;
 }
 
@@ -394,20 +383,14 @@ TEST (TimelineAudioRendererTest, PlaybackJoinsMidClipOrStartsAtTheClipsSample)
     };
 
     const Case cases[] = {
-        { 100.0, 0, 50.0 },
-        { 200.0, 0, 450.0 },
-        { 90.0, 40, 50.0 },
-        { 90.1, 40, 50.0 },
-        { 499.9, 0, 1649.6 },
-        { 500.0, -1, 0.0 },
-        { 600.0, -1, 0.0 },
-        { 0.0, -1, 0.0 },
+        {100.0, 0, 50.0},   {200.0, 0, 450.0}, {90.0, 40, 50.0}, {90.1, 40, 50.0},
+        {499.9, 0, 1649.6}, {500.0, -1, 0.0},  {600.0, -1, 0.0}, {0.0, -1, 0.0},
     };
 
     for (const auto& c : cases)
     {
         Rig rig (2, 1);
-        rig.block (state.get(), { c.startTicks, 0.25 });
+        rig.block (state.get(), {c.startTicks, 0.25});
         EXPECT_EQ (rig.firstSound(), c.expectedFirstSound) << c.startTicks;
         EXPECT_EQ (rig.received, c.expectedFirstSound >= 0) << c.startTicks;
 
@@ -433,10 +416,10 @@ TEST (TimelineAudioRendererTest, APassContinuesUnlessItsClipChanged)
     // The second block starts at tick 300 without a locate: a pass that continues keeps its
     // own position (frame 306); a restarted one joins where tick 300 lies in the source.
     const Case cases[] = {
-        { "unchanged", [] (TimelineAudioClipEntry&) {}, ramp (306) },
-        { "gain only", [] (TimelineAudioClipEntry& e) { e.gain = 0.5f; }, 0.5f * ramp (306) },
-        { "source start", [] (TimelineAudioClipEntry& e) { e.sourceStartSample = 60; }, ramp (860) },
-        { "reversed", [] (TimelineAudioClipEntry& e) { e.reverse = true; }, ramp (849) },
+        {"unchanged", [] (TimelineAudioClipEntry&) {}, ramp (306)},
+        {"gain only", [] (TimelineAudioClipEntry& e) { e.gain = 0.5f; }, 0.5f * ramp (306)},
+        {"source start", [] (TimelineAudioClipEntry& e) { e.sourceStartSample = 60; }, ramp (860)},
+        {"reversed", [] (TimelineAudioClipEntry& e) { e.reverse = true; }, ramp (849)},
     };
 
     for (const auto& c : cases)
@@ -447,8 +430,8 @@ TEST (TimelineAudioRendererTest, APassContinuesUnlessItsClipChanged)
         const auto second = stateWith (edited);
 
         Rig rig (2, 2);
-        rig.block (first.get(), { 100.0, 0.25 }, 0);
-        rig.block (second.get(), { 300.0, 0.25 }, 1);
+        rig.block (first.get(), {100.0, 0.25}, 0);
+        rig.block (second.get(), {300.0, 0.25}, 1);
         EXPECT_NEAR (rig.at (0, blockSize), c.expected, 1.0e-7f) << c.what;
         EXPECT_EQ (rig.renderer->getActivePlaybackCount(), 1) << c.what;
     }
@@ -465,10 +448,15 @@ TEST (TimelineAudioRendererTest, AClipWithoutItsTrackOrGoneFromTheStateStopsPlay
     };
 
     const Case cases[] = {
-        { "clip removed", [] (TimelineAudioState& s) { s.clipCount = 0; } },
-        { "clip replaced by another", [] (TimelineAudioState& s) { s.entries[0].audioClipId = clipId + 1; s.entries[0].buffer = nullptr; } },
-        { "route to no track", [] (TimelineAudioState& s) { s.entries[0].outputRouteId = 999; } },
-        { "route to a track past the count", [] (TimelineAudioState& s) { s.entries[0].outputRouteId = 555; } },
+        {"clip removed", [] (TimelineAudioState& s) { s.clipCount = 0; }},
+        {"clip replaced by another",
+         [] (TimelineAudioState& s)
+         {
+             s.entries[0].audioClipId = clipId + 1;
+             s.entries[0].buffer = nullptr;
+         }},
+        {"route to no track", [] (TimelineAudioState& s) { s.entries[0].outputRouteId = 999; }},
+        {"route to a track past the count", [] (TimelineAudioState& s) { s.entries[0].outputRouteId = 555; }},
     };
 
     for (const auto& c : cases)
@@ -483,7 +471,7 @@ TEST (TimelineAudioRendererTest, AClipWithoutItsTrackOrGoneFromTheStateStopsPlay
 
         rig.block (first.get(), {}, 0);
         ASSERT_EQ (rig.renderer->getActivePlaybackCount(), 1) << c.what;
-        rig.block (second.get(), { 64.0, 0.25 }, 1);
+        rig.block (second.get(), {64.0, 0.25}, 1);
         EXPECT_EQ (rig.renderer->getActivePlaybackCount(), 0) << c.what;
         EXPECT_FALSE (rig.received) << c.what;
         EXPECT_EQ (rig.tape.getMagnitude (blockSize, blockSize), 0.0f) << c.what;
@@ -512,13 +500,13 @@ TEST (TimelineAudioRendererTest, ABlockThatCannotPlayClipsResetsEveryPass)
     };
 
     const Case cases[] = {
-        { "no published state", false, base },
-        { "no mix state", true, with ([] (BlockSettings& s) { s.withMixState = false; }) },
-        { "timeline audio disabled", true, with ([] (BlockSettings& s) { s.enabled = false; }) },
-        { "transport not playing", true, with ([] (BlockSettings& s) { s.playing = false; }) },
-        { "no tick rate", true, with ([] (BlockSettings& s) { s.ticksPerSample = 0.0; }) },
-        { "no sample rate", true, with ([] (BlockSettings& s) { s.sampleRate = 0.0; }) },
-        { "no prepared channels", true, with ([] (BlockSettings& s) { s.channels = 0; }) },
+        {"no published state", false, base},
+        {"no mix state", true, with ([] (BlockSettings& s) { s.withMixState = false; })},
+        {"timeline audio disabled", true, with ([] (BlockSettings& s) { s.enabled = false; })},
+        {"transport not playing", true, with ([] (BlockSettings& s) { s.playing = false; })},
+        {"no tick rate", true, with ([] (BlockSettings& s) { s.ticksPerSample = 0.0; })},
+        {"no sample rate", true, with ([] (BlockSettings& s) { s.sampleRate = 0.0; })},
+        {"no prepared channels", true, with ([] (BlockSettings& s) { s.channels = 0; })},
     };
 
     for (const auto& c : cases)
@@ -546,11 +534,11 @@ TEST (TimelineAudioRendererTest, SourceChannelsMapOntoTheTrackChannels)
 
     // Source channel c holds (c + 1) / 8.
     const Case cases[] = {
-        { 2, 1, 0.0f, { 0.125f, 0.125f } },
-        { 2, 2, 0.0f, { 0.125f, 0.25f } },
-        { 2, 3, 0.0f, { 0.125f, 0.25f } },
-        { 1, 2, 1.0f, { 0.125f } },
-        { 4, 2, 0.5f, { 0.0625f, 0.25f, 0.25f, 0.25f } },
+        {2, 1, 0.0f, {0.125f, 0.125f}},
+        {2, 2, 0.0f, {0.125f, 0.25f}},
+        {2, 3, 0.0f, {0.125f, 0.25f}},
+        {1, 2, 1.0f, {0.125f}},
+        {4, 2, 0.5f, {0.0625f, 0.25f, 0.25f, 0.25f}},
     };
 
     for (const auto& c : cases)
@@ -582,7 +570,7 @@ TEST (TimelineAudioRendererTest, ResetForgetsEveryPass)
     // After a locate the engine resets: the clip joins again at the block's own position.
     rig.renderer->reset();
     EXPECT_EQ (rig.renderer->getActivePlaybackCount(), 0);
-    rig.block (state.get(), { 200.0, 0.25 }, 1);
+    rig.block (state.get(), {200.0, 0.25}, 1);
     EXPECT_FLOAT_EQ (rig.at (0, blockSize), ramp (800));
 }
 

@@ -28,15 +28,15 @@ void expectFloatWav (const SampleRenderResult& result, int channels, std::int64_
     EXPECT_EQ (result.sampleRate, sourceRate);
     EXPECT_EQ (result.numChannels, channels);
     EXPECT_EQ (result.numSamples, frames);
-    EXPECT_DOUBLE_EQ (result.durationSeconds, (double) frames / sourceRate);
+    EXPECT_DOUBLE_EQ (result.durationSeconds, (double)frames / sourceRate);
 
     const auto decoded = decodeAudioFile (result.outputFile);
     ASSERT_TRUE (decoded.readable);
     EXPECT_EQ (decoded.bitsPerSample, 32);
     EXPECT_TRUE (decoded.floatingPoint);
     EXPECT_EQ (decoded.sampleRate, sourceRate);
-    EXPECT_EQ ((int) decoded.channels.size(), channels);
-    EXPECT_EQ ((std::int64_t) decoded.frames(), frames);
+    EXPECT_EQ ((int)decoded.channels.size(), channels);
+    EXPECT_EQ ((std::int64_t)decoded.frames(), frames);
 }
 
 void expectFailure (const SampleRenderResult& result, const juce::String& message)
@@ -62,12 +62,12 @@ TEST (OfflineSampleRoutines, TruncateClampsEveryRegionToAtLeastOneSampleInsideTh
     };
 
     const Case cases[] = {
-        { 100, 600, 100, 500 },        // plain region
-        { -50, 10, 0, 10 },            // start before the file
-        { 300, 300, 300, 1 },          // end at start: one sample
-        { 300, 120, 300, 1 },          // end before start: one sample at start
-        { 5000, 6000, length - 1, 1 }, // start past the end: the last sample
-        { 990, 123456, 990, 10 },      // end past the end
+        {100, 600, 100, 500},        // plain region
+        {-50, 10, 0, 10},            // start before the file
+        {300, 300, 300, 1},          // end at start: one sample
+        {300, 120, 300, 1},          // end before start: one sample at start
+        {5000, 6000, length - 1, 1}, // start past the end: the last sample
+        {990, 123456, 990, 10},      // end past the end
     };
 
     for (const auto& c : cases)
@@ -77,12 +77,12 @@ TEST (OfflineSampleRoutines, TruncateClampsEveryRegionToAtLeastOneSampleInsideTh
         expectFloatWav (result, 2, c.expectedFrames);
 
         const auto decoded = decodeAudioFile (result.outputFile);
-        ASSERT_EQ ((int) decoded.frames(), c.expectedFrames);
+        ASSERT_EQ ((int)decoded.frames(), c.expectedFrames);
 
         for (int i = 0; i < c.expectedFrames; ++i)
         {
-            ASSERT_EQ (decoded.channels[0][(std::size_t) i], (float) (c.expectedFirstIndex + i + 1));
-            ASSERT_EQ (decoded.channels[1][(std::size_t) i], -(float) (c.expectedFirstIndex + i + 1));
+            ASSERT_EQ (decoded.channels[0][(std::size_t)i], (float)(c.expectedFirstIndex + i + 1));
+            ASSERT_EQ (decoded.channels[1][(std::size_t)i], -(float)(c.expectedFirstIndex + i + 1));
         }
 
         result.outputFile.deleteFile();
@@ -160,13 +160,13 @@ TEST (OfflineSampleRoutines, MonoChannelTakesOneChannelForwardsOrReversed)
 
     for (std::size_t i = 0; i < forward.size(); ++i)
     {
-        ASSERT_EQ (forward[i], -(float) (1000 + i + 1));
+        ASSERT_EQ (forward[i], -(float)(1000 + i + 1));
         ASSERT_EQ (backward[i], forward[forward.size() - 1 - i]);
     }
 
     EXPECT_EQ (decodeAudioFile (leftOneSample.outputFile).channels[0][0], 501.0f);
 
-    for (const auto* result : { &right, &rightReversed, &leftOneSample })
+    for (const auto* result : {&right, &rightReversed, &leftOneSample})
         result->outputFile.deleteFile();
 }
 
@@ -197,10 +197,10 @@ TEST (OfflineSampleRoutines, RemoveCutsTheClampedRegionOut)
     };
 
     const std::vector<Case> cases = {
-        { 0, 250, { { 250, length } } },                  // only the tail is written
-        { 400, 600, { { 0, 400 }, { 600, length } } },    // head and tail
-        { 900, 5000, { { 0, 900 } } },                    // end clamped to the length
-        { -10, 1, { { 1, length } } },                    // start clamped to 0
+        {0, 250, {{250, length}}},             // only the tail is written
+        {400, 600, {{0, 400}, {600, length}}}, // head and tail
+        {900, 5000, {{0, 900}}},               // end clamped to the length
+        {-10, 1, {{1, length}}},               // start clamped to 0
     };
 
     for (const auto& c : cases)
@@ -210,10 +210,10 @@ TEST (OfflineSampleRoutines, RemoveCutsTheClampedRegionOut)
 
         for (const auto& [first, last] : c.keptRanges)
             for (int i = first; i < last; ++i)
-                expected.push_back ((float) (i + 1));
+                expected.push_back ((float)(i + 1));
 
         const auto result = writeRemovedSample (source, c.start, c.end);
-        expectFloatWav (result, 2, (std::int64_t) expected.size());
+        expectFloatWav (result, 2, (std::int64_t)expected.size());
         EXPECT_EQ (decodeAudioFile (result.outputFile).channels[0], expected);
         result.outputFile.deleteFile();
     }
@@ -239,10 +239,10 @@ TEST (OfflineSampleRoutines, UnreadableSourcesLeaveNoFileBehind)
     const auto notAudio = folder.getChildFile ("not-audio.wav");
     notAudio.replaceWithText ("plain text, not a WAV file");
     const auto missing = folder.getChildFile ("missing.wav");
-    const auto empty = qo::test::writeFloatWav (folder.getChildFile ("empty.wav"), { {} }, sourceRate);
+    const auto empty = qo::test::writeFloatWav (folder.getChildFile ("empty.wav"), {{}}, sourceRate);
     const auto filesBefore = qo::test::countTemporarySampleFiles();
 
-    for (const auto& file : { notAudio, missing, empty, folder })
+    for (const auto& file : {notAudio, missing, empty, folder})
     {
         SCOPED_TRACE (file.getFileName().toStdString());
         expectFailure (writeTruncatedSample (file, 0, 10, false), "Source sample could not be read.");
@@ -260,9 +260,9 @@ TEST (OfflineSampleRoutines, SourceIsNeverChanged)
     const auto source = writeStaircase ("source-untouched", 5000, 2);
     const auto before = qo::test::readBytes (source);
 
-    for (const auto& result : { writeTruncatedSample (source, 10, 4000, true),
-                                writeMonoChannelSample (source, 1, 0, 5000, true),
-                                writeRemovedSample (source, 100, 200) })
+    for (const auto& result :
+         {writeTruncatedSample (source, 10, 4000, true), writeMonoChannelSample (source, 1, 0, 5000, true),
+          writeRemovedSample (source, 100, 200)})
     {
         EXPECT_TRUE (result.ok) << result.message;
         EXPECT_NE (result.outputFile, source);
@@ -275,7 +275,7 @@ TEST (OfflineSampleRoutines, SourceIsNeverChanged)
 TEST (OfflineSampleRoutines, SourcesWithTooManyChannelsAreRefused)
 {
     const auto source = writeStaircase ("too-many-channels", 16, maxSampleRoutineChannels + 1);
-    ASSERT_EQ ((int) decodeAudioFile (source).channels.size(), maxSampleRoutineChannels + 1);
+    ASSERT_EQ ((int)decodeAudioFile (source).channels.size(), maxSampleRoutineChannels + 1);
 
     expectFailure (writeTruncatedSample (source, 0, 16, false), "Source sample is too large to process.");
     expectFailure (writeRemovedSample (source, 0, 4), "Source sample is too large to process.");

@@ -17,13 +17,13 @@ constexpr float target = 0.999f;
 /** Stereo sine of the given amplitude, the right channel at half that. */
 juce::File writeSine (const juce::String& folderName, int frames, float amplitude)
 {
-    std::vector<std::vector<float>> channels (2, std::vector<float> ((std::size_t) frames));
+    std::vector<std::vector<float>> channels (2, std::vector<float> ((std::size_t)frames));
 
     for (int i = 0; i < frames; ++i)
     {
-        const auto value = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 97.0);
-        channels[0][(std::size_t) i] = value;
-        channels[1][(std::size_t) i] = 0.5f * value;
+        const auto value = amplitude * (float)std::sin (2.0 * juce::MathConstants<double>::pi * i / 97.0);
+        channels[0][(std::size_t)i] = value;
+        channels[1][(std::size_t)i] = 0.5f * value;
     }
 
     const auto folder = qo::test::makeScratchFolder (folderName);
@@ -81,11 +81,11 @@ TEST (SampleNormalize, MiddleThirdReachesTheTargetAndNothingElseChanges)
 
     const auto written = decodeAudioFile (result.outputFile);
     ASSERT_TRUE (written.floatingPoint);
-    ASSERT_EQ (written.frames(), (std::size_t) frames);
+    ASSERT_EQ (written.frames(), (std::size_t)frames);
 
     for (std::size_t c = 0; c < 2; ++c)
     {
-        for (std::size_t i = 0; i < (std::size_t) frames; ++i)
+        for (std::size_t i = 0; i < (std::size_t)frames; ++i)
         {
             const auto inside = i >= frames / 3 && i < 2 * frames / 3;
             const auto expected = inside ? juce::jlimit (-target, target, result.gain * original.channels[c][i])
@@ -117,12 +117,13 @@ TEST (SampleNormalize, LouderRegionsAreLoweredWithinTheTarget)
 TEST (SampleNormalize, SilenceAndRegionsAtTheTargetAreLeftAlone)
 {
     const auto folder = qo::test::makeScratchFolder ("normalize-nothing");
-    const auto silence = qo::test::writeMonoFloatWav (folder.getChildFile ("silence.wav"), 2000,
-                                                      [] (int) { return 0.0f; });
+    const auto silence =
+        qo::test::writeMonoFloatWav (folder.getChildFile ("silence.wav"), 2000, [] (int) { return 0.0f; });
     const auto atTarget = qo::test::writeMonoFloatWav (folder.getChildFile ("at-target.wav"), 2000,
                                                        [] (int i) { return i == 700 ? -target : 0.1f; });
-    const auto nearTarget = qo::test::writeMonoFloatWav (folder.getChildFile ("near-target.wav"), 2000,
-                                                         [] (int i) { return i == 700 ? target * (1.0f + 4.0e-6f) : 0.1f; });
+    const auto nearTarget =
+        qo::test::writeMonoFloatWav (folder.getChildFile ("near-target.wav"), 2000,
+                                     [] (int i) { return i == 700 ? target * (1.0f + 4.0e-6f) : 0.1f; });
     const auto filesBefore = qo::test::countTemporarySampleFiles();
 
     const auto silent = writeNormalizedSample (silence, 0, 2000, target);
@@ -164,14 +165,14 @@ TEST (SampleNormalize, RefusalsReportTheirMessagesAndWriteNothing)
     };
 
     const Case cases[] = {
-        { source, 0, 1000, 0.0f, "Normalize target is invalid." },
-        { source, 0, 1000, -0.5f, "Normalize target is invalid." },
-        { source, 0, 1000, std::numeric_limits<float>::infinity(), "Normalize target is invalid." },
-        { source, 0, 1000, std::numeric_limits<float>::quiet_NaN(), "Normalize target is invalid." },
-        { source, 400, 400, target, "Normalize region is empty." },
-        { source, 600, 300, target, "Normalize region is empty." },
-        { source, 5000, 9000, target, "Normalize region is empty." },
-        { missing, 0, 1000, target, "Source sample could not be read." },
+        {source, 0, 1000, 0.0f, "Normalize target is invalid."},
+        {source, 0, 1000, -0.5f, "Normalize target is invalid."},
+        {source, 0, 1000, std::numeric_limits<float>::infinity(), "Normalize target is invalid."},
+        {source, 0, 1000, std::numeric_limits<float>::quiet_NaN(), "Normalize target is invalid."},
+        {source, 400, 400, target, "Normalize region is empty."},
+        {source, 600, 300, target, "Normalize region is empty."},
+        {source, 5000, 9000, target, "Normalize region is empty."},
+        {missing, 0, 1000, target, "Source sample could not be read."},
     };
 
     for (const auto& c : cases)

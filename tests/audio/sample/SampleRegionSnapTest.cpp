@@ -47,7 +47,7 @@ TEST (SampleRegionSnap, EdgesOnCrossingsInSilenceStayWithAllFlagsClear)
 {
     const auto silence = writeSignal ("silence", [] (int) { return 0.0f; });
 
-    for (const auto& [start, end] : { std::pair { 0.25, 0.75 }, std::pair { 0.125, 0.875 }, std::pair { 0.5, 0.5625 } })
+    for (const auto& [start, end] : {std::pair{0.25, 0.75}, std::pair{0.125, 0.875}, std::pair{0.5, 0.5625}})
     {
         SCOPED_TRACE (testing::Message() << start << ".." << end);
         const auto result = snap (silence, start, end);
@@ -80,14 +80,15 @@ TEST (SampleRegionSnap, EdgesMoveToNearbyCrossingsOrQuietSamples)
 {
     // Loud everywhere but: a true zero crossing 30 samples after the start,
     // and one quiet sample without a sign change 20 samples before the end.
-    const auto signal = writeSignal ("targets", [] (int i)
-    {
-        if (i == 12030)
-            return -0.5f;
-        if (i == 35979)
-            return 0.01f;
-        return 0.5f;
-    });
+    const auto signal = writeSignal ("targets",
+                                     [] (int i)
+                                     {
+                                         if (i == 12030)
+                                             return -0.5f;
+                                         if (i == 35979)
+                                             return 0.01f;
+                                         return 0.5f;
+                                     });
 
     const auto result = snap (signal, 0.25, 0.75);
     ASSERT_EQ (result.status, SampleRegionSnapStatus::ok);
@@ -109,12 +110,13 @@ TEST (SampleRegionSnap, SineEdgesLandOnZeroSamplesWithoutFades)
 {
     // A 500 Hz sine at 48 kHz, exactly 0 at every 48th sample: a start
     // lands on such a sample, an end just after it (its last sample is 0).
-    const auto sine = writeSignal ("sine", [] (int i)
-    {
-        if (i % 48 == 0)
-            return 0.0f;
-        return 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 96.0);
-    });
+    const auto sine = writeSignal ("sine",
+                                   [] (int i)
+                                   {
+                                       if (i % 48 == 0)
+                                           return 0.0f;
+                                       return 0.8f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * i / 96.0);
+                                   });
 
     const auto result = snap (sine, 0.3131, 0.6767);
     ASSERT_EQ (result.status, SampleRegionSnapStatus::ok);
@@ -152,10 +154,10 @@ TEST (SampleRegionSnap, ShortRegionsAreWidenedToTheMinimumLength)
     };
 
     const Case cases[] = {
-        { 0.5, 0.5001, 0.1, 24000, 28800 },  // widened forwards
-        { 0.98, 0.99, 0.1, 43200, 48000 },   // widened, pushed back inside the file
-        { 0.2, 0.9, 0.1, 9600, 43200 },      // already long enough
-        { 0.2, 0.9, std::numeric_limits<double>::quiet_NaN(), 9600, 43200 },
+        {0.5, 0.5001, 0.1, 24000, 28800}, // widened forwards
+        {0.98, 0.99, 0.1, 43200, 48000},  // widened, pushed back inside the file
+        {0.2, 0.9, 0.1, 9600, 43200},     // already long enough
+        {0.2, 0.9, std::numeric_limits<double>::quiet_NaN(), 9600, 43200},
     };
 
     for (const auto& c : cases)
@@ -182,7 +184,8 @@ TEST (SampleRegionSnap, FailuresReportTheirStatus)
     const auto oneSample = qo::test::writeMonoFloatWav (folder.getChildFile ("one.wav"), 1, [] (int) { return 0.0f; });
     const auto notAudio = folder.getChildFile ("text.wav");
     notAudio.replaceWithText ("not audio");
-    const auto silence = writeSignal ("failures", [] (int) { return 0.0f; }, 1000);
+    const auto silence = writeSignal (
+        "failures", [] (int) { return 0.0f; }, 1000);
 
     struct Case
     {
@@ -192,17 +195,17 @@ TEST (SampleRegionSnap, FailuresReportTheirStatus)
     };
 
     const Case cases[] = {
-        { oneSample, 0.0, 1.0, 0.0, SampleRegionSnapStatus::invalidAudioAsset },
-        { notAudio, 0.0, 1.0, 0.0, SampleRegionSnapStatus::invalidAudioAsset },
-        { folder.getChildFile ("missing.wav"), 0.0, 1.0, 0.0, SampleRegionSnapStatus::missingAsset },
-        { folder, 0.0, 1.0, 0.0, SampleRegionSnapStatus::missingAsset },
-        { silence, 0.5, 0.5, 0.0, SampleRegionSnapStatus::invalidRegion },
-        { silence, 0.6, 0.4, 0.0, SampleRegionSnapStatus::invalidRegion },
-        { silence, -0.1, 0.4, 0.0, SampleRegionSnapStatus::invalidRegion },
-        { silence, 0.1, 1.5, 0.0, SampleRegionSnapStatus::invalidRegion },
-        { silence, std::numeric_limits<double>::quiet_NaN(), 0.5, 0.0, SampleRegionSnapStatus::invalidRegion },
-        { silence, 0.1, 0.5, 1.5, SampleRegionSnapStatus::invalidRegion },
-        { silence, 0.1, 0.5, std::numeric_limits<double>::infinity(), SampleRegionSnapStatus::invalidRegion },
+        {oneSample, 0.0, 1.0, 0.0, SampleRegionSnapStatus::invalidAudioAsset},
+        {notAudio, 0.0, 1.0, 0.0, SampleRegionSnapStatus::invalidAudioAsset},
+        {folder.getChildFile ("missing.wav"), 0.0, 1.0, 0.0, SampleRegionSnapStatus::missingAsset},
+        {folder, 0.0, 1.0, 0.0, SampleRegionSnapStatus::missingAsset},
+        {silence, 0.5, 0.5, 0.0, SampleRegionSnapStatus::invalidRegion},
+        {silence, 0.6, 0.4, 0.0, SampleRegionSnapStatus::invalidRegion},
+        {silence, -0.1, 0.4, 0.0, SampleRegionSnapStatus::invalidRegion},
+        {silence, 0.1, 1.5, 0.0, SampleRegionSnapStatus::invalidRegion},
+        {silence, std::numeric_limits<double>::quiet_NaN(), 0.5, 0.0, SampleRegionSnapStatus::invalidRegion},
+        {silence, 0.1, 0.5, 1.5, SampleRegionSnapStatus::invalidRegion},
+        {silence, 0.1, 0.5, std::numeric_limits<double>::infinity(), SampleRegionSnapStatus::invalidRegion},
     };
 
     for (const auto& c : cases)

@@ -34,14 +34,14 @@ inline DecodedAudio decodeAudioFile (const juce::File& file)
     if (reader == nullptr)
         return decoded;
 
-    const auto frames = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, std::max (1, frames));
+    const auto frames = (int)reader->lengthInSamples;
+    juce::AudioBuffer<float> buffer ((int)reader->numChannels, std::max (1, frames));
     buffer.clear();
     reader->read (&buffer, 0, frames, 0, true, true);
 
     decoded.readable = true;
     decoded.sampleRate = reader->sampleRate;
-    decoded.bitsPerSample = (int) reader->bitsPerSample;
+    decoded.bitsPerSample = (int)reader->bitsPerSample;
     decoded.floatingPoint = reader->usesFloatingPointData;
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -59,11 +59,11 @@ inline int countTemporarySampleFiles()
 /** A staircase: sample i of channel c is (i + 1) * (c == 0 ? 1 : -1), exact in float. */
 inline std::vector<std::vector<float>> staircase (int frames, int channelCount)
 {
-    std::vector<std::vector<float>> channels ((std::size_t) channelCount, std::vector<float> ((std::size_t) frames));
+    std::vector<std::vector<float>> channels ((std::size_t)channelCount, std::vector<float> ((std::size_t)frames));
 
     for (int c = 0; c < channelCount; ++c)
         for (int i = 0; i < frames; ++i)
-            channels[(std::size_t) c][(std::size_t) i] = (float) (i + 1) * (c == 0 ? 1.0f : -1.0f);
+            channels[(std::size_t)c][(std::size_t)i] = (float)(i + 1) * (c == 0 ? 1.0f : -1.0f);
 
     return channels;
 }

@@ -11,12 +11,14 @@ namespace
 {
 int permissionBits (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return -1;
 
-    return (int) (info.st_mode & 0777);
+    return (int)(info.st_mode & 0777);
 }
 
 juce::AudioBuffer<float> rampBuffer (int channels, int frames)
@@ -25,7 +27,7 @@ juce::AudioBuffer<float> rampBuffer (int channels, int frames)
 
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
-            buffer.setSample (c, i, (float) i / (float) frames);
+            buffer.setSample (c, i, (float)i / (float)frames);
 
     return buffer;
 }

@@ -15,9 +15,9 @@ class FakeAudioDevice final : public juce::AudioIODevice
 {
 public:
     FakeAudioDevice (double rate, int bufferSize, int outputChannels, int inputChannels = 0)
-        : juce::AudioIODevice ("Fake device", "Fake"),
-          sampleRate (rate),
-          blockSize (bufferSize)
+        : juce::AudioIODevice ("Fake device", "Fake")
+        , sampleRate (rate)
+        , blockSize (bufferSize)
     {
         outputs.setRange (0, outputChannels, true);
         inputs.setRange (0, inputChannels, true);
@@ -25,8 +25,8 @@ public:
 
     juce::StringArray getOutputChannelNames() override { return names (outputs); }
     juce::StringArray getInputChannelNames() override { return names (inputs); }
-    juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+    juce::Array<double> getAvailableSampleRates() override { return {sampleRate}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {blockSize}; }
     int getDefaultBufferSize() override { return blockSize; }
 
     juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
@@ -107,10 +107,10 @@ private:
 inline void runDeviceCallback (juce::AudioIODeviceCallback& callback, const CallbackBuffers* inputs,
                                CallbackBuffers& outputs, int numSamples)
 {
-    const juce::AudioIODeviceCallbackContext context {};
+    const juce::AudioIODeviceCallbackContext context{};
     callback.audioDeviceIOCallbackWithContext (inputs != nullptr ? inputs->readPointers() : nullptr,
-                                               inputs != nullptr ? inputs->channels() : 0,
-                                               outputs.writePointers(), outputs.channels(), numSamples, context);
+                                               inputs != nullptr ? inputs->channels() : 0, outputs.writePointers(),
+                                               outputs.channels(), numSamples, context);
 }
 
 } // namespace qo::test

@@ -69,7 +69,7 @@ public:
     void prepareInstrument (std::string_view key, const domain::ExternalPluginInsertState&, double sampleRate,
                             int maximumBlockSize, int channelCount) override
     {
-        preparedInstruments.push_back ({ std::string (key), sampleRate, maximumBlockSize, channelCount });
+        preparedInstruments.push_back ({std::string (key), sampleRate, maximumBlockSize, channelCount});
     }
 
     void instrumentNoteOn (std::string_view, int, int, int) override
@@ -77,10 +77,7 @@ public:
         noteOns.fetch_add (1, std::memory_order_relaxed);
     }
 
-    void instrumentNoteOff (std::string_view, int, int) override
-    {
-        noteOffs.fetch_add (1, std::memory_order_relaxed);
-    }
+    void instrumentNoteOff (std::string_view, int, int) override { noteOffs.fetch_add (1, std::memory_order_relaxed); }
 
     void processInstrument (std::string_view, juce::AudioBuffer<float>&, int, int) override {}
 
@@ -97,14 +94,14 @@ public:
     std::vector<PreparedInstrument> preparedInstruments;
     int releaseAllCalls = 0;
     int statsResets = 0;
-    std::atomic<float> insertGain { 1.0f };
-    std::atomic<std::uint64_t> processCalls { 0 };
-    std::atomic<int> noteOns { 0 };
-    std::atomic<int> noteOffs { 0 };
+    std::atomic<float> insertGain{1.0f};
+    std::atomic<std::uint64_t> processCalls{0};
+    std::atomic<int> noteOns{0};
+    std::atomic<int> noteOffs{0};
 
 private:
-    std::atomic<int> latencySamples { 0 };
-    std::atomic<std::uint64_t> latencyGeneration { 0 };
+    std::atomic<int> latencySamples{0};
+    std::atomic<std::uint64_t> latencyGeneration{0};
 };
 
 } // namespace qo::test

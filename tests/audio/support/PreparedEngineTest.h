@@ -47,9 +47,9 @@ protected:
     }
 
     FakeExternalPluginInsertProcessor host;
-    FakeAudioDevice device { 48000.0, block, 2 };
+    FakeAudioDevice device{48000.0, block, 2};
     std::unique_ptr<audio::PadAuditionEngine> engine = std::make_unique<audio::PadAuditionEngine>();
-    CallbackBuffers outputs { 2, block };
+    CallbackBuffers outputs{2, block};
 };
 
 } // namespace qo::test

@@ -37,14 +37,15 @@ TEST (RealtimeAllocationGuard, CountsEachThreadOnItsOwn)
     const auto mineBefore = realtimeAllocationsOnThisThread();
     std::uint64_t otherThreadCount = 0;
 
-    std::thread other ([&]
-    {
-        setThreadIsRendering (true);
-        escape = new double (3.0);
-        delete static_cast<double*> (escape);
-        setThreadIsRendering (false);
-        otherThreadCount = realtimeAllocationsOnThisThread();
-    });
+    std::thread other (
+        [&]
+        {
+            setThreadIsRendering (true);
+            escape = new double (3.0);
+            delete static_cast<double*> (escape);
+            setThreadIsRendering (false);
+            otherThreadCount = realtimeAllocationsOnThisThread();
+        });
     other.join();
 
     EXPECT_EQ (otherThreadCount, 2u);

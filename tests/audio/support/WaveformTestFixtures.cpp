@@ -110,7 +110,7 @@ juce::File writeMonoFloatWav (const juce::File& file, int frames, const std::fun
     for (int i = 0; i < frames; ++i)
         samples[static_cast<size_t> (i)] = generator (i);
 
-    return writeFloatWav (file, { samples }, sampleRate);
+    return writeFloatWav (file, {samples}, sampleRate);
 }
 
 juce::File writeRawPcmWav (const juce::File& file, int bitsPerSample, int channels, int sampleRate,
@@ -140,7 +140,7 @@ namespace
     bool runFfmpeg (const juce::StringArray& arguments, const juce::File& output)
     {
         output.deleteFile();
-        juce::StringArray command { "ffmpeg", "-nostdin", "-y", "-v", "error" };
+        juce::StringArray command{"ffmpeg", "-nostdin", "-y", "-v", "error"};
         command.addArray (arguments);
         command.add (output.getFullPathName());
         juce::ChildProcess process;
@@ -155,14 +155,14 @@ namespace
 
 bool writeAacM4a (const juce::File& file, double seconds, int sampleRate)
 {
-    const auto source = "sine=frequency=440:duration=" + juce::String (seconds)
-                        + ":sample_rate=" + juce::String (sampleRate);
-    return runFfmpeg ({ "-f", "lavfi", "-i", source, "-c:a", "aac" }, file);
+    const auto source =
+        "sine=frequency=440:duration=" + juce::String (seconds) + ":sample_rate=" + juce::String (sampleRate);
+    return runFfmpeg ({"-f", "lavfi", "-i", source, "-c:a", "aac"}, file);
 }
 
 bool writeVideoOnlyMp4 (const juce::File& file)
 {
-    return runFfmpeg ({ "-f", "lavfi", "-i", "testsrc=size=32x32:rate=10:duration=0.5", "-c:v", "mpeg4" }, file);
+    return runFfmpeg ({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=10:duration=0.5", "-c:v", "mpeg4"}, file);
 }
 
 bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs)
@@ -190,7 +190,7 @@ std::vector<std::uint8_t> readBytes (const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     const auto* data = static_cast<const std::uint8_t*> (block.getData());
-    return { data, data + block.getSize() };
+    return {data, data + block.getSize()};
 }
 
 } // namespace qo::test

@@ -32,21 +32,21 @@ namespace
         source.padTrackId = domain::PadTrackId::fromGroupAndPad (1, 2);
         source.sampleFile = file;
         source.metadata.lengthInSamples = fileFrames;
-        source.region = { start, end };
+        source.region = {start, end};
         return source;
     }
 
     juce::File loudFile()
     {
-        static const auto file = test::writePadSampleWav ("builder-loud.wav", 2, fileFrames, fileRate,
-                                                          test::loudConstant());
+        static const auto file =
+            test::writePadSampleWav ("builder-loud.wav", 2, fileFrames, fileRate, test::loudConstant());
         return file;
     }
 
     juce::File quietFile()
     {
-        static const auto file = test::writePadSampleWav ("builder-quiet.wav", 1, fileFrames, fileRate,
-                                                          test::silence());
+        static const auto file =
+            test::writePadSampleWav ("builder-quiet.wav", 1, fileFrames, fileRate, test::silence());
         return file;
     }
 
@@ -79,7 +79,7 @@ TEST (PadPlaybackSettingsBuilderTest, DefaultRecordsMatchTheirDocumentedValues)
     EXPECT_FALSE (settings.valid);
     EXPECT_EQ (settings.sample, nullptr);
     EXPECT_EQ (settings.midiInstrument.rootNoteMidi, 60);
-    EXPECT_EQ (settings.region, (domain::SampleRegion { 0.0, 1.0 }));
+    EXPECT_EQ (settings.region, (domain::SampleRegion{0.0, 1.0}));
     EXPECT_EQ (settings.chordToneCount, 0u);
     EXPECT_EQ (settings.triggerMode, domain::SampleTriggerMode::oneShot);
 
@@ -87,7 +87,7 @@ TEST (PadPlaybackSettingsBuilderTest, DefaultRecordsMatchTheirDocumentedValues)
     EXPECT_FALSE (source.instrumentPlugin.has_value());
     EXPECT_FALSE (source.midiInstrument.has_value());
     EXPECT_FLOAT_EQ (source.velocity, 1.0f);
-    EXPECT_EQ (source.region, (domain::SampleRegion { 0.0, 1.0 }));
+    EXPECT_EQ (source.region, (domain::SampleRegion{0.0, 1.0}));
 
     const auto trigger = buildAuditionTrigger (source);
     EXPECT_EQ (trigger.origin, 0);
@@ -109,43 +109,62 @@ TEST (PadPlaybackSettingsBuilderTest, KindOfPadDecidesWhatMakesARecordPlayable)
     };
 
     const Case cases[] = {
-        { "complete plug-in", [] (PadPlaybackSource& s) { s.instrumentPlugin = completePlugin(); }, Kind::plugin },
-        { "plug-in without identifier",
-          [] (PadPlaybackSource& s)
-          {
-              s.instrumentPlugin = completePlugin();
-              s.instrumentPlugin->identifier.clear();
-          },
-          Kind::none },
-        { "plug-in wins over MIDI and file",
-          [] (PadPlaybackSource& s)
-          {
-              s.instrumentPlugin = completePlugin();
-              s.midiInstrument = domain::MidiInstrumentSource {};
-              s.midiInstrument->midiOutputIdentifier = "out-1";
-          },
-          Kind::plugin },
-        { "MIDI with output",
-          [] (PadPlaybackSource& s)
-          {
-              s.midiInstrument = domain::MidiInstrumentSource {};
-              s.midiInstrument->midiOutputIdentifier = "out-1";
-          },
-          Kind::midi },
-        { "MIDI without output", [] (PadPlaybackSource& s) { s.midiInstrument = domain::MidiInstrumentSource {}; },
-          Kind::none },
-        { "sample, whole file", [] (PadPlaybackSource&) {}, Kind::sample },
-        { "sample, missing file",
-          [] (PadPlaybackSource& s) { s.sampleFile = test::padSampleFolder().getChildFile ("missing.wav"); },
-          Kind::none },
-        { "sample, folder", [] (PadPlaybackSource& s) { s.sampleFile = test::padSampleFolder(); }, Kind::none },
-        { "sample, not audio", [&notAudio] (PadPlaybackSource& s) { s.sampleFile = notAudio; }, Kind::none },
-        { "sample, empty region", [] (PadPlaybackSource& s) { s.region = { 0.5, 0.5 }; }, Kind::none },
-        { "sample, inverted region", [] (PadPlaybackSource& s) { s.region = { 0.6, 0.4 }; }, Kind::none },
-        { "sample, region before 0", [] (PadPlaybackSource& s) { s.region = { -0.1, 0.5 }; }, Kind::none },
-        { "sample, region past 1", [] (PadPlaybackSource& s) { s.region = { 0.2, 1.2 }; }, Kind::none },
-        { "sample, NaN region",
-          [] (PadPlaybackSource& s) { s.region = { std::numeric_limits<double>::quiet_NaN(), 1.0 }; }, Kind::none },
+        {"complete plug-in", [] (PadPlaybackSource& s) { s.instrumentPlugin = completePlugin(); }, Kind::plugin},
+        {"plug-in without identifier",
+         [] (PadPlaybackSource& s)
+         {
+             s.instrumentPlugin = completePlugin();
+             s.instrumentPlugin->identifier.clear();
+         },
+         Kind::none},
+        {"plug-in wins over MIDI and file",
+         [] (PadPlaybackSource& s)
+         {
+             s.instrumentPlugin = completePlugin();
+             s.midiInstrument = domain::MidiInstrumentSource{};
+             s.midiInstrument->midiOutputIdentifier = "out-1";
+         },
+         Kind::plugin},
+        {"MIDI with output",
+         [] (PadPlaybackSource& s)
+         {
+             s.midiInstrument = domain::MidiInstrumentSource{};
+             s.midiInstrument->midiOutputIdentifier = "out-1";
+         },
+         Kind::midi},
+        {"MIDI without output", [] (PadPlaybackSource& s) { s.midiInstrument = domain::MidiInstrumentSource{}; },
+         Kind::none},
+        {"sample, whole file", [] (PadPlaybackSource&) {}, Kind::sample},
+        {"sample, missing file",
+         [] (PadPlaybackSource& s) { s.sampleFile = test::padSampleFolder().getChildFile ("missing.wav"); },
+         Kind::none},
+        {"sample, folder", [] (PadPlaybackSource& s) { s.sampleFile = test::padSampleFolder(); }, Kind::none},
+        {"sample, not audio", [&notAudio] (PadPlaybackSource& s) { s.sampleFile = notAudio; }, Kind::none},
+        {"sample, empty region",
+         [] (PadPlaybackSource& s) {
+             s.region = {0.5, 0.5};
+         },
+         Kind::none},
+        {"sample, inverted region",
+         [] (PadPlaybackSource& s) {
+             s.region = {0.6, 0.4};
+         },
+         Kind::none},
+        {"sample, region before 0",
+         [] (PadPlaybackSource& s) {
+             s.region = {-0.1, 0.5};
+         },
+         Kind::none},
+        {"sample, region past 1",
+         [] (PadPlaybackSource& s) {
+             s.region = {0.2, 1.2};
+         },
+         Kind::none},
+        {"sample, NaN region",
+         [] (PadPlaybackSource& s) {
+             s.region = {std::numeric_limits<double>::quiet_NaN(), 1.0};
+         },
+         Kind::none},
     };
 
     PadSampleCache cache;
@@ -172,7 +191,7 @@ TEST (PadPlaybackSettingsBuilderTest, PluginPadTakesItsKeyOrThePadIdAndNothingOf
         std::string expectedKey;
     };
 
-    const Case cases[] = { { "pad-instrument:shared-7", "pad-instrument:shared-7" }, { "", "pad-track-1-2" } };
+    const Case cases[] = {{"pad-instrument:shared-7", "pad-instrument:shared-7"}, {"", "pad-track-1-2"}};
     PadSampleCache cache;
 
     for (const auto& c : cases)
@@ -180,7 +199,7 @@ TEST (PadPlaybackSettingsBuilderTest, PluginPadTakesItsKeyOrThePadIdAndNothingOf
         auto source = sampleSource (loudFile());
         source.instrumentPlugin = completePlugin();
         source.instrumentKey = c.key;
-        source.chordTones = { 3, 7, 0, 0, 0 };
+        source.chordTones = {3, 7, 0, 0, 0};
         source.chordToneCount = 2;
         source.panOffset = 40;
         source.pitchSemitones = 5;
@@ -203,7 +222,7 @@ TEST (PadPlaybackSettingsBuilderTest, MidiPadCopiesItsWholeOutput)
 {
     PadPlaybackSource source;
     source.padTrackId = domain::PadTrackId::fromGroupAndPad (3, 4);
-    source.midiInstrument = domain::MidiInstrumentSource {};
+    source.midiInstrument = domain::MidiInstrumentSource{};
     source.midiInstrument->midiOutputIdentifier = "out-1";
     source.midiInstrument->rootNoteMidi = 48;
     source.midiInstrument->latencyCompensationMs = 12;
@@ -274,10 +293,10 @@ TEST (PadPlaybackSettingsBuilderTest, CountsThatIndexArraysAndThePanAreClamped)
     };
 
     const Case cases[] = {
-        { 0, 0, 0, 0, 0, 0 },
-        { 100, 5, 64, 100, 5, 64 },
-        { 250, 9, 70, 100, 5, 64 },
-        { -300, std::numeric_limits<std::uint64_t>::max(), -4, -100, 5, 0 },
+        {0, 0, 0, 0, 0, 0},
+        {100, 5, 64, 100, 5, 64},
+        {250, 9, 70, 100, 5, 64},
+        {-300, std::numeric_limits<std::uint64_t>::max(), -4, -100, 5, 0},
     };
 
     PadSampleCache cache;
@@ -319,12 +338,12 @@ TEST (PadPlaybackSettingsBuilderTest, AuditionTriggerClampsNoteVelocityAndPan)
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        { 0, 1.0f, 0, 0, false, 60, 127, 0, 0 },
-        { 12, 0.5f, -20, 9, false, 72, 64, -20, 0 },
-        { 100, 2.0f, 150, 3, true, 127, 127, 100, 3 },
-        { -100, 0.0f, -150, 7, true, 0, 1, -100, 7 },
-        { std::numeric_limits<std::int32_t>::max(), -1.0f, 0, 0, false, 127, 1, 0, 0 },
-        { std::numeric_limits<std::int32_t>::min(), nan, 0, 0, false, 0, 127, 0, 0 },
+        {0, 1.0f, 0, 0, false, 60, 127, 0, 0},
+        {12, 0.5f, -20, 9, false, 72, 64, -20, 0},
+        {100, 2.0f, 150, 3, true, 127, 127, 100, 3},
+        {-100, 0.0f, -150, 7, true, 0, 1, -100, 7},
+        {std::numeric_limits<std::int32_t>::max(), -1.0f, 0, 0, false, 127, 1, 0, 0},
+        {std::numeric_limits<std::int32_t>::min(), nan, 0, 0, false, 0, 127, 0, 0},
     };
 
     for (const auto& c : cases)
@@ -363,10 +382,10 @@ TEST (PadPlaybackSettingsBuilderTest, EdgeFadesFollowTheLoudnessOfTheEdgesAndThe
 
     // 4000 frames: 0.5 .. 0.5005 is 2 frames, 0.5 .. 0.52 is 80 frames.
     const Case cases[] = {
-        { "quiet edges", false, 0.25, 0.75, 2000, 0 },
-        { "loud edges, long region", true, 0.25, 0.75, 2000, 89 },
-        { "loud edges, short region", true, 0.5, 0.52, 80, 40 },
-        { "loud edges, two frames", true, 0.5, 0.5005, 2, 0 },
+        {"quiet edges", false, 0.25, 0.75, 2000, 0},
+        {"loud edges, long region", true, 0.25, 0.75, 2000, 89},
+        {"loud edges, short region", true, 0.5, 0.52, 80, 40},
+        {"loud edges, two frames", true, 0.5, 0.5005, 2, 0},
     };
 
     PadSampleCache cache;
@@ -393,11 +412,16 @@ TEST (PadPlaybackSettingsBuilderTest, EdgeFadeFramesRule)
     };
 
     const Case cases[] = {
-        { true, 44100.0, 10000, 89 }, { true, 48000.0, 10000, 96 }, { true, 44100.0, 100, 50 },
-        { true, 44100.0, 3, 1 },      { true, 44100.0, 2, 0 },      { false, 44100.0, 10000, 0 },
-        { true, 0.0, 10000, 0 },      { true, -1.0, 10000, 0 },
-        { true, std::numeric_limits<double>::infinity(), 10000, 0 },
-        { true, std::numeric_limits<double>::quiet_NaN(), 10000, 0 },
+        {true, 44100.0, 10000, 89},
+        {true, 48000.0, 10000, 96},
+        {true, 44100.0, 100, 50},
+        {true, 44100.0, 3, 1},
+        {true, 44100.0, 2, 0},
+        {false, 44100.0, 10000, 0},
+        {true, 0.0, 10000, 0},
+        {true, -1.0, 10000, 0},
+        {true, std::numeric_limits<double>::infinity(), 10000, 0},
+        {true, std::numeric_limits<double>::quiet_NaN(), 10000, 0},
     };
 
     for (const auto& c : cases)

@@ -40,7 +40,7 @@ TEST (PadPlaybackSettingsExchangeTest, StoreRefusesIndexesOutsideThePads)
 {
     PadPlaybackSettingsExchange exchange;
 
-    for (const int index : { -1, 128, 100000 })
+    for (const int index : {-1, 128, 100000})
     {
         EXPECT_FALSE (exchange.store (index, recordWithPan (5))) << index;
         EXPECT_FALSE (exchange.reset (index)) << index;

@@ -69,7 +69,7 @@ TEST (PadPlaybackStatusTest, TheBoardReplacesNonFiniteValuesAndAnswersIdleForNoP
     EXPECT_EQ (read.loopEndNormalized, 1.0);
     EXPECT_EQ (read.sequence, 2u);
 
-    for (const int index : { -1, 128 })
+    for (const int index : {-1, 128})
     {
         const auto none = board->read (index);
         EXPECT_TRUE (none.valid);
@@ -82,24 +82,25 @@ TEST (PadPlaybackStatusTest, TheBoardReplacesNonFiniteValuesAndAnswersIdleForNoP
 TEST (PadPlaybackStatusTest, AReaderNeverSeesATornRecordAsValid)
 {
     auto board = std::make_unique<PadPlaybackStatusBoard>();
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
 
     // Every record the writer stores has note == velocity == voice key.
     auto first = moving (0.5, 1.0);
     first.note = first.velocity = first.voiceKey = 1;
     board->write (3, first);
 
-    std::thread writer ([&]
-                        {
-                            for (int n = 0; n < 200000; ++n)
-                            {
-                                auto status = moving (0.5, 1.0);
-                                status.note = status.velocity = status.voiceKey = n % 100;
-                                board->write (3, status);
-                            }
+    std::thread writer (
+        [&]
+        {
+            for (int n = 0; n < 200000; ++n)
+            {
+                auto status = moving (0.5, 1.0);
+                status.note = status.velocity = status.voiceKey = n % 100;
+                board->write (3, status);
+            }
 
-                            done = true;
-                        });
+            done = true;
+        });
 
     int valid = 0;
 

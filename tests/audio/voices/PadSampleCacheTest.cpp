@@ -22,7 +22,7 @@ namespace
         source.padTrackId = domain::PadTrackId::fromGroupAndPad (2, 1);
         source.sampleFile = file;
         source.metadata.lengthInSamples = lengthInSamples;
-        source.region = { start, end };
+        source.region = {start, end};
         return source;
     }
 } // namespace
@@ -59,7 +59,7 @@ TEST (PadSampleCacheTest, DecodesTheWholeFileExactlyWithItsRate)
     const auto signal = test::staircase();
 
     for (int channel = 0; channel < 2; ++channel)
-        for (const int frame : { 0, 1, 1499, 2999 })
+        for (const int frame : {0, 1, 1499, 2999})
             EXPECT_EQ (entry->sample->getSample (channel, frame), signal (channel, frame)) << channel << " " << frame;
 }
 
@@ -75,12 +75,12 @@ TEST (PadSampleCacheTest, DecodeLimits)
     };
 
     const Case cases[] = {
-        { "mono", 1, 500, true, 1 },
-        { "eight channels", 8, 500, true, 8 },
-        { "twelve channels keep eight", 12, 500, true, 8 },
-        { "two frames", 1, 2, true, 1 },
-        { "one frame", 1, 1, false, 0 },
-        { "no frames", 1, 0, false, 0 },
+        {"mono", 1, 500, true, 1},
+        {"eight channels", 8, 500, true, 8},
+        {"twelve channels keep eight", 12, 500, true, 8},
+        {"two frames", 1, 2, true, 1},
+        {"one frame", 1, 1, false, 0},
+        {"no frames", 1, 0, false, 0},
     };
 
     const auto signal = test::staircase();

@@ -141,10 +141,10 @@ TEST (PadVoiceTest, PitchAndRateRatiosSetTheIncrement)
     };
 
     const Case cases[] = {
-        { 48000.0, 48000.0, 2.0, 2.0, 72 },
-        { 48000.0, 44100.0, 1.0, 48000.0 / 44100.0, 60 },
-        { 44100.0, 44100.0, 0.5, 0.5, 48 },
-        { 44100.0, 44100.0, 0.0, 0.0, 0 },
+        {48000.0, 48000.0, 2.0, 2.0, 72},
+        {48000.0, 44100.0, 1.0, 48000.0 / 44100.0, 60},
+        {44100.0, 44100.0, 0.5, 0.5, 48},
+        {44100.0, 44100.0, 0.0, 0.0, 0},
     };
 
     for (const auto& c : cases)
@@ -176,7 +176,8 @@ TEST (PadVoiceTest, AnOctaveUpSineHasTwiceTheZeroCrossings)
     auto sine = std::make_shared<Buffer> (1, 48000);
 
     for (int i = 0; i < 48000; ++i)
-        sine->setSample (0, i, static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0)));
+        sine->setSample (0, i,
+                         static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0)));
 
     const auto crossings = [] (const Buffer& out, int frames)
     {
@@ -239,13 +240,13 @@ TEST (PadVoiceTest, ChannelModesAndPan)
     };
 
     const Case cases[] = {
-        { domain::SampleChannelMode::stereo, false, 0, 0.5f, 0.25f },
-        { domain::SampleChannelMode::monoLeft, false, 0, 0.5f * 0.70710677f, 0.5f * 0.70710677f },
-        { domain::SampleChannelMode::monoRight, false, 0, 0.25f * 0.70710677f, 0.25f * 0.70710677f },
-        { domain::SampleChannelMode::mono, false, 0, 0.375f, 0.375f },
-        { domain::SampleChannelMode::monoLeft, true, 0, 0.5f, 0.5f },
-        { domain::SampleChannelMode::stereo, false, 50, 0.25f, 0.25f },
-        { domain::SampleChannelMode::stereo, false, -50, 0.5f, 0.125f },
+        {domain::SampleChannelMode::stereo, false, 0, 0.5f, 0.25f},
+        {domain::SampleChannelMode::monoLeft, false, 0, 0.5f * 0.70710677f, 0.5f * 0.70710677f},
+        {domain::SampleChannelMode::monoRight, false, 0, 0.25f * 0.70710677f, 0.25f * 0.70710677f},
+        {domain::SampleChannelMode::mono, false, 0, 0.375f, 0.375f},
+        {domain::SampleChannelMode::monoLeft, true, 0, 0.5f, 0.5f},
+        {domain::SampleChannelMode::stereo, false, 50, 0.25f, 0.25f},
+        {domain::SampleChannelMode::stereo, false, -50, 0.5f, 0.125f},
     };
 
     for (const auto& c : cases)
@@ -287,7 +288,7 @@ TEST (PadVoiceTest, AOneShotReleaseFadesLinearlyOverTheLastTenthOfTheRegion)
 TEST (PadVoiceTest, AGateReleasedDuringItsAttackFadesFromTheLevelReached)
 {
     auto start = oneShot (constant (1000, 1.0f, 1.0f));
-    start.envelope = { 0.5, 1.0, 0.0, 1.0, 0.1 };
+    start.envelope = {0.5, 1.0, 0.0, 1.0, 0.1};
     auto voice = startedVoice (start);
     ASSERT_EQ (voice.attackFrames, 500);
 
@@ -319,7 +320,7 @@ TEST (PadVoiceTest, TheKillFadeLastsTwoMillisecondsAtTheOutputRate)
 TEST (PadVoiceTest, ALoopWithoutCrossfadeRepeatsItsFramesUntilReleased)
 {
     auto start = oneShot (staircase (100));
-    start.loop = { true, 0.25, 0.75, 0.0, 0.9 };
+    start.loop = {true, 0.25, 0.75, 0.0, 0.9};
     auto voice = startedVoice (start);
     ASSERT_TRUE (voice.looping);
     EXPECT_EQ (voice.loopReleaseFrame, 90);
@@ -350,7 +351,7 @@ TEST (PadVoiceTest, ALoopCrossfadeIsContinuousAtTheJump)
     auto start = oneShot (staircase (1000));
     start.sourceSampleRate = 1000.0;
     start.outputSampleRate = 1000.0;
-    start.loop = { true, 0.2, 0.6, 0.1, 1.0 };
+    start.loop = {true, 0.2, 0.6, 0.1, 1.0};
     auto voice = startedVoice (start);
     ASSERT_DOUBLE_EQ (voice.crossfadeFrames, 100.0);
 
@@ -381,7 +382,7 @@ TEST (PadVoiceTest, AVoiceReleasedFromItsLoopEndsWithItsFadeAndDoesNotSoundAgain
 {
     auto start = oneShot (constant (10000, 1.0f, 1.0f));
     start.envelope.releaseFraction = 0.01;
-    start.loop = { true, 0.1, 0.2, 0.0, 1.0 };
+    start.loop = {true, 0.1, 0.2, 0.0, 1.0};
     auto voice = startedVoice (start);
 
     renderVoice (voice, 1500);
@@ -418,7 +419,7 @@ TEST (PadVoiceTest, DeclickRampsShapeTheStartAndEndAndReleaseUsesTheKillFade)
 TEST (PadVoiceTest, StatusReportsPositionRateAndLoopAsFractionsOfTheFile)
 {
     auto start = oneShot (staircase (1000), 200, 400);
-    start.loop = { true, 0.3, 0.5, 0.0, 0.6 };
+    start.loop = {true, 0.3, 0.5, 0.0, 0.6};
     auto voice = startedVoice (start);
     renderVoice (voice, 100);
 
@@ -441,7 +442,7 @@ TEST (PadVoiceTest, StatusReportsPositionRateAndLoopAsFractionsOfTheFile)
 
 TEST (PadVoiceTest, CharacterEnginesProcessTheInterpolatedSampleOfEachChannel)
 {
-    for (const auto mode : { domain::CharacterMode::ostra, domain::CharacterMode::marl })
+    for (const auto mode : {domain::CharacterMode::ostra, domain::CharacterMode::marl})
     {
         auto start = oneShot (staircase (2000, 2, 0.0004f, 0.1f));
         start.character.characterMode = mode;
@@ -455,7 +456,7 @@ TEST (PadVoiceTest, CharacterEnginesProcessTheInterpolatedSampleOfEachChannel)
         // The same samples through stand-alone processors set up as the voice does.
         OstraCharacterProcessor ostra[2];
         MarlCharacterProcessor marl[2];
-        MarlCharacterProcessor::Settings settings { 40, 99, 99, 25, 66 };
+        MarlCharacterProcessor::Settings settings{40, 99, 99, 25, 66};
 
         for (int c = 0; c < 2; ++c)
         {
@@ -472,8 +473,8 @@ TEST (PadVoiceTest, CharacterEnginesProcessTheInterpolatedSampleOfEachChannel)
             for (int c = 0; c < 2; ++c)
             {
                 const auto x = 0.0004f * static_cast<float> (i) + 0.1f * static_cast<float> (c);
-                const auto expected = mode == domain::CharacterMode::ostra ? ostra[c].processSample (x)
-                                                                           : marl[c].processSample (x);
+                const auto expected =
+                    mode == domain::CharacterMode::ostra ? ostra[c].processSample (x) : marl[c].processSample (x);
                 ASSERT_FLOAT_EQ (out.getSample (c, i), expected) << static_cast<int> (mode) << " " << c << " " << i;
                 differs = differs || std::abs (expected - x) > 1.0e-4f;
             }

@@ -10,68 +10,68 @@ using namespace qo::audio;
 
 namespace
 {
-    struct CacheFixture
+struct CacheFixture
+{
+    explicit CacheFixture (const juce::String& name)
+        : folder (qo::test::makeScratchFolder (name))
+        , source (folder.getChildFile ("source.wav"))
     {
-        explicit CacheFixture (const juce::String& name)
-            : folder (qo::test::makeScratchFolder (name))
-            , source (folder.getChildFile ("source.wav"))
-        {
-            source.replaceWithText ("stands in for an audio file");
-            location.directory = folder.getChildFile ("cache");
-            location.maxBytes = 0;
-        }
-
-        PeakCacheKey key (int peakCount = 2048, std::string contentHash = {}) const
-        {
-            return makePeakCacheKey (source, peakCount, "asset:kick", std::move (contentHash), 96000, 48000.0, 2);
-        }
-
-        juce::File folder;
-        juce::File source;
-        PeakCacheLocation location;
-    };
-
-    WaveformPeakLevel rampPeaks (int count)
-    {
-        WaveformPeakLevel peaks;
-
-        for (int i = 0; i < count; ++i)
-            peaks.push_back ({ -static_cast<float> (i) / count, static_cast<float> (i) / count });
-
-        return peaks;
+        source.replaceWithText ("stands in for an audio file");
+        location.directory = folder.getChildFile ("cache");
+        location.maxBytes = 0;
     }
 
-    void putLittleEndian (std::vector<std::uint8_t>& bytes, std::uint64_t value, int size)
+    PeakCacheKey key (int peakCount = 2048, std::string contentHash = {}) const
     {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back (static_cast<std::uint8_t> ((value >> (8 * i)) & 0xff));
+        return makePeakCacheKey (source, peakCount, "asset:kick", std::move (contentHash), 96000, 48000.0, 2);
     }
 
-    void putString (std::vector<std::uint8_t>& bytes, const std::string& text)
-    {
-        putLittleEndian (bytes, text.size(), 4);
-        bytes.insert (bytes.end(), text.begin(), text.end());
-    }
+    juce::File folder;
+    juce::File source;
+    PeakCacheLocation location;
+};
 
-    std::uint64_t doubleBits (double value)
-    {
-        std::uint64_t bits = 0;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return bits;
-    }
+WaveformPeakLevel rampPeaks (int count)
+{
+    WaveformPeakLevel peaks;
 
-    void overwriteBytes (const juce::File& file, size_t offset, std::vector<std::uint8_t> replacement)
-    {
-        auto bytes = qo::test::readBytes (file);
-        std::copy (replacement.begin(), replacement.end(), bytes.begin() + static_cast<std::ptrdiff_t> (offset));
-        file.replaceWithData (bytes.data(), bytes.size());
-    }
+    for (int i = 0; i < count; ++i)
+        peaks.push_back ({-static_cast<float> (i) / count, static_cast<float> (i) / count});
 
-    // Offset of the fixed fields (fileSize onwards) of a file written for `key`.
-    size_t fixedFieldsOffset (const PeakCacheKey& key)
-    {
-        return 20 + key.sourceKey.size() + key.contentHash.size();
-    }
+    return peaks;
+}
+
+void putLittleEndian (std::vector<std::uint8_t>& bytes, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.push_back (static_cast<std::uint8_t> ((value >> (8 * i)) & 0xff));
+}
+
+void putString (std::vector<std::uint8_t>& bytes, const std::string& text)
+{
+    putLittleEndian (bytes, text.size(), 4);
+    bytes.insert (bytes.end(), text.begin(), text.end());
+}
+
+std::uint64_t doubleBits (double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+void overwriteBytes (const juce::File& file, size_t offset, std::vector<std::uint8_t> replacement)
+{
+    auto bytes = qo::test::readBytes (file);
+    std::copy (replacement.begin(), replacement.end(), bytes.begin() + static_cast<std::ptrdiff_t> (offset));
+    file.replaceWithData (bytes.data(), bytes.size());
+}
+
+// Offset of the fixed fields (fileSize onwards) of a file written for `key`.
+size_t fixedFieldsOffset (const PeakCacheKey& key)
+{
+    return 20 + key.sourceKey.size() + key.contentHash.size();
+}
 } // namespace
 
 TEST (PeakCache, Fnv1a64MatchesReferenceValues)
@@ -92,7 +92,6 @@ TEST (PeakCache, FileNameIsHexHashOfSourceKeyPathAndPeakCount)
     for (auto rest = hash; rest != 0; rest >>= 4)
         expected = juce::String::charToString ("0123456789abcdef"[rest & 15]) + expected;
 
-
     const auto file = peakCacheFileFor (fixture.location, key);
     EXPECT_EQ (file.getParentDirectory(), fixture.location.directory);
     EXPECT_EQ (file.getFileName(), expected + ".qopk");
@@ -109,7 +108,7 @@ TEST (PeakCache, WritesTheFormatByteForByte)
 {
     CacheFixture fixture ("layout");
     auto key = fixture.key (2048, "sha:abc");
-    const WaveformPeakLevel peaks { { -1.0f, 1.0f }, { 0.25f, 0.5f } };
+    const WaveformPeakLevel peaks{{-1.0f, 1.0f}, {0.25f, 0.5f}};
 
     const auto written = writePeakCache (fixture.location, key, peaks, {});
     ASSERT_TRUE (written.written);
@@ -117,10 +116,10 @@ TEST (PeakCache, WritesTheFormatByteForByte)
     std::vector<std::uint8_t> data;
     putLittleEndian (data, static_cast<std::uint16_t> (-32767), 2);
     putLittleEndian (data, 32767, 2);
-    putLittleEndian (data, 8192, 2);   // 0.25 x 32767 = 8191.75
-    putLittleEndian (data, 16384, 2);  // 0.5 x 32767 = 16383.5, ties to even
+    putLittleEndian (data, 8192, 2);  // 0.25 x 32767 = 8191.75
+    putLittleEndian (data, 16384, 2); // 0.5 x 32767 = 16383.5, ties to even
 
-    std::vector<std::uint8_t> expected { 0x4B, 0x50, 0x43, 0x51 };
+    std::vector<std::uint8_t> expected{0x4B, 0x50, 0x43, 0x51};
     putLittleEndian (expected, 1, 4);
     putLittleEndian (expected, 1, 4);
     putString (expected, "asset:kick");
@@ -145,11 +144,11 @@ TEST (PeakCache, WritesTheFormatByteForByte)
 
 TEST (PeakCache, QuantisationClampsRoundsAndSwaps)
 {
-    const auto values = quantizePeaksToInt16 ({ { -1.0f, 1.0f }, { -2.0f, 3.0f }, { -0.5f, 0.25f } });
-    const std::vector<std::int16_t> expected { -32767, 32767, -32767, 32767, -16384, 8192 };
+    const auto values = quantizePeaksToInt16 ({{-1.0f, 1.0f}, {-2.0f, 3.0f}, {-0.5f, 0.25f}});
+    const std::vector<std::int16_t> expected{-32767, 32767, -32767, 32767, -16384, 8192};
     EXPECT_EQ (values, expected);
 
-    const auto peaks = dequantizePeaksFromInt16 ({ 100, -100, -32768, 32767, 0, 0 });
+    const auto peaks = dequantizePeaksFromInt16 ({100, -100, -32768, 32767, 0, 0});
     ASSERT_EQ (peaks.size(), 3u);
     EXPECT_FLOAT_EQ (peaks[0].min, -100.0f / 32767.0f);
     EXPECT_FLOAT_EQ (peaks[0].max, 100.0f / 32767.0f);
@@ -192,14 +191,42 @@ TEST (PeakCache, KeyMismatchesAreStale)
     };
 
     const Case cases[] = {
-        { "same key", [] (PeakCacheKey k) { return k; }, PeakCacheReadStatus::hit },
-        { "no content hash asked", [] (PeakCacheKey k) { k.contentHash.clear(); return k; }, PeakCacheReadStatus::hit },
-        { "other content hash", [] (PeakCacheKey k) { k.contentHash = "sha:two"; return k; },
-          PeakCacheReadStatus::stale },
-        { "other size", [] (PeakCacheKey k) { ++k.fileSize; return k; }, PeakCacheReadStatus::stale },
-        { "other time", [] (PeakCacheKey k) { k.modificationTime += 1000; return k; }, PeakCacheReadStatus::stale },
-        { "other source key (same file name)", [] (PeakCacheKey k) { k.sourceKey = "asset:snare"; return k; },
-          PeakCacheReadStatus::miss },
+        {"same key", [] (PeakCacheKey k) { return k; }, PeakCacheReadStatus::hit},
+        {"no content hash asked",
+         [] (PeakCacheKey k)
+         {
+             k.contentHash.clear();
+             return k;
+         },
+         PeakCacheReadStatus::hit},
+        {"other content hash",
+         [] (PeakCacheKey k)
+         {
+             k.contentHash = "sha:two";
+             return k;
+         },
+         PeakCacheReadStatus::stale},
+        {"other size",
+         [] (PeakCacheKey k)
+         {
+             ++k.fileSize;
+             return k;
+         },
+         PeakCacheReadStatus::stale},
+        {"other time",
+         [] (PeakCacheKey k)
+         {
+             k.modificationTime += 1000;
+             return k;
+         },
+         PeakCacheReadStatus::stale},
+        {"other source key (same file name)",
+         [] (PeakCacheKey k)
+         {
+             k.sourceKey = "asset:snare";
+             return k;
+         },
+         PeakCacheReadStatus::miss},
     };
 
     for (const auto& c : cases)
@@ -215,9 +242,9 @@ TEST (PeakCache, StoredPeakCountAboveTheTargetIsStaleAndBelowIsAHit)
     EXPECT_EQ (readPeakCache (fixture.location, fixture.key (2048), {}).status, PeakCacheReadStatus::hit);
 
     const auto countOffset = fixedFieldsOffset (fixture.key()) + 36;
-    overwriteBytes (file, countOffset, { 0x01, 0x08, 0x00, 0x00 }); // 2049
+    overwriteBytes (file, countOffset, {0x01, 0x08, 0x00, 0x00}); // 2049
     EXPECT_EQ (readPeakCache (fixture.location, fixture.key (2048), {}).status, PeakCacheReadStatus::stale);
-    overwriteBytes (file, countOffset, { 0x00, 0x00, 0x00, 0x00 });
+    overwriteBytes (file, countOffset, {0x00, 0x00, 0x00, 0x00});
     EXPECT_EQ (readPeakCache (fixture.location, fixture.key (2048), {}).status, PeakCacheReadStatus::stale);
 }
 
@@ -253,15 +280,15 @@ TEST (PeakCache, DamagedFilesAreNeverHits)
     };
 
     const Case cases[] = {
-        { "magic", 0, { 0x4B, 0x50, 0x43, 0x52 }, PeakCacheReadStatus::invalid },
-        { "version 2", 4, { 0x02 }, PeakCacheReadStatus::versionMismatch },
-        { "source key length above 1 MiB", 12, { 0x01, 0x00, 0x10, 0x00 }, PeakCacheReadStatus::invalid },
-        { "source key length huge", 12, { 0xff, 0xff, 0xff, 0x7f }, PeakCacheReadStatus::invalid },
-        { "source key length negative", 12, { 0xff, 0xff, 0xff, 0xff }, PeakCacheReadStatus::invalid },
-        { "sample format", fixedFieldsOffset (key) + 40, { 0x02 }, PeakCacheReadStatus::invalid },
-        { "data byte count", fixedFieldsOffset (key) + 44, { 0x04, 0x01 }, PeakCacheReadStatus::invalid },
-        { "checksum", fixedFieldsOffset (key) + 52, { 0x00 }, PeakCacheReadStatus::invalid },
-        { "data", dataOffset + 9, { 0x7f }, PeakCacheReadStatus::invalid },
+        {"magic", 0, {0x4B, 0x50, 0x43, 0x52}, PeakCacheReadStatus::invalid},
+        {"version 2", 4, {0x02}, PeakCacheReadStatus::versionMismatch},
+        {"source key length above 1 MiB", 12, {0x01, 0x00, 0x10, 0x00}, PeakCacheReadStatus::invalid},
+        {"source key length huge", 12, {0xff, 0xff, 0xff, 0x7f}, PeakCacheReadStatus::invalid},
+        {"source key length negative", 12, {0xff, 0xff, 0xff, 0xff}, PeakCacheReadStatus::invalid},
+        {"sample format", fixedFieldsOffset (key) + 40, {0x02}, PeakCacheReadStatus::invalid},
+        {"data byte count", fixedFieldsOffset (key) + 44, {0x04, 0x01}, PeakCacheReadStatus::invalid},
+        {"checksum", fixedFieldsOffset (key) + 52, {0x00}, PeakCacheReadStatus::invalid},
+        {"data", dataOffset + 9, {0x7f}, PeakCacheReadStatus::invalid},
     };
 
     for (const auto& c : cases)
@@ -292,12 +319,12 @@ TEST (PeakCache, HugeAnnouncedPeakCountWithoutDataIsInvalid)
     ASSERT_TRUE (writePeakCache (fixture.location, key, rampPeaks (4), {}).written);
 
     const auto fixed = fixedFieldsOffset (key);
-    overwriteBytes (file, fixed + 36, { 0x00, 0x00, 0x00, 0x20 });                       // N = 536870912
-    overwriteBytes (file, fixed + 44, { 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00 }); // 4N = 2^31
+    overwriteBytes (file, fixed + 36, {0x00, 0x00, 0x00, 0x20});                         // N = 536870912
+    overwriteBytes (file, fixed + 44, {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00}); // 4N = 2^31
     EXPECT_EQ (readPeakCache (fixture.location, key, {}).status, PeakCacheReadStatus::invalid);
 
-    overwriteBytes (file, fixed + 36, { 0xff, 0xff, 0xff, 0x1f });                       // N = 536870911
-    overwriteBytes (file, fixed + 44, { 0xfc, 0xff, 0xff, 0x7f, 0x00, 0x00, 0x00, 0x00 }); // 4N, no data behind it
+    overwriteBytes (file, fixed + 36, {0xff, 0xff, 0xff, 0x1f});                         // N = 536870911
+    overwriteBytes (file, fixed + 44, {0xfc, 0xff, 0xff, 0x7f, 0x00, 0x00, 0x00, 0x00}); // 4N, no data behind it
     EXPECT_EQ (readPeakCache (fixture.location, key, {}).status, PeakCacheReadStatus::invalid);
 }
 
@@ -312,11 +339,11 @@ TEST (PeakCache, MissingFileIsAMissAndCancelledTestsCancel)
     ASSERT_TRUE (writePeakCache (fixture.location, fixture.key(), rampPeaks (8), {}).written);
     const auto before = qo::test::readBytes (file);
 
-    for (const int allowedChecks : { 0, 1, 2 })
+    for (const int allowedChecks : {0, 1, 2})
     {
         int checks = 0;
-        const auto result = writePeakCache (fixture.location, fixture.key(), rampPeaks (16),
-                                            [&] { return checks++ >= allowedChecks; });
+        const auto result =
+            writePeakCache (fixture.location, fixture.key(), rampPeaks (16), [&] { return checks++ >= allowedChecks; });
         EXPECT_FALSE (result.written) << allowedChecks;
     }
 

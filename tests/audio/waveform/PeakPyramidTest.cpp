@@ -10,16 +10,16 @@ using namespace qo::audio;
 
 namespace
 {
-    WaveformPeakLevel constantPeaks (size_t count)
-    {
-        return WaveformPeakLevel (count, WaveformPeak { -0.5f, 0.5f });
-    }
+WaveformPeakLevel constantPeaks (size_t count)
+{
+    return WaveformPeakLevel (count, WaveformPeak{-0.5f, 0.5f});
+}
 
-    // First frame of base peak b: ceil (b * L / B).
-    juce::int64 expectedFirstFrame (juce::int64 peak, juce::int64 length, juce::int64 peaks)
-    {
-        return (peak * length + peaks - 1) / peaks;
-    }
+// First frame of base peak b: ceil (b * L / B).
+juce::int64 expectedFirstFrame (juce::int64 peak, juce::int64 length, juce::int64 peaks)
+{
+    return (peak * length + peaks - 1) / peaks;
+}
 } // namespace
 
 TEST (PeakPyramid, HalvesUntilOnePeakRemains)
@@ -30,7 +30,7 @@ TEST (PeakPyramid, HalvesUntilOnePeakRemains)
         size_t levels;
     };
 
-    const Case cases[] = { { 1, 1 }, { 2, 2 }, { 3, 3 }, { 2048, 12 }, { 2049, 13 }, { 512000, 20 } };
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 3}, {2048, 12}, {2049, 13}, {512000, 20}};
 
     for (const auto& c : cases)
     {
@@ -48,7 +48,7 @@ TEST (PeakPyramid, HalvesUntilOnePeakRemains)
 
 TEST (PeakPyramid, OddLastPeakIsCarriedAlone)
 {
-    const auto levels = buildPeakPyramid ({ { -0.1f, 0.2f }, { -0.3f, 0.1f }, { -0.9f, 0.8f } });
+    const auto levels = buildPeakPyramid ({{-0.1f, 0.2f}, {-0.3f, 0.1f}, {-0.9f, 0.8f}});
     ASSERT_EQ (levels.size(), 3u);
     ASSERT_EQ (levels[1].size(), 2u);
     EXPECT_FLOAT_EQ (levels[1][0].min, -0.3f);
@@ -69,9 +69,9 @@ TEST (PeakPyramid, ImpulseLandsInPeakFloorOfFrameTimesPeaksOverLength)
     };
 
     // Lengths across several 32768-frame blocks and targets that do not divide them.
-    const Case cases[] = { { 1000, 7, 0 },       { 1000, 7, 999 },      { 1000, 7, 142 },    { 1000, 7, 143 },
-                           { 100000, 2048, 48 }, { 100000, 2048, 49 },  { 100000, 2048, 32768 },
-                           { 100003, 333, 99999 }, { 70000, 70000, 65535 }, { 5000, 3, 1667 } };
+    const Case cases[] = {{1000, 7, 0},          {1000, 7, 999},     {1000, 7, 142},        {1000, 7, 143},
+                          {100000, 2048, 48},    {100000, 2048, 49}, {100000, 2048, 32768}, {100003, 333, 99999},
+                          {70000, 70000, 65535}, {5000, 3, 1667}};
 
     const auto folder = qo::test::makeScratchFolder ("impulse");
 
@@ -119,17 +119,17 @@ TEST (PeakPyramid, EveryPeakCoversFloorOrCeilOfLengthOverPeaks)
 
 TEST (PeakPyramid, ShortFileGivesOnePeakPerFrameAcrossChannelsClamped)
 {
-    const std::vector<float> left { 0.25f, -3.0f, 0.0f, 0.5f };
-    const std::vector<float> right { -0.5f, 0.125f, 2.0f, 0.5f };
-    const auto file = qo::test::writeFloatWav (qo::test::makeScratchFolder ("short").getChildFile ("s.wav"),
-                                               { left, right });
+    const std::vector<float> left{0.25f, -3.0f, 0.0f, 0.5f};
+    const std::vector<float> right{-0.5f, 0.125f, 2.0f, 0.5f};
+    const auto file =
+        qo::test::writeFloatWav (qo::test::makeScratchFolder ("short").getChildFile ("s.wav"), {left, right});
 
     const auto result = scanPeaksSequentially (file, 2048, {});
     ASSERT_EQ (result.levels.size(), 3u);
     const auto& base = result.levels.front();
     ASSERT_EQ (base.size(), 4u);
 
-    const WaveformPeak expected[] = { { -0.5f, 0.25f }, { -1.0f, 0.125f }, { 0.0f, 1.0f }, { 0.5f, 0.5f } };
+    const WaveformPeak expected[] = {{-0.5f, 0.25f}, {-1.0f, 0.125f}, {0.0f, 1.0f}, {0.5f, 0.5f}};
 
     for (size_t i = 0; i < 4; ++i)
     {
@@ -145,7 +145,7 @@ TEST (PeakPyramid, TargetOfZeroOrLessGivesOnePeakForTheWholeFile)
     const auto file = qo::test::writeMonoFloatWav (qo::test::makeScratchFolder ("zero").getChildFile ("z.wav"), 3000,
                                                    [] (int i) { return i == 2999 ? -0.5f : (i == 0 ? 0.25f : 0.0f); });
 
-    for (const int target : { 0, -5 })
+    for (const int target : {0, -5})
     {
         const auto result = scanPeaksSequentially (file, target, {});
         ASSERT_EQ (result.levels.size(), 1u);
@@ -207,8 +207,8 @@ TEST (PeakPyramid, SilenceIsReadyWithZeroNonZeroPeaks)
 {
     auto& log = qo::test::WaveformLogCapture::get();
     log.clear();
-    const auto file = qo::test::writeMonoFloatWav (qo::test::makeScratchFolder ("silence").getChildFile ("q.wav"),
-                                                   4096, [] (int) { return 0.0f; });
+    const auto file = qo::test::writeMonoFloatWav (qo::test::makeScratchFolder ("silence").getChildFile ("q.wav"), 4096,
+                                                   [] (int) { return 0.0f; });
 
     const auto result = WaveformPreviewModel::createPeakPyramid (file, 2048, {});
     ASSERT_EQ (result.levels.size(), 12u);
@@ -219,10 +219,10 @@ TEST (PeakPyramid, SilenceIsReadyWithZeroNonZeroPeaks)
         EXPECT_EQ (peak.max, 0.0f);
     }
 
-    EXPECT_TRUE (log.contains ("QO Studio waveform: createPeakPyramid path=\"" + file.getFullPathName()
-                               + "\" exists=yes"));
-    EXPECT_TRUE (log.contains ("QO Studio waveform: shared JUCE sequential pyramid ready path=\""
-                               + file.getFullPathName() + "\" basePeaks=2048 levels=12 nonZeroPeaks=0"));
+    EXPECT_TRUE (
+        log.contains ("QO Studio waveform: createPeakPyramid path=\"" + file.getFullPathName() + "\" exists=yes"));
+    EXPECT_TRUE (log.contains ("QO Studio waveform: shared JUCE sequential pyramid ready path=\"" +
+                               file.getFullPathName() + "\" basePeaks=2048 levels=12 nonZeroPeaks=0"));
 }
 
 TEST (PeakPyramid, MissingFileAndFolderAreFileMissingWithoutFallback)
@@ -230,7 +230,7 @@ TEST (PeakPyramid, MissingFileAndFolderAreFileMissingWithoutFallback)
     auto& log = qo::test::WaveformLogCapture::get();
     const auto folder = qo::test::makeScratchFolder ("missing");
 
-    for (const auto& file : { folder.getChildFile ("absent.wav"), folder })
+    for (const auto& file : {folder.getChildFile ("absent.wav"), folder})
     {
         log.clear();
         const auto result = WaveformPreviewModel::createPeakPyramid (file, 2048, {});
@@ -258,11 +258,12 @@ TEST (PeakPyramid, AacFileFallsBackToFfmpegWithoutRateOrChannels)
     EXPECT_EQ (result.levels.front().size(), static_cast<size_t> ((result.totalFrames + 511) / 512));
 
     const auto path = file.getFullPathName();
-    EXPECT_TRUE (log.contains ("QO Studio waveform: shared JUCE sequential pyramid failed path=\"" + path
-                               + "\" reason=\"shared JUCE registry reader failed\"; trying FFmpeg"));
-    EXPECT_TRUE (log.contains ("QO Studio waveform: FFmpeg peaks ready path=\"" + path + "\" framesDecoded="
-                               + juce::String (static_cast<double> (result.totalFrames)) + " peaks="
-                               + juce::String (static_cast<int> (result.levels.front().size())) + " nonZeroPeaks="));
+    EXPECT_TRUE (log.contains ("QO Studio waveform: shared JUCE sequential pyramid failed path=\"" + path +
+                               "\" reason=\"shared JUCE registry reader failed\"; trying FFmpeg"));
+    EXPECT_TRUE (log.contains ("QO Studio waveform: FFmpeg peaks ready path=\"" + path +
+                               "\" framesDecoded=" + juce::String (static_cast<double> (result.totalFrames)) +
+                               " peaks=" + juce::String (static_cast<int> (result.levels.front().size())) +
+                               " nonZeroPeaks="));
 }
 
 TEST (PeakPyramid, UnreadableFileCombinesBothDecodersErrors)
@@ -277,6 +278,6 @@ TEST (PeakPyramid, UnreadableFileCombinesBothDecodersErrors)
     EXPECT_FALSE (result.cancelled);
     EXPECT_TRUE (result.error.startsWith ("shared=shared JUCE registry reader failed | FFmpeg=FFmpeg "))
         << result.error;
-    EXPECT_TRUE (log.contains ("QO Studio waveform: all waveform backends failed path=\"" + file.getFullPathName()
-                               + "\" " + result.error + " ffmpegFramesDecoded=0"));
+    EXPECT_TRUE (log.contains ("QO Studio waveform: all waveform backends failed path=\"" + file.getFullPathName() +
+                               "\" " + result.error + " ffmpegFramesDecoded=0"));
 }

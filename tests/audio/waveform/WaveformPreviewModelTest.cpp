@@ -1,6 +1,6 @@
-#include "audio/waveform/PeakCache.h"
-#include "audio/files/SharedAudioFormatManager.h"
 #include "audio/waveform/WaveformPreviewModel.h"
+#include "audio/files/SharedAudioFormatManager.h"
+#include "audio/waveform/PeakCache.h"
 #include "tests/audio/support/WaveformTestFixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,58 +10,61 @@ using Status = WaveformPreviewModel::Status;
 
 namespace
 {
-    // Records every status a model publishes, in order.
-    struct StatusRecorder
+// Records every status a model publishes, in order.
+struct StatusRecorder
+{
+    explicit StatusRecorder (WaveformPreviewModel& m)
+        : model (m)
     {
-        explicit StatusRecorder (WaveformPreviewModel& m)
-            : model (m)
-        {
-            model.setOnStateChanged ([this] { seen.push_back (model.getStatus()); });
-        }
-
-        bool settled() const { return model.getStatus() != Status::Loading; }
-
-        WaveformPreviewModel& model;
-        std::vector<Status> seen;
-    };
-
-    WaveformPreviewModel::LoadOptions cacheIn (const juce::File& folder)
-    {
-        WaveformPreviewModel::LoadOptions options;
-        options.cacheDirectory = folder.getFullPathName();
-        return options;
+        model.setOnStateChanged ([this] { seen.push_back (model.getStatus()); });
     }
 
-    // A second format claiming ".wav" (listed once), ".WAV" (case counts) and an extension without a dot.
-    struct SecondWavFormat final : juce::AudioFormat
+    bool settled() const { return model.getStatus() != Status::Loading; }
+
+    WaveformPreviewModel& model;
+    std::vector<Status> seen;
+};
+
+WaveformPreviewModel::LoadOptions cacheIn (const juce::File& folder)
+{
+    WaveformPreviewModel::LoadOptions options;
+    options.cacheDirectory = folder.getFullPathName();
+    return options;
+}
+
+// A second format claiming ".wav" (listed once), ".WAV" (case counts) and an extension without a dot.
+struct SecondWavFormat final : juce::AudioFormat
+{
+    SecondWavFormat()
+        : juce::AudioFormat ("Second WAV", juce::StringArray{".wav", ".WAV", "*raw"})
     {
-        SecondWavFormat() : juce::AudioFormat ("Second WAV", juce::StringArray { ".wav", ".WAV", "*raw" }) {}
-
-        juce::Array<int> getPossibleSampleRates() override { return { 48000 }; }
-        juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
-        bool canDoStereo() override { return true; }
-        bool canDoMono() override { return true; }
-        juce::AudioFormatReader* createReaderFor (juce::InputStream*, bool) override { return nullptr; }
-
-        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                                  const juce::StringPairArray&, int) override
-        {
-            return nullptr;
-        }
-
-        using juce::AudioFormat::createWriterFor;
-    };
-
-    int countLinesContaining (const juce::String& text)
-    {
-        int count = 0;
-
-        for (const auto& line : qo::test::WaveformLogCapture::get().lines())
-            if (line.contains (text))
-                ++count;
-
-        return count;
     }
+
+    juce::Array<int> getPossibleSampleRates() override { return {48000}; }
+    juce::Array<int> getPossibleBitDepths() override { return {16}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    juce::AudioFormatReader* createReaderFor (juce::InputStream*, bool) override { return nullptr; }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+    using juce::AudioFormat::createWriterFor;
+};
+
+int countLinesContaining (const juce::String& text)
+{
+    int count = 0;
+
+    for (const auto& line : qo::test::WaveformLogCapture::get().lines())
+        if (line.contains (text))
+            ++count;
+
+    return count;
+}
 } // namespace
 
 TEST (WaveformPreviewModel, StartsEmptyWithAnEmptyBaseLevel)
@@ -78,12 +81,9 @@ TEST (WaveformPreviewModel, StartsEmptyWithAnEmptyBaseLevel)
 
 TEST (WaveformPreviewModel, StatusTexts)
 {
-    const std::pair<Status, const char*> cases[] = { { Status::Empty, "Empty" },
-                                                     { Status::Loading, "Loading" },
-                                                     { Status::Ready, "Ready" },
-                                                     { Status::Failed, "Failed" },
-                                                     { Status::Missing, "Missing" },
-                                                     { static_cast<Status> (9), "Unknown" } };
+    const std::pair<Status, const char*> cases[] = {{Status::Empty, "Empty"},     {Status::Loading, "Loading"},
+                                                    {Status::Ready, "Ready"},     {Status::Failed, "Failed"},
+                                                    {Status::Missing, "Missing"}, {static_cast<Status> (9), "Unknown"}};
 
     for (const auto& [status, text] : cases)
         EXPECT_EQ (WaveformPreviewModel::getStatusText (status), text);
@@ -103,7 +103,7 @@ TEST (WaveformPreviewModel, LoadPublishesLoadingThenReadyWithTheExactLogLines)
     EXPECT_EQ (model.getStatus(), Status::Loading);
     ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return recorder.settled(); }));
 
-    EXPECT_EQ (recorder.seen, (std::vector<Status> { Status::Loading, Status::Ready }));
+    EXPECT_EQ (recorder.seen, (std::vector<Status>{Status::Loading, Status::Ready}));
     EXPECT_TRUE (model.getStatusMessage().isEmpty());
     EXPECT_EQ (model.getPeaks()->size(), 2048u);
     EXPECT_EQ (model.getLevelCount(), 12);
@@ -111,8 +111,8 @@ TEST (WaveformPreviewModel, LoadPublishesLoadingThenReadyWithTheExactLogLines)
     EXPECT_EQ (model.copyPeaks().size(), 2048u);
     EXPECT_FLOAT_EQ ((*model.getPeaks())[5000 * 2048 / 10000].max, 0.5f);
 
-    EXPECT_TRUE (log.contains ("QO Studio waveform: loadFromFileAsync path=\"" + file.getFullPathName()
-                               + "\" exists=yes generation=1"));
+    EXPECT_TRUE (log.contains ("QO Studio waveform: loadFromFileAsync path=\"" + file.getFullPathName() +
+                               "\" exists=yes generation=1"));
     EXPECT_TRUE (log.contains ("QO Studio waveform: publish state=Loading peaks=0 levels=0 error=\"\" generation=1"));
     EXPECT_TRUE (log.contains ("QO Studio waveform: publish state=Ready peaks=2048 levels=12 error=\"\" generation=1"));
 }
@@ -122,7 +122,7 @@ TEST (WaveformPreviewModel, MissingFileOrFolderIsMissingWithoutAJob)
     auto& log = qo::test::WaveformLogCapture::get();
     const auto folder = qo::test::makeScratchFolder ("model-missing");
 
-    for (const auto& file : { folder, folder.getChildFile ("absent.wav") })
+    for (const auto& file : {folder, folder.getChildFile ("absent.wav")})
     {
         log.clear();
         WaveformPreviewModel model (2048);
@@ -131,9 +131,9 @@ TEST (WaveformPreviewModel, MissingFileOrFolderIsMissingWithoutAJob)
 
         EXPECT_EQ (model.getStatus(), Status::Missing);
         EXPECT_EQ (model.getStatusMessage(), "file missing");
-        EXPECT_EQ (recorder.seen, (std::vector<Status> { Status::Missing }));
-        EXPECT_TRUE (log.contains ("QO Studio waveform: loadFromFileAsync path=\"" + file.getFullPathName()
-                                   + "\" exists=no generation=1"));
+        EXPECT_EQ (recorder.seen, (std::vector<Status>{Status::Missing}));
+        EXPECT_TRUE (log.contains ("QO Studio waveform: loadFromFileAsync path=\"" + file.getFullPathName() +
+                                   "\" exists=no generation=1"));
         EXPECT_TRUE (log.contains ("QO Studio waveform: file missing path=\"" + file.getFullPathName() + "\""));
         EXPECT_TRUE (log.contains (
             "QO Studio waveform: publish state=Missing peaks=0 levels=0 error=\"file missing\" generation=1"));
@@ -148,10 +148,10 @@ TEST (WaveformPreviewModel, TwoQuickLoadsPublishOnlyTheSecond)
 {
     auto& log = qo::test::WaveformLogCapture::get();
     const auto folder = qo::test::makeScratchFolder ("model-two");
-    const auto first = qo::test::writeMonoFloatWav (folder.getChildFile ("first.wav"), 300000,
-                                                    [] (int) { return 0.25f; });
-    const auto second = qo::test::writeMonoFloatWav (folder.getChildFile ("second.wav"), 20000,
-                                                     [] (int) { return 0.5f; });
+    const auto first =
+        qo::test::writeMonoFloatWav (folder.getChildFile ("first.wav"), 300000, [] (int) { return 0.25f; });
+    const auto second =
+        qo::test::writeMonoFloatWav (folder.getChildFile ("second.wav"), 20000, [] (int) { return 0.5f; });
     log.clear();
 
     WaveformPreviewModel model (2048);
@@ -161,7 +161,7 @@ TEST (WaveformPreviewModel, TwoQuickLoadsPublishOnlyTheSecond)
     ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return recorder.settled(); }));
     qo::test::pumpMessagesFor (300);
 
-    EXPECT_EQ (recorder.seen, (std::vector<Status> { Status::Loading, Status::Loading, Status::Ready }));
+    EXPECT_EQ (recorder.seen, (std::vector<Status>{Status::Loading, Status::Loading, Status::Ready}));
     EXPECT_EQ (model.getTotalFrames(), 20000);
     EXPECT_FLOAT_EQ (model.getPeaks()->front().max, 0.5f);
     EXPECT_EQ (countLinesContaining ("publish state=Ready"), 1);
@@ -180,9 +180,9 @@ TEST (WaveformPreviewModel, ResetAndMissingMarkCancelTheRunningLoad)
         const char* message;
     };
 
-    const Case cases[] = { { [] (WaveformPreviewModel& m) { m.reset(); }, Status::Empty, "" },
-                           { [] (WaveformPreviewModel& m) { m.markAssetMissing(); }, Status::Missing,
-                             "asset file missing" } };
+    const Case cases[] = {
+        {[] (WaveformPreviewModel& m) { m.reset(); }, Status::Empty, ""},
+        {[] (WaveformPreviewModel& m) { m.markAssetMissing(); }, Status::Missing, "asset file missing"}};
 
     for (const auto& c : cases)
     {
@@ -192,7 +192,7 @@ TEST (WaveformPreviewModel, ResetAndMissingMarkCancelTheRunningLoad)
         c.interrupt (model);
         qo::test::pumpMessagesFor (500);
 
-        EXPECT_EQ (recorder.seen, (std::vector<Status> { Status::Loading, c.expected }));
+        EXPECT_EQ (recorder.seen, (std::vector<Status>{Status::Loading, c.expected}));
         EXPECT_EQ (model.getStatusMessage(), c.message);
         EXPECT_TRUE (model.getPeaks()->empty());
         EXPECT_EQ (model.getLevelCount(), 0);
@@ -217,8 +217,8 @@ TEST (WaveformPreviewModel, DestroyedWhileLoadingCallsNothing)
 
     // A short file whose result is already posted when the model goes: the
     // posted result finds the alive flag false and never reaches the model.
-    const auto shortFile = qo::test::writeMonoFloatWav (folder.getChildFile ("short.wav"), 1000,
-                                                        [] (int) { return 0.5f; });
+    const auto shortFile =
+        qo::test::writeMonoFloatWav (folder.getChildFile ("short.wav"), 1000, [] (int) { return 0.5f; });
     {
         WaveformPreviewModel model (2048);
         model.setOnStateChanged ([calls] { ++*calls; });
@@ -243,8 +243,8 @@ TEST (WaveformPreviewModel, SecondLoadReadsTheCacheAndATouchedSourceIsDecodedAga
     const auto cacheFile = peakCacheFileFor (location, makePeakCacheKey (file, 2048, {}, {}, 0, 0.0, 0));
     const auto freshHit = [&]
     {
-        return readPeakCache (location, makePeakCacheKey (file, 2048, {}, {}, 0, 0.0, 0), {}).status
-               == PeakCacheReadStatus::hit;
+        return readPeakCache (location, makePeakCacheKey (file, 2048, {}, {}, 0, 0.0, 0), {}).status ==
+               PeakCacheReadStatus::hit;
     };
 
     const auto loadOnce = [&]
@@ -281,7 +281,7 @@ TEST (WaveformPreviewModel, SecondLoadReadsTheCacheAndATouchedSourceIsDecodedAga
     EXPECT_TRUE (log.contains ("createPeakPyramid path=\"" + file.getFullPathName()));
     EXPECT_TRUE (qo::test::pumpMessagesUntil (freshHit));
     EXPECT_EQ (location.directory.findChildFiles (juce::File::findFiles, false, "*.qopk"),
-               juce::Array<juce::File> { cacheFile });
+               juce::Array<juce::File>{cacheFile});
 
     // A file of another format version is decoded again and replaced.
     auto bytes = qo::test::readBytes (cacheFile);
@@ -331,7 +331,7 @@ TEST (WaveformPreviewModel, UndecodableFileFailsWithBothDecodersErrors)
     model.loadFromFileAsync (file, cacheIn (folder.getChildFile ("cache")));
     ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return recorder.settled(); }));
 
-    EXPECT_EQ (recorder.seen, (std::vector<Status> { Status::Loading, Status::Failed }));
+    EXPECT_EQ (recorder.seen, (std::vector<Status>{Status::Loading, Status::Failed}));
     EXPECT_TRUE (model.getStatusMessage().startsWith ("shared=shared JUCE registry reader failed | FFmpeg="))
         << model.getStatusMessage();
     EXPECT_TRUE (model.getPeaks()->empty());
@@ -349,9 +349,8 @@ TEST (WaveformPreviewModel, FramesPerPixelPicksTheCoarsestLevelThatStillFillsThe
     ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return model.getStatus() == Status::Ready; }));
 
     // 8192 frames: level k holds 2048 >> k peaks of 4 << k frames each.
-    const std::pair<double, size_t> cases[] = { { 0.0, 2048 },  { -5.0, 2048 },   { 4.0, 2048 }, { 7.99, 2048 },
-                                                { 8.0, 1024 },  { 16.0, 512 },    { 31.0, 512 }, { 8192.0, 1 },
-                                                { 1.0e9, 1 } };
+    const std::pair<double, size_t> cases[] = {{0.0, 2048}, {-5.0, 2048}, {4.0, 2048}, {7.99, 2048}, {8.0, 1024},
+                                               {16.0, 512}, {31.0, 512},  {8192.0, 1}, {1.0e9, 1}};
 
     for (const auto& [framesPerPixel, peaks] : cases)
         EXPECT_EQ (model.getPeaksForFramesPerPixel (framesPerPixel)->size(), peaks) << framesPerPixel;
@@ -366,13 +365,13 @@ TEST (SharedAudioFormatManager, RegistersBasicFormatsAndListsEachExtensionOnce)
 
     const auto wildcard = supportedAudioFileWildcard();
 
-    for (const auto* extension : { "*.wav", "*.aiff", "*.flac", "*.ogg", "*.mp3", "*.m4a" })
+    for (const auto* extension : {"*.wav", "*.aiff", "*.flac", "*.ogg", "*.mp3", "*.m4a"})
         EXPECT_TRUE (juce::StringArray::fromTokens (wildcard, ";", {}).contains (extension)) << wildcard;
 
     juce::AudioFormatManager twice;
     twice.registerFormat (new juce::WavAudioFormat(), true);
     twice.registerFormat (new SecondWavFormat(), false);
-    const auto expected = juce::StringArray { "*.wav", "*.bwf", "*.WAV", "*raw" }.joinIntoString (";");
+    const auto expected = juce::StringArray{"*.wav", "*.bwf", "*.WAV", "*raw"}.joinIntoString (";");
     EXPECT_EQ (buildWildcardForFormats (twice), expected);
 
     const auto folder = qo::test::makeScratchFolder ("manager");

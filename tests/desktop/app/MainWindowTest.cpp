@@ -1,8 +1,8 @@
 #include "desktop/app/MainWindow.h"
 
+#include "desktop/app/MainWindowBounds.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/settings/DesktopSettingsStore.h"
-#include "desktop/app/MainWindowBounds.h"
 
 #include <gtest/gtest.h>
 

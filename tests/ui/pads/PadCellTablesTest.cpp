@@ -17,13 +17,10 @@ TEST (PadCellTables, ChordTableEntriesAreCompleteAndZeroPastTheirCount)
         std::uint64_t count;
     };
 
-    const Case cases[] {
-        { 0, "Major", "MAJ", { 0, 4, 7, 0, 0 }, 3 },
-        { 7, "Minor 9", "MIN9", { 0, 3, 7, 10, 14 }, 5 },
-        { 11, "Minor Add9", "MADD9", { 0, 3, 7, 14, 0 }, 4 },
-        { 15, "Octave", "OCT", { 0, 12, 0, 0, 0 }, 2 },
-        { 20, "Octave", "OCT", { 0, 12, 0, 0, 0 }, 2 },
-        { -4, "Major", "MAJ", { 0, 4, 7, 0, 0 }, 3 },
+    const Case cases[]{
+        {0, "Major", "MAJ", {0, 4, 7, 0, 0}, 3},          {7, "Minor 9", "MIN9", {0, 3, 7, 10, 14}, 5},
+        {11, "Minor Add9", "MADD9", {0, 3, 7, 14, 0}, 4}, {15, "Octave", "OCT", {0, 12, 0, 0, 0}, 2},
+        {20, "Octave", "OCT", {0, 12, 0, 0, 0}, 2},       {-4, "Major", "MAJ", {0, 4, 7, 0, 0}, 3},
     };
 
     for (const auto& testCase : cases)
@@ -65,12 +62,9 @@ TEST (PadCellTables, LevelVelocityRisesFromBottomLeftToTopRight)
     };
 
     // Rows from the top: 102 110 119 127 / 68 77 85 93 / 35 43 51 60 / 1 9 18 26.
-    const Case cases[] {
-        { 0, 102 }, { 1, 110 }, { 2, 119 }, { 3, 127 },
-        { 4, 68 }, { 5, 77 }, { 6, 85 }, { 7, 93 },
-        { 8, 35 }, { 9, 43 }, { 10, 51 }, { 11, 60 },
-        { 12, 1 }, { 13, 9 }, { 14, 18 }, { 15, 26 },
-        { 40, 26 }, { -2, 102 },
+    const Case cases[]{
+        {0, 102}, {1, 110}, {2, 119}, {3, 127}, {4, 68}, {5, 77},  {6, 85},  {7, 93},  {8, 35},
+        {9, 43},  {10, 51}, {11, 60}, {12, 1},  {13, 9}, {14, 18}, {15, 26}, {40, 26}, {-2, 102},
     };
 
     for (const auto& testCase : cases)
@@ -90,24 +84,26 @@ TEST (PadCellTables, NoteOffsetsAndLabelsFollowTheGridAndOctave)
         const char* label;
     };
 
-    const Case cases[] {
-        { 0, 3, 0, "C3" },
-        { 3, 3, 3, "D#3" },
-        { 5, 3, -3, "A2" },
-        { 12, 3, -12, "C2" },
-        { 15, 3, -9, "D#2" },
-        { 0, 4, 12, "C4" },
-        { 6, 5, 22, "A#4" },
-        { 20, 3, -9, "D#2" },
-        { 12, 0, -48, "C-1" },
+    const Case cases[]{
+        {0, 3, 0, "C3"},
+        {3, 3, 3, "D#3"},
+        {5, 3, -3, "A2"},
+        {12, 3, -12, "C2"},
+        {15, 3, -9, "D#2"},
+        {0, 4, 12, "C4"},
+        {6, 5, 22, "A#4"},
+        {20, 3, -9, "D#2"},
+        {12, 0, -48, "C-1"},
         // Below MIDI note 0 the name still comes from the note's place in its octave.
-        { 13, -1, -59, "C#-2" },
+        {13, -1, -59, "C#-2"},
     };
 
     for (const auto& testCase : cases)
     {
-        EXPECT_EQ (noteOffsetForCell (testCase.cell, testCase.octave), testCase.offset) << testCase.cell << " " << testCase.octave;
-        EXPECT_EQ (noteLabelForCell (testCase.cell, testCase.octave), juce::String (testCase.label)) << testCase.cell << " " << testCase.octave;
+        EXPECT_EQ (noteOffsetForCell (testCase.cell, testCase.octave), testCase.offset)
+            << testCase.cell << " " << testCase.octave;
+        EXPECT_EQ (noteLabelForCell (testCase.cell, testCase.octave), juce::String (testCase.label))
+            << testCase.cell << " " << testCase.octave;
     }
 }
 
@@ -119,8 +115,8 @@ TEST (PadCellTables, MidiNoteNames)
         const char* text;
     };
 
-    const Case cases[] {
-        { 48, "C3" }, { 60, "C4" }, { 61, "C#4" }, { 71, "B4" }, { 0, "C-1" }, { 127, "G9" }, { -1, "B-2" },
+    const Case cases[]{
+        {48, "C3"}, {60, "C4"}, {61, "C#4"}, {71, "B4"}, {0, "C-1"}, {127, "G9"}, {-1, "B-2"},
     };
 
     for (const auto& testCase : cases)
@@ -137,17 +133,9 @@ TEST (PadCellTables, SliceNumbersByBankAndRowOrder)
         int slice;
     };
 
-    const Case cases[] {
-        { 0, 1, false, 1 },
-        { 15, 1, false, 16 },
-        { 0, 2, false, 17 },
-        { 15, 4, false, 64 },
-        { 0, 1, true, 13 },
-        { 12, 1, true, 1 },
-        { 7, 3, true, 44 },
-        { 0, 0, false, 1 },
-        { 0, 9, false, 49 },
-        { 30, 1, false, 16 },
+    const Case cases[]{
+        {0, 1, false, 1}, {15, 1, false, 16}, {0, 2, false, 17}, {15, 4, false, 64}, {0, 1, true, 13},
+        {12, 1, true, 1}, {7, 3, true, 44},   {0, 0, false, 1},  {0, 9, false, 49},  {30, 1, false, 16},
     };
 
     for (const auto& testCase : cases)

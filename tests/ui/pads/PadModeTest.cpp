@@ -12,9 +12,8 @@ TEST (PadMode, LabelsEachModeAndFallsBackToPads)
         const char* label;
     };
 
-    const Case cases[] {
-        { 0, "PADS" }, { 1, "NOTES" }, { 2, "CHORDS" }, { 3, "LEVELS" }, { 4, "SLICES" },
-        { 7, "PADS" }, { -1, "PADS" },
+    const Case cases[]{
+        {0, "PADS"}, {1, "NOTES"}, {2, "CHORDS"}, {3, "LEVELS"}, {4, "SLICES"}, {7, "PADS"}, {-1, "PADS"},
     };
 
     for (const auto& testCase : cases)
@@ -29,8 +28,8 @@ TEST (PadMode, GroupLetterCoversOnlyTheFirstFourGroups)
         const char* letter;
     };
 
-    const Case cases[] {
-        { 0, "A" }, { 1, "B" }, { 2, "C" }, { 3, "D" }, { 4, "" }, { -1, "" },
+    const Case cases[]{
+        {0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}, {4, ""}, {-1, ""},
     };
 
     for (const auto& testCase : cases)

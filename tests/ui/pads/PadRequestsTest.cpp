@@ -12,7 +12,7 @@ TEST (PadRequests, DefaultAuditionRequestCarriesNoChord)
     release.key = padAuditionKeyChordsBase + 1;
 
     EXPECT_EQ (release.chordIntervalCount, 0u);
-    EXPECT_EQ (release.chordIntervals, (std::array<int, maxChordIntervals> {}));
+    EXPECT_EQ (release.chordIntervals, (std::array<int, maxChordIntervals>{}));
     EXPECT_EQ (release.velocity, 127);
     EXPECT_EQ (release.transpose, 0);
 }

@@ -1,5 +1,5 @@
-#include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
+#include "ui/text/UiFont.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST (UiText, WidensTextByTheTrackingFactor)
         float scale;
     };
 
-    const Case cases[] { { 1.0f, 1.06f }, { 0.0f, 1.0f }, { -2.0f, 1.0f }, { 2.5f, 1.15f }, { 4.0f, 1.24f }, { 10.0f, 1.24f } };
+    const Case cases[]{{1.0f, 1.06f}, {0.0f, 1.0f}, {-2.0f, 1.0f}, {2.5f, 1.15f}, {4.0f, 1.24f}, {10.0f, 1.24f}};
 
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (spacedTextHorizontalScale (c.tracking), c.scale) << c.tracking;
@@ -50,7 +50,7 @@ TEST (UiText, WidensTextByTheTrackingFactor)
 TEST (UiText, SpacedTextIsClippedToItsArea)
 {
     auto image = makeBlackImage (240, 60);
-    const juce::Rectangle<int> area { 80, 10, 60, 30 };
+    const juce::Rectangle<int> area{80, 10, 60, 30};
 
     {
         juce::Graphics g (image);
@@ -59,10 +59,10 @@ TEST (UiText, SpacedTextIsClippedToItsArea)
     }
 
     EXPECT_TRUE (anyLitPixel (image, area));
-    EXPECT_FALSE (anyLitPixel (image, { 0, 0, 80, 60 }));
-    EXPECT_FALSE (anyLitPixel (image, { 140, 0, 100, 60 }));
-    EXPECT_FALSE (anyLitPixel (image, { 80, 0, 60, 10 }));
-    EXPECT_FALSE (anyLitPixel (image, { 80, 40, 60, 20 }));
+    EXPECT_FALSE (anyLitPixel (image, {0, 0, 80, 60}));
+    EXPECT_FALSE (anyLitPixel (image, {140, 0, 100, 60}));
+    EXPECT_FALSE (anyLitPixel (image, {80, 0, 60, 10}));
+    EXPECT_FALSE (anyLitPixel (image, {80, 40, 60, 20}));
 }
 
 TEST (UiText, LeftVariantStartsAtTheLeftEdge)
@@ -72,11 +72,11 @@ TEST (UiText, LeftVariantStartsAtTheLeftEdge)
     {
         juce::Graphics g (image);
         g.setColour (juce::Colours::white);
-        drawSpacedTextLeft (g, "HI", { 0, 0, 300, 40 }, makeUiFont (20.0f), 1.0f);
+        drawSpacedTextLeft (g, "HI", {0, 0, 300, 40}, makeUiFont (20.0f), 1.0f);
     }
 
-    EXPECT_TRUE (anyLitPixel (image, { 0, 0, 40, 40 }));
-    EXPECT_FALSE (anyLitPixel (image, { 100, 0, 200, 40 }));
+    EXPECT_TRUE (anyLitPixel (image, {0, 0, 40, 40}));
+    EXPECT_FALSE (anyLitPixel (image, {100, 0, 200, 40}));
 }
 
 TEST (UiText, WrappedTextJoinsLinesThatFitAndBreaksLinesThatDoNot)
@@ -88,11 +88,11 @@ TEST (UiText, WrappedTextJoinsLinesThatFitAndBreaksLinesThatDoNot)
     {
         juce::Graphics g (joined);
         g.setColour (juce::Colours::white);
-        drawWrappedText (g, "HELLO\nTHERE", { 0, 0, 400, 80 }, font, 1.0f, 1.5f);
+        drawWrappedText (g, "HELLO\nTHERE", {0, 0, 400, 80}, font, 1.0f, 1.5f);
     }
 
-    EXPECT_TRUE (anyLitPixel (joined, { 0, 0, 400, 24 }));
-    EXPECT_FALSE (anyLitPixel (joined, { 0, 24, 400, 56 }));
+    EXPECT_TRUE (anyLitPixel (joined, {0, 0, 400, 24}));
+    EXPECT_FALSE (anyLitPixel (joined, {0, 24, 400, 56}));
 
     // Too narrow for both words: the second word moves to the next 24-pixel line.
     const auto narrowWidth = juce::roundToInt (spacedTextWidth (font, "HELLO", 1.0f)) + 10;
@@ -100,11 +100,11 @@ TEST (UiText, WrappedTextJoinsLinesThatFitAndBreaksLinesThatDoNot)
     {
         juce::Graphics g (broken);
         g.setColour (juce::Colours::white);
-        drawWrappedText (g, "  HELLO \t THERE  ", { 0, 0, narrowWidth, 80 }, font, 1.0f, 1.5f);
+        drawWrappedText (g, "  HELLO \t THERE  ", {0, 0, narrowWidth, 80}, font, 1.0f, 1.5f);
     }
 
-    EXPECT_TRUE (anyLitPixel (broken, { 0, 0, narrowWidth, 24 }));
-    EXPECT_TRUE (anyLitPixel (broken, { 0, 24, narrowWidth, 24 }));
-    EXPECT_FALSE (anyLitPixel (broken, { 0, 48, 400, 32 }));
-    EXPECT_FALSE (anyLitPixel (broken, { narrowWidth, 0, 400 - narrowWidth, 80 }));
+    EXPECT_TRUE (anyLitPixel (broken, {0, 0, narrowWidth, 24}));
+    EXPECT_TRUE (anyLitPixel (broken, {0, 24, narrowWidth, 24}));
+    EXPECT_FALSE (anyLitPixel (broken, {0, 48, 400, 32}));
+    EXPECT_FALSE (anyLitPixel (broken, {narrowWidth, 0, 400 - narrowWidth, 80}));
 }

@@ -28,14 +28,14 @@ TEST (ThemeColourRole, KeysAndDisplayNamesComeFromTheRoleTable)
         int slot;
     };
 
-    const Case cases[] {
-        { 0, "appBackground", "App Background", 0xff10161au, 0 },
-        { 20, "accent", "Accent", 0xff22d3c5u, 9 },
-        { 58, "transportRecordActiveBackground", "Transport Record Active Background", 0xff3a1720u, 32 },
-        { 82, "timelineGroupText", "Timeline Group Text", 0xff22d3c5u, 8 },
-        { 102, "modifierButtonActiveText", "Modifier Button Active Text", 0xff22d3c5u, 61 },
-        { 103, "primaryText", "Primary Text", 0xffeaf6f6u, 7 },
-        { -1, "primaryText", "Primary Text", 0xffeaf6f6u, 7 },
+    const Case cases[]{
+        {0, "appBackground", "App Background", 0xff10161au, 0},
+        {20, "accent", "Accent", 0xff22d3c5u, 9},
+        {58, "transportRecordActiveBackground", "Transport Record Active Background", 0xff3a1720u, 32},
+        {82, "timelineGroupText", "Timeline Group Text", 0xff22d3c5u, 8},
+        {102, "modifierButtonActiveText", "Modifier Button Active Text", 0xff22d3c5u, 61},
+        {103, "primaryText", "Primary Text", 0xffeaf6f6u, 7},
+        {-1, "primaryText", "Primary Text", 0xffeaf6f6u, 7},
     };
 
     for (const auto& testCase : cases)

@@ -13,13 +13,9 @@ TEST (ThemePresets, KeysAndDisplayNames)
         const char* displayName;
     };
 
-    const Case cases[] {
-        { 0, "dark", "DARK" },
-        { 1, "light", "LIGHT" },
-        { 2, "dark2", "DARK 2" },
-        { 3, "light2", "LIGHT 2" },
-        { 4, "dark", "DARK" },
-        { -1, "dark", "DARK" },
+    const Case cases[]{
+        {0, "dark", "DARK"},      {1, "light", "LIGHT"}, {2, "dark2", "DARK 2"},
+        {3, "light2", "LIGHT 2"}, {4, "dark", "DARK"},   {-1, "dark", "DARK"},
     };
 
     for (const auto& testCase : cases)
@@ -39,18 +35,18 @@ TEST (ThemePresets, ParsesPresetNamesLeniently)
         ThemePalettePreset preset;
     };
 
-    const Case cases[] {
-        { "dark", true, ThemePalettePreset::dark },
-        { "LIGHT", true, ThemePalettePreset::light },
-        { "LIGHT 2", true, ThemePalettePreset::light2 },
-        { "light_2", true, ThemePalettePreset::light2 },
-        { "Light-2", true, ThemePalettePreset::light2 },
-        { "Dark-2", true, ThemePalettePreset::dark2 },
-        { "  DARK_2 ", true, ThemePalettePreset::dark2 },
-        { "dark 3", false, {} },
-        { "darker", false, {} },
-        { "", false, {} },
-        { "   ", false, {} },
+    const Case cases[]{
+        {"dark", true, ThemePalettePreset::dark},
+        {"LIGHT", true, ThemePalettePreset::light},
+        {"LIGHT 2", true, ThemePalettePreset::light2},
+        {"light_2", true, ThemePalettePreset::light2},
+        {"Light-2", true, ThemePalettePreset::light2},
+        {"Dark-2", true, ThemePalettePreset::dark2},
+        {"  DARK_2 ", true, ThemePalettePreset::dark2},
+        {"dark 3", false, {}},
+        {"darker", false, {}},
+        {"", false, {}},
+        {"   ", false, {}},
     };
 
     for (const auto& testCase : cases)
@@ -70,23 +66,23 @@ TEST (ThemePresets, DerivedPresetsTakeEachRoleFromItsBaseSlot)
         juce::uint32 argb;
     };
 
-    const Case cases[] {
-        { ThemePalettePreset::light, ThemeColourRole::appBackground, 0xffeff5f4u },
-        { ThemePalettePreset::light, ThemeColourRole::accent, 0xff008f84u },
-        { ThemePalettePreset::light, ThemeColourRole::timelineGroupText, 0xff526367u },
-        { ThemePalettePreset::dark2, ThemeColourRole::accent, 0xffffb84du },
-        { ThemePalettePreset::dark2, ThemeColourRole::desktopPadSourceText, 0xffffd08au },
-        { ThemePalettePreset::light2, ThemeColourRole::meterActive, 0xff2cb67du },
-        { ThemePalettePreset::light2, ThemeColourRole::modifierButtonActiveText, 0xff315dffu },
-        { ThemePalettePreset::dark, ThemeColourRole::timelineTrackText, 0xffd8e7e9u },
-        { static_cast<ThemePalettePreset> (9), ThemeColourRole::timelineTrackText, 0xffd8e7e9u },
+    const Case cases[]{
+        {ThemePalettePreset::light, ThemeColourRole::appBackground, 0xffeff5f4u},
+        {ThemePalettePreset::light, ThemeColourRole::accent, 0xff008f84u},
+        {ThemePalettePreset::light, ThemeColourRole::timelineGroupText, 0xff526367u},
+        {ThemePalettePreset::dark2, ThemeColourRole::accent, 0xffffb84du},
+        {ThemePalettePreset::dark2, ThemeColourRole::desktopPadSourceText, 0xffffd08au},
+        {ThemePalettePreset::light2, ThemeColourRole::meterActive, 0xff2cb67du},
+        {ThemePalettePreset::light2, ThemeColourRole::modifierButtonActiveText, 0xff315dffu},
+        {ThemePalettePreset::dark, ThemeColourRole::timelineTrackText, 0xffd8e7e9u},
+        {static_cast<ThemePalettePreset> (9), ThemeColourRole::timelineTrackText, 0xffd8e7e9u},
     };
 
     for (const auto& testCase : cases)
         EXPECT_EQ (ThemePalette::fromPreset (testCase.preset).getColour (testCase.role).getARGB(), testCase.argb)
             << themeColourRoleKey (testCase.role);
 
-    for (const auto preset : { ThemePalettePreset::light, ThemePalettePreset::dark2, ThemePalettePreset::light2 })
+    for (const auto preset : {ThemePalettePreset::light, ThemePalettePreset::dark2, ThemePalettePreset::light2})
     {
         const auto palette = ThemePalette::fromPreset (preset);
 
@@ -122,8 +118,8 @@ TEST (ThemePresets, PresetsDifferAndEqualityComparesEveryRole)
 
 TEST (ThemePresets, FindsTheFirstPresetMatchingAPalette)
 {
-    for (const auto preset : { ThemePalettePreset::dark, ThemePalettePreset::light,
-                               ThemePalettePreset::dark2, ThemePalettePreset::light2 })
+    for (const auto preset :
+         {ThemePalettePreset::dark, ThemePalettePreset::light, ThemePalettePreset::dark2, ThemePalettePreset::light2})
     {
         EXPECT_EQ (findMatchingThemePalettePreset (ThemePalette::fromPreset (preset)), preset);
     }

@@ -15,7 +15,11 @@ namespace
 // Records its own name into a shared log each time it is told.
 struct RecordingListener : ThemeListener
 {
-    RecordingListener (std::vector<int>& logToUse, int idToUse) : log (logToUse), id (idToUse) {}
+    RecordingListener (std::vector<int>& logToUse, int idToUse)
+        : log (logToUse)
+        , id (idToUse)
+    {
+    }
 
     void themeChanged() override
     {
@@ -94,18 +98,18 @@ TEST (ThemeSettings, ChangesNotifyEachListenerOnceInRegistrationOrder)
     theme.addListener (&first);
 
     theme.applyPreset (ThemePalettePreset::light);
-    EXPECT_EQ (log, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ (log, (std::vector<int>{1, 2, 3}));
 
     log.clear();
     theme.setColour (ThemeColourRole::accent, juce::Colours::orange);
-    EXPECT_EQ (log, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ (log, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ (theme.getColour (ThemeColourRole::accent), juce::Colours::orange);
 
     log.clear();
     theme.removeListener (&second);
     theme.removeListener (&second);
     theme.resetToDefaultPalette();
-    EXPECT_EQ (log, (std::vector<int> { 1, 3 }));
+    EXPECT_EQ (log, (std::vector<int>{1, 3}));
 
     theme.removeListener (&first);
     theme.removeListener (&third);
@@ -117,7 +121,7 @@ TEST (ThemeSettings, ListenerRemovedDuringANotificationIsNotCalledLater)
     std::vector<int> log;
     RecordingListener first (log, 1), second (log, 2), third (log, 3), fourth (log, 4);
 
-    for (auto* listener : { &first, &second, &third, &fourth })
+    for (auto* listener : {&first, &second, &third, &fourth})
         theme.addListener (listener);
 
     // Second removes itself and the third; first and fourth must still run once.
@@ -128,11 +132,11 @@ TEST (ThemeSettings, ListenerRemovedDuringANotificationIsNotCalledLater)
     };
 
     theme.applyPreset (ThemePalettePreset::dark2);
-    EXPECT_EQ (log, (std::vector<int> { 1, 2, 4 }));
+    EXPECT_EQ (log, (std::vector<int>{1, 2, 4}));
 
     log.clear();
     theme.applyPreset (ThemePalettePreset::light2);
-    EXPECT_EQ (log, (std::vector<int> { 1, 4 }));
+    EXPECT_EQ (log, (std::vector<int>{1, 4}));
 
     theme.removeListener (&first);
     theme.removeListener (&fourth);
@@ -152,8 +156,10 @@ TEST (ThemeSettings, ChoosingAPresetRecordsOneStepOnlyOnARealChange)
         ThemePalette after;
     };
     std::vector<Recorded> recorded;
-    theme.setPresetChangeRecorder ([&] (ThemePalettePreset preset, const ThemePalette& before, const ThemePalette& after)
-                                   { recorded.push_back ({ preset, before, after }); });
+    theme.setPresetChangeRecorder (
+        [&] (ThemePalettePreset preset, const ThemePalette& before, const ThemePalette& after) {
+            recorded.push_back ({preset, before, after});
+        });
 
     EXPECT_FALSE (theme.choosePreset (ThemePalettePreset::dark));
     EXPECT_TRUE (recorded.empty());
@@ -233,14 +239,10 @@ TEST (ThemeSettings, LoadingReadsOnlyVersionOneAndOnlyParsableColours)
     };
 
     constexpr juce::uint32 darkAccent = 0xff22d3c5u;
-    const Case cases[] {
-        { "#a1b2c3", true, 0xffa1b2c3u },
-        { "  80A1B2C3  ", true, 0x80a1b2c3u },
-        { "A1B2C", true, darkAccent },
-        { "FFA1B2C3D4", true, darkAccent },
-        { "FFA1B2G3", true, darkAccent },
-        { "", true, darkAccent },
-        { nullptr, false, darkAccent },
+    const Case cases[]{
+        {"#a1b2c3", true, 0xffa1b2c3u},   {"  80A1B2C3  ", true, 0x80a1b2c3u}, {"A1B2C", true, darkAccent},
+        {"FFA1B2C3D4", true, darkAccent}, {"FFA1B2G3", true, darkAccent},      {"", true, darkAccent},
+        {nullptr, false, darkAccent},
     };
 
     for (const auto& testCase : cases)
@@ -260,7 +262,7 @@ TEST (ThemeSettings, LoadingReadsOnlyVersionOneAndOnlyParsableColours)
 
 TEST (ThemeSettings, LoadingWithoutVersionOneGivesTheDarkPaletteAndTellsListenersOfRealChanges)
 {
-    for (const auto& version : { juce::var(), juce::var (0), juce::var (2) })
+    for (const auto& version : {juce::var(), juce::var (0), juce::var (2)})
     {
         auto properties = makeProperties ("no-version");
 
@@ -311,18 +313,18 @@ TEST (ThemeColourText, ParsesSixOrEightHexDigits)
         juce::uint32 argb;
     };
 
-    const Case cases[] {
-        { " #a1b2c3 ", true, 0xffa1b2c3u },
-        { "A1B2C3", true, 0xffa1b2c3u },
-        { "#00000000", true, 0x00000000u },
-        { "\t80ff0010\n", true, 0x80ff0010u },
-        { "##a1b2c3", false, 0 },
-        { "#a1b2c", false, 0 },
-        { "a1b2c3d", false, 0 },
-        { "ffa1b2c3d4", false, 0 },
-        { "0xa1b2c3", false, 0 },
-        { "a1 b2c3", false, 0 },
-        { "", false, 0 },
+    const Case cases[]{
+        {" #a1b2c3 ", true, 0xffa1b2c3u},
+        {"A1B2C3", true, 0xffa1b2c3u},
+        {"#00000000", true, 0x00000000u},
+        {"\t80ff0010\n", true, 0x80ff0010u},
+        {"##a1b2c3", false, 0},
+        {"#a1b2c", false, 0},
+        {"a1b2c3d", false, 0},
+        {"ffa1b2c3d4", false, 0},
+        {"0xa1b2c3", false, 0},
+        {"a1 b2c3", false, 0},
+        {"", false, 0},
     };
 
     for (const auto& testCase : cases)

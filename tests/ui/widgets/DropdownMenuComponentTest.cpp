@@ -14,8 +14,8 @@ juce::MouseEvent makeMouseEvent (juce::Component& component)
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> centre (component.getWidth() / 2.0f, component.getHeight() / 2.0f);
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre,
-                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 1, false);
+                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
+                             0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 1, false);
 }
 
 void click (juce::Component& component)
@@ -45,9 +45,8 @@ struct DropdownMenuComponentTest : ::testing::Test
 {
     void setItems (const std::vector<DropdownMenuItem>& items)
     {
-        list.setItems (items,
-                       [this] (int id) { selected.push_back (id); },
-                       [this] (int id) { highlighted.push_back (id); });
+        list.setItems (
+            items, [this] (int id) { selected.push_back (id); }, [this] (int id) { highlighted.push_back (id); });
     }
 
     void sizeToPreferred (int minimum = 150, int maximum = 280)
@@ -56,7 +55,7 @@ struct DropdownMenuComponentTest : ::testing::Test
     }
 
     ThemeSettings theme;
-    DropdownMenuComponent list { theme };
+    DropdownMenuComponent list{theme};
     std::vector<int> selected;
     std::vector<int> highlighted;
 };
@@ -70,13 +69,13 @@ TEST_F (DropdownMenuComponentTest, HeightFollowsRowDensityOrTheSwatchGrid)
     };
 
     const Case cases[] = {
-        { "empty list", 0, 0, 0, 8 },
-        { "three regular rows", 3, 0, 0, 128 },
-        { "three compact rows", 3, 0, 1, 92 },
-        { "any other density is regular", 3, 0, 5, 128 },
-        { "nine swatches make three rows of cells", 0, 9, 0, 110 },
-        { "eight swatches make two rows", 0, 8, 1, 76 },
-        { "one swatch turns the whole list into a grid", 3, 1, 0, 42 },
+        {"empty list", 0, 0, 0, 8},
+        {"three regular rows", 3, 0, 0, 128},
+        {"three compact rows", 3, 0, 1, 92},
+        {"any other density is regular", 3, 0, 5, 128},
+        {"nine swatches make three rows of cells", 0, 9, 0, 110},
+        {"eight swatches make two rows", 0, 8, 1, 76},
+        {"one swatch turns the whole list into a grid", 3, 1, 0, 42},
     };
 
     for (const auto& c : cases)
@@ -108,20 +107,20 @@ TEST_F (DropdownMenuComponentTest, WidthFollowsTheWidestItemWithRoomForTheSubmen
 {
     const auto text = "A RATHER LONG MENU ENTRY";
 
-    setItems ({ makeItem (1, "X"), makeItem (2, text) });
+    setItems ({makeItem (1, "X"), makeItem (2, text)});
     const auto plain = list.getPreferredWidth (0, 1000);
 
-    setItems ({ makeItem (2, text) });
+    setItems ({makeItem (2, text)});
     EXPECT_EQ (list.getPreferredWidth (0, 1000), plain) << "only the widest item counts";
 
     auto withSubmenu = makeItem (2, text);
     withSubmenu.hasSubmenu = true;
-    setItems ({ withSubmenu });
+    setItems ({withSubmenu});
     EXPECT_EQ (list.getPreferredWidth (0, 1000), plain + 22);
 
     auto spaced = makeItem (2, text);
     spaced.spacedText = true;
-    setItems ({ spaced });
+    setItems ({spaced});
     EXPECT_GT (list.getPreferredWidth (0, 1000), plain) << "letter-spaced labels measure wider";
 
     EXPECT_GT (plain, 28);
@@ -135,7 +134,7 @@ TEST_F (DropdownMenuComponentTest, WidthFollowsTheWidestItemWithRoomForTheSubmen
 
 TEST_F (DropdownMenuComponentTest, RowsAreLaidOutFullWidthAndCutByTheListHeight)
 {
-    setItems ({ makeItem (1, "ONE"), makeItem (2, "TWO"), makeItem (3, "THREE") });
+    setItems ({makeItem (1, "ONE"), makeItem (2, "TWO"), makeItem (3, "THREE")});
     list.setSize (200, 128);
 
     juce::Rectangle<int> bounds;
@@ -174,7 +173,7 @@ TEST_F (DropdownMenuComponentTest, SwatchesFormAGridOfFourColumns)
         juce::Rectangle<int> expected;
     };
 
-    const Case cases[] = { { 10, { 4, 4, 34, 34 } }, { 13, { 106, 4, 34, 34 } }, { 15, { 38, 38, 34, 34 } }, { 18, { 4, 72, 34, 34 } } };
+    const Case cases[] = {{10, {4, 4, 34, 34}}, {13, {106, 4, 34, 34}}, {15, {38, 38, 34, 34}}, {18, {4, 72, 34, 34}}};
 
     for (const auto& c : cases)
     {
@@ -191,7 +190,7 @@ TEST_F (DropdownMenuComponentTest, ButtonsCarryTheirItemsAndReportClicksAndHover
     auto parent = makeItem (3, "MORE");
     parent.hasSubmenu = true;
 
-    setItems ({ makeItem (1, "OPEN"), disabled, parent });
+    setItems ({makeItem (1, "OPEN"), disabled, parent});
     sizeToPreferred();
 
     ASSERT_EQ (list.getNumItems(), 3);
@@ -208,18 +207,18 @@ TEST_F (DropdownMenuComponentTest, ButtonsCarryTheirItemsAndReportClicksAndHover
     click (*list.getItemButton (0));
     click (*list.getItemButton (1));
     click (*list.getItemButton (2));
-    EXPECT_EQ (selected, (std::vector<int> { 1, 3 })) << "a disabled item chooses nothing";
+    EXPECT_EQ (selected, (std::vector<int>{1, 3})) << "a disabled item chooses nothing";
 
     list.getItemButton (2)->mouseEnter (makeMouseEvent (*list.getItemButton (2)));
-    EXPECT_EQ (highlighted, (std::vector<int> { 3 }));
+    EXPECT_EQ (highlighted, (std::vector<int>{3}));
 }
 
 TEST_F (DropdownMenuComponentTest, NewItemsReplaceTheButtonsAndTheCallbacks)
 {
-    setItems ({ makeItem (1, "ONE"), makeItem (2, "TWO") });
+    setItems ({makeItem (1, "ONE"), makeItem (2, "TWO")});
 
     std::vector<int> laterSelections;
-    list.setItems ({ makeItem (7, "SEVEN") }, [&] (int id) { laterSelections.push_back (id); }, {});
+    list.setItems ({makeItem (7, "SEVEN")}, [&] (int id) { laterSelections.push_back (id); }, {});
     sizeToPreferred();
 
     ASSERT_EQ (list.getNumItems(), 1);
@@ -228,28 +227,28 @@ TEST_F (DropdownMenuComponentTest, NewItemsReplaceTheButtonsAndTheCallbacks)
 
     EXPECT_TRUE (selected.empty());
     EXPECT_TRUE (highlighted.empty()) << "an empty highlight callback is not called";
-    EXPECT_EQ (laterSelections, (std::vector<int> { 7 }));
+    EXPECT_EQ (laterSelections, (std::vector<int>{7}));
 }
 
 TEST_F (DropdownMenuComponentTest, ASelectCallbackMayReplaceTheItemsItWasChosenFrom)
 {
-    list.setItems ({ makeItem (1, "NEXT PAGE") },
+    list.setItems ({makeItem (1, "NEXT PAGE")},
                    [this] (int id)
                    {
                        selected.push_back (id);
-                       setItems ({ makeItem (2, "BACK"), makeItem (3, "CLOSE") });
+                       setItems ({makeItem (2, "BACK"), makeItem (3, "CLOSE")});
                    },
                    {});
     sizeToPreferred();
 
     click (*list.getItemButton (0));
 
-    EXPECT_EQ (selected, (std::vector<int> { 1 }));
+    EXPECT_EQ (selected, (std::vector<int>{1}));
     ASSERT_EQ (list.getNumItems(), 2);
 
     sizeToPreferred();
     click (*list.getItemButton (1));
-    EXPECT_EQ (selected, (std::vector<int> { 1, 3 }));
+    EXPECT_EQ (selected, (std::vector<int>{1, 3}));
 }
 
 TEST_F (DropdownMenuComponentTest, CornerRadiusIsNeverNegative)
@@ -269,7 +268,7 @@ TEST_F (DropdownMenuComponentTest, SelectedRowsAreTintedAndMarkedWithAnAccentBar
 
     auto chosen = makeItem (1, "A");
     chosen.selected = true;
-    setItems ({ chosen, makeItem (2, "B") });
+    setItems ({chosen, makeItem (2, "B")});
     list.setSize (200, list.getPreferredHeight());
 
     const auto image = list.createComponentSnapshot (list.getLocalBounds(), true, 1.0f);
@@ -282,9 +281,9 @@ TEST_F (DropdownMenuComponentTest, SelectedRowsAreTintedAndMarkedWithAnAccentBar
     };
 
     const Probe probes[] = {
-        { "accent bar of the selected row", 5, 24, accent },
-        { "tint of the selected row", 150, 24, background.interpolatedWith (accent, 0.18f) },
-        { "plain row", 150, 64, background },
+        {"accent bar of the selected row", 5, 24, accent},
+        {"tint of the selected row", 150, 24, background.interpolatedWith (accent, 0.18f)},
+        {"plain row", 150, 64, background},
     };
 
     for (const auto& p : probes)

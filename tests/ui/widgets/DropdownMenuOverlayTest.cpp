@@ -15,13 +15,13 @@ juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> 
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
+                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
+                             0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
 }
 
 juce::MouseEvent makeMouseEvent (juce::Component& component)
 {
-    return makeMouseEvent (component, { component.getWidth() / 2.0f, component.getHeight() / 2.0f });
+    return makeMouseEvent (component, {component.getWidth() / 2.0f, component.getHeight() / 2.0f});
 }
 
 void click (juce::Component& component)
@@ -68,27 +68,27 @@ struct DropdownMenuOverlayTest : ::testing::Test
 
     void showMainMenu (DropdownPlacementOptions options = {})
     {
-        showMenuWith ({ makeItem (1, "COPY"), makeItem (2, "MORE", true), makeItem (3, "LOCKED", false, false),
-                        makeItem (4, "EMPTY", true) },
+        showMenuWith ({makeItem (1, "COPY"), makeItem (2, "MORE", true), makeItem (3, "LOCKED", false, false),
+                       makeItem (4, "EMPTY", true)},
                       options);
     }
 
     void showMenuWith (std::vector<DropdownMenuItem> items, DropdownPlacementOptions options = {})
     {
-        overlay.showMenu (*anchor, std::move (items),
-                          [this] (int id)
-                          {
-                              log.push_back ("provide " + std::to_string (id));
+        overlay.showMenu (
+            *anchor, std::move (items),
+            [this] (int id)
+            {
+                log.push_back ("provide " + std::to_string (id));
 
-                              if (id == 2)
-                                  return std::vector<DropdownMenuItem> { makeItem (21, "LEFT"), makeItem (22, "RIGHT", true) };
+                if (id == 2)
+                    return std::vector<DropdownMenuItem>{makeItem (21, "LEFT"), makeItem (22, "RIGHT", true)};
 
-                              return std::vector<DropdownMenuItem>();
-                          },
-                          [this] (int id) { log.push_back ("select " + std::to_string (id)); },
-                          options,
-                          [this] { log.push_back ("dismiss"); },
-                          [this] (int id) { log.push_back ("highlight " + std::to_string (id)); });
+                return std::vector<DropdownMenuItem>();
+            },
+            [this] (int id) { log.push_back ("select " + std::to_string (id)); }, options,
+            [this] { log.push_back ("dismiss"); },
+            [this] (int id) { log.push_back ("highlight " + std::to_string (id)); });
     }
 
     juce::Component& mainButton (int index) { return *overlay.getMainList().getItemButton (index); }
@@ -97,7 +97,7 @@ struct DropdownMenuOverlayTest : ::testing::Test
     ThemeSettings theme;
     juce::Component window;
     std::unique_ptr<juce::TextButton> anchor = std::make_unique<juce::TextButton> ("anchor");
-    DropdownMenuOverlay overlay { theme };
+    DropdownMenuOverlay overlay{theme};
     std::vector<std::string> log;
 };
 
@@ -126,7 +126,7 @@ TEST_F (DropdownMenuOverlayTest, ChoosingAnItemDismissesFirstThenSelectsOnce)
     showMainMenu();
     click (mainButton (0));
 
-    EXPECT_EQ (log, (Log { "dismiss", "select 1" }));
+    EXPECT_EQ (log, (Log{"dismiss", "select 1"}));
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_FALSE (overlay.isFollowingAnchor());
 
@@ -148,14 +148,14 @@ TEST_F (DropdownMenuOverlayTest, ClickingASubmenuItemOpensItsSubmenuWithoutSelec
     showMainMenu();
     click (mainButton (1));
 
-    EXPECT_EQ (log, (Log { "provide 2" }));
+    EXPECT_EQ (log, (Log{"provide 2"}));
     EXPECT_TRUE (overlay.isSubmenuOpen());
     EXPECT_EQ (overlay.getOpenSubmenuItemId(), 2);
     EXPECT_TRUE (overlay.getSubmenuList().isVisible());
     EXPECT_EQ (overlay.getSubmenuList().getNumItems(), 2);
 
     click (mainButton (1));
-    EXPECT_EQ (log, (Log { "provide 2" })) << "a second click on the open parent asks nothing";
+    EXPECT_EQ (log, (Log{"provide 2"})) << "a second click on the open parent asks nothing";
 }
 
 TEST_F (DropdownMenuOverlayTest, HoveringOpensOneSubmenuLevelAndAsksTheProviderOnce)
@@ -164,7 +164,7 @@ TEST_F (DropdownMenuOverlayTest, HoveringOpensOneSubmenuLevelAndAsksTheProviderO
 
     hover (mainButton (1));
     hover (mainButton (1));
-    EXPECT_EQ (log, (Log { "highlight 2", "provide 2", "highlight 2" }));
+    EXPECT_EQ (log, (Log{"highlight 2", "provide 2", "highlight 2"}));
 
     hover (subButton (1));
     EXPECT_EQ (log.back(), "highlight 22");
@@ -185,7 +185,7 @@ TEST_F (DropdownMenuOverlayTest, ChoosingASubmenuItemDismissesThenSelectsIt)
 
     click (subButton (0));
 
-    EXPECT_EQ (log, (Log { "dismiss", "select 21" }));
+    EXPECT_EQ (log, (Log{"dismiss", "select 21"}));
     EXPECT_FALSE (overlay.getSubmenuList().isVisible());
     EXPECT_FALSE (overlay.isSubmenuOpen());
 }
@@ -194,12 +194,13 @@ TEST_F (DropdownMenuOverlayTest, AnEmptySubmenuOrAMissingProviderOpensNothing)
 {
     showMainMenu();
     click (mainButton (3));
-    EXPECT_EQ (log, (Log { "provide 4" }));
+    EXPECT_EQ (log, (Log{"provide 4"}));
     EXPECT_FALSE (overlay.isSubmenuOpen());
     EXPECT_FALSE (overlay.getSubmenuList().isVisible());
 
     log.clear();
-    overlay.showSimpleMenu (*anchor, { makeItem (2, "MORE", true) }, [this] (int id) { log.push_back ("select " + std::to_string (id)); });
+    overlay.showSimpleMenu (*anchor, {makeItem (2, "MORE", true)},
+                            [this] (int id) { log.push_back ("select " + std::to_string (id)); });
     click (mainButton (0));
 
     EXPECT_TRUE (log.empty());
@@ -249,11 +250,11 @@ TEST_F (DropdownMenuOverlayTest, EscapeAndOutsideClicksDismissOtherKeysPassOn)
     };
 
     const Case cases[] = {
-        { "Escape", juce::KeyPress (juce::KeyPress::escapeKey), false, true },
-        { "Return", juce::KeyPress (juce::KeyPress::returnKey), false, false },
-        { "arrow down", juce::KeyPress (juce::KeyPress::downKey), false, false },
-        { "a letter", juce::KeyPress ('a'), false, false },
-        { "click on the overlay", {}, true, true },
+        {"Escape", juce::KeyPress (juce::KeyPress::escapeKey), false, true},
+        {"Return", juce::KeyPress (juce::KeyPress::returnKey), false, false},
+        {"arrow down", juce::KeyPress (juce::KeyPress::downKey), false, false},
+        {"a letter", juce::KeyPress ('a'), false, false},
+        {"click on the overlay", {}, true, true},
     };
 
     for (const auto& c : cases)
@@ -262,12 +263,12 @@ TEST_F (DropdownMenuOverlayTest, EscapeAndOutsideClicksDismissOtherKeysPassOn)
         showMainMenu();
 
         if (c.pressMouse)
-            overlay.mouseDown (makeMouseEvent (overlay, { 10.0f, 500.0f }));
+            overlay.mouseDown (makeMouseEvent (overlay, {10.0f, 500.0f}));
         else
             EXPECT_EQ (overlay.keyPressed (c.key), c.expectDismissed) << c.name;
 
         EXPECT_EQ (overlay.isVisible(), ! c.expectDismissed) << c.name;
-        EXPECT_EQ (log, c.expectDismissed ? Log { "dismiss" } : Log {}) << c.name;
+        EXPECT_EQ (log, c.expectDismissed ? Log{"dismiss"} : Log{}) << c.name;
         overlay.dismiss();
     }
 }
@@ -280,7 +281,7 @@ TEST_F (DropdownMenuOverlayTest, DismissingWhenNothingIsShownCallsNothing)
     showMainMenu();
     overlay.dismiss();
     overlay.dismiss();
-    EXPECT_EQ (log, (Log { "dismiss" }));
+    EXPECT_EQ (log, (Log{"dismiss"}));
 }
 
 TEST_F (DropdownMenuOverlayTest, ANewMenuReplacesTheOpenOneWithoutItsDismissCallback)
@@ -288,26 +289,27 @@ TEST_F (DropdownMenuOverlayTest, ANewMenuReplacesTheOpenOneWithoutItsDismissCall
     showMainMenu();
 
     Log second;
-    overlay.showSimpleMenu (*anchor, { makeItem (9, "OTHER") },
-                            [&] (int id) { second.push_back ("select " + std::to_string (id)); },
-                            {}, [&] { second.push_back ("dismiss"); });
+    overlay.showSimpleMenu (
+        *anchor, {makeItem (9, "OTHER")}, [&] (int id) { second.push_back ("select " + std::to_string (id)); }, {},
+        [&] { second.push_back ("dismiss"); });
 
     EXPECT_EQ (overlay.getMainList().getNumItems(), 1);
     click (mainButton (0));
 
     EXPECT_TRUE (log.empty());
-    EXPECT_EQ (second, (Log { "dismiss", "select 9" }));
+    EXPECT_EQ (second, (Log{"dismiss", "select 9"}));
 }
 
 TEST_F (DropdownMenuOverlayTest, ASelectCallbackMayOpenTheNextMenu)
 {
     Log second;
-    overlay.showSimpleMenu (*anchor, { makeItem (1, "NEXT") },
+    overlay.showSimpleMenu (*anchor, {makeItem (1, "NEXT")},
                             [&] (int)
                             {
-                                overlay.showSimpleMenu (*anchor, { makeItem (5, "A"), makeItem (6, "B") },
-                                                        [&] (int id) { second.push_back ("select " + std::to_string (id)); },
-                                                        {}, [&] { second.push_back ("dismiss"); });
+                                overlay.showSimpleMenu (
+                                    *anchor, {makeItem (5, "A"), makeItem (6, "B")},
+                                    [&] (int id) { second.push_back ("select " + std::to_string (id)); }, {},
+                                    [&] { second.push_back ("dismiss"); });
                             });
 
     click (mainButton (0));
@@ -315,7 +317,7 @@ TEST_F (DropdownMenuOverlayTest, ASelectCallbackMayOpenTheNextMenu)
     ASSERT_TRUE (overlay.isVisible());
     ASSERT_EQ (overlay.getMainList().getNumItems(), 2);
     click (mainButton (1));
-    EXPECT_EQ (second, (Log { "dismiss", "select 6" }));
+    EXPECT_EQ (second, (Log{"dismiss", "select 6"}));
 }
 
 TEST_F (DropdownMenuOverlayTest, TheMenuFollowsItsAnchorAndClosesWhenItGoes)
@@ -334,7 +336,7 @@ TEST_F (DropdownMenuOverlayTest, TheMenuFollowsItsAnchorAndClosesWhenItGoes)
     log.clear();
     anchor.reset();
     overlay.followAnchor();
-    EXPECT_EQ (log, (Log { "dismiss" }));
+    EXPECT_EQ (log, (Log{"dismiss"}));
     EXPECT_FALSE (overlay.isVisible());
 }
 
@@ -344,7 +346,7 @@ TEST_F (DropdownMenuOverlayTest, AHiddenAnchorClosesTheMenu)
     anchor->setVisible (false);
     overlay.followAnchor();
 
-    EXPECT_EQ (log, (Log { "dismiss" }));
+    EXPECT_EQ (log, (Log{"dismiss"}));
 }
 
 TEST_F (DropdownMenuOverlayTest, ResizingTheWindowPlacesTheListAgain)
@@ -381,9 +383,10 @@ TEST_F (DropdownMenuOverlayTest, AMenuAtAPointOpensOnePixelBelowIt)
     options.gap = 0;
     options.horizontalAlignment = 0;
     log.clear();
-    overlay.showMenuAt (*anchor, { 30, 10 }, { makeItem (1, "RESET") },
-                        [this] (int id) { log.push_back ("select " + std::to_string (id)); }, options,
-                        [this] { log.push_back ("dismiss"); });
+    overlay.showMenuAt (
+        *anchor, {30, 10}, {makeItem (1, "RESET")},
+        [this] (int id) { log.push_back ("select " + std::to_string (id)); }, options,
+        [this] { log.push_back ("dismiss"); });
 
     EXPECT_EQ (overlay.getMainList().getPosition(), juce::Point<int> (530, 111));
     EXPECT_TRUE (overlay.getPointAnchor().isVisible());
@@ -395,7 +398,7 @@ TEST_F (DropdownMenuOverlayTest, AMenuAtAPointOpensOnePixelBelowIt)
     EXPECT_TRUE (overlay.isVisible()) << "the point anchor never vanishes";
 
     click (mainButton (0));
-    EXPECT_EQ (log, (Log { "dismiss", "select 1" }));
+    EXPECT_EQ (log, (Log{"dismiss", "select 1"}));
     EXPECT_FALSE (overlay.getPointAnchor().isVisible());
 }
 
@@ -414,7 +417,7 @@ TEST_F (DropdownMenuOverlayTest, AShownComponentIsPlacedLikeAListAndHandedBackOn
     EXPECT_TRUE (log.empty()) << "the replaced menu closes silently";
 
     overlay.dismiss();
-    EXPECT_EQ (log, (Log { "dismiss" }));
+    EXPECT_EQ (log, (Log{"dismiss"}));
     EXPECT_EQ (content->getParentComponent(), nullptr);
     EXPECT_FALSE (content->isVisible());
 

@@ -34,8 +34,16 @@ class RepaintCounter final : public juce::CachedComponentImage
 {
 public:
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return false; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
+    bool invalidateAll() override
+    {
+        ++count;
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return false;
+    }
     void releaseResources() override {}
 
     int count = 0;
@@ -70,8 +78,8 @@ juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> 
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
+                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
+                             0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
 }
 
 void click (juce::Component& component)
@@ -132,8 +140,8 @@ struct Fixture
 {
     Fixture (qo::domain::Project project = qo::domain::makeNewProjectWithEightGroups(),
              int style = GroupSelectorComponent::compactStyle)
-        : session (std::move (project)),
-          selector (theme, session, style)
+        : session (std::move (project))
+        , selector (theme, session, style)
     {
         selector.setBounds (0, 0, 300, 30);
     }
@@ -152,13 +160,8 @@ TEST (GroupSelectorComponent, GroupLetterIsTheLetterAfterGroupOrTheFirstCharacte
         const char* name;
         const char* letter;
     } cases[] = {
-        { "Group b", "B" },
-        { "Drums", "D" },
-        { "  group c  ", "C" },
-        { "GROUP 12", "1" },
-        { "GROUP ", "G" },
-        { "Groupie", "G" },
-        { "", "" },
+        {"Group b", "B"}, {"Drums", "D"}, {"  group c  ", "C"}, {"GROUP 12", "1"}, {"GROUP ", "G"},
+        {"Groupie", "G"}, {"", ""},
     };
 
     for (const auto& testCase : cases)
@@ -172,10 +175,10 @@ TEST (GroupSelectorComponent, HasOneButtonPerGroupInProjectOrder)
     Fixture fixture (std::move (project));
     const auto& selector = fixture.selector;
 
-    ASSERT_EQ (buttonGroupIds (selector), (std::vector<std::uint16_t> { 1, 2, 7 }));
+    ASSERT_EQ (buttonGroupIds (selector), (std::vector<std::uint16_t>{1, 2, 7}));
 
-    const char* letters[] = { "A", "B", "D" };
-    const char* titles[] = { "GROUP A", "GROUP B", " Drums " };
+    const char* letters[] = {"A", "B", "D"};
+    const char* titles[] = {"GROUP A", "GROUP B", " Drums "};
 
     for (int index = 0; index < 3; ++index)
     {
@@ -190,7 +193,7 @@ TEST (GroupSelectorComponent, HasOneButtonPerGroupInProjectOrder)
 
     EXPECT_EQ (selector.getButton (3), nullptr);
     EXPECT_EQ (selector.getButton (-1), nullptr);
-    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t> { 1 });
+    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t>{1});
     EXPECT_FALSE (selector.getDropTargetGroup().has_value());
 }
 
@@ -202,17 +205,17 @@ TEST (GroupSelectorComponent, ClickSelectsThroughTheSessionAndMarksOnlyWhatTheSe
     click (*selector.getButton (2));
 
     EXPECT_EQ (fixture.session.getSelectedGroupIndex(), 3);
-    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t> { 3 });
+    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t>{3});
 
     // The session refuses a group without pads: the mark stays where it was.
     click (*selector.getButton (8));
 
     EXPECT_EQ (fixture.session.getSelectedGroupIndex(), 3);
-    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t> { 3 });
+    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t>{3});
 
     // A selection made elsewhere moves the mark too.
     ASSERT_TRUE (fixture.session.selectGroup (5));
-    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t> { 5 });
+    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t>{5});
 }
 
 TEST (GroupSelectorComponent, DisabledButtonsIgnoreClicks)
@@ -223,7 +226,7 @@ TEST (GroupSelectorComponent, DisabledButtonsIgnoreClicks)
     click (*fixture.selector.getButton (3));
 
     EXPECT_EQ (fixture.session.getSelectedGroupIndex(), 1);
-    EXPECT_EQ (selectedGroupIds (fixture.selector), std::vector<std::uint16_t> { 1 });
+    EXPECT_EQ (selectedGroupIds (fixture.selector), std::vector<std::uint16_t>{1});
 }
 
 TEST (GroupSelectorComponent, LaysButtonsOutByStyle)
@@ -236,14 +239,17 @@ TEST (GroupSelectorComponent, LaysButtonsOutByStyle)
         std::vector<int> xs;
         std::vector<int> widths;
     } cases[] = {
-        { GroupSelectorComponent::compactStyle, 8, 300,
-          { 0, 38, 76, 114, 152, 189, 226, 263 }, { 38, 38, 38, 38, 37, 37, 37, 37 } },
-        { GroupSelectorComponent::compactStyle, 3, 9, { 0, 3, 6 }, { 3, 3, 3 } },
-        { 5, 1, 40, { 0 }, { 40 } },
-        { GroupSelectorComponent::regularStyle, 3, 2000, { 0, 158, 316 }, { 150, 150, 150 } },
-        { GroupSelectorComponent::regularStyle, 3, 100, { 0, 36, 72 }, { 28, 28, 28 } },
-        { GroupSelectorComponent::regularStyle, 2, 5, { 0, 8 }, { 0, 0 } },
-        { GroupSelectorComponent::regularStyle, 0, 300, {}, {} },
+        {GroupSelectorComponent::compactStyle,
+         8,
+         300,
+         {0, 38, 76, 114, 152, 189, 226, 263},
+         {38, 38, 38, 38, 37, 37, 37, 37}},
+        {GroupSelectorComponent::compactStyle, 3, 9, {0, 3, 6}, {3, 3, 3}},
+        {5, 1, 40, {0}, {40}},
+        {GroupSelectorComponent::regularStyle, 3, 2000, {0, 158, 316}, {150, 150, 150}},
+        {GroupSelectorComponent::regularStyle, 3, 100, {0, 36, 72}, {28, 28, 28}},
+        {GroupSelectorComponent::regularStyle, 2, 5, {0, 8}, {0, 0}},
+        {GroupSelectorComponent::regularStyle, 0, 300, {}, {}},
     };
 
     for (const auto& testCase : cases)
@@ -274,16 +280,16 @@ TEST (GroupSelectorComponent, GetGroupAtExcludesRightAndBottomEdgesAndGaps)
         juce::Point<int> point;
         std::optional<std::uint16_t> group;
     } cases[] = {
-        { GroupSelectorComponent::compactStyle, 300, { 0, 0 }, 1 },
-        { GroupSelectorComponent::compactStyle, 300, { 37, 29 }, 1 },
-        { GroupSelectorComponent::compactStyle, 300, { 38, 10 }, 2 },
-        { GroupSelectorComponent::compactStyle, 300, { 299, 10 }, 8 },
-        { GroupSelectorComponent::compactStyle, 300, { 300, 10 }, std::nullopt },
-        { GroupSelectorComponent::compactStyle, 300, { 10, 30 }, std::nullopt },
-        { GroupSelectorComponent::compactStyle, 300, { -1, 10 }, std::nullopt },
-        { GroupSelectorComponent::regularStyle, 2000, { 149, 10 }, 1 },
-        { GroupSelectorComponent::regularStyle, 2000, { 150, 10 }, std::nullopt },
-        { GroupSelectorComponent::regularStyle, 2000, { 158, 10 }, 2 },
+        {GroupSelectorComponent::compactStyle, 300, {0, 0}, 1},
+        {GroupSelectorComponent::compactStyle, 300, {37, 29}, 1},
+        {GroupSelectorComponent::compactStyle, 300, {38, 10}, 2},
+        {GroupSelectorComponent::compactStyle, 300, {299, 10}, 8},
+        {GroupSelectorComponent::compactStyle, 300, {300, 10}, std::nullopt},
+        {GroupSelectorComponent::compactStyle, 300, {10, 30}, std::nullopt},
+        {GroupSelectorComponent::compactStyle, 300, {-1, 10}, std::nullopt},
+        {GroupSelectorComponent::regularStyle, 2000, {149, 10}, 1},
+        {GroupSelectorComponent::regularStyle, 2000, {150, 10}, std::nullopt},
+        {GroupSelectorComponent::regularStyle, 2000, {158, 10}, 2},
     };
 
     for (const auto& testCase : cases)
@@ -302,11 +308,11 @@ TEST (GroupSelectorComponent, GetGroupAtFindsNothingWhileButtonsAreDisabled)
     Fixture fixture;
     fixture.selector.setButtonsEnabled (false);
 
-    EXPECT_EQ (fixture.selector.getGroupAt ({ 10, 10 }), std::nullopt);
+    EXPECT_EQ (fixture.selector.getGroupAt ({10, 10}), std::nullopt);
 
     fixture.selector.setButtonsEnabled (true);
 
-    EXPECT_EQ (fixture.selector.getGroupAt ({ 10, 10 }), std::optional<std::uint16_t> (1));
+    EXPECT_EQ (fixture.selector.getGroupAt ({10, 10}), std::optional<std::uint16_t> (1));
 }
 
 TEST (GroupSelectorComponent, DropTargetMarksOneButtonAndRepaintsOnlyChangedOnes)
@@ -318,24 +324,24 @@ TEST (GroupSelectorComponent, DropTargetMarksOneButtonAndRepaintsOnlyChangedOnes
     selector.setDropTargetGroup (3);
 
     EXPECT_EQ (selector.getDropTargetGroup(), std::optional<std::uint16_t> (3));
-    EXPECT_EQ (dropTargetGroupIds (selector), std::vector<std::uint16_t> { 3 });
-    EXPECT_EQ (repaintCounts (counters), (std::vector<int> { 0, 0, 1, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (dropTargetGroupIds (selector), std::vector<std::uint16_t>{3});
+    EXPECT_EQ (repaintCounts (counters), (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0}));
 
     selector.setDropTargetGroup (3);
 
-    EXPECT_EQ (repaintCounts (counters), (std::vector<int> { 0, 0, 1, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (repaintCounts (counters), (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0}));
 
     selector.setDropTargetGroup (5);
 
-    EXPECT_EQ (dropTargetGroupIds (selector), std::vector<std::uint16_t> { 5 });
-    EXPECT_EQ (repaintCounts (counters), (std::vector<int> { 0, 0, 2, 0, 1, 0, 0, 0 }));
+    EXPECT_EQ (dropTargetGroupIds (selector), std::vector<std::uint16_t>{5});
+    EXPECT_EQ (repaintCounts (counters), (std::vector<int>{0, 0, 2, 0, 1, 0, 0, 0}));
 
     selector.setDropTargetGroup (std::nullopt);
     selector.setDropTargetGroup (std::nullopt);
 
     EXPECT_FALSE (selector.getDropTargetGroup().has_value());
     EXPECT_TRUE (dropTargetGroupIds (selector).empty());
-    EXPECT_EQ (repaintCounts (counters), (std::vector<int> { 0, 0, 2, 0, 2, 0, 0, 0 }));
+    EXPECT_EQ (repaintCounts (counters), (std::vector<int>{0, 0, 2, 0, 2, 0, 0, 0}));
 
     // A group no button shows is still remembered, but marks nothing.
     selector.setDropTargetGroup (42);
@@ -383,7 +389,7 @@ TEST (GroupSelectorComponent, RenamingAGroupRebuildsWhileUnchangedGroupsOnlyUpda
 
     EXPECT_EQ (buttonPointers (selector), before);
     EXPECT_EQ (selector.getDropTargetGroup(), std::optional<std::uint16_t> (2));
-    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t> { 4 });
+    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t>{4});
 
     auto renamed = qo::domain::makeNewProjectWithEightGroups();
     auto& first = renamed.groups().front();
@@ -397,8 +403,7 @@ TEST (GroupSelectorComponent, RenamingAGroupRebuildsWhileUnchangedGroupsOnlyUpda
     EXPECT_EQ (selector.getNumButtons(), 8);
     EXPECT_FALSE (selector.getDropTargetGroup().has_value());
     EXPECT_TRUE (dropTargetGroupIds (selector).empty());
-    EXPECT_EQ (selectedGroupIds (selector),
-               std::vector<std::uint16_t> { fixture.session.getSelectedGroupIndex() });
+    EXPECT_EQ (selectedGroupIds (selector), std::vector<std::uint16_t>{fixture.session.getSelectedGroupIndex()});
     EXPECT_EQ (selector.getButton (7)->getBounds(), juce::Rectangle<int> (263, 0, 37, 30));
 }
 
@@ -422,7 +427,7 @@ TEST (GroupSelectorComponent, FewerGroupsRebuildWithFewerButtons)
 
     fixture.session.adoptProject (qo::domain::makeNewProjectWithFourGroups(), {}, false);
 
-    EXPECT_EQ (buttonGroupIds (fixture.selector), (std::vector<std::uint16_t> { 1, 2, 3, 4 }));
+    EXPECT_EQ (buttonGroupIds (fixture.selector), (std::vector<std::uint16_t>{1, 2, 3, 4}));
     EXPECT_EQ (fixture.selector.getChildren().size(), 4);
     EXPECT_EQ (fixture.selector.getButton (0)->getBounds(), juce::Rectangle<int> (0, 0, 75, 30));
 }
@@ -454,7 +459,7 @@ TEST (GroupSelectorComponent, DestroyedSelectorIsNoLongerTold)
 
 TEST (GroupSelectorComponent, PaintsSelectionAndDropTargetMarks)
 {
-    for (const int style : { GroupSelectorComponent::compactStyle, GroupSelectorComponent::regularStyle })
+    for (const int style : {GroupSelectorComponent::compactStyle, GroupSelectorComponent::regularStyle})
     {
         SCOPED_TRACE (testing::Message() << "style " << style);
         const bool compact = style == GroupSelectorComponent::compactStyle;
@@ -470,8 +475,9 @@ TEST (GroupSelectorComponent, PaintsSelectionAndDropTargetMarks)
         // The selected first button: the compact underline along its bottom edge, the regular
         // selected background inside its outline, both clear of the letter or name.
         const auto selectedProbe = compact ? juce::Point<int> (20, 26) : juce::Point<int> (34, 4);
-        const auto expected = fixture.theme.getColour (compact ? qo::ui::ThemeColourRole::groupSelectorSelectedText
-                                                               : qo::ui::ThemeColourRole::groupSelectorSelectedBackground);
+        const auto expected =
+            fixture.theme.getColour (compact ? qo::ui::ThemeColourRole::groupSelectorSelectedText
+                                             : qo::ui::ThemeColourRole::groupSelectorSelectedBackground);
         EXPECT_EQ (enabledImage.getPixelAt (selectedProbe.x, selectedProbe.y).getARGB(), expected.getARGB());
 
         // The drop target (group 2) is filled differently from a plain button (group 3) until

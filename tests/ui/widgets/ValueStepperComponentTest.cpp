@@ -21,7 +21,10 @@ struct ManualClock
 class ManualGestureTimer final : public ValueStepperComponent::GestureTimer
 {
 public:
-    explicit ManualGestureTimer (ManualClock& clockToUse) : clock (clockToUse) {}
+    explicit ManualGestureTimer (ManualClock& clockToUse)
+        : clock (clockToUse)
+    {
+    }
 
     void start (int milliseconds) override { deadlineMs = clock.nowMs + milliseconds; }
     void stop() override { deadlineMs = -1.0; }
@@ -49,8 +52,8 @@ juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> 
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &component, &component, now, position, now, 1, false);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                             now, position, now, 1, false);
 }
 
 void click (juce::Component& component)
@@ -71,10 +74,13 @@ struct ValueStepperComponentTest : ::testing::Test
         stepper->setDecrementEnabled (true);
         stepper->setIncrementEnabled (true);
 
-        stepper->onStepGestureStarted = [this] { log.push_back ("start@" + std::to_string (static_cast<int> (clock.nowMs))); };
-        stepper->onStepGestureEnded = [this] { log.push_back ("end@" + std::to_string (static_cast<int> (clock.nowMs))); };
+        stepper->onStepGestureStarted = [this]
+        { log.push_back ("start@" + std::to_string (static_cast<int> (clock.nowMs))); };
+        stepper->onStepGestureEnded = [this]
+        { log.push_back ("end@" + std::to_string (static_cast<int> (clock.nowMs))); };
         stepper->onStep = [this] (int delta) { log.push_back ("step" + std::to_string (delta)); };
-        stepper->onTextCommitted = [this] (const juce::String& text) { log.push_back ("commit:" + text.toStdString()); };
+        stepper->onTextCommitted = [this] (const juce::String& text)
+        { log.push_back ("commit:" + text.toStdString()); };
     }
 
     ThemeSettings theme;
@@ -88,17 +94,17 @@ using Log = std::vector<std::string>;
 
 TEST_F (ValueStepperComponentTest, ClicksLessThanTheDelayApartFormOneGesture)
 {
-    for (const auto time : { 0.0, 200.0, 400.0 })
+    for (const auto time : {0.0, 200.0, 400.0})
     {
         timer->advanceTo (time);
         click (stepper->getIncrementButton());
     }
 
     timer->advanceTo (749.0);
-    EXPECT_EQ (log, (Log { "start@0", "step1", "step1", "step1" }));
+    EXPECT_EQ (log, (Log{"start@0", "step1", "step1", "step1"}));
 
     timer->advanceTo (750.0);
-    EXPECT_EQ (log, (Log { "start@0", "step1", "step1", "step1", "end@750" }));
+    EXPECT_EQ (log, (Log{"start@0", "step1", "step1", "step1", "end@750"}));
     EXPECT_FALSE (stepper->isStepGestureActive());
 }
 
@@ -115,48 +121,48 @@ TEST_F (ValueStepperComponentTest, DisabledArrowNeitherStepsNorStartsAGesture)
 
 TEST_F (ValueStepperComponentTest, UpwardDragStepsEveryFivePixelsAndEndsOnRelease)
 {
-    stepper->mouseDown (makeMouseEvent (*stepper, { 100.0f, 30.0f }));
-    stepper->mouseDrag (makeMouseEvent (*stepper, { 100.0f, 18.0f }));
+    stepper->mouseDown (makeMouseEvent (*stepper, {100.0f, 30.0f}));
+    stepper->mouseDrag (makeMouseEvent (*stepper, {100.0f, 18.0f}));
 
-    EXPECT_EQ (log, (Log { "start@0", "step1", "step1" }));
+    EXPECT_EQ (log, (Log{"start@0", "step1", "step1"}));
     EXPECT_FLOAT_EQ (stepper->getAccumulatedDragDistance(), 2.0f);
 
     // A pause during a drag does not end its gesture.
     timer->advanceTo (1000.0);
     EXPECT_TRUE (stepper->isStepGestureActive());
 
-    stepper->mouseUp (makeMouseEvent (*stepper, { 100.0f, 18.0f }));
-    EXPECT_EQ (log, (Log { "start@0", "step1", "step1", "end@1000" }));
+    stepper->mouseUp (makeMouseEvent (*stepper, {100.0f, 18.0f}));
+    EXPECT_EQ (log, (Log{"start@0", "step1", "step1", "end@1000"}));
     EXPECT_FLOAT_EQ (stepper->getAccumulatedDragDistance(), 0.0f);
 }
 
 TEST_F (ValueStepperComponentTest, DownwardDragWithPreviousDisabledCallsNothing)
 {
     stepper->setDecrementEnabled (false);
-    stepper->mouseDown (makeMouseEvent (*stepper, { 100.0f, 10.0f }));
-    stepper->mouseDrag (makeMouseEvent (*stepper, { 100.0f, 40.0f }));
-    stepper->mouseUp (makeMouseEvent (*stepper, { 100.0f, 40.0f }));
+    stepper->mouseDown (makeMouseEvent (*stepper, {100.0f, 10.0f}));
+    stepper->mouseDrag (makeMouseEvent (*stepper, {100.0f, 40.0f}));
+    stepper->mouseUp (makeMouseEvent (*stepper, {100.0f, 40.0f}));
 
     EXPECT_TRUE (log.empty());
 }
 
 TEST_F (ValueStepperComponentTest, WheelStepsByItsDirection)
 {
-    juce::MouseWheelDetails wheel {};
+    juce::MouseWheelDetails wheel{};
     wheel.deltaY = -0.2f;
-    stepper->mouseWheelMove (makeMouseEvent (*stepper, { 100.0f, 10.0f }), wheel);
+    stepper->mouseWheelMove (makeMouseEvent (*stepper, {100.0f, 10.0f}), wheel);
     wheel.deltaY = 0.0f;
-    stepper->mouseWheelMove (makeMouseEvent (*stepper, { 100.0f, 10.0f }), wheel);
+    stepper->mouseWheelMove (makeMouseEvent (*stepper, {100.0f, 10.0f}), wheel);
     timer->advanceTo (350.0);
 
-    EXPECT_EQ (log, (Log { "start@0", "step-1", "end@350" }));
+    EXPECT_EQ (log, (Log{"start@0", "step-1", "end@350"}));
 }
 
 TEST_F (ValueStepperComponentTest, CommitTrimsTheTextInsideAGesture)
 {
     stepper->setEditable (true);
     stepper->setValueText ("7");
-    stepper->mouseDoubleClick (makeMouseEvent (*stepper, { 100.0f, 10.0f }));
+    stepper->mouseDoubleClick (makeMouseEvent (*stepper, {100.0f, 10.0f}));
     ASSERT_TRUE (stepper->isEditing());
 
     stepper->getEditor().setText (" 12 ", juce::dontSendNotification);
@@ -165,14 +171,14 @@ TEST_F (ValueStepperComponentTest, CommitTrimsTheTextInsideAGesture)
 
     EXPECT_FALSE (stepper->isEditing());
     EXPECT_FALSE (stepper->getEditor().isVisible());
-    EXPECT_EQ (log, (Log { "start@0", "commit:12", "end@350" }));
+    EXPECT_EQ (log, (Log{"start@0", "commit:12", "end@350"}));
 }
 
 TEST_F (ValueStepperComponentTest, CancelRestoresTheValueTextAndCallsNothing)
 {
     stepper->setEditable (true);
     stepper->setValueText ("7");
-    stepper->mouseDoubleClick (makeMouseEvent (*stepper, { 100.0f, 10.0f }));
+    stepper->mouseDoubleClick (makeMouseEvent (*stepper, {100.0f, 10.0f}));
     stepper->getEditor().setText ("99", juce::dontSendNotification);
     stepper->finishEditing (false);
     timer->advanceTo (1000.0);
@@ -183,7 +189,7 @@ TEST_F (ValueStepperComponentTest, CancelRestoresTheValueTextAndCallsNothing)
 
 TEST_F (ValueStepperComponentTest, DoubleClickDoesNotEditWhenNotEditable)
 {
-    stepper->mouseDoubleClick (makeMouseEvent (*stepper, { 100.0f, 10.0f }));
+    stepper->mouseDoubleClick (makeMouseEvent (*stepper, {100.0f, 10.0f}));
     EXPECT_FALSE (stepper->isEditing());
 }
 
@@ -209,10 +215,10 @@ TEST_F (ValueStepperComponentTest, LayoutCentresANarrowValueArea)
         juce::Rectangle<int> editorBounds;
     };
 
-    const Case cases[] {
-        { 200, 48, true, { 49, 0, 102, 32 }, { 49, 0, 24, 32 }, { 127, 0, 24, 32 }, { 74, 1, 52, 30 } },
-        { 200, 48, false, { 49, 0, 102, 48 }, { 49, 0, 24, 48 }, { 127, 0, 24, 48 }, { 74, 1, 52, 46 } },
-        { 30, 10, true, { 0, 0, 30, 0 }, { 0, 0, 24, 0 }, { 24, 0, 6, 0 }, { 25, 1, 0, 0 } },
+    const Case cases[]{
+        {200, 48, true, {49, 0, 102, 32}, {49, 0, 24, 32}, {127, 0, 24, 32}, {74, 1, 52, 30}},
+        {200, 48, false, {49, 0, 102, 48}, {49, 0, 24, 48}, {127, 0, 24, 48}, {74, 1, 52, 46}},
+        {30, 10, true, {0, 0, 30, 0}, {0, 0, 24, 0}, {24, 0, 6, 0}, {25, 1, 0, 0}},
     };
 
     for (const auto& testCase : cases)
@@ -245,7 +251,8 @@ struct ValueStepperAutomationMenuTest : ValueStepperComponentTest
         window.setVisible (true);
 
         stepper->onEditAutomation = [this] (const juce::String& name) { log.push_back ("edit:" + name.toStdString()); };
-        stepper->onRemoveAutomation = [this] (const juce::String& name) { log.push_back ("remove:" + name.toStdString()); };
+        stepper->onRemoveAutomation = [this] (const juce::String& name)
+        { log.push_back ("remove:" + name.toStdString()); };
         stepper->onMapMidi = [this] (const juce::String& name) { log.push_back ("map:" + name.toStdString()); };
         stepper->onReset = [this] { log.push_back ("reset"); };
     }
@@ -263,7 +270,8 @@ struct ValueStepperAutomationMenuTest : ValueStepperComponentTest
         for (int i = 0; i < list.getNumItems(); ++i)
         {
             const auto& item = list.getItemButton (i)->getItem();
-            items.push_back (std::to_string (item.id) + " " + item.text.toStdString() + (item.enabled ? "" : " (disabled)"));
+            items.push_back (std::to_string (item.id) + " " + item.text.toStdString() +
+                             (item.enabled ? "" : " (disabled)"));
         }
 
         return items;
@@ -276,27 +284,27 @@ struct ValueStepperAutomationMenuTest : ValueStepperComponentTest
     }
 
     juce::Component window;
-    DropdownMenuOverlay overlay { theme };
+    DropdownMenuOverlay overlay{theme};
 };
 
 TEST_F (ValueStepperAutomationMenuTest, RightClickOpensTheMenuAtThePressPosition)
 {
-    rightClick (*stepper, { 60.0f, 10.0f });
+    rightClick (*stepper, {60.0f, 10.0f});
 
     ASSERT_TRUE (overlay.isShowingMenu());
     EXPECT_EQ (overlay.getMainList().getPosition(), juce::Point<int> (160, 211));
-    EXPECT_EQ (menuItems(), (Log { "1 EDIT AUTOMATION", "2 REMOVE AUTOMATION (disabled)", "3 MAP MIDI", "4 RESET" }));
+    EXPECT_EQ (menuItems(), (Log{"1 EDIT AUTOMATION", "2 REMOVE AUTOMATION (disabled)", "3 MAP MIDI", "4 RESET"}));
     EXPECT_TRUE (log.empty());
 
     // A right press is not the start of a drag.
-    stepper->mouseDrag (makeMouseEvent (*stepper, { 60.0f, -20.0f }));
+    stepper->mouseDrag (makeMouseEvent (*stepper, {60.0f, -20.0f}));
     EXPECT_TRUE (log.empty());
 }
 
 TEST_F (ValueStepperAutomationMenuTest, RightClickOnAnArrowOpensTheMenuThere)
 {
     auto& arrow = stepper->getIncrementButton();
-    rightClick (arrow, { 5.0f, 6.0f });
+    rightClick (arrow, {5.0f, 6.0f});
 
     ASSERT_TRUE (overlay.isShowingMenu());
     EXPECT_EQ (overlay.getMainList().getPosition(), juce::Point<int> (100 + arrow.getX() + 5, 200 + arrow.getY() + 7));
@@ -314,9 +322,9 @@ TEST_F (ValueStepperAutomationMenuTest, NoMenuWithoutContextNameCaptionOrOverlay
     };
 
     const Case cases[] = {
-        { "no context name", "", "tune", true },
-        { "no caption", "GROUP A PAD 3", "", true },
-        { "no overlay", "GROUP A PAD 3", "tune", false },
+        {"no context name", "", "tune", true},
+        {"no caption", "GROUP A PAD 3", "", true},
+        {"no overlay", "GROUP A PAD 3", "tune", false},
     };
 
     for (const auto& c : cases)
@@ -325,7 +333,7 @@ TEST_F (ValueStepperAutomationMenuTest, NoMenuWithoutContextNameCaptionOrOverlay
         stepper->setCaption (c.caption);
         stepper->setDropdownMenuOverlay (c.withOverlay ? &overlay : nullptr);
 
-        rightClick (*stepper, { 60.0f, 10.0f });
+        rightClick (*stepper, {60.0f, 10.0f});
         EXPECT_FALSE (overlay.isShowingMenu()) << c.name;
     }
 }
@@ -333,41 +341,49 @@ TEST_F (ValueStepperAutomationMenuTest, NoMenuWithoutContextNameCaptionOrOverlay
 TEST_F (ValueStepperAutomationMenuTest, ItemsAreEnabledByTheOwnersAnswersForTheUpperCaseCaption)
 {
     Log asked;
-    stepper->hasAutomation = [&] (const juce::String& name) { asked.push_back ("has:" + name.toStdString()); return true; };
-    stepper->canMapMidi = [&] (const juce::String& name) { asked.push_back ("can:" + name.toStdString()); return false; };
+    stepper->hasAutomation = [&] (const juce::String& name)
+    {
+        asked.push_back ("has:" + name.toStdString());
+        return true;
+    };
+    stepper->canMapMidi = [&] (const juce::String& name)
+    {
+        asked.push_back ("can:" + name.toStdString());
+        return false;
+    };
 
-    stepper->showAutomationMenu ({ 10, 10 });
+    stepper->showAutomationMenu ({10, 10});
 
-    EXPECT_EQ (asked, (Log { "has:TUNE", "can:TUNE" }));
-    EXPECT_EQ (menuItems(), (Log { "1 EDIT AUTOMATION", "2 REMOVE AUTOMATION", "3 MAP MIDI (disabled)", "4 RESET" }));
+    EXPECT_EQ (asked, (Log{"has:TUNE", "can:TUNE"}));
+    EXPECT_EQ (menuItems(), (Log{"1 EDIT AUTOMATION", "2 REMOVE AUTOMATION", "3 MAP MIDI (disabled)", "4 RESET"}));
 }
 
 TEST_F (ValueStepperAutomationMenuTest, EachChoiceReachesItsCallbackWithTheUpperCaseCaption)
 {
     stepper->hasAutomation = [] (const juce::String&) { return true; };
 
-    const std::pair<int, const char*> cases[] = { { 0, "edit:TUNE" }, { 1, "remove:TUNE" }, { 2, "map:TUNE" }, { 3, "reset" } };
+    const std::pair<int, const char*> cases[] = {{0, "edit:TUNE"}, {1, "remove:TUNE"}, {2, "map:TUNE"}, {3, "reset"}};
 
     for (const auto& [index, expected] : cases)
     {
         log.clear();
-        stepper->showAutomationMenu ({ 10, 10 });
+        stepper->showAutomationMenu ({10, 10});
         click (*overlay.getMainList().getItemButton (index));
 
-        EXPECT_EQ (log, (Log { expected })) << index;
+        EXPECT_EQ (log, (Log{expected})) << index;
         EXPECT_FALSE (overlay.isShowingMenu());
     }
 
     stepper->onReset = nullptr;
     log.clear();
-    stepper->showAutomationMenu ({ 10, 10 });
+    stepper->showAutomationMenu ({10, 10});
     click (*overlay.getMainList().getItemButton (3));
     EXPECT_TRUE (log.empty()) << "an unset callback does nothing";
 }
 
 TEST_F (ValueStepperAutomationMenuTest, AChoiceAfterTheStepperWentAwayReachesNobody)
 {
-    stepper->showAutomationMenu ({ 10, 10 });
+    stepper->showAutomationMenu ({10, 10});
     stepper.reset();
 
     ASSERT_TRUE (overlay.isShowingMenu());
