@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential g++ cmake ninja-build ccache pkg-config git
+  # the formatter the tree is kept in (checked by the test command)
+  clang-format
   # JUCE 7 (CMake package, juceaide, module sources with the VST3 SDK)
   juce-modules-source
   # system libraries Debian's JUCE links against
