@@ -1,28 +1,16 @@
 #include "ui/widgets/DropdownMenuComponent.h"
 
+#include "tests/support/UiEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace qo::ui;
+using namespace qo::test;
 
 namespace
 {
-
-juce::MouseEvent makeMouseEvent (juce::Component& component)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> centre (component.getWidth() / 2.0f, component.getHeight() / 2.0f);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre,
-                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
-                             0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 1, false);
-}
-
-void click (juce::Component& component)
-{
-    component.mouseDown (makeMouseEvent (component));
-    component.mouseUp (makeMouseEvent (component));
-}
 
 DropdownMenuItem makeItem (int id, const char* text)
 {
@@ -209,7 +197,7 @@ TEST_F (DropdownMenuComponentTest, ButtonsCarryTheirItemsAndReportClicksAndHover
     click (*list.getItemButton (2));
     EXPECT_EQ (selected, (std::vector<int>{1, 3})) << "a disabled item chooses nothing";
 
-    list.getItemButton (2)->mouseEnter (makeMouseEvent (*list.getItemButton (2)));
+    list.getItemButton (2)->mouseEnter (makeMouseEvent (*list.getItemButton (2), centreOf (*list.getItemButton (2))));
     EXPECT_EQ (highlighted, (std::vector<int>{3}));
 }
 
@@ -223,7 +211,7 @@ TEST_F (DropdownMenuComponentTest, NewItemsReplaceTheButtonsAndTheCallbacks)
 
     ASSERT_EQ (list.getNumItems(), 1);
     click (*list.getItemButton (0));
-    list.getItemButton (0)->mouseEnter (makeMouseEvent (*list.getItemButton (0)));
+    list.getItemButton (0)->mouseEnter (makeMouseEvent (*list.getItemButton (0), centreOf (*list.getItemButton (0))));
 
     EXPECT_TRUE (selected.empty());
     EXPECT_TRUE (highlighted.empty()) << "an empty highlight callback is not called";

@@ -1,5 +1,7 @@
 #include "ui/widgets/DropdownMenuOverlay.h"
 
+#include "tests/support/UiEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,33 +9,10 @@
 #include <vector>
 
 using namespace qo::ui;
+using namespace qo::test;
 
 namespace
 {
-
-juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
-                             0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
-}
-
-juce::MouseEvent makeMouseEvent (juce::Component& component)
-{
-    return makeMouseEvent (component, {component.getWidth() / 2.0f, component.getHeight() / 2.0f});
-}
-
-void click (juce::Component& component)
-{
-    component.mouseDown (makeMouseEvent (component));
-    component.mouseUp (makeMouseEvent (component));
-}
-
-void hover (juce::Component& component)
-{
-    component.mouseEnter (makeMouseEvent (component));
-}
 
 DropdownMenuItem makeItem (int id, const char* text, bool hasSubmenu = false, bool enabled = true)
 {

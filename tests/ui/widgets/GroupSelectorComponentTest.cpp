@@ -2,6 +2,8 @@
 
 #include "domain/ProjectFactory.h"
 
+#include "tests/support/UiEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +11,7 @@
 
 using qo::runtime::ProjectSession;
 using qo::ui::GroupSelectorComponent;
+using namespace qo::test;
 
 namespace
 {
@@ -72,21 +75,6 @@ std::vector<int> repaintCounts (const std::vector<RepaintCounter*>& counters)
         counts.push_back (counter->count);
 
     return counts;
-}
-
-juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
-                             0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
-}
-
-void click (juce::Component& component)
-{
-    const juce::Point<float> centre (component.getWidth() / 2.0f, component.getHeight() / 2.0f);
-    component.mouseDown (makeMouseEvent (component, centre));
-    component.mouseUp (makeMouseEvent (component, centre));
 }
 
 std::vector<std::uint16_t> buttonGroupIds (const GroupSelectorComponent& selector)

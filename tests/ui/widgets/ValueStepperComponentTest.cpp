@@ -2,12 +2,15 @@
 
 #include "ui/widgets/DropdownMenuOverlay.h"
 
+#include "tests/support/UiEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace qo::ui;
+using namespace qo::test;
 
 namespace
 {
@@ -46,22 +49,6 @@ private:
     ManualClock& clock;
     double deadlineMs = -1.0;
 };
-
-juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position,
-                                 juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                             now, position, now, 1, false);
-}
-
-void click (juce::Component& component)
-{
-    const juce::Point<float> centre (component.getWidth() / 2.0f, component.getHeight() / 2.0f);
-    component.mouseDown (makeMouseEvent (component, centre));
-    component.mouseUp (makeMouseEvent (component, centre));
-}
 
 struct ValueStepperComponentTest : ::testing::Test
 {

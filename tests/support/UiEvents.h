@@ -1,0 +1,121 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+/*
+    Hand-made mouse, wheel and key events for driving components in tests.
+
+    Events go straight to the component's own handlers, as a window would
+    deliver them after hit-testing, so no peer, real pointer or focus is
+    needed. Positions are in the component's own coordinates. Message thread.
+*/
+namespace qo::test
+{
+
+inline juce::Point<float> centreOf (const juce::Component& component)
+{
+    return {component.getWidth() / 2.0f, component.getHeight() / 2.0f};
+}
+
+/** One event at `position`; `downPosition` is where the press that started a
+    drag happened (the position itself for presses, moves and releases in place). */
+inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position,
+                                        juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                                        std::optional<juce::Point<float>> downPosition = {}, int clickCount = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto pressed = downPosition.value_or (position);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                             now, pressed, now, clickCount, downPosition.has_value() && pressed != position);
+}
+
+inline void pressAt (juce::Component& component, juce::Point<float> position,
+                     juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    component.mouseDown (makeMouseEvent (component, position, modifiers));
+}
+
+inline void releaseAt (juce::Component& component, juce::Point<float> position,
+                       juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                       std::optional<juce::Point<float>> downPosition = {})
+{
+    component.mouseUp (makeMouseEvent (component, position, modifiers, downPosition));
+}
+
+/** A press and a release in one place. */
+inline void clickAt (juce::Component& component, juce::Point<float> position,
+                     juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    pressAt (component, position, modifiers);
+    releaseAt (component, position, modifiers);
+}
+
+inline void click (juce::Component& component)
+{
+    clickAt (component, centreOf (component));
+}
+
+inline void rightClickAt (juce::Component& component, juce::Point<float> position)
+{
+    clickAt (component, position, juce::ModifierKeys::rightButtonModifier);
+}
+
+/** Two clicks, the second counted as a double click, then the double-click callback. */
+inline void doubleClickAt (juce::Component& component, juce::Point<float> position)
+{
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    clickAt (component, position, left);
+    component.mouseDown (makeMouseEvent (component, position, left, {}, 2));
+    component.mouseUp (makeMouseEvent (component, position, left, {}, 2));
+    component.mouseDoubleClick (makeMouseEvent (component, position, left, {}, 2));
+}
+
+/** Press at `from`, `steps` drag events on the straight line to `to`, release at `to`. */
+inline void dragFromTo (juce::Component& component, juce::Point<float> from, juce::Point<float> to, int steps = 4,
+                        juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    pressAt (component, from, modifiers);
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto t = static_cast<float> (step) / static_cast<float> (steps);
+        component.mouseDrag (makeMouseEvent (component, from + (to - from) * t, modifiers, from));
+    }
+    releaseAt (component, to, modifiers, from);
+}
+
+/** The pointer enters the component at `position`, no button held. */
+inline void hoverAt (juce::Component& component, juce::Point<float> position)
+{
+    component.mouseEnter (makeMouseEvent (component, position, juce::ModifierKeys()));
+}
+
+/** The pointer moves over the component to `position`, no button held. */
+inline void moveTo (juce::Component& component, juce::Point<float> position)
+{
+    component.mouseMove (makeMouseEvent (component, position, juce::ModifierKeys()));
+}
+
+inline void hover (juce::Component& component)
+{
+    hoverAt (component, centreOf (component));
+}
+
+inline void wheelAt (juce::Component& component, juce::Point<float> position, float deltaY, float deltaX = 0.0f,
+                     juce::ModifierKeys modifiers = {})
+{
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaX = deltaX;
+    wheel.deltaY = deltaY;
+    component.mouseWheelMove (makeMouseEvent (component, position, modifiers), wheel);
+}
+
+/** Delivers a key press as the focused component would receive it; true when it was used. */
+inline bool pressKey (juce::Component& component, const juce::KeyPress& key)
+{
+    return component.keyPressed (key);
+}
+
+} // namespace qo::test
