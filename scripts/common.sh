@@ -1,4 +1,5 @@
 # Shared by the build scripts: configure and build one build folder.
+# QO_JOBS sets how many compile and test jobs run at once (default: every core).
 # Usage: qo_build <build-dir> <build-type> [extra cmake args...]
 set -euo pipefail
 
@@ -8,7 +9,7 @@ qo_build() {
   local dir="$1" type="$2"
   shift 2
   cmake -S "$QO_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "${QO_JOBS:-$(nproc)}"
 }
 
 # Runs a command inside a virtual X server. The server must not reset when its

@@ -9,4 +9,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 qo_build "$QO_ROOT/build/debug" Debug -DQO_BUILD_TESTS=ON -DQO_BUILD_APP=ON
 
 cd "$QO_ROOT/build/debug"
-qo_xvfb_run ctest --output-on-failure --parallel "$(nproc)" "$@"
+qo_xvfb_run ctest --output-on-failure --parallel "${QO_JOBS:-$(nproc)}" "$@"
