@@ -35,7 +35,8 @@ target_compile_definitions(qo_juce
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_STANDALONE_APPLICATION=1
-        JUCE_JACK=0
+        # JACK (PipeWire serves it too) beside ALSA; JUCE loads libjack when it runs.
+        JUCE_JACK=1
         # Test programs drive dialogs through modal loops; the library is built
         # once for the application and the tests, so the switch is on for both.
         JUCE_MODAL_LOOPS_PERMITTED=1
