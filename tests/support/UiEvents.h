@@ -19,6 +19,19 @@ inline juce::Point<float> centreOf (const juce::Component& component)
     return {component.getWidth() / 2.0f, component.getHeight() / 2.0f};
 }
 
+/** One event at `position` with its own times: the press that started it at `downTime`, the
+    event itself at `eventTime`, so `getLengthOfMousePress` reads their difference. */
+inline juce::MouseEvent makeTimedMouseEvent (juce::Component& component, juce::Point<float> position,
+                                             juce::ModifierKeys modifiers,
+                                             std::optional<juce::Point<float>> downPosition, juce::Time downTime,
+                                             juce::Time eventTime, int clickCount = 1)
+{
+    const auto pressed = downPosition.value_or (position);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                             eventTime, pressed, downTime, clickCount, downPosition.has_value() && pressed != position);
+}
+
 /** One event at `position`; `downPosition` is where the press that started a
     drag happened (the position itself for presses, moves and releases in place). */
 inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position,
@@ -26,10 +39,7 @@ inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<
                                         std::optional<juce::Point<float>> downPosition = {}, int clickCount = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    const auto pressed = downPosition.value_or (position);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                             now, pressed, now, clickCount, downPosition.has_value() && pressed != position);
+    return makeTimedMouseEvent (component, position, modifiers, downPosition, now, now, clickCount);
 }
 
 inline void pressAt (juce::Component& component, juce::Point<float> position,
@@ -71,6 +81,13 @@ inline void doubleClickAt (juce::Component& component, juce::Point<float> positi
     component.mouseDown (makeMouseEvent (component, position, left, {}, 2));
     component.mouseUp (makeMouseEvent (component, position, left, {}, 2));
     component.mouseDoubleClick (makeMouseEvent (component, position, left, {}, 2));
+}
+
+/** One drag event at `position` of a press made at `downPosition`. */
+inline void dragAt (juce::Component& component, juce::Point<float> downPosition, juce::Point<float> position,
+                    juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    component.mouseDrag (makeMouseEvent (component, position, modifiers, downPosition));
 }
 
 /** Press at `from`, `steps` drag events on the straight line to `to`, release at `to`. */

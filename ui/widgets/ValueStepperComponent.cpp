@@ -2,9 +2,7 @@
 
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
-#include "ui/widgets/DropdownMenuOverlay.h"
-
-#include <tuple>
+#include "ui/widgets/AutomationMenu.h"
 
 namespace qo::ui
 {
@@ -294,67 +292,41 @@ void ValueStepperComponent::showAutomationMenu (juce::Point<int> position)
     const auto automated = hasAutomation ? hasAutomation (name) : false;
     const auto mappable = canMapMidi ? canMapMidi (name) : true;
 
-    std::vector<DropdownMenuItem> items;
-
-    for (const auto& [id, text, enabled] :
-         {std::tuple (1, "EDIT AUTOMATION", true), std::tuple (2, "REMOVE AUTOMATION", automated),
-          std::tuple (3, "MAP MIDI", mappable), std::tuple (4, "RESET", true)})
-    {
-        DropdownMenuItem item;
-        item.id = id;
-        item.text = text;
-        item.enabled = enabled;
-        items.push_back (item);
-    }
-
-    DropdownPlacementOptions placement;
-    placement.verticalPreference = 0;
-    placement.horizontalAlignment = 0;
-    placement.preferredWidth = 0;
-    placement.minWidth = 150;
-    placement.maxWidth = 280;
-    placement.gap = 0;
-    placement.cornerRadius = 6.0f;
-    placement.rowDensity = 0;
-
     // The menu is anchored to the overlay's own point anchor, so it stays open
     // if this stepper goes away meanwhile; a choice then reaches nobody.
     juce::Component::SafePointer<ValueStepperComponent> safeThis (this);
 
-    menuOverlay->showMenuAt (*this, position, std::move (items),
-                             [safeThis, name] (int itemId)
-                             {
-                                 auto* stepper = safeThis.getComponent();
+    showAutomationMenuAt (*menuOverlay, *this, position, automated, mappable,
+                          [safeThis, name] (AutomationMenuChoice choice)
+                          {
+                              auto* stepper = safeThis.getComponent();
 
-                                 if (stepper == nullptr)
-                                     return;
+                              if (stepper == nullptr)
+                                  return;
 
-                                 const auto call = [&name] (const std::function<void (const juce::String&)>& callback)
-                                 {
-                                     if (auto copy = callback)
-                                         copy (name);
-                                 };
+                              const auto call = [&name] (const std::function<void (const juce::String&)>& callback)
+                              {
+                                  if (auto copy = callback)
+                                      copy (name);
+                              };
 
-                                 switch (itemId)
-                                 {
-                                 case 1:
-                                     call (stepper->onEditAutomation);
-                                     break;
-                                 case 2:
-                                     call (stepper->onRemoveAutomation);
-                                     break;
-                                 case 3:
-                                     call (stepper->onMapMidi);
-                                     break;
-                                 case 4:
-                                     if (auto reset = stepper->onReset)
-                                         reset();
-                                     break;
-                                 default:
-                                     break;
-                                 }
-                             },
-                             placement, {});
+                              switch (choice)
+                              {
+                              case AutomationMenuChoice::editAutomation:
+                                  call (stepper->onEditAutomation);
+                                  break;
+                              case AutomationMenuChoice::removeAutomation:
+                                  call (stepper->onRemoveAutomation);
+                                  break;
+                              case AutomationMenuChoice::mapMidi:
+                                  call (stepper->onMapMidi);
+                                  break;
+                              case AutomationMenuChoice::reset:
+                                  if (auto reset = stepper->onReset)
+                                      reset();
+                                  break;
+                              }
+                          });
 }
 
 void ValueStepperComponent::mouseExit (const juce::MouseEvent&)
