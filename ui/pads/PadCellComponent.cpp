@@ -3,6 +3,7 @@
 #include "ui/pads/PadTimelineRenderDrag.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
+#include "ui/widgets/AssignIfChanged.h"
 
 #include <algorithm>
 
@@ -11,15 +12,6 @@ namespace qo::ui
 namespace
 {
     constexpr float textTracking = 1.0f;
-
-    template <typename Value> bool assign (Value& target, const Value& value)
-    {
-        if (target == value)
-            return false;
-
-        target = value;
-        return true;
-    }
 } // namespace
 
 PadCellComponent::PadCellComponent (ThemeSettings& themeToUse)
@@ -50,7 +42,7 @@ void PadCellComponent::setPadTrack (const domain::PadTrack* newPadTrack)
 
 void PadCellComponent::setSelected (bool newSelected)
 {
-    if (! assign (selected, newSelected))
+    if (! assignIfChanged (selected, newSelected))
         return;
 
     setDescription (selected ? "Selected" : "");
@@ -59,43 +51,43 @@ void PadCellComponent::setSelected (bool newSelected)
 
 void PadCellComponent::setDragSource (bool value)
 {
-    if (assign (dragSource, value))
+    if (assignIfChanged (dragSource, value))
         repaint();
 }
 
 void PadCellComponent::setDropTarget (bool value)
 {
-    if (assign (dropTarget, value))
+    if (assignIfChanged (dropTarget, value))
         repaint();
 }
 
 void PadCellComponent::setHighlighted (bool value)
 {
-    if (assign (highlighted, value))
+    if (assignIfChanged (highlighted, value))
         repaint();
 }
 
 void PadCellComponent::setPlaying (bool value)
 {
-    if (assign (playing, value))
+    if (assignIfChanged (playing, value))
         repaint();
 }
 
 void PadCellComponent::setUnavailable (bool value)
 {
-    if (assign (unavailable, value))
+    if (assignIfChanged (unavailable, value))
         repaint();
 }
 
 void PadCellComponent::setLabel (const juce::String& value)
 {
-    if (assign (label, value))
+    if (assignIfChanged (label, value))
         repaint();
 }
 
 void PadCellComponent::setSizeClass (int value)
 {
-    if (assign (sizeClass, value))
+    if (assignIfChanged (sizeClass, value))
         repaint();
 }
 
@@ -229,5 +221,4 @@ void PadCellComponent::paintTexts (juce::Graphics& g) const
         drawSpacedText (g, "-", dashArea, makeUiFont (12.0f), textTracking);
     }
 }
-
 } // namespace qo::ui

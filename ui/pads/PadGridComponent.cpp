@@ -1,6 +1,7 @@
 #include "ui/pads/PadGridComponent.h"
 
 #include "ui/pads/PadCellTables.h"
+#include "ui/widgets/AssignIfChanged.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,15 +10,6 @@ namespace qo::ui
 {
 namespace
 {
-    template <typename Value> bool assign (Value& target, const Value& value)
-    {
-        if (target == value)
-            return false;
-
-        target = value;
-        return true;
-    }
-
     std::optional<int> validCell (std::optional<int> cell) noexcept
     {
         if (cell.has_value() && (*cell < 0 || *cell >= padCellCount))
@@ -93,73 +85,73 @@ void PadGridComponent::setShiftActive (bool active)
 
 void PadGridComponent::setStretchCells (bool stretch)
 {
-    if (assign (stretchCells, stretch))
+    if (assignIfChanged (stretchCells, stretch))
         layoutPadCells();
 }
 
 void PadGridComponent::setNoteOctave (int octave)
 {
-    if (assign (noteOctave, std::clamp (octave, 0, 6)))
+    if (assignIfChanged (noteOctave, std::clamp (octave, 0, 6)))
         refreshCells();
 }
 
 void PadGridComponent::setChordOctave (int octave)
 {
-    if (assign (chordOctave, std::clamp (octave, -2, 2)))
+    if (assignIfChanged (chordOctave, std::clamp (octave, -2, 2)))
         refreshCells();
 }
 
 void PadGridComponent::setSliceBank (int bank)
 {
-    if (assign (sliceBank, std::clamp (bank, 1, 4)))
+    if (assignIfChanged (sliceBank, std::clamp (bank, 1, 4)))
         refreshCells();
 }
 
 void PadGridComponent::setSliceSourcePad (std::optional<domain::PadTrackId> pad)
 {
-    if (assign (sliceSourcePad, pad))
+    if (assignIfChanged (sliceSourcePad, pad))
         refreshCells();
 }
 
 void PadGridComponent::setLevelSourcePad (std::optional<domain::PadTrackId> pad)
 {
-    if (assign (levelSourcePad, pad))
+    if (assignIfChanged (levelSourcePad, pad))
         refreshCells();
 }
 
 void PadGridComponent::setChordSourcePad (std::optional<domain::PadTrackId> pad)
 {
-    if (assign (chordSourcePad, pad))
+    if (assignIfChanged (chordSourcePad, pad))
         refreshCells();
 }
 
 void PadGridComponent::setSelectedSlice (std::optional<int> slice)
 {
-    if (assign (selectedSlice, slice))
+    if (assignIfChanged (selectedSlice, slice))
         refreshCells();
 }
 
 void PadGridComponent::setSelectedChordCell (std::optional<int> cell)
 {
-    if (assign (selectedChordCell, validCell (cell)))
+    if (assignIfChanged (selectedChordCell, validCell (cell)))
         refreshCells();
 }
 
 void PadGridComponent::setSelectedLevelCell (std::optional<int> cell)
 {
-    if (assign (selectedLevelCell, validCell (cell)))
+    if (assignIfChanged (selectedLevelCell, validCell (cell)))
         refreshCells();
 }
 
 void PadGridComponent::setOfferNextSlice (bool offer)
 {
-    if (assign (offerNextSlice, offer))
+    if (assignIfChanged (offerNextSlice, offer))
         refreshCells();
 }
 
 void PadGridComponent::setHighlightedPad (std::optional<domain::PadTrackId> pad)
 {
-    if (assign (highlightedPad, pad))
+    if (assignIfChanged (highlightedPad, pad))
         updateHighlights();
 }
 
@@ -489,5 +481,4 @@ void PadGridComponent::updatePlayingCells()
     for (size_t index = 0; index < cells.size(); ++index)
         cells[index]->setPlaying (playing[index]);
 }
-
 } // namespace qo::ui

@@ -1,5 +1,6 @@
 #include "ui/waveform/WaveformPreviewComponent.h"
 
+#include "ui/widgets/AssignIfChanged.h"
 #include "ui/widgets/AutomationMenu.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
 
@@ -26,15 +27,6 @@ namespace
     {
         return std::clamp (value, 0.0, 1.0);
     }
-
-    template <typename Value> bool assign (Value& target, const Value& value)
-    {
-        if (target == value)
-            return false;
-
-        target = value;
-        return true;
-    }
 } // namespace
 
 WaveformPreviewComponent::WaveformPreviewComponent (ThemeSettings& themeToUse, std::unique_ptr<Clock> clockToUse)
@@ -57,10 +49,10 @@ WaveformPreviewComponent::~WaveformPreviewComponent()
 //==============================================================================
 void WaveformPreviewComponent::setRegion (domain::SampleRegion region, double minimumGap)
 {
-    auto changed = assign (markers.minimumRegionGap, clampWaveformGap (minimumGap));
+    auto changed = assignIfChanged (markers.minimumRegionGap, clampWaveformGap (minimumGap));
 
     if (activeHandle != Handle::regionStart && activeHandle != Handle::regionEnd)
-        changed = assign (markers.region, region.isValid() ? region : domain::SampleRegion{}) || changed;
+        changed = assignIfChanged (markers.region, region.isValid() ? region : domain::SampleRegion{}) || changed;
 
     if (changed)
         repaint();
@@ -68,36 +60,36 @@ void WaveformPreviewComponent::setRegion (domain::SampleRegion region, double mi
 
 void WaveformPreviewComponent::setEnvelope (domain::AdsrEnvelope envelope)
 {
-    if (assign (markers.envelope, normaliseWaveformEnvelope (envelope)))
+    if (assignIfChanged (markers.envelope, normaliseWaveformEnvelope (envelope)))
         repaint();
 }
 
 void WaveformPreviewComponent::setLoopRange (double start, double end)
 {
-    const auto startChanged = assign (markers.loopStart, clampUnit (start));
+    const auto startChanged = assignIfChanged (markers.loopStart, clampUnit (start));
 
-    if (assign (markers.loopEnd, clampUnit (end)) || startChanged)
+    if (assignIfChanged (markers.loopEnd, clampUnit (end)) || startChanged)
         repaint();
 }
 
 void WaveformPreviewComponent::setLoopRelease (double release)
 {
-    if (assign (markers.loopRelease, clampUnit (release)))
+    if (assignIfChanged (markers.loopRelease, clampUnit (release)))
         repaint();
 }
 
 void WaveformPreviewComponent::setLoopCrossfade (double seconds, double maximum)
 {
     maximum = std::max (maximum, 0.0);
-    const auto maximumChanged = assign (markers.loopCrossfadeMaximum, maximum);
+    const auto maximumChanged = assignIfChanged (markers.loopCrossfadeMaximum, maximum);
 
-    if (assign (markers.loopCrossfade, std::clamp (seconds, 0.0, maximum)) || maximumChanged)
+    if (assignIfChanged (markers.loopCrossfade, std::clamp (seconds, 0.0, maximum)) || maximumChanged)
         repaint();
 }
 
 void WaveformPreviewComponent::setLoopActive (bool active)
 {
-    if (assign (markers.loopActive, active))
+    if (assignIfChanged (markers.loopActive, active))
         repaint();
 }
 
@@ -112,7 +104,7 @@ void WaveformPreviewComponent::setSelectedChopCue (std::optional<int> cue)
 {
     // Only a real change ends the drag: the owner sets the same selection back after every
     // cue report it stores.
-    if (! assign (markers.selectedChopCue, cue))
+    if (! assignIfChanged (markers.selectedChopCue, cue))
         return;
 
     if (activeHandle == Handle::chopCue)
@@ -123,7 +115,7 @@ void WaveformPreviewComponent::setSelectedChopCue (std::optional<int> cue)
 
 void WaveformPreviewComponent::setEditingEnabled (bool enabled)
 {
-    if (! assign (editingEnabled, enabled))
+    if (! assignIfChanged (editingEnabled, enabled))
         return;
 
     if (! enabled)
@@ -134,7 +126,7 @@ void WaveformPreviewComponent::setEditingEnabled (bool enabled)
 
 void WaveformPreviewComponent::setModeFlag (bool& flag, bool enabled)
 {
-    if (! assign (flag, enabled))
+    if (! assignIfChanged (flag, enabled))
         return;
 
     cancelDrag();
@@ -158,7 +150,7 @@ void WaveformPreviewComponent::setChopEditing (bool enabled)
 
 void WaveformPreviewComponent::setDropHighlight (bool highlighted)
 {
-    if (assign (dropHighlight, highlighted))
+    if (assignIfChanged (dropHighlight, highlighted))
         repaint();
 }
 
@@ -355,5 +347,4 @@ void WaveformPreviewComponent::zoomAround (float x, double factor)
     if (const auto zoomed = zoomWaveformWindow (getGeometry(), x, factor))
         setWindow (*zoomed);
 }
-
 } // namespace qo::ui
