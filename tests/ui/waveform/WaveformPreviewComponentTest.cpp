@@ -6,6 +6,7 @@
 
 #include "tests/audio/support/WaveformTestFixtures.h"
 #include "tests/support/UiEvents.h"
+#include "tests/ui/support/DropdownMenuItemTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -700,20 +701,7 @@ protected:
         window.removeFromDesktop();
     }
 
-    Log menuItems()
-    {
-        Log items;
-        auto& list = overlay.getMainList();
-
-        for (int i = 0; i < list.getNumItems(); ++i)
-        {
-            const auto& item = list.getItemButton (i)->getItem();
-            items.push_back (std::to_string (item.id) + " " + item.text.toStdString() +
-                             (item.enabled ? "" : " (disabled)"));
-        }
-
-        return items;
-    }
+    Log menuItems() { return dropdownMenuItemTexts (overlay); }
 
     void rightClick (juce::Point<float> at)
     {

@@ -3,6 +3,7 @@
 #include "ui/widgets/DropdownMenuOverlay.h"
 
 #include "tests/support/UiEvents.h"
+#include "tests/ui/support/DropdownMenuItemTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -249,20 +250,7 @@ struct ValueStepperAutomationMenuTest : ValueStepperComponentTest
         component.mouseDown (makeMouseEvent (component, position, juce::ModifierKeys::rightButtonModifier));
     }
 
-    std::vector<std::string> menuItems()
-    {
-        std::vector<std::string> items;
-        auto& list = overlay.getMainList();
-
-        for (int i = 0; i < list.getNumItems(); ++i)
-        {
-            const auto& item = list.getItemButton (i)->getItem();
-            items.push_back (std::to_string (item.id) + " " + item.text.toStdString() +
-                             (item.enabled ? "" : " (disabled)"));
-        }
-
-        return items;
-    }
+    std::vector<std::string> menuItems() { return dropdownMenuItemTexts (overlay); }
 
     ~ValueStepperAutomationMenuTest() override
     {
