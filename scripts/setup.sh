@@ -29,6 +29,10 @@ packages=(
   xvfb xauth
   # tests make compressed fixture files with the ffmpeg command
   ffmpeg
+  # end-to-end sound tests: a private JACK server on its dummy back end, the
+  # recorder of what it plays, and synthetic key and mouse input for the
+  # application under Xvfb
+  jackd2 jack-capture xdotool
 )
 
 missing=()

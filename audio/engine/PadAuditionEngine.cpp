@@ -127,6 +127,7 @@ void PadAuditionEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     if (device == nullptr)
         return;
 
+    deviceLifecycleSerial.fetch_add (1, std::memory_order_acq_rel);
     stopRenderAheadWorker();
 
     const auto deviceRate = device->getCurrentSampleRate();
@@ -166,6 +167,28 @@ void PadAuditionEngine::prepareForDevice (int channels, int blockSize)
 }
 
 void PadAuditionEngine::audioDeviceStopped()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        deviceLifecycleSerial.fetch_add (1, std::memory_order_acq_rel);
+        releaseForStoppedDevice();
+        return;
+    }
+
+    // Off the message thread the release would race the message thread's use of the
+    // rendering side's preparation; the device no longer calls back, so it can wait.
+    const auto serial = deviceLifecycleSerial.load (std::memory_order_acquire);
+    juce::MessageManager::callAsync (
+        [this, alive = std::weak_ptr<bool> (lifetimeToken), serial]
+        {
+            if (! alive.expired() && deviceLifecycleSerial.load (std::memory_order_acquire) == serial)
+                audioDeviceStopped();
+        });
+}
+
+void PadAuditionEngine::releaseForStoppedDevice()
 {
     stopRenderAheadWorker();
     releaseRenderAhead();

@@ -136,7 +136,12 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
 
     /** Device manager, no callback running: queued commands are dropped, voices,
-        buffers and plug-ins released.
+        buffers and plug-ins released. On the message thread (or in a program
+        without one) this happens at once. A device may also report its stop
+        on a thread of its own (JACK does when its server dies): the release
+        is then handed to the message thread, which skips it when a device
+        started (or a stop ran) in between; until then nothing calls the
+        engine back but the render-ahead worker, which keeps its FIFO filled.
     */
     void audioDeviceStopped() override;
 
@@ -659,6 +664,7 @@ private:
     //==============================================================================
     // Frame (PadAuditionEngine.cpp)
     void prepareForDevice (int channels, int blockSize);
+    void releaseForStoppedDevice();
     bool isIdle (const BlockTiming& timing, int numInputChannels) const noexcept;
     void renderSegment (const float* const* inputChannelData, int numInputChannels, int from, int to) noexcept;
     void addPadInputs (const float* const* inputChannelData, int numInputChannels, int from, int to) noexcept;
@@ -948,6 +954,12 @@ private:
     juce::AudioBuffer<float> renderAheadWorkerBuffer;
     std::atomic<int> renderBlockDepth{0};
     std::atomic<std::uint64_t> overlappingRenders{0};
+
+    // Device starts and stops, counted so that a stop handed over from a device's own
+    // thread is dropped when the device list moved on; the token's weak copies tell a
+    // handed-over stop whether the engine still exists.
+    std::atomic<std::uint64_t> deviceLifecycleSerial{0};
+    std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
 
     // Counters.
     std::atomic<std::uint64_t> callbackBlocks{0};
