@@ -37,6 +37,7 @@ target_compile_definitions(qo_juce
         JUCE_STANDALONE_APPLICATION=1
         # JACK (PipeWire serves it too) beside ALSA; JUCE loads libjack when it runs.
         JUCE_JACK=1
+        "JUCE_JACK_CLIENT_NAME=\"QO Studio\""
         # Test programs drive dialogs through modal loops; the library is built
         # once for the application and the tests, so the switch is on for both.
         JUCE_MODAL_LOOPS_PERMITTED=1

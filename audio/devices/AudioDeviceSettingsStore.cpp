@@ -9,83 +9,82 @@ namespace qo::audio
 {
 namespace
 {
-namespace Keys = AudioDeviceSettingKeys;
+    namespace Keys = AudioDeviceSettingKeys;
 
-bool isStandardBufferSize (int size)
-{
-    const auto& sizes = AudioDeviceSettingsStore::standardBufferSizes;
-    return std::find (std::begin (sizes), std::end (sizes), size) != std::end (sizes);
-}
+    bool isStandardBufferSize (int size)
+    {
+        const auto& sizes = AudioDeviceSettingsStore::standardBufferSizes;
+        return std::find (std::begin (sizes), std::end (sizes), size) != std::end (sizes);
+    }
 
-/** A candidate list keeps each size once; a standard add takes only the standard sizes. */
-void addStandardSize (std::vector<int>& sizes, int size)
-{
-    if (isStandardBufferSize (size) && std::find (sizes.begin(), sizes.end(), size) == sizes.end())
-        sizes.push_back (size);
-}
+    /** A candidate list keeps each size once; a standard add takes only the standard sizes. */
+    void addStandardSize (std::vector<int>& sizes, int size)
+    {
+        if (isStandardBufferSize (size) && std::find (sizes.begin(), sizes.end(), size) == sizes.end())
+            sizes.push_back (size);
+    }
 
-void addAnySize (std::vector<int>& sizes, int size)
-{
-    if (size > 0 && std::find (sizes.begin(), sizes.end(), size) == sizes.end())
-        sizes.push_back (size);
-}
+    void addAnySize (std::vector<int>& sizes, int size)
+    {
+        if (size > 0 && std::find (sizes.begin(), sizes.end(), size) == sizes.end())
+            sizes.push_back (size);
+    }
 
-void addDeviceSizes (std::vector<int>& sizes, juce::AudioIODevice& device)
-{
-    for (const auto size : device.getAvailableBufferSizes())
-        addStandardSize (sizes, size);
+    void addDeviceSizes (std::vector<int>& sizes, juce::AudioIODevice& device)
+    {
+        for (const auto size : device.getAvailableBufferSizes())
+            addStandardSize (sizes, size);
 
-    addAnySize (sizes, device.getDefaultBufferSize());
-}
+        addAnySize (sizes, device.getDefaultBufferSize());
+    }
 
-/** The nearest value of an ascending list; the earlier (smaller) one on equal distance. */
-template <typename Values>
-int nearestValue (int size, const Values& values)
-{
-    auto best = *std::begin (values);
+    /** The nearest value of an ascending list; the earlier (smaller) one on equal distance. */
+    template <typename Values> int nearestValue (int size, const Values& values)
+    {
+        auto best = *std::begin (values);
 
-    for (const auto value : values)
-        if (std::abs (value - size) < std::abs (best - size))
-            best = value;
+        for (const auto value : values)
+            if (std::abs (value - size) < std::abs (best - size))
+                best = value;
 
-    return best;
-}
+        return best;
+    }
 
-juce::String monoLabel (int channel, const juce::String& name)
-{
-    auto label = juce::String (channel + 1) + " (MONO)";
+    juce::String monoLabel (int channel, const juce::String& name)
+    {
+        auto label = juce::String (channel + 1) + " (MONO)";
 
-    if (name.isNotEmpty())
-        label << " - " << name;
+        if (name.isNotEmpty())
+            label << " - " << name;
 
-    return label;
-}
+        return label;
+    }
 
-juce::String pairLabel (int channel, const juce::String& first, const juce::String& second)
-{
-    auto label = juce::String (channel + 1) + "/" + juce::String (channel + 2);
+    juce::String pairLabel (int channel, const juce::String& first, const juce::String& second)
+    {
+        auto label = juce::String (channel + 1) + "/" + juce::String (channel + 2);
 
-    if (first.isNotEmpty() || second.isNotEmpty())
-        label << " - " << first << " / " << second;
+        if (first.isNotEmpty() || second.isNotEmpty())
+            label << " - " << first << " / " << second;
 
-    return label;
-}
+        return label;
+    }
 
-std::vector<AudioChannelChoice> pairChoices (const juce::StringArray& names)
-{
-    std::vector<AudioChannelChoice> choices;
+    std::vector<AudioChannelChoice> pairChoices (const juce::StringArray& names)
+    {
+        std::vector<AudioChannelChoice> choices;
 
-    for (int c = 0; c + 1 < names.size(); c += 2)
-        choices.push_back ({c, 2, pairLabel (c, names[c], names[c + 1])});
+        for (int c = 0; c + 1 < names.size(); c += 2)
+            choices.push_back ({c, 2, pairLabel (c, names[c], names[c + 1])});
 
-    return choices;
-}
+        return choices;
+    }
 
-std::unique_ptr<juce::AudioIODevice> createDevice (juce::AudioIODeviceType& type, const juce::String& outputName,
-                                                   const juce::String& inputName)
-{
-    return std::unique_ptr<juce::AudioIODevice> (type.createDevice (outputName, inputName));
-}
+    std::unique_ptr<juce::AudioIODevice> createDevice (juce::AudioIODeviceType& type, const juce::String& outputName,
+                                                       const juce::String& inputName)
+    {
+        return std::unique_ptr<juce::AudioIODevice> (type.createDevice (outputName, inputName));
+    }
 } // namespace
 
 //==============================================================================
@@ -141,7 +140,8 @@ void closeInputSide (juce::AudioDeviceManager::AudioDeviceSetup& setup)
 
 //==============================================================================
 AudioDeviceSettingsStore::AudioDeviceSettingsStore (juce::ApplicationProperties& applicationProperties,
-                                                    juce::AudioDeviceManager& manager, AudioDeviceStoreOptions storeOptions)
+                                                    juce::AudioDeviceManager& manager,
+                                                    AudioDeviceStoreOptions storeOptions)
     : properties (applicationProperties)
     , deviceManager (manager)
     , options (std::move (storeOptions))
@@ -225,7 +225,8 @@ int AudioDeviceSettingsStore::getStoredInputChannelCountFor (const std::vector<A
 
     const auto hasChoice = [&] (bool stereo)
     {
-        return std::any_of (choices.begin(), choices.end(), [&] (const AudioChannelChoice& choice)
+        return std::any_of (choices.begin(), choices.end(),
+                            [&] (const AudioChannelChoice& choice)
                             { return choice.firstChannel == start && (choice.channelCount > 1) == stereo; });
     };
 
@@ -315,8 +316,8 @@ void AudioDeviceSettingsStore::probeOtherDeviceTypes (const juce::AudioDeviceMan
         const auto input = matchDeviceName (setup.inputDeviceName, type->getDeviceNames (true));
         const auto output = matchDeviceName (setup.outputDeviceName, type->getDeviceNames (false));
 
-        if ((setup.inputDeviceName.isNotEmpty() && input.isEmpty())
-            || (setup.outputDeviceName.isNotEmpty() && output.isEmpty()))
+        if ((setup.inputDeviceName.isNotEmpty() && input.isEmpty()) ||
+            (setup.outputDeviceName.isNotEmpty() && output.isEmpty()))
             continue;
 
         if (setup.inputDeviceName.isEmpty() && setup.outputDeviceName.isEmpty())
@@ -464,8 +465,8 @@ juce::StringArray AudioDeviceSettingsStore::probeDeviceChannelNames (bool isInpu
         if (! type->getDeviceNames (isInput).contains (deviceName))
             continue;
 
-        if (auto device = createDevice (*type, isInput ? juce::String() : deviceName,
-                                        isInput ? deviceName : juce::String()))
+        if (auto device =
+                createDevice (*type, isInput ? juce::String() : deviceName, isInput ? deviceName : juce::String()))
         {
             const auto names = isInput ? device->getInputChannelNames() : device->getOutputChannelNames();
 
@@ -608,7 +609,8 @@ AudioDeviceSnapshot AudioDeviceSettingsStore::getDeviceSnapshot()
 
     snapshot.inputChannelStart =
         std::max (0, getIntSetting (Keys::inputChannelStart, firstEvenChannelPair (setup.inputChannels)));
-    snapshot.inputChannelCount = getStoredInputChannelCountFor (snapshot.inputChannelChoices, snapshot.inputChannelStart);
+    snapshot.inputChannelCount =
+        getStoredInputChannelCountFor (snapshot.inputChannelChoices, snapshot.inputChannelStart);
     normaliseInputChannelRange (snapshot.inputChannelStart, snapshot.inputChannelCount, getChannelNames (true).size());
     snapshot.outputChannelStart = getIntSetting (Keys::outputChannelStart, firstEvenChannelPair (setup.outputChannels));
 

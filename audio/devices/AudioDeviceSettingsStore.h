@@ -42,15 +42,15 @@ namespace qo::audio
 
 namespace AudioDeviceSettingKeys
 {
-inline constexpr const char* inputDeviceName = "audio.inputDeviceName";
-inline constexpr const char* outputDeviceName = "audio.outputDeviceName";
-inline constexpr const char* inputChannelStart = "audio.inputChannelStart";
-inline constexpr const char* inputChannelCount = "audio.inputChannelCount";
-inline constexpr const char* outputChannelStart = "audio.outputChannelStart";
-inline constexpr const char* bufferSize = "audio.bufferSize";
-inline constexpr const char* processBlockSize = "audio.processBlockSize";
-inline constexpr const char* deviceType = "audio.deviceType";
-inline constexpr const char* midiInputIdentifier = "midi.inputIdentifier";
+    inline constexpr const char* inputDeviceName = "audio.inputDeviceName";
+    inline constexpr const char* outputDeviceName = "audio.outputDeviceName";
+    inline constexpr const char* inputChannelStart = "audio.inputChannelStart";
+    inline constexpr const char* inputChannelCount = "audio.inputChannelCount";
+    inline constexpr const char* outputChannelStart = "audio.outputChannelStart";
+    inline constexpr const char* bufferSize = "audio.bufferSize";
+    inline constexpr const char* processBlockSize = "audio.processBlockSize";
+    inline constexpr const char* deviceType = "audio.deviceType";
+    inline constexpr const char* midiInputIdentifier = "midi.inputIdentifier";
 } // namespace AudioDeviceSettingKeys
 
 /** How the store reaches the settings file's disk copy and the MIDI ports. */

@@ -11,39 +11,39 @@ namespace qo::audio
 {
 namespace
 {
-namespace Keys = AudioDeviceSettingKeys;
+    namespace Keys = AudioDeviceSettingKeys;
 
-using Setup = juce::AudioDeviceManager::AudioDeviceSetup;
+    using Setup = juce::AudioDeviceManager::AudioDeviceSetup;
 
-void setOutputPair (Setup& setup, int start)
-{
-    setup.useDefaultOutputChannels = false;
-    setup.outputChannels.clear();
-    setup.outputChannels.setRange (std::max (0, start), 2, true);
-}
+    void setOutputPair (Setup& setup, int start)
+    {
+        setup.useDefaultOutputChannels = false;
+        setup.outputChannels.clear();
+        setup.outputChannels.setRange (std::max (0, start), 2, true);
+    }
 
-/** The pair opened for a requested output start on a device with `numChannels` outputs. */
-int outputPairStart (int start, int numChannels)
-{
-    if (numChannels <= 1)
-        return 0;
+    /** The pair opened for a requested output start on a device with `numChannels` outputs. */
+    int outputPairStart (int start, int numChannels)
+    {
+        if (numChannels <= 1)
+            return 0;
 
-    auto s = start < 0 ? 0 : std::min (numChannels - 1, start);
+        auto s = start < 0 ? 0 : std::min (numChannels - 1, start);
 
-    if (numChannels % 2 == 0 || s != numChannels - 1)
-        s = std::max (0, std::min (s, numChannels - 2) / 2 * 2);
+        if (numChannels % 2 == 0 || s != numChannels - 1)
+            s = std::max (0, std::min (s, numChannels - 2) / 2 * 2);
 
-    return s;
-}
+        return s;
+    }
 
-bool listsName (juce::AudioIODeviceType& type, bool isInput, const juce::String& name)
-{
-    for (const auto& listed : type.getDeviceNames (isInput))
-        if (listed.trim().equalsIgnoreCase (name.trim()))
-            return true;
+    bool listsName (juce::AudioIODeviceType& type, bool isInput, const juce::String& name)
+    {
+        for (const auto& listed : type.getDeviceNames (isInput))
+            if (listed.trim().equalsIgnoreCase (name.trim()))
+                return true;
 
-    return false;
-}
+        return false;
+    }
 } // namespace
 
 juce::String AudioDeviceSettingsStore::applySetup (const Setup& setup)
@@ -167,8 +167,9 @@ juce::String AudioDeviceSettingsStore::applyBufferSize (int size)
     const auto normalised = normaliseBufferSize (size);
     const auto choices = getBufferSizeChoices (true);
 
-    if (normalised <= 0 || std::none_of (choices.begin(), choices.end(), [normalised] (const AudioSizeChoice& choice)
-                                         { return choice.value == normalised; }))
+    if (normalised <= 0 ||
+        std::none_of (choices.begin(), choices.end(),
+                      [normalised] (const AudioSizeChoice& choice) { return choice.value == normalised; }))
         return "BLOCK SIZE UNAVAILABLE";
 
     const auto previousType = currentTypeName();
@@ -217,16 +218,16 @@ juce::String AudioDeviceSettingsStore::applyBufferSizeThroughOtherDeviceTypes (i
         const auto input = matchDeviceName (setup.inputDeviceName, type->getDeviceNames (true));
         const auto output = matchDeviceName (setup.outputDeviceName, type->getDeviceNames (false));
 
-        if ((setup.inputDeviceName.isNotEmpty() && input.isEmpty())
-            || (setup.outputDeviceName.isNotEmpty() && output.isEmpty())
-            || (setup.inputDeviceName.isEmpty() && setup.outputDeviceName.isEmpty()))
+        if ((setup.inputDeviceName.isNotEmpty() && input.isEmpty()) ||
+            (setup.outputDeviceName.isNotEmpty() && output.isEmpty()) ||
+            (setup.inputDeviceName.isEmpty() && setup.outputDeviceName.isEmpty()))
             continue;
 
         const auto supported = [&]
         {
             const std::unique_ptr<juce::AudioIODevice> device (type->createDevice (output, input));
-            return device != nullptr
-                   && (device->getAvailableBufferSizes().contains (size) || device->getDefaultBufferSize() == size);
+            return device != nullptr &&
+                   (device->getAvailableBufferSizes().contains (size) || device->getDefaultBufferSize() == size);
         }();
 
         if (! supported)
@@ -345,7 +346,8 @@ juce::String AudioDeviceSettingsStore::applyStoredSettings()
     const auto hasBufferSize = hasSetting (Keys::bufferSize);
 
     // Back to the type the user's device was chosen on, when it lists that device now.
-    if (auto* type = findType (getStringSetting (Keys::deviceType)); type != nullptr && type->getTypeName() != currentTypeName())
+    if (auto* type = findType (getStringSetting (Keys::deviceType));
+        type != nullptr && type->getTypeName() != currentTypeName())
     {
         type->scanForDevices();
 

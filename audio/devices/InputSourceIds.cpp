@@ -25,8 +25,8 @@ int inputSourceChannelCount (const juce::String& sourceId)
 
 juce::String makeInputSourceId (int firstChannel, int channelCount)
 {
-    return juce::String (channelCount < 2 ? deviceMonoSourcePrefix : deviceSourcePrefix)
-           + juce::String (std::max (0, firstChannel));
+    return juce::String (channelCount < 2 ? deviceMonoSourcePrefix : deviceSourcePrefix) +
+           juce::String (std::max (0, firstChannel));
 }
 
 int firstNumberInText (const juce::String& text, int fallback)

@@ -4,15 +4,15 @@ namespace qo::audio
 {
 namespace
 {
-std::vector<MidiPortChoice> toChoices (const juce::Array<juce::MidiDeviceInfo>& devices)
-{
-    std::vector<MidiPortChoice> choices;
+    std::vector<MidiPortChoice> toChoices (const juce::Array<juce::MidiDeviceInfo>& devices)
+    {
+        std::vector<MidiPortChoice> choices;
 
-    for (const auto& device : devices)
-        choices.push_back ({device.identifier, device.name});
+        for (const auto& device : devices)
+            choices.push_back ({device.identifier, device.name});
 
-    return choices;
-}
+        return choices;
+    }
 } // namespace
 
 std::vector<MidiPortChoice> SystemMidiDevicePorts::availableInputs()

@@ -6,20 +6,20 @@ namespace qo::audio
 {
 namespace
 {
-juce::String deviceShortLabel (int firstChannel, int channelCount)
-{
-    if (channelCount > 1)
-        return juce::String (firstChannel + 1) + "/" + juce::String (firstChannel + 2);
+    juce::String deviceShortLabel (int firstChannel, int channelCount)
+    {
+        if (channelCount > 1)
+            return juce::String (firstChannel + 1) + "/" + juce::String (firstChannel + 2);
 
-    return juce::String (firstChannel + 1) + "M";
-}
+        return juce::String (firstChannel + 1) + "M";
+    }
 
-/** Device channels that no current choice offers may still be recorded from. */
-constexpr int deviceSourceChannelLimit = 16;
+    /** Device channels that no current choice offers may still be recorded from. */
+    constexpr int deviceSourceChannelLimit = 16;
 } // namespace
 
 std::vector<RecordingInputSourceChoice>
-    makeRecordingInputSourceChoices (const std::vector<AudioChannelChoice>& inputChannelChoices)
+makeRecordingInputSourceChoices (const std::vector<AudioChannelChoice>& inputChannelChoices)
 {
     std::vector<RecordingInputSourceChoice> choices;
     choices.reserve (inputChannelChoices.size() + 1);
@@ -65,8 +65,7 @@ std::vector<RecordingInputSourceChoice> withSystemAudioSupport (std::vector<Reco
 }
 
 std::optional<RecordingInputSourceChoice>
-    findRecordingInputSourceChoice (const std::vector<RecordingInputSourceChoice>& choices,
-                                    const juce::String& sourceId)
+findRecordingInputSourceChoice (const std::vector<RecordingInputSourceChoice>& choices, const juce::String& sourceId)
 {
     for (const auto& choice : choices)
         if (choice.sourceId == sourceId)
@@ -118,7 +117,7 @@ juce::String effectiveTrackInputSourceId (const juce::String& storedSourceId, co
 }
 
 std::optional<RecordingInputSourceChoice>
-    resolveTrackInputSource (const std::vector<RecordingInputSourceChoice>& choices, const juce::String& sourceId)
+resolveTrackInputSource (const std::vector<RecordingInputSourceChoice>& choices, const juce::String& sourceId)
 {
     if (auto choice = findRecordingInputSourceChoice (choices, sourceId))
         return choice;

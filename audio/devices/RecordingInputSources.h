@@ -43,7 +43,7 @@ struct RecordingInputSourceChoice
 /** The device channel choices (already in offering order) as recording inputs, then the
     system audio choice, built with `implemented` false. */
 std::vector<RecordingInputSourceChoice>
-    makeRecordingInputSourceChoices (const std::vector<AudioChannelChoice>& inputChannelChoices);
+makeRecordingInputSourceChoices (const std::vector<AudioChannelChoice>& inputChannelChoices);
 
 /** The list as the program offers it: the system audio choice is implemented when the
     system audio capture is supported here. */
@@ -52,8 +52,7 @@ std::vector<RecordingInputSourceChoice> withSystemAudioSupport (std::vector<Reco
 
 /** The first choice whose id equals `sourceId` exactly. */
 std::optional<RecordingInputSourceChoice>
-    findRecordingInputSourceChoice (const std::vector<RecordingInputSourceChoice>& choices,
-                                    const juce::String& sourceId);
+findRecordingInputSourceChoice (const std::vector<RecordingInputSourceChoice>& choices, const juce::String& sourceId);
 
 /** The text shown for a track's input: its choice's label before " - " ("DEVICE 1/2",
     "SYSTEM AUDIO"); for an id not offered, the device channels it names; else the id
@@ -73,7 +72,7 @@ juce::String effectiveTrackInputSourceId (const juce::String& storedSourceId, co
 /** The choice a track records from: the offered choice with that id, or one built for a
     device id the device does not offer now; nothing for any other id. */
 std::optional<RecordingInputSourceChoice>
-    resolveTrackInputSource (const std::vector<RecordingInputSourceChoice>& choices, const juce::String& sourceId);
+resolveTrackInputSource (const std::vector<RecordingInputSourceChoice>& choices, const juce::String& sourceId);
 
 /** An offered choice is valid when implemented; an id not offered when it names device
     channel 0..15. */

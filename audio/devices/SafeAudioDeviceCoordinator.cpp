@@ -15,8 +15,7 @@ SafeAudioDeviceCoordinator::SafeAudioDeviceCoordinator (juce::ApplicationPropert
 {
 }
 
-juce::String SafeAudioDeviceCoordinator::initialise (int numInputChannels, int numOutputChannels,
-                                                     bool allowAnyOutput)
+juce::String SafeAudioDeviceCoordinator::initialise (int numInputChannels, int numOutputChannels, bool allowAnyOutput)
 {
     if (auto error = deviceManager.initialise (numInputChannels, numOutputChannels, nullptr, true, {}, nullptr);
         error.isNotEmpty())
@@ -94,8 +93,8 @@ juce::String SafeAudioDeviceCoordinator::setOutputChannel (int firstChannel)
 
 juce::String SafeAudioDeviceCoordinator::setInputChannels (int firstChannel, int channelCount)
 {
-    const auto unchanged = std::max (0, firstChannel) == store.getStoredInputChannelStart()
-                           && store.getStoredInputChannelCount() == (channelCount >= 2 ? 2 : 1);
+    const auto unchanged = std::max (0, firstChannel) == store.getStoredInputChannelStart() &&
+                           store.getStoredInputChannelCount() == (channelCount >= 2 ? 2 : 1);
     return applyChange (unchanged, "input-channel",
                         [&] { return store.applyChannelLayout (true, firstChannel, channelCount); });
 }
@@ -206,8 +205,7 @@ void SafeAudioDeviceCoordinator::refreshStatus (const juce::String& warning)
         return;
     }
 
-    setStatus ("ERROR", status.reason, warning.isNotEmpty() ? warning : juce::String ("NO ACTIVE AUDIO DEVICE"),
-               false);
+    setStatus ("ERROR", status.reason, warning.isNotEmpty() ? warning : juce::String ("NO ACTIVE AUDIO DEVICE"), false);
 }
 
 juce::String desktopAudioInitialiseLogLine (const juce::String& initialiseResult,
@@ -216,9 +214,9 @@ juce::String desktopAudioInitialiseLogLine (const juce::String& initialiseResult
     if (initialiseResult.isEmpty())
         return {};
 
-    return juce::String ("QO Studio desktop audio: ")
-           + (status.state == "ERROR" ? "device initialise failed error=" : "stored device settings warning=")
-           + initialiseResult;
+    return juce::String ("QO Studio desktop audio: ") +
+           (status.state == "ERROR" ? "device initialise failed error=" : "stored device settings warning=") +
+           initialiseResult;
 }
 
 } // namespace qo::audio

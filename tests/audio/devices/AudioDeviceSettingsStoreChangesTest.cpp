@@ -77,19 +77,17 @@ TEST (AudioDeviceSettingsStoreChanges, ChannelLayouts)
     };
 
     const Case cases[] = {
-        {true, 4, 5, 2, "audio.inputChannelStart", 2, 0},
-        {true, 5, 5, 2, "audio.inputChannelStart", 4, 0},
-        {false, 3, 2, 2, "audio.outputChannelStart", 2, 0b100},
-        {false, 4, 3, 2, "audio.outputChannelStart", 2, 0b1100},
+        {true, 4, 5, 2, "audio.inputChannelStart", 2, 0},       {true, 5, 5, 2, "audio.inputChannelStart", 4, 0},
+        {false, 3, 2, 2, "audio.outputChannelStart", 2, 0b100}, {false, 4, 3, 2, "audio.outputChannelStart", 2, 0b1100},
         {false, 6, -1, 2, "audio.outputChannelStart", 0, 0b11},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.isInput ? "input " : "output ") + juce::String (c.start) + " of "
-                      + juce::String (c.deviceChannels));
-        DeviceTestFixture fixture ({{outputDevice ("Device", c.isInput ? 2 : c.deviceChannels,
-                                                   c.isInput ? c.deviceChannels : 0)}});
+        SCOPED_TRACE (juce::String (c.isInput ? "input " : "output ") + juce::String (c.start) + " of " +
+                      juce::String (c.deviceChannels));
+        DeviceTestFixture fixture (
+            {{outputDevice ("Device", c.isInput ? 2 : c.deviceChannels, c.isInput ? c.deviceChannels : 0)}});
         AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
         ASSERT_EQ (fixture.openOutput ("Device"), "");
         store.setStringSetting ("audio.inputDeviceName", "Device");

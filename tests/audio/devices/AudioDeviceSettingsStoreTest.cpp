@@ -34,7 +34,7 @@ std::vector<juce::String> labelsOf (const std::vector<AudioChannelChoice>& choic
 
 TEST (AudioDeviceSettingsStore, ProcessBlockSizesNormaliseToTheNearestSmallerOnATie)
 {
-    const std::pair<int, int> cases[] = {{-5, 0}, {0, 0},       {700, 512},   {768, 512},  {1500, 1024},
+    const std::pair<int, int> cases[] = {{-5, 0},      {0, 0},       {700, 512},   {768, 512}, {1500, 1024},
                                          {1536, 1024}, {3000, 2048}, {9000, 4096}, {1, 512}};
 
     for (const auto& [size, expected] : cases)

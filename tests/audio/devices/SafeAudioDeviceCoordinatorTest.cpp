@@ -141,8 +141,7 @@ TEST (SafeAudioDeviceCoordinator, AFailedChangeWithTheOutputRunningIsAnErrorWith
 
     EXPECT_EQ (devices.coordinator.setMidiInput ("missing"), "MIDI INPUT UNAVAILABLE");
 
-    EXPECT_EQ (devices.coordinator.getStatus(),
-               (Status{"ERROR", "midi-input", "MIDI INPUT UNAVAILABLE", 1, false}));
+    EXPECT_EQ (devices.coordinator.getStatus(), (Status{"ERROR", "midi-input", "MIDI INPUT UNAVAILABLE", 1, false}));
     EXPECT_EQ (devices.changes, 0);
     EXPECT_EQ (devices.fixture.midi->enabled, (std::set<juce::String>{"keys"}));
     EXPECT_EQ (devices.currentOutput(), "Speakers");
@@ -179,8 +178,7 @@ TEST (SafeAudioDeviceCoordinator, BufferSizeZeroTakesTheSmallestChoiceOrIsRefuse
     ASSERT_TRUE (noChoices.coordinator.getStore().getBufferSizeChoices (true).empty());
 
     EXPECT_EQ (noChoices.coordinator.setBufferSize (0), "BLOCK SIZE UNAVAILABLE");
-    EXPECT_EQ (noChoices.coordinator.getStatus(),
-               (Status{"ERROR", "buffer-size", "BLOCK SIZE UNAVAILABLE", 1, false}));
+    EXPECT_EQ (noChoices.coordinator.getStatus(), (Status{"ERROR", "buffer-size", "BLOCK SIZE UNAVAILABLE", 1, false}));
 }
 
 TEST (SafeAudioDeviceCoordinator, TheProcessBlockSizeIsStoredWithoutTouchingDeviceOrStatus)

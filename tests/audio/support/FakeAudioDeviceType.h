@@ -44,7 +44,8 @@ class FakeAudioDeviceType;
 class FakeTypedAudioDevice final : public juce::AudioIODevice
 {
 public:
-    FakeTypedAudioDevice (FakeAudioDeviceType& owner, const FakeDeviceSpec& outputSpec, const FakeDeviceSpec& inputSpec);
+    FakeTypedAudioDevice (FakeAudioDeviceType& owner, const FakeDeviceSpec& outputSpec,
+                          const FakeDeviceSpec& inputSpec);
     ~FakeTypedAudioDevice() override;
 
     juce::StringArray getOutputChannelNames() override { return output.outputChannels; }
@@ -57,9 +58,9 @@ public:
     {
         lastError = main().openError;
 
-        if (lastError.isEmpty() && main().refuseMissingChannels
-            && (outputs.getHighestBit() >= output.outputChannels.size()
-                || inputs.getHighestBit() >= input.inputChannels.size()))
+        if (lastError.isEmpty() && main().refuseMissingChannels &&
+            (outputs.getHighestBit() >= output.outputChannels.size() ||
+             inputs.getHighestBit() >= input.inputChannels.size()))
             lastError = "channels unavailable";
 
         if (lastError.isNotEmpty())
@@ -126,10 +127,9 @@ public:
         for (int i = 0; i < count; ++i)
         {
             inputs.clear();
-            callback->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(),
-                                                        activeInputs.countNumberOfSetBits(),
-                                                        outputs.getArrayOfWritePointers(), outputs.getNumChannels(),
-                                                        currentBufferSize, {});
+            callback->audioDeviceIOCallbackWithContext (
+                inputs.getArrayOfReadPointers(), activeInputs.countNumberOfSetBits(), outputs.getArrayOfWritePointers(),
+                outputs.getNumChannels(), currentBufferSize, {});
         }
 
         if (lastOutput != nullptr)

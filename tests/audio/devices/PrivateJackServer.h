@@ -1,0 +1,257 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+/*
+    Real audio servers for end-to-end sound tests, private to one test: a JACK
+    server on its dummy back end under a unique name (never the default
+    server), found by JUCE and by jack_capture through JACK_DEFAULT_SERVER,
+    and an empty ALSA configuration so that no sound card of the machine
+    takes part.
+
+    Waits are on conditions (a process ended, a device is listed, a file holds
+    data) with generous bounded deadlines; the deadlines only stop a broken
+    run from hanging, they never decide a result.
+*/
+namespace qo::test
+{
+
+/** Sets an environment variable for the scope and puts the old value back. */
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* variableName, const juce::String& value)
+        : name (variableName)
+    {
+        if (const auto* old = std::getenv (name))
+            previous = old;
+
+        ::setenv (name, value.toRawUTF8(), 1);
+    }
+
+    ~ScopedEnvironmentVariable()
+    {
+        if (previous)
+            ::setenv (name, previous->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ScopedEnvironmentVariable (const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator= (const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+/** Polls `condition` every few milliseconds, running the message loop in between, until it
+    holds or `deadline` passes; whether it held. */
+template <typename Condition>
+bool waitFor (Condition&& condition, std::chrono::milliseconds deadline = std::chrono::seconds (20))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+/** A program started with the test's environment, its output in a log file. Killed and
+    reaped when still running at destruction. */
+class ChildProgram
+{
+public:
+    ChildProgram (const std::vector<std::string>& arguments, const juce::File& logFile)
+    {
+        std::vector<char*> argv;
+
+        for (const auto& argument : arguments)
+            argv.push_back (const_cast<char*> (argument.c_str()));
+
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, logFile.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+
+        if (::posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~ChildProgram()
+    {
+        if (isRunning())
+        {
+            ::kill (pid, SIGKILL);
+            waitForExit (std::chrono::seconds (10));
+        }
+    }
+
+    ChildProgram (const ChildProgram&) = delete;
+    ChildProgram& operator= (const ChildProgram&) = delete;
+
+    bool started() const noexcept { return pid > 0; }
+    pid_t processId() const noexcept { return pid; }
+
+    bool isRunning()
+    {
+        if (pid <= 0 || exitStatus)
+            return false;
+
+        int status = 0;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+        {
+            exitStatus = status;
+            return false;
+        }
+
+        return true;
+    }
+
+    void signal (int number)
+    {
+        if (isRunning())
+            ::kill (pid, number);
+    }
+
+    /** Whether the program ended before the deadline. */
+    bool waitForExit (std::chrono::milliseconds deadline)
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+
+        while (isRunning())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return true;
+    }
+
+private:
+    pid_t pid = -1;
+    std::optional<int> exitStatus;
+};
+
+/** The JACK type's output devices as JUCE lists them now. */
+inline juce::StringArray jackOutputDevices()
+{
+    const std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+
+    if (jack == nullptr)
+        return {};
+
+    jack->scanForDevices();
+    return jack->getDeviceNames (false);
+}
+
+/** A folder of the test's own, removed with it. */
+struct ScratchFolder
+{
+    juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("qo-sound-test", "");
+
+    ScratchFolder() { file.createDirectory(); }
+    ~ScratchFolder() { file.deleteRecursively(); }
+};
+
+/**
+    `jackd --no-realtime -d dummy -r 48000 -p 256` under a unique server name,
+    with the environment pointing every JACK client of this process and its
+    children at it and ALSA at an empty configuration. `start` returns why it
+    could not start (for a skip), empty once the server lists its playback.
+*/
+class PrivateJackServer
+{
+public:
+    static constexpr int sampleRate = 48000;
+    static constexpr int period = 256;
+
+    explicit PrivateJackServer (const juce::File& folder)
+        : serverName ("qo-test-" + juce::String (::getpid()) + "-" + juce::Uuid().toString().substring (0, 8))
+        , alsaConfiguration (folder.getChildFile ("empty-alsa.conf"))
+        , jackServer ("JACK_DEFAULT_SERVER", serverName)
+        , alsaConfig ("ALSA_CONFIG_PATH", (alsaConfiguration.create(), alsaConfiguration.getFullPathName()))
+        , log (folder.getChildFile ("jackd.log"))
+    {
+    }
+
+    juce::String start()
+    {
+        server = std::make_unique<ChildProgram> (
+            std::vector<std::string>{"jackd", "--no-realtime", "-n", serverName.toStdString(), "-d", "dummy", "-r",
+                                     std::to_string (sampleRate), "-p", std::to_string (period)},
+            log);
+
+        if (! server->started())
+            return "jackd is not installed";
+
+        const auto ready = waitFor ([this] { return ! server->isRunning() || jackOutputDevices().contains ("system"); });
+
+        if (! server->isRunning() || ! ready)
+            return "jackd did not start here: " + log.loadFileAsString().trim();
+
+        return {};
+    }
+
+    /** Kills the server by its pid, as a crash would end it. */
+    void kill()
+    {
+        if (server != nullptr)
+        {
+            server->signal (SIGKILL);
+            server->waitForExit (std::chrono::seconds (20));
+        }
+    }
+
+    /** Stops the server the orderly way. */
+    ~PrivateJackServer()
+    {
+        if (server != nullptr)
+        {
+            server->signal (SIGTERM);
+            server->waitForExit (std::chrono::seconds (20));
+        }
+    }
+
+    const juce::String serverName;
+
+private:
+    juce::File alsaConfiguration;
+    ScopedEnvironmentVariable jackServer;
+    ScopedEnvironmentVariable alsaConfig;
+    juce::File log;
+    std::unique_ptr<ChildProgram> server;
+};
+
+} // namespace qo::test
