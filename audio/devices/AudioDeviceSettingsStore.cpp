@@ -122,6 +122,24 @@ juce::String matchDeviceName (const juce::String& wanted, const juce::StringArra
     return {};
 }
 
+std::optional<MatchedDevices> matchSetupDevices (juce::AudioIODeviceType& type,
+                                                 const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    if (setup.inputDeviceName.isEmpty() && setup.outputDeviceName.isEmpty())
+        return std::nullopt;
+
+    type.scanForDevices();
+
+    MatchedDevices matched{matchDeviceName (setup.outputDeviceName, type.getDeviceNames (false)),
+                           matchDeviceName (setup.inputDeviceName, type.getDeviceNames (true))};
+
+    if ((setup.inputDeviceName.isNotEmpty() && matched.input.isEmpty()) ||
+        (setup.outputDeviceName.isNotEmpty() && matched.output.isEmpty()))
+        return std::nullopt;
+
+    return matched;
+}
+
 int firstEvenChannelPair (const juce::BigInteger& channels)
 {
     for (int c = 0; c < 64; c += 2)
@@ -311,19 +329,12 @@ void AudioDeviceSettingsStore::probeOtherDeviceTypes (const juce::AudioDeviceMan
         if (type->getTypeName() == current)
             continue;
 
-        type->scanForDevices();
+        const auto matched = matchSetupDevices (*type, setup);
 
-        const auto input = matchDeviceName (setup.inputDeviceName, type->getDeviceNames (true));
-        const auto output = matchDeviceName (setup.outputDeviceName, type->getDeviceNames (false));
-
-        if ((setup.inputDeviceName.isNotEmpty() && input.isEmpty()) ||
-            (setup.outputDeviceName.isNotEmpty() && output.isEmpty()))
+        if (! matched)
             continue;
 
-        if (setup.inputDeviceName.isEmpty() && setup.outputDeviceName.isEmpty())
-            continue;
-
-        if (auto device = createDevice (*type, output, input))
+        if (auto device = createDevice (*type, matched->output, matched->input))
             addDeviceSizes (sizes, *device);
     }
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /*
@@ -72,6 +73,18 @@ juce::String formatProcessBlockSizeLabel (int storedSize, int effectiveSize);
 /** The entry of `names` a wanted device name stands for: the exact name, else the first
     entry containing it or contained in it, ignoring case; empty when none (or `wanted` is). */
 juce::String matchDeviceName (const juce::String& wanted, const juce::StringArray& names);
+
+/** The setup's devices as another device type names them. */
+struct MatchedDevices
+{
+    juce::String output;
+    juce::String input;
+};
+
+/** Rescans `type` and matches the setup's input and output device names among its devices;
+    nothing when a named device has no match or the setup names neither. */
+std::optional<MatchedDevices> matchSetupDevices (juce::AudioIODeviceType& type,
+                                                 const juce::AudioDeviceManager::AudioDeviceSetup& setup);
 
 /** The first even channel c below 64 with c and c + 1 both set; 0 when there is none. */
 int firstEvenChannelPair (const juce::BigInteger& channels);

@@ -213,19 +213,14 @@ juce::String AudioDeviceSettingsStore::applyBufferSizeThroughOtherDeviceTypes (i
         if (type->getTypeName() == previousTypeName)
             continue;
 
-        type->scanForDevices();
+        const auto matched = matchSetupDevices (*type, setup);
 
-        const auto input = matchDeviceName (setup.inputDeviceName, type->getDeviceNames (true));
-        const auto output = matchDeviceName (setup.outputDeviceName, type->getDeviceNames (false));
-
-        if ((setup.inputDeviceName.isNotEmpty() && input.isEmpty()) ||
-            (setup.outputDeviceName.isNotEmpty() && output.isEmpty()) ||
-            (setup.inputDeviceName.isEmpty() && setup.outputDeviceName.isEmpty()))
+        if (! matched)
             continue;
 
         const auto supported = [&]
         {
-            const std::unique_ptr<juce::AudioIODevice> device (type->createDevice (output, input));
+            const std::unique_ptr<juce::AudioIODevice> device (type->createDevice (matched->output, matched->input));
             return device != nullptr &&
                    (device->getAvailableBufferSizes().contains (size) || device->getDefaultBufferSize() == size);
         }();
@@ -236,8 +231,8 @@ juce::String AudioDeviceSettingsStore::applyBufferSizeThroughOtherDeviceTypes (i
         switchDeviceType (type->getTypeName());
 
         auto typeSetup = setup;
-        typeSetup.inputDeviceName = input;
-        typeSetup.outputDeviceName = output;
+        typeSetup.inputDeviceName = matched->input;
+        typeSetup.outputDeviceName = matched->output;
         typeSetup.bufferSize = size;
 
         if (auto error = applySetup (typeSetup); error.isNotEmpty())

@@ -9,29 +9,6 @@ using qo::test::DeviceTestFixture;
 using qo::test::FakeDeviceSpec;
 using qo::test::outputDevice;
 
-namespace
-{
-std::vector<int> valuesOf (const std::vector<AudioSizeChoice>& choices)
-{
-    std::vector<int> values;
-
-    for (const auto& choice : choices)
-        values.push_back (choice.value);
-
-    return values;
-}
-
-std::vector<juce::String> labelsOf (const std::vector<AudioChannelChoice>& choices)
-{
-    std::vector<juce::String> labels;
-
-    for (const auto& choice : choices)
-        labels.push_back (choice.label);
-
-    return labels;
-}
-} // namespace
-
 TEST (AudioDeviceSettingsStore, ProcessBlockSizesNormaliseToTheNearestSmallerOnATie)
 {
     const std::pair<int, int> cases[] = {{-5, 0},      {0, 0},       {700, 512},   {768, 512}, {1500, 1024},
@@ -81,7 +58,7 @@ TEST (AudioDeviceSettingsStore, BufferChoicesAreStandardSizesPlusTheDevicesOwnDe
     ASSERT_EQ (fixture.openOutput ("Odd"), "");
 
     const auto choices = store.getBufferSizeChoices (false);
-    EXPECT_EQ (valuesOf (choices), (std::vector<int>{128, 256, 441}));
+    EXPECT_EQ (qo::test::fieldsOf (choices, &AudioSizeChoice::value), (std::vector<int>{128, 256, 441}));
     EXPECT_EQ (choices[0].label, "128 SAMPLES");
     EXPECT_EQ (choices[2].label, "441 SAMPLES");
 
@@ -113,8 +90,10 @@ TEST (AudioDeviceSettingsStore, ProbedSizesComeFromOtherTypesOfTheSameDeviceAndA
     AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
     ASSERT_EQ (fixture.openOutput ("USB Interface"), "");
 
-    EXPECT_EQ (valuesOf (store.getBufferSizeChoices (false)), (std::vector<int>{256}));
-    EXPECT_EQ (valuesOf (store.getBufferSizeChoices (true)), (std::vector<int>{64, 96, 256}));
+    EXPECT_EQ (qo::test::fieldsOf (store.getBufferSizeChoices (false), &AudioSizeChoice::value),
+               (std::vector<int>{256}));
+    EXPECT_EQ (qo::test::fieldsOf (store.getBufferSizeChoices (true), &AudioSizeChoice::value),
+               (std::vector<int>{64, 96, 256}));
 
     const auto created = fixture.type (1).createdDevices;
     store.getBufferSizeChoices (true);
@@ -157,13 +136,15 @@ TEST (AudioDeviceSettingsStore, InputChannelChoicesOfUnnamedAndNamedChannels)
     AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
 
     store.setStringSetting ("audio.inputDeviceName", "Three");
-    EXPECT_EQ (labelsOf (store.getInputChannelChoices()),
+    EXPECT_EQ (qo::test::fieldsOf (store.getInputChannelChoices(), &AudioChannelChoice::label),
                (std::vector<juce::String>{"1 (MONO)", "2 (MONO)", "3 (MONO)", "1/2"}));
     // The odd last channel comes alone, ahead of the pairs.
-    EXPECT_EQ (labelsOf (store.getChannelPairChoices (true)), (std::vector<juce::String>{"3 (MONO)", "1/2"}));
+    EXPECT_EQ (qo::test::fieldsOf (store.getChannelPairChoices (true), &AudioChannelChoice::label),
+               (std::vector<juce::String>{"3 (MONO)", "1/2"}));
 
     store.setStringSetting ("audio.inputDeviceName", "Named");
-    EXPECT_EQ (labelsOf (store.getChannelPairChoices (true)), (std::vector<juce::String>{"1/2 - L / R"}));
+    EXPECT_EQ (qo::test::fieldsOf (store.getChannelPairChoices (true), &AudioChannelChoice::label),
+               (std::vector<juce::String>{"1/2 - L / R"}));
 }
 
 TEST (AudioDeviceSettingsStore, OutputPairChoicesKeepTheirOrder)
@@ -172,7 +153,7 @@ TEST (AudioDeviceSettingsStore, OutputPairChoicesKeepTheirOrder)
     AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
     ASSERT_EQ (fixture.openOutput ("Three"), "");
 
-    EXPECT_EQ (labelsOf (store.getChannelPairChoices (false)),
+    EXPECT_EQ (qo::test::fieldsOf (store.getChannelPairChoices (false), &AudioChannelChoice::label),
                (std::vector<juce::String>{"1/2 - Out 1 / Out 2", "3 (MONO) - Out 3"}));
 }
 

@@ -32,8 +32,8 @@ juce::File writeBurstSample (const juce::File& folder)
 
     for (int frame = 0; frame < burstFrames; ++frame)
         buffer.setSample (0, frame,
-                          burstAmplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0
-                                                                         * frame / rate)));
+                          burstAmplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi *
+                                                                         1000.0 * frame / rate)));
 
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     juce::WavAudioFormat wav;
@@ -130,8 +130,8 @@ Burst referenceBurst (const juce::File& sample)
         test::runDeviceCallback (*engine, nullptr, outputs, test::PrivateJackServer::period);
 
         for (int channel = 0; channel < 2; ++channel)
-            rendered.copyFrom (channel, block * test::PrivateJackServer::period,
-                               outputs.readPointers()[channel], test::PrivateJackServer::period);
+            rendered.copyFrom (channel, block * test::PrivateJackServer::period, outputs.readPointers()[channel],
+                               test::PrivateJackServer::period);
     }
 
     engine->audioDeviceStopped();
@@ -163,17 +163,27 @@ struct DesktopAudio
     audio::SafeAudioDeviceCoordinator coordinator{properties, manager};
     std::unique_ptr<audio::PadAuditionEngine> engine = std::make_unique<audio::PadAuditionEngine>();
 };
+
+/** A private JACK server (the test is skipped when none can start here) and pad A1's sample. */
+class JackSound : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto reason = server.start(); reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+
+        sample = writeBurstSample (folder.file);
+    }
+
+    test::ScratchFolder folder;
+    test::PrivateJackServer server{folder.file};
+    juce::File sample;
+};
 } // namespace
 
-TEST (DeviceSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
+TEST_F (JackSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
 {
-    test::ScratchFolder folder;
-    test::PrivateJackServer server (folder.file);
-
-    if (const auto reason = server.start(); reason.isNotEmpty())
-        GTEST_SKIP() << reason;
-
-    const auto sample = writeBurstSample (folder.file);
     const auto reference = referenceBurst (sample);
     ASSERT_GT (reference.length(), 0);
 
@@ -227,15 +237,8 @@ TEST (DeviceSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
     EXPECT_NEAR (juce::Decibels::gainToDecibels (right.peak / burst.peak), 0.0f, 0.1f);
 }
 
-TEST (DeviceSound, AServerKilledWhileAPadSoundsLeavesTheProgramWorking)
+TEST_F (JackSound, AServerKilledWhileAPadSoundsLeavesTheProgramWorking)
 {
-    test::ScratchFolder folder;
-    test::PrivateJackServer server (folder.file);
-
-    if (const auto reason = server.start(); reason.isNotEmpty())
-        GTEST_SKIP() << reason;
-
-    const auto sample = writeBurstSample (folder.file);
     DesktopAudio audio (folder.file);
     ASSERT_EQ (audio.coordinator.initialise (0, 2, true), "");
     audio.manager.addAudioCallback (audio.engine.get());

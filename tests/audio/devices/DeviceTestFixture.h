@@ -33,6 +33,17 @@ public:
     }
 };
 
+/** The labels (or any other field) of a choice list, for comparing whole lists. */
+template <typename Choice, typename Field> auto fieldsOf (const std::vector<Choice>& choices, Field Choice::*field)
+{
+    std::vector<std::remove_cv_t<Field>> values;
+
+    for (const auto& choice : choices)
+        values.push_back (choice.*field);
+
+    return values;
+}
+
 /** A stereo output device with channels named "Out 1".., "In 1".. and optional inputs. */
 inline FakeDeviceSpec outputDevice (const juce::String& name, int outputs = 2, int inputs = 0)
 {

@@ -178,8 +178,8 @@ inline juce::StringArray jackOutputDevices()
 /** A folder of the test's own, removed with it. */
 struct ScratchFolder
 {
-    juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("qo-sound-test", "");
+    juce::File file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qo-sound-test", "");
 
     ScratchFolder() { file.createDirectory(); }
     ~ScratchFolder() { file.deleteRecursively(); }
@@ -216,7 +216,8 @@ public:
         if (! server->started())
             return "jackd is not installed";
 
-        const auto ready = waitFor ([this] { return ! server->isRunning() || jackOutputDevices().contains ("system"); });
+        const auto ready =
+            waitFor ([this] { return ! server->isRunning() || jackOutputDevices().contains ("system"); });
 
         if (! server->isRunning() || ! ready)
             return "jackd did not start here: " + log.loadFileAsString().trim();

@@ -9,19 +9,6 @@
 using namespace qo::audio;
 using qo::test::DeviceTestFixture;
 
-namespace
-{
-std::vector<juce::String> labelsOf (const std::vector<RecordingInputSourceChoice>& choices)
-{
-    std::vector<juce::String> labels;
-
-    for (const auto& choice : choices)
-        labels.push_back (choice.label);
-
-    return labels;
-}
-} // namespace
-
 TEST (RecordingInputSources, ThreeNamedInputsAreOfferedMonoFirstThenThePairThenSystemAudio)
 {
     DeviceTestFixture fixture ({{qo::test::outputDevice ("Interface", 2, 3)}});
@@ -33,7 +20,7 @@ TEST (RecordingInputSources, ThreeNamedInputsAreOfferedMonoFirstThenThePairThenS
 
     const std::vector<juce::String> expected = {"DEVICE 1M - In 1", "DEVICE 2M - In 2", "DEVICE 3M - In 3",
                                                 "DEVICE 1/2 - In 1 / In 2", "SYSTEM AUDIO"};
-    EXPECT_EQ (labelsOf (choices), expected);
+    EXPECT_EQ (qo::test::fieldsOf (choices, &RecordingInputSourceChoice::label), expected);
     EXPECT_EQ (choices[3].sourceId, "device:0");
     EXPECT_EQ (choices[3].shortLabel, "1/2");
     EXPECT_EQ (choices[2].sourceId, "device-mono:2");
