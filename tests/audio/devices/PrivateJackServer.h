@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/devices/JackAudioDeviceType.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <chrono>
@@ -166,11 +168,7 @@ private:
 /** The JACK type's output devices as JUCE lists them now. */
 inline juce::StringArray jackOutputDevices()
 {
-    const std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-
-    if (jack == nullptr)
-        return {};
-
+    const auto jack = audio::makeJackAudioDeviceType();
     jack->scanForDevices();
     return jack->getDeviceNames (false);
 }
@@ -209,8 +207,9 @@ public:
     juce::String start()
     {
         server = std::make_unique<ChildProgram> (
-            std::vector<std::string>{"jackd", "--no-realtime", "-n", serverName.toStdString(), "-d", "dummy", "-r",
-                                     std::to_string (sampleRate), "-p", std::to_string (period)},
+            // A generous client timeout: a loaded machine must not get our client thrown out.
+            std::vector<std::string>{"jackd", "--no-realtime", "-t", "10000", "-n", serverName.toStdString(), "-d",
+                                     "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (period)},
             log);
 
         if (! server->started())
@@ -225,18 +224,16 @@ public:
         return {};
     }
 
-    /** Kills the server by its pid, as a crash would end it. */
-    void kill()
-    {
-        if (server != nullptr)
-        {
-            server->signal (SIGKILL);
-            server->waitForExit (std::chrono::seconds (20));
-        }
-    }
+    /** Kills the server by its pid (SIGTERM, as `kill` does): its clients lose it at once. A
+        server ended with SIGKILL would keep its slot in JACK's registry of eight servers. */
+    void kill() { stop(); }
 
-    /** Stops the server the orderly way. */
-    ~PrivateJackServer()
+    ~PrivateJackServer() { stop(); }
+
+    const juce::String serverName;
+
+private:
+    void stop()
     {
         if (server != nullptr)
         {
@@ -245,9 +242,6 @@ public:
         }
     }
 
-    const juce::String serverName;
-
-private:
     juce::File alsaConfiguration;
     ScopedEnvironmentVariable jackServer;
     ScopedEnvironmentVariable alsaConfig;
