@@ -22,9 +22,12 @@
     in that order. A recovery's fallback serves the present run only and
     never replaces the stored choices.
 
-    Use (the desktop controller owns one next to its device manager):
+    Use (the desktop controller owns one next to its device manager, a
+    `PlatformAudioDeviceManager`; it passes its private-mode settings save):
 
-        SafeAudioDeviceCoordinator coordinator (properties, deviceManager);
+        AudioDeviceStoreOptions options;
+        options.saveSettings = [] (auto& p) { DesktopSettingsStore::saveIfNeeded (p); };
+        SafeAudioDeviceCoordinator coordinator (properties, deviceManager, options);
         coordinator.onChanged = [this] { handleDeviceChanged(); };
         const auto result = coordinator.initialise (0, 2, true);
         if (auto line = desktopAudioInitialiseLogLine (result, coordinator.getStatus()); line.isNotEmpty())
