@@ -13,359 +13,361 @@ namespace qo::audio
 {
 namespace
 {
-constexpr const char* clientName = "QO Studio";
+    constexpr const char* clientName = "QO Studio";
 
-/** Every port of the server with the given flags, as "client:port" texts. */
-juce::StringArray listPorts (jack_client_t* client, unsigned long flags)
-{
-    juce::StringArray names;
-
-    if (const char** ports = jack_get_ports (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
-    {
-        for (auto** port = ports; *port != nullptr; ++port)
-            names.add (juce::CharPointer_UTF8 (*port));
-
-        jack_free (ports);
-    }
-
-    return names;
-}
-
-juce::String clientOf (const juce::String& port)
-{
-    return port.upToFirstOccurrenceOf (":", false, false);
-}
-
-bool isOurClient (const juce::String& name)
-{
-    return name.startsWith (clientName);
-}
-
-/** The ports of one client: its output ports feed our inputs, its input ports take our outputs. */
-juce::StringArray portsOfClient (jack_client_t* client, const juce::String& name, bool clientOutputs)
-{
-    juce::StringArray ports;
-
-    if (name.isNotEmpty())
-        for (const auto& port : listPorts (client, clientOutputs ? JackPortIsOutput : JackPortIsInput))
-            if (clientOf (port) == name)
-                ports.add (port);
-
-    return ports;
-}
-
-jack_client_t* openClient()
-{
-    jack_status_t status{};
-    return jack_client_open (clientName, JackNoStartServer, &status);
-}
-
-//==============================================================================
-class JackAudioDevice final : public juce::AudioIODevice
-{
-public:
-    JackAudioDevice (const juce::String& outputName, const juce::String& inputName)
-        : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, "JACK")
-        , client (openClient())
-    {
-        if (client == nullptr)
-            return;
-
-        targets[input] = portsOfClient (client, inputName, true);
-        targets[output] = portsOfClient (client, outputName, false);
-        sampleRate = jack_get_sample_rate (client);
-        bufferSize = static_cast<int> (jack_get_buffer_size (client));
-
-        for (const auto side : {input, output})
-        {
-            for (int i = 0; i < targets[side].size(); ++i)
-            {
-                const auto portName = juce::String (side == input ? "in_" : "out_") + juce::String (i + 1);
-                ports[side].push_back (jack_port_register (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
-                                                           side == input ? JackPortIsInput : JackPortIsOutput, 0));
-            }
-        }
-
-        channelPointers[input].resize (ports[input].size() + 1);
-        channelPointers[output].resize (ports[output].size() + 1);
-    }
-
-    ~JackAudioDevice() override
-    {
-        close();
-
-        // After a shutdown the client belongs to nobody; libjack must not be called with it.
-        if (client != nullptr && ! serverGone.load())
-            jack_client_close (client);
-    }
-
-    juce::StringArray getOutputChannelNames() override { return channelNames (output); }
-    juce::StringArray getInputChannelNames() override { return channelNames (input); }
-    juce::Array<double> getAvailableSampleRates() override { return {sampleRate}; }
-    juce::Array<int> getAvailableBufferSizes() override { return {bufferSize}; }
-    int getDefaultBufferSize() override { return bufferSize; }
-
-    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double,
-                       int) override
-    {
-        close();
-
-        if (client == nullptr || serverGone.load())
-            return lastError = "No JACK client running";
-
-        lastError.clear();
-        jack_set_process_callback (client, processCallback, this);
-        jack_on_info_shutdown (client, shutdownCallback, this);
-
-        if (jack_activate (client) != 0)
-            return lastError = "JACK refused to start the client";
-
-        active[input].store (connect (input, inputChannels));
-        active[output].store (connect (output, outputChannels));
-        opened.store (true);
-        return {};
-    }
-
-    void close() override
-    {
-        stop();
-
-        if (opened.exchange (false) && ! serverGone.load())
-            jack_deactivate (client);
-    }
-
-    bool isOpen() override { return opened.load(); }
-
-    void start (juce::AudioIODeviceCallback* newCallback) override
-    {
-        if (! opened.load() || newCallback == callback.load())
-            return;
-
-        if (newCallback != nullptr)
-            newCallback->audioDeviceAboutToStart (this);
-
-        auto* old = swapCallback (newCallback);
-
-        if (old != nullptr)
-            old->audioDeviceStopped();
-    }
-
-    void stop() override
-    {
-        if (auto* old = swapCallback (nullptr))
-            old->audioDeviceStopped();
-    }
-
-    bool isPlaying() override { return callback.load() != nullptr; }
-    juce::String getLastError() override { return lastError; }
-    int getCurrentBufferSizeSamples() override { return opened.load() ? bufferSize : 0; }
-    double getCurrentSampleRate() override { return opened.load() ? sampleRate : 0.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return toBits (active[output].load()); }
-    juce::BigInteger getActiveInputChannels() const override { return toBits (active[input].load()); }
-    int getOutputLatencyInSamples() override { return latency (output); }
-    int getInputLatencyInSamples() override { return latency (input); }
-
-private:
-    enum Side
-    {
-        input = 0,
-        output = 1
-    };
-
-    juce::StringArray channelNames (Side side) const
+    /** Every port of the server with the given flags, as "client:port" texts. */
+    juce::StringArray listPorts (jack_client_t* client, unsigned long flags)
     {
         juce::StringArray names;
 
-        for (const auto& target : targets[side])
-            names.add (target.fromFirstOccurrenceOf (":", false, false));
+        if (const char** ports = jack_get_ports (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
+        {
+            for (auto** port = ports; *port != nullptr; ++port)
+                names.add (juce::CharPointer_UTF8 (*port));
+
+            jack_free (ports);
+        }
 
         return names;
     }
 
-    static juce::BigInteger toBits (std::uint64_t mask)
+    juce::String clientOf (const juce::String& port)
     {
-        juce::BigInteger bits;
-
-        for (int i = 0; i < 64; ++i)
-            bits.setBit (i, ((mask >> i) & 1u) != 0);
-
-        return bits;
+        return port.upToFirstOccurrenceOf (":", false, false);
     }
 
-    /** Connects the wanted channels (at most 64) to their targets; the mask of those connected. */
-    std::uint64_t connect (Side side, const juce::BigInteger& wanted)
+    bool isOurClient (const juce::String& name)
     {
-        std::uint64_t connected = 0;
+        return name.startsWith (clientName);
+    }
 
-        for (int i = 0; i < std::min (64, static_cast<int> (ports[side].size())); ++i)
+    /** The ports of one client: its output ports feed our inputs, its input ports take our outputs. */
+    juce::StringArray portsOfClient (jack_client_t* client, const juce::String& name, bool clientOutputs)
+    {
+        juce::StringArray ports;
+
+        if (name.isNotEmpty())
+            for (const auto& port : listPorts (client, clientOutputs ? JackPortIsOutput : JackPortIsInput))
+                if (clientOf (port) == name)
+                    ports.add (port);
+
+        return ports;
+    }
+
+    jack_client_t* openClient()
+    {
+        jack_status_t status{};
+        return jack_client_open (clientName, JackNoStartServer, &status);
+    }
+
+    //==============================================================================
+    class JackAudioDevice final : public juce::AudioIODevice
+    {
+    public:
+        JackAudioDevice (const juce::String& outputName, const juce::String& inputName)
+            : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, "JACK")
+            , client (openClient())
         {
-            if (! wanted[i] || ports[side][static_cast<std::size_t> (i)] == nullptr)
-                continue;
+            if (client == nullptr)
+                return;
 
-            const auto* ours = jack_port_name (ports[side][static_cast<std::size_t> (i)]);
-            const auto theirs = targets[side][i].toRawUTF8();
-            const auto result = side == input ? jack_connect (client, theirs, ours) : jack_connect (client, ours, theirs);
-
-            if (result == 0 || result == EEXIST)
-                connected |= std::uint64_t{1} << i;
-        }
-
-        return connected;
-    }
-
-    int latency (Side side)
-    {
-        if (! opened.load() || serverGone.load())
-            return 0;
-
-        jack_nframes_t largest = 0;
-
-        for (auto* port : ports[side])
-        {
-            jack_latency_range_t range{};
-
-            if (port != nullptr)
-            {
-                jack_port_get_latency_range (port, side == input ? JackCaptureLatency : JackPlaybackLatency, &range);
-                largest = std::max (largest, range.max);
-            }
-        }
-
-        return static_cast<int> (largest);
-    }
-
-    /** Any thread. After it returns, the process callback no longer uses the old callback. */
-    juce::AudioIODeviceCallback* swapCallback (juce::AudioIODeviceCallback* next)
-    {
-        auto* old = callback.exchange (next);
-
-        while (processing.load())
-            std::this_thread::yield();
-
-        return old;
-    }
-
-    /** JACK's process thread: never locks, allocates or waits. */
-    void process (jack_nframes_t frames)
-    {
-        processing.store (true);
-
-        if (auto* current = callback.load())
-        {
-            int counts[2] = {0, 0};
+            targets[input] = portsOfClient (client, inputName, true);
+            targets[output] = portsOfClient (client, outputName, false);
+            sampleRate = jack_get_sample_rate (client);
+            bufferSize = static_cast<int> (jack_get_buffer_size (client));
 
             for (const auto side : {input, output})
-                for (std::size_t i = 0; i < std::min<std::size_t> (64, ports[side].size()); ++i)
-                    if (((active[side].load (std::memory_order_relaxed) >> i) & 1u) != 0)
-                        channelPointers[side][static_cast<std::size_t> (counts[side]++)] =
-                            static_cast<float*> (jack_port_get_buffer (ports[side][i], frames));
+            {
+                for (int i = 0; i < targets[side].size(); ++i)
+                {
+                    const auto portName = juce::String (side == input ? "in_" : "out_") + juce::String (i + 1);
+                    ports[side].push_back (jack_port_register (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
+                                                               side == input ? JackPortIsInput : JackPortIsOutput, 0));
+                }
+            }
 
-            current->audioDeviceIOCallbackWithContext (channelPointers[input].data(), counts[input],
-                                                       channelPointers[output].data(), counts[output],
-                                                       static_cast<int> (frames), {});
+            channelPointers[input].resize (ports[input].size() + 1);
+            channelPointers[output].resize (ports[output].size() + 1);
         }
-        else
+
+        ~JackAudioDevice() override
         {
-            for (std::size_t i = 0; i < std::min<std::size_t> (64, ports[output].size()); ++i)
-                if (((active[output].load (std::memory_order_relaxed) >> i) & 1u) != 0)
-                    juce::FloatVectorOperations::clear (
-                        static_cast<float*> (jack_port_get_buffer (ports[output][i], frames)),
-                        static_cast<int> (frames));
+            close();
+
+            // After a shutdown the client belongs to nobody; libjack must not be called with it.
+            if (client != nullptr && ! serverGone.load())
+                jack_client_close (client);
         }
 
-        processing.store (false);
-    }
+        juce::StringArray getOutputChannelNames() override { return channelNames (output); }
+        juce::StringArray getInputChannelNames() override { return channelNames (input); }
+        juce::Array<double> getAvailableSampleRates() override { return {sampleRate}; }
+        juce::Array<int> getAvailableBufferSizes() override { return {bufferSize}; }
+        int getDefaultBufferSize() override { return bufferSize; }
 
-    static int processCallback (jack_nframes_t frames, void* device)
+        juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double,
+                           int) override
+        {
+            close();
+
+            if (client == nullptr || serverGone.load())
+                return lastError = "No JACK client running";
+
+            lastError.clear();
+            jack_set_process_callback (client, processCallback, this);
+            jack_on_info_shutdown (client, shutdownCallback, this);
+
+            if (jack_activate (client) != 0)
+                return lastError = "JACK refused to start the client";
+
+            active[input].store (connect (input, inputChannels));
+            active[output].store (connect (output, outputChannels));
+            opened.store (true);
+            return {};
+        }
+
+        void close() override
+        {
+            stop();
+
+            if (opened.exchange (false) && ! serverGone.load())
+                jack_deactivate (client);
+        }
+
+        bool isOpen() override { return opened.load(); }
+
+        void start (juce::AudioIODeviceCallback* newCallback) override
+        {
+            if (! opened.load() || newCallback == callback.load())
+                return;
+
+            if (newCallback != nullptr)
+                newCallback->audioDeviceAboutToStart (this);
+
+            auto* old = swapCallback (newCallback);
+
+            if (old != nullptr)
+                old->audioDeviceStopped();
+        }
+
+        void stop() override
+        {
+            if (auto* old = swapCallback (nullptr))
+                old->audioDeviceStopped();
+        }
+
+        bool isPlaying() override { return callback.load() != nullptr; }
+        juce::String getLastError() override { return lastError; }
+        int getCurrentBufferSizeSamples() override { return opened.load() ? bufferSize : 0; }
+        double getCurrentSampleRate() override { return opened.load() ? sampleRate : 0.0; }
+        int getCurrentBitDepth() override { return 32; }
+        juce::BigInteger getActiveOutputChannels() const override { return toBits (active[output].load()); }
+        juce::BigInteger getActiveInputChannels() const override { return toBits (active[input].load()); }
+        int getOutputLatencyInSamples() override { return latency (output); }
+        int getInputLatencyInSamples() override { return latency (input); }
+
+    private:
+        enum Side
+        {
+            input = 0,
+            output = 1
+        };
+
+        juce::StringArray channelNames (Side side) const
+        {
+            juce::StringArray names;
+
+            for (const auto& target : targets[side])
+                names.add (target.fromFirstOccurrenceOf (":", false, false));
+
+            return names;
+        }
+
+        static juce::BigInteger toBits (std::uint64_t mask)
+        {
+            juce::BigInteger bits;
+
+            for (int i = 0; i < 64; ++i)
+                bits.setBit (i, ((mask >> i) & 1u) != 0);
+
+            return bits;
+        }
+
+        /** Connects the wanted channels (at most 64) to their targets; the mask of those connected. */
+        std::uint64_t connect (Side side, const juce::BigInteger& wanted)
+        {
+            std::uint64_t connected = 0;
+
+            for (int i = 0; i < std::min (64, static_cast<int> (ports[side].size())); ++i)
+            {
+                if (! wanted[i] || ports[side][static_cast<std::size_t> (i)] == nullptr)
+                    continue;
+
+                const auto* ours = jack_port_name (ports[side][static_cast<std::size_t> (i)]);
+                const auto theirs = targets[side][i].toRawUTF8();
+                const auto result =
+                    side == input ? jack_connect (client, theirs, ours) : jack_connect (client, ours, theirs);
+
+                if (result == 0 || result == EEXIST)
+                    connected |= std::uint64_t{1} << i;
+            }
+
+            return connected;
+        }
+
+        int latency (Side side)
+        {
+            if (! opened.load() || serverGone.load())
+                return 0;
+
+            jack_nframes_t largest = 0;
+
+            for (auto* port : ports[side])
+            {
+                jack_latency_range_t range{};
+
+                if (port != nullptr)
+                {
+                    jack_port_get_latency_range (port, side == input ? JackCaptureLatency : JackPlaybackLatency,
+                                                 &range);
+                    largest = std::max (largest, range.max);
+                }
+            }
+
+            return static_cast<int> (largest);
+        }
+
+        /** Any thread. After it returns, the process callback no longer uses the old callback. */
+        juce::AudioIODeviceCallback* swapCallback (juce::AudioIODeviceCallback* next)
+        {
+            auto* old = callback.exchange (next);
+
+            while (processing.load())
+                std::this_thread::yield();
+
+            return old;
+        }
+
+        /** JACK's process thread: never locks, allocates or waits. */
+        void process (jack_nframes_t frames)
+        {
+            processing.store (true);
+
+            if (auto* current = callback.load())
+            {
+                int counts[2] = {0, 0};
+
+                for (const auto side : {input, output})
+                    for (std::size_t i = 0; i < std::min<std::size_t> (64, ports[side].size()); ++i)
+                        if (((active[side].load (std::memory_order_relaxed) >> i) & 1u) != 0)
+                            channelPointers[side][static_cast<std::size_t> (counts[side]++)] =
+                                static_cast<float*> (jack_port_get_buffer (ports[side][i], frames));
+
+                current->audioDeviceIOCallbackWithContext (channelPointers[input].data(), counts[input],
+                                                           channelPointers[output].data(), counts[output],
+                                                           static_cast<int> (frames), {});
+            }
+            else
+            {
+                for (std::size_t i = 0; i < std::min<std::size_t> (64, ports[output].size()); ++i)
+                    if (((active[output].load (std::memory_order_relaxed) >> i) & 1u) != 0)
+                        juce::FloatVectorOperations::clear (
+                            static_cast<float*> (jack_port_get_buffer (ports[output][i], frames)),
+                            static_cast<int> (frames));
+            }
+
+            processing.store (false);
+        }
+
+        static int processCallback (jack_nframes_t frames, void* device)
+        {
+            static_cast<JackAudioDevice*> (device)->process (frames);
+            return 0;
+        }
+
+        /** A JACK thread: the server is gone. From here on libjack is never called for this client. */
+        static void shutdownCallback (jack_status_t, const char*, void* argument)
+        {
+            auto& device = *static_cast<JackAudioDevice*> (argument);
+            device.serverGone.store (true);
+            device.opened.store (false);
+
+            if (auto* old = device.swapCallback (nullptr))
+                old->audioDeviceStopped();
+        }
+
+        jack_client_t* client = nullptr;
+        juce::StringArray targets[2];
+        std::vector<jack_port_t*> ports[2];
+        std::vector<float*> channelPointers[2];
+        /** Connected channels, bit i = channel i; read by the process thread. */
+        std::atomic<std::uint64_t> active[2]{};
+        double sampleRate = 0.0;
+        int bufferSize = 0;
+        juce::String lastError;
+        std::atomic<bool> opened{false};
+        std::atomic<bool> serverGone{false};
+        std::atomic<bool> processing{false};
+        std::atomic<juce::AudioIODeviceCallback*> callback{nullptr};
+    };
+
+    //==============================================================================
+    class JackAudioDeviceType final : public juce::AudioIODeviceType
     {
-        static_cast<JackAudioDevice*> (device)->process (frames);
-        return 0;
-    }
+    public:
+        JackAudioDeviceType()
+            : juce::AudioIODeviceType ("JACK")
+        {
+            // A missing server is an ordinary answer here, not something for the terminal.
+            jack_set_error_function ([] (const char*) {});
+            jack_set_info_function ([] (const char*) {});
+        }
 
-    /** A JACK thread: the server is gone. From here on libjack is never called for this client. */
-    static void shutdownCallback (jack_status_t, const char*, void* argument)
-    {
-        auto& device = *static_cast<JackAudioDevice*> (argument);
-        device.serverGone.store (true);
-        device.opened.store (false);
+        void scanForDevices() override
+        {
+            names[0].clear();
+            names[1].clear();
 
-        if (auto* old = device.swapCallback (nullptr))
-            old->audioDeviceStopped();
-    }
+            auto* client = openClient();
 
-    jack_client_t* client = nullptr;
-    juce::StringArray targets[2];
-    std::vector<jack_port_t*> ports[2];
-    std::vector<float*> channelPointers[2];
-    /** Connected channels, bit i = channel i; read by the process thread. */
-    std::atomic<std::uint64_t> active[2]{};
-    double sampleRate = 0.0;
-    int bufferSize = 0;
-    juce::String lastError;
-    std::atomic<bool> opened{false};
-    std::atomic<bool> serverGone{false};
-    std::atomic<bool> processing{false};
-    std::atomic<juce::AudioIODeviceCallback*> callback{nullptr};
-};
+            if (client == nullptr)
+                return;
 
-//==============================================================================
-class JackAudioDeviceType final : public juce::AudioIODeviceType
-{
-public:
-    JackAudioDeviceType()
-        : juce::AudioIODeviceType ("JACK")
-    {
-        // A missing server is an ordinary answer here, not something for the terminal.
-        jack_set_error_function ([] (const char*) {});
-        jack_set_info_function ([] (const char*) {});
-    }
+            // Clients with output ports feed inputs; clients with input ports take outputs.
+            for (const auto isInput : {true, false})
+                for (const auto& port : listPorts (client, isInput ? JackPortIsOutput : JackPortIsInput))
+                    if (const auto name = clientOf (port); ! isOurClient (name))
+                        names[isInput ? 0 : 1].addIfNotAlreadyThere (name);
 
-    void scanForDevices() override
-    {
-        names[0].clear();
-        names[1].clear();
+            jack_client_close (client);
+        }
 
-        auto* client = openClient();
+        juce::StringArray getDeviceNames (bool wantInputNames) const override { return names[wantInputNames ? 0 : 1]; }
 
-        if (client == nullptr)
-            return;
+        int getDefaultDeviceIndex (bool forInput) const override
+        {
+            return std::max (0, names[forInput ? 0 : 1].indexOf ("system"));
+        }
 
-        // Clients with output ports feed inputs; clients with input ports take outputs.
-        for (const auto isInput : {true, false})
-            for (const auto& port : listPorts (client, isInput ? JackPortIsOutput : JackPortIsInput))
-                if (const auto name = clientOf (port); ! isOurClient (name))
-                    names[isInput ? 0 : 1].addIfNotAlreadyThere (name);
+        bool hasSeparateInputsAndOutputs() const override { return true; }
 
-        jack_client_close (client);
-    }
+        int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+        {
+            return device != nullptr ? getDeviceNames (asInput).indexOf (device->getName()) : -1;
+        }
 
-    juce::StringArray getDeviceNames (bool wantInputNames) const override { return names[wantInputNames ? 0 : 1]; }
+        juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
+        {
+            if (! names[1].contains (outputName) && ! names[0].contains (inputName))
+                return nullptr;
 
-    int getDefaultDeviceIndex (bool forInput) const override
-    {
-        return std::max (0, names[forInput ? 0 : 1].indexOf ("system"));
-    }
+            return new JackAudioDevice (names[1].contains (outputName) ? outputName : juce::String(),
+                                        names[0].contains (inputName) ? inputName : juce::String());
+        }
 
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-
-    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
-    {
-        return device != nullptr ? getDeviceNames (asInput).indexOf (device->getName()) : -1;
-    }
-
-    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
-    {
-        if (! names[1].contains (outputName) && ! names[0].contains (inputName))
-            return nullptr;
-
-        return new JackAudioDevice (names[1].contains (outputName) ? outputName : juce::String(),
-                                    names[0].contains (inputName) ? inputName : juce::String());
-    }
-
-private:
-    juce::StringArray names[2];
-};
+    private:
+        juce::StringArray names[2];
+    };
 } // namespace
 
 std::unique_ptr<juce::AudioIODeviceType> makeJackAudioDeviceType()
