@@ -240,6 +240,12 @@ private:
             server->signal (SIGTERM);
             server->waitForExit (std::chrono::seconds (20));
         }
+
+        // JACK leaves its clients' semaphores and sockets in /dev/shm; the name is ours alone.
+        for (const auto& file :
+             juce::File ("/dev/shm")
+                 .findChildFiles (juce::File::findFilesAndDirectories, false, "*" + serverName + "*"))
+            file.deleteRecursively();
     }
 
     juce::File alsaConfiguration;
