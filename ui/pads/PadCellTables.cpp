@@ -90,10 +90,15 @@ juce::String noteLabelForCell (int index, int octave)
     return noteNameForMidiNote (48 + noteOffsetForCell (index, octave));
 }
 
-juce::String noteNameForMidiNote (int midiNote)
+juce::String pitchClassName (int semitone)
 {
     static const char* const names[]{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    return juce::String (names[floorMod (midiNote, 12)]) + juce::String (floorDiv (midiNote, 12) - 1);
+    return names[floorMod (semitone, 12)];
+}
+
+juce::String noteNameForMidiNote (int midiNote)
+{
+    return pitchClassName (midiNote) + juce::String (floorDiv (midiNote, 12) - 1);
 }
 
 int sliceNumberForCell (int index, int bank, bool padsInverted)

@@ -58,6 +58,9 @@ int noteOffsetForCell (int index, int octave);
 /** The note text ("C3", "F#2") of MIDI note 48 plus the cell's note offset. */
 juce::String noteLabelForCell (int index, int octave);
 
+/** The name of the semitone's pitch class, "C", "C#" .. "B" (any integer, taken modulo 12). */
+juce::String pitchClassName (int semitone);
+
 /** The text of a MIDI note: its name followed by note / 12 - 1, so 48 reads "C3". */
 juce::String noteNameForMidiNote (int midiNote);
 

@@ -10,19 +10,6 @@ namespace qo::ui
 {
 namespace
 {
-    // The view's default time source: the high-resolution counter and one-shot juce::Timers,
-    // both on the message thread.
-    class JuceClock final : public WaveformPreviewComponent::Clock
-    {
-    public:
-        double nowMilliseconds() override { return juce::Time::getMillisecondCounterHiRes(); }
-
-        void callAfter (int milliseconds, std::function<void()> callback) override
-        {
-            juce::Timer::callAfterDelay (milliseconds, std::move (callback));
-        }
-    };
-
     double clampUnit (double value) noexcept
     {
         return std::clamp (value, 0.0, 1.0);
@@ -31,7 +18,7 @@ namespace
 
 WaveformPreviewComponent::WaveformPreviewComponent (ThemeSettings& themeToUse, std::unique_ptr<Clock> clockToUse)
     : theme (themeToUse)
-    , clock (clockToUse != nullptr ? std::move (clockToUse) : std::make_unique<JuceClock>())
+    , clock (clockToUse != nullptr ? std::move (clockToUse) : makeSystemUiClock())
     , playbackOverlay (themeToUse)
 {
     // The model publishes on the message thread, so a plain repaint request is all it needs.

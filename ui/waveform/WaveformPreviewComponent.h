@@ -7,6 +7,7 @@
 #include "ui/waveform/WaveformGeometry.h"
 #include "ui/waveform/WaveformMarkers.h"
 #include "ui/waveform/WaveformPlaybackOverlayComponent.h"
+#include "ui/widgets/UiClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -62,21 +63,8 @@ public:
         failed = 9
     };
 
-    /**
-        The time source of the view: the millisecond clock that paces drag
-        reports and the one-shot delay that clears a finished operation. The
-        default uses the high-resolution counter and `juce::Timer`; tests
-        pass one they advance by hand.
-    */
-    class Clock
-    {
-    public:
-        virtual ~Clock() = default;
-
-        virtual double nowMilliseconds() = 0;
-        /** Calls `callback` once, on the message thread, after the delay. */
-        virtual void callAfter (int milliseconds, std::function<void()> callback) = 0;
-    };
+    /** The view's time source: it paces drag reports and clears a finished operation. */
+    using Clock = UiClock;
 
     /** Non-region handles report at most this often during a drag. */
     static constexpr double reportIntervalMs = 45.0;

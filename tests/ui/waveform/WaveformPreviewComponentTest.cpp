@@ -7,6 +7,7 @@
 #include "tests/audio/support/WaveformTestFixtures.h"
 #include "tests/support/UiEvents.h"
 #include "tests/ui/support/DropdownMenuItemTexts.h"
+#include "tests/ui/support/ManualUiClock.h"
 
 #include <gtest/gtest.h>
 
@@ -25,46 +26,6 @@ using Log = std::vector<std::string>;
 
 namespace
 {
-
-// Time the test moves by hand: the view's report pacing reads it, its delayed calls run when it passes them.
-struct ManualTime
-{
-    double nowMs = 0.0;
-    std::vector<std::pair<double, std::function<void()>>> pending;
-
-    void advanceTo (double timeMs)
-    {
-        nowMs = timeMs;
-
-        for (auto due =
-                 std::find_if (pending.begin(), pending.end(), [this] (const auto& p) { return p.first <= nowMs; });
-             due != pending.end();
-             due = std::find_if (pending.begin(), pending.end(), [this] (const auto& p) { return p.first <= nowMs; }))
-        {
-            auto callback = std::move (due->second);
-            pending.erase (due);
-            callback();
-        }
-    }
-};
-
-class ManualClock final : public WaveformPreviewComponent::Clock
-{
-public:
-    explicit ManualClock (ManualTime& timeToUse)
-        : time (timeToUse)
-    {
-    }
-
-    double nowMilliseconds() override { return time.nowMs; }
-    void callAfter (int milliseconds, std::function<void()> callback) override
-    {
-        time.pending.emplace_back (time.nowMs + milliseconds, std::move (callback));
-    }
-
-private:
-    ManualTime& time;
-};
 
 // One second of a mono signal alternating between +0.8 and -0.8: every peak spans -0.8..0.8.
 const juce::File& alternatingSample()
