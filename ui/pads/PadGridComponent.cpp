@@ -27,10 +27,7 @@ PadGridComponent::PadGridComponent (ThemeSettings& themeToUse, runtime::ProjectS
 {
     dragStarter = [this] (juce::DragAndDropContainer& container, const juce::var& description, const juce::Image& image,
                           const juce::MouseEvent& event)
-    {
-        const juce::Point<int> imageOffset (-12, -12);
-        container.startDragging (description, this, juce::ScaledImage (image, 1.0), true, &imageOffset, &event.source);
-    };
+    { startPadSongDrag (container, description, image, *this, event); };
 
     for (int index = 0; index < padCellCount; ++index)
     {

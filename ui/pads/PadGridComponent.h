@@ -6,6 +6,7 @@
 #include "ui/pads/PadInteraction.h"
 #include "ui/pads/PadMode.h"
 #include "ui/pads/PadRequests.h"
+#include "ui/pads/PadTimelineRenderDrag.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,13 +47,8 @@ public:
         bool operator== (const HeldAudition&) const = default;
     };
 
-    /**
-        Starts a drag from the grid in the window's drag container. The
-        default calls `juce::DragAndDropContainer::startDragging`, which
-        needs a real pointer; tests install a recorder.
-    */
-    using DragStarter = std::function<void (juce::DragAndDropContainer& container, const juce::var& description,
-                                            const juce::Image& image, const juce::MouseEvent& event)>;
+    /** Starts a drag from the grid in the window's drag container (see `PadSongDragStarter`). */
+    using DragStarter = PadSongDragStarter;
 
     /** Movement that starts a drag on the desktop platform. */
     static constexpr float dragStartDistance = 7.0f;

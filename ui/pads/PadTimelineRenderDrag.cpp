@@ -52,4 +52,11 @@ juce::Image makePadSongDragImage (const ThemeSettings& theme, const juce::String
     return image;
 }
 
+void startPadSongDrag (juce::DragAndDropContainer& container, const juce::var& description, const juce::Image& image,
+                       juce::Component& source, const juce::MouseEvent& event)
+{
+    const juce::Point<int> imageOffset (-12, -12);
+    container.startDragging (description, &source, juce::ScaledImage (image, 1.0), true, &imageOffset, &event.source);
+}
+
 } // namespace qo::ui

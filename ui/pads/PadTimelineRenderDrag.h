@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace qo::ui
 {
 
@@ -36,5 +38,18 @@ juce::String padTimelineRenderLabel (const domain::PadTrack& padTrack);
     in. The grid's image is 168 px wide, the waveform's 178.
 */
 juce::Image makePadSongDragImage (const ThemeSettings& theme, const juce::String& padNumber, int width);
+
+/**
+    Starts a pad's drag to the song in the window's drag container. The
+    default (`startPadSongDrag`) needs a real pointer; tests install a
+    recorder.
+*/
+using PadSongDragStarter = std::function<void (juce::DragAndDropContainer& container, const juce::var& description,
+                                               const juce::Image& image, const juce::MouseEvent& event)>;
+
+/** `startDragging` from the source component with the image at scale 1.0, 12 px up and left of the
+    pointer, to other windows too, driven by the event's input source. */
+void startPadSongDrag (juce::DragAndDropContainer& container, const juce::var& description, const juce::Image& image,
+                       juce::Component& source, const juce::MouseEvent& event);
 
 } // namespace qo::ui

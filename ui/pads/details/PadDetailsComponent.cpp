@@ -43,6 +43,10 @@ PadDetailsComponent::PadDetailsComponent (ThemeSettings& themeToUse, runtime::Pr
     for (auto& stepper : steppers)
         stepper = std::make_unique<ValueStepperComponent> (theme);
 
+    dragStarter = [this] (juce::DragAndDropContainer& container, const juce::var& description, const juce::Image& image,
+                          const juce::MouseEvent& event)
+    { startPadSongDrag (container, description, image, waveform, event); };
+
     theme.addListener (this);
     session.addListener (this);
 
@@ -205,6 +209,19 @@ void PadDetailsComponent::wireWaveform()
     waveform.onEditEnd = [this] { notifyGestureEnded(); };
     waveform.onResetParameter = [this] (const juce::String& name) { resetWaveformParameter (name); };
     forwardAutomationCallbacks (waveform);
+    waveform.onDragOut = [this] (const juce::MouseEvent& event) { startTimelineRenderDrag (event); };
+}
+
+void PadDetailsComponent::startTimelineRenderDrag (const juce::MouseEvent& event)
+{
+    const auto* pad = session.findSelectedPadTrack();
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+
+    if (findSample (pad) == nullptr || container == nullptr || ! dragStarter)
+        return;
+
+    dragStarter (*container, makePadTimelineRenderDescription (pad->id(), padTimelineRenderLabel (*pad)),
+                 makePadSongDragImage (theme, padNumberText (*pad), songDragImageWidth), event);
 }
 
 void PadDetailsComponent::wireSteppers()

@@ -2,6 +2,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/ProjectSession.h"
+#include "ui/pads/PadTimelineRenderDrag.h"
 #include "ui/pads/details/PadChopDetection.h"
 #include "ui/pads/details/PadDetailsButton.h"
 #include "ui/pads/details/PadDetailsLayout.h"
@@ -72,6 +73,8 @@ public:
     static constexpr int transientStatusMs = 1600;
     /** The playhead's rate when the pads page asks for timer-driven animation. */
     static constexpr int playheadTimerHz = 12;
+    /** Width of the image of the waveform's drag to the song. */
+    static constexpr int songDragImageWidth = 178;
     /** The first line of every waveform binding in the log. */
     static constexpr const char* waveformLogPrefix = "QO Studio waveform: pad details resolved pad=";
 
@@ -123,6 +126,8 @@ public:
     void setPlayheadTimerDriven (bool timerDriven);
     /** Whether the pads page is visible; nothing animates while it is not. */
     void setWorkspaceVisible (bool visible);
+    /** Replaces how the waveform's drag of the pad to the song starts (tests install a recorder). */
+    void setDragStarter (PadSongDragStarter starter) { dragStarter = std::move (starter); }
     /** Frames the waveform while a file is dragged over it. */
     void setFileDropHighlight (bool highlighted);
     /** A point in panel coordinates inside the waveform view. */
@@ -210,6 +215,8 @@ private:
     template <typename Editor> void forwardAutomationCallbacks (Editor& editor);
     void notifyGestureStarted();
     void notifyGestureEnded();
+    /** A Shift drag on the waveform of a sample pad drags the pad to the song timeline. */
+    void startTimelineRenderDrag (const juce::MouseEvent& event);
     void wireSteppers();
     void addSampleActionButton (const juce::String& text, int optionId);
     void addInstrumentActionButton (const juce::String& text);
@@ -295,6 +302,7 @@ private:
     audio::PadAuditionEngine* auditionEngine = nullptr;
     std::unique_ptr<juce::VBlankAttachment> playheadAnimation;
     DropdownMenuOverlay* menuOverlay = nullptr;
+    PadSongDragStarter dragStarter;
 
     Button browseButton;
     Button padTypeButton;

@@ -325,3 +325,32 @@ TEST_F (PadDetailsPanelTest, GesturesAndAutomationOfTheWaveformReachTheHost)
     EXPECT_TRUE (panel->isPointInWaveform (waveform.getBounds().getCentre()));
     EXPECT_FALSE (panel->isPointInWaveform ({1, 1}));
 }
+
+TEST_F (PadDetailsPanelTest, AShiftDragOnTheWaveformDragsTheSamplePadToTheSong)
+{
+    loadSample (7);
+    build (false, 300, 220);
+    ASSERT_TRUE (waitUntilWaveformIs (Status::Ready));
+
+    std::vector<juce::var> descriptions;
+    std::vector<int> imageWidths;
+    panel->setDragStarter (
+        [&] (juce::DragAndDropContainer& container, const juce::var& description, const juce::Image& image,
+             const juce::MouseEvent&)
+        {
+            EXPECT_EQ (&container, &window);
+            descriptions.push_back (description);
+            imageWidths.push_back (image.getWidth());
+        });
+
+    auto& waveform = panel->getWaveform();
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    dragFromTo (waveform, {100.0f, 50.0f}, {120.0f, 50.0f}, 4, shift);
+
+    ASSERT_EQ (descriptions.size(), 1u);
+    EXPECT_EQ (descriptions[0]["type"].toString(), "qostudio.pad.timeline-render");
+    EXPECT_EQ (descriptions[0]["padTrackId"].toString(), "pad-track-1-7");
+    EXPECT_EQ (descriptions[0]["label"].toString(), "SAMPLE 7");
+    EXPECT_EQ (imageWidths, (std::vector<int>{178}));
+    EXPECT_TRUE (log.empty()) << "no edit";
+}

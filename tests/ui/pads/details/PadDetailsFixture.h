@@ -211,7 +211,12 @@ protected:
     ui::ThemeSettings theme;
     runtime::ProjectSession session{domain::makeNewProjectWithEightGroups()};
     ManualTime time;
-    juce::Component window;
+    // A window that can host drags, as the main window does.
+    struct DragWindow final : juce::Component, juce::DragAndDropContainer
+    {
+    };
+
+    DragWindow window;
     ui::DropdownMenuOverlay overlay{theme};
     std::unique_ptr<ui::PadDetailsComponent> panel;
     Log log;
