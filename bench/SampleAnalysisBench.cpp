@@ -8,6 +8,8 @@
 #include "audio/analysis/PadSampleAnalysis.h"
 #include "audio/analysis/TempoEstimator.h"
 
+#include "bench/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,16 +25,6 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr double seconds = 60.0;
 constexpr double bpm = 124.0;
-
-// The scratch folder with the fixture, removed again at exit.
-struct ScratchFolder
-{
-    ScratchFolder() { folder.createDirectory(); }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("qo-analysis-bench", {}, false);
-};
 
 // Kick on every beat, a noise snare on 2 and 4, and C - Am - F - G held
 // for a bar each, as harmonic tones.
@@ -70,7 +62,7 @@ juce::AudioBuffer<float> makeLoopOverChords()
 
 const juce::File& sixtySecondFile()
 {
-    static const ScratchFolder scratch;
+    static const qo::bench::BenchScratchFolder scratch ("qo-analysis-bench");
     static const juce::File file = []
     {
         const auto target = scratch.folder.getChildFile ("sixty-seconds.wav");

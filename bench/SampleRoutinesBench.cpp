@@ -5,6 +5,8 @@
 // ("xRealtime": seconds of audio per second of work).
 #include "audio/sample/SampleNormalize.h"
 
+#include "bench/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -19,20 +21,10 @@ constexpr double sampleRate = 44100.0;
 constexpr double seconds = 60.0;
 constexpr auto frames = (std::int64_t) (sampleRate * seconds);
 
-// The scratch folder with the fixture, removed again at exit.
-struct ScratchFolder
-{
-    ScratchFolder() { folder.createDirectory(); }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("qo-sample-routines-bench", {}, false);
-};
-
 // A quiet stereo sine (peak 0.3), so every run really scales and writes.
 const juce::File& sixtySecondStereoFile()
 {
-    static const ScratchFolder scratch;
+    static const qo::bench::BenchScratchFolder scratch ("qo-sample-routines-bench");
     static const juce::File file = []
     {
         const auto target = scratch.folder.getChildFile ("sixty-seconds.wav");

@@ -5,6 +5,7 @@
 #include "audio/waveform/PeakCache.h"
 #include "audio/waveform/PeakPyramid.h"
 #include "audio/waveform/WaveformPreviewModel.h"
+#include "bench/BenchFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,8 +16,7 @@ using namespace qo::audio;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr double seconds = 600.0;
+constexpr double seconds = qo::bench::tenMinutes;
 
 // The waveform code logs every build; the benchmark's output should not.
 struct SilentLogger final : juce::Logger
@@ -24,24 +24,19 @@ struct SilentLogger final : juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-// The scratch folder with the 115 MB fixture, removed again at exit.
-struct ScratchFolder
+// The scratch folder with the 115 MB fixture, removed again at exit; the waveform code's log
+// lines are silenced meanwhile.
+struct ScratchFolder : qo::bench::BenchScratchFolder
 {
     ScratchFolder()
+        : BenchScratchFolder ("qo-waveform-bench")
     {
         juce::Logger::setCurrentLogger (&logger);
-        folder.createDirectory();
     }
 
-    ~ScratchFolder()
-    {
-        folder.deleteRecursively();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
+    ~ScratchFolder() { juce::Logger::setCurrentLogger (nullptr); }
 
     SilentLogger logger;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("qo-waveform-bench", {}, false);
 };
 
 const juce::File& benchFolder()
@@ -50,36 +45,9 @@ const juce::File& benchFolder()
     return scratch.folder;
 }
 
-// 10 minutes of a stereo 16-bit WAV (about 115 MB), written once per run.
 const juce::File& tenMinuteStereoFile()
 {
-    static const juce::File file = []
-    {
-        const auto target = benchFolder().getChildFile ("ten-minutes.wav");
-        juce::WavAudioFormat wav;
-        auto stream = target.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
-        stream.release();
-
-        constexpr int block = 48000;
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::Random random (42);
-
-        for (int second = 0; second < static_cast<int> (seconds); ++second)
-        {
-            for (int i = 0; i < block; ++i)
-            {
-                const auto envelope = static_cast<float> ((i % 12000) < 600 ? 0.9 : 0.2);
-                buffer.setSample (0, i, envelope * (random.nextFloat() * 2.0f - 1.0f));
-                buffer.setSample (1, i, envelope * (random.nextFloat() * 2.0f - 1.0f));
-            }
-
-            writer->writeFromAudioSampleBuffer (buffer, 0, block);
-        }
-
-        return target;
-    }();
-
+    static const juce::File file = qo::bench::writeTenMinuteStereoWav (benchFolder().getChildFile ("ten-minutes.wav"));
     return file;
 }
 

@@ -222,6 +222,9 @@ private:
     void addInstrumentActionButton (const juce::String& text);
     void applyBpmEditorColours();
     void layoutActionButtons (juce::Rectangle<int> area);
+    /** Runs an action button's or options menu item's option for the selected pad: BROWSE 0,
+        CHOP 8 and CLEAR PAD 11 so far; the sample operations (ids 1..4, 7, 9, 10) arrive with
+        their jobs and overlays, and until then no button or menu offers them. */
     void performSampleOption (int optionId, juce::Component& anchor);
     void showTransientStatus (const juce::String& text);
     PadDetailsPadKind selectedPadKind();
@@ -231,6 +234,7 @@ private:
     void clearWaveformView();
     void forgetWaveform();
     void bindWaveform (const domain::PadTrack& pad, const domain::AudioSampleSource& sample);
+    /** Shows and enables the action column's buttons for the pad. */
     void updateActionButtons (const domain::PadTrack* pad);
     bool canAnimatePlayhead();
     void updateTimerState();
