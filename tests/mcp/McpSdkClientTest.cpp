@@ -31,7 +31,7 @@ namespace
         const auto node = findNode();
         if (node == juce::File())
             GTEST_SKIP() << "node is not installed";
-        const auto clientFolder = juce::File (__FILE__).getParentDirectory().getSiblingFile ("mcp-client");
+        const auto clientFolder = juce::File (QO_SOURCE_DIR).getChildFile ("tests/mcp-client");
         if (! clientFolder.getChildFile ("node_modules").isDirectory())
             GTEST_SKIP() << "run scripts/setup.sh to install the MCP client in " << clientFolder.getFullPathName();
 
