@@ -11,25 +11,6 @@ namespace qo::sequencer
 
 namespace
 {
-    /*
-        The extent reads what a loaded file put into the arrangement, valid or
-        not, so ends are computed without wrapping: a sum past the 64-bit range
-        stops at its limit instead.
-    */
-    Tick saturatingAdd (Tick a, Tick b) noexcept
-    {
-        constexpr Tick maxTick = std::numeric_limits<Tick>::max();
-        constexpr Tick minTick = std::numeric_limits<Tick>::min();
-
-        if (b > 0 && a > maxTick - b)
-            return maxTick;
-
-        if (b < 0 && a < minTick - b)
-            return minTick;
-
-        return a + b;
-    }
-
     /** Where the last event of a local clip stops sounding; 0 when none sounds. */
     Tick lastSoundOfLocalClip (const SequencerPatternEngine& patterns, const SequencerArrangement& arrangement,
                                const PadClip& clip)
@@ -59,8 +40,8 @@ namespace
 
             // Cut at the clip end.
             if (offset < clipLength)
-                lastEnd = std::max (
-                    lastEnd, saturatingAdd (clipStart, offset + std::min (clipLength - offset, event.lengthTicks)));
+                lastEnd = std::max (lastEnd, saturatingAddTicks (clipStart, offset + std::min (clipLength - offset,
+                                                                                               event.lengthTicks)));
         }
 
         return lastEnd;
@@ -106,7 +87,8 @@ namespace
             // f: ticks from the last repetition's start to the clip's last tick.
             const Tick f = (clipLength - firstOffset - 1) % patternLength;
             const Tick lastStart = clipLength - 1 - f;
-            lastEnd = std::max (lastEnd, saturatingAdd (clipStart, lastStart + std::min (f + 1, event.lengthTicks)));
+            lastEnd =
+                std::max (lastEnd, saturatingAddTicks (clipStart, lastStart + std::min (f + 1, event.lengthTicks)));
         }
 
         return lastEnd;
@@ -162,7 +144,7 @@ ArrangementExtent computeArrangementExtent (const SequencerPatternEngine& patter
         // overlapped by a later one counts only through its clips below.
         extent.songStartTick = blocks.front()->timelineStartTick;
         extent.songEndTickExclusive =
-            saturatingAdd (blocks.back()->timelineStartTick, blocks.back()->timelineLengthTicks);
+            saturatingAddTicks (blocks.back()->timelineStartTick, blocks.back()->timelineLengthTicks);
     }
 
     for (std::size_t i = 0; i < blocks.size(); ++i)
@@ -175,7 +157,7 @@ ArrangementExtent computeArrangementExtent (const SequencerPatternEngine& patter
         if (i > 0)
         {
             const auto& previous = *blocks[i - 1];
-            const Tick previousEnd = saturatingAdd (previous.timelineStartTick, previous.timelineLengthTicks);
+            const Tick previousEnd = saturatingAddTicks (previous.timelineStartTick, previous.timelineLengthTicks);
 
             if (previousEnd < block.timelineStartTick)
                 flag (ArrangementIssue::gapBetweenBlocks);
@@ -206,7 +188,7 @@ ArrangementExtent computeArrangementExtent (const SequencerPatternEngine& patter
             extent.contentEndTickExclusive = std::max (extent.contentEndTickExclusive, lastSound);
         }
 
-        const Tick clipEnd = saturatingAdd (clip.timelineStartTick, clip.timelineLengthTicks);
+        const Tick clipEnd = saturatingAddTicks (clip.timelineStartTick, clip.timelineLengthTicks);
 
         if (clip.sequenceBlockId != 0)
         {
@@ -232,7 +214,7 @@ ArrangementExtent computeArrangementExtent (const SequencerPatternEngine& patter
         if (clip.timelineStartTick < 0 || clip.timelineLengthTicks <= 0)
             continue;
 
-        const Tick clipEnd = saturatingAdd (clip.timelineStartTick, clip.timelineLengthTicks);
+        const Tick clipEnd = saturatingAddTicks (clip.timelineStartTick, clip.timelineLengthTicks);
         extent.songEndTickExclusive = std::max (extent.songEndTickExclusive, clipEnd);
         extent.contentEndTickExclusive = std::max (extent.contentEndTickExclusive, clipEnd);
     }
@@ -257,7 +239,7 @@ bool arrangementSongEntryAt (const SequencerArrangement& arrangement, int index,
     entry.sourcePatternId = block.sourcePatternId;
     entry.timelineStartTick = block.timelineStartTick;
     entry.timelineLengthTicks = block.timelineLengthTicks;
-    entry.timelineEndTickExclusive = saturatingAdd (block.timelineStartTick, block.timelineLengthTicks);
+    entry.timelineEndTickExclusive = saturatingAddTicks (block.timelineStartTick, block.timelineLengthTicks);
     entry.padClipCount = static_cast<std::int32_t> (block.padClipIds.size());
     entry.containsLocalPadClip = std::any_of (block.padClipIds.begin(), block.padClipIds.end(),
                                               [&arrangement] (std::uint64_t clipId)

@@ -1,6 +1,7 @@
 #include "sequencer/TickRules.h"
 
 #include <array>
+#include <limits>
 
 namespace qo::sequencer
 {
@@ -82,20 +83,32 @@ Tick patternLengthTicksForSignature (int bars, int numerator, int denominator) n
     return patternLengthTicks (bars, barTicksForSignature (numerator, denominator));
 }
 
+Tick saturatingAddTicks (Tick a, Tick b) noexcept
+{
+    constexpr Tick maxTick = std::numeric_limits<Tick>::max();
+    constexpr Tick minTick = std::numeric_limits<Tick>::min();
+
+    if (b > 0 && a > maxTick - b)
+        return maxTick;
+
+    if (b < 0 && a < minTick - b)
+        return minTick;
+
+    return a + b;
+}
+
 Tick roundUpToBar (Tick ticks, Tick barTicks) noexcept
 {
     if (ticks <= 0)
         return 0;
     const auto bar = effectiveBarTicks (barTicks);
-    const auto raised = ticks + bar - 1;
+    const auto raised = saturatingAddTicks (ticks, bar - 1);
     return raised - raised % bar;
 }
 
 Tick roundUpToFourFourBar (Tick ticks) noexcept
 {
-    if (ticks <= 0)
-        return 0;
-    return ((ticks + ticksPerFourFourBar - 1) / ticksPerFourFourBar) * ticksPerFourFourBar;
+    return roundUpToBar (ticks, ticksPerFourFourBar);
 }
 
 Tick ticksForQuantize (int timing) noexcept

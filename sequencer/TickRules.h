@@ -56,7 +56,15 @@ Tick patternLengthTicks (int bars, Tick barTicks) noexcept;
 /** `patternLengthTicks` with the bar length of the signature. */
 Tick patternLengthTicksForSignature (int bars, int numerator, int denominator) noexcept;
 
-/** 0 for ticks <= 0, else the smallest multiple of barTicks that is >= ticks. */
+/**
+    a + b, stopping at the ends of the 64-bit range instead of wrapping. Loaded
+    files and tool calls can put any tick into the model, so sums of starts and
+    lengths use this wherever an operand is not known to be small.
+*/
+Tick saturatingAddTicks (Tick a, Tick b) noexcept;
+
+/** 0 for ticks <= 0, else the smallest multiple of barTicks that is >= ticks; the largest
+    multiple that fits when that one would not. */
 Tick roundUpToBar (Tick ticks, Tick barTicks) noexcept;
 
 /** `roundUpToBar` with 4/4 bars. */

@@ -381,7 +381,8 @@ PadRenderResult PadAuditionEngine::renderPadOffline (const runtime::PadRenderCon
     }
 
     const auto& source = context.source;
-    const auto ratio = std::pow (2.0, (source.transpose + settings.pitchSemitones) / 12.0);
+    const auto ratio =
+        std::pow (2.0, (static_cast<double> (source.transpose) + static_cast<double> (settings.pitchSemitones)) / 12.0);
     const auto speed = settings.sourceSampleRate / rate * ratio;
 
     if (! (speed > 0.0) || ! std::isfinite (speed) || settings.regionLengthFrames <= 0)

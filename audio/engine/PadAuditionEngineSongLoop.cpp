@@ -40,7 +40,8 @@ bool PadAuditionEngine::updateLoopPlayheadState (sequencer::Tick tick)
 {
     const auto playhead = std::max<sequencer::Tick> (tick, 0);
     const auto length = getSongLoopLengthTicks();
-    const auto pastEnd = songLoopEnabled && length > 0 && playhead > getSongLoopStartTick() + length;
+    const auto pastEnd =
+        songLoopEnabled && length > 0 && playhead > sequencer::saturatingAddTicks (getSongLoopStartTick(), length);
     const auto changed = pastEnd != songLoopPastEnd;
     songLoopPastEnd = pastEnd;
     return changed;

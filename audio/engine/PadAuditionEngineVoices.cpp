@@ -199,7 +199,9 @@ void PadAuditionEngine::startPadNote (const PadPlaybackSettings& settings, const
             return;
         }
 
-        start.pitchRatio = std::pow (2.0, (settings.pitchSemitones + trigger.note + offset - 60) / 12.0);
+        // Summed as doubles: a pad pitch, key and chord tone from a file may be any 32-bit values.
+        const auto semitones = static_cast<double> (settings.pitchSemitones) + trigger.note + offset - 60.0;
+        start.pitchRatio = std::pow (2.0, semitones / 12.0);
 
         if (voices[static_cast<std::size_t> (found)].start (start))
         {

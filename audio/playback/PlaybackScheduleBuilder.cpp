@@ -5,6 +5,7 @@
 #include "sequencer/SequencerArrangement.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "sequencer/TickRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,9 @@ namespace
 
     constexpr int maxNotes = PlaybackSchedule::noteCapacity;
     constexpr int maxRecords = PlaybackSchedule::recordCapacity;
+
+    // Sums of ticks a loaded file chose: 128 bits hold any of them exactly.
+    __extension__ using WideTick = __int128;
 
     /** The schedule being built and the note count every append step of one build shares. */
     struct Build
@@ -74,6 +78,24 @@ namespace
         return record;
     }
 
+    /**
+        The clip-relative positions [first, second) at which a note starts inside the schedule's
+        window, within the clip; empty when none does. Worked out in 128 bits, so any start,
+        length and origin a file holds gives the exact answer.
+    */
+    std::pair<Tick, Tick> clipPositionsInWindow (const PlaybackSchedule& schedule,
+                                                 const sequencer::PadClip& clip) noexcept
+    {
+        const auto offset = static_cast<WideTick> (schedule.originTick) - clip.timelineStartTick;
+        const auto first = std::max<WideTick> (0, offset);
+        const auto last = std::min<WideTick> (clip.timelineLengthTicks, offset + schedule.lengthTicks);
+
+        if (last <= first)
+            return {0, 0};
+
+        return {static_cast<Tick> (first), static_cast<Tick> (last)};
+    }
+
     /** One note of a pad clip at content position pos (clip-relative), cut at the clip and schedule end. */
     bool appendPadClipNote (Build& build, const sequencer::PadClip& clip, const sequencer::PhraseEvent& event, Tick pos,
                             Tick length, Tick stepTicks, std::int32_t probabilityPercent) noexcept
@@ -91,18 +113,23 @@ namespace
         if (! build.hasRoomForNote())
             return false;
 
-        const auto on = clip.timelineStartTick + pos - schedule.originTick;
-        const auto off = std::min (schedule.lengthTicks, on + len);
+        const auto on = static_cast<WideTick> (clip.timelineStartTick) + pos - schedule.originTick;
 
-        if (on < 0 || on >= schedule.lengthTicks || off <= on)
+        if (on < 0 || on >= schedule.lengthTicks)
             return true;
 
+        const auto off = static_cast<Tick> (std::min<WideTick> (schedule.lengthTicks, on + len));
+
+        if (off <= on)
+            return true;
+
+        const auto start = static_cast<Tick> (on);
         const auto headerStep = sequencer::ticksForQuantize (schedule.timing);
-        const auto stepIndex = stepTicks >= 1 ? event.startTick / stepTicks : (headerStep > 0 ? on / headerStep : 0);
+        const auto stepIndex = stepTicks >= 1 ? event.startTick / stepTicks : (headerStep > 0 ? start / headerStep : 0);
 
         build.appendNote (
-            padEventRecord (event, clip.globalPadIndex, static_cast<std::int32_t> (stepIndex), probabilityPercent), on,
-            off);
+            padEventRecord (event, clip.globalPadIndex, static_cast<std::int32_t> (stepIndex), probabilityPercent),
+            start, off);
         return build.countNote (off);
     }
 
@@ -122,6 +149,8 @@ namespace
         if (patternLength <= 0 || stepTicks <= 0 || clip.sourceStartTick < 0 || clip.sourceStartTick >= patternLength)
             return true;
 
+        const auto window = clipPositionsInWindow (build.schedule, clip);
+
         for (const auto& event : phrase->events)
         {
             if (event.eventId == 0 || event.startTick < 0 || event.startTick >= patternLength || event.lengthTicks <= 0)
@@ -131,10 +160,17 @@ namespace
                 event.startTick + computeSwingNudgeOffset (pattern->timing, pattern->swingPercent, event, stepTicks),
                 patternLength);
 
-            // The phrase repeats inside the clip as often as the clip is long.
-            for (auto pos = floorMod (placed - clip.sourceStartTick, patternLength); pos < clip.timelineLengthTicks;
-                 pos += patternLength)
-                if (! appendPadClipNote (build, clip, event, pos, event.lengthTicks, stepTicks,
+            // The phrase repeats inside the clip as often as the clip is long, but only the
+            // repeats that start inside the schedule's window become notes: walk just those, so
+            // a clip far longer than the window (a loaded file may hold any length) costs no
+            // more than the window does.
+            WideTick pos = floorMod (placed - clip.sourceStartTick, patternLength);
+
+            if (pos < window.first)
+                pos += (window.first - pos + patternLength - 1) / patternLength * patternLength;
+
+            for (; pos < window.second; pos += patternLength)
+                if (! appendPadClipNote (build, clip, event, static_cast<Tick> (pos), event.lengthTicks, stepTicks,
                                          phrase->probabilityPercent))
                     return false;
         }
@@ -280,19 +316,20 @@ namespace
                 continue;
 
             const auto clipStart = clip.timelineStartTick;
-            const auto clipEnd = clip.timelineStartTick + clip.timelineLengthTicks;
+            const auto clipEnd = sequencer::saturatingAddTicks (clip.timelineStartTick, clip.timelineLengthTicks);
 
             for (const auto& note : clip.notes)
             {
                 if (note.noteId == 0 || note.lengthTicks <= 0)
                     continue;
 
-                const auto p = clipStart + note.startTick - clip.sourceStartTick;
+                const auto p = static_cast<WideTick> (clipStart) + note.startTick - clip.sourceStartTick;
+                const auto noteEnd = p + note.lengthTicks;
 
                 // A note that begins before the window starts with it; one that runs past it ends with it.
-                if (p + note.lengthTicks > clipStart && p < clipEnd &&
-                    ! appendMidiClipNote (build, clip, note, std::max (p, clipStart),
-                                          std::min (clipEnd, p + note.lengthTicks)))
+                if (noteEnd > clipStart && p < clipEnd &&
+                    ! appendMidiClipNote (build, clip, note, static_cast<Tick> (std::max<WideTick> (p, clipStart)),
+                                          static_cast<Tick> (std::min<WideTick> (clipEnd, noteEnd))))
                     return false;
             }
         }
@@ -514,7 +551,7 @@ namespace
     {
         const auto start = loopStart < 1 ? Tick{0} : loopStart;
         const auto length = loopLength < 2 ? Tick{1} : loopLength;
-        const auto end = loopActive ? std::max (start + length, Tick{1}) : contentEnd;
+        const auto end = loopActive ? std::max (sequencer::saturatingAddTicks (start, length), Tick{1}) : contentEnd;
 
         schedule.sourceId = 1;
         schedule.key = key;
@@ -560,7 +597,7 @@ std::int64_t computeContentEndTick (const sequencer::SequencerArrangement& arran
     const auto extend = [&end] (Tick start, Tick length) noexcept
     {
         if (start >= 0 && length > 0)
-            end = std::max (end, start + length);
+            end = std::max (end, sequencer::saturatingAddTicks (start, length));
     };
 
     for (const auto& block : arrangement.sequenceBlocks())
@@ -717,7 +754,7 @@ bool buildMidiClipPreviewSchedule (const sequencer::SequencerArrangement& arrang
 
     schedule.sourceId = 1;
     schedule.key = key;
-    schedule.lengthTicks = clip->timelineStartTick + clip->timelineLengthTicks;
+    schedule.lengthTicks = sequencer::saturatingAddTicks (clip->timelineStartTick, clip->timelineLengthTicks);
     schedule.loopLengthTicks = schedule.lengthTicks;
     schedule.looping = false;
 
@@ -743,7 +780,7 @@ bool buildPadClipPreviewSchedule (const sequencer::SequencerPatternEngine& patte
     for (int index = 0; index < count; ++index)
         if (const auto* clip = arrangement.findPadClip (padClipIds[index]);
             clip != nullptr && clip->timelineStartTick >= 0 && clip->timelineLengthTicks > 0)
-            end = std::max (end, clip->timelineStartTick + clip->timelineLengthTicks);
+            end = std::max (end, sequencer::saturatingAddTicks (clip->timelineStartTick, clip->timelineLengthTicks));
 
     if (end <= 0)
         return false;

@@ -2,6 +2,7 @@
 
 #include "audio/mixer/EngineMixState.h"
 #include "audio/mixer/EngineMixer.h"
+#include "sequencer/TickRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,7 +158,7 @@ void TimelineAudioRenderer::render (const TimelineAudioState* state, const Block
         }
 
         const auto clipStart = entry.timelineStartTick;
-        const auto clipEnd = clipStart + entry.timelineLengthTicks;
+        const auto clipEnd = sequencer::saturatingAddTicks (clipStart, entry.timelineLengthTicks);
         const auto sourceStart = static_cast<double> (entry.sourceStartSample);
         const auto sourceLength = static_cast<double> (entry.sourceLengthSamples);
         const auto step = entry.fileSampleRate / engineSampleRate;
@@ -171,8 +172,9 @@ void TimelineAudioRenderer::render (const TimelineAudioState* state, const Block
             if (looping && pass > 0 && clipStart < loopStart)
                 segmentStart = loopStart;
 
-            if (looping && loopStart + loopLength < clipEnd)
-                segmentEnd = loopStart + loopLength;
+            if (const auto loopEnd = sequencer::saturatingAddTicks (loopStart, loopLength);
+                looping && loopEnd < clipEnd)
+                segmentEnd = loopEnd;
 
             if (segmentEnd <= segmentStart)
                 continue;

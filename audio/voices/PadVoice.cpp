@@ -58,6 +58,18 @@ namespace
             peakRight = std::max (peakRight, magnitude);
         }
     }
+
+    /**
+        A position at or past the loop end moved back by whole loop passes of `span` frames
+        (span > 0) until it lies before the end. Worked out in one step: at a steep pitch one
+        frame can cross millions of passes.
+    */
+    double wrapIntoLoop (double position, double loopEnd, double span) noexcept
+    {
+        const auto passes = std::floor ((position - loopEnd) / span) + 1.0;
+        auto wrapped = position - passes * span;
+        return wrapped >= loopEnd ? wrapped - span : wrapped;
+    }
 } // namespace
 
 PanGains balanceGains (float balance) noexcept
@@ -433,13 +445,14 @@ void PadVoice::renderPlain (juce::AudioBuffer<float>& output, int firstFrame, in
 
     for (int i = 0; i < numFrames; ++i)
     {
-        const auto w = static_cast<int> (position);
-
-        if (w >= length)
+        // Compared as a double first: a steep pitch moves the position far past any int.
+        if (! (position < length))
         {
             active = false;
             return;
         }
+
+        const auto w = static_cast<int> (position);
 
         const auto fraction = static_cast<float> (position - w);
         const auto next = std::min (w + 1, length - 1);
@@ -485,17 +498,16 @@ void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int num
 
     for (int i = 0; i < numFrames; ++i)
     {
-        if (loopRuns)
-            while (position >= loopEndFrame)
-                position -= loopEndFrame - loopStartFrame - crossfadeFrames;
+        if (loopRuns && position >= loopEndFrame)
+            position = wrapIntoLoop (position, loopEndFrame, loopEndFrame - loopStartFrame - crossfadeFrames);
 
-        const auto w = static_cast<int> (position);
-
-        if (w >= end || (releasing && releaseCounter >= killLength))
+        if (! (position < end) || (releasing && releaseCounter >= killLength))
         {
             active = false;
             return;
         }
+
+        const auto w = static_cast<int> (position);
 
         const auto t = envelopeTime;
         auto b = gain * envelopeLevel (t);

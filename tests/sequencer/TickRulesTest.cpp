@@ -134,6 +134,27 @@ TEST (TickRules, RoundingUpToWholeBars)
     EXPECT_EQ (roundUpToFourFourBar (1), 384);
     EXPECT_EQ (roundUpToFourFourBar (384), 384);
     EXPECT_EQ (roundUpToFourFourBar (385), 768);
+
+    // A song ending near the last tick rounds to the last whole bar instead of wrapping negative.
+    constexpr Tick last = std::numeric_limits<Tick>::max();
+    EXPECT_EQ (roundUpToFourFourBar (last), last - last % 384);
+    EXPECT_EQ (roundUpToBar (last - 5, 288), last - last % 288);
+}
+
+TEST (TickRules, SaturatingSumsStopAtTheRangeEnds)
+{
+    constexpr Tick last = std::numeric_limits<Tick>::max();
+    constexpr Tick first = std::numeric_limits<Tick>::min();
+    struct Case
+    {
+        Tick a, b, expected;
+    };
+    const Case cases[] = {
+        {1, 2, 3},          {last - 1, 1, last}, {last - 1, 2, last}, {last, last, last}, {first + 1, -2, first},
+        {first, -1, first}, {last, first, -1},   {-5, 5, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (saturatingAddTicks (c.a, c.b), c.expected) << c.a << " + " << c.b;
 }
 
 TEST (TickRules, PadIndicesAndGroups)

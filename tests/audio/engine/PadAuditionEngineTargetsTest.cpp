@@ -1,9 +1,11 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include "tests/sequencer/SequencerArrangementTestSupport.h"
+#include "tests/support/BoundedChild.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace qo::audio
@@ -269,6 +271,52 @@ namespace
         EXPECT_TRUE (engine->setTimeSignature (6, 8));
         EXPECT_EQ (engine->getSignatureNumerator(), 6);
         EXPECT_EQ (engine->getSignatureDenominator(), 8);
+    }
+
+    //==============================================================================
+    TEST_F (PadAuditionEngineTargetsTest, AClipFarLongerThanTheLoopBuildsOnlyTheLoopsNotes)
+    {
+        // A linked clip of 2^53 + 1 ticks (a loaded file may hold any length) under a loop of
+        // 0..768: building once walked every repeat of the clip on the message thread.
+        test::expectBoundedChild ({},
+                                  [this]
+                                  {
+                                      const auto id = makePattern();
+                                      ASSERT_NE (
+                                          engine->addPatternToArrangement (id, 0, (sequencer::Tick{1} << 53) + 1), 0u);
+                                      engine->setSongLoopRange (0, 768);
+                                      engine->setSongLoopEnabled (true);
+
+                                      for (const bool timeline : {false, true})
+                                      {
+                                          if (timeline)
+                                              ASSERT_TRUE (engine->rebuildTimelineSchedule());
+                                          else
+                                              ASSERT_TRUE (engine->selectSongPlaybackTarget());
+
+                                          const auto* schedule = engine->getPublishedSchedule();
+                                          ASSERT_NE (schedule, nullptr) << timeline;
+                                          EXPECT_EQ (schedule->lengthTicks, 768) << timeline;
+                                          ASSERT_EQ (schedule->recordCount, 4) << timeline;
+                                          EXPECT_EQ (schedule->records[0].tick, 0) << timeline;
+                                          EXPECT_EQ (schedule->records[2].tick, 384) << timeline;
+                                      }
+                                  });
+    }
+
+    TEST_F (PadAuditionEngineTargetsTest, TheAutomaticLoopOfASongEndingNearTheLastTickSaturates)
+    {
+        constexpr auto lastTick = std::numeric_limits<sequencer::Tick>::max();
+        const auto id = makePattern();
+        ASSERT_NE (engine->addPatternToArrangement (id, lastTick - 100, 1000), 0u);
+
+        const auto length = engine->getSongLoopLengthTicks();
+        EXPECT_EQ (length, lastTick / 384 * 384);
+
+        engine->setSongLoopEnabled (true);
+        engine->setSongLoopRange (lastTick - 10, lastTick);
+        EXPECT_FALSE (engine->updateLoopPlayheadState (lastTick));
+        EXPECT_TRUE (engine->isSongLoopActive());
     }
 } // namespace
 } // namespace qo::audio

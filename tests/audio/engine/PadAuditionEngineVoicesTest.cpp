@@ -1,10 +1,12 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace qo::audio
@@ -208,6 +210,61 @@ TEST_F (PadAuditionEngineVoicesTest, AChordAuditionPlaysAtMostFiveTonesAndASched
     engine->postPadNoteOn (other, scheduled);
     renderBlocks();
     EXPECT_EQ (soundingSerials (other).size(), 1u);
+}
+
+TEST_F (PadAuditionEngineVoicesTest, AToneFarAboveTheKeyboardEndsOrLoopsWhileTheNormalToneSounds)
+{
+    // The position of a tone 500 semitones up crosses billions of frames per output frame:
+    // as an int it wrapped (the voice never ended), and a loop was unwound one pass at a time.
+    test::expectBoundedChild (
+        {},
+        [this]
+        {
+            constexpr auto largest = std::numeric_limits<std::int32_t>::max();
+
+            struct Case
+            {
+                std::int32_t padSemitones;
+                std::int32_t highTone;
+                bool looped;
+                std::size_t voicesAfterOneBlock;
+            };
+
+            const Case cases[] = {
+                {0, 500, false, 1},
+                {0, 500, true, 2},
+                {0, largest, false, 1},
+                {1, largest, false, 1},
+            };
+
+            for (const auto& c : cases)
+            {
+                engine->audioDeviceStopped();
+                engine = std::make_unique<PadAuditionEngine>();
+                engine->audioDeviceAboutToStart (&device);
+
+                auto settings = padSettings (1, 1, sample);
+                settings.pitchSemitones = c.padSemitones;
+                settings.chordToneCount = 2;
+                settings.chordTones = {-c.padSemitones, c.highTone};
+                settings.loop.loopActive = c.looped;
+                ASSERT_TRUE (engine->postPadNoteOn (settings, liveTrigger()));
+                renderBlocks();
+
+                EXPECT_EQ (soundingSerials (settings).size(), c.voicesAfterOneBlock) << c.highTone;
+                // The normal tone plays on: the block's last frame holds its constant sample.
+                EXPECT_GT (std::abs (outputs.get (0, block - 1)), 0.1f) << c.highTone;
+
+                bool normalToneFound = false;
+
+                for (int i = 0; i < engine->getVoicePoolSize(); ++i)
+                    if (const auto& voice = engine->getVoice (i);
+                        voice.active && voice.pitchRatio == 1.0 && voice.padId == settings.padTrackId.text())
+                        normalToneFound = voice.position == static_cast<double> (block);
+
+                EXPECT_TRUE (normalToneFound) << c.highTone;
+            }
+        });
 }
 
 TEST_F (PadAuditionEngineVoicesTest, SlicesPlayTheirCuesAndUnknownSlicesPlayTheRegion)
