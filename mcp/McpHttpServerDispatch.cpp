@@ -1,5 +1,7 @@
 #include "mcp/McpHttpServerImpl.h"
 
+#include "domain/JsonNesting.h"
+
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -71,7 +73,10 @@ void McpHttpServer::Impl::handlePost (const httplib::Request& request, httplib::
     juce::var message;
     const auto& body = request.body;
     const bool validText = juce::CharPointer_UTF8::isValidString (body.data(), static_cast<int> (body.size()));
-    if (! validText ||
+
+    // The nesting is bounded before JUCE's recursive parser sees the body: a body of nothing
+    // but brackets would run this HTTP thread out of stack and end the program.
+    if (! validText || ! domain::jsonNestsWithinLimit (body) ||
         juce::JSON::parse (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())), message).failed())
     {
         answer (400, McpHttpServer::makeJsonRpcError ({}, -32700, "Parse error"));

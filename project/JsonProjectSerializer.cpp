@@ -1,5 +1,6 @@
 #include "project/JsonProjectSerializer.h"
 
+#include "domain/JsonNesting.h"
 #include "domain/ProjectFactory.h"
 #include "project/MidiMappingJson.h"
 #include "project/MixerChannelJson.h"
@@ -20,53 +21,12 @@ namespace
     constexpr int minimumGroupCount = 4;
     constexpr std::uint16_t padsPerNewGroup = 16;
 
-    /**
-        How deeply arrays and objects may nest. The JSON parser recurses once per
-        level, so a hostile document of nothing but brackets would otherwise run
-        the reading thread out of stack; real documents stay below 20 levels.
-    */
-    constexpr int maxJsonNesting = 256;
-
-    /** Counts nesting as the parser will see it: strings open with either quote (the parser
-        takes single-quoted strings too) and close with the same one. */
-    bool nestsWithinLimit (const std::string& text) noexcept
-    {
-        int depth = 0;
-        char openQuote = 0;
-        bool escaped = false;
-
-        for (const char c : text)
-        {
-            if (openQuote != 0)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == openQuote)
-                    openQuote = 0;
-                continue;
-            }
-
-            if (c == '"' || c == '\'')
-                openQuote = c;
-            else if (c == '{' || c == '[')
-            {
-                if (++depth > maxJsonNesting)
-                    return false;
-            }
-            else if (c == '}' || c == ']')
-                --depth;
-        }
-
-        return true;
-    }
-
     /** The parsed text when it is a JSON object or array; void otherwise. */
     juce::var parseJsonContainer (const std::string& text)
     {
         juce::var result;
-        if (text.empty() || ! nestsWithinLimit (text) || juce::JSON::parse (toJuceString (text), result).failed())
+        if (text.empty() || ! domain::jsonNestsWithinLimit (text) ||
+            juce::JSON::parse (toJuceString (text), result).failed())
             return {};
         if (isJsonObject (result) || result.isArray())
             return result;

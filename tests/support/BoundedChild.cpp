@@ -45,6 +45,7 @@ namespace
 
     [[noreturn]] void runLimited (const ChildLimits& limits, const std::function<void()>& body)
     {
+
         if (limitAddressSpace)
             setLimit (RLIMIT_AS, currentAddressSpaceBytes() + limits.extraMemoryBytes);
 
@@ -53,6 +54,15 @@ namespace
         ::alarm (limits.wallSeconds * timeScale);
 
         body();
+
+        // The child's own failures, written where the parent shows them (the child's stderr).
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto* result = test != nullptr ? test->result() : nullptr;
+
+        for (int i = 0; result != nullptr && i < result->total_part_count(); ++i)
+            if (const auto& part = result->GetTestPartResult (i); part.failed())
+                std::fprintf (stderr, "%s:%d: %s\n", part.file_name() != nullptr ? part.file_name() : "?",
+                              part.line_number(), part.message());
 
         std::fflush (stdout);
         std::fflush (stderr);
