@@ -7,7 +7,7 @@
 //       float WAV and prints the milliseconds the stretch took;
 //   qo_stretch_tool --generate <output.wav> <seconds>
 //       writes a stereo 44.1 kHz 16-bit test file of music-like audio.
-#include "audio/files/SharedAudioFormatManager.h"
+#include "audio/files/AudioFileOpening.h"
 #include "audio/sample/SampleStretch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -81,7 +81,7 @@ int generate (const juce::File& target, double seconds)
 
 int stretch (const juce::File& source, const juce::File& target, double factor)
 {
-    auto reader = createReaderForFile (getSharedAudioFormatManager(), source);
+    auto reader = openAudioFile (source).reader;
 
     if (reader == nullptr)
     {

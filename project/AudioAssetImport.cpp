@@ -1,7 +1,6 @@
 #include "project/AudioAssetImport.h"
 
-#include "audio/files/FfmpegAudioDecoder.h"
-#include "audio/files/SharedAudioFormatManager.h"
+#include "audio/files/AudioFileOpening.h"
 #include "project/ProjectAssetStorage.h"
 #include "project/ProjectNaming.h"
 #include "project/Utf8Text.h"
@@ -161,45 +160,44 @@ namespace
         juce::int64 bytesPerSample = 0;
     };
 
-    /** The bits a conversion without a bit-depth option writes: the closest WAV encoding. */
+    /**
+        The bits a conversion without a bit-depth option writes: the closest WAV encoding of the
+        source's own depth. Float data counts as 32 bits unless the reader names a smaller
+        integer depth of its source (FLAC decodes to floats from 16 or 24 bits).
+    */
     int bitsKeepingEncoding (const juce::AudioFormatReader& reader) noexcept
     {
-        if (reader.usesFloatingPointData || reader.bitsPerSample > 24)
+        const bool integerSource = reader.bitsPerSample == 16 || reader.bitsPerSample == 24;
+
+        if ((reader.usesFloatingPointData && ! integerSource) || reader.bitsPerSample > 24)
             return 32;
 
         return reader.bitsPerSample > 16 ? 24 : 16;
     }
 
     /**
-        Decodes a file the JUCE formats cannot read with FFmpeg into a temporary 32-bit float
-        WAV at the stream's own rate, block by block. A stream that changes its rate or channel
-        count part-way is refused rather than written with the wrong timing. Samples that are
-        not finite become silence, so a damaged file cannot feed NaN into the engine.
+        Writes a file that only FFmpeg reads (AAC in ".m4a"...) as a temporary 32-bit float WAV
+        at its own rate, block by block: the frames the decoder really delivers, the stream's
+        first format only (see FfmpegAudioFormatReader). Samples that are not finite are
+        silence, so a damaged file cannot feed NaN into the engine.
     */
-    ConvertedAudio decodeWithFfmpeg (const juce::File& source)
+    ConvertedAudio decodeToFloatWav (const juce::File& source)
     {
         ConvertedAudio result;
-        FfmpegAudioDecoder decoder;
+        AudioFileOpenOptions anyContainer;
+        anyContainer.anyAudioContainer = true;
+        const auto opening = openAudioFile (source, anyContainer);
+        const auto& reader = opening.reader;
 
-        if (! decoder.open (source))
+        if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
         {
-            result.message = decoder.getError();
+            result.message = reader == nullptr ? opening.error : juce::String ("no audio frames");
             return result;
         }
 
-        FfmpegAudioDecoder::Block block;
-        auto status = decoder.readNextBlock (block);
-
-        if (status != FfmpegAudioDecoder::ReadResult::block)
-        {
-            result.message = status == FfmpegAudioDecoder::ReadResult::failed ? decoder.getError()
-                                                                              : juce::String ("no audio frames");
-            return result;
-        }
-
-        const int streamChannels = block.numChannels;
-        const int streamRate = block.sampleRate;
-        const int channels = std::min (streamChannels, maxImportChannels);
+        const auto streamRate = reader->sampleRate;
+        const int channels = static_cast<int> (std::min<unsigned int> (reader->numChannels, maxImportChannels));
+        const auto frames = reader->lengthInSamples;
 
         TemporaryWavWriter output;
 
@@ -209,45 +207,25 @@ namespace
             return result;
         }
 
-        juce::AudioBuffer<float> buffer;
-        std::int64_t frames = 0;
+        juce::AudioBuffer<float> buffer (channels, blockFrames);
 
-        while (status == FfmpegAudioDecoder::ReadResult::block)
+        for (std::int64_t position = 0; position < frames;)
         {
-            if (block.numChannels != streamChannels || block.sampleRate != streamRate)
+            const auto count = static_cast<int> (std::min<std::int64_t> (blockFrames, frames - position));
+
+            if (! reader->read (buffer.getArrayOfWritePointers(), channels, position, count))
             {
-                result.message = "decoded stream changes its format";
+                result.message = "Could not read the decoded audio.";
                 return result;
             }
 
-            buffer.setSize (channels, block.numFrames, false, false, true);
-
-            for (int channel = 0; channel < channels; ++channel)
-            {
-                auto* destination = buffer.getWritePointer (channel);
-
-                for (int i = 0; i < block.numFrames; ++i)
-                {
-                    const float value = block.samples[static_cast<size_t> (i) * static_cast<size_t> (streamChannels) +
-                                                      static_cast<size_t> (channel)];
-                    destination[i] = std::isfinite (value) ? value : 0.0f;
-                }
-            }
-
-            if (! output.write (buffer, block.numFrames))
+            if (! output.write (buffer, count))
             {
                 result.message = "Failed to write converted audio.";
                 return result;
             }
 
-            frames += block.numFrames;
-            status = decoder.readNextBlock (block);
-        }
-
-        if (status == FfmpegAudioDecoder::ReadResult::failed)
-        {
-            result.message = decoder.getError();
-            return result;
+            position += count;
         }
 
         if (! output.finish())
@@ -282,11 +260,19 @@ namespace
         auto extensionHint = info.formatExtension;
         FileRemover decodedCopy;
 
+        if (! info.valid && info.refused)
+        {
+            // A damaged or hostile file, or not a regular file: nothing else tries it.
+            logImport ("refused file name=" + name + " reason=\"" + info.error + "\"");
+            result.message = "Selected file could not be decoded as audio: " + info.error + ".";
+            return;
+        }
+
         if (! info.valid)
         {
-            // No JUCE reader takes the file (AAC in ".m4a" on Linux): FFmpeg decodes it into a
+            // None of the shared manager's formats (AAC in ".m4a"): FFmpeg decodes it into a
             // float WAV, which then goes through the same path as any WAV file would.
-            auto decoded = decodeWithFfmpeg (source);
+            auto decoded = decodeToFloatWav (source);
 
             if (decoded.ok)
             {
@@ -329,7 +315,7 @@ namespace
             fileToStore = converted.file;
             extensionHint = "wav";
 
-            auto convertedReader = createReaderForFile (getSharedAudioFormatManager(), converted.file);
+            auto convertedReader = openAudioFile (converted.file).reader;
             const int writtenBits = convertedReader != nullptr ? static_cast<int> (convertedReader->bitsPerSample)
                                                                : importBitsPerSample (options.bitDepth);
             convertedReader.reset();
@@ -397,10 +383,15 @@ int importBitsPerSample (int bitDepth) noexcept
 AudioFileInfo readAudioFileInfo (const juce::File& file)
 {
     AudioFileInfo info;
-    const auto reader = createReaderForFile (getSharedAudioFormatManager(), file);
+    auto opening = openAudioFile (file);
+    const auto& reader = opening.reader;
 
     if (reader == nullptr)
+    {
+        info.error = opening.error;
+        info.refused = opening.refused;
         return info;
+    }
 
     info.sampleRate = reader->sampleRate;
     info.numChannels = static_cast<std::uint16_t> (
@@ -416,7 +407,7 @@ ConvertedAudio convertAudioForImport (const juce::File& source, const AudioAsset
                                       [[maybe_unused]] const AudioFileInfo& sourceInfo)
 {
     ConvertedAudio result;
-    auto reader = createReaderForFile (getSharedAudioFormatManager(), source);
+    auto reader = openAudioFile (source).reader;
 
     if (reader == nullptr || reader->lengthInSamples < 1 || ! std::isfinite (reader->sampleRate) ||
         reader->sampleRate <= 0.0 || reader->numChannels < 1)

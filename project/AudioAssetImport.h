@@ -22,9 +22,12 @@
         if (! result.succeeded) ... show result.message to the user ...
         else pad.setAudioSampleSource (result.source);
 
-    Files the shared JUCE format manager cannot read (AAC in ".m4a" on Linux)
-    are decoded with FFmpeg into a 32-bit float WAV at their own rate first;
-    the managed copy of such a file is always a ".wav".
+    Files are opened through `openAudioFile` (audio/files/AudioFileOpening.h):
+    damaged or hostile files, and anything but regular files, are refused with
+    the reason in the message, and lengths are the audio really present. Files
+    of none of the shared format manager's formats (AAC in ".m4a" on Linux) are
+    decoded with FFmpeg into a 32-bit float WAV at their own rate first; the
+    managed copy of such a file is always a ".wav".
 
     Any thread except the audio thread (the session imports on the message
     thread for the user and on its job thread for sample operations). Nothing
@@ -56,6 +59,10 @@ struct AudioFileInfo
     juce::String formatExtension;
     /** A reader could be opened; the other fields mean something only then. */
     bool valid = false;
+    /** Why not, as the end of a sentence ("its sample rate of 1 Hz is outside 8000 to 384000 Hz"). */
+    juce::String error;
+    /** The file was recognised and refused as damaged or unsafe: no other decoder should try it. */
+    bool refused = false;
 };
 
 /** A temporary WAV file made by a conversion; the caller stores it and deletes it. */
@@ -104,7 +111,7 @@ AudioAssetImportResult importAudioFileAsAsset (const juce::File& source, const p
 ConvertedAudio convertAudioForImport (const juce::File& source, const AudioAssetImportOptions& options,
                                       const AudioFileInfo& sourceInfo);
 
-/** Probes the file through the shared audio format manager; valid false when no reader opens it. */
+/** Probes the file through `openAudioFile`; valid false (with the reason) when no reader opens it. */
 AudioFileInfo readAudioFileInfo (const juce::File& file);
 
 /** The rate a conversion writes: the option's rate when above 0 and finite (clamped to

@@ -1,6 +1,6 @@
 #include "audio/analysis/AnalysisSignal.h"
 
-#include "audio/files/SharedAudioFormatManager.h"
+#include "audio/files/AudioFileOpening.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -41,9 +41,13 @@ AnalysisSignal loadAnalysisSignal (const juce::File& file, const std::atomic<boo
     if (isCancelled (cancelFlag))
         return failed (std::move (signal), cancelledText);
 
-    // The shared manager is only read after its one-time set-up, so creating a
-    // reader from it is safe on any thread; the reader itself is ours alone.
-    auto reader = createReaderForFile (getSharedAudioFormatManager(), file);
+    // The reader is ours alone; counting a compressed file's frames stops when cancelled.
+    AudioFileOpenOptions options;
+    options.cancelTest = [cancelFlag] { return isCancelled (cancelFlag); };
+    auto reader = openAudioFile (file, options).reader;
+
+    if (reader == nullptr && isCancelled (cancelFlag))
+        return failed (std::move (signal), cancelledText);
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0) ||
         ! std::isfinite (reader->sampleRate) || reader->numChannels == 0)

@@ -20,22 +20,14 @@ namespace qo::audio
 
 /**
     The file's audio as float channels (integer formats converted), or null
-    when no registered format reads it, it has no frames or no channels, it
-    claims more frames than its bytes can hold, memory runs out or the read
-    fails. Channels beyond the eighth are dropped, and frames beyond what a
-    decoded pad sample may hold (`PadSampleCache::maxDecodedSamples` over all
-    channels) are cut off, so a very long recording plays its first part
-    instead of nothing. On success `sampleRate` is the file's rate; otherwise
+    when `openAudioFile` does not open it, it has no frames or no channels,
+    memory runs out or the read fails. A file whose header claims more frames
+    than it holds gives the frames it holds. Channels beyond the eighth are
+    dropped, and frames beyond what a decoded pad sample may hold
+    (`PadSampleCache::maxDecodedSamples` over all channels) are cut off, so a
+    very long recording plays its first part instead of nothing. On success `sampleRate` is the file's rate; otherwise
     it is left as it was.
 */
 std::shared_ptr<const juce::AudioBuffer<float>> loadAudioFileIntoBuffer (const juce::File& file, double& sampleRate);
-
-/**
-    False when an uncompressed (WAV or AIFF) file claims more frames than its
-    bytes can hold: such a header is damaged or hostile, and reading it would
-    make the reader pad gigabytes with silence. Compressed formats cannot be
-    judged by their size and pass.
-*/
-bool audioFileLengthFitsFile (const juce::AudioFormatReader& reader, juce::int64 fileSize);
 
 } // namespace qo::audio

@@ -1,5 +1,7 @@
 #include "audio/files/FfmpegAudioDecoder.h"
 
+#include "audio/files/AudioFileOpening.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -10,6 +12,7 @@ extern "C"
 #include <libavutil/samplefmt.h>
 }
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -65,10 +68,11 @@ namespace
 
     void quietenLibraryLogging()
     {
-        // FFmpeg writes warnings about damaged input to stderr; only errors
-        // are worth seeing there, and our callers report failures themselves.
+        // FFmpeg writes every complaint about damaged input, and every refusal
+        // of a container outside the whitelist, to stderr; our callers report
+        // failures themselves, so only fatal conditions are worth seeing there.
         static std::once_flag once;
-        std::call_once (once, [] { av_log_set_level (AV_LOG_ERROR); });
+        std::call_once (once, [] { av_log_set_level (AV_LOG_FATAL); });
     }
 
     bool convertFrameToFloat (const AVFrame& frame, std::vector<float>& interleaved)
@@ -164,7 +168,7 @@ FfmpegAudioDecoder::FfmpegAudioDecoder()
 
 FfmpegAudioDecoder::~FfmpegAudioDecoder() = default;
 
-bool FfmpegAudioDecoder::open (const juce::File& file)
+bool FfmpegAudioDecoder::open (const juce::File& file, const char* containers)
 {
     auto& d = *impl;
 
@@ -173,12 +177,12 @@ bool FfmpegAudioDecoder::open (const juce::File& file)
 
     quietenLibraryLogging();
 
-    if (! file.existsAsFile())
+    if (! isRegularFile (file))
         return d.fail ("FFmpeg input is not a file");
 
     AVDictionary* options = nullptr;
     av_dict_set (&options, "protocol_whitelist", "file", 0);
-    av_dict_set (&options, "format_whitelist", audioDemuxers, 0);
+    av_dict_set (&options, "format_whitelist", containers != nullptr ? containers : audioDemuxers, 0);
     av_dict_set (&options, "codec_whitelist", audioDecoderWhitelist().c_str(), 0);
 
     // The explicit "file:" prefix keeps any character of the path from being
@@ -326,6 +330,11 @@ int FfmpegAudioDecoder::getNumChannels() const noexcept
 int FfmpegAudioDecoder::getSampleRate() const noexcept
 {
     return impl->codec != nullptr ? impl->codec->sample_rate : 0;
+}
+
+int FfmpegAudioDecoder::getBitsPerRawSample() const noexcept
+{
+    return impl->codec != nullptr ? std::max (0, impl->codec->bits_per_raw_sample) : 0;
 }
 
 } // namespace qo::audio

@@ -55,8 +55,13 @@ public:
     FfmpegAudioDecoder (const FfmpegAudioDecoder&) = delete;
     FfmpegAudioDecoder& operator= (const FfmpegAudioDecoder&) = delete;
 
-    /** Opens the file and its first audio stream; false with `getError` set when that fails. Call once. */
-    bool open (const juce::File& file);
+    /**
+        Opens the file and its first audio stream; false with `getError` set when that fails, or
+        when the file is not a regular file (a named pipe or device would block the open). Call
+        once. `containers` (comma-separated FFmpeg demuxer names) narrows the containers tried;
+        null tries every audio container.
+    */
+    bool open (const juce::File& file, const char* containers = nullptr);
 
     /** The next block of decoded frames, the end of the stream, or a failure with `getError` set. */
     ReadResult readNextBlock (Block& block);
@@ -67,6 +72,9 @@ public:
     /** Channel count and rate the stream declares (0 before a successful `open`). */
     int getNumChannels() const noexcept;
     int getSampleRate() const noexcept;
+
+    /** Bits of the stream's source samples when it has an integer depth (FLAC, ALAC: 16, 24), else 0. */
+    int getBitsPerRawSample() const noexcept;
 
 private:
     struct Impl;

@@ -1,5 +1,7 @@
 #include "audio/files/SharedAudioFormatManager.h"
 
+#include "audio/files/AudioFileOpening.h"
+
 namespace qo::audio
 {
 
@@ -16,12 +18,11 @@ juce::AudioFormatManager& getSharedAudioFormatManager()
     return manager;
 }
 
-std::unique_ptr<juce::AudioFormatReader> createReaderForFile (juce::AudioFormatManager& manager, const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> createReaderForFile ([[maybe_unused]] juce::AudioFormatManager& manager,
+                                                              const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-
-    return std::unique_ptr<juce::AudioFormatReader> (manager.createReaderFor (file));
+    jassert (&manager == &getSharedAudioFormatManager());
+    return openAudioFile (file).reader;
 }
 
 juce::String buildWildcardForFormats (juce::AudioFormatManager& manager)
@@ -42,11 +43,15 @@ juce::String buildWildcardForFormats (juce::AudioFormatManager& manager)
 
 juce::String supportedAudioFileWildcard()
 {
-    // ".m4a" has no JUCE reader on Linux; the FFmpeg decoder reads it for
-    // previews and imports, so choosers offer it too.
+    // ".oga" is Ogg Vorbis under the name some programs give it, and ".m4a"
+    // has no JUCE reader on Linux; the FFmpeg decoder reads both for previews
+    // and imports, so choosers offer them too.
     auto wildcard = buildWildcardForFormats (getSharedAudioFormatManager());
-    if (! juce::StringArray::fromTokens (wildcard, ";", {}).contains ("*.m4a", true))
-        wildcard << (wildcard.isEmpty() ? "" : ";") << "*.m4a";
+
+    for (const auto* extra : {"*.oga", "*.m4a"})
+        if (! juce::StringArray::fromTokens (wildcard, ";", {}).contains (extra, true))
+            wildcard << (wildcard.isEmpty() ? "" : ";") << extra;
+
     return wildcard;
 }
 

@@ -1,6 +1,5 @@
 #include "audio/sample/OfflineSampleRoutines.h"
 
-#include "audio/files/SharedAudioFormatManager.h"
 #include "audio/sample/SampleRoutineSupport.h"
 #include "audio/sample/TemporarySampleFile.h"
 

@@ -1,6 +1,6 @@
 #include "audio/sample/SampleNormalize.h"
 
-#include "audio/files/SharedAudioFormatManager.h"
+#include "audio/files/AudioFileOpening.h"
 #include "audio/sample/SampleRenderResult.h"
 #include "audio/sample/TemporarySampleFile.h"
 
@@ -103,7 +103,7 @@ namespace
 SampleNormalizeResult writeNormalizedSample (const juce::File& source, std::int64_t start, std::int64_t end,
                                              float targetPeak)
 {
-    const auto reader = createReaderForFile (getSharedAudioFormatManager(), source);
+    const auto reader = openAudioFile (source).reader;
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
         return failure (sourceUnreadableMessage);

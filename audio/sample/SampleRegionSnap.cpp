@@ -1,6 +1,6 @@
 #include "audio/sample/SampleRegionSnap.h"
 
-#include "audio/files/SharedAudioFormatManager.h"
+#include "audio/files/AudioFileOpening.h"
 #include "domain/SamplePlaybackSettings.h"
 
 #include <algorithm>
@@ -148,7 +148,7 @@ SampleRegionSnapResult snapRegionToZeroCrossings (const SampleRegionSnapRequest&
     if (! isValidRegion (request.start, request.end))
         return statusOnly (SampleRegionSnapStatus::invalidRegion);
 
-    const auto reader = createReaderForFile (getSharedAudioFormatManager(), request.file);
+    const auto reader = openAudioFile (request.file).reader;
 
     if (reader == nullptr || reader->lengthInSamples <= 1 || reader->numChannels <= 0)
         return statusOnly (SampleRegionSnapStatus::invalidAudioAsset);

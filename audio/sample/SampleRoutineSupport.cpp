@@ -1,6 +1,6 @@
 #include "audio/sample/SampleRoutineSupport.h"
 
-#include "audio/files/SharedAudioFormatManager.h"
+#include "audio/files/AudioFileOpening.h"
 
 namespace qo::audio
 {
@@ -14,7 +14,7 @@ SampleRenderResult sampleRenderFailure (const juce::String& message)
 
 std::unique_ptr<juce::AudioFormatReader> openSampleRoutineSource (const juce::File& source)
 {
-    auto reader = createReaderForFile (getSharedAudioFormatManager(), source);
+    auto reader = openAudioFile (source).reader;
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
         return nullptr;

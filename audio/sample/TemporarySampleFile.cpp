@@ -1,6 +1,6 @@
 #include "audio/sample/TemporarySampleFile.h"
 
-#include "audio/files/SharedAudioFormatManager.h"
+#include "audio/files/AudioFileOpening.h"
 
 #include <mutex>
 
@@ -157,7 +157,7 @@ juce::File TemporarySampleFile::finish (std::int64_t expectedFrames)
 
     // A full disk can cut the file short after the last successful write;
     // reading the header back is the only way to notice that.
-    auto reader = createReaderForFile (getSharedAudioFormatManager(), file);
+    auto reader = openAudioFile (file).reader;
 
     if (reader == nullptr || reader->lengthInSamples != expectedFrames || (int)reader->numChannels != numChannels)
     {

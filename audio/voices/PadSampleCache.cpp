@@ -1,7 +1,6 @@
 #include "audio/voices/PadSampleCache.h"
 
-#include "audio/files/AudioFileLoading.h"
-#include "audio/files/SharedAudioFormatManager.h"
+#include "audio/files/AudioFileOpening.h"
 #include "audio/sample/SampleRegionSnap.h"
 
 #include <algorithm>
@@ -161,7 +160,7 @@ const PadSampleCache::DecodedFile* PadSampleCache::findOrDecode (const PadSample
 
 std::optional<PadSampleCache::DecodedFile> PadSampleCache::decode (const PadSampleCacheKey& key)
 {
-    const auto reader = createReaderForFile (getSharedAudioFormatManager(), key.sampleFile);
+    const auto reader = openAudioFile (key.sampleFile).reader;
 
     if (reader == nullptr || reader->numChannels <= 0 || reader->lengthInSamples <= 0)
         return std::nullopt;
@@ -169,8 +168,7 @@ std::optional<PadSampleCache::DecodedFile> PadSampleCache::decode (const PadSamp
     const auto channels = static_cast<int> (std::min<unsigned int> (reader->numChannels, maxChannels));
     const auto frames = static_cast<int> (std::min<std::int64_t> (reader->lengthInSamples, maxFrames));
 
-    if (static_cast<std::int64_t> (frames) * channels > maxDecodedSamples ||
-        ! audioFileLengthFitsFile (*reader, key.fileSize))
+    if (static_cast<std::int64_t> (frames) * channels > maxDecodedSamples)
         return std::nullopt;
 
     auto storage = allocateStorage (channels, frames);

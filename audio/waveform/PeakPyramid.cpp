@@ -1,7 +1,7 @@
 #include "audio/waveform/PeakPyramid.h"
 
+#include "audio/files/AudioFileOpening.h"
 #include "audio/files/FfmpegFallbackDecoder.h"
-#include "audio/files/SharedAudioFormatManager.h"
 #include "audio/waveform/WaveformPeakLog.h"
 #include "audio/waveform/WaveformPreviewModel.h"
 
@@ -98,7 +98,20 @@ PeakPyramidGenerationResult scanPeaksSequentially (const juce::File& file, int t
 {
     const auto cancelled = [&cancelTest] { return cancelTest && cancelTest(); };
 
-    const auto reader = createReaderForFile (getSharedAudioFormatManager(), file);
+    AudioFileOpenOptions options;
+    options.cancelTest = cancelTest;
+    auto opening = openAudioFile (file, options);
+    const auto& reader = opening.reader;
+
+    if (opening.error == "cancelled" && cancelled())
+        return failedScan ({}, nullptr, true);
+
+    if (opening.refused)
+    {
+        auto refused = failedScan (opening.error, nullptr, false);
+        refused.refused = true;
+        return refused;
+    }
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
         return failedScan ("shared JUCE registry reader failed", nullptr, false);
@@ -217,6 +230,12 @@ PeakPyramidGenerationResult WaveformPreviewModel::createPeakPyramid (const juce:
 
     if (scanned.cancelled)
         return scanned;
+
+    if (scanned.refused)
+    {
+        writeWaveformLogLine ("file refused path=" + quoted (file) + " reason=\"" + scanned.error + "\"");
+        return scanned;
+    }
 
     writeWaveformLogLine ("shared JUCE sequential pyramid failed path=" + quoted (file) + " reason=\"" + scanned.error +
                           "\"; trying FFmpeg");

@@ -12,8 +12,8 @@
     a single peak remains (2048 base peaks give 12 levels, 512000 give 20).
 
     `WaveformPreviewModel::createPeakPyramid` builds it from a file, scanning
-    through the shared JUCE format manager and falling back to FFmpeg; the
-    pieces below are its steps. All run on the caller's thread (a waveform
+    a reader of `openAudioFile` (the formats of the shared format manager) and
+    falling back to FFmpeg for other formats; the pieces below are its steps. All run on the caller's thread (a waveform
     preview pool thread) and keep no state. An empty cancel test never cancels.
 */
 namespace qo::audio
@@ -29,13 +29,14 @@ struct PeakPyramidGenerationResult
     double sampleRate = 0.0;               // 0 when the fallback produced the peaks or no reader opened
     int numChannels = 0;                   // 0 when the fallback produced the peaks or no reader opened
     bool cancelled = false;
+    bool refused = false; // the file was refused as damaged or unsafe (error says why); no fallback tries it
 };
 
 /** Frames read per block by the sequential scan. */
 inline constexpr int sequentialScanBlockFrames = 32768;
 
 /**
-    One sequential pass through a reader of the shared format manager. Frame f
+    One sequential pass through the file's reader from `openAudioFile`. Frame f
     of a file of L frames lands in base peak f * B / L, where B is the target
     clamped to 1..L, so every peak covers floor(L / B) or ceil(L / B) frames.
     Peaks are clamped to -1..1; a file shorter than the target gets one peak per frame.

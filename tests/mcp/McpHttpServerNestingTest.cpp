@@ -32,38 +32,44 @@ namespace
     {
         // A body of 100,000 brackets overflowed the HTTP thread's stack inside JUCE's recursive
         // parser and ended the program; the child process keeps such a fault out of this one.
-        qo::test::expectBoundedChild ({}, []
-        {
-            McpHttpServer::Config config;
-            config.token = makeAccessToken();
-            config.basePort = testBasePort;
-            config.portCount = 16;
-            config.name = "qo-studio";
-            McpHttpServer server ({}, config);
-            ASSERT_TRUE (server.start());
-
-            const auto post = [&] (const std::string& body)
-            { return test::sendRequest (server.getPort(), {"POST", "/mcp", body, {{"Authorization", test::bearer (config.token)}}}); };
-
-            for (const auto& body : {nested (100000), callWithArguments (nested (100000)),
-                                     "{\"a\":" + nested (300, "\"[[[[\"") + "}"})
+        qo::test::expectBoundedChild (
+            {},
+            []
             {
-                const auto reply = post (body);
-                EXPECT_EQ (reply.status, 400) << body.substr (0, 80);
-                EXPECT_EQ (test::oneLine (reply.json()), test::oneLine (juce::JSON::parse (parseError)));
-            }
+                McpHttpServer::Config config;
+                config.token = makeAccessToken();
+                config.basePort = testBasePort;
+                config.portCount = 16;
+                config.name = "qo-studio";
+                McpHttpServer server ({}, config);
+                ASSERT_TRUE (server.start());
 
-            // Nesting that real clients send is read as before, brackets inside strings
-            // not counted, and the server still answers.
-            const auto deepButFine = post (callWithArguments (nested (200, "\"]]]]]]]]]]\"")));
-            EXPECT_EQ (deepButFine.status, 200);
-            EXPECT_NE (deepButFine.body.find ("Unknown tool: qo_none"), std::string::npos) << deepButFine.body;
+                const auto post = [&] (const std::string& body)
+                {
+                    return test::sendRequest (server.getPort(),
+                                              {"POST", "/mcp", body, {{"Authorization", test::bearer (config.token)}}});
+                };
 
-            const auto ping = post (R"({"jsonrpc":"2.0","id":9,"method":"ping"})");
-            EXPECT_EQ (ping.status, 200);
-            EXPECT_EQ (test::oneLine (ping.json()), test::oneLine (juce::JSON::parse (R"({"jsonrpc":"2.0","id":9,"result":{}})")));
-            server.stop();
-        });
+                for (const auto& body :
+                     {nested (100000), callWithArguments (nested (100000)), "{\"a\":" + nested (300, "\"[[[[\"") + "}"})
+                {
+                    const auto reply = post (body);
+                    EXPECT_EQ (reply.status, 400) << body.substr (0, 80);
+                    EXPECT_EQ (test::oneLine (reply.json()), test::oneLine (juce::JSON::parse (parseError)));
+                }
+
+                // Nesting that real clients send is read as before, brackets inside strings
+                // not counted, and the server still answers.
+                const auto deepButFine = post (callWithArguments (nested (200, "\"]]]]]]]]]]\"")));
+                EXPECT_EQ (deepButFine.status, 200);
+                EXPECT_NE (deepButFine.body.find ("Unknown tool: qo_none"), std::string::npos) << deepButFine.body;
+
+                const auto ping = post (R"({"jsonrpc":"2.0","id":9,"method":"ping"})");
+                EXPECT_EQ (ping.status, 200);
+                EXPECT_EQ (test::oneLine (ping.json()),
+                           test::oneLine (juce::JSON::parse (R"({"jsonrpc":"2.0","id":9,"result":{}})")));
+                server.stop();
+            });
     }
 } // namespace
 } // namespace qo::mcp

@@ -1,6 +1,8 @@
 #include "project/AudioAssetImport.h"
 
+#include "tests/audio/support/UntrustedAudioFiles.h"
 #include "tests/project/PackageTestSupport.h"
+#include "tests/support/BoundedChild.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -428,6 +431,161 @@ namespace
         EXPECT_EQ (result.storedFile.getParentDirectory(), package.getChildFile ("assets"));
         EXPECT_EQ (saved.resolveAssetFile (result.source.asset), result.storedFile);
         EXPECT_FALSE (assets().exists());
+    }
+
+    /** Files written under a limit of a few megabytes: an import padding up to a header's claim is stopped. */
+    test::ChildLimits smallFilesOnly()
+    {
+        test::ChildLimits limits;
+        limits.maxFileBytes = 4 << 20;
+        return limits;
+    }
+
+    TEST_F (AudioAssetImportTest, DamagedOrHostileFilesAreRefusedWithTheirReasonAndLeaveNothing)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<juce::File (const juce::File&)> make;
+            const char* reason;
+        };
+
+        const Case cases[] = {
+            {"Wide.aiff", [] (const juce::File& f) { return test::writeAiffWithSampleSize (f, 8192, 32767); },
+             "its sample size of 32767 bits cannot be read"},
+            {"Slow.wav", [] (const juce::File& f) { return test::writeWavClaimingRate (f, 4000, 1); },
+             "its sample rate of 1 Hz is outside 8000 to 384000 Hz"},
+            {"Sampler.wav",
+             [] (const juce::File& f) { return test::writeWavWithChunk (f, 4000, "smpl", 0xfffffff0u, true); },
+             "its \"smpl\" chunk claims 4294967280 bytes, more than the file holds"},
+            {"Pipe.wav", [] (const juce::File& f) { return test::makeNamedPipe (f); }, "it is not a regular file"},
+        };
+
+        // A converting import of the 32767-bit AIFF never returned, one of the 1 Hz WAV wrote
+        // gigabytes, and the pipe blocked the message thread: the child process stops them.
+        test::expectBoundedChild (
+            smallFilesOnly(),
+            [&]
+            {
+                ImportLog log;
+
+                for (const auto& c : cases)
+                {
+                    SCOPED_TRACE (c.name);
+                    const auto file = c.make (scratch.child (c.name));
+
+                    const auto info = readAudioFileInfo (file);
+                    EXPECT_FALSE (info.valid);
+                    EXPECT_TRUE (info.refused);
+                    EXPECT_EQ (info.error, c.reason);
+
+                    for (const AudioAssetImportOptions options :
+                         {AudioAssetImportOptions{}, AudioAssetImportOptions{48000.0, 1}})
+                    {
+                        const auto result = importAudioFileAsAsset (file, roots, options);
+                        EXPECT_FALSE (result.succeeded);
+                        EXPECT_EQ (result.message,
+                                   juce::String ("Selected file could not be decoded as audio: ") + c.reason + ".");
+                        EXPECT_EQ (result.storedFile, juce::File());
+                    }
+
+                    EXPECT_TRUE (log.lines.contains (juce::String ("QO Studio audio import: refused file name=") +
+                                                     c.name + " reason=\"" + c.reason + "\""));
+                }
+
+                EXPECT_FALSE (assets().exists());
+                EXPECT_TRUE (leftoverTemporaryFiles().isEmpty());
+            });
+    }
+
+    TEST_F (AudioAssetImportTest, LengthsAFileCannotHoldImportAsTheAudioPresent)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<juce::File (const juce::File&)> make;
+            std::int64_t framesPresent;
+        };
+
+        const Case cases[] = {
+            {"Piped.wav", [] (const juce::File& f) { return test::writePipedWav (f, 3000); }, 3000},
+            {"Claims.flac",
+             [] (const juce::File& f) { return test::writeFlacClaiming (f, 3000, std::uint64_t{1} << 31); }, 3000},
+            {"Cut.wav", [] (const juce::File& f) { return test::writeCutWav (f, 10000, 0.4); }, 4000},
+        };
+
+        // A converting import of the piped WAV wrote past 2 GiB; the limit stops any such write.
+        test::expectBoundedChild (
+            smallFilesOnly(),
+            [&]
+            {
+                for (const auto& c : cases)
+                {
+                    SCOPED_TRACE (c.name);
+                    const auto file = c.make (scratch.child (c.name));
+                    EXPECT_EQ (readAudioFileInfo (file).lengthInSamples, c.framesPresent);
+
+                    const auto converted = importAudioFileAsAsset (file, roots, {48000.0, 1});
+                    ASSERT_TRUE (converted.succeeded) << converted.message;
+                    const auto expected = std::llround (static_cast<double> (c.framesPresent) * 48000.0 / 44100.0);
+                    EXPECT_EQ (converted.source.metadata.lengthInSamples, expected);
+
+                    const auto copy = readWav (converted.storedFile);
+                    ASSERT_EQ (copy.samples.getNumSamples(), expected);
+                    // The end of the copy is the file's last frames resampled, not padding.
+                    EXPECT_GT (copy.samples.getMagnitude (0, static_cast<int> (expected) - 40, 30), 0.05f);
+
+                    const auto plain = importAudioFileAsAsset (file, roots, {});
+                    ASSERT_TRUE (plain.succeeded) << plain.message;
+                    EXPECT_EQ (plain.source.metadata.lengthInSamples, c.framesPresent);
+                }
+
+                EXPECT_TRUE (leftoverTemporaryFiles().isEmpty());
+            });
+    }
+
+    TEST_F (AudioAssetImportTest, Mp3AndOgaFilesImportAtTheLengthTheFfmpegProgramDecodes)
+    {
+        struct Case
+        {
+            const char* name;
+            int rate;
+            juce::StringArray codec;
+        };
+
+        const Case cases[] = {
+            {"Voice.mp3", 22050, {"-c:a", "libmp3lame", "-b:a", "64k"}},
+            {"Loop.mp3", 44100, {"-c:a", "libmp3lame", "-b:a", "128k"}},
+            {"Pad.oga", 48000, {"-c:a", "libvorbis"}},
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const auto file = scratch.child (c.name);
+            ASSERT_TRUE (test::encodeSineWithFfmpeg (file, 1.5, c.rate, 1, c.codec));
+            const auto frames = test::framesFfmpegDecodes (file, 1);
+            ASSERT_GT (frames, 0);
+
+            const auto info = readAudioFileInfo (file);
+            ASSERT_TRUE (info.valid) << info.error;
+            EXPECT_EQ (info.lengthInSamples, frames);
+            EXPECT_EQ (info.sampleRate, c.rate);
+
+            // Kept as it is, under its own extension; read through FFmpeg wherever it is used.
+            const auto plain = importAudioFileAsAsset (file, roots, {});
+            ASSERT_TRUE (plain.succeeded) << plain.message;
+            EXPECT_EQ (plain.source.metadata.lengthInSamples, frames);
+            EXPECT_EQ (plain.storedFile.getFileExtension(), file.getFileExtension());
+
+            const auto converted = importAudioFileAsAsset (file, roots, {48000.0, 1});
+            ASSERT_TRUE (converted.succeeded) << converted.message;
+            const auto expected = std::llround (static_cast<double> (frames) * 48000.0 / c.rate);
+            EXPECT_EQ (converted.source.metadata.lengthInSamples, expected);
+            const auto copy = readWav (converted.storedFile);
+            EXPECT_NEAR (copy.samples.getRMSLevel (0, 2048, static_cast<int> (expected) - 4096),
+                         0.125 / std::sqrt (2.0), 0.03);
+        }
     }
 
     TEST (AudioFileInfo, ProbesThroughTheSharedFormatManager)

@@ -113,8 +113,8 @@ TEST (AnalysisSignal, FirstTwoChannelsAreMixed)
 
 TEST (AnalysisSignal, TimeLimitReadsOnlyTheStart)
 {
-    // Ten minutes at 4 kHz (no decimation) keep the file small.
-    const double rate = 4000.0;
+    // Ten minutes at 8 kHz, the lowest rate read (no decimation), keep the file small.
+    const double rate = 8000.0;
     const auto file =
         qo::test::writeFloatWav (scratch().getChildFile ("ten-minutes.wav"),
                                  {std::vector<float> (static_cast<std::size_t> (600 * rate), 0.25f)}, rate);

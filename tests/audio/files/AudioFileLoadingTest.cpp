@@ -83,7 +83,7 @@ TEST (AudioFileLoadingTest, ReadsTheWholeFileAsFloatWithItsRateKeepingAtMostEigh
     }
 }
 
-TEST (AudioFileLoadingTest, FilesThatCannotBePlayedGiveNothingAndLeaveTheRateAlone)
+TEST (AudioFileLoadingTest, FilesThatCannotBePlayedGiveNothingAndLeaveTheRateAloneAndLiesAreCut)
 {
     const auto folder = test::padSampleFolder();
 
@@ -114,7 +114,6 @@ TEST (AudioFileLoadingTest, FilesThatCannotBePlayedGiveNothingAndLeaveTheRateAlo
         {"a folder", folder},
         {"not audio", text},
         {"no frames", empty},
-        {"header claiming more than the file holds", lying},
     };
 
     for (const auto& c : cases)
@@ -123,6 +122,13 @@ TEST (AudioFileLoadingTest, FilesThatCannotBePlayedGiveNothingAndLeaveTheRateAlo
         EXPECT_EQ (loadAudioFileIntoBuffer (c.file, rate), nullptr) << c.what;
         EXPECT_EQ (rate, 12345.0) << c.what;
     }
+
+    // The header that claims more plays what the file holds, never padding up to the claim.
+    double rate = 0.0;
+    const auto held = loadAudioFileIntoBuffer (lying, rate);
+    ASSERT_NE (held, nullptr);
+    ASSERT_EQ (held->getNumSamples(), 400);
+    EXPECT_EQ (held->getSample (1, 399), expectedValue (1, 399));
 }
 
 } // namespace qo::audio

@@ -105,7 +105,7 @@ TEST (PadSampleCacheTest, DecodeLimits)
     }
 }
 
-TEST (PadSampleCacheTest, AHeaderClaimingMoreFramesThanTheFileHoldsPlaysNothing)
+TEST (PadSampleCacheTest, AHeaderClaimingMoreFramesThanTheFileHoldsPlaysTheFramesItHolds)
 {
     const auto file = test::writePadSampleWav ("cache-claims-too-much.wav", 2, 500, fileRate, test::staircase());
 
@@ -119,9 +119,16 @@ TEST (PadSampleCacheTest, AHeaderClaimingMoreFramesThanTheFileHoldsPlaysNothing)
     std::memcpy (found + 4, &claimed, sizeof (claimed));
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
+    // Neither nothing nor a billion bytes of padding: the 500 frames present, exactly.
     PadSampleCache cache;
-    EXPECT_FALSE (cache.load (sourceFor (file, 500)).has_value());
-    EXPECT_EQ (cache.getDecodedFileCount(), 0);
+    const auto entry = cache.load (sourceFor (file, 500));
+    ASSERT_TRUE (entry.has_value());
+    ASSERT_EQ (entry->sample->getNumSamples(), 500);
+    const auto signal = test::staircase();
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (const auto frame : {0, 250, 499})
+            EXPECT_EQ (entry->sample->getSample (channel, frame), signal (channel, frame)) << channel << " " << frame;
 }
 
 TEST (PadSampleCacheTest, OneDecodePerFileVersionAndOneEntryPerRegion)
