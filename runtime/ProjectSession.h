@@ -802,8 +802,10 @@ private:
     // `queuePadSampleJob`; the work fills the result on the job thread from copies only;
     // the apply runs back on the message thread while the session lives.
 
-    /** Job thread: fills the result from its own fields only; never touches the session. */
-    using PadSampleJobWork = std::function<void (PadSampleJobResult& result)>;
+    /** Job thread: fills the result from its own fields only; never touches the session. Long
+        work polls `shouldExit` and gives up when it turns true (the session is going). */
+    using PadSampleJobWork =
+        std::function<void (PadSampleJobResult& result, const SessionJobPool::ShouldExit& shouldExit)>;
     /** Message thread, only while the session lives, after the busy mark was removed. */
     using PadSampleJobApply = std::function<void (ProjectSession& session, PadSampleJobResult& result)>;
 

@@ -109,7 +109,7 @@ PadTruncateOutcome ProjectSession::requestPadSampleTruncate (const domain::PadTr
 
     queuePadSampleJob (
         "Sample truncate", capturePadSampleJobState (padTrackId, source, engine),
-        [file = resolved.file, source] (PadSampleJobResult& result)
+        [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
             const auto length = source.metadata.lengthInSamples;
             const auto& region = source.playback.region;
@@ -189,7 +189,7 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
 
     queuePadSampleJob (
         "Sample remove", capturePadSampleJobState (padTrackId, source, engine),
-        [file = resolved.file, source] (PadSampleJobResult& result)
+        [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
             const auto sourceLength = source.metadata.lengthInSamples;
             const auto removeStart = regionStartSample (source.playback.region.startNormalized, sourceLength);
@@ -258,9 +258,10 @@ PadStretchOutcome ProjectSession::requestPadSampleStretch (const domain::PadTrac
 
     queuePadSampleJob (
         "Sample stretch", capturePadSampleJobState (padTrackId, source, engine),
-        [file = resolved.file, source, start, end, targetLength] (PadSampleJobResult& result)
+        [file = resolved.file, source, start, end, targetLength] (PadSampleJobResult& result,
+                                                                  const SessionJobPool::ShouldExit& shouldExit)
         {
-            const auto rendered = audio::writeStretchedSample (file, start, end, targetLength);
+            const auto rendered = audio::writeStretchedSample (file, start, end, targetLength, shouldExit);
 
             storeRegionJobOutput (rendered.ok, rendered.outputFile, rendered.message, result,
                                   "Could not store the stretched sample.",

@@ -63,12 +63,12 @@ namespace
     /** Job thread. Renders the context with an engine of its own and stores the file. */
     void renderAndStore (
         const PadRenderContext& context, audio::ExternalPluginInsertProcessor* pluginHost,
-        const juce::String& displayName, PadSampleJobResult& result,
+        const juce::String& displayName, const SessionJobPool::ShouldExit& shouldExit, PadSampleJobResult& result,
         const std::function<std::optional<domain::AudioSampleSource> (const juce::File&, juce::String&)>& store)
     {
         auto offlineEngine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
         offlineEngine->setExternalPluginProcessor (pluginHost);
-        const auto rendered = offlineEngine->renderPadOffline (context);
+        const auto rendered = offlineEngine->renderPadOffline (context, shouldExit);
 
         if (! rendered.succeeded)
         {
@@ -147,10 +147,10 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
     // Unlike the other sample jobs the busy mark ends quietly on success: the pad is announced
     // once, as changed, when the new sample is in place.
     queueBackgroundJob (
-        [context, pluginHost, displayName, result] (const SessionJobPool::ShouldExit&)
+        [context, pluginHost, displayName, result] (const SessionJobPool::ShouldExit& shouldExit)
         {
             renderAndStore (
-                *context, pluginHost, displayName, *result,
+                *context, pluginHost, displayName, shouldExit, *result,
                 [&result] (const juce::File& rendered, juce::String& message)
                 { return storeSampleJobOutput (rendered, *result, "Could not store the resampled pad.", message); });
         },

@@ -91,10 +91,10 @@ void ProjectSession::queuePadSampleJob (const juce::String& jobName, PadSampleJo
     auto result = std::make_shared<PadSampleJobResult> (std::move (state));
 
     queueBackgroundJob (
-        [result, work = std::move (work)] (const SessionJobPool::ShouldExit&)
+        [result, work = std::move (work)] (const SessionJobPool::ShouldExit& shouldExit)
         {
             if (work)
-                work (*result);
+                work (*result, shouldExit);
         },
         [result, apply = std::move (apply)] (ProjectSession& session)
         {
@@ -222,7 +222,7 @@ PadAnalyzeOutcome ProjectSession::requestPadSampleAnalyze (const domain::PadTrac
 
     queuePadSampleJob (
         "Sample analyze", capturePadSampleJobState (padTrackId, source, nullptr),
-        [file = resolved.file, source] (PadSampleJobResult& result)
+        [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
             const auto analysis = audio::analyzeSampleFile (file, source);
             result.success = analysis.error.isEmpty();
@@ -295,7 +295,7 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
 
     queuePadSampleJob (
         "Sample normalize", capturePadSampleJobState (padTrackId, source, engine),
-        [file = resolved.file, source] (PadSampleJobResult& result)
+        [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
             const auto sampleLength = source.metadata.lengthInSamples;
             const auto& played = source.playback.region;

@@ -46,13 +46,14 @@ struct ProjectSession::TimelineAudioClipJob
     juce::String message;
 
     /** Job thread. Renders, stores the rendering as an asset under the captured folders and
-        deletes the rendering. */
-    void run()
+        deletes the rendering; gives up when `shouldExit` turns true. */
+    void run (const SessionJobPool::ShouldExit& shouldExit)
     {
         const auto start = clip.sourceStartSample;
         const auto end = clip.sourceStartSample + clip.sourceLengthSamples;
-        const auto rendered = bend ? audio::writeBentSample (sourceFile, start, targetOrBendSample, end, headSamples)
-                                   : audio::writeStretchedSample (sourceFile, start, end, targetOrBendSample);
+        const auto rendered =
+            bend ? audio::writeBentSample (sourceFile, start, targetOrBendSample, end, headSamples, shouldExit)
+                 : audio::writeStretchedSample (sourceFile, start, end, targetOrBendSample, shouldExit);
 
         if (! rendered.ok)
         {
@@ -268,7 +269,7 @@ void ProjectSession::queueTimelineAudioClipJob (std::shared_ptr<TimelineAudioCli
     // The job is shared by the render (job thread) and the apply (message thread); the apply
     // only runs after the render returned, and not at all once the session is gone.
     const auto jobName = job->bend ? "Timeline audio bend" : "Timeline audio stretch";
-    queueBackgroundJob ([job] (const SessionJobPool::ShouldExit&) { job->run(); },
+    queueBackgroundJob ([job] (const SessionJobPool::ShouldExit& shouldExit) { job->run (shouldExit); },
                         [job] (ProjectSession& session) { session.applyTimelineAudioClipJob (*job); }, jobName);
 }
 

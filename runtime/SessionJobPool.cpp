@@ -2,34 +2,43 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 namespace qo::runtime
 {
 
 namespace
 {
-    constexpr int stopWaitMilliseconds = 1000;
+    constexpr auto stopWait = std::chrono::milliseconds (1000);
 
-    class WorkJob final : public juce::ThreadPoolJob
+    struct QueuedJob
     {
-    public:
-        WorkJob (SessionJobPool::Work workToRun, const juce::String& name)
-            : juce::ThreadPoolJob (name)
-            , work (std::move (workToRun))
-        {
-        }
-
-        JobStatus runJob() override
-        {
-            if (work)
-                work ([this] { return shouldExit(); });
-
-            return jobHasFinished;
-        }
-
-    private:
         SessionJobPool::Work work;
+        juce::String name;
     };
+
+    thread_local juce::String currentJobName;
+
+    /** The system limits thread names to 15 characters; a longer one would be refused whole. */
+    void nameThisThread (const juce::String& name)
+    {
+        juce::Thread::setCurrentThreadName (name.substring (0, 15));
+    }
 } // namespace
+
+struct SessionJobPool::State
+{
+    mutable std::mutex mutex;
+    std::condition_variable wake;     // a job was queued, or the pool ends
+    std::condition_variable finished; // the running job returned
+    std::deque<QueuedJob> queue;
+    /** The running job's exit flag; null while no job runs. */
+    std::shared_ptr<std::atomic<bool>> runningExit;
+    bool ending = false;
+};
 
 void callAsyncWhileAlive (std::weak_ptr<std::atomic<bool>> aliveFlag, std::function<void()> call)
 {
@@ -44,28 +53,96 @@ void callAsyncWhileAlive (std::weak_ptr<std::atomic<bool>> aliveFlag, std::funct
 }
 
 SessionJobPool::SessionJobPool()
-    : pool (1)
+    : state (std::make_shared<State>())
+    , worker (run, state)
 {
 }
 
 SessionJobPool::~SessionJobPool()
 {
     stop();
+
+    bool idle = false;
+
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->ending = true;
+        idle = state->runningExit == nullptr;
+    }
+
+    state->wake.notify_all();
+
+    // An idle worker only has to see `ending` to return; a job that ignored its exit
+    // signal for the whole wait keeps its thread, which ends after it.
+    if (idle)
+        worker.join();
+    else
+        worker.detach();
+}
+
+void SessionJobPool::run (std::shared_ptr<State> state)
+{
+    std::unique_lock<std::mutex> lock (state->mutex);
+
+    for (;;)
+    {
+        state->wake.wait (lock, [&] { return state->ending || ! state->queue.empty(); });
+
+        if (state->ending)
+            return;
+
+        auto job = std::move (state->queue.front());
+        state->queue.pop_front();
+        auto exit = std::make_shared<std::atomic<bool>> (false);
+        state->runningExit = exit;
+        lock.unlock();
+
+        nameThisThread (job.name);
+        currentJobName = job.name;
+
+        if (job.work)
+            job.work ([&exit] { return exit->load(); });
+
+        currentJobName = {};
+        job = {};
+        lock.lock();
+        state->runningExit = nullptr;
+        state->finished.notify_all();
+    }
 }
 
 void SessionJobPool::addJob (Work work, const juce::String& jobName)
 {
-    pool.addJob (new WorkJob (std::move (work), jobName), true);
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->queue.push_back ({std::move (work), jobName});
+    }
+
+    state->wake.notify_one();
 }
 
 void SessionJobPool::stop()
 {
-    pool.removeAllJobs (true, stopWaitMilliseconds);
+    std::unique_lock<std::mutex> lock (state->mutex);
+    state->queue.clear();
+
+    if (state->runningExit == nullptr)
+        return;
+
+    state->runningExit->store (true);
+    const auto running = state->runningExit;
+    state->finished.wait_for (lock, stopWait, [&] { return state->runningExit != running; });
+}
+
+juce::String SessionJobPool::getCurrentJobName()
+{
+    return currentJobName;
 }
 
 int SessionJobPool::getNumJobs() const
 {
-    return pool.getNumJobs();
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    return static_cast<int> (state->queue.size()) + (state->runningExit != nullptr ? 1 : 0);
 }
 
 } // namespace qo::runtime

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 /*
     The session's background worker: one thread that runs pad sample jobs and
@@ -12,10 +13,12 @@
 
     Jobs are added on the message thread; they run on the pool's thread and
     must poll the `shouldExit` function they are given, which turns true when
-    the pool stops. Destroying the pool interrupts the running job, drops the
-    queued ones and waits up to one second for the running one to return (the
-    JUCE pool itself then waits up to five seconds more before it gives up on
-    its thread), so a job that never polls delays shutdown by six seconds.
+    the pool stops. Stopping (and destroying) the pool drops the queued jobs,
+    tells the running one to exit and waits up to one second for it. A thread
+    is never killed: a job still running after that wait is left to finish
+    on its own thread (whose state the pool shares with it), which costs
+    nothing as long as jobs poll `shouldExit` often. (JUCE's thread pool
+    killed its thread after such a wait, and the process aborted soon after.)
 
     Results go back with `callAsyncWhileAlive`: a posted completion whose owner
     has gone in the meantime does nothing.
@@ -37,7 +40,7 @@ public:
     using Work = std::function<void (const ShouldExit& shouldExit)>;
 
     SessionJobPool();
-    /** Calls `stop`, then lets the JUCE pool end its thread. */
+    /** Calls `stop`, then ends the thread: joined when it is idle, left to finish its job otherwise. */
     ~SessionJobPool();
 
     SessionJobPool (const SessionJobPool&) = delete;
@@ -54,8 +57,18 @@ public:
     /** Jobs queued or running. */
     int getNumJobs() const;
 
+    /** On a pool's thread while a job runs: its name (the thread's system name holds its first
+        15 characters, what a debugger or profiler shows). Empty on any other thread. */
+    static juce::String getCurrentJobName();
+
 private:
-    juce::ThreadPool pool;
+    struct State;
+
+    /** The worker's loop; `state` outlives the pool while a job is still running. */
+    static void run (std::shared_ptr<State> state);
+
+    std::shared_ptr<State> state;
+    std::thread worker;
 };
 
 } // namespace qo::runtime

@@ -182,8 +182,11 @@ public:
         its channel gain and pan, its insert chain and the live effect rack into a new
         temporary stereo 32-bit float WAV file, streaming block by block. Touches
         nothing of this engine but its plug-in processor (PadAuditionEngineOfflineRender.cpp).
+        `shouldStop` (may be empty) is read before every block; true ends the render with
+        "The pad render was cancelled." and no file.
     */
-    PadRenderResult renderPadOffline (const runtime::PadRenderContext& context);
+    PadRenderResult renderPadOffline (const runtime::PadRenderContext& context,
+                                      const std::function<bool()>& shouldStop = {});
 
     /** Message thread, once at start-up: how notes for external MIDI instrument pads
         leave the engine. Called on the rendering thread; it must never block.

@@ -46,6 +46,7 @@ namespace
     constexpr const char* noTemporaryFileMessage = "Could not create a temporary file for the resampled pad.";
     constexpr const char* noWriterMessage = "Could not create an audio writer for the resampled pad.";
     constexpr const char* writeFailedMessage = "Failed to write the resampled pad.";
+    constexpr const char* cancelledMessage = "The pad render was cancelled.";
 
     constexpr double minimumRenderRate = 8000.0;
     constexpr double maximumRenderRate = 384000.0;
@@ -335,7 +336,8 @@ namespace
     }
 } // namespace
 
-PadRenderResult PadAuditionEngine::renderPadOffline (const runtime::PadRenderContext& context)
+PadRenderResult PadAuditionEngine::renderPadOffline (const runtime::PadRenderContext& context,
+                                                     const std::function<bool()>& shouldStop)
 {
     if (context.globalPadIndex < 0 || context.globalPadIndex >= sequencer::padCount)
         return failure (padUnavailableMessage);
@@ -458,6 +460,10 @@ PadRenderResult PadAuditionEngine::renderPadOffline (const runtime::PadRenderCon
 
     for (std::int64_t k = 0; k < total; k += block)
     {
+        // The sink deletes its unfinished file when it goes.
+        if (shouldStop && shouldStop())
+            return failure (cancelledMessage);
+
         const auto n = static_cast<int> (std::min<std::int64_t> (block, total - k));
         buffer.clear();
 

@@ -80,7 +80,9 @@ namespace
 
 bool isRegularFile (const juce::File& file)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 &&
            S_ISREG (status.st_mode);
 }

@@ -13,8 +13,7 @@ FfmpegAudioFormatReader::FfmpegAudioFormatReader (const juce::File& source, cons
 {
 }
 
-std::unique_ptr<FfmpegAudioFormatReader> FfmpegAudioFormatReader::open (const juce::File& file,
-                                                                        const char* containers,
+std::unique_ptr<FfmpegAudioFormatReader> FfmpegAudioFormatReader::open (const juce::File& file, const char* containers,
                                                                         const std::function<bool()>& cancelTest,
                                                                         juce::String& error)
 {
@@ -93,9 +92,8 @@ bool FfmpegAudioFormatReader::nextBlock()
     return true;
 }
 
-bool FfmpegAudioFormatReader::readSamples (int* const* destChannels, int numDestChannels,
-                                           int startOffsetInDestBuffer, juce::int64 startSampleInFile,
-                                           int numSamples)
+bool FfmpegAudioFormatReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                           juce::int64 startSampleInFile, int numSamples)
 {
     clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
                                        numSamples, lengthInSamples);
@@ -135,7 +133,8 @@ bool FfmpegAudioFormatReader::readSamples (int* const* destChannels, int numDest
                 continue;
             }
 
-            const auto* source = block.samples + static_cast<size_t> (offset) * static_cast<size_t> (block.numChannels) +
+            const auto* source = block.samples +
+                                 static_cast<size_t> (offset) * static_cast<size_t> (block.numChannels) +
                                  static_cast<size_t> (channel);
 
             for (int i = 0; i < count; ++i)

@@ -36,8 +36,7 @@ public:
         returned true while it counted ("cancelled").
     */
     static std::unique_ptr<FfmpegAudioFormatReader> open (const juce::File& file, const char* containers,
-                                                          const std::function<bool()>& cancelTest,
-                                                          juce::String& error);
+                                                          const std::function<bool()>& cancelTest, juce::String& error);
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;

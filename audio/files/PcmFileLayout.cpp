@@ -87,9 +87,8 @@ namespace
     PcmFileLayout finish (PcmFileLayout layout, bool juceEncoding, std::int64_t dataBytes)
     {
         if (layout.numChannels < 1 || layout.numChannels > maxAudioFileChannels)
-            return refuse (std::move (layout), "it declares " + juce::String (layout.numChannels) +
-                                                   " channels (1 to " + juce::String (maxAudioFileChannels) +
-                                                   " can be read)");
+            return refuse (std::move (layout), "it declares " + juce::String (layout.numChannels) + " channels (1 to " +
+                                                   juce::String (maxAudioFileChannels) + " can be read)");
 
         if (! (layout.sampleRate >= minAudioFileSampleRate && layout.sampleRate <= maxAudioFileSampleRate))
             return refuse (std::move (layout), "its sample rate of " + juce::String (layout.sampleRate, 0) +

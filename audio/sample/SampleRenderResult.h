@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 
 /*
     The result record of the offline sample routines (truncate, mono channel,
@@ -15,6 +16,15 @@
 */
 namespace qo::audio
 {
+
+/**
+    Read between blocks by the long routines that take it (stretch, bend): true ends the
+    routine with `sampleRoutineCancelledMessage` and no file. The session's job thread passes
+    its exit signal, so quitting during a long stretch does not wait for it. May be empty.
+*/
+using SampleRoutineCancel = std::function<bool()>;
+
+inline constexpr const char* sampleRoutineCancelledMessage = "The sample operation was cancelled.";
 
 struct SampleRenderResult
 {

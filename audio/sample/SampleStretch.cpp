@@ -1,6 +1,5 @@
 #include "audio/sample/SampleStretch.h"
 
-#include "audio/files/SharedAudioFormatManager.h"
 #include "audio/sample/OfflineSampleRoutines.h"
 #include "audio/sample/SampleRoutineSupport.h"
 #include "audio/sample/TemporarySampleFile.h"
@@ -38,8 +37,11 @@ namespace
         stretched head dropped channels beyond 8), the first ones are copied.
     */
     bool copyFrames (juce::AudioFormatReader& reader, TemporarySampleFile& output, int outputChannels,
-                     std::int64_t start, std::int64_t count)
+                     std::int64_t start, std::int64_t count, const SampleRoutineCancel& cancel)
     {
+        if (cancel && cancel())
+            return false;
+
         if ((int)reader.numChannels == outputChannels)
             return output.writeFromReader (reader, start, count);
 
@@ -47,6 +49,9 @@ namespace
 
         for (std::int64_t done = 0; done < count;)
         {
+            if (cancel && cancel())
+                return false;
+
             const auto frames = (int)std::min<std::int64_t> (count - done, copyBlockFrames);
 
             if (! reader.read (&buffer, 0, frames, start + done, true, true) || ! output.writeBuffer (buffer, frames))
@@ -72,7 +77,7 @@ namespace
 } // namespace
 
 SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t start, std::int64_t end,
-                                         std::int64_t targetLength)
+                                         std::int64_t targetLength, const SampleRoutineCancel& cancel)
 {
     const auto reader = openSampleRoutineSource (source);
 
@@ -128,7 +133,11 @@ SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t 
     {
         TimeStretcher stretcher;
         stretcher.prepare (channels, (int)(rate * stretchFrameSeconds), (int)(rate * stretchHopSeconds));
+        stretcher.setCancelTest (cancel);
         stretched = stretcher.stretchToLength (inputs.data(), (int)count, outputs.data(), (int)target);
+
+        if (stretcher.wasCancelled())
+            return sampleRenderFailure (sampleRoutineCancelledMessage);
     }
     catch (const std::bad_alloc&)
     {
@@ -155,7 +164,7 @@ SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t 
 }
 
 SampleRenderResult writeBentSample (const juce::File& source, std::int64_t start, std::int64_t sourcePoint,
-                                    std::int64_t end, std::int64_t headLength)
+                                    std::int64_t end, std::int64_t headLength, const SampleRoutineCancel& cancel)
 {
     const auto reader = openSampleRoutineSource (source);
 
@@ -193,7 +202,7 @@ SampleRenderResult writeBentSample (const juce::File& source, std::int64_t start
 
     if (stretchesHead)
     {
-        const auto stretched = writeStretchedSample (source, regionStart, point, head);
+        const auto stretched = writeStretchedSample (source, regionStart, point, head, cancel);
 
         if (! stretched.ok)
             return sampleRenderFailure (stretched.message.isNotEmpty()
@@ -203,7 +212,7 @@ SampleRenderResult writeBentSample (const juce::File& source, std::int64_t start
         bool copied = false;
 
         if (auto stretchedReader = openSampleRoutineSource (stretched.outputFile))
-            copied = copyFrames (*stretchedReader, output, channels, 0, stretchedReader->lengthInSamples) &&
+            copied = copyFrames (*stretchedReader, output, channels, 0, stretchedReader->lengthInSamples, cancel) &&
                      stretchedReader->lengthInSamples == head;
 
         stretched.outputFile.deleteFile();
@@ -211,13 +220,13 @@ SampleRenderResult writeBentSample (const juce::File& source, std::int64_t start
         if (! copied)
             return sampleRenderFailure (bendTexts.writeFailure);
     }
-    else if (head != 0 && ! copyFrames (*reader, output, channels, regionStart, headSource))
+    else if (head != 0 && ! copyFrames (*reader, output, channels, regionStart, headSource, cancel))
     {
-        return sampleRenderFailure (bendTexts.writeFailure);
+        return sampleRenderFailure (cancel && cancel() ? sampleRoutineCancelledMessage : bendTexts.writeFailure);
     }
 
-    if (tail > 0 && ! copyFrames (*reader, output, channels, point, tail))
-        return sampleRenderFailure (bendTexts.writeFailure);
+    if (tail > 0 && ! copyFrames (*reader, output, channels, point, tail, cancel))
+        return sampleRenderFailure (cancel && cancel() ? sampleRoutineCancelledMessage : bendTexts.writeFailure);
 
     return finishSampleRender (output, reader->sampleRate, channels, outputLength, bendTexts);
 }

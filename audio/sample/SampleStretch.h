@@ -37,7 +37,7 @@ constexpr int maxStretchChannels = 8;
     "Source sample is too short for high-quality stretch.".
 */
 SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t start, std::int64_t end,
-                                         std::int64_t targetLength);
+                                         std::int64_t targetLength, const SampleRoutineCancel& cancel = {});
 
 /**
     [start, end) with [start, sourcePoint) stretched to headLength frames and
@@ -47,6 +47,6 @@ SampleRenderResult writeStretchedSample (const juce::File& source, std::int64_t 
     headLength to [0, 2147483647]; a head of 0 keeps only the tail.
 */
 SampleRenderResult writeBentSample (const juce::File& source, std::int64_t start, std::int64_t sourcePoint,
-                                    std::int64_t end, std::int64_t headLength);
+                                    std::int64_t end, std::int64_t headLength, const SampleRoutineCancel& cancel = {});
 
 } // namespace qo::audio

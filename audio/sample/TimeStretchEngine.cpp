@@ -203,6 +203,12 @@ void TimeStretcher::stretchBlock (const float* const* inputs, int inputCount, fl
     {
         if (outputSinceBlockStart >= static_cast<size_t> (hop))
         {
+            if (cancelTest && cancelTest())
+            {
+                cancelled = true;
+                return;
+            }
+
             outputSinceBlockStart = 0;
 
             // Single precision as designed; clamped because the rounding of
@@ -504,8 +510,22 @@ bool TimeStretcher::stretchToLength (const float* const* inputs, int inputCount,
     }
 
     stretchBlock (remainingInput.data(), inputCount - primeLength, outputs, outputStart);
+
+    if (cancelled)
+    {
+        silenceOutput();
+        clearState();
+        return false;
+    }
+
     drainTail (tailOutput.data(), outputCount - outputStart, rate);
     return true;
+}
+
+void TimeStretcher::setCancelTest (std::function<bool()> test)
+{
+    cancelTest = std::move (test);
+    cancelled = false;
 }
 
 } // namespace qo::audio

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -66,6 +67,11 @@ public:
     */
     bool stretchToLength (const float* const* inputs, int inputCount, float* const* outputs, int outputCount);
 
+    /** Read once per hop by `stretchBlock` (and so by `stretchToLength`): when it returns true the
+        stretch stops, its output is silence and `wasCancelled` turns true. May be empty. */
+    void setCancelTest (std::function<bool()> test);
+    bool wasCancelled() const noexcept { return cancelled; }
+
     int getChannels() const noexcept { return channels; }
     const SpectralFrameProcessor& getFrames() const noexcept { return frames; }
 
@@ -101,6 +107,8 @@ private:
     void clearBlockState() noexcept;
 
     int channels = 1;
+    std::function<bool()> cancelTest;
+    bool cancelled = false;
     int hop = 1;
     int bandCount = 0;
     int longStep = 1;

@@ -295,13 +295,7 @@ TEST (ProjectSession, BackgroundJobRunsUnderItsName)
     int completions = 0;
 
     const auto nameOfRunningJob = [] (juce::String& name)
-    {
-        return [&name] (const auto&)
-        {
-            if (auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob())
-                name = job->getJobName();
-        };
-    };
+    { return [&name] (const auto&) { name = qo::runtime::SessionJobPool::getCurrentJobName(); }; };
 
     session.queueBackgroundJob (nameOfRunningJob (unnamed), [&] (ProjectSession&) { ++completions; });
     session.queueBackgroundJob (

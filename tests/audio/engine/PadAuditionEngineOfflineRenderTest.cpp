@@ -297,6 +297,21 @@ TEST_F (PadAuditionEngineOfflineRenderTest, PluginInsertsArePreparedAndRunInClam
     result.file.deleteFile();
 }
 
+TEST_F (PadAuditionEngineOfflineRenderTest, AnExitSignalStopsTheRenderWithoutAFile)
+{
+    const auto sample = test::writePadSampleWav ("render-cancel.wav", 1, 8000 * 60, 8000.0, test::loudConstant());
+    const auto folder = renderFolder ("cancel");
+    int readings = 0;
+
+    const auto result = engine->renderPadOffline (contextFor (sample, 8000 * 60, 8000.0, folder),
+                                                  [&readings] { return ++readings >= 3; });
+
+    EXPECT_FALSE (result.succeeded);
+    EXPECT_EQ (result.errorMessage, "The pad render was cancelled.");
+    EXPECT_EQ (readings, 3);
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+}
+
 TEST_F (PadAuditionEngineOfflineRenderTest, FailuresReportTheirMessageAndLeaveNoFile)
 {
     const auto sample = test::writePadSampleWav ("render-errors.wav", 1, 400, 8000.0, test::loudConstant());

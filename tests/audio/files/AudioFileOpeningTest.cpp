@@ -91,25 +91,26 @@ namespace
             {"a named pipe", [] { return test::makeNamedPipe (scratch ("pipe.wav")); }, "it is not a regular file"},
         };
 
-        test::expectBoundedChild (smallFilesOnly(), [&]
-        {
-            for (const auto& c : cases)
-            {
-                SCOPED_TRACE (c.what);
-                const auto file = c.make();
-                const auto seen = readEveryWay (file, 4000);
+        test::expectBoundedChild (smallFilesOnly(),
+                                  [&]
+                                  {
+                                      for (const auto& c : cases)
+                                      {
+                                          SCOPED_TRACE (c.what);
+                                          const auto file = c.make();
+                                          const auto seen = readEveryWay (file, 4000);
 
-                EXPECT_EQ (seen.opening.reader, nullptr);
-                EXPECT_TRUE (seen.opening.refused);
-                EXPECT_EQ (seen.opening.error, c.reason);
-                EXPECT_TRUE (seen.peaks.levels.empty());
-                EXPECT_EQ (seen.peaks.error, c.reason);
-                EXPECT_EQ (seen.analysis.error, "Could not read sample for analysis.");
-                EXPECT_FALSE (seen.padSample.has_value());
-                EXPECT_EQ (seen.clip, nullptr);
-                EXPECT_FALSE (seen.truncated.ok);
-            }
-        });
+                                          EXPECT_EQ (seen.opening.reader, nullptr);
+                                          EXPECT_TRUE (seen.opening.refused);
+                                          EXPECT_EQ (seen.opening.error, c.reason);
+                                          EXPECT_TRUE (seen.peaks.levels.empty());
+                                          EXPECT_EQ (seen.peaks.error, c.reason);
+                                          EXPECT_EQ (seen.analysis.error, "Could not read sample for analysis.");
+                                          EXPECT_FALSE (seen.padSample.has_value());
+                                          EXPECT_EQ (seen.clip, nullptr);
+                                          EXPECT_FALSE (seen.truncated.ok);
+                                      }
+                                  });
     }
 
     struct Lie
@@ -132,35 +133,37 @@ namespace
              3000},
         };
 
-        test::expectBoundedChild (smallFilesOnly(), [&]
-        {
-            for (const auto& c : cases)
+        test::expectBoundedChild (
+            smallFilesOnly(),
+            [&]
             {
-                SCOPED_TRACE (c.what);
-                const auto file = c.make();
-                const auto seen = readEveryWay (file, c.framesPresent);
+                for (const auto& c : cases)
+                {
+                    SCOPED_TRACE (c.what);
+                    const auto file = c.make();
+                    const auto seen = readEveryWay (file, c.framesPresent);
 
-                ASSERT_NE (seen.opening.reader, nullptr) << seen.opening.error;
-                const auto& reader = *seen.opening.reader;
-                EXPECT_EQ (reader.lengthInSamples, c.framesPresent);
-                EXPECT_EQ (reader.sampleRate, 44100.0);
+                    ASSERT_NE (seen.opening.reader, nullptr) << seen.opening.error;
+                    const auto& reader = *seen.opening.reader;
+                    EXPECT_EQ (reader.lengthInSamples, c.framesPresent);
+                    EXPECT_EQ (reader.sampleRate, 44100.0);
 
-                // The last frame present reads as written: nothing shifted, nothing invented.
-                juce::AudioBuffer<float> last (2, 1);
-                ASSERT_TRUE (seen.opening.reader->read (&last, 0, 1, c.framesPresent - 1, true, true));
-                const auto lastFrame = static_cast<int> (c.framesPresent - 1);
-                EXPECT_EQ (last.getSample (1, 0), test::untrustedSampleValue (1, lastFrame));
+                    // The last frame present reads as written: nothing shifted, nothing invented.
+                    juce::AudioBuffer<float> last (2, 1);
+                    ASSERT_TRUE (seen.opening.reader->read (&last, 0, 1, c.framesPresent - 1, true, true));
+                    const auto lastFrame = static_cast<int> (c.framesPresent - 1);
+                    EXPECT_EQ (last.getSample (1, 0), test::untrustedSampleValue (1, lastFrame));
 
-                EXPECT_EQ (seen.peaks.totalFrames, c.framesPresent) << seen.peaks.error;
-                EXPECT_DOUBLE_EQ (seen.analysis.totalSeconds, static_cast<double> (c.framesPresent) / 44100.0);
-                ASSERT_TRUE (seen.padSample.has_value());
-                EXPECT_EQ (seen.padSample->sample->getNumSamples(), c.framesPresent);
-                ASSERT_NE (seen.clip, nullptr);
-                EXPECT_EQ (seen.clip->getNumSamples(), c.framesPresent);
-                EXPECT_EQ (seen.clip->getSample (1, lastFrame), test::untrustedSampleValue (1, lastFrame));
-                EXPECT_EQ (seen.truncated.numSamples, c.framesPresent);
-            }
-        });
+                    EXPECT_EQ (seen.peaks.totalFrames, c.framesPresent) << seen.peaks.error;
+                    EXPECT_DOUBLE_EQ (seen.analysis.totalSeconds, static_cast<double> (c.framesPresent) / 44100.0);
+                    ASSERT_TRUE (seen.padSample.has_value());
+                    EXPECT_EQ (seen.padSample->sample->getNumSamples(), c.framesPresent);
+                    ASSERT_NE (seen.clip, nullptr);
+                    EXPECT_EQ (seen.clip->getNumSamples(), c.framesPresent);
+                    EXPECT_EQ (seen.clip->getSample (1, lastFrame), test::untrustedSampleValue (1, lastFrame));
+                    EXPECT_EQ (seen.truncated.numSamples, c.framesPresent);
+                }
+            });
     }
 
     TEST (AudioFileOpening, CompressedFilesHaveTheLengthTheFfmpegProgramDecodes)

@@ -172,6 +172,27 @@ TEST (SampleStretch, RefusalsLeaveNoFileBehind)
     EXPECT_EQ (qo::test::countTemporarySampleFiles(), filesBefore);
 }
 
+TEST (SampleStretch, AnExitSignalStopsStretchAndBendWithoutAFile)
+{
+    // Thirty seconds of sine: without the signal this is about a thousand hops of work.
+    const auto source = writeSource ("stretch-cancel", sineChannels (2, 30 * 44100, 220.0));
+    const int filesBefore = qo::test::countTemporarySampleFiles();
+
+    for (const bool bend : {false, true})
+    {
+        // The signal turns true at its third reading: the routine must stop right there.
+        int readings = 0;
+        const auto cancel = [&readings] { return ++readings >= 3; };
+
+        const auto result = bend ? writeBentSample (source, 0, 20 * 44100, 30 * 44100, 40 * 44100, cancel)
+                                 : writeStretchedSample (source, 0, 30 * 44100, 60 * 44100, cancel);
+        expectFailure (result, "The sample operation was cancelled.");
+        EXPECT_LE (readings, 4) << bend;
+    }
+
+    EXPECT_EQ (qo::test::countTemporarySampleFiles(), filesBefore);
+}
+
 TEST (SampleStretch, KeepsAtMostEightChannels)
 {
     const auto source = writeSource ("stretch-ten-channels", sineChannels (10, 20000, 500.0));

@@ -122,9 +122,9 @@ inline juce::File writeCutWav (const juce::File& file, int frames, double keptFr
     writeRampWav (file, frames);
     auto bytes = fileBytes (file);
     const auto dataStart = findChunk (bytes, "data") + 8;
-    const auto kept = static_cast<size_t> (dataStart) +
-                      static_cast<size_t> (static_cast<double> (bytes.getSize() - static_cast<size_t> (dataStart)) *
-                                           keptFraction);
+    const auto kept =
+        static_cast<size_t> (dataStart) +
+        static_cast<size_t> (static_cast<double> (bytes.getSize() - static_cast<size_t> (dataStart)) * keptFraction);
     file.replaceWithData (bytes.getData(), kept);
     return file;
 }
@@ -235,8 +235,8 @@ inline bool encodeSineWithFfmpeg (const juce::File& file, double seconds, int sa
                                   const juce::StringArray& codec)
 {
     file.getParentDirectory().createDirectory();
-    const auto source = "sine=frequency=440:duration=" + juce::String (seconds) +
-                        ":sample_rate=" + juce::String (sampleRate);
+    const auto source =
+        "sine=frequency=440:duration=" + juce::String (seconds) + ":sample_rate=" + juce::String (sampleRate);
     juce::StringArray arguments{"-f", "lavfi", "-i", source, "-ac", juce::String (channels)};
     arguments.addArray (codec);
     arguments.add (file.getFullPathName());

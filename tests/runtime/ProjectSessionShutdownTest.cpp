@@ -1,0 +1,106 @@
+#include "audio/engine/PadAuditionEngine.h"
+#include "domain/ProjectFactory.h"
+#include "runtime/ProjectSession.h"
+#include "tests/runtime/SampleJobTestSupport.h"
+#include "tests/support/BoundedChild.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using qo::domain::PadTrackId;
+using qo::runtime::ProjectSession;
+
+namespace
+{
+/** True while a thread of this process carries the name (the system keeps 15 characters). */
+bool threadNamed (const juce::String& name)
+{
+    const auto wanted = name.substring (0, 15);
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
+                                                            juce::File::findDirectories))
+        if (entry.getFile().getChildFile ("comm").loadFileAsString().trimCharactersAtEnd ("\n") == wanted)
+            return true;
+
+    return false;
+}
+
+/** Polls without spinning: the child's CPU limit counts every thread. */
+void waitUntil (const std::function<bool()>& condition)
+{
+    while (! condition())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+struct LongJob
+{
+    const char* jobName;
+    /** Starts the job on the session; false when the request was refused. */
+    std::function<bool (ProjectSession&, qo::audio::PadAuditionEngine&, const juce::File&)> start;
+};
+} // namespace
+
+TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsItsThread)
+{
+    // Quitting during a long stretch, resample or clip stretch blocked for seconds, then JUCE's
+    // pool killed the worker and the process aborted a little later. Each job here has minutes
+    // of work before it; the session must stop it at once, and the process must live on.
+    const PadTrackId pad = PadTrackId::fromGroupAndPad (1, 1);
+    const LongJob jobs[] = {
+        {"Sample stretch",
+         [pad] (ProjectSession& session, qo::audio::PadAuditionEngine& engine, const juce::File& file)
+         {
+             return session.loadAudioFileIntoPad (pad, file, &engine, "Long", true).ok &&
+                    session.requestPadSampleStretch (pad, nullptr, {2400.0}, {}).status == 0;
+         }},
+        {"Sample resample",
+         [pad] (ProjectSession& session, qo::audio::PadAuditionEngine& engine, const juce::File& file)
+         {
+             return session.loadAudioFileIntoPad (pad, file, &engine, "Long", true).ok &&
+                    session.requestPadSampleResample (pad, &engine, {}).status == 0;
+         }},
+        {"Timeline audio stretch",
+         [] (ProjectSession& session, qo::audio::PadAuditionEngine& engine, const juce::File& file)
+         {
+             std::uint64_t track = 0;
+             const auto clip = session.appendAudioTrack (engine, track, qo::domain::AudioTrackChannelMode::mono)
+                                   ? session.addAudioClipFromFile (engine, file, 0, 0, track, "Long")
+                                   : qo::runtime::TimelineAudioClipImportResult{};
+             return clip.ok && session.requestTimelineAudioClipStretch (engine, clip.audioClipId, 0, 230400, {}).status ==
+                                   0;
+         }},
+    };
+
+    qo::test::ChildLimits limits;
+    limits.maxFileBytes = std::uint64_t{256} << 20;
+
+    qo::test::expectBoundedChild (limits, [&]
+    {
+        // Ten minutes at 8 kHz: minutes of stretching, seconds of rendering.
+        const auto file = qo::runtime::test::writeTestWav ("ten-minutes.wav", 1, 600 * 8000, 8000.0,
+                                                           qo::runtime::test::sineAt (0.5f));
+
+        for (const auto& job : jobs)
+        {
+            SCOPED_TRACE (job.jobName);
+            auto engine = std::make_unique<qo::audio::PadAuditionEngine>();
+            auto session = std::make_unique<ProjectSession> (qo::domain::makeNewProjectWithEightGroups());
+            ASSERT_TRUE (job.start (*session, *engine, file));
+            waitUntil ([&] { return threadNamed (job.jobName); });
+
+            session.reset();
+
+            // The worker ends: told to stop, the job stops within a block of its work (a job
+            // deaf to the signal would keep it for minutes, past the child's time limit).
+            waitUntil ([&] { return ! threadNamed (job.jobName); });
+            engine.reset();
+        }
+
+        // A thread killed during the destruction takes the process down a few seconds later.
+        std::this_thread::sleep_for (std::chrono::seconds (10));
+    });
+}
