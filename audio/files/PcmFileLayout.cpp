@@ -118,103 +118,143 @@ namespace
     }
 
     //==============================================================================
+    /** One chunk of a RIFF or FORM list: its id, where its body starts and the size it claims. */
+    struct Chunk
+    {
+        std::uint8_t id[4] = {};
+        std::int64_t body = 0;
+        std::int64_t size = 0;
+
+        /** Where the next chunk starts (chunks are padded to an even size). */
+        std::int64_t next() const noexcept { return body + size + (size & 1); }
+        bool is (const char* name) const noexcept { return isId (id, name); }
+    };
+
+    /**
+        Walks the chunks that follow the 12-byte container header, up to the container's end
+        when its size fits the file (a streamed file's 0xFFFFFFFF does not) or the file's end.
+        `visit` returns where the walk goes on, or a negative value to stop it.
+    */
+    template <typename Visit>
+    void walkChunks (juce::InputStream& stream, std::int64_t fileSize, std::uint32_t containerSize, bool bigEndian,
+                     Visit&& visit)
+    {
+        auto end = fileSize;
+
+        if (containerSize >= 4 && static_cast<std::int64_t> (containerSize) + 8 <= fileSize)
+            end = static_cast<std::int64_t> (containerSize) + 8;
+
+        std::int64_t position = 12;
+
+        for (int walked = 0; walked < maxChunksWalked && position >= 12 && position + 8 <= end; ++walked)
+        {
+            std::uint8_t header[8];
+
+            if (! readAt (stream, position, header, 8))
+                return;
+
+            Chunk chunk;
+            std::memcpy (chunk.id, header, 4);
+            chunk.body = position + 8;
+            chunk.size = static_cast<std::int64_t> (bigEndian ? bigEndian32 (header + 4) : littleEndian32 (header + 4));
+            position = visit (chunk);
+        }
+    }
+
+    /**
+        A metadata chunk claiming more than the file holds. JUCE would allocate the claimed size;
+        once the format and the data are known it is only damaged metadata and ends the walk,
+        before them it makes the file unreadable.
+    */
+    std::int64_t oversizedChunk (PcmFileLayout& layout, const Chunk& chunk, bool haveFormatAndData)
+    {
+        if (! haveFormatAndData)
+            layout = refuse (std::move (layout), "its \"" + chunkName (chunk.id) + "\" chunk claims " +
+                                                     juce::String (chunk.size) + " bytes, more than the file holds");
+        return -1;
+    }
+
     PcmFileLayout readWav (juce::InputStream& stream, std::int64_t fileSize, bool rf64, std::uint32_t riffSize)
     {
         PcmFileLayout layout;
         layout.container = PcmFileLayout::Container::wav;
-
-        // A RIFF size that fits the file bounds the walk; a streamed file's 0xFFFFFFFF does not.
-        auto end = fileSize;
-
-        if (! rf64 && riffSize >= 4 && static_cast<std::int64_t> (riffSize) + 8 <= fileSize)
-            end = static_cast<std::int64_t> (riffSize) + 8;
 
         bool haveFormat = false;
         bool haveData = false;
         bool juceEncoding = false;
         std::uint64_t ds64DataSize = 0;
         std::int64_t dataBytes = 0;
-        std::int64_t position = 12;
 
-        for (int walked = 0; walked < maxChunksWalked && position + 8 <= end; ++walked)
-        {
-            std::uint8_t header[8];
+        walkChunks (stream, fileSize, rf64 ? 0u : riffSize, false,
+                    [&] (const Chunk& chunk) -> std::int64_t
+                    {
+                        const auto rest = fileSize - chunk.body;
 
-            if (! readAt (stream, position, header, 8))
-                break;
+                        if (chunk.is ("data"))
+                        {
+                            auto declared = chunk.size;
 
-            const auto body = position + 8;
-            const auto size = static_cast<std::int64_t> (littleEndian32 (header + 4));
+                            if (chunk.size == 0xffffffff)
+                                declared = rf64 ? static_cast<std::int64_t> (std::min<std::uint64_t> (
+                                                      ds64DataSize, std::numeric_limits<std::int64_t>::max()))
+                                                : rest; // written to a pipe: the data runs to the end
 
-            if (isId (header, "data"))
-            {
-                auto declared = size;
+                            haveData = true;
+                            layout.dataStart = chunk.body;
+                            dataBytes = std::min (declared, rest);
 
-                if (rf64 && littleEndian32 (header + 4) == 0xffffffffu)
-                    declared = static_cast<std::int64_t> (
-                        std::min<std::uint64_t> (ds64DataSize, std::numeric_limits<std::int64_t>::max()));
-                else if (! rf64 && littleEndian32 (header + 4) == 0xffffffffu)
-                    declared = fileSize - body; // written to a pipe: the data runs to the end
+                            // Data cut short by the end of the file: nothing can follow it.
+                            return declared >= rest ? -1 : chunk.body + declared + (declared & 1);
+                        }
 
-                haveData = true;
-                layout.dataStart = body;
-                dataBytes = std::min (declared, fileSize - body);
+                        if (chunk.size > rest)
+                            return oversizedChunk (layout, chunk, haveFormat && haveData);
 
-                // Data cut short by the end of the file: nothing can follow it.
-                if (declared >= fileSize - body)
-                    break;
+                        if (rf64 && chunk.is ("ds64") && chunk.size >= 28)
+                        {
+                            std::uint8_t sizes[16];
 
-                position = body + declared + (declared & 1);
-                continue;
-            }
+                            if (readAt (stream, chunk.body, sizes, 16))
+                                ds64DataSize = littleEndian64 (sizes + 8);
+                        }
+                        else if (chunk.is ("fmt "))
+                        {
+                            std::uint8_t format[40] = {};
 
-            if (size > fileSize - body)
-            {
-                // A chunk claiming more than the file holds. JUCE would allocate the claimed
-                // size; after the format and the data it is only damaged metadata.
-                if (haveFormat && haveData)
-                    break;
+                            if (chunk.size < 16 ||
+                                ! readAt (stream, chunk.body, format,
+                                          static_cast<int> (std::min<std::int64_t> (chunk.size, 40))))
+                            {
+                                layout = refuse (std::move (layout), "its format chunk is damaged");
+                                return -1;
+                            }
 
-                return refuse (std::move (layout), "its \"" + chunkName (header) + "\" chunk claims " +
-                                                       juce::String (size) + " bytes, more than the file holds");
-            }
+                            auto tag = littleEndian16 (format);
+                            layout.numChannels = littleEndian16 (format + 2);
+                            layout.sampleRate = static_cast<double> (littleEndian32 (format + 4));
+                            layout.bitsPerSample = littleEndian16 (format + 14);
 
-            if (rf64 && isId (header, "ds64") && size >= 28)
-            {
-                std::uint8_t sizes[16];
+                            if (tag == 0xfffe && chunk.size >= 40)
+                            {
+                                const auto* guidTail = format + 28;
 
-                if (readAt (stream, body, sizes, 16))
-                    ds64DataSize = littleEndian64 (sizes + 8);
-            }
-            else if (isId (header, "fmt "))
-            {
-                std::uint8_t format[40] = {};
+                                if (std::memcmp (guidTail, standardGuidTail, 12) == 0)
+                                    tag = littleEndian16 (format + 24);
+                                else if (std::memcmp (guidTail, ambisonicGuidTail, 12) == 0 &&
+                                         littleEndian16 (format + 24) == 1)
+                                    tag = 1;
+                            }
 
-                if (size < 16 || ! readAt (stream, body, format, static_cast<int> (std::min<std::int64_t> (size, 40))))
-                    return refuse (std::move (layout), "its format chunk is damaged");
+                            juceEncoding = tag == 1 || tag == 3;
+                            layout.floatingPoint = tag == 3;
+                            haveFormat = true;
+                        }
 
-                auto tag = littleEndian16 (format);
-                layout.numChannels = littleEndian16 (format + 2);
-                layout.sampleRate = static_cast<double> (littleEndian32 (format + 4));
-                layout.bitsPerSample = littleEndian16 (format + 14);
+                        return chunk.next();
+                    });
 
-                if (tag == 0xfffe && size >= 40)
-                {
-                    const auto* guidTail = format + 28;
-
-                    if (std::memcmp (guidTail, standardGuidTail, 12) == 0)
-                        tag = littleEndian16 (format + 24);
-                    else if (std::memcmp (guidTail, ambisonicGuidTail, 12) == 0 && littleEndian16 (format + 24) == 1)
-                        tag = 1;
-                }
-
-                juceEncoding = tag == 1 || tag == 3;
-                layout.floatingPoint = tag == 3;
-                haveFormat = true;
-            }
-
-            position = body + size + (size & 1);
-        }
+        if (layout.verdict == PcmFileLayout::Verdict::refused)
+            return layout;
 
         if (! haveFormat || ! haveData)
             return refuse (std::move (layout), haveFormat ? "it has no sample data" : "it has no format chunk");
@@ -246,92 +286,79 @@ namespace
         layout.container = PcmFileLayout::Container::aiff;
         layout.littleEndian = false;
 
-        auto end = fileSize;
-
-        if (formSize >= 4 && static_cast<std::int64_t> (formSize) + 8 <= fileSize)
-            end = static_cast<std::int64_t> (formSize) + 8;
-
         bool haveCommon = false;
         bool haveData = false;
         bool juceEncoding = true;
         std::int64_t dataBytes = 0;
-        std::int64_t position = 12;
 
-        for (int walked = 0; walked < maxChunksWalked && position + 8 <= end; ++walked)
-        {
-            std::uint8_t header[8];
-
-            if (! readAt (stream, position, header, 8))
-                break;
-
-            const auto body = position + 8;
-            const auto size = static_cast<std::int64_t> (bigEndian32 (header + 4));
-
-            if (isId (header, "SSND"))
+        walkChunks (
+            stream, fileSize, formSize, true,
+            [&] (const Chunk& chunk) -> std::int64_t
             {
-                std::uint8_t offsets[8];
+                const auto rest = fileSize - chunk.body;
 
-                if (size < 8 || ! readAt (stream, body, offsets, 8))
-                    return refuse (std::move (layout), "its sound data chunk is damaged");
-
-                const auto offset = static_cast<std::int64_t> (bigEndian32 (offsets));
-
-                if (offset > size - 8)
-                    return refuse (std::move (layout), "its sound data chunk is damaged");
-
-                haveData = true;
-                layout.dataStart = body + 8 + offset;
-                dataBytes = std::max<std::int64_t> (0, std::min (size - 8 - offset, fileSize - layout.dataStart));
-
-                if (size >= fileSize - body)
-                    break;
-
-                position = body + size + (size & 1);
-                continue;
-            }
-
-            if (size > fileSize - body)
-            {
-                if (haveCommon && haveData)
-                    break;
-
-                return refuse (std::move (layout), "its \"" + chunkName (header) + "\" chunk claims " +
-                                                       juce::String (size) + " bytes, more than the file holds");
-            }
-
-            if (isId (header, "COMM"))
-            {
-                std::uint8_t common[22] = {};
-
-                if (size < 18 || ! readAt (stream, body, common, static_cast<int> (std::min<std::int64_t> (size, 22))))
-                    return refuse (std::move (layout), "its common chunk is damaged");
-
-                layout.numChannels = bigEndian16 (common);
-                layout.numFrames = bigEndian32 (common + 2);
-                layout.bitsPerSample = bigEndian16 (common + 6);
-                std::memcpy (layout.aiffSampleRate.data(), common + 8, 10);
-                layout.sampleRate = aiffSampleRate (layout.aiffSampleRate);
-                layout.floatingPoint = false;
-                layout.littleEndian = false;
-                juceEncoding = true;
-
-                if (aifc && size >= 22)
+                if (chunk.is ("SSND"))
                 {
-                    const auto* type = common + 18;
+                    std::uint8_t offsets[8];
+                    const auto offset =
+                        readAt (stream, chunk.body, offsets, 8) ? std::int64_t{bigEndian32 (offsets)} : -1;
 
-                    if (isId (type, "sowt"))
-                        layout.littleEndian = true;
-                    else if (isId (type, "fl32") || isId (type, "FL32"))
-                        layout.floatingPoint = true;
-                    else if (! isId (type, "NONE") && ! isId (type, "twos"))
-                        juceEncoding = false;
+                    if (chunk.size < 8 || offset < 0 || offset > chunk.size - 8)
+                    {
+                        layout = refuse (std::move (layout), "its sound data chunk is damaged");
+                        return -1;
+                    }
+
+                    haveData = true;
+                    layout.dataStart = chunk.body + 8 + offset;
+                    dataBytes =
+                        std::max<std::int64_t> (0, std::min (chunk.size - 8 - offset, fileSize - layout.dataStart));
+                    return chunk.size >= rest ? -1 : chunk.next();
                 }
 
-                haveCommon = true;
-            }
+                if (chunk.size > rest)
+                    return oversizedChunk (layout, chunk, haveCommon && haveData);
 
-            position = body + size + (size & 1);
-        }
+                if (chunk.is ("COMM"))
+                {
+                    std::uint8_t common[22] = {};
+
+                    if (chunk.size < 18 || ! readAt (stream, chunk.body, common,
+                                                     static_cast<int> (std::min<std::int64_t> (chunk.size, 22))))
+                    {
+                        layout = refuse (std::move (layout), "its common chunk is damaged");
+                        return -1;
+                    }
+
+                    layout.numChannels = bigEndian16 (common);
+                    layout.numFrames = bigEndian32 (common + 2);
+                    layout.bitsPerSample = bigEndian16 (common + 6);
+                    std::memcpy (layout.aiffSampleRate.data(), common + 8, 10);
+                    layout.sampleRate = aiffSampleRate (layout.aiffSampleRate);
+                    layout.floatingPoint = false;
+                    layout.littleEndian = false;
+                    juceEncoding = true;
+
+                    if (aifc && chunk.size >= 22)
+                    {
+                        const auto* type = common + 18;
+
+                        if (isId (type, "sowt"))
+                            layout.littleEndian = true;
+                        else if (isId (type, "fl32") || isId (type, "FL32"))
+                            layout.floatingPoint = true;
+                        else if (! isId (type, "NONE") && ! isId (type, "twos"))
+                            juceEncoding = false;
+                    }
+
+                    haveCommon = true;
+                }
+
+                return chunk.next();
+            });
+
+        if (layout.verdict == PcmFileLayout::Verdict::refused)
+            return layout;
 
         if (! haveCommon || ! haveData)
             return refuse (std::move (layout), haveCommon ? "it has no sound data" : "it has no common chunk");

@@ -21,8 +21,8 @@ bool threadNamed (const juce::String& name)
 {
     const auto wanted = name.substring (0, 15);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
-                                                            juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
         if (entry.getFile().getChildFile ("comm").loadFileAsString().trimCharactersAtEnd ("\n") == wanted)
             return true;
 
@@ -70,37 +70,39 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
              const auto clip = session.appendAudioTrack (engine, track, qo::domain::AudioTrackChannelMode::mono)
                                    ? session.addAudioClipFromFile (engine, file, 0, 0, track, "Long")
                                    : qo::runtime::TimelineAudioClipImportResult{};
-             return clip.ok && session.requestTimelineAudioClipStretch (engine, clip.audioClipId, 0, 230400, {}).status ==
-                                   0;
+             return clip.ok &&
+                    session.requestTimelineAudioClipStretch (engine, clip.audioClipId, 0, 230400, {}).status == 0;
          }},
     };
 
     qo::test::ChildLimits limits;
     limits.maxFileBytes = std::uint64_t{256} << 20;
 
-    qo::test::expectBoundedChild (limits, [&]
-    {
-        // Ten minutes at 8 kHz: minutes of stretching, seconds of rendering.
-        const auto file = qo::runtime::test::writeTestWav ("ten-minutes.wav", 1, 600 * 8000, 8000.0,
-                                                           qo::runtime::test::sineAt (0.5f));
-
-        for (const auto& job : jobs)
+    qo::test::expectBoundedChild (
+        limits,
+        [&]
         {
-            SCOPED_TRACE (job.jobName);
-            auto engine = std::make_unique<qo::audio::PadAuditionEngine>();
-            auto session = std::make_unique<ProjectSession> (qo::domain::makeNewProjectWithEightGroups());
-            ASSERT_TRUE (job.start (*session, *engine, file));
-            waitUntil ([&] { return threadNamed (job.jobName); });
+            // Ten minutes at 8 kHz: minutes of stretching, seconds of rendering.
+            const auto file = qo::runtime::test::writeTestWav ("ten-minutes.wav", 1, 600 * 8000, 8000.0,
+                                                               qo::runtime::test::sineAt (0.5f));
 
-            session.reset();
+            for (const auto& job : jobs)
+            {
+                SCOPED_TRACE (job.jobName);
+                auto engine = std::make_unique<qo::audio::PadAuditionEngine>();
+                auto session = std::make_unique<ProjectSession> (qo::domain::makeNewProjectWithEightGroups());
+                ASSERT_TRUE (job.start (*session, *engine, file));
+                waitUntil ([&] { return threadNamed (job.jobName); });
 
-            // The worker ends: told to stop, the job stops within a block of its work (a job
-            // deaf to the signal would keep it for minutes, past the child's time limit).
-            waitUntil ([&] { return ! threadNamed (job.jobName); });
-            engine.reset();
-        }
+                session.reset();
 
-        // A thread killed during the destruction takes the process down a few seconds later.
-        std::this_thread::sleep_for (std::chrono::seconds (10));
-    });
+                // The worker ends: told to stop, the job stops within a block of its work (a job
+                // deaf to the signal would keep it for minutes, past the child's time limit).
+                waitUntil ([&] { return ! threadNamed (job.jobName); });
+                engine.reset();
+            }
+
+            // A thread killed during the destruction takes the process down a few seconds later.
+            std::this_thread::sleep_for (std::chrono::seconds (10));
+        });
 }

@@ -55,26 +55,27 @@ TEST (SessionJobPool, StopDropsTheQueueInterruptsTheRunningJobAndStaysUsable)
 TEST (SessionJobPool, AJobDeafToItsExitSignalOutlivesThePoolAndIsNeverKilled)
 {
     // JUCE's pool killed such a job's thread after its wait, and the process aborted soon after.
-    qo::test::expectBoundedChild ({}, []
-    {
-        std::atomic<bool> started{false};
-        std::atomic<bool> released{false};
-        std::atomic<bool> finished{false};
+    qo::test::expectBoundedChild ({},
+                                  []
+                                  {
+                                      std::atomic<bool> started{false};
+                                      std::atomic<bool> released{false};
+                                      std::atomic<bool> finished{false};
 
-        {
-            SessionJobPool pool;
-            pool.addJob (
-                [&] (const SessionJobPool::ShouldExit&)
-                {
-                    started = true;
-                    waitFor (released);
-                    finished = true;
-                });
-            waitFor (started);
-        }
+                                      {
+                                          SessionJobPool pool;
+                                          pool.addJob (
+                                              [&] (const SessionJobPool::ShouldExit&)
+                                              {
+                                                  started = true;
+                                                  waitFor (released);
+                                                  finished = true;
+                                              });
+                                          waitFor (started);
+                                      }
 
-        EXPECT_FALSE (finished);
-        released = true;
-        waitFor (finished);
-    });
+                                      EXPECT_FALSE (finished);
+                                      released = true;
+                                      waitFor (finished);
+                                  });
 }
