@@ -48,7 +48,10 @@ void limit (int resource, std::uint64_t value)
 /** Child: runs mutations [first, last), writing each number to `progress` before it starts. */
 [[noreturn]] void runBatch (qo::test::AudioFileFuzzer& fuzzer, int first, int last, const juce::File& progress)
 {
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+    // The sanitizers' shadow memory grows on its own; only plain builds limit the address space.
     limit (RLIMIT_AS, addressSpaceBytes() + extraMemoryBytes);
+#endif
     limit (RLIMIT_FSIZE, maxFileBytes);
     int failures = 0;
 
