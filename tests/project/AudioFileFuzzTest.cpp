@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace
 {
 /** Keeps the import and waveform log lines of hundreds of damaged files out of the test output. */
@@ -41,7 +39,7 @@ TEST (AudioFileFuzz, DamagedFilesOfEveryFormatEndPromptlyWithinMemoryAndDisk)
             for (int index = 0; index < 320; ++index)
             {
                 // Each file gets its own time limit: one that hangs ends the child right here.
-                ::alarm (20);
+                qo::test::restartWallLimit (20);
                 const auto file = fuzzer.writeMutation (index);
                 EXPECT_EQ (fuzzer.exercise (file), juce::String()) << "mutation " << index;
             }

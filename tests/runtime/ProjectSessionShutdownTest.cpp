@@ -75,7 +75,11 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
          }},
     };
 
+    // Writing the file and starting each job may be slow on a loaded machine: every step that
+    // could hang gets its own bound below, so set-up time never counts against it.
     qo::test::ChildLimits limits;
+    limits.wallSeconds = 300;
+    limits.cpuSeconds = 120;
     limits.maxFileBytes = std::uint64_t{256} << 20;
 
     qo::test::expectBoundedChild (
@@ -94,6 +98,7 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
                 ASSERT_TRUE (job.start (*session, *engine, file));
                 waitUntil ([&] { return threadNamed (job.jobName); });
 
+                qo::test::restartWallLimit (30);
                 session.reset();
 
                 // The worker ends: told to stop, the job stops within a block of its work (a job
@@ -103,6 +108,7 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
             }
 
             // A thread killed during the destruction takes the process down a few seconds later.
+            qo::test::restartWallLimit (30);
             std::this_thread::sleep_for (std::chrono::seconds (10));
         });
 }

@@ -51,7 +51,7 @@ namespace
 
         setLimit (RLIMIT_FSIZE, limits.maxFileBytes);
         setLimit (RLIMIT_CPU, limits.cpuSeconds * timeScale, 5);
-        ::alarm (limits.wallSeconds * timeScale);
+        restartWallLimit (limits.wallSeconds);
 
         body();
 
@@ -70,6 +70,11 @@ namespace
         std::_Exit (::testing::Test::HasFailure() ? 1 : 0);
     }
 } // namespace
+
+void restartWallLimit (unsigned int seconds)
+{
+    ::alarm (seconds * timeScale);
+}
 
 void expectBoundedChild (const ChildLimits& limits, const std::function<void()>& body)
 {

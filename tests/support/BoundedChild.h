@@ -43,4 +43,11 @@ struct ChildLimits
 /** Runs `body` in a child process under `limits`; a test failure unless it ends normally without failures. */
 void expectBoundedChild (const ChildLimits& limits, const std::function<void()>& body);
 
+/**
+    Inside the body: the child is now ended `seconds` from here instead (stretched like the
+    limits under sanitizers). A body of several steps gives each step its own bound, so slow
+    set-up on a loaded machine never eats into the bound of the step that could hang.
+*/
+void restartWallLimit (unsigned int seconds);
+
 } // namespace qo::test
