@@ -1,5 +1,6 @@
 #include "project/ProjectPackage.h"
 
+#include "domain/JsonNesting.h"
 #include "project/AtomicFileWriter.h"
 #include "project/JsonProjectSerializer.h"
 #include "project/PackageDirectoryOperations.h"
@@ -27,49 +28,10 @@ namespace
     /** Far above any real project; a larger file is refused before it is read into memory. */
     constexpr std::int64_t maxProjectDocumentBytes = 64 * 1024 * 1024;
 
-    /** The JSON reader recurses per level; a document nested deeper than any real project is
-        refused before it can exhaust the stack. */
-    constexpr int maxProjectDocumentNesting = 256;
-
     bool somethingExistsAt (const juce::File& path)
     {
         struct stat info = {};
         return path.getFullPathName().isNotEmpty() && ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0;
-    }
-
-    bool nestingWithinLimit (const std::string& text)
-    {
-        int depth = 0;
-        bool inString = false;
-        bool escaped = false;
-
-        for (const auto c : text)
-        {
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-            }
-            else if (c == '"')
-            {
-                inString = true;
-            }
-            else if (c == '{' || c == '[')
-            {
-                if (++depth > maxProjectDocumentNesting)
-                    return false;
-            }
-            else if (c == '}' || c == ']')
-            {
-                --depth;
-            }
-        }
-
-        return true;
     }
 
     /** The bytes of "project.json", or a failure sentence. Only a regular file inside the
@@ -305,7 +267,9 @@ ProjectOperationOutcome loadProjectPackage (const juce::File& packageDirectory, 
     if (! text.has_value())
         return ProjectOperationOutcome::failure (operationName, "project-read-failed", readFailure);
 
-    if (! nestingWithinLimit (*text))
+    // JUCE's JSON reader recurses per level: a document nested deeper than any real project
+    // is refused before it can exhaust the stack.
+    if (! domain::jsonNestsWithinLimit (*text))
         return ProjectOperationOutcome::failure (operationName, "project-read-failed", invalidProjectJsonMessage);
 
     ProjectOperationOutcome outcome;
