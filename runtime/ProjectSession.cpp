@@ -54,14 +54,16 @@ ProjectSession::ProjectSession (domain::Project initialProject)
     , sessionDirectory (makeSessionDirectory())
     , aliveFlag (std::make_shared<std::atomic<bool>> (true))
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The thread that builds the session owns it, and it must be the message
+    // thread: the jobs' completions come back there.
+    QO_CHECK_THREAD (juce::MessageManager::existsAndIsCurrentThread(), "the message thread");
     resetSendReturnMixes();
     resetSelection();
 }
 
 ProjectSession::~ProjectSession()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     aliveFlag->exchange (false);
     jobPool.stop();
     removeSessionDirectoryIfEmpty (sessionDirectory);
@@ -70,20 +72,20 @@ ProjectSession::~ProjectSession()
 //==============================================================================
 void ProjectSession::addListener (Listener* listener)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     listeners.add (listener);
 }
 
 void ProjectSession::removeListener (Listener* listener)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     listeners.remove (listener);
 }
 
 //==============================================================================
 bool ProjectSession::selectGroup (std::uint16_t groupId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* group = findGroup (groupId);
 
     if (group == nullptr)
@@ -112,7 +114,7 @@ bool ProjectSession::selectGroup (std::uint16_t groupId)
 
 bool ProjectSession::selectPadTrack (const domain::PadTrackId& padTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* group = findGroupOfPadTrack (padTrackId);
 
     if (group == nullptr)
@@ -129,11 +131,13 @@ bool ProjectSession::selectPadTrack (const domain::PadTrackId& padTrackId)
 
 domain::PadGroup* ProjectSession::findSelectedGroup()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return findGroup (selectedGroupId);
 }
 
 domain::PadGroup* ProjectSession::findGroup (std::uint16_t groupId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     for (auto& group : project.groups())
         if (group.id() == groupId)
             return &group;
@@ -149,6 +153,7 @@ const domain::PadGroup* ProjectSession::findGroup (std::uint16_t groupId) const
 //==============================================================================
 domain::PadTrack* ProjectSession::findPadTrack (const domain::PadTrackId& padTrackId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     for (auto& group : project.groups())
         for (auto& pad : group.padTracks())
             if (pad.id() == padTrackId)
@@ -164,6 +169,7 @@ const domain::PadTrack* ProjectSession::findPadTrack (const domain::PadTrackId& 
 
 domain::PadGroup* ProjectSession::findGroupOfPadTrack (const domain::PadTrackId& padTrackId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     for (auto& group : project.groups())
         for (const auto& pad : group.padTracks())
             if (pad.id() == padTrackId)
@@ -180,11 +186,13 @@ std::uint16_t ProjectSession::getGroupIndexOfPadTrack (const domain::PadTrackId&
 
 domain::PadTrack* ProjectSession::findSelectedPadTrack()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return findPadTrack (selectedPadTrackId);
 }
 
 domain::AudioTrack* ProjectSession::findAudioTrack (std::uint64_t audioTrackId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     for (auto& track : project.audioTracks())
         if (track.id() == audioTrackId)
             return &track;
@@ -194,14 +202,14 @@ domain::AudioTrack* ProjectSession::findAudioTrack (std::uint64_t audioTrackId)
 
 void ProjectSession::markPadTrackChanged (const domain::PadTrackId& padTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     recordModelChange();
     broadcastPadTrackChanged (padTrackId);
 }
 
 void ProjectSession::broadcastPadTrackChanged (const domain::PadTrackId& padTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     callListeners ([&padTrackId] (Listener& l, ProjectSession& s) { l.padTrackChanged (s, padTrackId); });
 }
 
@@ -213,7 +221,7 @@ bool ProjectSession::hasProjectLocation() const
 
 void ProjectSession::setAudioImportOptions (const audio::AudioAssetImportOptions& options)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     audioImportOptions = options;
 }
 
@@ -225,7 +233,7 @@ juce::File ProjectSession::getAssetRootDirectory() const
 void ProjectSession::queueBackgroundJob (SessionJobPool::Work work, std::function<void (ProjectSession&)> completion,
                                          const juce::String& jobName)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     jobPool.addJob (
         [this, weakFlag = std::weak_ptr<std::atomic<bool>> (aliveFlag), work = std::move (work),
          completion = std::move (completion)] (const SessionJobPool::ShouldExit& shouldExit)

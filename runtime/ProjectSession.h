@@ -9,6 +9,7 @@
 #include "domain/PadTrackId.h"
 #include "domain/PlaybackTarget.h"
 #include "domain/Project.h"
+#include "domain/ThreadContract.h"
 #include "project/AudioAssetImport.h"
 #include "project/ProjectOperationOutcome.h"
 #include "runtime/AudioTrackDuplicateResult.h"
@@ -53,9 +54,10 @@
     project operation's outcome, the send-return mixes and the one-thread pool
     for background sample jobs.
 
-    Message thread only: every operation that changes something asserts it.
-    Background jobs
-    reach the session only by posting to the message thread through the shared
+    Message thread only: the session is built there, and every operation that
+    changes something, and every lookup that hands out something to change,
+    checks in debug builds that it runs on the thread that built it. Background
+    jobs reach the session only by posting to the message thread through the shared
     alive flag, so a completion that arrives after the session died does
     nothing. Neither copyable nor movable.
 */
@@ -537,7 +539,11 @@ public:
     /** Message thread. Installs the question the session asks before it deletes the file of a
         replaced sample; an empty function removes it. The undo history's owner installs it for
         as long as it lives. */
-    void setAssetStillNeededQuery (AssetStillNeededQuery query) { assetStillNeeded = std::move (query); }
+    void setAssetStillNeededQuery (AssetStillNeededQuery query)
+    {
+        QO_ASSERT_OWNER_THREAD (ownerThread);
+        assetStillNeeded = std::move (query);
+    }
     /** Puts the kept sample back (one step only): true once, then false. */
     bool restorePadSampleUndo (const domain::PadTrackId& padTrackId, audio::PadAuditionEngine* engine);
     /** Raised by every applied sample replacement and restore. */
@@ -766,6 +772,8 @@ private:
         listeners.call ([this, &callback] (Listener& listener) { callback (listener, *this); });
     }
 
+    // Built first: the thread that builds the session (the message thread) owns it.
+    domain::OwnerThread ownerThread;
     audio::AudioAssetImportOptions audioImportOptions;
     domain::Project project;
     std::array<domain::MixState, 2> sendReturnMixes;

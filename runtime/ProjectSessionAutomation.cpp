@@ -105,7 +105,7 @@ std::optional<double> ProjectSession::getPadTrackAutomationValue (const domain::
 //==============================================================================
 bool ProjectSession::setAudioTrackAutomationLane (std::uint64_t audioTrackId, domain::AutomationLane lane)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* track = findAudioTrack (audioTrackId);
 
     if (track == nullptr || ! track->setAutomationLane (std::move (lane)))
@@ -118,7 +118,7 @@ bool ProjectSession::setAudioTrackAutomationLane (std::uint64_t audioTrackId, do
 
 bool ProjectSession::setGroupAutomationLane (std::uint16_t groupId, domain::AutomationLane lane)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* group = findGroup (groupId);
 
     if (group == nullptr || ! group->setAutomationLane (std::move (lane)))
@@ -131,7 +131,7 @@ bool ProjectSession::setGroupAutomationLane (std::uint16_t groupId, domain::Auto
 
 bool ProjectSession::setPadTrackAutomationLane (const domain::PadTrackId& padTrackId, domain::AutomationLane lane)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! pad->setAutomationLane (std::move (lane)))
@@ -145,7 +145,7 @@ bool ProjectSession::setPadTrackAutomationLane (const domain::PadTrackId& padTra
 //==============================================================================
 bool ProjectSession::removeAudioTrackAutomationLane (std::uint64_t audioTrackId, std::string_view parameterId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* track = findAudioTrack (audioTrackId);
 
     if (track == nullptr || ! track->removeAutomationLane (parameterId))
@@ -158,7 +158,7 @@ bool ProjectSession::removeAudioTrackAutomationLane (std::uint64_t audioTrackId,
 
 bool ProjectSession::removeGroupAutomationLane (std::uint16_t groupId, std::string_view parameterId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* group = findGroup (groupId);
 
     if (group == nullptr || ! group->removeAutomationLane (parameterId))
@@ -171,7 +171,7 @@ bool ProjectSession::removeGroupAutomationLane (std::uint16_t groupId, std::stri
 
 bool ProjectSession::removePadTrackAutomationLane (const domain::PadTrackId& padTrackId, std::string_view parameterId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! pad->removeAutomationLane (parameterId))

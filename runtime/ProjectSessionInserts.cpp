@@ -54,7 +54,7 @@ const domain::InsertChain* ProjectSession::findInsertChain (const MixerInsertTar
 
 bool ProjectSession::setInsertChain (const MixerInsertTarget& target, domain::InsertChain chain)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! domain::isValidInsertChain (chain))
         return false;
@@ -138,7 +138,7 @@ void ProjectSession::announceInsertChainChange (const MixerInsertTarget& target)
 //==============================================================================
 bool ProjectSession::addInsertEffect (const MixerInsertTarget& target, domain::InsertEffectType type)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* current = findInsertChain (target);
 
     if (current == nullptr || ! domain::isAvailableInsertEffectType (type))
@@ -151,7 +151,7 @@ bool ProjectSession::addInsertEffect (const MixerInsertTarget& target, domain::I
 
 bool ProjectSession::addExternalPluginInsert (const MixerInsertTarget& target, domain::ExternalPluginInsertState plugin)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* current = findInsertChain (target);
 
     if (current == nullptr || ! plugin.isValid())
@@ -165,7 +165,7 @@ bool ProjectSession::addExternalPluginInsert (const MixerInsertTarget& target, d
 bool ProjectSession::duplicateInsert (const MixerInsertTarget& source, const std::string& insertId,
                                       const MixerInsertTarget& destination, std::int32_t index)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (insertId.empty() || source.namesSameChannel (destination))
         return false;
@@ -201,7 +201,7 @@ bool ProjectSession::duplicateInsert (const MixerInsertTarget& source, const std
 bool ProjectSession::reorderInsert (const MixerInsertTarget& target, const std::string& insertId,
                                     std::int32_t destinationIndex)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* current = findInsertChain (target);
 
     if (current == nullptr || insertId.empty() || destinationIndex < 0 ||
@@ -228,7 +228,7 @@ bool ProjectSession::reorderInsert (const MixerInsertTarget& target, const std::
 
 bool ProjectSession::removeInsert (const MixerInsertTarget& target, const std::string& insertId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* current = findInsertChain (target);
 
     if (current == nullptr)
@@ -247,7 +247,7 @@ bool ProjectSession::removeInsert (const MixerInsertTarget& target, const std::s
 bool ProjectSession::replaceInsert (const MixerInsertTarget& target, const std::string& insertId,
                                     domain::InsertEffectType type)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! domain::isAvailableInsertEffectType (type))
         return false;
@@ -258,7 +258,7 @@ bool ProjectSession::replaceInsert (const MixerInsertTarget& target, const std::
 bool ProjectSession::replaceExternalPluginInsert (const MixerInsertTarget& target, const std::string& insertId,
                                                   domain::ExternalPluginInsertState plugin)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! plugin.isValid())
         return false;
@@ -297,7 +297,7 @@ bool ProjectSession::replaceInsertWith (const MixerInsertTarget& target, const s
 
 bool ProjectSession::setInsertBypassed (const MixerInsertTarget& target, const std::string& insertId, bool bypassed)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* current = findInsertChain (target);
 
     if (current == nullptr)
@@ -319,7 +319,7 @@ bool ProjectSession::setInsertBypassed (const MixerInsertTarget& target, const s
 bool ProjectSession::setInsertParameter (const MixerInsertTarget& target, const std::string& insertId,
                                          std::uint32_t parameterIndex, float value)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (parameterIndex >= static_cast<std::uint32_t> (domain::insertEffectParameterSlots))
         return false;
@@ -369,7 +369,7 @@ bool ProjectSession::setInsertParameter (const MixerInsertTarget& target, const 
 bool ProjectSession::updateExternalPluginInsertState (const MixerInsertTarget& target, const std::string& insertId,
                                                       domain::ExternalPluginInsertState plugin)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* current = findInsertChain (target);
 
     if (current == nullptr || ! plugin.isValid())

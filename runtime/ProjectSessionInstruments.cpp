@@ -34,7 +34,7 @@ namespace
 bool ProjectSession::setAudioTrackInstrumentPlugin (std::uint64_t audioTrackId,
                                                     domain::ExternalPluginInsertState plugin)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* track = findAudioTrack (audioTrackId);
 
     if (track == nullptr || ! track->isInstrument() || ! plugin.isValid())
@@ -54,7 +54,7 @@ bool ProjectSession::setAudioTrackInstrumentPlugin (std::uint64_t audioTrackId,
 bool ProjectSession::updateAudioTrackInstrumentPluginState (std::uint64_t audioTrackId,
                                                             domain::ExternalPluginInsertState plugin)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* track = findAudioTrack (audioTrackId);
 
     if (track == nullptr || ! track->isInstrument() || ! track->instrumentPlugin().has_value() || ! plugin.isValid())
@@ -81,7 +81,7 @@ bool ProjectSession::updateAudioTrackInstrumentPluginState (std::uint64_t audioT
 bool ProjectSession::setPadInstrumentPlugin (const domain::PadTrackId& padTrackId,
                                              domain::ExternalPluginInsertState plugin)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! plugin.isValid())
@@ -96,7 +96,7 @@ bool ProjectSession::setPadInstrumentPlugin (const domain::PadTrackId& padTrackI
 
 bool ProjectSession::setPadAudioSampleSource (const domain::PadTrackId& padTrackId, domain::AudioSampleSource source)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr)
@@ -140,7 +140,7 @@ std::vector<domain::ExternalPluginInsertState> ProjectSession::getSharedInstrume
 
 bool ProjectSession::setAudioTrackSharedInstrument (std::uint64_t audioTrackId, const std::string& instanceKey)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (instanceKey.empty())
         return false;
@@ -166,7 +166,7 @@ bool ProjectSession::setAudioTrackSharedInstrument (std::uint64_t audioTrackId, 
 
 int ProjectSession::removeSharedInstrumentInstance (const std::string& instanceKey)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (instanceKey.empty())
         return 0;
@@ -224,7 +224,7 @@ int ProjectSession::removeSharedInstrumentInstance (const std::string& instanceK
 bool ProjectSession::setInstrumentTrackMidiInputSource (std::uint64_t audioTrackId,
                                                         const std::string& midiInputSourceId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* track = findAudioTrack (audioTrackId);
 
     if (track == nullptr || ! track->isInstrument() || ! track->setInstrumentMidiInputSourceId (midiInputSourceId))

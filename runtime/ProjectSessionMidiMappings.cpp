@@ -5,7 +5,7 @@ namespace qo::runtime
 
 bool ProjectSession::setMidiMapping (domain::MidiMapping mapping)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! project.upsertMidiMapping (std::move (mapping)))
         return false;
@@ -17,7 +17,7 @@ bool ProjectSession::setMidiMapping (domain::MidiMapping mapping)
 
 bool ProjectSession::replaceMidiMappings (domain::MidiMappingList mappings)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     // A preset replaces the whole list; its invalid entries are dropped without a word.
     project.setMidiMappings (std::move (mappings));
@@ -28,7 +28,7 @@ bool ProjectSession::replaceMidiMappings (domain::MidiMappingList mappings)
 
 bool ProjectSession::removeMidiMapping (const domain::MidiMappedParameter& parameter)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! project.removeMidiMappingsForParameter (parameter))
         return false;

@@ -24,7 +24,7 @@ namespace
 
 bool ProjectSession::setAudioTrackMix (std::uint64_t audioTrackId, const domain::MixState& mix)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* track = findAudioTrack (audioTrackId);
 
     if (track == nullptr || ! track->setMix (mix))
@@ -37,7 +37,7 @@ bool ProjectSession::setAudioTrackMix (std::uint64_t audioTrackId, const domain:
 
 bool ProjectSession::setGroupMix (std::uint16_t groupId, const domain::MixState& mix)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* group = findGroup (groupId);
 
     if (group == nullptr || ! group->setMix (mix))
@@ -50,7 +50,7 @@ bool ProjectSession::setGroupMix (std::uint16_t groupId, const domain::MixState&
 
 bool ProjectSession::setPadTrackMix (const domain::PadTrackId& padTrackId, const domain::PadTrackMixState& mix)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! pad->setMix (mix))
@@ -63,7 +63,7 @@ bool ProjectSession::setPadTrackMix (const domain::PadTrackId& padTrackId, const
 
 bool ProjectSession::setMasterMix (const domain::MixState& mix)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! project.setMasterMix (mix))
         return false;
@@ -75,7 +75,7 @@ bool ProjectSession::setMasterMix (const domain::MixState& mix)
 
 bool ProjectSession::setSendReturnMix (std::int32_t index, const domain::MixState& mix)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     // The returns take any level the mixer sends (no range), but a NaN or infinity would reach
     // the engine's gain and pan laws and silence or blow up the bus.
@@ -101,21 +101,21 @@ const domain::MixState& ProjectSession::getSendReturnMix (std::int32_t index) co
 //==============================================================================
 void ProjectSession::notifyMixStateChanged()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     callListeners ([] (Listener& l, ProjectSession& s) { l.mixStateChanged (s); });
 }
 
 void ProjectSession::notifyInsertParameterChanged (const MixerInsertTarget& target, const std::string& insertId,
                                                    int parameterIndex)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     callListeners ([&] (Listener& l, ProjectSession& s)
                    { l.insertParameterChanged (s, target, insertId, parameterIndex); });
 }
 
 void ProjectSession::notifyInsertChainChanged()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     callListeners ([] (Listener& l, ProjectSession& s) { l.insertChainChanged (s); });
 }
 

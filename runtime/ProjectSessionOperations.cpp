@@ -14,7 +14,7 @@ namespace qo::runtime
 
 bool ProjectSession::beginProjectOperation (const std::string& operationName)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (operationInProgress)
     {
@@ -30,7 +30,7 @@ bool ProjectSession::beginProjectOperation (const std::string& operationName)
 
 void ProjectSession::finishProjectOperation (project::ProjectOperationOutcome outcome)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     lastOperationOutcome = std::move (outcome);
     operationInProgress = false;
     callListeners ([] (Listener& l, ProjectSession& s) { l.projectOperationStateChanged (s); });
@@ -39,7 +39,7 @@ void ProjectSession::finishProjectOperation (project::ProjectOperationOutcome ou
 project::ProjectOperationOutcome ProjectSession::newProject (domain::Project newDocument,
                                                              audio::PadAuditionEngine* engine)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! beginProjectOperation ("new"))
         return copyOfLastOutcome();
@@ -66,7 +66,7 @@ project::ProjectOperationOutcome ProjectSession::newProject (domain::Project new
 
 project::ProjectOperationOutcome ProjectSession::loadProject (const juce::File& path, audio::PadAuditionEngine* engine)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! beginProjectOperation ("load"))
         return copyOfLastOutcome();
@@ -108,7 +108,7 @@ project::ProjectOperationOutcome ProjectSession::loadProject (const juce::File& 
 
 project::ProjectOperationOutcome ProjectSession::saveProject (audio::PadAuditionEngine* engine)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! hasProjectLocation())
         return saveProjectAs (juce::String::fromUTF8 (project.projectName().c_str()), engine);
@@ -137,7 +137,7 @@ project::ProjectOperationOutcome ProjectSession::saveProject (audio::PadAudition
 project::ProjectOperationOutcome ProjectSession::saveProjectAs (const juce::String& name,
                                                                 audio::PadAuditionEngine* engine)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! beginProjectOperation ("save"))
         return copyOfLastOutcome();
@@ -165,7 +165,7 @@ project::ProjectOperationOutcome ProjectSession::saveProjectAs (const juce::Stri
 
 project::ProjectOperationOutcome ProjectSession::exportProject (const juce::File& destination)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! beginProjectOperation ("export"))
         return copyOfLastOutcome();
@@ -176,7 +176,7 @@ project::ProjectOperationOutcome ProjectSession::exportProject (const juce::File
 
 void ProjectSession::adoptProject (domain::Project newDocument, juce::File location, bool markDirty)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     ++modelGeneration;
     ++sampleGeneration;
     project = std::move (newDocument);
@@ -193,7 +193,7 @@ void ProjectSession::adoptProject (domain::Project newDocument, juce::File locat
 bool ProjectSession::restoreProjectSnapshot (domain::Project snapshot, const std::string& sequencerStateJson,
                                              audio::PadAuditionEngine& engine)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     std::string sequencerState;
 
     if (! sequencerStateJson.empty())

@@ -30,7 +30,7 @@ PadSampleReplacementResult ProjectSession::loadAudioFileIntoPad (const domain::P
                                                                  const juce::String& displayName,
                                                                  bool keepReplacedAssetFile)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     PadSampleReplacementResult result;
 
     if (findPadTrack (padTrackId) == nullptr)
@@ -98,7 +98,7 @@ bool ProjectSession::hasPadSampleUndo (const domain::PadTrackId& padTrackId) con
 
 void ProjectSession::discardPadSampleUndo (const domain::PadTrackId& padTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto entry = padSampleUndo.find (padTrackId);
 
     if (entry == padSampleUndo.end())
@@ -112,7 +112,7 @@ void ProjectSession::discardPadSampleUndo (const domain::PadTrackId& padTrackId)
 
 bool ProjectSession::restorePadSampleUndo (const domain::PadTrackId& padTrackId, audio::PadAuditionEngine* engine)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto entry = padSampleUndo.find (padTrackId);
 
     if (entry == padSampleUndo.end())
@@ -151,7 +151,7 @@ bool ProjectSession::restorePadSampleUndo (const domain::PadTrackId& padTrackId,
 //==============================================================================
 void ProjectSession::deleteAssetFileIfUnneeded (const domain::AudioAssetReference& reference)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (reference.assetId.empty() || reference.packageRelativeAssetPath.empty())
         return;
@@ -187,7 +187,7 @@ void ProjectSession::deleteUnappliedJobFile (const domain::AudioAssetReference& 
                                              const juce::File& capturedSessionDirectory,
                                              const juce::File& capturedPackageLocation)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (reference.assetId.empty() || reference.packageRelativeAssetPath.empty())
         return;

@@ -60,7 +60,7 @@ namespace
 bool ProjectSession::setPadInstrumentNote (const domain::PadTrackId& padTrackId,
                                            domain::ExternalPluginInsertState state)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || pad->sourceKind() != domain::PadTrackSourceKind::instrumentPlugin || ! state.isValid())
@@ -79,7 +79,7 @@ bool ProjectSession::setPadInstrumentNote (const domain::PadTrackId& padTrackId,
 bool ProjectSession::setPadMidiInstrument (const domain::PadTrackId& padTrackId,
                                            domain::MidiInstrumentSource midiInstrument)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || pad->sourceKind() != domain::PadTrackSourceKind::midiInstrument)
@@ -93,7 +93,7 @@ bool ProjectSession::setPadMidiInstrument (const domain::PadTrackId& padTrackId,
 
 bool ProjectSession::setPadSource (const domain::PadTrackId& padTrackId, domain::PadTrackSource source)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (findPadTrack (padTrackId) == nullptr)
         return false;
@@ -109,7 +109,7 @@ bool ProjectSession::setPadSource (const domain::PadTrackId& padTrackId, domain:
 
 bool ProjectSession::clearPadSource (const domain::PadTrackId& padTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (findPadTrack (padTrackId) == nullptr)
         return false;
@@ -122,7 +122,7 @@ bool ProjectSession::clearPadSource (const domain::PadTrackId& padTrackId)
 
 bool ProjectSession::clearPad (const domain::PadTrackId& padTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (findPadTrack (padTrackId) == nullptr)
         return false;
@@ -138,7 +138,7 @@ bool ProjectSession::clearPad (const domain::PadTrackId& padTrackId)
 
 bool ProjectSession::renamePad (const domain::PadTrackId& padTrackId, const juce::String& name)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
     const auto trimmed = name.trim().toStdString();
 
@@ -155,7 +155,7 @@ bool ProjectSession::renamePad (const domain::PadTrackId& padTrackId, const juce
 
 bool ProjectSession::setPadTrackColour (const domain::PadTrackId& padTrackId, const domain::TrackColour& colour)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     // Unlike the other setters an unchanged colour is refused: the colour menus read false
@@ -170,7 +170,7 @@ bool ProjectSession::setPadTrackColour (const domain::PadTrackId& padTrackId, co
 
 bool ProjectSession::nudgeSelectedPadPitch (std::int32_t semitoneDelta)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findSelectedPadTrack();
 
     if (pad == nullptr)
@@ -193,7 +193,7 @@ bool ProjectSession::copyPadSource (const domain::PadTrackId& sourcePadTrackId,
                                     const domain::PadTrackId& targetPadTrackId, std::int32_t expectedSourceGeneration,
                                     std::int32_t expectedTargetGeneration)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (sourcePadTrackId == targetPadTrackId || expectedSourceGeneration != modelGeneration ||
         expectedTargetGeneration != modelGeneration)

@@ -30,7 +30,7 @@ namespace
 
 bool ProjectSession::setPadAdsr (const domain::PadTrackId& padTrackId, const domain::AdsrEnvelope& envelope)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
     const auto* sample = sampleOf (pad);
 
@@ -49,7 +49,7 @@ bool ProjectSession::setPadAdsr (const domain::PadTrackId& padTrackId, const dom
 
 bool ProjectSession::setPadRegion (const domain::PadTrackId& padTrackId, const domain::SampleRegion& region)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
     const auto* sample = sampleOf (pad);
 
@@ -68,7 +68,7 @@ bool ProjectSession::setPadRegion (const domain::PadTrackId& padTrackId, const d
 
 bool ProjectSession::setPadLoop (const domain::PadTrackId& padTrackId, const domain::SampleLoopSettings& loop)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (sampleOf (pad) == nullptr)
@@ -87,7 +87,7 @@ bool ProjectSession::setPadLoop (const domain::PadTrackId& padTrackId, const dom
 
 bool ProjectSession::setPadTriggerMode (const domain::PadTrackId& padTrackId, domain::SampleTriggerMode mode)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
     const auto* sample = sampleOf (pad);
 
@@ -110,7 +110,7 @@ bool ProjectSession::setPadTriggerMode (const domain::PadTrackId& padTrackId, do
 
 bool ProjectSession::setPadPitch (const domain::PadTrackId& padTrackId, std::int32_t semitones)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr)
@@ -126,7 +126,7 @@ bool ProjectSession::setPadPitch (const domain::PadTrackId& padTrackId, std::int
 
 bool ProjectSession::setPadReverse (const domain::PadTrackId& padTrackId, bool reverse)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (sampleOf (pad) == nullptr)
@@ -139,7 +139,7 @@ bool ProjectSession::setPadReverse (const domain::PadTrackId& padTrackId, bool r
 
 bool ProjectSession::setPadMuteGroup (const domain::PadTrackId& padTrackId, std::int32_t muteGroup)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (sampleOf (pad) == nullptr)
@@ -152,7 +152,7 @@ bool ProjectSession::setPadMuteGroup (const domain::PadTrackId& padTrackId, std:
 
 bool ProjectSession::setPadVoice (const domain::PadTrackId& padTrackId, const domain::SampleVoiceSettings& voice)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (sampleOf (pad) == nullptr || ! pad->setVoiceSettings (voice))
@@ -165,7 +165,7 @@ bool ProjectSession::setPadVoice (const domain::PadTrackId& padTrackId, const do
 bool ProjectSession::setPadCharacter (const domain::PadTrackId& padTrackId,
                                       const domain::SampleCharacterSettings& character)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (sampleOf (pad) == nullptr)
@@ -179,7 +179,7 @@ bool ProjectSession::setPadCharacter (const domain::PadTrackId& padTrackId,
 
 bool ProjectSession::setPadChop (const domain::PadTrackId& padTrackId, const domain::SampleChop& chop)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (sampleOf (pad) == nullptr || ! pad->setSampleChop (chop))
@@ -191,7 +191,7 @@ bool ProjectSession::setPadChop (const domain::PadTrackId& padTrackId, const dom
 
 bool ProjectSession::movePadChopCue (const domain::PadTrackId& padTrackId, std::int32_t cueIndex, double position)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* sample = sampleOf (findPadTrack (padTrackId));
 
     if (sample == nullptr)
@@ -203,7 +203,7 @@ bool ProjectSession::movePadChopCue (const domain::PadTrackId& padTrackId, std::
 
 bool ProjectSession::addPadChopCue (const domain::PadTrackId& padTrackId, double position)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* sample = sampleOf (findPadTrack (padTrackId));
 
     if (sample == nullptr)
@@ -217,7 +217,7 @@ bool ProjectSession::addPadChopCue (const domain::PadTrackId& padTrackId, double
 
 bool ProjectSession::ensurePadChop (const domain::PadTrackId& padTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* sample = sampleOf (findPadTrack (padTrackId));
 
     if (sample == nullptr)

@@ -84,7 +84,7 @@ namespace
 //==============================================================================
 void ProjectSession::notifySequencerStateChanged()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     callListeners ([] (Listener& l, ProjectSession& s) { l.sequencerStateChanged (s); });
 }
 
@@ -113,7 +113,7 @@ std::uint64_t ProjectSession::addPatternEvent (audio::PadAuditionEngine& engine,
                                                int globalPadIndex, sequencer::Tick startTick,
                                                const sequencer::PhraseEventSettings& settings)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto eventId = engine.getPatternEngine().addEvent (patternId, globalPadIndex, startTick, settings);
 
     if (eventId != 0)
@@ -125,7 +125,7 @@ std::uint64_t ProjectSession::addPatternEvent (audio::PadAuditionEngine& engine,
 bool ProjectSession::updatePatternEvent (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                          std::uint64_t eventId, sequencer::Tick startTick)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getPatternEngine().moveEvent (patternId, eventId, startTick) && finishPatternEdit (engine, patternId);
 }
 
@@ -133,7 +133,7 @@ bool ProjectSession::updatePatternEventStartAndLength (audio::PadAuditionEngine&
                                                        std::uint64_t eventId, sequencer::Tick startTick,
                                                        sequencer::Tick lengthTicks)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& patterns = engine.getPatternEngine();
 
     if (lengthTicks <= 0 || ! patterns.moveEvent (patternId, eventId, startTick))
@@ -147,21 +147,21 @@ bool ProjectSession::updatePatternEventStartAndLength (audio::PadAuditionEngine&
 bool ProjectSession::removePatternEvent (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                          std::uint64_t eventId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getPatternEngine().removeEvent (patternId, eventId) && finishPatternEdit (engine, patternId);
 }
 
 bool ProjectSession::setPatternEventKey (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                          std::uint64_t eventId, int key)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getPatternEngine().setEventKey (patternId, eventId, key) && finishPatternEdit (engine, patternId);
 }
 
 bool ProjectSession::setPatternEventLength (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                             std::uint64_t eventId, sequencer::Tick lengthTicks)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getPatternEngine().setEventLength (patternId, eventId, lengthTicks) &&
            finishPatternEdit (engine, patternId);
 }
@@ -169,7 +169,7 @@ bool ProjectSession::setPatternEventLength (audio::PadAuditionEngine& engine, st
 bool ProjectSession::setPatternEventNudge (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                            std::uint64_t eventId, int nudgePercent)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getPatternEngine().setEventNudge (patternId, eventId, nudgePercent) &&
            finishPatternEdit (engine, patternId);
 }
@@ -177,7 +177,7 @@ bool ProjectSession::setPatternEventNudge (audio::PadAuditionEngine& engine, std
 bool ProjectSession::setPatternEventPan (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                          std::uint64_t eventId, int panPercent)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getPatternEngine().setEventPan (patternId, eventId, panPercent) &&
            finishPatternEdit (engine, patternId);
 }
@@ -185,7 +185,7 @@ bool ProjectSession::setPatternEventPan (audio::PadAuditionEngine& engine, std::
 bool ProjectSession::setPatternEventSlice (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                            std::uint64_t eventId, int sliceNumber)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getPatternEngine().setEventSlice (patternId, eventId, sliceNumber) &&
            finishPatternEdit (engine, patternId);
 }
@@ -193,7 +193,7 @@ bool ProjectSession::setPatternEventSlice (audio::PadAuditionEngine& engine, std
 bool ProjectSession::setPatternEventVelocity (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                               std::uint64_t eventId, int velocity)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getPatternEngine().setEventVelocity (patternId, eventId, velocity) &&
            finishPatternEdit (engine, patternId);
 }
@@ -201,7 +201,7 @@ bool ProjectSession::setPatternEventVelocity (audio::PadAuditionEngine& engine, 
 bool ProjectSession::setStepEvent (audio::PadAuditionEngine& engine, std::uint64_t patternId, int globalPadIndex,
                                    int step, bool on, const sequencer::PhraseEventSettings& settings)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& patterns = engine.getPatternEngine();
 
     // The store answers tick 0 and "no event" for a step outside the pattern; without this
@@ -228,7 +228,7 @@ bool ProjectSession::setStepEvent (audio::PadAuditionEngine& engine, std::uint64
 bool ProjectSession::moveEventToStep (audio::PadAuditionEngine& engine, std::uint64_t patternId, std::uint64_t eventId,
                                       int globalPadIndex, int step)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& patterns = engine.getPatternEngine();
     const auto* pattern = patterns.findPattern (patternId);
 
@@ -271,7 +271,7 @@ bool ProjectSession::moveEventToStep (audio::PadAuditionEngine& engine, std::uin
 //==============================================================================
 bool ProjectSession::setPatternBars (audio::PadAuditionEngine& engine, std::uint64_t patternId, int bars)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = engine.getPatternEngine().findPattern (patternId);
 
     if (pattern == nullptr)
@@ -286,7 +286,7 @@ bool ProjectSession::setPatternBars (audio::PadAuditionEngine& engine, std::uint
 bool ProjectSession::setPatternSignature (audio::PadAuditionEngine& engine, std::uint64_t patternId, int numerator,
                                           int denominator)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = engine.getPatternEngine().findPattern (patternId);
 
     if (pattern == nullptr)
@@ -302,7 +302,7 @@ bool ProjectSession::setPatternSignature (audio::PadAuditionEngine& engine, std:
 
 bool ProjectSession::setPatternQuantize (audio::PadAuditionEngine& engine, std::uint64_t patternId, int quantize)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = engine.getPatternEngine().findPattern (patternId);
 
     if (pattern == nullptr)
@@ -316,7 +316,7 @@ bool ProjectSession::setPatternQuantize (audio::PadAuditionEngine& engine, std::
 
 bool ProjectSession::setPatternSwing (audio::PadAuditionEngine& engine, std::uint64_t patternId, int swingPercent)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = engine.getPatternEngine().findPattern (patternId);
 
     if (pattern == nullptr)
@@ -330,7 +330,7 @@ bool ProjectSession::setPatternSwing (audio::PadAuditionEngine& engine, std::uin
 
 bool ProjectSession::setPatternHumanize (audio::PadAuditionEngine& engine, std::uint64_t patternId, int humanizePercent)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = engine.getPatternEngine().findPattern (patternId);
 
     if (pattern == nullptr)
@@ -346,7 +346,7 @@ bool ProjectSession::setPatternHumanize (audio::PadAuditionEngine& engine, std::
 bool ProjectSession::setPatternProbability (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                             int probabilityPercent)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = engine.getPatternEngine().findPattern (patternId);
 
     if (pattern == nullptr)
@@ -361,7 +361,7 @@ bool ProjectSession::setPatternProbability (audio::PadAuditionEngine& engine, st
 
 bool ProjectSession::setPatternGroup (audio::PadAuditionEngine& engine, std::uint64_t patternId, int groupIndex)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = engine.getPatternEngine().findPattern (patternId);
 
     if (pattern == nullptr)
@@ -381,7 +381,7 @@ bool ProjectSession::setPatternGroup (audio::PadAuditionEngine& engine, std::uin
 bool ProjectSession::setPadPhraseProbability (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                               int globalPadIndex, int probabilityPercent)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& patterns = engine.getPatternEngine();
     const auto* pattern = patterns.findPattern (patternId);
 
@@ -401,7 +401,7 @@ bool ProjectSession::setPadPhraseProbability (audio::PadAuditionEngine& engine, 
 //==============================================================================
 bool ProjectSession::createPattern (audio::PadAuditionEngine& engine, const std::string& name, std::uint64_t& patternId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& patterns = engine.getPatternEngine();
     const int group = selectedPatternGroupIndex();
     auto patternName = trimmed (name);
@@ -428,7 +428,7 @@ std::uint64_t ProjectSession::ensurePatternForSelectedGroup (audio::PadAuditionE
                                                              std::uint64_t currentPatternId, const std::string& name,
                                                              int bars, int quantize, int swingPercent)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& patterns = engine.getPatternEngine();
     const int group = selectedPatternGroupIndex();
 
@@ -456,7 +456,7 @@ std::uint64_t ProjectSession::ensurePatternForSelectedGroup (audio::PadAuditionE
 bool ProjectSession::duplicatePattern (audio::PadAuditionEngine& engine, std::uint64_t patternId,
                                        std::uint64_t& newPatternId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& patterns = engine.getPatternEngine();
     const auto* source = patterns.findPattern (patternId);
     newPatternId = 0;
@@ -532,7 +532,7 @@ std::string ProjectSession::defaultPatternName (const audio::PadAuditionEngine& 
 
 bool ProjectSession::doublePattern (audio::PadAuditionEngine& engine, std::uint64_t patternId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! engine.getPatternEngine().doublePattern (patternId))
         return false;
@@ -547,7 +547,7 @@ bool ProjectSession::doublePattern (audio::PadAuditionEngine& engine, std::uint6
 
 bool ProjectSession::clearPattern (audio::PadAuditionEngine& engine, std::uint64_t patternId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& patterns = engine.getPatternEngine();
 
     if (! patterns.clearPatternEvents (patternId) || ! patterns.setPatternBars (patternId, defaultPatternBars) ||
@@ -561,7 +561,7 @@ bool ProjectSession::clearPattern (audio::PadAuditionEngine& engine, std::uint64
 
 bool ProjectSession::renamePattern (audio::PadAuditionEngine& engine, std::uint64_t patternId, const std::string& name)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! engine.getPatternEngine().containsPattern (patternId))
         return false;
@@ -580,7 +580,7 @@ bool ProjectSession::renamePattern (audio::PadAuditionEngine& engine, std::uint6
 
 bool ProjectSession::selectPattern (audio::PadAuditionEngine& engine, std::uint64_t patternId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const bool wasActive = patternId != 0 && engine.getActivePlaybackPatternId() == patternId;
 
     if (! engine.setActivePlaybackPatternId (patternId))
@@ -597,7 +597,7 @@ bool ProjectSession::selectPattern (audio::PadAuditionEngine& engine, std::uint6
 
 bool ProjectSession::setPlaybackPattern (audio::PadAuditionEngine& engine, std::uint64_t patternId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const bool wasActive = patternId != 0 && engine.getActivePlaybackPatternId() == patternId;
 
     if (! engine.selectPatternPlaybackTarget (patternId))
@@ -613,7 +613,7 @@ bool ProjectSession::setPlaybackPattern (audio::PadAuditionEngine& engine, std::
 bool ProjectSession::createSequence (audio::PadAuditionEngine& engine, const std::string& name, int& sequenceNumber,
                                      bool keepSongTarget)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     sequenceNumber = engine.getSequenceEngine().createSequence (trimmed (name));
 
     if (sequenceNumber == 0)
@@ -632,7 +632,7 @@ bool ProjectSession::createSequence (audio::PadAuditionEngine& engine, const std
 bool ProjectSession::selectSequence (audio::PadAuditionEngine& engine, int sequenceNumber, bool force,
                                      bool keepSongTarget)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! engine.getSequenceEngine().containsSequence (sequenceNumber))
         return false;
@@ -672,7 +672,7 @@ bool ProjectSession::isSongPlaybackRunning (const audio::PadAuditionEngine& engi
 bool ProjectSession::assignPatternToSequence (audio::PadAuditionEngine& engine, int sequenceNumber,
                                               std::uint64_t patternId, std::optional<sequencer::Tick> startTick)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto& patterns = engine.getPatternEngine();
     const auto* pattern = patterns.findPattern (patternId);
 
@@ -691,7 +691,7 @@ bool ProjectSession::movePatternClipInSequence (audio::PadAuditionEngine& engine
                                                 std::uint64_t patternId, sequencer::Tick fromTick,
                                                 sequencer::Tick toTick)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getSequenceEngine().movePatternSlot (engine.getPatternEngine(), sequenceNumber, groupIndex, patternId,
                                                        fromTick, toTick) &&
            finishSequenceEdit (engine, sequenceNumber);
@@ -700,21 +700,21 @@ bool ProjectSession::movePatternClipInSequence (audio::PadAuditionEngine& engine
 bool ProjectSession::removePatternClipFromSequence (audio::PadAuditionEngine& engine, int sequenceNumber,
                                                     int groupIndex, std::uint64_t patternId, sequencer::Tick startTick)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getSequenceEngine().removePatternSlot (sequenceNumber, groupIndex, patternId, startTick) &&
            finishSequenceEdit (engine, sequenceNumber);
 }
 
 bool ProjectSession::setSequenceBars (audio::PadAuditionEngine& engine, int sequenceNumber, int bars)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getSequenceEngine().setSequenceBars (engine.getPatternEngine(), sequenceNumber, bars) &&
            finishSequenceEdit (engine, sequenceNumber);
 }
 
 bool ProjectSession::clearSequence (audio::PadAuditionEngine& engine, int sequenceNumber)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& sequences = engine.getSequenceEngine();
 
     if (! sequences.clearPatternSlots (sequenceNumber) ||
@@ -729,13 +729,13 @@ bool ProjectSession::clearSequence (audio::PadAuditionEngine& engine, int sequen
 
 bool ProjectSession::doubleSequence (audio::PadAuditionEngine& engine, int sequenceNumber)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return engine.getSequenceEngine().doubleSequence (sequenceNumber) && finishSequenceEdit (engine, sequenceNumber);
 }
 
 bool ProjectSession::duplicateSequence (audio::PadAuditionEngine& engine, int sequenceNumber, int& newSequenceNumber)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& sequences = engine.getSequenceEngine();
     newSequenceNumber = 0;
 
@@ -782,7 +782,7 @@ bool ProjectSession::duplicateSequence (audio::PadAuditionEngine& engine, int se
 
 bool ProjectSession::renameSequence (audio::PadAuditionEngine& engine, int sequenceNumber, const std::string& name)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto sequenceName = trimmed (name);
 
     if (sequenceName.empty())

@@ -89,7 +89,7 @@ std::uint64_t ProjectSession::findOrCreateRecordPattern (audio::PadAuditionEngin
 bool ProjectSession::recordPadTrigger (audio::PadAuditionEngine& engine, const domain::PadTrackId& padTrackId, int key,
                                        int velocity, std::int32_t holdKey, int sliceNumber, bool held)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (transportState != TransportState::recording)
         return false;
@@ -163,7 +163,7 @@ bool ProjectSession::recordPadTrigger (audio::PadAuditionEngine& engine, const d
 bool ProjectSession::releaseHeldPadRecord (audio::PadAuditionEngine& engine, const domain::PadTrackId& padTrackId,
                                            std::int32_t holdKey)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (heldRecordHits.empty())
         return false;

@@ -85,7 +85,7 @@ PadTruncateOutcome ProjectSession::requestPadSampleTruncate (const domain::PadTr
                                                              audio::PadAuditionEngine* engine,
                                                              std::function<void (PadTruncateCompletion)> callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (isPadSampleJobRunning (padTrackId))
         return {2};
@@ -140,7 +140,7 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
                                                          audio::PadAuditionEngine* engine,
                                                          std::function<void (PadRemoveCompletion)> callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (isPadSampleJobRunning (padTrackId))
         return {3};
@@ -216,7 +216,7 @@ PadStretchOutcome ProjectSession::requestPadSampleStretch (const domain::PadTrac
                                                            audio::PadAuditionEngine* engine, PadStretchRequest request,
                                                            std::function<void (PadStretchCompletion)> callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (isPadSampleJobRunning (padTrackId))
         return {2};

@@ -79,7 +79,7 @@ namespace
 
 bool ProjectSession::requestPadSampleRegionSnap (const domain::PadTrackId& padTrackId, domain::SampleRegion region)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! pad->source().audioSample.has_value() || ! region.isValid())

@@ -91,7 +91,7 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
                                                              audio::PadAuditionEngine* engine,
                                                              std::function<void (PadResampleCompletion)> callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (engine == nullptr)
         return {2};

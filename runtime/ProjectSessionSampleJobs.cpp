@@ -68,14 +68,14 @@ PadSampleJobResult ProjectSession::capturePadSampleJobState (const domain::PadTr
 
 void ProjectSession::markPadSampleJobStarted (const domain::PadTrackId& padTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     busyPadTracks.insert (padTrackId);
     broadcastPadTrackChanged (padTrackId);
 }
 
 void ProjectSession::markPadSampleJobFinished (const domain::PadTrackId& padTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     busyPadTracks.erase (padTrackId);
     broadcastPadTrackChanged (padTrackId);
 }
@@ -83,7 +83,7 @@ void ProjectSession::markPadSampleJobFinished (const domain::PadTrackId& padTrac
 void ProjectSession::queuePadSampleJob (const juce::String& jobName, PadSampleJobResult state, PadSampleJobWork work,
                                         PadSampleJobApply apply)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     markPadSampleJobStarted (state.padTrackId);
 
     // Written by the job thread, then read on the message thread once the posted completion
@@ -149,7 +149,7 @@ bool ProjectSession::isPadSampleJobResultCurrent (const PadSampleJobResult& resu
 bool ProjectSession::replacePadSampleKeepingUndo (const domain::PadTrackId& padTrackId,
                                                   domain::AudioSampleSource newSource)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! pad->source().audioSample.has_value())
@@ -170,7 +170,7 @@ bool ProjectSession::replacePadSampleKeepingUndo (const domain::PadTrackId& padT
 
 std::int32_t ProjectSession::applyStoredPadSampleJobResult (PadSampleJobResult& result, juce::String& message)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! result.success || ! result.stored)
     {
@@ -200,7 +200,7 @@ std::int32_t ProjectSession::applyStoredPadSampleJobResult (PadSampleJobResult& 
 PadAnalyzeOutcome ProjectSession::requestPadSampleAnalyze (const domain::PadTrackId& padTrackId,
                                                            std::function<void (PadAnalyzeCompletion)> callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (isPadSampleJobRunning (padTrackId))
         return {1};
@@ -267,7 +267,7 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
                                                                audio::PadAuditionEngine* engine,
                                                                std::function<void (PadNormalizeCompletion)> callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (isPadSampleJobRunning (padTrackId))
         return {2};
@@ -340,7 +340,7 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
 bool ProjectSession::setPadSampleAnalysis (const domain::PadTrackId& padTrackId,
                                            const domain::AudioSampleAnalysis& analysis)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! analysis.isValid() || ! pad->source().audioSample.has_value())
@@ -359,7 +359,7 @@ bool ProjectSession::setPadSampleAnalysis (const domain::PadTrackId& padTrackId,
 
 bool ProjectSession::setPadSampleBpm (const domain::PadTrackId& padTrackId, double bpm)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! std::isfinite (bpm) || bpm < 20.0 || bpm > 320.0)
         return false;

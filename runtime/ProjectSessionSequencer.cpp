@@ -7,7 +7,7 @@ namespace qo::runtime
 
 void ProjectSession::commitSequencerEdit (audio::PadAuditionEngine& engine, bool refreshArrangement)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (refreshArrangement &&
         engine.getArrangement().refreshSequenceBlocks (engine.getPatternEngine(), engine.getSequenceEngine()) &&
@@ -21,7 +21,7 @@ void ProjectSession::commitSequencerEdit (audio::PadAuditionEngine& engine, bool
 
 bool ProjectSession::assignPatternToActiveSequence (audio::PadAuditionEngine& engine, std::uint64_t patternId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto target = project.activePlaybackTarget();
     auto& sequences = engine.getSequenceEngine();
 
@@ -48,7 +48,7 @@ bool ProjectSession::assignPatternToActiveSequence (audio::PadAuditionEngine& en
 
 bool ProjectSession::clearPadPhrase (audio::PadAuditionEngine& engine, std::uint64_t patternId, int globalPadIndex)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = engine.getPatternEngine().findPattern (patternId);
 
     if (pattern == nullptr || ! sequencer::isValidGlobalPadIndex (globalPadIndex) ||
@@ -63,7 +63,7 @@ bool ProjectSession::clearPadPhrase (audio::PadAuditionEngine& engine, std::uint
 
 bool ProjectSession::clearPatternEvents (audio::PadAuditionEngine& engine, std::uint64_t patternId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! engine.getPatternEngine().clearPatternEvents (patternId))
         return false;
@@ -75,7 +75,7 @@ bool ProjectSession::clearPatternEvents (audio::PadAuditionEngine& engine, std::
 
 bool ProjectSession::deletePattern (audio::PadAuditionEngine& engine, std::uint64_t patternId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (! engine.deletePattern (patternId))
         return false;

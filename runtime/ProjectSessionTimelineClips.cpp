@@ -67,7 +67,7 @@ TimelineAudioClipImportResult ProjectSession::addAudioClipFromFile (audio::PadAu
                                                                     std::uint64_t audioTrackId,
                                                                     const juce::String& displayName)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     TimelineAudioClipImportResult result;
     auto& arrangement = engine.getArrangement();
 
@@ -231,7 +231,7 @@ TimelineAudioClipImportResult ProjectSession::addAudioClipFromFile (audio::PadAu
 //==============================================================================
 StereoClipSplitResult ProjectSession::splitStereoAudioClip (audio::PadAuditionEngine& engine, std::uint64_t audioClipId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     StereoClipSplitResult result;
     auto& arrangement = engine.getArrangement();
 
@@ -367,7 +367,7 @@ StereoClipSplitResult ProjectSession::splitStereoAudioClip (audio::PadAuditionEn
 bool ProjectSession::setAudioClipsMuted (audio::PadAuditionEngine& engine, const std::set<std::uint64_t>& audioClipIds,
                                          bool muted)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto& arrangement = engine.getArrangement();
     bool changed = false;
 

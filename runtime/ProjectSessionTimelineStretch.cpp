@@ -133,7 +133,7 @@ TimelineAudioStretchOutcome ProjectSession::requestTimelineAudioClipStretch (
     audio::PadAuditionEngine& engine, std::uint64_t audioClipId, std::int64_t timelineStartTick,
     std::int64_t timelineLengthTicks, std::function<void (TimelineAudioStretchCompletion)> callback, bool force)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (audioClipId == 0 || timelineStartTick < 0 || timelineLengthTicks <= 0)
         return outcome (notEligible);
@@ -183,7 +183,7 @@ ProjectSession::requestTimelineAudioClipBend (audio::PadAuditionEngine& engine, 
                                               std::int64_t sourceTimelineTick, std::int64_t targetTimelineTick,
                                               std::function<void (TimelineAudioStretchCompletion)> callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (audioClipId == 0 || sourceTimelineTick < 0 || targetTimelineTick < 0)
         return outcome (notEligible);
@@ -275,7 +275,7 @@ void ProjectSession::queueTimelineAudioClipJob (std::shared_ptr<TimelineAudioCli
 
 void ProjectSession::applyTimelineAudioClipJob (TimelineAudioClipJob& job)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     busyTimelineAudioClips.erase (job.clip.audioClipId);
 
     // Taken out of the shared job so the caller's callback also dies on this thread, whichever

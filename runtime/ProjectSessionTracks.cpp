@@ -73,7 +73,7 @@ void ProjectSession::commitTrackArrangementEdit (audio::PadAuditionEngine& engin
 bool ProjectSession::addAudioTrack (audio::PadAuditionEngine& engine, std::uint64_t afterAudioTrackId,
                                     std::uint64_t& newAudioTrackId, domain::AudioTrackChannelMode channelMode)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newAudioTrackId = 0;
     const auto id = nextAudioTrackId();
 
@@ -112,7 +112,7 @@ bool ProjectSession::appendAudioTrack (audio::PadAuditionEngine& engine, std::ui
 
 bool ProjectSession::addInstrumentTrack (audio::PadAuditionEngine&, std::uint64_t& newAudioTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newAudioTrackId = 0;
     const auto id = nextAudioTrackId();
 
@@ -131,7 +131,7 @@ bool ProjectSession::addInstrumentTrack (audio::PadAuditionEngine&, std::uint64_
 
 bool ProjectSession::removeAudioTrack (audio::PadAuditionEngine& engine, std::uint64_t audioTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (audioTrackId == 0 || findAudioTrack (audioTrackId) == nullptr)
         return false;
@@ -161,7 +161,7 @@ bool ProjectSession::removeAudioTrack (audio::PadAuditionEngine& engine, std::ui
 AudioTrackDuplicateResult ProjectSession::duplicateAudioTrack (audio::PadAuditionEngine& engine,
                                                                std::uint64_t sourceAudioTrackId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* source = sourceAudioTrackId != 0 ? findAudioTrack (sourceAudioTrackId) : nullptr;
 
     if (source == nullptr)
@@ -332,7 +332,7 @@ AudioTrackDuplicateResult ProjectSession::duplicateAudioTrack (audio::PadAuditio
 //==============================================================================
 bool ProjectSession::renameAudioTrack (std::uint64_t audioTrackId, const juce::String& name)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* track = findAudioTrack (audioTrackId);
     const auto trimmed = name.trim().toStdString();
 
@@ -348,7 +348,7 @@ bool ProjectSession::renameAudioTrack (std::uint64_t audioTrackId, const juce::S
 
 bool ProjectSession::setAudioTrackColour (std::uint64_t audioTrackId, domain::TrackColour colour)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* track = findAudioTrack (audioTrackId);
 
     if (track == nullptr || track->trackColour() == colour || ! track->setTrackColour (colour))
@@ -361,7 +361,7 @@ bool ProjectSession::setAudioTrackColour (std::uint64_t audioTrackId, domain::Tr
 
 bool ProjectSession::setGroupColour (std::uint16_t groupId, domain::TrackColour colour)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* group = findGroup (groupId);
 
     if (group == nullptr || group->trackColour() == colour || ! group->setTrackColour (colour))

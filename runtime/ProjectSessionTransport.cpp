@@ -55,7 +55,7 @@ void ProjectSession::changeTransportState (TransportState newState, bool emptyHe
 
 void ProjectSession::startTransport()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     switch (transportState)
     {
@@ -75,13 +75,13 @@ void ProjectSession::startTransport()
 
 void ProjectSession::stopTransport()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     changeTransportState (TransportState::stopped, true);
 }
 
 void ProjectSession::hardStopTransport (audio::PadAuditionEngine* engine)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     stopTransport();
 
     if (engine != nullptr)
@@ -92,7 +92,7 @@ void ProjectSession::hardStopTransport (audio::PadAuditionEngine* engine)
 
 void ProjectSession::toggleRecord()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     switch (transportState)
     {
@@ -114,7 +114,7 @@ void ProjectSession::toggleRecord()
 //==============================================================================
 bool ProjectSession::setTempo (audio::PadAuditionEngine& engine, double bpm)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     double tempo = engine.getTempoBpm();
 
     // A NaN request fails the comparison and falls to the second branch.
@@ -175,7 +175,7 @@ bool ProjectSession::retimeAudioClipsForTempo (sequencer::SequencerArrangement& 
 
 bool ProjectSession::setTimeSignature (audio::PadAuditionEngine& engine, int numerator, int denominator)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (numerator == engine.getSignatureNumerator() && denominator == engine.getSignatureDenominator())
         return true;
@@ -194,7 +194,7 @@ bool ProjectSession::setTimeSignature (audio::PadAuditionEngine& engine, int num
 
 bool ProjectSession::setActivePlaybackTarget (domain::PlaybackTarget target)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (sameTarget (target, project.activePlaybackTarget()))
         return true;

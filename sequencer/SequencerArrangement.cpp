@@ -121,6 +121,7 @@ namespace
 //==============================================================================
 void SequencerArrangement::clear()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto allEmpty = PadLanes.empty() && PadClips.empty() && SequenceBlocks.empty() && LocalPadPhrases.empty() &&
                           AudioAssets.empty() && AudioLanes.empty() && AudioClips.empty() && MidiClips.empty();
 
@@ -146,6 +147,7 @@ int SequencerArrangement::songTimelineGrid() const noexcept
 
 bool SequencerArrangement::setSongTimelineGrid (int grid)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidSongGrid (grid))
         return false;
 
@@ -264,6 +266,7 @@ std::uint64_t SequencerArrangement::placeSequence (const SequencerPatternEngine&
                                                    const SequencerSequenceEngine& sequences, int sequenceNumber,
                                                    Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* sequence = sequences.findSequence (sequenceNumber);
 
     if (sequence == nullptr)
@@ -347,6 +350,7 @@ std::uint64_t SequencerArrangement::placeSequence (const SequencerPatternEngine&
 std::uint64_t SequencerArrangement::placePattern (const SequencerPatternEngine& patterns, std::uint64_t patternId,
                                                   Tick startTick, Tick lengthTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = patterns.findPattern (patternId);
 
     if (pattern == nullptr || patterns.patternLengthTicks (patternId) <= 0 || startTick < 0 || lengthTicks <= 0)
@@ -386,6 +390,7 @@ std::uint64_t SequencerArrangement::placePattern (const SequencerPatternEngine& 
 //==============================================================================
 bool SequencerArrangement::movePadClip (std::uint64_t clipId, Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = padClipById (clipId);
 
     if (clip == nullptr || startTick < 0)
@@ -399,6 +404,7 @@ bool SequencerArrangement::movePadClip (std::uint64_t clipId, Tick startTick)
 
 bool SequencerArrangement::moveSequenceBlock (std::uint64_t blockId, Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* block = sequenceBlockById (blockId);
 
     if (block == nullptr || startTick < 0)
@@ -429,6 +435,7 @@ bool SequencerArrangement::moveSequenceBlock (std::uint64_t blockId, Tick startT
 bool SequencerArrangement::setPadClipBounds (std::uint64_t clipId, Tick startTick, Tick endTick, Tick contentStartTick,
                                              Tick contentEndTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = padClipById (clipId);
 
     if (clip == nullptr || startTick < 0 || startTick >= endTick || contentStartTick >= contentEndTick)
@@ -450,6 +457,7 @@ bool SequencerArrangement::setPadClipBounds (std::uint64_t clipId, Tick startTic
 
 bool SequencerArrangement::setSequenceBlockBounds (std::uint64_t blockId, Tick startTick, Tick endTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* block = sequenceBlockById (blockId);
 
     if (block == nullptr || startTick < 0 || startTick >= endTick)
@@ -468,6 +476,7 @@ bool SequencerArrangement::setSequenceBlockBounds (std::uint64_t blockId, Tick s
 //==============================================================================
 std::uint64_t SequencerArrangement::duplicatePadClip (std::uint64_t clipId, Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* source = findPadClip (clipId);
 
     if (source == nullptr || startTick < 0)
@@ -488,6 +497,7 @@ std::uint64_t SequencerArrangement::duplicatePadClip (std::uint64_t clipId, Tick
 bool SequencerArrangement::duplicateSequenceBlock (const SequencerPatternEngine& patterns, std::uint64_t blockId,
                                                    Tick startTick, std::uint64_t& newBlockId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newBlockId = 0;
     const auto* source = findSequenceBlock (blockId);
 
@@ -539,6 +549,7 @@ bool SequencerArrangement::duplicateSequenceBlock (const SequencerPatternEngine&
 //==============================================================================
 bool SequencerArrangement::removePadClip (std::uint64_t clipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (findPadClip (clipId) == nullptr)
         return false;
 
@@ -552,6 +563,7 @@ bool SequencerArrangement::removePadClip (std::uint64_t clipId)
 
 bool SequencerArrangement::removePadClipAndEmptyBlocks (std::uint64_t clipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (findPadClip (clipId) == nullptr)
         return false;
 
@@ -565,6 +577,7 @@ bool SequencerArrangement::removePadClipAndEmptyBlocks (std::uint64_t clipId)
 
 bool SequencerArrangement::removeSequenceBlock (std::uint64_t blockId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* block = findSequenceBlock (blockId);
 
     if (block == nullptr)
@@ -587,6 +600,7 @@ bool SequencerArrangement::removeSequenceBlock (std::uint64_t blockId)
 
 bool SequencerArrangement::removePatternPlacement (std::uint64_t blockId, std::uint64_t patternId, Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (patternId == 0)
         return false;
 
@@ -624,6 +638,7 @@ bool SequencerArrangement::removePatternPlacement (std::uint64_t blockId, std::u
 
 bool SequencerArrangement::removeLinkedClipsOfPattern (std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     std::vector<std::uint64_t> doomed;
 
     for (const auto& clip : PadClips)

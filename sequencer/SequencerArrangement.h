@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/ThreadContract.h"
 #include "sequencer/ArrangementAudioRecords.h"
 #include "sequencer/ArrangementMidiRecords.h"
 #include "sequencer/ArrangementPadRecords.h"
@@ -19,7 +20,8 @@ class var;
     local pad phrases behind them, audio assets, audio lanes and clips, MIDI
     clips, the song grid and one id counter per kind of item.
 
-    Message thread only; no locks. Operations that need pattern or sequence
+    Message thread only (the thread that built the arrangement; every change
+    checks it in debug builds); no locks. Operations that need pattern or sequence
     data take the stores as arguments, the arrangement keeps no reference to
     them. Every operation validates its input and answers bool or an id (0 is
     none); a refusal changes nothing except where noted that an id taken before
@@ -327,6 +329,8 @@ private:
     bool detachOtherUsersBeforeResync (std::uint64_t clipId, const PadPhrase& phrase, std::uint64_t originPatternId,
                                        Tick coordinateLengthTicks);
 
+    // Every change checks it is made on the thread that built the arrangement.
+    domain::OwnerThread ownerThread;
     std::vector<PadLane> PadLanes;
     std::vector<PadClip> PadClips;
     std::vector<SequenceBlock> SequenceBlocks;

@@ -40,6 +40,7 @@ namespace
 //==============================================================================
 bool SequencerArrangement::addAudioAsset (const ArrangementAudioAsset& asset)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (asset.audioAssetId == 0 || asset.sourceLengthSamples <= 0 || ! std::isfinite (asset.sourceSampleRate) ||
         asset.sourceSampleRate <= 0.0 || asset.numChannels < 1 || asset.numChannels > maxAudioAssetChannels ||
         audioAssetById (asset.audioAssetId) != nullptr)
@@ -79,6 +80,7 @@ const ArrangementAudioAsset* SequencerArrangement::audioAssetAt (int index) cons
 
 bool SequencerArrangement::removeAudioAssetIfUnused (std::uint64_t audioAssetId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (audioAssetId == 0)
         return false;
 
@@ -100,6 +102,7 @@ bool SequencerArrangement::removeAudioAssetIfUnused (std::uint64_t audioAssetId)
 //==============================================================================
 std::uint64_t SequencerArrangement::addAudioLane (std::uint64_t outputRouteId, bool autoRemoveWhenEmpty)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     AudioLane lane;
     lane.audioLaneId = nextAudioLaneId++;
     lane.outputRouteId = outputRouteId;
@@ -113,6 +116,7 @@ std::uint64_t SequencerArrangement::addAudioLane (std::uint64_t outputRouteId, b
 
 bool SequencerArrangement::removeAudioLane (std::uint64_t audioLaneId, bool force)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* lane = audioLaneById (audioLaneId);
 
     if (lane == nullptr || (! lane->audioClipIds.empty() && ! force))
@@ -173,6 +177,7 @@ std::uint64_t SequencerArrangement::addAudioClip (std::uint64_t audioLaneId, std
                                                   Tick lengthTicks, std::int64_t sourceStartSample,
                                                   std::int64_t sourceLengthSamples)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     AudioClip clip;
     clip.audioClipId = nextAudioClipId++;
     clip.audioLaneId = audioLaneId;
@@ -195,6 +200,7 @@ std::uint64_t SequencerArrangement::addAudioClip (std::uint64_t audioLaneId, std
 std::uint64_t SequencerArrangement::duplicateAudioClip (std::uint64_t audioClipId, std::uint64_t audioLaneId,
                                                         Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* source = findAudioClip (audioClipId);
 
     if (source == nullptr || findAudioLane (audioLaneId) == nullptr || startTick < 0)
@@ -239,6 +245,7 @@ const AudioClip* SequencerArrangement::audioClipAt (int index) const noexcept
 
 bool SequencerArrangement::removeAudioClip (std::uint64_t audioClipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (findAudioClip (audioClipId) == nullptr)
         return false;
 
@@ -251,6 +258,7 @@ bool SequencerArrangement::removeAudioClip (std::uint64_t audioClipId)
 
 bool SequencerArrangement::moveAudioClip (std::uint64_t audioClipId, Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = audioClipById (audioClipId);
 
     if (clip == nullptr || startTick < 0 || ! endFits (startTick, clip->timelineLengthTicks))
@@ -264,6 +272,7 @@ bool SequencerArrangement::moveAudioClip (std::uint64_t audioClipId, Tick startT
 
 bool SequencerArrangement::moveAudioClipToLane (std::uint64_t audioClipId, std::uint64_t audioLaneId, Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = audioClipById (audioClipId);
 
     if (clip == nullptr || findAudioLane (audioLaneId) == nullptr || startTick < 0 ||
@@ -282,6 +291,7 @@ bool SequencerArrangement::moveAudioClipToLane (std::uint64_t audioClipId, std::
 
 bool SequencerArrangement::setAudioClipLength (std::uint64_t audioClipId, Tick lengthTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = audioClipById (audioClipId);
 
     if (clip == nullptr || lengthTicks <= 0 || lengthTicks == clip->timelineLengthTicks)
@@ -304,6 +314,7 @@ bool SequencerArrangement::setAudioClipBounds (std::uint64_t audioClipId, Tick s
                                                Tick referenceStartTick, Tick referenceEndTick,
                                                std::int64_t referenceStartSample, std::int64_t referenceEndSample)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = audioClipById (audioClipId);
 
     if (clip == nullptr || startTick < 0 || startTick >= endTick || referenceStartTick >= referenceEndTick ||
@@ -365,6 +376,7 @@ bool SequencerArrangement::replaceAudioClipSource (std::uint64_t audioClipId, st
                                                    Tick startTick, Tick lengthTicks, std::int64_t sourceStartSample,
                                                    std::int64_t sourceLengthSamples)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = audioClipById (audioClipId);
 
     if (clip == nullptr || startTick < 0 || lengthTicks < 1)
@@ -389,6 +401,7 @@ bool SequencerArrangement::replaceAudioClipSource (std::uint64_t audioClipId, st
 
 bool SequencerArrangement::setAudioClipFades (std::uint64_t audioClipId, Tick fadeInTicks, Tick fadeOutTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = audioClipById (audioClipId);
 
     // Both fades are >= 0 once the first tests pass, so the subtraction cannot wrap.
@@ -404,6 +417,7 @@ bool SequencerArrangement::setAudioClipFades (std::uint64_t audioClipId, Tick fa
 
 bool SequencerArrangement::setAudioClipGainDb (std::uint64_t audioClipId, float gainDb)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = audioClipById (audioClipId);
 
     if (clip == nullptr || ! std::isfinite (gainDb) || gainDb < minAudioClipGainDb || gainDb > maxAudioClipGainDb)
@@ -428,22 +442,26 @@ bool SequencerArrangement::setAudioClipFlag (std::uint64_t audioClipId, bool Aud
 
 bool SequencerArrangement::setAudioClipReverse (std::uint64_t audioClipId, bool reverse)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return setAudioClipFlag (audioClipId, &AudioClip::reverse, reverse);
 }
 
 bool SequencerArrangement::setAudioClipHoldTempo (std::uint64_t audioClipId, bool holdTempo)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return setAudioClipFlag (audioClipId, &AudioClip::holdTempo, holdTempo);
 }
 
 bool SequencerArrangement::setAudioClipMuted (std::uint64_t audioClipId, bool muted)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return setAudioClipFlag (audioClipId, &AudioClip::muted, muted);
 }
 
 bool SequencerArrangement::splitAudioClip (std::uint64_t audioClipId, Tick splitTick, std::int64_t splitSample,
                                            std::uint64_t& newAudioClipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newAudioClipId = 0;
     auto* clip = audioClipById (audioClipId);
 
@@ -486,6 +504,7 @@ bool SequencerArrangement::removeAudioClipRegion (std::uint64_t audioClipId, Tic
                                                   std::int64_t startSample, std::int64_t endSample,
                                                   std::uint64_t& newAudioClipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newAudioClipId = 0;
     auto* clip = audioClipById (audioClipId);
 

@@ -471,6 +471,7 @@ juce::var SequencerArrangement::writeJson() const
 
 bool SequencerArrangement::readJson (const juce::var& section)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (section.getDynamicObject() == nullptr)
         return false;
 

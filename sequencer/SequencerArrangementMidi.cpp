@@ -39,6 +39,7 @@ namespace
 //==============================================================================
 std::uint64_t SequencerArrangement::addMidiClip (std::uint64_t audioTrackId, Tick startTick, Tick lengthTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto midiClipId = nextMidiClipId++;
     Tick endTick = 0;
 
@@ -84,6 +85,7 @@ const MidiClip* SequencerArrangement::midiClipAt (int index) const noexcept
 
 bool SequencerArrangement::removeMidiClip (std::uint64_t midiClipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (findMidiClip (midiClipId) == nullptr)
         return false;
 
@@ -95,6 +97,7 @@ bool SequencerArrangement::removeMidiClip (std::uint64_t midiClipId)
 
 bool SequencerArrangement::removeMidiClipsForAudioTrack (std::uint64_t audioTrackId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (audioTrackId == 0)
         return false;
 
@@ -111,6 +114,7 @@ bool SequencerArrangement::removeMidiClipsForAudioTrack (std::uint64_t audioTrac
 
 bool SequencerArrangement::moveMidiClip (std::uint64_t midiClipId, Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = midiClipById (midiClipId);
     Tick endTick = 0;
 
@@ -126,6 +130,7 @@ bool SequencerArrangement::moveMidiClip (std::uint64_t midiClipId, Tick startTic
 
 bool SequencerArrangement::setMidiClipMuted (std::uint64_t midiClipId, bool muted)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = midiClipById (midiClipId);
 
     if (clip == nullptr || clip->muted == muted)
@@ -138,6 +143,7 @@ bool SequencerArrangement::setMidiClipMuted (std::uint64_t midiClipId, bool mute
 
 bool SequencerArrangement::setMidiClipLength (std::uint64_t midiClipId, Tick lengthTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = midiClipById (midiClipId);
 
     if (clip == nullptr || lengthTicks <= 0 || lengthTicks == clip->timelineLengthTicks)
@@ -176,6 +182,7 @@ bool SequencerArrangement::setMidiClipLength (std::uint64_t midiClipId, Tick len
 bool SequencerArrangement::setMidiClipBounds (std::uint64_t midiClipId, Tick startTick, Tick endTick,
                                               Tick contentOriginTick, Tick contentEndTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = midiClipById (midiClipId);
 
     if (clip == nullptr || startTick < 0 || startTick >= endTick || contentOriginTick >= contentEndTick ||
@@ -215,6 +222,7 @@ bool SequencerArrangement::setMidiClipBounds (std::uint64_t midiClipId, Tick sta
 
 bool SequencerArrangement::splitMidiClip (std::uint64_t midiClipId, Tick splitTick, std::uint64_t& newMidiClipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newMidiClipId = 0;
     auto* clip = midiClipById (midiClipId);
     Tick endTick = 0;
@@ -251,6 +259,7 @@ bool SequencerArrangement::splitMidiClip (std::uint64_t midiClipId, Tick splitTi
 
 std::uint64_t SequencerArrangement::duplicateMidiClip (std::uint64_t midiClipId, Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* source = findMidiClip (midiClipId);
 
     if (source == nullptr || startTick < 0)
@@ -262,6 +271,7 @@ std::uint64_t SequencerArrangement::duplicateMidiClip (std::uint64_t midiClipId,
 std::uint64_t SequencerArrangement::duplicateMidiClipToTrack (std::uint64_t midiClipId, std::uint64_t audioTrackId,
                                                               Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (audioTrackId == 0)
         return 0;
 
@@ -302,6 +312,7 @@ std::uint64_t SequencerArrangement::appendMidiClipCopy (const MidiClip& source, 
 std::uint64_t SequencerArrangement::addMidiNote (std::uint64_t midiClipId, Tick timelineStartTick, Tick lengthTicks,
                                                  int key, int velocity)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = midiClipById (midiClipId);
     const Tick a = timelineStartTick;
     Tick noteEnd = 0;
@@ -381,6 +392,7 @@ std::uint64_t SequencerArrangement::addMidiNote (std::uint64_t midiClipId, Tick 
 
 bool SequencerArrangement::removeMidiNote (std::uint64_t midiClipId, std::uint64_t noteId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = midiClipById (midiClipId);
 
     if (clip == nullptr || noteId == 0)
@@ -396,6 +408,7 @@ bool SequencerArrangement::removeMidiNote (std::uint64_t midiClipId, std::uint64
 bool SequencerArrangement::setMidiNotePosition (std::uint64_t midiClipId, std::uint64_t noteId, Tick contentStartTick,
                                                 int key)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = midiClipById (midiClipId);
 
     if (clip == nullptr || noteId == 0 || contentStartTick < 0 || key < 0 || key > maxMidiKey)
@@ -425,6 +438,7 @@ bool SequencerArrangement::setMidiNotePosition (std::uint64_t midiClipId, std::u
 bool SequencerArrangement::setMidiNoteTiming (std::uint64_t midiClipId, std::uint64_t noteId, Tick contentStartTick,
                                               Tick lengthTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = midiClipById (midiClipId);
     Tick noteEnd = 0;
 
@@ -453,6 +467,7 @@ bool SequencerArrangement::setMidiNoteTiming (std::uint64_t midiClipId, std::uin
 
 bool SequencerArrangement::setMidiNoteVelocity (std::uint64_t midiClipId, std::uint64_t noteId, int velocity)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = midiClipById (midiClipId);
 
     if (clip == nullptr || noteId == 0 || velocity < minMidiVelocity || velocity > maxMidiVelocity)

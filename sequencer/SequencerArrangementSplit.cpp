@@ -38,6 +38,7 @@ namespace
 bool SequencerArrangement::splitPadClip (const SequencerPatternEngine& patterns, std::uint64_t clipId, Tick splitTick,
                                          std::uint64_t& newClipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newClipId = 0;
     auto* clip = padClipById (clipId);
 
@@ -121,6 +122,7 @@ bool SequencerArrangement::splitLocalPadClip (std::uint64_t clipId, Tick splitTi
 bool SequencerArrangement::splitSequenceBlock (const SequencerPatternEngine& patterns, std::uint64_t blockId,
                                                Tick splitTick, std::uint64_t& newBlockId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newBlockId = 0;
     auto* block = sequenceBlockById (blockId);
 
@@ -180,6 +182,7 @@ bool SequencerArrangement::splitSequenceBlock (const SequencerPatternEngine& pat
 //==============================================================================
 bool SequencerArrangement::ensureOwnLocalPhrase (const SequencerPatternEngine& patterns, std::uint64_t clipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* clip = padClipById (clipId);
 
     if (clip == nullptr || clip->timelineLengthTicks <= 0 || clip->sourceStartTick < 0)
@@ -244,6 +247,7 @@ bool SequencerArrangement::ensureOwnLocalPhrase (const SequencerPatternEngine& p
 bool SequencerArrangement::refreshSequenceBlocks (const SequencerPatternEngine& patterns,
                                                   const SequencerSequenceEngine& sequences)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     bool changed = false;
     const auto blocks = SequenceBlocks;
 

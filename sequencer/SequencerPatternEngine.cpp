@@ -31,6 +31,7 @@ namespace
 //==============================================================================
 std::uint64_t SequencerPatternEngine::createPattern (int groupIndex, const std::string& name)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidGroupIndex (groupIndex))
         return 0;
 
@@ -46,6 +47,7 @@ std::uint64_t SequencerPatternEngine::createPattern (int groupIndex, const std::
 
 bool SequencerPatternEngine::removePattern (std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto it = std::find_if (patterns_.begin(), patterns_.end(),
                                   [patternId] (const Pattern& p) { return p.patternId == patternId; });
 
@@ -59,6 +61,7 @@ bool SequencerPatternEngine::removePattern (std::uint64_t patternId)
 
 void SequencerPatternEngine::clearPatterns()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (patterns_.empty())
         return;
 
@@ -68,6 +71,7 @@ void SequencerPatternEngine::clearPatterns()
 
 bool SequencerPatternEngine::duplicatePattern (std::uint64_t patternId, std::uint64_t& newPatternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newPatternId = 0;
 
     const auto* source = findPattern (patternId);
@@ -89,6 +93,7 @@ bool SequencerPatternEngine::duplicatePattern (std::uint64_t patternId, std::uin
 bool SequencerPatternEngine::copyPatternInto (std::uint64_t sourcePatternId, std::uint64_t targetPatternId,
                                               const std::string& name)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* source = findPattern (sourcePatternId);
     auto* target = findMutablePattern (targetPatternId);
 
@@ -112,6 +117,7 @@ bool SequencerPatternEngine::copyPatternInto (std::uint64_t sourcePatternId, std
 
 bool SequencerPatternEngine::doublePattern (std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* stored = findMutablePattern (patternId);
 
     if (stored == nullptr)
@@ -174,6 +180,7 @@ bool SequencerPatternEngine::doublePattern (std::uint64_t patternId)
 
 bool SequencerPatternEngine::renamePattern (std::uint64_t patternId, const std::string& name)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = findMutablePattern (patternId);
 
     if (pattern == nullptr)
@@ -186,6 +193,7 @@ bool SequencerPatternEngine::renamePattern (std::uint64_t patternId, const std::
 
 bool SequencerPatternEngine::setPatternBars (std::uint64_t patternId, int bars)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (bars < 1)
         return false;
 
@@ -208,6 +216,7 @@ bool SequencerPatternEngine::setPatternBars (std::uint64_t patternId, int bars)
 
 bool SequencerPatternEngine::setPatternSignature (std::uint64_t patternId, int numerator, int denominator)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidTimeSignature (numerator, denominator))
         return false;
 
@@ -232,6 +241,7 @@ bool SequencerPatternEngine::setPatternSignature (std::uint64_t patternId, int n
 
 bool SequencerPatternEngine::setPatternTiming (std::uint64_t patternId, int timing)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = isValidQuantize (timing) ? findMutablePattern (patternId) : nullptr;
 
     if (pattern == nullptr)
@@ -248,6 +258,7 @@ bool SequencerPatternEngine::setPatternTiming (std::uint64_t patternId, int timi
 
 bool SequencerPatternEngine::setPatternSwing (std::uint64_t patternId, int percent)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = isInRange (percent, 50, 75) ? findMutablePattern (patternId) : nullptr;
 
     if (pattern == nullptr)
@@ -264,6 +275,7 @@ bool SequencerPatternEngine::setPatternSwing (std::uint64_t patternId, int perce
 
 bool SequencerPatternEngine::setPatternHumanize (std::uint64_t patternId, int percent)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = isInRange (percent, 0, 99) ? findMutablePattern (patternId) : nullptr;
 
     if (pattern == nullptr)
@@ -280,6 +292,7 @@ bool SequencerPatternEngine::setPatternHumanize (std::uint64_t patternId, int pe
 
 bool SequencerPatternEngine::setPatternProbability (std::uint64_t patternId, int percent)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = isInRange (percent, 0, 99) ? findMutablePattern (patternId) : nullptr;
 
     if (pattern == nullptr)
@@ -296,6 +309,7 @@ bool SequencerPatternEngine::setPatternProbability (std::uint64_t patternId, int
 
 bool SequencerPatternEngine::setPatternGroup (std::uint64_t patternId, int groupIndex)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = isValidGroupIndex (groupIndex) ? findMutablePattern (patternId) : nullptr;
 
     if (pattern == nullptr)
@@ -317,6 +331,7 @@ bool SequencerPatternEngine::setPatternGroup (std::uint64_t patternId, int group
 std::uint64_t SequencerPatternEngine::addEvent (std::uint64_t patternId, int globalPadIndex, Tick startTick,
                                                 const PhraseEventSettings& settings)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidGlobalPadIndex (globalPadIndex) || ! isInRange (settings.velocity, 1, 127) ||
         ! isInRange (settings.nudgePercent, -30, 30) || ! isInRange (settings.key, 0, 127) ||
         ! isInRange (settings.panPercent, -100, 100) || ! isInRange (settings.sliceNumber, 0, 64) ||
@@ -358,6 +373,7 @@ std::uint64_t SequencerPatternEngine::addEvent (std::uint64_t patternId, int glo
 
 bool SequencerPatternEngine::removeEvent (std::uint64_t patternId, std::uint64_t eventId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = eventId != 0 ? findMutablePattern (patternId) : nullptr;
 
     if (pattern == nullptr)
@@ -382,6 +398,7 @@ bool SequencerPatternEngine::removeEvent (std::uint64_t patternId, std::uint64_t
 
 bool SequencerPatternEngine::moveEvent (std::uint64_t patternId, std::uint64_t eventId, Tick newStartTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = eventId != 0 ? findMutablePattern (patternId) : nullptr;
 
     if (pattern == nullptr)
@@ -404,6 +421,7 @@ bool SequencerPatternEngine::moveEvent (std::uint64_t patternId, std::uint64_t e
 
 bool SequencerPatternEngine::setEventLength (std::uint64_t patternId, std::uint64_t eventId, Tick lengthTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = eventId != 0 && lengthTicks > 0 ? findMutablePattern (patternId) : nullptr;
 
     if (pattern == nullptr)
@@ -437,6 +455,7 @@ bool SequencerPatternEngine::changeEvent (std::uint64_t patternId, std::uint64_t
 
 bool SequencerPatternEngine::setEventVelocity (std::uint64_t patternId, std::uint64_t eventId, std::int32_t velocity)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return isInRange (velocity, 1, 127) &&
            changeEvent (patternId, eventId,
                         [velocity] (PhraseEvent& e) { e.velocity = static_cast<std::uint8_t> (velocity); });
@@ -444,12 +463,14 @@ bool SequencerPatternEngine::setEventVelocity (std::uint64_t patternId, std::uin
 
 bool SequencerPatternEngine::setEventKey (std::uint64_t patternId, std::uint64_t eventId, std::int32_t key)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return isInRange (key, 0, 127) &&
            changeEvent (patternId, eventId, [key] (PhraseEvent& e) { e.key = static_cast<std::uint8_t> (key); });
 }
 
 bool SequencerPatternEngine::setEventNudge (std::uint64_t patternId, std::uint64_t eventId, std::int32_t nudgePercent)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return isInRange (nudgePercent, -30, 30) &&
            changeEvent (patternId, eventId,
                         [nudgePercent] (PhraseEvent& e) { e.nudgePercent = static_cast<std::int8_t> (nudgePercent); });
@@ -457,6 +478,7 @@ bool SequencerPatternEngine::setEventNudge (std::uint64_t patternId, std::uint64
 
 bool SequencerPatternEngine::setEventPan (std::uint64_t patternId, std::uint64_t eventId, std::int32_t panPercent)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return isInRange (panPercent, -100, 100) &&
            changeEvent (patternId, eventId,
                         [panPercent] (PhraseEvent& e) { e.panPercent = static_cast<std::int8_t> (panPercent); });
@@ -464,6 +486,7 @@ bool SequencerPatternEngine::setEventPan (std::uint64_t patternId, std::uint64_t
 
 bool SequencerPatternEngine::setEventSlice (std::uint64_t patternId, std::uint64_t eventId, std::int32_t sliceNumber)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return isInRange (sliceNumber, 0, 64) &&
            changeEvent (patternId, eventId,
                         [sliceNumber] (PhraseEvent& e) { e.sliceNumber = static_cast<std::uint8_t> (sliceNumber); });
@@ -471,6 +494,7 @@ bool SequencerPatternEngine::setEventSlice (std::uint64_t patternId, std::uint64
 
 bool SequencerPatternEngine::setPadPhraseProbability (std::uint64_t patternId, int globalPadIndex, int percent)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidGlobalPadIndex (globalPadIndex) || ! isInRange (percent, 0, 99))
         return false;
 
@@ -500,6 +524,7 @@ bool SequencerPatternEngine::setPadPhraseProbability (std::uint64_t patternId, i
 
 bool SequencerPatternEngine::removePadPhrase (std::uint64_t patternId, int globalPadIndex)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidGlobalPadIndex (globalPadIndex))
         return false;
 
@@ -520,6 +545,7 @@ bool SequencerPatternEngine::removePadPhrase (std::uint64_t patternId, int globa
 
 bool SequencerPatternEngine::clearPatternEvents (std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* pattern = findMutablePattern (patternId);
 
     if (pattern == nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/ThreadContract.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Sequence.h"
 
@@ -26,7 +27,8 @@ namespace qo::sequencer
     the limit of 8192 events per pattern, and counts every change in
     `revision`.
 
-    Message thread only; not thread-safe and takes no locks. Every operation
+    Message thread only (the thread that built the store; every change
+    checks it in debug builds); not thread-safe and takes no locks. Every operation
     that changes the store increments the revision and then calls the one
     listener (if set) before returning; a refusal (false or 0) or an operation
     that finds nothing to change leaves the store, the revision and the
@@ -221,6 +223,8 @@ private:
 
     void notify();
 
+    // Every change checks it is made on the thread that built the store.
+    domain::OwnerThread ownerThread;
     std::vector<Pattern> patterns_;
     std::uint64_t nextPatternId_ = 1;
     std::uint64_t nextPhraseId_ = 1;

@@ -217,6 +217,7 @@ juce::var SequencerPatternEngine::writeJson() const
 
 bool SequencerPatternEngine::readJson (const juce::var& section)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (section.getDynamicObject() == nullptr)
         return false;
 

@@ -50,6 +50,7 @@ namespace
 //==============================================================================
 int SequencerSequenceEngine::createSequence (const std::string& name)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const int number = lowestFreeNumber();
 
     if (number == 0)
@@ -66,6 +67,7 @@ int SequencerSequenceEngine::createSequence (const std::string& name)
 
 bool SequencerSequenceEngine::duplicateSequence (int sequenceNumber, int& newSequenceNumber)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     newSequenceNumber = 0;
 
     const auto* source = findSequence (sequenceNumber);
@@ -86,6 +88,7 @@ bool SequencerSequenceEngine::duplicateSequence (int sequenceNumber, int& newSeq
 
 bool SequencerSequenceEngine::copySequenceInto (int sourceNumber, int targetNumber, const std::string& name)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* source = findSequence (sourceNumber);
     auto* target = findMutableSequence (targetNumber);
 
@@ -106,6 +109,7 @@ bool SequencerSequenceEngine::copySequenceInto (int sourceNumber, int targetNumb
 
 void SequencerSequenceEngine::clearSequences()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (sequences_.empty())
         return;
 
@@ -115,6 +119,7 @@ void SequencerSequenceEngine::clearSequences()
 
 bool SequencerSequenceEngine::renameSequence (int sequenceNumber, const std::string& name)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* sequence = findMutableSequence (sequenceNumber);
 
     if (sequence == nullptr)
@@ -127,6 +132,7 @@ bool SequencerSequenceEngine::renameSequence (int sequenceNumber, const std::str
 
 bool SequencerSequenceEngine::setSequenceBars (const SequencerPatternEngine& patterns, int sequenceNumber, int bars)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* sequence = findMutableSequence (sequenceNumber);
 
     if (sequence == nullptr)
@@ -147,6 +153,7 @@ bool SequencerSequenceEngine::setSequenceBars (const SequencerPatternEngine& pat
 
 bool SequencerSequenceEngine::setSequenceTempo (int sequenceNumber, double bpm)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* sequence = isValidSequenceTempo (bpm) ? findMutableSequence (sequenceNumber) : nullptr;
 
     if (sequence == nullptr)
@@ -159,6 +166,7 @@ bool SequencerSequenceEngine::setSequenceTempo (int sequenceNumber, double bpm)
 
 bool SequencerSequenceEngine::setSequenceSignature (int sequenceNumber, int numerator, int denominator)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* sequence = isValidTimeSignature (numerator, denominator) ? findMutableSequence (sequenceNumber) : nullptr;
 
     if (sequence == nullptr)
@@ -172,6 +180,7 @@ bool SequencerSequenceEngine::setSequenceSignature (int sequenceNumber, int nume
 
 bool SequencerSequenceEngine::doubleSequence (int sequenceNumber)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* sequence = findMutableSequence (sequenceNumber);
 
     if (sequence == nullptr || (sequence->bars != 2 && sequence->bars != 4 && sequence->bars != 8))
@@ -202,6 +211,7 @@ bool SequencerSequenceEngine::doubleSequence (int sequenceNumber)
 bool SequencerSequenceEngine::addPatternSlot (const SequencerPatternEngine& patterns, int sequenceNumber,
                                               int groupIndex, std::uint64_t patternId, Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidGroupIndex (groupIndex) || startTick < 0)
         return false;
 
@@ -248,6 +258,7 @@ bool SequencerSequenceEngine::movePatternSlot (const SequencerPatternEngine& pat
                                                int groupIndex, std::uint64_t patternId, Tick oldStartTick,
                                                Tick newStartTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidGroupIndex (groupIndex) || patternId == 0 || oldStartTick < 0 || newStartTick < 0)
         return false;
 
@@ -342,6 +353,7 @@ bool SequencerSequenceEngine::movePatternSlot (const SequencerPatternEngine& pat
 bool SequencerSequenceEngine::removePatternSlot (int sequenceNumber, int groupIndex, std::uint64_t patternId,
                                                  Tick startTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidGroupIndex (groupIndex) || patternId == 0 || startTick < 0)
         return false;
 
@@ -363,6 +375,7 @@ bool SequencerSequenceEngine::removePatternSlot (int sequenceNumber, int groupIn
 
 bool SequencerSequenceEngine::removePatternSlotsForPattern (std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (patternId == 0 || sequences_.empty())
         return false;
 
@@ -381,6 +394,7 @@ bool SequencerSequenceEngine::removePatternSlotsForPattern (std::uint64_t patter
 
 bool SequencerSequenceEngine::clearPatternSlots (int sequenceNumber)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* sequence = findMutableSequence (sequenceNumber);
 
     if (sequence == nullptr)
@@ -398,6 +412,7 @@ bool SequencerSequenceEngine::clearPatternSlots (int sequenceNumber)
 bool SequencerSequenceEngine::setGroupStartPattern (const SequencerPatternEngine& patterns, int sequenceNumber,
                                                     int groupIndex, std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isValidGroupIndex (groupIndex))
         return false;
 
@@ -436,6 +451,7 @@ bool SequencerSequenceEngine::setGroupStartPattern (const SequencerPatternEngine
 bool SequencerSequenceEngine::loopPatternInSequence (const SequencerPatternEngine& patterns, int sequenceNumber,
                                                      std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* pattern = patterns.findPattern (patternId);
     auto* sequence = findMutableSequence (sequenceNumber);
 

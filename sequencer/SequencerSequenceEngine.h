@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/ThreadContract.h"
 #include "sequencer/Sequence.h"
 #include "sequencer/SequencerPatternEngine.h"
 
@@ -26,7 +27,8 @@ namespace qo::sequencer
     stay sorted by `patternSlotLess`, and adding or moving slots grows the bar
     count to cover them.
 
-    Message thread only; no locks. Every change increments `revision` once.
+    Message thread only (the thread that built the store; every change
+    checks it in debug builds); no locks. Every change increments `revision` once.
     Unlike the pattern store there is no listener: whoever edits a sequence
     asks the engine to rebuild its playback schedule afterwards. Refusals
     (false or 0) leave the store and its revision unchanged.
@@ -143,6 +145,8 @@ private:
     int lowestFreeNumber() const noexcept;
     void change() noexcept { ++revision_; }
 
+    // Every change checks it is made on the thread that built the store.
+    domain::OwnerThread ownerThread;
     std::vector<Sequence> sequences_;
     std::uint64_t revision_ = 0;
 };

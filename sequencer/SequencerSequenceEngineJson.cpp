@@ -120,6 +120,7 @@ juce::var SequencerSequenceEngine::writeJson() const
 
 bool SequencerSequenceEngine::readJson (const juce::var& section, const SequencerPatternEngine& patterns)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (section.getDynamicObject() == nullptr)
         return false;
 

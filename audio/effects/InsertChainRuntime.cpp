@@ -227,6 +227,7 @@ void InsertChainRuntime::setUnitParameters (
 void InsertChainRuntime::updateParametersInPlace (const runtime::EngineInsertChainState& previous,
                                                   const runtime::EngineInsertChainState& next) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     const auto limit = std::min (slotLimit (previous), slotLimit (next));
 
     for (int i = 0; i < limit; ++i)
@@ -245,6 +246,7 @@ void InsertChainRuntime::updateParametersInPlace (const runtime::EngineInsertCha
 void InsertChainRuntime::process (const runtime::EngineInsertChainState& chain, juce::AudioBuffer<float>& buffer,
                                   int startSample, int numSamples, ExternalPluginInsertProcessor* processor) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (! unitsPrepared || slotLimit (chain) == 0 || numSamples <= 0 || startSample < 0 ||
         startSample + numSamples > buffer.getNumSamples())
         return;

@@ -3,6 +3,7 @@
 #include "audio/effects/EngineInsertChainState.h"
 #include "audio/effects/InternalEffectUnit.h"
 #include "audio/mixer/EngineMixState.h"
+#include "domain/ThreadContract.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -98,7 +99,9 @@ public:
     void updateParametersInPlace (const runtime::EngineInsertChainState& previous,
                                   const runtime::EngineInsertChainState& next) noexcept;
 
-    /** Rendering thread: sets a prepared unit's five parameters (each clamped to 0..1), resetting nothing. */
+    /** Rendering thread, or while a chain is prepared: sets a prepared unit's five parameters
+        (each clamped to 0..1), resetting nothing.
+    */
     void setUnitParameters (int unit, const std::array<float, domain::insertEffectParameterSlots>& values) noexcept;
 
     /** Rendering thread: runs the chain over `numSamples` samples of the first (at most 8)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/ThreadContract.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -47,6 +49,7 @@ public:
     */
     template <typename WhenAccepted> bool post (const Command& command, WhenAccepted&& whenAccepted)
     {
+        QO_ASSERT_NOT_RENDERING_THREAD();
         const ScopedPostLock lock (postLock);
 
         const auto written = writeCount.load (std::memory_order_relaxed);
@@ -72,6 +75,7 @@ public:
     */
     template <typename Apply, typename MayApply> std::size_t drain (Apply&& apply, MayApply&& mayApply)
     {
+        QO_ASSERT_RENDERING_THREAD();
         const auto end = writeCount.load (std::memory_order_acquire);
         const auto start = readCount.load (std::memory_order_relaxed);
         auto position = start;

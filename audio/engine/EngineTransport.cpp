@@ -79,6 +79,7 @@ void EngineTransport::postRequest (TransportCommandKind kind, Tick tick) noexcep
 
 void EngineTransport::requestPlay() noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     // A play after a locate starts where the locate pointed, even when the
     // rendering thread has already applied the locate.
     if (commandKind.load (std::memory_order_relaxed) == static_cast<std::int32_t> (TransportCommandKind::locate))
@@ -89,10 +90,12 @@ void EngineTransport::requestPlay() noexcept
 
 void EngineTransport::requestPlayFromTick (Tick tick) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     postRequest (TransportCommandKind::playFromTick, tick);
 }
 void EngineTransport::requestPause() noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     // The slot holds one request: a pause right after a locate must not lose
     // where the locate pointed.
     if (commandKind.load (std::memory_order_relaxed) == static_cast<std::int32_t> (TransportCommandKind::locate))
@@ -102,15 +105,18 @@ void EngineTransport::requestPause() noexcept
 }
 void EngineTransport::requestStop() noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     postRequest (TransportCommandKind::stop, 0);
 }
 void EngineTransport::requestLocate (Tick tick) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     postRequest (TransportCommandKind::locate, tick);
 }
 
 void EngineTransport::setTempoBpm (double value) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     // A NaN would poison the playhead for good; keep the previous tempo.
     if (std::isnan (value))
         return;
@@ -224,6 +230,7 @@ void EngineTransport::applyRequest (std::int32_t kind, Tick tick) noexcept
 
 void EngineTransport::playFromTickNow (Tick tick) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     // A request still waiting in the slot (a stop posted meanwhile) stays there
     // and wins at the next block.
     applyRequest (static_cast<std::int32_t> (TransportCommandKind::playFromTick), tick);
@@ -239,6 +246,7 @@ void EngineTransport::publishCopies() noexcept
 
 BlockTiming EngineTransport::advanceBlock (int numSamples) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     takeLatestRequest();
 
     const auto tempo = bpm.load (std::memory_order_relaxed);
@@ -271,6 +279,7 @@ BlockTiming EngineTransport::advanceBlock (int numSamples) noexcept
 
 EngineTransport::BlockStamp EngineTransport::stampBlock (int numSamples, double rate) const noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     const auto blockSeconds = (numSamples > 0 && rate > 0.0) ? static_cast<double> (numSamples) / rate : 0.0;
 
     BlockStamp stamp;
@@ -282,6 +291,7 @@ EngineTransport::BlockStamp EngineTransport::stampBlock (int numSamples, double 
 void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTimeSeconds,
                                        double lookAheadSeconds) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     auto sequence = snapshotSequence.load (std::memory_order_relaxed);
 
     if ((sequence & 1) != 0)

@@ -2,6 +2,7 @@
 
 #include "audio/engine/BlockTiming.h"
 #include "audio/engine/TransportSnapshot.h"
+#include "domain/ThreadContract.h"
 #include "sequencer/TickRules.h"
 
 #include <atomic>
@@ -137,6 +138,7 @@ public:
     double nowSeconds() const noexcept { return clock.nowSeconds(); }
 
 private:
+    domain::OwnerThread ownerThread;
     void postRequest (TransportCommandKind kind, sequencer::Tick tick) noexcept;
     void takeLatestRequest() noexcept;
     void applyRequest (std::int32_t kind, sequencer::Tick tick) noexcept;

@@ -106,6 +106,7 @@ PadAuditionEngine::~PadAuditionEngine()
 
 void PadAuditionEngine::setExternalPluginProcessor (ExternalPluginInsertProcessor* processor) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     pluginProcessor = processor;
     mixer->setExternalPluginProcessor (processor);
     instrumentNotes->setExternalPluginProcessor (processor);
@@ -113,11 +114,13 @@ void PadAuditionEngine::setExternalPluginProcessor (ExternalPluginInsertProcesso
 
 void PadAuditionEngine::setMidiInstrumentEventCallback (MidiInstrumentEventCallback callback)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     instrumentNotes->setMidiInstrumentEventCallback (std::move (callback));
 }
 
 void PadAuditionEngine::patternEngineChanged()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     rebuildSchedule();
 }
 
@@ -224,6 +227,9 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
                                                           float* const* outputChannelData, int numOutputChannels,
                                                           int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
+    // Everything below runs under the rendering side's rules; the mark lets the
+    // debug checks (and the tests' allocation guard) see it.
+    const domain::ScopedRenderingThread rendering;
     const auto startSeconds = transport.nowSeconds();
     const auto samples = std::max (numSamples, 0);
 
@@ -266,6 +272,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
 void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int numInputChannels,
                                      juce::AudioBuffer<float>& output, int numSamples, bool processAllCommands) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     const ScopedRenderInFlight inFlight (rendersInFlight);
     const ScopedRenderEntry entry (renderBlockDepth, overlappingRenders);
 

@@ -34,6 +34,7 @@
 #include "domain/ExternalPluginInsertState.h"
 #include "domain/PadTrackId.h"
 #include "domain/SamplePlaybackSettings.h"
+#include "domain/ThreadContract.h"
 #include "sequencer/ArrangementExtent.h"
 #include "sequencer/SequencerArrangement.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -80,6 +81,11 @@
       thread (see PadAuditionEngineRenderAhead.cpp);
     - `audioDeviceAboutToStart` and `audioDeviceStopped` run while no callback
       runs, so they touch the rendering side's members freely.
+
+    "Message thread" below means the thread that built the engine (an offline
+    engine built on a job thread belongs to that job): the functions documented
+    for it check so in debug builds, and `renderBlock` checks that its thread
+    is marked as rendering (the device callback and the worker mark theirs).
 
     The rendering side never locks, allocates, frees, throws or does I/O:
     every array lives inside the object or is sized when a device is
@@ -193,17 +199,26 @@ public:
     */
     void setMidiInstrumentEventCallback (MidiInstrumentEventCallback callback);
 
-    /** Rendering side or tests: what plug-in pads, MIDI pads and instrument tracks hold. */
-    const InstrumentNoteBook& getInstrumentNotes() const noexcept { return *instrumentNotes; }
-
     //==============================================================================
     // Sequencer stores (message thread)
 
-    sequencer::SequencerPatternEngine& getPatternEngine() noexcept { return patternEngine; }
+    sequencer::SequencerPatternEngine& getPatternEngine() noexcept
+    {
+        QO_ASSERT_OWNER_THREAD (ownerThread);
+        return patternEngine;
+    }
     const sequencer::SequencerPatternEngine& getPatternEngine() const noexcept { return patternEngine; }
-    sequencer::SequencerSequenceEngine& getSequenceEngine() noexcept { return sequenceEngine; }
+    sequencer::SequencerSequenceEngine& getSequenceEngine() noexcept
+    {
+        QO_ASSERT_OWNER_THREAD (ownerThread);
+        return sequenceEngine;
+    }
     const sequencer::SequencerSequenceEngine& getSequenceEngine() const noexcept { return sequenceEngine; }
-    sequencer::SequencerArrangement& getArrangement() noexcept { return arrangement; }
+    sequencer::SequencerArrangement& getArrangement() noexcept
+    {
+        QO_ASSERT_OWNER_THREAD (ownerThread);
+        return arrangement;
+    }
     const sequencer::SequencerArrangement& getArrangement() const noexcept { return arrangement; }
 
     /** Message thread: the pattern store calls it after every edit; rebuilds the schedule. */
@@ -296,8 +311,6 @@ public:
     /** Any thread: the largest number of sequencer events one block carried. */
     int getMaxEventsSeen() const noexcept { return maxEventsSeen.load (std::memory_order_relaxed); }
 
-    /** The published schedule, or null: for inspection by tests and tools. */
-    const PlaybackSchedule* getPublishedSchedule() const noexcept { return scheduleBuffer->peekPublished(); }
     /** Any thread: sequencer events the block renderer could not take (more than 512 in a block). */
     std::uint64_t getDroppedEventCount() const noexcept { return scheduleBuffer->getDroppedEventCount(); }
 
@@ -404,7 +417,6 @@ public:
     void clearSpareTimelineAudioSlots (int keepIndex);
     /** While nothing renders (or on the rendering side): every clip starts afresh. */
     void resetTimelineAudioClipStates() noexcept;
-    const TimelineAudioPublisher& getTimelineAudio() const noexcept { return *timelineAudioPublisher; }
 
     /** Only 3/4, 4/4, 5/4, 6/8 and 7/8 are accepted. */
     bool setTimeSignature (int numerator, int denominator);
@@ -525,17 +537,6 @@ public:
     /** The stored record of a pad (the default record for an index outside 0..127). */
     const PadPlaybackSettings& getPadPlaybackSettings (int globalPadIndex) const noexcept;
 
-    const PadSampleCache& getPadSampleCache() const noexcept { return *padSampleCache; }
-
-    /** Any thread: publications of the settings table so far (one at construction). */
-    std::uint64_t getPadSettingsPublicationCount() const noexcept;
-
-    /** Any thread: the publication the last rendered block played from; 0 before any block. */
-    std::uint64_t getAdoptedPadSettingsPublication() const noexcept
-    {
-        return adoptedPadSettingsPublication.load (std::memory_order_relaxed);
-    }
-
     //==============================================================================
     // Mix (see EngineMixer)
 
@@ -548,20 +549,6 @@ public:
     /** Any thread: the total plug-in delay compensation in samples. */
     int getPluginCompensationSamples() const noexcept;
 
-    /** Rendering thread, once per block before any channel processing: the newest
-        published mix state, or null (the block then mixes nothing).
-    */
-    const EngineMixState* acquireMixState() noexcept;
-
-    /** Rendering thread, once per scheduling segment, after the voices of the segment. */
-    void processPadChannels (int startSample, int numSamples, EngineMeterSnapshot& peaks) noexcept;
-
-    /** Rendering thread, once per block, after everything that writes into the track buffers. */
-    void processAudioTrackChannels (int numSamples, EngineMeterSnapshot& peaks) noexcept;
-
-    /** Rendering thread, once per block, after the two calls above: adds the master into `output`. */
-    void processBusesAndMaster (juce::AudioBuffer<float>& output, int numSamples, EngineMeterSnapshot& peaks) noexcept;
-
     //==============================================================================
     // Pad voices and their published status (see PadAuditionEngineVoices.cpp)
 
@@ -572,17 +559,6 @@ public:
 
     /** Any thread: triggers dropped because every voice of the pool was busy. */
     std::uint64_t getVoiceExhaustions() const noexcept { return voiceExhaustions.load (std::memory_order_relaxed); }
-
-    /** Rendering side, or while no block renders (tests, diagnostics): one pool entry.
-        Index outside the pool gives a default voice.
-    */
-    const PadVoice& getVoice (int index) const noexcept;
-
-    /** Rendering side, or while no block renders: voices started and not yet compacted away. */
-    int getActiveVoiceListSize() const noexcept { return static_cast<int> (activeVoices.size()); }
-
-    /** Rendering side, or while no block renders: active voices sounding now. */
-    int countSoundingVoices() const noexcept;
 
     //==============================================================================
     // Render-ahead (PadAuditionEngineRenderAhead.cpp)
@@ -613,28 +589,6 @@ public:
 
     /** Any thread: the device thread takes its blocks from the FIFO. */
     bool isRenderAheadActive() const noexcept { return renderAheadActive.load (std::memory_order_relaxed); }
-    /** Any thread: frames rendered ahead and not yet played. */
-    int getRenderAheadFifoReadySamples() const noexcept { return renderAheadFifo.getNumReady(); }
-    /** Message thread: frames the worker's block buffer holds (0 outside mode 1 or before preparing). */
-    int getRenderAheadWorkerBlockCapacity() const noexcept { return renderAheadWorkerBuffer.getNumSamples(); }
-    /** Any thread: device blocks render-ahead still stays off for live activity. */
-    int getLiveHoldBlocks() const noexcept { return liveHoldBlocks.load (std::memory_order_relaxed); }
-    /** Message thread: a worker thread exists. */
-    bool isRenderAheadWorkerRunning() const noexcept { return renderAheadThread.joinable(); }
-
-    /** Any thread: `renderBlock` calls that began while another was still running.
-        Always 0 unless the device thread and the worker overlap, which they must not.
-    */
-    std::uint64_t getOverlappingRenderCount() const noexcept
-    {
-        return overlappingRenders.load (std::memory_order_relaxed);
-    }
-
-    /** Message thread, before a device starts the engine: called on the worker thread
-        with true as it begins and false as it ends (tests mark it as a rendering
-        thread). It must not allocate while the worker renders.
-    */
-    void setRenderAheadThreadObserver (std::function<void (bool started)> observer);
 
     //==============================================================================
     // Performance statistics (PadAuditionEnginePerformance.cpp)
@@ -663,6 +617,62 @@ public:
 
 private:
     using CommandQueue = EngineCommandQueue<EngineCommand, commandQueueCapacity>;
+
+    // Inspection of the rendering side's internals, for the engine's tests only
+    // (tests/audio/support/PadAuditionEngineTestAccess.h). Called while no block
+    // renders, or from the rendering side.
+    friend class PadAuditionEngineTestAccess;
+
+    /** What plug-in pads, MIDI pads and instrument tracks hold. */
+    const InstrumentNoteBook& getInstrumentNotes() const noexcept { return *instrumentNotes; }
+    /** The published schedule, or null. */
+    const PlaybackSchedule* getPublishedSchedule() const noexcept { return scheduleBuffer->peekPublished(); }
+    const TimelineAudioPublisher& getTimelineAudio() const noexcept { return *timelineAudioPublisher; }
+    const PadSampleCache& getPadSampleCache() const noexcept { return *padSampleCache; }
+    /** Any thread: publications of the settings table so far (one at construction). */
+    std::uint64_t getPadSettingsPublicationCount() const noexcept;
+    /** Any thread: the publication the last rendered block played from; 0 before any block. */
+    std::uint64_t getAdoptedPadSettingsPublication() const noexcept
+    {
+        return adoptedPadSettingsPublication.load (std::memory_order_relaxed);
+    }
+    /** One pool entry; an index outside the pool gives a default voice. */
+    const PadVoice& getVoice (int index) const noexcept;
+    /** Voices started and not yet compacted away. */
+    int getActiveVoiceListSize() const noexcept { return static_cast<int> (activeVoices.size()); }
+    /** Active voices sounding now. */
+    int countSoundingVoices() const noexcept;
+    /** Any thread: frames rendered ahead and not yet played. */
+    int getRenderAheadFifoReadySamples() const noexcept { return renderAheadFifo.getNumReady(); }
+    /** Message thread: frames the worker's block buffer holds (0 outside mode 1 or before preparing). */
+    int getRenderAheadWorkerBlockCapacity() const noexcept { return renderAheadWorkerBuffer.getNumSamples(); }
+    /** Any thread: device blocks render-ahead still stays off for live activity. */
+    int getLiveHoldBlocks() const noexcept { return liveHoldBlocks.load (std::memory_order_relaxed); }
+    /** Message thread: a worker thread exists. */
+    bool isRenderAheadWorkerRunning() const noexcept { return renderAheadThread.joinable(); }
+    /** Any thread: `renderBlock` calls that began while another was still running.
+        Always 0 unless the device thread and the worker overlap, which they must not.
+    */
+    std::uint64_t getOverlappingRenderCount() const noexcept
+    {
+        return overlappingRenders.load (std::memory_order_relaxed);
+    }
+    /** Message thread, before a device starts the engine: called on the worker thread
+        with true as it begins and false as it ends. It must not allocate while the
+        worker renders.
+    */
+    void setRenderAheadThreadObserver (std::function<void (bool started)> observer);
+
+    // Mix stages of the block render (PadAuditionEngineMix.cpp), rendering thread.
+    // Once per block before any channel processing: the newest published mix
+    // state, or null (the block then mixes nothing).
+    const EngineMixState* acquireMixState() noexcept;
+    // Once per scheduling segment, after the voices of the segment.
+    void processPadChannels (int startSample, int numSamples, EngineMeterSnapshot& peaks) noexcept;
+    // Once per block, after everything that writes into the track buffers.
+    void processAudioTrackChannels (int numSamples, EngineMeterSnapshot& peaks) noexcept;
+    // Once per block, after the two calls above: adds the master into `output`.
+    void processBusesAndMaster (juce::AudioBuffer<float>& output, int numSamples, EngineMeterSnapshot& peaks) noexcept;
 
     //==============================================================================
     // Frame (PadAuditionEngine.cpp)
@@ -790,6 +800,7 @@ private:
     //==============================================================================
     // Members, in the order they are built.
 
+    domain::OwnerThread ownerThread;
     PadAuditionEngineOptions options;
     int voicePoolSize = 0;
     double sampleRate = defaultSampleRate;

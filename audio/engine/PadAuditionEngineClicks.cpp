@@ -16,6 +16,7 @@ namespace qo::audio
 
 void PadAuditionEngine::setCountInEnabled (bool enabled)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     countInEnabled.store (enabled, std::memory_order_relaxed);
 
     if (! enabled && countIn.isActive())
@@ -24,11 +25,13 @@ void PadAuditionEngine::setCountInEnabled (bool enabled)
 
 void PadAuditionEngine::setCountInBeats (int beats)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     countInBeats.store (clampCountInBeats (beats), std::memory_order_relaxed);
 }
 
 void PadAuditionEngine::setMetronomeEnabled (bool enabled)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     metronomeEnabled.store (enabled, std::memory_order_relaxed);
 
     if (! enabled)
@@ -37,6 +40,7 @@ void PadAuditionEngine::setMetronomeEnabled (bool enabled)
 
 void PadAuditionEngine::setMetronomeSettings (const MetronomeSettings& settings)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto clamped = clampMetronomeSettings (settings);
     metronomeDivision.store (clamped.division, std::memory_order_relaxed);
     barAccent.store (clamped.barAccent, std::memory_order_relaxed);
@@ -54,6 +58,7 @@ MetronomeSettings PadAuditionEngine::getMetronomeSettings() const noexcept
 
 int PadAuditionEngine::startCountInFromTick (sequencer::Tick tick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     requestRenderAheadFlush();
     refreshSongLoopState (tick);
 

@@ -33,6 +33,7 @@ bool PadAuditionEngine::postQueued (const EngineCommand& command)
 
 bool PadAuditionEngine::postCommand (const EngineCommand& command)
 {
+    QO_ASSERT_NOT_RENDERING_THREAD();
     if (command.kind != EngineCommandKind::padNoteOn || command.settingsSlot == EngineCommand::noSettingsSlot)
         return postQueued (command);
 
@@ -44,6 +45,7 @@ bool PadAuditionEngine::postCommand (const EngineCommand& command)
 
 bool PadAuditionEngine::postPadNoteOn (const PadPlaybackSettings& settings, const PadTrigger& trigger)
 {
+    QO_ASSERT_NOT_RENDERING_THREAD();
     const std::lock_guard lock (padNoteOnPostMutex);
 
     // The entry about to be rewritten belongs to the pad note-on accepted 1024
@@ -82,6 +84,7 @@ int PadAuditionEngine::getQueuedCommandCount() const noexcept
 //==============================================================================
 void PadAuditionEngine::stopPad (domain::PadTrackId pad)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     EngineCommand command;
 
     if (makePadCommand (command, EngineCommandKind::stopPad, pad, false))
@@ -90,6 +93,7 @@ void PadAuditionEngine::stopPad (domain::PadTrackId pad)
 
 void PadAuditionEngine::stopPadPlayback (const domain::PadTrackId& pad)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     EngineCommand command;
 
     if (makePadCommand (command, EngineCommandKind::stopPad, pad, true))
@@ -98,6 +102,7 @@ void PadAuditionEngine::stopPadPlayback (const domain::PadTrackId& pad)
 
 void PadAuditionEngine::releasePadNote (const domain::PadTrackId& pad, int voiceKey)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     EngineCommand command;
     command.voiceKey = voiceKey;
 
@@ -107,6 +112,7 @@ void PadAuditionEngine::releasePadNote (const domain::PadTrackId& pad, int voice
 
 void PadAuditionEngine::updatePadVoiceLoop (const domain::PadTrackId& pad, const domain::SampleLoopSettings& loop)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     EngineCommand command;
     command.loop = loop;
 
@@ -117,6 +123,7 @@ void PadAuditionEngine::updatePadVoiceLoop (const domain::PadTrackId& pad, const
 void PadAuditionEngine::updatePadVoiceCharacter (const domain::PadTrackId& pad,
                                                  const domain::SampleCharacterSettings& character)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     EngineCommand command;
     command.character = character;
 
@@ -126,6 +133,7 @@ void PadAuditionEngine::updatePadVoiceCharacter (const domain::PadTrackId& pad,
 
 void PadAuditionEngine::setPadPreviewLevel (const domain::PadTrackId& pad, float level)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     EngineCommand command;
     command.level = std::isnan (level) ? 0.0f : std::clamp (level, 0.0f, 1.0f);
 
@@ -135,6 +143,7 @@ void PadAuditionEngine::setPadPreviewLevel (const domain::PadTrackId& pad, float
 
 void PadAuditionEngine::releaseAllVoices()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     requestRenderAheadFlush();
 
     EngineCommand command;
@@ -150,6 +159,7 @@ bool PadAuditionEngine::instrumentNoteOn (std::uint64_t trackId, const std::stri
                                           const domain::ExternalPluginInsertState& plugin, int note, int velocity,
                                           int voiceKey)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     EngineCommand command;
 
     if (trackId == 0 || instrumentKey.empty() || ! plugin.isValid() || pluginProcessor == nullptr ||
@@ -171,6 +181,7 @@ bool PadAuditionEngine::instrumentNoteOn (std::uint64_t trackId, const std::stri
 bool PadAuditionEngine::instrumentNoteOff (std::uint64_t trackId, const std::string& instrumentKey, int note,
                                            int voiceKey)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     EngineCommand command;
 
     if (trackId == 0 || instrumentKey.empty() || ! command.instrumentKey.assign (instrumentKey))

@@ -101,6 +101,7 @@ std::uint64_t PadAuditionEngine::recordPatternEvent (std::uint64_t patternId, in
                                                      const sequencer::PhraseEventSettings& settings,
                                                      sequencer::Tick notBeforeTick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     // The hit was heard when it was played: the insertion must not rebuild on
     // its own, and the copy in the pass already playing stays silent.
     patternEngine.setListener (nullptr);

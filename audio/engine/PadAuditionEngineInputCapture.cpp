@@ -10,16 +10,19 @@ namespace qo::audio
 
 void PadAuditionEngine::startInputCapture (bool captureOnlyWhilePlaying)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     inputCapture->start (captureOnlyWhilePlaying);
 }
 
 void PadAuditionEngine::stopInputCapture()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     inputCapture->stop();
 }
 
 int PadAuditionEngine::readCapturedInput (juce::AudioBuffer<float>& destination)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return inputCapture->read (destination);
 }
 

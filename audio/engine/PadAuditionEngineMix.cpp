@@ -10,6 +10,7 @@ namespace qo::audio
 
 void PadAuditionEngine::publishMixState (const EngineMixState& state, bool preparePlugins)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     mixer->publishMixState (state, preparePlugins);
 }
 

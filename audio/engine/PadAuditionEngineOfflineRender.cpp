@@ -339,6 +339,7 @@ namespace
 PadRenderResult PadAuditionEngine::renderPadOffline (const runtime::PadRenderContext& context,
                                                      const std::function<bool()>& shouldStop)
 {
+    QO_ASSERT_NOT_RENDERING_THREAD();
     if (context.globalPadIndex < 0 || context.globalPadIndex >= sequencer::padCount)
         return failure (padUnavailableMessage);
 
@@ -467,15 +468,20 @@ PadRenderResult PadAuditionEngine::renderPadOffline (const runtime::PadRenderCon
         const auto n = static_cast<int> (std::min<std::int64_t> (block, total - k));
         buffer.clear();
 
-        voice->render (buffer, 0, n, mix, false, peakLeft, peakRight);
-        inserts->process (*chain, buffer, 0, n, processor);
+        {
+            // The block's processing follows the rendering side's rules, as it
+            // does in the live engine; the file writing below does not.
+            const domain::ScopedRenderingThread rendering;
+            voice->render (buffer, 0, n, mix, false, peakLeft, peakRight);
+            inserts->process (*chain, buffer, 0, n, processor);
 
-        live::LiveEffectPositionInfo position;
-        position.bpm = bpm;
-        position.ppqPosition = static_cast<double> (k) * bpm / (60.0 * rate);
-        position.isPlaying = context.transportPlaying;
-        position.isAdvancing = context.transportPlaying;
-        rack->process (buffer, n, outputChannels, position);
+            live::LiveEffectPositionInfo position;
+            position.bpm = bpm;
+            position.ppqPosition = static_cast<double> (k) * bpm / (60.0 * rate);
+            position.isPlaying = context.transportPlaying;
+            position.isAdvancing = context.transportPlaying;
+            rack->process (buffer, n, outputChannels, position);
+        }
 
         const auto* left = buffer.getReadPointer (0);
         const auto* right = buffer.getReadPointer (1);

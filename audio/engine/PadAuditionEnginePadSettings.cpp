@@ -26,11 +26,13 @@ namespace
 
 PadPlaybackSettings PadAuditionEngine::buildPadPlaybackSettings (const PadPlaybackSource& source)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return qo::audio::buildPadPlaybackSettings (source, *padSampleCache);
 }
 
 std::optional<PadSampleCacheEntry> PadAuditionEngine::loadPadSample (const PadPlaybackSource& source)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return padSampleCache->load (source);
 }
 
@@ -41,6 +43,7 @@ PadSampleCacheKey PadAuditionEngine::makeSampleCacheKey (const PadPlaybackSource
 
 bool PadAuditionEngine::updatePadPlaybackSettings (int globalPadIndex, const PadPlaybackSource& source)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isPadIndex (globalPadIndex))
         return false;
 
@@ -61,12 +64,14 @@ bool PadAuditionEngine::updatePadPlaybackSettings (int globalPadIndex, const Pad
 
 void PadAuditionEngine::resetPadPlaybackSettings (int globalPadIndex)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (padSettingsExchange->reset (globalPadIndex))
         publishPadPlaybackSettings();
 }
 
 void PadAuditionEngine::publishPadPlaybackSettings()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     padSettingsExchange->publish();
 
     // The publication may have dropped the last record of a replaced sample.
@@ -75,11 +80,13 @@ void PadAuditionEngine::publishPadPlaybackSettings()
 
 void PadAuditionEngine::releaseUnusedPadSamples()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     padSampleCache->releaseUnused();
 }
 
 const PadPlaybackSettings& PadAuditionEngine::getPadPlaybackSettings (int globalPadIndex) const noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     static const PadPlaybackSettings none;
 
     if (! isPadIndex (globalPadIndex))
@@ -95,6 +102,7 @@ std::uint64_t PadAuditionEngine::getPadSettingsPublicationCount() const noexcept
 
 int PadAuditionEngine::auditionPad (const PadPlaybackSource& source)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto settings = buildPadPlaybackSettings (source);
 
     if (! settings.valid)

@@ -68,6 +68,7 @@ void PadAuditionEngine::resetCallbackTimingForStop() noexcept
 
 void PadAuditionEngine::resetPerformanceStats()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     callbackBlocks.store (0, std::memory_order_relaxed);
     callbackMisses.store (0, std::memory_order_relaxed);
     callbackDeadlineMisses.store (0, std::memory_order_relaxed);
@@ -91,6 +92,7 @@ void PadAuditionEngine::resetPerformanceStats()
 
 EnginePerformanceStats PadAuditionEngine::getPerformanceStats() const
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     EnginePerformanceStats stats;
 
     stats.callbackBlocks = callbackBlocks.load (std::memory_order_relaxed);

@@ -71,6 +71,7 @@ namespace
 
 void PadAuditionEngine::setRenderAheadBlockSize (int frames)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto value = options.mode != deviceEngineMode || frames <= 0 ? 0 : std::min (frames, maxRenderAheadBlockSize);
 
     if (renderAheadBlockSize.exchange (value, std::memory_order_acq_rel) != value)
@@ -88,6 +89,7 @@ void PadAuditionEngine::setRenderAheadBlockSize (int frames)
 
 void PadAuditionEngine::restartRenderAhead()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (options.mode != deviceEngineMode || renderAheadChannels <= 0 ||
         deviceBlockSize.load (std::memory_order_relaxed) <= 0 || sampleRate <= 0.0)
         return;
@@ -136,6 +138,7 @@ void PadAuditionEngine::stopRenderAheadWorker()
 
 void PadAuditionEngine::setRenderAheadThreadObserver (std::function<void (bool)> observer)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     renderAheadThreadObserver = std::move (observer);
 }
 
@@ -200,6 +203,9 @@ void PadAuditionEngine::releaseRenderAhead() noexcept
 
 void PadAuditionEngine::runRenderAheadWorker() noexcept
 {
+    // The worker renders for its whole life.
+    const domain::ScopedRenderingThread rendering;
+
     if (renderAheadThreadObserver)
         renderAheadThreadObserver (true);
 

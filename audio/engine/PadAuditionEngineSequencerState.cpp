@@ -243,6 +243,7 @@ namespace
 
 juce::var PadAuditionEngine::writeSequencerState() const
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto* transportObject = new juce::DynamicObject();
     const juce::var transportSection (transportObject);
     transportObject->setProperty ("bpm", transport.getTempoBpm());
@@ -273,11 +274,13 @@ juce::var PadAuditionEngine::writeSequencerState() const
 
 std::string PadAuditionEngine::serializeSequencerState() const
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return juce::JSON::toString (writeSequencerState(), false, 15).toStdString();
 }
 
 bool PadAuditionEngine::restoreSequencerState (const std::string& text)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (text.empty())
     {
         resetSequencerState();
@@ -292,6 +295,7 @@ bool PadAuditionEngine::restoreSequencerState (const std::string& text)
 
 bool PadAuditionEngine::readSequencerState (const juce::var& document)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     auto state = std::make_unique<ReadSequencerState>();
 
     if (! readDocument (document, *state))

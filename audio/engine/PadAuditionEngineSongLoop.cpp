@@ -16,11 +16,13 @@ namespace
 
 sequencer::Tick PadAuditionEngine::getSongLoopStartTick() const noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return songLoopRangeCustom ? songLoopStartTick : 0;
 }
 
 sequencer::Tick PadAuditionEngine::getSongLoopLengthTicks() const
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (songLoopRangeCustom)
         return std::max (songLoopLengthTicks, minimumLoopLengthTicks);
 
@@ -38,6 +40,7 @@ sequencer::Tick PadAuditionEngine::getSongLoopLengthTicks() const
 
 bool PadAuditionEngine::updateLoopPlayheadState (sequencer::Tick tick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto playhead = std::max<sequencer::Tick> (tick, 0);
     const auto length = getSongLoopLengthTicks();
     const auto pastEnd =
@@ -60,6 +63,7 @@ void PadAuditionEngine::refreshSongLoopState (sequencer::Tick tick)
 
 void PadAuditionEngine::setSongLoopEnabled (bool enabled)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (enabled == songLoopEnabled)
         return;
 
@@ -73,6 +77,7 @@ void PadAuditionEngine::setSongLoopEnabled (bool enabled)
 
 void PadAuditionEngine::setSongLoopRange (sequencer::Tick startTick, sequencer::Tick lengthTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto start = std::max<sequencer::Tick> (startTick, 0);
     const auto length = lengthTicks < 7 ? minimumLoopLengthTicks : lengthTicks;
 
@@ -91,6 +96,7 @@ void PadAuditionEngine::setSongLoopRange (sequencer::Tick startTick, sequencer::
 
 bool PadAuditionEngine::setTimeSignature (int numerator, int denominator)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! sequencer::isValidTimeSignature (numerator, denominator))
         return false;
 

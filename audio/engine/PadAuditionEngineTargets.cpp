@@ -27,6 +27,7 @@ void PadAuditionEngine::postStopPlayback()
 
 bool PadAuditionEngine::selectPatternPlaybackTarget (std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! patternEngine.containsPattern (patternId))
         return false;
 
@@ -46,6 +47,7 @@ bool PadAuditionEngine::selectPatternPlaybackTarget (std::uint64_t patternId)
 
 bool PadAuditionEngine::selectSequencePlaybackTarget (int sequenceNumber)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! sequenceEngine.containsSequence (sequenceNumber))
         return false;
 
@@ -65,6 +67,7 @@ bool PadAuditionEngine::selectSequencePlaybackTarget (int sequenceNumber)
 
 bool PadAuditionEngine::selectSongPlaybackTarget()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto playable = timelineMode || computeArrangementExtent().isPlayable();
 
     playbackTargetKind = EnginePlaybackTarget::song;
@@ -75,6 +78,7 @@ bool PadAuditionEngine::selectSongPlaybackTarget()
 
 bool PadAuditionEngine::selectTimelinePlaybackTarget()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     clearTimelineSelectionPreview();
     timelineMode = true;
 
@@ -93,6 +97,7 @@ bool PadAuditionEngine::selectTimelinePlaybackTarget()
 
 bool PadAuditionEngine::rebuildTimelineSchedule()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     playbackTargetKind = EnginePlaybackTarget::song;
     timelineMode = true;
     timelineAudioEnabled.store (true, std::memory_order_relaxed);
@@ -102,6 +107,7 @@ bool PadAuditionEngine::rebuildTimelineSchedule()
 
 bool PadAuditionEngine::setActivePlaybackPatternId (std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! patternEngine.containsPattern (patternId))
         return false;
 
@@ -115,6 +121,7 @@ bool PadAuditionEngine::setActivePlaybackPatternId (std::uint64_t patternId)
 
 std::uint64_t PadAuditionEngine::getActivePlaybackPatternId() const noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return patternEngine.containsPattern (activePlaybackPatternId) ? activePlaybackPatternId : 0;
 }
 
@@ -131,6 +138,7 @@ int PadAuditionEngine::ensureDefaultSequence()
 
 bool PadAuditionEngine::selectDefaultSequenceTarget()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto number = ensureDefaultSequence();
 
     if (number < sequencer::minSequenceNumber || number > sequencer::maxSequenceNumber)
@@ -144,6 +152,7 @@ bool PadAuditionEngine::selectDefaultSequenceTarget()
 
 bool PadAuditionEngine::beginTimelinePreview()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     postStopPlayback();
     playbackTargetKind = EnginePlaybackTarget::song;
     timelineMode = true;
@@ -156,6 +165,7 @@ bool PadAuditionEngine::beginTimelinePreview()
 
 bool PadAuditionEngine::previewTimelineItem (std::uint64_t midiClipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (midiClipId == 0 || arrangement.findMidiClip (midiClipId) == nullptr)
     {
         clearTimelineSelectionPreview();
@@ -175,6 +185,7 @@ bool PadAuditionEngine::previewTimelineItem (std::uint64_t midiClipId)
 
 bool PadAuditionEngine::previewTimelineItems (const std::uint64_t* padClipIds, int count)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (padClipIds == nullptr || count <= 0)
         return false;
 
@@ -214,6 +225,7 @@ bool PadAuditionEngine::previewTimelineItems (const std::uint64_t* padClipIds, i
 
 void PadAuditionEngine::clearTimelineSelectionPreview()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     selectionPreview = false;
     previewItemIds.fill (0);
     previewItemCount = 0;
@@ -225,6 +237,7 @@ void PadAuditionEngine::clearTimelineSelectionPreview()
 
 void PadAuditionEngine::clearPatternPlaybackTarget()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     postStopPlayback();
     activePlaybackPatternId = 0;
 
@@ -239,6 +252,7 @@ void PadAuditionEngine::clearPatternPlaybackTarget()
 
 void PadAuditionEngine::clearSequencePlaybackTarget()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     postStopPlayback();
     activePlaybackSequenceNumber = 0;
 
@@ -253,6 +267,7 @@ void PadAuditionEngine::clearSequencePlaybackTarget()
 
 void PadAuditionEngine::clearPlaybackTarget()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     postStopPlayback();
     clearTimelineSelectionPreview();
     playbackTargetKind = EnginePlaybackTarget::none;
@@ -266,6 +281,7 @@ void PadAuditionEngine::clearPlaybackTarget()
 
 bool PadAuditionEngine::deletePattern (std::uint64_t patternId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     // The pattern store's listener rebuilds on the removal; the other stores
     // are cleaned first so that rebuild already sees no trace of the pattern.
     arrangement.removeLinkedClipsOfPattern (patternId);
@@ -289,21 +305,25 @@ bool PadAuditionEngine::deletePattern (std::uint64_t patternId)
 std::uint64_t PadAuditionEngine::addPatternToArrangement (std::uint64_t patternId, sequencer::Tick startTick,
                                                           sequencer::Tick lengthTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return arrangement.placePattern (patternEngine, patternId, startTick, lengthTicks);
 }
 
 sequencer::ArrangementExtent PadAuditionEngine::computeArrangementExtent() const
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return sequencer::computeArrangementExtent (patternEngine, arrangement);
 }
 
 int PadAuditionEngine::getSongEntryCount() const noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return arrangement.sequenceBlockCount();
 }
 
 bool PadAuditionEngine::getSongEntry (int index, sequencer::ArrangementSongEntry& entry) const
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return sequencer::arrangementSongEntryAt (arrangement, index, entry);
 }
 
@@ -312,6 +332,7 @@ bool PadAuditionEngine::getSongEntry (int index, sequencer::ArrangementSongEntry
 
 void PadAuditionEngine::rebuildSchedule()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (scratchSchedule == nullptr)
     {
         scheduleBuffer->clearPublished();
@@ -421,6 +442,7 @@ void PadAuditionEngine::fillSongLatencyTable (PlaybackSchedule& schedule) const 
 
 void PadAuditionEngine::resetSequencerState()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     stop();
     clearPatternPlaybackTarget();
     clearSequencePlaybackTarget();

@@ -23,37 +23,44 @@ TimelineLoopValues PadAuditionEngine::currentTimelineLoopValues() const
 
 void PadAuditionEngine::publishTimelineAudioClips (const TimelineAudioPublisher::Resolver& resolver)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     timelineAudioPublisher->publish (arrangement, resolver, currentTimelineLoopValues());
 }
 
 void PadAuditionEngine::publishLoopState()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     timelineAudioPublisher->publishLoopState (currentTimelineLoopValues());
 }
 
 bool PadAuditionEngine::setTimelineAudioClipFades (std::uint64_t audioClipId, std::int64_t fadeInTicks,
                                                    std::int64_t fadeOutTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return timelineAudioPublisher->setClipFades (audioClipId, fadeInTicks, fadeOutTicks);
 }
 
 bool PadAuditionEngine::setTimelineAudioClipGain (std::uint64_t audioClipId, float gainDb)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return timelineAudioPublisher->setClipGain (audioClipId, gainDb);
 }
 
 bool PadAuditionEngine::soloTimelineAudioClip (std::uint64_t audioClipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return timelineAudioPublisher->soloClip (audioClipId);
 }
 
 void PadAuditionEngine::discardPendingTimelineAudioState() noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     timelineAudioPublisher->discardPending();
 }
 
 void PadAuditionEngine::clearSpareTimelineAudioSlots (int keepIndex)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     timelineAudioPublisher->clearSpareSlots (keepIndex);
 }
 

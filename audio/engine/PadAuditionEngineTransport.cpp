@@ -8,6 +8,7 @@ namespace qo::audio
 
 void PadAuditionEngine::play()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     requestRenderAheadFlush();
     refreshSongLoopState (transport.getPlayheadTick());
     cancelCountIn();
@@ -17,6 +18,7 @@ void PadAuditionEngine::play()
 
 void PadAuditionEngine::playFromTick (sequencer::Tick tick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     requestRenderAheadFlush();
     refreshSongLoopState (std::max<sequencer::Tick> (tick, 0));
     cancelCountIn();
@@ -26,6 +28,7 @@ void PadAuditionEngine::playFromTick (sequencer::Tick tick)
 
 void PadAuditionEngine::pause()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     requestRenderAheadFlush();
     cancelCountIn();
     clearRecordedEventSuppression();
@@ -34,6 +37,7 @@ void PadAuditionEngine::pause()
 
 void PadAuditionEngine::stop()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     requestRenderAheadFlush();
     cancelCountIn();
     clearRecordedEventSuppression();
@@ -42,6 +46,7 @@ void PadAuditionEngine::stop()
 
 void PadAuditionEngine::locateToTick (sequencer::Tick tick)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     // A running count-in and the recorded-event suppression survive a locate.
     requestRenderAheadFlush();
     refreshSongLoopState (std::max<sequencer::Tick> (tick, 0));
@@ -50,6 +55,7 @@ void PadAuditionEngine::locateToTick (sequencer::Tick tick)
 
 void PadAuditionEngine::setTempoBpm (double bpm) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     transport.setTempoBpm (bpm);
 }
 

@@ -1,5 +1,7 @@
 #include "audio/live/LiveEffectRack.h"
 
+#include "domain/ThreadContract.h"
+
 #include "audio/live/LiveEffectBeatRepeatUnit.h"
 #include "audio/live/LiveEffectDelayUnits.h"
 #include "audio/live/LiveEffectDynamicsUnits.h"
@@ -132,6 +134,7 @@ LiveEffectRack::~LiveEffectRack() = default;
 
 void LiveEffectRack::prepare (double newSampleRate, int newBlockSize, int newChannels)
 {
+    QO_ASSERT_NOT_RENDERING_THREAD();
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     blockSize = std::max (newBlockSize, 1);
     channels = std::clamp (newChannels, 1, 2);
@@ -253,6 +256,7 @@ LiveEffectRackState LiveEffectRack::getWorkingState() const noexcept
 void LiveEffectRack::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
                               const LiveEffectPositionInfo& position) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     const int effectiveChannels = std::min ({buffer.getNumChannels(), 2, channels, numChannels});
     // A caller's sample count beyond the buffer would read and write past its end.
     const int samples = std::min (numSamples, buffer.getNumSamples());

@@ -23,12 +23,14 @@ EngineMixer::~EngineMixer() = default;
 
 void EngineMixer::setExternalPluginProcessor (ExternalPluginInsertProcessor* processor) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     pluginProcessor = processor;
 }
 
 //==============================================================================
 void EngineMixer::prepare (double sampleRate, int maximumBlockSize, int channelCount)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     device.sampleRate = sampleRate;
     device.maximumBlockSize = std::max (maximumBlockSize, 0);
     device.channelCount = std::max (channelCount, 0);
@@ -60,6 +62,7 @@ void EngineMixer::prepare (double sampleRate, int maximumBlockSize, int channelC
 
 void EngineMixer::release()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (claimed)
         exchange->release();
 
@@ -134,6 +137,7 @@ void EngineMixer::prepareBuffers (int channels, int blockSize)
 //==============================================================================
 void EngineMixer::publishMixState (const EngineMixState& state, bool preparePlugins)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto index = exchange->beginWrite();
 
     *staging = state;
@@ -286,6 +290,7 @@ void EngineMixer::recordApplied (const EngineMixState& state) noexcept
 
 const EngineMixState* EngineMixer::acquireMixState() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (claimed)
         exchange->release();
 
@@ -339,6 +344,7 @@ void EngineMixer::adoptState (const EngineMixState& state) noexcept
 
 bool EngineMixer::refreshLatencies() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (currentState == nullptr || currentRuntime == nullptr || ! activeRuntime.areUnitsPrepared())
         return false;
 
@@ -366,6 +372,7 @@ bool EngineMixer::applyLatencyOutcome (int previousTotal, std::uint64_t previous
 
 bool EngineMixer::takeLatencyFlushRequest() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     return std::exchange (latencyFlushRequested, false);
 }
 
@@ -376,6 +383,7 @@ std::uint64_t EngineMixer::processorLatencyGeneration() const noexcept
 
 void EngineMixer::endBlock() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (claimed)
         exchange->release();
 
@@ -386,6 +394,7 @@ void EngineMixer::endBlock() noexcept
 
 void EngineMixer::clearDelayLines() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     const auto clear = [] (LatencyDelayLine& line) { line.clear(); };
     std::for_each (padDelays.begin(), padDelays.end(), clear);
     std::for_each (groupDelays.begin(), groupDelays.end(), clear);
@@ -397,6 +406,7 @@ void EngineMixer::clearDelayLines() noexcept
 
 bool EngineMixer::hasAnyInsert() const noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (currentState == nullptr)
         return false;
 
@@ -422,6 +432,7 @@ bool EngineMixer::hasAnyInsert() const noexcept
 //==============================================================================
 void EngineMixer::publishBlockPeaks() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     publishedMeters.publish (blockPeaks);
 }
 

@@ -5,6 +5,7 @@
 #include "audio/mixer/EngineMeterSnapshot.h"
 #include "audio/mixer/EngineMixState.h"
 #include "audio/mixer/LatencyDelayLine.h"
+#include "domain/ThreadContract.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -20,8 +21,9 @@
     insert chain, a delay-compensation line, a smoothed balance-panned gain,
     two post-fader sends and a peak meter.
 
-    Message thread: `prepare` (device start, no callback running), `release`
-    (device stop), `publishMixState`. Rendering thread, once per block:
+    Message thread (the thread that built the mixer; checked in debug builds):
+    `prepare` (device start, no callback running), `release` (device stop),
+    `publishMixState`. Rendering thread (checked likewise), once per block:
 
         const auto* mix = mixer.acquireMixState();   // newest published state, or null
         mixer.beginBlock();                           // clears last block's buffers and peaks
@@ -247,6 +249,7 @@ private:
     void addInto (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source,
                   int numSamples) noexcept;
 
+    domain::OwnerThread ownerThread;
     ExternalPluginInsertProcessor* pluginProcessor = nullptr;
     InsertDeviceSpec device;
     float smoothingCoefficient = 1.0f;

@@ -36,16 +36,19 @@ namespace
 //==============================================================================
 juce::AudioBuffer<float>& EngineMixer::getPadBuffer (int pad) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     return pad >= 0 && pad < padCount ? padBuffers[static_cast<std::size_t> (pad)] : scratchBus;
 }
 
 juce::AudioBuffer<float>& EngineMixer::getTrackBuffer (int track) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     return track >= 0 && track < trackCount ? trackBuffers[static_cast<std::size_t> (track)] : scratchBus;
 }
 
 void EngineMixer::markPadReceivedAudio (int pad) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (pad < 0 || pad >= padCount)
         return;
 
@@ -57,6 +60,7 @@ void EngineMixer::markPadReceivedAudio (int pad) noexcept
 
 void EngineMixer::markTrackReceivedAudio (int track) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (track < 0 || track >= trackCount)
         return;
 
@@ -66,17 +70,20 @@ void EngineMixer::markTrackReceivedAudio (int track) noexcept
 
 bool EngineMixer::padReceivedAudio (int pad) const noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     return pad >= 0 && pad < padCount && padReceived[static_cast<std::size_t> (pad)];
 }
 
 bool EngineMixer::trackReceivedAudio (int track) const noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     return track >= 0 && track < trackCount && trackReceived[static_cast<std::size_t> (track)];
 }
 
 //==============================================================================
 void EngineMixer::beginBlock() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     const auto clearIfWritten = [] (juce::AudioBuffer<float>& buffer, bool& written)
     {
         // The whole prepared length: a shorter block must not leave stale audio
@@ -267,6 +274,7 @@ bool EngineMixer::mixChannel (const juce::AudioBuffer<float>& source, juce::Audi
 //==============================================================================
 void EngineMixer::processPadChannels (int startSample, int numSamples, EngineMeterSnapshot& peaks) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (currentState == nullptr || ! device.isPrepared() || numSamples <= 0 || startSample < 0 ||
         startSample + numSamples > device.maximumBlockSize)
         return;
@@ -322,6 +330,7 @@ void EngineMixer::processPadChannels (int startSample, int numSamples, EngineMet
 
 void EngineMixer::processAudioTrackChannels (int numSamples, EngineMeterSnapshot& peaks) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (currentState == nullptr || ! device.isPrepared() || numSamples <= 0 || numSamples > device.maximumBlockSize)
         return;
 
@@ -393,6 +402,7 @@ void EngineMixer::processAudioTrackChannels (int numSamples, EngineMeterSnapshot
 void EngineMixer::processBusesAndMaster (juce::AudioBuffer<float>& output, int numSamples,
                                          EngineMeterSnapshot& peaks) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (currentState == nullptr || ! device.isPrepared() || numSamples <= 0 || numSamples > device.maximumBlockSize)
         return;
 
@@ -541,6 +551,7 @@ void EngineMixer::processBusesAndMaster (juce::AudioBuffer<float>& output, int n
 //==============================================================================
 void EngineMixer::snapChannelGains() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (currentState == nullptr)
         return;
 

@@ -42,6 +42,7 @@ namespace
 void ClickVoiceBank::triggerClick (float level, float frequencyHz, float durationSeconds, int offsetSamples,
                                    double sampleRate) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (! (sampleRate > 0.0) || ! (level > 0.0f))
         return;
 
@@ -74,6 +75,7 @@ void ClickVoiceBank::triggerClick (float level, float frequencyHz, float duratio
 
 void ClickVoiceBank::render (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     applyPendingClear();
 
     const auto bufferLength = output.getNumSamples();
@@ -128,6 +130,7 @@ void ClickVoiceBank::clear() noexcept
 
 bool ClickVoiceBank::applyPendingClear() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (! clearRequested.exchange (false, std::memory_order_acq_rel))
         return false;
 
@@ -137,6 +140,7 @@ bool ClickVoiceBank::applyPendingClear() noexcept
 
 void ClickVoiceBank::requestClear() noexcept
 {
+    QO_ASSERT_NOT_RENDERING_THREAD();
     clearRequested.store (true, std::memory_order_release);
 }
 

@@ -19,6 +19,7 @@ namespace
 
 int CountInClock::requestStart (sequencer::Tick target, int beatCount) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto clampedBeats = clampCountInBeats (beatCount);
 
     requestedTargetTick.store (std::max (target, sequencer::Tick{0}), std::memory_order_relaxed);
@@ -32,6 +33,7 @@ int CountInClock::requestStart (sequencer::Tick target, int beatCount) noexcept
 
 void CountInClock::requestCancel() noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     startRequested.store (false, std::memory_order_relaxed);
     cancelRequested.store (true, std::memory_order_release);
     active.store (false, std::memory_order_relaxed);
@@ -40,6 +42,7 @@ void CountInClock::requestCancel() noexcept
 
 CountInClock::BlockStep CountInClock::beginBlock() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     BlockStep step;
 
     if (cancelRequested.exchange (false, std::memory_order_acq_rel))
@@ -72,6 +75,7 @@ CountInClock::BlockStep CountInClock::beginBlock() noexcept
 bool CountInClock::advance (int numSamples, double sampleRate, double bpm, int signatureNumerator, bool clicksEnabled,
                             float barAccent, float quarterAccent, ClickVoiceBank& clicks) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (! running || numSamples < 1 || ! (sampleRate > 0.0))
         return false;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/ThreadContract.h"
 #include "sequencer/TickRules.h"
 
 #include <atomic>
@@ -95,6 +96,7 @@ public:
     double getPositionTicks() const noexcept { return positionTicks; }
 
 private:
+    domain::OwnerThread ownerThread;
     // Shared. The message thread stores the target and the beats before the start
     // flag (release); the rendering side takes the flag with an exchange (acquire).
     std::atomic<bool> startRequested{false};

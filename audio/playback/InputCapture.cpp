@@ -13,6 +13,7 @@ InputCapture::InputCapture()
 
 void InputCapture::start (bool captureOnlyWhilePlaying) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     onlyWhilePlaying.store (captureOnlyWhilePlaying, std::memory_order_relaxed);
     started.store (false, std::memory_order_relaxed);
     startTick.store (0, std::memory_order_relaxed);
@@ -24,12 +25,14 @@ void InputCapture::start (bool captureOnlyWhilePlaying) noexcept
 
 void InputCapture::stop() noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     enabled.store (false, std::memory_order_release);
 }
 
 void InputCapture::captureBlock (const float* const* inputs, int numInputs, int numFrames,
                                  const BlockTiming& timing) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (! enabled.load (std::memory_order_acquire) || numFrames <= 0)
         return;
 
@@ -87,6 +90,7 @@ void InputCapture::writeChannels (const float* const* inputs, int numInputs, int
 
 int InputCapture::read (juce::AudioBuffer<float>& destination) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto channels = std::min (destination.getNumChannels(), maxChannels);
     const auto frames = destination.getNumSamples();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/BlockTiming.h"
+#include "domain/ThreadContract.h"
 #include "sequencer/TickRules.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -94,6 +95,7 @@ public:
 private:
     void writeChannels (const float* const* inputs, int numInputs, int start, int size, int inputOffset) noexcept;
 
+    domain::OwnerThread ownerThread;
     juce::AbstractFifo fifo{fifoCapacityFrames};
     juce::AudioBuffer<float> storage;
 

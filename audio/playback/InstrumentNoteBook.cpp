@@ -192,6 +192,7 @@ InstrumentNoteBook::~InstrumentNoteBook() = default;
 //==============================================================================
 void InstrumentNoteBook::setExternalPluginProcessor (ExternalPluginInsertProcessor* processorToUse) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     pluginProcessor.store (processorToUse, std::memory_order_relaxed);
 }
 
@@ -207,6 +208,7 @@ ExternalPluginInsertProcessor* InstrumentNoteBook::processor() const noexcept
 
 void InstrumentNoteBook::setMidiInstrumentEventCallback (MidiInstrumentEventCallback callback)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     midiCallback = std::move (callback);
 }
 
@@ -216,6 +218,7 @@ void InstrumentNoteBook::setMidiInstrumentEventCallback (MidiInstrumentEventCall
 void InstrumentNoteBook::startInstrumentPadNote (const PadPlaybackSettings& settings, const PadTrigger& trigger,
                                                  std::uint32_t& startSerial) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     auto* const host = processor();
     const auto pad = settings.padTrackId.toGlobalPadIndex();
 
@@ -269,11 +272,13 @@ void InstrumentNoteBook::startInstrumentPadNote (const PadPlaybackSettings& sett
 
 void InstrumentNoteBook::stopPadVoices (std::string_view padId, bool liveOnly) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     releasePadNotes (padId, liveOnly, false, 0);
 }
 
 void InstrumentNoteBook::releasePadVoicesByKey (std::string_view padId, int voiceKey, bool liveOnly) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     releasePadNotes (padId, liveOnly, true, voiceKey);
 }
 
@@ -300,6 +305,7 @@ void InstrumentNoteBook::releasePadNotes (std::string_view padId, bool liveOnly,
 
 void InstrumentNoteBook::releaseScheduledPadNote (int pad, std::uint64_t eventId, std::int64_t noteStartTick) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (auto* const host = processor())
     {
         // Every plug-in pad, not only `pad`: the event's identity is what pairs the notes.
@@ -321,6 +327,7 @@ void InstrumentNoteBook::releaseScheduledPadNote (int pad, std::uint64_t eventId
 
 void InstrumentNoteBook::releaseScheduledNotes() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (auto* const host = processor())
     {
         for (auto& record : tables->pads)
@@ -339,6 +346,7 @@ void InstrumentNoteBook::releaseScheduledNotes() noexcept
 
 void InstrumentNoteBook::releaseEverything() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     releaseScheduledMidiNotes();
 
     auto* const host = processor();
@@ -368,6 +376,7 @@ void InstrumentNoteBook::releaseEverything() noexcept
 void InstrumentNoteBook::renderPluginPads (int segmentStart, int segmentLength, const EngineMixState* mixState,
                                            EngineMixer& mixer) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     auto* const host = processor();
 
     if (host == nullptr || mixState == nullptr || segmentLength <= 0)
@@ -417,6 +426,7 @@ bool InstrumentNoteBook::canTakeMidiSource (const PadPlaybackSettings& settings)
 void InstrumentNoteBook::startMidiInstrumentPadNote (const PadPlaybackSettings& settings, const PadTrigger& trigger,
                                                      std::uint32_t& startSerial) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     const auto pad = settings.padTrackId.toGlobalPadIndex();
 
     if (! settings.valid || ! settings.hasMidiInstrument || settings.midiInstrument.midiOutputIdentifier.empty() ||
@@ -455,6 +465,7 @@ void InstrumentNoteBook::sendMidiInstrumentEvent (const domain::MidiInstrumentSo
                                                   const domain::PadTrackId& padTrackId, int note, int velocity,
                                                   bool noteOn) const noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (! midiCallback || source.midiOutputIdentifier.empty())
         return;
 
@@ -463,6 +474,7 @@ void InstrumentNoteBook::sendMidiInstrumentEvent (const domain::MidiInstrumentSo
 
 void InstrumentNoteBook::releaseScheduledMidiNotes() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     for (auto& record : tables->midiPads)
         if (record.active)
             releaseMidiNotes (record, 0, 0, false);
@@ -505,6 +517,7 @@ void InstrumentNoteBook::emptyMidiRecord (MidiInstrumentPadState& record) noexce
 void InstrumentNoteBook::playInstrumentTrackNote (std::uint64_t trackId, std::string_view instrumentKey, int note,
                                                   int velocity, int voiceKey, std::uint8_t origin) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     auto* const host = processor();
 
     if (trackId == 0 || instrumentKey.empty() || host == nullptr || ! fitsFixedText (instrumentKey))
@@ -562,6 +575,7 @@ void InstrumentNoteBook::playInstrumentTrackNote (std::uint64_t trackId, std::st
 void InstrumentNoteBook::releaseInstrumentTrackNote (std::uint64_t trackId, std::string_view instrumentKey, int note,
                                                      int voiceKey) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     auto* const host = processor();
 
     if (trackId == 0 || host == nullptr)
@@ -594,6 +608,7 @@ void InstrumentNoteBook::releaseInstrumentTrackNote (std::uint64_t trackId, std:
 void InstrumentNoteBook::playScheduledInstrumentTrackNote (const ScheduledEvent& event,
                                                            const EngineMixState* mixState) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     const auto key = scheduledTrackKey (mixState, event.audioTrackId);
 
     if (key.empty())
@@ -606,12 +621,14 @@ void InstrumentNoteBook::playScheduledInstrumentTrackNote (const ScheduledEvent&
 void InstrumentNoteBook::releaseScheduledInstrumentTrackNote (const ScheduledEvent& event,
                                                               const EngineMixState* mixState) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     releaseInstrumentTrackNote (event.audioTrackId, scheduledTrackKey (mixState, event.audioTrackId), event.key,
                                 static_cast<int> (event.midiNoteId));
 }
 
 void InstrumentNoteBook::releaseTrack (std::uint64_t trackId) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     auto* const host = processor();
 
     if (trackId == 0 || host == nullptr)
@@ -631,6 +648,7 @@ void InstrumentNoteBook::releaseTrack (std::uint64_t trackId) noexcept
 void InstrumentNoteBook::renderInstrumentTracks (int firstFrame, int frameCount, const EngineMixState* mixState,
                                                  EngineMixer& mixer) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     auto* const host = processor();
 
     if (host == nullptr || mixState == nullptr)

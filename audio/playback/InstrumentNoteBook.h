@@ -7,6 +7,7 @@
 #include "audio/voices/PadTrigger.h"
 #include "domain/MidiInstrumentSource.h"
 #include "domain/PadTrackId.h"
+#include "domain/ThreadContract.h"
 #include "sequencer/TickRules.h"
 
 #include <array>
@@ -234,6 +235,7 @@ private:
     void emptyMidiRecord (MidiInstrumentPadState& record) noexcept;
     bool canTakeMidiSource (const PadPlaybackSettings& settings) const noexcept;
 
+    domain::OwnerThread ownerThread;
     std::unique_ptr<Tables> tables;
     std::atomic<ExternalPluginInsertProcessor*> pluginProcessor{nullptr};
     MidiInstrumentEventCallback midiCallback;

@@ -5,6 +5,7 @@ namespace qo::audio
 
 bool RecordedEventSuppression::remember (std::uint64_t eventId, std::int64_t notBeforeTick) noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (eventId == 0 || notBeforeTick <= 0)
         return false;
 
@@ -45,6 +46,7 @@ bool RecordedEventSuppression::remember (std::uint64_t eventId, std::int64_t not
 
 void RecordedEventSuppression::clear() noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     for (auto& slot : slots)
     {
         slot.eventId.store (0, std::memory_order_relaxed);
@@ -54,6 +56,7 @@ void RecordedEventSuppression::clear() noexcept
 
 bool RecordedEventSuppression::allows (const ScheduledEvent& event) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (event.eventId == 0)
         return true;
 

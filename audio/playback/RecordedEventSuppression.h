@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/playback/ScheduledEvent.h"
+#include "domain/ThreadContract.h"
 
 #include <array>
 #include <atomic>
@@ -60,6 +61,7 @@ public:
     Entry getEntry (int index) const noexcept;
 
 private:
+    domain::OwnerThread ownerThread;
     struct Slot
     {
         std::atomic<std::uint64_t> eventId{0};

@@ -2,6 +2,7 @@
 
 #include "audio/engine/ThreeSlotExchange.h"
 #include "audio/playback/PlaybackSchedule.h"
+#include "domain/ThreadContract.h"
 
 #include <atomic>
 #include <cstdint>
@@ -29,13 +30,18 @@ public:
     /** Message thread: copies the schedule into a free slot and publishes it. */
     void publish (const PlaybackSchedule& schedule) noexcept
     {
+        QO_ASSERT_OWNER_THREAD (ownerThread);
         const auto index = exchange.beginWrite();
         exchange.slot (index) = schedule;
         exchange.publish (index);
     }
 
     /** Message thread: nothing is published any more. */
-    void clearPublished() noexcept { exchange.withdraw(); }
+    void clearPublished() noexcept
+    {
+        QO_ASSERT_OWNER_THREAD (ownerThread);
+        exchange.withdraw();
+    }
 
     /** While no block renders (a stopped device): the dropped-event count back to 0. The
         published schedule stays, so a restarted device plays on without a rebuild.
@@ -58,15 +64,24 @@ public:
     // Rendering side
 
     /** Claims the published schedule for one extraction; null when nothing is published. */
-    const PlaybackSchedule* take() noexcept { return exchange.claim().value; }
+    const PlaybackSchedule* take() noexcept
+    {
+        QO_ASSERT_RENDERING_THREAD();
+        return exchange.claim().value;
+    }
 
     /** Ends the claim of `take`. */
-    void release() noexcept { exchange.release(); }
+    void release() noexcept
+    {
+        QO_ASSERT_RENDERING_THREAD();
+        exchange.release();
+    }
 
     /** Counts an event that did not fit into the extraction's output. */
     void countDroppedEvent() noexcept { droppedEventCount.fetch_add (1, std::memory_order_relaxed); }
 
 private:
+    domain::OwnerThread ownerThread;
     ThreeSlotExchange<PlaybackSchedule> exchange;
     std::atomic<std::uint64_t> droppedEventCount{0};
 };

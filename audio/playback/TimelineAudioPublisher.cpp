@@ -48,6 +48,7 @@ TimelineAudioPublisher::~TimelineAudioPublisher() = default;
 void TimelineAudioPublisher::publish (const sequencer::SequencerArrangement& arrangement, const Resolver& resolver,
                                       const TimelineLoopValues& loop)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! resolver)
     {
         withdrawAndClear();
@@ -132,6 +133,7 @@ void TimelineAudioPublisher::publish (const sequencer::SequencerArrangement& arr
 
 void TimelineAudioPublisher::publishLoopState (const TimelineLoopValues& loop)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* published = getPublishedState();
 
     if (published == nullptr)
@@ -145,6 +147,7 @@ void TimelineAudioPublisher::publishLoopState (const TimelineLoopValues& loop)
 bool TimelineAudioPublisher::setClipFades (std::uint64_t audioClipId, std::int64_t fadeInTicks,
                                            std::int64_t fadeOutTicks)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (audioClipId == 0 || fadeInTicks < 0 || fadeOutTicks < 0)
         return false;
 
@@ -164,6 +167,7 @@ bool TimelineAudioPublisher::setClipFades (std::uint64_t audioClipId, std::int64
 
 bool TimelineAudioPublisher::setClipGain (std::uint64_t audioClipId, float gainDb)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (audioClipId == 0 || ! std::isfinite (gainDb) || gainDb < silentGainDb || gainDb > loudestGainDb)
         return false;
 
@@ -202,6 +206,7 @@ bool TimelineAudioPublisher::editPublishedEntries (std::uint64_t audioClipId,
 
 bool TimelineAudioPublisher::soloClip (std::uint64_t audioClipId)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto* published = getPublishedState();
 
     if (published == nullptr || audioClipId == 0)
@@ -228,11 +233,13 @@ bool TimelineAudioPublisher::soloClip (std::uint64_t audioClipId)
 
 void TimelineAudioPublisher::discardPending() noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     exchange->withdraw();
 }
 
 void TimelineAudioPublisher::clearSpareSlots (int keepIndex)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     resetState (*staging);
 
     // The rendering thread can only claim what is published, and only this thread
@@ -248,6 +255,7 @@ void TimelineAudioPublisher::clearSpareSlots (int keepIndex)
 
 void TimelineAudioPublisher::withdrawAndClear()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto previous = exchange->getPublishedIndex();
     exchange->withdraw();
     clearSpareSlots (previous);
@@ -257,6 +265,7 @@ void TimelineAudioPublisher::withdrawAndClear()
 //==============================================================================
 const TimelineAudioState* TimelineAudioPublisher::getPublishedState() const noexcept
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto index = exchange->getPublishedIndex();
     return index < 0 ? nullptr : &exchange->slot (index);
 }

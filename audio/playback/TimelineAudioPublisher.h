@@ -3,6 +3,7 @@
 #include "audio/engine/ThreeSlotExchange.h"
 #include "audio/playback/TimelineAudioState.h"
 #include "domain/AudioAssetReference.h"
+#include "domain/ThreadContract.h"
 #include "sequencer/TickRules.h"
 
 #include <juce_core/juce_core.h>
@@ -112,10 +113,18 @@ public:
 
     //==============================================================================
     /** Rendering thread, at block start: the published state, claimed until `release`. */
-    const TimelineAudioState* take() noexcept { return exchange->claim().value; }
+    const TimelineAudioState* take() noexcept
+    {
+        QO_ASSERT_RENDERING_THREAD();
+        return exchange->claim().value;
+    }
 
     /** Rendering thread, at block end. */
-    void release() noexcept { exchange->release(); }
+    void release() noexcept
+    {
+        QO_ASSERT_RENDERING_THREAD();
+        exchange->release();
+    }
 
     //==============================================================================
     /** Message thread: the published state, or null. */
@@ -150,6 +159,7 @@ private:
     bool editPublishedEntries (std::uint64_t audioClipId, const std::function<bool (TimelineAudioClipEntry&)>& edit);
     void pruneCache (const std::vector<bool>& used);
 
+    domain::OwnerThread ownerThread;
     std::unique_ptr<TimelineAudioState> staging;
     std::unique_ptr<ThreeSlotExchange<TimelineAudioState>> exchange;
     std::vector<AudioFileCacheEntry> cache;

@@ -102,6 +102,7 @@ void TimelineAudioRenderer::render (const TimelineAudioState* state, const Block
                                     int preparedChannels, const EngineMixState* mixState, bool timelineAudioEnabled,
                                     EngineMixer& mixer) noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     if (state == nullptr || mixState == nullptr || ! timelineAudioEnabled || ! timing.playing ||
         ! (timing.ticksPerSample > 0.0) || ! (engineSampleRate > 0.0) || preparedChannels <= 0 ||
         ! std::isfinite (timing.startTicks) || ! std::isfinite (timing.endTicks))

@@ -2,6 +2,7 @@
 
 #include "audio/engine/BlockTiming.h"
 #include "audio/playback/TimelineAudioState.h"
+#include "domain/ThreadContract.h"
 
 #include <array>
 #include <cstdint>

@@ -20,6 +20,7 @@ PadPlaybackSettingsExchange::~PadPlaybackSettingsExchange() = default;
 
 bool PadPlaybackSettingsExchange::store (int globalPadIndex, const PadPlaybackSettings& settings)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isPadIndex (globalPadIndex))
         return false;
 
@@ -29,11 +30,13 @@ bool PadPlaybackSettingsExchange::store (int globalPadIndex, const PadPlaybackSe
 
 bool PadPlaybackSettingsExchange::reset (int globalPadIndex)
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     return store (globalPadIndex, PadPlaybackSettings{});
 }
 
 void PadPlaybackSettingsExchange::publish()
 {
+    QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto index = exchange->beginWrite();
     auto& slot = exchange->slot (index);
 
@@ -57,6 +60,7 @@ void PadPlaybackSettingsExchange::publish()
 
 const PadPlaybackSettingsExchange::Table* PadPlaybackSettingsExchange::adopt() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     const auto claim = exchange->claim();
     adoptedPublication = claim.publication;
     return claim.value;
@@ -64,6 +68,7 @@ const PadPlaybackSettingsExchange::Table* PadPlaybackSettingsExchange::adopt() n
 
 void PadPlaybackSettingsExchange::release() noexcept
 {
+    QO_ASSERT_RENDERING_THREAD();
     exchange->release();
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/engine/ThreeSlotExchange.h"
 #include "audio/voices/PadPlaybackSettings.h"
+#include "domain/ThreadContract.h"
 
 #include <array>
 #include <cstdint>
@@ -74,6 +75,7 @@ public:
     void release() noexcept;
 
 private:
+    domain::OwnerThread ownerThread;
     std::unique_ptr<Table> messageTable;
     std::unique_ptr<ThreeSlotExchange<Table>> exchange;
     std::uint64_t adoptedPublication = 0;

@@ -21,7 +21,9 @@ public:
     static constexpr int padCount = 128;
     static constexpr int readAttempts = 3;
 
-    /** Rendering thread: writes one record (non-finite values replaced). Index outside 0..127 does nothing. */
+    /** Rendering thread, or while no block renders (device start and stop): writes one record
+        (non-finite values replaced). Index outside 0..127 does nothing.
+    */
     void write (int padIndex, const PadPlaybackStatus& status) noexcept;
 
     /** Any thread: a consistent copy of one record, or `valid` false after three colliding attempts.

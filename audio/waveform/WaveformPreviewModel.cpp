@@ -145,7 +145,7 @@ WaveformPreviewModel::WaveformPreviewModel (int peakCount)
 
 WaveformPreviewModel::~WaveformPreviewModel()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     cancelCurrentLoad();
     alive->store (false);
@@ -165,7 +165,7 @@ void WaveformPreviewModel::loadFromFileAsync (const juce::File& file)
 
 void WaveformPreviewModel::loadFromFileAsync (const juce::File& file, LoadOptions options)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     cancelCurrentLoad();
     const int gen = ++generation;
@@ -189,7 +189,7 @@ void WaveformPreviewModel::loadFromFileAsync (const juce::File& file, LoadOption
 
 void WaveformPreviewModel::reset()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     cancelCurrentLoad();
     ++generation;
@@ -198,7 +198,7 @@ void WaveformPreviewModel::reset()
 
 void WaveformPreviewModel::markAssetMissing()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     cancelCurrentLoad();
     ++generation;
@@ -207,7 +207,7 @@ void WaveformPreviewModel::markAssetMissing()
 
 void WaveformPreviewModel::setOnStateChanged (std::function<void()> callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    QO_ASSERT_OWNER_THREAD (ownerThread);
 
     const std::lock_guard<std::mutex> guard (lock);
     onStateChanged = std::move (callback);

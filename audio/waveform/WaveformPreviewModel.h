@@ -2,6 +2,7 @@
 
 #include "audio/waveform/PeakPyramid.h"
 #include "audio/waveform/WaveformPeak.h"
+#include "domain/ThreadContract.h"
 
 #include <juce_core/juce_core.h>
 
@@ -129,6 +130,7 @@ private:
                   const juce::String& newMessage);
     void publishState (Status newStatus, WaveformPeakLevel newPeaks, const juce::String& newMessage);
 
+    domain::OwnerThread ownerThread;
     const int targetPeakCount;
 
     mutable std::mutex lock;

@@ -1,4 +1,5 @@
 #include "tests/support/TestHome.h"
+#include "tests/support/ThreadContractFailures.h"
 #include "ui/platform/X11WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ void ignoreX11ErrorsOfVanishedWindows()
 int main (int argc, char** argv)
 {
     qo::test::installTemporaryHome();
+    qo::test::failTestsOnBrokenThreadContracts();
     ignoreX11ErrorsOfVanishedWindows();
     qo::ui::prepareX11WindowManagerAtoms();
     ::testing::InitGoogleTest (&argc, argv);

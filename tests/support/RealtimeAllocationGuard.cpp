@@ -1,43 +1,57 @@
 #include "tests/support/RealtimeAllocationGuard.h"
 
+#include "domain/ThreadContract.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <new>
+#include <pthread.h>
 
 namespace qo::test
 {
 namespace
 {
     // Plain thread-locals with constant initialisers: reading them inside
-    // operator new must not itself allocate.
-    thread_local bool threadIsRendering = false;
+    // operator new or pthread_mutex_lock must not itself allocate or lock.
     thread_local std::uint64_t threadAllocationCount = 0;
+    thread_local std::uint64_t threadLockCount = 0;
     std::atomic<std::uint64_t> allThreadsAllocationCount{0};
+    std::atomic<std::uint64_t> allThreadsLockCount{0};
 } // namespace
 
 namespace detail
 {
     void noteAllocation() noexcept
     {
-        if (! threadIsRendering)
+        if (! domain::isRenderingThread())
             return;
 
         ++threadAllocationCount;
         allThreadsAllocationCount.fetch_add (1, std::memory_order_relaxed);
     }
+
+    void noteLock() noexcept
+    {
+        if (! domain::isRenderingThread())
+            return;
+
+        ++threadLockCount;
+        allThreadsLockCount.fetch_add (1, std::memory_order_relaxed);
+    }
 } // namespace detail
 
 void setThreadIsRendering (bool isRendering) noexcept
 {
-    threadIsRendering = isRendering;
+    domain::setRenderingThread (isRendering);
 }
 
 bool isThreadRendering() noexcept
 {
-    return threadIsRendering;
+    return domain::isRenderingThread();
 }
 
 std::uint64_t realtimeAllocationsOnThisThread() noexcept
@@ -50,20 +64,44 @@ std::uint64_t realtimeAllocationsOnAllThreads() noexcept
     return allThreadsAllocationCount.load (std::memory_order_relaxed);
 }
 
-ScopedRealtimeThread::ScopedRealtimeThread() noexcept
-    : countAtStart (threadAllocationCount)
-    , wasRendering (threadIsRendering)
+std::uint64_t realtimeLocksOnThisThread() noexcept
 {
-    threadIsRendering = true;
+    return threadLockCount;
+}
+
+std::uint64_t realtimeLocksOnAllThreads() noexcept
+{
+    return allThreadsLockCount.load (std::memory_order_relaxed);
+}
+
+bool realtimeLocksAreCounted() noexcept
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+ScopedRealtimeThread::ScopedRealtimeThread() noexcept
+    : allocationsAtStart (threadAllocationCount)
+    , locksAtStart (threadLockCount)
+    , wasRendering (domain::isRenderingThread())
+{
+    domain::setRenderingThread (true);
 }
 
 ScopedRealtimeThread::~ScopedRealtimeThread()
 {
-    threadIsRendering = wasRendering;
-    const auto count = threadAllocationCount - countAtStart;
+    domain::setRenderingThread (wasRendering);
+    const auto allocations = threadAllocationCount - allocationsAtStart;
+    const auto locks = threadLockCount - locksAtStart;
 
-    if (count != 0)
-        ADD_FAILURE() << count << " allocation(s) or deallocation(s) on a rendering thread";
+    if (allocations != 0)
+        ADD_FAILURE() << allocations << " allocation(s) or deallocation(s) on a rendering thread";
+
+    if (locks != 0)
+        ADD_FAILURE() << locks << " blocking mutex lock(s) on a rendering thread";
 }
 
 } // namespace qo::test
@@ -137,3 +175,35 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { deall
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate (p); }
 // clang-format on
+
+// The sanitizers intercept the lock functions themselves; a second
+// interposer in front of theirs would hide the locks from them.
+#if ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
+namespace
+{
+using MutexLock = int (*) (pthread_mutex_t*);
+
+// The C library's own entry point; looked up once, before main when nothing
+// locked earlier. dlsym takes its own internal lock, not this function.
+MutexLock findRealMutexLock() noexcept
+{
+    return reinterpret_cast<MutexLock> (::dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+}
+
+std::atomic<MutexLock> realMutexLock{findRealMutexLock()};
+} // namespace
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    qo::test::detail::noteLock();
+    auto lock = realMutexLock.load (std::memory_order_relaxed);
+
+    if (lock == nullptr)
+    {
+        lock = findRealMutexLock();
+        realMutexLock.store (lock, std::memory_order_relaxed);
+    }
+
+    return lock (mutex);
+}
+#endif

@@ -1,10 +1,12 @@
 #include "tests/support/TestHome.h"
+#include "tests/support/ThreadContractFailures.h"
 
 #include <gtest/gtest.h>
 
 int main (int argc, char** argv)
 {
     qo::test::installTemporaryHome();
+    qo::test::failTestsOnBrokenThreadContracts();
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }

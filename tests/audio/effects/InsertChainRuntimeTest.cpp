@@ -1,5 +1,6 @@
 #include "audio/effects/InsertChainRuntime.h"
 #include "audio/effects/ExternalPluginInsertProcessor.h"
+#include "tests/audio/support/RenderingSideTest.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,18 @@ void append (EngineInsertChainState& chain, const EngineInsertSlot& slot)
 } // namespace
 
 //==============================================================================
-TEST (EngineInsertChainState, IdentityKeysFollowFnv1a)
+
+/** Plays the rendering side (see RenderingSideTest). */
+class EngineInsertChainStateTest : public qo::test::RenderingSideTest
+{
+};
+
+/** Plays the rendering side (see RenderingSideTest). */
+class InsertChainRuntimeTest : public qo::test::RenderingSideTest
+{
+};
+
+TEST_F (EngineInsertChainStateTest, IdentityKeysFollowFnv1a)
 {
     EXPECT_EQ (qo::runtime::fnv1aHash64 (""), 0xcbf29ce484222325ull);
     EXPECT_EQ (qo::runtime::fnv1aHash64 ("a"), 0xaf63dc4c8601ec8cull);
@@ -147,7 +159,7 @@ TEST (EngineInsertChainState, IdentityKeysFollowFnv1a)
     EXPECT_EQ (key, qo::runtime::pluginInsertIdentityKey ("a", other));
 }
 
-TEST (InsertChainRuntime, LayoutAndEqualityCompareSlotByslot)
+TEST_F (InsertChainRuntimeTest, LayoutAndEqualityCompareSlotByslot)
 {
     EngineInsertChainState a;
     append (a, internalSlot ("x", InsertEffectType::reverb, 0));
@@ -188,7 +200,7 @@ TEST (InsertChainRuntime, LayoutAndEqualityCompareSlotByslot)
     EXPECT_FALSE (insertChainsAreEqual (withNan, withNan));
 }
 
-TEST (InsertChainRuntime, EmptyChainLeavesTheBufferUntouched)
+TEST_F (InsertChainRuntimeTest, EmptyChainLeavesTheBufferUntouched)
 {
     InsertChainRuntime runtime;
     runtime.prepareUnits (device);
@@ -205,7 +217,7 @@ TEST (InsertChainRuntime, EmptyChainLeavesTheBufferUntouched)
     EXPECT_EQ (buffer.getSample (0, 3), 0.75f);
 }
 
-TEST (InsertChainRuntime, PluginSlotsProcessTheSegmentInPlace)
+TEST_F (InsertChainRuntimeTest, PluginSlotsProcessTheSegmentInPlace)
 {
     auto runtime = std::make_unique<InsertChainRuntime>();
     runtime->setRuntimeIndex (2);
@@ -237,7 +249,7 @@ TEST (InsertChainRuntime, PluginSlotsProcessTheSegmentInPlace)
     EXPECT_EQ (buffer.getSample (8, 4), 1.0f);
 }
 
-TEST (InsertChainRuntime, SkipsUnusedAndOutOfRangeSlotsAndNeedsPreparedUnits)
+TEST_F (InsertChainRuntimeTest, SkipsUnusedAndOutOfRangeSlotsAndNeedsPreparedUnits)
 {
     auto runtime = std::make_unique<InsertChainRuntime>();
     FakePluginHost host;
@@ -266,7 +278,7 @@ TEST (InsertChainRuntime, SkipsUnusedAndOutOfRangeSlotsAndNeedsPreparedUnits)
     EXPECT_EQ (buffer.getSample (1, 1), 0.25f);
 }
 
-TEST (InsertChainRuntime, ChainLatencyIsClampedPerInsertAndInTotal)
+TEST_F (InsertChainRuntimeTest, ChainLatencyIsClampedPerInsertAndInTotal)
 {
     InsertChainRuntime runtime;
     FakePluginHost host;
@@ -303,7 +315,7 @@ TEST (InsertChainRuntime, ChainLatencyIsClampedPerInsertAndInTotal)
     }
 }
 
-TEST (InsertChainRuntime, LatencyMaximaCountOnlyChannelsInTheMix)
+TEST_F (InsertChainRuntimeTest, LatencyMaximaCountOnlyChannelsInTheMix)
 {
     auto state = std::make_unique<EngineMixState>();
     auto runtime = std::make_unique<InsertChainRuntime>();
@@ -339,7 +351,7 @@ TEST (InsertChainRuntime, LatencyMaximaCountOnlyChannelsInTheMix)
     EXPECT_EQ (runtime->getLatencyGeneration(), 0u);
 }
 
-TEST (InsertChainRuntime, UnitsKeepStateForTheSameInsertAndResetOtherwise)
+TEST_F (InsertChainRuntimeTest, UnitsKeepStateForTheSameInsertAndResetOtherwise)
 {
     auto state = std::make_unique<EngineMixState>();
     auto runtime = std::make_unique<InsertChainRuntime>();
@@ -369,7 +381,7 @@ TEST (InsertChainRuntime, UnitsKeepStateForTheSameInsertAndResetOtherwise)
     EXPECT_EQ (runtime->getUnitResetCount (0), resetsAfterFirst + 2);
 }
 
-TEST (InsertChainRuntime, ParametersUpdateInPlaceWithoutReset)
+TEST_F (InsertChainRuntimeTest, ParametersUpdateInPlaceWithoutReset)
 {
     auto runtime = std::make_unique<InsertChainRuntime>();
     runtime->prepareUnits (device);
@@ -394,7 +406,7 @@ TEST (InsertChainRuntime, ParametersUpdateInPlaceWithoutReset)
     EXPECT_EQ (runtime->getUnitKey (4), 0u) << "plug-in slots have no unit";
 }
 
-TEST (InsertChainRuntime, PreparingAMixPreparesPluginsAndInstrumentsOnlyWhenAsked)
+TEST_F (InsertChainRuntimeTest, PreparingAMixPreparesPluginsAndInstrumentsOnlyWhenAsked)
 {
     auto state = std::make_unique<EngineMixState>();
     auto runtime = std::make_unique<InsertChainRuntime>();
@@ -426,7 +438,7 @@ TEST (InsertChainRuntime, PreparingAMixPreparesPluginsAndInstrumentsOnlyWhenAske
     EXPECT_EQ (host.instrumentKeys, std::vector<std::string>{"instrument-track:1"});
 }
 
-TEST (InsertChainRuntime, UnpreparedDeviceInvalidatesLatencies)
+TEST_F (InsertChainRuntimeTest, UnpreparedDeviceInvalidatesLatencies)
 {
     auto state = std::make_unique<EngineMixState>();
     auto runtime = std::make_unique<InsertChainRuntime>();
@@ -443,7 +455,7 @@ TEST (InsertChainRuntime, UnpreparedDeviceInvalidatesLatencies)
     EXPECT_EQ (runtime->getTotalLatency(), 0);
 }
 
-TEST (InsertChainRuntime, UnprepareForgetsTheDeviceOnlyWhenAsked)
+TEST_F (InsertChainRuntimeTest, UnprepareForgetsTheDeviceOnlyWhenAsked)
 {
     auto runtime = std::make_unique<InsertChainRuntime>();
     EngineInsertChainState chain;
@@ -461,7 +473,7 @@ TEST (InsertChainRuntime, UnprepareForgetsTheDeviceOnlyWhenAsked)
     EXPECT_EQ (runtime->getRuntimeIndex(), -1);
 }
 
-TEST (InsertChainRuntime, BypassShiftsLaterInsertsToOtherUnits)
+TEST_F (InsertChainRuntimeTest, BypassShiftsLaterInsertsToOtherUnits)
 {
     auto state = std::make_unique<EngineMixState>();
     auto runtime = std::make_unique<InsertChainRuntime>();
@@ -536,7 +548,7 @@ bool blockPassesUnchanged (InsertChainRuntime& runtime, const EngineInsertChainS
 }
 } // namespace
 
-TEST (InsertChainRuntime, InternalInsertsProcessInChainOrderBetweenPlugins)
+TEST_F (InsertChainRuntimeTest, InternalInsertsProcessInChainOrderBetweenPlugins)
 {
     // A one-sample echo at 0.7, a ring modulator at half mix (18 Hz) and a plug-in at
     // half gain: the order decides what the impulse's second sample becomes.
@@ -587,7 +599,7 @@ TEST (InsertChainRuntime, InternalInsertsProcessInChainOrderBetweenPlugins)
     }
 }
 
-TEST (InsertChainRuntime, NeutralInsertIsSkippedOnceItsGlideHasSettled)
+TEST_F (InsertChainRuntimeTest, NeutralInsertIsSkippedOnceItsGlideHasSettled)
 {
     auto runtime = std::make_unique<InsertChainRuntime>();
     runtime->prepareUnits (device);
@@ -617,7 +629,7 @@ TEST (InsertChainRuntime, NeutralInsertIsSkippedOnceItsGlideHasSettled)
     EXPECT_TRUE (blockPassesUnchanged (*runtime, chain));
 }
 
-TEST (InsertChainRuntime, ParameterChangeKeepsADelayTailATypeChangeCutsIt)
+TEST_F (InsertChainRuntimeTest, ParameterChangeKeepsADelayTailATypeChangeCutsIt)
 {
     auto state = std::make_unique<EngineMixState>();
     auto runtime = std::make_unique<InsertChainRuntime>();

@@ -1,5 +1,6 @@
 #include "audio/engine/EngineCommandQueue.h"
 #include "audio/engine/EngineCommandKind.h"
+#include "tests/audio/support/RenderingSideTest.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,13 @@ bool workerMayApply (const TestCommand& c)
 }
 
 using Queue = EngineCommandQueue<TestCommand>;
+
+/** Drains as the rendering side does, on the test's own thread. */
+template <typename... Arguments> std::size_t drainAsRenderer (Queue& queue, Arguments&&... arguments)
+{
+    const qo::domain::ScopedRenderingThread rendering;
+    return queue.drain (std::forward<Arguments> (arguments)...);
+}
 } // namespace
 
 TEST (EngineCommandQueue, Accepts1024CommandsAndRefusesThe1025th)
@@ -63,7 +71,7 @@ TEST (EngineCommandQueue, Accepts1024CommandsAndRefusesThe1025th)
 
     // The refused command left nothing behind: draining gives exactly the first 1024.
     std::vector<std::uint64_t> applied;
-    queue->drain ([&] (const TestCommand& c) { applied.push_back (c.serial); });
+    drainAsRenderer (*queue, [&] (const TestCommand& c) { applied.push_back (c.serial); });
     ASSERT_EQ (applied.size(), 1024u);
     EXPECT_EQ (applied.front(), 0u);
     EXPECT_EQ (applied.back(), 1023u);
@@ -87,13 +95,13 @@ TEST (EngineCommandQueue, WorkerDrainStopsAtTheFirstCommandForTheDeviceThread)
     std::vector<std::uint64_t> applied;
     const auto apply = [&] (const TestCommand& c) { applied.push_back (c.serial); };
 
-    EXPECT_EQ (queue->drain (apply, workerMayApply), 2u);
+    EXPECT_EQ (drainAsRenderer (*queue, apply, workerMayApply), 2u);
     EXPECT_EQ (applied, (std::vector<std::uint64_t>{1, 2}));
     EXPECT_EQ (queue->size(), 2u);
 
     // The worker keeps stopping there; the device thread takes the rest in order.
-    EXPECT_EQ (queue->drain (apply, workerMayApply), 0u);
-    EXPECT_EQ (queue->drain (apply), 2u);
+    EXPECT_EQ (drainAsRenderer (*queue, apply, workerMayApply), 0u);
+    EXPECT_EQ (drainAsRenderer (*queue, apply), 2u);
     EXPECT_EQ (applied, (std::vector<std::uint64_t>{1, 2, 3, 4}));
     EXPECT_EQ (queue->size(), 0u);
 }
@@ -104,12 +112,13 @@ TEST (EngineCommandQueue, CommandsPostedDuringADrainWaitForTheNextOne)
     queue->post (command (EngineCommandKind::stopPlayback, 1));
 
     std::vector<std::uint64_t> applied;
-    queue->drain (
-        [&] (const TestCommand& c)
-        {
-            applied.push_back (c.serial);
-            queue->post (command (EngineCommandKind::stopPlayback, c.serial + 1));
-        });
+    drainAsRenderer (*queue,
+                     [&] (const TestCommand& c)
+                     {
+                         applied.push_back (c.serial);
+                         qo::test::onMessageSide (
+                             [&] { queue->post (command (EngineCommandKind::stopPlayback, c.serial + 1)); });
+                     });
 
     EXPECT_EQ (applied, (std::vector<std::uint64_t>{1}));
     EXPECT_EQ (queue->size(), 1u);
@@ -127,7 +136,7 @@ TEST (EngineCommandQueue, DiscardedCommandsAreNeverApplied)
 
     queue->post (command (EngineCommandKind::releaseAll, 99));
     std::vector<std::uint64_t> applied;
-    queue->drain ([&] (const TestCommand& c) { applied.push_back (c.serial); });
+    drainAsRenderer (*queue, [&] (const TestCommand& c) { applied.push_back (c.serial); });
     EXPECT_EQ (applied, (std::vector<std::uint64_t>{99}));
 }
 

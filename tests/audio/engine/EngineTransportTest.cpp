@@ -1,4 +1,5 @@
 #include "audio/engine/EngineTransport.h"
+#include "tests/audio/support/RenderingSideTest.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,12 @@ struct RequestCase
 };
 } // namespace
 
-TEST (EngineTransport, AppliesTheLatestRequestAtTheNextBlock)
+/** Plays the rendering side (see RenderingSideTest). */
+class EngineTransportTest : public qo::test::RenderingSideTest
+{
+};
+
+TEST_F (EngineTransportTest, AppliesTheLatestRequestAtTheNextBlock)
 {
     const RequestCase cases[] = {
         {"locate then play starts at the located tick", {{Step::locate, 1000}, {Step::play}}, true, 1000.0, 1},
@@ -122,7 +128,7 @@ TEST (EngineTransport, AppliesTheLatestRequestAtTheNextBlock)
     }
 }
 
-TEST (EngineTransport, PauseBumpsTheLocateGenerationAndPlayDoesNot)
+TEST_F (EngineTransportTest, PauseBumpsTheLocateGenerationAndPlayDoesNot)
 {
     EngineTransport transport;
 
@@ -138,7 +144,7 @@ TEST (EngineTransport, PauseBumpsTheLocateGenerationAndPlayDoesNot)
     EXPECT_EQ (transport.advanceBlock (64).locateGeneration, afterPause);
 }
 
-TEST (EngineTransport, AdvancesByTempoAndSampleRate)
+TEST_F (EngineTransportTest, AdvancesByTempoAndSampleRate)
 {
     EngineTransport transport;
     transport.setSampleRate (48000.0);
@@ -165,7 +171,7 @@ TEST (EngineTransport, AdvancesByTempoAndSampleRate)
     EXPECT_NEAR (transport.getPlayheadPositionTicks(), 3.84, 1e-12);
 }
 
-TEST (EngineTransport, AZeroSampleBlockAppliesARequestWithoutMoving)
+TEST_F (EngineTransportTest, AZeroSampleBlockAppliesARequestWithoutMoving)
 {
     EngineTransport transport;
     transport.requestPlayFromTick (200);
@@ -179,7 +185,7 @@ TEST (EngineTransport, AZeroSampleBlockAppliesARequestWithoutMoving)
     EXPECT_EQ (timing.endTickCeil, 200);
 }
 
-TEST (EngineTransport, StoppedTransportDoesNotMove)
+TEST_F (EngineTransportTest, StoppedTransportDoesNotMove)
 {
     EngineTransport transport;
     transport.requestLocate (50);
@@ -190,7 +196,7 @@ TEST (EngineTransport, StoppedTransportDoesNotMove)
     EXPECT_EQ (timing.ticksPerSample, 0.0);
 }
 
-TEST (EngineTransport, TempoIsClampedTo30Through320)
+TEST_F (EngineTransportTest, TempoIsClampedTo30Through320)
 {
     struct TempoCase
     {
@@ -216,7 +222,7 @@ TEST (EngineTransport, TempoIsClampedTo30Through320)
     }
 }
 
-TEST (EngineTransport, ANaNTempoKeepsThePreviousTempoAndThePlayheadFinite)
+TEST_F (EngineTransportTest, ANaNTempoKeepsThePreviousTempoAndThePlayheadFinite)
 {
     EngineTransport transport;
     transport.setTempoBpm (90.0);
@@ -227,7 +233,7 @@ TEST (EngineTransport, ANaNTempoKeepsThePreviousTempoAndThePlayheadFinite)
     EXPECT_TRUE (std::isfinite (transport.advanceBlock (512).endTicks));
 }
 
-TEST (EngineTransport, TempoChangeTakesEffectAtTheNextBlock)
+TEST_F (EngineTransportTest, TempoChangeTakesEffectAtTheNextBlock)
 {
     EngineTransport transport;
     transport.setSampleRate (48000.0);
@@ -240,7 +246,7 @@ TEST (EngineTransport, TempoChangeTakesEffectAtTheNextBlock)
     EXPECT_DOUBLE_EQ (timing.bpm, 240.0);
 }
 
-TEST (EngineTransport, SampleRateMustBePositiveAndFinite)
+TEST_F (EngineTransportTest, SampleRateMustBePositiveAndFinite)
 {
     const double rejected[] = {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
                                std::numeric_limits<double>::infinity()};
@@ -258,7 +264,7 @@ TEST (EngineTransport, SampleRateMustBePositiveAndFinite)
     EXPECT_DOUBLE_EQ (transport.getSampleRate(), 96000.0);
 }
 
-TEST (EngineTransport, AHugeLocatedTickStaysPositive)
+TEST_F (EngineTransportTest, AHugeLocatedTickStaysPositive)
 {
     EngineTransport transport;
     transport.requestLocate (std::numeric_limits<Tick>::max());
@@ -269,7 +275,7 @@ TEST (EngineTransport, AHugeLocatedTickStaysPositive)
     EXPECT_GT (transport.getPlayheadTick(), 0);
 }
 
-TEST (EngineTransport, SnapshotCarriesTheBlockAndItsStamp)
+TEST_F (EngineTransportTest, SnapshotCarriesTheBlockAndItsStamp)
 {
     FakeClock clock;
     clock.now = 5.0;
@@ -304,7 +310,7 @@ TEST (EngineTransport, SnapshotCarriesTheBlockAndItsStamp)
     EXPECT_EQ (paused.sequence, 4u);
 }
 
-TEST (EngineTransport, StampWindowIsThreeBlocksOrAtLeast80Milliseconds)
+TEST_F (EngineTransportTest, StampWindowIsThreeBlocksOrAtLeast80Milliseconds)
 {
     struct StampCase
     {
@@ -332,7 +338,7 @@ TEST (EngineTransport, StampWindowIsThreeBlocksOrAtLeast80Milliseconds)
     }
 }
 
-TEST (EngineTransport, SnapshotNeverCarriesNonFiniteValues)
+TEST_F (EngineTransportTest, SnapshotNeverCarriesNonFiniteValues)
 {
     EngineTransport transport;
     BlockTiming timing;
@@ -351,7 +357,7 @@ TEST (EngineTransport, SnapshotNeverCarriesNonFiniteValues)
     EXPECT_EQ (snapshot.lookAheadSeconds, 0.0);
 }
 
-TEST (EngineTransport, ExtrapolatesWithinTheLookAheadWindow)
+TEST_F (EngineTransportTest, ExtrapolatesWithinTheLookAheadWindow)
 {
     TransportSnapshot playing;
     playing.valid = true;
@@ -393,7 +399,7 @@ TEST (EngineTransport, ExtrapolatesWithinTheLookAheadWindow)
     }
 }
 
-TEST (EngineTransport, RenderingThreadOperationsDoNotAllocate)
+TEST_F (EngineTransportTest, RenderingThreadOperationsDoNotAllocate)
 {
     EngineTransport transport;
     transport.setSampleRate (48000.0);
@@ -411,7 +417,7 @@ TEST (EngineTransport, RenderingThreadOperationsDoNotAllocate)
     }
 }
 
-TEST (EngineTransport, ARequestNeverPairsOneKindWithAnothersTick)
+TEST_F (EngineTransportTest, ARequestNeverPairsOneKindWithAnothersTick)
 {
     // The poster alternates pause (tick 0) with play-from-tick (ticks from
     // 1000 up). Applying play-from-tick with a pause's tick would leave the
@@ -454,7 +460,7 @@ TEST (EngineTransport, ARequestNeverPairsOneKindWithAnothersTick)
     EXPECT_DOUBLE_EQ (final.startTicks, 1000.0 + requestPairs - 1);
 }
 
-TEST (EngineTransport, ReadersNeverSeeATornSnapshot)
+TEST_F (EngineTransportTest, ReadersNeverSeeATornSnapshot)
 {
     // Every published field carries the block number, so a copy that mixes
     // two blocks shows different numbers.
@@ -504,7 +510,7 @@ TEST (EngineTransport, ReadersNeverSeeATornSnapshot)
     EXPECT_EQ (transport.readSnapshot().locateGeneration, publications);
 }
 
-TEST (EngineTransport, PlayingFromATickNowLeavesAWaitingRequestForTheNextBlock)
+TEST_F (EngineTransportTest, PlayingFromATickNowLeavesAWaitingRequestForTheNextBlock)
 {
     EngineTransport transport;
     transport.setSampleRate (48000.0);
@@ -526,7 +532,7 @@ TEST (EngineTransport, PlayingFromATickNowLeavesAWaitingRequestForTheNextBlock)
     EXPECT_EQ (stopped.startTick, 0);
 }
 
-TEST (EngineTransport, APauseRightAfterALocateStopsAtTheLocatedTick)
+TEST_F (EngineTransportTest, APauseRightAfterALocateStopsAtTheLocatedTick)
 {
     EngineTransport transport;
     transport.setSampleRate (48000.0);

@@ -1,4 +1,5 @@
 #include "audio/engine/PadAuditionEngine.h"
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/audio/support/PreparedEngineTest.h"
 
 #include "tests/audio/support/FakeAudioDevice.h"
@@ -41,13 +42,13 @@ namespace
 
 TEST_F (PadAuditionEngineAuditionTest, EveryPadStartsSilentWithOneTablePublished)
 {
-    EXPECT_EQ (engine->getPadSettingsPublicationCount(), 1u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine), 1u);
 
     for (int index = -1; index <= 128; ++index)
         EXPECT_FALSE (engine->getPadPlaybackSettings (index).valid) << index;
 
     renderBlock();
-    EXPECT_EQ (engine->getAdoptedPadSettingsPublication(), 1u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getAdoptedPadSettingsPublication (*engine), 1u);
 }
 
 TEST_F (PadAuditionEngineAuditionTest, UpdateRefusesIndexesOutsideThePadsAndChangesNothing)
@@ -60,15 +61,15 @@ TEST_F (PadAuditionEngineAuditionTest, UpdateRefusesIndexesOutsideThePadsAndChan
         engine->resetPadPlaybackSettings (index);
     }
 
-    EXPECT_EQ (engine->getPadSettingsPublicationCount(), 1u);
-    EXPECT_EQ (engine->getPadSampleCache().getDecodeCount(), 0u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine), 1u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSampleCache (*engine).getDecodeCount(), 0u);
 }
 
 TEST_F (PadAuditionEngineAuditionTest, AnUnplayableSourceKeepsThePreviousRecord)
 {
     const auto file = sampleFile ("engine-keep.wav");
     ASSERT_TRUE (engine->updatePadPlaybackSettings (5, sampleSource (file)));
-    const auto publications = engine->getPadSettingsPublicationCount();
+    const auto publications = PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine);
 
     auto broken = sampleSource (file);
     broken.region = {0.5, 0.5};
@@ -79,24 +80,24 @@ TEST_F (PadAuditionEngineAuditionTest, AnUnplayableSourceKeepsThePreviousRecord)
 
     EXPECT_TRUE (engine->getPadPlaybackSettings (5).valid);
     EXPECT_EQ (engine->getPadPlaybackSettings (5).regionLengthFrames, fileFrames);
-    EXPECT_EQ (engine->getPadSettingsPublicationCount(), publications);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine), publications);
 }
 
 TEST_F (PadAuditionEngineAuditionTest, StoredSettingsReachTheNextBlock)
 {
     ASSERT_TRUE (engine->updatePadPlaybackSettings (20, sampleSource (sampleFile ("engine-store.wav"), 2, 5)));
     EXPECT_TRUE (engine->getPadPlaybackSettings (20).valid);
-    EXPECT_EQ (engine->getPadSettingsPublicationCount(), 2u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine), 2u);
 
     renderBlock();
-    EXPECT_EQ (engine->getAdoptedPadSettingsPublication(), 2u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getAdoptedPadSettingsPublication (*engine), 2u);
 
     engine->resetPadPlaybackSettings (20);
     EXPECT_FALSE (engine->getPadPlaybackSettings (20).valid);
-    EXPECT_EQ (engine->getPadSettingsPublicationCount(), 3u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine), 3u);
 
     renderBlock();
-    EXPECT_EQ (engine->getAdoptedPadSettingsPublication(), 3u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getAdoptedPadSettingsPublication (*engine), 3u);
 }
 
 TEST_F (PadAuditionEngineAuditionTest, PadsPlayingOneFileShareOneDecodedBuffer)
@@ -106,7 +107,7 @@ TEST_F (PadAuditionEngineAuditionTest, PadsPlayingOneFileShareOneDecodedBuffer)
     for (std::uint16_t pad = 1; pad <= 4; ++pad)
         ASSERT_TRUE (engine->updatePadPlaybackSettings (pad - 1, sampleSource (file, 1, pad)));
 
-    EXPECT_EQ (engine->getPadSampleCache().getDecodeCount(), 1u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSampleCache (*engine).getDecodeCount(), 1u);
 
     for (int index = 1; index < 4; ++index)
         EXPECT_EQ (engine->getPadPlaybackSettings (index).sample, engine->getPadPlaybackSettings (0).sample);
@@ -115,8 +116,8 @@ TEST_F (PadAuditionEngineAuditionTest, PadsPlayingOneFileShareOneDecodedBuffer)
     auto region = sampleSource (file, 1, 5);
     region.region = {0.25, 0.5};
     ASSERT_TRUE (engine->updatePadPlaybackSettings (4, region));
-    EXPECT_EQ (engine->getPadSampleCache().getDecodeCount(), 1u);
-    EXPECT_EQ (engine->getPadSampleCache().getEntryCount(), 2);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSampleCache (*engine).getDecodeCount(), 1u);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSampleCache (*engine).getEntryCount(), 2);
     EXPECT_EQ (engine->getPadPlaybackSettings (0).regionLengthFrames, fileFrames);
 }
 
@@ -199,7 +200,7 @@ TEST_F (PadAuditionEngineAuditionTest, SliceAuditionAndPadlessSourcesLeaveTheSto
 {
     const auto file = sampleFile ("engine-slice.wav");
     ASSERT_TRUE (engine->updatePadPlaybackSettings (0, sampleSource (file)));
-    const auto publications = engine->getPadSettingsPublicationCount();
+    const auto publications = PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine);
 
     auto slice = sampleSource (file);
     slice.region = {0.5, 0.75};
@@ -212,7 +213,7 @@ TEST_F (PadAuditionEngineAuditionTest, SliceAuditionAndPadlessSourcesLeaveTheSto
     preview.region = {0.1, 0.2};
     EXPECT_EQ (engine->auditionPad (preview), PadAuditionEngine::auditionPosted);
 
-    EXPECT_EQ (engine->getPadSettingsPublicationCount(), publications);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine), publications);
     EXPECT_EQ (engine->getPadPlaybackSettings (0).regionStartFrame, 0);
     EXPECT_EQ (engine->getPadPlaybackSettings (0).regionLengthFrames, fileFrames);
     EXPECT_FALSE (engine->getPadPlaybackSettings (0).sliceAudition);
@@ -232,7 +233,7 @@ TEST_F (PadAuditionEngineAuditionTest, APadlessPreviewIsHeardOnTheMasterAndEnds)
     for (int n = 0; n < 20; ++n)
         renderBlock();
 
-    EXPECT_EQ (engine->countSoundingVoices(), 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 0);
     renderBlock();
     EXPECT_EQ (outputs.peak(), 0.0f);
 }
@@ -272,11 +273,11 @@ TEST_F (PadAuditionEngineAuditionTest, ReplacedSamplesAreFreedOnlyOnTheMessageTh
     }
 
     EXPECT_FALSE (oldSample.expired());
-    EXPECT_EQ (engine->getPadSampleCache().getDecodedFileCount(), 2);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSampleCache (*engine).getDecodedFileCount(), 2);
 
     engine->releaseUnusedPadSamples();
     EXPECT_TRUE (oldSample.expired());
-    EXPECT_EQ (engine->getPadSampleCache().getDecodedFileCount(), 1);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSampleCache (*engine).getDecodedFileCount(), 1);
     EXPECT_NE (engine->getPadPlaybackSettings (0).sample, nullptr);
 }
 
@@ -288,7 +289,7 @@ TEST_F (PadAuditionEngineAuditionTest, AResetPadsSampleIsFreedAtTheNextPublicati
 
     engine->resetPadPlaybackSettings (7);
     EXPECT_TRUE (sample.expired());
-    EXPECT_EQ (engine->getPadSampleCache().getDecodedFileCount(), 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSampleCache (*engine).getDecodedFileCount(), 0);
 }
 
 } // namespace qo::audio

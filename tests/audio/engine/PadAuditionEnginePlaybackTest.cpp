@@ -1,5 +1,6 @@
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/audio/support/PreparedEngineTest.h"
 
@@ -68,7 +69,7 @@ namespace
             int count = 0;
 
             for (int i = 0; i < engine->getVoicePoolSize(); ++i)
-                count += engine->getVoice (i).active ? 1 : 0;
+                count += PadAuditionEngineTestAccess::getVoice (*engine, i).active ? 1 : 0;
 
             return count;
         }
@@ -87,7 +88,8 @@ namespace
         int scheduled = 0;
 
         for (int i = 0; i < engine->getVoicePoolSize(); ++i)
-            if (const auto& voice = engine->getVoice (i); voice.active && voice.origin == 1)
+            if (const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, i);
+                voice.active && voice.origin == 1)
             {
                 EXPECT_EQ (voice.noteStartTick, 100);
                 ++scheduled;
@@ -118,7 +120,7 @@ namespace
         const auto held = [this]
         {
             for (int i = 0; i < engine->getVoicePoolSize(); ++i)
-                if (const auto& voice = engine->getVoice (i);
+                if (const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, i);
                     voice.active && ! voice.releasing && ! voice.releaseFading)
                     return true;
 
@@ -151,7 +153,7 @@ namespace
         renderBlock();
 
         for (int i = 0; i < engine->getVoicePoolSize(); ++i)
-            if (const auto& voice = engine->getVoice (i); voice.active)
+            if (const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, i); voice.active)
                 EXPECT_NE (voice.noteStartTick, 0) << "the long note still sounds";
     }
 

@@ -2,6 +2,7 @@
 
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/audio/support/FakeExternalPluginInsertProcessor.h"
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
@@ -75,7 +76,8 @@ namespace
         PadAuditionEngineRenderAheadTest()
         {
             engine->setExternalPluginProcessor (&host);
-            engine->setRenderAheadThreadObserver ([] (bool started) { test::setThreadIsRendering (started); });
+            PadAuditionEngineTestAccess::setRenderAheadThreadObserver (*engine, [] (bool started)
+                                                                       { test::setThreadIsRendering (started); });
             engine->audioDeviceAboutToStart (&device);
 
             EXPECT_TRUE (engine->updatePadPlaybackSettings (0, padSource (1, "render-ahead-long.wav", 96000)));
@@ -93,7 +95,7 @@ namespace
         {
             engine->audioDeviceStopped();
             EXPECT_EQ (test::realtimeAllocationsOnAllThreads(), allocationsAtStart);
-            EXPECT_EQ (engine->getOverlappingRenderCount(), 0u);
+            EXPECT_EQ (PadAuditionEngineTestAccess::getOverlappingRenderCount (*engine), 0u);
         }
 
         void deviceBlock (const CallbackBuffers* inputs = nullptr)
@@ -105,7 +107,8 @@ namespace
         /** Until the worker has a block in reserve (it then renders nothing until the device reads). */
         void waitForWorker()
         {
-            ASSERT_TRUE (waitFor ([this] { return engine->getRenderAheadFifoReadySamples() >= ahead; }));
+            ASSERT_TRUE (waitFor (
+                [this] { return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >= ahead; }));
         }
 
         void configure (int frames)
@@ -151,7 +154,8 @@ namespace
         bool hasLiveVoice() const
         {
             for (int i = 0; i < engine->getVoicePoolSize(); ++i)
-                if (const auto& voice = engine->getVoice (i); voice.active && voice.origin == 0)
+                if (const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, i);
+                    voice.active && voice.origin == 0)
                     return true;
 
             return false;
@@ -304,18 +308,18 @@ namespace
 
         ASSERT_EQ (engine->auditionPad (padSource (2, "render-ahead-short.wav", 1000)),
                    PadAuditionEngine::auditionPosted);
-        EXPECT_EQ (engine->getLiveHoldBlocks(), PadAuditionEngine::liveHoldBlockCount);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getLiveHoldBlocks (*engine), PadAuditionEngine::liveHoldBlockCount);
 
         deviceBlock();
         EXPECT_TRUE (hasLiveVoice());
         EXPECT_FALSE (engine->isRenderAheadActive());
-        EXPECT_EQ (engine->getRenderAheadFifoReadySamples(), 0);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine), 0);
 
         int blocks = 0;
 
         while (hasLiveVoice() && blocks < 100)
         {
-            EXPECT_EQ (engine->getLiveHoldBlocks(), PadAuditionEngine::liveHoldBlockCount);
+            EXPECT_EQ (PadAuditionEngineTestAccess::getLiveHoldBlocks (*engine), PadAuditionEngine::liveHoldBlockCount);
             deviceBlock();
             ++blocks;
         }
@@ -363,7 +367,7 @@ namespace
 
         deviceBlock (&inputs);
         EXPECT_FALSE (engine->isRenderAheadActive());
-        EXPECT_EQ (engine->getRenderAheadFifoReadySamples(), 0);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine), 0);
 
         // Without input channels from the device the route does not matter.
         EXPECT_TRUE (renderUntilActive (true, nullptr));
@@ -429,11 +433,11 @@ namespace
             deviceBlock();
 
         EXPECT_FALSE (engine->isRenderAheadActive());
-        EXPECT_EQ (engine->getRenderAheadWorkerBlockCapacity(), ahead);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getRenderAheadWorkerBlockCapacity (*engine), ahead);
 
         engine->restartRenderAhead();
-        EXPECT_TRUE (engine->isRenderAheadWorkerRunning());
-        EXPECT_EQ (engine->getRenderAheadWorkerBlockCapacity(), 1024);
+        EXPECT_TRUE (PadAuditionEngineTestAccess::isRenderAheadWorkerRunning (*engine));
+        EXPECT_EQ (PadAuditionEngineTestAccess::getRenderAheadWorkerBlockCapacity (*engine), 1024);
         EXPECT_EQ (engine->getPreparedBlockSize(), 1024);
 
         const auto figures = stats();
@@ -443,7 +447,8 @@ namespace
         EXPECT_EQ (figures.renderAheadUnderruns, 0u);
 
         deviceBlock();
-        ASSERT_TRUE (waitFor ([this] { return engine->getRenderAheadFifoReadySamples() >= 1024; }));
+        ASSERT_TRUE (
+            waitFor ([this] { return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >= 1024; }));
         deviceBlock();
         EXPECT_EQ (stats().renderAheadBlocksConsumed, 1u);
     }
@@ -454,11 +459,11 @@ namespace
         PadAuditionEngine offline (PadAuditionEngineOptions{0, 0});
         offline.audioDeviceAboutToStart (&device);
 
-        EXPECT_FALSE (offline.isRenderAheadWorkerRunning());
-        EXPECT_EQ (offline.getRenderAheadWorkerBlockCapacity(), 0);
+        EXPECT_FALSE (PadAuditionEngineTestAccess::isRenderAheadWorkerRunning (offline));
+        EXPECT_EQ (PadAuditionEngineTestAccess::getRenderAheadWorkerBlockCapacity (offline), 0);
 
         offline.restartRenderAhead();
-        EXPECT_FALSE (offline.isRenderAheadWorkerRunning());
+        EXPECT_FALSE (PadAuditionEngineTestAccess::isRenderAheadWorkerRunning (offline));
         offline.audioDeviceStopped();
     }
 
@@ -479,7 +484,8 @@ namespace
         test::FakeAudioDevice device{rate, deviceBlockSize, 2, 2};
         auto engine = std::make_unique<PadAuditionEngine>();
         engine->setExternalPluginProcessor (&host);
-        engine->setRenderAheadThreadObserver ([] (bool started) { test::setThreadIsRendering (started); });
+        PadAuditionEngineTestAccess::setRenderAheadThreadObserver (*engine, [] (bool started)
+                                                                   { test::setThreadIsRendering (started); });
         engine->audioDeviceAboutToStart (&device);
         engine->setRenderAheadBlockSize (256);
         engine->restartRenderAhead();
@@ -561,7 +567,7 @@ namespace
 
         deviceThread.join();
 
-        EXPECT_EQ (engine->getOverlappingRenderCount(), 0u);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getOverlappingRenderCount (*engine), 0u);
         EXPECT_GT (activeSeen, 0);
 
         engine->audioDeviceStopped();

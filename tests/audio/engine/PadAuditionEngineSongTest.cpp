@@ -1,5 +1,6 @@
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/audio/support/PreparedEngineTest.h"
 
@@ -47,8 +48,8 @@ namespace
 
         ASSERT_TRUE (engine->rebuildTimelineSchedule());
         engine->publishTimelineAudioClips ([&file] (const domain::AudioAssetReference&) { return file; });
-        ASSERT_NE (engine->getTimelineAudio().getPublishedState(), nullptr);
-        EXPECT_EQ (engine->getTimelineAudio().getPublishedState()->clipCount, 1);
+        ASSERT_NE (PadAuditionEngineTestAccess::getTimelineAudio (*engine).getPublishedState(), nullptr);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getTimelineAudio (*engine).getPublishedState()->clipCount, 1);
 
         engine->playFromTick (0);
 
@@ -64,7 +65,7 @@ namespace
 
         // The empty resolver withdraws the clips.
         engine->publishTimelineAudioClips ({});
-        EXPECT_EQ (engine->getTimelineAudio().getPublishedState(), nullptr);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getTimelineAudio (*engine).getPublishedState(), nullptr);
     }
 
     class PadAuditionEngineInstrumentSongTest : public PadAuditionEngineSongTest

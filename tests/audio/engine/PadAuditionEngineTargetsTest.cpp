@@ -1,5 +1,6 @@
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/sequencer/SequencerArrangementTestSupport.h"
 #include "tests/support/BoundedChild.h"
 
@@ -44,7 +45,7 @@ namespace
         EXPECT_EQ (engine->getQueuedCommandCount(), 1);
         EXPECT_FALSE (engine->isTimelineAudioEnabled());
 
-        const auto* schedule = engine->getPublishedSchedule();
+        const auto* schedule = PadAuditionEngineTestAccess::getPublishedSchedule (*engine);
         ASSERT_NE (schedule, nullptr);
         EXPECT_EQ (schedule->sourceId, id);
         EXPECT_EQ (schedule->key, patterns().revision());
@@ -53,7 +54,7 @@ namespace
         // Selecting it again only rebuilds: no second stop command.
         ASSERT_TRUE (engine->selectPatternPlaybackTarget (id));
         EXPECT_EQ (engine->getQueuedCommandCount(), 1);
-        EXPECT_NE (engine->getPublishedSchedule(), nullptr);
+        EXPECT_NE (PadAuditionEngineTestAccess::getPublishedSchedule (*engine), nullptr);
     }
 
     TEST_F (PadAuditionEngineTargetsTest, PatternEditsRebuildThePublishedSchedule)
@@ -64,7 +65,7 @@ namespace
         sequencer::PhraseEventSettings settings;
         patterns().addEvent (id, 1, 192, settings);
 
-        const auto* schedule = engine->getPublishedSchedule();
+        const auto* schedule = PadAuditionEngineTestAccess::getPublishedSchedule (*engine);
         ASSERT_NE (schedule, nullptr);
         EXPECT_EQ (schedule->recordCount, 4);
         EXPECT_EQ (schedule->key, patterns().revision());
@@ -80,7 +81,7 @@ namespace
 
         EXPECT_EQ (engine->getPlaybackTarget(), EnginePlaybackTarget::none);
         EXPECT_EQ (engine->getActivePlaybackPatternId(), 0u);
-        EXPECT_EQ (engine->getPublishedSchedule(), nullptr);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getPublishedSchedule (*engine), nullptr);
         EXPECT_EQ (engine->getQueuedCommandCount(), queued);
         EXPECT_FALSE (engine->deletePattern (id));
     }
@@ -111,7 +112,7 @@ namespace
         EXPECT_EQ (engine->getPlaybackTarget(), EnginePlaybackTarget::song);
         EXPECT_FALSE (engine->isTimelineAudioEnabled());
 
-        const auto* schedule = engine->getPublishedSchedule();
+        const auto* schedule = PadAuditionEngineTestAccess::getPublishedSchedule (*engine);
         ASSERT_NE (schedule, nullptr);
         EXPECT_FALSE (schedule->looping);
         EXPECT_EQ (schedule->recordCount, 2);
@@ -152,7 +153,7 @@ namespace
 
         EXPECT_EQ (engine->getPlaybackTarget(), EnginePlaybackTarget::song);
         EXPECT_TRUE (engine->isTimelineAudioEnabled());
-        EXPECT_EQ (engine->getPublishedSchedule(), nullptr);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getPublishedSchedule (*engine), nullptr);
     }
 
     TEST_F (PadAuditionEngineTargetsTest, TimelineTargetBuildsFromTheContentOfTheTimeline)
@@ -162,7 +163,7 @@ namespace
 
         ASSERT_TRUE (engine->selectTimelinePlaybackTarget());
 
-        const auto* schedule = engine->getPublishedSchedule();
+        const auto* schedule = PadAuditionEngineTestAccess::getPublishedSchedule (*engine);
         ASSERT_NE (schedule, nullptr);
         EXPECT_EQ (schedule->sourceId, 1u);
         EXPECT_EQ (schedule->lengthTicks, 384 + 768);
@@ -172,7 +173,7 @@ namespace
         // With the loop on, the song schedule repeats the loop region.
         engine->setSongLoopRange (384, 384);
         engine->setSongLoopEnabled (true);
-        schedule = engine->getPublishedSchedule();
+        schedule = PadAuditionEngineTestAccess::getPublishedSchedule (*engine);
         ASSERT_NE (schedule, nullptr);
         EXPECT_TRUE (schedule->looping);
         EXPECT_EQ (schedule->loopStartTick, 384);
@@ -188,11 +189,11 @@ namespace
         engine->clearSequencePlaybackTarget();
         EXPECT_EQ (engine->getPlaybackTarget(), EnginePlaybackTarget::pattern);
         EXPECT_EQ (engine->getActivePlaybackSequenceNumber(), 0);
-        EXPECT_NE (engine->getPublishedSchedule(), nullptr);
+        EXPECT_NE (PadAuditionEngineTestAccess::getPublishedSchedule (*engine), nullptr);
 
         engine->clearPatternPlaybackTarget();
         EXPECT_EQ (engine->getPlaybackTarget(), EnginePlaybackTarget::none);
-        EXPECT_EQ (engine->getPublishedSchedule(), nullptr);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getPublishedSchedule (*engine), nullptr);
 
         ASSERT_TRUE (engine->selectTimelinePlaybackTarget());
         engine->clearPlaybackTarget();

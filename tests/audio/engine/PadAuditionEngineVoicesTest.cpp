@@ -1,6 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
@@ -69,7 +70,8 @@ namespace
             std::vector<std::uint32_t> serials;
 
             for (int i = 0; i < engine->getVoicePoolSize(); ++i)
-                if (const auto& voice = engine->getVoice (i); voice.active && voice.padId == settings.padTrackId.text())
+                if (const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, i);
+                    voice.active && voice.padId == settings.padTrackId.text())
                     serials.push_back (voice.startSerial);
 
             std::sort (serials.begin(), serials.end());
@@ -108,7 +110,7 @@ TEST_F (PadAuditionEngineVoicesTest, AnAuditionSoundsAtTheOutputAndIsPublished)
     const auto stopped = engine->getPadPlaybackStatus (settings.padTrackId);
     EXPECT_FALSE (stopped.active);
     EXPECT_EQ (stopped.note, 60);
-    EXPECT_EQ (engine->getActiveVoiceListSize(), 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getActiveVoiceListSize (*engine), 0);
     engine->audioDeviceAboutToStart (&device);
 }
 
@@ -176,12 +178,12 @@ TEST_F (PadAuditionEngineVoicesTest, TheTriggerAfterAFullPoolIsDroppedAndTheOlde
 
     renderBlocks();
     EXPECT_EQ (engine->getVoiceExhaustions(), 1u);
-    EXPECT_EQ (engine->countSoundingVoices(), 255);
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 255);
 
     engine->postPadNoteOn (padSettings (8, 16, sample), liveTrigger (999));
     renderBlocks();
     EXPECT_EQ (engine->getVoiceExhaustions(), 1u);
-    EXPECT_EQ (engine->countSoundingVoices(), 256);
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 256);
 }
 
 TEST_F (PadAuditionEngineVoicesTest, AChordAuditionPlaysAtMostFiveTonesAndAScheduledNoteOne)
@@ -196,8 +198,8 @@ TEST_F (PadAuditionEngineVoicesTest, AChordAuditionPlaysAtMostFiveTonesAndASched
     auto pitches = std::vector<double>();
 
     for (int i = 0; i < engine->getVoicePoolSize(); ++i)
-        if (engine->getVoice (i).active)
-            pitches.push_back (engine->getVoice (i).pitchRatio);
+        if (PadAuditionEngineTestAccess::getVoice (*engine, i).active)
+            pitches.push_back (PadAuditionEngineTestAccess::getVoice (*engine, i).pitchRatio);
 
     std::sort (pitches.begin(), pitches.end());
     ASSERT_EQ (pitches.size(), 5u);
@@ -279,7 +281,7 @@ TEST_F (PadAuditionEngineVoicesTest, SlicesPlayTheirCuesAndUnknownSlicesPlayTheR
     engine->postPadNoteOn (settings, trigger);
     renderBlocks();
 
-    const auto& voice = engine->getVoice (0);
+    const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, 0);
     ASSERT_TRUE (voice.active);
     EXPECT_EQ (voice.regionStartFrame, 24000);
     EXPECT_EQ (voice.regionLengthFrames, 24000);
@@ -289,8 +291,8 @@ TEST_F (PadAuditionEngineVoicesTest, SlicesPlayTheirCuesAndUnknownSlicesPlayTheR
     trigger.slice = 4;
     engine->postPadNoteOn (settings, trigger);
     renderBlocks();
-    EXPECT_EQ (engine->getVoice (1).regionStartFrame, 0);
-    EXPECT_EQ (engine->getVoice (1).regionLengthFrames, 48000);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getVoice (*engine, 1).regionStartFrame, 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getVoice (*engine, 1).regionLengthFrames, 48000);
 }
 
 TEST_F (PadAuditionEngineVoicesTest, StopPadReleasesAndReleaseAllFadesEverything)
@@ -299,21 +301,21 @@ TEST_F (PadAuditionEngineVoicesTest, StopPadReleasesAndReleaseAllFadesEverything
     engine->postPadNoteOn (settings, liveTrigger (1));
     engine->postPadNoteOn (padSettings (1, 2, sample), liveTrigger (2));
     renderBlocks();
-    ASSERT_EQ (engine->countSoundingVoices(), 2);
+    ASSERT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 2);
 
     engine->releasePadNote (settings.padTrackId, 5);
     renderBlocks();
-    EXPECT_EQ (engine->countSoundingVoices(), 2) << "another voice key";
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 2) << "another voice key";
 
     engine->stopPad (settings.padTrackId);
     renderBlocks();
-    EXPECT_EQ (engine->countSoundingVoices(), 1);
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 1);
     EXPECT_FALSE (engine->getPadPlaybackStatus (settings.padTrackId).active);
 
     engine->releaseAllVoices();
     renderBlocks();
-    EXPECT_EQ (engine->countSoundingVoices(), 0);
-    EXPECT_EQ (engine->getActiveVoiceListSize(), 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getActiveVoiceListSize (*engine), 0);
 }
 
 TEST_F (PadAuditionEngineVoicesTest, TheStatusShowsThePadsNewestVoice)
@@ -349,7 +351,7 @@ TEST_F (PadAuditionEngineVoicesTest, CommandsOnSoundingVoicesTouchOnlyTheirPad)
 
     for (int i = 0; i < engine->getVoicePoolSize(); ++i)
     {
-        const auto& voice = engine->getVoice (i);
+        const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, i);
 
         if (! voice.active)
             continue;
@@ -375,8 +377,8 @@ TEST_F (PadAuditionEngineVoicesTest, AVoiceWithoutAPadPlaysOnThePreviewBusAndEnd
     renderBlocks();
 
     EXPECT_GT (outputs.peak(), 0.1f);
-    EXPECT_EQ (engine->countSoundingVoices(), 0);
-    EXPECT_EQ (engine->getActiveVoiceListSize(), 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getActiveVoiceListSize (*engine), 0);
 }
 
 TEST_F (PadAuditionEngineVoicesTest, ALongPadIdStartsAndStopsWithoutTouchingTheHeap)
@@ -387,17 +389,17 @@ TEST_F (PadAuditionEngineVoicesTest, ALongPadIdStartsAndStopsWithoutTouchingTheH
     settings.padTrackId = domain::PadTrackId (std::string (100, 'p'));
     ASSERT_TRUE (engine->postPadNoteOn (settings, liveTrigger (1)));
     renderBlocks();
-    ASSERT_EQ (engine->countSoundingVoices(), 1);
+    ASSERT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 1);
 
     engine->stopPad (settings.padTrackId);
     renderBlocks (40);
-    EXPECT_EQ (engine->countSoundingVoices(), 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 0);
 
     // Too long for the voice's text: the note is not started at all.
     settings.padTrackId = domain::PadTrackId (std::string (EngineCommandText::capacity + 1, 'q'));
     engine->postPadNoteOn (settings, liveTrigger (2));
     renderBlocks();
-    EXPECT_EQ (engine->countSoundingVoices(), 0);
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 0);
 }
 
 TEST_F (PadAuditionEngineVoicesTest, StoppingPlaybackFadesOnlyTheSchedulesVoices)
@@ -410,21 +412,21 @@ TEST_F (PadAuditionEngineVoicesTest, StoppingPlaybackFadesOnlyTheSchedulesVoices
     engine->postPadNoteOn (settings, scheduled);
     engine->postPadNoteOn (settings, liveTrigger (4));
     renderBlocks();
-    ASSERT_EQ (engine->countSoundingVoices(), 2);
+    ASSERT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 2);
 
     engine->stopPadPlayback (settings.padTrackId);
     renderBlocks();
-    ASSERT_EQ (engine->countSoundingVoices(), 1) << "the live voice stopped";
-    EXPECT_EQ (engine->getVoice (0).origin, 1);
-    EXPECT_TRUE (engine->getVoice (0).active);
+    ASSERT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 1) << "the live voice stopped";
+    EXPECT_EQ (PadAuditionEngineTestAccess::getVoice (*engine, 0).origin, 1);
+    EXPECT_TRUE (PadAuditionEngineTestAccess::getVoice (*engine, 0).active);
 
     engine->postPadNoteOn (settings, liveTrigger (5));
     EngineCommand stop;
     stop.kind = EngineCommandKind::stopPlayback;
     engine->postCommand (stop);
     renderBlocks();
-    EXPECT_FALSE (engine->getVoice (0).active);
-    EXPECT_EQ (engine->countSoundingVoices(), 1) << "live voices continue";
+    EXPECT_FALSE (PadAuditionEngineTestAccess::getVoice (*engine, 0).active);
+    EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 1) << "live voices continue";
 }
 
 } // namespace qo::audio

@@ -281,7 +281,10 @@ TEST (LiveEffectRack, ProcessWithoutSamplesOrChannelsOrBeforePrepareChangesNothi
 
     LiveEffectRack unprepared;
     buffer.setSample (0, 0, 2.0f);
-    unprepared.process (buffer, 8, 2, stopped);
+    {
+        qo::test::ScopedRealtimeThread rendering;
+        unprepared.process (buffer, 8, 2, stopped);
+    }
     EXPECT_EQ (buffer.getSample (0, 0), 2.0f);
 }
 

@@ -839,7 +839,11 @@ TEST (EngineMixer, ReleaseFreesEverythingAndTellsTheHost)
     EXPECT_FALSE (rig.mixer->isPrepared());
     EXPECT_EQ (rig.mixer->getPluginCompensationSamples(), 0);
     EXPECT_EQ (rig.meters().pads[0].left, 0.0f);
-    EXPECT_EQ (rig.mixer->getPadBuffer (0).getNumChannels(), 0);
+
+    {
+        qo::test::ScopedRealtimeThread rendering;
+        EXPECT_EQ (rig.mixer->getPadBuffer (0).getNumChannels(), 0);
+    }
 
     // A block without a device mixes nothing and does not crash.
     rig.renderSilence();

@@ -1,4 +1,5 @@
 #include "audio/playback/ClickVoiceBank.h"
+#include "tests/audio/support/RenderingSideTest.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,12 @@ juce::AudioBuffer<float> renderInBlocks (ClickVoiceBank& bank, int total, int bl
 }
 } // namespace
 
-TEST (ClickVoiceBank, TriggerShapesTheVoiceFromLevelFrequencyAndDuration)
+/** Plays the rendering side (see RenderingSideTest). */
+class ClickVoiceBankTest : public qo::test::RenderingSideTest
+{
+};
+
+TEST_F (ClickVoiceBankTest, TriggerShapesTheVoiceFromLevelFrequencyAndDuration)
 {
     struct Case
     {
@@ -80,7 +86,7 @@ TEST (ClickVoiceBank, TriggerShapesTheVoiceFromLevelFrequencyAndDuration)
     }
 }
 
-TEST (ClickVoiceBank, SilentLevelsAndMissingRatesTriggerNothing)
+TEST_F (ClickVoiceBankTest, SilentLevelsAndMissingRatesTriggerNothing)
 {
     struct Case
     {
@@ -100,7 +106,7 @@ TEST (ClickVoiceBank, SilentLevelsAndMissingRatesTriggerNothing)
     }
 }
 
-TEST (ClickVoiceBank, RendersADecayingCosineIntoEveryChannelFromItsOffset)
+TEST_F (ClickVoiceBankTest, RendersADecayingCosineIntoEveryChannelFromItsOffset)
 {
     ClickVoiceBank bank;
     bank.triggerClick (1.0f, 1000.0f, 0.01f, 7, rate); // 480 samples
@@ -129,7 +135,7 @@ TEST (ClickVoiceBank, RendersADecayingCosineIntoEveryChannelFromItsOffset)
     EXPECT_EQ (bank.getActiveVoiceCount(), 0) << "a finished click frees its voice";
 }
 
-TEST (ClickVoiceBank, AddsToWhatIsAlreadyInTheBufferFromTheStartSample)
+TEST_F (ClickVoiceBankTest, AddsToWhatIsAlreadyInTheBufferFromTheStartSample)
 {
     ClickVoiceBank bank;
     bank.triggerClick (1.0f, 1000.0f, 0.01f, 0, rate);
@@ -147,7 +153,7 @@ TEST (ClickVoiceBank, AddsToWhatIsAlreadyInTheBufferFromTheStartSample)
     EXPECT_EQ (bank.getVoice (0).position, 48);
 }
 
-TEST (ClickVoiceBank, RenderingAcrossBlocksMatchesOneLongRender)
+TEST_F (ClickVoiceBankTest, RenderingAcrossBlocksMatchesOneLongRender)
 {
     struct Case
     {
@@ -178,7 +184,7 @@ TEST (ClickVoiceBank, RenderingAcrossBlocksMatchesOneLongRender)
     }
 }
 
-TEST (ClickVoiceBank, TwoClicksInOneBlockEachStartAtTheirOwnOffset)
+TEST_F (ClickVoiceBankTest, TwoClicksInOneBlockEachStartAtTheirOwnOffset)
 {
     ClickVoiceBank bank;
     juce::AudioBuffer<float> out (1, 512);
@@ -197,7 +203,7 @@ TEST (ClickVoiceBank, TwoClicksInOneBlockEachStartAtTheirOwnOffset)
     EXPECT_FLOAT_EQ (out.getSample (0, 200), 0.17f);
 }
 
-TEST (ClickVoiceBank, AFifthClickReplacesTheVoiceClosestToItsEnd)
+TEST_F (ClickVoiceBankTest, AFifthClickReplacesTheVoiceClosestToItsEnd)
 {
     struct Case
     {
@@ -232,7 +238,7 @@ TEST (ClickVoiceBank, AFifthClickReplacesTheVoiceClosestToItsEnd)
     }
 }
 
-TEST (ClickVoiceBank, AFifthClickCountsWhatEachVoiceHasAlreadyRendered)
+TEST_F (ClickVoiceBankTest, AFifthClickCountsWhatEachVoiceHasAlreadyRendered)
 {
     ClickVoiceBank bank;
     bank.triggerClick (0.5f, 1000.0f, 0.01f, 0, rate);   // 480 samples, will have 380 left
@@ -250,7 +256,7 @@ TEST (ClickVoiceBank, AFifthClickCountsWhatEachVoiceHasAlreadyRendered)
     EXPECT_EQ (bank.getVoice (1).lengthSamples, 48);
 }
 
-TEST (ClickVoiceBank, ARequestedClearTakesEffectBeforeTheNextRender)
+TEST_F (ClickVoiceBankTest, ARequestedClearTakesEffectBeforeTheNextRender)
 {
     ClickVoiceBank bank;
     bank.triggerClick (1.0f, 1000.0f, 0.05f, 0, rate);
@@ -259,7 +265,7 @@ TEST (ClickVoiceBank, ARequestedClearTakesEffectBeforeTheNextRender)
     bank.render (out, 0, 128);
     ASSERT_EQ (bank.getActiveVoiceCount(), 1);
 
-    bank.requestClear(); // message thread, while the voice is mid-click
+    qo::test::onMessageSide ([&] { bank.requestClear(); }); // message thread, while the voice is mid-click
 
     // A click triggered from a stale read of the switch in the same block is
     // silenced as well.
@@ -280,10 +286,10 @@ TEST (ClickVoiceBank, ARequestedClearTakesEffectBeforeTheNextRender)
     EXPECT_EQ (firstSoundingFrame (out), 0);
 }
 
-TEST (ClickVoiceBank, ClearingOnTheRenderingSideSatisfiesAPendingRequest)
+TEST_F (ClickVoiceBankTest, ClearingOnTheRenderingSideSatisfiesAPendingRequest)
 {
     ClickVoiceBank bank;
-    bank.requestClear();
+    qo::test::onMessageSide ([&] { bank.requestClear(); });
 
     {
         qo::test::ScopedRealtimeThread rendering;
@@ -294,7 +300,7 @@ TEST (ClickVoiceBank, ClearingOnTheRenderingSideSatisfiesAPendingRequest)
     EXPECT_FALSE (bank.applyPendingClear());
     EXPECT_EQ (bank.getActiveVoiceCount(), 1);
 
-    bank.requestClear();
+    qo::test::onMessageSide ([&] { bank.requestClear(); });
     EXPECT_TRUE (bank.applyPendingClear());
     EXPECT_EQ (bank.getActiveVoiceCount(), 0);
 
@@ -304,7 +310,7 @@ TEST (ClickVoiceBank, ClearingOnTheRenderingSideSatisfiesAPendingRequest)
     EXPECT_EQ (voice.phaseIncrement, 0.0);
 }
 
-TEST (ClickVoiceBank, EmptySpansLeaveVoicesWaiting)
+TEST_F (ClickVoiceBankTest, EmptySpansLeaveVoicesWaiting)
 {
     ClickVoiceBank bank;
     bank.triggerClick (1.0f, 1000.0f, 0.01f, 5, rate);
@@ -319,7 +325,7 @@ TEST (ClickVoiceBank, EmptySpansLeaveVoicesWaiting)
     EXPECT_EQ (firstSoundingFrame (out), -1);
 }
 
-TEST (ClickVoiceBank, OffsetsAreWholeSamplesWithinTheBlock)
+TEST_F (ClickVoiceBankTest, OffsetsAreWholeSamplesWithinTheBlock)
 {
     struct Case
     {
@@ -344,7 +350,7 @@ TEST (ClickVoiceBank, OffsetsAreWholeSamplesWithinTheBlock)
             << "ticks " << c.ticksIntoBlock << " per sample " << c.ticksPerSample << " samples " << c.numSamples;
 }
 
-TEST (ClickVoiceBank, PlayheadsThatDriftedOffAWholeTickSnapBackToIt)
+TEST_F (ClickVoiceBankTest, PlayheadsThatDriftedOffAWholeTickSnapBackToIt)
 {
     struct Case
     {

@@ -2,6 +2,7 @@
 
 #include "audio/engine/EngineTransport.h"
 #include "audio/playback/ClickVoiceBank.h"
+#include "tests/audio/support/RenderingSideTest.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,12 @@ CountInRun runCountIn (CountInClock& clock, int blockSize, double bpm = 120.0, i
 }
 } // namespace
 
-TEST (CountInClock, FourBeatsAt120BpmClickHalfASecondApartAndEndAfter384Ticks)
+/** Plays the rendering side (see RenderingSideTest). */
+class CountInClockTest : public qo::test::RenderingSideTest
+{
+};
+
+TEST_F (CountInClockTest, FourBeatsAt120BpmClickHalfASecondApartAndEndAfter384Ticks)
 {
     // 120 BPM at 48 kHz: 0.004 ticks per sample, a beat every 24000 samples, the
     // whole count-in 96000 samples long.
@@ -123,7 +129,7 @@ TEST (CountInClock, FourBeatsAt120BpmClickHalfASecondApartAndEndAfter384Ticks)
     }
 }
 
-TEST (CountInClock, TheTransportPlaysFromTheTargetInTheBlockAfterTheEnd)
+TEST_F (CountInClockTest, TheTransportPlaysFromTheTargetInTheBlockAfterTheEnd)
 {
     EngineTransport transport;
     transport.setSampleRate (rate);
@@ -174,7 +180,7 @@ TEST (CountInClock, TheTransportPlaysFromTheTargetInTheBlockAfterTheEnd)
     EXPECT_GT (timings[0].endTicks, 768.0);
 }
 
-TEST (CountInClock, BeatCountsAreClampedAndBarsFollowTheNumerator)
+TEST_F (CountInClockTest, BeatCountsAreClampedAndBarsFollowTheNumerator)
 {
     struct Case
     {
@@ -215,7 +221,7 @@ TEST (CountInClock, BeatCountsAreClampedAndBarsFollowTheNumerator)
     }
 }
 
-TEST (CountInClock, WithClicksOffItStillRunsItsFullLengthSilently)
+TEST_F (CountInClockTest, WithClicksOffItStillRunsItsFullLengthSilently)
 {
     CountInClock clock;
     clock.requestStart (0, 4);
@@ -226,7 +232,7 @@ TEST (CountInClock, WithClicksOffItStillRunsItsFullLengthSilently)
     EXPECT_EQ (run.finishedInBlock, 199);
 }
 
-TEST (CountInClock, RemainingTicksCountDownToTheEnd)
+TEST_F (CountInClockTest, RemainingTicksCountDownToTheEnd)
 {
     CountInClock clock;
     clock.requestStart (0, 2);
@@ -243,7 +249,7 @@ TEST (CountInClock, RemainingTicksCountDownToTheEnd)
         EXPECT_LE (run.remaining[i], run.remaining[i - 1]);
 }
 
-TEST (CountInClock, RequestsTakenAtTheStartOfABlock)
+TEST_F (CountInClockTest, RequestsTakenAtTheStartOfABlock)
 {
     enum class Op
     {
@@ -325,7 +331,7 @@ TEST (CountInClock, RequestsTakenAtTheStartOfABlock)
     }
 }
 
-TEST (CountInClock, AdvanceWithoutRateTempoOrSamplesStandsStill)
+TEST_F (CountInClockTest, AdvanceWithoutRateTempoOrSamplesStandsStill)
 {
     struct Case
     {
@@ -351,7 +357,7 @@ TEST (CountInClock, AdvanceWithoutRateTempoOrSamplesStandsStill)
     }
 }
 
-TEST (CountInClock, RequestedTargetsBelowZeroStartAtZero)
+TEST_F (CountInClockTest, RequestedTargetsBelowZeroStartAtZero)
 {
     CountInClock clock;
     clock.requestStart (-50, 1);

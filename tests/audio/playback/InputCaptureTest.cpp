@@ -165,8 +165,11 @@ TEST (InputCapture, MissingChannelPointersAreCapturedAsSilence)
     InputCapture capture;
     capture.start (false);
     const float* const none[] = {nullptr, nullptr};
-    capture.captureBlock (none, 2, 32, stoppedBlock (0));
-    capture.captureBlock (nullptr, 4, 32, stoppedBlock (0));
+    {
+        qo::test::ScopedRealtimeThread rendering;
+        capture.captureBlock (none, 2, 32, stoppedBlock (0));
+        capture.captureBlock (nullptr, 4, 32, stoppedBlock (0));
+    }
 
     juce::AudioBuffer<float> read (2, 64);
 
@@ -321,8 +324,11 @@ TEST (InputCapture, NothingToDoForEmptyBlocksOrBuffers)
     StaircaseDevice device (2, 16);
     const float* const silentPair[] = {nullptr, nullptr};
 
-    capture.captureBlock (silentPair, 2, 0, stoppedBlock (0));
-    capture.captureBlock (silentPair, 2, -16, stoppedBlock (0));
+    {
+        qo::test::ScopedRealtimeThread rendering;
+        capture.captureBlock (silentPair, 2, 0, stoppedBlock (0));
+        capture.captureBlock (silentPair, 2, -16, stoppedBlock (0));
+    }
     EXPECT_FALSE (capture.hasStarted());
     EXPECT_EQ (capture.getCapturedSampleCount(), 0u);
 

@@ -935,11 +935,15 @@ namespace
 
         const auto renders = log.ofKind (Kind::process);
         ASSERT_EQ (renders.size(), 100u);
-        EXPECT_EQ (renders[0].buffer, &mixer->getPadBuffer (pad));
         EXPECT_EQ (renders[0].target.view(), "pad-synth");
         EXPECT_EQ (renders[0].firstFrame, 16);
         EXPECT_EQ (renders[0].frameCount, 24);
-        EXPECT_TRUE (mixer->padReceivedAudio (pad));
+
+        {
+            test::ScopedRealtimeThread rendering;
+            EXPECT_EQ (renders[0].buffer, &mixer->getPadBuffer (pad));
+            EXPECT_TRUE (mixer->padReceivedAudio (pad));
+        }
 
         {
             test::ScopedRealtimeThread rendering;
@@ -989,9 +993,13 @@ namespace
 
         const auto renders = log.ofKind (Kind::process);
         ASSERT_EQ (renders.size(), 10u);
-        EXPECT_EQ (renders[0].buffer, &mixer->getTrackBuffer (1));
         EXPECT_EQ (renders[0].frameCount, blockSize);
-        EXPECT_TRUE (mixer->trackReceivedAudio (1));
+
+        {
+            test::ScopedRealtimeThread rendering;
+            EXPECT_EQ (renders[0].buffer, &mixer->getTrackBuffer (1));
+            EXPECT_TRUE (mixer->trackReceivedAudio (1));
+        }
 
         {
             test::ScopedRealtimeThread rendering;

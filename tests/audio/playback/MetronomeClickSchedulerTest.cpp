@@ -1,6 +1,7 @@
 #include "audio/playback/MetronomeClickScheduler.h"
 
 #include "audio/playback/ClickVoiceBank.h"
+#include "tests/audio/support/RenderingSideTest.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,12 @@ void expectClicks (const std::vector<HeardClick>& heard, const std::vector<Heard
 }
 } // namespace
 
-TEST (MetronomeClickScheduler, DivisionSixteenAccentsBarQuarterEighthAndSixteenth)
+/** Plays the rendering side (see RenderingSideTest). */
+class MetronomeClickSchedulerTest : public qo::test::RenderingSideTest
+{
+};
+
+TEST_F (MetronomeClickSchedulerTest, DivisionSixteenAccentsBarQuarterEighthAndSixteenth)
 {
     const auto heard = listenFromTickZero (distinctLevels (16), 4, 400.0);
 
@@ -116,13 +122,13 @@ TEST (MetronomeClickScheduler, DivisionSixteenAccentsBarQuarterEighthAndSixteent
     expectClicks (heard, expected);
 }
 
-TEST (MetronomeClickScheduler, DivisionEightOffBeatsSoundAsSixteenths)
+TEST_F (MetronomeClickSchedulerTest, DivisionEightOffBeatsSoundAsSixteenths)
 {
     const auto heard = listenFromTickZero (distinctLevels (8), 4, 100.0);
     expectClicks (heard, {{0.0, 1760.0, 1.0f}, {48.0, 990.0, 0.4f}, {96.0, 1320.0, 0.8f}});
 }
 
-TEST (MetronomeClickScheduler, BarsAreCountedInQuartersWhateverTheSignature)
+TEST_F (MetronomeClickSchedulerTest, BarsAreCountedInQuartersWhateverTheSignature)
 {
     struct Case
     {
@@ -151,7 +157,7 @@ TEST (MetronomeClickScheduler, BarsAreCountedInQuartersWhateverTheSignature)
     }
 }
 
-TEST (MetronomeClickScheduler, AClickOnABlockBoundaryBelongsToTheLaterBlock)
+TEST_F (MetronomeClickSchedulerTest, AClickOnABlockBoundaryBelongsToTheLaterBlock)
 {
     // A quarter tick per sample keeps the arithmetic exact: blocks of 96 samples
     // span 24 ticks, so every sixteenth falls on a block start.
@@ -167,7 +173,7 @@ TEST (MetronomeClickScheduler, AClickOnABlockBoundaryBelongsToTheLaterBlock)
     EXPECT_FLOAT_EQ (second.getVoice (0).amplitude, 0.4f * ClickVoiceBank::amplitudePerLevel);
 }
 
-TEST (MetronomeClickScheduler, OffsetsFollowTheExactPlayheadWithinTheBlock)
+TEST_F (MetronomeClickSchedulerTest, OffsetsFollowTheExactPlayheadWithinTheBlock)
 {
     ClickVoiceBank bank;
     // The block starts 0.5 ticks before the quarter at 96: 125 samples in.
@@ -177,7 +183,7 @@ TEST (MetronomeClickScheduler, OffsetsFollowTheExactPlayheadWithinTheBlock)
     EXPECT_EQ (bank.getVoice (0).startDelaySamples, 125);
 }
 
-TEST (MetronomeClickScheduler, StaysSilentWhenOffStoppedOrNotAdvancing)
+TEST_F (MetronomeClickSchedulerTest, StaysSilentWhenOffStoppedOrNotAdvancing)
 {
     struct Case
     {
@@ -208,7 +214,7 @@ TEST (MetronomeClickScheduler, StaysSilentWhenOffStoppedOrNotAdvancing)
     }
 }
 
-TEST (MetronomeClickScheduler, StoredSettingsAndCountInLengthsAreClamped)
+TEST_F (MetronomeClickSchedulerTest, StoredSettingsAndCountInLengthsAreClamped)
 {
     struct BeatsCase
     {

@@ -1,7 +1,9 @@
 #include "audio/playback/TimelineAudioPublisher.h"
 
+#include "domain/ThreadContract.h"
 #include "sequencer/SequencerArrangement.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
+#include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,20 @@ namespace
                 return false;
 
         return state.clipCount == 0;
+    }
+
+    // The rendering side's claim, taken and given back on the test's own thread
+    // between publications.
+    const TimelineAudioState* takeAsRenderer (TimelineAudioPublisher& publisher)
+    {
+        const qo::domain::ScopedRenderingThread rendering;
+        return publisher.take();
+    }
+
+    void releaseAsRenderer (TimelineAudioPublisher& publisher)
+    {
+        const qo::domain::ScopedRenderingThread rendering;
+        publisher.release();
     }
 } // namespace
 
@@ -455,8 +471,8 @@ TEST (TimelineAudioPublisherTest, DiscardingThePendingStateKeepsTheCache)
     publisher.discardPending();
 
     EXPECT_EQ (publisher.getPublishedState(), nullptr);
-    EXPECT_EQ (publisher.take(), nullptr);
-    publisher.release();
+    EXPECT_EQ (takeAsRenderer (publisher), nullptr);
+    releaseAsRenderer (publisher);
     EXPECT_EQ (publisher.getCacheSize(), 1);
 
     // With nothing published the quick edits have nothing to change.
@@ -579,7 +595,7 @@ TEST (TimelineAudioPublisherTest, AClaimedStateIsNeverRewrittenByLaterPublicatio
     TimelineAudioPublisher publisher;
     publisher.publish (song.arrangement, song.resolver(), noLoop (1000));
 
-    const auto* claimed = publisher.take();
+    const auto* claimed = takeAsRenderer (publisher);
     ASSERT_NE (claimed, nullptr);
     const auto claimedBuffer = claimed->entries[0].buffer.get();
 
@@ -596,9 +612,9 @@ TEST (TimelineAudioPublisherTest, AClaimedStateIsNeverRewrittenByLaterPublicatio
     EXPECT_FLOAT_EQ (claimed->entries[0].gain, 1.0f);
     EXPECT_EQ (claimed->loopLengthTicks, 1000);
     EXPECT_FALSE (claimed->loopEnabled);
-    publisher.release();
+    releaseAsRenderer (publisher);
 
-    const auto* newest = publisher.take();
+    const auto* newest = takeAsRenderer (publisher);
     ASSERT_NE (newest, nullptr);
     EXPECT_NE (newest, claimed);
     EXPECT_EQ (newest->clipCount, 2);
@@ -606,7 +622,7 @@ TEST (TimelineAudioPublisherTest, AClaimedStateIsNeverRewrittenByLaterPublicatio
     EXPECT_EQ (newest->entries[0].gain, 0.0f);
     EXPECT_EQ (newest->loopLengthTicks, 768);
     EXPECT_TRUE (newest->loopEnabled);
-    publisher.release();
+    releaseAsRenderer (publisher);
 }
 
 TEST (TimelineAudioPublisherTest, AConcurrentReaderAlwaysSeesACompleteState)
@@ -630,6 +646,8 @@ TEST (TimelineAudioPublisherTest, AConcurrentReaderAlwaysSeesACompleteState)
     std::thread reader (
         [&]
         {
+            qo::test::ScopedRealtimeThread rendering;
+
             while (writing.load() || reads.load() == 0)
             {
                 if (const auto* state = publisher.take())

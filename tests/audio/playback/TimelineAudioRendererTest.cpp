@@ -219,8 +219,11 @@ TEST (TimelineAudioRendererTest, ASongClipPlaysItsFileWithItsLevelAndPan)
                        {false, 0, 0, 3840});
 
     Rig rig;
-    rig.block (publisher.take(), {0.0, 0.25}, 0, 1);
-    publisher.release();
+    {
+        test::ScopedRealtimeThread rendering;
+        rig.block (publisher.take(), {0.0, 0.25}, 0, 1);
+        publisher.release();
+    }
 
     // The clip starts at tick 16, 64 samples into the block, at source frame 200.
     const auto signal = test::staircase();

@@ -1,7 +1,9 @@
 #include "tests/support/RealtimeAllocationGuard.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 using namespace qo::test;
@@ -61,4 +63,42 @@ TEST (RealtimeAllocationGuard, ScopeMarksAndRestores)
         EXPECT_TRUE (isThreadRendering());
     }
     EXPECT_FALSE (isThreadRendering());
+}
+
+TEST (RealtimeAllocationGuard, CountsBlockingLocksButNotTryLocks)
+{
+    if (! realtimeLocksAreCounted())
+        GTEST_SKIP() << "the sanitizer runtime intercepts the locks itself";
+
+    std::mutex mutex;
+    const auto before = realtimeLocksOnThisThread();
+
+    mutex.lock();
+    mutex.unlock();
+    EXPECT_EQ (realtimeLocksOnThisThread(), before);
+
+    setThreadIsRendering (true);
+    mutex.lock();
+    mutex.unlock();
+    const auto tried = mutex.try_lock();
+    setThreadIsRendering (false);
+
+    if (tried)
+        mutex.unlock();
+
+    EXPECT_EQ (realtimeLocksOnThisThread(), before + 1);
+}
+
+TEST (RealtimeAllocationGuard, ScopeFailsOnALock)
+{
+    if (! realtimeLocksAreCounted())
+        GTEST_SKIP() << "the sanitizer runtime intercepts the locks itself";
+
+    std::mutex mutex;
+    EXPECT_NONFATAL_FAILURE (
+        {
+            ScopedRealtimeThread rendering;
+            const std::lock_guard lock (mutex);
+        },
+        "blocking mutex lock");
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "audio/engine/PadAuditionEngine.h"
+
+#include <functional>
+
+namespace qo::audio
+{
+
+/**
+    The engine tests' view of the rendering side's internals, which are not
+    part of the engine's public surface. Read while no block renders (or from
+    the rendering thread), as the engine's own comments say for each.
+*/
+class PadAuditionEngineTestAccess
+{
+public:
+    using Engine = PadAuditionEngine;
+
+    static const InstrumentNoteBook& getInstrumentNotes (const Engine& e) noexcept { return e.getInstrumentNotes(); }
+    static const PlaybackSchedule* getPublishedSchedule (const Engine& e) noexcept { return e.getPublishedSchedule(); }
+    static const TimelineAudioPublisher& getTimelineAudio (const Engine& e) noexcept { return e.getTimelineAudio(); }
+    static const PadSampleCache& getPadSampleCache (const Engine& e) noexcept { return e.getPadSampleCache(); }
+
+    static std::uint64_t getPadSettingsPublicationCount (const Engine& e) noexcept
+    {
+        return e.getPadSettingsPublicationCount();
+    }
+
+    static std::uint64_t getAdoptedPadSettingsPublication (const Engine& e) noexcept
+    {
+        return e.getAdoptedPadSettingsPublication();
+    }
+
+    static const PadVoice& getVoice (const Engine& e, int index) noexcept { return e.getVoice (index); }
+    static int getActiveVoiceListSize (const Engine& e) noexcept { return e.getActiveVoiceListSize(); }
+    static int countSoundingVoices (const Engine& e) noexcept { return e.countSoundingVoices(); }
+
+    static int getRenderAheadFifoReadySamples (const Engine& e) noexcept { return e.getRenderAheadFifoReadySamples(); }
+
+    static int getRenderAheadWorkerBlockCapacity (const Engine& e) noexcept
+    {
+        return e.getRenderAheadWorkerBlockCapacity();
+    }
+
+    static int getLiveHoldBlocks (const Engine& e) noexcept { return e.getLiveHoldBlocks(); }
+    static bool isRenderAheadWorkerRunning (const Engine& e) noexcept { return e.isRenderAheadWorkerRunning(); }
+    static std::uint64_t getOverlappingRenderCount (const Engine& e) noexcept { return e.getOverlappingRenderCount(); }
+
+    static void setRenderAheadThreadObserver (Engine& e, std::function<void (bool started)> observer)
+    {
+        e.setRenderAheadThreadObserver (std::move (observer));
+    }
+};
+
+} // namespace qo::audio
