@@ -95,25 +95,25 @@ private:
 } // namespace qo::domain
 
 #if ! defined(QO_THREAD_CONTRACTS)
-    #if defined(NDEBUG)
-        #define QO_THREAD_CONTRACTS 0
-    #else
-        #define QO_THREAD_CONTRACTS 1
-    #endif
+#if defined(NDEBUG)
+#define QO_THREAD_CONTRACTS 0
+#else
+#define QO_THREAD_CONTRACTS 1
+#endif
 #endif
 
 #if QO_THREAD_CONTRACTS
-    #define QO_CHECK_THREAD(condition, expectedThread)                                                                 \
-        do                                                                                                             \
-        {                                                                                                              \
-            if (! (condition))                                                                                         \
-                ::qo::domain::reportThreadContractFailure (expectedThread, __FILE__, __LINE__);                        \
-        } while (false)
+#define QO_CHECK_THREAD(condition, expectedThread)                                                                     \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (! (condition))                                                                                             \
+            ::qo::domain::reportThreadContractFailure (expectedThread, __FILE__, __LINE__);                            \
+    } while (false)
 #else
-    #define QO_CHECK_THREAD(condition, expectedThread)                                                                 \
-        do                                                                                                             \
-        {                                                                                                              \
-        } while (false)
+#define QO_CHECK_THREAD(condition, expectedThread)                                                                     \
+    do                                                                                                                 \
+    {                                                                                                                  \
+    } while (false)
 #endif
 
 /** The calling thread is the one that built `owner`'s object (an `OwnerThread`). */

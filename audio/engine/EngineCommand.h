@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/EngineCommandKind.h"
+#include "audio/engine/FixedText.h"
 #include "audio/voices/PadTrigger.h"
 #include "domain/SamplePlaybackSettings.h"
 
@@ -16,26 +17,9 @@ namespace qo::audio
 /**
     A short text held inside a command record (a pad id, an instrument key),
     so that the record stays trivially copyable and the rendering side never
-    touches the heap to read it. Texts longer than the capacity are refused
-    by `assign`, never cut: a cut key could name another instrument.
+    touches the heap to read it.
 */
-class EngineCommandText
-{
-public:
-    static constexpr std::size_t capacity = 127;
-
-    /** False (and the text left empty) when `text` is longer than the capacity. */
-    bool assign (std::string_view text) noexcept;
-
-    std::string_view view() const noexcept { return {characters.data(), static_cast<std::size_t> (length)}; }
-    bool empty() const noexcept { return length == 0; }
-
-    bool operator== (std::string_view other) const noexcept { return view() == other; }
-
-private:
-    std::array<char, capacity + 1> characters{};
-    std::uint8_t length = 0;
-};
+using EngineCommandText = FixedText<127>;
 
 /**
     One request from the message thread to the rendering side of the engine:

@@ -266,6 +266,11 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
         }
     }
 
+    // Whatever lets the worker render again was decided here or reaches this
+    // thread within a block: one wake per block replaces any polling.
+    if (options.mode == deviceEngineMode)
+        renderAheadWake.notify();
+
     recordCallbackTiming (startSeconds, samples);
 }
 

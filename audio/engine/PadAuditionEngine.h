@@ -7,6 +7,7 @@
 #include "audio/engine/EngineTransport.h"
 #include "audio/engine/PadRenderContext.h"
 #include "audio/engine/TransportSnapshot.h"
+#include "audio/engine/WakeSignal.h"
 #include "audio/live/LiveEffectRack.h"
 #include "audio/mixer/EngineMeterSnapshot.h"
 #include "audio/mixer/EngineMixState.h"
@@ -650,6 +651,11 @@ private:
     int getLiveHoldBlocks() const noexcept { return liveHoldBlocks.load (std::memory_order_relaxed); }
     /** Message thread: a worker thread exists. */
     bool isRenderAheadWorkerRunning() const noexcept { return renderAheadThread.joinable(); }
+    /** Any thread: times the worker woke from its sleep. */
+    std::uint64_t getRenderAheadWorkerWakeups() const noexcept
+    {
+        return renderAheadWorkerWakeups.load (std::memory_order_relaxed);
+    }
     /** Any thread: `renderBlock` calls that began while another was still running.
         Always 0 unless the device thread and the worker overlap, which they must not.
     */
@@ -657,11 +663,6 @@ private:
     {
         return overlappingRenders.load (std::memory_order_relaxed);
     }
-    /** Message thread, before a device starts the engine: called on the worker thread
-        with true as it begins and false as it ends. It must not allocate while the
-        worker renders.
-    */
-    void setRenderAheadThreadObserver (std::function<void (bool started)> observer);
 
     // Mix stages of the block render (PadAuditionEngineMix.cpp), rendering thread.
     // Once per block before any channel processing: the newest published mix
@@ -743,6 +744,7 @@ private:
     int prepareRenderAhead (int channels, int blockSize);
     void releaseRenderAhead() noexcept;
     void runRenderAheadWorker() noexcept;
+    void waitForRenderAheadWork() noexcept;
     bool mayRenderAhead (int frames) const noexcept;
     bool renderAheadBlock (int frames) noexcept;
     enum class PushOutcome
@@ -948,7 +950,9 @@ private:
     // suspended, and are touched through the channel pointers taken then, so
     // the two threads never write a shared `AudioBuffer` flag.
     std::thread renderAheadThread;
-    std::function<void (bool)> renderAheadThreadObserver;
+    // The worker sleeps on it; the device thread and `stopRenderAheadWorker` notify it.
+    WakeSignal renderAheadWake;
+    std::atomic<std::uint64_t> renderAheadWorkerWakeups{0};
     std::atomic<bool> renderAheadStopRequested{false};
     std::atomic<bool> renderAheadActive{false};
     std::atomic<bool> renderAheadPrimed{false};

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
 
 /*
     Render-ahead: with small device buffers a device engine renders the song
@@ -25,16 +27,40 @@
     one step; the device thread takes a flush and empties the FIFO under the
     same lock (trying it, never waiting). A block rendered for the old state
     is therefore either refused by the worker or emptied by the device.
+
+    Waking. The worker never polls: whenever it has nothing to do (render-ahead
+    not in use, or the FIFO holds enough) it sleeps on `renderAheadWake`, which
+    the device thread notifies at the end of every callback (a semaphore post,
+    which never blocks the device thread) and the message thread when it stops
+    the worker. Everything that lets the worker render again is either decided
+    by the device thread or reaches it within one callback.
+
+    Priority. The worker asks for a real-time (FIFO) priority, low among
+    real-time threads so that device threads keep theirs above it; where the
+    system refuses, it keeps the normal priority.
 */
 namespace qo::audio
 {
 namespace
 {
-    constexpr auto idlePoll = std::chrono::milliseconds (2);
-    constexpr auto fullPoll = std::chrono::milliseconds (1);
+    constexpr int workerRealtimePriority = 5;
+
+    void requestRealtimePriority() noexcept
+    {
+        sched_param parameters{};
+        parameters.sched_priority = std::clamp (workerRealtimePriority, ::sched_get_priority_min (SCHED_FIFO),
+                                                ::sched_get_priority_max (SCHED_FIFO));
+
+        // Refused without the right (no real-time limit, no capability): the worker
+        // then renders at normal priority, as it would anyway.
+        ::pthread_setschedparam (::pthread_self(), SCHED_FIFO, &parameters);
+    }
 
     /** The push lock as the worker takes it: spins, yielding, for the few
-        instructions the device thread holds it.
+        instructions the device thread holds it. A real-time worker that keeps
+        finding it taken has preempted the device thread inside them (one core,
+        a device thread at normal priority), where yielding gives the device
+        thread no time: it then sleeps briefly instead.
     */
     class ScopedPushLock
     {
@@ -42,8 +68,13 @@ namespace
         explicit ScopedPushLock (std::atomic<bool>& flag) noexcept
             : lock (flag)
         {
-            while (lock.exchange (true, std::memory_order_acquire))
-                std::this_thread::yield();
+            for (int attempt = 0; lock.exchange (true, std::memory_order_acquire); ++attempt)
+            {
+                if (attempt < 64)
+                    std::this_thread::yield();
+                else
+                    std::this_thread::sleep_for (std::chrono::microseconds (50));
+            }
         }
 
         ~ScopedPushLock() { lock.store (false, std::memory_order_release); }
@@ -126,6 +157,7 @@ void PadAuditionEngine::stopRenderAheadWorker()
 {
     renderAheadActive.store (false, std::memory_order_seq_cst);
     renderAheadStopRequested.store (true, std::memory_order_release);
+    renderAheadWake.notify();
 
     if (renderAheadThread.joinable())
         renderAheadThread.join();
@@ -134,12 +166,6 @@ void PadAuditionEngine::stopRenderAheadWorker()
     workerRendering.store (false, std::memory_order_seq_cst);
     renderAheadPrimed.store (false, std::memory_order_relaxed);
     fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
-}
-
-void PadAuditionEngine::setRenderAheadThreadObserver (std::function<void (bool)> observer)
-{
-    QO_ASSERT_OWNER_THREAD (ownerThread);
-    renderAheadThreadObserver = std::move (observer);
 }
 
 void PadAuditionEngine::requestRenderAheadFlush() noexcept
@@ -203,27 +229,21 @@ void PadAuditionEngine::releaseRenderAhead() noexcept
 
 void PadAuditionEngine::runRenderAheadWorker() noexcept
 {
+    requestRealtimePriority();
+
     // The worker renders for its whole life.
     const domain::ScopedRenderingThread rendering;
-
-    if (renderAheadThreadObserver)
-        renderAheadThreadObserver (true);
 
     while (! renderAheadStopRequested.load (std::memory_order_acquire))
     {
         const auto frames = renderAheadBlockSize.load (std::memory_order_relaxed);
 
-        if (! mayRenderAhead (frames))
-        {
-            std::this_thread::sleep_for (idlePoll);
-            continue;
-        }
-
         // Keep about one block in reserve; the FIFO never holds much more than two.
-        if (renderAheadFifo.getNumReady() >= std::min (frames, renderAheadFifoCapacity - 1) ||
+        if (! mayRenderAhead (frames) ||
+            renderAheadFifo.getNumReady() >= std::min (frames, renderAheadFifoCapacity - 1) ||
             renderAheadFifo.getFreeSpace() < frames)
         {
-            std::this_thread::sleep_for (fullPoll);
+            waitForRenderAheadWork();
             continue;
         }
 
@@ -242,13 +262,16 @@ void PadAuditionEngine::runRenderAheadWorker() noexcept
         rendersInFlight.fetch_sub (1, std::memory_order_seq_cst);
 
         if (outcome == PushOutcome::full)
-            std::this_thread::sleep_for (fullPoll);
+            waitForRenderAheadWork();
     }
 
     workerRendering.store (false, std::memory_order_seq_cst);
+}
 
-    if (renderAheadThreadObserver)
-        renderAheadThreadObserver (false);
+void PadAuditionEngine::waitForRenderAheadWork() noexcept
+{
+    renderAheadWake.wait();
+    renderAheadWorkerWakeups.fetch_add (1, std::memory_order_relaxed);
 }
 
 bool PadAuditionEngine::mayRenderAhead (int frames) const noexcept

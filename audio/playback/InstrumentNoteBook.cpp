@@ -10,8 +10,7 @@
 
 /*
     Everything below the constructor and the two setters runs on the rendering
-    thread: it only moves numbers and copies texts into fixed records or into
-    capacity reserved at construction.
+    thread: it only moves numbers and copies texts into fixed records.
 */
 namespace qo::audio
 {
@@ -32,13 +31,6 @@ namespace
     bool fitsFixedText (std::string_view text) noexcept
     {
         return text.size() <= EngineCommandText::capacity;
-    }
-
-    void reserveSourceTexts (domain::MidiInstrumentSource& source, std::size_t capacity)
-    {
-        source.midiOutputIdentifier.reserve (capacity);
-        source.midiOutputName.reserve (capacity);
-        source.audioInputName.reserve (capacity);
     }
 
     /** Copies held note `from` over `to` in every parallel array of the record. */
@@ -181,10 +173,6 @@ struct InstrumentNoteBook::Tables
 InstrumentNoteBook::InstrumentNoteBook()
     : tables (std::make_unique<Tables>())
 {
-    // MIDI sources are copied into their records on the rendering thread; reserving
-    // here lets every copy up to the capacity reuse the record's storage.
-    for (auto& record : tables->midiPads)
-        reserveSourceTexts (record.midiInstrument, midiSourceTextCapacity);
 }
 
 InstrumentNoteBook::~InstrumentNoteBook() = default;
@@ -414,13 +402,9 @@ void InstrumentNoteBook::renderPluginPads (int segmentStart, int segmentLength, 
 
 bool InstrumentNoteBook::canTakeMidiSource (const PadPlaybackSettings& settings) const noexcept
 {
-    // The pad id goes to the callback by value: only a text the string holds
-    // without the heap can be copied there on the rendering thread.
     const auto& source = settings.midiInstrument;
-    return settings.padTrackId.text().size() <= std::string().capacity() &&
-           source.midiOutputIdentifier.size() <= midiSourceTextCapacity &&
-           source.midiOutputName.size() <= midiSourceTextCapacity &&
-           source.audioInputName.size() <= midiSourceTextCapacity;
+    return fitsFixedText (settings.padTrackId.text()) && source.midiOutputIdentifier.size() <= midiSourceTextCapacity &&
+           source.midiOutputName.size() <= midiSourceTextCapacity;
 }
 
 void InstrumentNoteBook::startMidiInstrumentPadNote (const PadPlaybackSettings& settings, const PadTrigger& trigger,
@@ -438,38 +422,53 @@ void InstrumentNoteBook::startMidiInstrumentPadNote (const PadPlaybackSettings& 
     if (record.active && record.midiInstrument.midiOutputIdentifier != settings.midiInstrument.midiOutputIdentifier)
     {
         for (std::size_t i = 0; i < static_cast<std::size_t> (record.heldCount); ++i)
-            sendMidiInstrumentEvent (record.midiInstrument, record.padTrackId, record.notes[i], 0, false);
+            sendMidiNoteOff (record, record.notes[i]);
 
         emptyMidiRecord (record);
     }
 
     if (! record.active)
     {
-        record.padTrackId = settings.padTrackId;
-        record.midiInstrument = settings.midiInstrument;
+        // Fixed texts: every length was checked above, so nothing is refused here.
+        record.padTrackId.assign (settings.padTrackId.text());
+        record.midiInstrument.midiOutputIdentifier.assign (settings.midiInstrument.midiOutputIdentifier);
+        record.midiInstrument.midiOutputName.assign (settings.midiInstrument.midiOutputName);
         record.active = true;
     }
 
     const auto velocity = clampVelocity (trigger.velocity);
     const auto note = clampNote (static_cast<std::int64_t> (settings.midiInstrument.rootNoteMidi) + trigger.note - 60);
 
-    makeRoom (record, [&] (std::size_t oldest)
-              { sendMidiInstrumentEvent (record.midiInstrument, record.padTrackId, record.notes[oldest], 0, false); });
+    makeRoom (record, [&] (std::size_t oldest) { sendMidiNoteOff (record, record.notes[oldest]); });
 
     appendPadNote (record, note, velocity, trigger, startSerial);
 
-    sendMidiInstrumentEvent (settings.midiInstrument, settings.padTrackId, note, velocity, true);
+    sendMidiInstrumentEvent (settings.midiInstrument.midiOutputIdentifier, settings.midiInstrument.midiOutputName,
+                             settings.padTrackId.text(), note, velocity, true);
 }
 
-void InstrumentNoteBook::sendMidiInstrumentEvent (const domain::MidiInstrumentSource& source,
-                                                  const domain::PadTrackId& padTrackId, int note, int velocity,
-                                                  bool noteOn) const noexcept
+void InstrumentNoteBook::sendMidiNoteOff (const MidiInstrumentPadState& record, int note) const noexcept
+{
+    sendMidiInstrumentEvent (record.midiInstrument.midiOutputIdentifier.view(),
+                             record.midiInstrument.midiOutputName.view(), record.padTrackId.view(), note, 0, false);
+}
+
+void InstrumentNoteBook::sendMidiInstrumentEvent (std::string_view midiOutputIdentifier,
+                                                  std::string_view midiOutputName, std::string_view padTrackId,
+                                                  int note, int velocity, bool noteOn) const noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
-    if (! midiCallback || source.midiOutputIdentifier.empty())
+    if (! midiCallback || midiOutputIdentifier.empty())
         return;
 
-    midiCallback (source, padTrackId, 0, std::clamp (note, 0, 127), std::clamp (velocity, 0, 127), noteOn);
+    MidiInstrumentEvent event;
+    event.midiOutputIdentifier = midiOutputIdentifier;
+    event.midiOutputName = midiOutputName;
+    event.padTrackId = padTrackId;
+    event.note = std::clamp (note, 0, 127);
+    event.velocity = std::clamp (velocity, 0, 127);
+    event.noteOn = noteOn;
+    midiCallback (event);
 }
 
 void InstrumentNoteBook::releaseScheduledMidiNotes() noexcept
@@ -490,8 +489,7 @@ void InstrumentNoteBook::releaseMidiNotes (MidiInstrumentPadState& record, std::
             return record.origins[i] == scheduledTriggerOrigin &&
                    (! matchEvent || (record.eventIds[i] == eventId && record.noteStartTicks[i] == noteStartTick));
         },
-        [&] (std::size_t i)
-        { sendMidiInstrumentEvent (record.midiInstrument, record.padTrackId, record.notes[i], 0, false); });
+        [&] (std::size_t i) { sendMidiNoteOff (record, record.notes[i]); });
 
     if (record.heldCount == 0)
         emptyMidiRecord (record);
@@ -499,14 +497,9 @@ void InstrumentNoteBook::releaseMidiNotes (MidiInstrumentPadState& record, std::
 
 void InstrumentNoteBook::emptyMidiRecord (MidiInstrumentPadState& record) noexcept
 {
-    // Cleared in place, never reassigned: the texts keep their reserved storage.
-    auto& source = record.midiInstrument;
-    source.midiOutputIdentifier.clear();
-    source.midiOutputName.clear();
-    source.rootNoteMidi = 60;
-    source.audioInputFirstChannel = -1;
-    source.audioInputName.clear();
-    source.latencyCompensationMs = 0;
+    record.padTrackId.clear();
+    record.midiInstrument.midiOutputIdentifier.clear();
+    record.midiInstrument.midiOutputName.clear();
     record.heldCount = 0;
     record.active = false;
 }

@@ -36,11 +36,13 @@
     the engine prepares instruments on the message thread before it posts or
     publishes anything that plays them.
 
-    Texts that do not fit the fixed records are refused rather than cut (a cut
-    key would name another instrument): instrument keys and plug-in pad ids of
-    more than `EngineCommandText::capacity` characters, MIDI pad ids longer than
-    a string holds without the heap, and MIDI source texts of more than
-    `midiSourceTextCapacity` characters. Such notes are not played.
+    Every text a record keeps is a fixed-capacity text inside the record, so
+    keeping, comparing and handing out texts never touches the heap. Texts that
+    do not fit are refused rather than cut (a cut key would name another
+    instrument): instrument keys and pad ids of more than
+    `EngineCommandText::capacity` characters, and MIDI output identifiers and
+    names of more than `midiSourceTextCapacity` characters. Such notes are not
+    played.
 */
 namespace qo::audio
 {
@@ -87,12 +89,22 @@ struct InstrumentTrackState
     bool active = false;
 };
 
+/** A text of a MIDI instrument source as a record keeps it. */
+using MidiSourceText = FixedText<255>;
+
+/** The part of a MIDI instrument source that the notes sent to it need. */
+struct MidiInstrumentOutput
+{
+    MidiSourceText midiOutputIdentifier;
+    MidiSourceText midiOutputName;
+};
+
 /** The notes one pad sent to an external MIDI instrument (indexed by global pad index). */
 struct MidiInstrumentPadState
 {
-    domain::PadTrackId padTrackId;
-    /** The source the notes were sent to; its texts keep the capacity reserved at construction. */
-    domain::MidiInstrumentSource midiInstrument;
+    EngineCommandText padTrackId;
+    /** The output the notes were sent to. */
+    MidiInstrumentOutput midiInstrument;
     std::array<std::int32_t, instrumentHeldNoteCapacity> notes{};
     std::array<std::int32_t, instrumentHeldNoteCapacity> velocities{};
     std::array<std::int32_t, instrumentHeldNoteCapacity> voiceKeys{};
@@ -108,8 +120,8 @@ class InstrumentNoteBook
 {
 public:
     static constexpr int padCount = sequencer::padCount;
-    /** Longest text of a MIDI source (identifier and names) a MIDI pad record can take. */
-    static constexpr std::size_t midiSourceTextCapacity = 255;
+    /** Longest MIDI output identifier or name a MIDI pad record can take. */
+    static constexpr std::size_t midiSourceTextCapacity = MidiSourceText::capacity;
 
     /** Message thread. Builds the three tables (on the heap) with every record empty. */
     InstrumentNoteBook();
@@ -148,11 +160,11 @@ public:
     */
     void playScheduledInstrumentTrackNote (const ScheduledEvent& event, const EngineMixState* mixState) noexcept;
 
-    /** Sends one note through the callback when one is installed and the source names an
-        output: note clamped 0..127, velocity 0..127, the unused integer 0.
+    /** Sends one note through the callback when one is installed and the identifier names
+        an output: note clamped 0..127, velocity 0..127.
     */
-    void sendMidiInstrumentEvent (const domain::MidiInstrumentSource& source, const domain::PadTrackId& padTrackId,
-                                  int note, int velocity, bool noteOn) const noexcept;
+    void sendMidiInstrumentEvent (std::string_view midiOutputIdentifier, std::string_view midiOutputName,
+                                  std::string_view padTrackId, int note, int velocity, bool noteOn) const noexcept;
 
     //==============================================================================
     // Rendering thread: note-offs
@@ -233,6 +245,7 @@ private:
     void releaseMidiNotes (MidiInstrumentPadState& record, std::uint64_t eventId, std::int64_t noteStartTick,
                            bool matchEvent) noexcept;
     void emptyMidiRecord (MidiInstrumentPadState& record) noexcept;
+    void sendMidiNoteOff (const MidiInstrumentPadState& record, int note) const noexcept;
     bool canTakeMidiSource (const PadPlaybackSettings& settings) const noexcept;
 
     domain::OwnerThread ownerThread;

@@ -196,6 +196,55 @@ TEST_F (PadAuditionEngineAuditionTest, AuditionResults)
     EXPECT_EQ (host.preparedInstruments.size(), 1u);
 }
 
+TEST_F (PadAuditionEngineAuditionTest, MidiInstrumentPadWithLongTextsPlaysWithoutTheHeap)
+{
+    // Texts far beyond any short-string storage: the rendering side keeps them
+    // in fixed records and hands the callback views, so the block allocates nothing.
+    const std::string padId = "pad-track-" + std::string (27, '0') + "2-3";
+    const std::string outputName (64, 'n');
+    ASSERT_EQ (padId.size(), 40u);
+
+    struct Received
+    {
+        MidiSourceText identifier;
+        MidiSourceText name;
+        EngineCommandText padTrackId;
+        int note = -1;
+        bool noteOn = false;
+        int calls = 0;
+    } received;
+
+    engine->setMidiInstrumentEventCallback (
+        [&received] (const MidiInstrumentEvent& event)
+        {
+            ++received.calls;
+            received.identifier.assign (event.midiOutputIdentifier);
+            received.name.assign (event.midiOutputName);
+            received.padTrackId.assign (event.padTrackId);
+            received.note = event.note;
+            received.noteOn = event.noteOn;
+        });
+
+    PadPlaybackSource source;
+    source.padTrackId = domain::PadTrackId (padId);
+    ASSERT_EQ (source.padTrackId.toGlobalPadIndex(), 18);
+    domain::MidiInstrumentSource midi;
+    midi.midiOutputIdentifier = "usb-midi-out-" + std::string (40, 'i');
+    midi.midiOutputName = outputName;
+    midi.audioInputName = std::string (64, 'a');
+    source.midiInstrument = midi;
+
+    ASSERT_EQ (engine->auditionPad (source), PadAuditionEngine::auditionPosted);
+    renderBlock();
+
+    EXPECT_EQ (received.calls, 1);
+    EXPECT_TRUE (received.noteOn);
+    EXPECT_EQ (received.note, 60);
+    EXPECT_EQ (received.identifier.view(), midi.midiOutputIdentifier);
+    EXPECT_EQ (received.name.view(), outputName);
+    EXPECT_EQ (received.padTrackId.view(), padId);
+}
+
 TEST_F (PadAuditionEngineAuditionTest, SliceAuditionAndPadlessSourcesLeaveTheStoredSettingsAlone)
 {
     const auto file = sampleFile ("engine-slice.wav");

@@ -45,17 +45,19 @@ namespace
         return source;
     }
 
-    /** Waits (without asserting on time) until `condition` holds; false after 10 s. */
+    /** Yields until `condition` holds (the worker's progress); false only when it never
+        comes, after a minute, so that a broken worker fails instead of hanging the run.
+    */
     template <typename Condition> bool waitFor (Condition&& condition)
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
 
         while (! condition())
         {
             if (std::chrono::steady_clock::now() > giveUp)
                 return false;
 
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            std::this_thread::yield();
         }
 
         return true;
@@ -64,8 +66,8 @@ namespace
     /**
         A device engine on a fake 48 kHz device of 128-frame blocks whose pad 1
         plays a long full-scale alternating sample from tick 0 of a one-bar
-        pattern. The worker thread is marked as rendering, as is the test
-        thread while it runs a device callback: neither may allocate.
+        pattern. The worker thread marks itself as rendering, and the test
+        thread is marked while it runs a device callback: neither may allocate.
     */
     class PadAuditionEngineRenderAheadTest : public ::testing::Test
     {
@@ -76,8 +78,6 @@ namespace
         PadAuditionEngineRenderAheadTest()
         {
             engine->setExternalPluginProcessor (&host);
-            PadAuditionEngineTestAccess::setRenderAheadThreadObserver (*engine, [] (bool started)
-                                                                       { test::setThreadIsRendering (started); });
             engine->audioDeviceAboutToStart (&device);
 
             EXPECT_TRUE (engine->updatePadPlaybackSettings (0, padSource (1, "render-ahead-long.wav", 96000)));
@@ -453,6 +453,28 @@ namespace
         EXPECT_EQ (stats().renderAheadBlocksConsumed, 1u);
     }
 
+    TEST_F (PadAuditionEngineRenderAheadTest, TheWorkerSleepsUntilTheDeviceOrAStopWakesIt)
+    {
+        // Never polled: without device blocks the worker does not wake at all, and each
+        // device block wakes it at most once, however long the test takes.
+        const auto atStart = PadAuditionEngineTestAccess::getRenderAheadWorkerWakeups (*engine);
+        EXPECT_LE (atStart, 1u) << "at most the wake a former worker left behind";
+
+        engine->stop();
+
+        for (int n = 0; n < 8; ++n)
+            deviceBlock();
+
+        EXPECT_LE (PadAuditionEngineTestAccess::getRenderAheadWorkerWakeups (*engine), atStart + 8);
+
+        // Woken by the device, it renders ahead as soon as the FIFO is in use.
+        configure (ahead);
+        engine->playFromTick (0);
+        deviceBlock();
+        deviceBlock();
+        waitForWorker();
+    }
+
     TEST (PadAuditionEngineRenderAheadModeTest, AnEngineOutsideTheDeviceModeHasNoWorkerAndIgnoresRestarts)
     {
         test::FakeAudioDevice device{rate, 128, 2};
@@ -473,19 +495,23 @@ namespace
         locates, plays live notes, routes inputs and changes the render-ahead
         size. Blocks vary in length; whatever the interleaving, `renderBlock`
         must never have two callers.
+
+        The message thread paces itself by the device thread's progress, never
+        by time: after each operation it lets the device run a few blocks, and
+        it ends by settling into plain playback until the device has taken the
+        FIFO into use, so the hand-over is certainly exercised on any machine.
     */
     TEST (PadAuditionEngineRenderAheadStressTest, RenderBlockNeverHasTwoCallers)
     {
         constexpr int deviceBlockSize = 64;
-        constexpr int blockCount = 100000;
+        constexpr int operationCount = 800;
+        constexpr int blocksBetweenOperations = 8;
 
         const auto allocationsAtStart = test::realtimeAllocationsOnAllThreads();
         test::FakeExternalPluginInsertProcessor host;
         test::FakeAudioDevice device{rate, deviceBlockSize, 2, 2};
         auto engine = std::make_unique<PadAuditionEngine>();
         engine->setExternalPluginProcessor (&host);
-        PadAuditionEngineTestAccess::setRenderAheadThreadObserver (*engine, [] (bool started)
-                                                                   { test::setThreadIsRendering (started); });
         engine->audioDeviceAboutToStart (&device);
         engine->setRenderAheadBlockSize (256);
         engine->restartRenderAhead();
@@ -503,6 +529,8 @@ namespace
         engine->playFromTick (0);
 
         std::atomic<bool> finished{false};
+        std::atomic<std::uint64_t> deviceBlocks{0};
+        std::atomic<std::uint64_t> activeBlocks{0};
 
         std::thread deviceThread (
             [&]
@@ -512,28 +540,36 @@ namespace
                 CallbackBuffers outputs{2, deviceBlockSize};
                 juce::Random random (20261213);
 
-                for (int n = 0; n < blockCount; ++n)
+                while (! finished.load())
                 {
                     const auto samples = 1 + random.nextInt (deviceBlockSize);
                     runDeviceCallback (*engine, random.nextInt (8) == 0 ? &inputs : nullptr, outputs, samples);
 
+                    if (engine->isRenderAheadActive())
+                        activeBlocks.fetch_add (1);
+
+                    deviceBlocks.fetch_add (1);
+
                     if (random.nextInt (16) == 0)
                         std::this_thread::yield();
                 }
-
-                finished.store (true);
             });
+
+        const auto letTheDeviceRun = [&] (std::uint64_t blocks)
+        {
+            const auto until = deviceBlocks.load() + blocks;
+
+            while (deviceBlocks.load() < until)
+                std::this_thread::yield();
+        };
 
         auto routed = std::make_unique<EngineMixState>();
         routed->pads[0].audioInputFirstChannel = 0;
         const auto plain = std::make_unique<EngineMixState>();
         juce::Random random (7);
-        int activeSeen = 0;
 
-        while (! finished.load())
+        for (int operation = 0; operation < operationCount; ++operation)
         {
-            activeSeen += engine->isRenderAheadActive() ? 1 : 0;
-
             switch (random.nextInt (10))
             {
             case 0:
@@ -562,13 +598,24 @@ namespace
                 break;
             }
 
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
+            letTheDeviceRun (1 + static_cast<std::uint64_t> (random.nextInt (blocksBetweenOperations)));
         }
 
+        // Plain playback with a prepared size: the device takes the FIFO into use
+        // within a few blocks (after the last live note's hold), worker or not.
+        engine->publishMixState (*plain, false);
+        engine->setRenderAheadBlockSize (256);
+        engine->restartRenderAhead();
+        engine->playFromTick (0);
+        const auto activeBefore = activeBlocks.load();
+
+        while (activeBlocks.load() == activeBefore)
+            std::this_thread::yield();
+
+        finished.store (true);
         deviceThread.join();
 
         EXPECT_EQ (PadAuditionEngineTestAccess::getOverlappingRenderCount (*engine), 0u);
-        EXPECT_GT (activeSeen, 0);
 
         engine->audioDeviceStopped();
         EXPECT_EQ (test::realtimeAllocationsOnAllThreads(), allocationsAtStart);

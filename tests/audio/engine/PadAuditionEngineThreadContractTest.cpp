@@ -27,8 +27,7 @@ namespace
     {
         static std::atomic<int> count;
         count = 0;
-        const auto previous =
-            domain::setThreadContractFailureHandler ([] (const char*, const char*, int) { ++count; });
+        const auto previous = domain::setThreadContractFailureHandler ([] (const char*, const char*, int) { ++count; });
         call();
         domain::setThreadContractFailureHandler (previous);
         return count;

@@ -31,13 +31,13 @@ namespace
 
         Kind kind = Kind::noteOn;
         /** Instrument key, or the MIDI output identifier. */
-        EngineCommandText target;
-        /** The pad id the MIDI callback was given. */
+        MidiSourceText target;
+        /** The output name and pad id the MIDI callback was given. */
+        MidiSourceText outputName;
         EngineCommandText padId;
         int note = 0;
         int velocity = 0;
         int voiceKey = 0;
-        int unused = -1;
         const juce::AudioBuffer<float>* buffer = nullptr;
         int firstFrame = 0;
         int frameCount = 0;
@@ -93,13 +93,12 @@ namespace
 
         MidiInstrumentEventCallback midiCallback()
         {
-            return [this] (const domain::MidiInstrumentSource& source, domain::PadTrackId padId, int unused, int note,
-                           int velocity, bool noteOn)
+            return [this] (const MidiInstrumentEvent& event)
             {
-                auto& call = add (noteOn ? OutCall::Kind::midiOn : OutCall::Kind::midiOff, source.midiOutputIdentifier,
-                                  note, velocity, 0);
-                call.padId.assign (padId.text());
-                call.unused = unused;
+                auto& call = add (event.noteOn ? OutCall::Kind::midiOn : OutCall::Kind::midiOff,
+                                  event.midiOutputIdentifier, event.note, event.velocity, 0);
+                call.outputName.assign (event.midiOutputName);
+                call.padId.assign (event.padTrackId);
             };
         }
 
@@ -482,8 +481,8 @@ namespace
             const auto& sent = log.calls[0];
             EXPECT_EQ (sent.kind, Kind::midiOn);
             EXPECT_EQ (sent.target.view(), "usb-out");
+            EXPECT_EQ (sent.outputName.view(), "Hardware synth");
             EXPECT_EQ (sent.padId.view(), padIdOf (17).text());
-            EXPECT_EQ (sent.unused, 0);
             EXPECT_EQ (sent.note, c.expectedNote);
             EXPECT_EQ (sent.velocity, c.expectedVelocity);
             EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (17)), std::vector<int>{c.expectedNote});
@@ -538,29 +537,50 @@ namespace
 
         EXPECT_EQ (log.calls[2].kind, Kind::midiOn);
         EXPECT_EQ (log.calls[2].target.view(), "out-b");
-        EXPECT_EQ (book->getMidiInstrumentPadState (9).midiInstrument.midiOutputIdentifier, "out-b");
+        EXPECT_EQ (book->getMidiInstrumentPadState (9).midiInstrument.midiOutputIdentifier.view(), "out-b");
         EXPECT_EQ (heldNotes (book->getMidiInstrumentPadState (9)), std::vector<int>{64});
     }
 
-    TEST_F (InstrumentNoteBookTest, MidiPadRefusesTextsItCannotCopyWithoutTheHeap)
+    /** "pad-track-0...01-0...05": pad 4 under a text of exactly `length` characters. */
+    domain::PadTrackId paddedIdOfPadFour (std::size_t length)
+    {
+        const auto zeros = length - std::string ("pad-track-1-5").size();
+        return domain::PadTrackId ("pad-track-" + std::string (zeros / 2, '0') + "1-" +
+                                   std::string (zeros - zeros / 2, '0') + "5");
+    }
+
+    TEST_F (InstrumentNoteBookTest, MidiPadRefusesTextsLongerThanItsRecordsHold)
     {
         auto longId = midiPad (4, "usb-out");
-        longId.padTrackId = domain::PadTrackId ("pad-track-0000001-0000005");
+        longId.padTrackId = paddedIdOfPadFour (EngineCommandText::capacity + 1);
         ASSERT_EQ (longId.padTrackId.toGlobalPadIndex(), 4);
 
-        auto longOutput = midiPad (4, std::string (InstrumentNoteBook::midiSourceTextCapacity + 1, 'o'));
+        const std::string tooLong (InstrumentNoteBook::midiSourceTextCapacity + 1, 'o');
+        auto longOutput = midiPad (4, tooLong);
+        auto longName = midiPad (4, "usb-out");
+        longName.midiInstrument.midiOutputName = tooLong;
 
-        for (const auto* settings : {&longId, &longOutput})
+        for (const auto* settings : {&longId, &longOutput, &longName})
         {
             startMidiPad (*settings, liveTrigger (60));
             EXPECT_TRUE (log.calls.empty());
             EXPECT_FALSE (book->getMidiInstrumentPadState (4).active);
         }
 
-        const auto longestOutput = std::string (InstrumentNoteBook::midiSourceTextCapacity, 'o');
-        startMidiPad (midiPad (4, longestOutput), liveTrigger (60));
+        // The longest texts that fit are kept whole and reach the callback whole.
+        const std::string longestOutput (InstrumentNoteBook::midiSourceTextCapacity, 'o');
+        auto longest = midiPad (4, longestOutput);
+        longest.padTrackId = paddedIdOfPadFour (EngineCommandText::capacity);
+        longest.midiInstrument.midiOutputName = longestOutput;
+        startMidiPad (longest, liveTrigger (60));
+
         ASSERT_EQ (log.calls.size(), 1u);
-        EXPECT_EQ (book->getMidiInstrumentPadState (4).midiInstrument.midiOutputIdentifier, longestOutput);
+        EXPECT_EQ (log.calls[0].target.view(), longestOutput);
+        EXPECT_EQ (log.calls[0].outputName.view(), longestOutput);
+        EXPECT_EQ (log.calls[0].padId.view(), longest.padTrackId.text());
+        const auto& record = book->getMidiInstrumentPadState (4);
+        EXPECT_EQ (record.midiInstrument.midiOutputIdentifier.view(), longestOutput);
+        EXPECT_EQ (record.padTrackId.view(), longest.padTrackId.text());
     }
 
     //==============================================================================

@@ -2,8 +2,6 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
-#include <functional>
-
 namespace qo::audio
 {
 
@@ -45,12 +43,12 @@ public:
 
     static int getLiveHoldBlocks (const Engine& e) noexcept { return e.getLiveHoldBlocks(); }
     static bool isRenderAheadWorkerRunning (const Engine& e) noexcept { return e.isRenderAheadWorkerRunning(); }
-    static std::uint64_t getOverlappingRenderCount (const Engine& e) noexcept { return e.getOverlappingRenderCount(); }
 
-    static void setRenderAheadThreadObserver (Engine& e, std::function<void (bool started)> observer)
+    static std::uint64_t getRenderAheadWorkerWakeups (const Engine& e) noexcept
     {
-        e.setRenderAheadThreadObserver (std::move (observer));
+        return e.getRenderAheadWorkerWakeups();
     }
+    static std::uint64_t getOverlappingRenderCount (const Engine& e) noexcept { return e.getOverlappingRenderCount(); }
 };
 
 } // namespace qo::audio
