@@ -15,6 +15,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,6 +51,15 @@ public:
         /** How long a tools/call waits for the message thread before it
             answers with a time-out; the program keeps the default. */
         int messageThreadTimeoutMs = 10000;
+        /** Hands a tool call to the message thread, from an HTTP worker; false
+            when it cannot. Empty (the program's choice) posts with
+            juce::MessageManager::callAsync; tests hand in their own queue to
+            decide when, or whether, a posted call runs. */
+        std::function<bool (std::function<void()> call)> postToMessageThread;
+        /** The clock the time-out above is measured on, read on HTTP workers.
+            Empty (the program's choice) is the steady clock; tests move their
+            own past the time-out instead of waiting for it. */
+        std::function<std::chrono::steady_clock::time_point()> clock;
     };
 
     /** `tools` is read, never copied or changed: it must outlive the server

@@ -310,12 +310,16 @@ juce::var McpHttpServer::Impl::invokeOnMessageThread (const ToolDefinition::Hand
         }
     };
 
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || ! juce::MessageManager::callAsync (posted))
+    const auto wasPosted = config.postToMessageThread ? config.postToMessageThread (std::move (posted))
+                                                      : juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
+                                                            juce::MessageManager::callAsync (std::move (posted));
+
+    if (! wasPosted)
         throw TransportAbort{"Could not reach the QO Studio message thread"};
 
+    const auto now = [this] { return config.clock ? config.clock() : std::chrono::steady_clock::now(); };
     std::unique_lock<std::mutex> lock (pending->mutex);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, config.messageThreadTimeoutMs));
+    const auto deadline = now() + std::chrono::milliseconds (juce::jmax (0, config.messageThreadTimeoutMs));
     while (! pending->done)
     {
         // Once the handler has begun it is finishing on the message thread,
@@ -328,7 +332,7 @@ juce::var McpHttpServer::Impl::invokeOnMessageThread (const ToolDefinition::Hand
                 pending->abandoned = true;
                 throw TransportAbort{shutdownMessage};
             }
-            if (std::chrono::steady_clock::now() >= deadline)
+            if (now() >= deadline)
             {
                 pending->abandoned = true;
                 throw TransportAbort{"Timed out waiting for the QO Studio message thread"};

@@ -30,7 +30,7 @@ class PadAuditionEngine;
 
     Callers compare the outcome's status against numbers; the numbers differ
     between the records (the same "pad busy" is 1 for analyse and 2 for
-    normalise), so each record lists its own.
+    normalise), so each record names its own.
 
     Also here: the result of loading an audio file onto a pad, and the two
     descriptions through which a pad's sample reaches the engine for an
@@ -46,51 +46,93 @@ namespace qo::runtime
 /** 0 job started, 1 pad busy, 2 not eligible. */
 struct PadAnalyzeOutcome
 {
-    std::int32_t status = 0;
+    static constexpr std::int32_t started = 0;
+    static constexpr std::int32_t padBusy = 1;
+    static constexpr std::int32_t notEligible = 2;
+
+    std::int32_t status = started;
 };
 
 /** 0 job started, 1 pad busy, 2 not eligible. */
 struct PadResampleOutcome
 {
-    std::int32_t status = 0;
+    static constexpr std::int32_t started = 0;
+    static constexpr std::int32_t padBusy = 1;
+    static constexpr std::int32_t notEligible = 2;
+
+    std::int32_t status = started;
 };
 
 /** 0 job started, 1 nothing to do (empty region), 2 pad busy, 3 not eligible. */
 struct PadNormalizeOutcome
 {
-    std::int32_t status = 0;
+    static constexpr std::int32_t started = 0;
+    static constexpr std::int32_t nothingToDo = 1;
+    static constexpr std::int32_t padBusy = 2;
+    static constexpr std::int32_t notEligible = 3;
+
+    std::int32_t status = started;
 };
 
 /** 0 job started, 1 nothing to do (the region is already the whole sample), 2 pad busy,
     3 not eligible. */
 struct PadTruncateOutcome
 {
-    std::int32_t status = 0;
+    static constexpr std::int32_t started = 0;
+    static constexpr std::int32_t nothingToDo = 1;
+    static constexpr std::int32_t padBusy = 2;
+    static constexpr std::int32_t notEligible = 3;
+
+    std::int32_t status = started;
 };
 
 /** 0 job started, 1 no change (same length), 2 pad busy, 3 not eligible. */
 struct PadStretchOutcome
 {
-    std::int32_t status = 0;
+    static constexpr std::int32_t started = 0;
+    static constexpr std::int32_t noChange = 1;
+    static constexpr std::int32_t padBusy = 2;
+    static constexpr std::int32_t notEligible = 3;
+
+    std::int32_t status = started;
 };
 
 /** 0 job started, 1 whole sample removed at once (no job), 2 nothing to remove, 3 pad busy,
     4 not eligible. */
 struct PadRemoveOutcome
 {
-    std::int32_t status = 0;
+    static constexpr std::int32_t started = 0;
+    static constexpr std::int32_t removedWholeSample = 1;
+    static constexpr std::int32_t nothingToRemove = 2;
+    static constexpr std::int32_t padBusy = 3;
+    static constexpr std::int32_t notEligible = 4;
+
+    std::int32_t status = started;
 };
 
 /** 0 job started, 1 no change, 2 clip busy, 3 not eligible. */
 struct TimelineAudioStretchOutcome
 {
-    std::int32_t status = 0;
+    static constexpr std::int32_t started = 0;
+    static constexpr std::int32_t noChange = 1;
+    static constexpr std::int32_t clipBusy = 2;
+    static constexpr std::int32_t notEligible = 3;
+
+    std::int32_t status = started;
 };
 
 //==============================================================================
 // Completions, delivered at most once to the caller's callback on the message thread.
 // status: 0 applied; 1 failed or nothing done (message says why); 2 discarded because the
 // project changed while the job ran (message empty).
+
+/** The statuses every completion below shares. */
+struct JobCompletionStatus
+{
+    static constexpr std::int32_t applied = 0;
+    static constexpr std::int32_t failed = 1;
+    static constexpr std::int32_t discarded = 2;
+};
 
 struct PadNormalizeCompletion
 {

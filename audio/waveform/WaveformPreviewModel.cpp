@@ -136,7 +136,13 @@ private:
 
 //==============================================================================
 WaveformPreviewModel::WaveformPreviewModel (int peakCount)
+    : WaveformPreviewModel (peakCount, getPreviewPool())
+{
+}
+
+WaveformPreviewModel::WaveformPreviewModel (int peakCount, juce::ThreadPool& pool)
     : targetPeakCount (peakCount)
+    , jobPool (pool)
     , peaks (std::make_shared<const WaveformPeakLevel>())
     , alive (std::make_shared<std::atomic<bool>> (true))
     , cancelFlag (std::make_shared<std::atomic<bool>> (false))
@@ -183,8 +189,7 @@ void WaveformPreviewModel::loadFromFileAsync (const juce::File& file, LoadOption
     }
 
     publishState (Status::Loading, {}, {});
-    getPreviewPool().addJob (new PreviewJob (this, file, gen, targetPeakCount, alive, cancelFlag, std::move (options)),
-                             true);
+    jobPool.addJob (new PreviewJob (this, file, gen, targetPeakCount, alive, cancelFlag, std::move (options)), true);
 }
 
 void WaveformPreviewModel::reset()

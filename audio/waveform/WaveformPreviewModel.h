@@ -59,8 +59,15 @@ public:
         std::string contentHash;               // when not empty, a cache file must carry the same text
     };
 
-    /** 2048 for pad and browser views, 512000 for the song timeline. Message thread. */
+    /** 2048 for pad and browser views, 512000 for the song timeline. Message thread.
+        Loads run on the pool that every model shares (two files at once).
+    */
     explicit WaveformPreviewModel (int targetPeakCount);
+
+    /** The same, loading on `pool`, which must outlive every job the model gives it
+        (tests wait for their own pool to finish).
+    */
+    WaveformPreviewModel (int targetPeakCount, juce::ThreadPool& pool);
 
     /** Cancels the running load and drops its result; does not wait for the job. Message thread. */
     ~WaveformPreviewModel();
@@ -132,6 +139,7 @@ private:
 
     domain::OwnerThread ownerThread;
     const int targetPeakCount;
+    juce::ThreadPool& jobPool;
 
     mutable std::mutex lock;
     Status status = Status::Empty;

@@ -3,6 +3,7 @@
 #include "mcp/McpAccessToken.h"
 #include "mcp/ToolSchema.h"
 #include "tests/mcp/McpTestClient.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ namespace
             config.title = "QO Studio";
             config.version = "0.2.1";
             config.instructions = "Read state before editing.";
-            config.messageThreadTimeoutMs = 300;
+            config.postToMessageThread = messages.poster();
+            config.clock = clock.reader();
             config.onToolCall =
                 [this] (const juce::String& name, bool succeeded, const juce::String& error, juce::int64)
             {
@@ -88,7 +90,7 @@ namespace
         HttpReply send (const std::string& body)
         {
             auto reply = test::sendInBackground (server->getPort(), post (body));
-            return test::awaitWhileDispatching (reply);
+            return test::awaitRunningHeldCalls (reply, messages);
         }
 
         juce::var call (const std::string& body)
@@ -105,6 +107,8 @@ namespace
             return std::exchange (pendingReports, {});
         }
 
+        test::HeldMessageQueue messages;
+        test::ManualClock clock;
         std::vector<ToolDefinition> tools;
         juce::String token;
         std::unique_ptr<McpHttpServer> server;
@@ -164,7 +168,7 @@ namespace
             EXPECT_EQ (reply.status, 202) << body;
             EXPECT_TRUE (reply.body.empty()) << body;
         }
-        test::dispatchPendingMessages();
+        EXPECT_EQ (messages.postCount(), 0);
         EXPECT_EQ (handlerRuns.load(), 0);
         EXPECT_TRUE (takeReports().empty());
     }
@@ -315,10 +319,12 @@ namespace
 
     TEST_F (McpHttpServerDispatchTest, ABusyMessageThreadTimesOutAndTheCallNeverRunsLater)
     {
-        // The message thread (this test) does not dispatch while it waits, as
-        // if it were stuck in a long edit.
+        // The message thread (this test) does not run the posted call, as if it
+        // were stuck in a long edit, while the server's clock passes the time-out.
         auto pending = test::sendInBackground (
             server->getPort(), post (R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"qo_echo"}})"));
+        messages.waitForPosts (1);
+        clock.advance (std::chrono::milliseconds (McpHttpServer::Config{}.messageThreadTimeoutMs));
         const auto reply = pending.get();
         EXPECT_EQ (reply.status, 200);
         EXPECT_EQ (
@@ -326,25 +332,18 @@ namespace
             oneLine (
                 R"({"jsonrpc":"2.0","id":3,"error":{"code":-32603,"message":"Timed out waiting for the QO Studio message thread"}})"));
 
-        test::dispatchPendingMessages();
+        // When the thread comes back to it, the abandoned call does nothing.
+        messages.runHeld();
         EXPECT_EQ (handlerRuns.load(), 0);
         EXPECT_TRUE (takeReports().empty());
     }
 
     TEST_F (McpHttpServerDispatchTest, StoppingEndsAWaitingCallWhichNeverRuns)
     {
-        server.reset();
-        McpHttpServer::Config config;
-        config.token = token;
-        config.basePort = testBasePort;
-        config.messageThreadTimeoutMs = 20000;
-        server = std::make_unique<McpHttpServer> (tools, config);
-        ASSERT_TRUE (server->start());
-
         auto pending = test::sendInBackground (
             server->getPort(), post (R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"qo_echo"}})"));
-        // Let the request reach its worker, which then waits for this thread.
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        // The request has reached its worker, which now waits for this thread.
+        messages.waitForPosts (1);
         server->stop();
 
         const auto reply = pending.get();
@@ -352,8 +351,26 @@ namespace
             oneLine (reply.json()),
             oneLine (
                 R"({"jsonrpc":"2.0","id":3,"error":{"code":-32603,"message":"QO Studio MCP server is shutting down"}})"));
-        test::dispatchPendingMessages();
+        messages.runHeld();
         EXPECT_EQ (handlerRuns.load(), 0);
+    }
+
+    TEST_F (McpHttpServerDispatchTest, TheProgramsServerRunsCallsThroughTheMessageLoop)
+    {
+        server.reset();
+        McpHttpServer::Config config;
+        config.token = token;
+        config.basePort = testBasePort;
+        server = std::make_unique<McpHttpServer> (tools, config);
+        ASSERT_TRUE (server->start());
+
+        auto pending = test::sendInBackground (
+            server->getPort(), post (R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"qo_echo"}})"));
+        ASSERT_TRUE (qo::test::runMessagesUntil (
+            [&] { return pending.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }));
+
+        EXPECT_FALSE (static_cast<bool> (pending.get().json()["result"]["isError"]));
+        EXPECT_EQ (handlerRuns.load(), 1);
     }
 
     TEST_F (McpHttpServerDispatchTest, ErrorEnvelopesKeepTheirMemberOrder)

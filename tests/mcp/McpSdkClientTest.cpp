@@ -2,6 +2,7 @@
 
 #include "mcp/McpAccessToken.h"
 #include "mcp/ToolSchema.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -60,9 +61,7 @@ namespace
 
         // Tool calls run on this (message) thread, so keep dispatching while
         // the client works.
-        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
-        while (client.isRunning() && juce::Time::getMillisecondCounter() < giveUp)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        qo::test::runMessagesUntil ([&] { return ! client.isRunning(); });
         if (client.isRunning())
             client.kill();
 

@@ -1,6 +1,6 @@
 // Test helpers for the tool server: a loopback HTTP client whose requests run
-// on a worker thread while the test's (message) thread keeps dispatching
-// messages, so tool handlers posted to the message thread can run.
+// on a worker thread while the test's (message) thread runs the tool calls the
+// server posts, and stand-ins for the server's message queue and clock.
 #pragma once
 
 #include "mcp/McpHttpServer.h"
@@ -12,9 +12,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace qo::mcp::test
 {
@@ -79,19 +85,84 @@ inline std::future<HttpReply> sendInBackground (int port, HttpRequest request)
     return std::async (std::launch::async, [port, request] { return sendRequest (port, request); });
 }
 
-/** Keeps the message thread dispatching until the reply arrives (bounded). */
-inline HttpReply awaitWhileDispatching (std::future<HttpReply>& reply)
+/**
+    Stands in for the message thread's queue (`Config::postToMessageThread`):
+    keeps every call the server posts until the test runs it, so a test knows
+    when a call was posted and decides whether it ever runs.
+*/
+class HeldMessageQueue
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (reply.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready &&
-           std::chrono::steady_clock::now() < giveUp)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return reply.get();
-}
+public:
+    std::function<bool (std::function<void()>)> poster()
+    {
+        return [this] (std::function<void()> call)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            held.push_back (std::move (call));
+            ++posts;
+            posted.notify_all();
+            return true;
+        };
+    }
 
-inline void dispatchPendingMessages()
+    /** Until `count` calls have been posted since the queue was made. */
+    void waitForPosts (int count)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        posted.wait (lock, [this, count] { return posts >= count; });
+    }
+
+    int postCount()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return posts;
+    }
+
+    /** Runs the held calls on the calling (message) thread, in the order they came. */
+    void runHeld()
+    {
+        std::vector<std::function<void()>> calls;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            calls.swap (held);
+        }
+
+        for (auto& call : calls)
+            call();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::vector<std::function<void()>> held;
+    int posts = 0;
+};
+
+/** The server's clock (`Config::clock`), moved by the test instead of waited for. */
+class ManualClock
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+public:
+    std::function<std::chrono::steady_clock::time_point()> reader()
+    {
+        return [this] { return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds (elapsed.load()); };
+    }
+
+    void advance (std::chrono::milliseconds by) { elapsed.fetch_add (by.count()); }
+
+private:
+    std::atomic<std::int64_t> elapsed{0};
+};
+
+/** Runs the calls the server posts to `queue` until the reply arrives. */
+inline HttpReply awaitRunningHeldCalls (std::future<HttpReply>& reply, HeldMessageQueue& queue)
+{
+    while (reply.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
+    {
+        queue.runHeld();
+        std::this_thread::yield();
+    }
+
+    return reply.get();
 }
 
 /** A socket of another process holding a loopback port. */

@@ -213,7 +213,8 @@ TEST_F (SessionInstrumentsTest, ANewPadSourceDropsTheKeptSampleUndo)
         reopen (projectWithTracks());
         ASSERT_TRUE (session->setPadAudioSampleSource (padA, sample));
         // Removing the whole sample keeps it for a one-step undo.
-        ASSERT_EQ (session->requestPadSampleRemove (padA, nullptr, {}).status, 1);
+        ASSERT_EQ (session->requestPadSampleRemove (padA, nullptr, {}).status,
+                   qo::runtime::PadRemoveOutcome::removedWholeSample);
         ASSERT_TRUE (session->hasPadSampleUndo (padA)) << c.name;
 
         c.replaceSource (*session);

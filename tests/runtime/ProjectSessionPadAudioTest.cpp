@@ -87,9 +87,10 @@ juce::File writeSharedSample (const ProjectSession& session)
 void normalizeAndWait (ProjectSession& session, const PadTrackId& id)
 {
     CompletionCatcher<PadNormalizeCompletion> done;
-    ASSERT_EQ (session.requestPadSampleNormalize (id, nullptr, done.callback()).status, 0);
+    ASSERT_EQ (session.requestPadSampleNormalize (id, nullptr, done.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (done.wait());
-    ASSERT_EQ (done.completion().status, 0) << done.completion().message;
+    ASSERT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied) << done.completion().message;
 }
 
 } // namespace

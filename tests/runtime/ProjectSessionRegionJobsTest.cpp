@@ -145,7 +145,8 @@ protected:
 
             if (c.makeBusy)
             {
-                ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, {0.25}, first.callback()).status, 0);
+                ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, {0.25}, first.callback()).status,
+                           qo::runtime::PadStretchOutcome::started);
             }
 
             listener.calls.clear();
@@ -164,7 +165,7 @@ protected:
                 ASSERT_TRUE (first.wait());
             }
 
-            ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+            ASSERT_TRUE (qo::test::drainPostedMessages());
             EXPECT_FALSE (refused.arrived());
 
             if (! c.makeBusy)
@@ -190,13 +191,14 @@ TEST_F (RegionJobsTest, TruncateKeepsOnlyTheRegionAndDropsCuesAndAnalysis)
     const auto serial = s().getPadSampleEditSerial();
     CompletionCatcher<PadTruncateCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleTruncate (pad1, nullptr, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleTruncate (pad1, nullptr, done.callback()).status,
+               qo::runtime::PadTruncateOutcome::started);
     EXPECT_TRUE (s().isPadSampleJobRunning (pad1));
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
     EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
 
     ASSERT_TRUE (done.wait());
-    EXPECT_EQ (done.completion().status, 0);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied);
     EXPECT_TRUE (done.completion().message.isEmpty());
     EXPECT_EQ (listener.calls, threeAnnouncements);
     EXPECT_EQ (s().getModelGeneration(), 1);
@@ -252,7 +254,8 @@ TEST_F (RegionJobsTest, RemovingTheWholeSampleEmptiesThePadAtOnceAndUndoBringsIt
     const auto serial = s().getPadSampleEditSerial();
     CompletionCatcher<PadRemoveCompletion> done;
 
-    EXPECT_EQ (s().requestPadSampleRemove (pad1, nullptr, done.callback()).status, 1);
+    EXPECT_EQ (s().requestPadSampleRemove (pad1, nullptr, done.callback()).status,
+               qo::runtime::PadRemoveOutcome::removedWholeSample);
 
     const auto* pad = s().findPadTrack (pad1);
     EXPECT_EQ (pad->sourceKind(), qo::domain::PadTrackSourceKind::empty);
@@ -264,7 +267,7 @@ TEST_F (RegionJobsTest, RemovingTheWholeSampleEmptiesThePadAtOnceAndUndoBringsIt
     EXPECT_TRUE (s().hasUnsavedChanges());
     EXPECT_EQ (s().getPadSampleEditSerial(), serial + 1);
 
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_FALSE (done.arrived());
 
     ASSERT_TRUE (s().restorePadSampleUndo (pad1, nullptr));
@@ -278,10 +281,11 @@ TEST_F (RegionJobsTest, RemovingARegionFromTheStartLeavesWhatFollowedIt)
     const auto before = *sampleOf (s(), pad1);
     CompletionCatcher<PadRemoveCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleRemove (pad1, nullptr, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleRemove (pad1, nullptr, done.callback()).status,
+               qo::runtime::PadRemoveOutcome::started);
     EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     ASSERT_TRUE (done.wait());
-    EXPECT_EQ (done.completion().status, 0);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied);
     EXPECT_EQ (listener.calls, threeAnnouncements);
 
     const auto after = *sampleOf (s(), pad1);
@@ -329,9 +333,10 @@ TEST_F (RegionJobsTest, StretchRendersTheRegionAtTheTargetLengthKeepingCues)
     engine->setTempoBpm (60.0);
 
     // One beat at 60 BPM is one second: the half-second region becomes 44100 frames.
-    ASSERT_EQ (s().requestPadSampleStretch (pad1, engine.get(), {1.0}, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleStretch (pad1, engine.get(), {1.0}, done.callback()).status,
+               qo::runtime::PadStretchOutcome::started);
     ASSERT_TRUE (done.wait());
-    EXPECT_EQ (done.completion().status, 0);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied);
     EXPECT_EQ (listener.calls, threeAnnouncements);
 
     const auto after = *sampleOf (s(), pad1);
@@ -375,7 +380,7 @@ TEST_F (RegionJobsTest, StretchRefusesUnusableTargetsAndAnswersNoChangeForTheSam
 
         EXPECT_EQ (s().requestPadSampleStretch (pad1, nullptr, {c.targetBeats}, refused.callback()).status, c.expected);
         expectUntouched (counters, sampleOf (s(), pad1));
-        ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+        ASSERT_TRUE (qo::test::drainPostedMessages());
         EXPECT_FALSE (refused.arrived());
     }
 }
@@ -387,9 +392,10 @@ TEST_F (RegionJobsTest, StretchOfATooShortRegionReportsTheRoutineFailure)
     const auto assets = assetFilesOf (s());
     CompletionCatcher<PadStretchCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, {0.5}, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleStretch (pad1, nullptr, {0.5}, done.callback()).status,
+               qo::runtime::PadStretchOutcome::started);
     ASSERT_TRUE (done.wait());
-    EXPECT_EQ (done.completion().status, 1);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::failed);
     EXPECT_EQ (done.completion().message, "Source sample is too short for high-quality stretch.");
     EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged"}));
     EXPECT_EQ (sampleOf (s(), pad1), before);
@@ -445,12 +451,14 @@ TEST_F (RegionJobsTest, AnEditWhileTheJobRunsDiscardsTheResultAndItsFile)
         const auto assets = assetFilesOf (s());
         auto status = std::make_shared<std::optional<std::int32_t>>();
 
-        ASSERT_EQ (c.request (s(), [status] (std::int32_t value) { *status = value; }), 0);
+        // Every request's "job started" is 0.
+        ASSERT_EQ (c.request (s(), [status] (std::int32_t value) { *status = value; }),
+                   qo::runtime::PadNormalizeOutcome::started);
         s().markPadTrackChanged (pad2); // any edit of the project, here of another pad
         listener.calls.clear();
 
-        ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([status] { return status->has_value(); }));
-        EXPECT_EQ (**status, 2);
+        ASSERT_TRUE (qo::test::runMessagesUntil ([status] { return status->has_value(); }));
+        EXPECT_EQ (**status, qo::runtime::JobCompletionStatus::discarded);
         EXPECT_EQ (sampleOf (s(), pad1), before);
         EXPECT_FALSE (s().hasPadSampleUndo (pad1));
         EXPECT_FALSE (s().isPadSampleJobRunning (pad1));
@@ -464,11 +472,12 @@ TEST_F (RegionJobsTest, ClosingTheSessionWithAJobQueuedNeverCallsBack)
     build (0.25, 0.5);
     CompletionCatcher<PadTruncateCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleTruncate (pad1, nullptr, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleTruncate (pad1, nullptr, done.callback()).status,
+               qo::runtime::PadTruncateOutcome::started);
     session->removeListener (&listener);
     session.reset();
 
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_FALSE (done.arrived());
 }
 
@@ -477,9 +486,9 @@ TEST_F (RegionJobsTest, AnEmptyCallbackStillApplies)
     build (0.25, 0.5);
     const auto before = sampleOf (s(), pad1);
 
-    ASSERT_EQ (s().requestPadSampleTruncate (pad1, nullptr, {}).status, 0);
-    ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([this] { return ! s().isPadSampleJobRunning (pad1); }));
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_EQ (s().requestPadSampleTruncate (pad1, nullptr, {}).status, qo::runtime::PadTruncateOutcome::started);
+    ASSERT_TRUE (qo::test::runMessagesUntil ([this] { return ! s().isPadSampleJobRunning (pad1); }));
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_NE (sampleOf (s(), pad1), before);
     EXPECT_TRUE (s().hasPadSampleUndo (pad1));
 }

@@ -95,7 +95,7 @@ protected:
         auto done = std::make_shared<bool> (false);
         s().queueBackgroundJob ([] (const qo::runtime::SessionJobPool::ShouldExit&) {},
                                 [done] (ProjectSession&) { *done = true; });
-        ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([done] { return *done; }));
+        ASSERT_TRUE (qo::test::runMessagesUntil ([done] { return *done; }));
     }
 
     SnapLog log;
@@ -148,12 +148,13 @@ TEST_F (RegionSnapTest, ASampleReplacedMeanwhileOnAnotherPadMakesTheResultObsole
     build ({}, silence());
     CompletionCatcher<PadNormalizeCompletion> normalised;
 
-    ASSERT_EQ (s().requestPadSampleNormalize (pad2, nullptr, normalised.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleNormalize (pad2, nullptr, normalised.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
 
     finishQueuedJobs();
     ASSERT_TRUE (normalised.arrived());
-    ASSERT_EQ (normalised.completion().status, 0);
+    ASSERT_EQ (normalised.completion().status, qo::runtime::JobCompletionStatus::applied);
     EXPECT_TRUE (log.lines.isEmpty());
     EXPECT_EQ (regionOfPad1(), SampleRegion{});
 }
@@ -259,6 +260,6 @@ TEST_F (RegionSnapTest, AResultArrivingAfterTheSessionClosedIsDropped)
     session->removeListener (&listener);
     session.reset();
 
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_TRUE (log.lines.isEmpty());
 }

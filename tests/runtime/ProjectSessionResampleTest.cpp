@@ -204,14 +204,14 @@ TEST_F (ResampleTest, ThePrintReplacesTheSampleAndEmptiesTheInsertChain)
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 
     ASSERT_TRUE (done.wait());
-    EXPECT_EQ (done.completion().status, 0);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied);
     EXPECT_TRUE (done.completion().message.isEmpty());
     EXPECT_EQ (log.lines,
                (juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3", "QO Studio RESAMPLE succeeded: pad=G1P3"}));
 
     // The pad is announced once as changed; the mixer hears of the lost chain on a later turn.
     EXPECT_EQ (callsAtCompletion, (std::vector<std::string>{"padTrackChanged", "padTrackChanged"}));
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged", "mixerChanged"}));
 
     EXPECT_TRUE (chainOfPad3().empty());
@@ -240,13 +240,14 @@ TEST_F (ResampleTest, PlugInInsertsRenderWithTheirCurrentState)
     build ({pluginInsert()});
     CompletionCatcher<PadResampleCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleResample (pad3, engine.get(), done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleResample (pad3, engine.get(), done.callback()).status,
+               qo::runtime::PadResampleOutcome::started);
     ASSERT_TRUE (done.wait());
-    ASSERT_EQ (done.completion().status, 0) << done.completion().message;
+    ASSERT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied) << done.completion().message;
 
     EXPECT_EQ (host.prepared(), std::vector<std::string>{"CURRENT"});
     EXPECT_TRUE (chainOfPad3().empty());
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_EQ (listener.calls.back(), "mixerChanged");
 }
 
@@ -257,12 +258,13 @@ TEST_F (ResampleTest, AnEditDuringTheRenderDiscardsThePrint)
     const auto assets = assetFilesOf (s());
     CompletionCatcher<PadResampleCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleResample (pad3, engine.get(), done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleResample (pad3, engine.get(), done.callback()).status,
+               qo::runtime::PadResampleOutcome::started);
     s().markPadTrackChanged (pad4);
     listener.calls.clear();
 
     ASSERT_TRUE (done.wait());
-    EXPECT_EQ (done.completion().status, 2);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::discarded);
     EXPECT_TRUE (done.completion().message.isEmpty());
     EXPECT_EQ (log.lines,
                (juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3", "QO Studio RESAMPLE discarded: pad=G1P3"}));
@@ -270,7 +272,7 @@ TEST_F (ResampleTest, AnEditDuringTheRenderDiscardsThePrint)
     EXPECT_EQ (sampleOf (s(), pad3), before);
     EXPECT_EQ (chainOfPad3().size(), 1u);
     EXPECT_FALSE (s().hasPadSampleUndo (pad3));
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
 }
 
@@ -281,10 +283,11 @@ TEST_F (ResampleTest, AFailedRenderIsReportedAndLogged)
     const auto before = sampleOf (s(), pad3);
     CompletionCatcher<PadResampleCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleResample (pad3, engine.get(), done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleResample (pad3, engine.get(), done.callback()).status,
+               qo::runtime::PadResampleOutcome::started);
     ASSERT_TRUE (done.wait());
 
-    EXPECT_EQ (done.completion().status, 1);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::failed);
     EXPECT_TRUE (done.completion().message.isNotEmpty());
     EXPECT_EQ (log.lines,
                (juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3",
@@ -325,7 +328,8 @@ TEST_F (ResampleTest, RefusalsChangeNothingAndLogNothing)
 
         if (c.makeBusy)
         {
-            ASSERT_EQ (s().requestPadSampleTruncate (pad3, nullptr, first.callback()).status, 0);
+            ASSERT_EQ (s().requestPadSampleTruncate (pad3, nullptr, first.callback()).status,
+                       qo::runtime::PadTruncateOutcome::started);
         }
 
         if (c.deleteFile)
@@ -351,7 +355,7 @@ TEST_F (ResampleTest, RefusalsChangeNothingAndLogNothing)
             ASSERT_TRUE (first.wait());
         }
 
-        ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+        ASSERT_TRUE (qo::test::drainPostedMessages());
         EXPECT_FALSE (refused.arrived());
     }
 }

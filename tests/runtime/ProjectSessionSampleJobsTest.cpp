@@ -98,13 +98,14 @@ TEST_F (ProjectSessionSampleJobs, NormaliseReplacesTheSampleAndKeepsTheOldOneFor
     const auto before = *sampleOf (s(), pad1);
     CompletionCatcher<PadNormalizeCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
     EXPECT_TRUE (s().isPadSampleJobRunning (pad1));
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
     EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged"}));
 
     ASSERT_TRUE (done.wait());
-    EXPECT_EQ (done.completion().status, 0);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied);
     EXPECT_TRUE (done.completion().message.isEmpty());
     EXPECT_EQ (done.calls(), 1);
     EXPECT_FALSE (s().isPadSampleJobRunning (pad1));
@@ -128,28 +129,33 @@ TEST_F (ProjectSessionSampleJobs, NormaliseReplacesTheSampleAndKeepsTheOldOneFor
 TEST_F (ProjectSessionSampleJobs, ABusyPadRefusesEveryRequestUntilItsCompletionRan)
 {
     CompletionCatcher<PadNormalizeCompletion> first;
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, first.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, first.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
     listener.calls.clear();
 
     CompletionCatcher<PadNormalizeCompletion> refusedNormalize;
     CompletionCatcher<PadAnalyzeCompletion> refusedAnalyze;
-    EXPECT_EQ (s().requestPadSampleNormalize (pad1, nullptr, refusedNormalize.callback()).status, 2);
-    EXPECT_EQ (s().requestPadSampleAnalyze (pad1, refusedAnalyze.callback()).status, 1);
+    EXPECT_EQ (s().requestPadSampleNormalize (pad1, nullptr, refusedNormalize.callback()).status,
+               qo::runtime::PadNormalizeOutcome::padBusy);
+    EXPECT_EQ (s().requestPadSampleAnalyze (pad1, refusedAnalyze.callback()).status,
+               qo::runtime::PadAnalyzeOutcome::padBusy);
     EXPECT_TRUE (listener.calls.empty());
 
     CompletionCatcher<PadNormalizeCompletion> otherPad;
-    EXPECT_EQ (s().requestPadSampleNormalize (pad2, nullptr, otherPad.callback()).status, 0);
+    EXPECT_EQ (s().requestPadSampleNormalize (pad2, nullptr, otherPad.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
 
     ASSERT_TRUE (first.wait());
     ASSERT_TRUE (otherPad.wait());
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_FALSE (refusedNormalize.arrived());
     EXPECT_FALSE (refusedAnalyze.arrived());
-    EXPECT_EQ (first.completion().status, 0);
+    EXPECT_EQ (first.completion().status, qo::runtime::JobCompletionStatus::applied);
 
     // Applied: the next request is accepted (the region is at the target now).
     CompletionCatcher<PadNormalizeCompletion> again;
-    EXPECT_EQ (s().requestPadSampleNormalize (pad1, nullptr, again.callback()).status, 0);
+    EXPECT_EQ (s().requestPadSampleNormalize (pad1, nullptr, again.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (again.wait());
 }
 
@@ -191,7 +197,7 @@ TEST_F (ProjectSessionSampleJobs, RefusedRequestsChangeNothingAndNeverCallBack)
         EXPECT_EQ (s().requestPadSampleAnalyze (c.pad, analyzed.callback()).status, c.analyzeStatus);
 
         EXPECT_FALSE (s().isPadSampleJobRunning (c.pad));
-        ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+        ASSERT_TRUE (qo::test::drainPostedMessages());
         EXPECT_FALSE (normalized.arrived());
         EXPECT_FALSE (analyzed.arrived());
     }
@@ -205,12 +211,13 @@ TEST_F (ProjectSessionSampleJobs, AnEditWhileTheJobRunsDiscardsItsResult)
     const auto before = *sampleOf (s(), pad1);
     const auto filesBefore = assetFilesOf (s());
     CompletionCatcher<PadNormalizeCompletion> done;
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
 
     ASSERT_TRUE (s().renamePad (pad2, "SNARE"));
     ASSERT_TRUE (done.wait());
 
-    EXPECT_EQ (done.completion().status, 2);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::discarded);
     EXPECT_TRUE (done.completion().message.isEmpty());
     EXPECT_EQ (*sampleOf (s(), pad1), before);
     EXPECT_EQ (assetFilesOf (s()), filesBefore);
@@ -225,10 +232,11 @@ TEST_F (ProjectSessionSampleJobs, SilentRegionHasNothingToNormalize)
     const auto filesBefore = assetFilesOf (s());
     CompletionCatcher<PadNormalizeCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (done.wait());
 
-    EXPECT_EQ (done.completion().status, 1);
+    EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::failed);
     EXPECT_EQ (done.completion().message, "NOTHING TO NORMALIZE");
     EXPECT_EQ (assetFilesOf (s()), filesBefore);
     EXPECT_FALSE (s().hasPadSampleUndo (pad1));
@@ -251,17 +259,19 @@ TEST_F (ProjectSessionSampleJobs, TwoOperationsInARowKeepOnlyTheSampleBeforeTheS
     const auto original = qo::runtime::test::sampleFileOf (s(), pad1);
 
     CompletionCatcher<PadNormalizeCompletion> first;
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, first.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, first.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (first.wait());
-    ASSERT_EQ (first.completion().status, 0);
+    ASSERT_EQ (first.completion().status, qo::runtime::JobCompletionStatus::applied);
     const auto afterFirst = *sampleOf (s(), pad1);
     const auto firstResult = qo::runtime::test::sampleFileOf (s(), pad1);
 
     ASSERT_TRUE (s().setPadRegion (pad1, {0.0, 0.5}));
     CompletionCatcher<PadNormalizeCompletion> second;
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, second.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, second.callback()).status,
+               qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (second.wait());
-    ASSERT_EQ (second.completion().status, 0);
+    ASSERT_EQ (second.completion().status, qo::runtime::JobCompletionStatus::applied);
     const auto secondResult = qo::runtime::test::sampleFileOf (s(), pad1);
 
     EXPECT_FALSE (original.existsAsFile());
@@ -276,9 +286,9 @@ TEST_F (ProjectSessionSampleJobs, TwoOperationsInARowKeepOnlyTheSampleBeforeTheS
 
 TEST_F (ProjectSessionSampleJobs, AnEmptyCallbackStillApplies)
 {
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, {}).status, 0);
+    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, {}).status, qo::runtime::PadNormalizeOutcome::started);
 
-    ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([this] { return ! s().isPadSampleJobRunning (pad1); }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([this] { return ! s().isPadSampleJobRunning (pad1); }));
     EXPECT_TRUE (s().hasPadSampleUndo (pad1));
 }
 
@@ -297,7 +307,8 @@ TEST_F (ProjectSessionSampleJobs, ClosingTheSessionDropsQueuedAndFinishedJobsWit
                     std::this_thread::yield();
             },
             {});
-        ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, queued.callback()).status, 0);
+        ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, queued.callback()).status,
+                   qo::runtime::PadNormalizeOutcome::started);
 
         while (! holding)
             std::this_thread::yield();
@@ -305,7 +316,7 @@ TEST_F (ProjectSessionSampleJobs, ClosingTheSessionDropsQueuedAndFinishedJobsWit
         session->removeListener (&listener);
         session.reset();
 
-        ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+        ASSERT_TRUE (qo::test::drainPostedMessages());
         EXPECT_FALSE (queued.arrived());
     }
 
@@ -313,11 +324,12 @@ TEST_F (ProjectSessionSampleJobs, ClosingTheSessionDropsQueuedAndFinishedJobsWit
     {
         build ({});
         CompletionCatcher<PadNormalizeCompletion> finished;
-        ASSERT_EQ (s().requestPadSampleNormalize (pad2, nullptr, finished.callback()).status, 0);
+        ASSERT_EQ (s().requestPadSampleNormalize (pad2, nullptr, finished.callback()).status,
+                   qo::runtime::PadNormalizeOutcome::started);
         session->removeListener (&listener);
         session.reset();
 
-        ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+        ASSERT_TRUE (qo::test::drainPostedMessages());
         EXPECT_FALSE (finished.arrived());
     }
 }
@@ -328,11 +340,11 @@ TEST_F (ProjectSessionSampleJobs, AnalyseStoresTheAnalysisOfTheSampleItRead)
     build ({}, qo::runtime::test::clicksEvery (22050));
     CompletionCatcher<PadAnalyzeCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleAnalyze (pad1, done.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleAnalyze (pad1, done.callback()).status, qo::runtime::PadAnalyzeOutcome::started);
     EXPECT_TRUE (s().isPadSampleJobRunning (pad1));
     ASSERT_TRUE (done.wait());
 
-    ASSERT_EQ (done.completion().status, 0) << done.completion().message;
+    ASSERT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied) << done.completion().message;
     ASSERT_TRUE (done.completion().analysis.has_value());
     EXPECT_EQ (done.completion().analysis->assetContentHash, "hash-one.wav");
     EXPECT_EQ (sampleOf (s(), pad1)->analysis, done.completion().analysis);
@@ -345,19 +357,20 @@ TEST_F (ProjectSessionSampleJobs, AnalyseReportsDiscardedAndFailedResults)
 {
     // Edited meanwhile: discarded, nothing stored.
     CompletionCatcher<PadAnalyzeCompletion> discarded;
-    ASSERT_EQ (s().requestPadSampleAnalyze (pad1, discarded.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleAnalyze (pad1, discarded.callback()).status,
+               qo::runtime::PadAnalyzeOutcome::started);
     ASSERT_TRUE (s().renamePad (pad2, "SNARE"));
     ASSERT_TRUE (discarded.wait());
-    EXPECT_EQ (discarded.completion().status, 2);
+    EXPECT_EQ (discarded.completion().status, qo::runtime::JobCompletionStatus::discarded);
     EXPECT_FALSE (discarded.completion().analysis.has_value());
     EXPECT_FALSE (sampleOf (s(), pad1)->analysis.has_value());
 
     // A file no reader opens: the analyser's own text.
     s().getAssetRootDirectory().getChildFile ("assets/two.wav").replaceWithText ("not audio");
     CompletionCatcher<PadAnalyzeCompletion> failed;
-    ASSERT_EQ (s().requestPadSampleAnalyze (pad2, failed.callback()).status, 0);
+    ASSERT_EQ (s().requestPadSampleAnalyze (pad2, failed.callback()).status, qo::runtime::PadAnalyzeOutcome::started);
     ASSERT_TRUE (failed.wait());
-    EXPECT_EQ (failed.completion().status, 1);
+    EXPECT_EQ (failed.completion().status, qo::runtime::JobCompletionStatus::failed);
     EXPECT_EQ (failed.completion().message, "Could not read sample for analysis.");
     EXPECT_FALSE (failed.completion().analysis.has_value());
     EXPECT_FALSE (sampleOf (s(), pad2)->analysis.has_value());

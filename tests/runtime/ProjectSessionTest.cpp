@@ -1,8 +1,8 @@
 #include "runtime/ProjectSession.h"
 #include "domain/ProjectFactory.h"
 #include "project/ProjectFolders.h"
-#include "tests/runtime/MessageLoop.h"
 #include "tests/runtime/SessionTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -262,14 +262,14 @@ TEST (ProjectSession, PostedMixerChangeReachesListenersOnlyWhileTheSessionLives)
         session.addListener (&listener);
         session.notifyMixerChangedAsync();
         EXPECT_TRUE (listener.calls.empty());
-        ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+        ASSERT_TRUE (qo::test::drainPostedMessages());
         EXPECT_EQ (listener.calls, std::vector<std::string>{"mixerChanged"});
 
         listener.calls.clear();
         session.notifyMixerChangedAsync();
     }
 
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_TRUE (listener.calls.empty());
 }
 
@@ -284,7 +284,7 @@ TEST (ProjectSession, BackgroundJobCompletesOnTheMessageThread)
         [&] (ProjectSession& s)
         { completedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread() && &s == &session; });
 
-    ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([&] { return completedOnMessageThread; }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return completedOnMessageThread; }));
     EXPECT_TRUE (ranOffMessageThread);
 }
 
@@ -301,7 +301,7 @@ TEST (ProjectSession, BackgroundJobRunsUnderItsName)
     session.queueBackgroundJob (
         nameOfRunningJob (named), [&] (ProjectSession&) { ++completions; }, "Sample normalize");
 
-    ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([&] { return completions == 2; }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return completions == 2; }));
     EXPECT_EQ (unnamed, "Session job");
     EXPECT_EQ (named, "Sample normalize");
 }
@@ -331,7 +331,7 @@ TEST (ProjectSession, DestroyingTheSessionInterruptsItsJobAndDropsTheCompletion)
     }
 
     EXPECT_TRUE (interrupted);
-    ASSERT_TRUE (qo::runtime::test::drainPostedMessages());
+    ASSERT_TRUE (qo::test::drainPostedMessages());
     EXPECT_FALSE (completed);
 }
 
@@ -350,7 +350,7 @@ TEST (ProjectSession, AdoptingAnotherProjectRaisesTheCountersSeenByLateCompletio
                                 });
     session.adoptProject (qo::domain::makeNewProjectWithFourGroups(), {}, false);
 
-    ASSERT_TRUE (qo::runtime::test::runMessagesUntil ([&] { return completed; }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return completed; }));
     EXPECT_FALSE (sawSameGeneration);
 }
 

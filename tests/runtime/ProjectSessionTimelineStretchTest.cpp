@@ -13,12 +13,12 @@ using qo::runtime::ProjectSession;
 using qo::runtime::TimelineAudioStretchCompletion;
 using qo::runtime::test::assetFilesOf;
 using qo::runtime::test::CompletionCatcher;
-using qo::runtime::test::drainPostedMessages;
 using qo::runtime::test::RecordingListener;
-using qo::runtime::test::runMessagesUntil;
 using qo::runtime::test::SessionCounters;
 using qo::runtime::test::sineAt;
 using qo::runtime::test::writeTestWav;
+using qo::test::drainPostedMessages;
+using qo::test::runMessagesUntil;
 
 namespace
 {
@@ -141,22 +141,24 @@ TEST_F (SessionTimelineStretchTest, RefusedRequestsAnswerTheirCodeAndChangeNothi
         std::int32_t status;
     };
 
+    constexpr auto noChange = qo::runtime::TimelineAudioStretchOutcome::noChange;
+    constexpr auto notEligible = qo::runtime::TimelineAudioStretchOutcome::notEligible;
     const Case cases[] = {
-        {"stretch of clip 0", false, 0, 0, 96, 3},
-        {"stretch to a negative start", false, 1, -1, 96, 3},
-        {"stretch to no length", false, 1, 0, 0, 3},
-        {"stretch of an unknown clip", false, 999, 0, 96, 3},
-        {"stretch to the clip's own bounds", false, 1, 0, secondTicks, 1},
-        {"stretch of a clip without its file", false, 2, 0, 96, 3},
-        {"bend of clip 0", true, 0, 96, 48, 3},
-        {"bend from a negative tick", true, 1, -1, 48, 3},
-        {"bend to a negative tick", true, 1, 96, -1, 3},
-        {"bend of an unknown clip", true, 999, 96, 48, 3},
-        {"bend at the clip's start", true, 1, 0, 48, 3},
-        {"bend at the clip's end", true, 1, secondTicks, 48, 3},
-        {"bend beyond the clip", true, 1, secondTicks + 10, 48, 3},
-        {"bend onto itself", true, 1, 96, 96, 1},
-        {"bend of a clip without its file", true, 2, 96, 48, 3},
+        {"stretch of clip 0", false, 0, 0, 96, notEligible},
+        {"stretch to a negative start", false, 1, -1, 96, notEligible},
+        {"stretch to no length", false, 1, 0, 0, notEligible},
+        {"stretch of an unknown clip", false, 999, 0, 96, notEligible},
+        {"stretch to the clip's own bounds", false, 1, 0, secondTicks, noChange},
+        {"stretch of a clip without its file", false, 2, 0, 96, notEligible},
+        {"bend of clip 0", true, 0, 96, 48, notEligible},
+        {"bend from a negative tick", true, 1, -1, 48, notEligible},
+        {"bend to a negative tick", true, 1, 96, -1, notEligible},
+        {"bend of an unknown clip", true, 999, 96, 48, notEligible},
+        {"bend at the clip's start", true, 1, 0, 48, notEligible},
+        {"bend at the clip's end", true, 1, secondTicks, 48, notEligible},
+        {"bend beyond the clip", true, 1, secondTicks + 10, 48, notEligible},
+        {"bend onto itself", true, 1, 96, 96, noChange},
+        {"bend of a clip without its file", true, 2, 96, 48, notEligible},
     };
 
     const auto counters = SessionCounters::of (session);
@@ -218,12 +220,12 @@ TEST_F (SessionTimelineStretchTest, StretchAppliesTheRenderingAsTheNextAssetAndK
         listener.calls.clear();
         CompletionCatcher<TimelineAudioStretchCompletion> done;
 
-        ASSERT_EQ (stretch (c.start, c.length, done, true), 0);
+        ASSERT_EQ (stretch (c.start, c.length, done, true), qo::runtime::TimelineAudioStretchOutcome::started);
         EXPECT_TRUE (session.isTimelineAudioClipJobRunning (clipId));
         EXPECT_TRUE (listener.calls.empty()) << "a request marks nothing";
         EXPECT_EQ (SessionCounters::of (session), counters);
 
-        expectCompletion (done, 0);
+        expectCompletion (done, qo::runtime::JobCompletionStatus::applied);
         expectApplied (before, expectedAssetId, c.start, c.length, c.expectedSamples, counters);
     }
 
@@ -236,19 +238,19 @@ TEST_F (SessionTimelineStretchTest, AClipWithAJobIsBusyForStretchAndBendAlike)
     CompletionCatcher<TimelineAudioStretchCompletion> second;
     CompletionCatcher<TimelineAudioStretchCompletion> third;
 
-    ASSERT_EQ (stretch (0, 240, first), 0);
-    EXPECT_EQ (stretch (0, 300, second), 2);
-    EXPECT_EQ (bend (96, 48, third), 2);
+    ASSERT_EQ (stretch (0, 240, first), qo::runtime::TimelineAudioStretchOutcome::started);
+    EXPECT_EQ (stretch (0, 300, second), qo::runtime::TimelineAudioStretchOutcome::clipBusy);
+    EXPECT_EQ (bend (96, 48, third), qo::runtime::TimelineAudioStretchOutcome::clipBusy);
 
-    expectCompletion (first, 0);
+    expectCompletion (first, qo::runtime::JobCompletionStatus::applied);
     ASSERT_TRUE (drainPostedMessages());
     EXPECT_EQ (second.calls(), 0);
     EXPECT_EQ (third.calls(), 0);
 
     // Once applied the clip takes requests again.
     CompletionCatcher<TimelineAudioStretchCompletion> again;
-    EXPECT_EQ (bend (96, 48, again), 0);
-    expectCompletion (again, 0);
+    EXPECT_EQ (bend (96, 48, again), qo::runtime::TimelineAudioStretchOutcome::started);
+    expectCompletion (again, qo::runtime::JobCompletionStatus::applied);
 }
 
 TEST_F (SessionTimelineStretchTest, EditsWhileTheJobRunsDecideWhetherTheResultIsApplied)
@@ -261,19 +263,22 @@ TEST_F (SessionTimelineStretchTest, EditsWhileTheJobRunsDecideWhetherTheResultIs
     };
 
     using T = SessionTimelineStretchTest;
+    constexpr auto applied = qo::runtime::JobCompletionStatus::applied;
+    constexpr auto discarded = qo::runtime::JobCompletionStatus::discarded;
     const Case cases[] = {
         {"clip moved to another lane",
          [] (T& t)
          { EXPECT_TRUE (t.arrangement().moveAudioClipToLane (t.clipId, t.otherLaneId, t.clip().timelineStartTick)); },
-         2},
-        {"clip gain changed", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipGainDb (t.clipId, -9.0f)); }, 0},
-        {"clip muted", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipMuted (t.clipId, true)); }, 0},
-        {"clip shortened", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipLength (t.clipId, 100)); }, 2},
+         discarded},
+        {"clip gain changed", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipGainDb (t.clipId, -9.0f)); },
+         applied},
+        {"clip muted", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipMuted (t.clipId, true)); }, applied},
+        {"clip shortened", [] (T& t) { EXPECT_TRUE (t.arrangement().setAudioClipLength (t.clipId, 100)); }, discarded},
         {"another edit of the project", [] (T& t) { EXPECT_TRUE (t.session.renameAudioTrack (t.trackId, "Renamed")); },
-         2},
+         discarded},
         // Last: from here on the project's assets live in the package.
         {"saved to a new package",
-         [] (T& t) { EXPECT_TRUE (t.session.saveProjectAs ("Stretch Save", t.engine.get()).succeeded); }, 2},
+         [] (T& t) { EXPECT_TRUE (t.session.saveProjectAs ("Stretch Save", t.engine.get()).succeeded); }, discarded},
     };
 
     // The renderings of a project never saved go to the working folder.
@@ -290,7 +295,8 @@ TEST_F (SessionTimelineStretchTest, EditsWhileTheJobRunsDecideWhetherTheResultIs
         const auto assets = arrangement().audioAssets();
         CompletionCatcher<TimelineAudioStretchCompletion> done;
 
-        ASSERT_EQ (stretch (clip().timelineStartTick, clip().timelineLengthTicks + 48, done), 0);
+        ASSERT_EQ (stretch (clip().timelineStartTick, clip().timelineLengthTicks + 48, done),
+                   qo::runtime::TimelineAudioStretchOutcome::started);
         // The apply is posted to this thread, so it cannot run before the edit.
         c.edit (*this);
         const auto afterEdit = clip();
@@ -300,7 +306,7 @@ TEST_F (SessionTimelineStretchTest, EditsWhileTheJobRunsDecideWhetherTheResultIs
         expectCompletion (done, c.status);
         EXPECT_FALSE (session.isTimelineAudioClipJobRunning (clipId));
 
-        if (c.status == 2)
+        if (c.status == qo::runtime::JobCompletionStatus::discarded)
         {
             EXPECT_EQ (workingAssets(), assetFiles) << "the rendering is deleted";
             EXPECT_EQ (arrangement().audioAssets(), assets);
@@ -354,8 +360,8 @@ TEST_F (SessionTimelineStretchTest, FailuresCompleteWithTheirMessageAndLeaveNoFi
         listener.calls.clear();
         CompletionCatcher<TimelineAudioStretchCompletion> done;
 
-        ASSERT_EQ (stretch (0, 300, done), 0);
-        expectCompletion (done, 1, c.message);
+        ASSERT_EQ (stretch (0, 300, done), qo::runtime::TimelineAudioStretchOutcome::started);
+        expectCompletion (done, qo::runtime::JobCompletionStatus::failed, c.message);
 
         EXPECT_EQ (clip(), before);
         EXPECT_EQ (assetFilesOf (session).size(), assetFiles);
@@ -393,8 +399,8 @@ TEST_F (SessionTimelineStretchTest, BendStretchesTheHeadAndKeepsTheTail)
         listener.calls.clear();
         CompletionCatcher<TimelineAudioStretchCompletion> done;
 
-        ASSERT_EQ (bend (c.from, c.to, done), 0);
-        expectCompletion (done, 0);
+        ASSERT_EQ (bend (c.from, c.to, done), qo::runtime::TimelineAudioStretchOutcome::started);
+        expectCompletion (done, qo::runtime::JobCompletionStatus::applied);
         expectApplied (before, expectedAssetId, 0, c.expectedLength, c.expectedSamples, counters);
     }
 }
@@ -408,15 +414,16 @@ TEST_F (SessionTimelineStretchTest, BendAtOrBeforeAClipStartingLaterMakesNoHead)
     listener.calls.clear();
     CompletionCatcher<TimelineAudioStretchCompletion> done;
 
-    ASSERT_EQ (bend (384 + 48, 100, done), 0);
-    expectCompletion (done, 0);
+    ASSERT_EQ (bend (384 + 48, 100, done), qo::runtime::TimelineAudioStretchOutcome::started);
+    expectCompletion (done, qo::runtime::JobCompletionStatus::applied);
     expectApplied (before, expectedAssetId, 384, secondTicks - 48, 44100 - 11025, counters);
 }
 
 TEST_F (SessionTimelineStretchTest, AnEmptyCallbackStillApplies)
 {
     const auto counters = SessionCounters::of (session);
-    ASSERT_EQ (session.requestTimelineAudioClipStretch (*engine, clipId, 0, 250, {}, false).status, 0);
+    ASSERT_EQ (session.requestTimelineAudioClipStretch (*engine, clipId, 0, 250, {}, false).status,
+               qo::runtime::TimelineAudioStretchOutcome::started);
     ASSERT_TRUE (runMessagesUntil ([this] { return ! session.isTimelineAudioClipJobRunning (clipId); }));
     EXPECT_EQ (clip().timelineLengthTicks, 250);
     EXPECT_EQ (session.getModelGeneration(), counters.modelGeneration + 1);
@@ -434,8 +441,9 @@ TEST_F (SessionTimelineStretchTest, ASessionDestroyedWithJobsPendingNeverCallsBa
 
     ASSERT_EQ (
         doomed->requestTimelineAudioClipStretch (*engine, first.audioClipId, 0, 300, running.callback(), false).status,
-        0);
-    ASSERT_EQ (doomed->requestTimelineAudioClipBend (*engine, second.audioClipId, 96, 48, queued.callback()).status, 0);
+        qo::runtime::TimelineAudioStretchOutcome::started);
+    ASSERT_EQ (doomed->requestTimelineAudioClipBend (*engine, second.audioClipId, 96, 48, queued.callback()).status,
+               qo::runtime::TimelineAudioStretchOutcome::started);
 
     // The pool is gone with the session: whatever the running job posted is all there is.
     doomed.reset();
@@ -456,8 +464,9 @@ TEST_F (SessionTimelineStretchTest, AnAppliedResultRebuildsTheSongOnlyWhenTheSon
                                                     : qo::domain::PlaybackTarget::sequence (1));
         Catcher done;
 
-        ASSERT_EQ (stretch (0, clip().timelineLengthTicks + 24, done), 0);
-        expectCompletion (done, 0);
+        ASSERT_EQ (stretch (0, clip().timelineLengthTicks + 24, done),
+                   qo::runtime::TimelineAudioStretchOutcome::started);
+        expectCompletion (done, qo::runtime::JobCompletionStatus::applied);
         EXPECT_EQ (engine->getPlaybackTarget(), songTarget ? EnginePlaybackTarget::song : EnginePlaybackTarget::none);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/ProjectSession.h"
-#include "tests/runtime/MessageLoop.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TestHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -159,7 +159,7 @@ public:
     /** Dispatches messages until the completion arrived (false after about ten seconds). */
     bool wait() const
     {
-        return runMessagesUntil ([state = state] { return state->received.has_value(); });
+        return qo::test::runMessagesUntil ([state = state] { return state->received.has_value(); });
     }
 
     bool arrived() const { return state->received.has_value(); }

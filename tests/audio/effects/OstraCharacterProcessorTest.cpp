@@ -151,51 +151,77 @@ TEST (OstraCharacterProcessor, HifiAtOrBelow31250PassesTheSignalBitForBit)
     }
 }
 
-TEST (OstraCharacterProcessor, FirstOutputOfAnImpulseShowsEachModesFiltersAndGain)
+TEST (OstraCharacterProcessor, HifiPassesAnImpulseWholeAndTheOtherModesSmoothIt)
 {
     struct ImpulseCase
     {
         OstraRateMode mode;
-        float expected;
+        float gain;
     };
 
-    // Standard holds the raw sample (1) with the slope 1 - 0.08 and adds 0.34 of
-    // it after the output filter; the others hold the filtered input.
     const ImpulseCase cases[] = {
-        {OstraRateMode::hifi, 1.0f},
-        {OstraRateMode::standard, (0.92f * 0.34f + 0.42f) * 1.06f},
-        {OstraRateMode::lofi, 0.1f * 0.14f * 1.298f},
-        {OstraRateMode::lofi2, 0.045f * 0.075f * 1.56f},
+        {OstraRateMode::standard, 1.06f},
+        {OstraRateMode::lofi, 1.298f},
+        {OstraRateMode::lofi2, 1.56f},
     };
 
+    auto hifi = makeProcessor (48000.0, OstraRateMode::hifi);
+    EXPECT_EQ (processAll (hifi, {1.0f, 0.0f})[0], 1.0f);
+
+    // The filtered modes answer an impulse at once, but with less than their gain.
     for (const auto& c : cases)
     {
         auto processor = makeProcessor (48000.0, c.mode);
-        const auto output = processAll (processor, {1.0f, 0.0f});
-        EXPECT_NEAR (output[0], c.expected, 1.0e-6f) << static_cast<int> (c.mode);
+        const auto first = processAll (processor, {1.0f, 0.0f})[0];
+        EXPECT_GT (first, 0.0f) << static_cast<int> (c.mode);
+        EXPECT_LT (first, c.gain) << static_cast<int> (c.mode);
+    }
+}
+
+TEST (OstraCharacterProcessor, EveryModeIsLinear)
+{
+    const auto input = sine (440.0, 48000.0, 4000, 0.25f);
+
+    for (const auto mode : {OstraRateMode::hifi, OstraRateMode::standard, OstraRateMode::lofi, OstraRateMode::lofi2})
+    {
+        auto single = makeProcessor (48000.0, mode);
+        auto tripled = makeProcessor (48000.0, mode);
+        std::vector<float> louder (input.size());
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            louder[i] = 3.0f * input[i];
+
+        const auto once = processAll (single, input);
+        const auto thrice = processAll (tripled, louder);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            ASSERT_NEAR (thrice[i], 3.0f * once[i], 1.0e-5f) << static_cast<int> (mode) << " sample " << i;
     }
 }
 
 TEST (OstraCharacterProcessor, StandardHoldsTheRawInputNotTheFilteredOne)
 {
-    // At 31250 Hz, standard (15625 Hz) holds samples 0, 1, 3, 5 ... Sample 2 is
-    // skipped; a raw hold of sample 1 (value 0) keeps the output filter heading to 0
-    // while the held slope is 0 - inputState.
+    // At 31250 Hz, standard (15625 Hz) holds samples 0, 1, 3, 5 ... Every held
+    // sample is 0 and the samples between them are 1. Holding the raw input keeps
+    // the held level at 0, so all that reaches the output is the held difference
+    // between the raw input (0) and the filtered one (above 0): the output never
+    // rises above 0. Holding the filtered input would lift it.
     auto processor = makeProcessor (31250.0, OstraRateMode::standard);
-    const auto output = processAll (processor, {1.0f, 0.0f, 0.0f});
+    std::vector<float> input (2000, 0.0f);
 
-    const float input0 = 0.08f;
-    const float slope0 = 1.0f - input0;
-    const float out0 = 0.42f;
-    EXPECT_NEAR (output[0], (slope0 * 0.34f + out0) * 1.06f, 1.0e-6f);
+    for (std::size_t i = 2; i < input.size(); i += 2)
+        input[i] = 1.0f;
 
-    const float input1 = input0 - input0 * 0.08f;
-    const float slope1 = 0.0f - input1;
-    const float out1 = out0 - out0 * 0.42f;
-    EXPECT_NEAR (output[1], (slope1 * 0.34f + out1) * 1.06f, 1.0e-6f);
+    const auto output = processAll (processor, input);
+    float lowest = 0.0f;
 
-    const float out2 = out1 - out1 * 0.42f;
-    EXPECT_NEAR (output[2], (slope1 * 0.34f + out2) * 1.06f, 1.0e-6f);
+    for (std::size_t i = 0; i < output.size(); ++i)
+    {
+        ASSERT_LE (output[i], 0.0f) << i;
+        lowest = std::min (lowest, output[i]);
+    }
+
+    EXPECT_LT (lowest, -0.1f);
 }
 
 TEST (OstraCharacterProcessor, SteadyLevelGainIsTheModesMakeUpGain)

@@ -209,33 +209,39 @@ TEST (LiveEffectDubDelayUnit, DelayTimeFollowsTheTableAndItsLimits)
     }
 }
 
-TEST (LiveEffectDubDelayUnit, EchoesAnImpulseAtTheSyncedTime)
+TEST (LiveEffectDubDelayUnit, EchoesAnImpulseAtTheSyncedTimeWithItsEchoLevelAndFeedback)
 {
     DubDelayUnit unit;
     unit.prepare (48000.0);
 
-    // 120 BPM, A = 0.9: 2 quarter notes = 1.0 s = 48000 samples; feedback 0.88 x 0.5.
-    auto signal = constant (4 * 48000, 0.0f);
+    // 120 BPM, A = 0.9: 2 quarter notes = 1.0 s = 48000 samples. The impulse is small
+    // enough for the saturation to stay out of the way: each echo is the echo level
+    // 0.72 times what the line holds, and each pass through the line keeps the
+    // feedback 0.88 x B = 0.44 of it.
+    constexpr float impulse = 0.01f;
     constexpr int impulseAt = 4800;
-    signal.setSample (0, impulseAt, 0.5f);
-    signal.setSample (1, impulseAt, -0.5f);
+    auto signal = constant (4 * 48000, 0.0f);
+    signal.setSample (0, impulseAt, impulse);
+    signal.setSample (1, impulseAt, -impulse);
 
     render (signal, 0, signal.getNumSamples(), 480,
             [&] (juce::AudioBuffer<float>& wet, int n, int start)
             { unit.process (wet, n, 2, steady (0.9f, 0.5f, n), transport (120.0, start / 24000.0, true)); });
 
-    const auto firstEcho = 0.72f * std::tanh (0.5f);
-    const auto secondEcho = 0.72f * std::tanh (0.44f * std::tanh (0.5f));
+    const auto echo = [&] (int n) { return signal.getSample (0, impulseAt + n * 48000); };
 
-    EXPECT_FLOAT_EQ (signal.getSample (0, impulseAt), 0.5f);
-    EXPECT_FLOAT_EQ (signal.getSample (0, impulseAt + 48000), firstEcho);
-    EXPECT_FLOAT_EQ (signal.getSample (1, impulseAt + 48000), -firstEcho);
-    EXPECT_FLOAT_EQ (signal.getSample (0, impulseAt + 96000), secondEcho);
+    EXPECT_FLOAT_EQ (echo (0), impulse);
+    EXPECT_NEAR (echo (1) / impulse, 0.72f, 1.0e-3f);
+    EXPECT_NEAR (echo (2) / echo (1), 0.44f, 1.0e-3f);
+    EXPECT_NEAR (echo (3) / echo (2), 0.44f, 1.0e-3f);
 
-    signal.setSample (0, impulseAt, 0.0f);
-    signal.setSample (0, impulseAt + 48000, 0.0f);
-    signal.setSample (0, impulseAt + 96000, 0.0f);
-    signal.setSample (0, impulseAt + 144000, 0.0f);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ (signal.getSample (1, impulseAt + n * 48000), -echo (n)) << "the right channel mirrors, echo " << n;
+
+    // Nothing sounds between the echoes.
+    for (int n = 0; n < 4; ++n)
+        signal.setSample (0, impulseAt + n * 48000, 0.0f);
+
     EXPECT_EQ (signal.getMagnitude (0, 0, signal.getNumSamples()), 0.0f);
 }
 

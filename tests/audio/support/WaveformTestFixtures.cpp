@@ -165,26 +165,6 @@ bool writeVideoOnlyMp4 (const juce::File& file)
     return runFfmpeg ({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=10:duration=0.5", "-c:v", "mpeg4"}, file);
 }
 
-bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! predicate())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return predicate();
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-void pumpMessagesFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 std::vector<std::uint8_t> readBytes (const juce::File& file)
 {
     juce::MemoryBlock block;

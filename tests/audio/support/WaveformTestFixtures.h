@@ -7,8 +7,8 @@
 #include <vector>
 
 /*
-    Fixtures shared by the waveform tests: audio files written on the spot,
-    a capture of the waveform log lines and a bounded message-loop pump.
+    Fixtures shared by the waveform tests: audio files written on the spot
+    and a capture of the waveform log lines.
 */
 namespace qo::test
 {
@@ -33,12 +33,6 @@ bool writeAacM4a (const juce::File& file, double seconds, int sampleRate = 48000
 
 /** Writes a short MPEG-4 video without any audio stream, with the ffmpeg program. */
 bool writeVideoOnlyMp4 (const juce::File& file);
-
-/** Runs the message loop until the predicate holds or the time is up; returns the predicate's value. */
-bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs = 10000);
-
-/** Runs the message loop for the given time. */
-void pumpMessagesFor (int milliseconds);
 
 /** The whole content of a file. */
 std::vector<std::uint8_t> readBytes (const juce::File& file);

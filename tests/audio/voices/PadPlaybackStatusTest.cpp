@@ -104,7 +104,9 @@ TEST (PadPlaybackStatusTest, AReaderNeverSeesATornRecordAsValid)
 
     int valid = 0;
 
-    while (! done)
+    // Reads race the writer while it writes; once it is done a read cannot
+    // collide, so the loop also ends on any machine, however the threads ran.
+    while (! done || valid == 0)
     {
         const auto read = board->read (3);
 

@@ -2,8 +2,11 @@
 #include "audio/files/SharedAudioFormatManager.h"
 #include "audio/waveform/PeakCache.h"
 #include "tests/audio/support/WaveformTestFixtures.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace qo::audio;
 using Status = WaveformPreviewModel::Status;
@@ -55,6 +58,42 @@ struct SecondWavFormat final : juce::AudioFormat
     using juce::AudioFormat::createWriterFor;
 };
 
+/** Until every load given to `pool` has ended (a job posts its result before it ends). */
+void waitUntilIdle (juce::ThreadPool& pool)
+{
+    while (pool.getNumJobs() > 0)
+        std::this_thread::yield();
+}
+
+/** Every load has ended and everything the loads posted has been delivered (or dropped):
+    nothing can reach a model any more.
+*/
+void settle (juce::ThreadPool& pool)
+{
+    waitUntilIdle (pool);
+    ASSERT_TRUE (qo::test::drainPostedMessages());
+}
+
+/** Occupies a pool thread until released, so that jobs given afterwards wait in the queue. */
+class BlockingJob final : public juce::ThreadPoolJob
+{
+public:
+    BlockingJob()
+        : juce::ThreadPoolJob ("Blocking")
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        running.signal();
+        release.wait();
+        return jobHasFinished;
+    }
+
+    juce::WaitableEvent running;
+    juce::WaitableEvent release;
+};
+
 int countLinesContaining (const juce::String& text)
 {
     int count = 0;
@@ -101,7 +140,7 @@ TEST (WaveformPreviewModel, LoadPublishesLoadingThenReadyWithTheExactLogLines)
     StatusRecorder recorder (model);
     model.loadFromFileAsync (file, cacheIn (folder.getChildFile ("cache")));
     EXPECT_EQ (model.getStatus(), Status::Loading);
-    ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return recorder.settled(); }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return recorder.settled(); }));
 
     EXPECT_EQ (recorder.seen, (std::vector<Status>{Status::Loading, Status::Ready}));
     EXPECT_TRUE (model.getStatusMessage().isEmpty());
@@ -122,10 +161,12 @@ TEST (WaveformPreviewModel, MissingFileOrFolderIsMissingWithoutAJob)
     auto& log = qo::test::WaveformLogCapture::get();
     const auto folder = qo::test::makeScratchFolder ("model-missing");
 
+    juce::ThreadPool pool (1);
+
     for (const auto& file : {folder, folder.getChildFile ("absent.wav")})
     {
         log.clear();
-        WaveformPreviewModel model (2048);
+        WaveformPreviewModel model (2048, pool);
         StatusRecorder recorder (model);
         model.loadFromFileAsync (file);
 
@@ -138,7 +179,8 @@ TEST (WaveformPreviewModel, MissingFileOrFolderIsMissingWithoutAJob)
         EXPECT_TRUE (log.contains (
             "QO Studio waveform: publish state=Missing peaks=0 levels=0 error=\"file missing\" generation=1"));
 
-        qo::test::pumpMessagesFor (50);
+        EXPECT_EQ (pool.getNumJobs(), 0);
+        settle (pool);
         EXPECT_EQ (recorder.seen.size(), 1u);
         EXPECT_FALSE (log.contains ("createPeakPyramid"));
     }
@@ -154,12 +196,13 @@ TEST (WaveformPreviewModel, TwoQuickLoadsPublishOnlyTheSecond)
         qo::test::writeMonoFloatWav (folder.getChildFile ("second.wav"), 20000, [] (int) { return 0.5f; });
     log.clear();
 
-    WaveformPreviewModel model (2048);
+    juce::ThreadPool pool (2);
+    WaveformPreviewModel model (2048, pool);
     StatusRecorder recorder (model);
     model.loadFromFileAsync (first, cacheIn (folder.getChildFile ("cache")));
     model.loadFromFileAsync (second, cacheIn (folder.getChildFile ("cache")));
-    ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return recorder.settled(); }));
-    qo::test::pumpMessagesFor (300);
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return recorder.settled(); }));
+    settle (pool);
 
     EXPECT_EQ (recorder.seen, (std::vector<Status>{Status::Loading, Status::Loading, Status::Ready}));
     EXPECT_EQ (model.getTotalFrames(), 20000);
@@ -184,13 +227,15 @@ TEST (WaveformPreviewModel, ResetAndMissingMarkCancelTheRunningLoad)
         {[] (WaveformPreviewModel& m) { m.reset(); }, Status::Empty, ""},
         {[] (WaveformPreviewModel& m) { m.markAssetMissing(); }, Status::Missing, "asset file missing"}};
 
+    juce::ThreadPool pool (1);
+
     for (const auto& c : cases)
     {
-        WaveformPreviewModel model (2048);
+        WaveformPreviewModel model (2048, pool);
         StatusRecorder recorder (model);
         model.loadFromFileAsync (file, cacheIn (folder.getChildFile ("cache")));
         c.interrupt (model);
-        qo::test::pumpMessagesFor (500);
+        settle (pool);
 
         EXPECT_EQ (recorder.seen, (std::vector<Status>{Status::Loading, c.expected}));
         EXPECT_EQ (model.getStatusMessage(), c.message);
@@ -202,34 +247,62 @@ TEST (WaveformPreviewModel, ResetAndMissingMarkCancelTheRunningLoad)
 TEST (WaveformPreviewModel, DestroyedWhileLoadingCallsNothing)
 {
     const auto folder = qo::test::makeScratchFolder ("model-destroy");
-    const auto file = qo::test::writeMonoFloatWav (folder.getChildFile ("long.wav"), 2000000,
-                                                   [] (int i) { return (i % 100) / 100.0f; });
-    auto calls = std::make_shared<int> (0);
-
-    for (int round = 0; round < 3; ++round)
-    {
-        auto model = std::make_unique<WaveformPreviewModel> (512000);
-        model->setOnStateChanged ([calls] { ++*calls; });
-        model->loadFromFileAsync (file, cacheIn (folder.getChildFile ("cache")));
-        qo::test::pumpMessagesFor (round * 20);
-        model.reset();
-    }
-
-    // A short file whose result is already posted when the model goes: the
-    // posted result finds the alive flag false and never reaches the model.
+    const auto longFile = qo::test::writeMonoFloatWav (folder.getChildFile ("long.wav"), 2000000,
+                                                       [] (int i) { return (i % 100) / 100.0f; });
     const auto shortFile =
         qo::test::writeMonoFloatWav (folder.getChildFile ("short.wav"), 1000, [] (int) { return 0.5f; });
-    {
-        WaveformPreviewModel model (2048);
-        model.setOnStateChanged ([calls] { ++*calls; });
-        model.loadFromFileAsync (shortFile, cacheIn (folder.getChildFile ("cache")));
-        juce::Thread::sleep (500);
-    }
+    juce::ThreadPool pool (1);
 
-    const auto callsAfterDestruction = *calls;
-    EXPECT_EQ (callsAfterDestruction, 4);
-    qo::test::pumpMessagesFor (1500);
-    EXPECT_EQ (*calls, callsAfterDestruction);
+    enum class Moment
+    {
+        atOnce,
+        whileQueued,
+        withItsResultPosted
+    };
+
+    struct Case
+    {
+        const char* name;
+        const juce::File& file;
+        Moment moment;
+    };
+
+    const Case cases[] = {
+        // Whatever the job is doing at that moment: queued, decoding or done.
+        {"destroyed at once", longFile, Moment::atOnce},
+        // Queued behind another job: it starts only after the model has gone.
+        {"destroyed while queued", shortFile, Moment::whileQueued},
+        // Its result is already posted and not yet delivered when the model goes:
+        // the posted result finds the alive flag false and never reaches the model.
+        {"destroyed with its result posted", shortFile, Moment::withItsResultPosted},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto calls = std::make_shared<int> (0);
+        BlockingJob blocker;
+
+        if (c.moment == Moment::whileQueued)
+        {
+            pool.addJob (&blocker, false);
+            blocker.running.wait();
+        }
+
+        auto model = std::make_unique<WaveformPreviewModel> (2048, pool);
+        model->setOnStateChanged ([calls] { ++*calls; });
+        model->loadFromFileAsync (c.file, cacheIn (folder.getChildFile ("cache")));
+        EXPECT_EQ (*calls, 1) << "Loading is published at once";
+
+        if (c.moment == Moment::withItsResultPosted)
+            waitUntilIdle (pool);
+
+        model.reset();
+        blocker.release.signal();
+
+        settle (pool);
+        EXPECT_EQ (*calls, 1);
+    }
 }
 
 TEST (WaveformPreviewModel, SecondLoadReadsTheCacheAndATouchedSourceIsDecodedAgain)
@@ -251,7 +324,7 @@ TEST (WaveformPreviewModel, SecondLoadReadsTheCacheAndATouchedSourceIsDecodedAga
     {
         WaveformPreviewModel model (2048);
         model.loadFromFileAsync (file, options);
-        EXPECT_TRUE (qo::test::pumpMessagesUntil ([&] { return model.getStatus() != Status::Loading; }));
+        EXPECT_TRUE (qo::test::runMessagesUntil ([&] { return model.getStatus() != Status::Loading; }));
         EXPECT_EQ (model.getStatus(), Status::Ready);
         EXPECT_EQ (model.getTotalFrames(), 50000);
         EXPECT_EQ (model.getLevelCount(), 12);
@@ -261,7 +334,7 @@ TEST (WaveformPreviewModel, SecondLoadReadsTheCacheAndATouchedSourceIsDecodedAga
     log.clear();
     const auto decoded = loadOnce();
     EXPECT_TRUE (log.contains ("createPeakPyramid path=\"" + file.getFullPathName()));
-    ASSERT_TRUE (qo::test::pumpMessagesUntil (freshHit));
+    ASSERT_TRUE (qo::test::runMessagesUntil (freshHit));
     const auto readBack = readPeakCache (location, makePeakCacheKey (file, 2048, {}, {}, 0, 0.0, 0), {});
     EXPECT_EQ (readBack.totalFrames, 50000);
     EXPECT_EQ (readBack.sampleRate, 48000.0);
@@ -279,7 +352,7 @@ TEST (WaveformPreviewModel, SecondLoadReadsTheCacheAndATouchedSourceIsDecodedAga
     log.clear();
     loadOnce();
     EXPECT_TRUE (log.contains ("createPeakPyramid path=\"" + file.getFullPathName()));
-    EXPECT_TRUE (qo::test::pumpMessagesUntil (freshHit));
+    EXPECT_TRUE (qo::test::runMessagesUntil (freshHit));
     EXPECT_EQ (location.directory.findChildFiles (juce::File::findFiles, false, "*.qopk"),
                juce::Array<juce::File>{cacheFile});
 
@@ -291,14 +364,14 @@ TEST (WaveformPreviewModel, SecondLoadReadsTheCacheAndATouchedSourceIsDecodedAga
     log.clear();
     loadOnce();
     EXPECT_TRUE (log.contains ("createPeakPyramid path=\"" + file.getFullPathName()));
-    EXPECT_TRUE (qo::test::pumpMessagesUntil (freshHit));
+    EXPECT_TRUE (qo::test::runMessagesUntil (freshHit));
 
     // Another target is another cache file beside the first.
     WaveformPreviewModel timeline (512000);
     timeline.loadFromFileAsync (file, options);
-    ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return timeline.getStatus() != Status::Loading; }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return timeline.getStatus() != Status::Loading; }));
     EXPECT_EQ (timeline.getPeaks()->size(), 50000u);
-    EXPECT_TRUE (qo::test::pumpMessagesUntil (
+    EXPECT_TRUE (qo::test::runMessagesUntil (
         [&] { return location.directory.findChildFiles (juce::File::findFiles, false, "*.qopk").size() == 2; }));
 }
 
@@ -312,7 +385,7 @@ TEST (WaveformPreviewModel, AacM4aIsReadyThroughTheFfmpegFallback)
 
     WaveformPreviewModel model (2048);
     model.loadFromFileAsync (file, cacheIn (folder.getChildFile ("cache")));
-    ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return model.getStatus() != Status::Loading; }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return model.getStatus() != Status::Loading; }));
 
     EXPECT_EQ (model.getStatus(), Status::Ready) << model.getStatusMessage();
     EXPECT_GT (model.getPeaks()->size(), 80u);
@@ -329,7 +402,7 @@ TEST (WaveformPreviewModel, UndecodableFileFailsWithBothDecodersErrors)
     WaveformPreviewModel model (2048);
     StatusRecorder recorder (model);
     model.loadFromFileAsync (file, cacheIn (folder.getChildFile ("cache")));
-    ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return recorder.settled(); }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return recorder.settled(); }));
 
     EXPECT_EQ (recorder.seen, (std::vector<Status>{Status::Loading, Status::Failed}));
     EXPECT_TRUE (model.getStatusMessage().startsWith ("shared=shared JUCE registry reader failed | FFmpeg="))
@@ -346,7 +419,7 @@ TEST (WaveformPreviewModel, FramesPerPixelPicksTheCoarsestLevelThatStillFillsThe
     WaveformPreviewModel model (2048);
     EXPECT_TRUE (model.getPeaksForFramesPerPixel (100.0)->empty());
     model.loadFromFileAsync (file, cacheIn (folder.getChildFile ("cache")));
-    ASSERT_TRUE (qo::test::pumpMessagesUntil ([&] { return model.getStatus() == Status::Ready; }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return model.getStatus() == Status::Ready; }));
 
     // 8192 frames: level k holds 2048 >> k peaks of 4 << k frames each.
     const std::pair<double, size_t> cases[] = {{0.0, 2048}, {-5.0, 2048}, {4.0, 2048}, {7.99, 2048}, {8.0, 1024},

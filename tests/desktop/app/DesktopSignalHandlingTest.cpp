@@ -1,4 +1,5 @@
 #include "desktop/app/DesktopSignalHandling.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,8 @@ TEST (DesktopSignalHandling, TheMessageLoopDeliversTheRequest)
     qo::desktop::DesktopSignalHandling handling ([&] { ++quitRequests; });
     ::raise (SIGTERM);
 
-    for (int turn = 0; turn < 200 && quitRequests == 0; ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (qo::desktop::DesktopSignalHandling::pollIntervalMs);
-
+    // The handling's timer takes the request on the message thread.
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return quitRequests != 0; }));
     EXPECT_EQ (quitRequests, 1);
 }
 

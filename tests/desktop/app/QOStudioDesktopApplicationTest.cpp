@@ -5,8 +5,11 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -112,35 +115,94 @@ struct RunningApplication
 
     juce::File productFolder() const { return home.getChildFile (".config/QO Studio"); }
 
-    /** Waits up to a generous limit for the process to end; its exit code, or nothing. */
+    /** Waits for the process to end (its pidfd turns readable); its exit code, or nothing
+        when it has not ended within the limit, which only keeps a hung application from
+        hanging the run.
+    */
     std::optional<int> waitForExit (int limitMs = 60000)
     {
-        for (int waited = 0; waited < limitMs && ! exitStatus.has_value(); waited += 20)
+        if (! exitStatus.has_value())
         {
-            int status = 0;
-            if (::waitpid (pid, &status, WNOHANG) == pid)
-                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            else
-                juce::Thread::sleep (20);
+            const auto processFd = openProcessFd();
+
+            if (processFd >= 0)
+            {
+                pollfd ended{processFd, POLLIN, 0};
+                ::poll (&ended, 1, limitMs);
+                ::close (processFd);
+            }
+
+            collectExitStatus();
         }
+
         return exitStatus;
     }
 
+    /** Waits, woken by file-system events, until the file holds `text`; false when the
+        process ended without it or the limit (a hang guard) passed.
+    */
     bool waitForFileContaining (const juce::File& file, const juce::String& text, int limitMs = 60000)
     {
-        for (int waited = 0; waited < limitMs; waited += 50)
+        const auto events = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+        const auto processFd = openProcessFd();
+        const auto giveUp = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
+        auto found = false;
+
+        while (events >= 0 && processFd >= 0)
         {
-            if (file.loadFileAsString().contains (text))
-                return true;
-            int status = 0;
-            if (::waitpid (pid, &status, WNOHANG) == pid)
+            // Watch the deepest folder that exists so far: the application creates the
+            // rest, and each creation wakes this loop to watch one level deeper.
+            auto watched = file.getParentDirectory();
+
+            while (! watched.isDirectory() && watched != watched.getParentDirectory())
+                watched = watched.getParentDirectory();
+
+            ::inotify_add_watch (events, watched.getFullPathName().toRawUTF8(),
+                                 IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+
+            if ((found = file.loadFileAsString().contains (text)))
+                break;
+
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (now >= giveUp)
+                break;
+
+            pollfd waits[] = {{events, POLLIN, 0}, {processFd, POLLIN, 0}};
+            ::poll (waits, 2, static_cast<int> (giveUp - now));
+
+            if ((waits[1].revents & POLLIN) != 0)
             {
-                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-                return file.loadFileAsString().contains (text);
+                collectExitStatus();
+                found = file.loadFileAsString().contains (text);
+                break;
             }
-            juce::Thread::sleep (50);
+
+            char buffer[4096];
+            while (::read (events, buffer, sizeof (buffer)) > 0)
+            {
+            }
         }
-        return false;
+
+        if (events >= 0)
+            ::close (events);
+
+        if (processFd >= 0)
+            ::close (processFd);
+
+        return found;
+    }
+
+    /** A descriptor that turns readable when the process ends (called directly: this C
+        library's header declares it without C linkage). */
+    int openProcessFd() const { return static_cast<int> (::syscall (SYS_pidfd_open, pid, 0)); }
+
+    void collectExitStatus()
+    {
+        int status = 0;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     }
 
     std::optional<int> exitStatus;

@@ -1,6 +1,7 @@
 #include "desktop/update/UpdateCheckDesktopUpdater.h"
 
 #include "tests/desktop/update/UpdateCheckTestServer.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -20,15 +21,6 @@ namespace
 <item><sparkle:version>0.3.0</sparkle:version><sparkle:shortVersionString>0.3</sparkle:shortVersionString>
 <sparkle:releaseNotesLink>https://qo.example/notes/0.3.0</sparkle:releaseNotesLink></item>
 </channel></rss>)";
-
-    // Runs the message loop until the condition holds; the bound only stops
-    // a broken build from hanging, it is not what the tests measure.
-    template <typename Condition> bool dispatchUntil (Condition condition)
-    {
-        for (int turns = 0; turns < 2000 && ! condition(); ++turns)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        return condition();
-    }
 
     class UpdateCheckDesktopUpdaterTest : public ::testing::Test
     {
@@ -70,7 +62,7 @@ namespace
         updater->checkForUpdatesWithUi();
         updater->checkForUpdatesWithUi(); // while the first runs: answered by the same result
         EXPECT_TRUE (updater->isChecking());
-        ASSERT_TRUE (dispatchUntil ([this] { return ! results.empty(); }));
+        ASSERT_TRUE (qo::test::runMessagesUntil ([this] { return ! results.empty(); }));
         EXPECT_FALSE (updater->isChecking());
 
         ASSERT_EQ (results.size(), 1u);
@@ -81,7 +73,7 @@ namespace
         // A later check runs again and sees the feed as it is now.
         server.serve ("/appcast.xml.sig", {key.sign ("something else")});
         updater->checkForUpdatesWithUi();
-        ASSERT_TRUE (dispatchUntil ([this] { return results.size() == 2; }));
+        ASSERT_TRUE (qo::test::runMessagesUntil ([this] { return results.size() == 2; }));
         EXPECT_EQ (results[1].status, UpdateCheckStatus::signatureInvalid);
     }
 
@@ -90,13 +82,13 @@ namespace
         server.serve ("/appcast.xml", {"", ServedFile::Mode::held});
         auto updater = makeUpdater();
         updater->checkForUpdatesWithUi();
-        ASSERT_TRUE (dispatchUntil ([this] { return server.heldRequestCount() == 1; }));
+        ASSERT_TRUE (qo::test::runMessagesUntil ([this] { return server.heldRequestCount() == 1; }));
 
         // Returns although the server has not answered: the transfer is broken off.
         updater.reset();
         server.release();
-        // Anything the worker posted before it ended is delivered in this turn.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        // The updater joined its worker: whatever it posted is delivered (or dropped) by now.
+        ASSERT_TRUE (qo::test::drainPostedMessages());
 
         EXPECT_TRUE (results.empty());
     }
@@ -109,7 +101,7 @@ namespace
         EXPECT_FALSE (updater->canCheckForUpdates());
         updater->checkForUpdatesWithUi();
         EXPECT_FALSE (updater->isChecking());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (qo::test::drainPostedMessages());
         EXPECT_TRUE (results.empty());
     }
 

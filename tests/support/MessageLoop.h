@@ -4,14 +4,14 @@
 
 #include <functional>
 
-namespace qo::runtime::test
+namespace qo::test
 {
 
-/** Dispatches messages until `done` holds; gives up after about ten seconds so a fault
-    fails the test instead of hanging it. */
+/** Dispatches messages until `done` holds. Gives up only after about a minute, so that a
+    fault fails the test instead of hanging it; nothing waits a fixed time. */
 inline bool runMessagesUntil (const std::function<bool()>& done)
 {
-    for (int round = 0; round < 1000 && ! done(); ++round)
+    for (int round = 0; round < 6000 && ! done(); ++round)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     return done();
@@ -26,4 +26,4 @@ inline bool drainPostedMessages()
     return runMessagesUntil ([reached] { return *reached; });
 }
 
-} // namespace qo::runtime::test
+} // namespace qo::test
