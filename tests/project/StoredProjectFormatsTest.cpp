@@ -85,7 +85,8 @@ namespace
         // The pad's sample arrived whole: 64 stereo frames.
         const auto sample = outcome.packageDirectory.getChildFile ("assets/kick.wav");
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (sample.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (sample.createInputStream().release(), true));
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->lengthInSamples, 64);
         EXPECT_EQ (reader->numChannels, 2u);

@@ -1,9 +1,18 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/ThreadContractFailures.h"
-#include "ui/platform/X11WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+/*
+    The main of the test programs that use JUCE. Built twice: the programs of
+    the core layers (audio, project, runtime) get a message manager and
+    nothing of the window system, and run without a display, which proves
+    the core needs no window; the programs of the UI layers
+    (QO_TEST_WINDOWS=1) also prepare the X11 window system.
+*/
+#if QO_TEST_WINDOWS
+#include "ui/platform/X11WindowManagerAtoms.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -35,6 +44,7 @@ void ignoreX11ErrorsOfVanishedWindows()
         setErrorHandler ([] (void*, void*) { return 0; });
 }
 } // namespace
+#endif
 
 // Test programs that use JUCE run their tests on the message thread, as the
 // application does.
@@ -42,8 +52,10 @@ int main (int argc, char** argv)
 {
     qo::test::installTemporaryHome();
     qo::test::failTestsOnBrokenThreadContracts();
+#if QO_TEST_WINDOWS
     ignoreX11ErrorsOfVanishedWindows();
     qo::ui::prepareX11WindowManagerAtoms();
+#endif
     ::testing::InitGoogleTest (&argc, argv);
 
     const juce::ScopedJuceInitialiser_GUI juce;

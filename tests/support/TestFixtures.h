@@ -13,7 +13,7 @@ namespace qo::test
 /** A fixture by its path below tests/, for example "audio/fixtures/sequencer-state-1.json". */
 inline juce::File testFixture (const char* pathBelowTests)
 {
-    return juce::File (QO_TEST_SOURCE_DIR).getChildFile (pathBelowTests);
+    return juce::File (QO_SOURCE_DIR).getChildFile ("tests").getChildFile (pathBelowTests);
 }
 
 /** The fixture's whole text. */
