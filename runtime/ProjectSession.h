@@ -821,6 +821,26 @@ private:
         valid: what a region operation needs before anything else. Null otherwise. */
     const domain::AudioSampleSource* findPadSampleWithValidRegion (const domain::PadTrackId& padTrackId) const;
 
+    /** The first checks of a request on a pad's sample region: null with the outcome's
+        `padBusy` while a job runs on the pad, null with its `notEligible` without a sample
+        whose region is valid, otherwise the sample. */
+    template <typename Outcome>
+    const domain::AudioSampleSource* findPadSampleForJob (const domain::PadTrackId& padTrackId, Outcome& refusal) const
+    {
+        if (isPadSampleJobRunning (padTrackId))
+        {
+            refusal.status = Outcome::padBusy;
+            return nullptr;
+        }
+
+        const auto* sample = findPadSampleWithValidRegion (padTrackId);
+
+        if (sample == nullptr)
+            refusal.status = Outcome::notEligible;
+
+        return sample;
+    }
+
     /** The pad source's file under the asset root (the package while it exists, else the
         working folder). Requests go on only with status `resolved`. */
     ResolvedAudioAsset resolvePadSampleFile (const domain::AudioSampleSource& source) const;
@@ -837,13 +857,15 @@ private:
     /** Removes the busy mark and announces the pad. */
     void markPadSampleJobFinished (const domain::PadTrackId& padTrackId);
 
-    /** Marks the state's pad busy (`markPadSampleJobStarted`) and queues `work` on the job
-        pool behind the jobs already there. When the work has run, the busy mark is removed
+    /** Stops the pad in the engine (when there is one), captures the request's snapshot
+        (`capturePadSampleJobState`), marks the pad busy (`markPadSampleJobStarted`) and
+        queues `work` on the job pool behind the jobs already there. When the work has run, the busy mark is removed
         (`markPadSampleJobFinished`) and `apply` is called, on the message thread and only
         while the session lives: a job dropped at shutdown, or a result arriving after it,
         calls nothing. The request then answers status 0. */
-    void queuePadSampleJob (const juce::String& jobName, PadSampleJobResult state, PadSampleJobWork work,
-                            PadSampleJobApply apply);
+    void queuePadSampleJob (const juce::String& jobName, const domain::PadTrackId& padTrackId,
+                            const domain::AudioSampleSource& source, audio::PadAuditionEngine* engine,
+                            PadSampleJobWork work, PadSampleJobApply apply);
 
     /** Job thread. Imports a routine's output file as a new asset under the roots captured
         in `state`, keeping its rate and sample format, then deletes the output file whether

@@ -32,11 +32,6 @@ namespace
         return juce::String::fromUTF8 (text.c_str()).trim().toStdString();
     }
 
-    std::string defaultSequenceName (int sequenceNumber)
-    {
-        return "SEQUENCE " + std::to_string (sequenceNumber);
-    }
-
     domain::PlaybackTarget sequenceTarget (int sequenceNumber)
     {
         return domain::PlaybackTarget::sequence (static_cast<std::uint8_t> (sequenceNumber));
@@ -407,7 +402,7 @@ bool ProjectSession::createPattern (audio::PadAuditionEngine& engine, const std:
     auto patternName = trimmed (name);
 
     if (patternName.empty())
-        patternName = "PATTERN " + std::to_string (patterns.patternCountInGroup (group) + 1);
+        patternName = sequencer::defaultPatternName (patterns.patternCountInGroup (group) + 1);
 
     patternId = 0;
     const auto newId = patterns.createPattern (group, patternName);
@@ -527,7 +522,7 @@ std::string ProjectSession::defaultPatternName (const audio::PadAuditionEngine& 
             break;
     }
 
-    return "PATTERN " + std::to_string (position);
+    return sequencer::defaultPatternName (position);
 }
 
 bool ProjectSession::doublePattern (audio::PadAuditionEngine& engine, std::uint64_t patternId)
@@ -718,7 +713,7 @@ bool ProjectSession::clearSequence (audio::PadAuditionEngine& engine, int sequen
     auto& sequences = engine.getSequenceEngine();
 
     if (! sequences.clearPatternSlots (sequenceNumber) ||
-        ! sequences.renameSequence (sequenceNumber, defaultSequenceName (sequenceNumber)) ||
+        ! sequences.renameSequence (sequenceNumber, sequencer::defaultSequenceName (sequenceNumber)) ||
         ! sequences.setSequenceBars (engine.getPatternEngine(), sequenceNumber, defaultSequenceBars) ||
         ! sequences.setSequenceTempo (sequenceNumber, defaultSequenceTempoBpm) ||
         ! sequences.setSequenceSignature (sequenceNumber, 4, 4))
@@ -749,7 +744,8 @@ bool ProjectSession::duplicateSequence (audio::PadAuditionEngine& engine, int se
         const int number = candidate.sequenceNumber;
         const auto candidateName = trimmed (candidate.name);
 
-        if (number != sequenceNumber && (candidateName.empty() || candidateName == defaultSequenceName (number)) &&
+        if (number != sequenceNumber &&
+            (candidateName.empty() || candidateName == sequencer::defaultSequenceName (number)) &&
             candidate.bars == defaultSequenceBars &&
             std::abs (candidate.tempoBpm - defaultSequenceTempoBpm) <= sequenceTempoTolerance &&
             isFourFour (candidate.signatureNumerator, candidate.signatureDenominator) && candidate.patternSlots.empty())
@@ -763,7 +759,7 @@ bool ProjectSession::duplicateSequence (audio::PadAuditionEngine& engine, int se
 
     if (blankNumber != 0)
     {
-        if (! sequences.copySequenceInto (sequenceNumber, blankNumber, defaultSequenceName (blankNumber)))
+        if (! sequences.copySequenceInto (sequenceNumber, blankNumber, sequencer::defaultSequenceName (blankNumber)))
             return false;
 
         resultNumber = blankNumber;
@@ -786,7 +782,7 @@ bool ProjectSession::renameSequence (audio::PadAuditionEngine& engine, int seque
     auto sequenceName = trimmed (name);
 
     if (sequenceName.empty())
-        sequenceName = defaultSequenceName (sequenceNumber);
+        sequenceName = sequencer::defaultSequenceName (sequenceNumber);
 
     if (! engine.getSequenceEngine().renameSequence (sequenceNumber, sequenceName))
         return false;

@@ -74,7 +74,7 @@ std::uint64_t ProjectSession::findOrCreateRecordPattern (audio::PadAuditionEngin
     while (patterns.patternCountInGroup (groupIndex) <= place)
     {
         const auto newId = patterns.createPattern (
-            groupIndex, "PATTERN " + std::to_string (patterns.patternCountInGroup (groupIndex) + 1));
+            groupIndex, sequencer::defaultPatternName (patterns.patternCountInGroup (groupIndex) + 1));
 
         if (newId == 0)
             return 0;

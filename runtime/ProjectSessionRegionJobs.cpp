@@ -87,28 +87,23 @@ PadTruncateOutcome ProjectSession::requestPadSampleTruncate (const domain::PadTr
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
 
-    if (isPadSampleJobRunning (padTrackId))
-        return {2};
-
-    const auto* sample = findPadSampleWithValidRegion (padTrackId);
+    PadTruncateOutcome refusal;
+    const auto* sample = findPadSampleForJob (padTrackId, refusal);
 
     if (sample == nullptr)
-        return {3};
+        return refusal;
 
     const auto source = *sample;
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return {3};
+        return {PadTruncateOutcome::notEligible};
 
     if (source.playback.region.startNormalized <= 0.0 && source.playback.region.endNormalized >= 1.0)
-        return {1};
-
-    if (engine != nullptr)
-        engine->stopPad (padTrackId);
+        return {PadTruncateOutcome::nothingToDo};
 
     queuePadSampleJob (
-        "Sample truncate", capturePadSampleJobState (padTrackId, source, engine),
+        "Sample truncate", padTrackId, source, engine,
         [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
             const auto length = source.metadata.lengthInSamples;
@@ -132,7 +127,7 @@ PadTruncateOutcome ProjectSession::requestPadSampleTruncate (const domain::PadTr
         },
         applyStoredRegionJobThen (std::move (callback)));
 
-    return {0};
+    return {PadTruncateOutcome::started};
 }
 
 //==============================================================================
@@ -142,13 +137,11 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
 
-    if (isPadSampleJobRunning (padTrackId))
-        return {3};
-
-    const auto* sample = findPadSampleWithValidRegion (padTrackId);
+    PadRemoveOutcome refusal;
+    const auto* sample = findPadSampleForJob (padTrackId, refusal);
 
     if (sample == nullptr)
-        return {4};
+        return refusal;
 
     const auto source = *sample;
     const auto length = source.metadata.lengthInSamples;
@@ -156,7 +149,7 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
     const auto end = regionEndSample (source.playback.region.endNormalized, length);
 
     if (length <= 0 || start >= end)
-        return {2};
+        return {PadRemoveOutcome::nothingToRemove};
 
     if (start <= 0 && end >= length)
     {
@@ -168,7 +161,7 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
         auto* padNow = findPadTrack (padTrackId);
 
         if (padNow == nullptr || ! padNow->source().audioSample.has_value())
-            return {4};
+            return {PadRemoveOutcome::notEligible};
 
         discardPadSampleUndo (padTrackId);
         padSampleUndo.insert_or_assign (padTrackId, *padNow->source().audioSample);
@@ -176,19 +169,16 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
         ++sampleGeneration;
         markPadTrackChanged (padTrackId);
         notePadSampleEdited();
-        return {1};
+        return {PadRemoveOutcome::removedWholeSample};
     }
 
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return {4};
-
-    if (engine != nullptr)
-        engine->stopPad (padTrackId);
+        return {PadRemoveOutcome::notEligible};
 
     queuePadSampleJob (
-        "Sample remove", capturePadSampleJobState (padTrackId, source, engine),
+        "Sample remove", padTrackId, source, engine,
         [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
             const auto sourceLength = source.metadata.lengthInSamples;
@@ -208,7 +198,7 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
         },
         applyStoredRegionJobThen (std::move (callback)));
 
-    return {0};
+    return {PadRemoveOutcome::started};
 }
 
 //==============================================================================
@@ -218,46 +208,41 @@ PadStretchOutcome ProjectSession::requestPadSampleStretch (const domain::PadTrac
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
 
-    if (isPadSampleJobRunning (padTrackId))
-        return {2};
+    PadStretchOutcome refusal;
+    const auto* sample = findPadSampleForJob (padTrackId, refusal);
 
-    const auto* pad = findPadTrack (padTrackId);
+    if (sample == nullptr)
+        return refusal;
 
-    if (pad == nullptr || ! pad->source().audioSample.has_value())
-        return {3};
-
-    const auto source = *pad->source().audioSample;
+    const auto source = *sample;
     const auto length = source.metadata.lengthInSamples;
     const auto start = regionStartSample (source.playback.region.startNormalized, length);
     const auto end = regionEndSample (source.playback.region.endNormalized, length);
 
-    if (! source.playback.region.isValid() || length <= 0 || ! (source.metadata.sampleRate > 0.0) || end - start <= 0)
-        return {3};
+    if (length <= 0 || ! (source.metadata.sampleRate > 0.0) || end - start <= 0)
+        return {PadStretchOutcome::notEligible};
 
     const auto tempo = engine != nullptr ? engine->getTempoBpm() : project.tempo();
 
     if (! isValidProjectTempo (tempo))
-        return {3};
+        return {PadStretchOutcome::notEligible};
 
     const auto targetTicks = targetTicksOfBeats (request.targetBeats);
     const auto targetLength = ticksToSampleCount (targetTicks, source.metadata.sampleRate, tempo);
 
     if (targetTicks < 1 || targetLength < 1)
-        return {3};
+        return {PadStretchOutcome::notEligible};
 
     if (targetLength == end - start)
-        return {1};
+        return {PadStretchOutcome::noChange};
 
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return {3};
-
-    if (engine != nullptr)
-        engine->stopPad (padTrackId);
+        return {PadStretchOutcome::notEligible};
 
     queuePadSampleJob (
-        "Sample stretch", capturePadSampleJobState (padTrackId, source, engine),
+        "Sample stretch", padTrackId, source, engine,
         [file = resolved.file, source, start, end, targetLength] (PadSampleJobResult& result,
                                                                   const SessionJobPool::ShouldExit& shouldExit)
         {
@@ -275,7 +260,7 @@ PadStretchOutcome ProjectSession::requestPadSampleStretch (const domain::PadTrac
         },
         applyStoredRegionJobThen (std::move (callback)));
 
-    return {0};
+    return {PadStretchOutcome::started};
 }
 
 } // namespace qo::runtime

@@ -94,25 +94,25 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
     QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (engine == nullptr)
-        return {2};
+        return {PadResampleOutcome::notEligible};
 
     if (isPadSampleJobRunning (padTrackId))
-        return {1};
+        return {PadResampleOutcome::padBusy};
 
     const auto* pad = findPadTrack (padTrackId);
 
     if (findPadSampleWithValidRegion (padTrackId) == nullptr)
-        return {2};
+        return {PadResampleOutcome::notEligible};
 
     const auto description = resolvePadSampleForRender (getAssetRootDirectory(), *pad);
 
     if (description.status != PadSampleRenderDescription::ready)
-        return {2};
+        return {PadResampleOutcome::notEligible};
 
     const auto globalPadIndex = padTrackId.toGlobalPadIndex();
 
     if (! sequencer::isValidGlobalPadIndex (globalPadIndex))
-        return {2};
+        return {PadResampleOutcome::notEligible};
 
     const auto source = *pad->source().audioSample;
 
@@ -193,7 +193,7 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
         },
         "Sample resample");
 
-    return {0};
+    return {PadResampleOutcome::started};
 }
 
 } // namespace qo::runtime

@@ -80,15 +80,19 @@ void ProjectSession::markPadSampleJobFinished (const domain::PadTrackId& padTrac
     broadcastPadTrackChanged (padTrackId);
 }
 
-void ProjectSession::queuePadSampleJob (const juce::String& jobName, PadSampleJobResult state, PadSampleJobWork work,
-                                        PadSampleJobApply apply)
+void ProjectSession::queuePadSampleJob (const juce::String& jobName, const domain::PadTrackId& padTrackId,
+                                        const domain::AudioSampleSource& source, audio::PadAuditionEngine* engine,
+                                        PadSampleJobWork work, PadSampleJobApply apply)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    markPadSampleJobStarted (state.padTrackId);
+
+    if (engine != nullptr)
+        engine->stopPad (padTrackId);
 
     // Written by the job thread, then read on the message thread once the posted completion
     // runs; the message queue orders the two.
-    auto result = std::make_shared<PadSampleJobResult> (std::move (state));
+    auto result = std::make_shared<PadSampleJobResult> (capturePadSampleJobState (padTrackId, source, engine));
+    markPadSampleJobStarted (padTrackId);
 
     queueBackgroundJob (
         [result, work = std::move (work)] (const SessionJobPool::ShouldExit& shouldExit)
@@ -175,7 +179,7 @@ std::int32_t ProjectSession::applyStoredPadSampleJobResult (PadSampleJobResult& 
     if (! result.success || ! result.stored)
     {
         message = result.message;
-        return 1;
+        return JobCompletionStatus::failed;
     }
 
     if (isPadSampleJobResultCurrent (result))
@@ -186,12 +190,12 @@ std::int32_t ProjectSession::applyStoredPadSampleJobResult (PadSampleJobResult& 
         if (replacePadSampleKeepingUndo (result.padTrackId, result.newSource))
         {
             notePadSampleEdited();
-            return 0;
+            return JobCompletionStatus::applied;
         }
     }
 
     deleteUnappliedJobFile (result.newSource.asset, result.sessionDirectory, result.packageLocation);
-    return 2;
+    return JobCompletionStatus::discarded;
 }
 
 //==============================================================================
@@ -203,25 +207,25 @@ PadAnalyzeOutcome ProjectSession::requestPadSampleAnalyze (const domain::PadTrac
     QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (isPadSampleJobRunning (padTrackId))
-        return {1};
+        return {PadAnalyzeOutcome::padBusy};
 
     const auto* pad = findPadTrack (padTrackId);
 
     if (pad == nullptr || ! pad->source().audioSample.has_value())
-        return {2};
+        return {PadAnalyzeOutcome::notEligible};
 
     const auto source = *pad->source().audioSample;
 
     if (source.metadata.lengthInSamples < 1)
-        return {2};
+        return {PadAnalyzeOutcome::notEligible};
 
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return {2};
+        return {PadAnalyzeOutcome::notEligible};
 
     queuePadSampleJob (
-        "Sample analyze", capturePadSampleJobState (padTrackId, source, nullptr),
+        "Sample analyze", padTrackId, source, nullptr,
         [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
             const auto analysis = audio::analyzeSampleFile (file, source);
@@ -237,19 +241,19 @@ PadAnalyzeOutcome ProjectSession::requestPadSampleAnalyze (const domain::PadTrac
 
             if (! result.success || ! result.analysis.has_value() || ! result.analysis->isValid())
             {
-                completion.status = 1;
+                completion.status = JobCompletionStatus::failed;
                 completion.message = result.message.isNotEmpty() ? result.message : juce::String ("ANALYZE FAILED");
             }
             else if (! analysisStillApplies (session, result))
             {
-                completion.status = 2;
+                completion.status = JobCompletionStatus::discarded;
             }
             else
             {
                 auto analysis = *result.analysis;
                 analysis.assetContentHash = result.contentHash;
                 session.setPadSampleAnalysis (result.padTrackId, analysis);
-                completion.status = 0;
+                completion.status = JobCompletionStatus::applied;
                 completion.analysis = std::move (analysis);
             }
 
@@ -257,7 +261,7 @@ PadAnalyzeOutcome ProjectSession::requestPadSampleAnalyze (const domain::PadTrac
                 callback (std::move (completion));
         });
 
-    return {0};
+    return {PadAnalyzeOutcome::started};
 }
 
 //==============================================================================
@@ -269,13 +273,11 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
 
-    if (isPadSampleJobRunning (padTrackId))
-        return {2};
-
-    const auto* sample = findPadSampleWithValidRegion (padTrackId);
+    PadNormalizeOutcome refusal;
+    const auto* sample = findPadSampleForJob (padTrackId, refusal);
 
     if (sample == nullptr)
-        return {3};
+        return refusal;
 
     const auto source = *sample;
     const auto length = source.metadata.lengthInSamples;
@@ -283,18 +285,15 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
 
     if (length <= 0 ||
         regionStartSample (region.startNormalized, length) >= regionEndSample (region.endNormalized, length))
-        return {1};
+        return {PadNormalizeOutcome::nothingToDo};
 
     const auto resolved = resolvePadSampleFile (source);
 
     if (resolved.status != ResolvedAudioAsset::resolved)
-        return {3};
-
-    if (engine != nullptr)
-        engine->stopPad (padTrackId);
+        return {PadNormalizeOutcome::notEligible};
 
     queuePadSampleJob (
-        "Sample normalize", capturePadSampleJobState (padTrackId, source, engine),
+        "Sample normalize", padTrackId, source, engine,
         [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
             const auto sampleLength = source.metadata.lengthInSamples;
@@ -331,7 +330,7 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
             deliverPadSampleCompletion (callback, status, message);
         });
 
-    return {0};
+    return {PadNormalizeOutcome::started};
 }
 
 //==============================================================================

@@ -27,4 +27,7 @@ struct PadPhrase
     bool operator== (const PadPhrase&) const = default;
 };
 
+/** Only a phrase with events on a real pad can be heard. */
+bool phraseCanPlay (const PadPhrase& phrase) noexcept;
+
 } // namespace qo::sequencer

@@ -8,6 +8,11 @@ PatternGeometry Pattern::geometry() const noexcept
     return PatternGeometry (bars, signatureNumerator, signatureDenominator, timing);
 }
 
+std::string defaultPatternName (int placeInGroup)
+{
+    return "PATTERN " + std::to_string (placeInGroup);
+}
+
 Tick Pattern::lengthTicks() const noexcept
 {
     return geometry().lengthTicks;

@@ -52,4 +52,8 @@ struct Pattern
     bool operator== (const Pattern&) const = default;
 };
 
+/** The name a pattern gets when none is given: "PATTERN n", n its 1-based place among its
+    group's patterns. */
+std::string defaultPatternName (int placeInGroup);
+
 } // namespace qo::sequencer

@@ -34,4 +34,13 @@ struct Sequence
     bool operator== (const Sequence&) const = default;
 };
 
+/** The name a sequence gets when none is given: "SEQUENCE n". */
+std::string defaultSequenceName (int sequenceNumber);
+
+/**
+    A slot must end where the sequence's bar count can still reach: later tick
+    and bar arithmetic on a start far out would overflow.
+*/
+bool slotEndIsRepresentable (Tick startTick, Tick length, Tick barTicks) noexcept;
+
 } // namespace qo::sequencer

@@ -12,12 +12,6 @@ namespace qo::sequencer
 
 namespace
 {
-    /** Only a phrase with events on a real pad can be heard on the timeline. */
-    bool phraseCanPlay (const PadPhrase& phrase) noexcept
-    {
-        return ! phrase.events.empty() && isValidGlobalPadIndex (phrase.globalPadIndex);
-    }
-
     void removeAllOccurrences (std::vector<std::uint64_t>& ids, std::uint64_t id)
     {
         ids.erase (std::remove (ids.begin(), ids.end(), id), ids.end());

@@ -15,11 +15,6 @@ namespace qo::sequencer
 
 namespace
 {
-    bool phraseCanPlay (const PadPhrase& phrase) noexcept
-    {
-        return ! phrase.events.empty() && isValidGlobalPadIndex (phrase.globalPadIndex);
-    }
-
     /** Strictly inside the clip or block, written so that no sum can overflow. */
     bool isStrictlyInside (Tick tick, Tick start, Tick length) noexcept
     {

@@ -10,11 +10,6 @@ namespace
 {
     constexpr int maxRequestedSequenceBars = 64;
 
-    std::string defaultSequenceName (int sequenceNumber)
-    {
-        return "SEQUENCE " + std::to_string (sequenceNumber);
-    }
-
     void sortSlots (std::vector<SequencePatternSlot>& slots)
     {
         std::sort (slots.begin(), slots.end(), patternSlotLess);
@@ -32,19 +27,6 @@ namespace
         return startA < startB + lengthB && startB < startA + lengthA;
     }
 
-    /**
-        A slot must end where the sequence's bar count can still reach: starts
-        far out would overflow the tick and bar arithmetic of every later step.
-    */
-    bool slotEndIsRepresentable (Tick startTick, Tick length, Tick barTicks) noexcept
-    {
-        if (startTick > std::numeric_limits<Tick>::max() - length)
-            return false;
-
-        const Tick end = startTick + length;
-        const Tick bars = end / barTicks + (end % barTicks != 0 ? 1 : 0);
-        return bars <= std::numeric_limits<std::int32_t>::max();
-    }
 } // namespace
 
 //==============================================================================

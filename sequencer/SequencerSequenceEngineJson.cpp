@@ -34,19 +34,6 @@ namespace
         return next != spans.begin() && std::prev (next)->second > start;
     }
 
-    /**
-        A slot must end where the sequence's bar count can still reach: later
-        tick and bar arithmetic on a start far out would overflow.
-    */
-    bool slotEndIsRepresentable (Tick start, Tick length, Tick barTicks) noexcept
-    {
-        if (start > std::numeric_limits<Tick>::max() - length)
-            return false;
-
-        const Tick end = start + length;
-        return end / barTicks + (end % barTicks != 0 ? 1 : 0) <= std::numeric_limits<std::int32_t>::max();
-    }
-
     /** The valid slots of a sequence object, in document order, first come first kept. */
     std::vector<SequencePatternSlot> readSlots (const juce::var& sequenceObject, const SequencerPatternEngine& patterns,
                                                 Tick barTicks)

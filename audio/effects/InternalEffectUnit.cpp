@@ -20,13 +20,6 @@ namespace
         return std::max (minimumDelayBufferSamples, static_cast<int> (std::ceil (delayBufferSeconds * sampleRate)) + 1);
     }
 
-    bool approximatelySame (float a, float b) noexcept
-    {
-        const auto tolerance = std::max (std::numeric_limits<float>::min(),
-                                         std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b)));
-        return std::abs (a - b) <= tolerance;
-    }
-
     bool isDelayType (Type type) noexcept
     {
         return type == Type::delay || type == Type::tapeDelay;
@@ -176,6 +169,11 @@ void InternalEffectUnit::setType (domain::InsertEffectType newType) noexcept
 
     effectType = newType;
     reset();
+}
+
+bool InternalEffectUnit::approximatelySame (float a, float b) noexcept
+{
+    return std::abs (a - b) <= 1.0e-6f * std::max ({1.0f, std::abs (a), std::abs (b)});
 }
 
 void InternalEffectUnit::setParameter (int index, float value) noexcept

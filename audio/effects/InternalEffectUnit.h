@@ -125,6 +125,8 @@ private:
     void advanceSmoothing (int numSamples) noexcept;
     void setAllRecomputeFlags() noexcept;
     static int lineIndexFor (int channel) noexcept { return channel == 0 ? 0 : 1; }
+    /** Equal within a millionth (relative above 1): a change smaller than that recomputes nothing. */
+    static bool approximatelySame (float a, float b) noexcept;
     float limitBelowNyquist (float frequency) const noexcept;
 
     // Effect families, one source file each.

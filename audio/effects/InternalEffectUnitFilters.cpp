@@ -13,11 +13,6 @@ namespace
 {
     using Type = domain::InsertEffectType;
 
-    bool approximatelySame (float a, float b) noexcept
-    {
-        return std::abs (a - b) <= 1.0e-6f * std::max ({1.0f, std::abs (a), std::abs (b)});
-    }
-
     void setFilter (std::array<juce::dsp::StateVariableTPTFilter<float>, 2>& bank, float cutoff,
                     float resonance) noexcept
     {

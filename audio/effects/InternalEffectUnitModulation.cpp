@@ -19,11 +19,6 @@ namespace
         return from + (to - from) * amount;
     }
 
-    bool approximatelySame (float a, float b) noexcept
-    {
-        return std::abs (a - b) <= 1.0e-6f * std::max ({1.0f, std::abs (a), std::abs (b)});
-    }
-
     /** Calls `set` when `value` differs from `applied` (NaN = never applied). */
     template <typename Setter> void applyIfChanged (float& applied, float value, Setter&& set) noexcept
     {

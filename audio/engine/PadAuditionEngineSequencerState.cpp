@@ -25,7 +25,6 @@ namespace
 {
     constexpr int documentVersion = 2;
     constexpr const char* defaultSongName = "SONG";
-    constexpr const char* defaultSequenceName = "SEQUENCE 1";
 
     constexpr double defaultTempoBpm = 120.0;
     constexpr int defaultSignatureNumerator = 4;
@@ -138,7 +137,7 @@ namespace
     void buildFirstVersionSequence (const sequencer::SequencerPatternEngine& patterns, double bpm,
                                     std::uint64_t activePatternId, sequencer::SequencerSequenceEngine& sequences)
     {
-        const auto number = sequences.createSequence (defaultSequenceName);
+        const auto number = sequences.createSequence (sequencer::defaultSequenceName (1));
 
         if (! std::isnan (bpm))
             sequences.setSequenceTempo (number, std::clamp (bpm, minSequenceTempoBpm, maxSequenceTempoBpm));
@@ -206,7 +205,7 @@ namespace
         }
 
         if (state.sequences.sequenceCount() == 0)
-            state.sequences.createSequence (defaultSequenceName);
+            state.sequences.createSequence (sequencer::defaultSequenceName (1));
 
         if (! state.arrangement.readJson (document["Arrangement"]))
             return false;

@@ -133,7 +133,7 @@ int PadAuditionEngine::ensureDefaultSequence()
     if (sequenceEngine.sequenceCount() > 0)
         return sequenceEngine.sequenceNumberAt (0);
 
-    return sequenceEngine.createSequence ("SEQUENCE 1");
+    return sequenceEngine.createSequence (sequencer::defaultSequenceName (1));
 }
 
 bool PadAuditionEngine::selectDefaultSequenceTarget()

@@ -5,6 +5,7 @@
 #include "ui/widgets/DropdownMenuOverlay.h"
 
 #include "tests/audio/support/WaveformTestFixtures.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/UiEvents.h"
 #include "tests/ui/support/DropdownMenuItemTexts.h"
 #include "tests/ui/support/ManualUiClock.h"
@@ -93,7 +94,7 @@ protected:
         qo::audio::WaveformPreviewModel::LoadOptions options;
         options.useCache = false;
         view->getPreviewModel().loadFromFileAsync (alternatingSample(), options);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return view->getPreviewModel().getStatus() == Status::Ready; }));
+        ASSERT_TRUE (runMessagesUntil ([this] { return view->getPreviewModel().getStatus() == Status::Ready; }));
     }
 
     juce::Image render() { return view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f); }

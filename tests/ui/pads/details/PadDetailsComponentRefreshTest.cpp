@@ -84,13 +84,14 @@ TEST_F (PadDetailsRefreshTest, EditsOfTheSameSampleReloadNothingButANewAssetRese
     EXPECT_EQ (waveform().getMarkers().region, (qo::domain::SampleRegion{0.25, 0.75}));
 
     test.playPad (padId (1));
-    ASSERT_EQ (test.engine.countSoundingVoices(), 1);
+    ASSERT_EQ (qo::audio::PadAuditionEngineTestAccess::countSoundingVoices (test.engine), 1);
 
     loadSample (1, 2, 9600);
     EXPECT_EQ (status(), Status::Loading) << "a new asset reloads";
     EXPECT_EQ (waveform().getWindow(), WaveformWindow{}) << "and shows the whole new sample";
     test.renderBlock();
-    EXPECT_EQ (test.engine.countSoundingVoices(), 0) << "the pad's voices were stopped";
+    EXPECT_EQ (qo::audio::PadAuditionEngineTestAccess::countSoundingVoices (test.engine), 0)
+        << "the pad's voices were stopped";
     EXPECT_TRUE (waitUntilWaveformIs (Status::Ready));
 }
 

@@ -7,7 +7,9 @@
 #include "ui/widgets/DropdownMenuOverlay.h"
 
 #include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/audio/support/WaveformTestFixtures.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 #include "tests/support/UiEvents.h"
 #include "tests/ui/support/DropdownMenuItemTexts.h"
@@ -200,12 +202,12 @@ protected:
     void endBpmEditWith (int keyCode)
     {
         pressKey (panel->getBpmEditor(), juce::KeyPress (keyCode));
-        EXPECT_TRUE (pumpMessagesUntil ([this] { return ! panel->isBpmEditing(); }));
+        EXPECT_TRUE (runMessagesUntil ([this] { return ! panel->isBpmEditing(); }));
     }
 
     bool waitUntilWaveformIs (audio::WaveformPreviewModel::Status status)
     {
-        return pumpMessagesUntil ([&] { return panel->getWaveform().getPreviewModel().getStatus() == status; });
+        return runMessagesUntil ([&] { return panel->getWaveform().getPreviewModel().getStatus() == status; });
     }
 
     ui::ThemeSettings theme;
