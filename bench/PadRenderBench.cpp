@@ -51,7 +51,7 @@ void padRender (benchmark::State& state)
     const auto withEffects = state.range (1) != 0;
     const auto sample = writeSineSample (seconds);
 
-    runtime::PadRenderContext context;
+    audio::PadRenderContext context;
     context.source.padTrackId = domain::PadTrackId::fromGroupAndPad (1, 1);
     context.source.sampleFile = sample;
     context.source.metadata.lengthInSamples = static_cast<std::int64_t> (seconds * sampleRate);

@@ -127,15 +127,15 @@ void voices (benchmark::State& state, VoiceKind kind)
         count);
 }
 
-qo::runtime::EngineInsertSlot internalSlot (int index, qo::domain::InsertEffectType type)
+qo::audio::EngineInsertSlot internalSlot (int index, qo::domain::InsertEffectType type)
 {
-    qo::runtime::EngineInsertSlot slot;
+    qo::audio::EngineInsertSlot slot;
     slot.used = 1;
     slot.insertId = "bench-" + std::to_string (index);
     slot.effectType = type;
     slot.parameters = {0.7f, 0.6f, 0.5f, 0.4f, 0.5f};
     slot.globalIndex = index;
-    slot.identityKey = qo::runtime::internalInsertIdentityKey (slot.insertId);
+    slot.identityKey = qo::audio::internalInsertIdentityKey (slot.insertId);
     return slot;
 }
 } // namespace

@@ -96,7 +96,8 @@ void renderAheadUnderruns (benchmark::State& state)
     const qo::bench::BenchScratchFolder scratch ("qo-render-ahead-bench");
     const auto sample = writeDecayingNoise (scratch.folder.getChildFile ("hit.wav"));
 
-    auto engine = std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{PadAuditionEngine::deviceEngineMode, 0});
+    auto engine =
+        std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{PadAuditionEngine::deviceEngineMode, 0});
     qo::test::FakeAudioDevice device (sampleRate, deviceBlock, 2, 0);
     engine->audioDeviceAboutToStart (&device);
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <utility>
 
-namespace qo::audio
+namespace qo::project
 {
 namespace
 {
@@ -184,9 +184,9 @@ namespace
     ConvertedAudio decodeToFloatWav (const juce::File& source)
     {
         ConvertedAudio result;
-        AudioFileOpenOptions anyContainer;
+        audio::AudioFileOpenOptions anyContainer;
         anyContainer.anyAudioContainer = true;
-        const auto opening = openAudioFile (source, anyContainer);
+        const auto opening = audio::openAudioFile (source, anyContainer);
         const auto& reader = opening.reader;
 
         if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
@@ -315,7 +315,7 @@ namespace
             fileToStore = converted.file;
             extensionHint = "wav";
 
-            auto convertedReader = openAudioFile (converted.file).reader;
+            auto convertedReader = audio::openAudioFile (converted.file).reader;
             const int writtenBits = convertedReader != nullptr ? static_cast<int> (convertedReader->bitsPerSample)
                                                                : importBitsPerSample (options.bitDepth);
             convertedReader.reset();
@@ -383,7 +383,7 @@ int importBitsPerSample (int bitDepth) noexcept
 AudioFileInfo readAudioFileInfo (const juce::File& file)
 {
     AudioFileInfo info;
-    auto opening = openAudioFile (file);
+    auto opening = audio::openAudioFile (file);
     const auto& reader = opening.reader;
 
     if (reader == nullptr)
@@ -407,7 +407,7 @@ ConvertedAudio convertAudioForImport (const juce::File& source, const AudioAsset
                                       [[maybe_unused]] const AudioFileInfo& sourceInfo)
 {
     ConvertedAudio result;
-    auto reader = openAudioFile (source).reader;
+    auto reader = audio::openAudioFile (source).reader;
 
     if (reader == nullptr || reader->lengthInSamples < 1 || ! std::isfinite (reader->sampleRate) ||
         reader->sampleRate <= 0.0 || reader->numChannels < 1)
@@ -506,4 +506,4 @@ AudioAssetImportResult importAudioFileAsAsset (const juce::File& source, const p
     return result;
 }
 
-} // namespace qo::audio
+} // namespace qo::project

@@ -14,11 +14,11 @@
     depth when a target is set, and copied into the project's asset storage
     under a generated name before anything refers to it.
 
-        qo::audio::AudioAssetImportOptions options;
+        qo::project::AudioAssetImportOptions options;
         options.targetSampleRate = 48000.0;   // 0 keeps the file's rate
         options.bitDepth = 1;                 // 0 keeps the file's encoding
 
-        const auto result = qo::audio::importAudioFileAsAsset (file, roots, options);
+        const auto result = qo::project::importAudioFileAsAsset (file, roots, options);
         if (! result.succeeded) ... show result.message to the user ...
         else pad.setAudioSampleSource (result.source);
 
@@ -35,7 +35,7 @@
     own temporary files, which are deleted before it returns. None of these
     functions throws.
 */
-namespace qo::audio
+namespace qo::project
 {
 
 /** Target of an import. The default keeps the file as it is. */
@@ -121,4 +121,4 @@ double resolveImportSampleRate (const AudioAssetImportOptions& options, double s
 /** 16, 24 or 32: the bits per sample written for a non-zero `bitDepth` option. */
 int importBitsPerSample (int bitDepth) noexcept;
 
-} // namespace qo::audio
+} // namespace qo::project

@@ -126,7 +126,7 @@ ChopSlicePlayback prepareChopSlicePlayback (const juce::File& assetRoot, const d
     return playback;
 }
 
-void assignPadTrack (PadRenderContext& context, const PadSampleRenderDescription& description)
+void assignPadTrack (audio::PadRenderContext& context, const PadSampleRenderDescription& description)
 {
     context.source = description.toPlaybackSource();
 }

@@ -35,6 +35,6 @@ ChopSlicePlayback prepareChopSlicePlayback (const juce::File& assetRoot, const d
                                             std::int32_t sliceNumber);
 
 /** Puts a ready description into the render context's per-pad playback source. */
-void assignPadTrack (PadRenderContext& context, const PadSampleRenderDescription& description);
+void assignPadTrack (audio::PadRenderContext& context, const PadSampleRenderDescription& description);
 
 } // namespace qo::runtime

@@ -219,7 +219,7 @@ bool ProjectSession::hasProjectLocation() const
     return projectLocation != juce::File() && projectLocation.isDirectory();
 }
 
-void ProjectSession::setAudioImportOptions (const audio::AudioAssetImportOptions& options)
+void ProjectSession::setAudioImportOptions (const project::AudioAssetImportOptions& options)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
     audioImportOptions = options;

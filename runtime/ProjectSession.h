@@ -158,9 +158,9 @@ public:
     const project::ProjectOperationOutcome& getLastOperationOutcome() const noexcept { return lastOperationOutcome; }
     const std::vector<HeldRecordHit>& getHeldRecordHits() const noexcept { return heldRecordHits; }
 
-    const audio::AudioAssetImportOptions& getAudioImportOptions() const noexcept { return audioImportOptions; }
+    const project::AudioAssetImportOptions& getAudioImportOptions() const noexcept { return audioImportOptions; }
     /** No callback, no counter, no dirty flag. */
-    void setAudioImportOptions (const audio::AudioAssetImportOptions& options);
+    void setAudioImportOptions (const project::AudioAssetImportOptions& options);
 
     /** The folder asset references resolve against: the package while it exists, else the
         working folder. */
@@ -774,7 +774,7 @@ private:
 
     // Built first: the thread that builds the session (the message thread) owns it.
     domain::OwnerThread ownerThread;
-    audio::AudioAssetImportOptions audioImportOptions;
+    project::AudioAssetImportOptions audioImportOptions;
     domain::Project project;
     std::array<domain::MixState, 2> sendReturnMixes;
     std::uint16_t selectedGroupId = 1;

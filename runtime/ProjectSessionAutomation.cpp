@@ -30,12 +30,12 @@ namespace
         if (lanes == nullptr)
             return std::nullopt;
 
-        return evaluateAutomationLane (*lanes, parameterId, automationBeatForTick (tick));
+        return audio::evaluateAutomationLane (*lanes, parameterId, audio::automationBeatForTick (tick));
     }
 
     domain::MixState mixAt (domain::MixState mix, const domain::AutomationLaneList& lanes, std::int64_t tick)
     {
-        applyMixAutomation (mix, lanes, automationBeatForTick (tick));
+        audio::applyMixAutomation (mix, lanes, audio::automationBeatForTick (tick));
         return mix;
     }
 } // namespace

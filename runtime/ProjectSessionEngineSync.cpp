@@ -13,7 +13,7 @@ namespace qo::runtime
 
 void ProjectSession::applyAutomationToEngine (audio::EngineMixState& state, std::optional<std::int64_t> tick) const
 {
-    runtime::applyAutomationToEngine (project, state, tick, sendReturnMixes[0], sendReturnMixes[1]);
+    audio::applyAutomationToEngine (project, state, tick, sendReturnMixes[0], sendReturnMixes[1]);
 }
 
 void ProjectSession::applyAutomationToEngineAtTick (audio::EngineMixState& state, std::int64_t tick) const

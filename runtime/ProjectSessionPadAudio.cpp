@@ -46,7 +46,7 @@ PadSampleReplacementResult ProjectSession::loadAudioFileIntoPad (const domain::P
     }
 
     const project::ProjectAssetRoots roots (sessionDirectory, projectLocation);
-    auto imported = audio::importAudioFileAsAsset (file, roots, audioImportOptions);
+    auto imported = project::importAudioFileAsAsset (file, roots, audioImportOptions);
 
     if (! imported.succeeded)
     {

@@ -42,9 +42,9 @@ namespace
 
     /** Each plug-in insert renders with the settings its plug-in has now, not the ones last
         saved into the project. */
-    void captureCurrentPluginStates (EngineInsertChainState& chain, audio::ExternalPluginInsertProcessor& host)
+    void captureCurrentPluginStates (audio::EngineInsertChainState& chain, audio::ExternalPluginInsertProcessor& host)
     {
-        const auto count = std::clamp<std::int32_t> (chain.count, 0, engineInsertChainCapacity);
+        const auto count = std::clamp<std::int32_t> (chain.count, 0, audio::engineInsertChainCapacity);
 
         for (std::int32_t i = 0; i < count; ++i)
         {
@@ -62,7 +62,7 @@ namespace
 
     /** Job thread. Renders the context with an engine of its own and stores the file. */
     void renderAndStore (
-        const PadRenderContext& context, audio::ExternalPluginInsertProcessor* pluginHost,
+        const audio::PadRenderContext& context, audio::ExternalPluginInsertProcessor* pluginHost,
         const juce::String& displayName, const SessionJobPool::ShouldExit& shouldExit, PadSampleJobResult& result,
         const std::function<std::optional<domain::AudioSampleSource> (const juce::File&, juce::String&)>& store)
     {
@@ -122,12 +122,12 @@ PadResampleOutcome ProjectSession::requestPadSampleResample (const domain::PadTr
 
     // The pad's own level and pan stay out of the print: the context's channel mix keeps its
     // defaults, so the pad still mixes the new sample as it did the old one.
-    auto context = std::make_shared<PadRenderContext>();
+    auto context = std::make_shared<audio::PadRenderContext>();
     assignPadTrack (*context, description);
 
     std::int32_t runningInsertCount = 0;
-    buildEngineInsertChain (pad->insertChain(), engineInsertChainCapacity, runningInsertCount, context->insertChain,
-                            &pad->automationLanes(), std::nullopt);
+    audio::buildEngineInsertChain (pad->insertChain(), audio::engineInsertChainCapacity, runningInsertCount,
+                                   context->insertChain, &pad->automationLanes(), std::nullopt);
 
     auto* pluginHost = engine->getExternalPluginProcessor();
 

@@ -116,11 +116,11 @@ std::optional<domain::AudioSampleSource> ProjectSession::storeSampleJobOutput (c
                                                                                juce::String& message)
 {
     const project::ProjectAssetRoots roots (state.sessionDirectory, state.packageLocation);
-    audio::AudioAssetImportOptions keepFormat;
+    project::AudioAssetImportOptions keepFormat;
     keepFormat.targetSampleRate = 0.0;
     keepFormat.bitDepth = 0;
 
-    auto imported = audio::importAudioFileAsAsset (outputFile, roots, keepFormat);
+    auto imported = project::importAudioFileAsAsset (outputFile, roots, keepFormat);
     outputFile.deleteFile();
 
     if (! imported.succeeded)

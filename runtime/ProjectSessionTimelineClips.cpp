@@ -115,7 +115,7 @@ TimelineAudioClipImportResult ProjectSession::addAudioClipFromFile (audio::PadAu
     }
 
     const project::ProjectAssetRoots roots (sessionDirectory, projectLocation);
-    const auto imported = audio::importAudioFileAsAsset (file, roots, audioImportOptions);
+    const auto imported = project::importAudioFileAsAsset (file, roots, audioImportOptions);
 
     if (! imported.succeeded)
         return fail (imported.message.isNotEmpty() ? imported.message

@@ -62,7 +62,8 @@ struct ProjectSession::TimelineAudioClipJob
         }
 
         const project::ProjectAssetRoots roots (sessionDirectory, packageLocation);
-        auto imported = audio::importAudioFileAsAsset (rendered.outputFile, roots, audio::AudioAssetImportOptions{});
+        auto imported =
+            project::importAudioFileAsAsset (rendered.outputFile, roots, project::AudioAssetImportOptions{});
         rendered.outputFile.deleteFile();
 
         if (! imported.succeeded)

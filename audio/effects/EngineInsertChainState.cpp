@@ -1,6 +1,6 @@
 #include "audio/effects/EngineInsertChainState.h"
 
-namespace qo::runtime
+namespace qo::audio
 {
 namespace
 {
@@ -43,4 +43,4 @@ std::uint64_t pluginInsertIdentityKey (std::string_view insertId,
     return nonZero (key);
 }
 
-} // namespace qo::runtime
+} // namespace qo::audio

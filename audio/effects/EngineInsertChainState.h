@@ -18,7 +18,7 @@
     records are copied by assignment, so a slot's texts keep their capacity
     across publications.
 */
-namespace qo::runtime
+namespace qo::audio
 {
 
 /** The most active inserts one chain, and the whole mix, may hold. */
@@ -60,4 +60,4 @@ std::uint64_t internalInsertIdentityKey (std::string_view insertId) noexcept;
 std::uint64_t pluginInsertIdentityKey (std::string_view insertId,
                                        const domain::ExternalPluginInsertState& plugin) noexcept;
 
-} // namespace qo::runtime
+} // namespace qo::audio

@@ -16,9 +16,9 @@ namespace
         return index >= 0 && index < InsertChainRuntime::unitCount;
     }
 
-    int slotLimit (const runtime::EngineInsertChainState& chain) noexcept
+    int slotLimit (const audio::EngineInsertChainState& chain) noexcept
     {
-        return std::clamp (chain.count, 0, runtime::engineInsertChainCapacity);
+        return std::clamp (chain.count, 0, audio::engineInsertChainCapacity);
     }
 
     int clampLatency (int samples) noexcept
@@ -26,7 +26,7 @@ namespace
         return std::clamp (samples, 0, InsertChainRuntime::maxLatencySamples);
     }
 
-    bool sameSlotLayout (const runtime::EngineInsertSlot& a, const runtime::EngineInsertSlot& b) noexcept
+    bool sameSlotLayout (const audio::EngineInsertSlot& a, const audio::EngineInsertSlot& b) noexcept
     {
         return a.used == b.used && a.isPlugin == b.isPlugin && a.insertId == b.insertId &&
                a.effectType == b.effectType && a.globalIndex == b.globalIndex && a.identityKey == b.identityKey;
@@ -48,8 +48,8 @@ namespace
     }
 } // namespace
 
-bool insertChainsHaveSameLayout (const runtime::EngineInsertChainState& a,
-                                 const runtime::EngineInsertChainState& b) noexcept
+bool insertChainsHaveSameLayout (const audio::EngineInsertChainState& a,
+                                 const audio::EngineInsertChainState& b) noexcept
 {
     if (a.count != b.count)
         return false;
@@ -61,7 +61,7 @@ bool insertChainsHaveSameLayout (const runtime::EngineInsertChainState& a,
     return true;
 }
 
-bool insertChainsAreEqual (const runtime::EngineInsertChainState& a, const runtime::EngineInsertChainState& b) noexcept
+bool insertChainsAreEqual (const audio::EngineInsertChainState& a, const audio::EngineInsertChainState& b) noexcept
 {
     if (! insertChainsHaveSameLayout (a, b))
         return false;
@@ -130,7 +130,7 @@ int InsertChainRuntime::prepareMix (const EngineMixState& state, const InsertDev
     if (prepareUnitsToo)
         prepareUnits (device);
 
-    const auto prepare = [&] (const runtime::EngineInsertChainState& chain)
+    const auto prepare = [&] (const audio::EngineInsertChainState& chain)
     { prepareChain (chain, device, prepareUnitsToo, preparePlugins, processor); };
 
     prepare (state.sendA.insertChain);
@@ -159,7 +159,7 @@ int InsertChainRuntime::prepareMix (const EngineMixState& state, const InsertDev
     return computeLatencies (state, processor);
 }
 
-void InsertChainRuntime::prepareChain (const runtime::EngineInsertChainState& chain, const InsertDeviceSpec& device,
+void InsertChainRuntime::prepareChain (const audio::EngineInsertChainState& chain, const InsertDeviceSpec& device,
                                        bool configureUnits, bool preparePlugins,
                                        ExternalPluginInsertProcessor* processor)
 {
@@ -183,7 +183,7 @@ void InsertChainRuntime::prepareChain (const runtime::EngineInsertChainState& ch
     }
 }
 
-void InsertChainRuntime::configureUnit (const runtime::EngineInsertSlot& slot) noexcept
+void InsertChainRuntime::configureUnit (const audio::EngineInsertSlot& slot) noexcept
 {
     const auto index = static_cast<std::size_t> (slot.globalIndex);
     const auto type = static_cast<std::uint8_t> (slot.effectType);
@@ -224,8 +224,8 @@ void InsertChainRuntime::setUnitParameters (
         target.setParameter (static_cast<int> (i), clampParameter (values[i]));
 }
 
-void InsertChainRuntime::updateParametersInPlace (const runtime::EngineInsertChainState& previous,
-                                                  const runtime::EngineInsertChainState& next) noexcept
+void InsertChainRuntime::updateParametersInPlace (const audio::EngineInsertChainState& previous,
+                                                  const audio::EngineInsertChainState& next) noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
     const auto limit = std::min (slotLimit (previous), slotLimit (next));
@@ -243,7 +243,7 @@ void InsertChainRuntime::updateParametersInPlace (const runtime::EngineInsertCha
     }
 }
 
-void InsertChainRuntime::process (const runtime::EngineInsertChainState& chain, juce::AudioBuffer<float>& buffer,
+void InsertChainRuntime::process (const audio::EngineInsertChainState& chain, juce::AudioBuffer<float>& buffer,
                                   int startSample, int numSamples, ExternalPluginInsertProcessor* processor) noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
@@ -289,7 +289,7 @@ void InsertChainRuntime::process (const runtime::EngineInsertChainState& chain, 
 }
 
 //==============================================================================
-int InsertChainRuntime::getChainLatencySamples (const runtime::EngineInsertChainState& chain,
+int InsertChainRuntime::getChainLatencySamples (const audio::EngineInsertChainState& chain,
                                                 ExternalPluginInsertProcessor* processor) const noexcept
 {
     if (processor == nullptr)

@@ -41,16 +41,16 @@ struct InsertDeviceSpec
 };
 
 /** Same count and, slot by slot, the same inserts at the same global indexes. */
-bool insertChainsHaveSameLayout (const runtime::EngineInsertChainState& a,
-                                 const runtime::EngineInsertChainState& b) noexcept;
+bool insertChainsHaveSameLayout (const audio::EngineInsertChainState& a,
+                                 const audio::EngineInsertChainState& b) noexcept;
 
 /** Same layout and the same five parameters in every slot (NaN never compares equal). */
-bool insertChainsAreEqual (const runtime::EngineInsertChainState& a, const runtime::EngineInsertChainState& b) noexcept;
+bool insertChainsAreEqual (const audio::EngineInsertChainState& a, const audio::EngineInsertChainState& b) noexcept;
 
 class InsertChainRuntime
 {
 public:
-    static constexpr int unitCount = runtime::engineInsertChainCapacity;
+    static constexpr int unitCount = audio::engineInsertChainCapacity;
     static constexpr int maxLatencySamples = 32768;
     static constexpr std::uint8_t unitTypeResetValue = 2;
 
@@ -92,12 +92,12 @@ public:
     /** One chain: plug-ins (when asked, with a processor) and the internal units
         (when asked and prepared). Never allocates when `preparePlugins` is false.
     */
-    void prepareChain (const runtime::EngineInsertChainState& chain, const InsertDeviceSpec& device,
-                       bool configureUnits, bool preparePlugins, ExternalPluginInsertProcessor* processor);
+    void prepareChain (const audio::EngineInsertChainState& chain, const InsertDeviceSpec& device, bool configureUnits,
+                       bool preparePlugins, ExternalPluginInsertProcessor* processor);
 
     /** Rendering thread: copies changed parameters of internal inserts into their units, resetting nothing. */
-    void updateParametersInPlace (const runtime::EngineInsertChainState& previous,
-                                  const runtime::EngineInsertChainState& next) noexcept;
+    void updateParametersInPlace (const audio::EngineInsertChainState& previous,
+                                  const audio::EngineInsertChainState& next) noexcept;
 
     /** Rendering thread, or while a chain is prepared: sets a prepared unit's five parameters
         (each clamped to 0..1), resetting nothing.
@@ -107,12 +107,12 @@ public:
     /** Rendering thread: runs the chain over `numSamples` samples of the first (at most 8)
         channels of `buffer` from `startSample` on, in place.
     */
-    void process (const runtime::EngineInsertChainState& chain, juce::AudioBuffer<float>& buffer, int startSample,
+    void process (const audio::EngineInsertChainState& chain, juce::AudioBuffer<float>& buffer, int startSample,
                   int numSamples, ExternalPluginInsertProcessor* processor) noexcept;
 
     //==============================================================================
     /** Any thread that owns the runtime: the sum of the chain's plug-in latencies, 0..32768. */
-    int getChainLatencySamples (const runtime::EngineInsertChainState& chain,
+    int getChainLatencySamples (const audio::EngineInsertChainState& chain,
                                 ExternalPluginInsertProcessor* processor) const noexcept;
 
     /** Rebuilds the latency table and maxima from the state; returns the total. */
@@ -144,7 +144,7 @@ public:
     const InternalEffectUnit* getUnit (int unit) const noexcept;
 
 private:
-    void configureUnit (const runtime::EngineInsertSlot& slot) noexcept;
+    void configureUnit (const audio::EngineInsertSlot& slot) noexcept;
 
     std::array<InternalEffectUnit, unitCount> units;
     std::array<std::uint32_t, unitCount> unitResets{};

@@ -64,12 +64,12 @@ namespace
         return result;
     }
 
-    int usedSlotLimit (const runtime::EngineInsertChainState& chain) noexcept
+    int usedSlotLimit (const audio::EngineInsertChainState& chain) noexcept
     {
-        return std::clamp (static_cast<int> (chain.count), 0, runtime::engineInsertChainCapacity);
+        return std::clamp (static_cast<int> (chain.count), 0, audio::engineInsertChainCapacity);
     }
 
-    bool needsPluginHost (const runtime::EngineInsertChainState& chain) noexcept
+    bool needsPluginHost (const audio::EngineInsertChainState& chain) noexcept
     {
         for (int i = 0; i < usedSlotLimit (chain); ++i)
             if (const auto& slot = chain.slots[static_cast<std::size_t> (i)]; slot.used != 0 && slot.isPlugin != 0)
@@ -101,7 +101,7 @@ namespace
     /** Units for the render's device, then every used slot in order: plug-ins through
         the host under runtime index -1, internal effects configured on their unit.
     */
-    bool prepareOfflineInsertChain (InsertChainRuntime& runtime, const runtime::EngineInsertChainState& chain,
+    bool prepareOfflineInsertChain (InsertChainRuntime& runtime, const audio::EngineInsertChainState& chain,
                                     const InsertDeviceSpec& device, ExternalPluginInsertProcessor* processor,
                                     std::string& errorMessage)
     {
@@ -113,7 +113,7 @@ namespace
             const auto& slot = chain.slots[static_cast<std::size_t> (i)];
 
             if (slot.used == 0 || slot.isPlugin == 0 || slot.globalIndex < 0 ||
-                slot.globalIndex >= runtime::engineInsertChainCapacity)
+                slot.globalIndex >= audio::engineInsertChainCapacity)
                 continue;
 
             if (processor == nullptr)
@@ -336,7 +336,7 @@ namespace
     }
 } // namespace
 
-PadRenderResult PadAuditionEngine::renderPadOffline (const runtime::PadRenderContext& context,
+PadRenderResult PadAuditionEngine::renderPadOffline (const PadRenderContext& context,
                                                      const std::function<bool()>& shouldStop)
 {
     QO_ASSERT_NOT_RENDERING_THREAD();
@@ -348,7 +348,7 @@ PadRenderResult PadAuditionEngine::renderPadOffline (const runtime::PadRenderCon
     if (! settings.valid || settings.sample == nullptr)
         return failure (context.source.sampleFile.existsAsFile() ? sampleNotPreparedMessage : sampleMissingMessage);
 
-    auto chain = std::make_unique<runtime::EngineInsertChainState> (context.insertChain);
+    auto chain = std::make_unique<audio::EngineInsertChainState> (context.insertChain);
 
     for (int i = 0; i < usedSlotLimit (*chain); ++i)
         chain->slots[static_cast<std::size_t> (i)].globalIndex = i;

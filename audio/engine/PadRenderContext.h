@@ -22,7 +22,7 @@
     and writes a new temporary stereo 32-bit float WAV file. On success the
     file belongs to the caller, who deletes it when done.
 */
-namespace qo::runtime
+namespace qo::audio
 {
 
 struct PadRenderContext
@@ -57,11 +57,6 @@ struct PadRenderContext
     */
     juce::File temporaryFolder;
 };
-
-} // namespace qo::runtime
-
-namespace qo::audio
-{
 
 /** The outcome of an offline pad print. A failure has an empty file, all-zero
     metadata and the reason in `errorMessage`, and leaves no file behind.

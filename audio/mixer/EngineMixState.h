@@ -35,7 +35,7 @@ struct EngineChannelMix
     float sendBLevel = 0.0f;
     std::uint8_t muted = 0;
     std::uint8_t soloed = 0;
-    runtime::EngineInsertChainState insertChain;
+    audio::EngineInsertChainState insertChain;
 };
 
 struct EnginePadMix : EngineChannelMix

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace qo::runtime
+namespace qo::audio
 {
 namespace
 {
@@ -364,4 +364,4 @@ void applyAutomationToEngine (const domain::Project& project, audio::EngineMixSt
     }
 }
 
-} // namespace qo::runtime
+} // namespace qo::audio

@@ -25,7 +25,7 @@
     `EngineMixer::publishMixState`. Nothing here fails: channels and inserts
     that do not fit are skipped.
 */
-namespace qo::runtime
+namespace qo::audio
 {
 
 /** Song ticks per quarter note, the unit of automation beats. */
@@ -100,4 +100,4 @@ void applyAutomationToEngine (const domain::Project& project, audio::EngineMixSt
                               std::optional<std::int64_t> tick, const domain::MixState& sendAReturn = {},
                               const domain::MixState& sendBReturn = {});
 
-} // namespace qo::runtime
+} // namespace qo::audio

@@ -193,7 +193,7 @@ bool EngineMixer::sameLayoutAsApplied (const EngineMixState& state) const noexce
     auto same = true;
 
     forEachChain (state,
-                  [&] (int index, const runtime::EngineInsertChainState& chain)
+                  [&] (int index, const audio::EngineInsertChainState& chain)
                   {
                       const auto& record = (*applied)[static_cast<std::size_t> (index)];
 
@@ -203,7 +203,7 @@ bool EngineMixer::sameLayoutAsApplied (const EngineMixState& state) const noexce
                           return;
                       }
 
-                      const auto limit = std::clamp (chain.count, 0, runtime::engineInsertChainCapacity);
+                      const auto limit = std::clamp (chain.count, 0, audio::engineInsertChainCapacity);
 
                       for (int i = 0; i < limit && same; ++i)
                       {
@@ -223,11 +223,11 @@ bool EngineMixer::sameParametersAsApplied (const EngineMixState& state) const no
     auto same = true;
 
     forEachChain (state,
-                  [&] (int index, const runtime::EngineInsertChainState& chain)
+                  [&] (int index, const audio::EngineInsertChainState& chain)
                   {
                       const auto& record = (*applied)[static_cast<std::size_t> (index)];
                       const auto limit =
-                          std::clamp (std::min (chain.count, record.count), 0, runtime::engineInsertChainCapacity);
+                          std::clamp (std::min (chain.count, record.count), 0, audio::engineInsertChainCapacity);
 
                       for (int i = 0; i < limit && same; ++i)
                       {
@@ -245,11 +245,11 @@ bool EngineMixer::sameParametersAsApplied (const EngineMixState& state) const no
 void EngineMixer::updateAppliedParameters (const EngineMixState& state) noexcept
 {
     forEachChain (state,
-                  [&] (int index, const runtime::EngineInsertChainState& chain)
+                  [&] (int index, const audio::EngineInsertChainState& chain)
                   {
                       auto& record = (*applied)[static_cast<std::size_t> (index)];
                       const auto limit =
-                          std::clamp (std::min (chain.count, record.count), 0, runtime::engineInsertChainCapacity);
+                          std::clamp (std::min (chain.count, record.count), 0, audio::engineInsertChainCapacity);
 
                       for (int i = 0; i < limit; ++i)
                       {
@@ -270,11 +270,11 @@ void EngineMixer::updateAppliedParameters (const EngineMixState& state) noexcept
 void EngineMixer::recordApplied (const EngineMixState& state) noexcept
 {
     forEachChain (state,
-                  [&] (int index, const runtime::EngineInsertChainState& chain)
+                  [&] (int index, const audio::EngineInsertChainState& chain)
                   {
                       auto& record = (*applied)[static_cast<std::size_t> (index)];
                       record.count = chain.count;
-                      const auto limit = std::clamp (chain.count, 0, runtime::engineInsertChainCapacity);
+                      const auto limit = std::clamp (chain.count, 0, audio::engineInsertChainCapacity);
 
                       for (int i = 0; i < limit; ++i)
                       {

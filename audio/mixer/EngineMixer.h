@@ -215,7 +215,7 @@ private:
     struct AppliedChain
     {
         std::int32_t count = 0;
-        std::array<AppliedSlot, runtime::engineInsertChainCapacity> slots{};
+        std::array<AppliedSlot, audio::engineInsertChainCapacity> slots{};
     };
 
     static constexpr int chainCount = 3 + groupCount + padCount + trackCount;

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace qo::audio
+namespace qo::project
 {
 namespace
 {
@@ -615,4 +615,4 @@ namespace
     }
 
 } // namespace
-} // namespace qo::audio
+} // namespace qo::project

@@ -220,7 +220,7 @@ TEST (SessionEngineSync, AReplacedInsertRunsAsANewInstance)
     const auto& slot = state->groups[0].insertChain.slots[0];
     ASSERT_EQ (state->groups[0].insertChain.count, 1);
     EXPECT_NE (slot.insertId, "a");
-    EXPECT_EQ (slot.identityKey, qo::runtime::internalInsertIdentityKey (slot.insertId));
+    EXPECT_EQ (slot.identityKey, qo::audio::internalInsertIdentityKey (slot.insertId));
     EXPECT_NE (slot.identityKey, 0xaf63dc4c8601ec8cull);
     EXPECT_EQ (slot.parameters, qo::domain::defaultInsertEffectParameters (InsertEffectType::comp))
         << "the replaced insert's lane does not follow the replacement";

@@ -415,7 +415,7 @@ TEST (PadSampleRenderResolution, StatusFollowsSourceSettingsAndFile)
     EXPECT_EQ (ready.pitchSemitones, 3);
     EXPECT_TRUE (ready.reverse);
 
-    qo::runtime::PadRenderContext context;
+    qo::audio::PadRenderContext context;
     qo::runtime::assignPadTrack (context, ready);
     EXPECT_EQ (context.source.padTrackId, pad1);
     EXPECT_EQ (context.source.sampleFile, ready.asset.file);

@@ -13,9 +13,9 @@
 #include <vector>
 
 using namespace qo::audio;
+using qo::audio::EngineInsertChainState;
+using qo::audio::EngineInsertSlot;
 using qo::domain::InsertEffectType;
-using qo::runtime::EngineInsertChainState;
-using qo::runtime::EngineInsertSlot;
 
 namespace
 {
@@ -97,7 +97,7 @@ EngineInsertSlot internalSlot (const std::string& id, InsertEffectType type, int
     slot.effectType = type;
     slot.parameters = {parameter0, 0.2f, 0.3f, 0.4f, 0.5f};
     slot.globalIndex = globalIndex;
-    slot.identityKey = qo::runtime::internalInsertIdentityKey (id);
+    slot.identityKey = qo::audio::internalInsertIdentityKey (id);
     return slot;
 }
 
@@ -111,7 +111,7 @@ EngineInsertSlot pluginSlot (const std::string& id, int globalIndex)
     slot.plugin.formatName = "VST3";
     slot.plugin.identifier = "plug-" + id;
     slot.globalIndex = globalIndex;
-    slot.identityKey = qo::runtime::pluginInsertIdentityKey (id, slot.plugin);
+    slot.identityKey = qo::audio::pluginInsertIdentityKey (id, slot.plugin);
     return slot;
 }
 
@@ -135,28 +135,28 @@ class InsertChainRuntimeTest : public qo::test::RenderingSideTest
 
 TEST_F (EngineInsertChainStateTest, IdentityKeysFollowFnv1a)
 {
-    EXPECT_EQ (qo::runtime::fnv1aHash64 (""), 0xcbf29ce484222325ull);
-    EXPECT_EQ (qo::runtime::fnv1aHash64 ("a"), 0xaf63dc4c8601ec8cull);
-    EXPECT_EQ (qo::runtime::internalInsertIdentityKey ("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ (qo::audio::fnv1aHash64 (""), 0xcbf29ce484222325ull);
+    EXPECT_EQ (qo::audio::fnv1aHash64 ("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ (qo::audio::internalInsertIdentityKey ("a"), 0xaf63dc4c8601ec8cull);
 
     qo::domain::ExternalPluginInsertState plugin;
     plugin.identifier = "one";
     plugin.formatName = "VST3";
     plugin.fileOrIdentifier = "/plugins/one.vst3";
 
-    const auto key = qo::runtime::pluginInsertIdentityKey ("a", plugin);
+    const auto key = qo::audio::pluginInsertIdentityKey ("a", plugin);
     EXPECT_NE (key, 0u);
-    EXPECT_NE (key, qo::runtime::internalInsertIdentityKey ("a"));
-    EXPECT_EQ (key, qo::runtime::pluginInsertIdentityKey ("a", plugin));
+    EXPECT_NE (key, qo::audio::internalInsertIdentityKey ("a"));
+    EXPECT_EQ (key, qo::audio::pluginInsertIdentityKey ("a", plugin));
 
     auto other = plugin;
     other.fileOrIdentifier = "/plugins/two.vst3";
-    EXPECT_NE (key, qo::runtime::pluginInsertIdentityKey ("a", other));
+    EXPECT_NE (key, qo::audio::pluginInsertIdentityKey ("a", other));
 
     // Fields outside the identity do not change it.
     other = plugin;
     other.stateBase64 = "AAAA";
-    EXPECT_EQ (key, qo::runtime::pluginInsertIdentityKey ("a", other));
+    EXPECT_EQ (key, qo::audio::pluginInsertIdentityKey ("a", other));
 }
 
 TEST_F (InsertChainRuntimeTest, LayoutAndEqualityCompareSlotByslot)
@@ -359,7 +359,7 @@ TEST_F (InsertChainRuntimeTest, UnitsKeepStateForTheSameInsertAndResetOtherwise)
 
     runtime->prepareMix (*state, device, true, false, nullptr);
     ASSERT_TRUE (runtime->areUnitsPrepared());
-    EXPECT_EQ (runtime->getUnitKey (0), qo::runtime::internalInsertIdentityKey ("echo"));
+    EXPECT_EQ (runtime->getUnitKey (0), qo::audio::internalInsertIdentityKey ("echo"));
     EXPECT_EQ (runtime->getUnitType (0), static_cast<std::uint8_t> (InsertEffectType::delay));
     EXPECT_FLOAT_EQ (runtime->getUnitParameters (0)[0], 0.6f);
     const auto resetsAfterFirst = runtime->getUnitResetCount (0);

@@ -105,9 +105,9 @@ namespace
         return folder;
     }
 
-    runtime::PadRenderContext contextFor (const juce::File& sample, int frames, double rate, const juce::File& folder)
+    audio::PadRenderContext contextFor (const juce::File& sample, int frames, double rate, const juce::File& folder)
     {
-        runtime::PadRenderContext context;
+        audio::PadRenderContext context;
         context.source.padTrackId = domain::PadTrackId::fromGroupAndPad (1, 1);
         context.source.sampleFile = sample;
         context.source.metadata.sampleRate = rate;
@@ -118,9 +118,9 @@ namespace
         return context;
     }
 
-    runtime::EngineInsertSlot pluginSlot (const std::string& descriptiveName, const std::string& name)
+    audio::EngineInsertSlot pluginSlot (const std::string& descriptiveName, const std::string& name)
     {
-        runtime::EngineInsertSlot slot;
+        audio::EngineInsertSlot slot;
         slot.used = 1;
         slot.isPlugin = 1;
         slot.insertId = "insert-1";
@@ -321,7 +321,7 @@ TEST_F (PadAuditionEngineOfflineRenderTest, FailuresReportTheirMessageAndLeaveNo
     struct Case
     {
         const char* name;
-        std::function<void (runtime::PadRenderContext&, RecordingPluginHost&, bool& useHost)> setUp;
+        std::function<void (audio::PadRenderContext&, RecordingPluginHost&, bool& useHost)> setUp;
         std::string message;
     };
 

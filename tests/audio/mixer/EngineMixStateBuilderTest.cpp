@@ -77,7 +77,7 @@ struct BuilderRig
     void build (std::optional<std::int64_t> tick = std::nullopt, const domain::MixState& sendA = {},
                 const domain::MixState& sendB = {})
     {
-        runtime::applyAutomationToEngine (project, *state, tick, sendA, sendB);
+        audio::applyAutomationToEngine (project, *state, tick, sendA, sendB);
     }
 };
 } // namespace
@@ -212,9 +212,9 @@ TEST (EngineMixStateBuilder, ParameterLanesReplaceAndClampInternalParameters)
                                               lane (domain::insertParameterParameterId (id, 2), {{0.0, -0.2}}),
                                               lane (domain::insertParameterParameterId (id, 3), {{0.0, 0.25}})};
 
-    auto target = std::make_unique<runtime::EngineInsertChainState>();
+    auto target = std::make_unique<audio::EngineInsertChainState>();
     std::int32_t runningCount = 5;
-    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, 0);
+    audio::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, 0);
 
     ASSERT_EQ (target->count, 1);
     const auto& slot = target->slots[0];
@@ -223,14 +223,14 @@ TEST (EngineMixStateBuilder, ParameterLanesReplaceAndClampInternalParameters)
     EXPECT_EQ (slot.effectType, InsertEffectType::delay);
     EXPECT_EQ (slot.globalIndex, 5);
     EXPECT_EQ (runningCount, 6);
-    EXPECT_EQ (slot.identityKey, runtime::internalInsertIdentityKey (id));
+    EXPECT_EQ (slot.identityKey, audio::internalInsertIdentityKey (id));
     EXPECT_EQ (slot.parameters[0], 1.0f);
     EXPECT_EQ (slot.parameters[1], chain[0].params[1]);
     EXPECT_EQ (slot.parameters[2], 0.0f);
     EXPECT_EQ (slot.parameters[3], 0.25f);
 
     runningCount = 0;
-    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, std::nullopt);
+    audio::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, std::nullopt);
     EXPECT_EQ (target->slots[0].parameters, chain[0].params) << "no tick, no lanes";
 }
 
@@ -275,7 +275,7 @@ TEST (EngineMixStateBuilder, PluginInsertsCarryTheirDescriptionAndIdentity)
     ASSERT_EQ (rig.state->master.insertChain.count, 1);
     EXPECT_EQ (slot.isPlugin, 1);
     EXPECT_EQ (slot.plugin, chain[0].plugin);
-    EXPECT_EQ (slot.identityKey, runtime::pluginInsertIdentityKey (chain[0].id, chain[0].plugin));
+    EXPECT_EQ (slot.identityKey, audio::pluginInsertIdentityKey (chain[0].id, chain[0].plugin));
 
     const auto firstKey = slot.identityKey;
     rig.build (96);
@@ -361,9 +361,9 @@ TEST (EngineMixStateBuilder, LanesHoldTheirEndsAndInterpolateOrStepBetweenPoints
     };
 
     const LaneCase cases[] = {
-        {"linear midway (tick 192)", linear, runtime::automationBeatForTick (192), 0.5},
-        {"linear before its first point (tick -96)", linear, runtime::automationBeatForTick (-96), 0.0},
-        {"linear after its last point (tick 480)", linear, runtime::automationBeatForTick (480), 1.0},
+        {"linear midway (tick 192)", linear, audio::automationBeatForTick (192), 0.5},
+        {"linear before its first point (tick -96)", linear, audio::automationBeatForTick (-96), 0.0},
+        {"linear after its last point (tick 480)", linear, audio::automationBeatForTick (480), 1.0},
         {"linear a quarter of the way", linear, 1.0, 0.25},
         {"step just before the middle point", step, 1.999, 0.0},
         {"step on the middle point's own beat", step, 2.0, 0.0},
@@ -378,7 +378,7 @@ TEST (EngineMixStateBuilder, LanesHoldTheirEndsAndInterpolateOrStepBetweenPoints
 
     for (const auto& laneCase : cases)
     {
-        const auto value = runtime::evaluateAutomationLane ({laneCase.lane}, "mix.pan", laneCase.beat);
+        const auto value = audio::evaluateAutomationLane ({laneCase.lane}, "mix.pan", laneCase.beat);
         ASSERT_TRUE (value.has_value()) << laneCase.what;
         EXPECT_NEAR (*value, laneCase.value, 1.0e-12) << laneCase.what;
     }
@@ -405,11 +405,11 @@ TEST (EngineMixStateBuilder, LanesYieldNothingWhenMissingDisabledEmptyOrAtNoFini
     };
 
     for (const auto& silentCase : cases)
-        EXPECT_FALSE (runtime::evaluateAutomationLane (lanes, silentCase.parameterId, silentCase.beat).has_value())
+        EXPECT_FALSE (audio::evaluateAutomationLane (lanes, silentCase.parameterId, silentCase.beat).has_value())
             << silentCase.parameterId << " at " << silentCase.beat;
 
-    EXPECT_EQ (runtime::automationBeatForTick (144), 1.5);
-    EXPECT_EQ (runtime::automationBeatForTick (-200), 0.0);
+    EXPECT_EQ (audio::automationBeatForTick (144), 1.5);
+    EXPECT_EQ (audio::automationBeatForTick (-200), 0.0);
 }
 
 TEST (EngineMixStateBuilder, MixAutomationClampsRangesAndSwitchesFromHalf)
@@ -448,26 +448,26 @@ TEST (EngineMixStateBuilder, MixAutomationClampsRangesAndSwitchesFromHalf)
     for (const auto& mixCase : cases)
     {
         auto mix = with ([] (auto&) {});
-        runtime::applyMixAutomation (mix, {lane (mixCase.parameterId, {{0.0, mixCase.value}})}, 3.0);
+        audio::applyMixAutomation (mix, {lane (mixCase.parameterId, {{0.0, mixCase.value}})}, 3.0);
         EXPECT_EQ (mix, mixCase.expected) << mixCase.parameterId << " " << mixCase.value;
     }
 
     domain::MixState muted;
     muted.muted = true;
-    runtime::applyMixAutomation (muted, {lane ("mix.mute", {{0.0, 0.49}})}, 0.0);
+    audio::applyMixAutomation (muted, {lane ("mix.mute", {{0.0, 0.49}})}, 0.0);
     EXPECT_FALSE (muted.muted) << "a lane below 0.5 unmutes a stored mute";
 }
 
 TEST (EngineMixStateBuilder, InstanceKeysAreFnvHashesOfTheInsert)
 {
-    EXPECT_EQ (runtime::internalInsertIdentityKey ("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ (audio::internalInsertIdentityKey ("a"), 0xaf63dc4c8601ec8cull);
 
     domain::ExternalPluginInsertState plugin;
     plugin.name = "Synth";
     plugin.formatName = "VST3";
     plugin.identifier = "com.example.synth";
     plugin.fileOrIdentifier = "/plugins/synth.vst3";
-    EXPECT_EQ (runtime::pluginInsertIdentityKey ("p1", plugin), 0xdd6e16f7ba4dc7d9ull);
+    EXPECT_EQ (audio::pluginInsertIdentityKey ("p1", plugin), 0xdd6e16f7ba4dc7d9ull);
 
     BuilderRig rig;
     auto internal = domain::makeInternalInsertEffect (InsertEffectType::comp);
@@ -496,7 +496,7 @@ TEST (EngineMixStateBuilder, ChainBuildStopsAtItsMaximumAndAtThirtyTwoOverall)
     domain::InsertEffectState nameless = domain::makeInternalInsertEffect (InsertEffectType::delay);
     nameless.id.clear();
     chain.insert (chain.begin(), nameless);
-    auto target = std::make_unique<runtime::EngineInsertChainState>();
+    auto target = std::make_unique<audio::EngineInsertChainState>();
 
     struct LimitCase
     {
@@ -510,7 +510,7 @@ TEST (EngineMixStateBuilder, ChainBuildStopsAtItsMaximumAndAtThirtyTwoOverall)
     for (const auto& limitCase : cases)
     {
         auto runningCount = limitCase.runningCountBefore;
-        runtime::buildEngineInsertChain (chain, limitCase.maxSlots, runningCount, *target, nullptr, std::nullopt);
+        audio::buildEngineInsertChain (chain, limitCase.maxSlots, runningCount, *target, nullptr, std::nullopt);
         SCOPED_TRACE (testing::Message() << "max " << limitCase.maxSlots << " from " << limitCase.runningCountBefore);
         EXPECT_EQ (target->count, limitCase.placed);
         EXPECT_EQ (runningCount, limitCase.runningCountBefore + limitCase.placed);
@@ -531,24 +531,22 @@ TEST (EngineMixStateBuilder, AnEvaluationContextReadsLanesAtItsBeatOnlyWhenOn)
     const domain::AutomationLaneList lanes = {
         lane (domain::insertParameterParameterId (chain[0].id, 1), {{0.0, 0.0}, {1.0, 1.0}}),
     };
-    auto target = std::make_unique<runtime::EngineInsertChainState>();
+    auto target = std::make_unique<audio::EngineInsertChainState>();
     std::int32_t runningCount = 0;
 
-    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes,
-                                     runtime::AutomationEvaluation{0.25, true});
+    audio::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, audio::AutomationEvaluation{0.25, true});
     EXPECT_FLOAT_EQ (target->slots[0].parameters[1], 0.25f) << "a beat between two ticks";
 
     runningCount = 0;
-    runtime::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes,
-                                     runtime::AutomationEvaluation{0.25, false});
+    audio::buildEngineInsertChain (chain, 32, runningCount, *target, &lanes, audio::AutomationEvaluation{0.25, false});
     EXPECT_EQ (target->slots[0].parameters, chain[0].params);
 }
 
 TEST (EngineMixStateBuilder, InstrumentSlotKeysNameTheSharedInstanceOrTheTrack)
 {
-    EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (7, synth ("")), "pad-instrument:instrument-track:7");
-    EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (7, synth ("abc")), "pad-instrument:abc");
-    EXPECT_EQ (runtime::instrumentTrackPluginSlotKey (8, synth ("abc")),
-               runtime::instrumentTrackPluginSlotKey (9, synth ("abc")))
+    EXPECT_EQ (audio::instrumentTrackPluginSlotKey (7, synth ("")), "pad-instrument:instrument-track:7");
+    EXPECT_EQ (audio::instrumentTrackPluginSlotKey (7, synth ("abc")), "pad-instrument:abc");
+    EXPECT_EQ (audio::instrumentTrackPluginSlotKey (8, synth ("abc")),
+               audio::instrumentTrackPluginSlotKey (9, synth ("abc")))
         << "one shared instance, one key";
 }

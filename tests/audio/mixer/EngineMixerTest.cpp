@@ -12,8 +12,8 @@
 #include <vector>
 
 using namespace qo::audio;
+using qo::audio::EngineInsertSlot;
 using qo::domain::InsertEffectType;
-using qo::runtime::EngineInsertSlot;
 
 namespace
 {
@@ -82,7 +82,7 @@ EngineInsertSlot pluginSlot (const std::string& id, int globalIndex)
     slot.plugin.formatName = "VST3";
     slot.plugin.identifier = id;
     slot.globalIndex = globalIndex;
-    slot.identityKey = qo::runtime::pluginInsertIdentityKey (id, slot.plugin);
+    slot.identityKey = qo::audio::pluginInsertIdentityKey (id, slot.plugin);
     return slot;
 }
 
@@ -94,7 +94,7 @@ EngineInsertSlot internalSlot (const std::string& id, InsertEffectType type, int
     slot.effectType = type;
     slot.parameters = {parameter0, 0.5f, 0.5f, 0.5f, 0.5f};
     slot.globalIndex = globalIndex;
-    slot.identityKey = qo::runtime::internalInsertIdentityKey (id);
+    slot.identityKey = qo::audio::internalInsertIdentityKey (id);
     return slot;
 }
 

@@ -127,7 +127,7 @@ public:
                 failures.add (what);
         };
 
-        const auto info = audio::readAudioFileInfo (file);
+        const auto info = project::readAudioFileInfo (file);
 
         if (info.valid)
         {
@@ -140,10 +140,10 @@ public:
         const auto session = work.getChildFile ("session");
         const project::ProjectAssetRoots roots (session, {});
 
-        for (const audio::AudioAssetImportOptions options :
-             {audio::AudioAssetImportOptions{}, audio::AudioAssetImportOptions{48000.0, 1}})
+        for (const project::AudioAssetImportOptions options :
+             {project::AudioAssetImportOptions{}, project::AudioAssetImportOptions{48000.0, 1}})
         {
-            const auto imported = audio::importAudioFileAsAsset (file, roots, options);
+            const auto imported = project::importAudioFileAsAsset (file, roots, options);
 
             if (imported.succeeded)
             {
