@@ -192,8 +192,7 @@ public:
         `shouldStop` (may be empty) is read before every block; true ends the render with
         "The pad render was cancelled." and no file.
     */
-    PadRenderResult renderPadOffline (const PadRenderContext& context,
-                                      const std::function<bool()>& shouldStop = {});
+    PadRenderResult renderPadOffline (const PadRenderContext& context, const std::function<bool()>& shouldStop = {});
 
     /** Message thread, once at start-up: how notes for external MIDI instrument pads
         leave the engine. Called on the rendering thread; it must never block.

@@ -434,9 +434,9 @@ namespace
     }
 
     /** Files written under a limit of a few megabytes: an import padding up to a header's claim is stopped. */
-    test::ChildLimits smallFilesOnly()
+    qo::test::ChildLimits smallFilesOnly()
     {
-        test::ChildLimits limits;
+        qo::test::ChildLimits limits;
         limits.maxFileBytes = 4 << 20;
         return limits;
     }
@@ -451,19 +451,19 @@ namespace
         };
 
         const Case cases[] = {
-            {"Wide.aiff", [] (const juce::File& f) { return test::writeAiffWithSampleSize (f, 8192, 32767); },
+            {"Wide.aiff", [] (const juce::File& f) { return qo::test::writeAiffWithSampleSize (f, 8192, 32767); },
              "its sample size of 32767 bits cannot be read"},
-            {"Slow.wav", [] (const juce::File& f) { return test::writeWavClaimingRate (f, 4000, 1); },
+            {"Slow.wav", [] (const juce::File& f) { return qo::test::writeWavClaimingRate (f, 4000, 1); },
              "its sample rate of 1 Hz is outside 8000 to 384000 Hz"},
             {"Sampler.wav",
-             [] (const juce::File& f) { return test::writeWavWithChunk (f, 4000, "smpl", 0xfffffff0u, true); },
+             [] (const juce::File& f) { return qo::test::writeWavWithChunk (f, 4000, "smpl", 0xfffffff0u, true); },
              "its \"smpl\" chunk claims 4294967280 bytes, more than the file holds"},
-            {"Pipe.wav", [] (const juce::File& f) { return test::makeNamedPipe (f); }, "it is not a regular file"},
+            {"Pipe.wav", [] (const juce::File& f) { return qo::test::makeNamedPipe (f); }, "it is not a regular file"},
         };
 
         // A converting import of the 32767-bit AIFF never returned, one of the 1 Hz WAV wrote
         // gigabytes, and the pipe blocked the message thread: the child process stops them.
-        test::expectBoundedChild (
+        qo::test::expectBoundedChild (
             smallFilesOnly(),
             [&]
             {
@@ -508,14 +508,14 @@ namespace
         };
 
         const Case cases[] = {
-            {"Piped.wav", [] (const juce::File& f) { return test::writePipedWav (f, 3000); }, 3000},
+            {"Piped.wav", [] (const juce::File& f) { return qo::test::writePipedWav (f, 3000); }, 3000},
             {"Claims.flac",
-             [] (const juce::File& f) { return test::writeFlacClaiming (f, 3000, std::uint64_t{1} << 31); }, 3000},
-            {"Cut.wav", [] (const juce::File& f) { return test::writeCutWav (f, 10000, 0.4); }, 4000},
+             [] (const juce::File& f) { return qo::test::writeFlacClaiming (f, 3000, std::uint64_t{1} << 31); }, 3000},
+            {"Cut.wav", [] (const juce::File& f) { return qo::test::writeCutWav (f, 10000, 0.4); }, 4000},
         };
 
         // A converting import of the piped WAV wrote past 2 GiB; the limit stops any such write.
-        test::expectBoundedChild (
+        qo::test::expectBoundedChild (
             smallFilesOnly(),
             [&]
             {
@@ -563,8 +563,8 @@ namespace
         {
             SCOPED_TRACE (c.name);
             const auto file = scratch.child (c.name);
-            ASSERT_TRUE (test::encodeSineWithFfmpeg (file, 1.5, c.rate, 1, c.codec));
-            const auto frames = test::framesFfmpegDecodes (file, 1);
+            ASSERT_TRUE (qo::test::encodeSineWithFfmpeg (file, 1.5, c.rate, 1, c.codec));
+            const auto frames = qo::test::framesFfmpegDecodes (file, 1);
             ASSERT_GT (frames, 0);
 
             const auto info = readAudioFileInfo (file);

@@ -279,30 +279,30 @@ namespace
     {
         // A linked clip of 2^53 + 1 ticks (a loaded file may hold any length) under a loop of
         // 0..768: building once walked every repeat of the clip on the message thread.
-        test::expectBoundedChild ({},
-                                  [this]
-                                  {
-                                      const auto id = makePattern();
-                                      ASSERT_NE (
-                                          engine->addPatternToArrangement (id, 0, (sequencer::Tick{1} << 53) + 1), 0u);
-                                      engine->setSongLoopRange (0, 768);
-                                      engine->setSongLoopEnabled (true);
+        test::expectBoundedChild (
+            {},
+            [this]
+            {
+                const auto id = makePattern();
+                ASSERT_NE (engine->addPatternToArrangement (id, 0, (sequencer::Tick{1} << 53) + 1), 0u);
+                engine->setSongLoopRange (0, 768);
+                engine->setSongLoopEnabled (true);
 
-                                      for (const bool timeline : {false, true})
-                                      {
-                                          if (timeline)
-                                              ASSERT_TRUE (engine->rebuildTimelineSchedule());
-                                          else
-                                              ASSERT_TRUE (engine->selectSongPlaybackTarget());
+                for (const bool timeline : {false, true})
+                {
+                    if (timeline)
+                        ASSERT_TRUE (engine->rebuildTimelineSchedule());
+                    else
+                        ASSERT_TRUE (engine->selectSongPlaybackTarget());
 
-                                          const auto* schedule = engine->getPublishedSchedule();
-                                          ASSERT_NE (schedule, nullptr) << timeline;
-                                          EXPECT_EQ (schedule->lengthTicks, 768) << timeline;
-                                          ASSERT_EQ (schedule->recordCount, 4) << timeline;
-                                          EXPECT_EQ (schedule->records[0].tick, 0) << timeline;
-                                          EXPECT_EQ (schedule->records[2].tick, 384) << timeline;
-                                      }
-                                  });
+                    const auto* schedule = PadAuditionEngineTestAccess::getPublishedSchedule (*engine);
+                    ASSERT_NE (schedule, nullptr) << timeline;
+                    EXPECT_EQ (schedule->lengthTicks, 768) << timeline;
+                    ASSERT_EQ (schedule->recordCount, 4) << timeline;
+                    EXPECT_EQ (schedule->records[0].tick, 0) << timeline;
+                    EXPECT_EQ (schedule->records[2].tick, 384) << timeline;
+                }
+            });
     }
 
     TEST_F (PadAuditionEngineTargetsTest, TheAutomaticLoopOfASongEndingNearTheLastTickSaturates)

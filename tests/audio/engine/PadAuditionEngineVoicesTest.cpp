@@ -260,7 +260,7 @@ TEST_F (PadAuditionEngineVoicesTest, AToneFarAboveTheKeyboardEndsOrLoopsWhileThe
                 bool normalToneFound = false;
 
                 for (int i = 0; i < engine->getVoicePoolSize(); ++i)
-                    if (const auto& voice = engine->getVoice (i);
+                    if (const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, i);
                         voice.active && voice.pitchRatio == 1.0 && voice.padId == settings.padTrackId.text())
                         normalToneFound = voice.position == static_cast<double> (block);
 
