@@ -86,6 +86,9 @@ public:
     bool setAutomationLanes (AutomationLaneList lanes);
     bool removeAutomationLane (std::string_view parameterId);
 
+    /** Every field equal: undo snapshots compare whole documents to share identical ones. */
+    bool operator== (const AudioTrack&) const = default;
+
 private:
     void nameAfterIdWhenUnnamed();
 

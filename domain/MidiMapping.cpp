@@ -73,6 +73,15 @@ bool MidiMapping::conflictsWith (const MidiMapping& other) const noexcept
     return source == other.source || parameter == other.parameter;
 }
 
+bool MidiMapping::operator== (const MidiMapping& other) const noexcept
+{
+    const auto& a = parameter;
+    const auto& b = other.parameter;
+    return source == other.source && a.targetKind == b.targetKind && a.padTrackId == b.padTrackId &&
+           a.groupId == b.groupId && a.audioTrackId == b.audioTrackId && a.parameterId == b.parameterId &&
+           a.targetLabel == b.targetLabel && a.parameterLabel == b.parameterLabel;
+}
+
 MidiMappingList mergeMidiMappings (MidiMappingList mappings)
 {
     MidiMappingList merged;

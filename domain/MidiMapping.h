@@ -85,6 +85,9 @@ struct MidiMapping
 
     /** Uses the same control or drives the same parameter: the two cannot share a list. */
     bool conflictsWith (const MidiMapping& other) const noexcept;
+
+    /** The same control and the same parameter, labels included. */
+    bool operator== (const MidiMapping& other) const noexcept;
 };
 
 using MidiMappingList = std::vector<MidiMapping>;

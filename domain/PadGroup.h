@@ -59,6 +59,9 @@ public:
     bool setAutomationLanes (AutomationLaneList lanes);
     bool removeAutomationLane (std::string_view parameterId);
 
+    /** Every field equal: undo snapshots compare whole documents to share identical ones. */
+    bool operator== (const PadGroup&) const = default;
+
 private:
     std::uint16_t id_ = 0;
     std::uint16_t groupIndex_ = 0;

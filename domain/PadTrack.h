@@ -125,6 +125,9 @@ public:
     bool setAutomationLanes (AutomationLaneList lanes);
     bool removeAutomationLane (std::string_view parameterId);
 
+    /** Every field equal: undo snapshots compare whole documents to share identical ones. */
+    bool operator== (const PadTrack&) const = default;
+
 private:
     AudioSampleSource* sample() noexcept;
     void renameAutomatically (std::string name);

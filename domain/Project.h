@@ -121,6 +121,9 @@ public:
     /** True when a mapping of the parameter was removed. */
     bool removeMidiMappingsForParameter (const MidiMappedParameter& parameter);
 
+    /** Every field equal: undo snapshots compare whole documents to share identical ones. */
+    bool operator== (const Project&) const = default;
+
 private:
     std::string projectId_;
     std::string projectName_;

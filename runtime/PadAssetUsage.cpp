@@ -1,5 +1,7 @@
 #include "runtime/PadAssetUsage.h"
 
+#include <juce_core/juce_core.h>
+
 namespace qo::runtime
 {
 
@@ -20,6 +22,18 @@ bool isAssetReferencedByPads (const domain::Project& project, const domain::Audi
                 return true;
 
     return false;
+}
+
+bool isAssetPathNamedBySequencerState (const std::string& sequencerStateJson, const std::string& path)
+{
+    if (path.empty())
+        return false;
+
+    if (sequencerStateJson.find (path) != std::string::npos)
+        return true;
+
+    const auto escaped = juce::String (path).replace ("/", "\\/").toStdString();
+    return sequencerStateJson.find (escaped) != std::string::npos;
 }
 
 } // namespace qo::runtime

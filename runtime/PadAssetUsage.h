@@ -3,6 +3,8 @@
 #include "domain/AudioAssetReference.h"
 #include "domain/Project.h"
 
+#include <string>
+
 /*
     Which pads of a project use a sample asset. Two references name the same
     asset when both their assetId and packageRelativeAssetPath are equal; the
@@ -21,5 +23,9 @@ bool isSameAsset (const domain::AudioAssetReference& a, const domain::AudioAsset
     pad of some group holds a sample naming the same asset. Timeline assets are not looked at.
 */
 bool isAssetReferencedByPads (const domain::Project& project, const domain::AudioAssetReference& reference);
+
+/** The sequencer state (song arrangement and its audio assets) names the path, written plainly
+    or with its slashes escaped as JSON may write them. False for an empty path. */
+bool isAssetPathNamedBySequencerState (const std::string& sequencerStateJson, const std::string& path);
 
 } // namespace qo::runtime

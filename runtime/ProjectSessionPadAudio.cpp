@@ -10,20 +10,6 @@
 namespace qo::runtime
 {
 
-namespace
-{
-    /** The sequencer state (song arrangement and its audio assets) names the path, written
-        plainly or with its slashes escaped. */
-    bool sequencerStateNamesPath (const std::string& sequencerStateJson, const std::string& path)
-    {
-        if (sequencerStateJson.find (path) != std::string::npos)
-            return true;
-
-        const auto escaped = juce::String (path).replace ("/", "\\/").toStdString();
-        return sequencerStateJson.find (escaped) != std::string::npos;
-    }
-} // namespace
-
 PadSampleReplacementResult ProjectSession::loadAudioFileIntoPad (const domain::PadTrackId& padTrackId,
                                                                  const juce::File& file,
                                                                  audio::PadAuditionEngine* engine,
@@ -163,7 +149,7 @@ void ProjectSession::deleteAssetFileIfUnneeded (const domain::AudioAssetReferenc
         if (isSameAsset (kept.asset, reference))
             return;
 
-    if (sequencerStateNamesPath (project.sequencerStateJson(), reference.packageRelativeAssetPath))
+    if (isAssetPathNamedBySequencerState (project.sequencerStateJson(), reference.packageRelativeAssetPath))
         return;
 
     if (assetStillNeeded && assetStillNeeded (reference))

@@ -244,3 +244,18 @@ TEST (MidiMapping, RemoveForParameterRemovesOnlyThatParameter)
     EXPECT_EQ (mappings[0].source, controller (1));
     EXPECT_EQ (mappings[1].source, controller (3));
 }
+
+TEST (MidiMapping, WholeMappingsAreEqualOnlyWithEveryFieldLabelsIncluded)
+{
+    const MidiMapping mapping{controller (7), target (TargetKind::master, "mix.levelDecibels")};
+
+    auto relabelled = mapping;
+    relabelled.parameter.parameterLabel = "VOLUME";
+    auto otherChannel = mapping;
+    otherChannel.source.channel = 2;
+
+    EXPECT_EQ (mapping, mapping);
+    EXPECT_TRUE (mapping.parameter == relabelled.parameter) << "parameters match by what they address";
+    EXPECT_FALSE (mapping == relabelled);
+    EXPECT_FALSE (mapping == otherChannel);
+}

@@ -240,3 +240,21 @@ TEST (Project, TracksAndGroupsAreAppendedAndEditableInPlace)
     EXPECT_TRUE (project.groups()[0].setTrackColour ({true, 9, 9, 9}));
     EXPECT_TRUE (project.groups()[0].trackColour().custom);
 }
+
+TEST (Project, DocumentsAreEqualOnlyWhenEveryPartIs)
+{
+    const auto project = makeNewProjectWithEightGroups();
+
+    auto renamedPad = project;
+    renamedPad.groups()[3].padTracks()[5].setCustomName ("KICK");
+    auto otherState = project;
+    otherState.setSequencerStateJson ("{}");
+    auto otherTrack = project;
+    otherTrack.addAudioTrack (
+        AudioTrack (1, "AUDIO 1", MixState{}, {}, {}, AudioTrackChannelMode::stereo, AudioTrackKind::audio, {}, {}));
+
+    EXPECT_EQ (project, project);
+    EXPECT_FALSE (project == renamedPad);
+    EXPECT_FALSE (project == otherState);
+    EXPECT_FALSE (project == otherTrack);
+}

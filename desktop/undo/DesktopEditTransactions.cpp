@@ -1,0 +1,241 @@
+#include "desktop/undo/DesktopEditTransactions.h"
+
+#include "desktop/undo/DesktopUndoHistory.h"
+#include "desktop/undo/ProjectSnapshotUndoAction.h"
+#include "desktop/undo/SequencerStateSnapshotUndoAction.h"
+#include "desktop/undo/UndoStepNames.h"
+#include "runtime/ProjectSession.h"
+
+#include <algorithm>
+
+namespace qo::desktop
+{
+
+void DesktopEditTransactions::Bracket::close()
+{
+    open = false;
+    name = {};
+    owners.clear();
+}
+
+bool DesktopEditTransactions::Bracket::release (OwnerId owner)
+{
+    const auto found = std::find (owners.begin(), owners.end(), owner);
+
+    if (found == owners.end())
+        return false;
+
+    owners.erase (found);
+    return owners.empty();
+}
+
+DesktopEditTransactions::DesktopEditTransactions (runtime::ProjectSession& sessionToUse,
+                                                  audio::PadAuditionEngine& engineToUse,
+                                                  DesktopUndoHistory& historyToUse,
+                                                  std::shared_ptr<UndoSnapshotRegistry> registryToUse)
+    : session (sessionToUse)
+    , engine (engineToUse)
+    , history (historyToUse)
+    , registry (std::move (registryToUse))
+{
+}
+
+bool DesktopEditTransactions::canOpen() const
+{
+    return ! history.isPerformingUndoRedo();
+}
+
+Page DesktopEditTransactions::pageNow() const
+{
+    return currentPage != nullptr ? currentPage() : Page::pads;
+}
+
+SharedProjectSnapshot DesktopEditTransactions::captureProjectSnapshot()
+{
+    auto snapshot = qo::desktop::captureProjectSnapshot (session, engine, registry, lastSnapshot.lock());
+    lastSnapshot = snapshot;
+    return snapshot;
+}
+
+//==============================================================================
+void DesktopEditTransactions::beginProjectEdit (const juce::String& name)
+{
+    if (! project.open && canOpen())
+        openProjectEdit (name);
+}
+
+void DesktopEditTransactions::commitProjectEdit (const juce::String& name)
+{
+    if (project.open && ! isProjectEditOwned())
+        closeProjectEdit (true, name);
+}
+
+void DesktopEditTransactions::cancelProjectEdit()
+{
+    if (project.open && ! isProjectEditOwned())
+        closeProjectEdit (false, {});
+}
+
+DesktopEditTransactions::OwnerId DesktopEditTransactions::beginOwnedProjectEdit (const juce::String& name)
+{
+    if (! canOpen())
+        return 0;
+
+    if (! project.open)
+        openProjectEdit (name);
+
+    const auto owner = nextOwner++;
+    project.owners.push_back (owner);
+    return owner;
+}
+
+void DesktopEditTransactions::commitOwnedProjectEdit (OwnerId owner, const juce::String& name)
+{
+    if (project.open && project.release (owner))
+        closeProjectEdit (true, name);
+}
+
+void DesktopEditTransactions::cancelOwnedProjectEdit (OwnerId owner)
+{
+    if (project.open && project.release (owner))
+        closeProjectEdit (false, {});
+}
+
+void DesktopEditTransactions::openProjectEdit (const juce::String& name)
+{
+    projectBefore = captureProjectSnapshot();
+    project.open = true;
+    project.name = name;
+    history.beginNewTransaction (name);
+}
+
+void DesktopEditTransactions::closeProjectEdit (bool record, const juce::String& name)
+{
+    const auto stepName = name.isNotEmpty() ? name : project.name;
+    auto before = std::move (projectBefore);
+    projectBefore.reset();
+    project.close();
+
+    if (record)
+    {
+        // A project edit is recorded even when nothing changed: the caller asked for a step.
+        if (before != nullptr && ! history.isPerformingUndoRedo())
+            history.perform (std::make_unique<ProjectSnapshotUndoAction> (session, engine, std::move (before),
+                                                                          captureProjectSnapshot()),
+                             stepName, false);
+
+        if (onEditCommitted != nullptr)
+            onEditCommitted();
+    }
+    else if (onProjectEditCancelled != nullptr)
+    {
+        onProjectEditCancelled();
+    }
+
+    history.beginNewTransaction();
+}
+
+//==============================================================================
+void DesktopEditTransactions::beginSequencerEdit (const juce::String& name)
+{
+    if (! sequencer.open && canOpen())
+        openSequencerEdit (name);
+}
+
+void DesktopEditTransactions::commitSequencerEdit()
+{
+    if (sequencer.open && sequencer.owners.empty())
+        closeSequencerEdit();
+}
+
+DesktopEditTransactions::OwnerId DesktopEditTransactions::beginOwnedSequencerEdit (const juce::String& name)
+{
+    if (! canOpen())
+        return 0;
+
+    if (! sequencer.open)
+        openSequencerEdit (name);
+
+    const auto owner = nextOwner++;
+    sequencer.owners.push_back (owner);
+    return owner;
+}
+
+void DesktopEditTransactions::commitOwnedSequencerEdit (OwnerId owner)
+{
+    if (sequencer.open && sequencer.release (owner))
+        closeSequencerEdit();
+}
+
+void DesktopEditTransactions::openSequencerEdit (const juce::String& name)
+{
+    sequencerBefore = engine.serializeSequencerState();
+    sequencer.open = true;
+    sequencer.name = name;
+    history.beginNewTransaction (name.isNotEmpty() ? name : defaultSequencerStepName (pageNow()));
+}
+
+void DesktopEditTransactions::closeSequencerEdit()
+{
+    auto after = engine.serializeSequencerState();
+    auto before = std::move (sequencerBefore);
+    const auto given = sequencer.name;
+    const auto page = pageNow();
+    sequencerBefore.clear();
+    sequencer.close();
+
+    // Pages other than the three sequencer editors make sequencer changes only as side
+    // effects; those count when the caller named them.
+    const auto editorPage = page == Page::steps || page == Page::piano || page == Page::sequence;
+    const auto record = (editorPage || given.isNotEmpty()) && ! history.isPerformingUndoRedo() && ! before.empty() &&
+                        before != after;
+
+    if (record)
+    {
+        const auto stepName = nameSequencerStep != nullptr ? nameSequencerStep (before, after, given)
+                              : given.isNotEmpty()         ? given
+                                                           : defaultSequencerStepName (page);
+        history.perform (std::make_unique<SequencerStateSnapshotUndoAction> (session, engine, std::move (before),
+                                                                             std::move (after)),
+                         stepName, false);
+    }
+
+    if (onEditCommitted != nullptr)
+        onEditCommitted();
+
+    history.beginNewTransaction();
+}
+
+//==============================================================================
+void DesktopEditTransactions::beginWaveformGesture (const juce::String& padName)
+{
+    if (waveformGestureActive || ! canOpen())
+        return;
+
+    waveformGestureActive = true;
+    history.beginNewTransaction (padName.isNotEmpty() ? "Edit waveform for " + padName : juce::String ("Edit pad waveform"));
+}
+
+void DesktopEditTransactions::endWaveformGesture()
+{
+    if (! waveformGestureActive)
+        return;
+
+    waveformGestureActive = false;
+    history.beginNewTransaction();
+}
+
+void DesktopEditTransactions::dropAll()
+{
+    const auto projectEditWasOpen = project.open;
+    project.close();
+    projectBefore.reset();
+    sequencer.close();
+    sequencerBefore.clear();
+    waveformGestureActive = false;
+
+    if (projectEditWasOpen && onProjectEditCancelled != nullptr)
+        onProjectEditCancelled();
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "desktop/undo/ProjectSnapshot.h"
+#include "desktop/workspace/Page.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qo::desktop
+{
+
+class DesktopUndoHistory;
+
+/**
+    The bracketed edits of the controller: a project edit records the whole
+    project before and after as one undo step, a sequencer edit the engine's
+    sequencer state, and the waveform gesture groups a pad's waveform drags
+    into one transaction.
+
+        transactions.beginProjectEdit ("Change PAN for GROUP A PAD 01");
+        if (session.setPadTrackMix (pad, mix)) transactions.commitProjectEdit ({});
+        else transactions.cancelProjectEdit();
+
+    A begin while an edit of the same kind is open joins it (the outer bracket
+    absorbs the inner ones); a commit or cancel without an open edit does
+    nothing; nothing opens during an undo or redo.
+
+    Owned edits: an operation that keeps its edit open for long (recording
+    MIDI, a chain of tempo stretches, held recorded hits) opens it with
+    `beginOwnedProjectEdit` or `beginOwnedSequencerEdit` and gets an owner id.
+    While an owner holds the edit, other begins join it and other commits and
+    cancels leave it open, unrenamed; only its owners close it, the last one
+    to commit (or cancel) closing it. An owned begin while a plain edit is open
+    takes that edit over.
+
+    The lower workspace's page decides sequencer step names that callers do
+    not give and whether an unnamed sequencer edit counts at all (only on
+    STEPS, PIANO and SEQUENCE).
+
+    Message thread only; the session, the engine and the history outlive it.
+*/
+class DesktopEditTransactions
+{
+public:
+    using OwnerId = std::uint64_t;
+
+    DesktopEditTransactions (runtime::ProjectSession& session, audio::PadAuditionEngine& engine,
+                             DesktopUndoHistory& history, std::shared_ptr<UndoSnapshotRegistry> registry);
+
+    /** The lower workspace's current page; PADS when unset. */
+    std::function<Page()> currentPage;
+    /** After an edit closed by a commit, recorded or not: the owner refreshes its baselines of
+        pads and sequencer state. */
+    std::function<void()> onEditCommitted;
+    /** After a project edit was cancelled: the owner ends gestures that opened it. */
+    std::function<void()> onProjectEditCancelled;
+    /** Names a sequencer step from the states before and after and the given name; when
+        unset, the given name or the page's default name. */
+    std::function<juce::String (const std::string& before, const std::string& after, const juce::String& given)>
+        nameSequencerStep;
+
+    //==============================================================================
+    void beginProjectEdit (const juce::String& name);
+    /** Records the open edit; a non-empty name replaces the one given at the beginning. */
+    void commitProjectEdit (const juce::String& name = {});
+    /** Closes the open edit without recording; the changes stay in the project. */
+    void cancelProjectEdit();
+
+    /** 0 when nothing can open (an undo or redo runs). */
+    OwnerId beginOwnedProjectEdit (const juce::String& name);
+    void commitOwnedProjectEdit (OwnerId owner, const juce::String& name = {});
+    void cancelOwnedProjectEdit (OwnerId owner);
+
+    bool isProjectEditOpen() const noexcept { return project.open; }
+    bool isProjectEditOwned() const noexcept { return ! project.owners.empty(); }
+    const juce::String& getProjectEditName() const noexcept { return project.name; }
+
+    //==============================================================================
+    /** An empty name takes the page's default when the step is recorded. */
+    void beginSequencerEdit (const juce::String& name);
+    void commitSequencerEdit();
+    OwnerId beginOwnedSequencerEdit (const juce::String& name);
+    void commitOwnedSequencerEdit (OwnerId owner);
+
+    bool isSequencerEditOpen() const noexcept { return sequencer.open; }
+
+    //==============================================================================
+    /** Opens the transaction "Edit waveform for " + the pad's name (or "Edit pad waveform"
+        without one) unless a gesture is active or an undo or redo runs. */
+    void beginWaveformGesture (const juce::String& padName);
+    /** Ends the gesture; the next edit starts a step of its own. */
+    void endWaveformGesture();
+    bool isWaveformGestureActive() const noexcept { return waveformGestureActive; }
+
+    //==============================================================================
+    /** Closes every open edit and the gesture without recording and forgets their owners:
+        for a project operation or a project replaced from outside. */
+    void dropAll();
+
+    /** The project now, shared with the last snapshot taken when nothing changed since. */
+    SharedProjectSnapshot captureProjectSnapshot();
+
+private:
+    struct Bracket
+    {
+        bool open = false;
+        juce::String name;
+        std::vector<OwnerId> owners;
+
+        void close();
+        /** True when `owner` held the bracket and no other owner is left. */
+        bool release (OwnerId owner);
+    };
+
+    bool canOpen() const;
+    void openProjectEdit (const juce::String& name);
+    void closeProjectEdit (bool record, const juce::String& name);
+    void openSequencerEdit (const juce::String& name);
+    void closeSequencerEdit();
+    Page pageNow() const;
+
+    runtime::ProjectSession& session;
+    audio::PadAuditionEngine& engine;
+    DesktopUndoHistory& history;
+    std::shared_ptr<UndoSnapshotRegistry> registry;
+
+    Bracket project;
+    SharedProjectSnapshot projectBefore;
+    std::weak_ptr<const ProjectSnapshot> lastSnapshot;
+
+    Bracket sequencer;
+    std::string sequencerBefore;
+
+    bool waveformGestureActive = false;
+    OwnerId nextOwner = 1;
+};
+
+} // namespace qo::desktop

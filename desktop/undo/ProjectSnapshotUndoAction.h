@@ -1,0 +1,47 @@
+#pragma once
+
+#include "desktop/undo/ProjectSnapshot.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace qo::desktop
+{
+
+/**
+    One project edit as an undo step: the project before and after, put back
+    whole through the session (which also restores the engine's sequencer
+    state) together with the two send-return mixes.
+
+    The change was already made when the step is recorded, so its first
+    perform does nothing. Its size counts the snapshots it is the first to
+    hold, one unit per KiB, plus 64, so the history's budget follows memory;
+    a snapshot shared with the step before costs nothing again. Never merged.
+
+    Built, performed and undone on the message thread; the session and the
+    engine must outlive it.
+*/
+class ProjectSnapshotUndoAction final : public juce::UndoableAction
+{
+public:
+    ProjectSnapshotUndoAction (runtime::ProjectSession& session, audio::PadAuditionEngine& engine,
+                               SharedProjectSnapshot before, SharedProjectSnapshot after);
+
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override { return sizeInUnits; }
+
+    const SharedProjectSnapshot& getBefore() const noexcept { return before; }
+    const SharedProjectSnapshot& getAfter() const noexcept { return after; }
+
+private:
+    bool apply (const ProjectSnapshot& snapshot);
+
+    runtime::ProjectSession& session;
+    audio::PadAuditionEngine& engine;
+    SharedProjectSnapshot before;
+    SharedProjectSnapshot after;
+    int sizeInUnits = 64;
+    bool skipFirstPerform = true;
+};
+
+} // namespace qo::desktop
