@@ -187,17 +187,17 @@ void DesktopEditTransactions::closeSequencerEdit()
     // Pages other than the three sequencer editors make sequencer changes only as side
     // effects; those count when the caller named them.
     const auto editorPage = page == Page::steps || page == Page::piano || page == Page::sequence;
-    const auto record = (editorPage || given.isNotEmpty()) && ! history.isPerformingUndoRedo() && ! before.empty() &&
-                        before != after;
+    const auto record =
+        (editorPage || given.isNotEmpty()) && ! history.isPerformingUndoRedo() && ! before.empty() && before != after;
 
     if (record)
     {
         const auto stepName = nameSequencerStep != nullptr ? nameSequencerStep (before, after, given)
                               : given.isNotEmpty()         ? given
                                                            : defaultSequencerStepName (page);
-        history.perform (std::make_unique<SequencerStateSnapshotUndoAction> (session, engine, std::move (before),
-                                                                             std::move (after)),
-                         stepName, false);
+        history.perform (
+            std::make_unique<SequencerStateSnapshotUndoAction> (session, engine, std::move (before), std::move (after)),
+            stepName, false);
     }
 
     if (onEditCommitted != nullptr)
@@ -213,7 +213,8 @@ void DesktopEditTransactions::beginWaveformGesture (const juce::String& padName)
         return;
 
     waveformGestureActive = true;
-    history.beginNewTransaction (padName.isNotEmpty() ? "Edit waveform for " + padName : juce::String ("Edit pad waveform"));
+    history.beginNewTransaction (padName.isNotEmpty() ? "Edit waveform for " + padName
+                                                      : juce::String ("Edit pad waveform"));
 }
 
 void DesktopEditTransactions::endWaveformGesture()

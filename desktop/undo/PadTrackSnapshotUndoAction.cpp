@@ -72,8 +72,8 @@ bool PadTrackSnapshotUndoAction::apply (const PadTrackSnapshot& snapshot)
         break;
 
     case domain::PadTrackSourceKind::midiInstrument:
-        changed = session.setPadSource (
-            pad, domain::PadTrackSource::fromMidiInstrument (source.midiInstrument.value_or (domain::MidiInstrumentSource{})));
+        changed = session.setPadSource (pad, domain::PadTrackSource::fromMidiInstrument (
+                                                 source.midiInstrument.value_or (domain::MidiInstrumentSource{})));
         break;
 
     case domain::PadTrackSourceKind::empty:

@@ -48,8 +48,8 @@ SharedProjectSnapshot captureProjectSnapshot (const runtime::ProjectSession& ses
         return reusable;
 
     return std::make_shared<const ProjectSnapshot> (session.getProject(), std::move (sequencerState),
-                                                     session.getSendReturnMix (0), session.getSendReturnMix (1),
-                                                     session.getModelGeneration(), registry);
+                                                    session.getSendReturnMix (0), session.getSendReturnMix (1),
+                                                    session.getModelGeneration(), registry);
 }
 
 } // namespace qo::desktop

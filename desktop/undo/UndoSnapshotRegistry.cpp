@@ -8,8 +8,7 @@ namespace qo::desktop
 {
 
 UndoSnapshotRegistry::Registration::Registration (std::shared_ptr<UndoSnapshotRegistry> registryToUse,
-                                                  const domain::Project* project,
-                                                  const std::string* sequencerState,
+                                                  const domain::Project* project, const std::string* sequencerState,
                                                   const domain::PadTrackSource* padSource)
     : registry (std::move (registryToUse))
 {

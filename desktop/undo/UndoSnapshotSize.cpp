@@ -46,8 +46,8 @@ namespace
 
     std::size_t groupBytes (const domain::PadGroup& group) noexcept
     {
-        auto bytes = sizeof (domain::PadGroup) + textBytes (group.name()) + estimateInsertChainBytes (group.insertChain()) +
-                     lanesBytes (group.automationLanes());
+        auto bytes = sizeof (domain::PadGroup) + textBytes (group.name()) +
+                     estimateInsertChainBytes (group.insertChain()) + lanesBytes (group.automationLanes());
 
         for (const auto& pad : group.padTracks())
             bytes += padTrackBytes (pad);

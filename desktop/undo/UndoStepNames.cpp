@@ -30,7 +30,8 @@ juce::String describePad (const runtime::ProjectSession& session, const domain::
     const auto groupName = group != nullptr ? juce::String (group->name()) : juce::String();
     const auto padNumber = track != nullptr ? static_cast<int> (track->index()) : static_cast<int> (pad.pad());
 
-    return "GROUP " + formatGroupShortName (groupName, pad.group()) + " PAD " + juce::String (padNumber).paddedLeft ('0', 2);
+    return "GROUP " + formatGroupShortName (groupName, pad.group()) + " PAD " +
+           juce::String (padNumber).paddedLeft ('0', 2);
 }
 
 juce::String defaultSequencerStepName (Page page)

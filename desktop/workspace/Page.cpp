@@ -12,8 +12,8 @@ bool isKnownPage (int value) noexcept
 
 juce::String pageName (int value)
 {
-    static constexpr std::array<const char*, pageCount> names{"PADS", "STEPS", "PIANO",  "SEQUENCE",
-                                                              "POOL", "MIXER", "LIVE", "BROWSER"};
+    static constexpr std::array<const char*, pageCount> names{"PADS", "STEPS", "PIANO", "SEQUENCE",
+                                                              "POOL", "MIXER", "LIVE",  "BROWSER"};
     return names[static_cast<std::size_t> (isKnownPage (value) ? value : 0)];
 }
 

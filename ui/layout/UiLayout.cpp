@@ -241,6 +241,18 @@ MainWindowLayout computeMainWindowLayout (juce::Rectangle<int> bounds, float spl
     divideRow (layout.footerButtonAreas, chosenX + chosenWidth - buttonsTotal, fy, buttonsTotal,
                footerArea.getHeight());
 
+    // The four utility toggles are as wide as a page button, left-aligned before the
+    // transport; the MIDI monitor takes the rest up to 10 px before the transport.
+    const auto utilitySpace = std::max (0, transportX - 10 - innerX);
+    const auto utilityWidth = std::min (buttonsTotal / 8, utilitySpace / 4);
+
+    for (size_t i = 0; i < layout.footerUtilityButtonAreas.size(); ++i)
+        layout.footerUtilityButtonAreas[i] = {innerX + static_cast<int> (i) * utilityWidth, fy, utilityWidth,
+                                              footerArea.getHeight()};
+
+    const auto monitorX = std::min (innerX + 4 * utilityWidth + 10, transportX);
+    layout.midiMonitorArea = {monitorX, fy, std::max (0, transportX - 10 - monitorX), footerArea.getHeight()};
+
     const auto transportButtonWidth = (std::max (0, transportWidth) - 32) / 5;
     auto buttonX = transportX;
 

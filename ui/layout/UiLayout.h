@@ -57,7 +57,9 @@ struct SettingsModalLayout
 };
 
 /** The main window: header, upper pane, splitter, lower pane and the
-    transport footer, plus the centred panel for modals. */
+    footer row (the mode bar's four utility toggles at the left, then the MIDI
+    monitor, the transport in the middle, the eight page buttons and the
+    square workspace toggle at the right), plus the centred panel for modals. */
 struct MainWindowLayout
 {
     juce::Rectangle<int> bounds;
@@ -74,6 +76,8 @@ struct MainWindowLayout
     juce::Rectangle<int> lowerPaneArea;
     juce::Rectangle<int> transportArea;
     std::array<juce::Rectangle<int>, 5> transportButtonAreas;
+    std::array<juce::Rectangle<int>, 4> footerUtilityButtonAreas;
+    juce::Rectangle<int> midiMonitorArea;
     juce::Rectangle<int> splitterArea;
     juce::Rectangle<int> panelArea;
     float effectiveSplitRatio = 0.5f;

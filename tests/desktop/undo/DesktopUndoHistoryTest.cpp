@@ -71,10 +71,7 @@ struct HistoryFixture : ::testing::Test
         return history.perform (std::make_unique<CountingAction> (value, delta, units, live), name, true);
     }
 
-    std::vector<juce::String> names (std::initializer_list<const char*> texts)
-    {
-        return {texts.begin(), texts.end()};
-    }
+    std::vector<juce::String> names (std::initializer_list<const char*> texts) { return {texts.begin(), texts.end()}; }
 
     DesktopUndoHistory history;
     int value = 0;

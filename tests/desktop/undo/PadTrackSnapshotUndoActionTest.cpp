@@ -60,7 +60,8 @@ TEST_F (PadSnapshots, UndoPutsBackEverySourceKindWithMixAndChain)
     const Case cases[] = {
         {"sample", [] (auto& s) { return s.setPadAudioSampleSource (pad1, makeSample ("kick")); }},
         {"plug-in", [] (auto& s) { return s.setPadInstrumentPlugin (pad1, makePlugin()); }},
-        {"MIDI", [midi] (auto& s) { return s.setPadSource (pad1, qo::domain::PadTrackSource::fromMidiInstrument (midi)); }},
+        {"MIDI",
+         [midi] (auto& s) { return s.setPadSource (pad1, qo::domain::PadTrackSource::fromMidiInstrument (midi)); }},
         {"empty", [] (auto& s) { return s.clearPadSource (pad1) || true; }},
     };
 

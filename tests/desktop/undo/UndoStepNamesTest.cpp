@@ -18,9 +18,9 @@ TEST (UndoStepNames, GroupShortNamesDropTheWordGroupAndFallBackToTheLetter)
     };
 
     const Case cases[] = {
-        {"GROUP A", 1, "A"},       {" group drums ", 1, "DRUMS"}, {"Drums", 3, "DRUMS"}, {"", 1, "A"},
-        {"GROUP ", 8, "GROUP"},       {"   ", 26, "Z"},             {"", 27, "27"},        {"GROUPIE", 2, "GROUPIE"},
-        {"Group  Bass  ", 2, "BASS"},
+        {"GROUP A", 1, "A"}, {" group drums ", 1, "DRUMS"}, {"Drums", 3, "DRUMS"},
+        {"", 1, "A"},        {"GROUP ", 8, "GROUP"},        {"   ", 26, "Z"},
+        {"", 27, "27"},      {"GROUPIE", 2, "GROUPIE"},     {"Group  Bass  ", 2, "BASS"},
     };
 
     for (const auto& c : cases)
@@ -31,8 +31,8 @@ TEST (UndoStepNames, APadIsNamedAfterItsGroupAndTwoDigitNumberEvenWhenTheSession
 {
     auto project = qo::domain::makeNewProjectWithEightGroups();
     const auto& second = project.groups()[1];
-    project.groups()[1] =
-        qo::domain::PadGroup (2, 2, "Drums", second.padTracks(), second.mix(), second.insertChain(), second.trackColour());
+    project.groups()[1] = qo::domain::PadGroup (2, 2, "Drums", second.padTracks(), second.mix(), second.insertChain(),
+                                                second.trackColour());
     qo::runtime::ProjectSession session (std::move (project));
 
     EXPECT_EQ (describePad (session, qo::domain::PadTrackId::fromGroupAndPad (1, 3)), "GROUP A PAD 03");

@@ -138,6 +138,38 @@ TEST (MainWindowLayout, PlacesTheFooterButtons)
         expectRect (layout.transportButtonAreas[i], {429 + 76 * static_cast<int> (i), 676, 68, 37}, "transport button");
 }
 
+TEST (MainWindowLayout, PlacesTheUtilityTogglesAndTheMidiMonitorBeforeTheTransport)
+{
+    struct Case
+    {
+        int width;
+        int utilityWidth;
+        Rect monitor;
+    };
+
+    // The transport starts at 429 (1280 wide), 239 (900, the smallest window) and 744 (2000).
+    const Case cases[]{
+        {1280, 46, {206, 669, 213, 51}},
+        {900, 46, {206, 669, 23, 51}},
+        {2000, 69, {298, 669, 436, 51}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto layout = computeMainWindowLayout ({0, 0, c.width, 720}, 0.5f, false);
+        SCOPED_TRACE (c.width);
+        const auto footer = layout.footerArea;
+
+        for (size_t i = 0; i < layout.footerUtilityButtonAreas.size(); ++i)
+            expectRect (layout.footerUtilityButtonAreas[i],
+                        {12 + c.utilityWidth * static_cast<int> (i), footer.getY(), c.utilityWidth, footer.getHeight()},
+                        "utility toggle");
+
+        expectRect (layout.midiMonitorArea, c.monitor, "MIDI monitor");
+        EXPECT_EQ (layout.midiMonitorArea.getRight(), layout.transportArea.getX() - 10);
+    }
+}
+
 TEST (MainWindowLayout, RatiosAreLimitedAndShortWindowsKeepTheLowerMinimum)
 {
     const auto atLimit = computeMainWindowLayout ({0, 0, 1280, 720}, 0.64f, false);
