@@ -542,6 +542,8 @@ public:
 
     /** Message thread: hands a complete mix state to the rendering side. */
     void publishMixState (const EngineMixState& state, bool preparePlugins);
+    /** Message thread: mix states handed over so far (one at construction). */
+    std::uint64_t getMixStatePublicationCount() const noexcept;
 
     /** Any thread: the published meters (track entries compacted). */
     void getMeterSnapshot (EngineMeterSnapshot& snapshot) const noexcept;

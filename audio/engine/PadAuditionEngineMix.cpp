@@ -14,6 +14,11 @@ void PadAuditionEngine::publishMixState (const EngineMixState& state, bool prepa
     mixer->publishMixState (state, preparePlugins);
 }
 
+std::uint64_t PadAuditionEngine::getMixStatePublicationCount() const noexcept
+{
+    return mixer->getMixStatePublicationCount();
+}
+
 void PadAuditionEngine::getMeterSnapshot (EngineMeterSnapshot& snapshot) const noexcept
 {
     mixer->getMeterSnapshot (snapshot);

@@ -150,6 +150,7 @@ void EngineMixer::publishMixState (const EngineMixState& state, bool preparePlug
                                      std::memory_order_relaxed);
 
     exchange->publish (index);
+    ++mixStatePublications;
 }
 
 void EngineMixer::setLiveInputFlag (const EngineMixState& state) noexcept

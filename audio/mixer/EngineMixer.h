@@ -92,6 +92,9 @@ public:
     /** Message thread: the newest state given to `publishMixState`. */
     const EngineMixState& getStagingMixState() const noexcept { return *staging; }
 
+    /** Message thread: how many states `publishMixState` handed over so far. */
+    std::uint64_t getMixStatePublicationCount() const noexcept { return mixStatePublications; }
+
     /** Any thread: some pad or enabled track takes a device input in the published state. */
     bool hasLiveInput() const noexcept { return liveInput.load (std::memory_order_relaxed); }
 
@@ -255,6 +258,8 @@ private:
     float smoothingCoefficient = 1.0f;
 
     std::unique_ptr<EngineMixState> staging;
+
+    std::uint64_t mixStatePublications = 0;
     std::unique_ptr<ThreeSlotExchange<EngineMixState>> exchange;
     std::array<InsertChainRuntime, ThreeSlotExchange<EngineMixState>::slotCount> slotRuntimes;
     InsertChainRuntime activeRuntime;

@@ -18,6 +18,12 @@ namespace
             command();
     }
 
+    /** A command the controller supplies; an item without one is offered disabled. */
+    template <typename Function> bool supplied (const Function& command)
+    {
+        return command != nullptr;
+    }
+
     const char* const shortcutActions[] = {
         "SAVE PROJECT",
         "SAVE AS PROJECT",
@@ -148,6 +154,7 @@ juce::PopupMenu DesktopMenuBar::makeFileMenu()
     const bool project = ask (commands.canRunProjectCommands);
 
     juce::PopupMenu recent;
+    const auto recentEnabled = projectCommandsEnabledAtRebuild && supplied (commands.loadProjectFile);
 
     if (recentProjects.empty())
     {
@@ -156,22 +163,22 @@ juce::PopupMenu DesktopMenuBar::makeFileMenu()
     else
     {
         for (size_t i = 0; i < recentProjects.size(); ++i)
-            recent.addItem (firstRecentProjectId + static_cast<int> (i), recentProjects[i].label,
-                            projectCommandsEnabledAtRebuild);
+            recent.addItem (firstRecentProjectId + static_cast<int> (i), recentProjects[i].label, recentEnabled);
     }
 
     juce::PopupMenu menu;
-    addItem (menu, newId, "New", {}, project);
-    addItem (menu, loadId, "Load...", {}, project);
-    menu.addSubMenu ("Load Recent", recent, projectCommandsEnabledAtRebuild && ! recentProjects.empty());
-    addItem (menu, importFromAppId, "Import From App", {}, project);
+    addItem (menu, newId, "New", {}, project && supplied (commands.newProject));
+    addItem (menu, loadId, "Load...", {}, project && supplied (commands.loadProject));
+    menu.addSubMenu ("Load Recent", recent, recentEnabled && ! recentProjects.empty());
+    addItem (menu, importFromAppId, "Import From App", {}, project && supplied (commands.openImportFromApp));
     menu.addSeparator();
-    addItem (menu, saveId, "Save", shortcutFor ("SAVE PROJECT"), project);
-    addItem (menu, saveAsId, "Save As...", shortcutFor ("SAVE AS PROJECT"), project);
+    addItem (menu, saveId, "Save", shortcutFor ("SAVE PROJECT"), project && supplied (commands.saveProject));
+    addItem (menu, saveAsId, "Save As...", shortcutFor ("SAVE AS PROJECT"),
+             project && supplied (commands.saveProjectAs));
     menu.addSeparator();
-    addItem (menu, renderId, "Render", shortcutFor ("OPEN RENDER"), project);
+    addItem (menu, renderId, "Render", shortcutFor ("OPEN RENDER"), project && supplied (commands.openRenderSettings));
     menu.addSeparator();
-    addItem (menu, preferencesId, "Preferences...", shortcutFor ("OPEN SETTINGS"), true);
+    addItem (menu, preferencesId, "Preferences...", shortcutFor ("OPEN SETTINGS"), supplied (commands.openPreferences));
     addItem (menu, checkForUpdatesId, "Check for Updates...", {}, canCheckForUpdates());
     menu.addSeparator();
     addItem (menu, exitId, "Exit", {}, true);
@@ -181,25 +188,28 @@ juce::PopupMenu DesktopMenuBar::makeFileMenu()
 juce::PopupMenu DesktopMenuBar::makeEditMenu()
 {
     juce::PopupMenu menu;
-    addItem (menu, undoId, "Undo", shortcutFor ("UNDO"), ask (commands.canUndo));
-    addItem (menu, redoId, "Redo", shortcutFor ("REDO"), ask (commands.canRedo));
+    addItem (menu, undoId, "Undo", shortcutFor ("UNDO"), supplied (commands.undo) && ask (commands.canUndo));
+    addItem (menu, redoId, "Redo", shortcutFor ("REDO"), supplied (commands.redo) && ask (commands.canRedo));
     menu.addSeparator();
 
     for (const auto& tool : timelineTools)
-        addItem (menu, tool.id, tool.text, shortcutFor (tool.shortcutAction), true);
+        addItem (menu, tool.id, tool.text, shortcutFor (tool.shortcutAction), supplied (commands.selectTimelineTool));
 
     menu.addSeparator();
 
-    addItem (menu, copyId, "Copy", "CMND/CTRL+C", ask (commands.canCopyTimelineSelection));
-    addItem (menu, pasteId, "Paste", "CMND/CTRL+V", ask (commands.canPasteTimelineClipboard));
-    addItem (menu, duplicateId, "Duplicate", shortcutFor ("DUPLICATE"), ask (commands.canDuplicateTimelineSelection));
+    addItem (menu, copyId, "Copy", "CMND/CTRL+C",
+             supplied (commands.copyTimelineSelection) && ask (commands.canCopyTimelineSelection));
+    addItem (menu, pasteId, "Paste", "CMND/CTRL+V",
+             supplied (commands.pasteTimelineClipboard) && ask (commands.canPasteTimelineClipboard));
+    addItem (menu, duplicateId, "Duplicate", shortcutFor ("DUPLICATE"),
+             supplied (commands.duplicateTimelineSelection) && ask (commands.canDuplicateTimelineSelection));
     addItem (menu, bounceToNewTrackId, "Bounce To New Track", shortcutFor ("BOUNCE TO NEW TRACK"),
-             ask (commands.canBounceTimelineSelection));
+             supplied (commands.bounceTimelineSelectionToNewTrack) && ask (commands.canBounceTimelineSelection));
     menu.addSeparator();
     addItem (menu, bounceHereId, "Bounce Here", shortcutFor ("BOUNCE HERE"),
-             ask (commands.canBounceTimelineSelectionInPlace));
+             supplied (commands.bounceTimelineSelectionInPlace) && ask (commands.canBounceTimelineSelectionInPlace));
     addItem (menu, reverseId, "Reverse", shortcutFor ("REVERSE AUDIO CLIP"),
-             ask (commands.canReverseTimelineAudioClip));
+             supplied (commands.reverseTimelineAudioClip) && ask (commands.canReverseTimelineAudioClip));
     return menu;
 }
 
@@ -207,16 +217,23 @@ juce::PopupMenu DesktopMenuBar::makeViewMenu()
 {
     juce::PopupMenu menu;
 
+    // Only pages that exist are offered.
     for (const auto& page : pages)
-        addItem (menu, page.id, page.text, shortcutFor (page.shortcutAction), true);
+    {
+        const auto index = pageIndices[page.id - firstPageId];
+        const auto offered = supplied (commands.showWorkspacePage) && commands.canShowWorkspacePage != nullptr &&
+                             commands.canShowWorkspacePage (index);
+        addItem (menu, page.id, page.text, shortcutFor (page.shortcutAction), offered);
+    }
 
     menu.addSeparator();
-    addItem (menu, toggleWorkspaceId, "Toggle Workspace", shortcutFor ("TOGGLE WORKSPACE"), true);
+    addItem (menu, toggleWorkspaceId, "Toggle Workspace", shortcutFor ("TOGGLE WORKSPACE"),
+             supplied (commands.toggleWorkspace));
     menu.addSeparator();
-    addItem (menu, keyboardId, "Keyboard", {}, true);
-    addItem (menu, metronomeId, "Metronome", {}, true);
-    addItem (menu, historyId, "History", {}, true);
-    addItem (menu, midiId, "Midi", {}, true);
+    addItem (menu, keyboardId, "Keyboard", {}, supplied (commands.toggleKeyboardWindow));
+    addItem (menu, metronomeId, "Metronome", {}, supplied (commands.toggleMetronomeWindow));
+    addItem (menu, historyId, "History", {}, supplied (commands.showUndoHistory));
+    addItem (menu, midiId, "Midi", {}, supplied (commands.toggleMidiMonitor));
     return menu;
 }
 

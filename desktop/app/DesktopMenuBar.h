@@ -44,6 +44,8 @@ struct DesktopMenuCommands
     std::function<void (int tool)> selectTimelineTool;
     /** A mode-bar page index: 0 PADS, 1 STEPS, 2 PIANO, 3 SEQUENCE, 4 POOL, 6 LIVE, 7 BROWSER. */
     std::function<void (int pageIndex)> showWorkspacePage;
+    /** Whether that page exists; an empty query offers none. */
+    std::function<bool (int pageIndex)> canShowWorkspacePage;
     std::function<void (const juce::File& project)> loadProjectFile;
 };
 

@@ -1,29 +1,48 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
 
-#include "desktop/diagnostics/DesktopDiagnosticsService.h"
-#include "runtime/PerformanceStatusProvider.h"
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 namespace qo::desktop
 {
 
-DesktopPlayerComponent::DesktopPlayerComponent (juce::ApplicationProperties& propertiesToUse,
-                                                qo::runtime::PerformanceStatusProvider& provider,
-                                                DesktopDiagnosticsService& diagnosticsToUse)
-    : properties (propertiesToUse)
-    , statusProvider (provider)
-    , diagnostics (diagnosticsToUse)
+DesktopPlayerComponent::DesktopPlayerComponent (juce::ApplicationProperties& applicationProperties,
+                                                qo::runtime::PerformanceStatusProvider& statusProvider,
+                                                DesktopDiagnosticsService& diagnostics, DesktopPlayerServices services)
+    : impl (std::make_unique<Impl> (applicationProperties, statusProvider, diagnostics, std::move (services)))
 {
-    if (auto* settings = properties.getUserSettings())
-        theme.loadFromProperties (*settings);
+    addAndMakeVisible (*impl);
+    impl->onCommandStateChanged = [this]
+    {
+        if (onCommandStateChanged != nullptr)
+            onCommandStateChanged();
+    };
 
-    theme.addListener (this);
+    fillMenuCommands();
     setOpaque (true);
     setSize (initialWidth, initialHeight);
 }
 
 DesktopPlayerComponent::~DesktopPlayerComponent()
 {
-    theme.removeListener (this);
+    impl.reset();
+    onCommandStateChanged = nullptr;
+}
+
+void DesktopPlayerComponent::fillMenuCommands()
+{
+    menuCommands.canRunProjectCommands = [this] { return canRunProjectCommands(); };
+    menuCommands.canUndo = [this] { return canUndo(); };
+    menuCommands.canRedo = [this] { return canRedo(); };
+    menuCommands.undo = [this] { undo(); };
+    menuCommands.redo = [this] { redo(); };
+    menuCommands.showUndoHistory = [this] { showUndoHistory(); };
+    menuCommands.showWorkspacePage = [this] (int page) { showWorkspacePage (page); };
+    menuCommands.canShowWorkspacePage = [this] (int page) { return canShowWorkspacePage (page); };
+}
+
+qo::ui::ThemeSettings& DesktopPlayerComponent::getTheme() noexcept
+{
+    return impl->getTheme();
 }
 
 void DesktopPlayerComponent::requestApplicationQuit()
@@ -31,14 +50,49 @@ void DesktopPlayerComponent::requestApplicationQuit()
     juce::JUCEApplicationBase::quit();
 }
 
-void DesktopPlayerComponent::paint (juce::Graphics& g)
+void DesktopPlayerComponent::undo()
 {
-    g.fillAll (theme.getColour (qo::ui::ThemeColourRole::appBackground));
+    impl->undo();
 }
 
-void DesktopPlayerComponent::themeChanged()
+void DesktopPlayerComponent::redo()
 {
-    repaint();
+    impl->redo();
+}
+
+bool DesktopPlayerComponent::canUndo() const
+{
+    return impl->getUndoHistory().canUndo();
+}
+
+bool DesktopPlayerComponent::canRedo() const
+{
+    return impl->getUndoHistory().canRedo();
+}
+
+bool DesktopPlayerComponent::canRunProjectCommands() const
+{
+    return impl->canRunProjectCommands();
+}
+
+void DesktopPlayerComponent::showUndoHistory()
+{
+    impl->showUndoHistory();
+}
+
+void DesktopPlayerComponent::showWorkspacePage (int pageIndex)
+{
+    impl->showWorkspacePage (static_cast<Page> (pageIndex));
+}
+
+bool DesktopPlayerComponent::canShowWorkspacePage (int pageIndex) const
+{
+    return impl->canShowWorkspacePage (static_cast<Page> (pageIndex));
+}
+
+void DesktopPlayerComponent::resized()
+{
+    impl->setBounds (getLocalBounds());
 }
 
 } // namespace qo::desktop

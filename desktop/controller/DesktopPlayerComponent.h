@@ -1,64 +1,101 @@
 #pragma once
 
 #include "desktop/app/DesktopMenuBar.h"
-#include "ui/theme/ThemeSettings.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace qo::runtime
 {
 class PerformanceStatusProvider;
 }
 
+namespace qo::ui
+{
+class ThemeSettings;
+}
+
 namespace qo::desktop
 {
 
+class DesktopAudioDeviceCoordination;
 class DesktopDiagnosticsService;
 
+/** What the player controller takes from its surroundings beyond the application's services;
+    the defaults are the real ones, tests give their own. */
+struct DesktopPlayerServices
+{
+    /** The device coordinator over the controller's device manager. */
+    std::function<std::unique_ptr<DesktopAudioDeviceCoordination> (juce::AudioDeviceManager&)> makeDeviceCoordination;
+    /** The high-resolution millisecond clock of the controller's timers and key debounce. */
+    std::function<double()> nowMilliseconds;
+};
+
 /**
-    The content of the main window: the player shell. It owns the interface
-    theme (read from the user settings when it is built) and paints the
-    application background from it; the workspaces are built into it by the
-    player controller.
+    The content of the main window: a thin facade over the player controller
+    (`DesktopPlayerComponent::Impl`), which owns and wires everything the
+    desktop application does while the window lives: the theme, the project
+    session, the undo history, the live engine, the audio devices, the lower
+    workspace and the modals.
 
     The main window creates it with the application's settings store, its
-    status provider and the diagnostics service, all of which outlive it.
+    status provider and the diagnostics service, all of which outlive it, and
+    sets `onCommandStateChanged` to rebuild the menu bar, whose commands
+    (`getMenuCommands`) the facade fills.
 
     Message thread only.
 */
-class DesktopPlayerComponent final : public juce::Component, private qo::ui::ThemeListener
+class DesktopPlayerComponent final : public juce::Component
 {
 public:
+    class Impl;
+
     static constexpr int initialWidth = 1280;
     static constexpr int initialHeight = 720;
 
     DesktopPlayerComponent (juce::ApplicationProperties& properties,
                             qo::runtime::PerformanceStatusProvider& statusProvider,
-                            DesktopDiagnosticsService& diagnostics);
+                            DesktopDiagnosticsService& diagnostics, DesktopPlayerServices services = {});
     ~DesktopPlayerComponent() override;
-
-    qo::ui::ThemeSettings& getTheme() noexcept { return theme; }
-
-    /** The quit flow: with nothing unsaved it quits the application at once. */
-    void requestApplicationQuit();
-
-    /** What the menu bar's commands do; the player controller fills it. */
-    DesktopMenuCommands& getMenuCommands() noexcept { return menuCommands; }
 
     /** Called after anything that changes which menu commands are available. */
     std::function<void()> onCommandStateChanged;
 
-    void paint (juce::Graphics& g) override;
+    qo::ui::ThemeSettings& getTheme() noexcept;
+
+    /** What the menu bar's commands do. */
+    DesktopMenuCommands& getMenuCommands() noexcept { return menuCommands; }
+
+    /** The quit flow: with nothing unsaved it quits the application at once. */
+    void requestApplicationQuit();
+
+    void undo();
+    void redo();
+    /** A listed step can be undone (redone). */
+    bool canUndo() const;
+    bool canRedo() const;
+    /** No project operation runs and no render runs. */
+    bool canRunProjectCommands() const;
+
+    /** Shows the undo history modal over the whole window with the step names, newest first. */
+    void showUndoHistory();
+
+    /** Shows a lower workspace page by index; only a page that exists can be shown. */
+    void showWorkspacePage (int pageIndex);
+    bool canShowWorkspacePage (int pageIndex) const;
+
+    /** The controller behind the facade. */
+    Impl& getController() noexcept { return *impl; }
+
+    void resized() override;
 
 private:
-    void themeChanged() override;
+    void fillMenuCommands();
 
-    juce::ApplicationProperties& properties;
-    qo::runtime::PerformanceStatusProvider& statusProvider;
-    DesktopDiagnosticsService& diagnostics;
-    qo::ui::ThemeSettings theme;
+    std::unique_ptr<Impl> impl;
     DesktopMenuCommands menuCommands;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopPlayerComponent)

@@ -18,7 +18,8 @@ namespace
     }
 } // namespace
 
-DesktopLowerWorkspaceHost::DesktopLowerWorkspaceHost (ui::ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse)
+DesktopLowerWorkspaceHost::DesktopLowerWorkspaceHost (ui::ThemeSettings& themeToUse,
+                                                      runtime::ProjectSession& sessionToUse)
     : theme (themeToUse)
     , session (sessionToUse)
 {
@@ -46,21 +47,63 @@ DesktopWorkspaceHostCallbacks DesktopLowerWorkspaceHost::makeForwarders()
     DesktopWorkspaceHostCallbacks f;
     auto& c = hostCallbacks;
 
-    f.onPadContextRequest = [&c] (const ui::PadContextRequest& r) { if (c.onPadContextRequest) c.onPadContextRequest (r); };
-    f.onPadAuditionRequest = [&c] (const ui::PadAuditionRequest& r) { if (c.onPadAuditionRequest) c.onPadAuditionRequest (r); };
-    f.onPadChopSliceTrigger = [&c] (const ui::PadChopSliceTriggerRequest& r) { if (c.onPadChopSliceTrigger) c.onPadChopSliceTrigger (r); };
-    f.onLoadPadSampleRequest = [&c] (domain::PadTrackId p) { if (c.onLoadPadSampleRequest) c.onLoadPadSampleRequest (std::move (p)); };
-    f.onOpenPadInstrumentEditor = [&c] (domain::PadTrackId p) { if (c.onOpenPadInstrumentEditor) c.onOpenPadInstrumentEditor (std::move (p)); };
+    f.onPadContextRequest = [&c] (const ui::PadContextRequest& r)
+    {
+        if (c.onPadContextRequest)
+            c.onPadContextRequest (r);
+    };
+    f.onPadAuditionRequest = [&c] (const ui::PadAuditionRequest& r)
+    {
+        if (c.onPadAuditionRequest)
+            c.onPadAuditionRequest (r);
+    };
+    f.onPadChopSliceTrigger = [&c] (const ui::PadChopSliceTriggerRequest& r)
+    {
+        if (c.onPadChopSliceTrigger)
+            c.onPadChopSliceTrigger (r);
+    };
+    f.onLoadPadSampleRequest = [&c] (domain::PadTrackId p)
+    {
+        if (c.onLoadPadSampleRequest)
+            c.onLoadPadSampleRequest (std::move (p));
+    };
+    f.onOpenPadInstrumentEditor = [&c] (domain::PadTrackId p)
+    {
+        if (c.onOpenPadInstrumentEditor)
+            c.onOpenPadInstrumentEditor (std::move (p));
+    };
     f.onPadStemSeparationRequest = [&c] (domain::PadTrackId p, ui::StemSeparationTarget t)
-    { if (c.onPadStemSeparationRequest) c.onPadStemSeparationRequest (std::move (p), t); };
+    {
+        if (c.onPadStemSeparationRequest)
+            c.onPadStemSeparationRequest (std::move (p), t);
+    };
     f.replacePadSample = [&c] (domain::PadTrackId p, const juce::File& file, juce::String name)
-    { return c.replacePadSample ? c.replacePadSample (std::move (p), file, std::move (name)) : runtime::PadSampleReplacementResult{}; };
+    {
+        return c.replacePadSample ? c.replacePadSample (std::move (p), file, std::move (name))
+                                  : runtime::PadSampleReplacementResult{};
+    };
     f.setPadInstrumentPlugin = [&c] (domain::PadTrackId p, domain::ExternalPluginInsertState s)
     { return c.setPadInstrumentPlugin ? c.setPadInstrumentPlugin (std::move (p), std::move (s)) : false; };
-    f.onPadWaveformEditBegin = [&c] { if (c.onPadWaveformEditBegin) c.onPadWaveformEditBegin(); };
-    f.onPadWaveformEditEnd = [&c] { if (c.onPadWaveformEditEnd) c.onPadWaveformEditEnd(); };
-    f.onAudioImportFailed = [&c] (juce::String m) { if (c.onAudioImportFailed) c.onAudioImportFailed (std::move (m)); };
-    f.beginSequencerEdit = [&c] { if (c.beginSequencerEdit) c.beginSequencerEdit(); };
+    f.onPadWaveformEditBegin = [&c]
+    {
+        if (c.onPadWaveformEditBegin)
+            c.onPadWaveformEditBegin();
+    };
+    f.onPadWaveformEditEnd = [&c]
+    {
+        if (c.onPadWaveformEditEnd)
+            c.onPadWaveformEditEnd();
+    };
+    f.onAudioImportFailed = [&c] (juce::String m)
+    {
+        if (c.onAudioImportFailed)
+            c.onAudioImportFailed (std::move (m));
+    };
+    f.beginSequencerEdit = [&c]
+    {
+        if (c.beginSequencerEdit)
+            c.beginSequencerEdit();
+    };
     f.beginNamedSequencerEdit = [&c] (juce::String name)
     {
         if (c.beginNamedSequencerEdit)
@@ -68,22 +111,56 @@ DesktopWorkspaceHostCallbacks DesktopLowerWorkspaceHost::makeForwarders()
         else if (c.beginSequencerEdit)
             c.beginSequencerEdit();
     };
-    f.commitSequencerEdit = [&c] { if (c.commitSequencerEdit) c.commitSequencerEdit(); };
+    f.commitSequencerEdit = [&c]
+    {
+        if (c.commitSequencerEdit)
+            c.commitSequencerEdit();
+    };
     f.showInsertEffectChooser = [&c] (runtime::MixerInsertTarget t, juce::String n)
-    { if (c.showInsertEffectChooser) c.showInsertEffectChooser (std::move (t), std::move (n)); };
+    {
+        if (c.showInsertEffectChooser)
+            c.showInsertEffectChooser (std::move (t), std::move (n));
+    };
     f.openInsertEffectEditor = [&c] (runtime::MixerInsertTarget t, juce::String n, std::string id)
-    { if (c.openInsertEffectEditor) c.openInsertEffectEditor (std::move (t), std::move (n), std::move (id)); };
+    {
+        if (c.openInsertEffectEditor)
+            c.openInsertEffectEditor (std::move (t), std::move (n), std::move (id));
+    };
     f.showReplaceInsertEffectChooser = [&c] (runtime::MixerInsertTarget t, juce::String n, std::string id)
-    { if (c.showReplaceInsertEffectChooser) c.showReplaceInsertEffectChooser (std::move (t), std::move (n), std::move (id)); };
-    f.beginProjectEdit = [&c] (juce::String name) { if (c.beginProjectEdit) c.beginProjectEdit (std::move (name)); };
-    f.commitProjectEdit = [&c] { if (c.commitProjectEdit) c.commitProjectEdit(); };
-    f.cancelProjectEdit = [&c] { if (c.cancelProjectEdit) c.cancelProjectEdit(); };
+    {
+        if (c.showReplaceInsertEffectChooser)
+            c.showReplaceInsertEffectChooser (std::move (t), std::move (n), std::move (id));
+    };
+    f.beginProjectEdit = [&c] (juce::String name)
+    {
+        if (c.beginProjectEdit)
+            c.beginProjectEdit (std::move (name));
+    };
+    f.commitProjectEdit = [&c]
+    {
+        if (c.commitProjectEdit)
+            c.commitProjectEdit();
+    };
+    f.cancelProjectEdit = [&c]
+    {
+        if (c.cancelProjectEdit)
+            c.cancelProjectEdit();
+    };
     f.performUndoableAction = [&c] (std::unique_ptr<juce::UndoableAction> a, juce::String name)
-    { if (c.performUndoableAction) c.performUndoableAction (std::move (a), std::move (name)); };
+    {
+        if (c.performUndoableAction)
+            c.performUndoableAction (std::move (a), std::move (name));
+    };
     f.focusAutomation = [&c] (DesktopAutomationFocusRequest r)
-    { if (c.focusAutomation && r.kind != 0 && ! r.parameterId.empty()) c.focusAutomation (std::move (r)); };
+    {
+        if (c.focusAutomation && r.kind != 0 && ! r.parameterId.empty())
+            c.focusAutomation (std::move (r));
+    };
     f.beginMidiLearn = [&c] (domain::MidiMappedParameter p)
-    { if (c.beginMidiLearn && p.isValid()) c.beginMidiLearn (std::move (p)); };
+    {
+        if (c.beginMidiLearn && p.isValid())
+            c.beginMidiLearn (std::move (p));
+    };
     return f;
 }
 

@@ -67,7 +67,8 @@ public:
     DesktopWorkspacePage* getPage (Page page) const noexcept;
 
     /** The two strips of the PADS page; either may be null. */
-    void installPadsMixerStrips (std::unique_ptr<juce::Component> groupStrip, std::unique_ptr<juce::Component> padStrip);
+    void installPadsMixerStrips (std::unique_ptr<juce::Component> groupStrip,
+                                 std::unique_ptr<juce::Component> padStrip);
     juce::Component* getGroupStrip() const noexcept { return groupStrip.get(); }
     juce::Component* getPadStrip() const noexcept { return padStrip.get(); }
 

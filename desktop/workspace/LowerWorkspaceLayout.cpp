@@ -10,7 +10,8 @@ namespace qo::desktop
 PadsMixerStripLayout computePadsMixerStripLayout (juce::Rectangle<int> hostBounds)
 {
     const juce::Rectangle<int> inset{hostBounds.getX() + 14, hostBounds.getY() + 12,
-                                     std::max (0, hostBounds.getWidth() - 28), std::max (0, hostBounds.getHeight() - 24)};
+                                     std::max (0, hostBounds.getWidth() - 28),
+                                     std::max (0, hostBounds.getHeight() - 24)};
 
     PadsMixerStripLayout layout;
     layout.stripArea = ui::computePadsWorkspaceLayout (inset, true).rightColumn;

@@ -85,6 +85,18 @@ TEST (PadAuditionEngineTest, ConstructionListensToThePatternStoreAndCreatesTheFi
     EXPECT_EQ (engine->getDeviceBlockSize(), 0);
 }
 
+TEST (PadAuditionEngineTest, EveryMixStatePublicationIsCountedFromTheDefaultOneAtConstruction)
+{
+    PadAuditionEngine engine (PadAuditionEngineOptions{0, 0});
+    EXPECT_EQ (engine.getMixStatePublicationCount(), 1u);
+
+    const auto mix = std::make_unique<EngineMixState>();
+    engine.publishMixState (*mix, false);
+    engine.publishMixState (*mix, true);
+
+    EXPECT_EQ (engine.getMixStatePublicationCount(), 3u);
+}
+
 TEST (PadAuditionEngineTest, PreparationTakesTheDeviceRateBlockAndAtLeastTwoChannels)
 {
     struct Case

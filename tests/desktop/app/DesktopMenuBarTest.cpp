@@ -78,6 +78,46 @@ struct MenuFixture : ::testing::Test
         commands.canRunProjectCommands = [this] { return project; };
         commands.shortcutTextFor = [] (const juce::String& action) { return "<" + action + ">"; };
         commands.getRecentProjects = [this] { return recent; };
+        commands.canShowWorkspacePage = [] (int) { return true; };
+        supplyEveryCommand();
+    }
+
+    /** Every command writes its name down; the controller supplies each one. */
+    void supplyEveryCommand()
+    {
+        const std::pair<std::function<void()>*, const char*> plain[] = {
+            {&commands.newProject, "new"},
+            {&commands.loadProject, "load"},
+            {&commands.saveProject, "save"},
+            {&commands.saveProjectAs, "saveAs"},
+            {&commands.openRenderSettings, "render"},
+            {&commands.openPreferences, "preferences"},
+            {&commands.undo, "undo"},
+            {&commands.redo, "redo"},
+            {&commands.copyTimelineSelection, "copy"},
+            {&commands.pasteTimelineClipboard, "paste"},
+            {&commands.duplicateTimelineSelection, "duplicate"},
+            {&commands.bounceTimelineSelectionToNewTrack, "bounceNew"},
+            {&commands.bounceTimelineSelectionInPlace, "bounceHere"},
+            {&commands.reverseTimelineAudioClip, "reverse"},
+            {&commands.toggleWorkspace, "workspace"},
+            {&commands.toggleKeyboardWindow, "keyboard"},
+            {&commands.toggleMetronomeWindow, "metronome"},
+            {&commands.showUndoHistory, "history"},
+            {&commands.toggleMidiMonitor, "midi"},
+            {&commands.openImportFromApp, "import"},
+        };
+
+        for (const auto& [command, name] : plain)
+            if (*command == nullptr)
+                *command = [this, text = juce::String (name)] { calls.add (text); };
+
+        if (commands.selectTimelineTool == nullptr)
+            commands.selectTimelineTool = [this] (int tool) { calls.add ("tool" + juce::String (tool)); };
+        if (commands.showWorkspacePage == nullptr)
+            commands.showWorkspacePage = [this] (int page) { calls.add ("page" + juce::String (page)); };
+        if (commands.loadProjectFile == nullptr)
+            commands.loadProjectFile = [this] (const juce::File& f) { calls.add ("open " + f.getFullPathName()); };
     }
 
     std::unique_ptr<DesktopMenuBar> makeBar()
@@ -169,10 +209,9 @@ TEST_F (MenuFixture, WithoutProjectsOrControllerTheRecentMenuSaysSoAndOnlyAlways
     const auto file = bar->getMenuForIndex (0, {});
     const auto rows = rowsOf (file);
 
-    for (const int id : {1, 2, 36, 3, 4, 5, 7})
+    for (const int id : {1, 2, 36, 3, 4, 5, 6, 7})
         EXPECT_FALSE (findRow (rows, id)->enabled) << id;
-    for (const int id : {6, 8})
-        EXPECT_TRUE (findRow (rows, id)->enabled) << id;
+    EXPECT_TRUE (findRow (rows, 8)->enabled);
     EXPECT_EQ (findRow (rows, 3)->shortcut, "");
 
     const auto* recentMenu = subMenuOf (file, "Load Recent");
@@ -184,10 +223,33 @@ TEST_F (MenuFixture, WithoutProjectsOrControllerTheRecentMenuSaysSoAndOnlyAlways
     EXPECT_FALSE (recentRows[0].enabled);
 
     const auto editRows = rowsOf (bar->getMenuForIndex (1, {}));
-    for (const int id : {10, 11, 18, 19, 20, 21, 22, 23})
-        EXPECT_FALSE (findRow (editRows, id)->enabled) << id;
-    for (int id = 12; id <= 17; ++id)
-        EXPECT_TRUE (findRow (editRows, id)->enabled) << id;
+    for (int id = 10; id <= 23; ++id)
+        if (const auto* row = findRow (editRows, id))
+            EXPECT_FALSE (row->enabled) << id;
+
+    for (const auto& row : rowsOf (bar->getMenuForIndex (2, {})))
+        EXPECT_FALSE (row.enabled) << row.text;
+}
+
+TEST_F (MenuFixture, ACommandTheControllerDoesNotSupplyAndAPageThatDoesNotExistAreNotOffered)
+{
+    allowEverything();
+    commands.newProject = nullptr;
+    commands.toggleKeyboardWindow = nullptr;
+    commands.selectTimelineTool = nullptr;
+    commands.canShowWorkspacePage = [] (int page) { return page == 0 || page == 7; };
+    auto bar = makeBar();
+
+    EXPECT_FALSE (findRow (rowsOf (bar->getMenuForIndex (0, {})), 1)->enabled);
+    EXPECT_FALSE (findRow (rowsOf (bar->getMenuForIndex (1, {})), 12)->enabled);
+
+    const auto view = rowsOf (bar->getMenuForIndex (2, {}));
+    EXPECT_TRUE (findRow (view, 24)->enabled) << "PADS";
+    for (int id = 25; id <= 29; ++id)
+        EXPECT_FALSE (findRow (view, id)->enabled) << id;
+    EXPECT_TRUE (findRow (view, 30)->enabled) << "BROWSER";
+    EXPECT_FALSE (findRow (view, 32)->enabled) << "Keyboard";
+    EXPECT_TRUE (findRow (view, 34)->enabled) << "History";
 }
 
 TEST_F (MenuFixture, OpeningAMenuReadsEnabledStatesAgainButRecentEntriesWaitForARebuild)
@@ -219,33 +281,7 @@ TEST_F (MenuFixture, OpeningAMenuReadsEnabledStatesAgainButRecentEntriesWaitForA
 
 TEST_F (MenuFixture, CommandsReachTheirTargets)
 {
-    const std::pair<std::function<void()>*, const char*> plain[] = {
-        {&commands.newProject, "new"},
-        {&commands.loadProject, "load"},
-        {&commands.saveProject, "save"},
-        {&commands.saveProjectAs, "saveAs"},
-        {&commands.openRenderSettings, "render"},
-        {&commands.openPreferences, "preferences"},
-        {&commands.undo, "undo"},
-        {&commands.redo, "redo"},
-        {&commands.copyTimelineSelection, "copy"},
-        {&commands.pasteTimelineClipboard, "paste"},
-        {&commands.duplicateTimelineSelection, "duplicate"},
-        {&commands.bounceTimelineSelectionToNewTrack, "bounceNew"},
-        {&commands.bounceTimelineSelectionInPlace, "bounceHere"},
-        {&commands.reverseTimelineAudioClip, "reverse"},
-        {&commands.toggleWorkspace, "workspace"},
-        {&commands.toggleKeyboardWindow, "keyboard"},
-        {&commands.toggleMetronomeWindow, "metronome"},
-        {&commands.showUndoHistory, "history"},
-        {&commands.toggleMidiMonitor, "midi"},
-        {&commands.openImportFromApp, "import"},
-    };
-    for (const auto& [command, name] : plain)
-        *command = [this, text = juce::String (name)] { calls.add (text); };
-    commands.selectTimelineTool = [this] (int tool) { calls.add ("tool" + juce::String (tool)); };
-    commands.showWorkspacePage = [this] (int page) { calls.add ("page" + juce::String (page)); };
-    commands.loadProjectFile = [this] (const juce::File& f) { calls.add ("open " + f.getFullPathName()); };
+    supplyEveryCommand();
     recent = {{"A", juce::File ("/p/a.qostudio")}, {"B", juce::File ("/p/b.qostudio")}};
     commands.getRecentProjects = [this] { return recent; };
 

@@ -3,6 +3,7 @@
 #include "desktop/app/MainWindowBounds.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
 

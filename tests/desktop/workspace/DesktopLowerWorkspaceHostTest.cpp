@@ -111,7 +111,8 @@ TEST_F (HostFixture, AnUninstalledPageIsRefusedAndAnUnknownOneShowsTheNotImpleme
     const auto card = theme.getColour (qo::ui::ThemeColourRole::panelBackground);
     const auto background = theme.getColour (qo::ui::ThemeColourRole::appBackground);
     EXPECT_EQ (image.getPixelAt (10, 10).withAlpha (1.0f), background.withAlpha (1.0f));
-    EXPECT_EQ (image.getPixelAt (100, 60).withAlpha (1.0f), card.withAlpha (1.0f)) << "the card fills the bounds less 24 and 18";
+    EXPECT_EQ (image.getPixelAt (100, 60).withAlpha (1.0f), card.withAlpha (1.0f))
+        << "the card fills the bounds less 24 and 18";
 }
 
 TEST_F (HostFixture, ShowingTheShownPageAgainOnlyLetsItRefresh)
@@ -261,16 +262,13 @@ TEST (LowerWorkspaceLayout, MetersRiseAtOnceAndFallSmoothly)
     };
 
     const Case cases[] = {
-        {0.2f, 0.9f, 0.9f},
-        {1.0f, 0.0f, 0.82f},
-        {0.5f, 0.4f, 0.5f * 0.82f + 0.4f * 0.18f},
-        {0.5f, 0.5f, 0.5f},
-        {0.3f, 1.7f, 1.0f},
-        {2.0f, -1.0f, 0.82f},
+        {0.2f, 0.9f, 0.9f}, {1.0f, 0.0f, 0.82f}, {0.5f, 0.4f, 0.5f * 0.82f + 0.4f * 0.18f},
+        {0.5f, 0.5f, 0.5f}, {0.3f, 1.7f, 1.0f},  {2.0f, -1.0f, 0.82f},
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (qo::desktop::smoothMeterLevel (c.stored, c.incoming), c.expected) << c.stored << " " << c.incoming;
+        EXPECT_FLOAT_EQ (qo::desktop::smoothMeterLevel (c.stored, c.incoming), c.expected)
+            << c.stored << " " << c.incoming;
 
     qo::audio::EngineMeterSnapshot stored, incoming;
     stored.pads[18] = {1.0f, 0.0f};

@@ -1,0 +1,198 @@
+#include "desktop/controller/DesktopEngineSync.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "runtime/ProjectSession.h"
+
+#include <algorithm>
+
+namespace qo::desktop
+{
+
+namespace
+{
+    bool hasActiveLane (const domain::AutomationLaneList& lanes)
+    {
+        return std::any_of (lanes.begin(), lanes.end(),
+                            [] (const domain::AutomationLane& lane) { return lane.enabled && ! lane.points.empty(); });
+    }
+} // namespace
+
+DesktopEngineSync::DesktopEngineSync (runtime::ProjectSession& sessionToUse, audio::PadAuditionEngine& engineToUse)
+    : session (sessionToUse)
+    , engine (engineToUse)
+    , mixStateSnapshot (std::make_unique<audio::EngineMixState>())
+{
+}
+
+DesktopEngineSync::~DesktopEngineSync()
+{
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+void DesktopEngineSync::requestSync()
+{
+    pending.requested = true;
+    pending.prepareInstruments = false;
+    triggerAsyncUpdate();
+}
+
+void DesktopEngineSync::handleAsyncUpdate()
+{
+    if (! pending.requested)
+        return;
+
+    const auto taken = pending;
+    pending = {};
+    syncWithSession (taken.refreshPlugins, taken.prepareInstruments);
+}
+
+void DesktopEngineSync::syncNow (bool refreshPlugins, bool prepareInstruments)
+{
+    cancelPendingSync();
+    syncWithSession (refreshPlugins, prepareInstruments);
+}
+
+void DesktopEngineSync::cancelPendingSync()
+{
+    pending = {};
+    cancelPendingUpdate();
+}
+
+void DesktopEngineSync::syncWithSession (bool refreshPlugins, bool prepareInstruments)
+{
+    if (refreshPlugins && refreshPluginSlots != nullptr)
+        refreshPluginSlots();
+
+    if ((engine.isPlaying() || engine.isCountInActive()) && hasActiveAutomation())
+    {
+        pushPlayheadPosition (engine.getPlayheadTick(), prepareInstruments);
+        return;
+    }
+
+    playhead.shown = false;
+    playhead.shownWhileStopped = false;
+
+    if (onPlayheadChanged != nullptr)
+        onPlayheadChanged (std::nullopt);
+
+    session.applyAutomationToEngine (*mixStateSnapshot);
+    publish (prepareInstruments);
+}
+
+void DesktopEngineSync::publish (bool prepareInstruments)
+{
+    if (fillTrackInputRouting != nullptr)
+        fillTrackInputRouting (*mixStateSnapshot);
+
+    engine.publishMixState (*mixStateSnapshot, prepareInstruments);
+}
+
+//==============================================================================
+void DesktopEngineSync::pushPlayheadPosition (std::int64_t tick, bool prepareInstruments)
+{
+    playhead.shown = true;
+    playhead.shownWhileStopped = false;
+    playhead.tick = std::max<std::int64_t> (tick, 0);
+
+    session.applyAutomationToEngineAtTick (*mixStateSnapshot, playhead.tick);
+    publish (prepareInstruments);
+
+    if (onPlayheadChanged != nullptr)
+        onPlayheadChanged (playhead.tick);
+}
+
+void DesktopEngineSync::clearPlayheadPosition (bool resync)
+{
+    if (onPlayheadChanged != nullptr)
+        onPlayheadChanged (std::nullopt);
+
+    if (isPlayheadShown())
+        playhead = {};
+
+    if (resync)
+        syncNow (false, false);
+}
+
+void DesktopEngineSync::followPlayhead()
+{
+    // A shown playhead is hidden once, with one resynchronisation that puts the stored
+    // (unautomated) mix back; while nothing is shown there is nothing to publish.
+    if (! hasActiveAutomation())
+    {
+        if (isPlayheadShown())
+            clearPlayheadPosition (true);
+
+        return;
+    }
+
+    if (engine.isPlaying())
+    {
+        const auto tick = std::max<std::int64_t> (engine.getPlayheadTick(), 0);
+
+        if (! playhead.shown || tick != playhead.tick)
+            pushPlayheadPosition (tick, false);
+
+        return;
+    }
+
+    if (! engine.isCountInActive() && ! playheadHold && isPlayheadShown())
+        clearPlayheadPosition (true);
+}
+
+bool DesktopEngineSync::hasActiveAutomation()
+{
+    if (automation.known)
+        return automation.present;
+
+    const auto& project = session.getProject();
+    auto present = false;
+
+    for (const auto& group : project.groups())
+    {
+        present = present || hasActiveLane (group.automationLanes());
+
+        for (const auto& pad : group.padTracks())
+            present = present || hasActiveLane (pad.automationLanes());
+    }
+
+    for (const auto& track : project.audioTracks())
+        present = present || hasActiveLane (track.automationLanes());
+
+    automation = {true, present};
+    return present;
+}
+
+//==============================================================================
+void DesktopEngineSync::refreshPadPlaybackSource (int globalPadIndex, const domain::PadTrackId& pad)
+{
+    if (globalPadIndex < 0 || globalPadIndex >= 128)
+        return;
+
+    const auto trigger = buildPadInstrumentTrigger != nullptr ? buildPadInstrumentTrigger (pad) : std::nullopt;
+
+    if (trigger.has_value())
+        engine.updatePadPlaybackSettings (globalPadIndex, *trigger);
+    else
+        engine.resetPadPlaybackSettings (globalPadIndex);
+}
+
+void DesktopEngineSync::rebuildAllPadPlaybackSources()
+{
+    for (int index = 0; index < 128; ++index)
+        engine.resetPadPlaybackSettings (index);
+
+    for (const auto& group : session.getProject().groups())
+        for (const auto& pad : group.padTracks())
+            refreshPadPlaybackSource (pad.id().toGlobalPadIndex(), pad.id());
+
+    padSourcesBuilt = true;
+}
+
+void DesktopEngineSync::ensurePadPlaybackSources()
+{
+    if (! padSourcesBuilt)
+        rebuildAllPadPlaybackSources();
+}
+
+} // namespace qo::desktop

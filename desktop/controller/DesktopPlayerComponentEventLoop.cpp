@@ -1,0 +1,142 @@
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/settings/DesktopSettingsStore.h"
+
+namespace qo::desktop
+{
+
+// The controller's reactions to the world: the session's announcements, the 30 Hz timer,
+// keys, MIDI input (the one callback off the message thread), device changes and the theme.
+
+void DesktopPlayerComponent::Impl::padTrackChanged (runtime::ProjectSession&, domain::PadTrackId pad)
+{
+    engineSync.refreshPadPlaybackSource (pad.toGlobalPadIndex(), pad);
+    requestAudioEngineSync();
+}
+
+void DesktopPlayerComponent::Impl::playbackTargetChanged (runtime::ProjectSession&)
+{
+}
+
+void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSession&)
+{
+}
+
+void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
+{
+    engineSync.invalidateAutomationPresence();
+    rebuildAudioAssetRoots();
+
+    // A project replaced from outside (not by an open edit, not by an undo or redo) starts a
+    // history of its own.
+    if (! editTransactions.isProjectEditOpen() && ! undoHistory.isPerformingUndoRedo())
+    {
+        editTransactions.dropAll();
+        undoHistory.clearHistory();
+    }
+
+    refreshWorkspaces();
+    engineSync.rebuildAllPadPlaybackSources();
+    syncAudioEngineNow (true, true);
+    publishTimelineAudioClipsToAuditionEngine();
+    lowerWorkspaceHost.repaint();
+}
+
+void DesktopPlayerComponent::Impl::sequencerStateChanged (runtime::ProjectSession&)
+{
+    publishTimelineAudioClipsToAuditionEngine();
+    lowerWorkspaceHost.repaint();
+}
+
+void DesktopPlayerComponent::Impl::mixerChanged (runtime::ProjectSession&)
+{
+    syncAudioEngineNow (true, ! insertChangeInProgress);
+    lowerWorkspaceHost.repaint();
+}
+
+void DesktopPlayerComponent::Impl::mixStateChanged (runtime::ProjectSession&)
+{
+    refreshWorkspaces();
+    requestAudioEngineSync();
+}
+
+void DesktopPlayerComponent::Impl::insertParameterChanged (runtime::ProjectSession&, runtime::MixerInsertTarget,
+                                                           const std::string&, int)
+{
+    refreshWorkspaces();
+    requestAudioEngineSync();
+}
+
+void DesktopPlayerComponent::Impl::insertChainChanged (runtime::ProjectSession& changed)
+{
+    projectChanged (changed);
+}
+
+void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::ProjectSession&)
+{
+    notifyCommandStateChanged();
+}
+
+//==============================================================================
+void DesktopPlayerComponent::Impl::timerCallback()
+{
+    engineSync.followPlayhead();
+}
+
+bool DesktopPlayerComponent::Impl::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        // A bouncing key or a quick double press toggles the keyboard window once.
+        const auto now = services.nowMilliseconds != nullptr ? services.nowMilliseconds()
+                                                             : juce::Time::getMillisecondCounterHiRes();
+
+        if (lastTabToggleMs > 0.0 && now - lastTabToggleMs < tabDebounceMilliseconds)
+            return true;
+
+        lastTabToggleMs = now;
+
+        if (toggleKeyboardWindow != nullptr)
+            toggleKeyboardWindow();
+
+        return true;
+    }
+
+    if (handleShortcutKey != nullptr && handleShortcutKey (key))
+        return true;
+
+    if (key.getKeyCode() == juce::KeyPress::spaceKey && runPlayAction != nullptr)
+    {
+        runPlayAction();
+        return true;
+    }
+
+    return false;
+}
+
+void DesktopPlayerComponent::Impl::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+{
+    midiHandOver.push (message, source != nullptr ? source->getName() : juce::String());
+}
+
+void DesktopPlayerComponent::Impl::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &deviceManager)
+        deviceCoordination->handleDeviceManagerChange();
+}
+
+void DesktopPlayerComponent::Impl::themeChanged()
+{
+    if (! settingsLoading)
+    {
+        if (auto* settings = applicationProperties.getUserSettings())
+            theme.saveToProperties (*settings);
+
+        DesktopSettingsStore::saveIfNeeded (applicationProperties);
+    }
+
+    repaint();
+    resized();
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,260 @@
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/settings/DesktopSettingsStore.h"
+#include "domain/ProjectFactory.h"
+#include "runtime/SessionJobPool.h"
+
+namespace qo::desktop
+{
+
+// Construction and teardown. The member order of the header is the construction order; the
+// constructor then wires, loads and connects in the order below, the destructor cuts the
+// outside connections before the members go in reverse order.
+
+DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse,
+                                    runtime::PerformanceStatusProvider& provider,
+                                    DesktopDiagnosticsService& diagnosticsToUse, DesktopPlayerServices servicesToUse)
+    : applicationProperties (propertiesToUse)
+    , statusProvider (provider)
+    , diagnostics (diagnosticsToUse)
+    , services (std::move (servicesToUse))
+    , session (domain::makeNewProjectWithEightGroups())
+    , engine (audio::PadAuditionEngineOptions{audio::PadAuditionEngine::deviceEngineMode, 0})
+    , deviceCoordination (services.makeDeviceCoordination != nullptr ? services.makeDeviceCoordination (deviceManager)
+                                                                     : makeDefaultAudioDeviceCoordination (deviceManager))
+    , engineSync (session, engine)
+    , editTransactions (session, engine, undoHistory, snapshotRegistry)
+    , midiHandOver (alive)
+    , lowerWorkspaceHost (theme, session)
+    , undoHistoryModal (theme)
+    , dropdownOverlay (theme)
+{
+    wireUndoHistory();
+
+    theme.addListener (this);
+    session.addListener (this);
+
+    // Loading the palette must not save it back nor record a step.
+    settingsLoading = true;
+
+    if (auto* settings = applicationProperties.getUserSettings())
+        theme.loadFromProperties (*settings);
+
+    settingsLoading = false;
+
+    rebuildAudioAssetRoots();
+
+    // Assets a kept undo snapshot names stay on disk while the snapshot lives.
+    session.setAssetStillNeededQuery ([registry = snapshotRegistry] (const domain::AudioAssetReference& asset)
+                                      { return registry->namesAsset (asset); });
+
+    connectEngine();
+    syncAudioEngineNow (false, true);
+    publishTimelineAudioClipsToAuditionEngine();
+
+    addChildrenInOrder();
+
+    editTransactions.currentPage = [this] { return currentLowerPage(); };
+    lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
+    lowerWorkspaceHost.setAuditionEngine (&engine);
+    lowerWorkspaceHost.setDropdownMenuOverlay (&dropdownOverlay);
+    undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
+    midiHandOver.onMessage = [this] (const DesktopMidiInputHandOver::Message& message)
+    {
+        if (onMidiMessage != nullptr)
+            onMidiMessage (message);
+    };
+
+    setWantsKeyboardFocus (true);
+    setOpaque (true);
+    setSize (DesktopPlayerComponent::initialWidth, DesktopPlayerComponent::initialHeight);
+
+    refreshWorkspaces();
+
+    initialiseAudio();
+    engine.setRenderAheadBlockSize (deviceCoordination->getEffectiveProcessBlockSize());
+
+    deviceManager.addMidiInputDeviceCallback ({}, this);
+    deviceManager.addAudioCallback (&engine);
+    deviceManager.addChangeListener (this);
+    startTimerHz (timerHz);
+}
+
+DesktopPlayerComponent::Impl::~Impl()
+{
+    alive->store (false);
+
+    toolService.reset();
+
+    stemJobsStopping.store (true);
+    joinWorkerThreads();
+    stopTimer();
+
+    engineSync.cancelPendingSync();
+
+    deviceManager.removeChangeListener (this);
+    deviceManager.removeMidiInputDeviceCallback ({}, this);
+    deviceManager.removeAudioCallback (&engine);
+
+    session.removeListener (this);
+    theme.removeListener (this);
+    session.setAssetStillNeededQuery ({});
+
+    DesktopSettingsStore::saveIfNeeded (applicationProperties);
+}
+
+void DesktopPlayerComponent::Impl::initialiseAudio()
+{
+    const auto text = deviceCoordination->initialise (0, 2, true);
+
+    if (text.isEmpty())
+        return;
+
+    const auto failed = deviceCoordination->getState() == "ERROR";
+    juce::Logger::writeToLog ("QO Studio desktop audio: " +
+                              juce::String (failed ? "device initialise failed error=" : "stored device settings warning=") +
+                              text);
+}
+
+void DesktopPlayerComponent::Impl::connectEngine()
+{
+    engineSync.onPlayheadChanged = [this] (std::optional<std::int64_t> tick)
+    { lowerWorkspaceHost.setAutomationPreviewTick (tick); };
+}
+
+void DesktopPlayerComponent::Impl::addChildrenInOrder()
+{
+    // Later children lie above earlier ones; the chrome slots go in below the lower workspace
+    // host when they are set.
+    addChildComponent (undoHistoryModal);
+    addAndMakeVisible (lowerWorkspaceHost);
+    addChildComponent (dropdownOverlay);
+}
+
+void DesktopPlayerComponent::Impl::setChromeComponent (ChromeSlot slot, std::unique_ptr<juce::Component> component)
+{
+    auto& holder = [this, slot]() -> std::unique_ptr<juce::Component>&
+    {
+        switch (slot)
+        {
+        case ChromeSlot::header:
+            return header;
+        case ChromeSlot::timelineWorkspace:
+            return timelineWorkspace;
+        case ChromeSlot::splitter:
+            return splitter;
+        case ChromeSlot::modeBar:
+            return modeBar;
+        case ChromeSlot::midiFooterMonitor:
+            return midiFooterMonitor;
+        case ChromeSlot::transportFooter:
+        default:
+            return transportFooter;
+        }
+    }();
+
+    if (holder != nullptr)
+        removeChildComponent (holder.get());
+
+    holder = std::move (component);
+
+    if (holder != nullptr)
+        addAndMakeVisible (*holder, getIndexOfChildComponent (&undoHistoryModal));
+
+    resized();
+}
+
+juce::Component* DesktopPlayerComponent::Impl::getChromeComponent (ChromeSlot slot) const noexcept
+{
+    switch (slot)
+    {
+    case ChromeSlot::header:
+        return header.get();
+    case ChromeSlot::timelineWorkspace:
+        return timelineWorkspace.get();
+    case ChromeSlot::splitter:
+        return splitter.get();
+    case ChromeSlot::modeBar:
+        return modeBar.get();
+    case ChromeSlot::midiFooterMonitor:
+        return midiFooterMonitor.get();
+    case ChromeSlot::transportFooter:
+    default:
+        return transportFooter.get();
+    }
+}
+
+void DesktopPlayerComponent::Impl::setToolService (std::unique_ptr<DesktopControllerService> service)
+{
+    toolService = std::move (service);
+}
+
+//==============================================================================
+bool DesktopPlayerComponent::Impl::startWorkerThread (WorkerSlot slot,
+                                                      std::function<void (const std::atomic<bool>& stopping)> work)
+{
+    const auto index = static_cast<std::size_t> (slot);
+
+    if (workerRunning[index].load() || stemJobsStopping.load())
+        return false;
+
+    if (workerThreads[index].joinable())
+        workerThreads[index].join();
+
+    workerRunning[index].store (true);
+    workerThreads[index] = std::thread (
+        [this, index, work = std::move (work)]
+        {
+            if (work != nullptr)
+                work (stemJobsStopping);
+
+            workerRunning[index].store (false);
+        });
+    return true;
+}
+
+void DesktopPlayerComponent::Impl::joinWorkerThreads()
+{
+    for (auto& thread : workerThreads)
+        if (thread.joinable())
+            thread.join();
+}
+
+void DesktopPlayerComponent::Impl::postToMessageThread (std::function<void()> call) const
+{
+    runtime::callAsyncWhileAlive (alive, std::move (call));
+}
+
+//==============================================================================
+bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
+{
+    return lowerWorkspaceHost.showPage (page);
+}
+
+bool DesktopPlayerComponent::Impl::canShowWorkspacePage (Page page) const
+{
+    return lowerWorkspaceHost.hasPage (page);
+}
+
+bool DesktopPlayerComponent::Impl::canRunProjectCommands() const
+{
+    return ! session.isProjectOperationInProgress() && ! renderInProgress.load();
+}
+
+Page DesktopPlayerComponent::Impl::currentLowerPage() const
+{
+    return lowerWorkspaceHost.getCurrentPage();
+}
+
+void DesktopPlayerComponent::Impl::refreshWorkspaces()
+{
+    lowerWorkspaceHost.repaint();
+}
+
+void DesktopPlayerComponent::Impl::notifyCommandStateChanged()
+{
+    if (onCommandStateChanged != nullptr)
+        onCommandStateChanged();
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,273 @@
+#pragma once
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/controller/DesktopAudioDeviceCoordination.h"
+#include "desktop/controller/DesktopEngineSync.h"
+#include "desktop/controller/DesktopMidiInputHandOver.h"
+#include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/undo/DesktopEditTransactions.h"
+#include "desktop/undo/DesktopUndoHistory.h"
+#include "desktop/undo/DesktopUndoHistoryModal.h"
+#include "desktop/undo/UndoSnapshotRegistry.h"
+#include "desktop/workspace/DesktopLowerWorkspaceHost.h"
+#include "desktop/workspace/DesktopWorkspaceWindowState.h"
+#include "project/ProjectAssetRoots.h"
+#include "runtime/ProjectSession.h"
+#include "ui/theme/ThemeSettings.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace qo::desktop
+{
+
+/** A service the controller owns and destroys before anything else (the AI tool service,
+    whose destructor stops its jobs and its server). */
+class DesktopControllerService
+{
+public:
+    virtual ~DesktopControllerService() = default;
+};
+
+/**
+    The player controller: owns and wires everything the desktop application
+    does while the main window lives, and turns page, menu and tool requests
+    into session operations, engine synchronisation and undo steps.
+
+    Built in a fixed order (theme, session, undo history, engine, devices,
+    workspace chrome, modals), torn down in the reverse order after its
+    outside connections are cut: the tool service first, then its worker
+    threads joined, its timer and pending engine synchronisation stopped, and
+    its MIDI, audio and device-change registrations removed, all before the
+    engine and the device manager go. Everything it posts to the message
+    thread checks its alive flag, so nothing posted reaches a destroyed
+    controller.
+
+    Its files follow its concerns: construction and teardown (this header's
+    .cpp), host callbacks, event loop, layout, engine synchronisation and undo.
+    Components of the chrome that are not part of it yet (header, mode bar,
+    transport footer, timeline, monitor, splitter) are empty slots: the layout
+    places them once they exist.
+
+    Message thread only, except `handleIncomingMidiMessage` (MIDI thread).
+*/
+class DesktopPlayerComponent::Impl final : public juce::Component,
+                                           public juce::DragAndDropContainer,
+                                           public ui::ThemeListener,
+                                           public runtime::ProjectSessionListener,
+                                           public juce::MidiInputCallback,
+                                           public juce::ChangeListener,
+                                           public juce::Timer
+{
+public:
+    static constexpr int timerHz = 30;
+    static constexpr double tabDebounceMilliseconds = 450.0;
+
+    enum class WorkerSlot
+    {
+        stemSeparation = 0,
+        stemSourceDeletion = 1,
+        render = 2,
+    };
+
+    Impl (juce::ApplicationProperties& properties, runtime::PerformanceStatusProvider& statusProvider,
+          DesktopDiagnosticsService& diagnostics, DesktopPlayerServices services);
+    ~Impl() override;
+
+    /** Called after anything that changes which menu commands are available. */
+    std::function<void()> onCommandStateChanged;
+
+    //==============================================================================
+    ui::ThemeSettings& getTheme() noexcept { return theme; }
+    runtime::ProjectSession& getSession() noexcept { return session; }
+    DesktopUndoHistory& getUndoHistory() noexcept { return undoHistory; }
+    audio::PadAuditionEngine& getEngine() noexcept { return engine; }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    DesktopAudioDeviceCoordination& getDeviceCoordination() noexcept { return *deviceCoordination; }
+    DesktopEngineSync& getEngineSync() noexcept { return engineSync; }
+    DesktopEditTransactions& getEditTransactions() noexcept { return editTransactions; }
+    DesktopMidiInputHandOver& getMidiHandOver() noexcept { return midiHandOver; }
+    DesktopLowerWorkspaceHost& getLowerWorkspaceHost() noexcept { return lowerWorkspaceHost; }
+    DesktopUndoHistoryModal& getUndoHistoryModal() noexcept { return undoHistoryModal; }
+    ui::DropdownMenuOverlay& getDropdownOverlay() noexcept { return dropdownOverlay; }
+    const DesktopWorkspaceWindowState& getWorkspaceWindowState() const noexcept { return workspaceWindowState; }
+
+    //==============================================================================
+    // Undo history (message thread)
+
+    /** One step back or forward, then the refresh after undo and redo; handled in every case. */
+    bool undo();
+    bool redo();
+    /** A named history entry that changes nothing; an empty name adds none. */
+    void addHistoryMarker (const juce::String& name);
+    /** The history modal's GO TO STEP: undoes down to that row, then refreshes. */
+    void goToHistoryStep (int index);
+    /** Brings the workspaces and the engine in line with a project an undo or redo put back. */
+    void refreshAfterUndoRedo();
+    void showUndoHistory();
+
+    //==============================================================================
+    // Edit transactions (message thread)
+
+    void beginProjectEdit (const juce::String& name) { editTransactions.beginProjectEdit (name); }
+    void commitProjectEdit (const juce::String& name = {}) { editTransactions.commitProjectEdit (name); }
+    void cancelProjectEdit() { editTransactions.cancelProjectEdit(); }
+    void beginSequencerEdit (const juce::String& name) { editTransactions.beginSequencerEdit (name); }
+    void commitSequencerEdit() { editTransactions.commitSequencerEdit(); }
+
+    /** The record through which the lower workspace pages reach the controller. */
+    DesktopWorkspaceHostCallbacks makeWorkspaceHostCallbacks();
+
+    //==============================================================================
+    // Engine synchronisation (message thread)
+
+    void requestAudioEngineSync() { engineSync.requestSync(); }
+    void syncAudioEngineNow (bool refreshPlugins, bool prepareInstruments);
+    void publishTimelineAudioClipsToAuditionEngine();
+    void rebuildAudioAssetRoots();
+    const std::optional<project::ProjectAssetRoots>& getAudioAssetRoots() const noexcept { return assetRoots; }
+
+    /** Set while an insert is added or replaced: the mixer-changed resync then prepares no
+        instruments. */
+    void setInsertChangeInProgress (bool inProgress) noexcept { insertChangeInProgress = inProgress; }
+
+    //==============================================================================
+    // Pages and commands
+
+    bool showWorkspacePage (Page page);
+    bool canShowWorkspacePage (Page page) const;
+    /** No project operation and no render runs. */
+    bool canRunProjectCommands() const;
+    std::atomic<bool>& getRenderInProgress() noexcept { return renderInProgress; }
+
+    //==============================================================================
+    // Layout
+
+    /** The splitter was dragged to `y` (controller coordinates). */
+    void handleSplitterDrag (int y);
+    float getSplitRatio() const noexcept { return splitRatio; }
+
+    //==============================================================================
+    // Threads
+
+    /** Runs work on one of the controller's worker threads; `stopping` turns true when the
+        controller closes, which then waits for the thread. False while that slot's thread
+        still runs. */
+    bool startWorkerThread (WorkerSlot slot, std::function<void (const std::atomic<bool>& stopping)> work);
+
+    /** Any thread: posts `call` to the message thread; it runs only while the controller
+        lives. */
+    void postToMessageThread (std::function<void()> call) const;
+
+    /** Takes the service the controller destroys first when it closes. */
+    void setToolService (std::unique_ptr<DesktopControllerService> service);
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    void themeChanged() override;
+    void padTrackChanged (runtime::ProjectSession&, domain::PadTrackId pad) override;
+    void playbackTargetChanged (runtime::ProjectSession&) override;
+    void transportStateChanged (runtime::ProjectSession&) override;
+    void projectChanged (runtime::ProjectSession&) override;
+    void sequencerStateChanged (runtime::ProjectSession&) override;
+    void mixerChanged (runtime::ProjectSession&) override;
+    void mixStateChanged (runtime::ProjectSession&) override;
+    void insertParameterChanged (runtime::ProjectSession&, runtime::MixerInsertTarget, const std::string&,
+                                 int) override;
+    void insertChainChanged (runtime::ProjectSession&) override;
+    void projectOperationStateChanged (runtime::ProjectSession&) override;
+
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+
+    //==============================================================================
+    // Slots of the chrome still to be built: components placed by the layout once set.
+
+    /** Sets a chrome component, adding it as a visible child below the modals. */
+    enum class ChromeSlot
+    {
+        header,
+        timelineWorkspace,
+        splitter,
+        modeBar,
+        midiFooterMonitor,
+        transportFooter,
+    };
+    void setChromeComponent (ChromeSlot slot, std::unique_ptr<juce::Component> component);
+    juce::Component* getChromeComponent (ChromeSlot slot) const noexcept;
+
+    /** The shortcut handling of the 28 assignable commands; true when it used the key. */
+    std::function<bool (const juce::KeyPress&)> handleShortcutKey;
+    /** The PLAY action the space bar runs. */
+    std::function<void()> runPlayAction;
+    /** Flips the keyboard window's toggle (TAB). */
+    std::function<void()> toggleKeyboardWindow;
+    /** Receives each MIDI message on the message thread. */
+    std::function<void (const DesktopMidiInputHandOver::Message&)> onMidiMessage;
+
+private:
+    void initialiseAudio();
+    void connectEngine();
+    void addChildrenInOrder();
+    void wireUndoHistory();
+    void notifyCommandStateChanged();
+    void refreshWorkspaces();
+    void joinWorkerThreads();
+    Page currentLowerPage() const;
+
+    juce::ApplicationProperties& applicationProperties;
+    runtime::PerformanceStatusProvider& statusProvider;
+    DesktopDiagnosticsService& diagnostics;
+    const DesktopPlayerServices services;
+    const std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    ui::ThemeSettings theme;
+    runtime::ProjectSession session;
+    const std::shared_ptr<UndoSnapshotRegistry> snapshotRegistry = std::make_shared<UndoSnapshotRegistry>();
+    DesktopUndoHistory undoHistory;
+    audio::PadAuditionEngine engine;
+    std::atomic<bool> stemJobsStopping{false};
+    juce::AudioDeviceManager deviceManager;
+    std::unique_ptr<DesktopAudioDeviceCoordination> deviceCoordination;
+    std::optional<project::ProjectAssetRoots> assetRoots;
+    DesktopEngineSync engineSync;
+    bool insertChangeInProgress = false;
+    DesktopEditTransactions editTransactions;
+    DesktopMidiInputHandOver midiHandOver;
+    DesktopWorkspaceWindowState workspaceWindowState;
+    float splitRatio = 0.5f;
+    bool settingsLoading = false;
+    double lastTabToggleMs = 0.0;
+
+    std::unique_ptr<juce::Component> header;
+    std::unique_ptr<juce::Component> timelineWorkspace;
+    DesktopLowerWorkspaceHost lowerWorkspaceHost;
+    std::unique_ptr<juce::Component> modeBar;
+    std::unique_ptr<juce::Component> midiFooterMonitor;
+    DesktopUndoHistoryModal undoHistoryModal;
+    std::unique_ptr<juce::Component> splitter;
+    std::unique_ptr<juce::Component> transportFooter;
+    ui::DropdownMenuOverlay dropdownOverlay;
+    juce::TooltipWindow tooltipWindow{this, 700};
+
+    std::array<std::thread, 3> workerThreads;
+    std::array<std::atomic<bool>, 3> workerRunning{};
+    std::atomic<bool> renderInProgress{false};
+    std::unique_ptr<DesktopControllerService> toolService;
+
+    JUCE_DECLARE_NON_COPYABLE (Impl)
+};
+
+} // namespace qo::desktop

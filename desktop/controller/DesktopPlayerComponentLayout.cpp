@@ -1,0 +1,64 @@
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/controller/DesktopPlayerLayout.h"
+
+namespace qo::desktop
+{
+
+// The controller paints only its background and places every child from one layout
+// computation; modals and overlays cover the whole controller.
+
+void DesktopPlayerComponent::Impl::paint (juce::Graphics& g)
+{
+    g.fillAll (theme.getColour (ui::ThemeColourRole::appBackground));
+}
+
+void DesktopPlayerComponent::Impl::resized()
+{
+    const auto detached = workspaceWindowState.detached;
+    const auto layout = computeDesktopPlayerLayout (getLocalBounds(), splitRatio, detached, midiFooterMonitor != nullptr);
+    const auto& window = layout.window;
+
+    if (header != nullptr)
+        header->setBounds (window.headerArea);
+
+    if (timelineWorkspace != nullptr)
+        timelineWorkspace->setBounds (window.upperPaneArea);
+
+    if (splitter != nullptr)
+    {
+        splitter->setBounds (window.splitterArea);
+        splitter->setVisible (layout.splitterVisible);
+    }
+
+    if (modeBar != nullptr)
+        modeBar->setBounds (window.footerArea);
+
+    if (midiFooterMonitor != nullptr)
+    {
+        midiFooterMonitor->setBounds (window.midiMonitorArea);
+        midiFooterMonitor->setVisible (layout.midiMonitorVisible);
+    }
+
+    lowerWorkspaceHost.setBounds (window.lowerPaneArea);
+    lowerWorkspaceHost.setPlaceholderBounds (layout.hostContentArea);
+    lowerWorkspaceHost.setVisible (layout.lowerPaneVisible);
+    lowerWorkspaceHost.repaint();
+
+    if (transportFooter != nullptr)
+        transportFooter->setBounds (window.transportArea);
+
+    for (auto* overlay : std::initializer_list<juce::Component*>{&undoHistoryModal, &dropdownOverlay})
+        overlay->setBounds (getLocalBounds());
+}
+
+void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)
+{
+    if (workspaceWindowState.detached)
+        return;
+
+    splitRatio = splitRatioForSplitterDrag (getLocalBounds(), y);
+    resized();
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,152 @@
+#include "tests/desktop/controller/ControllerTestFixture.h"
+
+#include <atomic>
+#include <thread>
+
+using qo::desktop::DesktopPlayerComponent;
+using qo::desktop::test::CapturingLogger;
+using qo::desktop::test::ControllerFixture;
+
+using PlayerComponent = ControllerFixture;
+
+TEST_F (PlayerComponent, OpensTheDefaultDeviceWithNoInputsAndTwoOutputsAndFillsTheWindowAt1280By720)
+{
+    open();
+
+    ASSERT_NE (coordination, nullptr);
+    ASSERT_EQ (coordination->initialiseCalls.size(), 1u);
+    EXPECT_EQ (coordination->initialiseCalls[0], std::make_tuple (0, 2, true));
+    EXPECT_EQ (engine().getRenderAheadBlockSize(), 1024) << "the block size stored with the device settings";
+
+    EXPECT_EQ (player->getWidth(), 1280);
+    EXPECT_EQ (player->getHeight(), 720);
+    EXPECT_EQ (controller().getBounds(), player->getLocalBounds());
+    EXPECT_TRUE (controller().getLowerWorkspaceHost().isVisible());
+    EXPECT_FALSE (controller().getUndoHistoryModal().isVisible());
+    EXPECT_TRUE (controller().isTimerRunning());
+    EXPECT_EQ (session().getProject().groups().size(), 8u);
+}
+
+TEST_F (PlayerComponent, AnAudioDeviceProblemIsOneLogLineAndTheControllerStillOpens)
+{
+    struct Case
+    {
+        const char* result;
+        const char* state;
+        const char* expectedLine;
+    };
+
+    const Case cases[] = {
+        {"", "ACTIVE", nullptr},
+        {"no audio output device", "ERROR", "QO Studio desktop audio: device initialise failed error=no audio output device"},
+        {"sample rate 96000 unavailable", "ACTIVE WITH WARNING",
+         "QO Studio desktop audio: stored device settings warning=sample rate 96000 unavailable"},
+    };
+
+    for (const auto& c : cases)
+    {
+        CapturingLogger log;
+        open (c.result, c.state);
+
+        EXPECT_TRUE (controller().isTimerRunning()) << c.result;
+        EXPECT_EQ (log.countStartingWith ("QO Studio desktop audio: "), c.expectedLine != nullptr ? 1 : 0) << c.result;
+
+        if (c.expectedLine != nullptr)
+            EXPECT_TRUE (log.lines.contains (c.expectedLine)) << log.lines.joinIntoString ("\n");
+
+        player.reset();
+    }
+}
+
+TEST_F (PlayerComponent, ClosingWithAWorkerRunningAMidiMessagePostedAndASyncPendingIsClean)
+{
+    open();
+    auto& c = controller();
+
+    std::atomic<bool> workerStarted{false};
+    std::atomic<bool> workerSawStop{false};
+    auto postedCallsRun = std::make_shared<std::atomic<int>> (0);
+
+    ASSERT_TRUE (c.startWorkerThread (DesktopPlayerComponent::Impl::WorkerSlot::render,
+                                      [&, postedCallsRun] (const std::atomic<bool>& stopping)
+                                      {
+                                          workerStarted = true;
+                                          while (! stopping.load())
+                                              std::this_thread::yield();
+                                          workerSawStop = true;
+                                          c.postToMessageThread ([postedCallsRun] { ++*postedCallsRun; });
+                                      }));
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return workerStarted.load(); }));
+    EXPECT_FALSE (c.startWorkerThread (DesktopPlayerComponent::Impl::WorkerSlot::render, {}))
+        << "one thread per slot";
+
+    auto midiDelivered = std::make_shared<int> (0);
+    c.onMidiMessage = [midiDelivered] (const auto&) { ++*midiDelivered; };
+    std::thread midiThread ([&c] { c.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, 0.5f)); });
+    midiThread.join();
+
+    ASSERT_TRUE (setGroupLevel (-6.0));
+    ASSERT_TRUE (c.getEngineSync().isSyncPending());
+
+    struct RecordingService final : qo::desktop::DesktopControllerService
+    {
+        std::function<void()> atDestruction;
+        ~RecordingService() override { atDestruction(); }
+    };
+
+    auto workerRunningWhenServiceWent = false;
+    auto timerRunningWhenServiceWent = false;
+    auto service = std::make_unique<RecordingService>();
+    service->atDestruction = [&]
+    {
+        workerRunningWhenServiceWent = ! workerSawStop.load();
+        timerRunningWhenServiceWent = c.isTimerRunning();
+    };
+    c.setToolService (std::move (service));
+
+    player.reset();
+
+    EXPECT_TRUE (workerRunningWhenServiceWent) << "the tool service goes first";
+    EXPECT_TRUE (timerRunningWhenServiceWent);
+    EXPECT_TRUE (workerSawStop.load()) << "the worker was told to stop and joined";
+
+    ASSERT_TRUE (qo::test::drainPostedMessages());
+    EXPECT_EQ (*midiDelivered, 0) << "the posted MIDI delivery found the controller gone";
+    EXPECT_EQ (postedCallsRun->load(), 0) << "the worker's posted call found the controller gone";
+}
+
+TEST_F (PlayerComponent, ThePlayerFacadeAnswersTheMenuFromTheController)
+{
+    open();
+    auto& commands = player->getMenuCommands();
+
+    EXPECT_TRUE (commands.canRunProjectCommands());
+    EXPECT_FALSE (commands.canUndo());
+    EXPECT_FALSE (commands.canShowWorkspacePage (0)) << "no page is built into the host here";
+
+    controller().beginProjectEdit ("Change LEVEL");
+    ASSERT_TRUE (setGroupLevel (-6.0));
+    controller().commitProjectEdit();
+    EXPECT_TRUE (commands.canUndo());
+
+    commands.undo();
+    EXPECT_DOUBLE_EQ (groupLevel(), 0.0);
+    EXPECT_TRUE (commands.canRedo());
+
+    controller().getRenderInProgress() = true;
+    EXPECT_FALSE (commands.canRunProjectCommands());
+    controller().getRenderInProgress() = false;
+}
+
+TEST_F (PlayerComponent, TheCommandStateCallbackFollowsTheUndoHistory)
+{
+    open();
+    int calls = 0;
+    player->onCommandStateChanged = [&] { ++calls; };
+
+    controller().addHistoryMarker ("Marker");
+    controller().addHistoryMarker ({});
+
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(), std::vector<juce::String> ({"Marker"}));
+}

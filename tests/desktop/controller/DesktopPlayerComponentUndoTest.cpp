@@ -1,0 +1,137 @@
+#include "tests/desktop/controller/ControllerTestFixture.h"
+
+#include "tests/support/UiEvents.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using qo::desktop::test::ControllerFixture;
+
+using ControllerUndo = ControllerFixture;
+
+namespace
+{
+/** A short stereo WAV file the session can import. */
+juce::File writeWave (const juce::File& file, float value)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0));
+    juce::AudioBuffer<float> buffer (2, 441);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, buffer.getNumSamples());
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+} // namespace
+
+TEST_F (ControllerUndo, TheHistoryModalShowsNamesNewestFirstAndGoToStepOnRow01UndoesOneStep)
+{
+    open();
+    for (const auto* name : {"First", "Second", "Third"})
+    {
+        controller().beginProjectEdit (name);
+        ASSERT_TRUE (setGroupLevel (groupLevel() - 1.0));
+        controller().commitProjectEdit();
+    }
+
+    player->showUndoHistory();
+    auto& modal = controller().getUndoHistoryModal();
+    ASSERT_TRUE (modal.isVisible());
+    EXPECT_EQ (modal.getBounds(), controller().getLocalBounds());
+    EXPECT_EQ (modal.getSteps(), std::vector<juce::String> ({"Third", "Second", "First"}));
+    EXPECT_FALSE (modal.getGoToStepButton().isEnabled());
+
+    const auto list = modal.getLayout().list;
+    qo::test::clickAt (modal, {static_cast<float> (list.getX() + 40), static_cast<float> (list.getY() + 17)});
+    EXPECT_EQ (modal.getSelectedRow(), std::optional<int> (0));
+    ASSERT_TRUE (modal.getGoToStepButton().isEnabled());
+
+    qo::test::click (modal.getGoToStepButton());
+
+    EXPECT_DOUBLE_EQ (groupLevel(), -2.0) << "only Third was undone";
+    EXPECT_EQ (modal.getSteps(), std::vector<juce::String> ({"Second", "First"})) << "the open modal follows";
+    EXPECT_EQ (controller().getUndoHistory().getRedoStepNames(), std::vector<juce::String> ({"Third"}));
+}
+
+TEST_F (ControllerUndo, AReplacedSampleStaysOnDiskWhileAKeptStepNamesItAndComesBackWithTheUndo)
+{
+    open();
+    const auto folder = root.getChildFile ("sources");
+    folder.createDirectory();
+    const auto pad = qo::domain::PadTrackId::fromGroupAndPad (1, 1);
+    auto record = controller().makeWorkspaceHostCallbacks();
+
+    controller().beginProjectEdit ("Load KICK");
+    ASSERT_TRUE (record.replacePadSample (pad, writeWave (folder.getChildFile ("kick.wav"), 0.5f), "KICK").ok);
+    controller().commitProjectEdit();
+    const auto kick = session().findPadTrack (pad)->source().audioSample->asset;
+    const auto kickFile = controller().getAudioAssetRoots()->resolveAssetFile (kick);
+    ASSERT_TRUE (kickFile.existsAsFile());
+
+    controller().beginProjectEdit ("Load SNARE");
+    ASSERT_TRUE (record.replacePadSample (pad, writeWave (folder.getChildFile ("snare.wav"), 0.25f), "SNARE").ok);
+    controller().commitProjectEdit();
+
+    EXPECT_TRUE (kickFile.existsAsFile()) << "the step that loaded KICK still names it";
+
+    ASSERT_TRUE (controller().undo());
+    EXPECT_EQ (session().findPadTrack (pad)->source().audioSample->asset, kick);
+    EXPECT_TRUE (kickFile.existsAsFile());
+}
+
+TEST_F (ControllerUndo, HostCallbackCommitsCarryTheNameGivenAtTheBeginning)
+{
+    open();
+    auto record = controller().makeWorkspaceHostCallbacks();
+
+    record.beginProjectEdit ("Change PAN for GROUP A PAD 01");
+    record.beginProjectEdit ("ignored");
+    ASSERT_TRUE (setGroupLevel (-4.0));
+    record.commitProjectEdit();
+
+    struct Marker final : juce::UndoableAction
+    {
+        bool perform() override { return true; }
+        bool undo() override { return true; }
+    };
+    record.performUndoableAction (std::make_unique<Marker>(), "Add tag DRUMS");
+
+    record.beginProjectEdit ("Cancelled");
+    record.cancelProjectEdit();
+
+    EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
+               std::vector<juce::String> ({"Change PAN for GROUP A PAD 01", "Add tag DRUMS"}));
+}
+
+TEST_F (ControllerUndo, TheWaveformGestureIsNamedAfterTheSelectedPad)
+{
+    open();
+    auto record = controller().makeWorkspaceHostCallbacks();
+    ASSERT_TRUE (session().selectPadTrack (qo::domain::PadTrackId::fromGroupAndPad (2, 3)));
+
+    record.onPadWaveformEditBegin();
+    struct Nudge final : juce::UndoableAction
+    {
+        bool perform() override { return true; }
+        bool undo() override { return true; }
+    };
+    ASSERT_TRUE (controller().getUndoHistory().perform (std::make_unique<Nudge>(), {}, false));
+    record.onPadWaveformEditEnd();
+
+    EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
+               std::vector<juce::String> ({"Edit waveform for GROUP B PAD 03"}));
+}
+
+TEST_F (ControllerUndo, UnnamedSequencerEditsCountOnlyOnTheEditorPages)
+{
+    open();
+    std::uint64_t id = 0;
+
+    controller().beginSequencerEdit ({});
+    ASSERT_TRUE (session().createPattern (engine(), "BEAT", id));
+    controller().commitSequencerEdit();
+
+    EXPECT_TRUE (controller().getUndoHistory().getUndoStepNames().empty())
+        << "PADS is shown: a sequencer side effect is not a step of its own";
+}
