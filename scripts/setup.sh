@@ -27,7 +27,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
-  # tests make compressed fixture files with the ffmpeg command
+  # tests make compressed fixture files with the ffmpeg command and take screenshots of the
+  # running application with it
   ffmpeg
   # end-to-end sound tests: a private JACK server on its dummy back end, the
   # recorder of what it plays, and synthetic key and mouse input for the

@@ -5,7 +5,8 @@
 namespace qo::desktop
 {
 
-DesktopMidiInputHandOver::DesktopMidiInputHandOver (std::weak_ptr<std::atomic<bool>> ownerAlive, std::size_t capacityToUse)
+DesktopMidiInputHandOver::DesktopMidiInputHandOver (std::weak_ptr<std::atomic<bool>> ownerAlive,
+                                                    std::size_t capacityToUse)
     : alive (std::move (ownerAlive))
     , capacity (capacityToUse)
 {

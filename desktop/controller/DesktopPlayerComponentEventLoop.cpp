@@ -14,13 +14,9 @@ void DesktopPlayerComponent::Impl::padTrackChanged (runtime::ProjectSession&, do
     requestAudioEngineSync();
 }
 
-void DesktopPlayerComponent::Impl::playbackTargetChanged (runtime::ProjectSession&)
-{
-}
+void DesktopPlayerComponent::Impl::playbackTargetChanged (runtime::ProjectSession&) {}
 
-void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSession&)
-{
-}
+void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSession&) {}
 
 void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
 {
@@ -88,8 +84,8 @@ bool DesktopPlayerComponent::Impl::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
         // A bouncing key or a quick double press toggles the keyboard window once.
-        const auto now = services.nowMilliseconds != nullptr ? services.nowMilliseconds()
-                                                             : juce::Time::getMillisecondCounterHiRes();
+        const auto now =
+            services.nowMilliseconds != nullptr ? services.nowMilliseconds() : juce::Time::getMillisecondCounterHiRes();
 
         if (lastTabToggleMs > 0.0 && now - lastTabToggleMs < tabDebounceMilliseconds)
             return true;

@@ -20,8 +20,9 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , services (std::move (servicesToUse))
     , session (domain::makeNewProjectWithEightGroups())
     , engine (audio::PadAuditionEngineOptions{audio::PadAuditionEngine::deviceEngineMode, 0})
-    , deviceCoordination (services.makeDeviceCoordination != nullptr ? services.makeDeviceCoordination (deviceManager)
-                                                                     : makeDefaultAudioDeviceCoordination (deviceManager))
+    , deviceCoordination (services.makeDeviceCoordination != nullptr
+                              ? services.makeDeviceCoordination (deviceManager)
+                              : makeDefaultAudioDeviceCoordination (deviceManager))
     , engineSync (session, engine)
     , editTransactions (session, engine, undoHistory, snapshotRegistry)
     , midiHandOver (alive)
@@ -111,9 +112,9 @@ void DesktopPlayerComponent::Impl::initialiseAudio()
         return;
 
     const auto failed = deviceCoordination->getState() == "ERROR";
-    juce::Logger::writeToLog ("QO Studio desktop audio: " +
-                              juce::String (failed ? "device initialise failed error=" : "stored device settings warning=") +
-                              text);
+    juce::Logger::writeToLog (
+        "QO Studio desktop audio: " +
+        juce::String (failed ? "device initialise failed error=" : "stored device settings warning=") + text);
 }
 
 void DesktopPlayerComponent::Impl::connectEngine()

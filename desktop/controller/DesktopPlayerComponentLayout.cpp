@@ -16,7 +16,8 @@ void DesktopPlayerComponent::Impl::paint (juce::Graphics& g)
 void DesktopPlayerComponent::Impl::resized()
 {
     const auto detached = workspaceWindowState.detached;
-    const auto layout = computeDesktopPlayerLayout (getLocalBounds(), splitRatio, detached, midiFooterMonitor != nullptr);
+    const auto layout =
+        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, detached, midiFooterMonitor != nullptr);
     const auto& window = layout.window;
 
     if (header != nullptr)

@@ -109,7 +109,8 @@ void SettingsUnderlineButton::paintButton (juce::Graphics& g, bool highlighted, 
     if (icon == noIcon)
     {
         ui::drawSpacedText (g, getButtonText(), inner,
-                            ui::makeUiFont (textHeightForWidth (getWidth()), juce::Font::bold), tracking.value_or (1.0f));
+                            ui::makeUiFont (textHeightForWidth (getWidth()), juce::Font::bold),
+                            tracking.value_or (1.0f));
         return;
     }
 

@@ -163,7 +163,8 @@ void DesktopUndoHistoryModal::paintRows (juce::Graphics& g, const UndoHistoryMod
 
     for (int index = 0; index < static_cast<int> (steps.size()); ++index)
     {
-        const juce::Rectangle<int> row{list.getX(), list.getY() - scrollOffset + index * UndoHistoryModalLayout::rowHeight,
+        const juce::Rectangle<int> row{list.getX(),
+                                       list.getY() - scrollOffset + index * UndoHistoryModalLayout::rowHeight,
                                        list.getWidth(), UndoHistoryModalLayout::rowHeight};
 
         if (! row.intersects (list))

@@ -63,7 +63,10 @@ public:
     const std::vector<juce::String>& getSteps() const noexcept { return steps; }
     std::optional<int> getSelectedRow() const noexcept { return selectedRow; }
     int getScrollOffset() const noexcept { return scrollOffset; }
-    UndoHistoryModalLayout getLayout() const noexcept { return computeUndoHistoryModalLayout (getWidth(), getHeight()); }
+    UndoHistoryModalLayout getLayout() const noexcept
+    {
+        return computeUndoHistoryModalLayout (getWidth(), getHeight());
+    }
 
     SettingsUnderlineButton& getGoToStepButton() noexcept { return goToStepButton; }
     HistoryCloseButton& getCloseButton() noexcept { return closeButton; }

@@ -34,7 +34,8 @@ UndoHistoryModalLayout computeUndoHistoryModalLayout (int width, int height) noe
 
     const auto buttonWidth = std::min (contentWidth, 132);
     const auto buttonHeight = std::min (rest, 38);
-    layout.goToStepButton = {left + contentWidth - buttonWidth, restTop + rest - buttonHeight, buttonWidth, buttonHeight};
+    layout.goToStepButton = {left + contentWidth - buttonWidth, restTop + rest - buttonHeight, buttonWidth,
+                             buttonHeight};
 
     const auto listGap = std::min (14, rest - buttonHeight);
     const auto listHeight = std::max (0, rest - buttonHeight - listGap - 28);

@@ -44,7 +44,8 @@ UndoHistoryScrollThumb computeUndoHistoryScrollThumb (const UndoHistoryModalLayo
                                                       int scrollOffset) noexcept;
 
 /** The row under a list position (modal coordinates), or -1 outside the steps. */
-int undoHistoryRowAt (const UndoHistoryModalLayout& layout, int stepCount, int scrollOffset, juce::Point<int> position) noexcept;
+int undoHistoryRowAt (const UndoHistoryModalLayout& layout, int stepCount, int scrollOffset,
+                      juce::Point<int> position) noexcept;
 
 /** The row's number text: index + 1 with at least two digits ("01", "12", "100"). */
 juce::String undoHistoryRowNumber (int index);

@@ -83,7 +83,8 @@ struct ControllerFixture : ::testing::Test
             return made;
         };
         services.nowMilliseconds = [this] { return now; };
-        player = std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));
+        player =
+            std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));
     }
 
     DesktopPlayerComponent::Impl& controller() { return player->getController(); }

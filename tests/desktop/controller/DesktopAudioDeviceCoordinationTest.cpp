@@ -10,12 +10,13 @@ TEST (DesktopAudioDeviceCoordination, TheEffectiveProcessBlockSizeIsTheStoredOne
     };
 
     const Case cases[] = {
-        {256, 2048, 256}, {0, 0, 512},    {0, 128, 512},   {0, 512, 512},
+        {256, 2048, 256}, {0, 0, 512},     {0, 128, 512},   {0, 512, 512},
         {0, 513, 1024},   {0, 2048, 2048}, {0, 4096, 4096}, {0, 8192, 4096},
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (qo::desktop::effectiveProcessBlockSize (c.stored, c.buffer), c.expected) << c.stored << " " << c.buffer;
+        EXPECT_EQ (qo::desktop::effectiveProcessBlockSize (c.stored, c.buffer), c.expected)
+            << c.stored << " " << c.buffer;
 }
 
 TEST (DesktopAudioDeviceCoordination, WithoutAnyDeviceTheDefaultCoordinationReportsAnError)

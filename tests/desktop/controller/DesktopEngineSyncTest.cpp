@@ -171,7 +171,8 @@ TEST_F (EngineSyncFixture, AutomationPresenceIsCachedUntilInvalidatedAndNeedsAnE
 TEST_F (EngineSyncFixture, InstrumentPadsAreRebuiltAndOtherPadsResetOutsideTheRangeNothing)
 {
     std::vector<std::string> asked;
-    sync.buildPadInstrumentTrigger = [&] (const qo::domain::PadTrackId& pad) -> std::optional<qo::audio::PadPlaybackSource>
+    sync.buildPadInstrumentTrigger =
+        [&] (const qo::domain::PadTrackId& pad) -> std::optional<qo::audio::PadPlaybackSource>
     {
         asked.push_back (pad.text());
         return std::nullopt;

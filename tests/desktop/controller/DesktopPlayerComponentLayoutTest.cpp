@@ -14,8 +14,8 @@ TEST_F (ControllerLayout, ChromeAndTheLowerWorkspaceTakeTheirRectanglesAndOverla
     auto& c = controller();
     using Slot = DesktopPlayerComponent::Impl::ChromeSlot;
 
-    for (const auto slot : {Slot::header, Slot::timelineWorkspace, Slot::splitter, Slot::modeBar, Slot::midiFooterMonitor,
-                            Slot::transportFooter})
+    for (const auto slot : {Slot::header, Slot::timelineWorkspace, Slot::splitter, Slot::modeBar,
+                            Slot::midiFooterMonitor, Slot::transportFooter})
         c.setChromeComponent (slot, std::make_unique<juce::Component>());
 
     EXPECT_EQ (c.getChromeComponent (Slot::header)->getBounds(), Rect (0, 0, 1280, 51));
@@ -41,8 +41,9 @@ TEST_F (ControllerLayout, DraggingTheSplitterStopsAtTheLayoutsLimits)
 {
     open();
     auto& c = controller();
-    const auto upperHeight = [&c]
-    { return qo::ui::computeMainWindowLayout (c.getLocalBounds(), c.getSplitRatio(), false).upperPaneArea.getHeight(); };
+    const auto upperHeight = [&c] {
+        return qo::ui::computeMainWindowLayout (c.getLocalBounds(), c.getSplitRatio(), false).upperPaneArea.getHeight();
+    };
 
     c.handleSplitterDrag (51 + 250);
     EXPECT_EQ (upperHeight(), 250);

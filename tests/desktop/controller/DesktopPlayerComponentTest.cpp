@@ -38,7 +38,8 @@ TEST_F (PlayerComponent, AnAudioDeviceProblemIsOneLogLineAndTheControllerStillOp
 
     const Case cases[] = {
         {"", "ACTIVE", nullptr},
-        {"no audio output device", "ERROR", "QO Studio desktop audio: device initialise failed error=no audio output device"},
+        {"no audio output device", "ERROR",
+         "QO Studio desktop audio: device initialise failed error=no audio output device"},
         {"sample rate 96000 unavailable", "ACTIVE WITH WARNING",
          "QO Studio desktop audio: stored device settings warning=sample rate 96000 unavailable"},
     };
@@ -77,8 +78,7 @@ TEST_F (PlayerComponent, ClosingWithAWorkerRunningAMidiMessagePostedAndASyncPend
                                           c.postToMessageThread ([postedCallsRun] { ++*postedCallsRun; });
                                       }));
     ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return workerStarted.load(); }));
-    EXPECT_FALSE (c.startWorkerThread (DesktopPlayerComponent::Impl::WorkerSlot::render, {}))
-        << "one thread per slot";
+    EXPECT_FALSE (c.startWorkerThread (DesktopPlayerComponent::Impl::WorkerSlot::render, {})) << "one thread per slot";
 
     auto midiDelivered = std::make_shared<int> (0);
     c.onMidiMessage = [midiDelivered] (const auto&) { ++*midiDelivered; };

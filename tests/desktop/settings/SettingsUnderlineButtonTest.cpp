@@ -40,7 +40,9 @@ TEST (SettingsUnderlineButton, TextIs11PixelsAbove95PixelsWideAndTheActiveUnderl
     button.setBounds (0, 0, 100, 30);
     const auto underline = theme.getColour (qo::ui::ThemeColourRole::groupSelectorSelectedText);
 
-    const auto rowColour = [&button] (int y) { return button.createComponentSnapshot ({0, 0, 100, 30}).getPixelAt (50, y); };
+    const auto rowColour = [&button] (int y) {
+        return button.createComponentSnapshot ({0, 0, 100, 30}).getPixelAt (50, y);
+    };
 
     button.setActive (true);
     EXPECT_EQ (rowColour (29), underline);

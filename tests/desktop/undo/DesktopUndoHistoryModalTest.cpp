@@ -104,14 +104,16 @@ TEST_F (ModalFixture, AnEmptyHistorySaysNoHistoryWithNoScrollBarAndGoToStepStays
     EXPECT_TRUE (modal.isVisible());
     EXPECT_FALSE (modal.getGoToStepButton().isEnabled());
     const auto list = modal.getLayout().list;
-    EXPECT_GT (countPixelsOf (theme.getColour (qo::ui::ThemeColourRole::secondaryText),
-                              list.withSizeKeepingCentre (200, 20)),
-               0)
+    EXPECT_GT (
+        countPixelsOf (theme.getColour (qo::ui::ThemeColourRole::secondaryText), list.withSizeKeepingCentre (200, 20)),
+        0)
         << "the words are drawn in the middle of the list";
-    EXPECT_EQ (countPixelsOf (theme.getColour (qo::ui::ThemeColourRole::accent).withAlpha (0.42f)
-                                  .overlaidWith (theme.getColour (qo::ui::ThemeColourRole::panelBorder).withAlpha (0.5f)),
-                              modal.getLayout().scrollBar),
-               0);
+    EXPECT_EQ (
+        countPixelsOf (theme.getColour (qo::ui::ThemeColourRole::accent)
+                           .withAlpha (0.42f)
+                           .overlaidWith (theme.getColour (qo::ui::ThemeColourRole::panelBorder).withAlpha (0.5f)),
+                       modal.getLayout().scrollBar),
+        0);
 
     qo::test::clickAt (modal, inRow (0));
     EXPECT_FALSE (modal.getSelectedRow().has_value());

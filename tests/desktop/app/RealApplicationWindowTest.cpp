@@ -1,0 +1,204 @@
+#include "desktop/controller/DesktopPlayerLayout.h"
+#include "desktop/undo/UndoHistoryModalLayout.h"
+#include "tests/desktop/app/RunningApplication.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <csignal>
+
+// The real application started under the test display, looked at through screenshots and
+// driven with real input events (xdotool), as a user would.
+
+namespace
+{
+template <typename... Texts>
+juce::StringArray commandLine (const Texts&... texts)
+{
+    juce::StringArray words;
+    (words.add (juce::String (texts)), ...);
+    return words;
+}
+
+/** Runs a tool to its end within the bound; its output, or nothing when it failed. */
+std::optional<juce::String> runTool (const juce::StringArray& arguments, int limitMs = 30000)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (arguments))
+        return std::nullopt;
+
+    const auto output = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (limitMs) || process.getExitCode() != 0)
+        return std::nullopt;
+
+    return output;
+}
+
+/** One screenshot of a screen area, RGB. */
+struct Screenshot
+{
+    juce::Rectangle<int> area;
+    juce::MemoryBlock pixels;
+
+    juce::Colour at (int x, int y) const
+    {
+        const auto offset = static_cast<size_t> (((y - area.getY()) * area.getWidth() + (x - area.getX())) * 3);
+        const auto* data = static_cast<const juce::uint8*> (pixels.getData());
+        return juce::Colour (data[offset], data[offset + 1], data[offset + 2]);
+    }
+
+    bool sameAs (const Screenshot& other) const { return pixels == other.pixels; }
+};
+
+std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area)
+{
+    const auto file = juce::File::createTempFile (".rgb");
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
+    const auto grabbed = runTool ({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                                   juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()), "-i",
+                                   display + "+" + juce::String (area.getX()) + "," + juce::String (area.getY()),
+                                   "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", file.getFullPathName()});
+    Screenshot shot{area, {}};
+    const auto read = grabbed.has_value() && file.loadFileAsData (shot.pixels);
+    file.deleteFile();
+
+    if (! read || shot.pixels.getSize() != static_cast<size_t> (area.getWidth() * area.getHeight() * 3))
+        return std::nullopt;
+
+    return shot;
+}
+
+/** Takes screenshots until one satisfies the condition, within a generous bound. */
+std::optional<Screenshot> waitForScreen (juce::Rectangle<int> area, const std::function<bool (const Screenshot&)>& done,
+                                         int limitMs = 60000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32> (limitMs))
+    {
+        if (auto shot = takeScreenshot (area); shot.has_value() && done (*shot))
+            return shot;
+
+        juce::Thread::sleep (50);
+    }
+
+    return std::nullopt;
+}
+
+juce::Rectangle<int> windowGeometry (const juce::String& windowId)
+{
+    const auto output = runTool (commandLine ("xdotool", "getwindowgeometry", "--shell", windowId));
+
+    if (! output.has_value())
+        return {};
+
+    juce::StringPairArray values;
+    for (const auto& line : juce::StringArray::fromLines (*output))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+            values["HEIGHT"].getIntValue()};
+}
+} // namespace
+
+TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpensTheHistoryModal)
+{
+    const auto executable = qo::test::findApplicationExecutable();
+    if (! executable.existsAsFile())
+        GTEST_SKIP() << "the QOStudio executable is not built";
+    if (! runTool ({"xdotool", "version"}).has_value() || ! runTool ({"ffmpeg", "-version"}).has_value())
+        GTEST_SKIP() << "xdotool and ffmpeg drive and watch the application (scripts/setup.sh installs them)";
+
+    qo::test::RunningApplication application (executable, {});
+    ASSERT_GT (application.pid, 0);
+
+    juce::String windowId;
+    for (int attempt = 0; attempt < 1200 && windowId.isEmpty() && ! application.exitStatus.has_value(); ++attempt)
+    {
+        windowId = runTool ({"xdotool", "search", "--name", "^QO Studio$"}).value_or ("").trim().upToFirstOccurrenceOf ("\n", false, false);
+        if (windowId.isEmpty())
+            juce::Thread::sleep (50);
+    }
+    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
+
+    // The content sits below the window's menu bar; the controller lays it out as the layout
+    // function says. The window takes its final size after it first appears, so the geometry
+    // is read again until the panes show what they should.
+    const auto menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
+    qo::ui::ThemeSettings theme;
+    const auto colourOf = [&theme] (qo::ui::ThemeColourRole role) { return theme.getColour (role).withAlpha (1.0f); };
+
+    juce::Rectangle<int> window, player;
+    std::optional<Screenshot> painted;
+    juce::String lastSeen;
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (! painted.has_value() && juce::Time::getMillisecondCounter() - start < 60000)
+    {
+        window = windowGeometry (windowId);
+        player = window.withTrimmedTop (menuBarHeight);
+        const auto layout = qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window;
+        const auto lower = player.getPosition() + layout.lowerPaneArea.getCentre();
+        const auto upper = player.getPosition() + layout.upperPaneArea.getCentre();
+        auto shot = window.isEmpty() ? std::nullopt : takeScreenshot (window);
+
+        if (shot.has_value())
+        {
+            lastSeen = window.toString() + " lower " + shot->at (lower.x, lower.y).toString() + " upper " +
+                       shot->at (upper.x, upper.y).toString();
+
+            if (shot->at (lower.x, lower.y) == colourOf (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground) &&
+                shot->at (upper.x, upper.y) == colourOf (qo::ui::ThemeColourRole::appBackground))
+                painted = std::move (shot);
+        }
+
+        if (! painted.has_value())
+            juce::Thread::sleep (50);
+    }
+
+    ASSERT_TRUE (painted.has_value()) << "the lower workspace host never painted the lower pane: " << lastSeen;
+
+    // View > History with the keyboard, as a user without a mouse would: open File, move right
+    // to Edit and View, down to History (the only View item that exists yet) and press Return.
+    ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", windowId, "10", menuBarHeight / 2, "click", "1")));
+    auto previous = waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*painted); });
+    ASSERT_TRUE (previous.has_value()) << "the File menu did not open";
+
+    for (const auto* key : {"Right", "Right", "Down", "Return"})
+    {
+        ASSERT_TRUE (runTool (commandLine ("xdotool", "key", key))) << key;
+        previous = waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*previous); });
+        ASSERT_TRUE (previous.has_value()) << "nothing happened on " << key;
+    }
+
+    const auto modal = qo::desktop::computeUndoHistoryModalLayout (player.getWidth(), player.getHeight());
+    const auto list = modal.list + player.getPosition();
+    const auto opened = waitForScreen (window, [&] (const Screenshot& shot) {
+        for (int y = list.getY() + 10; y < list.getBottom() - 10; y += 20)
+            if (shot.at (list.getX(), y) != colourOf (qo::ui::ThemeColourRole::panelBorder))
+                return false;
+        return true;
+    });
+    ASSERT_TRUE (opened.has_value()) << "the history modal's list is not where the layout puts it";
+
+    auto wordsDrawn = false;
+    const auto words = list.withSizeKeepingCentre (120, 16);
+    for (int y = words.getY(); y < words.getBottom() && ! wordsDrawn; ++y)
+        for (int x = words.getX(); x < words.getRight() && ! wordsDrawn; ++x)
+            wordsDrawn = opened->at (x, y) == colourOf (qo::ui::ThemeColourRole::secondaryText);
+    EXPECT_TRUE (wordsDrawn) << "an empty history says NO HISTORY in the middle of the list";
+
+    const auto log = application.productFolder().getChildFile ("Logs/qostudio-current.log");
+    auto audioLines = 0;
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        audioLines += line.startsWith ("QO Studio desktop audio: ") ? 1 : 0;
+    EXPECT_LE (audioLines, 1) << "a device problem is one line at most";
+
+    ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
+    const auto exitCode = application.waitForExit();
+    ASSERT_TRUE (exitCode.has_value());
+    EXPECT_EQ (*exitCode, 0) << "the controller closed cleanly";
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+/*
+    The real application in a process of its own, for tests that start it:
+    a fresh HOME (no XDG_CONFIG_HOME), this program's display, and helpers
+    that wait for its end or its files through kernel events, never by
+    sleeping; their limits only keep a hung application from hanging the run.
+*/
+namespace qo::test
+{
+
+/** The built application beside this test program's folder. */
+inline juce::File findApplicationExecutable()
+{
+#ifdef QO_STUDIO_EXECUTABLE
+    return juce::File (QO_STUDIO_EXECUTABLE);
+#else
+    const auto buildFolder =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+
+    for (const auto& candidate :
+         buildFolder.getChildFile ("QOStudio_artefacts").findChildFiles (juce::File::findFiles, true, "QO Studio"))
+        if (::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate;
+
+    return {};
+#endif
+}
+
+/** Runs the application in its own process with HOME pointing at a fresh
+    folder and no XDG_CONFIG_HOME, on this program's display. */
+struct RunningApplication
+{
+    juce::File home = juce::File::createTempFile ("application-home");
+    pid_t pid = -1;
+
+    RunningApplication (const juce::File& executable, const std::vector<std::string>& arguments)
+    {
+        home.createDirectory();
+
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::strncmp (*entry, "HOME=", 5) != 0 && std::strncmp (*entry, "XDG_CONFIG_HOME=", 16) != 0)
+                environment.emplace_back (*entry);
+        environment.push_back ("HOME=" + home.getFullPathName().toStdString());
+
+        std::vector<std::string> argumentTexts{executable.getFullPathName().toStdString()};
+        argumentTexts.insert (argumentTexts.end(), arguments.begin(), arguments.end());
+
+        std::vector<char*> argv, envp;
+        for (auto& text : argumentTexts)
+            argv.push_back (text.data());
+        argv.push_back (nullptr);
+        for (auto& text : environment)
+            envp.push_back (text.data());
+        envp.push_back (nullptr);
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            ::execve (argv[0], argv.data(), envp.data());
+            ::_exit (127);
+        }
+    }
+
+    ~RunningApplication()
+    {
+        if (pid > 0 && ! exitStatus.has_value())
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+        home.deleteRecursively();
+    }
+
+    juce::File productFolder() const { return home.getChildFile (".config/QO Studio"); }
+
+    /** Waits for the process to end (its pidfd turns readable); its exit code, or nothing
+        when it has not ended within the limit, which only keeps a hung application from
+        hanging the run.
+    */
+    std::optional<int> waitForExit (int limitMs = 60000)
+    {
+        if (! exitStatus.has_value())
+        {
+            const auto processFd = openProcessFd();
+
+            if (processFd >= 0)
+            {
+                pollfd ended{processFd, POLLIN, 0};
+                ::poll (&ended, 1, limitMs);
+                ::close (processFd);
+            }
+
+            collectExitStatus();
+        }
+
+        return exitStatus;
+    }
+
+    /** Waits, woken by file-system events, until the file holds `text`; false when the
+        process ended without it or the limit (a hang guard) passed.
+    */
+    bool waitForFileContaining (const juce::File& file, const juce::String& text, int limitMs = 60000)
+    {
+        const auto events = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+        const auto processFd = openProcessFd();
+        const auto giveUp = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
+        auto found = false;
+
+        while (events >= 0 && processFd >= 0)
+        {
+            // Watch the deepest folder that exists so far: the application creates the
+            // rest, and each creation wakes this loop to watch one level deeper.
+            auto watched = file.getParentDirectory();
+
+            while (! watched.isDirectory() && watched != watched.getParentDirectory())
+                watched = watched.getParentDirectory();
+
+            ::inotify_add_watch (events, watched.getFullPathName().toRawUTF8(),
+                                 IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+
+            if ((found = file.loadFileAsString().contains (text)))
+                break;
+
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (now >= giveUp)
+                break;
+
+            pollfd waits[] = {{events, POLLIN, 0}, {processFd, POLLIN, 0}};
+            ::poll (waits, 2, static_cast<int> (giveUp - now));
+
+            if ((waits[1].revents & POLLIN) != 0)
+            {
+                collectExitStatus();
+                found = file.loadFileAsString().contains (text);
+                break;
+            }
+
+            char buffer[4096];
+            while (::read (events, buffer, sizeof (buffer)) > 0)
+            {
+            }
+        }
+
+        if (events >= 0)
+            ::close (events);
+
+        if (processFd >= 0)
+            ::close (processFd);
+
+        return found;
+    }
+
+    /** A descriptor that turns readable when the process ends (called directly: this C
+        library's header declares it without C linkage). */
+    int openProcessFd() const { return static_cast<int> (::syscall (SYS_pidfd_open, pid, 0)); }
+
+    void collectExitStatus()
+    {
+        int status = 0;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    }
+
+    std::optional<int> exitStatus;
+};
+
+
+} // namespace qo::test
