@@ -8,23 +8,59 @@
 
 #include <csignal>
 
-// The real application started under the test display, looked at through screenshots and
-// driven with real input events (xdotool), as a user would.
+// The real application started on an X display of its own (so no other test's window can
+// cover it or take its keys), looked at through screenshots and driven with real input events
+// (xdotool), as a user would.
 
 namespace
 {
-template <typename... Texts>
-juce::StringArray commandLine (const Texts&... texts)
+template <typename... Texts> juce::StringArray commandLine (const Texts&... texts)
 {
     juce::StringArray words;
     (words.add (juce::String (texts)), ...);
     return words;
 }
 
-/** Runs a tool to its end within the bound; its output, or nothing when it failed. */
-std::optional<juce::String> runTool (const juce::StringArray& arguments, int limitMs = 30000)
+/** A private X server for one test; `name` is empty when it could not start. */
+struct PrivateDisplay
+{
+    PrivateDisplay()
+    {
+        // Xvfb picks a free display number and writes it once it accepts clients.
+        if (! server.start ("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset",
+                            juce::ChildProcess::wantStdOut))
+            return;
+
+        juce::String number;
+        char character = 0;
+        while (server.readProcessOutput (&character, 1) == 1 && character != '\n')
+            number += juce::String::charToString (character);
+
+        if (number.trim().containsOnly ("0123456789") && number.trim().isNotEmpty())
+            name = ":" + number.trim();
+    }
+
+    ~PrivateDisplay() { server.kill(); }
+
+    juce::ChildProcess server;
+    juce::String name;
+};
+
+/** The display the tools of this test talk to. */
+juce::String testDisplay;
+
+/** Runs a tool on the test's display to its end within the bound; its output, or nothing
+    when it failed. */
+std::optional<juce::String> runTool (const juce::StringArray& toolAndArguments, int limitMs = 30000)
 {
     juce::ChildProcess process;
+    auto arguments = toolAndArguments;
+
+    if (testDisplay.isNotEmpty())
+    {
+        arguments.insert (0, "DISPLAY=" + testDisplay);
+        arguments.insert (0, "env");
+    }
 
     if (! process.start (arguments))
         return std::nullopt;
@@ -56,7 +92,8 @@ struct Screenshot
 std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area)
 {
     const auto file = juce::File::createTempFile (".rgb");
-    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
+    const auto display =
+        testDisplay.isNotEmpty() ? testDisplay : juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
     const auto grabbed = runTool ({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
                                    juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()), "-i",
                                    display + "+" + juce::String (area.getX()) + "," + juce::String (area.getY()),
@@ -112,13 +149,22 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
     if (! runTool ({"xdotool", "version"}).has_value() || ! runTool ({"ffmpeg", "-version"}).has_value())
         GTEST_SKIP() << "xdotool and ffmpeg drive and watch the application (scripts/setup.sh installs them)";
 
-    qo::test::RunningApplication application (executable, {});
+    PrivateDisplay display;
+    if (display.name.isEmpty())
+        GTEST_SKIP() << "no private X server (Xvfb) could start";
+    testDisplay = display.name;
+    const juce::ScopeGuard forgetDisplay{[] { testDisplay = {}; }};
+
+    qo::test::RunningApplication application (executable, {}, display.name.toStdString());
     ASSERT_GT (application.pid, 0);
 
     juce::String windowId;
     for (int attempt = 0; attempt < 1200 && windowId.isEmpty() && ! application.exitStatus.has_value(); ++attempt)
     {
-        windowId = runTool ({"xdotool", "search", "--name", "^QO Studio$"}).value_or ("").trim().upToFirstOccurrenceOf ("\n", false, false);
+        windowId = runTool ({"xdotool", "search", "--name", "^QO Studio$"})
+                       .value_or ("")
+                       .trim()
+                       .upToFirstOccurrenceOf ("\n", false, false);
         if (windowId.isEmpty())
             juce::Thread::sleep (50);
     }
@@ -140,7 +186,8 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
     {
         window = windowGeometry (windowId);
         player = window.withTrimmedTop (menuBarHeight);
-        const auto layout = qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window;
+        const auto layout =
+            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window;
         const auto lower = player.getPosition() + layout.lowerPaneArea.getCentre();
         const auto upper = player.getPosition() + layout.upperPaneArea.getCentre();
         auto shot = window.isEmpty() ? std::nullopt : takeScreenshot (window);
@@ -163,7 +210,8 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
 
     // View > History with the keyboard, as a user without a mouse would: open File, move right
     // to Edit and View, down to History (the only View item that exists yet) and press Return.
-    ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", windowId, "10", menuBarHeight / 2, "click", "1")));
+    ASSERT_TRUE (
+        runTool (commandLine ("xdotool", "mousemove", "--window", windowId, "10", menuBarHeight / 2, "click", "1")));
     auto previous = waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*painted); });
     ASSERT_TRUE (previous.has_value()) << "the File menu did not open";
 
@@ -176,12 +224,15 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
 
     const auto modal = qo::desktop::computeUndoHistoryModalLayout (player.getWidth(), player.getHeight());
     const auto list = modal.list + player.getPosition();
-    const auto opened = waitForScreen (window, [&] (const Screenshot& shot) {
-        for (int y = list.getY() + 10; y < list.getBottom() - 10; y += 20)
-            if (shot.at (list.getX(), y) != colourOf (qo::ui::ThemeColourRole::panelBorder))
-                return false;
-        return true;
-    });
+    const auto opened =
+        waitForScreen (window,
+                       [&] (const Screenshot& shot)
+                       {
+                           for (int y = list.getY() + 10; y < list.getBottom() - 10; y += 20)
+                               if (shot.at (list.getX(), y) != colourOf (qo::ui::ThemeColourRole::panelBorder))
+                                   return false;
+                           return true;
+                       });
     ASSERT_TRUE (opened.has_value()) << "the history modal's list is not where the layout puts it";
 
     auto wordsDrawn = false;

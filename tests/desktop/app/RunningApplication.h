@@ -42,21 +42,27 @@ inline juce::File findApplicationExecutable()
 }
 
 /** Runs the application in its own process with HOME pointing at a fresh
-    folder and no XDG_CONFIG_HOME, on this program's display. */
+    folder and no XDG_CONFIG_HOME, on this program's display unless `display`
+    names another. */
 struct RunningApplication
 {
     juce::File home = juce::File::createTempFile ("application-home");
     pid_t pid = -1;
 
-    RunningApplication (const juce::File& executable, const std::vector<std::string>& arguments)
+    RunningApplication (const juce::File& executable, const std::vector<std::string>& arguments,
+                        const std::string& display = {})
     {
         home.createDirectory();
 
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::strncmp (*entry, "HOME=", 5) != 0 && std::strncmp (*entry, "XDG_CONFIG_HOME=", 16) != 0)
+            if (std::strncmp (*entry, "HOME=", 5) != 0 && std::strncmp (*entry, "XDG_CONFIG_HOME=", 16) != 0 &&
+                (display.empty() || std::strncmp (*entry, "DISPLAY=", 8) != 0))
                 environment.emplace_back (*entry);
         environment.push_back ("HOME=" + home.getFullPathName().toStdString());
+
+        if (! display.empty())
+            environment.push_back ("DISPLAY=" + display);
 
         std::vector<std::string> argumentTexts{executable.getFullPathName().toStdString()};
         argumentTexts.insert (argumentTexts.end(), arguments.begin(), arguments.end());
@@ -181,6 +187,5 @@ struct RunningApplication
 
     std::optional<int> exitStatus;
 };
-
 
 } // namespace qo::test
