@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/SharedText.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,7 +25,8 @@ struct ExternalPluginInsertState
     std::string manufacturerName;
     std::string category;
     std::string version;
-    std::string stateBase64;
+    /** Shared by copies of the state: it can be megabytes. */
+    SharedText stateBase64;
     std::string sharedInstanceId;
 
     /** The note with which a pad plays the plug-in as its instrument. Readers of

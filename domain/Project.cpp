@@ -18,6 +18,7 @@ Project::Project (std::string projectId, std::string projectName, double tempo, 
     , sendAInsertChain_ (std::move (sendAInsertChain))
     , sendBInsertChain_ (std::move (sendBInsertChain))
     , masterInsertChain_ (std::move (masterInsertChain))
+    , sequencerStateJson_ (std::make_shared<const std::string>())
     , audioTracks_ (std::move (audioTracks))
 {
     setMidiMappings (std::move (midiMappings));
@@ -42,9 +43,33 @@ void Project::setActivePlaybackTarget (PlaybackTarget target) noexcept
     activePlaybackTarget_ = target;
 }
 
+const std::string& Project::sequencerStateJson() const noexcept
+{
+    // A moved-from project holds no text; it reads as empty.
+    static const std::string none;
+    return sequencerStateJson_ != nullptr ? *sequencerStateJson_ : none;
+}
+
 void Project::setSequencerStateJson (std::string json)
 {
-    sequencerStateJson_ = std::move (json);
+    sequencerStateJson_ = std::make_shared<const std::string> (std::move (json));
+}
+
+void Project::setSequencerStateJson (std::shared_ptr<const std::string> json)
+{
+    sequencerStateJson_ = json != nullptr ? std::move (json) : std::make_shared<const std::string>();
+}
+
+bool Project::operator== (const Project& other) const
+{
+    const auto sameText =
+        sequencerStateJson_ == other.sequencerStateJson_ || sequencerStateJson() == other.sequencerStateJson();
+
+    return sameText && projectId_ == other.projectId_ && projectName_ == other.projectName_ && tempo_ == other.tempo_ &&
+           formatVersion_ == other.formatVersion_ && activePlaybackTarget_ == other.activePlaybackTarget_ &&
+           masterMix_ == other.masterMix_ && sendAInsertChain_ == other.sendAInsertChain_ &&
+           sendBInsertChain_ == other.sendBInsertChain_ && masterInsertChain_ == other.masterInsertChain_ &&
+           audioTracks_ == other.audioTracks_ && groups_ == other.groups_ && midiMappings_ == other.midiMappings_;
 }
 
 bool Project::setMasterMix (const MixState& mix)

@@ -9,6 +9,7 @@
 #include "domain/PlaybackTarget.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +71,12 @@ public:
     PlaybackTarget activePlaybackTarget() const noexcept { return activePlaybackTarget_; }
     void setActivePlaybackTarget (PlaybackTarget target) noexcept;
 
-    const std::string& sequencerStateJson() const noexcept { return sequencerStateJson_; }
+    const std::string& sequencerStateJson() const noexcept;
     void setSequencerStateJson (std::string json);
+    /** The text itself, which copies of the project share (it is never changed in place, only
+        replaced), so copying a project with a large song copies no song. */
+    const std::shared_ptr<const std::string>& sharedSequencerStateJson() const noexcept { return sequencerStateJson_; }
+    void setSequencerStateJson (std::shared_ptr<const std::string> json);
 
     //==============================================================================
     // Master and buses. The project keeps no automation for these channels.
@@ -121,8 +126,9 @@ public:
     /** True when a mapping of the parameter was removed. */
     bool removeMidiMappingsForParameter (const MidiMappedParameter& parameter);
 
-    /** Every field equal: undo snapshots compare whole documents to share identical ones. */
-    bool operator== (const Project&) const = default;
+    /** Every field equal (the sequencer texts by content): undo snapshots compare whole
+        documents to share identical ones. */
+    bool operator== (const Project& other) const;
 
 private:
     std::string projectId_;
@@ -134,7 +140,7 @@ private:
     InsertChain sendAInsertChain_;
     InsertChain sendBInsertChain_;
     InsertChain masterInsertChain_;
-    std::string sequencerStateJson_;
+    std::shared_ptr<const std::string> sequencerStateJson_;
     std::vector<AudioTrack> audioTracks_;
     std::vector<PadGroup> groups_;
     MidiMappingList midiMappings_;

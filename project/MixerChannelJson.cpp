@@ -222,7 +222,7 @@ juce::var writeExternalPluginState (const domain::ExternalPluginInsertState& plu
         .setText ("manufacturerName", plugin.manufacturerName)
         .setText ("category", plugin.category)
         .setText ("version", plugin.version)
-        .setText ("stateBase64", plugin.stateBase64)
+        .setText ("stateBase64", plugin.stateBase64.str())
         .setText ("sharedInstanceId", plugin.sharedInstanceId)
         .setInteger ("padNoteMidi", plugin.padNoteMidi)
         .setInteger ("uniqueId", plugin.uniqueId)

@@ -92,7 +92,7 @@ project::ProjectOperationOutcome ProjectSession::loadProject (const juce::File& 
             else
             {
                 engine->resetSequencerState();
-                project.setSequencerStateJson ({});
+                project.setSequencerStateJson (std::string());
             }
 
             callListeners ([] (Listener& l, ProjectSession& s) { l.sequencerStateChanged (s); });

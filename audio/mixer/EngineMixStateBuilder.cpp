@@ -54,10 +54,12 @@ namespace
     /** An empty description with the default pad note, keeping the texts' storage. */
     void resetPlugin (domain::ExternalPluginInsertState& plugin)
     {
-        for (auto* text : {&plugin.name, &plugin.descriptiveName, &plugin.formatName, &plugin.identifier,
-                           &plugin.fileOrIdentifier, &plugin.manufacturerName, &plugin.category, &plugin.version,
-                           &plugin.stateBase64, &plugin.sharedInstanceId})
+        for (auto* text :
+             {&plugin.name, &plugin.descriptiveName, &plugin.formatName, &plugin.identifier, &plugin.fileOrIdentifier,
+              &plugin.manufacturerName, &plugin.category, &plugin.version, &plugin.sharedInstanceId})
             text->clear();
+
+        plugin.stateBase64.clear();
 
         plugin.padNoteMidi = 60;
         plugin.uniqueId = 0;

@@ -10,6 +10,7 @@ namespace qo::audio
 
 EngineMixer::EngineMixer()
     : staging (std::make_unique<EngineMixState>())
+    , newest (staging.get())
     , exchange (std::make_unique<ThreeSlotExchange<EngineMixState>>())
     , applied (std::make_unique<std::array<AppliedChain, chainCount>>())
 {
@@ -49,7 +50,7 @@ void EngineMixer::prepare (double sampleRate, int maximumBlockSize, int channelC
     }
 
     activeRuntime.setRuntimeIndex (0);
-    pluginCompensationSamples.store (activeRuntime.prepareMix (*staging, device, true, false, pluginProcessor),
+    pluginCompensationSamples.store (activeRuntime.prepareMix (*newest, device, true, false, pluginProcessor),
                                      std::memory_order_relaxed);
 
     // The next block adopts the published state afresh against the prepared units.
@@ -139,17 +140,18 @@ void EngineMixer::publishMixState (const EngineMixState& state, bool preparePlug
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto index = exchange->beginWrite();
+    auto& slot = exchange->slot (index);
 
-    *staging = state;
-    exchange->slot (index) = *staging;
-    setLiveInputFlag (*staging);
+    slot = state;
+    setLiveInputFlag (slot);
 
     auto& runtime = slotRuntimes[static_cast<std::size_t> (index)];
     runtime.setRuntimeIndex (index);
-    pluginCompensationSamples.store (runtime.prepareMix (*staging, device, false, preparePlugins, pluginProcessor),
+    pluginCompensationSamples.store (runtime.prepareMix (slot, device, false, preparePlugins, pluginProcessor),
                                      std::memory_order_relaxed);
 
     exchange->publish (index);
+    newest = &slot;
     ++mixStatePublications;
 }
 

@@ -89,8 +89,8 @@ public:
     */
     void publishMixState (const EngineMixState& state, bool preparePlugins);
 
-    /** Message thread: the newest state given to `publishMixState`. */
-    const EngineMixState& getStagingMixState() const noexcept { return *staging; }
+    /** Message thread: the newest state given to `publishMixState` (the default one before). */
+    const EngineMixState& getStagingMixState() const noexcept { return *newest; }
 
     /** Message thread: how many states `publishMixState` handed over so far. */
     std::uint64_t getMixStatePublicationCount() const noexcept { return mixStatePublications; }
@@ -258,6 +258,9 @@ private:
     float smoothingCoefficient = 1.0f;
 
     std::unique_ptr<EngineMixState> staging;
+    // The slot published last. The writer never fills the newest published slot, so the
+    // message thread may read it until it publishes again; one copy per publication.
+    const EngineMixState* newest = nullptr;
 
     std::uint64_t mixStatePublications = 0;
     std::unique_ptr<ThreeSlotExchange<EngineMixState>> exchange;

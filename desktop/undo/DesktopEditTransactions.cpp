@@ -38,6 +38,12 @@ DesktopEditTransactions::DesktopEditTransactions (runtime::ProjectSession& sessi
     , history (historyToUse)
     , registry (std::move (registryToUse))
 {
+    session.addListener (this);
+}
+
+DesktopEditTransactions::~DesktopEditTransactions()
+{
+    session.removeListener (this);
 }
 
 bool DesktopEditTransactions::canOpen() const
@@ -52,7 +58,8 @@ Page DesktopEditTransactions::pageNow() const
 
 SharedProjectSnapshot DesktopEditTransactions::captureProjectSnapshot()
 {
-    auto snapshot = qo::desktop::captureProjectSnapshot (session, engine, registry, lastSnapshot.lock());
+    auto snapshot =
+        qo::desktop::captureProjectSnapshot (session, sequencerText.of (engine), registry, lastSnapshot.lock());
     lastSnapshot = snapshot;
     return snapshot;
 }
@@ -169,7 +176,7 @@ void DesktopEditTransactions::commitOwnedSequencerEdit (OwnerId owner)
 
 void DesktopEditTransactions::openSequencerEdit (const juce::String& name)
 {
-    sequencerBefore = engine.serializeSequencerState();
+    sequencerBefore = *sequencerText.of (engine);
     sequencer.open = true;
     sequencer.name = name;
     history.beginNewTransaction (name.isNotEmpty() ? name : defaultSequencerStepName (pageNow()));
@@ -177,7 +184,7 @@ void DesktopEditTransactions::openSequencerEdit (const juce::String& name)
 
 void DesktopEditTransactions::closeSequencerEdit()
 {
-    auto after = engine.serializeSequencerState();
+    auto after = *sequencerText.of (engine);
     auto before = std::move (sequencerBefore);
     const auto given = sequencer.name;
     const auto page = pageNow();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "desktop/undo/ProjectSnapshot.h"
+#include "desktop/undo/SequencerStateText.h"
 #include "desktop/workspace/Page.h"
+#include "runtime/ProjectSessionListener.h"
 
 #include <juce_core/juce_core.h>
 
@@ -44,13 +46,17 @@ class DesktopUndoHistory;
 
     Message thread only; the session, the engine and the history outlive it.
 */
-class DesktopEditTransactions
+class DesktopEditTransactions final : private runtime::ProjectSessionListener
 {
 public:
     using OwnerId = std::uint64_t;
 
     DesktopEditTransactions (runtime::ProjectSession& session, audio::PadAuditionEngine& engine,
                              DesktopUndoHistory& history, std::shared_ptr<UndoSnapshotRegistry> registry);
+    ~DesktopEditTransactions() override;
+
+    DesktopEditTransactions (const DesktopEditTransactions&) = delete;
+    DesktopEditTransactions& operator= (const DesktopEditTransactions&) = delete;
 
     /** The lower workspace's current page; PADS when unset. */
     std::function<Page()> currentPage;
@@ -106,6 +112,10 @@ public:
     SharedProjectSnapshot captureProjectSnapshot();
 
 private:
+    // A replaced project or sequencer state may have restored the engine's stores.
+    void projectChanged (runtime::ProjectSession&) override { sequencerText.invalidate(); }
+    void sequencerStateChanged (runtime::ProjectSession&) override { sequencerText.invalidate(); }
+
     struct Bracket
     {
         bool open = false;
@@ -128,6 +138,7 @@ private:
     audio::PadAuditionEngine& engine;
     DesktopUndoHistory& history;
     std::shared_ptr<UndoSnapshotRegistry> registry;
+    SequencerStateText sequencerText;
 
     Bracket project;
     SharedProjectSnapshot projectBefore;

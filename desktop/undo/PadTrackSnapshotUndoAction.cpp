@@ -17,8 +17,15 @@ PadTrackSnapshotUndoAction::PadTrackSnapshotUndoAction (runtime::ProjectSession&
     , beforeRegistration (registry, nullptr, nullptr, &before.source)
     , afterRegistration (registry, nullptr, nullptr, &after.source)
 {
-    const auto bytes = estimatePadTrackSourceBytes (before.source) + estimateInsertChainBytes (before.insertChain) +
-                       estimatePadTrackSourceBytes (after.source) + estimateInsertChainBytes (after.insertChain);
+    auto bytes = estimatePadTrackSourceBytes (before.source) + estimateInsertChainBytes (before.insertChain) +
+                 estimatePadTrackSourceBytes (after.source) + estimateInsertChainBytes (after.insertChain);
+
+    // Saved plug-in states are shared with the project and other steps: each counts once.
+    const auto charge = [this, &bytes] (const domain::SharedText& state)
+    { bytes += registry != nullptr ? registry->chargeText (state.shared()) : state.str().capacity(); };
+    visitPluginStates (before.source, before.insertChain, charge);
+    visitPluginStates (after.source, after.insertChain, charge);
+
     sizeInUnits = undoUnitsForBytes (bytes, 8);
 }
 

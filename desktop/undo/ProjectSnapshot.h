@@ -9,11 +9,6 @@
 #include <memory>
 #include <string>
 
-namespace qo::audio
-{
-class PadAuditionEngine;
-}
-
 namespace qo::runtime
 {
 class ProjectSession;
@@ -35,51 +30,53 @@ namespace qo::desktop
 class ProjectSnapshot
 {
 public:
-    ProjectSnapshot (domain::Project project, std::string sequencerState, domain::MixState sendAReturn,
-                     domain::MixState sendBReturn, std::int32_t modelGeneration,
+    ProjectSnapshot (domain::Project project, std::shared_ptr<const std::string> sequencerState,
+                     domain::MixState sendAReturn, domain::MixState sendBReturn, std::int32_t modelGeneration,
                      std::shared_ptr<UndoSnapshotRegistry> registry);
 
     ProjectSnapshot (const ProjectSnapshot&) = delete;
     ProjectSnapshot& operator= (const ProjectSnapshot&) = delete;
 
     const domain::Project& getProject() const noexcept { return project; }
-    const std::string& getSequencerState() const noexcept { return sequencerState; }
+    const std::string& getSequencerState() const noexcept { return *sequencerState; }
     const domain::MixState& getSendAReturn() const noexcept { return sendAReturn; }
     const domain::MixState& getSendBReturn() const noexcept { return sendBReturn; }
 
     /** The session's model generation when the snapshot was taken. */
     std::int32_t getModelGeneration() const noexcept { return modelGeneration; }
 
-    /** The project copy and both sequencer texts (the engine's and the project's own). */
+    /** The bytes the snapshot keeps beyond the sequencer texts, which snapshots share. */
     std::size_t getApproximateBytes() const noexcept { return approximateBytes; }
 
-    /** The bytes once, to the first undo step that holds the snapshot; 0 afterwards, so
-        steps sharing a snapshot do not count its memory twice. */
-    std::size_t takeUncountedBytes() const noexcept;
+    /** What the first undo step holding the snapshot adds to memory: the snapshot's own bytes
+        once, and each sequencer text the first time any step holds it; 0 afterwards, so steps
+        sharing a snapshot or a text do not count it twice. */
+    std::size_t takeUncountedBytes() const;
 
     /** Same project, sequencer state and send returns. */
     bool holdsSameStateAs (const runtime::ProjectSession& session, const std::string& currentSequencerState) const;
 
 private:
     const domain::Project project;
-    const std::string sequencerState;
+    const std::shared_ptr<const std::string> sequencerState;
     const domain::MixState sendAReturn;
     const domain::MixState sendBReturn;
     const std::int32_t modelGeneration;
     const std::size_t approximateBytes;
     mutable bool counted = false;
+    const std::shared_ptr<UndoSnapshotRegistry> registry;
     const UndoSnapshotRegistry::Registration registration;
 };
 
 using SharedProjectSnapshot = std::shared_ptr<const ProjectSnapshot>;
 
 /**
-    Message thread. A snapshot of the session and the engine now. When `reusable` was taken
-    at the same model generation and holds exactly the same state, it is returned instead of
-    a new copy.
+    Message thread. A snapshot of the session now with the engine's serialized sequencer
+    state. When `reusable` was taken at the same model generation and holds exactly the same
+    state, it is returned instead of a new copy.
 */
 SharedProjectSnapshot captureProjectSnapshot (const runtime::ProjectSession& session,
-                                              const audio::PadAuditionEngine& engine,
+                                              std::shared_ptr<const std::string> sequencerState,
                                               const std::shared_ptr<UndoSnapshotRegistry>& registry,
                                               const SharedProjectSnapshot& reusable = {});
 

@@ -4,6 +4,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace qo::audio
+{
+class PadAuditionEngine;
+}
+
 namespace qo::desktop
 {
 

@@ -22,6 +22,21 @@ UndoSnapshotRegistry::Registration::~Registration()
         std::erase_if (registry->entries, [this] (const Entry& entry) { return entry.owner == this; });
 }
 
+std::size_t UndoSnapshotRegistry::chargeText (const std::shared_ptr<const std::string>& text)
+{
+    if (text == nullptr)
+        return 0;
+
+    std::erase_if (chargedTexts, [] (const std::weak_ptr<const std::string>& charged) { return charged.expired(); });
+
+    for (const auto& charged : chargedTexts)
+        if (charged.lock() == text)
+            return 0;
+
+    chargedTexts.push_back (text);
+    return text->capacity();
+}
+
 bool UndoSnapshotRegistry::namesAsset (const domain::AudioAssetReference& asset) const
 {
     if (asset.assetId.empty() || asset.packageRelativeAssetPath.empty())

@@ -46,6 +46,10 @@ public:
 
     int getLiveSnapshotCount() const noexcept { return static_cast<int> (entries.size()); }
 
+    /** A text several snapshots share counts once: its bytes the first time it is charged
+        while alive, 0 afterwards. */
+    std::size_t chargeText (const std::shared_ptr<const std::string>& text);
+
 private:
     struct Entry
     {
@@ -56,6 +60,7 @@ private:
     };
 
     std::vector<Entry> entries;
+    std::vector<std::weak_ptr<const std::string>> chargedTexts;
 };
 
 } // namespace qo::desktop

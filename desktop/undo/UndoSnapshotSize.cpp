@@ -18,7 +18,7 @@ namespace
         return textBytes (plugin.name) + textBytes (plugin.descriptiveName) + textBytes (plugin.formatName) +
                textBytes (plugin.identifier) + textBytes (plugin.fileOrIdentifier) +
                textBytes (plugin.manufacturerName) + textBytes (plugin.category) + textBytes (plugin.version) +
-               textBytes (plugin.stateBase64) + textBytes (plugin.sharedInstanceId);
+               textBytes (plugin.sharedInstanceId);
     }
 
     std::size_t lanesBytes (const domain::AutomationLaneList& lanes) noexcept
@@ -97,7 +97,7 @@ std::size_t estimatePadTrackSourceBytes (const domain::PadTrackSource& source) n
 std::size_t estimateProjectBytes (const domain::Project& project)
 {
     auto bytes = sizeof (domain::Project) + textBytes (project.projectId()) + textBytes (project.projectName()) +
-                 textBytes (project.sequencerStateJson()) + estimateInsertChainBytes (project.masterInsertChain()) +
+                 estimateInsertChainBytes (project.masterInsertChain()) +
                  estimateInsertChainBytes (project.sendAInsertChain()) +
                  estimateInsertChainBytes (project.sendBInsertChain());
 
@@ -113,6 +113,41 @@ std::size_t estimateProjectBytes (const domain::Project& project)
                  textBytes (mapping.parameter.targetLabel) + textBytes (mapping.parameter.parameterLabel);
 
     return bytes;
+}
+
+void visitPluginStates (const domain::PadTrackSource& source, const domain::InsertChain& chain,
+                        const std::function<void (const domain::SharedText&)>& visit)
+{
+    if (source.plugin.has_value())
+        visit (source.plugin->stateBase64);
+
+    for (const auto& insert : chain)
+        visit (insert.plugin.stateBase64);
+}
+
+void visitPluginStates (const domain::Project& project, const std::function<void (const domain::SharedText&)>& visit)
+{
+    for (const auto* chain : {&project.masterInsertChain(), &project.sendAInsertChain(), &project.sendBInsertChain()})
+        for (const auto& insert : *chain)
+            visit (insert.plugin.stateBase64);
+
+    for (const auto& group : project.groups())
+    {
+        for (const auto& insert : group.insertChain())
+            visit (insert.plugin.stateBase64);
+
+        for (const auto& pad : group.padTracks())
+            visitPluginStates (pad.source(), pad.insertChain(), visit);
+    }
+
+    for (const auto& track : project.audioTracks())
+    {
+        for (const auto& insert : track.insertChain())
+            visit (insert.plugin.stateBase64);
+
+        if (const auto plugin = track.instrumentPlugin())
+            visit (plugin->stateBase64);
+    }
 }
 
 int undoUnitsForBytes (std::size_t bytes, int fixedUnits) noexcept

@@ -246,7 +246,7 @@ TEST_F (EditTransactions, NeighbouringStepsShareTheSnapshotBetweenThemAndCountIt
     EXPECT_NE (transactions.captureProjectSnapshot(), again) << "a changed project is a new snapshot";
 }
 
-TEST_F (EditTransactions, AProjectStepsSizeCountsItsProjectCopies)
+TEST_F (EditTransactions, AProjectStepCountsTheMemoryItAddsAndSharedTextsOnce)
 {
     // A plug-in insert with 2 MiB of saved state on the master.
     qo::domain::ExternalPluginInsertState plugin;
@@ -260,14 +260,25 @@ TEST_F (EditTransactions, AProjectStepsSizeCountsItsProjectCopies)
     ASSERT_TRUE (setGroupLevel (-6.0));
     const auto after = transactions.captureProjectSnapshot();
     ASSERT_NE (before, after);
+    EXPECT_TRUE (before->getProject().masterInsertChain()[0].plugin.stateBase64.sharesWith (
+        after->getProject().masterInsertChain()[0].plugin.stateBase64))
+        << "both copies of the project hold one saved state";
 
     qo::desktop::ProjectSnapshotUndoAction first (session, engine, before, after);
-    EXPECT_GE (first.getSizeInUnits(), 2 * 2048) << "both copies of the 2 MiB state count";
+    EXPECT_GE (first.getSizeInUnits(), 2048 + 64) << "the 2 MiB state counts";
+    EXPECT_LT (first.getSizeInUnits(), 2 * 2048) << "once";
 
     const auto next = transactions.captureProjectSnapshot();
     ASSERT_EQ (next, after);
     qo::desktop::ProjectSnapshotUndoAction second (session, engine, next, next);
     EXPECT_EQ (second.getSizeInUnits(), 64) << "a snapshot already counted costs nothing again";
+
+    auto changed = plugin;
+    changed.stateBase64 = std::string (1024 * 1024, 'B');
+    ASSERT_TRUE (session.updateExternalPluginInsertState (qo::runtime::MixerInsertTarget{},
+                                                          session.getProject().masterInsertChain()[0].id, changed));
+    qo::desktop::ProjectSnapshotUndoAction third (session, engine, next, transactions.captureProjectSnapshot());
+    EXPECT_GE (third.getSizeInUnits(), 1024 + 64) << "a new state is new memory";
 }
 
 TEST (EditTransactionsPlaying, UndoingASequencerStepWhilePlayingPlaysOnFromTheSameTick)

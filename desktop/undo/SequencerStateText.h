@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qo::audio
+{
+class PadAuditionEngine;
+}
+
+namespace qo::desktop
+{
+
+/**
+    The engine's serialized sequencer state, serialized again only when the
+    engine's sequencer state may have changed: the three stores' revisions
+    and every other value the text holds (tempo, signature, playhead, loop,
+    playback choice, song name) are compared with those of the last text. An
+    edit of the project that leaves the sequencer alone then costs no
+    serialization of a large song, which takes tens of milliseconds.
+
+    A store replaced wholesale (a load or an undo restores it) may count its
+    revisions again from an earlier value, so whoever sees the session announce
+    a replaced project or sequencer state calls `invalidate`.
+
+    Message thread only, like the engine's stores.
+*/
+class SequencerStateText
+{
+public:
+    /** The text of the engine's state now; unchanged state gives the same text object. */
+    std::shared_ptr<const std::string> of (const audio::PadAuditionEngine& engine);
+
+    /** The next `of` serializes. */
+    void invalidate() noexcept { fingerprint.reset(); }
+
+private:
+    struct Fingerprint
+    {
+        std::uint64_t patterns = 0;
+        std::uint64_t sequences = 0;
+        std::uint64_t arrangement = 0;
+        double tempo = 0.0;
+        int signatureNumerator = 0;
+        int signatureDenominator = 0;
+        std::int64_t playhead = 0;
+        bool loopEnabled = false;
+        bool loopRangeCustom = false;
+        std::int64_t loopStart = 0;
+        std::int64_t loopLength = 0;
+        int sequenceNumber = 0;
+        std::uint64_t patternId = 0;
+        std::string songName;
+
+        bool operator== (const Fingerprint&) const = default;
+    };
+
+    static Fingerprint fingerprintOf (const audio::PadAuditionEngine& engine);
+
+    std::optional<Fingerprint> fingerprint;
+    std::shared_ptr<const std::string> text;
+};
+
+} // namespace qo::desktop
