@@ -18,18 +18,24 @@ namespace qo::ui
 class ThemeSettings;
 }
 
+namespace qo::audio
+{
+class MidiDevicePorts;
+}
+
 namespace qo::desktop
 {
 
-class DesktopAudioDeviceCoordination;
 class DesktopDiagnosticsService;
 
 /** What the player controller takes from its surroundings beyond the application's services;
     the defaults are the real ones, tests give their own. */
 struct DesktopPlayerServices
 {
-    /** The device coordinator over the controller's device manager. */
-    std::function<std::unique_ptr<DesktopAudioDeviceCoordination> (juce::AudioDeviceManager&)> makeDeviceCoordination;
+    /** The device manager the controller opens; empty: the program's (ALSA, then JACK). */
+    std::function<std::unique_ptr<juce::AudioDeviceManager>()> makeDeviceManager;
+    /** The MIDI ports of the device settings; empty: the platform's. */
+    std::shared_ptr<qo::audio::MidiDevicePorts> midiPorts;
     /** The high-resolution millisecond clock of the controller's timers and key debounce. */
     std::function<double()> nowMilliseconds;
 };

@@ -77,6 +77,15 @@ void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::Projec
 void DesktopPlayerComponent::Impl::timerCallback()
 {
     engineSync.followPlayhead();
+
+    // The first tick checks the device at once, later ones every 2 s.
+    const auto now = nowMilliseconds();
+
+    if (lastWatchdogCheckMs == 0.0 || now - lastWatchdogCheckMs >= watchdogIntervalMilliseconds)
+    {
+        lastWatchdogCheckMs = now;
+        checkAudioDeviceWatchdog();
+    }
 }
 
 bool DesktopPlayerComponent::Impl::keyPressed (const juce::KeyPress& key)
@@ -84,8 +93,7 @@ bool DesktopPlayerComponent::Impl::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
         // A bouncing key or a quick double press toggles the keyboard window once.
-        const auto now =
-            services.nowMilliseconds != nullptr ? services.nowMilliseconds() : juce::Time::getMillisecondCounterHiRes();
+        const auto now = nowMilliseconds();
 
         if (lastTabToggleMs > 0.0 && now - lastTabToggleMs < tabDebounceMilliseconds)
             return true;
@@ -117,8 +125,8 @@ void DesktopPlayerComponent::Impl::handleIncomingMidiMessage (juce::MidiInput* s
 
 void DesktopPlayerComponent::Impl::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &deviceManager)
-        deviceCoordination->handleDeviceManagerChange();
+    if (source == deviceManager.get())
+        handleAudioDeviceChange();
 }
 
 void DesktopPlayerComponent::Impl::themeChanged()

@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "audio/devices/JackAudioDeviceType.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/SessionJobPool.h"
@@ -20,9 +21,12 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , services (std::move (servicesToUse))
     , session (domain::makeNewProjectWithEightGroups())
     , engine (audio::PadAuditionEngineOptions{audio::PadAuditionEngine::deviceEngineMode, 0})
-    , deviceCoordination (services.makeDeviceCoordination != nullptr
-                              ? services.makeDeviceCoordination (deviceManager)
-                              : makeDefaultAudioDeviceCoordination (deviceManager))
+    , deviceManager (services.makeDeviceManager != nullptr ? services.makeDeviceManager()
+                                                           : std::make_unique<audio::PlatformAudioDeviceManager>())
+    , deviceCoordinator (applicationProperties, *deviceManager,
+                         audio::AudioDeviceStoreOptions{[] (juce::ApplicationProperties& properties)
+                                                        { DesktopSettingsStore::saveIfNeeded (properties); },
+                                                        services.midiPorts})
     , engineSync (session, engine)
     , editTransactions (session, engine, undoHistory, snapshotRegistry)
     , midiHandOver (alive)
@@ -70,14 +74,16 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     setOpaque (true);
     setSize (DesktopPlayerComponent::initialWidth, DesktopPlayerComponent::initialHeight);
 
+    deviceCoordinator.onChanged = [this] { onAudioDeviceChanged(); };
+
     refreshWorkspaces();
 
     initialiseAudio();
-    engine.setRenderAheadBlockSize (deviceCoordination->getEffectiveProcessBlockSize());
+    engine.setRenderAheadBlockSize (deviceCoordinator.getEffectiveProcessBlockSize());
 
-    deviceManager.addMidiInputDeviceCallback ({}, this);
-    deviceManager.addAudioCallback (&engine);
-    deviceManager.addChangeListener (this);
+    deviceManager->addMidiInputDeviceCallback ({}, this);
+    deviceManager->addAudioCallback (&engine);
+    deviceManager->addChangeListener (this);
     startTimerHz (timerHz);
 }
 
@@ -93,28 +99,16 @@ DesktopPlayerComponent::Impl::~Impl()
 
     engineSync.cancelPendingSync();
 
-    deviceManager.removeChangeListener (this);
-    deviceManager.removeMidiInputDeviceCallback ({}, this);
-    deviceManager.removeAudioCallback (&engine);
+    deviceManager->removeChangeListener (this);
+    deviceManager->removeMidiInputDeviceCallback ({}, this);
+    deviceManager->removeAudioCallback (&engine);
+    deviceCoordinator.onChanged = nullptr;
 
     session.removeListener (this);
     theme.removeListener (this);
     session.setAssetStillNeededQuery ({});
 
     DesktopSettingsStore::saveIfNeeded (applicationProperties);
-}
-
-void DesktopPlayerComponent::Impl::initialiseAudio()
-{
-    const auto text = deviceCoordination->initialise (0, 2, true);
-
-    if (text.isEmpty())
-        return;
-
-    const auto failed = deviceCoordination->getState() == "ERROR";
-    juce::Logger::writeToLog (
-        "QO Studio desktop audio: " +
-        juce::String (failed ? "device initialise failed error=" : "stored device settings warning=") + text);
 }
 
 void DesktopPlayerComponent::Impl::connectEngine()

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "audio/devices/SafeAudioDeviceCoordinator.h"
 #include "audio/engine/PadAuditionEngine.h"
-#include "desktop/controller/DesktopAudioDeviceCoordination.h"
 #include "desktop/controller/DesktopEngineSync.h"
 #include "desktop/controller/DesktopMidiInputHandOver.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
@@ -90,8 +90,8 @@ public:
     runtime::ProjectSession& getSession() noexcept { return session; }
     DesktopUndoHistory& getUndoHistory() noexcept { return undoHistory; }
     audio::PadAuditionEngine& getEngine() noexcept { return engine; }
-    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
-    DesktopAudioDeviceCoordination& getDeviceCoordination() noexcept { return *deviceCoordination; }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
+    audio::SafeAudioDeviceCoordinator& getDeviceCoordinator() noexcept { return deviceCoordinator; }
     DesktopEngineSync& getEngineSync() noexcept { return engineSync; }
     DesktopEditTransactions& getEditTransactions() noexcept { return editTransactions; }
     DesktopMidiInputHandOver& getMidiHandOver() noexcept { return midiHandOver; }
@@ -217,8 +217,27 @@ public:
     /** Receives each MIDI message on the message thread. */
     std::function<void (const DesktopMidiInputHandOver::Message&)> onMidiMessage;
 
+    //==============================================================================
+    // Audio devices (message thread; DesktopPlayerComponentAudioDevices.cpp)
+
+    static constexpr double watchdogIntervalMilliseconds = 2000.0;
+    static constexpr double watchdogRecoveryPauseMilliseconds = 5000.0;
+
+    /** The coordinator's `onChanged`: a change landed with an output running, or a recovery
+        brought one back. */
+    void onAudioDeviceChanged();
+    /** The device manager's change message. */
+    void handleAudioDeviceChange();
+    /** The timer's check, every 2 s: audio that should run but whose callbacks stall or whose
+        output is gone is recovered, at most once per 5 s. */
+    void checkAudioDeviceWatchdog();
+    void logAudioDeviceStatus (const juce::String& reason);
+
 private:
     void initialiseAudio();
+    void resyncEngineImmediately();
+    void resetWatchdogCounters();
+    double nowMilliseconds() const;
     void connectEngine();
     void addChildrenInOrder();
     void wireUndoHistory();
@@ -239,8 +258,13 @@ private:
     DesktopUndoHistory undoHistory;
     audio::PadAuditionEngine engine;
     std::atomic<bool> stemJobsStopping{false};
-    juce::AudioDeviceManager deviceManager;
-    std::unique_ptr<DesktopAudioDeviceCoordination> deviceCoordination;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    audio::SafeAudioDeviceCoordinator deviceCoordinator;
+    bool audioDeviceChangeInProgress = false;
+    std::uint64_t watchdogLastCallbackBlocks = 0;
+    int watchdogStalledChecks = 0;
+    double watchdogLastRecoveryMs = 0.0;
+    double lastWatchdogCheckMs = 0.0;
     std::optional<project::ProjectAssetRoots> assetRoots;
     DesktopEngineSync engineSync;
     bool insertChangeInProgress = false;

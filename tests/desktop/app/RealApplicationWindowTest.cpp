@@ -246,7 +246,13 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
     auto audioLines = 0;
     for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
         audioLines += line.startsWith ("QO Studio desktop audio: ") ? 1 : 0;
-    EXPECT_LE (audioLines, 1) << "a device problem is one line at most";
+    // Without any sound card (as on the build machines) the device cannot open: the window
+    // opens all the same and says so in one line.
+    const auto noSoundCard = ! juce::File ("/dev/snd").isDirectory();
+    if (noSoundCard)
+        EXPECT_EQ (audioLines, 1) << "no device is one line";
+    else
+        EXPECT_LE (audioLines, 1) << "a device problem is one line at most";
 
     ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
     const auto exitCode = application.waitForExit();

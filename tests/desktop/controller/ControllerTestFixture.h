@@ -5,38 +5,16 @@
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "runtime/PerformanceStatusProvider.h"
+#include "tests/audio/devices/DeviceTestFixture.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <tuple>
 #include <vector>
 
 namespace qo::desktop::test
 {
-
-/** A device coordinator that opens nothing: it writes down how it was asked and answers
-    what the test set. */
-struct TestDeviceCoordination final : DesktopAudioDeviceCoordination
-{
-    juce::String initialiseResult;
-    juce::String stateAfterInitialise{"ACTIVE"};
-    juce::String state{"UNINITIALISED"};
-    std::vector<std::tuple<int, int, bool>> initialiseCalls;
-    int deviceChanges = 0;
-
-    juce::String initialise (int inputs, int outputs, bool selectDefault) override
-    {
-        initialiseCalls.emplace_back (inputs, outputs, selectDefault);
-        state = stateAfterInitialise;
-        return initialiseResult;
-    }
-
-    juce::String getState() const override { return state; }
-    int getEffectiveProcessBlockSize() const override { return 1024; }
-    void handleDeviceManagerChange() override { ++deviceChanges; }
-};
 
 /** Keeps every line written to the JUCE logger while it is installed. */
 struct CapturingLogger final : juce::Logger
@@ -57,8 +35,8 @@ struct CapturingLogger final : juce::Logger
     juce::StringArray lines;
 };
 
-/** The player with its controller over a private settings folder, a test device coordinator
-    and a clock the test moves. */
+/** The player with its controller over a private settings folder, fake audio devices and MIDI
+    ports, and a clock the test moves. */
 struct ControllerFixture : ::testing::Test
 {
     ControllerFixture() { DesktopSettingsStore::configure (properties, productFolder); }
@@ -71,17 +49,18 @@ struct ControllerFixture : ::testing::Test
         root.deleteRecursively();
     }
 
-    void open (const juce::String& deviceResult = {}, const juce::String& stateAfter = "ACTIVE")
+    /** Opens the player on one fake device type offering `devices` (none: no device at all). */
+    void open (std::vector<qo::test::FakeDeviceSpec> devices = {qo::test::outputDevice ("Speakers")})
     {
         DesktopPlayerServices services;
-        services.makeDeviceCoordination = [this, deviceResult, stateAfter] (juce::AudioDeviceManager&)
+        services.makeDeviceManager = [this, devices]
         {
-            auto made = std::make_unique<TestDeviceCoordination>();
-            made->initialiseResult = deviceResult;
-            made->stateAfterInitialise = stateAfter;
-            coordination = made.get();
-            return made;
+            auto manager = std::make_unique<qo::test::FakeDeviceManager> (
+                std::vector<qo::test::FakeAudioDeviceType*>{new qo::test::FakeAudioDeviceType ("Fake A", devices)});
+            deviceManager = manager.get();
+            return manager;
         };
+        services.midiPorts = midiPorts;
         services.nowMilliseconds = [this] { return now; };
         player =
             std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));
@@ -106,7 +85,8 @@ struct ControllerFixture : ::testing::Test
     juce::ApplicationProperties properties;
     DesktopDiagnosticsService diagnostics{DesktopDiagnosticsEnvironment{productFolder, {}}};
     runtime::PerformanceStatusProvider statusProvider;
-    TestDeviceCoordination* coordination = nullptr;
+    std::shared_ptr<qo::test::FakeMidiPorts> midiPorts = std::make_shared<qo::test::FakeMidiPorts>();
+    qo::test::FakeDeviceManager* deviceManager = nullptr;
     double now = 100000.0;
     std::unique_ptr<DesktopPlayerComponent> player;
 };

@@ -142,17 +142,6 @@ TEST_F (ControllerEventLoop, MidiFromTheInputThreadArrivesOnTheMessageThreadInOr
     EXPECT_TRUE (allOnMessageThread);
 }
 
-TEST_F (ControllerEventLoop, OnlyTheControllersDeviceManagerReachesTheDeviceChangeHandling)
-{
-    open();
-    juce::ChangeBroadcaster other;
-
-    controller().changeListenerCallback (&other);
-    controller().changeListenerCallback (&controller().getDeviceManager());
-
-    EXPECT_EQ (coordination->deviceChanges, 1);
-}
-
 TEST_F (ControllerEventLoop, APaletteChangeIsSavedButLoadingItIsNot)
 {
     const auto key = qo::ui::themeColourSettingKey (qo::ui::ThemeColourRole::accent);

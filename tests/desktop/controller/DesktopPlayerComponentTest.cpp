@@ -11,12 +11,16 @@ using PlayerComponent = ControllerFixture;
 
 TEST_F (PlayerComponent, OpensTheDefaultDeviceWithNoInputsAndTwoOutputsAndFillsTheWindowAt1280By720)
 {
+    properties.getUserSettings()->setValue (qo::audio::AudioDeviceSettingKeys::processBlockSize, 2048);
     open();
 
-    ASSERT_NE (coordination, nullptr);
-    ASSERT_EQ (coordination->initialiseCalls.size(), 1u);
-    EXPECT_EQ (coordination->initialiseCalls[0], std::make_tuple (0, 2, true));
-    EXPECT_EQ (engine().getRenderAheadBlockSize(), 1024) << "the block size stored with the device settings";
+    auto* device = controller().getDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getName(), "Speakers");
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
+    EXPECT_EQ (controller().getDeviceCoordinator().getStatus().state, "ACTIVE");
+    EXPECT_EQ (engine().getRenderAheadBlockSize(), 2048) << "the block size stored with the device settings";
 
     EXPECT_EQ (player->getWidth(), 1280);
     EXPECT_EQ (player->getHeight(), 720);
@@ -29,31 +33,45 @@ TEST_F (PlayerComponent, OpensTheDefaultDeviceWithNoInputsAndTwoOutputsAndFillsT
 
 TEST_F (PlayerComponent, AnAudioDeviceProblemIsOneLogLineAndTheControllerStillOpens)
 {
+    auto busy = qo::test::outputDevice ("Speakers");
+    busy.openError = "device busy";
+
     struct Case
     {
-        const char* result;
-        const char* state;
+        const char* name;
+        std::vector<qo::test::FakeDeviceSpec> devices;
+        const char* storedMidiInput;
         const char* expectedLine;
     };
 
     const Case cases[] = {
-        {"", "ACTIVE", nullptr},
-        {"no audio output device", "ERROR",
-         "QO Studio desktop audio: device initialise failed error=no audio output device"},
-        {"sample rate 96000 unavailable", "ACTIVE WITH WARNING",
-         "QO Studio desktop audio: stored device settings warning=sample rate 96000 unavailable"},
+        {"a working device", {qo::test::outputDevice ("Speakers")}, nullptr, nullptr},
+        {"no device at all", {}, nullptr, "QO Studio desktop audio: device initialise failed error="},
+        {"a busy device", {busy}, nullptr, "QO Studio desktop audio: device initialise failed error=device busy"},
+        {"a stored MIDI input gone",
+         {qo::test::outputDevice ("Speakers")},
+         "gone",
+         "QO Studio desktop audio: stored device settings warning=MIDI INPUT UNAVAILABLE"},
     };
 
     for (const auto& c : cases)
     {
-        CapturingLogger log;
-        open (c.result, c.state);
+        if (c.storedMidiInput != nullptr)
+            properties.getUserSettings()->setValue ("midi.inputIdentifier", c.storedMidiInput);
+        else
+            properties.getUserSettings()->removeValue ("midi.inputIdentifier");
 
-        EXPECT_TRUE (controller().isTimerRunning()) << c.result;
-        EXPECT_EQ (log.countStartingWith ("QO Studio desktop audio: "), c.expectedLine != nullptr ? 1 : 0) << c.result;
+        CapturingLogger log;
+        open (c.devices);
+
+        EXPECT_TRUE (controller().isTimerRunning()) << c.name;
+        EXPECT_TRUE (controller().getLowerWorkspaceHost().isVisible()) << c.name;
+        EXPECT_EQ (log.countStartingWith ("QO Studio desktop audio: "), c.expectedLine != nullptr ? 1 : 0)
+            << c.name << "\n"
+            << log.lines.joinIntoString ("\n");
 
         if (c.expectedLine != nullptr)
-            EXPECT_TRUE (log.lines.contains (c.expectedLine)) << log.lines.joinIntoString ("\n");
+            EXPECT_EQ (log.countStartingWith (c.expectedLine), 1) << c.name << "\n" << log.lines.joinIntoString ("\n");
 
         player.reset();
     }

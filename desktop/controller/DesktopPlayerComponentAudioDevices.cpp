@@ -1,0 +1,171 @@
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+namespace qo::desktop
+{
+
+// The controller's side of the audio device: opening it at start-up through the coordinator,
+// the device manager's change messages, the watchdog of the 30 Hz timer and the log lines.
+// Message thread only; the device manager's change messages arrive asynchronously, so a
+// change a recovery makes comes back as a later call that finds the output running.
+
+namespace
+{
+    juce::String listText (const juce::StringArray& values)
+    {
+        return "[" + values.joinIntoString (",") + "]";
+    }
+
+    template <typename Number> juce::String listText (const juce::Array<Number>& numbers)
+    {
+        juce::StringArray values;
+
+        for (const auto number : numbers)
+            values.add (juce::String (number));
+
+        return listText (values);
+    }
+} // namespace
+
+double DesktopPlayerComponent::Impl::nowMilliseconds() const
+{
+    return services.nowMilliseconds != nullptr ? services.nowMilliseconds() : juce::Time::getMillisecondCounterHiRes();
+}
+
+void DesktopPlayerComponent::Impl::initialiseAudio()
+{
+    // A device that fails to open leaves the window to open anyway: one log line, and the
+    // coordinator's status tells the rest.
+    const auto result = deviceCoordinator.initialise (0, 2, true);
+
+    if (const auto line = audio::desktopAudioInitialiseLogLine (result, deviceCoordinator.getStatus());
+        line.isNotEmpty())
+        juce::Logger::writeToLog (line);
+}
+
+void DesktopPlayerComponent::Impl::resyncEngineImmediately()
+{
+    engineSync.clearPlayheadPosition (false);
+    syncAudioEngineNow (true, true);
+}
+
+void DesktopPlayerComponent::Impl::resetWatchdogCounters()
+{
+    watchdogLastCallbackBlocks = engine.getCallbackBlocks();
+    watchdogStalledChecks = 0;
+}
+
+void DesktopPlayerComponent::Impl::onAudioDeviceChanged()
+{
+    engine.setRenderAheadBlockSize (deviceCoordinator.getEffectiveProcessBlockSize());
+    engine.restartRenderAhead();
+    resyncEngineImmediately();
+    resetWatchdogCounters();
+}
+
+void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
+{
+    // Nested message handling during a recovery must not start another one.
+    if (audioDeviceChangeInProgress)
+        return;
+
+    const juce::ScopedValueSetter<bool> inProgress (audioDeviceChangeInProgress, true);
+
+    if (deviceCoordinator.hasActiveOutput())
+    {
+        // The device changed but still runs (a new rate, a device plugged in): the render-ahead
+        // worker keeps its block size.
+        resyncEngineImmediately();
+        resetWatchdogCounters();
+        logAudioDeviceStatus ("device-change");
+        return;
+    }
+
+    const auto error = deviceCoordinator.recover ("desktop-device-change", true);
+
+    if (error.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("QO Studio desktop audio: recovery " + deviceCoordinator.getStatus().state +
+                                  " reason=desktop-device-change error=" + error);
+        return;
+    }
+
+    logAudioDeviceStatus ("device-change-recovered");
+}
+
+void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
+{
+    if (audioDeviceChangeInProgress || deviceCoordinator.getStatus().recovering)
+        return;
+
+    const auto transport = session.getTransportState();
+    const auto audioShouldRun = transport == runtime::ProjectSession::TransportState::playing ||
+                                transport == runtime::ProjectSession::TransportState::recording ||
+                                engine.isPlaying() || engine.isCountInActive();
+
+    // Stopped with nothing to record, a stalled or closed device is left alone.
+    if (! audioShouldRun)
+    {
+        resetWatchdogCounters();
+        return;
+    }
+
+    if (deviceCoordinator.hasActiveOutput())
+    {
+        const auto blocks = engine.getCallbackBlocks();
+
+        if (blocks != watchdogLastCallbackBlocks)
+        {
+            watchdogLastCallbackBlocks = blocks;
+            watchdogStalledChecks = 0;
+            watchdogLastRecoveryMs = 0.0;
+            return;
+        }
+
+        // One stalled check is tolerated.
+        if (++watchdogStalledChecks < 2)
+            return;
+    }
+    else
+    {
+        watchdogStalledChecks = 0;
+    }
+
+    const auto now = nowMilliseconds();
+
+    if (watchdogLastRecoveryMs > 0.0 && now - watchdogLastRecoveryMs < watchdogRecoveryPauseMilliseconds)
+        return;
+
+    watchdogLastRecoveryMs = now;
+    const auto error = deviceCoordinator.recover ("desktop-watchdog", true);
+
+    if (error.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("QO Studio desktop audio: watchdog recovery " + deviceCoordinator.getStatus().state +
+                                  " error=" + error);
+        return;
+    }
+
+    logAudioDeviceStatus ("watchdog-recovered");
+}
+
+void DesktopPlayerComponent::Impl::logAudioDeviceStatus (const juce::String& reason)
+{
+    auto* device = deviceManager->getCurrentAudioDevice();
+
+    if (device == nullptr)
+    {
+        juce::Logger::writeToLog ("QO Studio desktop audio: no active device reason=" + reason);
+        return;
+    }
+
+    juce::Logger::writeToLog (
+        "QO Studio desktop audio: active reason=" + reason + " name=" + device->getName() +
+        " sampleRate=" + juce::String (device->getCurrentSampleRate()) +
+        " blockSize=" + juce::String (device->getCurrentBufferSizeSamples()) +
+        " inputs=" + juce::String (device->getActiveInputChannels().countNumberOfSetBits()) +
+        " outputs=" + juce::String (device->getActiveOutputChannels().countNumberOfSetBits()) +
+        " availableSampleRates=" + listText (device->getAvailableSampleRates()) +
+        " availableBufferSizes=" + listText (device->getAvailableBufferSizes()));
+}
+
+} // namespace qo::desktop
