@@ -20,6 +20,7 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace qo;
@@ -98,7 +99,9 @@ void FullProjectSynchronisation (benchmark::State& state)
     state.counters["audioTracks"] = static_cast<double> (f.session.getProject().audioTracks().size());
 }
 
-void ProjectEditWithTwoMiBOfSequencerState (benchmark::State& state)
+/** Begins and commits one project edit named `name` per iteration, `change` making the edit
+    over 2 MiB of sequencer state. */
+void runProjectEdits (benchmark::State& state, const char* name, const std::function<void (Fixture&, int step)>& change)
 {
     Fixture f;
     fillSequencer (f, 2 * 1024 * 1024);
@@ -109,8 +112,8 @@ void ProjectEditWithTwoMiBOfSequencerState (benchmark::State& state)
 
     for (auto _ : state)
     {
-        transactions.beginProjectEdit ("Change LEVEL");
-        changeGroupLevel (f.session, ++step);
+        transactions.beginProjectEdit (name);
+        change (f, ++step);
         transactions.commitProjectEdit();
     }
 
@@ -118,21 +121,15 @@ void ProjectEditWithTwoMiBOfSequencerState (benchmark::State& state)
     state.counters["stepsKept"] = history.getUndoTransactionCount();
 }
 
+void ProjectEditWithTwoMiBOfSequencerState (benchmark::State& state)
+{
+    runProjectEdits (state, "Change LEVEL", [] (Fixture& f, int step) { changeGroupLevel (f.session, step); });
+}
+
 void ProjectEditChangingTheTempoWithTwoMiBOfSequencerState (benchmark::State& state)
 {
-    Fixture f;
-    fillSequencer (f, 2 * 1024 * 1024);
-    desktop::DesktopUndoHistory history;
-    desktop::DesktopEditTransactions transactions (f.session, f.engine, history,
-                                                   std::make_shared<desktop::UndoSnapshotRegistry>());
-    int step = 0;
-
-    for (auto _ : state)
-    {
-        transactions.beginProjectEdit ("Change TEMPO");
-        f.session.setTempo (f.engine, 100.0 + (++step % 50));
-        transactions.commitProjectEdit();
-    }
+    runProjectEdits (state, "Change TEMPO",
+                     [] (Fixture& f, int step) { f.session.setTempo (f.engine, 100.0 + (step % 50)); });
 }
 
 void SerialisingTwoMiBOfSequencerState (benchmark::State& state)

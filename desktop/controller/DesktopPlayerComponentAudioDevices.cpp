@@ -99,8 +99,8 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
 
     const auto transport = session.getTransportState();
     const auto audioShouldRun = transport == runtime::ProjectSession::TransportState::playing ||
-                                transport == runtime::ProjectSession::TransportState::recording ||
-                                engine.isPlaying() || engine.isCountInActive();
+                                transport == runtime::ProjectSession::TransportState::recording || engine.isPlaying() ||
+                                engine.isCountInActive();
 
     // Stopped with nothing to record, a stalled or closed device is left alone.
     if (! audioShouldRun)
@@ -158,14 +158,13 @@ void DesktopPlayerComponent::Impl::logAudioDeviceStatus (const juce::String& rea
         return;
     }
 
-    juce::Logger::writeToLog (
-        "QO Studio desktop audio: active reason=" + reason + " name=" + device->getName() +
-        " sampleRate=" + juce::String (device->getCurrentSampleRate()) +
-        " blockSize=" + juce::String (device->getCurrentBufferSizeSamples()) +
-        " inputs=" + juce::String (device->getActiveInputChannels().countNumberOfSetBits()) +
-        " outputs=" + juce::String (device->getActiveOutputChannels().countNumberOfSetBits()) +
-        " availableSampleRates=" + listText (device->getAvailableSampleRates()) +
-        " availableBufferSizes=" + listText (device->getAvailableBufferSizes()));
+    juce::Logger::writeToLog ("QO Studio desktop audio: active reason=" + reason + " name=" + device->getName() +
+                              " sampleRate=" + juce::String (device->getCurrentSampleRate()) +
+                              " blockSize=" + juce::String (device->getCurrentBufferSizeSamples()) +
+                              " inputs=" + juce::String (device->getActiveInputChannels().countNumberOfSetBits()) +
+                              " outputs=" + juce::String (device->getActiveOutputChannels().countNumberOfSetBits()) +
+                              " availableSampleRates=" + listText (device->getAvailableSampleRates()) +
+                              " availableBufferSizes=" + listText (device->getAvailableBufferSizes()));
 }
 
 } // namespace qo::desktop

@@ -28,8 +28,8 @@ TEST_F (ControllerAudioDevices, OnlyTheControllersDeviceManagerReachesTheDeviceC
     deviceManager->sendSynchronousChangeMessage();
 
     EXPECT_EQ (log.lines.joinIntoString ("\n"), "QO Studio desktop audio: active reason=device-change name=Speakers "
-                                                 "sampleRate=48000 blockSize=512 inputs=0 outputs=2 "
-                                                 "availableSampleRates=[48000] availableBufferSizes=[256,512]");
+                                                "sampleRate=48000 blockSize=512 inputs=0 outputs=2 "
+                                                "availableSampleRates=[48000] availableBufferSizes=[256,512]");
     EXPECT_EQ (publications(), before + 1) << "a device that still runs resyncs the engine at once";
 }
 
