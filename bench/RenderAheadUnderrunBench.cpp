@@ -6,6 +6,13 @@
 // the pattern, rebuilding the schedule and publishing mixes as a busy editor
 // would. "underrunsPerMinute" is the figure (0 is the goal); "blocksPerSecond"
 // shows the device kept its pace.
+//
+// The second argument picks the device thread's priority. 0: a normal thread, as
+// JUCE's ALSA device thread is; on a loaded machine the scheduler delays it and it
+// then catches up on its missed blocks back to back, which empties the FIFO faster
+// than real time. 1: a real-time (FIFO) thread above the worker, as JACK's process
+// thread is (normal when the system refuses it); what remains then is the engine's
+// own share.
 #include "audio/engine/PadAuditionEngine.h"
 #include "bench/BenchFiles.h"
 #include "tests/audio/support/FakeAudioDevice.h"
@@ -13,9 +20,12 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 using namespace qo::audio;
@@ -52,8 +62,9 @@ juce::File writeDecayingNoise (const juce::File& target)
 class RealTimeDevice
 {
 public:
-    explicit RealTimeDevice (PadAuditionEngine& engineToRun)
+    RealTimeDevice (PadAuditionEngine& engineToRun, bool realtimePriority)
         : engine (engineToRun)
+        , realtime (realtimePriority)
         , thread ([this] { run(); })
     {
     }
@@ -75,6 +86,13 @@ private:
             std::chrono::duration<double> (deviceBlock / sampleRate));
         auto deadline = std::chrono::steady_clock::now();
 
+        if (realtime)
+        {
+            sched_param parameters{};
+            parameters.sched_priority = std::min (20, ::sched_get_priority_max (SCHED_FIFO));
+            ::pthread_setschedparam (::pthread_self(), SCHED_FIFO, &parameters);
+        }
+
         while (running.load())
         {
             deadline += period;
@@ -86,6 +104,7 @@ private:
     }
 
     PadAuditionEngine& engine;
+    const bool realtime;
     std::atomic<bool> running{true};
     std::atomic<std::uint64_t> blockCount{0};
     std::thread thread;
@@ -128,7 +147,7 @@ void renderAheadUnderruns (benchmark::State& state)
     for (auto& pad : busyMix->pads)
         pad.gain = 0.5f;
 
-    auto realTime = std::make_unique<RealTimeDevice> (*engine);
+    auto realTime = std::make_unique<RealTimeDevice> (*engine, state.range (1) != 0);
 
     // Playback starts by rendering directly and takes the FIFO into use a few blocks later:
     // count from there.
@@ -165,5 +184,10 @@ void renderAheadUnderruns (benchmark::State& state)
 }
 } // namespace
 
-// The argument is the render-ahead block size in frames; each run lasts ten seconds.
-BENCHMARK (renderAheadUnderruns)->Arg (256)->Arg (512)->Arg (1024)->MinTime (10.0)->UseRealTime();
+// The arguments are the render-ahead block size in frames and whether the device
+// thread asks for real-time priority; each run lasts ten seconds.
+BENCHMARK (renderAheadUnderruns)
+    ->ArgsProduct ({{256, 512, 1024}, {0, 1}})
+    ->ArgNames ({"renderAhead", "realtimeDevice"})
+    ->MinTime (10.0)
+    ->UseRealTime();

@@ -86,6 +86,21 @@ namespace
         std::atomic<bool>& lock;
     };
 
+    /** How few frames the FIFO may hold before the worker renders another block.
+        The worker wakes after the device block that took the FIFO below it, so
+        when it starts rendering at least one whole render-ahead block is still
+        there for the device to read meanwhile. Refilling below `frames` alone
+        left only `frames` minus a device block (one device period at twice the
+        device block, less when the sizes do not divide), and a device thread
+        that catches up on late blocks read the FIFO dry before the worker had
+        a chance. The FIFO holds at most two render-ahead blocks and a device
+        block.
+    */
+    int renderAheadRefillThreshold (int frames, int deviceBlock) noexcept
+    {
+        return std::min (frames + std::max (deviceBlock, 0), PadAuditionEngine::renderAheadFifoCapacity - 1);
+    }
+
     /** Copies a FIFO region that may wrap into `destination` (or out of it). */
     template <typename Copy> void forEachPart (int start1, int size1, int start2, int size2, Copy&& copy) noexcept
     {
@@ -237,10 +252,9 @@ void PadAuditionEngine::runRenderAheadWorker() noexcept
     while (! renderAheadStopRequested.load (std::memory_order_acquire))
     {
         const auto frames = renderAheadBlockSize.load (std::memory_order_relaxed);
+        const auto refillBelow = renderAheadRefillThreshold (frames, deviceBlockSize.load (std::memory_order_relaxed));
 
-        // Keep about one block in reserve; the FIFO never holds much more than two.
-        if (! mayRenderAhead (frames) ||
-            renderAheadFifo.getNumReady() >= std::min (frames, renderAheadFifoCapacity - 1) ||
+        if (! mayRenderAhead (frames) || renderAheadFifo.getNumReady() >= refillBelow ||
             renderAheadFifo.getFreeSpace() < frames)
         {
             waitForRenderAheadWork();

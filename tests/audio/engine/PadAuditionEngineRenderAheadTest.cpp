@@ -453,6 +453,26 @@ namespace
         EXPECT_EQ (stats().renderAheadBlocksConsumed, 1u);
     }
 
+    TEST_F (PadAuditionEngineRenderAheadTest, AfterEveryDeviceBlockTheWorkerKeepsAWholeBlockBeyondTheNextRead)
+    {
+        // The worker starts a block while the device still has a whole render-ahead
+        // block to read: a device thread catching up on late blocks meanwhile finds
+        // audio, not an empty FIFO.
+        startRenderingAhead();
+
+        for (int n = 0; n < 12; ++n)
+        {
+            deviceBlock();
+            ASSERT_TRUE (waitFor (
+                [this]
+                { return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >= ahead + block; }))
+                << n;
+        }
+
+        EXPECT_EQ (stats().renderAheadUnderruns, 1u) << "only the one of coming into use";
+        EXPECT_LE (PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine), 2 * ahead + block);
+    }
+
     TEST_F (PadAuditionEngineRenderAheadTest, TheWorkerSleepsUntilTheDeviceOrAStopWakesIt)
     {
         // Never polled: without device blocks the worker does not wake at all, and each
