@@ -310,6 +310,12 @@ juce::var McpHttpServer::Impl::invokeOnMessageThread (const ToolDefinition::Hand
         }
     };
 
+    // The time-out counts from the hand-over: taken after it, a worker thread
+    // descheduled between the post and its wait would start counting late (and
+    // a clock read only then could miss time that had already passed).
+    const auto now = [this] { return config.clock ? config.clock() : std::chrono::steady_clock::now(); };
+    const auto deadline = now() + std::chrono::milliseconds (juce::jmax (0, config.messageThreadTimeoutMs));
+
     const auto wasPosted = config.postToMessageThread ? config.postToMessageThread (std::move (posted))
                                                       : juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
                                                             juce::MessageManager::callAsync (std::move (posted));
@@ -317,9 +323,7 @@ juce::var McpHttpServer::Impl::invokeOnMessageThread (const ToolDefinition::Hand
     if (! wasPosted)
         throw TransportAbort{"Could not reach the QO Studio message thread"};
 
-    const auto now = [this] { return config.clock ? config.clock() : std::chrono::steady_clock::now(); };
     std::unique_lock<std::mutex> lock (pending->mutex);
-    const auto deadline = now() + std::chrono::milliseconds (juce::jmax (0, config.messageThreadTimeoutMs));
     while (! pending->done)
     {
         // Once the handler has begun it is finishing on the message thread,
