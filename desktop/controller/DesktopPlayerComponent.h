@@ -26,6 +26,7 @@ class MidiDevicePorts;
 namespace qo::desktop
 {
 
+class DesktopProjectFileChoosers;
 class DesktopDiagnosticsService;
 
 /** What the player controller takes from its surroundings beyond the application's services;
@@ -38,6 +39,10 @@ struct DesktopPlayerServices
     std::shared_ptr<qo::audio::MidiDevicePorts> midiPorts;
     /** The high-resolution millisecond clock of the controller's timers and key debounce. */
     std::function<double()> nowMilliseconds;
+    /** The project flows' file choosers; the native ones by default. */
+    std::function<std::unique_ptr<DesktopProjectFileChoosers>()> makeProjectFileChoosers;
+    /** How the quit flow ends the application; JUCE's quit by default. */
+    std::function<void()> quitApplication;
 };
 
 /**

@@ -32,6 +32,9 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , midiHandOver (alive)
     , lowerWorkspaceHost (theme, session)
     , undoHistoryModal (theme)
+    , projectDecisionOverlay (theme)
+    , projectNameOverlay (theme)
+    , problemOverlay (theme)
     , dropdownOverlay (theme)
 {
     wireUndoHistory();
@@ -58,6 +61,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     publishTimelineAudioClipsToAuditionEngine();
 
     addChildrenInOrder();
+    createProjectFlows();
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
     lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
@@ -123,6 +127,9 @@ void DesktopPlayerComponent::Impl::addChildrenInOrder()
     // host when they are set.
     addChildComponent (undoHistoryModal);
     addAndMakeVisible (lowerWorkspaceHost);
+    addChildComponent (projectDecisionOverlay);
+    addChildComponent (projectNameOverlay);
+    addChildComponent (problemOverlay);
     addChildComponent (dropdownOverlay);
 }
 

@@ -5,6 +5,10 @@
 #include "desktop/controller/DesktopEngineSync.h"
 #include "desktop/controller/DesktopMidiInputHandOver.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/controller/DesktopProjectFlows.h"
+#include "desktop/overlays/DesktopProblemOverlay.h"
+#include "desktop/overlays/DesktopProjectDecisionOverlay.h"
+#include "desktop/overlays/DesktopProjectNameOverlay.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
 #include "desktop/undo/DesktopUndoHistoryModal.h"
@@ -99,6 +103,13 @@ public:
     DesktopUndoHistoryModal& getUndoHistoryModal() noexcept { return undoHistoryModal; }
     ui::DropdownMenuOverlay& getDropdownOverlay() noexcept { return dropdownOverlay; }
     const DesktopWorkspaceWindowState& getWorkspaceWindowState() const noexcept { return workspaceWindowState; }
+    DesktopProjectFlows& getProjectFlows() noexcept { return *projectFlows; }
+    DesktopProjectDecisionOverlay& getProjectDecisionOverlay() noexcept { return projectDecisionOverlay; }
+    DesktopProjectNameOverlay& getProjectNameOverlay() noexcept { return projectNameOverlay; }
+    DesktopProblemOverlay& getProblemOverlay() noexcept { return problemOverlay; }
+
+    /** A problem over the whole window: the failing operation's heading and message. */
+    void showProblemOverlay (const juce::String& title, const juce::String& message);
 
     //==============================================================================
     // Undo history (message thread)
@@ -244,6 +255,7 @@ private:
     void notifyCommandStateChanged();
     void refreshWorkspaces();
     void joinWorkerThreads();
+    void createProjectFlows();
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;
@@ -283,6 +295,10 @@ private:
     DesktopUndoHistoryModal undoHistoryModal;
     std::unique_ptr<juce::Component> splitter;
     std::unique_ptr<juce::Component> transportFooter;
+    DesktopProjectDecisionOverlay projectDecisionOverlay;
+    DesktopProjectNameOverlay projectNameOverlay;
+    DesktopProblemOverlay problemOverlay;
+    std::unique_ptr<DesktopProjectFlows> projectFlows;
     ui::DropdownMenuOverlay dropdownOverlay;
     juce::TooltipWindow tooltipWindow{this, 700};
 
