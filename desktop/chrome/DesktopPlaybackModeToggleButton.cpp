@@ -56,10 +56,9 @@ void DesktopPlaybackModeToggleButton::showPlaybackModeMenu()
     const auto current = session.getActivePlaybackTarget();
     std::vector<ui::DropdownMenuItem> items;
 
-    for (const auto& [id, text, selected] :
-         {std::tuple{int (patternItem), "PATTERN", current.isPattern()},
-          std::tuple{int (sequenceItem), "SEQUENCE", current.isSequence()},
-          std::tuple{int (songItem), "SONG", current.isSong()}})
+    for (const auto& [id, text, selected] : {std::tuple{int (patternItem), "PATTERN", current.isPattern()},
+                                             std::tuple{int (sequenceItem), "SEQUENCE", current.isSequence()},
+                                             std::tuple{int (songItem), "SONG", current.isSong()}})
     {
         ui::DropdownMenuItem item;
         item.id = id;
@@ -78,7 +77,8 @@ void DesktopPlaybackModeToggleButton::showPlaybackModeMenu()
     placement.gap = 6;
     placement.cornerRadius = 6.0f;
 
-    menuOverlay->showSimpleMenu (*this, std::move (items), [this] (int id) { selectMode (id); }, placement);
+    menuOverlay->showSimpleMenu (
+        *this, std::move (items), [this] (int id) { selectMode (id); }, placement);
 }
 
 void DesktopPlaybackModeToggleButton::selectMode (int itemId)

@@ -56,6 +56,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     session.setAssetStillNeededQuery ([registry = snapshotRegistry] (const domain::AudioAssetReference& asset)
                                       { return registry->namesAsset (asset); });
 
+    createPadAudition();
     connectEngine();
     syncAudioEngineNow (false, true);
     publishTimelineAudioClipsToAuditionEngine();
@@ -107,6 +108,10 @@ DesktopPlayerComponent::Impl::~Impl()
     deviceManager->removeMidiInputDeviceCallback ({}, this);
     deviceManager->removeAudioCallback (&engine);
     deviceCoordinator.onChanged = nullptr;
+
+    // Nothing posts MIDI-instrument notes any more: the sender sends what is queued and ends.
+    midiOutputs->stopSender();
+    engine.setMidiInstrumentEventCallback ({});
 
     session.removeListener (this);
     theme.removeListener (this);

@@ -4,6 +4,8 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopEngineSync.h"
 #include "desktop/controller/DesktopMidiInputHandOver.h"
+#include "desktop/controller/DesktopMidiOutputs.h"
+#include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
@@ -107,9 +109,15 @@ public:
     DesktopProjectDecisionOverlay& getProjectDecisionOverlay() noexcept { return projectDecisionOverlay; }
     DesktopProjectNameOverlay& getProjectNameOverlay() noexcept { return projectNameOverlay; }
     DesktopProblemOverlay& getProblemOverlay() noexcept { return problemOverlay; }
+    DesktopPadAudition& getPadAudition() noexcept { return *padAudition; }
+    DesktopMidiOutputs& getMidiOutputs() noexcept { return *midiOutputs; }
 
-    /** A problem over the whole window: the failing operation's heading and message. */
-    void showProblemOverlay (const juce::String& title, const juce::String& message);
+    /** A problem over the whole window: a title, a heading and the failing operation's message. */
+    void showProblemOverlay (const juce::String& title, const juce::String& heading, const juce::String& message);
+    /** A pad sample import failed: "Audio import failed" with the import's message. */
+    void showAudioImportFailed (const juce::String& message);
+    /** "Choose audio file" for a pad; the chosen file is imported onto it. */
+    void launchFileChooser (const domain::PadTrackId& pad);
 
     //==============================================================================
     // Undo history (message thread)
@@ -256,6 +264,7 @@ private:
     void refreshWorkspaces();
     void joinWorkerThreads();
     void createProjectFlows();
+    void createPadAudition();
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;
@@ -281,6 +290,8 @@ private:
     DesktopEngineSync engineSync;
     bool insertChangeInProgress = false;
     DesktopEditTransactions editTransactions;
+    std::unique_ptr<DesktopMidiOutputs> midiOutputs;
+    std::unique_ptr<DesktopPadAudition> padAudition;
     DesktopMidiInputHandOver midiHandOver;
     DesktopWorkspaceWindowState workspaceWindowState;
     float splitRatio = 0.5f;
@@ -298,6 +309,7 @@ private:
     DesktopProjectDecisionOverlay projectDecisionOverlay;
     DesktopProjectNameOverlay projectNameOverlay;
     DesktopProblemOverlay problemOverlay;
+    std::unique_ptr<DesktopFileChoosers> fileChoosers;
     std::unique_ptr<DesktopProjectFlows> projectFlows;
     ui::DropdownMenuOverlay dropdownOverlay;
     juce::TooltipWindow tooltipWindow{this, 700};

@@ -16,26 +16,33 @@ void DesktopPlayerComponent::Impl::createProjectFlows()
         else
             juce::JUCEApplicationBase::quit();
     };
-    host.showProblem = [this] (const juce::String& title, const juce::String& message)
-    { showProblemOverlay (title, message); };
+    host.showProblem = [this] (const juce::String& title, const juce::String& heading, const juce::String& message)
+    { showProblemOverlay (title, heading, message); };
     host.rebuildAssetRoots = [this] { rebuildAudioAssetRoots(); };
+    host.resetHeldState = [this] { padAudition->resetHeldState(); };
     host.refreshViews = [this]
     {
         refreshWorkspaces();
         notifyCommandStateChanged();
     };
 
-    auto choosers = services.makeProjectFileChoosers != nullptr ? services.makeProjectFileChoosers()
-                                                                : makeNativeProjectFileChoosers();
+    fileChoosers = services.makeFileChoosers != nullptr ? services.makeFileChoosers() : makeNativeFileChoosers();
     projectFlows =
         std::make_unique<DesktopProjectFlows> (session, engine, undoHistory, editTransactions, projectDecisionOverlay,
-                                               projectNameOverlay, std::move (choosers), std::move (host));
+                                               projectNameOverlay, *fileChoosers, std::move (host));
 }
 
-void DesktopPlayerComponent::Impl::showProblemOverlay (const juce::String& title, const juce::String& message)
+void DesktopPlayerComponent::Impl::showProblemOverlay (const juce::String& title, const juce::String& heading,
+                                                       const juce::String& message)
 {
     problemOverlay.setBounds (getLocalBounds());
-    problemOverlay.showProblem (title, message);
+    problemOverlay.showProblem (title, heading, message);
+}
+
+void DesktopPlayerComponent::Impl::showAudioImportFailed (const juce::String& message)
+{
+    showProblemOverlay (DesktopProjectFlows::problemTitle, "Audio import failed",
+                        message.isNotEmpty() ? message : juce::String ("Selected file could not be imported."));
 }
 
 } // namespace qo::desktop

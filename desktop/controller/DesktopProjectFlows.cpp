@@ -40,15 +40,14 @@ namespace
 DesktopProjectFlows::DesktopProjectFlows (runtime::ProjectSession& sessionToUse, audio::PadAuditionEngine& engineToUse,
                                           DesktopUndoHistory& history, DesktopEditTransactions& transactions,
                                           DesktopProjectDecisionOverlay& decision, DesktopProjectNameOverlay& name,
-                                          std::unique_ptr<DesktopProjectFileChoosers> choosersToUse,
-                                          DesktopProjectFlowHost hostToUse)
+                                          DesktopFileChoosers& choosersToUse, DesktopProjectFlowHost hostToUse)
     : session (sessionToUse)
     , engine (engineToUse)
     , undoHistory (history)
     , editTransactions (transactions)
     , decisionOverlay (decision)
     , nameOverlay (name)
-    , choosers (std::move (choosersToUse))
+    , choosers (choosersToUse)
     , host (std::move (hostToUse))
 {
 }
@@ -74,12 +73,10 @@ void DesktopProjectFlows::askAboutUnsavedChanges (const juce::String& title, con
 
 void DesktopProjectFlows::beginNewProject()
 {
-    askAboutUnsavedChanges ("New project?", "DISCARD", "SAVE & NEW",
-                            [this]
-                            {
-                                handleProjectOperationOutcome (
-                                    session.newProject (domain::makeNewProjectWithEightGroups(), &engine));
-                            });
+    askAboutUnsavedChanges (
+        "New project?", "DISCARD", "SAVE & NEW",
+        [this]
+        { handleProjectOperationOutcome (session.newProject (domain::makeNewProjectWithEightGroups(), &engine)); });
 }
 
 void DesktopProjectFlows::beginLoadProject()
@@ -104,12 +101,12 @@ void DesktopProjectFlows::requestApplicationQuit()
 
 void DesktopProjectFlows::launchProjectLoadChooser()
 {
-    choosers->chooseProjectToLoad (whileAlive (alive,
-                                               [this] (juce::File chosen)
-                                               {
-                                                   if (chosen != juce::File())
-                                                       loadProjectAt (projectSourceForChosenFile (chosen), {});
-                                               }));
+    choosers.chooseProjectToLoad (whileAlive (alive,
+                                              [this] (juce::File chosen)
+                                              {
+                                                  if (chosen != juce::File())
+                                                      loadProjectAt (projectSourceForChosenFile (chosen), {});
+                                              }));
 }
 
 void DesktopProjectFlows::loadProjectAt (const juce::File& file, std::function<void()> completion)
@@ -176,13 +173,13 @@ void DesktopProjectFlows::launchExportChooser()
     const auto initial = project::uniqueArchiveFile (project::exportsDirectory(),
                                                      juce::String::fromUTF8 (session.getProjectName().c_str()));
 
-    choosers->chooseExportDestination (initial, whileAlive (alive,
-                                                            [this] (juce::File chosen)
-                                                            {
-                                                                if (chosen != juce::File())
-                                                                    handleProjectOperationOutcome (
-                                                                        session.exportProject (chosen));
-                                                            }));
+    choosers.chooseExportDestination (initial, whileAlive (alive,
+                                                           [this] (juce::File chosen)
+                                                           {
+                                                               if (chosen != juce::File())
+                                                                   handleProjectOperationOutcome (
+                                                                       session.exportProject (chosen));
+                                                           }));
 }
 
 //==============================================================================
@@ -213,7 +210,22 @@ void DesktopProjectFlows::handleProjectOperationOutcome (const project::ProjectO
         projectsPage->closeSettingsModal();
 
     if (! outcome.succeeded && ! outcome.message.empty() && host.showProblem != nullptr)
-        host.showProblem (problemTitle, juce::String::fromUTF8 (outcome.message.c_str()));
+        host.showProblem (problemTitle, problemHeadingFor (outcome.operation),
+                          juce::String::fromUTF8 (outcome.message.c_str()));
+}
+
+juce::String DesktopProjectFlows::problemHeadingFor (const std::string& operation)
+{
+    if (operation == "load")
+        return "Load failed";
+
+    if (operation == "save")
+        return "Save failed";
+
+    if (operation == "export")
+        return "Export failed";
+
+    return "New project failed";
 }
 
 juce::String DesktopProjectFlows::makeProjectTitle (const runtime::ProjectSession& session)
@@ -240,9 +252,8 @@ void DesktopProjectFlows::deleteListedProject (const juce::File& folder)
     if (folder == juce::File())
         return;
 
-    if (! deleteLibraryProject (folder, libraryFolder(), session.getProjectLocation()) &&
-        host.showProblem != nullptr)
-        host.showProblem (problemTitle, deleteFailedMessage);
+    if (! deleteLibraryProject (folder, libraryFolder(), session.getProjectLocation()) && host.showProblem != nullptr)
+        host.showProblem (problemTitle, "Delete failed", deleteFailedMessage);
 
     refreshProjectList();
 }

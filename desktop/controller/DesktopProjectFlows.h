@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/controller/DesktopProjectFileChoosers.h"
+#include "desktop/controller/DesktopFileChoosers.h"
 #include "desktop/controller/DesktopProjectsPage.h"
 #include "project/ProjectOperationOutcome.h"
 
@@ -34,8 +34,9 @@ struct DesktopProjectFlowHost
 {
     /** Ends the application (JUCE's quit). */
     std::function<void()> quitApplication;
-    /** Shows a problem over the window with its heading and message. */
-    std::function<void (const juce::String& title, const juce::String& message)> showProblem;
+    /** Shows a problem over the window with its title, heading and message. */
+    std::function<void (const juce::String& title, const juce::String& heading, const juce::String& message)>
+        showProblem;
     /** Writes the current state of every hosted plug-in into the project before a save. */
     std::function<void()> capturePluginStates;
     /** Rebuilds the asset roots from the session's package and working folder. */
@@ -68,7 +69,7 @@ public:
     DesktopProjectFlows (runtime::ProjectSession& session, audio::PadAuditionEngine& engine,
                          DesktopUndoHistory& undoHistory, DesktopEditTransactions& editTransactions,
                          DesktopProjectDecisionOverlay& decisionOverlay, DesktopProjectNameOverlay& nameOverlay,
-                         std::unique_ptr<DesktopProjectFileChoosers> choosers, DesktopProjectFlowHost host);
+                         DesktopFileChoosers& choosers, DesktopProjectFlowHost host);
     ~DesktopProjectFlows();
 
     void beginNewProject();
@@ -103,6 +104,8 @@ public:
 
     static constexpr const char* problemTitle = "QO STUDIO";
     static constexpr const char* deleteFailedMessage = "Could not delete the selected project.";
+    /** The problem overlay's heading for a failed operation ("new", "load", "save", "export"). */
+    static juce::String problemHeadingFor (const std::string& operation);
 
 private:
     void askAboutUnsavedChanges (const juce::String& title, const juce::String& discardText,
@@ -118,7 +121,7 @@ private:
     DesktopEditTransactions& editTransactions;
     DesktopProjectDecisionOverlay& decisionOverlay;
     DesktopProjectNameOverlay& nameOverlay;
-    std::unique_ptr<DesktopProjectFileChoosers> choosers;
+    DesktopFileChoosers& choosers;
     DesktopProjectFlowHost host;
     DesktopProjectsPage* projectsPage = nullptr;
     std::vector<SettingsProjectListItem> projectList;

@@ -12,7 +12,8 @@ namespace
 {
     bool holdsPackageFiles (const juce::File& folder)
     {
-        return folder.getChildFile ("manifest.json").existsAsFile() && folder.getChildFile ("project.json").existsAsFile();
+        return folder.getChildFile ("manifest.json").existsAsFile() &&
+               folder.getChildFile ("project.json").existsAsFile();
     }
 
     bool hasPackageExtension (const juce::File& folder)

@@ -11,10 +11,10 @@ namespace qo::desktop
 
 DesktopProblemOverlay::DesktopProblemOverlay (ui::ThemeSettings& themeToUse)
     : theme (themeToUse)
-    , closeButton (themeToUse, "CLOSE")
+    , okButton (themeToUse, "OK")
 {
-    addAndMakeVisible (closeButton);
-    closeButton.onClick = [this] { dismiss(); };
+    addAndMakeVisible (okButton);
+    okButton.onClick = [this] { dismiss(); };
     setWantsKeyboardFocus (true);
     setVisible (false);
     theme.addListener (this);
@@ -25,10 +25,12 @@ DesktopProblemOverlay::~DesktopProblemOverlay()
     theme.removeListener (this);
 }
 
-void DesktopProblemOverlay::showProblem (const juce::String& newTitle, const juce::String& newMessage)
+void DesktopProblemOverlay::showProblem (const juce::String& newTitle, const juce::String& newHeading,
+                                         const juce::String& newMessage)
 {
     title = newTitle;
-    message = newMessage;
+    heading = newHeading;
+    message = newMessage.isNotEmpty() ? newMessage : juce::String ("The operation could not be completed.");
     setVisible (true);
     toFront (true);
     resized();
@@ -37,14 +39,14 @@ void DesktopProblemOverlay::showProblem (const juce::String& newTitle, const juc
 
 juce::Rectangle<int> DesktopProblemOverlay::panelBounds() const noexcept
 {
-    return centredOverlayPanel (getLocalBounds(), 460, 210);
+    return centredOverlayPanel (getLocalBounds(), 460, 230);
 }
 
 void DesktopProblemOverlay::resized()
 {
     const auto panel = panelBounds();
     const auto width = std::min (std::max (panel.getWidth() - 56, 0), 124);
-    closeButton.setBounds (panel.getRight() - 28 - width, panel.getY() + 150, width, 40);
+    okButton.setBounds (panel.getRight() - 28 - width, panel.getY() + 170, width, 40);
 }
 
 bool DesktopProblemOverlay::keyPressed (const juce::KeyPress& key)
@@ -63,11 +65,14 @@ void DesktopProblemOverlay::paint (juce::Graphics& g)
     const auto contentWidth = std::max (panel.getWidth() - 56, 0);
     paintOverlayBackdrop (g, theme, getLocalBounds(), panel, 0.82f);
 
+    g.setColour (theme.getColour (Role::secondaryText));
+    ui::drawSpacedTextLeft (g, title, {panel.getX() + 28, panel.getY() + 18, contentWidth, 20},
+                            ui::makeUiFont (11.0f, juce::Font::bold), overlayTextTracking);
     g.setColour (theme.getColour (Role::primaryText));
-    ui::drawSpacedTextLeft (g, title, {panel.getX() + 28, panel.getY() + 22, contentWidth, 34},
+    ui::drawSpacedTextLeft (g, heading, {panel.getX() + 28, panel.getY() + 40, contentWidth, 34},
                             ui::makeUiFont (18.0f, juce::Font::bold), overlayTextTracking);
     g.setColour (theme.getColour (Role::secondaryText));
-    ui::drawWrappedText (g, message, {panel.getX() + 28, panel.getY() + 66, contentWidth, 76},
+    ui::drawWrappedText (g, message, {panel.getX() + 28, panel.getY() + 86, contentWidth, 76},
                          ui::makeUiFont (13.0f, juce::Font::bold), 1.0f, 1.18f);
 }
 

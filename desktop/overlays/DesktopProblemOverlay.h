@@ -14,11 +14,11 @@ namespace qo::desktop
 {
 
 /**
-    A problem reported to the user over the whole window: a heading, the
-    message as the failing operation wrote it and CLOSE (or Escape). The
-    controller creates it once, hidden, and shows every problem through
-    `showProblem`, which replaces the last one. Message thread only; the theme
-    outlives it.
+    A problem reported to the user over the whole window: a title, a heading,
+    the message as the failing operation wrote it ("The operation could not be
+    completed." when it is empty) and OK (or Escape). The controller creates
+    it once, hidden, and shows every problem through `showProblem`, which
+    replaces the last one. Message thread only; the theme outlives it.
 */
 class DesktopProblemOverlay final : public juce::Component, private ui::ThemeListener
 {
@@ -26,12 +26,13 @@ public:
     explicit DesktopProblemOverlay (ui::ThemeSettings& theme);
     ~DesktopProblemOverlay() override;
 
-    void showProblem (const juce::String& title, const juce::String& message);
+    void showProblem (const juce::String& title, const juce::String& heading, const juce::String& message);
     void dismiss() { setVisible (false); }
 
     const juce::String& getTitle() const noexcept { return title; }
+    const juce::String& getHeading() const noexcept { return heading; }
     const juce::String& getMessage() const noexcept { return message; }
-    SettingsUnderlineButton& getCloseButton() noexcept { return closeButton; }
+    SettingsUnderlineButton& getOkButton() noexcept { return okButton; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -42,8 +43,8 @@ private:
     juce::Rectangle<int> panelBounds() const noexcept;
 
     ui::ThemeSettings& theme;
-    juce::String title, message;
-    SettingsUnderlineButton closeButton;
+    juce::String title, heading, message;
+    SettingsUnderlineButton okButton;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopProblemOverlay)
 };

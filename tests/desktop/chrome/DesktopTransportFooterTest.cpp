@@ -1,5 +1,5 @@
-#include "audio/engine/PadAuditionEngine.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
+#include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "tests/support/UiEvents.h"

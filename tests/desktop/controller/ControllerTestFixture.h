@@ -62,7 +62,7 @@ struct ControllerFixture : ::testing::Test
         };
         services.midiPorts = midiPorts;
         services.nowMilliseconds = [this] { return now; };
-        services.makeProjectFileChoosers = makeProjectFileChoosers;
+        services.makeFileChoosers = makeFileChoosers;
         services.quitApplication = [this] { ++quitRequests; };
         player =
             std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));
@@ -91,7 +91,7 @@ struct ControllerFixture : ::testing::Test
     qo::test::FakeDeviceManager* deviceManager = nullptr;
     double now = 100000.0;
     /** The project flows' choosers; the native ones when unset. */
-    std::function<std::unique_ptr<DesktopProjectFileChoosers>()> makeProjectFileChoosers;
+    std::function<std::unique_ptr<DesktopFileChoosers>()> makeFileChoosers;
     int quitRequests = 0;
     std::unique_ptr<DesktopPlayerComponent> player;
 };

@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopProjectLibrary.h"
 #include "project/ProjectFolders.h"
+#include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
 
@@ -8,16 +9,19 @@ using namespace qo::desktop;
 namespace
 {
 /** Choosers the test answers: each launch keeps its callback until the test answers it. */
-struct TestChoosers final : DesktopProjectFileChoosers
+struct TestChoosers final : DesktopFileChoosers
 {
     struct Log
     {
-        int loadLaunches = 0, exportLaunches = 0;
+        int loadLaunches = 0, exportLaunches = 0, audioLaunches = 0;
         juce::File exportInitialFile;
-        std::function<void (juce::File)> pendingLoad, pendingExport;
+        std::function<void (juce::File)> pendingLoad, pendingExport, pendingAudio;
     };
 
-    explicit TestChoosers (std::shared_ptr<Log> logToUse) : log (std::move (logToUse)) {}
+    explicit TestChoosers (std::shared_ptr<Log> logToUse)
+        : log (std::move (logToUse))
+    {
+    }
 
     void chooseProjectToLoad (std::function<void (juce::File)> onChosen) override
     {
@@ -30,6 +34,12 @@ struct TestChoosers final : DesktopProjectFileChoosers
         ++log->exportLaunches;
         log->exportInitialFile = initial;
         log->pendingExport = std::move (onChosen);
+    }
+
+    void chooseAudioFile (std::function<void (juce::File)> onChosen) override
+    {
+        ++log->audioLaunches;
+        log->pendingAudio = std::move (onChosen);
     }
 
     std::shared_ptr<Log> log;
@@ -54,7 +64,7 @@ struct ProjectFlows : test::ControllerFixture
     {
         library.deleteRecursively();
         qo::project::exportsDirectory().deleteRecursively();
-        makeProjectFileChoosers = [log = choosers] { return std::make_unique<TestChoosers> (log); };
+        makeFileChoosers = [log = choosers] { return std::make_unique<TestChoosers> (log); };
         open();
     }
 
@@ -174,6 +184,7 @@ TEST_F (ProjectFlows, AFailedSaveKeepsUndoDropsTheContinuationAndShowsTheSession
     EXPECT_TRUE (controller().getUndoHistory().canUndo());
     ASSERT_TRUE (controller().getProblemOverlay().isVisible());
     EXPECT_EQ (controller().getProblemOverlay().getTitle(), "QO STUDIO");
+    EXPECT_EQ (controller().getProblemOverlay().getHeading(), "Save failed");
     EXPECT_EQ (controller().getProblemOverlay().getMessage(),
                juce::String (session().getLastOperationOutcome().message));
     EXPECT_TRUE (controller().getProblemOverlay().getMessage().isNotEmpty());
@@ -366,4 +377,31 @@ TEST (ProjectLibrary, AChosenManifestOrProjectFileMeansItsPackage)
     EXPECT_EQ (projectSourceForChosenFile (root.getChildFile ("manifest.json")), root.getChildFile ("manifest.json"))
         << "outside a package the file stays what it is";
     root.deleteRecursively();
+}
+
+TEST_F (ProjectFlows, APadsChosenAudioFileIsImportedAndAFailedImportShowsItsMessage)
+{
+    const auto pad = qo::domain::PadTrackId::fromGroupAndPad (1, 3);
+    auto callbacks = controller().makeWorkspaceHostCallbacks();
+
+    callbacks.onLoadPadSampleRequest (qo::domain::PadTrackId::fromGroupAndPad (9, 1));
+    EXPECT_EQ (choosers->audioLaunches, 0) << "no chooser for a pad the session does not know";
+
+    callbacks.onLoadPadSampleRequest (pad);
+    ASSERT_EQ (choosers->audioLaunches, 1);
+    const auto notAudio = juce::File::createTempFile (".wav");
+    notAudio.replaceWithText ("not audio");
+    choosers->pendingAudio (notAudio);
+    ASSERT_TRUE (controller().getProblemOverlay().isVisible());
+    EXPECT_EQ (controller().getProblemOverlay().getHeading(), "Audio import failed");
+    EXPECT_TRUE (controller().getProblemOverlay().getMessage().isNotEmpty());
+    EXPECT_FALSE (session().findPadTrack (pad)->source().audioSample.has_value());
+    notAudio.deleteFile();
+
+    const auto wav = qo::test::writePadSampleWav ("chosen.wav", 1, 4800, 48000.0, qo::test::loudConstant());
+    callbacks.onLoadPadSampleRequest (pad);
+    choosers->pendingAudio (wav);
+    EXPECT_TRUE (session().findPadTrack (pad)->source().audioSample.has_value());
+    EXPECT_EQ (session().getSelectedPadTrackId(), pad);
+    wav.deleteFile();
 }

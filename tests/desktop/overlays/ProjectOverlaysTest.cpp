@@ -18,8 +18,9 @@ struct DecisionOverlay : ::testing::Test
     DecisionOverlay()
     {
         overlay.setBounds (0, 0, 1280, 720);
-        overlay.showDecision ("New project?", "The current project has unsaved changes.", "DISCARD", "SAVE & NEW",
-                              [this] { ++discards; }, [this] { ++saves; });
+        overlay.showDecision (
+            "New project?", "The current project has unsaved changes.", "DISCARD", "SAVE & NEW", [this] { ++discards; },
+            [this] { ++saves; });
     }
 
     qo::ui::ThemeSettings theme;
@@ -50,7 +51,8 @@ TEST_F (DecisionOverlay, EscapeAndCancelDropBothCallbacks)
     qo::test::click (overlay.getDiscardButton());
     EXPECT_EQ (discards + saves, 0);
 
-    overlay.showDecision ("Load project?", "m", "DISCARD", "SAVE & LOAD", [this] { ++discards; }, [this] { ++saves; });
+    overlay.showDecision (
+        "Load project?", "m", "DISCARD", "SAVE & LOAD", [this] { ++discards; }, [this] { ++saves; });
     qo::test::click (overlay.getCancelButton());
     EXPECT_FALSE (overlay.isVisible());
     qo::test::click (overlay.getDiscardButton());
@@ -169,19 +171,20 @@ TEST (ProjectDeleteConfirmOverlay, OnlyDeleteHandsTheFolderOverAndCancelForgetsI
     EXPECT_EQ (deleted, std::vector<juce::File>{folder});
 }
 
-TEST (ProblemOverlay, ShowsTheMessageUntilClosedOrEscaped)
+TEST (ProblemOverlay, ShowsTheMessageUntilOkOrEscape)
 {
     qo::ui::ThemeSettings theme;
     DesktopProblemOverlay overlay (theme);
     overlay.setBounds (0, 0, 1280, 720);
 
-    overlay.showProblem ("QO STUDIO", "Could not delete the selected project.");
+    overlay.showProblem ("QO STUDIO", "Delete failed", "Could not delete the selected project.");
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getMessage(), "Could not delete the selected project.");
-    qo::test::click (overlay.getCloseButton());
+    qo::test::click (overlay.getOkButton());
     EXPECT_FALSE (overlay.isVisible());
 
-    overlay.showProblem ("QO STUDIO", "again");
+    overlay.showProblem ("QO STUDIO", "Save failed", "");
+    EXPECT_EQ (overlay.getMessage(), "The operation could not be completed.");
     EXPECT_TRUE (qo::test::pressKey (overlay, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (overlay.isVisible());
 }

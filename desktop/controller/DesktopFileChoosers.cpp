@@ -1,4 +1,6 @@
-#include "desktop/controller/DesktopProjectFileChoosers.h"
+#include "desktop/controller/DesktopFileChoosers.h"
+
+#include "audio/files/SharedAudioFormatManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -7,7 +9,7 @@ namespace qo::desktop
 
 namespace
 {
-    class NativeProjectFileChoosers final : public DesktopProjectFileChoosers
+    class NativeFileChoosers final : public DesktopFileChoosers
     {
     public:
         void chooseProjectToLoad (std::function<void (juce::File)> onChosen) override
@@ -27,13 +29,21 @@ namespace
                     std::move (onChosen));
         }
 
+        void chooseAudioFile (std::function<void (juce::File)> onChosen) override
+        {
+            const auto wildcard = audio::getSharedAudioFormatManager().getWildcardForAllFormats();
+            launch (std::make_unique<juce::FileChooser> (audioFileTitle, juce::File(), wildcard),
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                    std::move (onChosen));
+        }
+
     private:
         void launch (std::unique_ptr<juce::FileChooser> chooser, int flags, std::function<void (juce::File)> onChosen)
         {
             active = std::move (chooser);
             active->launchAsync (flags,
-                                 [callback = std::move (onChosen), weakAlive = std::weak_ptr<bool> (alive)] (
-                                     const juce::FileChooser& finished)
+                                 [callback = std::move (onChosen),
+                                  weakAlive = std::weak_ptr<bool> (alive)] (const juce::FileChooser& finished)
                                  {
                                      // Answered from the next message-loop turn: the answer may open
                                      // another chooser, which destroys this one.
@@ -51,9 +61,9 @@ namespace
     };
 } // namespace
 
-std::unique_ptr<DesktopProjectFileChoosers> makeNativeProjectFileChoosers()
+std::unique_ptr<DesktopFileChoosers> makeNativeFileChoosers()
 {
-    return std::make_unique<NativeProjectFileChoosers>();
+    return std::make_unique<NativeFileChoosers>();
 }
 
 } // namespace qo::desktop
