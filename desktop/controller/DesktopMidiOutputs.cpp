@@ -11,7 +11,8 @@ namespace
     class SystemMidiOutputPort final : public MidiOutputPort
     {
     public:
-        explicit SystemMidiOutputPort (std::unique_ptr<juce::MidiOutput> outputToUse) : output (std::move (outputToUse))
+        explicit SystemMidiOutputPort (std::unique_ptr<juce::MidiOutput> outputToUse)
+            : output (std::move (outputToUse))
         {
         }
 
@@ -35,7 +36,8 @@ MidiOutputOpener makeSystemMidiOutputOpener()
     };
 }
 
-DesktopMidiOutputs::DesktopMidiOutputs (MidiOutputOpener openerToUse) : opener (std::move (openerToUse))
+DesktopMidiOutputs::DesktopMidiOutputs (MidiOutputOpener openerToUse)
+    : opener (std::move (openerToUse))
 {
     for (std::size_t i = 0; i < cells.size(); ++i)
         cells[i].sequence.store (i, std::memory_order_relaxed);

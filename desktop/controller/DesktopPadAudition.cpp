@@ -20,7 +20,9 @@ namespace
     /** Sets the verb for one write and puts the previous one back. */
     struct ScopedVerb
     {
-        ScopedVerb (juce::String& slotToUse, const juce::String& verb) : slot (slotToUse), previous (slotToUse)
+        ScopedVerb (juce::String& slotToUse, const juce::String& verb)
+            : slot (slotToUse)
+            , previous (slotToUse)
         {
             slot = verb;
         }
@@ -78,7 +80,8 @@ int DesktopPadAudition::toneOffset (const ui::PadAuditionRequest& request, int t
 bool DesktopPadAudition::bracketsRecording() const
 {
     const auto page = currentPage != nullptr ? currentPage() : Page::pads;
-    return (page == Page::steps || page == Page::piano || page == Page::sequence) && ! undoHistory.isPerformingUndoRedo();
+    return (page == Page::steps || page == Page::piano || page == Page::sequence) &&
+           ! undoHistory.isPerformingUndoRedo();
 }
 
 //==============================================================================
@@ -114,11 +117,11 @@ bool DesktopPadAudition::auditionPadFromRequest (const ui::PadAuditionRequest& r
 
     if (description.status != runtime::PadSampleRenderDescription::ready)
     {
-        juce::Logger::writeToLog (
-            description.status == runtime::PadSampleRenderDescription::emptySource ? "QO Studio pad audition: no source"
-            : description.status == runtime::PadSampleRenderDescription::sampleFileMissing
-                ? "QO Studio pad audition: missing managed asset"
-                : "QO Studio pad audition: invalid audio asset");
+        juce::Logger::writeToLog (description.status == runtime::PadSampleRenderDescription::emptySource
+                                      ? "QO Studio pad audition: no source"
+                                  : description.status == runtime::PadSampleRenderDescription::sampleFileMissing
+                                      ? "QO Studio pad audition: missing managed asset"
+                                      : "QO Studio pad audition: invalid audio asset");
         return false;
     }
 
@@ -134,7 +137,8 @@ bool DesktopPadAudition::auditionPadFromRequest (const ui::PadAuditionRequest& r
     return engine.auditionPad (trigger) == audio::PadAuditionEngine::auditionPosted;
 }
 
-std::optional<audio::PadPlaybackSource> DesktopPadAudition::buildPadInstrumentTrigger (const domain::PadTrackId& id) const
+std::optional<audio::PadPlaybackSource>
+DesktopPadAudition::buildPadInstrumentTrigger (const domain::PadTrackId& id) const
 {
     const auto* pad = session.findPadTrack (id);
 
@@ -184,8 +188,8 @@ void DesktopPadAudition::handlePadAuditionRequest (const ui::PadAuditionRequest&
     }
 
     const auto isPlugin = source.plugin.has_value() && source.plugin->isValid();
-    const auto isGateSample = source.audioSample.has_value() &&
-                              source.audioSample->playback.triggerMode == domain::SampleTriggerMode::gate;
+    const auto isGateSample =
+        source.audioSample.has_value() && source.audioSample->playback.triggerMode == domain::SampleTriggerMode::gate;
 
     if (! isPlugin && ! isGateSample)
         return;
@@ -320,7 +324,8 @@ bool DesktopPadAudition::sendPadMidiInstrumentNotes (const domain::MidiInstrumen
     for (int tone = 0; tone < toneCount (request); ++tone)
     {
         const auto note = std::clamp (toneOffset (request, tone) + request.transpose + source.rootNoteMidi, 0, 127);
-        const auto message = press ? juce::MidiMessage::noteOn (1, note, velocity) : juce::MidiMessage::noteOff (1, note);
+        const auto message =
+            press ? juce::MidiMessage::noteOn (1, note, velocity) : juce::MidiMessage::noteOff (1, note);
 
         if (! midiOutputs.sendMessage (identifier, message, true, false))
             return false;
@@ -334,8 +339,8 @@ bool DesktopPadAudition::sendPadMidiInstrumentNotes (const domain::MidiInstrumen
     return true;
 }
 
-void DesktopPadAudition::handleMidiInstrumentEvent (const domain::MidiInstrumentSource& source, domain::PadTrackId,
-                                                    int, int note, int velocity, bool on) noexcept
+void DesktopPadAudition::handleMidiInstrumentEvent (const domain::MidiInstrumentSource& source, domain::PadTrackId, int,
+                                                    int note, int velocity, bool on) noexcept
 {
     midiOutputs.postInstrumentEvent (source, note, velocity, on);
 }

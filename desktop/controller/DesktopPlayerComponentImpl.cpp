@@ -63,6 +63,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
 
     addChildrenInOrder();
     createProjectFlows();
+    createTransport();
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
     lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());

@@ -8,6 +8,7 @@
 #include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopProjectFlows.h"
+#include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
@@ -34,6 +35,8 @@
 
 namespace qo::desktop
 {
+
+class DesktopTransportFooter;
 
 /** A service the controller owns and destroys before anything else (the AI tool service,
     whose destructor stops its jobs and its server). */
@@ -111,6 +114,9 @@ public:
     DesktopProblemOverlay& getProblemOverlay() noexcept { return problemOverlay; }
     DesktopPadAudition& getPadAudition() noexcept { return *padAudition; }
     DesktopMidiOutputs& getMidiOutputs() noexcept { return *midiOutputs; }
+    DesktopTransportRecording& getTransportRecording() noexcept { return *transportRecording; }
+    /** The transport footer of the main window. */
+    DesktopTransportFooter& getTransportFooter() noexcept { return *transportFooterView; }
 
     /** A problem over the whole window: a title, a heading and the failing operation's message. */
     void showProblemOverlay (const juce::String& title, const juce::String& heading, const juce::String& message);
@@ -265,6 +271,7 @@ private:
     void joinWorkerThreads();
     void createProjectFlows();
     void createPadAudition();
+    void createTransport();
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;
@@ -292,6 +299,8 @@ private:
     DesktopEditTransactions editTransactions;
     std::unique_ptr<DesktopMidiOutputs> midiOutputs;
     std::unique_ptr<DesktopPadAudition> padAudition;
+    std::unique_ptr<DesktopTransportRecording> transportRecording;
+    DesktopTransportFooter* transportFooterView = nullptr;
     DesktopMidiInputHandOver midiHandOver;
     DesktopWorkspaceWindowState workspaceWindowState;
     float splitRatio = 0.5f;

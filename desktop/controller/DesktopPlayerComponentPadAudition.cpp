@@ -9,17 +9,16 @@ namespace qo::desktop
 
 void DesktopPlayerComponent::Impl::createPadAudition()
 {
-    midiOutputs = std::make_unique<DesktopMidiOutputs> (services.openMidiOutput != nullptr
-                                                            ? MidiOutputOpener (services.openMidiOutput)
-                                                            : makeSystemMidiOutputOpener());
+    midiOutputs = std::make_unique<DesktopMidiOutputs> (
+        services.openMidiOutput != nullptr ? MidiOutputOpener (services.openMidiOutput) : makeSystemMidiOutputOpener());
     midiOutputs->startSender();
 
     padAudition = std::make_unique<DesktopPadAudition> (session, engine, editTransactions, undoHistory, *midiOutputs,
                                                         assetRoots, [this] { return currentLowerPage(); });
 
     engine.setMidiInstrumentEventCallback (
-        [audition = padAudition.get()] (const domain::MidiInstrumentSource& source, domain::PadTrackId pad,
-                                        int ignored, int note, int velocity, bool on)
+        [audition = padAudition.get()] (const domain::MidiInstrumentSource& source, domain::PadTrackId pad, int ignored,
+                                        int note, int velocity, bool on)
         { audition->handleMidiInstrumentEvent (source, std::move (pad), ignored, note, velocity, on); });
 
     engineSync.buildPadInstrumentTrigger = [audition = padAudition.get()] (const domain::PadTrackId& pad)

@@ -19,7 +19,11 @@ void DesktopPlayerComponent::Impl::createProjectFlows()
     host.showProblem = [this] (const juce::String& title, const juce::String& heading, const juce::String& message)
     { showProblemOverlay (title, heading, message); };
     host.rebuildAssetRoots = [this] { rebuildAudioAssetRoots(); };
-    host.resetHeldState = [this] { padAudition->resetHeldState(); };
+    host.resetHeldState = [this]
+    {
+        padAudition->resetHeldState();
+        transportRecording->resetHeldState();
+    };
     host.refreshViews = [this]
     {
         refreshWorkspaces();

@@ -1,5 +1,5 @@
-#include "desktop/controller/DesktopMidiOutputs.h"
 #include "desktop/controller/DesktopPadAudition.h"
+#include "desktop/controller/DesktopMidiOutputs.h"
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
@@ -48,7 +48,9 @@ struct SentMessages
 
 struct TestMidiOutput final : MidiOutputPort
 {
-    TestMidiOutput (juce::String id, std::shared_ptr<SentMessages> log) : identifier (std::move (id)), sent (std::move (log))
+    TestMidiOutput (juce::String id, std::shared_ptr<SentMessages> log)
+        : identifier (std::move (id))
+        , sent (std::move (log))
     {
     }
 
@@ -205,8 +207,7 @@ TEST_F (PadAudition, KeysModeGivesAPolyphonicSampleSixteenVoicesAndLeavesOthersA
     {
         loadSample (pad(), 4, c.mode);
         ASSERT_TRUE (audition.auditionPadFromRequest (press (pad(), c.key)));
-        EXPECT_EQ (engine.getPadPlaybackSettings (pad().toGlobalPadIndex()).voice.maxVoices, c.expectedVoices)
-            << c.key;
+        EXPECT_EQ (engine.getPadPlaybackSettings (pad().toGlobalPadIndex()).voice.maxVoices, c.expectedVoices) << c.key;
     }
 }
 
@@ -289,7 +290,7 @@ TEST_F (PadAudition, AnExternalMidiPadSendsChannelOneNotesAndReleasesWhatItSent)
 
     const auto note = [] (const char* kind, int number, int velocity = -1)
     {
-        const auto message = juce::String (kind) == "on" ? juce::MidiMessage::noteOn (1, number, (juce::uint8) velocity)
+        const auto message = juce::String (kind) == "on" ? juce::MidiMessage::noteOn (1, number, (juce::uint8)velocity)
                                                          : juce::MidiMessage::noteOff (1, number);
         return std::make_pair (juce::String ("synth"), message.getDescription());
     };
@@ -333,7 +334,7 @@ TEST (MidiOutputs, AnAudioThreadEventWhileTheLockIsHeldIsSentOnceItFrees)
     }
 
     ASSERT_TRUE (sent->waitFor (2));
-    EXPECT_EQ (sent->snapshot()[0].second, juce::MidiMessage::noteOn (1, 127, (juce::uint8) 1).getDescription());
+    EXPECT_EQ (sent->snapshot()[0].second, juce::MidiMessage::noteOn (1, 127, (juce::uint8)1).getDescription());
     EXPECT_EQ (sent->snapshot()[1].second, juce::MidiMessage::noteOff (1, 61).getDescription());
     EXPECT_EQ (outputs.getDroppedEventCount(), 0u);
 }
@@ -375,14 +376,14 @@ TEST_F (PadAudition, TheMessageThreadOpensAnOutputOnFirstUseAndTriesAgainAfterAF
     auto opens = std::make_shared<std::atomic<int>> (0);
     DesktopMidiOutputs counted (makeTestOpener (sent, opens));
 
-    EXPECT_FALSE (counted.sendMessage ("absent", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), true, false));
-    EXPECT_FALSE (counted.sendMessage ("absent", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), true, false));
+    EXPECT_FALSE (counted.sendMessage ("absent", juce::MidiMessage::noteOn (1, 60, (juce::uint8)1), true, false));
+    EXPECT_FALSE (counted.sendMessage ("absent", juce::MidiMessage::noteOn (1, 60, (juce::uint8)1), true, false));
     EXPECT_EQ (opens->load(), 2);
 
-    EXPECT_FALSE (counted.sendMessage ("synth", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), false, true))
+    EXPECT_FALSE (counted.sendMessage ("synth", juce::MidiMessage::noteOn (1, 60, (juce::uint8)1), false, true))
         << "a try never opens";
-    EXPECT_TRUE (counted.sendMessage ("synth", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), true, false));
-    EXPECT_TRUE (counted.sendMessage ("synth", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), false, true));
+    EXPECT_TRUE (counted.sendMessage ("synth", juce::MidiMessage::noteOn (1, 60, (juce::uint8)1), true, false));
+    EXPECT_TRUE (counted.sendMessage ("synth", juce::MidiMessage::noteOn (1, 60, (juce::uint8)1), false, true));
     EXPECT_EQ (opens->load(), 3);
-    EXPECT_FALSE (counted.sendMessage ("", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), true, false));
+    EXPECT_FALSE (counted.sendMessage ("", juce::MidiMessage::noteOn (1, 60, (juce::uint8)1), true, false));
 }
