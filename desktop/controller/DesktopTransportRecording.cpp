@@ -19,7 +19,10 @@ namespace
     constexpr int patternTiming = 4;
     constexpr int patternSwing = 50;
 
-    bool isRunning (State state) noexcept { return state == State::playing || state == State::recording; }
+    bool isRunning (State state) noexcept
+    {
+        return state == State::playing || state == State::recording;
+    }
 
     sequencer::Tick roundUpToBar (sequencer::Tick tick, sequencer::Tick bar) noexcept
     {
@@ -28,8 +31,8 @@ namespace
 } // namespace
 
 DesktopTransportRecording::DesktopTransportRecording (runtime::ProjectSession& sessionToUse,
-                                                      audio::PadAuditionEngine& engineToUse,
-                                                      DesktopEngineSync& sync, DesktopEditTransactions& transactions)
+                                                      audio::PadAuditionEngine& engineToUse, DesktopEngineSync& sync,
+                                                      DesktopEditTransactions& transactions)
     : session (sessionToUse)
     , engine (engineToUse)
     , engineSync (sync)
@@ -86,9 +89,8 @@ bool DesktopTransportRecording::togglePlayback()
     else if (target.isPattern())
     {
         engineSync.ensurePadPlaybackSources();
-        const auto patternId = session.ensurePatternForSelectedGroup (engine, engine.getActivePlaybackPatternId(),
-                                                                      "PATTERN 1", patternBars, patternTiming,
-                                                                      patternSwing);
+        const auto patternId = session.ensurePatternForSelectedGroup (
+            engine, engine.getActivePlaybackPatternId(), "PATTERN 1", patternBars, patternTiming, patternSwing);
 
         if (patternId == 0 || ! session.setPlaybackPattern (engine, patternId))
             return true;
@@ -176,8 +178,8 @@ bool DesktopTransportRecording::ensureSequencePlaybackTarget (bool createWhenEmp
 
     const auto previous = engine.getActivePlaybackSequenceNumber();
     const auto target = session.getActivePlaybackTarget();
-    auto number = target.isSequence() && target.sequenceNumber().has_value() ? int (*target.sequenceNumber())
-                                                                              : previous;
+    auto number =
+        target.isSequence() && target.sequenceNumber().has_value() ? int (*target.sequenceNumber()) : previous;
     const auto& sequences = engine.getSequenceEngine();
 
     if (! sequences.containsSequence (number))
@@ -293,7 +295,8 @@ void DesktopTransportRecording::openMidiRecordEdit (int trackNumber)
     if (midiRecordEditOwner != 0)
         return;
 
-    midiRecordEditOwner = editTransactions.beginOwnedProjectEdit ("Record MIDI to MIDI TRACK " + juce::String (trackNumber));
+    midiRecordEditOwner =
+        editTransactions.beginOwnedProjectEdit ("Record MIDI to MIDI TRACK " + juce::String (trackNumber));
     midiRecordChanged = false;
 }
 

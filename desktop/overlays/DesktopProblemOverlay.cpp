@@ -34,6 +34,11 @@ void DesktopProblemOverlay::showProblem (const juce::String& newTitle, const juc
     setVisible (true);
     toFront (true);
     resized();
+
+    // Escape answers the overlay, so it takes the keys while it shows.
+    if (isShowing())
+        grabKeyboardFocus();
+
     repaint();
 }
 

@@ -46,6 +46,11 @@ void DesktopProjectDecisionOverlay::showDecision (const juce::String& newTitle, 
     setVisible (true);
     toFront (true);
     resized();
+
+    // Escape answers the overlay, so it takes the keys while it shows.
+    if (isShowing())
+        grabKeyboardFocus();
+
     repaint();
 }
 

@@ -1,5 +1,5 @@
-#include "desktop/controller/DesktopEngineSync.h"
 #include "desktop/controller/DesktopTransportRecording.h"
+#include "desktop/controller/DesktopEngineSync.h"
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/undo/UndoTestFixture.h"
@@ -226,7 +226,7 @@ TEST_F (TransportRecording, TheMetronomeFollowsItsTypeAndTheTransport)
         State state;
         bool active;
     };
-    const Case cases[] = {{0, State::recording, true}, {0, State::playing, false}, {1, State::playing, true},
+    const Case cases[] = {{0, State::recording, true},  {0, State::playing, false},  {1, State::playing, true},
                           {1, State::recording, false}, {2, State::recording, true}, {5, State::playing, false}};
 
     for (const auto& c : cases)
