@@ -119,20 +119,7 @@ bool DesktopTransportRecording::startSongPlayback (bool countIn)
 {
     engineSync.ensurePadPlaybackSources();
     engine.selectTimelinePlaybackTarget();
-
-    const auto tick = engine.getPlayheadTick();
-    showPlayheadAt (tick);
-
-    if (countIn)
-    {
-        engine.setCountInBeats (metronomeCountIn == 8 ? 8 : 4);
-        engine.startCountInFromTick (tick);
-    }
-    else
-    {
-        engine.playFromTick (tick);
-    }
-
+    startEngineFrom (engine.getPlayheadTick(), countIn);
     return true;
 }
 

@@ -31,15 +31,7 @@ void DesktopProblemOverlay::showProblem (const juce::String& newTitle, const juc
     title = newTitle;
     heading = newHeading;
     message = newMessage.isNotEmpty() ? newMessage : juce::String ("The operation could not be completed.");
-    setVisible (true);
-    toFront (true);
-    resized();
-
-    // Escape answers the overlay, so it takes the keys while it shows.
-    if (isShowing())
-        grabKeyboardFocus();
-
-    repaint();
+    showOverlayInFront (*this);
 }
 
 juce::Rectangle<int> DesktopProblemOverlay::panelBounds() const noexcept
@@ -68,14 +60,12 @@ void DesktopProblemOverlay::paint (juce::Graphics& g)
     using Role = ui::ThemeColourRole;
     const auto panel = panelBounds();
     const auto contentWidth = std::max (panel.getWidth() - 56, 0);
-    paintOverlayBackdrop (g, theme, getLocalBounds(), panel, 0.82f);
+    paintTitledOverlay (g, theme, getLocalBounds(), panel, 0.82f, heading,
+                        {panel.getX() + 28, panel.getY() + 40, contentWidth, 34});
 
     g.setColour (theme.getColour (Role::secondaryText));
     ui::drawSpacedTextLeft (g, title, {panel.getX() + 28, panel.getY() + 18, contentWidth, 20},
                             ui::makeUiFont (11.0f, juce::Font::bold), overlayTextTracking);
-    g.setColour (theme.getColour (Role::primaryText));
-    ui::drawSpacedTextLeft (g, heading, {panel.getX() + 28, panel.getY() + 40, contentWidth, 34},
-                            ui::makeUiFont (18.0f, juce::Font::bold), overlayTextTracking);
     g.setColour (theme.getColour (Role::secondaryText));
     ui::drawWrappedText (g, message, {panel.getX() + 28, panel.getY() + 86, contentWidth, 76},
                          ui::makeUiFont (13.0f, juce::Font::bold), 1.0f, 1.18f);

@@ -43,15 +43,7 @@ void DesktopProjectDecisionOverlay::showDecision (const juce::String& newTitle, 
     onDiscard = std::move (discardCallback);
     onSave = std::move (saveCallback);
 
-    setVisible (true);
-    toFront (true);
-    resized();
-
-    // Escape answers the overlay, so it takes the keys while it shows.
-    if (isShowing())
-        grabKeyboardFocus();
-
-    repaint();
+    showOverlayInFront (*this);
 }
 
 void DesktopProjectDecisionOverlay::dismiss()
@@ -92,10 +84,7 @@ void DesktopProjectDecisionOverlay::paint (juce::Graphics& g)
 {
     using Role = ui::ThemeColourRole;
     const auto layout = getLayout();
-    paintOverlayBackdrop (g, theme, getLocalBounds(), layout.panel, 0.82f);
-
-    g.setColour (theme.getColour (Role::primaryText));
-    ui::drawSpacedTextLeft (g, title, layout.title, ui::makeUiFont (18.0f, juce::Font::bold), overlayTextTracking);
+    paintTitledOverlay (g, theme, getLocalBounds(), layout.panel, 0.82f, title, layout.title);
 
     g.setColour (theme.getColour (Role::secondaryText));
     ui::drawWrappedText (g, message, layout.message, ui::makeUiFont (13.0f, juce::Font::bold), 1.0f, 1.18f);

@@ -45,9 +45,7 @@ void DesktopProjectNameOverlay::showNameRequest (const juce::String& newTitle, c
     editor.setText (initialName, juce::dontSendNotification);
     onConfirm = std::move (callback);
 
-    setVisible (true);
-    toFront (true);
-    resized();
+    showOverlayInFront (*this);
 
     if (isShowing())
         editor.grabKeyboardFocus();
@@ -118,10 +116,7 @@ void DesktopProjectNameOverlay::paint (juce::Graphics& g)
 {
     using Role = ui::ThemeColourRole;
     const auto layout = getLayout();
-    paintOverlayBackdrop (g, theme, getLocalBounds(), layout.panel, 0.82f);
-
-    g.setColour (theme.getColour (Role::primaryText));
-    ui::drawSpacedTextLeft (g, title, layout.title, ui::makeUiFont (18.0f, juce::Font::bold), overlayTextTracking);
+    paintTitledOverlay (g, theme, getLocalBounds(), layout.panel, 0.82f, title, layout.title);
 
     g.setColour (theme.getColour (Role::secondaryText));
     ui::drawSpacedTextLeft (g, "PROJECT NAME", layout.label, ui::makeUiFont (11.0f, juce::Font::bold),

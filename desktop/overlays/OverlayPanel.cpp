@@ -1,5 +1,7 @@
 #include "desktop/overlays/OverlayPanel.h"
 
+#include "ui/text/UiFont.h"
+#include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
 
 namespace qo::desktop
@@ -18,6 +20,27 @@ void paintOverlayBackdrop (juce::Graphics& g, const ui::ThemeSettings& theme, ju
     g.fillRoundedRectangle (shape, 8.0f);
     g.setColour (theme.getColour (Role::modalBorder));
     g.drawRoundedRectangle (shape.reduced (0.5f), 8.0f, 1.0f);
+}
+
+void paintTitledOverlay (juce::Graphics& g, const ui::ThemeSettings& theme, juce::Rectangle<int> area,
+                         juce::Rectangle<int> panel, float dimAlpha, const juce::String& title,
+                         juce::Rectangle<int> titleArea)
+{
+    paintOverlayBackdrop (g, theme, area, panel, dimAlpha);
+    g.setColour (theme.getColour (ui::ThemeColourRole::primaryText));
+    ui::drawSpacedTextLeft (g, title, titleArea, ui::makeUiFont (18.0f, juce::Font::bold), overlayTextTracking);
+}
+
+void showOverlayInFront (juce::Component& overlay)
+{
+    overlay.setVisible (true);
+    overlay.toFront (true);
+    overlay.resized();
+
+    if (overlay.isShowing())
+        overlay.grabKeyboardFocus();
+
+    overlay.repaint();
 }
 
 } // namespace qo::desktop

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qo::ui
 {
@@ -15,6 +15,16 @@ namespace qo::desktop
     (corner radius 8, line width 1). Message thread, while painting. */
 void paintOverlayBackdrop (juce::Graphics& g, const ui::ThemeSettings& theme, juce::Rectangle<int> area,
                            juce::Rectangle<int> panel, float dimAlpha);
+
+/** The backdrop above, then `title` in `primaryText`, UI font 18 bold, left-aligned and
+    vertically centred in `titleArea`. */
+void paintTitledOverlay (juce::Graphics& g, const ui::ThemeSettings& theme, juce::Rectangle<int> area,
+                         juce::Rectangle<int> panel, float dimAlpha, const juce::String& title,
+                         juce::Rectangle<int> titleArea);
+
+/** Shows a full-window overlay in front of its siblings, lays it out and gives it the keys
+    (Escape answers it) while it shows. */
+void showOverlayInFront (juce::Component& overlay);
 
 /** Letter spacing of the overlays' texts: the UI font stretched horizontally by 1.06. */
 inline constexpr float overlayTextTracking = 1.0f;

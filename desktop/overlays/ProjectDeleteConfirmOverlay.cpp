@@ -46,10 +46,7 @@ void ProjectDeleteConfirmOverlay::showForProject (const juce::File& folderToDele
 {
     folder = folderToDelete;
     projectName = name;
-    setVisible (true);
-    toFront (true);
-    resized();
-    repaint();
+    showOverlayInFront (*this);
 }
 
 void ProjectDeleteConfirmOverlay::resized()

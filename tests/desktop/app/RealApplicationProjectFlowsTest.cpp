@@ -35,8 +35,8 @@ struct WindowPlaces
 
     juce::Rectangle<int> footerControl (int index) const
     {
-        const auto transport =
-            qo::desktop::computeDesktopPlayerLayout (player().withZeroOrigin(), 0.5f, false, false).window.transportArea;
+        const auto transport = qo::desktop::computeDesktopPlayerLayout (player().withZeroOrigin(), 0.5f, false, false)
+                                   .window.transportArea;
         const auto areas = qo::desktop::computeTransportFooterLayout (transport.withZeroOrigin());
         return inWindow (areas[static_cast<size_t> (index)] + transport.getPosition());
     }
@@ -65,30 +65,18 @@ bool pressKeys (const juce::StringArray& keys)
 TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkInTheRealWindow)
 {
     const auto executable = findApplicationExecutable();
-    if (! executable.existsAsFile())
-        GTEST_SKIP() << "the QOStudio executable is not built";
-    if (! runTool ({"xdotool", "version"}).has_value() || ! runTool ({"ffmpeg", "-version"}).has_value())
-        GTEST_SKIP() << "xdotool and ffmpeg drive and watch the application (scripts/setup.sh installs them)";
+    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
+        GTEST_SKIP() << why;
 
-    PrivateDisplay display;
+    const ScopedTestDisplay scoped;
+    const auto& display = scoped.display;
     if (display.name.isEmpty())
         GTEST_SKIP() << "no private X server (Xvfb) could start";
-    testDisplay = display.name;
-    const juce::ScopeGuard forgetDisplay{[] { testDisplay = {}; }};
 
     RunningApplication application (executable, {}, display.name.toStdString());
     ASSERT_GT (application.pid, 0);
 
-    juce::String windowId;
-    for (int attempt = 0; attempt < 1200 && windowId.isEmpty() && ! application.exitStatus.has_value(); ++attempt)
-    {
-        windowId = runTool ({"xdotool", "search", "--name", "^QO Studio$"})
-                       .value_or ("")
-                       .trim()
-                       .upToFirstOccurrenceOf ("\n", false, false);
-        if (windowId.isEmpty())
-            juce::Thread::sleep (50);
-    }
+    const auto windowId = waitForMainWindow (application);
     ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
 
     qo::ui::ThemeSettings theme;
@@ -139,35 +127,37 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
     placement.maxWidth = 180;
     const auto menuHeight =
         3 * qo::ui::DropdownMenuComponent::regularRowHeight + 2 * qo::ui::DropdownMenuComponent::padding;
-    const auto menu = places.inWindow (qo::ui::placeDropdownList (toggle - juce::Point<int> (0, places.menuBarHeight),
-                                                                  places.player().withZeroOrigin(), 132, menuHeight,
-                                                                  placement));
-    ASSERT_TRUE (waitForScreen (places.window,
-                                [&] (const Screenshot& shot)
-                                { return ! shot.sameAs (*shown); })
-                     .has_value());
-    const auto patternItem = juce::Point<int> (menu.getCentreX(), menu.getY() + qo::ui::DropdownMenuComponent::padding +
-                                                                       qo::ui::DropdownMenuComponent::regularRowHeight / 2);
+    const auto menu =
+        places.inWindow (qo::ui::placeDropdownList (toggle - juce::Point<int> (0, places.menuBarHeight),
+                                                    places.player().withZeroOrigin(), 132, menuHeight, placement));
+    ASSERT_TRUE (
+        waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*shown); }).has_value());
+    const auto patternItem =
+        juce::Point<int> (menu.getCentreX(), menu.getY() + qo::ui::DropdownMenuComponent::padding +
+                                                 qo::ui::DropdownMenuComponent::regularRowHeight / 2);
     ASSERT_TRUE (clickAt (windowId, patternItem));
 
     // A termination signal with unsaved changes asks first, and Escape keeps the program.
     const auto panelInside = places.decisionPanel().getPosition() + juce::Point<int> (12, 12);
     ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
-    const auto asked = waitForScreen (places.window, [&] (const Screenshot& shot)
-                                      { return colourAt (shot, panelInside) == colourOf (qo::ui::ThemeColourRole::modalBackground); });
+    const auto asked =
+        waitForScreen (places.window, [&] (const Screenshot& shot)
+                       { return colourAt (shot, panelInside) == colourOf (qo::ui::ThemeColourRole::modalBackground); });
     ASSERT_TRUE (asked.has_value()) << "no \"Leave QO Studio?\" question over the window";
     ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", windowId, panelInside.x, panelInside.y)));
     ASSERT_TRUE (pressKeys ({"Escape"}));
-    ASSERT_TRUE (waitForScreen (places.window, [&] (const Screenshot& shot)
-                                { return colourAt (shot, panelInside) != colourOf (qo::ui::ThemeColourRole::modalBackground); })
-                     .has_value());
+    ASSERT_TRUE (
+        waitForScreen (places.window, [&] (const Screenshot& shot)
+                       { return colourAt (shot, panelInside) != colourOf (qo::ui::ThemeColourRole::modalBackground); })
+            .has_value());
     EXPECT_FALSE (application.waitForExit (1).has_value()) << "Escape kept the program running";
 
     // File > Save As... with the keyboard (New, Load..., Save, Save As... are the enabled
     // items from the top), a name, Return.
     ASSERT_TRUE (clickAt (windowId, {10, places.menuBarHeight / 2}));
     ASSERT_TRUE (pressKeys ({"Down", "Down", "Down", "Down", "Return"}));
-    ASSERT_TRUE (waitForScreen (places.window, [&] (const Screenshot& shot)
+    ASSERT_TRUE (waitForScreen (places.window,
+                                [&] (const Screenshot& shot)
                                 {
                                     const auto name = places.inWindow (
                                         qo::desktop::computeNameOverlayLayout (places.player().withZeroOrigin()).panel);
@@ -192,24 +182,27 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
     ASSERT_TRUE (before.has_value());
     const auto rec = places.footerControl (2);
     ASSERT_TRUE (clickAt (windowId, rec.getCentre()));
-    const auto armed = waitForScreen (places.window, [&] (const Screenshot& shot)
-                                      {
-                                          for (int y = rec.getCentreY(); y < rec.getBottom(); ++y)
-                                              if (colourAt (shot, {rec.getCentreX(), y}) !=
-                                                  colourAt (*before, {rec.getCentreX(), y}))
-                                                  return true;
-                                          return false;
-                                      });
+    const auto armed =
+        waitForScreen (places.window,
+                       [&] (const Screenshot& shot)
+                       {
+                           for (int y = rec.getCentreY(); y < rec.getBottom(); ++y)
+                               if (colourAt (shot, {rec.getCentreX(), y}) != colourAt (*before, {rec.getCentreX(), y}))
+                                   return true;
+                           return false;
+                       });
     ASSERT_TRUE (armed.has_value()) << "REC did not change its look";
     ASSERT_TRUE (clickAt (windowId, places.footerControl (1).getCentre()));
     ASSERT_TRUE (clickAt (windowId, places.footerControl (0).getCentre()));
 
     // Unsaved again: the signal asks, LEAVE WITHOUT SAVING ends the program cleanly.
     ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
-    ASSERT_TRUE (waitForScreen (places.window, [&] (const Screenshot& shot)
-                                { return colourAt (shot, panelInside) == colourOf (qo::ui::ThemeColourRole::modalBackground); })
-                     .has_value());
-    const auto discard = places.inWindow (qo::desktop::computeDecisionOverlayLayout (places.player().withZeroOrigin()).discard);
+    ASSERT_TRUE (
+        waitForScreen (places.window, [&] (const Screenshot& shot)
+                       { return colourAt (shot, panelInside) == colourOf (qo::ui::ThemeColourRole::modalBackground); })
+            .has_value());
+    const auto discard =
+        places.inWindow (qo::desktop::computeDecisionOverlayLayout (places.player().withZeroOrigin()).discard);
     ASSERT_TRUE (clickAt (windowId, discard.getCentre()));
 
     const auto exitCode = application.waitForExit();

@@ -18,30 +18,18 @@ using namespace qo::test;
 TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpensTheHistoryModal)
 {
     const auto executable = qo::test::findApplicationExecutable();
-    if (! executable.existsAsFile())
-        GTEST_SKIP() << "the QOStudio executable is not built";
-    if (! runTool ({"xdotool", "version"}).has_value() || ! runTool ({"ffmpeg", "-version"}).has_value())
-        GTEST_SKIP() << "xdotool and ffmpeg drive and watch the application (scripts/setup.sh installs them)";
+    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
+        GTEST_SKIP() << why;
 
-    PrivateDisplay display;
+    const ScopedTestDisplay scoped;
+    const auto& display = scoped.display;
     if (display.name.isEmpty())
         GTEST_SKIP() << "no private X server (Xvfb) could start";
-    testDisplay = display.name;
-    const juce::ScopeGuard forgetDisplay{[] { testDisplay = {}; }};
 
     qo::test::RunningApplication application (executable, {}, display.name.toStdString());
     ASSERT_GT (application.pid, 0);
 
-    juce::String windowId;
-    for (int attempt = 0; attempt < 1200 && windowId.isEmpty() && ! application.exitStatus.has_value(); ++attempt)
-    {
-        windowId = runTool ({"xdotool", "search", "--name", "^QO Studio$"})
-                       .value_or ("")
-                       .trim()
-                       .upToFirstOccurrenceOf ("\n", false, false);
-        if (windowId.isEmpty())
-            juce::Thread::sleep (50);
-    }
+    const auto windowId = waitForMainWindow (application);
     ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
 
     // The content sits below the window's menu bar; the controller lays it out as the layout

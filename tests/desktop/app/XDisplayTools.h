@@ -110,8 +110,8 @@ inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area)
 }
 
 /** Takes screenshots until one satisfies the condition, within a generous bound. */
-inline std::optional<Screenshot> waitForScreen (juce::Rectangle<int> area, const std::function<bool (const Screenshot&)>& done,
-                                         int limitMs = 60000)
+inline std::optional<Screenshot>
+waitForScreen (juce::Rectangle<int> area, const std::function<bool (const Screenshot&)>& done, int limitMs = 60000)
 {
     const auto start = juce::Time::getMillisecondCounter();
 
@@ -139,6 +139,48 @@ inline juce::Rectangle<int> windowGeometry (const juce::String& windowId)
 
     return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
             values["HEIGHT"].getIntValue()};
+}
+
+/** Why the real application cannot be driven here (for a skip), or empty: the executable,
+    xdotool and ffmpeg must be there. */
+inline juce::String whyTheApplicationCannotBeDriven (const juce::File& executable)
+{
+    if (! executable.existsAsFile())
+        return "the QOStudio executable is not built";
+
+    if (! runTool ({"xdotool", "version"}).has_value() || ! runTool ({"ffmpeg", "-version"}).has_value())
+        return "xdotool and ffmpeg drive and watch the application (scripts/setup.sh installs them)";
+
+    return {};
+}
+
+/** A private display made the tools' display for the scope. */
+struct ScopedTestDisplay
+{
+    ScopedTestDisplay() { testDisplay = display.name; }
+    ~ScopedTestDisplay() { testDisplay = {}; }
+
+    PrivateDisplay display;
+};
+
+/** The running application's main window ("QO Studio"), waited for within a generous bound;
+    empty when it never appeared or the program ended first. */
+template <typename Application> juce::String waitForMainWindow (Application& application)
+{
+    juce::String windowId;
+
+    for (int attempt = 0; attempt < 1200 && windowId.isEmpty() && ! application.exitStatus.has_value(); ++attempt)
+    {
+        windowId = runTool ({"xdotool", "search", "--name", "^QO Studio$"})
+                       .value_or ("")
+                       .trim()
+                       .upToFirstOccurrenceOf ("\n", false, false);
+
+        if (windowId.isEmpty())
+            juce::Thread::sleep (50);
+    }
+
+    return windowId;
 }
 
 } // namespace qo::test
