@@ -55,7 +55,8 @@ class DesktopMidiOutputs final
 {
 public:
     static constexpr int queueCapacity = 1024;
-    static constexpr int maxIdentifierLength = 119;
+    /** As long as the engine lets a MIDI source identifier reach the audio thread. */
+    static constexpr int maxIdentifierLength = 255;
 
     explicit DesktopMidiOutputs (MidiOutputOpener opener);
     ~DesktopMidiOutputs();

@@ -363,6 +363,11 @@ TEST (MidiOutputs, AFullQueueDropsAndCountsAndTheSenderNeverOpensAnOutput)
     EXPECT_EQ (outputs.getDroppedEventCount(), static_cast<std::uint64_t> (posts - accepted));
     ASSERT_TRUE (sent->waitFor (static_cast<std::size_t> (accepted)));
 
+    source.midiOutputIdentifier = std::string (DesktopMidiOutputs::maxIdentifierLength + 1, 'x');
+    const auto droppedBefore = outputs.getDroppedEventCount();
+    EXPECT_FALSE (outputs.postInstrumentEvent (source, 60, 100, true)) << "longer than an event holds";
+    EXPECT_EQ (outputs.getDroppedEventCount(), droppedBefore + 1);
+
     source.midiOutputIdentifier = "never-opened";
     EXPECT_TRUE (outputs.postInstrumentEvent (source, 60, 100, true));
     outputs.stopSender();
