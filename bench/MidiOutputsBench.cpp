@@ -42,9 +42,9 @@ void InstrumentEventPost (benchmark::State& state)
         note = (note + 1) & 127;
     }
 
-    state.counters["dropped"] = benchmark::Counter (static_cast<double> (outputs.getDroppedEventCount()) /
-                                                    static_cast<double> (std::max<benchmark::IterationCount> (
-                                                        state.iterations(), 1)));
+    state.counters["dropped"] =
+        benchmark::Counter (static_cast<double> (outputs.getDroppedEventCount()) /
+                            static_cast<double> (std::max<benchmark::IterationCount> (state.iterations(), 1)));
 
     if (held.owns_lock())
         held.unlock();
