@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 using namespace qo;
 
@@ -27,8 +28,7 @@ void InstrumentEventPost (benchmark::State& state)
     outputs.startSender();
     outputs.ensureOutputOpen ("synth");
 
-    domain::MidiInstrumentSource source;
-    source.midiOutputIdentifier = "synth";
+    const std::string identifier = "synth";
     std::unique_lock<std::mutex> held;
 
     if (lockHeld)
@@ -38,7 +38,7 @@ void InstrumentEventPost (benchmark::State& state)
 
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize (outputs.postInstrumentEvent (source, note, 100, (note & 1) == 0));
+        benchmark::DoNotOptimize (outputs.postInstrumentEvent (identifier, note, 100, (note & 1) == 0));
         note = (note + 1) & 127;
     }
 

@@ -103,11 +103,8 @@ bool DesktopMidiOutputs::sendMessage (const juce::String& identifier, const juce
 }
 
 //==============================================================================
-bool DesktopMidiOutputs::postInstrumentEvent (const domain::MidiInstrumentSource& source, int note, int velocity,
-                                              bool noteOn) noexcept
+bool DesktopMidiOutputs::postInstrumentEvent (std::string_view identifier, int note, int velocity, bool noteOn) noexcept
 {
-    const auto& identifier = source.midiOutputIdentifier;
-
     if (identifier.empty() || identifier.size() > static_cast<std::size_t> (maxIdentifierLength))
     {
         droppedEvents.fetch_add (1, std::memory_order_relaxed);

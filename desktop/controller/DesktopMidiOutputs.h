@@ -1,7 +1,5 @@
 #pragma once
 
-#include "domain/MidiInstrumentSource.h"
-
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <array>
@@ -12,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <string_view>
 #include <thread>
 
 namespace qo::desktop
@@ -72,9 +71,10 @@ public:
     /** False for an empty identifier or an output that cannot be opened. */
     bool ensureOutputOpen (const juce::String& identifier);
 
-    /** Audio thread: a note of an external MIDI instrument pad, on MIDI channel 1 (note clamped
-        to 0..127, velocity to 1..127). False when it was dropped. */
-    bool postInstrumentEvent (const domain::MidiInstrumentSource& source, int note, int velocity, bool noteOn) noexcept;
+    /** Audio thread: a note of an external MIDI instrument pad for the output with that
+        identifier, on MIDI channel 1 (note clamped to 0..127, velocity to 1..127); the identifier
+        is copied. False when it was dropped. */
+    bool postInstrumentEvent (std::string_view identifier, int note, int velocity, bool noteOn) noexcept;
 
     void startSender();
     /** Sends what is queued (to outputs that are open), then ends the sender thread. */

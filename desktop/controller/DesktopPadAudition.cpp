@@ -342,7 +342,7 @@ bool DesktopPadAudition::sendPadMidiInstrumentNotes (const domain::MidiInstrumen
 void DesktopPadAudition::handleMidiInstrumentEvent (const domain::MidiInstrumentSource& source, domain::PadTrackId, int,
                                                     int note, int velocity, bool on) noexcept
 {
-    midiOutputs.postInstrumentEvent (source, note, velocity, on);
+    midiOutputs.postInstrumentEvent (source.midiOutputIdentifier, note, velocity, on);
 }
 
 //==============================================================================

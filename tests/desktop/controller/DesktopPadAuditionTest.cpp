@@ -325,8 +325,8 @@ TEST (MidiOutputs, AnAudioThreadEventWhileTheLockIsHeldIsSentOnceItFrees)
                                   [&]
                                   {
                                       qo::test::ScopedRealtimeThread rendering;
-                                      return outputs.postInstrumentEvent (source, 200, 0, true) &&
-                                             outputs.postInstrumentEvent (source, 61, 90, false);
+                                      return outputs.postInstrumentEvent (source.midiOutputIdentifier, 200, 0, true) &&
+                                             outputs.postInstrumentEvent (source.midiOutputIdentifier, 61, 90, false);
                                   });
         ASSERT_EQ (posted.wait_for (std::chrono::seconds (30)), std::future_status::ready);
         EXPECT_TRUE (posted.get());
@@ -355,7 +355,7 @@ TEST (MidiOutputs, AFullQueueDropsAndCountsAndTheSenderNeverOpensAnOutput)
     {
         auto held = outputs.lockOutputs();
         for (int i = 0; i < posts; ++i)
-            accepted += outputs.postInstrumentEvent (source, i % 128, 100, true) ? 1 : 0;
+            accepted += outputs.postInstrumentEvent (source.midiOutputIdentifier, i % 128, 100, true) ? 1 : 0;
     }
 
     // The queue holds 1024; the sender may hold one more while it waits for the lock.
@@ -365,11 +365,12 @@ TEST (MidiOutputs, AFullQueueDropsAndCountsAndTheSenderNeverOpensAnOutput)
 
     source.midiOutputIdentifier = std::string (DesktopMidiOutputs::maxIdentifierLength + 1, 'x');
     const auto droppedBefore = outputs.getDroppedEventCount();
-    EXPECT_FALSE (outputs.postInstrumentEvent (source, 60, 100, true)) << "longer than an event holds";
+    EXPECT_FALSE (outputs.postInstrumentEvent (source.midiOutputIdentifier, 60, 100, true))
+        << "longer than an event holds";
     EXPECT_EQ (outputs.getDroppedEventCount(), droppedBefore + 1);
 
     source.midiOutputIdentifier = "never-opened";
-    EXPECT_TRUE (outputs.postInstrumentEvent (source, 60, 100, true));
+    EXPECT_TRUE (outputs.postInstrumentEvent (source.midiOutputIdentifier, 60, 100, true));
     outputs.stopSender();
     EXPECT_EQ (outputs.getUnsentEventCount(), 1u);
     EXPECT_EQ (opens->load(), 1) << "only the message thread's open";
