@@ -339,10 +339,9 @@ bool DesktopPadAudition::sendPadMidiInstrumentNotes (const domain::MidiInstrumen
     return true;
 }
 
-void DesktopPadAudition::handleMidiInstrumentEvent (const domain::MidiInstrumentSource& source, domain::PadTrackId, int,
-                                                    int note, int velocity, bool on) noexcept
+void DesktopPadAudition::handleMidiInstrumentEvent (const audio::MidiInstrumentEvent& event) noexcept
 {
-    midiOutputs.postInstrumentEvent (source.midiOutputIdentifier, note, velocity, on);
+    midiOutputs.postInstrumentEvent (event.midiOutputIdentifier, event.note, event.velocity, event.noteOn);
 }
 
 //==============================================================================

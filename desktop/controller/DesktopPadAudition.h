@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/playback/MidiInstrumentEventCallback.h"
 #include "audio/voices/PadPlaybackSource.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/workspace/Page.h"
@@ -77,8 +78,7 @@ public:
                                      bool press);
 
     /** Audio thread: the engine's MIDI-instrument note callback. Never waits. */
-    void handleMidiInstrumentEvent (const domain::MidiInstrumentSource& source, domain::PadTrackId pad, int ignored,
-                                    int note, int velocity, bool on) noexcept;
+    void handleMidiInstrumentEvent (const audio::MidiInstrumentEvent& event) noexcept;
 
     /** The engine trigger of an instrument plug-in pad (for the engine's stored settings). */
     std::optional<audio::PadPlaybackSource> buildPadInstrumentTrigger (const domain::PadTrackId& pad) const;

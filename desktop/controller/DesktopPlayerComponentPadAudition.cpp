@@ -16,10 +16,8 @@ void DesktopPlayerComponent::Impl::createPadAudition()
     padAudition = std::make_unique<DesktopPadAudition> (session, engine, editTransactions, undoHistory, *midiOutputs,
                                                         assetRoots, [this] { return currentLowerPage(); });
 
-    engine.setMidiInstrumentEventCallback (
-        [audition = padAudition.get()] (const domain::MidiInstrumentSource& source, domain::PadTrackId pad, int ignored,
-                                        int note, int velocity, bool on)
-        { audition->handleMidiInstrumentEvent (source, std::move (pad), ignored, note, velocity, on); });
+    engine.setMidiInstrumentEventCallback ([audition = padAudition.get()] (const audio::MidiInstrumentEvent& event)
+                                           { audition->handleMidiInstrumentEvent (event); });
 
     engineSync.buildPadInstrumentTrigger = [audition = padAudition.get()] (const domain::PadTrackId& pad)
     { return audition->buildPadInstrumentTrigger (pad); };

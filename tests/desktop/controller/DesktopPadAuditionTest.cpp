@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopMidiOutputs.h"
 #include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/undo/UndoTestFixture.h"
@@ -223,7 +224,7 @@ TEST_F (PadAudition, AChordOfSevenPlaysAndRecordsFiveTones)
     audition.handlePadAuditionRequest (chord);
 
     renderBlock (512);
-    EXPECT_EQ (engine.countSoundingVoices(), 5);
+    EXPECT_EQ (qo::audio::PadAuditionEngineTestAccess::countSoundingVoices (engine), 5);
     EXPECT_EQ (recordedEvents(), 5u);
 
     std::vector<int> keys;
@@ -266,7 +267,7 @@ TEST_F (PadAudition, OnlyAGatePadIsStoppedByItsRelease)
         ASSERT_TRUE (audition.auditionPadFromRequest (press (id, 5)));
         renderBlock (512);
     }
-    ASSERT_EQ (engine.countSoundingVoices(), 2);
+    ASSERT_EQ (qo::audio::PadAuditionEngineTestAccess::countSoundingVoices (engine), 2);
 
     const auto queued = engine.getQueuedCommandCount();
     audition.handlePadAuditionRequest (release (pad (1, 1), 5));
