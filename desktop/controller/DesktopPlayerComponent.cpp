@@ -38,6 +38,14 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.showUndoHistory = [this] { showUndoHistory(); };
     menuCommands.showWorkspacePage = [this] (int page) { showWorkspacePage (page); };
     menuCommands.canShowWorkspacePage = [this] (int page) { return canShowWorkspacePage (page); };
+
+    auto& flows = impl->getProjectFlows();
+    menuCommands.newProject = [&flows] { flows.beginNewProject(); };
+    menuCommands.loadProject = [&flows] { flows.beginLoadProject(); };
+    menuCommands.saveProject = [&flows] { flows.beginSaveProject ({}); };
+    menuCommands.saveProjectAs = [&flows] { flows.beginSaveProjectAs ({}); };
+    menuCommands.getRecentProjects = [&flows] { return flows.listRecentProjects(); };
+    menuCommands.loadProjectFile = [&flows] (const juce::File& file) { flows.beginLoadProjectFromLocation (file, {}); };
 }
 
 qo::ui::ThemeSettings& DesktopPlayerComponent::getTheme() noexcept
@@ -47,7 +55,7 @@ qo::ui::ThemeSettings& DesktopPlayerComponent::getTheme() noexcept
 
 void DesktopPlayerComponent::requestApplicationQuit()
 {
-    juce::JUCEApplicationBase::quit();
+    impl->getProjectFlows().requestApplicationQuit();
 }
 
 void DesktopPlayerComponent::undo()

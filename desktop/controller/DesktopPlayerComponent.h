@@ -26,6 +26,8 @@ class MidiDevicePorts;
 namespace qo::desktop
 {
 
+class DesktopFileChoosers;
+class MidiOutputPort;
 class DesktopDiagnosticsService;
 
 /** What the player controller takes from its surroundings beyond the application's services;
@@ -38,6 +40,12 @@ struct DesktopPlayerServices
     std::shared_ptr<qo::audio::MidiDevicePorts> midiPorts;
     /** The high-resolution millisecond clock of the controller's timers and key debounce. */
     std::function<double()> nowMilliseconds;
+    /** The project flows' file choosers; the native ones by default. */
+    std::function<std::unique_ptr<DesktopFileChoosers>()> makeFileChoosers;
+    /** How the quit flow ends the application; JUCE's quit by default. */
+    std::function<void()> quitApplication;
+    /** Opens a MIDI output for external instrument pads; the system's outputs by default. */
+    std::function<std::unique_ptr<MidiOutputPort> (const juce::String& identifier)> openMidiOutput;
 };
 
 /**

@@ -14,9 +14,18 @@ void DesktopPlayerComponent::Impl::padTrackChanged (runtime::ProjectSession&, do
     requestAudioEngineSync();
 }
 
-void DesktopPlayerComponent::Impl::playbackTargetChanged (runtime::ProjectSession&) {}
+void DesktopPlayerComponent::Impl::playbackTargetChanged (runtime::ProjectSession&)
+{
+    transportRecording->applyPlaybackTargetToEngine (true);
+}
 
-void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSession&) {}
+void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSession& changed)
+{
+    transportRecording->updateMetronomeForTransport();
+
+    if (changed.getTransportState() != runtime::ProjectSession::TransportState::recording)
+        transportRecording->finishMidiRecording();
+}
 
 void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
 {
@@ -77,6 +86,7 @@ void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::Projec
 void DesktopPlayerComponent::Impl::timerCallback()
 {
     engineSync.followPlayhead();
+    transportRecording->extendRecordingMidiClips();
 
     // The first tick checks the device at once, later ones every 2 s.
     const auto now = nowMilliseconds();

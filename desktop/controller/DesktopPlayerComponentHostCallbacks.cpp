@@ -7,13 +7,24 @@ namespace qo::desktop
 
 // The record through which the lower workspace pages reach the controller. Every function
 // captures only the controller, which outlives every page holding a copy. Requests whose
-// targets are not part of the controller yet (pad audition, file chooser, instrument editors,
+// targets are not part of the controller yet (instrument editors,
 // stem separation, insert choosers and editors, automation focus, MIDI learn) stay unset:
 // pages call a member only when it is set.
 
 DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCallbacks()
 {
     DesktopWorkspaceHostCallbacks callbacks;
+
+    callbacks.onPadAuditionRequest = [this] (const ui::PadAuditionRequest& request)
+    { padAudition->handlePadAuditionRequest (request); };
+    callbacks.onPadChopSliceTrigger = [this] (const ui::PadChopSliceTriggerRequest& request)
+    { padAudition->handlePadChopSliceTrigger (request); };
+    callbacks.onLoadPadSampleRequest = [this] (domain::PadTrackId pad)
+    {
+        if (session.findPadTrack (pad) != nullptr)
+            launchFileChooser (pad);
+    };
+    callbacks.onAudioImportFailed = [this] (juce::String message) { showAudioImportFailed (message); };
 
     callbacks.replacePadSample = [this] (domain::PadTrackId pad, const juce::File& file, juce::String name)
     { return session.loadAudioFileIntoPad (pad, file, &engine, name, false); };

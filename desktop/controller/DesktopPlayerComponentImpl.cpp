@@ -32,6 +32,9 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , midiHandOver (alive)
     , lowerWorkspaceHost (theme, session)
     , undoHistoryModal (theme)
+    , projectDecisionOverlay (theme)
+    , projectNameOverlay (theme)
+    , problemOverlay (theme)
     , dropdownOverlay (theme)
 {
     wireUndoHistory();
@@ -53,11 +56,14 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     session.setAssetStillNeededQuery ([registry = snapshotRegistry] (const domain::AudioAssetReference& asset)
                                       { return registry->namesAsset (asset); });
 
+    createPadAudition();
     connectEngine();
     syncAudioEngineNow (false, true);
     publishTimelineAudioClipsToAuditionEngine();
 
     addChildrenInOrder();
+    createProjectFlows();
+    createTransport();
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
     lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
@@ -104,6 +110,10 @@ DesktopPlayerComponent::Impl::~Impl()
     deviceManager->removeAudioCallback (&engine);
     deviceCoordinator.onChanged = nullptr;
 
+    // Nothing posts MIDI-instrument notes any more: the sender sends what is queued and ends.
+    midiOutputs->stopSender();
+    engine.setMidiInstrumentEventCallback ({});
+
     session.removeListener (this);
     theme.removeListener (this);
     session.setAssetStillNeededQuery ({});
@@ -123,6 +133,9 @@ void DesktopPlayerComponent::Impl::addChildrenInOrder()
     // host when they are set.
     addChildComponent (undoHistoryModal);
     addAndMakeVisible (lowerWorkspaceHost);
+    addChildComponent (projectDecisionOverlay);
+    addChildComponent (projectNameOverlay);
+    addChildComponent (problemOverlay);
     addChildComponent (dropdownOverlay);
 }
 

@@ -4,7 +4,14 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopEngineSync.h"
 #include "desktop/controller/DesktopMidiInputHandOver.h"
+#include "desktop/controller/DesktopMidiOutputs.h"
+#include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/controller/DesktopProjectFlows.h"
+#include "desktop/controller/DesktopTransportRecording.h"
+#include "desktop/overlays/DesktopProblemOverlay.h"
+#include "desktop/overlays/DesktopProjectDecisionOverlay.h"
+#include "desktop/overlays/DesktopProjectNameOverlay.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
 #include "desktop/undo/DesktopUndoHistoryModal.h"
@@ -28,6 +35,8 @@
 
 namespace qo::desktop
 {
+
+class DesktopTransportFooter;
 
 /** A service the controller owns and destroys before anything else (the AI tool service,
     whose destructor stops its jobs and its server). */
@@ -99,6 +108,22 @@ public:
     DesktopUndoHistoryModal& getUndoHistoryModal() noexcept { return undoHistoryModal; }
     ui::DropdownMenuOverlay& getDropdownOverlay() noexcept { return dropdownOverlay; }
     const DesktopWorkspaceWindowState& getWorkspaceWindowState() const noexcept { return workspaceWindowState; }
+    DesktopProjectFlows& getProjectFlows() noexcept { return *projectFlows; }
+    DesktopProjectDecisionOverlay& getProjectDecisionOverlay() noexcept { return projectDecisionOverlay; }
+    DesktopProjectNameOverlay& getProjectNameOverlay() noexcept { return projectNameOverlay; }
+    DesktopProblemOverlay& getProblemOverlay() noexcept { return problemOverlay; }
+    DesktopPadAudition& getPadAudition() noexcept { return *padAudition; }
+    DesktopMidiOutputs& getMidiOutputs() noexcept { return *midiOutputs; }
+    DesktopTransportRecording& getTransportRecording() noexcept { return *transportRecording; }
+    /** The transport footer of the main window. */
+    DesktopTransportFooter& getTransportFooter() noexcept { return *transportFooterView; }
+
+    /** A problem over the whole window: a title, a heading and the failing operation's message. */
+    void showProblemOverlay (const juce::String& title, const juce::String& heading, const juce::String& message);
+    /** A pad sample import failed: "Audio import failed" with the import's message. */
+    void showAudioImportFailed (const juce::String& message);
+    /** "Choose audio file" for a pad; the chosen file is imported onto it. */
+    void launchFileChooser (const domain::PadTrackId& pad);
 
     //==============================================================================
     // Undo history (message thread)
@@ -244,6 +269,9 @@ private:
     void notifyCommandStateChanged();
     void refreshWorkspaces();
     void joinWorkerThreads();
+    void createProjectFlows();
+    void createPadAudition();
+    void createTransport();
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;
@@ -269,6 +297,10 @@ private:
     DesktopEngineSync engineSync;
     bool insertChangeInProgress = false;
     DesktopEditTransactions editTransactions;
+    std::unique_ptr<DesktopMidiOutputs> midiOutputs;
+    std::unique_ptr<DesktopPadAudition> padAudition;
+    std::unique_ptr<DesktopTransportRecording> transportRecording;
+    DesktopTransportFooter* transportFooterView = nullptr;
     DesktopMidiInputHandOver midiHandOver;
     DesktopWorkspaceWindowState workspaceWindowState;
     float splitRatio = 0.5f;
@@ -283,6 +315,11 @@ private:
     DesktopUndoHistoryModal undoHistoryModal;
     std::unique_ptr<juce::Component> splitter;
     std::unique_ptr<juce::Component> transportFooter;
+    DesktopProjectDecisionOverlay projectDecisionOverlay;
+    DesktopProjectNameOverlay projectNameOverlay;
+    DesktopProblemOverlay problemOverlay;
+    std::unique_ptr<DesktopFileChoosers> fileChoosers;
+    std::unique_ptr<DesktopProjectFlows> projectFlows;
     ui::DropdownMenuOverlay dropdownOverlay;
     juce::TooltipWindow tooltipWindow{this, 700};
 

@@ -49,7 +49,8 @@ void DesktopPlayerComponent::Impl::resized()
     if (transportFooter != nullptr)
         transportFooter->setBounds (window.transportArea);
 
-    for (auto* overlay : std::initializer_list<juce::Component*>{&undoHistoryModal, &dropdownOverlay})
+    for (auto* overlay : std::initializer_list<juce::Component*>{
+             &undoHistoryModal, &projectDecisionOverlay, &projectNameOverlay, &problemOverlay, &dropdownOverlay})
         overlay->setBounds (getLocalBounds());
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/undo/UndoHistoryModalLayout.h"
 #include "tests/desktop/app/RunningApplication.h"
+#include "tests/desktop/app/XDisplayTools.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
@@ -12,162 +13,23 @@
 // cover it or take its keys), looked at through screenshots and driven with real input events
 // (xdotool), as a user would.
 
-namespace
-{
-template <typename... Texts> juce::StringArray commandLine (const Texts&... texts)
-{
-    juce::StringArray words;
-    (words.add (juce::String (texts)), ...);
-    return words;
-}
-
-/** A private X server for one test; `name` is empty when it could not start. */
-struct PrivateDisplay
-{
-    PrivateDisplay()
-    {
-        // Xvfb picks a free display number and writes it once it accepts clients.
-        if (! server.start ("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset",
-                            juce::ChildProcess::wantStdOut))
-            return;
-
-        juce::String number;
-        char character = 0;
-        while (server.readProcessOutput (&character, 1) == 1 && character != '\n')
-            number += juce::String::charToString (character);
-
-        if (number.trim().containsOnly ("0123456789") && number.trim().isNotEmpty())
-            name = ":" + number.trim();
-    }
-
-    ~PrivateDisplay() { server.kill(); }
-
-    juce::ChildProcess server;
-    juce::String name;
-};
-
-/** The display the tools of this test talk to. */
-juce::String testDisplay;
-
-/** Runs a tool on the test's display to its end within the bound; its output, or nothing
-    when it failed. */
-std::optional<juce::String> runTool (const juce::StringArray& toolAndArguments, int limitMs = 30000)
-{
-    juce::ChildProcess process;
-    auto arguments = toolAndArguments;
-
-    if (testDisplay.isNotEmpty())
-    {
-        arguments.insert (0, "DISPLAY=" + testDisplay);
-        arguments.insert (0, "env");
-    }
-
-    if (! process.start (arguments))
-        return std::nullopt;
-
-    const auto output = process.readAllProcessOutput();
-
-    if (! process.waitForProcessToFinish (limitMs) || process.getExitCode() != 0)
-        return std::nullopt;
-
-    return output;
-}
-
-/** One screenshot of a screen area, RGB. */
-struct Screenshot
-{
-    juce::Rectangle<int> area;
-    juce::MemoryBlock pixels;
-
-    juce::Colour at (int x, int y) const
-    {
-        const auto offset = static_cast<size_t> (((y - area.getY()) * area.getWidth() + (x - area.getX())) * 3);
-        const auto* data = static_cast<const juce::uint8*> (pixels.getData());
-        return juce::Colour (data[offset], data[offset + 1], data[offset + 2]);
-    }
-
-    bool sameAs (const Screenshot& other) const { return pixels == other.pixels; }
-};
-
-std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area)
-{
-    const auto file = juce::File::createTempFile (".rgb");
-    const auto display =
-        testDisplay.isNotEmpty() ? testDisplay : juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
-    const auto grabbed = runTool ({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                                   juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()), "-i",
-                                   display + "+" + juce::String (area.getX()) + "," + juce::String (area.getY()),
-                                   "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", file.getFullPathName()});
-    Screenshot shot{area, {}};
-    const auto read = grabbed.has_value() && file.loadFileAsData (shot.pixels);
-    file.deleteFile();
-
-    if (! read || shot.pixels.getSize() != static_cast<size_t> (area.getWidth() * area.getHeight() * 3))
-        return std::nullopt;
-
-    return shot;
-}
-
-/** Takes screenshots until one satisfies the condition, within a generous bound. */
-std::optional<Screenshot> waitForScreen (juce::Rectangle<int> area, const std::function<bool (const Screenshot&)>& done,
-                                         int limitMs = 60000)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32> (limitMs))
-    {
-        if (auto shot = takeScreenshot (area); shot.has_value() && done (*shot))
-            return shot;
-
-        juce::Thread::sleep (50);
-    }
-
-    return std::nullopt;
-}
-
-juce::Rectangle<int> windowGeometry (const juce::String& windowId)
-{
-    const auto output = runTool (commandLine ("xdotool", "getwindowgeometry", "--shell", windowId));
-
-    if (! output.has_value())
-        return {};
-
-    juce::StringPairArray values;
-    for (const auto& line : juce::StringArray::fromLines (*output))
-        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-
-    return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
-            values["HEIGHT"].getIntValue()};
-}
-} // namespace
+using namespace qo::test;
 
 TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpensTheHistoryModal)
 {
     const auto executable = qo::test::findApplicationExecutable();
-    if (! executable.existsAsFile())
-        GTEST_SKIP() << "the QOStudio executable is not built";
-    if (! runTool ({"xdotool", "version"}).has_value() || ! runTool ({"ffmpeg", "-version"}).has_value())
-        GTEST_SKIP() << "xdotool and ffmpeg drive and watch the application (scripts/setup.sh installs them)";
+    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
+        GTEST_SKIP() << why;
 
-    PrivateDisplay display;
+    const ScopedTestDisplay scoped;
+    const auto& display = scoped.display;
     if (display.name.isEmpty())
         GTEST_SKIP() << "no private X server (Xvfb) could start";
-    testDisplay = display.name;
-    const juce::ScopeGuard forgetDisplay{[] { testDisplay = {}; }};
 
     qo::test::RunningApplication application (executable, {}, display.name.toStdString());
     ASSERT_GT (application.pid, 0);
 
-    juce::String windowId;
-    for (int attempt = 0; attempt < 1200 && windowId.isEmpty() && ! application.exitStatus.has_value(); ++attempt)
-    {
-        windowId = runTool ({"xdotool", "search", "--name", "^QO Studio$"})
-                       .value_or ("")
-                       .trim()
-                       .upToFirstOccurrenceOf ("\n", false, false);
-        if (windowId.isEmpty())
-            juce::Thread::sleep (50);
-    }
+    const auto windowId = waitForMainWindow (application);
     ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
 
     // The content sits below the window's menu bar; the controller lays it out as the layout

@@ -62,6 +62,8 @@ struct ControllerFixture : ::testing::Test
         };
         services.midiPorts = midiPorts;
         services.nowMilliseconds = [this] { return now; };
+        services.makeFileChoosers = makeFileChoosers;
+        services.quitApplication = [this] { ++quitRequests; };
         player =
             std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));
     }
@@ -88,6 +90,9 @@ struct ControllerFixture : ::testing::Test
     std::shared_ptr<qo::test::FakeMidiPorts> midiPorts = std::make_shared<qo::test::FakeMidiPorts>();
     qo::test::FakeDeviceManager* deviceManager = nullptr;
     double now = 100000.0;
+    /** The project flows' choosers; the native ones when unset. */
+    std::function<std::unique_ptr<DesktopFileChoosers>()> makeFileChoosers;
+    int quitRequests = 0;
     std::unique_ptr<DesktopPlayerComponent> player;
 };
 

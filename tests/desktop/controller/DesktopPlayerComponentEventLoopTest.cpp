@@ -103,6 +103,8 @@ TEST_F (ControllerEventLoop, ShortcutsComeBeforeTheSpaceBarAndOtherKeysPassThrou
     juce::StringArray calls;
     const juce::KeyPress space (juce::KeyPress::spaceKey);
 
+    ASSERT_NE (controller().runPlayAction, nullptr) << "the transport's PLAY";
+    controller().runPlayAction = nullptr;
     EXPECT_FALSE (controller().keyPressed (space)) << "no PLAY action: the key is not used";
 
     controller().runPlayAction = [&] { calls.add ("play"); };

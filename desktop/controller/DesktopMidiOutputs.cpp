@@ -1,0 +1,239 @@
+#include "desktop/controller/DesktopMidiOutputs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qo::desktop
+{
+
+namespace
+{
+    class SystemMidiOutputPort final : public MidiOutputPort
+    {
+    public:
+        explicit SystemMidiOutputPort (std::unique_ptr<juce::MidiOutput> outputToUse)
+            : output (std::move (outputToUse))
+        {
+        }
+
+        void sendMessageNow (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
+
+    private:
+        std::unique_ptr<juce::MidiOutput> output;
+    };
+} // namespace
+
+MidiOutputOpener makeSystemMidiOutputOpener()
+{
+    return [] (const juce::String& identifier) -> std::unique_ptr<MidiOutputPort>
+    {
+        auto output = juce::MidiOutput::openDevice (identifier);
+
+        if (output == nullptr)
+            return nullptr;
+
+        return std::make_unique<SystemMidiOutputPort> (std::move (output));
+    };
+}
+
+DesktopMidiOutputs::DesktopMidiOutputs (MidiOutputOpener openerToUse)
+    : opener (std::move (openerToUse))
+{
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i].sequence.store (i, std::memory_order_relaxed);
+}
+
+DesktopMidiOutputs::~DesktopMidiOutputs()
+{
+    stopSender();
+}
+
+//==============================================================================
+bool DesktopMidiOutputs::openLocked (const juce::String& identifier)
+{
+    if (auto found = outputs.find (identifier); found != outputs.end() && found->second != nullptr)
+        return true;
+
+    auto opened = opener != nullptr ? opener (identifier) : nullptr;
+
+    if (opened == nullptr)
+        return false;
+
+    outputs[identifier] = std::move (opened);
+    return true;
+}
+
+bool DesktopMidiOutputs::ensureOutputOpen (const juce::String& identifier)
+{
+    if (identifier.isEmpty())
+        return false;
+
+    const std::lock_guard<std::mutex> lock (outputsLock);
+    return openLocked (identifier);
+}
+
+bool DesktopMidiOutputs::sendMessage (const juce::String& identifier, const juce::MidiMessage& message,
+                                      bool openIfNeeded, bool tryLock)
+{
+    if (identifier.isEmpty())
+        return false;
+
+    std::unique_lock<std::mutex> lock (outputsLock, std::defer_lock);
+
+    if (tryLock)
+    {
+        if (! lock.try_lock())
+            return false;
+    }
+    else
+    {
+        lock.lock();
+
+        if (openIfNeeded)
+            openLocked (identifier);
+    }
+
+    const auto found = outputs.find (identifier);
+
+    if (found == outputs.end() || found->second == nullptr)
+        return false;
+
+    found->second->sendMessageNow (message);
+    return true;
+}
+
+//==============================================================================
+bool DesktopMidiOutputs::postInstrumentEvent (std::string_view identifier, int note, int velocity, bool noteOn) noexcept
+{
+    if (identifier.empty() || identifier.size() > static_cast<std::size_t> (maxIdentifierLength))
+    {
+        droppedEvents.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
+
+    InstrumentEvent event;
+    std::memcpy (event.identifier.data(), identifier.data(), identifier.size());
+    event.identifierLength = static_cast<std::uint8_t> (identifier.size());
+    event.note = static_cast<std::uint8_t> (std::clamp (note, 0, 127));
+    event.velocity = static_cast<std::uint8_t> (std::clamp (velocity, 1, 127));
+    event.noteOn = noteOn;
+
+    if (! push (event))
+    {
+        droppedEvents.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
+
+    // Only a sender that went to sleep is woken, so a burst of notes costs one wake-up.
+    if (senderSleeping.exchange (false, std::memory_order_acq_rel))
+        wake.release();
+
+    return true;
+}
+
+bool DesktopMidiOutputs::push (const InstrumentEvent& event) noexcept
+{
+    auto position = enqueuePosition.load (std::memory_order_relaxed);
+
+    for (;;)
+    {
+        auto& cell = cells[position % cells.size()];
+        const auto sequence = cell.sequence.load (std::memory_order_acquire);
+        const auto difference = static_cast<std::ptrdiff_t> (sequence) - static_cast<std::ptrdiff_t> (position);
+
+        if (difference == 0)
+        {
+            if (enqueuePosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
+            {
+                cell.event = event;
+                cell.sequence.store (position + 1, std::memory_order_release);
+                return true;
+            }
+        }
+        else if (difference < 0)
+        {
+            return false; // full
+        }
+        else
+        {
+            position = enqueuePosition.load (std::memory_order_relaxed);
+        }
+    }
+}
+
+bool DesktopMidiOutputs::pop (InstrumentEvent& event) noexcept
+{
+    auto& cell = cells[dequeuePosition % cells.size()];
+    const auto sequence = cell.sequence.load (std::memory_order_acquire);
+
+    if (sequence != dequeuePosition + 1)
+        return false;
+
+    event = cell.event;
+    cell.sequence.store (dequeuePosition + cells.size(), std::memory_order_release);
+    ++dequeuePosition;
+    return true;
+}
+
+//==============================================================================
+void DesktopMidiOutputs::startSender()
+{
+    if (sender.joinable())
+        return;
+
+    stopping.store (false);
+    sender = std::thread ([this] { runSender(); });
+}
+
+void DesktopMidiOutputs::stopSender()
+{
+    if (! sender.joinable())
+        return;
+
+    stopping.store (true);
+    wake.release();
+    sender.join();
+}
+
+void DesktopMidiOutputs::sendQueued()
+{
+    InstrumentEvent event;
+
+    while (pop (event))
+    {
+        const juce::String identifier (juce::CharPointer_UTF8 (event.identifier.data()),
+                                       juce::CharPointer_UTF8 (event.identifier.data() + event.identifierLength));
+        const auto message = event.noteOn ? juce::MidiMessage::noteOn (1, event.note, event.velocity)
+                                          : juce::MidiMessage::noteOff (1, event.note);
+
+        // Waits for the lock: the message thread may be opening a device under it.
+        if (! sendMessage (identifier, message, false, false))
+            unsentEvents.fetch_add (1, std::memory_order_relaxed);
+    }
+}
+
+void DesktopMidiOutputs::runSender()
+{
+    for (;;)
+    {
+        sendQueued();
+
+        if (stopping.load())
+            break;
+
+        senderSleeping.store (true, std::memory_order_release);
+
+        // An event queued after the drain and before the flag was seen is sent without sleeping.
+        const auto& cell = cells[dequeuePosition % cells.size()];
+
+        if (cell.sequence.load (std::memory_order_acquire) == dequeuePosition + 1 || stopping.load())
+        {
+            senderSleeping.store (false, std::memory_order_release);
+            continue;
+        }
+
+        wake.acquire();
+    }
+}
+
+} // namespace qo::desktop

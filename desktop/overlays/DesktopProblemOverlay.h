@@ -1,0 +1,52 @@
+#pragma once
+
+#include "desktop/settings/SettingsUnderlineButton.h"
+#include "ui/theme/ThemeListener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qo::ui
+{
+class ThemeSettings;
+}
+
+namespace qo::desktop
+{
+
+/**
+    A problem reported to the user over the whole window: a title, a heading,
+    the message as the failing operation wrote it ("The operation could not be
+    completed." when it is empty) and OK (or Escape). The controller creates
+    it once, hidden, and shows every problem through `showProblem`, which
+    replaces the last one. Message thread only; the theme outlives it.
+*/
+class DesktopProblemOverlay final : public juce::Component, private ui::ThemeListener
+{
+public:
+    explicit DesktopProblemOverlay (ui::ThemeSettings& theme);
+    ~DesktopProblemOverlay() override;
+
+    void showProblem (const juce::String& title, const juce::String& heading, const juce::String& message);
+    void dismiss() { setVisible (false); }
+
+    const juce::String& getTitle() const noexcept { return title; }
+    const juce::String& getHeading() const noexcept { return heading; }
+    const juce::String& getMessage() const noexcept { return message; }
+    SettingsUnderlineButton& getOkButton() noexcept { return okButton; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+private:
+    void themeChanged() override { repaint(); }
+    juce::Rectangle<int> panelBounds() const noexcept;
+
+    ui::ThemeSettings& theme;
+    juce::String title, heading, message;
+    SettingsUnderlineButton okButton;
+
+    JUCE_DECLARE_NON_COPYABLE (DesktopProblemOverlay)
+};
+
+} // namespace qo::desktop

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <optional>
+
+/*
+    Watching and driving the real application on an X display of its own:
+    a private Xvfb server, tools (xdotool, ffmpeg) run against it,
+    screenshots and waits on what the screen shows, all with generous bounds
+    that only stop a broken run from hanging.
+*/
+namespace qo::test
+{
+
+template <typename... Texts> juce::StringArray commandLine (const Texts&... texts)
+{
+    juce::StringArray words;
+    (words.add (juce::String (texts)), ...);
+    return words;
+}
+
+/** A private X server for one test; `name` is empty when it could not start. */
+struct PrivateDisplay
+{
+    PrivateDisplay()
+    {
+        // Xvfb picks a free display number and writes it once it accepts clients.
+        if (! server.start ("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset",
+                            juce::ChildProcess::wantStdOut))
+            return;
+
+        juce::String number;
+        char character = 0;
+        while (server.readProcessOutput (&character, 1) == 1 && character != '\n')
+            number += juce::String::charToString (character);
+
+        if (number.trim().containsOnly ("0123456789") && number.trim().isNotEmpty())
+            name = ":" + number.trim();
+    }
+
+    ~PrivateDisplay() { server.kill(); }
+
+    juce::ChildProcess server;
+    juce::String name;
+};
+
+/** The display the tools of this test talk to. */
+inline juce::String testDisplay;
+
+/** Runs a tool on the test's display to its end within the bound; its output, or nothing
+    when it failed. */
+inline std::optional<juce::String> runTool (const juce::StringArray& toolAndArguments, int limitMs = 30000)
+{
+    juce::ChildProcess process;
+    auto arguments = toolAndArguments;
+
+    if (testDisplay.isNotEmpty())
+    {
+        arguments.insert (0, "DISPLAY=" + testDisplay);
+        arguments.insert (0, "env");
+    }
+
+    if (! process.start (arguments))
+        return std::nullopt;
+
+    const auto output = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (limitMs) || process.getExitCode() != 0)
+        return std::nullopt;
+
+    return output;
+}
+
+/** One screenshot of a screen area, RGB. */
+struct Screenshot
+{
+    juce::Rectangle<int> area;
+    juce::MemoryBlock pixels;
+
+    juce::Colour at (int x, int y) const
+    {
+        const auto offset = static_cast<size_t> (((y - area.getY()) * area.getWidth() + (x - area.getX())) * 3);
+        const auto* data = static_cast<const juce::uint8*> (pixels.getData());
+        return juce::Colour (data[offset], data[offset + 1], data[offset + 2]);
+    }
+
+    bool sameAs (const Screenshot& other) const { return pixels == other.pixels; }
+};
+
+inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area)
+{
+    const auto file = juce::File::createTempFile (".rgb");
+    const auto display =
+        testDisplay.isNotEmpty() ? testDisplay : juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
+    const auto grabbed = runTool ({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                                   juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()), "-i",
+                                   display + "+" + juce::String (area.getX()) + "," + juce::String (area.getY()),
+                                   "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", file.getFullPathName()});
+    Screenshot shot{area, {}};
+    const auto read = grabbed.has_value() && file.loadFileAsData (shot.pixels);
+    file.deleteFile();
+
+    if (! read || shot.pixels.getSize() != static_cast<size_t> (area.getWidth() * area.getHeight() * 3))
+        return std::nullopt;
+
+    return shot;
+}
+
+/** Takes screenshots until one satisfies the condition, within a generous bound. */
+inline std::optional<Screenshot>
+waitForScreen (juce::Rectangle<int> area, const std::function<bool (const Screenshot&)>& done, int limitMs = 60000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32> (limitMs))
+    {
+        if (auto shot = takeScreenshot (area); shot.has_value() && done (*shot))
+            return shot;
+
+        juce::Thread::sleep (50);
+    }
+
+    return std::nullopt;
+}
+
+inline juce::Rectangle<int> windowGeometry (const juce::String& windowId)
+{
+    const auto output = runTool (commandLine ("xdotool", "getwindowgeometry", "--shell", windowId));
+
+    if (! output.has_value())
+        return {};
+
+    juce::StringPairArray values;
+    for (const auto& line : juce::StringArray::fromLines (*output))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+            values["HEIGHT"].getIntValue()};
+}
+
+/** Why the real application cannot be driven here (for a skip), or empty: the executable,
+    xdotool and ffmpeg must be there. */
+inline juce::String whyTheApplicationCannotBeDriven (const juce::File& executable)
+{
+    if (! executable.existsAsFile())
+        return "the QOStudio executable is not built";
+
+    if (! runTool ({"xdotool", "version"}).has_value() || ! runTool ({"ffmpeg", "-version"}).has_value())
+        return "xdotool and ffmpeg drive and watch the application (scripts/setup.sh installs them)";
+
+    return {};
+}
+
+/** A private display made the tools' display for the scope. */
+struct ScopedTestDisplay
+{
+    ScopedTestDisplay() { testDisplay = display.name; }
+    ~ScopedTestDisplay() { testDisplay = {}; }
+
+    PrivateDisplay display;
+};
+
+/** The running application's main window ("QO Studio"), waited for within a generous bound;
+    empty when it never appeared or the program ended first. */
+template <typename Application> juce::String waitForMainWindow (Application& application)
+{
+    juce::String windowId;
+
+    for (int attempt = 0; attempt < 1200 && windowId.isEmpty() && ! application.exitStatus.has_value(); ++attempt)
+    {
+        windowId = runTool ({"xdotool", "search", "--name", "^QO Studio$"})
+                       .value_or ("")
+                       .trim()
+                       .upToFirstOccurrenceOf ("\n", false, false);
+
+        if (windowId.isEmpty())
+            juce::Thread::sleep (50);
+    }
+
+    return windowId;
+}
+
+} // namespace qo::test

@@ -1,0 +1,78 @@
+#include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/controller/DesktopPlayerLayout.h"
+#include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/audio/support/PadSampleTestFiles.h"
+#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/support/UiEvents.h"
+
+using namespace qo::desktop;
+using State = qo::runtime::ProjectSession::TransportState;
+
+namespace
+{
+/** The controller with its engine on a fake device whose blocks the test renders. */
+struct ControllerTransport : test::ControllerFixture
+{
+    ControllerTransport()
+    {
+        open();
+        engine().audioDeviceAboutToStart (&device);
+    }
+
+    ~ControllerTransport() override { engine().audioDeviceStopped(); }
+
+    void render (int samples = 0) { qo::test::runDeviceCallback (engine(), nullptr, buffers, samples); }
+
+    qo::test::FakeAudioDevice device{48000.0, 1024, 2};
+    qo::test::CallbackBuffers buffers{2, 1024};
+};
+} // namespace
+
+TEST_F (ControllerTransport, TheFooterFillsTheTransportRowAndDrivesTheControllersTransport)
+{
+    auto& footer = controller().getTransportFooter();
+    const auto layout = computeDesktopPlayerLayout (controller().getLocalBounds(), 0.5f, false, false);
+    EXPECT_EQ (footer.getBounds(), layout.window.transportArea);
+    EXPECT_TRUE (footer.isVisible());
+
+    ASSERT_TRUE (session().setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
+    EXPECT_TRUE (controller().keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    render();
+    EXPECT_TRUE (engine().isPlaying()) << "the space bar is the controller's PLAY";
+    EXPECT_TRUE (footer.getPlayButton().isActive());
+
+    qo::test::click (footer.getStopButton());
+    render();
+    EXPECT_FALSE (engine().isPlaying());
+    EXPECT_TRUE (footer.getStopButton().isActive());
+}
+
+TEST_F (ControllerTransport, RecPlayAPadHitAndStopLeaveTheHitInThePattern)
+{
+    const auto pad = qo::domain::PadTrackId::fromGroupAndPad (1, 1);
+    const auto file = qo::test::writePadSampleWav ("hit.wav", 1, 4800, 48000.0, qo::test::loudConstant());
+    ASSERT_TRUE (session().loadAudioFileIntoPad (pad, file, &engine(), "HIT", false).ok);
+    ASSERT_TRUE (session().setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
+    auto& footer = controller().getTransportFooter();
+
+    qo::test::click (footer.getRecordButton());
+    qo::test::click (footer.getPlayButton());
+    render();
+    ASSERT_EQ (session().getTransportState(), State::recording);
+    ASSERT_TRUE (engine().isPlaying());
+
+    qo::ui::PadAuditionRequest hit;
+    hit.padTrackId = pad;
+    hit.velocity = 110;
+    controller().makeWorkspaceHostCallbacks().onPadAuditionRequest (hit);
+    render (1024);
+    qo::test::click (footer.getStopButton());
+
+    std::size_t events = 0;
+    for (const auto& pattern : engine().getPatternEngine().patterns())
+        events += pattern.eventCount();
+    EXPECT_EQ (events, 1u);
+    EXPECT_EQ (session().getTransportState(), State::stopped);
+    EXPECT_NE (session().getProject().sequencerStateJson().find ("\"velocity\": 110"), std::string::npos)
+        << "the hit reached the project's sequencer state";
+}
