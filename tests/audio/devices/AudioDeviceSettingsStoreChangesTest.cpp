@@ -37,7 +37,7 @@ TEST (AudioDeviceSettingsStoreChanges, AChosenOutputBringsItsTypeAndIsStoredWith
 TEST (AudioDeviceSettingsStoreChanges, AFailingOutputIsRetriedOnTheFirstPairOnly)
 {
     DeviceTestFixture fixture ({{outputDevice ("Broken"), outputDevice ("Good")}});
-    fixture.type (0).spec ("Broken")->openError = "device busy";
+    fixture.type (0).description ("Broken")->openError = "device busy";
     AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
     ASSERT_EQ (fixture.openOutput ("Good"), "");
 

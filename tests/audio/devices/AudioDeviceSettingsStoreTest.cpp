@@ -6,7 +6,7 @@
 
 using namespace qo::audio;
 using qo::test::DeviceTestFixture;
-using qo::test::FakeDeviceSpec;
+using qo::test::FakeDeviceDescription;
 using qo::test::outputDevice;
 
 TEST (AudioDeviceSettingsStore, ProcessBlockSizesNormaliseToTheNearestSmallerOnATie)
@@ -50,10 +50,10 @@ TEST (AudioDeviceSettingsStore, SizeLabels)
 
 TEST (AudioDeviceSettingsStore, BufferChoicesAreStandardSizesPlusTheDevicesOwnDefault)
 {
-    auto spec = outputDevice ("Odd");
-    spec.bufferSizes = {128, 256, 480};
-    spec.defaultBufferSize = 441;
-    DeviceTestFixture fixture ({{spec}});
+    auto description = outputDevice ("Odd");
+    description.bufferSizes = {128, 256, 480};
+    description.defaultBufferSize = 441;
+    DeviceTestFixture fixture ({{description}});
     AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
     ASSERT_EQ (fixture.openOutput ("Odd"), "");
 
@@ -208,12 +208,12 @@ TEST (AudioDeviceSettingsStore, StoredValuesReadWithDefaultsAndNormalised)
 
 TEST (AudioDeviceSettingsStore, SnapshotReportsTheOpenDeviceAndStoredChoices)
 {
-    auto spec = outputDevice ("Interface", 4, 2);
-    spec.outputLatency = 480;
-    spec.inputLatency = 96;
-    spec.bufferSizes = {256};
-    spec.defaultBufferSize = 256;
-    DeviceTestFixture fixture ({{spec}});
+    auto description = outputDevice ("Interface", 4, 2);
+    description.outputLatency = 480;
+    description.inputLatency = 96;
+    description.bufferSizes = {256};
+    description.defaultBufferSize = 256;
+    DeviceTestFixture fixture ({{description}});
     fixture.midi->inputs = {{"midi-1", "Keys"}, {"midi-2", "Pads"}};
     AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
     ASSERT_EQ (fixture.openOutput ("Interface", 2), "");
@@ -243,9 +243,9 @@ TEST (AudioDeviceSettingsStore, AClosedDeviceIsNeverAskedForItsFacts)
 {
     // JACK's device stays with its manager as a closed object when its server dies; its
     // latency calls would reach libjack without a client.
-    auto spec = outputDevice ("Interface");
-    spec.outputLatency = 480;
-    DeviceTestFixture fixture ({{spec}});
+    auto description = outputDevice ("Interface");
+    description.outputLatency = 480;
+    DeviceTestFixture fixture ({{description}});
     AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
     ASSERT_EQ (fixture.openOutput ("Interface"), "");
 

@@ -45,18 +45,18 @@ template <typename Choice, typename Field> auto fieldsOf (const std::vector<Choi
 }
 
 /** A stereo output device with channels named "Out 1".., "In 1".. and optional inputs. */
-inline FakeDeviceSpec outputDevice (const juce::String& name, int outputs = 2, int inputs = 0)
+inline FakeDeviceDescription outputDevice (const juce::String& name, int outputs = 2, int inputs = 0)
 {
-    FakeDeviceSpec spec;
-    spec.name = name;
+    FakeDeviceDescription description;
+    description.name = name;
 
     for (int c = 0; c < outputs; ++c)
-        spec.outputChannels.add ("Out " + juce::String (c + 1));
+        description.outputChannels.add ("Out " + juce::String (c + 1));
 
     for (int c = 0; c < inputs; ++c)
-        spec.inputChannels.add ("In " + juce::String (c + 1));
+        description.inputChannels.add ("In " + juce::String (c + 1));
 
-    return spec;
+    return description;
 }
 
 /**
@@ -66,7 +66,7 @@ inline FakeDeviceSpec outputDevice (const juce::String& name, int outputs = 2, i
 class DeviceTestFixture
 {
 public:
-    explicit DeviceTestFixture (std::vector<std::vector<FakeDeviceSpec>> typeDevices)
+    explicit DeviceTestFixture (std::vector<std::vector<FakeDeviceDescription>> typeDevices)
     {
         juce::PropertiesFile::Options options;
         options.applicationName = "QO Studio";

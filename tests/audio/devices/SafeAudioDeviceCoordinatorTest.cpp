@@ -6,7 +6,7 @@
 
 using namespace qo::audio;
 using qo::test::DeviceTestFixture;
-using qo::test::FakeDeviceSpec;
+using qo::test::FakeDeviceDescription;
 using qo::test::outputDevice;
 using Status = SafeAudioDeviceCoordinator::Status;
 
@@ -24,7 +24,7 @@ namespace
 /** A coordinator on the fixture's devices that counts `onChanged`. */
 struct Coordinated
 {
-    explicit Coordinated (std::vector<std::vector<FakeDeviceSpec>> types)
+    explicit Coordinated (std::vector<std::vector<FakeDeviceDescription>> types)
         : fixture (std::move (types))
         , coordinator (fixture.properties, *fixture.manager, fixture.storeOptions())
     {
@@ -42,11 +42,11 @@ struct Coordinated
     int changes = 0;
 };
 
-FakeDeviceSpec failingDevice (const juce::String& name)
+FakeDeviceDescription failingDevice (const juce::String& name)
 {
-    auto spec = outputDevice (name);
-    spec.openError = "device busy";
-    return spec;
+    auto description = outputDevice (name);
+    description.openError = "device busy";
+    return description;
 }
 } // namespace
 
@@ -223,7 +223,7 @@ TEST (SafeAudioDeviceCoordinator, ALostDeviceFallsBackForThisRunAndComesBackWhen
     // The interface is unplugged and the other device of its type is busy: the watchdog's
     // recovery lands on the first output that opens, in type order.
     devices.fixture.type (0).unplug ("Interface");
-    devices.fixture.type (0).spec ("Speakers")->openError = "device busy";
+    devices.fixture.type (0).description ("Speakers")->openError = "device busy";
     ASSERT_FALSE (devices.coordinator.hasActiveOutput());
 
     EXPECT_EQ (devices.coordinator.recover ("desktop-watchdog", true), "");

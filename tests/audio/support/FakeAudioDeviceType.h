@@ -23,7 +23,7 @@
 namespace qo::test
 {
 
-struct FakeDeviceSpec
+struct FakeDeviceDescription
 {
     juce::String name;
     juce::StringArray inputChannels;
@@ -44,8 +44,8 @@ class FakeAudioDeviceType;
 class FakeTypedAudioDevice final : public juce::AudioIODevice
 {
 public:
-    FakeTypedAudioDevice (FakeAudioDeviceType& owner, const FakeDeviceSpec& outputSpec,
-                          const FakeDeviceSpec& inputSpec);
+    FakeTypedAudioDevice (FakeAudioDeviceType& owner, const FakeDeviceDescription& outputDescription,
+                          const FakeDeviceDescription& inputDescription);
     ~FakeTypedAudioDevice() override;
 
     juce::StringArray getOutputChannelNames() override { return output.outputChannels; }
@@ -154,10 +154,10 @@ public:
     }
 
 private:
-    const FakeDeviceSpec& main() const { return output.name.isNotEmpty() ? output : input; }
+    const FakeDeviceDescription& main() const { return output.name.isNotEmpty() ? output : input; }
 
     FakeAudioDeviceType& type;
-    FakeDeviceSpec output, input;
+    FakeDeviceDescription output, input;
     juce::String lastError;
     juce::BigInteger activeInputs, activeOutputs;
     int currentBufferSize = 0;
@@ -169,14 +169,14 @@ private:
 class FakeAudioDeviceType final : public juce::AudioIODeviceType
 {
 public:
-    FakeAudioDeviceType (const juce::String& name, std::vector<FakeDeviceSpec> offered)
+    FakeAudioDeviceType (const juce::String& name, std::vector<FakeDeviceDescription> offered)
         : juce::AudioIODeviceType (name)
         , devices (std::move (offered))
     {
     }
 
     /** What the type offers from the next scan on; tests change it freely. */
-    std::vector<FakeDeviceSpec> devices;
+    std::vector<FakeDeviceDescription> devices;
     /** Devices this type created, for every purpose (probes too). */
     int createdDevices = 0;
 
@@ -217,8 +217,8 @@ public:
             return nullptr;
 
         ++createdDevices;
-        return new FakeTypedAudioDevice (*this, output != nullptr ? *output : FakeDeviceSpec{},
-                                         input != nullptr ? *input : FakeDeviceSpec{});
+        return new FakeTypedAudioDevice (*this, output != nullptr ? *output : FakeDeviceDescription{},
+                                         input != nullptr ? *input : FakeDeviceDescription{});
     }
 
     /** The live (open or closed) device named so, or null. */
@@ -235,7 +235,8 @@ public:
     void unplug (const juce::String& name)
     {
         devices.erase (std::remove_if (devices.begin(), devices.end(),
-                                       [&name] (const FakeDeviceSpec& spec) { return spec.name == name; }),
+                                       [&name] (const FakeDeviceDescription& description)
+                                       { return description.name == name; }),
                        devices.end());
 
         for (auto* device : live)
@@ -243,7 +244,7 @@ public:
                 device->vanish();
     }
 
-    FakeDeviceSpec* spec (const juce::String& name)
+    FakeDeviceDescription* description (const juce::String& name)
     {
         for (auto& device : devices)
             if (device.name == name)
@@ -255,7 +256,7 @@ public:
 private:
     friend class FakeTypedAudioDevice;
 
-    const FakeDeviceSpec* find (const juce::String& name, const juce::StringArray& listed) const
+    const FakeDeviceDescription* find (const juce::String& name, const juce::StringArray& listed) const
     {
         if (name.isEmpty() || ! listed.contains (name))
             return nullptr;
@@ -271,12 +272,14 @@ private:
     std::vector<FakeTypedAudioDevice*> live;
 };
 
-inline FakeTypedAudioDevice::FakeTypedAudioDevice (FakeAudioDeviceType& owner, const FakeDeviceSpec& outputSpec,
-                                                   const FakeDeviceSpec& inputSpec)
-    : juce::AudioIODevice (outputSpec.name.isNotEmpty() ? outputSpec.name : inputSpec.name, owner.getTypeName())
+inline FakeTypedAudioDevice::FakeTypedAudioDevice (FakeAudioDeviceType& owner,
+                                                   const FakeDeviceDescription& outputDescription,
+                                                   const FakeDeviceDescription& inputDescription)
+    : juce::AudioIODevice (outputDescription.name.isNotEmpty() ? outputDescription.name : inputDescription.name,
+                           owner.getTypeName())
     , type (owner)
-    , output (outputSpec)
-    , input (inputSpec)
+    , output (outputDescription)
+    , input (inputDescription)
 {
     type.live.push_back (this);
 }

@@ -50,7 +50,7 @@ struct ControllerFixture : ::testing::Test
     }
 
     /** Opens the player on one fake device type offering `devices` (none: no device at all). */
-    void open (std::vector<qo::test::FakeDeviceSpec> devices = {qo::test::outputDevice ("Speakers")})
+    void open (std::vector<qo::test::FakeDeviceDescription> devices = {qo::test::outputDevice ("Speakers")})
     {
         DesktopPlayerServices services;
         services.makeDeviceManager = [this, devices]

@@ -39,7 +39,7 @@ TEST_F (PlayerComponent, AnAudioDeviceProblemIsOneLogLineAndTheControllerStillOp
     struct Case
     {
         const char* name;
-        std::vector<qo::test::FakeDeviceSpec> devices;
+        std::vector<qo::test::FakeDeviceDescription> devices;
         const char* storedMidiInput;
         const char* expectedLine;
     };
