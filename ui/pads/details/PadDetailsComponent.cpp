@@ -1,6 +1,8 @@
 #include "ui/pads/details/PadDetailsComponent.h"
 
 #include "ui/pads/PadTimelineRenderDrag.h"
+#include "ui/pads/details/PadDetailsOptions.h"
+#include "ui/pads/details/PadDetailsOverlays.h"
 #include "ui/pads/details/PadDetailsTexts.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
@@ -10,21 +12,6 @@ namespace qo::ui
 {
 namespace
 {
-    // The option ids of the sample and instrument actions, shared with the options menus.
-    enum PadSampleOptionId : int
-    {
-        browseOption = 0,
-        renameOption = 1,
-        analyzeOption = 2,
-        truncateOption = 3,
-        normalizeOption = 4,
-        separateStemsOption = 7,
-        chopOption = 8,
-        resampleOption = 9,
-        removeOption = 10,
-        clearPadOption = 11
-    };
-
     constexpr float headerTracking = 1.0f;
 } // namespace
 
@@ -83,9 +70,12 @@ PadDetailsComponent::PadDetailsComponent (ThemeSettings& themeToUse, runtime::Pr
     addSampleActionButton ("RESAMPLE", resampleOption);
     addSampleActionButton ("REMOVE", removeOption);
     addSampleActionButton ("CLEAR PAD", clearPadOption);
-    addInstrumentActionButton ("RENAME");
-    addInstrumentActionButton ("REMOVE INSTRUMENT");
-    addInstrumentActionButton ("CLEAR PAD");
+    addInstrumentActionButton ("RENAME", instrumentRenameOption);
+    addInstrumentActionButton ("REMOVE INSTRUMENT", instrumentRemoveOption);
+    addInstrumentActionButton ("CLEAR PAD", instrumentClearPadOption);
+    padTypeButton.onClick = [this] { showSourceTypeMenu (padTypeButton); };
+    optionsButton.onClick = [this] { showOptionsMenu(); };
+    createOverlays();
 
     browseButton.onClick = [this]
     {
@@ -106,6 +96,8 @@ PadDetailsComponent::PadDetailsComponent (ThemeSettings& themeToUse, runtime::Pr
 
 PadDetailsComponent::~PadDetailsComponent()
 {
+    hideOverlay (renameOverlay.get());
+    hideOverlay (resampleOverlay.get());
     playheadAnimation.reset();
     stopTimer();
     bpmEditor.removeListener (this);
@@ -259,12 +251,15 @@ void PadDetailsComponent::addSampleActionButton (const juce::String& text, int o
 {
     auto& button = *sampleActionButtons.emplace_back (std::make_unique<Button> (theme, text));
     addChildComponent (button);
+    button.getProperties().set ("optionId", optionId);
     button.onClick = [this, optionId, &button] { performSampleOption (optionId, button); };
 }
 
-void PadDetailsComponent::addInstrumentActionButton (const juce::String& text)
+void PadDetailsComponent::addInstrumentActionButton (const juce::String& text, int optionId)
 {
-    addChildComponent (*instrumentActionButtons.emplace_back (std::make_unique<Button> (theme, text)));
+    auto& button = *instrumentActionButtons.emplace_back (std::make_unique<Button> (theme, text));
+    addChildComponent (button);
+    button.onClick = [this, optionId] { performInstrumentOption (optionId); };
 }
 
 void PadDetailsComponent::applyBpmEditorColours()
@@ -310,37 +305,6 @@ PadDetailsPadKind PadDetailsComponent::selectedPadKind()
         return PadDetailsPadKind::sample;
 
     return pad != nullptr && playsInstrument (*pad) ? PadDetailsPadKind::instrument : PadDetailsPadKind::empty;
-}
-
-void PadDetailsComponent::performSampleOption (int optionId, juce::Component& anchor)
-{
-    juce::ignoreUnused (anchor);
-    const auto* pad = session.findSelectedPadTrack();
-
-    if (pad == nullptr)
-        return;
-
-    const auto padTrackId = pad->id();
-
-    switch (optionId)
-    {
-    case browseOption:
-        if (onBrowseSample)
-            onBrowseSample (padTrackId);
-        break;
-
-    case chopOption:
-        if (onChopRequested)
-            onChopRequested (padTrackId);
-        break;
-
-    case clearPadOption:
-        session.clearPad (padTrackId);
-        break;
-
-    default:
-        break;
-    }
 }
 
 void PadDetailsComponent::showTransientStatus (const juce::String& text)

@@ -3,9 +3,11 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/ProjectSession.h"
 #include "ui/pads/PadTimelineRenderDrag.h"
+#include "ui/pads/StemSeparationTarget.h"
 #include "ui/pads/details/PadChopDetection.h"
 #include "ui/pads/details/PadDetailsButton.h"
 #include "ui/pads/details/PadDetailsLayout.h"
+#include "ui/pads/details/PadDetailsOptions.h"
 #include "ui/pads/details/PadDetectSensitivityMemory.h"
 #include "ui/pads/details/PadInstrumentPanel.h"
 #include "ui/pads/details/PadInstrumentSteppers.h"
@@ -109,6 +111,8 @@ public:
     std::function<void (domain::PadTrackId, int)> onSliceSelected;
     /** The chop page's TYPE changed, or chop mode started. */
     std::function<void (ChopCreationType)> onChopCreationTypeChanged;
+    /** A stem of the selected pad was chosen; unset, the panel offers no stem separation. */
+    std::function<void (domain::PadTrackId, StemSeparationTarget)> onSeparateStems;
 
     //==============================================================================
     // Set by the pads page
@@ -145,6 +149,29 @@ public:
 
     /** Shows the text (upper case by convention) over the whole panel for 1600 ms. */
     void showStatusText (const juce::String& text);
+
+    /** The host's stem separation borrows the waveform's operation overlay, for the selected pad
+        only: a token when the overlay opened, else nothing. Results: 0 success, 1 failure. */
+    std::optional<std::uint64_t> beginStemSeparationOverlay (const domain::PadTrackId& padTrackId);
+    void finishStemSeparationOverlay (const domain::PadTrackId& padTrackId, std::uint64_t token, int result,
+                                      const juce::String& text);
+    void showStemSeparationStatus (const domain::PadTrackId& padTrackId, int state, const juce::String& text);
+
+    class RenameOverlay;
+    class ResampleConfirmOverlay;
+    /** The overlays over the whole window; null until shown once. */
+    RenameOverlay* getRenameOverlay() const noexcept { return renameOverlay.get(); }
+    ResampleConfirmOverlay* getResampleOverlay() const noexcept { return resampleOverlay.get(); }
+    void showRenameOverlay (const domain::PadTrackId& padTrackId);
+    void showResampleConfirmation (const domain::PadTrackId& padTrackId);
+    /** Runs an action's option for the selected pad (also the options menu's choice). */
+    void performSampleOption (int optionId, juce::Component& anchor);
+    /** The options menu ("..."), the stem menu and the PAD TYPE menu. */
+    void showOptionsMenu();
+    void showStemSeparationMenu (const domain::PadTrackId& padTrackId, juce::Component& anchor);
+    void showSourceTypeMenu (juce::Component& anchor);
+    void showSourceTypeMenuAt (juce::Point<int> point);
+    void setPadSourceKind (domain::PadTrackSourceKind kind);
 
     /** Moves the waveform's playhead to where the engine plays the selected pad now, or hides it. */
     void updatePlayhead();
@@ -186,6 +213,9 @@ public:
     bool isPlayheadTimerRunning() const noexcept { return isTimerRunning(); }
     bool isPlayheadAnimatedOnVBlank() const noexcept { return playheadAnimation != nullptr; }
 
+    /** The pad is the session's selected pad (compared by id text). */
+    bool isShowingPad (const domain::PadTrackId& padTrackId) const;
+
     /** The pad's sample part, or null (also for no pad). */
     static const domain::AudioSampleSource* findSample (const domain::PadTrack* pad) noexcept;
     /** An instrument plug-in or an external MIDI instrument pad. */
@@ -219,13 +249,15 @@ private:
     void startTimelineRenderDrag (const juce::MouseEvent& event);
     void wireSteppers();
     void addSampleActionButton (const juce::String& text, int optionId);
-    void addInstrumentActionButton (const juce::String& text);
+    void addInstrumentActionButton (const juce::String& text, int optionId);
+    void createOverlays();
     void applyBpmEditorColours();
     void layoutActionButtons (juce::Rectangle<int> area);
-    /** Runs an action button's or options menu item's option for the selected pad: BROWSE 0,
-        CHOP 8 and CLEAR PAD 11 so far; the sample operations (ids 1..4, 7, 9, 10) arrive with
-        their jobs and overlays, and until then no button or menu offers them. */
-    void performSampleOption (int optionId, juce::Component& anchor);
+    void performInstrumentOption (int optionId);
+    void runInstrumentOption (int optionId, const domain::PadTrackId& pad, const std::string& instrumentKey);
+    PadSampleOptionState sampleOptionState (const domain::PadTrack& pad) const;
+    std::vector<DropdownMenuItem> sourceTypeItems();
+    void chooseSourceType (int id);
     void showTransientStatus (const juce::String& text);
     PadDetailsPadKind selectedPadKind();
     bool isSelectedPad (const domain::PadTrackId& padTrackId) const;
@@ -275,6 +307,15 @@ private:
     void setMidiLatency (int milliseconds);
     void editSelectedMidiInstrument (const std::function<bool (domain::MidiInstrumentSource&)>& change);
 
+    // Sample operations and their completions (PadDetailsComponentOperations.cpp).
+    void performAnalyze (domain::PadTrackId padTrackId);
+    void performNormalize (domain::PadTrackId padTrackId);
+    void performTruncate (domain::PadTrackId padTrackId);
+    void performRemove (domain::PadTrackId padTrackId);
+    void performResample (domain::PadTrackId padTrackId);
+    void showOverlayOn (juce::Component& overlay, bool focusEditor);
+    void hideOverlay (juce::Component* overlay);
+
     // Chop (PadDetailsComponentChop.cpp).
     void detectChopSlices (const domain::PadTrackId& padTrackId, int sensitivity);
     void splitChopEvenly (const domain::PadTrackId& padTrackId, int slices);
@@ -320,6 +361,8 @@ private:
     juce::Rectangle<int> sourceTextBounds;
     juce::Rectangle<int> bpmValueBounds;
     juce::TextEditor bpmEditor;
+    std::unique_ptr<RenameOverlay> renameOverlay;
+    std::unique_ptr<ResampleConfirmOverlay> resampleOverlay;
     bool bpmEditing = false;
     juce::String loadedWaveformPath;
     juce::String waveformIdentityKey;

@@ -180,17 +180,6 @@ void PadDetailsComponent::bindWaveform (const domain::PadTrack& pad, const domai
     }
 }
 
-void PadDetailsComponent::updateActionButtons (const domain::PadTrack* pad)
-{
-    // The action column offers the sample operations; until they are wired to their jobs and
-    // overlays no action button is shown, so the column stays empty.
-    juce::ignoreUnused (pad);
-
-    for (const auto* list : {&sampleActionButtons, &instrumentActionButtons})
-        for (const auto& button : *list)
-            button->setVisible (false);
-}
-
 //==============================================================================
 bool PadDetailsComponent::canAnimatePlayhead()
 {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/pads/StemSeparationTarget.h"
+#include "ui/widgets/DropdownMenuItem.h"
+
+#include <vector>
+
+namespace qo::ui
+{
+
+/** The options of a sample or empty pad; the numbers are the menu item ids. */
+enum PadSampleOptionId : int
+{
+    browseOption = 0,
+    renameOption = 1,
+    analyzeOption = 2,
+    truncateOption = 3,
+    normalizeOption = 4,
+    separateStemsOption = 7,
+    chopOption = 8,
+    resampleOption = 9,
+    removeOption = 10,
+    clearPadOption = 11,
+    stemOptionBase = 7000
+};
+
+/** The options of an instrument plug-in or MIDI instrument pad. */
+enum PadInstrumentOptionId : int
+{
+    instrumentRenameOption = 201,
+    instrumentRemoveOption = 202,
+    instrumentClearPadOption = 203
+};
+
+/** What decides which sample options are enabled. */
+struct PadSampleOptionState
+{
+    bool busy = false;
+    bool hasSample = false;
+    bool chopMode = false;
+    bool stemsOffered = false;
+    bool hasEngine = false;
+};
+
+/** The options menu of a sample or empty pad, in order; SEPARATE STEMS only with stems offered
+    and a sample. */
+std::vector<DropdownMenuItem> makeSampleOptionItems (const PadSampleOptionState& state);
+
+/** Whether the wide layout's action button of the option is enabled (the pad has a sample). */
+bool isSampleActionEnabled (int optionId, const PadSampleOptionState& state);
+
+/** RENAME, REMOVE INSTRUMENT (only with a complete plug-in description) and CLEAR PAD. */
+std::vector<DropdownMenuItem> makeInstrumentOptionItems (bool completePlugin);
+
+/** The nine stems, ids 7000 + target. */
+std::vector<DropdownMenuItem> makeStemSeparationItems();
+
+} // namespace qo::ui
