@@ -29,10 +29,14 @@ namespace
     {
         switch (static_cast<int> (mode))
         {
-        case 0: return "CLEAN";
-        case 1: return "MARL";
-        case 2: return "OSTRA";
-        default: return "CHARACTER";
+        case 0:
+            return "CLEAN";
+        case 1:
+            return "MARL";
+        case 2:
+            return "OSTRA";
+        default:
+            return "CHARACTER";
         }
     }
 
@@ -40,9 +44,12 @@ namespace
     {
         switch (static_cast<int> (mode))
         {
-        case 1: return "SPLIT";
-        case 2: return "DETECT";
-        default: return "MANUAL";
+        case 1:
+            return "SPLIT";
+        case 2:
+            return "DETECT";
+        default:
+            return "MANUAL";
         }
     }
 
@@ -75,8 +82,8 @@ namespace
         return "Change MIDI instrument for " + pad;
     }
 
-    juce::String describePluginChange (const domain::PadTrackSource& after, const domain::ExternalPluginInsertState& old,
-                                       const juce::String& pad)
+    juce::String describePluginChange (const domain::PadTrackSource& after,
+                                       const domain::ExternalPluginInsertState& old, const juce::String& pad)
     {
         if (after.kind == domain::PadTrackSourceKind::audioSample && after.audioSample.has_value())
             return "Replace instrument with " + sampleDisplayName (*after.audioSample) + " for " + pad;
@@ -130,8 +137,8 @@ namespace
             return "Change TYPE " + triggerName (a.triggerMode) + " to " + triggerName (b.triggerMode) + " for " + pad;
 
         if (a.pitchSemitones != b.pitchSemitones)
-            return "Change PITCH " + formatSignedStep (a.pitchSemitones) + " to " + formatSignedStep (b.pitchSemitones) +
-                   " for " + pad;
+            return "Change PITCH " + formatSignedStep (a.pitchSemitones) + " to " +
+                   formatSignedStep (b.pitchSemitones) + " for " + pad;
 
         if (a.adsr != b.adsr)
             return "Change ADSR for " + pad;

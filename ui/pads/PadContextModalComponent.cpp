@@ -12,7 +12,8 @@ namespace
 }
 
 PadContextModalComponent::CloseButton::CloseButton (ThemeSettings& themeToUse)
-    : juce::Button ("Close pad details"), theme (themeToUse)
+    : juce::Button ("Close pad details")
+    , theme (themeToUse)
 {
     setTitle ("Close pad details");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -46,7 +47,8 @@ void PadContextModalComponent::CloseButton::paintButton (juce::Graphics& g, bool
 }
 
 PadContextModalComponent::PadContextModalComponent (ThemeSettings& themeToUse)
-    : theme (themeToUse), closeButton (themeToUse)
+    : theme (themeToUse)
+    , closeButton (themeToUse)
 {
     theme.addListener (this);
     setWantsKeyboardFocus (true);

@@ -50,8 +50,8 @@ PadsWorkspaceComponent::PadsWorkspaceComponent (ThemeSettings& themeToUse, runti
     }
     else
     {
-        modeSelectorButton = std::make_unique<SelectorButton> (
-            theme, padModeLabel (padMode) + juce::String::fromUTF8 (" \xe2\x8c\x84"));
+        modeSelectorButton =
+            std::make_unique<SelectorButton> (theme, padModeLabel (padMode) + juce::String::fromUTF8 (" \xe2\x8c\x84"));
         modeSelectorButton->onClick = [this] { showPadModeMenu(); };
         addAndMakeVisible (*modeSelectorButton);
 
@@ -466,8 +466,8 @@ void PadsWorkspaceComponent::refreshVoiceIndications()
     std::erase_if (voiceIndications,
                    [&] (const VoiceEntry& e)
                    {
-                       return e.expirySeconds <= now && std::find (counted.begin(), counted.end(),
-                                                                   e.voice.padTrackId.text()) == counted.end();
+                       return e.expirySeconds <= now &&
+                              std::find (counted.begin(), counted.end(), e.voice.padTrackId.text()) == counted.end();
                    });
 
     std::vector<PadVoiceIndication> live;

@@ -24,7 +24,8 @@ namespace
 std::optional<domain::ExternalPluginInsertState>
 PadsWorkspaceComponent::pluginFromDragDescription (const juce::var& description)
 {
-    if (! description.isObject() || description.getProperty ("type", {}).toString() != "qostudio.browserInstrumentPlugin")
+    if (! description.isObject() ||
+        description.getProperty ("type", {}).toString() != "qostudio.browserInstrumentPlugin")
         return std::nullopt;
 
     const auto plugin = description.getProperty ("plugin", {});

@@ -349,7 +349,8 @@ bool PadsWorkspaceComponent::canStepSliceBank (int delta)
     if (delta < 0)
         return true;
 
-    if (! sliceSourcePad.has_value() || PadDetailsComponent::findSample (session.findPadTrack (*sliceSourcePad)) == nullptr)
+    if (! sliceSourcePad.has_value() ||
+        PadDetailsComponent::findSample (session.findPadTrack (*sliceSourcePad)) == nullptr)
         return false;
 
     return sliceCueCount (*sliceSourcePad) + (chopCreationType == 0 ? 1 : 0) > 16 * sliceBank;

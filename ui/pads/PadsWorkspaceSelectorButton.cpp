@@ -8,7 +8,9 @@ namespace qo::ui
 
 PadsWorkspaceSelectorButton::PadsWorkspaceSelectorButton (ThemeSettings& themeToUse, const juce::String& label,
                                                           int modeToSelect)
-    : juce::Button (label), theme (themeToUse), mode (modeToSelect)
+    : juce::Button (label)
+    , theme (themeToUse)
+    , mode (modeToSelect)
 {
     setButtonText (label);
     setTitle (label);
@@ -94,9 +96,9 @@ void PadsWorkspaceSelectorButton::paintButton (juce::Graphics& g, bool highlight
 
     const auto label = getButtonText();
     const auto size = getWidth() < 72 || label.length() > 7 ? 9.5f : (getWidth() > 87 ? 11.0f : 10.0f);
-    g.setColour (theme.getColour (selected ? ThemeColourRole::groupSelectorSelectedText
-                                           : ThemeColourRole::groupSelectorText)
-                     .withAlpha (enabled ? 1.0f : 0.45f));
+    g.setColour (
+        theme.getColour (selected ? ThemeColourRole::groupSelectorSelectedText : ThemeColourRole::groupSelectorText)
+            .withAlpha (enabled ? 1.0f : 0.45f));
     drawSpacedText (g, label, getLocalBounds().reduced (2, 0), makeUiFont (size, juce::Font::bold), 1.0f);
 }
 

@@ -89,9 +89,12 @@ namespace
                                                                                  : juce::String (texts.failure));
                 break;
 
-            case 2: waveform.finishOperationOverlay (*token, State::failed, texts.cancelled); break;
+            case 2:
+                waveform.finishOperationOverlay (*token, State::failed, texts.cancelled);
+                break;
 
-            default: break;
+            default:
+                break;
             }
         };
     }
@@ -145,9 +148,8 @@ void PadDetailsComponent::performRemove (domain::PadTrackId pad)
     auto token = std::make_shared<std::uint64_t> (0);
     const auto outcome = session.requestPadSampleRemove (
         pad, auditionEngine,
-        makeCompletion<runtime::PadRemoveCompletion> (*this, pad, token, removeTexts,
-                                                      [] (PadDetailsComponent& panel)
-                                                      { panel.getWaveform().hidePlayhead(); }));
+        makeCompletion<runtime::PadRemoveCompletion> (
+            *this, pad, token, removeTexts, [] (PadDetailsComponent& panel) { panel.getWaveform().hidePlayhead(); }));
 
     if (outcome.status == 0)
     {
@@ -252,20 +254,36 @@ void PadDetailsComponent::performSampleOption (int optionId, juce::Component& an
             onBrowseSample (padTrackId);
         break;
 
-    case renameOption: showRenameOverlay (padTrackId); break;
-    case analyzeOption: performAnalyze (padTrackId); break;
-    case truncateOption: performTruncate (padTrackId); break;
-    case normalizeOption: performNormalize (padTrackId); break;
-    case separateStemsOption: showStemSeparationMenu (padTrackId, anchor); break;
+    case renameOption:
+        showRenameOverlay (padTrackId);
+        break;
+    case analyzeOption:
+        performAnalyze (padTrackId);
+        break;
+    case truncateOption:
+        performTruncate (padTrackId);
+        break;
+    case normalizeOption:
+        performNormalize (padTrackId);
+        break;
+    case separateStemsOption:
+        showStemSeparationMenu (padTrackId, anchor);
+        break;
 
     case chopOption:
         if (onChopRequested)
             onChopRequested (padTrackId);
         break;
 
-    case resampleOption: showResampleConfirmation (padTrackId); break;
-    case removeOption: performRemove (padTrackId); break;
-    case clearPadOption: session.clearPad (padTrackId); break;
+    case resampleOption:
+        showResampleConfirmation (padTrackId);
+        break;
+    case removeOption:
+        performRemove (padTrackId);
+        break;
+    case clearPadOption:
+        session.clearPad (padTrackId);
+        break;
 
     default:
         if (optionId >= stemOptionBase && optionId <= stemOptionBase + 8 && onSeparateStems)

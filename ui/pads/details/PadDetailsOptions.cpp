@@ -40,15 +40,22 @@ bool isSampleActionEnabled (int optionId, const PadSampleOptionState& s)
 {
     switch (optionId)
     {
-    case browseOption: return ! s.chopMode;
-    case analyzeOption: return ! s.busy;
+    case browseOption:
+        return ! s.chopMode;
+    case analyzeOption:
+        return ! s.busy;
     case truncateOption:
     case normalizeOption:
-    case removeOption: return ! s.busy && ! s.chopMode;
-    case separateStemsOption: return ! s.busy && s.stemsOffered && ! s.chopMode;
-    case chopOption: return ! s.chopMode;
-    case resampleOption: return ! s.busy && s.hasEngine && ! s.chopMode;
-    default: return true;
+    case removeOption:
+        return ! s.busy && ! s.chopMode;
+    case separateStemsOption:
+        return ! s.busy && s.stemsOffered && ! s.chopMode;
+    case chopOption:
+        return ! s.chopMode;
+    case resampleOption:
+        return ! s.busy && s.hasEngine && ! s.chopMode;
+    default:
+        return true;
     }
 }
 

@@ -24,7 +24,9 @@ namespace
 } // namespace
 
 ResampleConfirmButton::ResampleConfirmButton (ThemeSettings& themeToUse, const juce::String& text, bool emphasise)
-    : juce::Button (text), theme (themeToUse), emphasised (emphasise)
+    : juce::Button (text)
+    , theme (themeToUse)
+    , emphasised (emphasise)
 {
     setButtonText (text);
     setTooltip (text);
@@ -54,15 +56,17 @@ void ResampleConfirmButton::paintButton (juce::Graphics& g, bool highlighted, bo
     g.fillRoundedRectangle (area, 6.0f);
     g.setColour (emphasised ? accent : theme.getColour (ThemeColourRole::inactiveControlBorder));
     g.drawRoundedRectangle (area, 6.0f, 1.0f);
-    g.setColour (theme.getColour (emphasised ? ThemeColourRole::selectedControlText
-                                             : ThemeColourRole::inactiveControlText));
+    g.setColour (
+        theme.getColour (emphasised ? ThemeColourRole::selectedControlText : ThemeColourRole::inactiveControlText));
     drawSpacedText (g, getButtonText(), getLocalBounds().reduced (8, 0), makeUiFont (11.0f, juce::Font::bold),
                     overlayTracking);
 }
 
 //==============================================================================
 PadDetailsComponent::RenameOverlay::RenameOverlay (ThemeSettings& themeToUse)
-    : theme (themeToUse), cancelButton (themeToUse, "CANCEL", false), renameButton (themeToUse, "RENAME", true)
+    : theme (themeToUse)
+    , cancelButton (themeToUse, "CANCEL", false)
+    , renameButton (themeToUse, "RENAME", true)
 {
     theme.addListener (this);
     editor.setMultiLine (false);
@@ -157,7 +161,9 @@ bool PadDetailsComponent::RenameOverlay::keyPressed (const juce::KeyPress& key)
 
 //==============================================================================
 PadDetailsComponent::ResampleConfirmOverlay::ResampleConfirmOverlay (ThemeSettings& themeToUse)
-    : theme (themeToUse), cancelButton (themeToUse, "CANCEL", false), resampleButton (themeToUse, "RESAMPLE", true)
+    : theme (themeToUse)
+    , cancelButton (themeToUse, "CANCEL", false)
+    , resampleButton (themeToUse, "RESAMPLE", true)
 {
     theme.addListener (this);
     cancelButton.onClick = [this]
@@ -182,7 +188,7 @@ PadDetailsComponent::ResampleConfirmOverlay::~ResampleConfirmOverlay()
 }
 
 void PadDetailsComponent::ResampleConfirmOverlay::setPad (const domain::PadTrackId& padToResample,
-                                                         const juce::String& padLabel)
+                                                          const juce::String& padLabel)
 {
     pad = padToResample;
     label = padLabel;
