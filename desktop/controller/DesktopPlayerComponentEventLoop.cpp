@@ -12,6 +12,7 @@ void DesktopPlayerComponent::Impl::padTrackChanged (runtime::ProjectSession&, do
 {
     engineSync.refreshPadPlaybackSource (pad.toGlobalPadIndex(), pad);
     requestAudioEngineSync();
+    padUndoRecorder->recordPadTrackUndo (pad);
 }
 
 void DesktopPlayerComponent::Impl::playbackTargetChanged (runtime::ProjectSession&)
@@ -41,6 +42,7 @@ void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
     }
 
     refreshWorkspaces();
+    padUndoRecorder->rebuildPadBaselines();
     engineSync.rebuildAllPadPlaybackSources();
     syncAudioEngineNow (true, true);
     publishTimelineAudioClipsToAuditionEngine();
@@ -61,6 +63,8 @@ void DesktopPlayerComponent::Impl::mixerChanged (runtime::ProjectSession&)
 
 void DesktopPlayerComponent::Impl::mixStateChanged (runtime::ProjectSession&)
 {
+    // Mix edits record their own steps; the pad baselines only follow them.
+    padUndoRecorder->rebuildPadBaselines();
     refreshWorkspaces();
     requestAudioEngineSync();
 }
@@ -68,6 +72,7 @@ void DesktopPlayerComponent::Impl::mixStateChanged (runtime::ProjectSession&)
 void DesktopPlayerComponent::Impl::insertParameterChanged (runtime::ProjectSession&, runtime::MixerInsertTarget,
                                                            const std::string&, int)
 {
+    padUndoRecorder->rebuildPadBaselines();
     refreshWorkspaces();
     requestAudioEngineSync();
 }

@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/undo/UndoStepNames.h"
 
 namespace qo::desktop
@@ -15,6 +16,7 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
 {
     DesktopWorkspaceHostCallbacks callbacks;
 
+    callbacks.onPadContextRequest = [this] (const ui::PadContextRequest& request) { showPadContext (request); };
     callbacks.onPadAuditionRequest = [this] (const ui::PadAuditionRequest& request)
     { padAudition->handlePadAuditionRequest (request); };
     callbacks.onPadChopSliceTrigger = [this] (const ui::PadChopSliceTriggerRequest& request)
@@ -48,6 +50,29 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     { undoHistory.perform (std::move (action), name, true); };
 
     return callbacks;
+}
+
+void DesktopPlayerComponent::Impl::showPadContext (const ui::PadContextRequest& request)
+{
+    const auto* pad = session.findPadTrack (request.padTrackId);
+    const auto* group = session.findGroupOfPadTrack (request.padTrackId);
+
+    if (pad == nullptr || group == nullptr)
+        return;
+
+    padContextModal.setBounds (getLocalBounds());
+    padContextModal.showPad (juce::String (static_cast<int> (pad->index())).paddedLeft ('0', 2),
+                             juce::String (group->name()),
+                             pad->sourceKind() != domain::PadTrackSourceKind::empty ? "LOADED" : "EMPTY");
+}
+
+void DesktopPlayerComponent::Impl::installPadsPage()
+{
+    auto page = std::make_unique<DesktopPadsPage> (theme, session);
+    const auto inverted = applicationProperties.getUserSettings() != nullptr &&
+                          applicationProperties.getUserSettings()->getBoolValue ("desktop.ui.invertPads", false);
+    page->getPads().setPadsInverted (inverted);
+    lowerWorkspaceHost.installPage (Page::pads, std::move (page));
 }
 
 } // namespace qo::desktop

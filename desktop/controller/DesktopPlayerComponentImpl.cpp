@@ -35,6 +35,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , projectDecisionOverlay (theme)
     , projectNameOverlay (theme)
     , problemOverlay (theme)
+    , padContextModal (theme)
     , dropdownOverlay (theme)
 {
     wireUndoHistory();
@@ -66,7 +67,10 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createTransport();
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
+    padUndoRecorder = std::make_unique<PadUndoRecorder> (session, undoHistory, editTransactions, snapshotRegistry);
+    editTransactions.onEditCommitted = [this] { padUndoRecorder->rebuildPadBaselines(); };
     lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
+    installPadsPage();
     lowerWorkspaceHost.setAuditionEngine (&engine);
     lowerWorkspaceHost.setDropdownMenuOverlay (&dropdownOverlay);
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
@@ -136,6 +140,7 @@ void DesktopPlayerComponent::Impl::addChildrenInOrder()
     addChildComponent (projectDecisionOverlay);
     addChildComponent (projectNameOverlay);
     addChildComponent (problemOverlay);
+    addChildComponent (padContextModal);
     addChildComponent (dropdownOverlay);
 }
 

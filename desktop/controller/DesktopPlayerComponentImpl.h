@@ -15,11 +15,13 @@
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
 #include "desktop/undo/DesktopUndoHistoryModal.h"
+#include "desktop/undo/PadUndoRecorder.h"
 #include "desktop/undo/UndoSnapshotRegistry.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/DesktopWorkspaceWindowState.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/ProjectSession.h"
+#include "ui/pads/PadContextModalComponent.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
 
@@ -124,6 +126,10 @@ public:
     void showAudioImportFailed (const juce::String& message);
     /** "Choose audio file" for a pad; the chosen file is imported onto it. */
     void launchFileChooser (const domain::PadTrackId& pad);
+    /** The pad context modal for a pads page's request: number, group name, LOADED or EMPTY. */
+    void showPadContext (const ui::PadContextRequest& request);
+    ui::PadContextModalComponent& getPadContextModal() noexcept { return padContextModal; }
+    PadUndoRecorder& getPadUndoRecorder() noexcept { return *padUndoRecorder; }
 
     //==============================================================================
     // Undo history (message thread)
@@ -272,6 +278,7 @@ private:
     void createProjectFlows();
     void createPadAudition();
     void createTransport();
+    void installPadsPage();
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;
@@ -297,6 +304,7 @@ private:
     DesktopEngineSync engineSync;
     bool insertChangeInProgress = false;
     DesktopEditTransactions editTransactions;
+    std::unique_ptr<PadUndoRecorder> padUndoRecorder;
     std::unique_ptr<DesktopMidiOutputs> midiOutputs;
     std::unique_ptr<DesktopPadAudition> padAudition;
     std::unique_ptr<DesktopTransportRecording> transportRecording;
@@ -318,6 +326,7 @@ private:
     DesktopProjectDecisionOverlay projectDecisionOverlay;
     DesktopProjectNameOverlay projectNameOverlay;
     DesktopProblemOverlay problemOverlay;
+    ui::PadContextModalComponent padContextModal;
     std::unique_ptr<DesktopFileChoosers> fileChoosers;
     std::unique_ptr<DesktopProjectFlows> projectFlows;
     ui::DropdownMenuOverlay dropdownOverlay;

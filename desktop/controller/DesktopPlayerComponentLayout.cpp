@@ -49,8 +49,9 @@ void DesktopPlayerComponent::Impl::resized()
     if (transportFooter != nullptr)
         transportFooter->setBounds (window.transportArea);
 
-    for (auto* overlay : std::initializer_list<juce::Component*>{
-             &undoHistoryModal, &projectDecisionOverlay, &projectNameOverlay, &problemOverlay, &dropdownOverlay})
+    for (auto* overlay :
+         std::initializer_list<juce::Component*>{&undoHistoryModal, &projectDecisionOverlay, &projectNameOverlay,
+                                                 &problemOverlay, &padContextModal, &dropdownOverlay})
         overlay->setBounds (getLocalBounds());
 }
 

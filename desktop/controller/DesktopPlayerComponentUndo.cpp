@@ -50,6 +50,7 @@ void DesktopPlayerComponent::Impl::goToHistoryStep (int index)
 void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
 {
     // The session's announcements already brought the engine in line; the views repaint.
+    padUndoRecorder->rebuildPadBaselines();
     lowerWorkspaceHost.repaint();
     repaint();
 }

@@ -114,7 +114,8 @@ TEST_F (PadsWorkspaceTest, NavigationButtonsShowPerModeInTheGroupRow)
         int visible;
         bool groupSelector;
         const char* first;
-    } cases[]{{1, 2, false, "-"}, {2, 4, false, "OCT-"}, {3, 0, true, nullptr}, {4, 2, false, "-"}, {0, 0, true, nullptr}};
+    } cases[]{
+        {1, 2, false, "-"}, {2, 4, false, "OCT-"}, {3, 0, true, nullptr}, {4, 2, false, "-"}, {0, 0, true, nullptr}};
 
     for (const auto& c : cases)
     {
@@ -308,7 +309,8 @@ TEST_F (PadsWorkspaceTest, DropsTakeTheLastReadableFileAndOnlyInPadsAndNotes)
     EXPECT_TRUE (page->isInterestedInFileDrag (files));
     EXPECT_FALSE (page->isInterestedInFileDrag ({files[0], files[1]}));
 
-    const auto cell = page->getLocalPoint (&page->getPadGrid().getCell (5), page->getPadGrid().getCell (5).getLocalBounds().getCentre());
+    const auto cell = page->getLocalPoint (&page->getPadGrid().getCell (5),
+                                           page->getPadGrid().getCell (5).getLocalBounds().getCentre());
     const auto target = *page->getPadGrid().padTrackIdAt (page->getPadGrid().getLocalPoint (page.get(), cell));
 
     for (const auto mode : {2, 3})
@@ -369,8 +371,9 @@ TEST_F (PadsWorkspaceTest, ATimelineRenderIsLoadedAndThenDeleted)
     const auto rendered = writeFloatWav (makeScratchFolder ("pads-render").getChildFile ("render.wav"),
                                          {std::vector<float> (480, 0.25f)});
     page->setTimelineDropRenderer ({[] (const juce::var& d) { return d.toString() == "clip"; },
-                                    [rendered] (const juce::var&, audio::PadAuditionEngine&)
-                                    { return ui::PadTimelineDropRenderer::Result{true, rendered, "CLIP 1", {}}; }});
+                                    [rendered] (const juce::var&, audio::PadAuditionEngine&) {
+                                        return ui::PadTimelineDropRenderer::Result{true, rendered, "CLIP 1", {}};
+                                    }});
     std::vector<std::string> loaded;
     page->replacePadSample = [&loaded] (domain::PadTrackId pad, const juce::File& file, juce::String name)
     {

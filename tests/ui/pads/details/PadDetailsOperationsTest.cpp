@@ -55,9 +55,9 @@ TEST_F (PadDetailsOperationsTest, AnalyzeOfABusyPadSaysUnavailableAndOpensNoOver
     click (action ("NORMALIZE"));
     EXPECT_EQ (waveform().getOperationState(), State::normalizing);
     ASSERT_TRUE (session.isPadSampleJobRunning (padId (1)));
-    EXPECT_EQ (actions(), (std::vector<std::string>{"BROWSE", "RENAME", "(ANALYZE)", "(TRUNCATE)", "(NORMALIZE)",
-                                                     "(SEPARATE STEMS)", "CHOP", "(RESAMPLE)", "(REMOVE)",
-                                                     "CLEAR PAD"}));
+    EXPECT_EQ (actions(),
+               (std::vector<std::string>{"BROWSE", "RENAME", "(ANALYZE)", "(TRUNCATE)", "(NORMALIZE)",
+                                         "(SEPARATE STEMS)", "CHOP", "(RESAMPLE)", "(REMOVE)", "CLEAR PAD"}));
 
     panel->getSampleActionButtons()[2]->setEnabled (true); // the menu could be stale: the request decides
     click (*panel->getSampleActionButtons()[2]);
@@ -122,8 +122,7 @@ TEST_F (PadDetailsOperationsTest, ChopModeNoEngineAndMidiPadsTurnActionsOff)
     loadSample (1);
     build (true, 500, 300);
     EXPECT_EQ (actions(), (std::vector<std::string>{"BROWSE", "RENAME", "ANALYZE", "TRUNCATE", "NORMALIZE",
-                                                     "(SEPARATE STEMS)", "CHOP", "(RESAMPLE)", "REMOVE",
-                                                     "CLEAR PAD"}))
+                                                    "(SEPARATE STEMS)", "CHOP", "(RESAMPLE)", "REMOVE", "CLEAR PAD"}))
         << "no stems callback and no engine";
 
     PadDetailsTestEngine engine;
@@ -131,9 +130,9 @@ TEST_F (PadDetailsOperationsTest, ChopModeNoEngineAndMidiPadsTurnActionsOff)
     panel->setAuditionEngine (&engine.engine);
     panel->setChopMode (true);
     panel->refreshFromSession();
-    EXPECT_EQ (actions(), (std::vector<std::string>{"(BROWSE)", "RENAME", "ANALYZE", "(TRUNCATE)", "(NORMALIZE)",
-                                                     "(SEPARATE STEMS)", "(CHOP)", "(RESAMPLE)", "(REMOVE)",
-                                                     "CLEAR PAD"}));
+    EXPECT_EQ (actions(),
+               (std::vector<std::string>{"(BROWSE)", "RENAME", "ANALYZE", "(TRUNCATE)", "(NORMALIZE)",
+                                         "(SEPARATE STEMS)", "(CHOP)", "(RESAMPLE)", "(REMOVE)", "CLEAR PAD"}));
 
     panel->setChopMode (false);
     ASSERT_TRUE (session.setPadSource (padId (1), domain::PadTrackSource::fromMidiInstrument ({})));

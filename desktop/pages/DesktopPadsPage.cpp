@@ -1,0 +1,57 @@
+#include "desktop/pages/DesktopPadsPage.h"
+
+#include "runtime/ProjectAssetResolution.h"
+
+namespace qo::desktop
+{
+
+DesktopPadsPage::DesktopPadsPage (ui::ThemeSettings& theme, runtime::ProjectSession& session,
+                                  ui::UiClockFactory clocks)
+    : pads (theme, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, true, std::move (clocks))
+{
+    setName ("PADS");
+    addAndMakeVisible (pads);
+    pads.setAudioAssetResolver ([&session] (const domain::AudioSampleSource& sample)
+                                { return runtime::resolveAudioAsset (session.getAssetRootDirectory(), sample.asset).file; });
+}
+
+void DesktopPadsPage::connectToHost (const DesktopWorkspaceHostCallbacks& host)
+{
+    pads.onPadContextRequest = host.onPadContextRequest;
+    pads.onPadAuditionRequest = host.onPadAuditionRequest;
+    pads.onLoadPadSampleRequest = host.onLoadPadSampleRequest;
+    pads.onOpenPadInstrumentEditor = host.onOpenPadInstrumentEditor;
+    pads.replacePadSample = host.replacePadSample;
+    pads.onPadWaveformEditBegin = host.onPadWaveformEditBegin;
+    pads.onPadWaveformEditEnd = host.onPadWaveformEditEnd;
+    pads.beginProjectEdit = host.beginProjectEdit;
+    pads.commitProjectEdit = host.commitProjectEdit;
+    pads.cancelProjectEdit = host.cancelProjectEdit;
+    pads.onPadChopSliceTrigger = host.onPadChopSliceTrigger;
+    pads.onAudioImportFailed = host.onAudioImportFailed;
+    // Stem separation, the instrument editor and instrument plug-in drops (from the sample
+    // browser) arrive with their own services; until then the page is told of none of them, so
+    // it offers no SEPARATE STEMS, its instrument card is inert and it takes no plug-in drags.
+}
+
+void DesktopPadsPage::setAuditionEngine (audio::PadAuditionEngine* engine)
+{
+    pads.setAuditionEngine (engine);
+}
+
+void DesktopPadsPage::setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay)
+{
+    pads.setDropdownMenuOverlay (overlay);
+}
+
+void DesktopPadsPage::setPageActive (bool active)
+{
+    pads.setWorkspaceVisible (active);
+}
+
+void DesktopPadsPage::resized()
+{
+    pads.setBounds (getLocalBounds());
+}
+
+} // namespace qo::desktop
