@@ -5,14 +5,14 @@
 namespace qo::desktop
 {
 
-DesktopPadsPage::DesktopPadsPage (ui::ThemeSettings& theme, runtime::ProjectSession& session,
-                                  ui::UiClockFactory clocks)
+DesktopPadsPage::DesktopPadsPage (ui::ThemeSettings& theme, runtime::ProjectSession& session, ui::UiClockFactory clocks)
     : pads (theme, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, true, std::move (clocks))
 {
     setName ("PADS");
     addAndMakeVisible (pads);
-    pads.setAudioAssetResolver ([&session] (const domain::AudioSampleSource& sample)
-                                { return runtime::resolveAudioAsset (session.getAssetRootDirectory(), sample.asset).file; });
+    pads.setAudioAssetResolver (
+        [&session] (const domain::AudioSampleSource& sample)
+        { return runtime::resolveAudioAsset (session.getAssetRootDirectory(), sample.asset).file; });
 }
 
 void DesktopPadsPage::connectToHost (const DesktopWorkspaceHostCallbacks& host)

@@ -13,7 +13,10 @@ namespace qo::desktop
 PadUndoRecorder::PadUndoRecorder (runtime::ProjectSession& sessionToUse, DesktopUndoHistory& historyToUse,
                                   DesktopEditTransactions& transactionsToUse,
                                   std::shared_ptr<UndoSnapshotRegistry> registryToUse)
-    : session (sessionToUse), history (historyToUse), transactions (transactionsToUse), registry (std::move (registryToUse))
+    : session (sessionToUse)
+    , history (historyToUse)
+    , transactions (transactionsToUse)
+    , registry (std::move (registryToUse))
 {
     rebuildPadBaselines();
 }

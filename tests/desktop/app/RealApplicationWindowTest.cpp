@@ -50,7 +50,9 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
         player = window.withTrimmedTop (menuBarHeight);
         const auto layout =
             qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window;
-        const auto lower = player.getPosition() + layout.lowerPaneArea.getCentre();
+        // The pads page shows in the lower pane; its 14 px side margin is the page's background.
+        const auto lower = player.getPosition() + layout.lowerPaneArea.getPosition() +
+                           juce::Point<int> (6, layout.lowerPaneArea.getHeight() / 2);
         const auto upper = player.getPosition() + layout.upperPaneArea.getCentre();
         auto shot = window.isEmpty() ? std::nullopt : takeScreenshot (window);
 
@@ -71,13 +73,14 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
     ASSERT_TRUE (painted.has_value()) << "the lower workspace host never painted the lower pane: " << lastSeen;
 
     // View > History with the keyboard, as a user without a mouse would: open File, move right
-    // to Edit and View, down to History (the only View item that exists yet) and press Return.
+    // to Edit and View, down past Pads to History (the only other View item that exists yet) and
+    // press Return.
     ASSERT_TRUE (
         runTool (commandLine ("xdotool", "mousemove", "--window", windowId, "10", menuBarHeight / 2, "click", "1")));
     auto previous = waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*painted); });
     ASSERT_TRUE (previous.has_value()) << "the File menu did not open";
 
-    for (const auto* key : {"Right", "Right", "Down", "Return"})
+    for (const auto* key : {"Right", "Right", "Down", "Down", "Return"})
     {
         ASSERT_TRUE (runTool (commandLine ("xdotool", "key", key))) << key;
         previous = waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*previous); });

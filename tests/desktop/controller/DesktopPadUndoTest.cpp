@@ -52,9 +52,9 @@ TEST_F (ControllerPads, PadChangesAreNamedStepsAndUndoRecordsNothing)
     ASSERT_TRUE (session().setPadSource (pad2, qo::domain::PadTrackSource::fromMidiInstrument ({})));
     ASSERT_TRUE (session().clearPadSource (pad1));
 
-    EXPECT_EQ (steps(), (std::vector<juce::String>{"Load Kick to GROUP A PAD 01", "Change PITCH 0 to +2 for GROUP A PAD 01",
-                                                   "Load MIDI instrument to GROUP A PAD 02",
-                                                   "Remove sample from GROUP A PAD 01"}));
+    EXPECT_EQ (steps(), (std::vector<juce::String>{
+                            "Load Kick to GROUP A PAD 01", "Change PITCH 0 to +2 for GROUP A PAD 01",
+                            "Load MIDI instrument to GROUP A PAD 02", "Remove sample from GROUP A PAD 01"}));
 
     ASSERT_TRUE (controller().undo());
     EXPECT_EQ (session().findPadTrack (pad1)->source().audioSample->playback.pitchSemitones, 2);
@@ -76,7 +76,8 @@ TEST_F (ControllerPads, OneWaveformGestureIsOneStepNamedAfterItsLastChange)
     ASSERT_TRUE (session().setPadRegion (pad1, {0.25, 1.0}));
     record.onPadWaveformEditEnd();
 
-    EXPECT_EQ (steps(), (std::vector<juce::String>{"Load Kick to GROUP A PAD 01", "Change START/END for GROUP A PAD 01"}));
+    EXPECT_EQ (steps(),
+               (std::vector<juce::String>{"Load Kick to GROUP A PAD 01", "Change START/END for GROUP A PAD 01"}));
 
     ASSERT_TRUE (controller().undo());
     const auto& sample = *session().findPadTrack (pad1)->source().audioSample;

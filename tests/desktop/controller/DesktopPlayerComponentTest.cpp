@@ -140,7 +140,8 @@ TEST_F (PlayerComponent, ThePlayerFacadeAnswersTheMenuFromTheController)
 
     EXPECT_TRUE (commands.canRunProjectCommands());
     EXPECT_FALSE (commands.canUndo());
-    EXPECT_FALSE (commands.canShowWorkspacePage (0)) << "no page is built into the host here";
+    EXPECT_TRUE (commands.canShowWorkspacePage (0)) << "the pads page is built into the host";
+    EXPECT_FALSE (commands.canShowWorkspacePage (1)) << "no other page is built into the host here";
 
     controller().beginProjectEdit ("Change LEVEL");
     ASSERT_TRUE (setGroupLevel (-6.0));

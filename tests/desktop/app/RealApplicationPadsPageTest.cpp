@@ -1,0 +1,102 @@
+#include "desktop/controller/DesktopPlayerLayout.h"
+#include "tests/desktop/app/RunningApplication.h"
+#include "tests/desktop/app/XDisplayTools.h"
+#include "ui/layout/UiLayout.h"
+#include "ui/pads/PadsWorkspaceLayout.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <csignal>
+
+// The pads page in the real application on a display of its own: it fills the lower pane with
+// its five mode buttons where its layout puts them, PADS selected, and a real click on NOTES
+// selects NOTES.
+
+using namespace qo::test;
+
+TEST (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork)
+{
+    const auto executable = qo::test::findApplicationExecutable();
+    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    const ScopedTestDisplay scoped;
+    const auto& display = scoped.display;
+    if (display.name.isEmpty())
+        GTEST_SKIP() << "no private X server (Xvfb) could start";
+
+    qo::test::RunningApplication application (executable, {}, display.name.toStdString());
+    ASSERT_GT (application.pid, 0);
+
+    const auto windowId = waitForMainWindow (application);
+    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
+
+    const auto menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
+    qo::ui::ThemeSettings theme;
+    const auto colourOf = [&theme] (qo::ui::ThemeColourRole role) { return theme.getColour (role).withAlpha (1.0f); };
+    const auto selectedBar = colourOf (qo::ui::ThemeColourRole::groupSelectorSelectedText);
+
+    // The five mode buttons in screen coordinates, for the window's geometry now.
+    const auto modeButtons = [menuBarHeight] (juce::Rectangle<int> window)
+    {
+        const auto player = window.withTrimmedTop (menuBarHeight);
+        const auto page =
+            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea;
+        const auto pads = qo::ui::computePadsWorkspaceLayout (page.withZeroOrigin().reduced (14, 12), true);
+        auto buttons = qo::ui::computePadsModeButtonRow (pads.bottomRowArea, 5);
+
+        for (auto& button : buttons)
+            button += player.getPosition() + page.getPosition();
+
+        return buttons;
+    };
+
+    const auto barOf = [] (const Screenshot& shot, juce::Rectangle<int> button)
+    { return shot.at (button.getX() + 3, button.getBottom() - 1); };
+
+    juce::Rectangle<int> window;
+    std::vector<juce::Rectangle<int>> buttons;
+    juce::String lastSeen;
+
+    // The window takes its final size after it first appears: read the geometry again until the
+    // PADS button shows selected and NOTES not.
+    auto shown = false;
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (! shown && juce::Time::getMillisecondCounter() - start < 60000)
+    {
+        window = windowGeometry (windowId);
+        buttons = modeButtons (window);
+
+        if (const auto shot = window.isEmpty() ? std::nullopt : takeScreenshot (window))
+        {
+            lastSeen = window.toString() + " PADS bar " + barOf (*shot, buttons[0]).toString() + " NOTES bar " +
+                       barOf (*shot, buttons[1]).toString();
+            shown = barOf (*shot, buttons[0]) == selectedBar && barOf (*shot, buttons[1]) != selectedBar &&
+                    shot->at (buttons[1].getX() + 3, buttons[1].getY() + 3) ==
+                        colourOf (qo::ui::ThemeColourRole::groupSelectorBackground);
+        }
+
+        if (! shown)
+            juce::Thread::sleep (50);
+    }
+
+    ASSERT_TRUE (shown) << "the pads page's mode row is not where its layout puts it: " << lastSeen;
+
+    const auto notes = buttons[1].getCentre() - window.getPosition();
+    ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", windowId, notes.x, notes.y, "click", "1")));
+
+    const auto switched = waitForScreen (window,
+                                         [&] (const Screenshot& shot) {
+                                             return barOf (shot, buttons[1]) == selectedBar &&
+                                                    barOf (shot, buttons[0]) != selectedBar;
+                                         });
+    EXPECT_TRUE (switched.has_value()) << "a click on NOTES did not select it";
+
+    ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
+    const auto exitCode = application.waitForExit();
+    ASSERT_TRUE (exitCode.has_value());
+    EXPECT_EQ (*exitCode, 0);
+}
