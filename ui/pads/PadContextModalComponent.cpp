@@ -3,6 +3,7 @@
 #include "ui/pads/PadsWorkspaceLayout.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
+#include "ui/widgets/OutlinedButtonPainting.h"
 
 namespace qo::ui
 {
@@ -27,20 +28,9 @@ PadContextModalComponent::CloseButton::~CloseButton()
 
 void PadContextModalComponent::CloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    auto fill = theme.getColour (ThemeColourRole::selectedControlBackground);
     const auto accent = theme.getColour (ThemeColourRole::accent);
-
-    if (highlighted)
-        fill = fill.interpolatedWith (accent, 0.12f);
-
-    if (down)
-        fill = fill.interpolatedWith (accent, 0.22f);
-
-    const auto area = getLocalBounds().toFloat().reduced (0.5f);
-    g.setColour (fill);
-    g.fillRoundedRectangle (area, 6.0f);
-    g.setColour (accent);
-    g.drawRoundedRectangle (area, 6.0f, 1.0f);
+    paintOutlinedButtonBody (g, getLocalBounds(), theme.getColour (ThemeColourRole::selectedControlBackground), accent,
+                             accent, highlighted, down);
     g.setColour (theme.getColour (ThemeColourRole::selectedControlText));
     drawSpacedText (g, "CLOSE", getLocalBounds().reduced (10, 0), makeUiFont (12.0f, juce::Font::bold),
                     captionTracking);

@@ -593,15 +593,8 @@ void PadsWorkspaceComponent::showPadModeMenu()
     modeMenuOpen = true;
     refreshModeButtons();
 
-    DropdownPlacementOptions placement;
-    placement.verticalPreference = 0;
-    placement.horizontalAlignment = 0;
-    placement.preferredWidth = 112;
-    placement.minWidth = 112;
-    placement.maxWidth = 180;
-    placement.gap = 6;
-    placement.cornerRadius = 6.0f;
-    placement.rowDensity = 0;
+    const DropdownPlacementOptions placement{
+        .verticalPreference = 0, .horizontalAlignment = 0, .preferredWidth = 112, .minWidth = 112, .maxWidth = 180};
 
     const juce::Component::SafePointer<PadsWorkspaceComponent> safeThis (this);
     dropdownMenuOverlay->showSimpleMenu (

@@ -88,11 +88,9 @@ TEST (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork
     const auto notes = buttons[1].getCentre() - window.getPosition();
     ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", windowId, notes.x, notes.y, "click", "1")));
 
-    const auto switched = waitForScreen (window,
-                                         [&] (const Screenshot& shot) {
-                                             return barOf (shot, buttons[1]) == selectedBar &&
-                                                    barOf (shot, buttons[0]) != selectedBar;
-                                         });
+    const auto switched =
+        waitForScreen (window, [&] (const Screenshot& shot)
+                       { return barOf (shot, buttons[1]) == selectedBar && barOf (shot, buttons[0]) != selectedBar; });
     EXPECT_TRUE (switched.has_value()) << "a click on NOTES did not select it";
 
     ASSERT_EQ (::kill (application.pid, SIGTERM), 0);

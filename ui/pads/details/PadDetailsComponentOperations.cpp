@@ -29,15 +29,8 @@ namespace
 
     DropdownPlacementOptions optionsMenuPlacement()
     {
-        DropdownPlacementOptions placement;
-        placement.verticalPreference = 0;
-        placement.horizontalAlignment = 1;
-        placement.preferredWidth = 0;
-        placement.minWidth = 150;
-        placement.maxWidth = 280;
-        placement.gap = 6;
-        placement.cornerRadius = 6.0f;
-        return placement;
+        return {
+            .verticalPreference = 0, .horizontalAlignment = 1, .preferredWidth = 0, .minWidth = 150, .maxWidth = 280};
     }
 
     bool hasCompletePlugin (const domain::PadTrack& pad)
@@ -354,14 +347,8 @@ void PadDetailsComponent::showStemSeparationMenu (const domain::PadTrackId& pad,
         return;
     }
 
-    DropdownPlacementOptions placement;
-    placement.verticalPreference = 0;
-    placement.horizontalAlignment = 0;
-    placement.preferredWidth = 170;
-    placement.minWidth = 138;
-    placement.maxWidth = 220;
-    placement.gap = 6;
-    placement.cornerRadius = 6.0f;
+    const DropdownPlacementOptions placement{
+        .verticalPreference = 0, .horizontalAlignment = 0, .preferredWidth = 170, .minWidth = 138, .maxWidth = 220};
 
     const juce::Component::SafePointer<PadDetailsComponent> safeThis (this);
     menuOverlay->showSimpleMenu (

@@ -3,6 +3,7 @@
 #include "ui/pads/PadsWorkspaceLayout.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
+#include "ui/widgets/OutlinedButtonPainting.h"
 
 namespace qo::ui
 {
@@ -42,20 +43,11 @@ ResampleConfirmButton::~ResampleConfirmButton()
 void ResampleConfirmButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto accent = theme.getColour (ThemeColourRole::accent);
-    auto fill = theme.getColour (emphasised ? ThemeColourRole::selectedControlBackground
-                                            : ThemeColourRole::inactiveControlBackground);
-
-    if (highlighted)
-        fill = fill.interpolatedWith (accent, 0.12f);
-
-    if (down)
-        fill = fill.interpolatedWith (accent, 0.22f);
-
-    const auto area = getLocalBounds().toFloat().reduced (0.5f);
-    g.setColour (fill);
-    g.fillRoundedRectangle (area, 6.0f);
-    g.setColour (emphasised ? accent : theme.getColour (ThemeColourRole::inactiveControlBorder));
-    g.drawRoundedRectangle (area, 6.0f, 1.0f);
+    paintOutlinedButtonBody (g, getLocalBounds(),
+                             theme.getColour (emphasised ? ThemeColourRole::selectedControlBackground
+                                                         : ThemeColourRole::inactiveControlBackground),
+                             accent, emphasised ? accent : theme.getColour (ThemeColourRole::inactiveControlBorder),
+                             highlighted, down);
     g.setColour (
         theme.getColour (emphasised ? ThemeColourRole::selectedControlText : ThemeColourRole::inactiveControlText));
     drawSpacedText (g, getButtonText(), getLocalBounds().reduced (8, 0), makeUiFont (11.0f, juce::Font::bold),
