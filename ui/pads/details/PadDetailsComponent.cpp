@@ -558,6 +558,12 @@ void PadDetailsComponent::paintOverChildren (juce::Graphics& g)
     drawSpacedText (g, text, getLocalBounds(), makeUiFont (13.0f, juce::Font::bold), headerTracking);
 }
 
+void PadDetailsComponent::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu() && sourceTextBounds.contains (event.getPosition()))
+        showSourceTypeMenuAt (event.getPosition());
+}
+
 void PadDetailsComponent::mouseDoubleClick (const juce::MouseEvent& event)
 {
     if (bpmValueBounds.contains (event.getPosition()))

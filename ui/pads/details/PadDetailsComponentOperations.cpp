@@ -14,12 +14,7 @@ namespace
 {
     using State = WaveformPreviewComponent::OperationState;
 
-    struct OperationTexts
-    {
-        const char* success;
-        const char* failure;
-        const char* cancelled;
-    };
+    using OperationTexts = PadOperationTexts;
 
     constexpr OperationTexts analyzeTexts{"SAMPLE ANALYZED", "ANALYZE FAILED", "ANALYZE CANCELLED"};
     constexpr OperationTexts normalizeTexts{"SAMPLE NORMALIZED", "NORMALIZE FAILED", "NORMALIZE CANCELLED"};
@@ -65,30 +60,16 @@ namespace
             if (details == nullptr || ! details->isShowingPad (pad))
                 return;
 
-            auto& waveform = details->getWaveform();
+            const auto result = padOperationResult (texts, completion.status, completion.message);
 
-            switch (completion.status)
-            {
-            case 0:
-                if (onSuccess)
-                    onSuccess (*details);
+            if (! result.has_value())
+                return;
 
-                waveform.finishOperationOverlay (*token, State::succeeded, texts.success);
-                break;
+            if (result->first && onSuccess)
+                onSuccess (*details);
 
-            case 1:
-                waveform.finishOperationOverlay (*token, State::failed,
-                                                 completion.message.isNotEmpty() ? completion.message
-                                                                                 : juce::String (texts.failure));
-                break;
-
-            case 2:
-                waveform.finishOperationOverlay (*token, State::failed, texts.cancelled);
-                break;
-
-            default:
-                break;
-            }
+            details->getWaveform().finishOperationOverlay (*token, result->first ? State::succeeded : State::failed,
+                                                           result->second);
         };
     }
 } // namespace

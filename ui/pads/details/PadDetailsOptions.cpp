@@ -66,6 +66,22 @@ std::vector<DropdownMenuItem> makeInstrumentOptionItems (bool completePlugin)
             item (instrumentClearPadOption, "CLEAR PAD", true)};
 }
 
+std::optional<std::pair<bool, juce::String>> padOperationResult (const PadOperationTexts& texts, int status,
+                                                                 const juce::String& message)
+{
+    switch (status)
+    {
+    case 0:
+        return std::pair<bool, juce::String> (true, texts.success);
+    case 1:
+        return std::pair<bool, juce::String> (false, message.isNotEmpty() ? message : juce::String (texts.failure));
+    case 2:
+        return std::pair<bool, juce::String> (false, texts.cancelled);
+    default:
+        return std::nullopt;
+    }
+}
+
 std::vector<DropdownMenuItem> makeStemSeparationItems()
 {
     static const char* const names[]{"VOCAL",           "DRUMS", "BASS",    "PIANO", "ELECTRIC GUITAR",

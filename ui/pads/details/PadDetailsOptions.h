@@ -3,6 +3,8 @@
 #include "ui/pads/StemSeparationTarget.h"
 #include "ui/widgets/DropdownMenuItem.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace qo::ui
@@ -51,6 +53,19 @@ bool isSampleActionEnabled (int optionId, const PadSampleOptionState& state);
 
 /** RENAME, REMOVE INSTRUMENT (only with a complete plug-in description) and CLEAR PAD. */
 std::vector<DropdownMenuItem> makeInstrumentOptionItems (bool completePlugin);
+
+/** The texts of a sample operation's end: success, failure without a message, cancel. */
+struct PadOperationTexts
+{
+    const char* success;
+    const char* failure;
+    const char* cancelled;
+};
+
+/** How a completion's status shows: 0 the success text, 1 the message or else the failure
+    text, 2 the cancel text (both failed); nothing for another status. */
+std::optional<std::pair<bool, juce::String>> padOperationResult (const PadOperationTexts& texts, int status,
+                                                                 const juce::String& message);
 
 /** The nine stems, ids 7000 + target. */
 std::vector<DropdownMenuItem> makeStemSeparationItems();

@@ -228,3 +228,57 @@ TEST_F (PadDetailsOperationsTest, TheStemOverlayBelongsToTheSelectedPadOnly)
     EXPECT_EQ (waveform().getOperationState(), State::failed);
     EXPECT_EQ (waveform().getOperationText(), "STEMS FAILED");
 }
+
+TEST (PadOperationResult, FailuresWithoutAMessageSayTheOperationFailed)
+{
+    const ui::PadOperationTexts normalize{"SAMPLE NORMALIZED", "NORMALIZE FAILED", "NORMALIZE CANCELLED"};
+
+    struct Case
+    {
+        int status;
+        const char* message;
+        bool succeeded;
+        const char* shown;
+    };
+
+    const Case cases[]{{0, "", true, "SAMPLE NORMALIZED"},
+                       {1, "", false, "NORMALIZE FAILED"},
+                       {1, "Could not store the normalized sample.", false, "Could not store the normalized sample."},
+                       {2, "", false, "NORMALIZE CANCELLED"}};
+
+    for (const auto& c : cases)
+    {
+        const auto result = ui::padOperationResult (normalize, c.status, c.message);
+        ASSERT_TRUE (result.has_value()) << c.status;
+        EXPECT_EQ (result->first, c.succeeded);
+        EXPECT_EQ (result->second, c.shown);
+    }
+
+    EXPECT_FALSE (ui::padOperationResult (normalize, 3, "").has_value());
+}
+
+TEST_F (PadDetailsOperationsTest, TheSourceTypeMenuSwitchesKindsOnlyWhenTheyDiffer)
+{
+    loadSample (1);
+    build (true, 500, 300);
+
+    panel->createComponentSnapshot (panel->getLocalBounds()); // paints the header, placing the source text
+    rightClickAt (*panel, panel->getSourceTextBounds().getCentre().toFloat());
+    ASSERT_TRUE (overlay.isShowingMenu());
+    EXPECT_EQ (dropdownMenuItemTexts (overlay),
+               (std::vector<std::string>{"101 Audio Sample", "102 VST Instrument", "103 Midi Instrument"}));
+    EXPECT_TRUE (overlay.getMainList().getItemButton (0)->getItem().selected);
+    EXPECT_FALSE (overlay.getMainList().getItemButton (2)->getItem().selected);
+    choose ("Audio Sample");
+    EXPECT_EQ (session.findPadTrack (padId (1))->sourceKind(), domain::PadTrackSourceKind::audioSample)
+        << "a sample pad stays";
+
+    panel->setPadSourceKind (domain::PadTrackSourceKind::midiInstrument);
+    EXPECT_EQ (session.findPadTrack (padId (1))->sourceKind(), domain::PadTrackSourceKind::midiInstrument);
+
+    click (panel->getPadTypeButton());
+    ASSERT_TRUE (overlay.isShowingMenu()) << "an instrument pad shows PAD TYPE";
+    choose ("Audio Sample");
+    EXPECT_EQ (session.findPadTrack (padId (1))->sourceKind(), domain::PadTrackSourceKind::empty)
+        << "Audio Sample on an instrument pad empties it";
+}
