@@ -122,6 +122,10 @@ DesktopPlayerComponent::Impl::~Impl()
     theme.removeListener (this);
     session.setAssetStillNeededQuery ({});
 
+    // The menu layer goes before the lower workspace host: its pages must not reach it after.
+    dropdownOverlay.dismiss();
+    lowerWorkspaceHost.setDropdownMenuOverlay (nullptr);
+
     DesktopSettingsStore::saveIfNeeded (applicationProperties);
 }
 

@@ -393,3 +393,39 @@ TEST_F (PadsWorkspaceTest, ATimelineRenderIsLoadedAndThenDeleted)
     EXPECT_FALSE (page->isInterestedInDragSource ({juce::var ("other"), &source, cell}));
     page->setAuditionEngine (nullptr);
 }
+
+TEST_F (PadsWorkspaceTest, AShiftPadDragRestingOnAnotherGroupFor500MillisecondsSelectsIt)
+{
+    loadSample (1);
+    buildPage();
+    auto shiftHeld = true;
+    page->setShiftKeyQuery ([&shiftHeld] { return shiftHeld; });
+
+    auto& source = page->getPadGrid().getCell (0);
+    auto& selector = page->getGroupSelector();
+    const auto shiftLeft =
+        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const juce::Point<float> from (20.0f, 20.0f);
+    const auto overB = source.getLocalPoint (&selector, selector.getButton (1)->getBounds().getCentre()).toFloat();
+
+    pressAt (source, from, shiftLeft);
+    dragAt (source, from, overB, shiftLeft);
+    ASSERT_TRUE (page->getPadGrid().isDragging());
+    EXPECT_EQ (selector.getDropTargetGroup(), std::optional<std::uint16_t> (2));
+    EXPECT_TRUE (page->isAnimationTimerRunning()) << "the drag runs the timer";
+
+    time.advanceBy (499);
+    page->timerCallback();
+    EXPECT_EQ (session.getSelectedGroupIndex(), 1) << "499 ms";
+
+    time.advanceBy (1);
+    page->timerCallback();
+    EXPECT_EQ (session.getSelectedGroupIndex(), 2);
+    EXPECT_FALSE (selector.getDropTargetGroup().has_value());
+    EXPECT_TRUE (page->getPadGrid().isDragging()) << "the drag goes on in the new group";
+
+    shiftHeld = false;
+    page->timerCallback();
+    EXPECT_FALSE (page->getPadGrid().isDragging()) << "resting without Shift drops the pad";
+    releaseAt (source, overB, shiftLeft, from);
+}
