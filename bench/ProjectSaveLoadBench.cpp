@@ -81,7 +81,10 @@ struct SavedProject
         return true;
     }
 
-    double documentMegabytes() const { return static_cast<double> (location.getChildFile ("project.json").getSize()) / 1.0e6; }
+    double documentMegabytes() const
+    {
+        return static_cast<double> (location.getChildFile ("project.json").getSize()) / 1.0e6;
+    }
 
     bench::BenchScratchFolder scratch{"qo-bench-save"};
     juce::File working = scratch.folder.getChildFile ("session");

@@ -28,7 +28,8 @@ inline std::unique_ptr<audio::PadAuditionEngine> engineWithDenseSequence()
     auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
     auto& patterns = engine->getPatternEngine();
     auto& sequences = engine->getSequenceEngine();
-    const auto sequence = sequences.createSequence ("DENSE");
+    // A fresh engine already holds an empty sequence 1.
+    const auto sequence = sequences.containsSequence (1) ? 1 : sequences.createSequence ("DENSE");
 
     for (int p = 0; p < 4; ++p)
     {
@@ -103,10 +104,9 @@ inline std::string duplicatedSongState (int placements)
             auto* clip = copyOfObject (source);
             clip->setProperty ("clipId", sequencer::makeIdVar (nextClipId));
             clip->setProperty ("sequenceBlockId", sequencer::makeIdVar (blockId));
-            clip->setProperty ("timelineStartTick",
-                               sequencer::makeTickVar (static_cast<juce::int64> (clip->getProperty (
-                                                           "timelineStartTick")) +
-                                                       offset));
+            clip->setProperty (
+                "timelineStartTick",
+                sequencer::makeTickVar (static_cast<juce::int64> (clip->getProperty ("timelineStartTick")) + offset));
             blockClipIds.add (sequencer::makeIdVar (nextClipId++));
             clips.add (juce::var (clip));
         }

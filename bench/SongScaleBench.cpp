@@ -24,6 +24,12 @@ int placementsOf (const benchmark::State& state)
 void countClips (benchmark::State& state, const audio::PadAuditionEngine& engine)
 {
     state.counters["padClips"] = engine.getArrangement().padClipCount();
+}
+
+/** After a song build: the notes of the published schedule, 0 when the song was refused. */
+void countSongNotes (benchmark::State& state, const audio::PadAuditionEngine& engine)
+{
+    countClips (state, engine);
     const auto* schedule = engine.getPublishedSchedule();
     state.counters["notes"] = schedule != nullptr ? schedule->recordCount / 2 : 0;
 }
@@ -52,7 +58,7 @@ static void BM_SelectSongTarget (benchmark::State& state)
         benchmark::DoNotOptimize (engine->selectSongPlaybackTarget());
     }
 
-    countClips (state, *engine);
+    countSongNotes (state, *engine);
 }
 BENCHMARK (BM_SelectSongTarget)->Arg (2048)->Arg (4096)->Unit (benchmark::kMillisecond);
 
@@ -74,7 +80,7 @@ static void BM_MoveBlockWithRebuild (benchmark::State& state)
         engine->rebuildSchedule();
     }
 
-    countClips (state, *engine);
+    countSongNotes (state, *engine);
 }
 BENCHMARK (BM_MoveBlockWithRebuild)->Arg (2048)->Arg (4096)->Unit (benchmark::kMillisecond);
 
