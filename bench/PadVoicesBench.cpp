@@ -9,15 +9,16 @@
 // of stereo voices from the same sample into a block, by copying (rate 1) and
 // by linear interpolation (a fifth up). Each voice run stops before the
 // 20-second sample could end, and "silentVoices" counts the voices that had
-// stopped by the end of the run (0 when the figure is honest).
+// stopped by the end of the run (0 when the figure is honest). Times are the
+// rendering thread's processor time, so a loaded machine skews them less.
 #include "audio/effects/EngineInsertChainState.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "tests/audio/support/FakeAudioDevice.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,17 @@ PadPlaybackSettings settingsFor (int pad, VoiceKind kind, std::shared_ptr<const 
     return settings;
 }
 
+/**
+    Processor time of the calling thread: what one core spent on the block,
+    without the time other programs on a shared machine took it away.
+*/
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+}
+
 void report (benchmark::State& state, double busySeconds, double voices)
 {
     const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
@@ -109,10 +121,10 @@ template <typename Prepare> void measure (benchmark::State& state, int inputChan
 
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadSeconds();
         engine->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), inputChannels,
                                                   outputs.getArrayOfWritePointers(), 2, blockSize, context);
-        busySeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        busySeconds += threadSeconds() - start;
         benchmark::DoNotOptimize (outputs.getReadPointer (0)[blockSize - 1]);
     }
 
@@ -164,7 +176,7 @@ void plainMixer (benchmark::State& state, double rate)
 
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadSeconds();
         outputs.clear();
 
         for (int voice = 0; voice < count; ++voice)
@@ -200,7 +212,7 @@ void plainMixer (benchmark::State& state, double rate)
                 position = 0.0;
         }
 
-        busySeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        busySeconds += threadSeconds() - start;
         benchmark::DoNotOptimize (outputs.getReadPointer (0)[blockSize - 1]);
     }
 

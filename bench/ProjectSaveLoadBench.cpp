@@ -3,7 +3,7 @@
 // project and writes, reloads and swaps in the package; a load reads and
 // validates the package, restores the sequencer state and serialises it back.
 // Two projects: 128 pads with 64 patterns of 128 events (8,192 events), and a
-// song of 5,900 duplicated 32-clip blocks whose project.json is about 66 MB.
+// song of 7,900 duplicated 32-clip blocks whose project.json is about 66 MB.
 // The anchor writes the same number of bytes through the atomic file writer
 // (temporary file, sync, rename): the floor any save stands on, measured in
 // the same run. "documentMB" is the size of project.json (decimal MB).
@@ -30,7 +30,7 @@ struct SavedProject
         if (song)
         {
             engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
-            engine->restoreSequencerState (bench::duplicatedSongState (5900));
+            engine->restoreSequencerState (bench::duplicatedSongState (7900));
         }
         else
         {

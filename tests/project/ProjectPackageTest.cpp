@@ -158,6 +158,30 @@ namespace
         EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
     }
 
+    TEST (ProjectPackage, ASaveWhoseDocumentWouldPassTheLimitIsRefusedAndLeavesThePackage)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        const auto savedBytes = f.target.getChildFile ("project.json").getSize();
+        const auto before = test::snapshotTree (f.target);
+
+        // Pieces of about a megabyte reach the file: the refusal comes while the text is written.
+        auto larger = f.project;
+        larger.setSequencerStateJson ("{\"padding\":\"" + std::string (3 * 1024 * 1024, 'x') + "\"}");
+        const auto outcome = saveProjectPackage (larger, f.target, f.working, f.target, savedBytes + 1024);
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.operation, "save");
+        EXPECT_EQ (outcome.errorCode, "project-too-large");
+        EXPECT_EQ (outcome.message, projectTooLargeMessage);
+        EXPECT_EQ (test::snapshotTree (f.target), before);
+        EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
+
+        // A document of exactly the limit still saves, and loads.
+        EXPECT_TRUE (saveProjectPackage (f.project, f.target, f.working, f.target, savedBytes).succeeded);
+        EXPECT_TRUE (openProjectPackage (f.target).succeeded);
+    }
+
     TEST (ProjectPackage, ASaveWhoseLibraryCannotBeMadeReportsIt)
     {
         test::ScratchFolder scratch;
@@ -229,7 +253,7 @@ namespace
              {
                  writePackage (p, "{}");
                  std::filesystem::resize_file (p.getChildFile ("project.json").getFullPathName().toStdString(),
-                                               65 * 1024 * 1024);
+                                               maxProjectDocumentBytes + 1);
              },
              "project-read-failed", "Project document is too large."},
             {"nested too deep",
