@@ -12,7 +12,8 @@ namespace
 {
     /** (id, item) in id order; equal ids in list order (their addresses), so the first of them is found first. */
     template <typename Item, typename IdOf>
-    void indexById (std::vector<std::pair<std::uint64_t, const Item*>>& index, const std::vector<Item>& items, IdOf idOf)
+    void indexById (std::vector<std::pair<std::uint64_t, const Item*>>& index, const std::vector<Item>& items,
+                    IdOf idOf)
     {
         index.clear();
         index.reserve (items.size());
@@ -37,8 +38,7 @@ void ArrangementLookup::rebuild (const SequencerArrangement& arrangement)
                [] (const LocalPadPhrase& phrase) { return phrase.localPhraseId; });
 }
 
-template <typename Item>
-const Item* ArrangementLookup::find (const IdIndex<Item>& index, std::uint64_t id) noexcept
+template <typename Item> const Item* ArrangementLookup::find (const IdIndex<Item>& index, std::uint64_t id) noexcept
 {
     if (id == 0)
         return nullptr;

@@ -11,8 +11,8 @@ using namespace qo::sequencer;
 namespace
 {
 /** The events the arrangement's own per-event accessor hands out for a clip id. */
-std::vector<PhraseEvent> eventsOneByOne (const SequencerArrangement& arrangement, const SequencerPatternEngine& patterns,
-                                         std::uint64_t clipId)
+std::vector<PhraseEvent> eventsOneByOne (const SequencerArrangement& arrangement,
+                                         const SequencerPatternEngine& patterns, std::uint64_t clipId)
 {
     std::vector<PhraseEvent> events;
     PhraseEvent event;
