@@ -21,8 +21,8 @@ struct RandomJson
 
     juce::String text()
     {
-        static const juce::juce_wchar pieces[] = {'a', 'Z', ' ', '"', '\\', '/', '\n', '\r', '\t', 1, 31, 127,
-                                                  0xe9, 0x20ac, 0x1f3b5, 0x10ffff};
+        static const juce::juce_wchar pieces[] = {'a',  'Z', ' ', '"', '\\', '/',    '\n',    '\r',
+                                                  '\t', 1,   31,  127, 0xe9, 0x20ac, 0x1f3b5, 0x10ffff};
         juce::String result;
 
         for (int i = below (12); i > 0; --i)
@@ -35,12 +35,18 @@ struct RandomJson
     {
         switch (below (depth > 3 ? 6 : 8))
         {
-        case 0: return below (2) == 0;
-        case 1: return below (2000000) - 1000000;
-        case 2: return static_cast<juce::int64> ((static_cast<juce::int64> (random()) << 31) | random());
-        case 3: return (below (2000000) - 1000000) / 7.0;
-        case 4: return text();
-        case 5: return {};
+        case 0:
+            return below (2) == 0;
+        case 1:
+            return below (2000000) - 1000000;
+        case 2:
+            return static_cast<juce::int64> ((static_cast<juce::int64> (random()) << 31) | random());
+        case 3:
+            return (below (2000000) - 1000000) / 7.0;
+        case 4:
+            return text();
+        case 5:
+            return {};
         case 6:
         {
             juce::Array<juce::var> list;
@@ -94,15 +100,22 @@ TEST (JsonDocumentText, ParsesAsJuceParsesOrLeavesInvalidTextToTheCaller)
 
         switch (random.below (5))
         {
-        case 0: text = text.substr (0, static_cast<std::size_t> (random.below (static_cast<int> (text.size()) + 1))); break;
+        case 0:
+            text = text.substr (0, static_cast<std::size_t> (random.below (static_cast<int> (text.size()) + 1)));
+            break;
         case 1:
             if (! text.empty())
                 text[static_cast<std::size_t> (random.below (static_cast<int> (text.size())))] =
                     static_cast<char> (random.below (256));
             break;
-        case 2: text = "  " + std::to_string (random.below (100)) + " "; break;
-        case 3: text += " trailing"; break;
-        default: break;
+        case 2:
+            text = "  " + std::to_string (random.below (100)) + " ";
+            break;
+        case 3:
+            text += " trailing";
+            break;
+        default:
+            break;
         }
 
         if (const auto parsed = parseJsonObjectOrArray (text))
