@@ -58,6 +58,7 @@ void MarlCharacterProcessor::prepare (double sampleRate) noexcept
 {
     noiseSeed = initialNoiseSeed;
     heldValue = 0.0f;
+    quantisedHeldValue = quantiseHeldValue (heldValue);
     antiAliasState = 0.0f;
     filterState = 0.0f;
     smoothingState = 0.0f;
@@ -231,9 +232,10 @@ float MarlCharacterProcessor::processSample (float x) noexcept
     {
         phase = std::fmod (phase, fs);
         heldValue = toned;
+        quantisedHeldValue = quantiseHeldValue (heldValue);
     }
 
-    const double quantised = quantiseHeldValue (heldValue);
+    const double quantised = quantisedHeldValue;
 
     const auto low = onePole (lowShelfState, c.lowShelf, quantised);
     const auto shelved = quantised + 0.18 * d.character * low;

@@ -159,6 +159,8 @@ private:
 
     double phase = 44100.0;
     float heldValue = 0.0f;
+    /** quantiseHeldValue (heldValue), worked out when a new value is held. */
+    float quantisedHeldValue = 0.0f;
 
     float antiAliasState = 0.0f;
     float filterState = 0.0f;
