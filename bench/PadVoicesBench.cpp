@@ -14,6 +14,7 @@
 #include "audio/effects/EngineInsertChainState.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,7 +132,7 @@ template <typename Prepare> void measure (benchmark::State& state, int inputChan
     report (state, busySeconds, voices);
 
     if (voices > 0.0)
-        state.counters["silentVoices"] = voices - engine->countSoundingVoices();
+        state.counters["silentVoices"] = voices - qo::audio::PadAuditionEngineTestAccess::countSoundingVoices (*engine);
 
     engine->audioDeviceStopped();
 }

@@ -9,6 +9,7 @@
 // 6,250 times, about 75 MB) and computing its extent. "padClips" counts the
 // clips, "notes" the notes of the published schedule (0 when refused).
 #include "bench/SongFixtures.h"
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,7 @@ void countClips (benchmark::State& state, const audio::PadAuditionEngine& engine
 void countSongNotes (benchmark::State& state, const audio::PadAuditionEngine& engine)
 {
     countClips (state, engine);
-    const auto* schedule = engine.getPublishedSchedule();
+    const auto* schedule = audio::PadAuditionEngineTestAccess::getPublishedSchedule (engine);
     state.counters["notes"] = schedule != nullptr ? schedule->recordCount / 2 : 0;
 }
 } // namespace
