@@ -26,7 +26,6 @@ namespace
 {
     namespace fs = std::filesystem;
 
-
     bool somethingExistsAt (const juce::File& path)
     {
         struct stat info = {};
