@@ -1,6 +1,7 @@
 #include "project/ProjectValueJson.h"
 
 #include "project/Utf8Text.h"
+#include "sequencer/SequencerJsonValues.h"
 
 #include <charconv>
 #include <cmath>
@@ -181,10 +182,7 @@ bool isJsonObject (const juce::var& value) noexcept
 
 const juce::var& jsonProperty (const juce::var& object, const char* key)
 {
-    static const juce::var none;
-    if (auto* dynamicObject = object.getDynamicObject())
-        return dynamicObject->getProperty (juce::Identifier (key));
-    return none;
+    return sequencer::propertyOf (object, key);
 }
 
 bool isMissingOrNull (const juce::var& object, const char* key)
