@@ -4,15 +4,24 @@
 // MARL character engine; one block through a master chain of 32 mixed
 // internal inserts; and the whole engine loaded at once — 64 voices, the 32
 // inserts and all eight live effect slots ("percentOfDeadline").
+//
+// The anchors, measured in the same run: a plain mixer adding the same number
+// of stereo voices from the same sample into a block, by copying (rate 1) and
+// by linear interpolation (a fifth up). Each voice run stops before the
+// 20-second sample could end, and "silentVoices" counts the voices that had
+// stopped by the end of the run (0 when the figure is honest). Times are the
+// rendering thread's processor time, so a loaded machine skews them less.
 #include "audio/effects/EngineInsertChainState.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 using namespace qo::audio;
 
@@ -28,10 +37,13 @@ enum class VoiceKind
     marlCharacter,
 };
 
-/** Ten seconds of a stereo sine: no voice runs out while it is measured. */
+/** Blocks in one voice run: fewer than the sample holds, so no one-shot ends while it is measured. */
+constexpr int blocksPerRun = 6000;
+
+/** Twenty seconds (7,500 blocks) of a stereo sine. */
 std::shared_ptr<const juce::AudioBuffer<float>> sineSample()
 {
-    auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, static_cast<int> (sampleRate) * 10);
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, static_cast<int> (sampleRate) * 20);
 
     for (int channel = 0; channel < 2; ++channel)
         for (int frame = 0; frame < buffer->getNumSamples(); ++frame)
@@ -68,6 +80,30 @@ PadPlaybackSettings settingsFor (int pad, VoiceKind kind, std::shared_ptr<const 
     return settings;
 }
 
+/**
+    Processor time of the calling thread: what one core spent on the block,
+    without the time other programs on a shared machine took it away.
+*/
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+}
+
+void report (benchmark::State& state, double busySeconds, double voices)
+{
+    const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+    const auto share = audioSeconds > 0.0 ? busySeconds / audioSeconds : 0.0;
+    state.counters["percentOfDeadline"] = 100.0 * share;
+
+    if (voices > 0.0)
+    {
+        state.counters["voices"] = voices;
+        state.counters["voicesPerCore"] = share > 0.0 ? voices / share : 0.0;
+    }
+}
+
 /** Runs blocks and reports the share of the deadline they used. */
 template <typename Prepare> void measure (benchmark::State& state, int inputChannels, Prepare&& prepare, double voices)
 {
@@ -86,22 +122,17 @@ template <typename Prepare> void measure (benchmark::State& state, int inputChan
 
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadSeconds();
         engine->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), inputChannels,
                                                   outputs.getArrayOfWritePointers(), 2, blockSize, context);
-        busySeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        busySeconds += threadSeconds() - start;
         benchmark::DoNotOptimize (outputs.getReadPointer (0)[blockSize - 1]);
     }
 
-    const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
-    const auto share = audioSeconds > 0.0 ? busySeconds / audioSeconds : 0.0;
-    state.counters["percentOfDeadline"] = 100.0 * share;
+    report (state, busySeconds, voices);
 
     if (voices > 0.0)
-    {
-        state.counters["voices"] = voices;
-        state.counters["voicesPerCore"] = share > 0.0 ? voices / share : 0.0;
-    }
+        state.counters["silentVoices"] = voices - qo::audio::PadAuditionEngineTestAccess::countSoundingVoices (*engine);
 
     engine->audioDeviceStopped();
 }
@@ -127,6 +158,68 @@ void voices (benchmark::State& state, VoiceKind kind)
         count);
 }
 
+/**
+    The anchor: `count` stereo voices read from one sample at `rate` frames
+    per output frame (linear interpolation unless the rate is 1) and added
+    into the block with a gain, each from its own position.
+*/
+void plainMixer (benchmark::State& state, double rate)
+{
+    const auto count = static_cast<int> (state.range (0));
+    const auto sample = sineSample();
+    juce::AudioBuffer<float> outputs (2, blockSize);
+    std::vector<double> positions (static_cast<std::size_t> (count));
+
+    for (int voice = 0; voice < count; ++voice)
+        positions[static_cast<std::size_t> (voice)] = voice * 17.0;
+
+    double busySeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = threadSeconds();
+        outputs.clear();
+
+        for (int voice = 0; voice < count; ++voice)
+        {
+            auto& position = positions[static_cast<std::size_t> (voice)];
+            const auto gain = 0.5f / static_cast<float> (count);
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto* in = sample->getReadPointer (channel);
+                auto* out = outputs.getWritePointer (channel);
+
+                if (rate == 1.0)
+                {
+                    juce::FloatVectorOperations::addWithMultiply (out, in + static_cast<int> (position), gain,
+                                                                  blockSize);
+                    continue;
+                }
+
+                auto read = position;
+
+                for (int frame = 0; frame < blockSize; ++frame, read += rate)
+                {
+                    const auto index = static_cast<int> (read);
+                    const auto fraction = static_cast<float> (read - index);
+                    out[frame] += gain * (in[index] + fraction * (in[index + 1] - in[index]));
+                }
+            }
+
+            position += rate * blockSize;
+
+            if (position + rate * blockSize + 2.0 >= sample->getNumSamples())
+                position = 0.0;
+        }
+
+        busySeconds += threadSeconds() - start;
+        benchmark::DoNotOptimize (outputs.getReadPointer (0)[blockSize - 1]);
+    }
+
+    report (state, busySeconds, count);
+}
+
 qo::audio::EngineInsertSlot internalSlot (int index, qo::domain::InsertEffectType type)
 {
     qo::audio::EngineInsertSlot slot;
@@ -144,19 +237,31 @@ static void plainOneShotVoices (benchmark::State& state)
 {
     voices (state, VoiceKind::oneShot);
 }
-BENCHMARK (plainOneShotVoices)->Arg (16)->Arg (64)->Arg (256);
+BENCHMARK (plainOneShotVoices)->Arg (16)->Arg (64)->Arg (256)->Iterations (blocksPerRun);
 
 static void loopedPitchedVoices (benchmark::State& state)
 {
     voices (state, VoiceKind::loopedPitched);
 }
-BENCHMARK (loopedPitchedVoices)->Arg (16)->Arg (64)->Arg (256);
+BENCHMARK (loopedPitchedVoices)->Arg (16)->Arg (64)->Arg (256)->Iterations (blocksPerRun);
 
 static void marlCharacterVoices (benchmark::State& state)
 {
     voices (state, VoiceKind::marlCharacter);
 }
-BENCHMARK (marlCharacterVoices)->Arg (16)->Arg (64)->Arg (256);
+BENCHMARK (marlCharacterVoices)->Arg (16)->Arg (64)->Arg (256)->Iterations (blocksPerRun / 4);
+
+static void anchorPlainMixerCopy (benchmark::State& state)
+{
+    plainMixer (state, 1.0);
+}
+BENCHMARK (anchorPlainMixerCopy)->Arg (256)->Iterations (blocksPerRun);
+
+static void anchorPlainMixerInterpolating (benchmark::State& state)
+{
+    plainMixer (state, std::pow (2.0, 7.0 / 12.0));
+}
+BENCHMARK (anchorPlainMixerInterpolating)->Arg (256)->Iterations (blocksPerRun);
 
 static void masterChainOf32InternalInserts (benchmark::State& state)
 {

@@ -130,6 +130,15 @@ bool writeFileAtomically (const juce::File& target, const void* data, std::size_
                                         { return size == 0 || writeAll (fd, static_cast<const char*> (data), size); });
 }
 
+bool writeFileAtomicallyFrom (const juce::File& target, const std::function<bool (const FileBytesWriter&)>& produce)
+{
+    return replaceThroughTemporaryFile (target,
+                                        [&produce] (int fd) {
+                                            return produce ([fd] (const char* data, std::size_t size)
+                                                            { return size == 0 || writeAll (fd, data, size); });
+                                        });
+}
+
 juce::String withCrLfLineEnds (const juce::String& text)
 {
     const auto* source = text.toRawUTF8();

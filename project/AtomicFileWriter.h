@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 
 /*
     The one way a file of a project package reaches the disk.
@@ -25,6 +26,16 @@ namespace qo::project
 
 /** Writes `size` bytes over `target`. False when any step failed; the target is then unchanged. */
 bool writeFileAtomically (const juce::File& target, const void* data, std::size_t size);
+
+/** Hands one piece of a file's bytes to the file; false when the write failed. */
+using FileBytesWriter = std::function<bool (const char* data, std::size_t size)>;
+
+/**
+    Writes over `target` the bytes that `produce` hands, piece by piece, to the writer it is
+    given, so a large file never has to be held in memory whole. False when `produce` answers
+    false or any step failed; the target is then unchanged.
+*/
+bool writeFileAtomicallyFrom (const juce::File& target, const std::function<bool (const FileBytesWriter&)>& produce);
 
 /** Writes `text` as UTF-8 without a byte-order mark, every line feed not already preceded by a
     carriage return stored as CR LF (the layout of the package's text files). */

@@ -8,6 +8,7 @@
 #include "project/PlaybackTargetJson.h"
 #include "project/ProjectValueJson.h"
 #include "project/Utf8Text.h"
+#include "sequencer/JsonDocumentText.h"
 
 #include <algorithm>
 #include <set>
@@ -24,9 +25,12 @@ namespace
     /** The parsed text when it is a JSON object or array; void otherwise. */
     juce::var parseJsonContainer (const std::string& text)
     {
+        if (text.empty() || ! domain::jsonNestsWithinLimit (text))
+            return {};
+        if (auto parsed = sequencer::parseJsonObjectOrArray (text))
+            return *parsed;
         juce::var result;
-        if (text.empty() || ! domain::jsonNestsWithinLimit (text) ||
-            juce::JSON::parse (toJuceString (text), result).failed())
+        if (juce::JSON::parse (toJuceString (text), result).failed())
             return {};
         if (isJsonObject (result) || result.isArray())
             return result;
@@ -184,38 +188,51 @@ namespace
 } // namespace
 
 //==============================================================================
+namespace
+{
+    juce::var projectDocument (const domain::Project& project)
+    {
+        JsonObjectWriter document;
+        document.setInteger ("formatMajor", projectFormatMajor)
+            .setInteger ("formatMinor", projectFormatMinor)
+            .setText ("projectId", project.projectId())
+            .setText ("projectName", project.projectName())
+            .setNumber ("tempo", project.tempo())
+            .set ("activePlaybackTarget", writePlaybackTarget (project.activePlaybackTarget()))
+            .set ("masterMix", writeMixState (project.masterMix()))
+            .set ("sendAInsertChain", writeInsertChain (project.sendAInsertChain()))
+            .set ("sendBInsertChain", writeInsertChain (project.sendBInsertChain()))
+            .set ("masterInsertChain", writeInsertChain (project.masterInsertChain()));
+
+        if (! project.midiMappings().empty())
+            document.set ("midiMappings", writeMidiMappings (project.midiMappings()));
+
+        // Embedded as JSON, not as a string, so the document stays one readable tree.
+        if (auto sequencerState = parseJsonContainer (project.sequencerStateJson()); ! sequencerState.isVoid())
+            document.set ("SequencerState", sequencerState);
+
+        juce::Array<juce::var> tracks;
+        for (const auto& track : project.audioTracks())
+            tracks.add (writeAudioTrack (track));
+        document.set ("audioTracks", tracks);
+
+        juce::Array<juce::var> groups;
+        for (const auto& group : project.groups())
+            groups.add (writeGroup (group));
+        document.set ("groups", groups);
+
+        return document.toVar();
+    }
+} // namespace
+
 std::string JsonProjectSerializer::write (const domain::Project& project) const
 {
-    JsonObjectWriter document;
-    document.setInteger ("formatMajor", projectFormatMajor)
-        .setInteger ("formatMinor", projectFormatMinor)
-        .setText ("projectId", project.projectId())
-        .setText ("projectName", project.projectName())
-        .setNumber ("tempo", project.tempo())
-        .set ("activePlaybackTarget", writePlaybackTarget (project.activePlaybackTarget()))
-        .set ("masterMix", writeMixState (project.masterMix()))
-        .set ("sendAInsertChain", writeInsertChain (project.sendAInsertChain()))
-        .set ("sendBInsertChain", writeInsertChain (project.sendBInsertChain()))
-        .set ("masterInsertChain", writeInsertChain (project.masterInsertChain()));
+    return toJsonText (projectDocument (project), true);
+}
 
-    if (! project.midiMappings().empty())
-        document.set ("midiMappings", writeMidiMappings (project.midiMappings()));
-
-    // Embedded as JSON, not as a string, so the document stays one readable tree.
-    if (auto sequencerState = parseJsonContainer (project.sequencerStateJson()); ! sequencerState.isVoid())
-        document.set ("SequencerState", sequencerState);
-
-    juce::Array<juce::var> tracks;
-    for (const auto& track : project.audioTracks())
-        tracks.add (writeAudioTrack (track));
-    document.set ("audioTracks", tracks);
-
-    juce::Array<juce::var> groups;
-    for (const auto& group : project.groups())
-        groups.add (writeGroup (group));
-    document.set ("groups", groups);
-
-    return toJsonText (document.toVar(), true);
+bool writeProjectJson (const domain::Project& project, const JsonTextSink& sink)
+{
+    return writeJsonText (projectDocument (project), true, sink);
 }
 
 domain::Project JsonProjectSerializer::read (const std::string& text) const

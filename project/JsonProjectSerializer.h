@@ -2,6 +2,7 @@
 
 #include "domain/AudioTrack.h"
 #include "domain/Project.h"
+#include "project/ProjectValueJson.h"
 
 #include <juce_core/juce_core.h>
 
@@ -58,6 +59,10 @@ public:
     std::string write (const domain::Project& project) const override;
     domain::Project read (const std::string& text) const override;
 };
+
+/** The text `JsonProjectSerializer::write` gives, handed to the sink in pieces as it is written;
+    false when the sink refused a piece. */
+bool writeProjectJson (const domain::Project& project, const JsonTextSink& sink);
 
 /** One audio track object. */
 juce::var writeAudioTrack (const domain::AudioTrack& track);

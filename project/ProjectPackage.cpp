@@ -11,6 +11,7 @@
 #include "project/Utf8Text.h"
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -25,13 +26,134 @@ namespace
 {
     namespace fs = std::filesystem;
 
-    /** Far above any real project; a larger file is refused before it is read into memory. */
-    constexpr std::int64_t maxProjectDocumentBytes = 64 * 1024 * 1024;
-
     bool somethingExistsAt (const juce::File& path)
     {
         struct stat info = {};
         return path.getFullPathName().isNotEmpty() && ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0;
+    }
+
+    /**
+        The text of the document's bytes as juce::File::loadFileAsString gives it: a byte-order
+        mark chooses UTF-8 or UTF-16, and the text ends at the first NUL. Valid UTF-8, the
+        form every save writes, is taken as it is instead of through a juce::String.
+    */
+    std::string documentText (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        auto size = bytes.getSize();
+        const auto* unsignedData = static_cast<const juce::uint8*> (bytes.getData());
+
+        if (size >= 2 && ! juce::CharPointer_UTF16::isByteOrderMarkBigEndian (unsignedData) &&
+            ! juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (unsignedData))
+        {
+            if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (unsignedData))
+            {
+                data += 3;
+                size -= 3;
+            }
+
+            if (juce::CharPointer_UTF8::isValidString (data, static_cast<int> (size)))
+                return std::string (data, ::strnlen (data, size));
+        }
+
+        return toStdString (juce::String::createStringFromData (bytes.getData(), (int)bytes.getSize()));
+    }
+
+    /**
+        Hands the serialiser's pieces to the file as `writeTextFileAtomically` would store the
+        whole text: through juce::String (valid UTF-8 passes unchanged, so only other bytes take
+        that way), ending at the first NUL, every line feed not after a carriage return stored
+        as CR LF. Refuses a piece that would take the file past the limit.
+    */
+    class ProjectDocumentBytes
+    {
+    public:
+        ProjectDocumentBytes (const FileBytesWriter& fileWriter, std::int64_t byteLimit)
+            : write (fileWriter)
+            , limit (static_cast<std::uint64_t> (byteLimit))
+        {
+        }
+
+        bool take (std::string& piece)
+        {
+            if (ended)
+                return true;
+
+            auto length = ::strnlen (piece.data(), piece.size());
+            ended = length < piece.size();
+
+            if (! juce::CharPointer_UTF8::isValidString (piece.data(), static_cast<int> (length)))
+            {
+                piece = toStdString (toJuceString (std::string_view (piece.data(), length)));
+                length = piece.size();
+            }
+
+            converted.clear();
+
+            for (std::size_t index = 0; index < length; ++index)
+            {
+                if (piece[index] == '\n' && previous != '\r')
+                    converted.push_back ('\r');
+
+                converted.push_back (piece[index]);
+                previous = piece[index];
+            }
+
+            written += converted.size();
+
+            if (written > limit)
+            {
+                tooLarge = true;
+                return false;
+            }
+
+            return write (converted.data(), converted.size());
+        }
+
+        bool tooLarge = false;
+
+    private:
+        const FileBytesWriter& write;
+        const std::uint64_t limit;
+        std::string converted;
+        std::uint64_t written = 0;
+        char previous = 0;
+        bool ended = false;
+    };
+
+    enum class DocumentWrite
+    {
+        written,
+        tooLarge,
+        failed,
+    };
+
+    DocumentWrite writeDocument (const juce::File& packageDirectory, const domain::Project& project,
+                                 std::int64_t byteLimit)
+    {
+        bool tooLarge = false;
+
+        try
+        {
+            const auto written =
+                writeFileAtomicallyFrom (packageDirectory.getChildFile ("project.json"),
+                                         [&project, &tooLarge, byteLimit] (const FileBytesWriter& write)
+                                         {
+                                             ProjectDocumentBytes bytes (write, byteLimit);
+                                             const auto done = writeProjectJson (project, [&bytes] (std::string& piece)
+                                                                                 { return bytes.take (piece); });
+                                             tooLarge = bytes.tooLarge;
+                                             return done;
+                                         });
+
+            if (written)
+                return DocumentWrite::written;
+        }
+        catch (const std::exception&)
+        {
+        }
+
+        return tooLarge ? DocumentWrite::tooLarge : DocumentWrite::failed;
     }
 
     /** The bytes of "project.json", or a failure sentence. Only a regular file inside the
@@ -64,8 +186,7 @@ namespace
             return std::nullopt;
         }
 
-        // As juce::File::loadFileAsString: a byte-order mark chooses UTF-8 or UTF-16.
-        return toStdString (juce::String::createStringFromData (bytes.getData(), (int)bytes.getSize()));
+        return documentText (bytes);
     }
 
     std::optional<juce::File> newestBackupOf (const juce::File& packageDirectory)
@@ -157,19 +278,18 @@ bool writePackageManifest (const juce::File& packageDirectory, const juce::Strin
 
 bool writeProjectDocument (const juce::File& packageDirectory, const domain::Project& project)
 {
-    try
-    {
-        const auto text = JsonProjectSerializer().write (project);
-        return writeTextFileAtomically (packageDirectory.getChildFile ("project.json"), toJuceString (text));
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
+    return writeDocument (packageDirectory, project, maxProjectDocumentBytes) == DocumentWrite::written;
 }
 
 ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
                                             const juce::File& workingDirectory, const juce::File& previousPackage)
+{
+    return saveProjectPackage (project, targetDirectory, workingDirectory, previousPackage, maxProjectDocumentBytes);
+}
+
+ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
+                                            const juce::File& workingDirectory, const juce::File& previousPackage,
+                                            std::int64_t documentByteLimit)
 {
     if (targetDirectory.getFullPathName().isEmpty())
         return saveFailure ("library-unavailable", "Could not create the project library.");
@@ -208,8 +328,15 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
     if (! writePackageManifest (staging))
         return failAndClean ("manifest-write-failed", "Could not write the project manifest.");
 
-    if (! writeProjectDocument (staging, project))
+    switch (writeDocument (staging, project, documentByteLimit))
+    {
+    case DocumentWrite::written:
+        break;
+    case DocumentWrite::tooLarge:
+        return failAndClean ("project-too-large", projectTooLargeMessage);
+    case DocumentWrite::failed:
         return failAndClean ("project-write-failed", "Could not write project state.");
+    }
 
     auto outcome = loadProjectPackage (staging, "save");
 

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 /*
     The project package: a folder holding "manifest.json", "project.json" and
     the folders "assets", "previews" and "renders". A package is recognised by
@@ -19,12 +21,27 @@
 
     Loading checks the layout, reads the document, which must be a regular
     file inside the package and of bounded size, and validates the project.
+    A save whose document would pass that size fails with "project-too-large"
+    before anything replaces the saved package, so a saved project can always
+    be opened again.
 
     Message thread (the project session) or the caller's thread for imports;
     the functions keep no state and never throw.
 */
 namespace qo::project
 {
+
+/**
+    The largest "project.json" a load reads (512 MiB): far above a dense song (a song of
+    250,000 pad clips writes about 66 MB), yet a bound on what a hostile file can make a load
+    allocate. The JSON reader also refuses nesting deeper than 256 levels.
+*/
+inline constexpr std::int64_t maxProjectDocumentBytes = 512 * 1024 * 1024;
+
+/** The failure text of a save whose "project.json" would pass `maxProjectDocumentBytes`. */
+inline constexpr const char* projectTooLargeMessage =
+    "The project is too large to save: its document would be larger than 512 MiB, the most a project can be "
+    "opened with. The saved project was left as it was.";
 
 /** The manifest text with "\n" line ends; `sourceFormat` ("espi", "koala", "ostra") adds the
     member the importers write. */
@@ -33,7 +50,8 @@ juce::String packageManifestText (const juce::String& sourceFormat = {});
 /** Writes folder/"manifest.json" (CR LF line ends, UTF-8 without byte-order mark). */
 bool writePackageManifest (const juce::File& packageDirectory, const juce::String& sourceFormat = {});
 
-/** Serialises the project and writes folder/"project.json". */
+/** Serialises the project and writes folder/"project.json", streaming it into the file; false
+    also when it would pass `maxProjectDocumentBytes`. */
 bool writeProjectDocument (const juce::File& packageDirectory, const domain::Project& project);
 
 /**
@@ -44,6 +62,12 @@ bool writeProjectDocument (const juce::File& packageDirectory, const domain::Pro
 */
 ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
                                             const juce::File& workingDirectory, const juce::File& previousPackage);
+
+/** `saveProjectPackage` refusing a document of more than `documentByteLimit` bytes instead of
+    `maxProjectDocumentBytes` ("project-too-large"), so tests need no half-gigabyte project. */
+ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
+                                            const juce::File& workingDirectory, const juce::File& previousPackage,
+                                            std::int64_t documentByteLimit);
 
 /** Loads and validates the package; failures are reported under `operationName`. Restores the
     package from the backup of an interrupted save when nothing is at its path. */

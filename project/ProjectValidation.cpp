@@ -3,6 +3,7 @@
 #include "project/PackageDirectoryOperations.h"
 #include "project/ProjectAssetRoots.h"
 #include "project/Utf8Text.h"
+#include "sequencer/JsonDocumentText.h"
 
 #include <cstdint>
 #include <set>
@@ -119,7 +120,8 @@ namespace
         if (project.sequencerStateJson().empty())
             return;
 
-        const auto state = juce::JSON::parse (toJuceString (project.sequencerStateJson()));
+        const auto parsed = sequencer::parseJsonObjectOrArray (project.sequencerStateJson());
+        const auto state = parsed ? *parsed : juce::JSON::parse (toJuceString (project.sequencerStateJson()));
         const auto* assets = state.getProperty ("Arrangement", {}).getProperty ("AudioAssets", {}).getArray();
 
         if (assets == nullptr)

@@ -1,6 +1,7 @@
 #include "project/ProjectValueJson.h"
 
 #include "project/Utf8Text.h"
+#include "sequencer/SequencerJsonValues.h"
 
 #include <charconv>
 #include <cmath>
@@ -55,14 +56,18 @@ namespace
     class JsonTextWriter
     {
     public:
-        explicit JsonTextWriter (bool oneLine)
+        explicit JsonTextWriter (bool oneLine, const JsonTextSink* textSink = nullptr)
             : allOnOneLine (oneLine)
             , newLine (juce::NewLine::getDefault())
+            , sink (textSink)
         {
         }
 
         void write (const juce::var& value, int indent)
         {
+            if (failed)
+                return;
+
             if (value.isString())
                 writeString (value.toString());
             else if (value.isBool())
@@ -143,11 +148,30 @@ namespace
                 text += allOnOneLine ? ", " : "," + newLine;
             else if (! allOnOneLine)
                 text += newLine;
+
+            // After a separator the text ends between two tokens, never inside a character.
+            if (sink != nullptr && text.size() >= drainBytes)
+                drain();
         }
 
+    public:
+        /** Hands the text written so far to the sink; false once the sink refused a piece. */
+        bool drain()
+        {
+            if (! failed && ! text.empty())
+                failed = ! (*sink) (text);
+
+            text.clear();
+            return ! failed;
+        }
+
+    private:
         static constexpr int indentSize = 2;
+        static constexpr std::size_t drainBytes = 1 << 20;
         const bool allOnOneLine;
         const std::string newLine;
+        const JsonTextSink* sink = nullptr;
+        bool failed = false;
     };
 } // namespace
 
@@ -158,10 +182,7 @@ bool isJsonObject (const juce::var& value) noexcept
 
 const juce::var& jsonProperty (const juce::var& object, const char* key)
 {
-    static const juce::var none;
-    if (auto* dynamicObject = object.getDynamicObject())
-        return dynamicObject->getProperty (juce::Identifier (key));
-    return none;
+    return sequencer::propertyOf (object, key);
 }
 
 bool isMissingOrNull (const juce::var& object, const char* key)
@@ -325,6 +346,13 @@ std::string toJsonText (const juce::var& value, bool allOnOneLine)
     JsonTextWriter writer (allOnOneLine);
     writer.write (value, 0);
     return std::move (writer.text);
+}
+
+bool writeJsonText (const juce::var& value, bool allOnOneLine, const JsonTextSink& sink)
+{
+    JsonTextWriter writer (allOnOneLine, &sink);
+    writer.write (value, 0);
+    return writer.drain();
 }
 
 } // namespace qo::project

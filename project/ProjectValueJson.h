@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,5 +101,14 @@ juce::var numberValue (double value);
     same text again, and no position, level or id drifts between saves.
 */
 std::string toJsonText (const juce::var& value, bool allOnOneLine);
+
+/** Takes the next piece of a text being written (and may move from it); false stops the writing. */
+using JsonTextSink = std::function<bool (std::string& piece)>;
+
+/**
+    `toJsonText` handed to the sink in pieces of about a megabyte, each ending between two
+    tokens, so a large document never has to be held whole. False when the sink refused a piece.
+*/
+bool writeJsonText (const juce::var& value, bool allOnOneLine, const JsonTextSink& sink);
 
 } // namespace qo::project

@@ -1,5 +1,6 @@
 #include "sequencer/ArrangementExtent.h"
 
+#include "sequencer/ArrangementLookup.h"
 #include "sequencer/SequencerArrangement.h"
 #include "sequencer/SequencerPatternEngine.h"
 
@@ -12,7 +13,7 @@ namespace qo::sequencer
 namespace
 {
     /** Where the last event of a local clip stops sounding; 0 when none sounds. */
-    Tick lastSoundOfLocalClip (const SequencerPatternEngine& patterns, const SequencerArrangement& arrangement,
+    Tick lastSoundOfLocalClip (const SequencerPatternEngine& patterns, const ArrangementLookup& lookup,
                                const PadClip& clip)
     {
         const Tick clipStart = clip.timelineStartTick;
@@ -20,14 +21,14 @@ namespace
         const Tick sourceStart = clip.sourceStartTick;
         Tick lastEnd = 0;
 
-        const int eventCount = arrangement.padClipEventCount (patterns, clip.clipId);
-        PhraseEvent event;
+        // Looked up by id, as the clip list's first clip of that id plays.
+        const auto* events = lookup.eventsPlayedBy (patterns, clip.clipId);
 
-        for (int i = 0; i < eventCount; ++i)
+        if (events == nullptr)
+            return 0;
+
+        for (const auto& event : *events)
         {
-            if (! arrangement.padClipEventAt (patterns, clip.clipId, i, event))
-                continue;
-
             if (event.eventId == 0 || event.lengthTicks <= 0 || event.startTick < sourceStart)
                 continue;
 
@@ -94,11 +95,11 @@ namespace
         return lastEnd;
     }
 
-    bool padPhraseOfClipIsPresent (const SequencerPatternEngine& patterns, const SequencerArrangement& arrangement,
+    bool padPhraseOfClipIsPresent (const SequencerPatternEngine& patterns, const ArrangementLookup& lookup,
                                    const PadClip& clip)
     {
         if (clip.isLocal())
-            return arrangement.findLocalPadPhrase (clip.localPhraseId) != nullptr;
+            return lookup.findLocalPadPhrase (clip.localPhraseId) != nullptr;
 
         const auto* phrase = patterns.findPadPhraseById (clip.sourcePatternId, clip.sourcePhraseId);
         return phrase != nullptr && phrase->globalPadIndex == clip.globalPadIndex;
@@ -128,6 +129,7 @@ ArrangementExtent computeArrangementExtent (const SequencerPatternEngine& patter
 {
     ArrangementExtent extent;
     std::uint32_t mask = 0;
+    const ArrangementLookup lookup (arrangement);
 
     const auto flag = [&mask] (ArrangementIssue issue) { mask |= arrangementIssueBit (issue); };
 
@@ -165,16 +167,16 @@ ArrangementExtent computeArrangementExtent (const SequencerPatternEngine& patter
                 flag (ArrangementIssue::overlappingBlocks);
         }
 
-        if (! arrangement.validateSequenceBlock (patterns, block.blockId))
+        if (! lookup.validateSequenceBlock (patterns, block.blockId))
             flag (ArrangementIssue::danglingContent);
 
         for (const auto clipId : block.padClipIds)
         {
-            const auto* clip = arrangement.findPadClip (clipId);
+            const auto* clip = lookup.findPadClip (clipId);
 
             if (clip == nullptr || clip->sequenceBlockId != block.blockId)
                 flag (ArrangementIssue::invalidItems);
-            else if (! padPhraseOfClipIsPresent (patterns, arrangement, *clip))
+            else if (! padPhraseOfClipIsPresent (patterns, lookup, *clip))
                 flag (ArrangementIssue::danglingContent);
         }
     }
@@ -183,8 +185,8 @@ ArrangementExtent computeArrangementExtent (const SequencerPatternEngine& patter
     {
         if (clip.timelineLengthTicks > 0)
         {
-            const Tick lastSound = clip.isLocal() ? lastSoundOfLocalClip (patterns, arrangement, clip)
-                                                  : lastSoundOfLinkedClip (patterns, clip);
+            const Tick lastSound =
+                clip.isLocal() ? lastSoundOfLocalClip (patterns, lookup, clip) : lastSoundOfLinkedClip (patterns, clip);
             extent.contentEndTickExclusive = std::max (extent.contentEndTickExclusive, lastSound);
         }
 
@@ -192,7 +194,7 @@ ArrangementExtent computeArrangementExtent (const SequencerPatternEngine& patter
 
         if (clip.sequenceBlockId != 0)
         {
-            if (arrangement.findSequenceBlock (clip.sequenceBlockId) == nullptr)
+            if (lookup.findSequenceBlock (clip.sequenceBlockId) == nullptr)
                 flag (ArrangementIssue::invalidItems);
 
             extent.songEndTickExclusive = std::max (extent.songEndTickExclusive, clipEnd);

@@ -1,11 +1,13 @@
 #include "sequencer/SequencerArrangement.h"
 
+#include "sequencer/ArrangementFinding.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
 
 #include <algorithm>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qo::sequencer
 {
@@ -216,37 +218,16 @@ const SequenceBlock* SequencerArrangement::sequenceBlockAt (int index) const noe
     return &SequenceBlocks[static_cast<std::size_t> (index)];
 }
 
-namespace
-{
-    const std::vector<PhraseEvent>* eventsPlayedBy (const SequencerArrangement& arrangement,
-                                                    const SequencerPatternEngine& patterns, std::uint64_t clipId)
-    {
-        const auto* clip = arrangement.findPadClip (clipId);
-
-        if (clip == nullptr)
-            return nullptr;
-
-        if (clip->isLocal())
-        {
-            const auto* local = arrangement.findLocalPadPhrase (clip->localPhraseId);
-            return local != nullptr ? &local->events : nullptr;
-        }
-
-        const auto* phrase = patterns.findPadPhraseById (clip->sourcePatternId, clip->sourcePhraseId);
-        return phrase != nullptr ? &phrase->events : nullptr;
-    }
-} // namespace
-
 int SequencerArrangement::padClipEventCount (const SequencerPatternEngine& patterns, std::uint64_t clipId) const
 {
-    const auto* events = eventsPlayedBy (*this, patterns, clipId);
+    const auto* events = finding::eventsPlayedBy (*this, patterns, clipId);
     return events != nullptr ? static_cast<int> (events->size()) : 0;
 }
 
 bool SequencerArrangement::padClipEventAt (const SequencerPatternEngine& patterns, std::uint64_t clipId, int index,
                                            PhraseEvent& event) const
 {
-    const auto* events = eventsPlayedBy (*this, patterns, clipId);
+    const auto* events = finding::eventsPlayedBy (*this, patterns, clipId);
 
     if (events == nullptr || index < 0 || index >= static_cast<int> (events->size()))
         return false;
@@ -655,43 +636,12 @@ bool SequencerArrangement::removeLinkedClipsOfPattern (std::uint64_t patternId)
 //==============================================================================
 bool SequencerArrangement::validatePadClip (const SequencerPatternEngine& patterns, const PadClip& clip) const
 {
-    if (clip.timelineLengthTicks <= 0 || clip.sourceStartTick < 0)
-        return false;
-
-    if (clip.isLocal())
-    {
-        const auto* local = findLocalPadPhrase (clip.localPhraseId);
-
-        // Subtracting keeps huge loaded values from overflowing the sum.
-        return local != nullptr && local->globalPadIndex == clip.globalPadIndex &&
-               clip.timelineLengthTicks <= local->coordinateLengthTicks - clip.sourceStartTick;
-    }
-
-    const auto* phrase = patterns.findPadPhraseById (clip.sourcePatternId, clip.sourcePhraseId);
-
-    if (phrase == nullptr || phrase->globalPadIndex != clip.globalPadIndex || clip.localPhraseId != 0)
-        return false;
-
-    const auto patternLength = patterns.patternLengthTicks (clip.sourcePatternId);
-    return patternLength > 0 && clip.sourceStartTick < patternLength;
+    return finding::padClipIsValid (*this, patterns, clip);
 }
 
 bool SequencerArrangement::validateSequenceBlock (const SequencerPatternEngine& patterns, std::uint64_t blockId) const
 {
-    const auto* block = findSequenceBlock (blockId);
-
-    if (block == nullptr || block->timelineStartTick < 0 || block->timelineLengthTicks <= 0)
-        return false;
-
-    for (auto id : block->padClipIds)
-    {
-        const auto* clip = findPadClip (id);
-
-        if (clip == nullptr || clip->sequenceBlockId != blockId || ! validatePadClip (patterns, *clip))
-            return false;
-    }
-
-    return true;
+    return finding::sequenceBlockIsValid (*this, patterns, blockId);
 }
 
 //==============================================================================
@@ -851,12 +801,14 @@ void SequencerArrangement::removeEmptySequenceBlocks()
 
 void SequencerArrangement::pruneUnusedLocalPhrases()
 {
-    const auto unused = [this] (const LocalPadPhrase& phrase)
-    {
-        return std::none_of (PadClips.begin(), PadClips.end(),
-                             [id = phrase.localPhraseId] (const PadClip& clip)
-                             { return clip.isLocal() && clip.localPhraseId == id; });
-    };
+    std::unordered_set<std::uint64_t> used;
+    used.reserve (PadClips.size());
+
+    for (const auto& clip : PadClips)
+        if (clip.isLocal())
+            used.insert (clip.localPhraseId);
+
+    const auto unused = [&used] (const LocalPadPhrase& phrase) { return used.count (phrase.localPhraseId) == 0; };
 
     LocalPadPhrases.erase (std::remove_if (LocalPadPhrases.begin(), LocalPadPhrases.end(), unused),
                            LocalPadPhrases.end());

@@ -310,6 +310,11 @@ private:
                                                   Tick coordinateLengthTicks);
     void attachPadClipToLane (std::uint64_t clipId, int globalPadIndex);
     void addClipIdToSequenceBlock (std::uint64_t blockId, std::uint64_t clipId);
+    /**
+        After reading: every lane and block lists its clips again, in clip list order and each
+        once; pads without a lane get one. No clean-up, sort or rev.
+    */
+    void rebuildPadMembershipLists();
     void removeClipIdFromSequenceBlock (std::uint64_t blockId, std::uint64_t clipId);
     /** Takes the clip out of its lane, its block and the clip list; no clean-up, sort or rev. */
     void erasePadClip (std::uint64_t clipId);

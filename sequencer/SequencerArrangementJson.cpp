@@ -4,8 +4,11 @@
 #include "sequencer/SequencerJsonValues.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 /*
     The "Arrangement" section of the stored sequencer state. The writer copies
@@ -421,6 +424,13 @@ namespace
         return clip.sourceLengthTicks > 0 && clip.sourceLengthTicks >= windowEnd;
     }
 
+    /** Drops every id met before in the list, keeping the first of each; `seen` is scratch. */
+    void keepFirstOccurrences (std::vector<std::uint64_t>& ids, std::unordered_set<std::uint64_t>& seen)
+    {
+        seen.clear();
+        std::erase_if (ids, [&seen] (std::uint64_t id) { return ! seen.insert (id).second; });
+    }
+
     /** Reads every object element of an array key with `read`, keeping the accepted ones. */
     template <typename Item, typename Read>
     std::vector<Item> readList (const juce::var& section, const char* key, Read read)
@@ -440,6 +450,64 @@ namespace
 } // namespace
 
 //==============================================================================
+void SequencerArrangement::rebuildPadMembershipLists()
+{
+    // What attachPadClipToLane and addClipIdToSequenceBlock do for each clip in list order, with
+    // the lane of each pad and the block of each id found once instead of by a walk per clip.
+    std::array<int, padCount> laneOfPad;
+    laneOfPad.fill (-1);
+
+    for (std::size_t index = 0; index < PadLanes.size(); ++index)
+    {
+        auto& lane = PadLanes[index];
+        lane.clipIds.clear();
+
+        if (isValidGlobalPadIndex (lane.globalPadIndex) && laneOfPad[lane.globalPadIndex] < 0)
+            laneOfPad[lane.globalPadIndex] = static_cast<int> (index);
+    }
+
+    std::unordered_map<std::uint64_t, std::size_t> blockOfId;
+    blockOfId.reserve (SequenceBlocks.size());
+
+    for (std::size_t index = 0; index < SequenceBlocks.size(); ++index)
+    {
+        SequenceBlocks[index].padClipIds.clear();
+        blockOfId.emplace (SequenceBlocks[index].blockId, index);
+    }
+
+    for (const auto& clip : PadClips)
+    {
+        if (isValidGlobalPadIndex (clip.globalPadIndex))
+        {
+            auto& lane = laneOfPad[clip.globalPadIndex];
+
+            if (lane < 0)
+            {
+                PadLane newLane;
+                newLane.laneId = nextPadLaneId++;
+                newLane.globalPadIndex = clip.globalPadIndex;
+                lane = static_cast<int> (PadLanes.size());
+                PadLanes.push_back (newLane);
+            }
+
+            PadLanes[static_cast<std::size_t> (lane)].clipIds.push_back (clip.clipId);
+        }
+
+        if (const auto block = blockOfId.find (clip.sequenceBlockId);
+            clip.sequenceBlockId != 0 && block != blockOfId.end())
+            SequenceBlocks[block->second].padClipIds.push_back (clip.clipId);
+    }
+
+    // A damaged list may repeat a clip id; each list names it once.
+    std::unordered_set<std::uint64_t> seen;
+
+    for (auto& lane : PadLanes)
+        keepFirstOccurrences (lane.clipIds, seen);
+
+    for (auto& block : SequenceBlocks)
+        keepFirstOccurrences (block.padClipIds, seen);
+}
+
 juce::var SequencerArrangement::writeJson() const
 {
     const auto gridName = songGridName (songTimelineGrid());
@@ -532,26 +600,20 @@ bool SequencerArrangement::readJson (const juce::var& section)
     }
 
     // A local clip whose phrase did not survive has nothing to play.
-    std::erase_if (read.PadClips, [&read] (const PadClip& clip)
-                   { return clip.isLocal() && read.findLocalPadPhrase (clip.localPhraseId) == nullptr; });
+    std::unordered_set<std::uint64_t> localPhraseIds;
+    localPhraseIds.reserve (read.LocalPadPhrases.size());
+
+    for (const auto& phrase : read.LocalPadPhrases)
+        localPhraseIds.insert (phrase.localPhraseId);
+
+    std::erase_if (
+        read.PadClips, [&localPhraseIds] (const PadClip& clip)
+        { return clip.isLocal() && (clip.localPhraseId == 0 || localPhraseIds.count (clip.localPhraseId) == 0); });
 
     // Membership lists are rebuilt from the clips; whatever the document listed is ignored.
     // Lanes made here for pads without one take ids above every lane id read.
     read.nextPadLaneId = largest.padLane + 1;
-
-    for (auto& lane : read.PadLanes)
-        lane.clipIds.clear();
-
-    for (auto& block : read.SequenceBlocks)
-        block.padClipIds.clear();
-
-    for (const auto& clip : read.PadClips)
-    {
-        read.attachPadClipToLane (clip.clipId, clip.globalPadIndex);
-
-        if (clip.sequenceBlockId != 0)
-            read.addClipIdToSequenceBlock (clip.sequenceBlockId, clip.clipId);
-    }
+    read.rebuildPadMembershipLists();
 
     for (auto& lane : read.AudioLanes)
         lane.audioClipIds.clear();

@@ -12,15 +12,6 @@ namespace
     constexpr double twoToThe64 = 18446744073709551616.0;
 
     /** The value under the key, or a void var when the value is no object or lacks the key. */
-    const juce::var& propertyOf (const juce::var& object, const char* key)
-    {
-        static const juce::var none;
-
-        if (auto* dynamicObject = object.getDynamicObject())
-            return dynamicObject->getProperties()[juce::Identifier (key)];
-
-        return none;
-    }
 
     /** Truncation toward zero of a finite double, saturating at the ends of 64 bits. */
     std::int64_t truncateToInt64 (double value) noexcept
@@ -60,6 +51,21 @@ namespace
         return static_cast<std::uint64_t> (truncateToInt64 (number));
     }
 } // namespace
+
+const juce::var& propertyOf (const juce::var& object, const char* key)
+{
+    static const juce::var none;
+
+    // Compared by text rather than through a juce::Identifier, whose creation looks the key
+    // up in JUCE's locked string pool: a song's reader asks for millions of keys. The first
+    // property of that name is found either way.
+    if (auto* dynamicObject = object.getDynamicObject())
+        for (const auto& property : dynamicObject->getProperties())
+            if (property.name == juce::StringRef (key))
+                return property.value;
+
+    return none;
+}
 
 std::uint64_t readUInt64Property (const juce::var& object, const char* key, std::uint64_t defaultValue)
 {

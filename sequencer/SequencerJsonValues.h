@@ -70,6 +70,9 @@ constexpr bool isUsableStoredId (std::uint64_t id) noexcept
     return id != 0 && id != std::numeric_limits<std::uint64_t>::max();
 }
 
+/** The first property of that name of an object; void for a missing key or a value that is no object. */
+const juce::var& propertyOf (const juce::var& object, const char* key);
+
 /** The elements of an array property that are objects; none when the key holds no array. */
 std::vector<const juce::var*> objectElements (const juce::var& object, const char* key);
 

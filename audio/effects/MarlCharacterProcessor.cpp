@@ -58,6 +58,7 @@ void MarlCharacterProcessor::prepare (double sampleRate) noexcept
 {
     noiseSeed = initialNoiseSeed;
     heldValue = 0.0f;
+    quantisedHeldValue = quantiseHeldValue (heldValue);
     antiAliasState = 0.0f;
     filterState = 0.0f;
     smoothingState = 0.0f;
@@ -67,12 +68,14 @@ void MarlCharacterProcessor::prepare (double sampleRate) noexcept
     outputBlocker = {};
     hostSampleRate = usableRate (sampleRate);
     phase = hostSampleRate;
+    updateCoefficients();
 }
 
 void MarlCharacterProcessor::setHostSampleRate (double sampleRate) noexcept
 {
     hostSampleRate = usableRate (sampleRate);
     phase = limit (phase, 0.0, hostSampleRate);
+    updateCoefficients();
 }
 
 void MarlCharacterProcessor::reset() noexcept
@@ -100,6 +103,7 @@ void MarlCharacterProcessor::setPitchTracking (double ratio, std::int32_t note) 
 {
     pitchRatio = usablePitchRatio (ratio);
     pitchNote = clampInt (note, 0, 127);
+    updateCoefficients();
 }
 
 void MarlCharacterProcessor::setSettings (Settings& settings) noexcept
@@ -115,6 +119,7 @@ void MarlCharacterProcessor::setSettings (Settings& settings) noexcept
     aaFilter = settings.aaFilter;
     gain = settings.gain;
     output = settings.output;
+    updateCoefficients();
 }
 
 MarlCharacterProcessor::Settings MarlCharacterProcessor::getSettings() const noexcept
@@ -127,21 +132,46 @@ double MarlCharacterProcessor::getTargetRate() const noexcept
     return targetRateFor (rate);
 }
 
-float MarlCharacterProcessor::onePole (float& state, double cutoff, double input) const noexcept
+double MarlCharacterProcessor::onePoleCoefficient (double cutoff) const noexcept
 {
     const auto fc = limit (cutoff, 1.0, 0.49 * hostSampleRate);
     const auto c = std::exp (-twoPi * fc / hostSampleRate);
-    state = static_cast<float> (state + (1.0 - c) * (input - state));
+    return 1.0 - c;
+}
+
+double MarlCharacterProcessor::dcBlockCoefficient (double corner) const noexcept
+{
+    const auto rc = 1.0 / (twoPi * std::min (0.49 * hostSampleRate, corner));
+    return rc / (1.0 / hostSampleRate + rc);
+}
+
+float MarlCharacterProcessor::onePole (float& state, double coefficient, double input) noexcept
+{
+    state = static_cast<float> (state + coefficient * (input - state));
     return state;
 }
 
-float MarlCharacterProcessor::dcBlock (DcBlockerState& state, double corner, double input) const noexcept
+float MarlCharacterProcessor::dcBlock (DcBlockerState& state, double coefficient, double input) noexcept
 {
-    const auto rc = 1.0 / (twoPi * std::min (0.49 * hostSampleRate, corner));
-    const auto y = rc / (1.0 / hostSampleRate + rc) * (input + state.previousOutput - state.previousInput);
+    const auto y = coefficient * (input + state.previousOutput - state.previousInput);
     state.previousInput = static_cast<float> (input);
     state.previousOutput = static_cast<float> (y);
     return state.previousOutput;
+}
+
+void MarlCharacterProcessor::updateCoefficients() noexcept
+{
+    const auto fs = hostSampleRate;
+    const auto& d = coefficients.derived = deriveValues (getSettings(), fs, pitchRatio, pitchNote);
+
+    coefficients.antiAlias = onePoleCoefficient (d.antiAliasCutoff);
+    coefficients.filter = onePoleCoefficient (d.filterCutoff);
+    coefficients.lowShelf = onePoleCoefficient (limit (90.0 + 170.0 * d.character, 80.0, 260.0));
+    coefficients.highSplit = onePoleCoefficient (std::min (0.49 * fs, 2600.0));
+    coefficients.smoothing =
+        onePoleCoefficient (std::min ({1.05 * d.antiAliasCutoff, 1.65 * d.filterCutoff, 0.45 * fs}));
+    coefficients.inputBlocker = dcBlockCoefficient (30.0);
+    coefficients.outputBlocker = dcBlockCoefficient (18.0);
 }
 
 MarlCharacterProcessor::DerivedValues MarlCharacterProcessor::deriveValues (const Settings& settings, double fs,
@@ -183,17 +213,18 @@ float MarlCharacterProcessor::quantiseHeldValue (float value) noexcept
 
 float MarlCharacterProcessor::processSample (float x) noexcept
 {
-    // Derived afresh every sample, so a settings command on a sounding voice
-    // takes effect at once with every state kept.
+    // Every setter works the coefficients out again, so a settings command on a
+    // sounding voice takes effect at once with every state kept.
     const auto fs = hostSampleRate;
-    const auto d = deriveValues (getSettings(), fs, pitchRatio, pitchNote);
+    const auto& c = coefficients;
+    const auto& d = c.derived;
 
-    const auto blocked = dcBlock (inputBlocker, 30.0, x);
+    const auto blocked = dcBlock (inputBlocker, c.inputBlocker, x);
     const auto saturated = 1.55 * std::tanh (1.012 * d.drive * blocked);
 
-    const auto antiAliased = onePole (antiAliasState, d.antiAliasCutoff, saturated);
+    const auto antiAliased = onePole (antiAliasState, c.antiAlias, saturated);
     const auto mixed = saturated + d.antiAliasBlend * (antiAliased - saturated);
-    const auto toned = onePole (filterState, d.filterCutoff, mixed);
+    const auto toned = onePole (filterState, c.filter, mixed);
 
     phase += d.targetRate;
 
@@ -201,17 +232,17 @@ float MarlCharacterProcessor::processSample (float x) noexcept
     {
         phase = std::fmod (phase, fs);
         heldValue = toned;
+        quantisedHeldValue = quantiseHeldValue (heldValue);
     }
 
-    const double quantised = quantiseHeldValue (heldValue);
+    const double quantised = quantisedHeldValue;
 
-    const auto low = onePole (lowShelfState, limit (90.0 + 170.0 * d.character, 80.0, 260.0), quantised);
+    const auto low = onePole (lowShelfState, c.lowShelf, quantised);
     const auto shelved = quantised + 0.18 * d.character * low;
-    const auto high = onePole (highSplitState, std::min (0.49 * fs, 2600.0), shelved);
+    const auto high = onePole (highSplitState, c.highSplit, shelved);
     const auto emphasised = shelved + 0.08 * (shelved - high);
 
-    const auto smoothed =
-        onePole (smoothingState, std::min ({1.05 * d.antiAliasCutoff, 1.65 * d.filterCutoff, 0.45 * fs}), emphasised);
+    const auto smoothed = onePole (smoothingState, c.smoothing, emphasised);
 
     noiseSeed = noiseSeed * 1664525u + 1013904223u;
     const auto noise =
@@ -220,7 +251,7 @@ float MarlCharacterProcessor::processSample (float x) noexcept
     const auto out =
         ((1.0 - 0.75 * d.antiAliasBlend) * emphasised + 0.75 * d.antiAliasBlend * smoothed) * d.levelTrim + noise;
 
-    return static_cast<float> (dcBlock (outputBlocker, 18.0, out) * d.outputLevel);
+    return static_cast<float> (dcBlock (outputBlocker, c.outputBlocker, out) * d.outputLevel);
 }
 
 } // namespace qo::audio

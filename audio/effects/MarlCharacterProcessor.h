@@ -122,8 +122,30 @@ private:
         float previousInput = 0.0f;
     };
 
-    float onePole (float& state, double cutoff, double input) const noexcept;
-    float dcBlock (DcBlockerState& state, double corner, double input) const noexcept;
+    /**
+        What processSample needs of the settings, output rate and pitch tracking: the derived
+        values and each filter's coefficient, worked out whenever one of them changes instead
+        of every sample (the formulas are the same, so the samples are too).
+    */
+    struct Coefficients
+    {
+        DerivedValues derived;
+        /** 1 - exp (-2 pi fc / fs) of each one-pole filter. */
+        double antiAlias = 0.0;
+        double filter = 0.0;
+        double lowShelf = 0.0;
+        double highSplit = 0.0;
+        double smoothing = 0.0;
+        /** rc / (1 / fs + rc) of each DC blocker. */
+        double inputBlocker = 0.0;
+        double outputBlocker = 0.0;
+    };
+
+    void updateCoefficients() noexcept;
+    double onePoleCoefficient (double cutoff) const noexcept;
+    double dcBlockCoefficient (double corner) const noexcept;
+    static float onePole (float& state, double coefficient, double input) noexcept;
+    static float dcBlock (DcBlockerState& state, double coefficient, double input) noexcept;
 
     double hostSampleRate = 44100.0;
     double pitchRatio = 1.0;
@@ -137,6 +159,8 @@ private:
 
     double phase = 44100.0;
     float heldValue = 0.0f;
+    /** quantiseHeldValue (heldValue), worked out when a new value is held. */
+    float quantisedHeldValue = 0.0f;
 
     float antiAliasState = 0.0f;
     float filterState = 0.0f;
@@ -148,6 +172,7 @@ private:
     DcBlockerState outputBlocker;
 
     std::uint32_t noiseSeed = initialNoiseSeed;
+    Coefficients coefficients;
 };
 
 } // namespace qo::audio

@@ -1,5 +1,6 @@
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "sequencer/JsonDocumentText.h"
 #include "sequencer/SequencerJsonValues.h"
 #include "sequencer/TickRules.h"
 
@@ -274,7 +275,7 @@ juce::var PadAuditionEngine::writeSequencerState() const
 std::string PadAuditionEngine::serializeSequencerState() const
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    return juce::JSON::toString (writeSequencerState(), false, 15).toStdString();
+    return sequencer::writeJsonText (writeSequencerState(), false, 15);
 }
 
 bool PadAuditionEngine::restoreSequencerState (const std::string& text)
@@ -287,6 +288,9 @@ bool PadAuditionEngine::restoreSequencerState (const std::string& text)
     }
 
     // A parse failure gives a void value, which the reader refuses.
+    if (const auto document = sequencer::parseJsonObjectOrArray (text))
+        return readSequencerState (*document);
+
     const juce::String jsonText (juce::CharPointer_UTF8 (text.data()),
                                  juce::CharPointer_UTF8 (text.data() + text.size()));
     return readSequencerState (juce::JSON::parse (jsonText));

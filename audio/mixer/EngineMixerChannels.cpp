@@ -223,19 +223,43 @@ bool EngineMixer::mixChannel (const juce::AudioBuffer<float>& source, juce::Audi
                         : nullptr;
         float level = 0.0f;
 
-        for (int i = 0; i < numSamples; ++i)
+        // A gain that has reached its target stays where the first step puts it, so the block
+        // takes that one gain in loops without the step-by-step dependence, with the same samples.
+        if (const auto settled = current + (target - current) * k;
+            numSamples > 0 && settled == target && std::isfinite (settled))
         {
-            current += (target - current) * k;
-            const auto sample = in[i] * current;
-            out[i] += sample;
+            current = settled;
+
+            for (int i = 0; i < numSamples; ++i)
+                out[i] += in[i] * settled;
 
             if (toA != nullptr)
-                toA[i] += sample * sendA;
+                for (int i = 0; i < numSamples; ++i)
+                    toA[i] += in[i] * settled * sendA;
 
             if (toB != nullptr)
-                toB[i] += sample * sendB;
+                for (int i = 0; i < numSamples; ++i)
+                    toB[i] += in[i] * settled * sendB;
 
-            level = std::max (level, std::abs (meterPreFader ? in[i] : sample));
+            for (int i = 0; i < numSamples; ++i)
+                level = std::max (level, std::abs (meterPreFader ? in[i] : in[i] * settled));
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                current += (target - current) * k;
+                const auto sample = in[i] * current;
+                out[i] += sample;
+
+                if (toA != nullptr)
+                    toA[i] += sample * sendA;
+
+                if (toB != nullptr)
+                    toB[i] += sample * sendB;
+
+                level = std::max (level, std::abs (meterPreFader ? in[i] : sample));
+            }
         }
 
         if (channel == 0)

@@ -1,6 +1,7 @@
 #include "audio/playback/PlaybackScheduleBuilder.h"
 
 #include "sequencer/ArrangementExtent.h"
+#include "sequencer/ArrangementLookup.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerArrangement.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -179,12 +180,12 @@ namespace
     }
 
     bool appendOwnPhraseClipEvents (Build& build, const sequencer::SequencerPatternEngine& patterns,
-                                    const sequencer::SequencerArrangement& arrangement, const sequencer::PadClip& clip)
+                                    const sequencer::ArrangementLookup& lookup, const sequencer::PadClip& clip)
     {
         std::int32_t probabilityPercent = 0;
 
         if (clip.contentKind == sequencer::PadClipContentKind::localPhrase)
-            if (const auto* local = arrangement.findLocalPadPhrase (clip.localPhraseId))
+            if (const auto* local = lookup.findLocalPadPhrase (clip.localPhraseId))
                 probabilityPercent = local->probabilityPercent;
 
         int timing = PlaybackSchedule::defaultTiming;
@@ -197,15 +198,15 @@ namespace
         }
 
         const auto stepTicks = sequencer::ticksForQuantize (timing);
-        const int eventCount = arrangement.padClipEventCount (patterns, clip.clipId);
 
-        for (int index = 0; index < eventCount; ++index)
+        // Looked up by id, as the clip list's first clip of that id plays.
+        const auto* events = lookup.eventsPlayedBy (patterns, clip.clipId);
+
+        if (events == nullptr)
+            return true;
+
+        for (const auto& event : *events)
         {
-            sequencer::PhraseEvent event;
-
-            if (! arrangement.padClipEventAt (patterns, clip.clipId, index, event))
-                return false;
-
             if (event.eventId == 0 || event.lengthTicks <= 0)
                 continue;
 
@@ -233,6 +234,10 @@ namespace
         if (sequencer::ticksForQuantize (build.schedule.timing) <= 0)
             return false;
 
+        // One per building thread, like the choke step's storage: rebuilt per build, grown rarely.
+        thread_local sequencer::ArrangementLookup lookup;
+        lookup.rebuild (arrangement);
+
         for (const auto& clip : arrangement.padClips())
         {
             if (! sequencer::isValidGlobalPadIndex (clip.globalPadIndex) || clip.timelineLengthTicks <= 0)
@@ -243,7 +248,7 @@ namespace
 
             const bool appended = clip.contentKind == sequencer::PadClipContentKind::linkedPatternPhrase
                                       ? appendLinkedClipEvents (build, patterns, clip)
-                                      : appendOwnPhraseClipEvents (build, patterns, arrangement, clip);
+                                      : appendOwnPhraseClipEvents (build, patterns, lookup, clip);
 
             if (! appended)
                 return false;

@@ -23,8 +23,9 @@ class SequencerArrangement;
     false when it produced nothing playable; the caller then publishes
     nothing. A failed build leaves the schedule half written: never publish
     it. Building allocates nothing per call, apart from what the arrangement's
-    extent needs in `buildSongSchedule`; the first build on a thread creates
-    that thread's working storage once (about 1.7 MB).
+    extent needs in `buildSongSchedule` and what the id look-ups of a song
+    larger than any before on the thread need; the first build on a thread
+    creates that thread's working storage once (about 1.7 MB).
 
     The layout work that needs no randomness is done here: swing and nudge,
     wrapping notes around the pattern end, laying pad and MIDI clips onto the

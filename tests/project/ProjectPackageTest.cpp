@@ -4,6 +4,7 @@
 #include "project/JsonProjectSerializer.h"
 #include "project/ProjectNaming.h"
 #include "project/ProjectValidation.h"
+#include "project/Utf8Text.h"
 #include "tests/project/PackageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,66 @@ namespace
         EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
     }
 
+    TEST (ProjectPackage, ASaveWhoseDocumentWouldPassTheLimitIsRefusedAndLeavesThePackage)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        const auto savedBytes = f.target.getChildFile ("project.json").getSize();
+        const auto before = test::snapshotTree (f.target);
+
+        // Pieces of about a megabyte reach the file: the refusal comes while the text is written.
+        auto larger = f.project;
+        larger.setSequencerStateJson ("{\"padding\":\"" + std::string (3 * 1024 * 1024, 'x') + "\"}");
+        const auto outcome = saveProjectPackage (larger, f.target, f.working, f.target, savedBytes + 1024);
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.operation, "save");
+        EXPECT_EQ (outcome.errorCode, "project-too-large");
+        EXPECT_EQ (outcome.message, projectTooLargeMessage);
+        EXPECT_EQ (test::snapshotTree (f.target), before);
+        EXPECT_EQ (test::entryNames (f.library), std::vector<std::string>{"Beat.qostudio"});
+
+        // A document of exactly the limit still saves, and loads.
+        EXPECT_TRUE (saveProjectPackage (f.project, f.target, f.working, f.target, savedBytes).succeeded);
+        EXPECT_TRUE (openProjectPackage (f.target).succeeded);
+    }
+
+    // The document reaches the file in pieces; the bytes are those of the whole text written at once.
+    TEST (ProjectPackage, TheStreamedDocumentHoldsTheBytesOfTheWholeText)
+    {
+        test::ScratchFolder scratch;
+        auto project = test::projectWithSample (test::makeSample ("kick", "assets/kick.wav"));
+        project.setProjectName ("Caf\xc3\xa9 \xf0\x9f\x8e\xb5");
+
+        std::string state = "{\"lines\": [";
+        for (int line = 0; line < 100000; ++line)
+            state += (line == 0 ? "" : ",\n") + std::string ("\"take \\n \xc3\xa9\xe2\x82\xac ") +
+                     std::to_string (line) + "\"";
+        project.setSequencerStateJson (state + "]}");
+
+        ASSERT_TRUE (writeProjectDocument (scratch.path(), project));
+
+        const auto whole = withCrLfLineEnds (toJuceString (JsonProjectSerializer().write (project)));
+        const auto bytes = test::readBytes (scratch.child ("project.json"));
+        EXPECT_GT (bytes.size(), 2u * 1024 * 1024);
+        EXPECT_EQ (bytes, std::string (whole.toRawUTF8(), whole.getNumBytesAsUTF8()));
+    }
+
+    TEST (ProjectPackage, ADocumentWithAByteOrderMarkLoadsAsWithout)
+    {
+        SaveFixture f;
+        ASSERT_TRUE (f.save (f.project, {}).succeeded);
+        const auto document = f.target.getChildFile ("project.json");
+        const auto plain = openProjectPackage (f.target);
+
+        test::writeBytes (document, "\xef\xbb\xbf" + test::readBytes (document));
+        const auto marked = openProjectPackage (f.target);
+
+        ASSERT_TRUE (plain.succeeded);
+        ASSERT_TRUE (marked.succeeded);
+        EXPECT_EQ (JsonProjectSerializer().write (marked.project), JsonProjectSerializer().write (plain.project));
+    }
+
     TEST (ProjectPackage, ASaveWhoseLibraryCannotBeMadeReportsIt)
     {
         test::ScratchFolder scratch;
@@ -229,7 +290,7 @@ namespace
              {
                  writePackage (p, "{}");
                  std::filesystem::resize_file (p.getChildFile ("project.json").getFullPathName().toStdString(),
-                                               65 * 1024 * 1024);
+                                               maxProjectDocumentBytes + 1);
              },
              "project-read-failed", "Project document is too large."},
             {"nested too deep",

@@ -1,11 +1,15 @@
 #include "sequencer/SequencerArrangement.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "tests/sequencer/RandomArrangementDocument.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -580,3 +584,69 @@ TEST_F (SequencerArrangementJsonTest, NonObjectElementsAndWrongKindsAreSkipped)
 }
 
 } // namespace
+
+// The reader finds each pad's lane and each id's block once instead of walking the lists per
+// clip; on damaged songs every list must still name exactly its clips, once each, and the
+// first lane of a pad in the document keep its id.
+TEST_F (SequencerArrangementJsonTest, MembershipListsNameEveryClipOnceOnDamagedSongs)
+{
+    for (std::uint32_t seed = 1; seed <= 300; ++seed)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        test::RandomArrangementDocument document (seed);
+        const auto section = document.section();
+        ASSERT_TRUE (arrangement.readJson (section));
+
+        std::map<int, std::uint64_t> documentLaneOfPad;
+        std::uint64_t largestLaneId = 0;
+
+        for (const auto& lane : *section["PadLanes"].getArray())
+        {
+            const auto laneId = static_cast<std::uint64_t> (static_cast<juce::int64> (lane["laneId"]));
+            documentLaneOfPad.emplace (static_cast<int> (lane["globalPadIndex"]), laneId);
+            largestLaneId = std::max (largestLaneId, laneId);
+        }
+
+        std::map<int, std::set<std::uint64_t>> clipsOfPad;
+        std::map<std::uint64_t, std::set<std::uint64_t>> clipsOfBlock;
+
+        for (const auto& clip : arrangement.padClips())
+        {
+            clipsOfPad[clip.globalPadIndex].insert (clip.clipId);
+
+            if (clip.sequenceBlockId != 0)
+                clipsOfBlock[clip.sequenceBlockId].insert (clip.clipId);
+        }
+
+        std::set<int> padsWithLanes;
+
+        for (const auto& lane : arrangement.padLanes())
+        {
+            const std::set<std::uint64_t> listed (lane.clipIds.begin(), lane.clipIds.end());
+            EXPECT_EQ (listed.size(), lane.clipIds.size());
+            EXPECT_EQ (listed, clipsOfPad[lane.globalPadIndex]);
+            EXPECT_TRUE (padsWithLanes.insert (lane.globalPadIndex).second);
+
+            if (const auto stored = documentLaneOfPad.find (lane.globalPadIndex); stored != documentLaneOfPad.end())
+                EXPECT_EQ (lane.laneId, stored->second);
+            else
+                EXPECT_GT (lane.laneId, largestLaneId);
+        }
+
+        EXPECT_EQ (padsWithLanes.size(), clipsOfPad.size());
+        std::set<std::uint64_t> blockIds;
+
+        for (const auto& block : arrangement.sequenceBlocks())
+        {
+            const std::set<std::uint64_t> listed (block.padClipIds.begin(), block.padClipIds.end());
+            EXPECT_EQ (listed.size(), block.padClipIds.size());
+            EXPECT_EQ (listed, clipsOfBlock[block.blockId]);
+            EXPECT_TRUE (blockIds.insert (block.blockId).second);
+        }
+
+        for (const auto& phrase : arrangement.localPadPhrases())
+            EXPECT_TRUE (std::any_of (arrangement.padClips().begin(), arrangement.padClips().end(),
+                                      [&phrase] (const PadClip& clip)
+                                      { return clip.isLocal() && clip.localPhraseId == phrase.localPhraseId; }));
+    }
+}

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <cmath>
 #include <set>
 #include <vector>
@@ -419,4 +422,112 @@ TEST (MarlCharacterProcessor, BlockProcessingThroughTheBaseMatchesTheSamplePath)
     base.processBlock (again.data(), static_cast<int> (again.size()));
     EXPECT_EQ (again, block);
     EXPECT_EQ (base.getHostSampleRate(), 44100.0);
+}
+
+namespace
+{
+/**
+    The engine as it was before its coefficients were kept between samples: everything derived
+    afresh for every sample. The reference the cached engine must match bit for bit.
+*/
+struct MarlDerivedEverySample
+{
+    float onePole (float& state, double cutoff, double input) const
+    {
+        const auto fc = std::min (std::max (cutoff, 1.0), 0.49 * fs);
+        const auto c = std::exp (-twoPi * fc / fs);
+        state = static_cast<float> (state + (1.0 - c) * (input - state));
+        return state;
+    }
+
+    float dcBlock (float& previousInput, float& previousOutput, double corner, double input) const
+    {
+        const auto rc = 1.0 / (twoPi * std::min (0.49 * fs, corner));
+        const auto y = rc / (1.0 / fs + rc) * (input + previousOutput - previousInput);
+        previousInput = static_cast<float> (input);
+        previousOutput = static_cast<float> (y);
+        return previousOutput;
+    }
+
+    float process (float x)
+    {
+        const auto d = MarlCharacterProcessor::deriveValues (settings, fs, ratio, note);
+        const auto blocked = dcBlock (inPrevIn, inPrevOut, 30.0, x);
+        const auto saturated = 1.55 * std::tanh (1.012 * d.drive * blocked);
+        const auto antiAliased = onePole (antiAlias, d.antiAliasCutoff, saturated);
+        const auto mixed = saturated + d.antiAliasBlend * (antiAliased - saturated);
+        const auto toned = onePole (filter, d.filterCutoff, mixed);
+
+        phase += d.targetRate;
+
+        if (phase >= fs)
+        {
+            phase = std::fmod (phase, fs);
+            held = toned;
+        }
+
+        const double quantised = MarlCharacterProcessor::quantiseHeldValue (held);
+        const auto low = onePole (lowShelf, std::min (std::max (90.0 + 170.0 * d.character, 80.0), 260.0), quantised);
+        const auto shelved = quantised + 0.18 * d.character * low;
+        const auto high = onePole (highSplit, std::min (0.49 * fs, 2600.0), shelved);
+        const auto emphasised = shelved + 0.08 * (shelved - high);
+        const auto smoothed =
+            onePole (smoothing, std::min ({1.05 * d.antiAliasCutoff, 1.65 * d.filterCutoff, 0.45 * fs}), emphasised);
+
+        seed = seed * 1664525u + 1013904223u;
+        const auto noise = (static_cast<double> (seed >> 8) / 16777215.0 * 2.0 - 1.0) * (0.0018 * d.character + 0.0008);
+        const auto out =
+            ((1.0 - 0.75 * d.antiAliasBlend) * emphasised + 0.75 * d.antiAliasBlend * smoothed) * d.levelTrim + noise;
+        return static_cast<float> (dcBlock (outPrevIn, outPrevOut, 18.0, out) * d.outputLevel);
+    }
+
+    Settings settings;
+    double fs = 44100.0;
+    double ratio = 1.0;
+    std::int32_t note = 60;
+    double phase = 44100.0;
+    float held = 0.0f, antiAlias = 0.0f, filter = 0.0f, lowShelf = 0.0f, highSplit = 0.0f, smoothing = 0.0f;
+    float inPrevIn = 0.0f, inPrevOut = 0.0f, outPrevIn = 0.0f, outPrevOut = 0.0f;
+    std::uint32_t seed = MarlCharacterProcessor::initialNoiseSeed;
+};
+} // namespace
+
+// Settings, pitch tracking and output rate change while the engine sounds, as commands and voice
+// starts change them: the kept coefficients must follow every change at once.
+TEST (MarlCharacterProcessor, KeptCoefficientsGiveTheSamplesOfDerivingEverySample)
+{
+    std::mt19937 random (5);
+    const auto below = [&random] (int limit)
+    { return static_cast<int> (random() % static_cast<std::uint32_t> (limit)); };
+
+    MarlCharacterProcessor processor;
+    MarlDerivedEverySample reference;
+    qo::test::ScopedRealtimeThread rendering;
+
+    for (int step = 0; step < 40000; ++step)
+    {
+        if (step % 1000 == 0)
+        {
+            Settings settings{30 + below (171), below (100), below (100), below (100), below (100)};
+            processor.setSettings (settings);
+            reference.settings = settings;
+        }
+
+        if (step % 3000 == 1500)
+        {
+            reference.ratio = std::pow (2.0, (below (49) - 24) / 12.0);
+            reference.note = MarlCharacterProcessor::pitchNoteForRatio (reference.ratio);
+            processor.setPitchTracking (reference.ratio, reference.note);
+        }
+
+        if (step % 7000 == 6999)
+        {
+            reference.fs = below (2) == 0 ? 48000.0 : 96000.0;
+            reference.phase = std::min (std::max (reference.phase, 0.0), reference.fs);
+            processor.setHostSampleRate (reference.fs);
+        }
+
+        const auto x = static_cast<float> (below (20001) - 10000) / 7000.0f;
+        ASSERT_EQ (processor.processSample (x), reference.process (x)) << step;
+    }
 }

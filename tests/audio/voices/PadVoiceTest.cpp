@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -127,6 +129,72 @@ TEST (PadVoiceTest, PlainAndFullRenderGiveBitIdenticalSamplesForADefaultOneShot)
     EXPECT_EQ (pr, fr);
     EXPECT_EQ (plain.active, full.active);
     EXPECT_FALSE (plain.active);
+}
+
+// The plain path reads positions and source rows a block at a time; the full path, one frame at
+// a time, is the reference on random noise, rates, channel layouts, modes and block sizes.
+TEST (PadVoiceTest, PlainRenderMatchesTheFullRenderBitForBitOnRandomVoices)
+{
+    std::mt19937 random (11);
+    const auto below = [&random] (int limit)
+    { return static_cast<int> (random() % static_cast<std::uint32_t> (limit)); };
+    const domain::SampleChannelMode modes[] = {domain::SampleChannelMode::stereo, domain::SampleChannelMode::mono,
+                                               domain::SampleChannelMode::monoLeft,
+                                               domain::SampleChannelMode::monoRight};
+    const double ratios[] = {1.0, 1.0, 0.5, 1.4983070768766815, 3.0, 0.0, -0.75};
+
+    for (int trial = 0; trial < 120; ++trial)
+    {
+        SCOPED_TRACE ("trial " + std::to_string (trial));
+        const auto sourceChannels = 1 + below (2);
+        auto source = std::make_shared<Buffer> (sourceChannels, 600 + below (400));
+
+        for (int c = 0; c < sourceChannels; ++c)
+            for (int i = 0; i < source->getNumSamples(); ++i)
+                source->setSample (c, i, static_cast<float> (below (20001) - 10000) / 9000.0f);
+
+        auto start = oneShot (source, below (200), below (3) == 0 ? -1 : 1 + below (500));
+        start.pitchRatio = ratios[below (7)];
+        start.outputSampleRate = below (2) == 0 ? 44100.0 : 48000.0;
+        start.channelMode = modes[below (4)];
+        start.reverse = below (2) == 0;
+        start.pan = below (201) - 100;
+        start.gain = static_cast<float> (below (101)) / 100.0f;
+
+        auto plain = startedVoice (start);
+        auto full = startedVoice (start);
+        ASSERT_TRUE (plain.canRenderPlain());
+
+        const auto channels = 1 + below (3);
+        Buffer a (channels, 1500), b (channels, 1500);
+        a.clear();
+        b.clear();
+        float pl = 0, pr = 0, fl = 0, fr = 0;
+        EngineChannelMix mix;
+        mix.pan = static_cast<float> (below (201) - 100) / 100.0f;
+        mix.gain = static_cast<float> (below (101)) / 80.0f;
+        const auto block = 1 + below (300);
+
+        {
+            test::ScopedRealtimeThread rendering;
+
+            for (int from = 0; from < 1500; from += block)
+            {
+                plain.renderPlain (a, from, std::min (block, 1500 - from), mix, false, pl, pr);
+                full.render (b, from, std::min (block, 1500 - from), mix, false, fl, fr);
+            }
+        }
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < 1500; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << c << " " << i;
+
+        EXPECT_EQ (pl, fl);
+        EXPECT_EQ (pr, fr);
+        EXPECT_EQ (plain.active, full.active);
+        EXPECT_EQ (plain.position, full.position);
+        EXPECT_EQ (plain.envelopeTime, full.envelopeTime);
+    }
 }
 
 TEST (PadVoiceTest, PitchAndRateRatiosSetTheIncrement)
