@@ -40,7 +40,7 @@ protected:
 
     bool waitForJobEnd (int pad = 1)
     {
-        return pumpMessagesUntil ([this, pad] { return ! session.isPadSampleJobRunning (padId (pad)); });
+        return runMessagesUntil ([this, pad] { return ! session.isPadSampleJobRunning (padId (pad)); });
     }
 
     ui::WaveformPreviewComponent& waveform() { return panel->getWaveform(); }
@@ -65,7 +65,7 @@ TEST_F (PadDetailsOperationsTest, AnalyzeOfABusyPadSaysUnavailableAndOpensNoOver
     EXPECT_EQ (waveform().getOperationState(), State::normalizing) << "no analysing overlay";
 
     ASSERT_TRUE (waitForJobEnd());
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return waveform().getOperationState() == State::succeeded; }));
+    EXPECT_TRUE (runMessagesUntil ([this] { return waveform().getOperationState() == State::succeeded; }));
     EXPECT_EQ (waveform().getOperationText(), "SAMPLE NORMALIZED");
 }
 
