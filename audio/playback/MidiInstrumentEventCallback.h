@@ -30,9 +30,9 @@ struct MidiInstrumentEvent
     rendering thread calls it for every note-on and note-off.
 
     The callee runs on the device thread or the render-ahead worker: it must
-    not block, allocate or throw (the controller's version only tries the MIDI
-    outputs' lock and drops the message when it is taken), and must copy
-    nothing out of the event's views that it means to keep.
+    not block, allocate or throw (the controller's version copies the note
+    into a bounded queue that a sender thread empties, and drops it when the
+    queue is full), and must copy out of the event's views whatever it keeps.
 */
 using MidiInstrumentEventCallback = std::function<void (const MidiInstrumentEvent& event)>;
 

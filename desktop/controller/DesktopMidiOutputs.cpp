@@ -1,7 +1,6 @@
 #include "desktop/controller/DesktopMidiOutputs.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace qo::desktop
 {
@@ -105,15 +104,14 @@ bool DesktopMidiOutputs::sendMessage (const juce::String& identifier, const juce
 //==============================================================================
 bool DesktopMidiOutputs::postInstrumentEvent (std::string_view identifier, int note, int velocity, bool noteOn) noexcept
 {
-    if (identifier.empty() || identifier.size() > static_cast<std::size_t> (maxIdentifierLength))
+    InstrumentEvent event;
+
+    if (identifier.empty() || ! event.identifier.assign (identifier))
     {
         droppedEvents.fetch_add (1, std::memory_order_relaxed);
         return false;
     }
 
-    InstrumentEvent event;
-    std::memcpy (event.identifier.data(), identifier.data(), identifier.size());
-    event.identifierLength = static_cast<std::uint8_t> (identifier.size());
     event.note = static_cast<std::uint8_t> (std::clamp (note, 0, 127));
     event.velocity = static_cast<std::uint8_t> (std::clamp (velocity, 1, 127));
     event.noteOn = noteOn;
@@ -124,10 +122,9 @@ bool DesktopMidiOutputs::postInstrumentEvent (std::string_view identifier, int n
         return false;
     }
 
-    // Only a sender that went to sleep is woken, so a burst of notes costs one wake-up.
-    if (senderSleeping.exchange (false, std::memory_order_acq_rel))
-        wake.release();
-
+    // Posts only when the sender has not been woken since it last waited: a burst of notes
+    // costs one wake-up.
+    wake.notify();
     return true;
 }
 
@@ -191,7 +188,7 @@ void DesktopMidiOutputs::stopSender()
         return;
 
     stopping.store (true);
-    wake.release();
+    wake.notify();
     sender.join();
 }
 
@@ -201,8 +198,9 @@ void DesktopMidiOutputs::sendQueued()
 
     while (pop (event))
     {
-        const juce::String identifier (juce::CharPointer_UTF8 (event.identifier.data()),
-                                       juce::CharPointer_UTF8 (event.identifier.data() + event.identifierLength));
+        const auto text = event.identifier.view();
+        const juce::String identifier (juce::CharPointer_UTF8 (text.data()),
+                                       juce::CharPointer_UTF8 (text.data() + text.size()));
         const auto message = event.noteOn ? juce::MidiMessage::noteOn (1, event.note, event.velocity)
                                           : juce::MidiMessage::noteOff (1, event.note);
 
@@ -221,18 +219,8 @@ void DesktopMidiOutputs::runSender()
         if (stopping.load())
             break;
 
-        senderSleeping.store (true, std::memory_order_release);
-
-        // An event queued after the drain and before the flag was seen is sent without sleeping.
-        const auto& cell = cells[dequeuePosition % cells.size()];
-
-        if (cell.sequence.load (std::memory_order_acquire) == dequeuePosition + 1 || stopping.load())
-        {
-            senderSleeping.store (false, std::memory_order_release);
-            continue;
-        }
-
-        wake.acquire();
+        // An event queued since the drain has already posted the signal: the wait returns at once.
+        wake.wait();
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "audio/engine/WakeSignal.h"
+#include "audio/playback/InstrumentNoteBook.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <array>
@@ -9,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <string_view>
 #include <thread>
 
@@ -55,7 +57,7 @@ class DesktopMidiOutputs final
 public:
     static constexpr int queueCapacity = 1024;
     /** As long as the engine lets a MIDI source identifier reach the audio thread. */
-    static constexpr int maxIdentifierLength = 255;
+    static constexpr int maxIdentifierLength = static_cast<int> (audio::MidiSourceText::capacity);
 
     explicit DesktopMidiOutputs (MidiOutputOpener opener);
     ~DesktopMidiOutputs();
@@ -91,8 +93,7 @@ public:
 private:
     struct InstrumentEvent
     {
-        std::array<char, maxIdentifierLength + 1> identifier;
-        std::uint8_t identifierLength;
+        audio::MidiSourceText identifier;
         std::uint8_t note;
         std::uint8_t velocity;
         bool noteOn;
@@ -122,8 +123,7 @@ private:
     std::size_t dequeuePosition = 0;
 
     std::atomic<std::uint64_t> droppedEvents{0}, unsentEvents{0};
-    std::counting_semaphore<> wake{0};
-    std::atomic<bool> senderSleeping{false};
+    audio::WakeSignal wake;
     std::atomic<bool> stopping{false};
     std::thread sender;
 };

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <thread>
 
 using namespace qo::desktop;
@@ -338,6 +339,64 @@ TEST (MidiOutputs, AnAudioThreadEventWhileTheLockIsHeldIsSentOnceItFrees)
     EXPECT_EQ (sent->snapshot()[0].second, juce::MidiMessage::noteOn (1, 127, (juce::uint8)1).getDescription());
     EXPECT_EQ (sent->snapshot()[1].second, juce::MidiMessage::noteOff (1, 61).getDescription());
     EXPECT_EQ (outputs.getDroppedEventCount(), 0u);
+}
+
+TEST (MidiOutputs, TwoRenderingThreadsPostingInBurstsWhileTheSenderSleepsLoseNoNote)
+{
+    // Each burst finds the sender asleep or draining: a wake-up lost between its last drain and
+    // its sleep would leave the burst's notes queued and the wait below unfinished.
+    auto sent = std::make_shared<SentMessages>();
+    DesktopMidiOutputs outputs (makeTestOpener (sent));
+    outputs.startSender();
+    ASSERT_TRUE (outputs.ensureOutputOpen ("a"));
+    ASSERT_TRUE (outputs.ensureOutputOpen ("b"));
+
+    constexpr int bursts = 200;
+    constexpr int burstNotes = 3;
+    std::vector<std::thread> producers;
+
+    for (const auto* identifier : {"a", "b"})
+        producers.emplace_back (
+            [&outputs, &sent, identifier]
+            {
+                for (int burst = 0; burst < bursts; ++burst)
+                {
+                    {
+                        qo::test::ScopedRealtimeThread rendering;
+
+                        for (int note = 0; note < burstNotes; ++note)
+                            EXPECT_TRUE (outputs.postInstrumentEvent (identifier, burst % 128, 100, true));
+                    }
+
+                    // The next burst waits until this one went out, so the sender sleeps between them.
+                    EXPECT_TRUE (sent->waitFor (static_cast<std::size_t> ((burst + 1) * burstNotes)));
+                }
+            });
+
+    for (auto& producer : producers)
+        producer.join();
+
+    ASSERT_TRUE (sent->waitFor (2 * bursts * burstNotes));
+    outputs.stopSender();
+
+    std::map<juce::String, std::vector<juce::String>> received;
+
+    for (const auto& [identifier, description] : sent->snapshot())
+        received[identifier].push_back (description);
+
+    for (const auto* identifier : {"a", "b"})
+    {
+        const auto& notes = received[identifier];
+        ASSERT_EQ (notes.size(), static_cast<std::size_t> (bursts * burstNotes)) << identifier;
+
+        for (int i = 0; i < bursts * burstNotes; ++i)
+            EXPECT_EQ (notes[static_cast<std::size_t> (i)],
+                       juce::MidiMessage::noteOn (1, (i / burstNotes) % 128, (juce::uint8)100).getDescription())
+                << identifier << " note " << i << ": each thread's notes leave in the order it posted them";
+    }
+
+    EXPECT_EQ (outputs.getDroppedEventCount(), 0u);
+    EXPECT_EQ (outputs.getUnsentEventCount(), 0u);
 }
 
 TEST (MidiOutputs, AFullQueueDropsAndCountsAndTheSenderNeverOpensAnOutput)
