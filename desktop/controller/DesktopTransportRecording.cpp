@@ -23,11 +23,6 @@ namespace
     {
         return state == State::playing || state == State::recording;
     }
-
-    sequencer::Tick roundUpToBar (sequencer::Tick tick, sequencer::Tick bar) noexcept
-    {
-        return bar > 0 ? (tick + bar - 1) / bar * bar : tick;
-    }
 } // namespace
 
 DesktopTransportRecording::DesktopTransportRecording (runtime::ProjectSession& sessionToUse,
@@ -392,7 +387,7 @@ void DesktopTransportRecording::finalizeRecordedMidiClips()
                 end = std::max (end, start + note.startTick + note.lengthTicks - clip->sourceStartTick);
         }
 
-        const auto length = std::max (start + 1, roundUpToBar (end, bar)) - start;
+        const auto length = std::max (start + 1, sequencer::roundUpToBar (end, bar)) - start;
 
         if (length != clip->timelineLengthTicks)
             changed = arrangement.setMidiClipLength (clipId, length) || changed;
