@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopProjectLibrary.h"
 
 #include "project/PackageDirectoryOperations.h"
+#include "project/ProjectImportDispatcher.h"
 #include "project/ProjectNaming.h"
 
 #include <algorithm>
@@ -12,8 +13,7 @@ namespace
 {
     bool holdsPackageFiles (const juce::File& folder)
     {
-        return folder.getChildFile ("manifest.json").existsAsFile() &&
-               folder.getChildFile ("project.json").existsAsFile();
+        return project::classifyProjectSource (folder) == project::packageProjectSource;
     }
 
     bool hasPackageExtension (const juce::File& folder)
