@@ -5,8 +5,8 @@ namespace qo::desktop
 
 // The controller's side of the audio device: opening it at start-up through the coordinator,
 // the device manager's change messages, the watchdog of the 30 Hz timer and the log lines.
-// Message thread only; the device manager's change messages arrive asynchronously, so a
-// change a recovery makes comes back as a later call that finds the output running.
+// Message thread only; the device manager's change messages arrive asynchronously, and those
+// a recovery causes are taken and dropped as it ends.
 
 namespace
 {
@@ -62,6 +62,19 @@ void DesktopPlayerComponent::Impl::onAudioDeviceChanged()
     resetWatchdogCounters();
 }
 
+juce::String DesktopPlayerComponent::Impl::recoverAudioDevice (const juce::String& reason)
+{
+    const juce::ScopedValueSetter<bool> inProgress (audioDeviceChangeInProgress, true);
+    const auto error = deviceCoordinator.recover (reason, true);
+
+    // Every setup the recovery tried posted a change message of the device manager. Delivered
+    // now, while the guard is up, they end here instead of each starting another recovery: a
+    // failing one (no device left) would otherwise repeat for ever and keep the message thread
+    // from the user. The recovery has just looked at every device, so nothing is missed.
+    deviceManager->dispatchPendingMessages();
+    return error;
+}
+
 void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
 {
     // Nested message handling during a recovery must not start another one.
@@ -80,7 +93,7 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
         return;
     }
 
-    const auto error = deviceCoordinator.recover ("desktop-device-change", true);
+    const auto error = recoverAudioDevice ("desktop-device-change");
 
     if (error.isNotEmpty())
     {
@@ -136,7 +149,7 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
         return;
 
     watchdogLastRecoveryMs = now;
-    const auto error = deviceCoordinator.recover ("desktop-watchdog", true);
+    const auto error = recoverAudioDevice ("desktop-watchdog");
 
     if (error.isNotEmpty())
     {

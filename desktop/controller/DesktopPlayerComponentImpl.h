@@ -262,6 +262,9 @@ public:
     /** The timer's check, every 2 s: audio that should run but whose callbacks stall or whose
         output is gone is recovered, at most once per 5 s. */
     void checkAudioDeviceWatchdog();
+    /** The coordinator's recovery, guarded against the device manager's change messages it
+        causes itself. */
+    juce::String recoverAudioDevice (const juce::String& reason);
     void logAudioDeviceStatus (const juce::String& reason);
 
 private:

@@ -58,6 +58,13 @@ TEST_F (ControllerAudioDevices, AFailedRecoveryIsOneLogLineWithTheCoordinatorsSt
 
     deviceManager->type (0).unplug ("Speakers");
     deviceManager->sendSynchronousChangeMessage();
+    const auto recoveries = controller().getDeviceCoordinator().getStatus().generation;
+
+    // The recovery's own changes to the device manager post change messages of their own: none
+    // may start another recovery, or a failing one repeats for ever and the window stops
+    // answering.
+    ASSERT_TRUE (qo::test::drainPostedMessages());
+    EXPECT_EQ (controller().getDeviceCoordinator().getStatus().generation, recoveries);
 
     ASSERT_EQ (log.countStartingWith ("QO Studio desktop audio: recovery ERROR reason=desktop-device-change error="), 1)
         << log.lines.joinIntoString ("\n");
