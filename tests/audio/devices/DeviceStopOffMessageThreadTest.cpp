@@ -1,7 +1,7 @@
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "tests/audio/devices/DeviceTestFixture.h"
-#include "tests/audio/devices/PrivateJackServer.h"
+#include "tests/audio/support/PrivateJackServer.h"
 
 #include <gtest/gtest.h>
 

@@ -113,4 +113,22 @@ inline void runDeviceCallback (juce::AudioIODeviceCallback& callback, const Call
                                                outputs.channels(), numSamples, context);
 }
 
+/** `blocks` callbacks of `blockSize` without inputs, their outputs one after another. */
+inline juce::AudioBuffer<float> renderDeviceBlocks (juce::AudioIODeviceCallback& callback, int blocks, int blockSize,
+                                                    int channels)
+{
+    juce::AudioBuffer<float> rendered (channels, blocks * blockSize);
+    CallbackBuffers outputs (channels, blockSize);
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        runDeviceCallback (callback, nullptr, outputs, blockSize);
+
+        for (int channel = 0; channel < channels; ++channel)
+            rendered.copyFrom (channel, block * blockSize, outputs.readPointers()[channel], blockSize);
+    }
+
+    return rendered;
+}
+
 } // namespace qo::test

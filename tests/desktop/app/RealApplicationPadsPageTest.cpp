@@ -1,9 +1,5 @@
-#include "desktop/controller/DesktopPlayerLayout.h"
+#include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
-#include "tests/desktop/app/XDisplayTools.h"
-#include "ui/layout/UiLayout.h"
-#include "ui/pads/PadsWorkspaceLayout.h"
-#include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,30 +29,11 @@ TEST (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork
     const auto windowId = waitForMainWindow (application);
     ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
 
-    const auto menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
-    qo::ui::ThemeSettings theme;
-    const auto colourOf = [&theme] (qo::ui::ThemeColourRole role) { return theme.getColour (role).withAlpha (1.0f); };
-    const auto selectedBar = colourOf (qo::ui::ThemeColourRole::groupSelectorSelectedText);
-
-    // The five mode buttons in screen coordinates, for the window's geometry now.
-    const auto modeButtons = [menuBarHeight] (juce::Rectangle<int> window)
-    {
-        const auto player = window.withTrimmedTop (menuBarHeight);
-        const auto page =
-            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea;
-        const auto pads = qo::ui::computePadsWorkspaceLayout (page.withZeroOrigin().reduced (14, 12), true);
-        auto buttons = qo::ui::computePadsModeButtonRow (pads.bottomRowArea, 5);
-
-        for (auto& button : buttons)
-            button += player.getPosition() + page.getPosition();
-
-        return buttons;
-    };
-
+    const auto selectedBar = themeColour (qo::ui::ThemeColourRole::groupSelectorSelectedText);
     const auto barOf = [] (const Screenshot& shot, juce::Rectangle<int> button)
     { return shot.at (button.getX() + 3, button.getBottom() - 1); };
 
-    juce::Rectangle<int> window;
+    WindowPlaces places;
     std::vector<juce::Rectangle<int>> buttons;
     juce::String lastSeen;
 
@@ -67,16 +44,18 @@ TEST (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork
 
     while (! shown && juce::Time::getMillisecondCounter() - start < 60000)
     {
-        window = windowGeometry (windowId);
-        buttons = modeButtons (window);
+        places.window = windowGeometry (windowId);
+        buttons.clear();
+        for (int index = 0; index < 5; ++index)
+            buttons.push_back (places.modeButton (index) + places.window.getPosition());
 
-        if (const auto shot = window.isEmpty() ? std::nullopt : takeScreenshot (window))
+        if (const auto shot = places.window.isEmpty() ? std::nullopt : takeScreenshot (places.window))
         {
-            lastSeen = window.toString() + " PADS bar " + barOf (*shot, buttons[0]).toString() + " NOTES bar " +
+            lastSeen = places.window.toString() + " PADS bar " + barOf (*shot, buttons[0]).toString() + " NOTES bar " +
                        barOf (*shot, buttons[1]).toString();
             shown = barOf (*shot, buttons[0]) == selectedBar && barOf (*shot, buttons[1]) != selectedBar &&
                     shot->at (buttons[1].getX() + 3, buttons[1].getY() + 3) ==
-                        colourOf (qo::ui::ThemeColourRole::groupSelectorBackground);
+                        themeColour (qo::ui::ThemeColourRole::groupSelectorBackground);
         }
 
         if (! shown)
@@ -85,11 +64,11 @@ TEST (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork
 
     ASSERT_TRUE (shown) << "the pads page's mode row is not where its layout puts it: " << lastSeen;
 
-    const auto notes = buttons[1].getCentre() - window.getPosition();
+    const auto notes = places.modeButton (1).getCentre();
     ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", windowId, notes.x, notes.y, "click", "1")));
 
     const auto switched =
-        waitForScreen (window, [&] (const Screenshot& shot)
+        waitForScreen (places.window, [&] (const Screenshot& shot)
                        { return barOf (shot, buttons[1]) == selectedBar && barOf (shot, buttons[0]) != selectedBar; });
     EXPECT_TRUE (switched.has_value()) << "a click on NOTES did not select it";
 

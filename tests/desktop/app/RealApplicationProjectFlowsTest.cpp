@@ -1,9 +1,8 @@
-#include "desktop/chrome/TransportFooterLayout.h"
-#include "desktop/controller/DesktopPlayerLayout.h"
-#include "desktop/overlays/ProjectOverlayLayout.h"
+#include "project/ProjectPackage.h"
+#include "tests/desktop/app/ApplicationOnJack.h"
+#include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
 #include "tests/desktop/app/XDisplayTools.h"
-#include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuComponent.h"
 #include "ui/widgets/DropdownMenuPlacement.h"
 
@@ -14,51 +13,96 @@
 
 // The project flows and the transport footer in the real application on a display of its own,
 // driven with real input events: the playback mode menu, the quit question a termination
-// signal asks while there are unsaved changes, File > Save As... with a typed name, and the
-// footer's REC, PLAY and STOP.
+// signal asks while there are unsaved changes, File > Save As... with a typed name, the
+// footer's REC, PLAY and STOP, and a pad hit recorded between PLAY and STOP.
 
 using namespace qo::test;
 
 namespace
 {
-/** Where things are, in the window's coordinates (the player sits below the menu bar). */
-struct WindowPlaces
+/** PATTERN from the footer's playback mode menu (a change to the project); `shown` is the
+    window as it was before. */
+bool choosePatternPlayback (const juce::String& windowId, const WindowPlaces& places, const Screenshot& shown)
 {
-    juce::Rectangle<int> window;
-    int menuBarHeight = 0;
+    const auto toggle = places.footerControl (4);
 
-    juce::Rectangle<int> player() const { return window.withZeroOrigin().withTrimmedTop (menuBarHeight); }
-    juce::Rectangle<int> inWindow (juce::Rectangle<int> playerArea) const
-    {
-        return playerArea + juce::Point<int> (0, menuBarHeight);
-    }
+    if (! clickAt (windowId, toggle.getCentre()))
+        return false;
 
-    juce::Rectangle<int> footerControl (int index) const
-    {
-        const auto transport = qo::desktop::computeDesktopPlayerLayout (player().withZeroOrigin(), 0.5f, false, false)
-                                   .window.transportArea;
-        const auto areas = qo::desktop::computeTransportFooterLayout (transport.withZeroOrigin());
-        return inWindow (areas[static_cast<size_t> (index)] + transport.getPosition());
-    }
+    qo::ui::DropdownPlacementOptions placement;
+    placement.verticalPreference = 1;
+    placement.preferredWidth = 132;
+    placement.minWidth = 118;
+    placement.maxWidth = 180;
+    const auto menuHeight =
+        3 * qo::ui::DropdownMenuComponent::regularRowHeight + 2 * qo::ui::DropdownMenuComponent::padding;
+    const auto menu =
+        places.inWindow (qo::ui::placeDropdownList (toggle - juce::Point<int> (0, places.menuBarHeight),
+                                                    places.player().withZeroOrigin(), 132, menuHeight, placement));
 
-    juce::Rectangle<int> decisionPanel() const
-    {
-        return inWindow (qo::desktop::computeDecisionOverlayLayout (player().withZeroOrigin()).panel);
-    }
-};
+    if (! waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (shown); }).has_value())
+        return false;
 
-bool clickAt (const juce::String& windowId, juce::Point<int> point)
+    const auto patternItem =
+        juce::Point<int> (menu.getCentreX(), menu.getY() + qo::ui::DropdownMenuComponent::padding +
+                                                 qo::ui::DropdownMenuComponent::regularRowHeight / 2);
+    return clickAt (windowId, patternItem);
+}
+
+/** REC, and its look changed (armed). */
+bool armRecording (const juce::String& windowId, const WindowPlaces& places)
 {
-    return runTool (commandLine ("xdotool", "mousemove", "--window", windowId, point.x, point.y, "click", "1"))
+    const auto rec = places.footerControl (2);
+    const auto before = takeScreenshot (places.window);
+
+    if (! before.has_value() || ! clickAt (windowId, rec.getCentre()))
+        return false;
+
+    return waitForScreen (places.window,
+                          [&] (const Screenshot& shot)
+                          {
+                              for (int y = rec.getCentreY(); y < rec.getBottom(); ++y)
+                                  if (const auto p = places.onScreen ({rec.getCentreX(), y});
+                                      shot.at (p.x, p.y) != before->at (p.x, p.y))
+                                      return true;
+                              return false;
+                          })
         .has_value();
 }
 
-bool pressKeys (const juce::StringArray& keys)
+/** Whether the modal panel of the decision overlay covers the window. */
+bool showsDecision (const Screenshot& shot, const WindowPlaces& places)
 {
-    for (const auto& key : keys)
-        if (! runTool (commandLine ("xdotool", "key", key)).has_value())
-            return false;
-    return true;
+    const auto inside = places.onScreen (places.decisionPanel().getPosition() + juce::Point<int> (12, 12));
+    return shot.at (inside.x, inside.y) == themeColour (qo::ui::ThemeColourRole::modalBackground);
+}
+
+/** The recorded events of a pad (its global index) in every pattern of a sequencer state, with
+    their velocities. */
+std::vector<int> recordedVelocities (const std::string& sequencerState, int globalPadIndex)
+{
+    std::vector<int> velocities;
+    std::function<void (const juce::var&)> visit = [&] (const juce::var& value)
+    {
+        if (auto* array = value.getArray())
+            for (const auto& element : *array)
+                visit (element);
+
+        if (auto* object = value.getDynamicObject())
+        {
+            if (object->hasProperty ("globalPadIndex") &&
+                static_cast<int> (object->getProperty ("globalPadIndex")) == globalPadIndex)
+                if (auto* events = object->getProperty ("events").getArray())
+                    for (const auto& event : *events)
+                        velocities.push_back (static_cast<int> (event.getProperty ("velocity", -1)));
+
+            for (const auto& property : object->getProperties())
+                visit (property.value);
+        }
+    };
+
+    visit (juce::JSON::parse (juce::String (sequencerState)));
+    return velocities;
 }
 } // namespace
 
@@ -79,77 +123,29 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
     const auto windowId = waitForMainWindow (application);
     ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
 
-    qo::ui::ThemeSettings theme;
-    const auto colourOf = [&theme] (qo::ui::ThemeColourRole role) { return theme.getColour (role).withAlpha (1.0f); };
-    WindowPlaces places;
-    places.menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
-
-    // The window takes its final size after it first appears: wait until the footer's STOP,
-    // active while stopped, is drawn where the layout puts it.
     std::optional<Screenshot> shown;
-    const auto start = juce::Time::getMillisecondCounter();
-    while (! shown.has_value() && juce::Time::getMillisecondCounter() - start < 60000)
-    {
-        const auto geometry = windowGeometry (windowId);
-        places.window = geometry;
-        auto shot = geometry.isEmpty() ? std::nullopt : takeScreenshot (geometry);
-
-        if (shot.has_value())
-        {
-            const auto stop = places.footerControl (0);
-            auto underlined = false;
-            for (int y = stop.getCentreY(); y < stop.getBottom() && ! underlined; ++y)
-                underlined = shot->at (geometry.getX() + stop.getCentreX(), geometry.getY() + y) ==
-                             colourOf (qo::ui::ThemeColourRole::groupSelectorSelectedText);
-            if (underlined && geometry.getWidth() > 900)
-                shown = std::move (shot);
-        }
-
-        if (! shown.has_value())
-            juce::Thread::sleep (50);
-    }
+    const auto places = waitForLaidOutWindow (windowId, &shown);
     ASSERT_TRUE (shown.has_value()) << "the transport footer never showed its active STOP";
 
-    const auto screenPoint = [&places] (juce::Point<int> p) { return p + places.window.getPosition(); };
+    const auto colourOf = [] (qo::ui::ThemeColourRole role) { return themeColour (role); };
     const auto colourAt = [&] (const Screenshot& shot, juce::Point<int> windowPoint)
     {
-        const auto p = screenPoint (windowPoint);
+        const auto p = places.onScreen (windowPoint);
         return shot.at (p.x, p.y);
     };
 
-    // PATTERN from the playback mode menu: a change to the project.
-    const auto toggle = places.footerControl (4);
-    ASSERT_TRUE (clickAt (windowId, toggle.getCentre()));
-    qo::ui::DropdownPlacementOptions placement;
-    placement.verticalPreference = 1;
-    placement.preferredWidth = 132;
-    placement.minWidth = 118;
-    placement.maxWidth = 180;
-    const auto menuHeight =
-        3 * qo::ui::DropdownMenuComponent::regularRowHeight + 2 * qo::ui::DropdownMenuComponent::padding;
-    const auto menu =
-        places.inWindow (qo::ui::placeDropdownList (toggle - juce::Point<int> (0, places.menuBarHeight),
-                                                    places.player().withZeroOrigin(), 132, menuHeight, placement));
-    ASSERT_TRUE (
-        waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*shown); }).has_value());
-    const auto patternItem =
-        juce::Point<int> (menu.getCentreX(), menu.getY() + qo::ui::DropdownMenuComponent::padding +
-                                                 qo::ui::DropdownMenuComponent::regularRowHeight / 2);
-    ASSERT_TRUE (clickAt (windowId, patternItem));
+    ASSERT_TRUE (choosePatternPlayback (windowId, places, *shown));
 
     // A termination signal with unsaved changes asks first, and Escape keeps the program.
     const auto panelInside = places.decisionPanel().getPosition() + juce::Point<int> (12, 12);
     ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
     const auto asked =
-        waitForScreen (places.window, [&] (const Screenshot& shot)
-                       { return colourAt (shot, panelInside) == colourOf (qo::ui::ThemeColourRole::modalBackground); });
+        waitForScreen (places.window, [&] (const Screenshot& shot) { return showsDecision (shot, places); });
     ASSERT_TRUE (asked.has_value()) << "no \"Leave QO Studio?\" question over the window";
     ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", windowId, panelInside.x, panelInside.y)));
     ASSERT_TRUE (pressKeys ({"Escape"}));
-    ASSERT_TRUE (
-        waitForScreen (places.window, [&] (const Screenshot& shot)
-                       { return colourAt (shot, panelInside) != colourOf (qo::ui::ThemeColourRole::modalBackground); })
-            .has_value());
+    ASSERT_TRUE (waitForScreen (places.window, [&] (const Screenshot& shot) { return ! showsDecision (shot, places); })
+                     .has_value());
     EXPECT_FALSE (application.waitForExit (1).has_value()) << "Escape kept the program running";
 
     // File > Save As... with the keyboard (New, Load..., Save, Save As... are the enabled
@@ -177,35 +173,70 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
 
     // REC arms, PLAY records (a "PATTERN 1" for the empty group changes the project again),
     // STOP stops: the footer shows each state.
-    const auto footerShot = [&] { return takeScreenshot (places.window); };
-    const auto before = footerShot();
-    ASSERT_TRUE (before.has_value());
-    const auto rec = places.footerControl (2);
-    ASSERT_TRUE (clickAt (windowId, rec.getCentre()));
-    const auto armed =
-        waitForScreen (places.window,
-                       [&] (const Screenshot& shot)
-                       {
-                           for (int y = rec.getCentreY(); y < rec.getBottom(); ++y)
-                               if (colourAt (shot, {rec.getCentreX(), y}) != colourAt (*before, {rec.getCentreX(), y}))
-                                   return true;
-                           return false;
-                       });
-    ASSERT_TRUE (armed.has_value()) << "REC did not change its look";
+    ASSERT_TRUE (armRecording (windowId, places)) << "REC did not change its look";
     ASSERT_TRUE (clickAt (windowId, places.footerControl (1).getCentre()));
     ASSERT_TRUE (clickAt (windowId, places.footerControl (0).getCentre()));
 
     // Unsaved again: the signal asks, LEAVE WITHOUT SAVING ends the program cleanly.
     ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
-    ASSERT_TRUE (
-        waitForScreen (places.window, [&] (const Screenshot& shot)
-                       { return colourAt (shot, panelInside) == colourOf (qo::ui::ThemeColourRole::modalBackground); })
-            .has_value());
-    const auto discard =
-        places.inWindow (qo::desktop::computeDecisionOverlayLayout (places.player().withZeroOrigin()).discard);
-    ASSERT_TRUE (clickAt (windowId, discard.getCentre()));
+    ASSERT_TRUE (waitForScreen (places.window, [&] (const Screenshot& shot) { return showsDecision (shot, places); })
+                     .has_value());
+    ASSERT_TRUE (clickAt (windowId, places.decision().discard.getCentre()));
 
     const auto exitCode = application.waitForExit();
     ASSERT_TRUE (exitCode.has_value());
     EXPECT_EQ (*exitCode, 0);
+}
+
+TEST (RealApplicationProjectFlows, APadHitBetweenPlayAndStopWithRecArmedIsInTheSavedPattern)
+{
+    if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    // The engine moves the transport only while a device runs: the application plays on a
+    // private JACK server, with pad A1 loaded through File > Load Recent.
+    ApplicationOnJack application (ApplicationOnJack::sampleRate / 10);
+    ASSERT_EQ (application.start(), "");
+    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
+    // Pad 02 (empty: it records nothing) takes the selection, so that the press on A1 shows.
+    ASSERT_TRUE (application.pressPadCell (1));
+
+    const auto& windowId = application.windowId;
+    const auto& places = application.places;
+    const auto shown = takeScreenshot (places.window);
+    ASSERT_TRUE (shown.has_value());
+    ASSERT_TRUE (choosePatternPlayback (windowId, places, *shown));
+    ASSERT_TRUE (armRecording (windowId, places)) << "REC did not change its look";
+
+    // PLAY shows active once the session records; the hit comes after it, STOP after the hit
+    // was taken (the pad drew the press).
+    const auto play = places.footerControl (1);
+    ASSERT_TRUE (clickAt (windowId, play.getCentre()));
+    ASSERT_TRUE (
+        waitForScreen (places.window, [&] (const Screenshot& shot) { return showsActive (shot, places, play); })
+            .has_value())
+        << "PLAY did not show active";
+    ASSERT_TRUE (application.pressPadCell (0));
+    const auto stop = places.footerControl (0);
+    ASSERT_TRUE (clickAt (windowId, stop.getCentre()));
+    ASSERT_TRUE (
+        waitForScreen (places.window, [&] (const Screenshot& shot) { return showsActive (shot, places, stop); })
+            .has_value())
+        << "STOP did not show active";
+
+    // The recording changed the project: the quit question's SAVE AND LEAVE saves it in place.
+    auto& running = *application.application;
+    ASSERT_EQ (::kill (running.pid, SIGTERM), 0);
+    ASSERT_TRUE (waitForScreen (places.window, [&] (const Screenshot& shot) { return showsDecision (shot, places); })
+                     .has_value())
+        << "no \"Leave QO Studio?\" question: the hit left the project unchanged";
+    ASSERT_TRUE (clickAt (windowId, places.decision().save.getCentre()));
+    const auto exitCode = running.waitForExit();
+    ASSERT_TRUE (exitCode.has_value());
+    EXPECT_EQ (*exitCode, 0);
+
+    const auto saved = qo::project::openProjectPackage (application.package);
+    ASSERT_TRUE (saved.succeeded) << saved.message;
+    EXPECT_EQ (recordedVelocities (saved.project.sequencerStateJson(), padA1.toGlobalPadIndex()), std::vector<int>{127})
+        << "one hit on A1 at the pad grid's velocity, in the pattern";
 }

@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/undo/UndoHistoryModalLayout.h"
+#include "tests/audio/support/PrivateJackServer.h"
 #include "tests/desktop/app/RunningApplication.h"
 #include "tests/desktop/app/XDisplayTools.h"
 #include "ui/theme/ThemeSettings.h"
@@ -11,7 +12,8 @@
 
 // The real application started on an X display of its own (so no other test's window can
 // cover it or take its keys), looked at through screenshots and driven with real input events
-// (xdotool), as a user would.
+// (xdotool), as a user would; with no audio server and no sound card, as on a machine without
+// sound.
 
 using namespace qo::test;
 
@@ -26,6 +28,8 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
     if (display.name.isEmpty())
         GTEST_SKIP() << "no private X server (Xvfb) could start";
 
+    const ScratchFolder folder;
+    const NoAudioServerOrCard noSound (folder.file);
     qo::test::RunningApplication application (executable, {}, display.name.toStdString());
     ASSERT_GT (application.pid, 0);
 
@@ -107,17 +111,16 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
             wordsDrawn = opened->at (x, y) == colourOf (qo::ui::ThemeColourRole::secondaryText);
     EXPECT_TRUE (wordsDrawn) << "an empty history says NO HISTORY in the middle of the list";
 
-    const auto log = application.productFolder().getChildFile ("Logs/qostudio-current.log");
-    auto audioLines = 0;
+    // No device could open: the window opened and answers all the same, and the log says why
+    // in one line.
+    const auto log = application.logFile();
+    ASSERT_TRUE (application.waitForFileContaining (log, "QO Studio desktop audio: "));
+    juce::StringArray audioLines;
     for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        audioLines += line.startsWith ("QO Studio desktop audio: ") ? 1 : 0;
-    // Without any sound card (as on the build machines) the device cannot open: the window
-    // opens all the same and says so in one line.
-    const auto noSoundCard = ! juce::File ("/dev/snd").isDirectory();
-    if (noSoundCard)
-        EXPECT_EQ (audioLines, 1) << "no device is one line";
-    else
-        EXPECT_LE (audioLines, 1) << "a device problem is one line at most";
+        if (line.startsWith ("QO Studio desktop audio: "))
+            audioLines.add (line);
+    EXPECT_EQ (audioLines, juce::StringArray ("QO Studio desktop audio: device initialise failed error=DEFAULT AUDIO "
+                                              "DEVICE UNAVAILABLE"));
 
     ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
     const auto exitCode = application.waitForExit();

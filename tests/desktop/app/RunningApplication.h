@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -16,7 +17,8 @@ extern char** environ;
 
 /*
     The real application in a process of its own, for tests that start it:
-    a fresh HOME (no XDG_CONFIG_HOME), this program's display, and helpers
+    a fresh HOME with the XDG folders inside it, this program's display
+    (or another), and helpers
     that wait for its end or its files through kernel events, never by
     sleeping; their limits only keep a hung application from hanging the run.
 */
@@ -41,25 +43,42 @@ inline juce::File findApplicationExecutable()
 #endif
 }
 
-/** Runs the application in its own process with HOME pointing at a fresh
-    folder and no XDG_CONFIG_HOME, on this program's display unless `display`
-    names another. */
+/** Runs the application in its own process with HOME pointing at a fresh folder that also
+    holds its XDG configuration, cache and data folders, on this program's display unless
+    `display` names another. `prepareHome` fills the folder (settings, a project library)
+    before the application starts. The rest of the environment is this program's: a JACK
+    server or ALSA configuration a test chose reaches the application too. */
 struct RunningApplication
 {
     juce::File home = juce::File::createTempFile ("application-home");
     pid_t pid = -1;
 
     RunningApplication (const juce::File& executable, const std::vector<std::string>& arguments,
-                        const std::string& display = {})
+                        const std::string& display = {},
+                        const std::function<void (const juce::File& home)>& prepareHome = {})
     {
         home.createDirectory();
 
+        if (prepareHome != nullptr)
+            prepareHome (home);
+
+        const auto isReplaced = [&display] (const char* entry)
+        {
+            for (const auto* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME="})
+                if (std::strncmp (entry, name, std::strlen (name)) == 0)
+                    return true;
+
+            return ! display.empty() && std::strncmp (entry, "DISPLAY=", 8) == 0;
+        };
+
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::strncmp (*entry, "HOME=", 5) != 0 && std::strncmp (*entry, "XDG_CONFIG_HOME=", 16) != 0 &&
-                (display.empty() || std::strncmp (*entry, "DISPLAY=", 8) != 0))
+            if (! isReplaced (*entry))
                 environment.emplace_back (*entry);
         environment.push_back ("HOME=" + home.getFullPathName().toStdString());
+        environment.push_back ("XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString());
+        environment.push_back ("XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName().toStdString());
+        environment.push_back ("XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString());
 
         if (! display.empty())
             environment.push_back ("DISPLAY=" + display);
@@ -93,7 +112,11 @@ struct RunningApplication
         home.deleteRecursively();
     }
 
-    juce::File productFolder() const { return home.getChildFile (".config/QO Studio"); }
+    juce::File productFolder() const { return productFolderIn (home); }
+    static juce::File productFolderIn (const juce::File& home) { return home.getChildFile (".config/QO Studio"); }
+    /** The project library ("QO Studio Projects" in the documents folder). */
+    static juce::File libraryIn (const juce::File& home) { return home.getChildFile ("Documents/QO Studio Projects"); }
+    juce::File logFile() const { return productFolder().getChildFile ("Logs/qostudio-current.log"); }
 
     /** Waits for the process to end (its pidfd turns readable); its exit code, or nothing
         when it has not ended within the limit, which only keeps a hung application from

@@ -3,6 +3,7 @@
 #include "audio/devices/JackAudioDeviceType.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
 #include <csignal>
@@ -253,6 +254,122 @@ private:
     ScopedEnvironmentVariable alsaConfig;
     juce::File log;
     std::unique_ptr<ChildProgram> server;
+};
+
+/** Whether `program` is found on PATH (for a clear skip when a tool is missing). */
+inline bool isProgramInstalled (const juce::String& program)
+{
+    for (const auto& folder :
+         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        if (const juce::File candidate (folder + "/" + program);
+            folder.startsWith ("/") && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return true;
+
+    return false;
+}
+
+/** The ports the private server lists now (`jack_lsp`, which comes with jackd); empty when
+    none answers. */
+inline juce::StringArray jackPorts()
+{
+    juce::ChildProcess lister;
+
+    if (! lister.start (juce::StringArray{"jack_lsp"}))
+        return {};
+
+    const auto output = lister.readAllProcessOutput();
+    return lister.waitForProcessToFinish (20000) && lister.getExitCode() == 0 ? juce::StringArray::fromLines (output)
+                                                                              : juce::StringArray{};
+}
+
+/**
+    For a test with no audio server and no sound card: ALSA reads an empty configuration (so
+    no card of the machine takes part) and JACK clients look for a server name nobody runs.
+*/
+struct NoAudioServerOrCard
+{
+    explicit NoAudioServerOrCard (const juce::File& folder)
+        : alsaConfiguration (folder.getChildFile ("empty-alsa.conf"))
+        , alsa ("ALSA_CONFIG_PATH", (alsaConfiguration.create(), alsaConfiguration.getFullPathName()))
+        , jack ("JACK_DEFAULT_SERVER", "qo-test-absent-" + juce::Uuid().toString())
+    {
+    }
+
+    juce::File alsaConfiguration;
+    ScopedEnvironmentVariable alsa;
+    ScopedEnvironmentVariable jack;
+};
+
+/**
+    jack_capture recording JACK ports into a WAV file of the folder. `waitUntilRecording` holds
+    until frames reach the file (the ports exist and are connected); `stop` ends it as a
+    terminal's Ctrl+C does, so the file is complete.
+*/
+class JackCapture
+{
+public:
+    JackCapture (const juce::File& folder, const juce::StringArray& ports)
+        : file (folder.getNonexistentChildFile ("capture", ".wav"))
+        , log (folder.getNonexistentChildFile ("jack_capture", ".log"))
+    {
+        std::vector<std::string> arguments{"jack_capture", "--no-stdin", "--disable-console"};
+
+        for (const auto& port : ports)
+        {
+            arguments.push_back ("--port");
+            arguments.push_back (port.toStdString());
+        }
+
+        arguments.push_back (file.getFullPathName().toStdString());
+        recorder = std::make_unique<ChildProgram> (arguments, log);
+    }
+
+    bool waitUntilRecording()
+    {
+        return recorder->started() && waitFor ([this] { return bytesWritten() > 64 * 1024; });
+    }
+
+    /** Holds until the file has grown by at least `seconds` of `channels` at `sampleRate` since
+        `bytes` (counted at four bytes a sample, the most jack_capture writes, so at least that
+        much time has been recorded); false when the recorder ended first. */
+    bool waitForMoreThan (juce::int64 bytes, double seconds, int channels, int sampleRate)
+    {
+        const auto target = bytes + static_cast<juce::int64> (seconds * sampleRate) * channels * 4;
+        return waitFor ([&] { return bytesWritten() >= target || ! recorder->isRunning(); },
+                        std::chrono::seconds (60)) &&
+               bytesWritten() >= target;
+    }
+
+    juce::int64 bytesWritten() const { return file.getSize(); }
+
+    /** Ends the recording; whether jack_capture finished its file within the bound. */
+    bool stop()
+    {
+        recorder->signal (SIGINT);
+        return recorder->waitForExit (std::chrono::seconds (20));
+    }
+
+    /** The finished recording; an empty buffer (and rate 0) when it cannot be read. */
+    juce::AudioBuffer<float> read (double& sampleRate) const
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+        sampleRate = reader != nullptr ? reader->sampleRate : 0.0;
+
+        if (reader == nullptr)
+            return {};
+
+        juce::AudioBuffer<float> recorded (static_cast<int> (reader->numChannels),
+                                           static_cast<int> (reader->lengthInSamples));
+        reader->read (&recorded, 0, recorded.getNumSamples(), 0, true, true);
+        return recorded;
+    }
+
+    juce::String logText() const { return log.loadFileAsString(); }
+
+private:
+    juce::File file, log;
+    std::unique_ptr<ChildProgram> recorder;
 };
 
 } // namespace qo::test

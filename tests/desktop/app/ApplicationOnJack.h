@@ -1,0 +1,193 @@
+#pragma once
+
+#include "audio/devices/AudioDeviceSettingsStore.h"
+#include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
+#include "desktop/settings/DesktopSettingsStore.h"
+#include "domain/ProjectFactory.h"
+#include "project/ProjectPackage.h"
+#include "runtime/ProjectSession.h"
+#include "tests/audio/support/PrivateJackServer.h"
+#include "tests/audio/support/SineBurst.h"
+#include "tests/desktop/app/ApplicationWindowPlaces.h"
+#include "tests/desktop/app/RunningApplication.h"
+
+#include <memory>
+
+/*
+    The real application making sound: a private display, a private JACK
+    server (dummy back end, unique name, ALSA reading an empty configuration),
+    and the application started with a home of its own whose settings choose
+    JACK and whose project library holds one project, "A1 Sine", with pad A1
+    holding a 1 kHz sine at -12 dBFS. The project is written by the session
+    and the package code the application itself uses.
+
+    Waits are on what the application shows (screenshots), lists (JACK ports)
+    or writes; their bounds only keep a broken run from hanging.
+*/
+namespace qo::test
+{
+
+inline const domain::PadTrackId padA1 = domain::PadTrackId::fromGroupAndPad (1, 1);
+
+/** A new project of eight groups whose pad A1 holds `sample`, saved as "<name>.qostudio" in
+    `library` by the project package code; the package, or nothing when that failed. */
+inline juce::File writeProjectWithPadA1 (const juce::File& library, const juce::String& name,
+                                         const juce::File& sample)
+{
+    runtime::ProjectSession session (domain::makeNewProjectWithEightGroups());
+
+    if (! session.loadAudioFileIntoPad (padA1, sample, nullptr, "A1 SINE", false).ok)
+        return {};
+
+    library.createDirectory();
+    const auto package = library.getChildFile (name + ".qostudio");
+    const auto outcome =
+        project::saveProjectPackage (session.getProject(), package, session.getSessionDirectory(), {});
+    return outcome.succeeded ? package : juce::File();
+}
+
+/** Stores the device type the application's device store opens first, in the settings file
+    the application reads from its product folder. */
+inline bool chooseStoredDeviceType (const juce::File& productFolder, const juce::String& type)
+{
+    desktop::createPrivateDirectory (productFolder.getParentDirectory());
+    desktop::createPrivateDirectory (productFolder);
+    juce::PropertiesFile settings (desktop::DesktopSettingsStore::makeOptions (productFolder));
+    settings.setValue (audio::AudioDeviceSettingKeys::deviceType, type);
+    return settings.save();
+}
+
+/** Why sound cannot be tested end to end here (for a skip), or empty. */
+inline juce::String whySoundCannotBeTested (const juce::File& executable)
+{
+#if defined(__SANITIZE_THREAD__)
+    return "ThreadSanitizer slows the application's process callback past JACK's deadlines";
+#endif
+
+    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
+        return why;
+
+    if (! isProgramInstalled ("jackd") || ! isProgramInstalled ("jack_capture") || ! isProgramInstalled ("jack_lsp"))
+        return "jackd (with jack_lsp) and jack_capture play and record the sound (scripts/setup.sh installs them)";
+
+    return {};
+}
+
+class ApplicationOnJack
+{
+public:
+    static constexpr int sampleRate = PrivateJackServer::sampleRate;
+    static constexpr int period = PrivateJackServer::period;
+    static inline const juce::StringArray outputPorts{"QO Studio:out_1", "QO Studio:out_2"};
+
+    /** Pad A1 will hold `padFrames` of the sine. */
+    explicit ApplicationOnJack (int padFrames)
+        : sample (writeSineBurstWav ("a1-sine-" + juce::String (padFrames) + ".wav", padFrames, sampleRate))
+    {
+    }
+
+    /** Starts the server and the application and waits until the laid-out window shows and the
+        application's JACK ports exist; the failure, or empty. */
+    juce::String start()
+    {
+        if (display.display.name.isEmpty())
+            return "no private X server (Xvfb) could start";
+
+        if (const auto why = server.start(); why.isNotEmpty())
+            return why;
+
+        application = std::make_unique<RunningApplication> (
+            findApplicationExecutable(), std::vector<std::string>{}, display.display.name.toStdString(),
+            [this] (const juce::File& home)
+            {
+                package = writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample);
+                chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");
+            });
+
+        if (package == juce::File())
+            return "the project with pad A1 could not be written";
+
+        if (application->pid <= 0 || (windowId = waitForMainWindow (*application)).isEmpty())
+            return "the main window never appeared";
+
+        places = waitForLaidOutWindow (windowId);
+
+        if (places.window.isEmpty())
+            return "the window never showed the footer and the pads page where their layouts put them";
+
+        const auto portsListed = waitFor (
+            [this]
+            {
+                const auto ports = jackPorts();
+                application->collectExitStatus();
+                return application->exitStatus.has_value() || (ports.contains (outputPorts[0]) && ports.contains (outputPorts[1]));
+            },
+            std::chrono::seconds (60));
+
+        if (! portsListed || application->exitStatus.has_value())
+            return "the application's JACK ports never appeared; its log: " +
+                   application->logFile().loadFileAsString();
+
+        return {};
+    }
+
+    /** File > Load Recent with real key events: File opens with a click, New, Load... and Load
+        Recent are the enabled items from the top, Right opens the list on its first (only)
+        entry. True once pad A1's cell shows the loaded pad. */
+    bool loadRecentProject()
+    {
+        const auto cell = places.padCell (0);
+        const auto before = takeScreenshot (cell + places.window.getPosition());
+
+        if (! before.has_value() || ! clickAt (windowId, {10, places.menuBarHeight / 2}) ||
+            ! pressKeys ({"Down", "Down", "Down", "Right", "Return"}))
+            return false;
+
+        return waitForScreen (cell + places.window.getPosition(),
+                              [&] (const Screenshot& shot) { return ! shot.sameAs (*before); })
+            .has_value();
+    }
+
+    /** A real press and release on a pad cell of the grid whose pad is not the selected one;
+        true once the application drew the press (it selects the pad, which changes the cell's
+        look), so it has taken the press before this returns. A selected pad does not draw its
+        press: its fill is the accent colour already. */
+    bool pressPadCell (int cell)
+    {
+        const auto centre = places.padCell (cell).getCentre();
+        const auto area = places.padCell (cell) + places.window.getPosition();
+
+        if (! runTool (commandLine ("xdotool", "mousemove", "--window", windowId, centre.x, centre.y)))
+            return false;
+
+        // The cell as the pointer over it leaves it: two screenshots alike.
+        std::optional<Screenshot> previous;
+        const auto hovered =
+            waitForScreen (area,
+                           [&] (const Screenshot& shot)
+                           {
+                               const auto settled = previous.has_value() && shot.sameAs (*previous);
+                               previous = shot;
+                               return settled;
+                           });
+
+        if (! hovered.has_value() || ! runTool (commandLine ("xdotool", "mousedown", "1")))
+            return false;
+
+        const auto taken =
+            waitForScreen (area, [&] (const Screenshot& shot) { return ! shot.sameAs (*hovered); }).has_value();
+        return runTool (commandLine ("xdotool", "mouseup", "1")).has_value() && taken;
+    }
+
+    juce::File sample;
+    ScratchFolder folder;
+    PrivateJackServer server{folder.file};
+    ScopedTestDisplay display;
+    std::unique_ptr<RunningApplication> application;
+    /** "A1 Sine.qostudio" in the application's library. */
+    juce::File package;
+    juce::String windowId;
+    WindowPlaces places;
+};
+
+} // namespace qo::test

@@ -1,0 +1,146 @@
+#include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/desktop/app/ApplicationOnJack.h"
+#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "ui/pads/PadRequests.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The real application heard through a private JACK server: File > Load Recent opens a project
+// whose pad A1 holds a 1 kHz sine, a real press on A1 is recorded by jack_capture and matches
+// the same press rendered by the controller's engine on a fake device; and a server killed while
+// A1 sounds leaves the application answering and ending cleanly.
+
+using namespace qo::test;
+
+namespace
+{
+constexpr int rate = ApplicationOnJack::sampleRate;
+constexpr int period = ApplicationOnJack::period;
+constexpr int burstFrames = rate / 2;
+
+/** The controller of the test process on a fake device of the server's rate and period. */
+struct RealApplicationSound : qo::desktop::test::ControllerFixture
+{
+    /** Loads the package as the application's load flow does and renders the press the pad
+        grid sends for a click on A1 (press, release, velocity 127). */
+    Burst renderPressOnA1 (const juce::File& package)
+    {
+        open ({});
+        auto loaded = false;
+        controller().getProjectFlows().loadProjectAt (package, [&loaded] { loaded = true; });
+        EXPECT_TRUE (loaded) << package.getFullPathName();
+        drainPostedMessages();
+
+        FakeAudioDevice device (rate, period, 2);
+        engine().audioDeviceAboutToStart (&device);
+        qo::ui::PadAuditionRequest press;
+        press.padTrackId = padA1;
+        auto release = press;
+        release.phase = qo::ui::padRequestPhaseRelease;
+        auto callbacks = controller().makeWorkspaceHostCallbacks();
+        callbacks.onPadAuditionRequest (press);
+        callbacks.onPadAuditionRequest (release);
+        const auto rendered = renderDeviceBlocks (engine(), 2 * rate / period, period, 2);
+        engine().audioDeviceStopped();
+        return findBurst (rendered.getReadPointer (0), rendered.getNumSamples(), rate);
+    }
+};
+
+bool endsWithExitCodeZero (RunningApplication& application)
+{
+    if (::kill (application.pid, SIGTERM) != 0)
+        return false;
+
+    const auto exitCode = application.waitForExit();
+    return exitCode.has_value() && *exitCode == 0;
+}
+} // namespace
+
+TEST_F (RealApplicationSound, APressOnA1AfterLoadRecentIsHeardAsTheEngineRendersIt)
+{
+    if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    ApplicationOnJack application (burstFrames);
+    ASSERT_EQ (application.start(), "");
+
+    // The reference loads a copy: the application's package stays as it wrote it.
+    const auto copy = application.folder.file.getChildFile ("Reference.qostudio");
+    ASSERT_TRUE (application.package.copyDirectoryTo (copy));
+    const auto reference = renderPressOnA1 (copy);
+    ASSERT_NEAR (reference.length(), burstFrames, 2 * period);
+
+    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
+    // Pad 02 (empty: it sounds nothing) takes the selection, so that the press on A1 shows.
+    ASSERT_TRUE (application.pressPadCell (1));
+
+    JackCapture capture (application.folder.file, ApplicationOnJack::outputPorts);
+    ASSERT_TRUE (capture.waitUntilRecording()) << capture.logText();
+    ASSERT_TRUE (application.pressPadCell (0));
+
+    // The press was taken when its look was drawn: two seconds of recording later the half
+    // second burst is over and silence follows it.
+    ASSERT_TRUE (capture.waitForMoreThan (capture.bytesWritten(), 2.0, 2, rate)) << capture.logText();
+    ASSERT_TRUE (capture.stop());
+
+    double recordedRate = 0.0;
+    const auto recorded = capture.read (recordedRate);
+    EXPECT_DOUBLE_EQ (recordedRate, rate) << capture.logText();
+    expectOneBurstLike (recorded, reference, burstFrames, period, rate);
+
+    EXPECT_TRUE (endsWithExitCodeZero (*application.application));
+}
+
+TEST (RealApplicationSoundServer, AServerKilledWhileA1SoundsLeavesTheApplicationAnsweringAndEndingCleanly)
+{
+    if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    // A minute of sine: A1 still sounds when the server goes.
+    ApplicationOnJack application (60 * rate);
+    ASSERT_EQ (application.start(), "");
+    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
+    ASSERT_TRUE (application.pressPadCell (1));
+
+    // The recording shows A1 sounding up to its end, just before the server is killed.
+    {
+        JackCapture capture (application.folder.file, ApplicationOnJack::outputPorts);
+        ASSERT_TRUE (capture.waitUntilRecording()) << capture.logText();
+        ASSERT_TRUE (application.pressPadCell (0));
+        ASSERT_TRUE (capture.waitForMoreThan (capture.bytesWritten(), 0.5, 2, rate)) << capture.logText();
+        ASSERT_TRUE (capture.stop());
+        double recordedRate = 0.0;
+        const auto recorded = capture.read (recordedRate);
+        ASSERT_EQ (recorded.getNumChannels(), 2) << capture.logText();
+        const auto sounding = findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), rate);
+        ASSERT_GT (sounding.length(), 0) << "A1 did not sound";
+        ASSERT_GT (sounding.last, recorded.getNumSamples() - rate / 1000) << "A1 stopped before the recording did";
+    }
+
+    application.server.kill();
+
+    // The application finds the device gone and no other to open.
+    auto& running = *application.application;
+    ASSERT_TRUE (running.waitForFileContaining (running.logFile(), "QO Studio desktop audio: recovery"))
+        << running.logFile().loadFileAsString();
+    EXPECT_TRUE (juce::StringArray::fromLines (running.logFile().loadFileAsString())
+                     .contains ("QO Studio desktop audio: recovery ERROR reason=desktop-device-change "
+                                "error=DEFAULT AUDIO DEVICE UNAVAILABLE"))
+        << running.logFile().loadFileAsString();
+
+    // It answers: a click on NOTES selects NOTES.
+    const auto& places = application.places;
+    const auto selectedBar = themeColour (qo::ui::ThemeColourRole::groupSelectorSelectedText);
+    const auto notes = places.modeButton (1);
+    ASSERT_TRUE (clickAt (application.windowId, notes.getCentre()));
+    const auto bar = places.onScreen ({notes.getX() + 3, notes.getBottom() - 1});
+    EXPECT_TRUE (waitForScreen (places.window, [&] (const Screenshot& shot)
+                                { return shot.at (bar.x, bar.y) == selectedBar; })
+                     .has_value())
+        << "the window did not answer a click after the server went";
+
+    // And it ends cleanly on a termination signal; the bound only detects a hang.
+    EXPECT_TRUE (endsWithExitCodeZero (running));
+}
