@@ -22,13 +22,13 @@ inline constexpr float silenceLevel = 1.0e-4f; // -80 dBFS
 /** A mono 32-bit float WAV of `frames` of 1 kHz at -12 dBFS in the test's temporary home. */
 inline juce::File writeSineBurstWav (const juce::String& name, int frames, double sampleRate)
 {
-    return writePadSampleWav (name, 1, frames, sampleRate,
-                              [sampleRate] (int, int frame)
-                              {
-                                  return sineBurstAmplitude *
-                                         static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 *
-                                                                       frame / sampleRate));
-                              });
+    return writePadSampleWav (
+        name, 1, frames, sampleRate,
+        [sampleRate] (int, int frame)
+        {
+            return sineBurstAmplitude *
+                   static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * frame / sampleRate));
+        });
 }
 
 /** Where a channel sounds above -80 dBFS, and how loud. */

@@ -31,8 +31,7 @@ inline const domain::PadTrackId padA1 = domain::PadTrackId::fromGroupAndPad (1, 
 
 /** A new project of eight groups whose pad A1 holds `sample`, saved as "<name>.qostudio" in
     `library` by the project package code; the package, or nothing when that failed. */
-inline juce::File writeProjectWithPadA1 (const juce::File& library, const juce::String& name,
-                                         const juce::File& sample)
+inline juce::File writeProjectWithPadA1 (const juce::File& library, const juce::String& name, const juce::File& sample)
 {
     runtime::ProjectSession session (domain::makeNewProjectWithEightGroups());
 
@@ -41,8 +40,7 @@ inline juce::File writeProjectWithPadA1 (const juce::File& library, const juce::
 
     library.createDirectory();
     const auto package = library.getChildFile (name + ".qostudio");
-    const auto outcome =
-        project::saveProjectPackage (session.getProject(), package, session.getSessionDirectory(), {});
+    const auto outcome = project::saveProjectPackage (session.getProject(), package, session.getSessionDirectory(), {});
     return outcome.succeeded ? package : juce::File();
 }
 
@@ -120,13 +118,13 @@ public:
             {
                 const auto ports = jackPorts();
                 application->collectExitStatus();
-                return application->exitStatus.has_value() || (ports.contains (outputPorts[0]) && ports.contains (outputPorts[1]));
+                return application->exitStatus.has_value() ||
+                       (ports.contains (outputPorts[0]) && ports.contains (outputPorts[1]));
             },
             std::chrono::seconds (60));
 
         if (! portsListed || application->exitStatus.has_value())
-            return "the application's JACK ports never appeared; its log: " +
-                   application->logFile().loadFileAsString();
+            return "the application's JACK ports never appeared; its log: " + application->logFile().loadFileAsString();
 
         return {};
     }
@@ -162,14 +160,13 @@ public:
 
         // The cell as the pointer over it leaves it: two screenshots alike.
         std::optional<Screenshot> previous;
-        const auto hovered =
-            waitForScreen (area,
-                           [&] (const Screenshot& shot)
-                           {
-                               const auto settled = previous.has_value() && shot.sameAs (*previous);
-                               previous = shot;
-                               return settled;
-                           });
+        const auto hovered = waitForScreen (area,
+                                            [&] (const Screenshot& shot)
+                                            {
+                                                const auto settled = previous.has_value() && shot.sameAs (*previous);
+                                                previous = shot;
+                                                return settled;
+                                            });
 
         if (! hovered.has_value() || ! runTool (commandLine ("xdotool", "mousedown", "1")))
             return false;
@@ -177,6 +174,41 @@ public:
         const auto taken =
             waitForScreen (area, [&] (const Screenshot& shot) { return ! shot.sameAs (*hovered); }).has_value();
         return runTool (commandLine ("xdotool", "mouseup", "1")).has_value() && taken;
+    }
+
+    /** After File > Load Recent: pad 02 (empty: it sounds nothing) takes the selection so that
+        the press on A1 shows, jack_capture records the application's outputs, A1 is pressed, and
+        the recording goes on for `secondsAfter` from the moment the press was taken. The
+        recording at the server's rate, or an empty buffer (with the reason added to `problem`). */
+    juce::AudioBuffer<float> recordPressOnA1 (double secondsAfter, juce::String& problem)
+    {
+        if (! loadRecentProject())
+            problem = "File > Load Recent did not load the project";
+        else if (! pressPadCell (1))
+            problem = "the press on pad 02 was not taken";
+
+        if (problem.isNotEmpty())
+            return {};
+
+        JackCapture capture (folder.file, outputPorts);
+        double recordedRate = 0.0;
+
+        if (! capture.waitUntilRecording())
+            problem = "jack_capture did not record";
+        else if (! pressPadCell (0))
+            problem = "the press on A1 was not taken";
+        else if (! capture.waitForMoreThan (capture.bytesWritten(), secondsAfter, 2, sampleRate) || ! capture.stop())
+            problem = "jack_capture ended early";
+
+        auto recorded = problem.isEmpty() ? capture.read (recordedRate) : juce::AudioBuffer<float>();
+
+        if (problem.isEmpty() && (recordedRate != sampleRate || recorded.getNumChannels() != 2))
+            problem = "the recording is not two channels at the server's rate";
+
+        if (problem.isNotEmpty())
+            problem += "; jack_capture: " + capture.logText();
+
+        return recorded;
     }
 
     juce::File sample;

@@ -210,19 +210,16 @@ TEST (RealApplicationProjectFlows, APadHitBetweenPlayAndStopWithRecArmedIsInTheS
 
     // PLAY shows active once the session records; the hit comes after it, STOP after the hit
     // was taken (the pad drew the press).
-    const auto play = places.footerControl (1);
-    ASSERT_TRUE (clickAt (windowId, play.getCentre()));
-    ASSERT_TRUE (
-        waitForScreen (places.window, [&] (const Screenshot& shot) { return showsActive (shot, places, play); })
-            .has_value())
-        << "PLAY did not show active";
+    const auto clickUntilActive = [&] (int control)
+    {
+        const auto area = places.footerControl (control);
+        return clickAt (windowId, area.getCentre()) &&
+               waitForScreen (places.window, [&] (const Screenshot& shot) { return showsActive (shot, places, area); })
+                   .has_value();
+    };
+    ASSERT_TRUE (clickUntilActive (1)) << "PLAY did not show active";
     ASSERT_TRUE (application.pressPadCell (0));
-    const auto stop = places.footerControl (0);
-    ASSERT_TRUE (clickAt (windowId, stop.getCentre()));
-    ASSERT_TRUE (
-        waitForScreen (places.window, [&] (const Screenshot& shot) { return showsActive (shot, places, stop); })
-            .has_value())
-        << "STOP did not show active";
+    ASSERT_TRUE (clickUntilActive (0)) << "STOP did not show active";
 
     // The recording changed the project: the quit question's SAVE AND LEAVE saves it in place.
     auto& running = *application.application;

@@ -72,22 +72,11 @@ TEST_F (RealApplicationSound, APressOnA1AfterLoadRecentIsHeardAsTheEngineRenders
     const auto reference = renderPressOnA1 (copy);
     ASSERT_NEAR (reference.length(), burstFrames, 2 * period);
 
-    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
-    // Pad 02 (empty: it sounds nothing) takes the selection, so that the press on A1 shows.
-    ASSERT_TRUE (application.pressPadCell (1));
-
-    JackCapture capture (application.folder.file, ApplicationOnJack::outputPorts);
-    ASSERT_TRUE (capture.waitUntilRecording()) << capture.logText();
-    ASSERT_TRUE (application.pressPadCell (0));
-
     // The press was taken when its look was drawn: two seconds of recording later the half
     // second burst is over and silence follows it.
-    ASSERT_TRUE (capture.waitForMoreThan (capture.bytesWritten(), 2.0, 2, rate)) << capture.logText();
-    ASSERT_TRUE (capture.stop());
-
-    double recordedRate = 0.0;
-    const auto recorded = capture.read (recordedRate);
-    EXPECT_DOUBLE_EQ (recordedRate, rate) << capture.logText();
+    juce::String problem;
+    const auto recorded = application.recordPressOnA1 (2.0, problem);
+    ASSERT_EQ (problem, "");
     expectOneBurstLike (recorded, reference, burstFrames, period, rate);
 
     EXPECT_TRUE (endsWithExitCodeZero (*application.application));
@@ -101,23 +90,14 @@ TEST (RealApplicationSoundServer, AServerKilledWhileA1SoundsLeavesTheApplication
     // A minute of sine: A1 still sounds when the server goes.
     ApplicationOnJack application (60 * rate);
     ASSERT_EQ (application.start(), "");
-    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
-    ASSERT_TRUE (application.pressPadCell (1));
 
     // The recording shows A1 sounding up to its end, just before the server is killed.
-    {
-        JackCapture capture (application.folder.file, ApplicationOnJack::outputPorts);
-        ASSERT_TRUE (capture.waitUntilRecording()) << capture.logText();
-        ASSERT_TRUE (application.pressPadCell (0));
-        ASSERT_TRUE (capture.waitForMoreThan (capture.bytesWritten(), 0.5, 2, rate)) << capture.logText();
-        ASSERT_TRUE (capture.stop());
-        double recordedRate = 0.0;
-        const auto recorded = capture.read (recordedRate);
-        ASSERT_EQ (recorded.getNumChannels(), 2) << capture.logText();
-        const auto sounding = findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), rate);
-        ASSERT_GT (sounding.length(), 0) << "A1 did not sound";
-        ASSERT_GT (sounding.last, recorded.getNumSamples() - rate / 1000) << "A1 stopped before the recording did";
-    }
+    juce::String problem;
+    const auto recorded = application.recordPressOnA1 (0.5, problem);
+    ASSERT_EQ (problem, "");
+    const auto sounding = findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), rate);
+    ASSERT_GT (sounding.length(), 0) << "A1 did not sound";
+    ASSERT_GT (sounding.last, recorded.getNumSamples() - rate / 1000) << "A1 stopped before the recording did";
 
     application.server.kill();
 
@@ -136,10 +116,15 @@ TEST (RealApplicationSoundServer, AServerKilledWhileA1SoundsLeavesTheApplication
     const auto notes = places.modeButton (1);
     ASSERT_TRUE (clickAt (application.windowId, notes.getCentre()));
     const auto bar = places.onScreen ({notes.getX() + 3, notes.getBottom() - 1});
-    EXPECT_TRUE (waitForScreen (places.window, [&] (const Screenshot& shot)
-                                { return shot.at (bar.x, bar.y) == selectedBar; })
-                     .has_value())
+    EXPECT_TRUE (
+        waitForScreen (places.window, [&] (const Screenshot& shot) { return shot.at (bar.x, bar.y) == selectedBar; })
+            .has_value())
         << "the window did not answer a click after the server went";
+
+    auto recoveries = 0;
+    for (const auto& line : juce::StringArray::fromLines (running.logFile().loadFileAsString()))
+        recoveries += line.startsWith ("QO Studio desktop audio: recovery") ? 1 : 0;
+    EXPECT_EQ (recoveries, 1) << "the recovery's own device changes started no other";
 
     // And it ends cleanly on a termination signal; the bound only detects a hang.
     EXPECT_TRUE (endsWithExitCodeZero (running));
