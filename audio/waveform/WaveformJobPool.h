@@ -11,19 +11,21 @@
 /*
     The threads that decode waveform previews and write peak cache files.
 
-    It runs `juce::ThreadPoolJob`s, but unlike `juce::ThreadPool` it never
-    kills a thread. JUCE's pool gives each thread 500 ms to end and then
-    cancels it and deletes its thread object regardless; on a loaded machine
-    an idle thread may simply not have been scheduled within that time, and
-    it then runs on in freed memory (a crash at exit). Stopping this pool
-    drops the queued jobs, asks the running ones to exit (`shouldExit` turns
-    true) and joins every thread, however long that takes: waveform jobs
-    check the request between blocks of a few thousand frames.
+    It runs `juce::ThreadPoolJob`s, but ends differently from a
+    `juce::ThreadPool` kept in a function static. Such a pool ends after
+    `main` returns: on a loaded machine a pool thread may be first scheduled
+    only then, when JUCE's own static registry of running threads (created
+    after the pool, so destroyed before it) is already gone, and the process
+    crashes at exit. JUCE's pool also kills a thread that has not ended
+    500 ms after being told to, and deletes its object regardless.
 
-    The process-wide pools are destroyed with JUCE's other shut-down objects,
-    on the message thread and before the message manager goes, so that no
-    job posts its result into a message system being taken down, and nothing
-    a job uses is destroyed before the jobs have ended.
+    Stopping this pool drops the queued jobs, asks the running ones to exit
+    (`shouldExit` turns true) and joins every thread, however long that
+    takes: waveform jobs check the request between blocks of a few thousand
+    frames. The process-wide pools end with JUCE's other shut-down objects,
+    on the message thread and before the message manager goes, so no job
+    posts its result into a message system being taken down, and nothing a
+    job uses is destroyed before the jobs have ended.
 */
 namespace qo::audio
 {

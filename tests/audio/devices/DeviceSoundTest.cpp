@@ -144,6 +144,14 @@ std::uint64_t callbackBlocks (const audio::PadAuditionEngine& engine)
     return engine.getPerformanceStats().callbackBlocks;
 }
 
+/** Device blocks the engine reports having left silent: suspended, unprepared or without
+    rendered-ahead audio. */
+std::uint64_t silentBlocks (const audio::PadAuditionEngine& engine)
+{
+    const auto stats = engine.getPerformanceStats();
+    return stats.callbackMisses + stats.renderAheadUnderruns;
+}
+
 /** The program's settings file, its device manager with the platform's types (ALSA, JACK),
     the coordinator and the engine as the device's callback. */
 struct DesktopAudio
@@ -214,9 +222,11 @@ TEST_F (JackSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
     // Silence first, then the press, then enough device blocks for it to end and be followed by silence.
     const auto silentUntil = callbackBlocks (*audio.engine) + 40;
     ASSERT_TRUE (test::waitFor ([&] { return callbackBlocks (*audio.engine) >= silentUntil; }));
+    const auto silentBefore = silentBlocks (*audio.engine);
     ASSERT_EQ (audio.engine->auditionPad (padA1 (sample)), audio::PadAuditionEngine::auditionPosted);
     const auto endedBy = callbackBlocks (*audio.engine) + 2 * rate / test::PrivateJackServer::period;
     ASSERT_TRUE (test::waitFor ([&] { return callbackBlocks (*audio.engine) >= endedBy; }, 60s));
+    const auto silentDuringTheBurst = static_cast<int> (silentBlocks (*audio.engine) - silentBefore);
 
     recorder.signal (SIGINT);
     ASSERT_TRUE (recorder.waitForExit (20s));
@@ -232,17 +242,18 @@ TEST_F (JackSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
     ASSERT_GT (burst.length(), 0) << "nothing was heard";
     EXPECT_GT (burst.first, 0) << "the capture must begin in silence";
     EXPECT_LT (burst.last, recorded.getNumSamples() - 1) << "the capture must end in silence";
-    // One burst. A machine loaded by other work can make JACK drop a period (an xrun, which
-    // outputs silence); up to two are tolerated, more would be ours.
-    const auto droppedMilliseconds = 2 * test::PrivateJackServer::period / (rate / 1000) + 1;
+    // One burst without gaps. The server waits for its clients every period (synchronous
+    // mode), so a machine loaded by other work delays periods but loses none; and the engine
+    // leaves no block of the burst silent.
+    EXPECT_EQ (silentDuringTheBurst, 0);
     EXPECT_EQ (reference.quietWindows, 0);
-    EXPECT_LE (burst.quietWindows, droppedMilliseconds + 1);
+    EXPECT_EQ (burst.quietWindows, 0);
     EXPECT_NEAR (burst.length(), reference.length(), 2 * test::PrivateJackServer::period);
     EXPECT_NEAR (burst.length(), burstFrames, 2 * test::PrivateJackServer::period);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (burst.peak / reference.peak), 0.0f, 1.0f);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (burst.rms / reference.rms), 0.0, 1.0);
     // 1 kHz: two zero crossings a millisecond.
-    EXPECT_NEAR (burst.zeroCrossings, reference.zeroCrossings, 2 * droppedMilliseconds + 4);
+    EXPECT_NEAR (burst.zeroCrossings, reference.zeroCrossings, 4);
 
     const auto right = findBurst (recorded.getReadPointer (1), recorded.getNumSamples());
     EXPECT_NEAR (right.first, burst.first, 1);
