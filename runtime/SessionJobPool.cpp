@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace qo::runtime
 {
@@ -27,6 +28,45 @@ namespace
     {
         juce::Thread::setCurrentThreadName (name.substring (0, 15));
     }
+
+    /** Workers whose job was still running when their pool went. Kept here rather than
+        detached, and joined among JUCE's shut-down objects (on the message thread, before the
+        message manager goes): a detached worker would run on while the process takes down the
+        message system its job posts to and the static objects it uses. */
+    class WorkersLeftRunning final : public juce::DeletedAtShutdown
+    {
+    public:
+        WorkersLeftRunning() = default;
+
+        ~WorkersLeftRunning() override
+        {
+            std::vector<std::thread> ending;
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                ending.swap (workers);
+            }
+
+            for (auto& worker : ending)
+                worker.join();
+
+            clearSingletonInstance();
+        }
+
+        void keep (std::thread worker)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            workers.push_back (std::move (worker));
+        }
+
+        JUCE_DECLARE_SINGLETON (WorkersLeftRunning, false)
+
+    private:
+        std::mutex mutex;
+        std::vector<std::thread> workers;
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (WorkersLeftRunning)
 } // namespace
 
 struct SessionJobPool::State
@@ -73,11 +113,12 @@ SessionJobPool::~SessionJobPool()
     state->wake.notify_all();
 
     // An idle worker only has to see `ending` to return; a job that ignored its exit
-    // signal for the whole wait keeps its thread, which ends after it.
+    // signal for the whole wait keeps its thread, which ends after it and is joined at
+    // shut-down at the latest.
     if (idle)
         worker.join();
     else
-        worker.detach();
+        WorkersLeftRunning::getInstance()->keep (std::move (worker));
 }
 
 void SessionJobPool::run (std::shared_ptr<State> state)

@@ -17,7 +17,8 @@
     tells the running one to exit and waits up to one second for it. A thread
     is never killed: a job still running after that wait is left to finish
     on its own thread (whose state the pool shares with it), which costs
-    nothing as long as jobs poll `shouldExit` often. (JUCE's thread pool
+    nothing as long as jobs poll `shouldExit` often; JUCE's shut-down joins
+    such a thread before the message manager goes. (JUCE's thread pool
     killed its thread after such a wait, and the process aborted soon after.)
 
     Results go back with `callAsyncWhileAlive`: a posted completion whose owner
@@ -40,7 +41,8 @@ public:
     using Work = std::function<void (const ShouldExit& shouldExit)>;
 
     SessionJobPool();
-    /** Calls `stop`, then ends the thread: joined when it is idle, left to finish its job otherwise. */
+    /** Calls `stop`, then ends the thread: joined when it is idle, left to finish its job
+        otherwise (and joined at JUCE's shut-down). */
     ~SessionJobPool();
 
     SessionJobPool (const SessionJobPool&) = delete;

@@ -19,4 +19,4 @@ qo_build "$QO_ROOT/build/$sanitizer-sanitizer" RelWithDebInfo \
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 cd "$QO_ROOT/build/$sanitizer-sanitizer"
-qo_xvfb_run ctest --output-on-failure --parallel "$(nproc)" "$@"
+qo_xvfb_run ctest --output-on-failure --parallel "${QO_JOBS:-$(nproc)}" "$@"

@@ -30,10 +30,4 @@ juce::ThreadPoolJob::JobStatus PeakCacheWriteJob::runJob()
     return jobHasFinished;
 }
 
-juce::ThreadPool& getPeakCacheWritePool()
-{
-    static juce::ThreadPool pool (1);
-    return pool;
-}
-
 } // namespace qo::audio

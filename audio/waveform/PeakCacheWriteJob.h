@@ -33,7 +33,4 @@ private:
     std::weak_ptr<std::atomic<bool>> cancelFlag;
 };
 
-/** The process-wide pool of one thread for cache writes; created on first use, shut down at exit. */
-juce::ThreadPool& getPeakCacheWritePool();
-
 } // namespace qo::audio

@@ -3,33 +3,13 @@
 #include "audio/files/SharedAudioFormatManager.h"
 #include "audio/waveform/PeakCache.h"
 #include "audio/waveform/PeakCacheWriteJob.h"
+#include "audio/waveform/WaveformJobPool.h"
 #include "audio/waveform/WaveformPeakLog.h"
 
 #include <juce_events/juce_events.h>
 
 namespace qo::audio
 {
-namespace
-{
-    // Shared by every model: at most two files decode at once in the whole
-    // process, further loads queue. Created on first use, shut down at exit.
-    juce::ThreadPool& getPreviewPool()
-    {
-        // What a running preview job uses is created first, so that at exit it
-        // is destroyed only after this pool has stopped its jobs.
-        static const bool jobDependenciesCreated = [&]
-        {
-            getSharedAudioFormatManager();
-            getPeakCacheWritePool();
-            return true;
-        }();
-        juce::ignoreUnused (jobDependenciesCreated);
-
-        static juce::ThreadPool pool (2);
-        return pool;
-    }
-} // namespace
-
 //==============================================================================
 class WaveformPreviewModel::PreviewJob final : public juce::ThreadPoolJob
 {
@@ -136,11 +116,11 @@ private:
 
 //==============================================================================
 WaveformPreviewModel::WaveformPreviewModel (int peakCount)
-    : WaveformPreviewModel (peakCount, getPreviewPool())
+    : WaveformPreviewModel (peakCount, getWaveformLoadPool())
 {
 }
 
-WaveformPreviewModel::WaveformPreviewModel (int peakCount, juce::ThreadPool& pool)
+WaveformPreviewModel::WaveformPreviewModel (int peakCount, WaveformJobPool& pool)
     : targetPeakCount (peakCount)
     , jobPool (pool)
     , peaks (std::make_shared<const WaveformPeakLevel>())

@@ -38,6 +38,8 @@
 namespace qo::audio
 {
 
+class WaveformJobPool;
+
 class WaveformPreviewModel
 {
 public:
@@ -67,7 +69,7 @@ public:
     /** The same, loading on `pool`, which must outlive every job the model gives it
         (tests wait for their own pool to finish).
     */
-    WaveformPreviewModel (int targetPeakCount, juce::ThreadPool& pool);
+    WaveformPreviewModel (int targetPeakCount, WaveformJobPool& pool);
 
     /** Cancels the running load and drops its result; does not wait for the job. Message thread. */
     ~WaveformPreviewModel();
@@ -139,7 +141,7 @@ private:
 
     domain::OwnerThread ownerThread;
     const int targetPeakCount;
-    juce::ThreadPool& jobPool;
+    WaveformJobPool& jobPool;
 
     mutable std::mutex lock;
     Status status = Status::Empty;

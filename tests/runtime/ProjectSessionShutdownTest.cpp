@@ -107,8 +107,9 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
                 engine.reset();
             }
 
-            // A thread killed during the destruction takes the process down a few seconds later.
+            // No worker outlives JUCE's shut-down (what it does first, before the message manager
+            // goes): a thread still running a job past it would run on while the process ends.
             qo::test::restartWallLimit (30);
-            std::this_thread::sleep_for (std::chrono::seconds (10));
+            juce::DeletedAtShutdown::deleteAll();
         });
 }

@@ -3,6 +3,7 @@
 #include "tests/support/BoundedChild.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <future>
@@ -52,7 +53,7 @@ TEST (SessionJobPool, StopDropsTheQueueInterruptsTheRunningJobAndStaysUsable)
     EXPECT_FALSE (queuedRan);
 }
 
-TEST (SessionJobPool, AJobDeafToItsExitSignalOutlivesThePoolAndIsNeverKilled)
+TEST (SessionJobPool, AJobDeafToItsExitSignalOutlivesThePoolIsNeverKilledAndEndsBeforeShutDown)
 {
     // JUCE's pool killed such a job's thread after its wait, and the process aborted soon after.
     qo::test::expectBoundedChild ({},
@@ -76,6 +77,9 @@ TEST (SessionJobPool, AJobDeafToItsExitSignalOutlivesThePoolAndIsNeverKilled)
 
                                       EXPECT_FALSE (finished);
                                       released = true;
-                                      waitFor (finished);
+
+                                      // Joined at JUCE's shut-down, which it must not outlive.
+                                      juce::DeletedAtShutdown::deleteAll();
+                                      EXPECT_TRUE (finished);
                                   });
 }

@@ -50,6 +50,14 @@ std::uint64_t callbackBlocks (const audio::PadAuditionEngine& engine)
     return engine.getPerformanceStats().callbackBlocks;
 }
 
+/** Device blocks the engine reports having left silent: suspended, unprepared or without
+    rendered-ahead audio. */
+std::uint64_t silentBlocks (const audio::PadAuditionEngine& engine)
+{
+    const auto stats = engine.getPerformanceStats();
+    return stats.callbackMisses + stats.renderAheadUnderruns;
+}
+
 /** The program's settings file, its device manager with the platform's types (ALSA, JACK),
     the coordinator and the engine as the device's callback. */
 struct DesktopAudio
@@ -115,15 +123,19 @@ TEST_F (JackSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
     // Silence first, then the press, then enough device blocks for it to end and be followed by silence.
     const auto silentUntil = callbackBlocks (*audio.engine) + 40;
     ASSERT_TRUE (test::waitFor ([&] { return callbackBlocks (*audio.engine) >= silentUntil; }));
+    const auto silentBefore = silentBlocks (*audio.engine);
     ASSERT_EQ (audio.engine->auditionPad (padA1 (sample)), audio::PadAuditionEngine::auditionPosted);
     const auto endedBy = callbackBlocks (*audio.engine) + 2 * rate / period;
     ASSERT_TRUE (test::waitFor ([&] { return callbackBlocks (*audio.engine) >= endedBy; }, 60s));
+    const auto silentDuringTheBurst = static_cast<int> (silentBlocks (*audio.engine) - silentBefore);
 
     ASSERT_TRUE (capture.stop());
     double recordedRate = 0.0;
     const auto recorded = capture.read (recordedRate);
     EXPECT_DOUBLE_EQ (recordedRate, rate) << capture.logText();
     test::expectOneBurstLike (recorded, reference, burstFrames, period, rate);
+    // The engine leaves no block of the burst silent.
+    EXPECT_EQ (silentDuringTheBurst, 0);
 }
 
 TEST_F (JackSound, AServerEndedWhileAPadSoundsLeavesTheProgramWorking)

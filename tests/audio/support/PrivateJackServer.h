@@ -185,7 +185,7 @@ struct ScratchFolder
 };
 
 /**
-    `jackd --no-realtime -d dummy -r 48000 -p 256` under a unique server name,
+    `jackd --no-realtime --sync -d dummy -r 48000 -p 256` under a unique server name,
     with the environment pointing every JACK client of this process and its
     children at it and ALSA at an empty configuration. `start` returns why it
     could not start (for a skip), empty once the server lists its playback.
@@ -208,9 +208,12 @@ public:
     juce::String start()
     {
         server = std::make_unique<ChildProgram> (
-            // A generous client timeout: a loaded machine must not get our client thrown out.
-            std::vector<std::string>{"jackd", "--no-realtime", "-t", "10000", "-n", serverName.toStdString(), "-d",
-                                     "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (period)},
+            // Synchronous: each cycle waits for every client to finish it, so a client that a
+            // loaded machine makes late delays the cycle instead of losing it (the dummy back end
+            // has no hardware clock to keep up with). A generous client timeout: a loaded machine
+            // must not get our client thrown out.
+            std::vector<std::string>{"jackd", "--no-realtime", "--sync", "-t", "10000", "-n", serverName.toStdString(),
+                                     "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (period)},
             log);
 
         if (! server->started())

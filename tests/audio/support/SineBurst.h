@@ -95,8 +95,9 @@ inline Burst findBurst (const float* samples, int count, int sampleRate)
 /**
     Checks a two-channel recording against the engine's own rendering of the same press: one
     burst of `expectedFrames` (within two device periods) in silence, within 1 dB of the
-    reference, the same on both channels. A machine loaded by other work can make the server
-    drop a period (an xrun, which outputs silence); up to two are tolerated, more would be ours.
+    reference, the same on both channels, without a gap: the private server waits for its
+    clients every period (synchronous mode), so a machine loaded by other work delays periods
+    but loses none.
 */
 inline void expectOneBurstLike (const juce::AudioBuffer<float>& recorded, const Burst& reference, int expectedFrames,
                                 int period, int sampleRate)
@@ -107,15 +108,14 @@ inline void expectOneBurstLike (const juce::AudioBuffer<float>& recorded, const 
     EXPECT_GT (burst.first, 0) << "the recording must begin in silence";
     EXPECT_LT (burst.last, recorded.getNumSamples() - 1) << "the recording must end in silence";
 
-    const auto droppedMilliseconds = 2 * period / (sampleRate / 1000) + 1;
     EXPECT_EQ (reference.quietWindows, 0);
-    EXPECT_LE (burst.quietWindows, droppedMilliseconds + 1) << "one burst, no gaps";
+    EXPECT_EQ (burst.quietWindows, 0) << "one burst, no gaps";
     EXPECT_NEAR (burst.length(), reference.length(), 2 * period);
     EXPECT_NEAR (burst.length(), expectedFrames, 2 * period);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (burst.peak / reference.peak), 0.0f, 1.0f);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (burst.rms / reference.rms), 0.0, 1.0);
     // 1 kHz: two zero crossings a millisecond.
-    EXPECT_NEAR (burst.zeroCrossings, reference.zeroCrossings, 2 * droppedMilliseconds + 4);
+    EXPECT_NEAR (burst.zeroCrossings, reference.zeroCrossings, 4);
 
     const auto right = findBurst (recorded.getReadPointer (1), recorded.getNumSamples(), sampleRate);
     EXPECT_NEAR (right.first, burst.first, 1);

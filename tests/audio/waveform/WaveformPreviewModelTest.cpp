@@ -1,6 +1,7 @@
 #include "audio/waveform/WaveformPreviewModel.h"
 #include "audio/files/SharedAudioFormatManager.h"
 #include "audio/waveform/PeakCache.h"
+#include "audio/waveform/WaveformJobPool.h"
 #include "tests/audio/support/WaveformTestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
@@ -59,7 +60,7 @@ struct SecondWavFormat final : juce::AudioFormat
 };
 
 /** Until every load given to `pool` has ended (a job posts its result before it ends). */
-void waitUntilIdle (juce::ThreadPool& pool)
+void waitUntilIdle (WaveformJobPool& pool)
 {
     while (pool.getNumJobs() > 0)
         std::this_thread::yield();
@@ -68,7 +69,7 @@ void waitUntilIdle (juce::ThreadPool& pool)
 /** Every load has ended and everything the loads posted has been delivered (or dropped):
     nothing can reach a model any more.
 */
-void settle (juce::ThreadPool& pool)
+void settle (WaveformJobPool& pool)
 {
     waitUntilIdle (pool);
     ASSERT_TRUE (qo::test::drainPostedMessages());
@@ -161,7 +162,7 @@ TEST (WaveformPreviewModel, MissingFileOrFolderIsMissingWithoutAJob)
     auto& log = qo::test::WaveformLogCapture::get();
     const auto folder = qo::test::makeScratchFolder ("model-missing");
 
-    juce::ThreadPool pool (1);
+    WaveformJobPool pool (1, "Test loads");
 
     for (const auto& file : {folder, folder.getChildFile ("absent.wav")})
     {
@@ -196,7 +197,7 @@ TEST (WaveformPreviewModel, TwoQuickLoadsPublishOnlyTheSecond)
         qo::test::writeMonoFloatWav (folder.getChildFile ("second.wav"), 20000, [] (int) { return 0.5f; });
     log.clear();
 
-    juce::ThreadPool pool (2);
+    WaveformJobPool pool (2, "Test loads");
     WaveformPreviewModel model (2048, pool);
     StatusRecorder recorder (model);
     model.loadFromFileAsync (first, cacheIn (folder.getChildFile ("cache")));
@@ -227,7 +228,7 @@ TEST (WaveformPreviewModel, ResetAndMissingMarkCancelTheRunningLoad)
         {[] (WaveformPreviewModel& m) { m.reset(); }, Status::Empty, ""},
         {[] (WaveformPreviewModel& m) { m.markAssetMissing(); }, Status::Missing, "asset file missing"}};
 
-    juce::ThreadPool pool (1);
+    WaveformJobPool pool (1, "Test loads");
 
     for (const auto& c : cases)
     {
@@ -251,7 +252,7 @@ TEST (WaveformPreviewModel, DestroyedWhileLoadingCallsNothing)
                                                        [] (int i) { return (i % 100) / 100.0f; });
     const auto shortFile =
         qo::test::writeMonoFloatWav (folder.getChildFile ("short.wav"), 1000, [] (int) { return 0.5f; });
-    juce::ThreadPool pool (1);
+    WaveformJobPool pool (1, "Test loads");
 
     enum class Moment
     {
