@@ -1,0 +1,81 @@
+#include "desktop/undo/SequencerSummaries.h"
+
+#include "sequencer/SequencerPatternEngine.h"
+#include "sequencer/SequencerSequenceEngine.h"
+
+#include <cmath>
+
+namespace qo::desktop
+{
+
+PatternSummaries summarizePatterns (const sequencer::SequencerPatternEngine& patterns)
+{
+    PatternSummaries summaries;
+
+    for (const auto& pattern : patterns.patterns())
+        summaries.insert_or_assign (pattern.patternId, pattern);
+
+    return summaries;
+}
+
+SequenceSummaries summarizeSequences (const sequencer::SequencerSequenceEngine& sequences)
+{
+    SequenceSummaries summaries;
+
+    for (const auto& sequence : sequences.sequences())
+        summaries.insert_or_assign (sequence.sequenceNumber, sequence);
+
+    return summaries;
+}
+
+bool samePattern (const sequencer::Pattern& a, const sequencer::Pattern& b)
+{
+    // A pattern, its phrases and its events hold nothing but the compared fields.
+    return a == b;
+}
+
+bool samePatterns (const PatternSummaries& a, const PatternSummaries& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (const auto& [id, pattern] : a)
+    {
+        const auto other = b.find (id);
+
+        if (other == b.end() || ! samePattern (pattern, other->second))
+            return false;
+    }
+
+    return true;
+}
+
+bool sameSequenceSlots (const sequencer::Sequence& a, const sequencer::Sequence& b)
+{
+    return a.patternSlots == b.patternSlots;
+}
+
+bool sameSequence (const sequencer::Sequence& a, const sequencer::Sequence& b)
+{
+    return a.sequenceNumber == b.sequenceNumber && a.name == b.name && a.bars == b.bars &&
+           std::abs (a.tempoBpm - b.tempoBpm) <= 0.001 && a.signatureNumerator == b.signatureNumerator &&
+           a.signatureDenominator == b.signatureDenominator && sameSequenceSlots (a, b);
+}
+
+bool sameSequences (const SequenceSummaries& a, const SequenceSummaries& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (const auto& [number, sequence] : a)
+    {
+        const auto other = b.find (number);
+
+        if (other == b.end() || ! sameSequence (sequence, other->second))
+            return false;
+    }
+
+    return true;
+}
+
+} // namespace qo::desktop
