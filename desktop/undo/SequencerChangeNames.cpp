@@ -13,133 +13,134 @@ namespace qo::desktop
 
 namespace
 {
-juce::String twoDigits (std::int64_t value)
-{
-    return juce::String (value).paddedLeft ('0', 2);
-}
-
-juce::String groupText (int groupIndex)
-{
-    return "GROUP " + formatGroupShortName ({}, groupIndex + 1);
-}
-
-juce::String patternLabel (const sequencer::Pattern& pattern)
-{
-    return patternDisplayName (pattern) + " for " + groupText (pattern.groupIndex);
-}
-
-juce::String timingText (int timing)
-{
-    const auto name = sequencer::quantizeName (timing);
-    return juce::String (name.data(), name.size()).toUpperCase();
-}
-
-juce::String signatureText (int numerator, int denominator)
-{
-    return juce::String (numerator) + "/" + juce::String (denominator);
-}
-
-juce::String tempoText (double bpm)
-{
-    return juce::String (bpm, 1);
-}
-
-bool sameTempo (double a, double b)
-{
-    return std::abs (a - b) <= 0.001;
-}
-
-juce::String noun (const SequencerChangeContext& context)
-{
-    return context.page == Page::piano ? "note" : "step";
-}
-
-juce::String changeText (const juce::String& what, const juce::String& before, const juce::String& after,
-                         const juce::String& label)
-{
-    return "Change " + what + " " + before + " to " + after + " for " + label;
-}
-
-sequencer::Tick stepTicksOf (const sequencer::Pattern& pattern)
-{
-    return pattern.geometry().stepTicks;
-}
-
-bool containsSlot (const std::vector<sequencer::SequencePatternSlot>& slots, const sequencer::SequencePatternSlot& slot)
-{
-    return std::find (slots.begin(), slots.end(), slot) != slots.end();
-}
-
-std::map<int, int> padProbabilities (const sequencer::Pattern& pattern)
-{
-    std::map<int, int> probabilities;
-
-    for (const auto& phrase : pattern.padPhrases)
-        probabilities.insert_or_assign (phrase.globalPadIndex, phrase.probabilityPercent);
-
-    return probabilities;
-}
-
-int probabilityOf (const std::map<int, int>& probabilities, int pad)
-{
-    const auto found = probabilities.find (pad);
-    return found != probabilities.end() ? found->second : 0;
-}
-
-/** The checks of one event present on both sides, in their order; empty when none applies. */
-juce::String describeEventDifference (const sequencer::Pattern& before, const sequencer::Pattern& after,
-                                      int beforePad, const sequencer::PhraseEvent& oldEvent, int afterPad,
-                                      const sequencer::PhraseEvent& newEvent, const SequencerChangeContext& context)
-{
-    const auto piano = context.page == Page::piano;
-    const auto stepLabel = [&] { return describeEventStep (after, afterPad, newEvent); };
-    const auto lengthChange = [&]
+    juce::String twoDigits (std::int64_t value)
     {
-        return changeText ("LENGTH", makeStepLengthMultiplierText (before, oldEvent),
-                           makeStepLengthMultiplierText (after, newEvent), stepLabel());
-    };
+        return juce::String (value).paddedLeft ('0', 2);
+    }
 
-    if (context.eventVerb == "Record")
-        return "Record " + noun (context) + " " + formatEventStepNumber (after, newEvent) + " for " +
-               describeGlobalPad (afterPad);
+    juce::String groupText (int groupIndex)
+    {
+        return "GROUP " + formatGroupShortName ({}, groupIndex + 1);
+    }
 
-    if (beforePad != afterPad)
-        return "Move " + noun (context) + " " + formatEventStepNumber (before, oldEvent) + " to " +
-               describeGlobalPad (afterPad);
+    juce::String patternLabel (const sequencer::Pattern& pattern)
+    {
+        return patternDisplayName (pattern) + " for " + groupText (pattern.groupIndex);
+    }
 
-    if (piano && oldEvent.lengthTicks != newEvent.lengthTicks)
-        return lengthChange();
+    juce::String timingText (int timing)
+    {
+        const auto name = sequencer::quantizeName (timing);
+        return juce::String (name.data(), name.size()).toUpperCase();
+    }
 
-    if (oldEvent.startTick != newEvent.startTick)
-        return "Move " + noun (context) + " " + formatEventStepNumber (before, oldEvent) + " to " +
-               formatEventStepNumber (after, newEvent) + " for " + describeGlobalPad (afterPad);
+    juce::String signatureText (int numerator, int denominator)
+    {
+        return juce::String (numerator) + "/" + juce::String (denominator);
+    }
 
-    if (oldEvent.nudgePercent != newEvent.nudgePercent)
-        return changeText ("NUDGE", formatSignedStep (oldEvent.nudgePercent), formatSignedStep (newEvent.nudgePercent),
-                           stepLabel());
+    juce::String tempoText (double bpm)
+    {
+        return juce::String (bpm, 1);
+    }
 
-    if (oldEvent.lengthTicks != newEvent.lengthTicks)
-        return lengthChange();
+    bool sameTempo (double a, double b)
+    {
+        return std::abs (a - b) <= 0.001;
+    }
 
-    if (oldEvent.panPercent != newEvent.panPercent)
-        return changeText ("PAN", formatPanText (oldEvent.panPercent), formatPanText (newEvent.panPercent),
-                           stepLabel());
+    juce::String noun (const SequencerChangeContext& context)
+    {
+        return context.page == Page::piano ? "note" : "step";
+    }
 
-    if (oldEvent.key != newEvent.key)
-        return piano ? "Move " + noun (context) + " " + formatEventStepNumber (before, oldEvent) + " for " +
-                           describeGlobalPad (afterPad)
-                     : changeText ("KEY", noteName (oldEvent.key), noteName (newEvent.key), stepLabel());
+    juce::String changeText (const juce::String& what, const juce::String& before, const juce::String& after,
+                             const juce::String& label)
+    {
+        return "Change " + what + " " + before + " to " + after + " for " + label;
+    }
 
-    if (oldEvent.velocity != newEvent.velocity)
-        return changeText ("VELOCITY", juce::String (oldEvent.velocity), juce::String (newEvent.velocity),
-                           stepLabel());
+    sequencer::Tick stepTicksOf (const sequencer::Pattern& pattern)
+    {
+        return pattern.geometry().stepTicks;
+    }
 
-    if (oldEvent.sliceNumber != newEvent.sliceNumber)
-        return changeText ("SLICE", formatSliceText (oldEvent.sliceNumber), formatSliceText (newEvent.sliceNumber),
-                           stepLabel());
+    bool containsSlot (const std::vector<sequencer::SequencePatternSlot>& slots,
+                       const sequencer::SequencePatternSlot& slot)
+    {
+        return std::find (slots.begin(), slots.end(), slot) != slots.end();
+    }
 
-    return {};
-}
+    std::map<int, int> padProbabilities (const sequencer::Pattern& pattern)
+    {
+        std::map<int, int> probabilities;
+
+        for (const auto& phrase : pattern.padPhrases)
+            probabilities.insert_or_assign (phrase.globalPadIndex, phrase.probabilityPercent);
+
+        return probabilities;
+    }
+
+    int probabilityOf (const std::map<int, int>& probabilities, int pad)
+    {
+        const auto found = probabilities.find (pad);
+        return found != probabilities.end() ? found->second : 0;
+    }
+
+    /** The checks of one event present on both sides, in their order; empty when none applies. */
+    juce::String describeEventDifference (const sequencer::Pattern& before, const sequencer::Pattern& after,
+                                          int beforePad, const sequencer::PhraseEvent& oldEvent, int afterPad,
+                                          const sequencer::PhraseEvent& newEvent, const SequencerChangeContext& context)
+    {
+        const auto piano = context.page == Page::piano;
+        const auto stepLabel = [&] { return describeEventStep (after, afterPad, newEvent); };
+        const auto lengthChange = [&]
+        {
+            return changeText ("LENGTH", makeStepLengthMultiplierText (before, oldEvent),
+                               makeStepLengthMultiplierText (after, newEvent), stepLabel());
+        };
+
+        if (context.eventVerb == "Record")
+            return "Record " + noun (context) + " " + formatEventStepNumber (after, newEvent) + " for " +
+                   describeGlobalPad (afterPad);
+
+        if (beforePad != afterPad)
+            return "Move " + noun (context) + " " + formatEventStepNumber (before, oldEvent) + " to " +
+                   describeGlobalPad (afterPad);
+
+        if (piano && oldEvent.lengthTicks != newEvent.lengthTicks)
+            return lengthChange();
+
+        if (oldEvent.startTick != newEvent.startTick)
+            return "Move " + noun (context) + " " + formatEventStepNumber (before, oldEvent) + " to " +
+                   formatEventStepNumber (after, newEvent) + " for " + describeGlobalPad (afterPad);
+
+        if (oldEvent.nudgePercent != newEvent.nudgePercent)
+            return changeText ("NUDGE", formatSignedStep (oldEvent.nudgePercent),
+                               formatSignedStep (newEvent.nudgePercent), stepLabel());
+
+        if (oldEvent.lengthTicks != newEvent.lengthTicks)
+            return lengthChange();
+
+        if (oldEvent.panPercent != newEvent.panPercent)
+            return changeText ("PAN", formatPanText (oldEvent.panPercent), formatPanText (newEvent.panPercent),
+                               stepLabel());
+
+        if (oldEvent.key != newEvent.key)
+            return piano ? "Move " + noun (context) + " " + formatEventStepNumber (before, oldEvent) + " for " +
+                               describeGlobalPad (afterPad)
+                         : changeText ("KEY", noteName (oldEvent.key), noteName (newEvent.key), stepLabel());
+
+        if (oldEvent.velocity != newEvent.velocity)
+            return changeText ("VELOCITY", juce::String (oldEvent.velocity), juce::String (newEvent.velocity),
+                               stepLabel());
+
+        if (oldEvent.sliceNumber != newEvent.sliceNumber)
+            return changeText ("SLICE", formatSliceText (oldEvent.sliceNumber), formatSliceText (newEvent.sliceNumber),
+                               stepLabel());
+
+        return {};
+    }
 } // namespace
 
 //==============================================================================
@@ -149,8 +150,7 @@ bool isSequencerEditorPage (Page page) noexcept
 }
 
 juce::String describeSequencerChange (const PatternSummaries& beforePatterns, const PatternSummaries& afterPatterns,
-                                      const SequenceSummaries& beforeSequences,
-                                      const SequenceSummaries& afterSequences,
+                                      const SequenceSummaries& beforeSequences, const SequenceSummaries& afterSequences,
                                       const SequencerChangeContext& context)
 {
     if (context.givenName.isNotEmpty())
@@ -375,7 +375,8 @@ std::map<std::uint64_t, std::pair<int, sequencer::PhraseEvent>> collectPatternEv
 
     for (const auto& phrase : pattern.padPhrases)
         for (const auto& event : phrase.events)
-            events.insert_or_assign (event.eventId, std::pair<int, sequencer::PhraseEvent> (phrase.globalPadIndex, event));
+            events.insert_or_assign (event.eventId,
+                                     std::pair<int, sequencer::PhraseEvent> (phrase.globalPadIndex, event));
 
     return events;
 }

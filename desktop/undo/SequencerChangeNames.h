@@ -40,8 +40,7 @@ bool isSequencerEditorPage (Page page) noexcept;
 /** The step name of the change from the before to the after copies; never empty. The after
     patterns stand for the live pattern store when a sequence slot names its pattern. */
 juce::String describeSequencerChange (const PatternSummaries& beforePatterns, const PatternSummaries& afterPatterns,
-                                      const SequenceSummaries& beforeSequences,
-                                      const SequenceSummaries& afterSequences,
+                                      const SequenceSummaries& beforeSequences, const SequenceSummaries& afterSequences,
                                       const SequencerChangeContext& context);
 
 //==============================================================================
@@ -71,7 +70,8 @@ juce::String describePatternEventChange (const sequencer::Pattern& before, const
 
 /** Every event of the pattern by id, ascending, with the global pad of its phrase; an id met
     twice keeps the last. */
-std::map<std::uint64_t, std::pair<int, sequencer::PhraseEvent>> collectPatternEvents (const sequencer::Pattern& pattern);
+std::map<std::uint64_t, std::pair<int, sequencer::PhraseEvent>>
+collectPatternEvents (const sequencer::Pattern& pattern);
 
 //==============================================================================
 // Texts the names are made of

@@ -8,6 +8,26 @@
 namespace qo::desktop
 {
 
+namespace
+{
+    /** Maps of equal size in which every key of the first is in the second with an equal value. */
+    template <typename Map, typename Equal> bool sameEntries (const Map& a, const Map& b, Equal equal)
+    {
+        if (a.size() != b.size())
+            return false;
+
+        for (const auto& [key, value] : a)
+        {
+            const auto other = b.find (key);
+
+            if (other == b.end() || ! equal (value, other->second))
+                return false;
+        }
+
+        return true;
+    }
+} // namespace
+
 PatternSummaries summarizePatterns (const sequencer::SequencerPatternEngine& patterns)
 {
     PatternSummaries summaries;
@@ -36,18 +56,7 @@ bool samePattern (const sequencer::Pattern& a, const sequencer::Pattern& b)
 
 bool samePatterns (const PatternSummaries& a, const PatternSummaries& b)
 {
-    if (a.size() != b.size())
-        return false;
-
-    for (const auto& [id, pattern] : a)
-    {
-        const auto other = b.find (id);
-
-        if (other == b.end() || ! samePattern (pattern, other->second))
-            return false;
-    }
-
-    return true;
+    return sameEntries (a, b, samePattern);
 }
 
 bool sameSequenceSlots (const sequencer::Sequence& a, const sequencer::Sequence& b)
@@ -64,18 +73,7 @@ bool sameSequence (const sequencer::Sequence& a, const sequencer::Sequence& b)
 
 bool sameSequences (const SequenceSummaries& a, const SequenceSummaries& b)
 {
-    if (a.size() != b.size())
-        return false;
-
-    for (const auto& [number, sequence] : a)
-    {
-        const auto other = b.find (number);
-
-        if (other == b.end() || ! sameSequence (sequence, other->second))
-            return false;
-    }
-
-    return true;
+    return sameEntries (a, b, sameSequence);
 }
 
 } // namespace qo::desktop

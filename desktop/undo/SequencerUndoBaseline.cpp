@@ -36,8 +36,9 @@ void SequencerUndoBaseline::resetSequencerUndoBaseline()
 
 bool SequencerUndoBaseline::shouldRecord (const PatternSummaries& patterns, const SequenceSummaries& sequences) const
 {
-    return isSequencerEditorPage (transactions.currentPageNow()) && ! history.isPerformingUndoRedo() && ! session.isProjectOperationInProgress() &&
-           ! transactions.isProjectEditOpen() && ! getBaselineState().empty() &&
+    return isSequencerEditorPage (transactions.currentPageNow()) && ! history.isPerformingUndoRedo() &&
+           ! session.isProjectOperationInProgress() && ! transactions.isProjectEditOpen() &&
+           ! getBaselineState().empty() &&
            (! samePatterns (patternSummaries, patterns) || ! sameSequences (sequenceSummaries, sequences));
 }
 

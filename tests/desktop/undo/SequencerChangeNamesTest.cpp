@@ -7,8 +7,8 @@
 
 using qo::desktop::Page;
 using qo::desktop::PatternSummaries;
-using qo::desktop::SequenceSummaries;
 using qo::desktop::SequencerChangeContext;
+using qo::desktop::SequenceSummaries;
 using qo::sequencer::Pattern;
 using qo::sequencer::PhraseEvent;
 using qo::sequencer::Sequence;
@@ -106,7 +106,9 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
 
     const Case cases[] = {
         // The given name and the order of the families.
-        {"a given name, nothing changed", [] (State&, State&) {}, {"Rename PATTERN 1", {}, Page::steps},
+        {"a given name, nothing changed",
+         [] (State&, State&) {},
+         {"Rename PATTERN 1", {}, Page::steps},
          "Rename PATTERN 1"},
         {"a given name over pattern and sequence changes",
          [] (State&, State& after)
@@ -114,7 +116,8 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
              after.pattern (1).swingPercent = 60;
              after.sequence (1).bars = 3;
          },
-         {"Change TEMPO", {}, Page::mixer}, "Change TEMPO"},
+         {"Change TEMPO", {}, Page::mixer},
+         "Change TEMPO"},
         {"a pattern removed with its only slot: the sequence rules alone",
          [] (State& before, State& after)
          {
@@ -143,8 +146,7 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
              after.sequences = {{1, freshSequence (1)}};
          },
          steps, "Create SEQUENCE 1"},
-        {"every sequence removed", [] (State&, State& after) { after.sequences.clear(); }, steps,
-         "Delete SEQUENCE 1"},
+        {"every sequence removed", [] (State&, State& after) { after.sequences.clear(); }, steps, "Delete SEQUENCE 1"},
         {"a tempo moved by less than 0.001 is no change",
          [] (State&, State& after) { after.sequence (1).tempoBpm = 120.0005; }, steps, "Change STEPS"},
 
@@ -180,11 +182,16 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
              after.sequence (1).patternSlots[0].startTick = 2 * 288;
          },
          steps, "Move PATTERN 1 GROUP A BAR 01 to BAR 03 in SEQUENCE 1"},
-        {"a slot added", [] (State&, State& after) { after.sequence (1).patternSlots.push_back ({1, 2, 768}); },
+        {"a slot added",
+         [] (State&, State& after) {
+             after.sequence (1).patternSlots.push_back ({1, 2, 768});
+         },
          steps, "Add KEYS GROUP B BAR 03 to SEQUENCE 1"},
         {"a slot of a pattern the store no longer has",
-         [] (State&, State& after) { after.sequence (1).patternSlots.push_back ({2, 9, 0}); }, steps,
-         "Add PATTERN 9 GROUP C BAR 01 to SEQUENCE 1"},
+         [] (State&, State& after) {
+             after.sequence (1).patternSlots.push_back ({2, 9, 0});
+         },
+         steps, "Add PATTERN 9 GROUP C BAR 01 to SEQUENCE 1"},
 
         // Pattern list.
         {"a pattern created with a blank name: its id, not its place",
@@ -221,8 +228,7 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
          steps, "Change BARS 2 to 4 for PATTERN 1 for GROUP A"},
         {"renamed", [] (State&, State& after) { after.pattern (2).name = "bass"; }, steps,
          "Rename KEYS for GROUP B to BASS"},
-        {"signature",
-         [] (State&, State& after) { after.pattern (1).signatureNumerator = 3; }, steps,
+        {"signature", [] (State&, State& after) { after.pattern (1).signatureNumerator = 3; }, steps,
          "Change SIGNATURE 4/4 to 3/4 for PATTERN 1 for GROUP A"},
         {"timing", [] (State&, State& after) { after.pattern (1).timing = 3; }, steps,
          "Change TIMING 1/16 to 1/8T for PATTERN 1 for GROUP A"},
@@ -233,8 +239,7 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
         {"probability", [] (State&, State& after) { after.pattern (1).probabilityPercent = 25; }, steps,
          "Change PROBABILITY 0 to 25 for PATTERN 1 for GROUP A"},
         {"a group change alone reaches the event rules",
-         [] (State&, State& after) { after.pattern (2).groupIndex = 2; }, steps,
-         "Change STEPS for KEYS for GROUP C"},
+         [] (State&, State& after) { after.pattern (2).groupIndex = 2; }, steps, "Change STEPS for KEYS for GROUP C"},
         {"the same on PIANO", [] (State&, State& after) { after.pattern (2).groupIndex = 2; }, piano,
          "Change PIANO for KEYS for GROUP C"},
 
@@ -247,8 +252,10 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
          },
          steps, "Change PAD PROP 40 to 0 for GROUP A PAD 01"},
         {"a row probability raised on a new phrase",
-         [] (State&, State& after) { after.pattern (1).padPhrases.push_back ({9, 3, 20, {}}); }, steps,
-         "Change PAD PROP 0 to 20 for GROUP A PAD 04"},
+         [] (State&, State& after) {
+             after.pattern (1).padPhrases.push_back ({9, 3, 20, {}});
+         },
+         steps, "Change PAD PROP 0 to 20 for GROUP A PAD 04"},
         {"the first event on a pad: a phrase of probability 0 is no pad change",
          [] (State&, State& after) { after.addEvent (1, 2, makeEvent (3, 96)); }, steps,
          "Add step 05 for GROUP A PAD 03"},
@@ -256,8 +263,8 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
         // Events.
         {"an event added", [] (State&, State& after) { after.addEvent (1, 0, makeEvent (3, 0)); }, steps,
          "Add step 01 for GROUP A PAD 01"},
-        {"a recorded event added at 0", [] (State&, State& after) { after.addEvent (1, 0, makeEvent (3, 0)); },
-         record, "Record step 01 for GROUP A PAD 01"},
+        {"a recorded event added at 0", [] (State&, State& after) { after.addEvent (1, 0, makeEvent (3, 0)); }, record,
+         "Record step 01 for GROUP A PAD 01"},
         {"an event added on PIANO, step 128 of 8 bars",
          [] (State& before, State& after)
          {
@@ -266,8 +273,7 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
              after.addEvent (1, 0, makeEvent (3, 127 * 24));
          },
          piano, "Add note 128 for GROUP A PAD 01"},
-        {"an event removed",
-         [] (State&, State& after) { after.pattern (1).padPhrases[0].events.clear(); }, steps,
+        {"an event removed", [] (State&, State& after) { after.pattern (1).padPhrases[0].events.clear(); }, steps,
          "Remove step 05 from GROUP A PAD 01"},
         {"Record names the first event on both sides, whatever changed",
          [] (State&, State& after) { after.event (2).velocity = 90; }, record, "Record step 05 for GROUP A PAD 01"},
@@ -332,9 +338,9 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
          steps, "Change VELOCITY 100 to 90 for GROUP A PAD 01 STEP 05"},
         {"an event's id changes nothing else: added before removed",
          [] (State&, State& after) { after.event (1).eventId = 5; }, steps, "Add step 05 for GROUP A PAD 01"},
-        {"phrases reordered only", [] (State&, State& after)
-         { std::swap (after.pattern (1).padPhrases[0], after.pattern (1).padPhrases[1]); }, steps,
-         "Change STEPS for PATTERN 1 for GROUP A"},
+        {"phrases reordered only",
+         [] (State&, State& after) { std::swap (after.pattern (1).padPhrases[0], after.pattern (1).padPhrases[1]); },
+         steps, "Change STEPS for PATTERN 1 for GROUP A"},
     };
 
     for (const auto& c : cases)
@@ -352,7 +358,7 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
 
 TEST (SequencerChangeNames, NoteNamesClampTheKeyAndCountOctavesFromC3AtSixty)
 {
-    const std::pair<int, const char*> cases[] = {{60, "C3"}, {61, "C#3"}, {0, "C-2"}, {127, "G8"},
+    const std::pair<int, const char*> cases[] = {{60, "C3"},  {61, "C#3"}, {0, "C-2"}, {127, "G8"},
                                                  {-4, "C-2"}, {300, "G8"}, {35, "B0"}};
 
     for (const auto& [key, name] : cases)
