@@ -69,6 +69,10 @@ void DesktopEditTransactions::projectChanged (runtime::ProjectSession&)
 void DesktopEditTransactions::sequencerStateChanged (runtime::ProjectSession&)
 {
     sequencerText.sequencerStateAnnounced (session.getProject().sharedSequencerStateJson(), engine);
+
+    if (sequencer.open && currentEventVerb != nullptr)
+        if (auto verb = currentEventVerb(); verb.isNotEmpty())
+            sequencerVerbSeen = std::move (verb);
 }
 
 SharedProjectSnapshot DesktopEditTransactions::captureProjectSnapshot()
@@ -191,6 +195,7 @@ void DesktopEditTransactions::commitOwnedSequencerEdit (OwnerId owner)
 
 void DesktopEditTransactions::openSequencerEdit (const juce::String& name)
 {
+    sequencerVerbSeen = {};
     sequencerBefore = sequencerText.of (engine);
     sequencerBeforePatterns = summarizePatterns (engine.getPatternEngine());
     sequencerBeforeSequences = summarizeSequences (engine.getSequenceEngine());
@@ -207,7 +212,12 @@ void DesktopEditTransactions::closeSequencerEdit()
     auto before = std::move (sequencerBefore);
     const auto beforePatterns = std::move (sequencerBeforePatterns);
     const auto beforeSequences = std::move (sequencerBeforeSequences);
-    const auto context = sequencerChangeContext (sequencer.name);
+    auto context = sequencerChangeContext (sequencer.name);
+
+    if (context.eventVerb.isEmpty())
+        context.eventVerb = sequencerVerbSeen;
+
+    sequencerVerbSeen = {};
     sequencerBefore.reset();
     sequencerBeforePatterns.clear();
     sequencerBeforeSequences.clear();
@@ -259,6 +269,7 @@ void DesktopEditTransactions::dropAll()
     project.close();
     projectBefore.reset();
     sequencer.close();
+    sequencerVerbSeen = {};
     sequencerBefore.reset();
     sequencerBeforePatterns.clear();
     sequencerBeforeSequences.clear();

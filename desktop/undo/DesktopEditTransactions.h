@@ -154,6 +154,9 @@ private:
     std::weak_ptr<const ProjectSnapshot> lastSnapshot;
 
     Bracket sequencer;
+    /** The event verb of a write made while the sequencer edit was open: a recorded hit held
+        across its release closes its edit after the verb is gone. */
+    juce::String sequencerVerbSeen;
     std::shared_ptr<const std::string> sequencerBefore;
     PatternSummaries sequencerBeforePatterns;
     SequenceSummaries sequencerBeforeSequences;
