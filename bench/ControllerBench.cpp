@@ -7,11 +7,16 @@
 //    16 ms. The same edit changing the tempo must serialize the song once, which the
 //    engine's JSON writer dominates (see the serialisation figure);
 //  - 200 project edits over a project holding 32 MiB of plug-in state: the history keeps
-//    what fits under its memory ceiling ("storedMiB" against "ceilingMiB", "stepsKept").
+//    what fits under its memory ceiling ("storedMiB" against "ceilingMiB", "stepsKept");
+//  - one unbracketed step click on STEPS with 64 patterns of 1,000 events and 99 sequences:
+//    what the sequencer undo capture adds to the session's own commit (copies, comparison,
+//    naming and the step); goal under 5 ms. "sessionCallMs" is the whole click, the session's
+//    serialization of the state included.
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopEngineSync.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
+#include "desktop/undo/SequencerUndoBaseline.h"
 #include "desktop/undo/UndoSnapshotRegistry.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
@@ -186,6 +191,86 @@ void TwoHundredStepsOverThirtyTwoMiBOfPluginState (benchmark::State& state)
         state.counters["stepsKept"] = history.getUndoTransactionCount();
     }
 }
+/** 64 patterns of 1,000 events over the eight groups and 99 sequences starting each group's
+    first pattern; the patterns' ids in creation order. */
+std::vector<std::uint64_t> fillPatternsAndSequences (Fixture& f)
+{
+    auto& patterns = f.engine.getPatternEngine();
+    auto& sequences = f.engine.getSequenceEngine();
+    std::vector<std::uint64_t> ids;
+    sequencer::PhraseEventSettings settings;
+
+    for (int p = 0; p < 64; ++p)
+    {
+        const auto group = p % 8;
+        const auto id = patterns.createPattern (group, "DENSE");
+        patterns.setPatternBars (id, 16);
+
+        for (int event = 0; event < 1000; ++event)
+            patterns.addEvent (id, group * 16 + event % 16, (event / 16) * 96 + 24, settings);
+
+        ids.push_back (id);
+    }
+
+    while (sequences.createSequence ({}) != 0)
+    {
+    }
+
+    for (int index = 0; index < sequences.sequenceCount(); ++index)
+        for (int group = 0; group < 8; ++group)
+            sequences.setGroupStartPattern (patterns, sequences.sequenceNumberAt (index), group,
+                                            ids[static_cast<std::size_t> (group)]);
+
+    f.session.commitSequencerEdit (f.engine, false);
+    return ids;
+}
+
+void UnbracketedStepClickOnALargeSequencer (benchmark::State& state)
+{
+    Fixture f;
+    const auto ids = fillPatternsAndSequences (f);
+    desktop::DesktopUndoHistory history;
+    desktop::DesktopEditTransactions transactions (f.session, f.engine, history,
+                                                   std::make_shared<desktop::UndoSnapshotRegistry>());
+    transactions.currentPage = [] { return desktop::Page::steps; };
+    desktop::SequencerUndoBaseline baseline (f.session, f.engine, history, transactions);
+
+    // The controller's reaction, timed on its own: it runs after the session's commit.
+    struct Capture final : runtime::ProjectSessionListener
+    {
+        explicit Capture (desktop::SequencerUndoBaseline& b)
+            : baseline (b)
+        {
+        }
+        void sequencerStateChanged (runtime::ProjectSession&) override
+        {
+            const auto start = std::chrono::steady_clock::now();
+            baseline.captureSequencerChange();
+            took = std::chrono::steady_clock::now() - start;
+        }
+        desktop::SequencerUndoBaseline& baseline;
+        std::chrono::duration<double> took{};
+    } capture (baseline);
+    f.session.addListener (&capture);
+
+    sequencer::PhraseEventSettings settings;
+    std::chrono::duration<double, std::milli> sessionCalls{};
+    bool on = true;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        f.session.setStepEvent (f.engine, ids[0], 0, 0, on, settings);
+        sessionCalls += std::chrono::steady_clock::now() - start;
+        state.SetIterationTime (capture.took.count());
+        on = ! on;
+    }
+
+    f.session.removeListener (&capture);
+    state.counters["sessionCallMs"] = sessionCalls.count() / static_cast<double> (state.iterations());
+    state.counters["sequencerStateMiB"] = static_cast<double> (baseline.getBaselineState().size()) / (1024.0 * 1024.0);
+    state.counters["steps"] = static_cast<double> (history.getUndoStepNames().size());
+}
 } // namespace
 
 BENCHMARK (FullProjectSynchronisation)->UseManualTime()->Unit (benchmark::kMillisecond);
@@ -193,6 +278,7 @@ BENCHMARK (ProjectEditWithTwoMiBOfSequencerState)->Unit (benchmark::kMillisecond
 BENCHMARK (ProjectEditChangingTheTempoWithTwoMiBOfSequencerState)->Unit (benchmark::kMillisecond);
 BENCHMARK (SerialisingTwoMiBOfSequencerState)->Unit (benchmark::kMillisecond);
 BENCHMARK (CopyingAndComparingTheProject)->Unit (benchmark::kMillisecond);
+BENCHMARK (UnbracketedStepClickOnALargeSequencer)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (TwoHundredStepsOverThirtyTwoMiBOfPluginState)->Arg (200)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // The session, the history and the edit transactions belong to the message thread; this

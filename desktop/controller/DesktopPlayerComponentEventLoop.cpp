@@ -42,7 +42,8 @@ void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
     }
 
     refreshWorkspaces();
-    padUndoRecorder->rebuildPadBaselines();
+    rebuildPadBaselines();
+    resetSequencerUndoBaseline();
     engineSync.rebuildAllPadPlaybackSources();
     syncAudioEngineNow (true, true);
     publishTimelineAudioClipsToAuditionEngine();
@@ -51,6 +52,9 @@ void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
 
 void DesktopPlayerComponent::Impl::sequencerStateChanged (runtime::ProjectSession&)
 {
+    // Pages edit patterns and sequences without a bracket; the change becomes a named step here.
+    if (sequencerUndoBaseline != nullptr)
+        sequencerUndoBaseline->captureSequencerChange();
     publishTimelineAudioClipsToAuditionEngine();
     lowerWorkspaceHost.repaint();
 }
@@ -64,7 +68,7 @@ void DesktopPlayerComponent::Impl::mixerChanged (runtime::ProjectSession&)
 void DesktopPlayerComponent::Impl::mixStateChanged (runtime::ProjectSession&)
 {
     // Mix edits record their own steps; the pad baselines only follow them.
-    padUndoRecorder->rebuildPadBaselines();
+    rebuildPadBaselines();
     refreshWorkspaces();
     requestAudioEngineSync();
 }
@@ -72,7 +76,7 @@ void DesktopPlayerComponent::Impl::mixStateChanged (runtime::ProjectSession&)
 void DesktopPlayerComponent::Impl::insertParameterChanged (runtime::ProjectSession&, runtime::MixerInsertTarget,
                                                            const std::string&, int)
 {
-    padUndoRecorder->rebuildPadBaselines();
+    rebuildPadBaselines();
     refreshWorkspaces();
     requestAudioEngineSync();
 }

@@ -67,8 +67,14 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createTransport();
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
+    editTransactions.currentEventVerb = [this] { return padAudition->getSequencerEditVerb(); };
     padUndoRecorder = std::make_unique<PadUndoRecorder> (session, undoHistory, editTransactions, snapshotRegistry);
-    editTransactions.onEditCommitted = [this] { padUndoRecorder->rebuildPadBaselines(); };
+    sequencerUndoBaseline = std::make_unique<SequencerUndoBaseline> (session, engine, undoHistory, editTransactions);
+    editTransactions.onEditCommitted = [this]
+    {
+        rebuildPadBaselines();
+        resetSequencerUndoBaseline();
+    };
     lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
     installPadsPage();
     lowerWorkspaceHost.setAuditionEngine (&engine);
@@ -245,7 +251,12 @@ void DesktopPlayerComponent::Impl::postToMessageThread (std::function<void()> ca
 //==============================================================================
 bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
 {
-    return lowerWorkspaceHost.showPage (page);
+    if (! lowerWorkspaceHost.showPage (page))
+        return false;
+
+    // What changed while another page showed is no step of the page shown now.
+    resetSequencerUndoBaseline();
+    return true;
 }
 
 bool DesktopPlayerComponent::Impl::canShowWorkspacePage (Page page) const

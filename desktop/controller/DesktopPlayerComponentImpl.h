@@ -16,6 +16,7 @@
 #include "desktop/undo/DesktopUndoHistory.h"
 #include "desktop/undo/DesktopUndoHistoryModal.h"
 #include "desktop/undo/PadUndoRecorder.h"
+#include "desktop/undo/SequencerUndoBaseline.h"
 #include "desktop/undo/UndoSnapshotRegistry.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/DesktopWorkspaceWindowState.h"
@@ -130,6 +131,7 @@ public:
     void showPadContext (const ui::PadContextRequest& request);
     ui::PadContextModalComponent& getPadContextModal() noexcept { return padContextModal; }
     PadUndoRecorder& getPadUndoRecorder() noexcept { return *padUndoRecorder; }
+    SequencerUndoBaseline& getSequencerUndoBaseline() noexcept { return *sequencerUndoBaseline; }
 
     //==============================================================================
     // Undo history (message thread)
@@ -143,6 +145,19 @@ public:
     void goToHistoryStep (int index);
     /** Brings the workspaces and the engine in line with a project an undo or redo put back. */
     void refreshAfterUndoRedo();
+    /** The pad baselines from every pad as the session holds it now. */
+    void rebuildPadBaselines()
+    {
+        if (padUndoRecorder != nullptr)
+            padUndoRecorder->rebuildPadBaselines();
+    }
+    /** The sequencer baseline from the engine's state now: later changes outside an edit are
+        named and recorded against it. */
+    void resetSequencerUndoBaseline()
+    {
+        if (sequencerUndoBaseline != nullptr)
+            sequencerUndoBaseline->resetSequencerUndoBaseline();
+    }
     void showUndoHistory();
 
     //==============================================================================
@@ -308,6 +323,7 @@ private:
     bool insertChangeInProgress = false;
     DesktopEditTransactions editTransactions;
     std::unique_ptr<PadUndoRecorder> padUndoRecorder;
+    std::unique_ptr<SequencerUndoBaseline> sequencerUndoBaseline;
     std::unique_ptr<DesktopMidiOutputs> midiOutputs;
     std::unique_ptr<DesktopPadAudition> padAudition;
     std::unique_ptr<DesktopTransportRecording> transportRecording;

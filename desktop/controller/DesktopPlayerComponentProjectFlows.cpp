@@ -24,6 +24,11 @@ void DesktopPlayerComponent::Impl::createProjectFlows()
         padAudition->resetHeldState();
         transportRecording->resetHeldState();
     };
+    host.rebuildUndoBaselines = [this]
+    {
+        rebuildPadBaselines();
+        resetSequencerUndoBaseline();
+    };
     host.refreshViews = [this]
     {
         refreshWorkspaces();

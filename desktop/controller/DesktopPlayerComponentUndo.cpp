@@ -50,7 +50,8 @@ void DesktopPlayerComponent::Impl::goToHistoryStep (int index)
 void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
 {
     // The session's announcements already brought the engine in line; the views repaint.
-    padUndoRecorder->rebuildPadBaselines();
+    rebuildPadBaselines();
+    resetSequencerUndoBaseline();
     lowerWorkspaceHost.repaint();
     repaint();
 }

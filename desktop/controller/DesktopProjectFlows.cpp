@@ -194,6 +194,7 @@ void DesktopProjectFlows::handleProjectOperationOutcome (const project::ProjectO
         editTransactions.dropAll();
         undoHistory.clearHistory();
         call (host.resetHeldState);
+        call (host.rebuildUndoBaselines);
     }
 
     if (host.setProjectTitle != nullptr)

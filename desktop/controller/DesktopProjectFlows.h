@@ -43,6 +43,9 @@ struct DesktopProjectFlowHost
     std::function<void()> rebuildAssetRoots;
     /** A project operation succeeded: held notes, held recorded hits and their counters go. */
     std::function<void()> resetHeldState;
+    /** A project operation succeeded: the pad and sequencer undo baselines follow the project
+        it left. */
+    std::function<void()> rebuildUndoBaselines;
     /** The header's project title changed. */
     std::function<void (const juce::String&)> setProjectTitle;
     /** After every outcome: repaint the workspaces and the timeline, refresh the menu. */

@@ -51,9 +51,28 @@ bool DesktopEditTransactions::canOpen() const
     return ! history.isPerformingUndoRedo();
 }
 
-Page DesktopEditTransactions::pageNow() const
+Page DesktopEditTransactions::currentPageNow() const
 {
     return currentPage != nullptr ? currentPage() : Page::pads;
+}
+
+SequencerChangeContext DesktopEditTransactions::sequencerChangeContext (const juce::String& givenName) const
+{
+    return {givenName, currentEventVerb != nullptr ? currentEventVerb() : juce::String(), currentPageNow()};
+}
+
+void DesktopEditTransactions::projectChanged (runtime::ProjectSession&)
+{
+    sequencerText.projectReplaced (session.getProject().sharedSequencerStateJson());
+}
+
+void DesktopEditTransactions::sequencerStateChanged (runtime::ProjectSession&)
+{
+    sequencerText.sequencerStateAnnounced (session.getProject().sharedSequencerStateJson(), engine);
+
+    if (sequencer.open && currentEventVerb != nullptr)
+        if (auto verb = currentEventVerb(); verb.isNotEmpty())
+            sequencerVerbSeen = std::move (verb);
 }
 
 SharedProjectSnapshot DesktopEditTransactions::captureProjectSnapshot()
@@ -176,36 +195,47 @@ void DesktopEditTransactions::commitOwnedSequencerEdit (OwnerId owner)
 
 void DesktopEditTransactions::openSequencerEdit (const juce::String& name)
 {
-    sequencerBefore = *sequencerText.of (engine);
+    sequencerVerbSeen = {};
+    sequencerBefore = sequencerText.of (engine);
+    sequencerBeforePatterns = summarizePatterns (engine.getPatternEngine());
+    sequencerBeforeSequences = summarizeSequences (engine.getSequenceEngine());
     sequencer.open = true;
     sequencer.name = name;
-    history.beginNewTransaction (name.isNotEmpty() ? name : defaultSequencerStepName (pageNow()));
+    history.beginNewTransaction (name.isNotEmpty() ? name : defaultSequencerStepName (currentPageNow()));
 }
 
 void DesktopEditTransactions::closeSequencerEdit()
 {
-    auto after = *sequencerText.of (engine);
+    auto after = sequencerText.of (engine);
+    const auto afterPatterns = summarizePatterns (engine.getPatternEngine());
+    const auto afterSequences = summarizeSequences (engine.getSequenceEngine());
     auto before = std::move (sequencerBefore);
-    const auto given = sequencer.name;
-    const auto page = pageNow();
-    sequencerBefore.clear();
+    const auto beforePatterns = std::move (sequencerBeforePatterns);
+    const auto beforeSequences = std::move (sequencerBeforeSequences);
+    auto context = sequencerChangeContext (sequencer.name);
+
+    if (context.eventVerb.isEmpty())
+        context.eventVerb = sequencerVerbSeen;
+
+    sequencerVerbSeen = {};
+    sequencerBefore.reset();
+    sequencerBeforePatterns.clear();
+    sequencerBeforeSequences.clear();
     sequencer.close();
 
     // Pages other than the three sequencer editors make sequencer changes only as side
     // effects; those count when the caller named them.
-    const auto editorPage = page == Page::steps || page == Page::piano || page == Page::sequence;
-    const auto record =
-        (editorPage || given.isNotEmpty()) && ! history.isPerformingUndoRedo() && ! before.empty() && before != after;
+    const auto hasBefore = before != nullptr && ! before->empty();
+    const auto changed =
+        hasBefore && ((before != after && *before != *after) || ! samePatterns (beforePatterns, afterPatterns) ||
+                      ! sameSequences (beforeSequences, afterSequences));
+    const auto record = (isSequencerEditorPage (context.page) || context.givenName.isNotEmpty()) &&
+                        ! history.isPerformingUndoRedo() && changed;
 
     if (record)
-    {
-        const auto stepName = nameSequencerStep != nullptr ? nameSequencerStep (before, after, given)
-                              : given.isNotEmpty()         ? given
-                                                           : defaultSequencerStepName (page);
         history.perform (
             std::make_unique<SequencerStateSnapshotUndoAction> (session, engine, std::move (before), std::move (after)),
-            stepName, false);
-    }
+            describeSequencerChange (beforePatterns, afterPatterns, beforeSequences, afterSequences, context), false);
 
     if (onEditCommitted != nullptr)
         onEditCommitted();
@@ -239,7 +269,10 @@ void DesktopEditTransactions::dropAll()
     project.close();
     projectBefore.reset();
     sequencer.close();
-    sequencerBefore.clear();
+    sequencerVerbSeen = {};
+    sequencerBefore.reset();
+    sequencerBeforePatterns.clear();
+    sequencerBeforeSequences.clear();
     waveformGestureActive = false;
 
     if (projectEditWasOpen && onProjectEditCancelled != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/undo/ProjectSnapshot.h"
+#include "desktop/undo/SequencerChangeNames.h"
 #include "desktop/undo/SequencerStateText.h"
 #include "desktop/workspace/Page.h"
 #include "runtime/ProjectSessionListener.h"
@@ -40,9 +41,11 @@ class DesktopUndoHistory;
     to commit (or cancel) closing it. An owned begin while a plain edit is open
     takes that edit over.
 
-    The lower workspace's page decides sequencer step names that callers do
-    not give and whether an unnamed sequencer edit counts at all (only on
-    STEPS, PIANO and SEQUENCE).
+    A sequencer edit keeps copies of the patterns and sequences it began with;
+    its step is named after the first difference from them (or by the name
+    its caller gave). The lower workspace's page decides whether an unnamed
+    sequencer edit counts at all (only on STEPS, PIANO and SEQUENCE) and
+    whether its name speaks of notes (PIANO) or steps.
 
     Message thread only; the session, the engine and the history outlive it.
 */
@@ -60,15 +63,14 @@ public:
 
     /** The lower workspace's current page; PADS when unset. */
     std::function<Page()> currentPage;
+    /** The verb of the sequencer write under way ("Record" while a recorded hit is written);
+        empty when unset. */
+    std::function<juce::String()> currentEventVerb;
     /** After an edit closed by a commit, recorded or not: the owner refreshes its baselines of
         pads and sequencer state. */
     std::function<void()> onEditCommitted;
     /** After a project edit was cancelled: the owner ends gestures that opened it. */
     std::function<void()> onProjectEditCancelled;
-    /** Names a sequencer step from the states before and after and the given name; when
-        unset, the given name or the page's default name. */
-    std::function<juce::String (const std::string& before, const std::string& after, const juce::String& given)>
-        nameSequencerStep;
 
     //==============================================================================
     void beginProjectEdit (const juce::String& name);
@@ -87,7 +89,7 @@ public:
     const juce::String& getProjectEditName() const noexcept { return project.name; }
 
     //==============================================================================
-    /** An empty name takes the page's default when the step is recorded. */
+    /** With an empty name the step is named after what changed. */
     void beginSequencerEdit (const juce::String& name);
     void commitSequencerEdit();
     OwnerId beginOwnedSequencerEdit (const juce::String& name);
@@ -110,11 +112,19 @@ public:
 
     /** The project now, shared with the last snapshot taken when nothing changed since. */
     SharedProjectSnapshot captureProjectSnapshot();
+    /** The engine's serialized sequencer state now, shared with the last text taken when
+        nothing changed since. */
+    std::shared_ptr<const std::string> currentSequencerState() { return sequencerText.of (engine); }
+
+    Page currentPageNow() const;
+    /** What a sequencer step name is derived with besides the copies: the given name, the
+        current event verb and the page. */
+    SequencerChangeContext sequencerChangeContext (const juce::String& givenName) const;
 
 private:
     // A replaced project or sequencer state may have restored the engine's stores.
-    void projectChanged (runtime::ProjectSession&) override { sequencerText.invalidate(); }
-    void sequencerStateChanged (runtime::ProjectSession&) override { sequencerText.invalidate(); }
+    void projectChanged (runtime::ProjectSession&) override;
+    void sequencerStateChanged (runtime::ProjectSession&) override;
 
     struct Bracket
     {
@@ -132,7 +142,6 @@ private:
     void closeProjectEdit (bool record, const juce::String& name);
     void openSequencerEdit (const juce::String& name);
     void closeSequencerEdit();
-    Page pageNow() const;
 
     runtime::ProjectSession& session;
     audio::PadAuditionEngine& engine;
@@ -145,7 +154,12 @@ private:
     std::weak_ptr<const ProjectSnapshot> lastSnapshot;
 
     Bracket sequencer;
-    std::string sequencerBefore;
+    /** The event verb of a write made while the sequencer edit was open: a recorded hit held
+        across its release closes its edit after the verb is gone. */
+    juce::String sequencerVerbSeen;
+    std::shared_ptr<const std::string> sequencerBefore;
+    PatternSummaries sequencerBeforePatterns;
+    SequenceSummaries sequencerBeforeSequences;
 
     bool waveformGestureActive = false;
     OwnerId nextOwner = 1;

@@ -8,12 +8,13 @@ namespace qo::desktop
 
 SequencerStateSnapshotUndoAction::SequencerStateSnapshotUndoAction (runtime::ProjectSession& sessionToUse,
                                                                     audio::PadAuditionEngine& engineToUse,
-                                                                    std::string beforeState, std::string afterState)
+                                                                    std::shared_ptr<const std::string> beforeState,
+                                                                    std::shared_ptr<const std::string> afterState)
     : session (sessionToUse)
     , engine (engineToUse)
-    , before (std::move (beforeState))
-    , after (std::move (afterState))
-    , sizeInUnits (undoUnitsForBytes (before.size() + after.size(), 16))
+    , before (beforeState != nullptr ? std::move (beforeState) : std::make_shared<const std::string>())
+    , after (afterState != nullptr ? std::move (afterState) : std::make_shared<const std::string>())
+    , sizeInUnits (undoUnitsForBytes (before->size() + after->size(), 16))
 {
 }
 
@@ -25,12 +26,12 @@ bool SequencerStateSnapshotUndoAction::perform()
         return true;
     }
 
-    return apply (after);
+    return apply (*after);
 }
 
 bool SequencerStateSnapshotUndoAction::undo()
 {
-    return apply (before);
+    return apply (*before);
 }
 
 juce::UndoableAction* SequencerStateSnapshotUndoAction::createCoalescedAction (juce::UndoableAction* nextAction)

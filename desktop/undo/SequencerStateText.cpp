@@ -38,4 +38,27 @@ std::shared_ptr<const std::string> SequencerStateText::of (const audio::PadAudit
     return text;
 }
 
+void SequencerStateText::sequencerStateAnnounced (const std::shared_ptr<const std::string>& projectText,
+                                                  const audio::PadAuditionEngine& engine)
+{
+    const auto stored = projectText.get() != projectTextSeen;
+    projectTextSeen = projectText.get();
+
+    // A failed load leaves the project without a text while the engine holds its reset state.
+    if (! stored || projectText == nullptr || projectText->empty())
+    {
+        invalidate();
+        return;
+    }
+
+    text = projectText;
+    fingerprint = fingerprintOf (engine);
+}
+
+void SequencerStateText::projectReplaced (const std::shared_ptr<const std::string>& projectText)
+{
+    projectTextSeen = projectText.get();
+    invalidate();
+}
+
 } // namespace qo::desktop

@@ -23,7 +23,10 @@ namespace qo::desktop
 
     A store replaced wholesale (a load or an undo restores it) may count its
     revisions again from an earlier value, so whoever sees the session announce
-    a replaced project or sequencer state calls `invalidate`.
+    a replaced project calls `projectReplaced` and a sequencer change
+    `sequencerStateAnnounced`. The session stores a fresh text of the engine's
+    state in the project right before it announces a sequencer change; that
+    text is taken as it is, so the change costs no second serialization.
 
     Message thread only, like the engine's stores.
 */
@@ -35,6 +38,15 @@ public:
 
     /** The next `of` serializes. */
     void invalidate() noexcept { fingerprint.reset(); }
+
+    /** The session announced a sequencer change. When it stored a text in the project since
+        it last replaced the project or announced a change, that text is the engine's state
+        now; otherwise the next `of` serializes. */
+    void sequencerStateAnnounced (const std::shared_ptr<const std::string>& projectText,
+                                  const audio::PadAuditionEngine& engine);
+    /** The session replaced its project: the next `of` serializes, and the new project's text
+        (stored before the engine took its state) is never taken for the engine's. */
+    void projectReplaced (const std::shared_ptr<const std::string>& projectText);
 
 private:
     struct Fingerprint
@@ -61,6 +73,8 @@ private:
 
     std::optional<Fingerprint> fingerprint;
     std::shared_ptr<const std::string> text;
+    /** The project's text when it was last looked at; identity only, never read. */
+    const std::string* projectTextSeen = nullptr;
 };
 
 } // namespace qo::desktop

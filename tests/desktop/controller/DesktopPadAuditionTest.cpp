@@ -83,6 +83,7 @@ struct PadAudition : test::UndoFixture
 {
     PadAudition()
     {
+        transactions.currentEventVerb = [this] { return audition.getSequencerEditVerb(); };
         engine.audioDeviceAboutToStart (&device);
         outputs.startSender();
     }
@@ -241,6 +242,7 @@ TEST_F (PadAudition, TwoHeldRecordedHitsCloseOneSequencerEditAtTheSecondRelease)
 {
     loadSample (pad(), 8);
     page = Page::steps;
+    createPattern ({});
     recordAt (0);
 
     audition.handlePadAuditionRequest (press (pad(), 1));
@@ -254,7 +256,8 @@ TEST_F (PadAudition, TwoHeldRecordedHitsCloseOneSequencerEditAtTheSecondRelease)
 
     audition.handlePadAuditionRequest (release (pad(), 2));
     EXPECT_FALSE (transactions.isSequencerEditOpen());
-    EXPECT_EQ (history.getUndoStepNames().size(), 1u);
+    EXPECT_EQ (history.getUndoStepNames(), std::vector<juce::String> ({"Record step 01 for GROUP A PAD 01"}))
+        << "named after the recorded writes, though the edit closed after them";
     EXPECT_EQ (audition.getRecordHoldCount(), 0);
 }
 

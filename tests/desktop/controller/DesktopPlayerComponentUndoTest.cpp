@@ -135,3 +135,79 @@ TEST_F (ControllerUndo, UnnamedSequencerEditsCountOnlyOnTheEditorPages)
     EXPECT_TRUE (controller().getUndoHistory().getUndoStepNames().empty())
         << "PADS is shown: a sequencer side effect is not a step of its own";
 }
+
+namespace
+{
+/** Stands in for the pattern editors and the mixer in tests: the host shows it under the
+    page's id as the real pages will be shown. */
+struct StandInPage final : qo::desktop::DesktopWorkspacePage
+{
+};
+
+struct ControllerSequencerUndo : ControllerFixture
+{
+    void openWithPages()
+    {
+        open();
+        auto& host = controller().getLowerWorkspaceHost();
+        for (const auto page : {Page::steps, Page::piano, Page::mixer})
+            host.installPage (page, std::make_unique<StandInPage>());
+
+        // PATTERN 1 in SEQUENCE 1, pad 2 holding an event, made on PADS.
+        ASSERT_TRUE (session().createPattern (engine(), "", pattern));
+        ASSERT_NE (session().addPatternEvent (engine(), pattern, 1, 0, settings), 0u);
+    }
+
+    bool setStep (int step, bool on) { return session().setStepEvent (engine(), pattern, 0, step, on, settings); }
+    bool hasStep (int step) { return engine().getPatternEngine().eventIdAtStep (pattern, 0, step) != 0; }
+    std::vector<juce::String> steps() { return controller().getUndoHistory().getUndoStepNames(); }
+
+    using Page = qo::desktop::Page;
+    std::uint64_t pattern = 0;
+    qo::sequencer::PhraseEventSettings settings{100, 60, 24, 0, 0, 0};
+};
+} // namespace
+
+TEST_F (ControllerSequencerUndo, ClicksOnAnEditorPageAreNamedStepsAndChangesUnderTheMixerNone)
+{
+    openWithPages();
+    EXPECT_TRUE (steps().empty()) << "made on PADS";
+
+    ASSERT_TRUE (controller().showWorkspacePage (Page::steps));
+    ASSERT_TRUE (setStep (4, true));
+    ASSERT_TRUE (setStep (4, false));
+    EXPECT_EQ (steps(),
+               (std::vector<juce::String>{"Add step 05 for GROUP A PAD 01", "Remove step 05 from GROUP A PAD 01"}));
+
+    ASSERT_TRUE (controller().showWorkspacePage (Page::mixer));
+    ASSERT_TRUE (setStep (4, true));
+    EXPECT_EQ (steps().size(), 2u) << "nothing recorded under MIXER";
+
+    ASSERT_TRUE (controller().showWorkspacePage (Page::piano));
+    const auto event = engine().getPatternEngine().eventIdAtStep (pattern, 0, 4);
+    ASSERT_TRUE (session().setPatternEventKey (engine(), pattern, event, 62));
+    EXPECT_EQ (steps().back(), "Move note 05 for GROUP A PAD 01");
+
+    ASSERT_TRUE (controller().undo());
+    EXPECT_TRUE (hasStep (4)) << "the undo put back the key; the event added under MIXER stays";
+    EXPECT_EQ (engine().getPatternEngine().findPattern (pattern)->padPhrases.back().events[0].key, 60);
+    EXPECT_EQ (steps().size(), 2u);
+}
+
+TEST_F (ControllerSequencerUndo, AfterALoadTheFirstChangeComparesWithTheLoadedState)
+{
+    openWithPages();
+    ASSERT_TRUE (controller().showWorkspacePage (Page::steps));
+    ASSERT_TRUE (setStep (0, true));
+    ASSERT_TRUE (session().saveProjectAs ("Beats", &engine()).succeeded);
+    const auto saved = session().getProjectLocation();
+
+    ASSERT_TRUE (session().setPatternSwing (engine(), pattern, 70));
+    ASSERT_TRUE (session().loadProject (saved, &engine()).succeeded);
+    EXPECT_TRUE (steps().empty()) << "a loaded project starts a history of its own";
+
+    ASSERT_TRUE (session().setPatternSwing (engine(), pattern, 62));
+    EXPECT_EQ (steps(), std::vector<juce::String> ({"Change SWING 50 to 62 for PATTERN 1 for GROUP A"}));
+    ASSERT_TRUE (controller().undo());
+    EXPECT_TRUE (hasStep (0)) << "back to the loaded state";
+}

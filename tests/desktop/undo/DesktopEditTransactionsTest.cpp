@@ -84,9 +84,9 @@ TEST_F (EditTransactions, SequencerEditsRecordOnlyChangesAndUnnamedOnesOnlyOnThe
     };
 
     const Case cases[] = {
-        {Page::steps, {}, true, {"Edit steps"}},
-        {Page::piano, {}, true, {"Edit piano roll"}},
-        {Page::sequence, {}, true, {"Edit sequence"}},
+        {Page::steps, {}, true, {"Add P GROUP A BAR 01 to SEQUENCE 1"}},
+        {Page::piano, {}, true, {"Add P GROUP A BAR 01 to SEQUENCE 1"}},
+        {Page::sequence, {}, true, {"Add P GROUP A BAR 01 to SEQUENCE 1"}},
         {Page::steps, {}, false, {}},
         {Page::mixer, {}, true, {}},
         {Page::mixer, "Rename PATTERN 1", true, {"Rename PATTERN 1"}},
@@ -147,7 +147,7 @@ TEST_F (EditTransactions, TheLastOfSeveralOwnersClosesTheEditAndAnOwnedBeginTake
 
     transactions.commitOwnedSequencerEdit (second);
     EXPECT_FALSE (transactions.isSequencerEditOpen());
-    EXPECT_EQ (undoNames(), std::vector<juce::String> ({"Edit steps"}));
+    EXPECT_EQ (undoNames(), std::vector<juce::String> ({"Add HITS GROUP A BAR 01 to SEQUENCE 1"}));
 }
 
 TEST_F (EditTransactions, AnOwnerCancellingLastClosesWithoutAStepAndAStaleOwnerDoesNothing)
