@@ -18,7 +18,7 @@ DesktopProjectNameOverlay::DesktopProjectNameOverlay (ui::ThemeSettings& themeTo
     editor.setReturnKeyStartsNewLine (false);
     editor.onReturnKey = [this] { confirm(); };
     editor.onEscapeKey = [this] { cancel(); };
-    applyEditorLook();
+    applyOverlayEditorLook (editor, theme);
 
     addAndMakeVisible (editor);
     addAndMakeVisible (cancelButton);
@@ -94,22 +94,8 @@ void DesktopProjectNameOverlay::resized()
 
 void DesktopProjectNameOverlay::themeChanged()
 {
-    applyEditorLook();
+    applyOverlayEditorLook (editor, theme);
     repaint();
-}
-
-void DesktopProjectNameOverlay::applyEditorLook()
-{
-    using Role = ui::ThemeColourRole;
-    editor.setColour (juce::TextEditor::backgroundColourId, theme.getColour (Role::inactiveControlBackground));
-    editor.setColour (juce::TextEditor::outlineColourId, theme.getColour (Role::inactiveControlBorder));
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, theme.getColour (Role::accent));
-    editor.setColour (juce::TextEditor::textColourId, theme.getColour (Role::primaryText));
-    editor.setColour (juce::TextEditor::highlightColourId, theme.getColour (Role::accent).withAlpha (0.35f));
-    editor.setColour (juce::TextEditor::highlightedTextColourId, theme.getColour (Role::primaryText));
-    editor.applyFontToAllText (ui::makeUiFont (14.0f, juce::Font::bold));
-    editor.setFont (ui::makeUiFont (14.0f, juce::Font::bold));
-    editor.repaint();
 }
 
 void DesktopProjectNameOverlay::paint (juce::Graphics& g)

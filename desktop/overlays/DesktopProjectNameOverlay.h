@@ -51,7 +51,6 @@ public:
 
 private:
     void themeChanged() override;
-    void applyEditorLook();
 
     ui::ThemeSettings& theme;
     juce::String title;

@@ -8,11 +8,11 @@ namespace qo::desktop
 {
 
 void paintOverlayBackdrop (juce::Graphics& g, const ui::ThemeSettings& theme, juce::Rectangle<int> area,
-                           juce::Rectangle<int> panel, float dimAlpha)
+                           juce::Rectangle<int> panel, float dimAlpha, ui::ThemeColourRole dimRole)
 {
     using Role = ui::ThemeColourRole;
 
-    g.setColour (theme.getColour (Role::appBackground).withAlpha (dimAlpha));
+    g.setColour (theme.getColour (dimRole).withAlpha (dimAlpha));
     g.fillRect (area);
 
     const auto shape = panel.toFloat();
@@ -24,11 +24,25 @@ void paintOverlayBackdrop (juce::Graphics& g, const ui::ThemeSettings& theme, ju
 
 void paintTitledOverlay (juce::Graphics& g, const ui::ThemeSettings& theme, juce::Rectangle<int> area,
                          juce::Rectangle<int> panel, float dimAlpha, const juce::String& title,
-                         juce::Rectangle<int> titleArea)
+                         juce::Rectangle<int> titleArea, ui::ThemeColourRole dimRole)
 {
-    paintOverlayBackdrop (g, theme, area, panel, dimAlpha);
+    paintOverlayBackdrop (g, theme, area, panel, dimAlpha, dimRole);
     g.setColour (theme.getColour (ui::ThemeColourRole::primaryText));
     ui::drawSpacedTextLeft (g, title, titleArea, ui::makeUiFont (18.0f, juce::Font::bold), overlayTextTracking);
+}
+
+void applyOverlayEditorLook (juce::TextEditor& editor, const ui::ThemeSettings& theme)
+{
+    using Role = ui::ThemeColourRole;
+    editor.setColour (juce::TextEditor::backgroundColourId, theme.getColour (Role::inactiveControlBackground));
+    editor.setColour (juce::TextEditor::outlineColourId, theme.getColour (Role::inactiveControlBorder));
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, theme.getColour (Role::accent));
+    editor.setColour (juce::TextEditor::textColourId, theme.getColour (Role::primaryText));
+    editor.setColour (juce::TextEditor::highlightColourId, theme.getColour (Role::accent).withAlpha (0.35f));
+    editor.setColour (juce::TextEditor::highlightedTextColourId, theme.getColour (Role::primaryText));
+    editor.applyFontToAllText (ui::makeUiFont (14.0f, juce::Font::bold));
+    editor.setFont (ui::makeUiFont (14.0f, juce::Font::bold));
+    editor.repaint();
 }
 
 void showOverlayInFront (juce::Component& overlay)
