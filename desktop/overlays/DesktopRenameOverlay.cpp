@@ -101,8 +101,7 @@ void DesktopRenameOverlay::paint (juce::Graphics& g)
                         Role::desktopLowerWorkspaceBackground);
 
     g.setColour (theme.getColour (Role::secondaryText));
-    ui::drawSpacedTextLeft (g, fieldLabel, layout.label, ui::makeUiFont (11.0f, juce::Font::bold),
-                            overlayTextTracking);
+    ui::drawSpacedTextLeft (g, fieldLabel, layout.label, ui::makeUiFont (11.0f, juce::Font::bold), overlayTextTracking);
 }
 
 } // namespace qo::desktop

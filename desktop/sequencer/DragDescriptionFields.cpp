@@ -9,15 +9,15 @@ namespace qo::desktop
 {
 namespace
 {
-juce::String::CharPointerType skipWhiteSpace (const juce::String& text) noexcept
-{
-    return text.getCharPointer().findEndOfWhitespace();
-}
+    juce::String::CharPointerType skipWhiteSpace (const juce::String& text) noexcept
+    {
+        return text.getCharPointer().findEndOfWhitespace();
+    }
 
-bool isDigit (juce::juce_wchar c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
+    bool isDigit (juce::juce_wchar c) noexcept
+    {
+        return c >= '0' && c <= '9';
+    }
 } // namespace
 
 int readDragInteger (const juce::String& text) noexcept
@@ -35,8 +35,8 @@ int readDragInteger (const juce::String& text) noexcept
         magnitude = std::min (limit, magnitude * 10 + (c - '0'));
 
     const auto value = negative ? -magnitude : magnitude;
-    return static_cast<int> (std::clamp<std::int64_t> (value, std::numeric_limits<int>::min(),
-                                                       std::numeric_limits<int>::max()));
+    return static_cast<int> (
+        std::clamp<std::int64_t> (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::uint64_t readDragUnsignedId (const juce::String& text) noexcept

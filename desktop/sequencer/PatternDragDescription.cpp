@@ -11,19 +11,19 @@ namespace qo::desktop
 {
 namespace
 {
-/** The fields both writers add for a pattern that exists: its signature, group and notes. */
-void writePatternContent (juce::DynamicObject& object, const sequencer::Pattern& pattern)
-{
-    object.setProperty ("signatureNumerator", pattern.signatureNumerator);
-    object.setProperty ("signatureDenominator", pattern.signatureDenominator);
-    object.setProperty ("groupIndex", static_cast<int> (pattern.groupIndex));
-    object.setProperty ("notes", encodePatternDragNotes (pattern));
-}
+    /** The fields both writers add for a pattern that exists: its signature, group and notes. */
+    void writePatternContent (juce::DynamicObject& object, const sequencer::Pattern& pattern)
+    {
+        object.setProperty ("signatureNumerator", pattern.signatureNumerator);
+        object.setProperty ("signatureDenominator", pattern.signatureDenominator);
+        object.setProperty ("groupIndex", static_cast<int> (pattern.groupIndex));
+        object.setProperty ("notes", encodePatternDragNotes (pattern));
+    }
 
-const sequencer::Pattern* findPattern (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
-{
-    return engine == nullptr ? nullptr : engine->getPatternEngine().findPattern (patternId);
-}
+    const sequencer::Pattern* findPattern (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
+    {
+        return engine == nullptr ? nullptr : engine->getPatternEngine().findPattern (patternId);
+    }
 } // namespace
 
 juce::String formatPatternDragNotes (const std::vector<PatternPreviewNote>& notes)
@@ -31,8 +31,8 @@ juce::String formatPatternDragNotes (const std::vector<PatternPreviewNote>& note
     juce::StringArray tokens;
 
     for (const auto& note : notes)
-        tokens.add (juce::String (note.startTick) + "," + juce::String (note.lengthTicks) + ","
-                    + juce::String (note.padIndex));
+        tokens.add (juce::String (note.startTick) + "," + juce::String (note.lengthTicks) + "," +
+                    juce::String (note.padIndex));
 
     return tokens.joinIntoString (";");
 }

@@ -13,27 +13,27 @@ namespace qo::desktop
 {
 namespace
 {
-/** The fainter drag image and the on-page card differ only in these. */
-struct PreviewStyle
-{
-    float frameFillAlpha, frameOutlineAlpha, frameOutlineThickness, titleAlpha, subtitleAlpha, notesAlpha;
-};
+    /** The fainter drag image and the on-page card differ only in these. */
+    struct PreviewStyle
+    {
+        float frameFillAlpha, frameOutlineAlpha, frameOutlineThickness, titleAlpha, subtitleAlpha, notesAlpha;
+    };
 
-constexpr PreviewStyle normalStyle{1.0f, 0.98f, 0.9f, 1.0f, 1.0f, 0.72f};
-constexpr PreviewStyle ghostStyle{0.68f, 0.82f, 1.0f, 0.82f, 0.7f, 0.5f};
+    constexpr PreviewStyle normalStyle{1.0f, 0.98f, 0.9f, 1.0f, 1.0f, 0.72f};
+    constexpr PreviewStyle ghostStyle{0.68f, 0.82f, 1.0f, 0.82f, 0.7f, 0.5f};
 
-constexpr float previewTextTracking = 1.0f;
+    constexpr float previewTextTracking = 1.0f;
 
-bool isTooSmall (juce::Rectangle<int> bounds) noexcept
-{
-    return bounds.getWidth() <= 8 || bounds.getHeight() <= 8;
-}
+    bool isTooSmall (juce::Rectangle<int> bounds) noexcept
+    {
+        return bounds.getWidth() <= 8 || bounds.getHeight() <= 8;
+    }
 
-/** Height left for text and notes: 4 pixels of frame margin above and below. */
-int innerHeight (juce::Rectangle<int> bounds) noexcept
-{
-    return std::max (0, bounds.getHeight() - 8);
-}
+    /** Height left for text and notes: 4 pixels of frame margin above and below. */
+    int innerHeight (juce::Rectangle<int> bounds) noexcept
+    {
+        return std::max (0, bounds.getHeight() - 8);
+    }
 } // namespace
 
 std::vector<PatternPreviewNote> collectPatternPreviewNotes (const sequencer::Pattern& pattern)
@@ -130,14 +130,13 @@ void drawPatternPreview (juce::Graphics& g, juce::Rectangle<int> bounds, const j
                             ui::makeUiFont (tall ? 10.5f : 9.5f, juce::Font::bold), previewTextTracking);
 
     const auto subtitleHeight = std::min (13, inner);
-    const auto subtitle = juce::String (std::max (1, bars)) + " BARS " + juce::String (signatureNumerator) + "/"
-                          + juce::String (signatureDenominator);
+    const auto subtitle = juce::String (std::max (1, bars)) + " BARS " + juce::String (signatureNumerator) + "/" +
+                          juce::String (signatureDenominator);
     g.setColour (theme.getColour (Role::secondaryText).withAlpha (style.subtitleAlpha));
     ui::drawSpacedTextLeft (g, subtitle, {x + 8, y + 4 + inner - subtitleHeight, textWidth, subtitleHeight},
                             ui::makeUiFont (tall ? 9.5f : 8.5f, juce::Font::bold), previewTextTracking);
 
-    const auto layout =
-        computePatternPreviewNoteLayout (bounds, bars, signatureNumerator, signatureDenominator, notes);
+    const auto layout = computePatternPreviewNoteLayout (bounds, bars, signatureNumerator, signatureDenominator, notes);
 
     if (layout.notes.empty())
         return;

@@ -10,16 +10,16 @@ namespace qo::desktop
 {
 namespace
 {
-const sequencer::Pattern* findPattern (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
-{
-    return engine == nullptr ? nullptr : engine->getPatternEngine().findPattern (patternId);
-}
+    const sequencer::Pattern* findPattern (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
+    {
+        return engine == nullptr ? nullptr : engine->getPatternEngine().findPattern (patternId);
+    }
 
-/** A stored name as shown: trimmed and in upper case. */
-juce::String shownName (const std::string& name)
-{
-    return juce::String (name).trim().toUpperCase();
-}
+    /** A stored name as shown: trimmed and in upper case. */
+    juce::String shownName (const std::string& name)
+    {
+        return juce::String (name).trim().toUpperCase();
+    }
 } // namespace
 
 int currentPatternIndexInGroup (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
