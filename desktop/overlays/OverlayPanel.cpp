@@ -31,20 +31,6 @@ void paintTitledOverlay (juce::Graphics& g, const ui::ThemeSettings& theme, juce
     ui::drawSpacedTextLeft (g, title, titleArea, ui::makeUiFont (18.0f, juce::Font::bold), overlayTextTracking);
 }
 
-void applyOverlayEditorLook (juce::TextEditor& editor, const ui::ThemeSettings& theme)
-{
-    using Role = ui::ThemeColourRole;
-    editor.setColour (juce::TextEditor::backgroundColourId, theme.getColour (Role::inactiveControlBackground));
-    editor.setColour (juce::TextEditor::outlineColourId, theme.getColour (Role::inactiveControlBorder));
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, theme.getColour (Role::accent));
-    editor.setColour (juce::TextEditor::textColourId, theme.getColour (Role::primaryText));
-    editor.setColour (juce::TextEditor::highlightColourId, theme.getColour (Role::accent).withAlpha (0.35f));
-    editor.setColour (juce::TextEditor::highlightedTextColourId, theme.getColour (Role::primaryText));
-    editor.applyFontToAllText (ui::makeUiFont (14.0f, juce::Font::bold));
-    editor.setFont (ui::makeUiFont (14.0f, juce::Font::bold));
-    editor.repaint();
-}
-
 void showOverlayInFront (juce::Component& overlay)
 {
     overlay.setVisible (true);

@@ -27,10 +27,6 @@ void paintTitledOverlay (juce::Graphics& g, const ui::ThemeSettings& theme, juce
                          juce::Rectangle<int> titleArea,
                          ui::ThemeColourRole dimRole = ui::ThemeColourRole::appBackground);
 
-/** The name fields' look: theme colours (focused outline and highlight in `accent`) and the
-    UI font 14 bold; called at construction and on every theme change. */
-void applyOverlayEditorLook (juce::TextEditor& editor, const ui::ThemeSettings& theme);
-
 /** Shows a full-window overlay in front of its siblings, lays it out and gives it the keys
     (Escape answers it) while it shows. */
 void showOverlayInFront (juce::Component& overlay);

@@ -173,9 +173,8 @@ TEST (PatternDragWriters, APageCarriesPattern01AndThePoolPattern1ForTheSameDefau
 
     const auto written = createPagePatternDragDescription (&fixture.engine, id);
     auto* object = written.getDynamicObject();
-    const juce::StringArray expectedKeys{"type",          "patternId", "name",
-                                         "bars",          "signatureNumerator", "signatureDenominator",
-                                         "groupIndex",    "notes"};
+    const juce::StringArray expectedKeys{
+        "type", "patternId", "name", "bars", "signatureNumerator", "signatureDenominator", "groupIndex", "notes"};
 
     for (int i = 0; i < expectedKeys.size(); ++i)
         EXPECT_EQ (object->getProperties().getName (i).toString(), expectedKeys[i]);
@@ -187,7 +186,8 @@ TEST (PatternDragWriters, AMissingPatternGivesAPageOnlyTheTypeAndThePoolItsIdNam
 {
     qo::test::SequencerTestEngine fixture;
 
-    for (const qo::audio::PadAuditionEngine* engine : std::array<const qo::audio::PadAuditionEngine*, 2>{nullptr, &fixture.engine})
+    for (const qo::audio::PadAuditionEngine* engine :
+         std::array<const qo::audio::PadAuditionEngine*, 2>{nullptr, &fixture.engine})
     {
         const auto page = createPagePatternDragDescription (engine, 99);
         EXPECT_EQ (page.getDynamicObject()->getProperties().size(), 1);

@@ -27,11 +27,7 @@ TEST (PatternPreviewLayout, NoteBarsFollowTheWorkedNumbers)
         // 168 x 120 / 384 = 52.5 and 168 x 24 / 384 = 10.5 round to the even 52 and 10.
         {"halves go to the even neighbour", {0, 0, 184, 60}, 1, {{120, 24, 0}}, {{60, 27, 8, 9}}},
         {"short notes are at least 4 wide", {0, 0, 184, 60}, 1, {{0, 1, 0}}, {{8, 27, 4, 9}}},
-        {"starts and lengths are held inside the pattern",
-         {0, 0, 184, 60},
-         1,
-         {{-50, 900, 0}},
-         {{8, 27, 166, 9}}},
+        {"starts and lengths are held inside the pattern", {0, 0, 184, 60}, 1, {{-50, 900, 0}}, {{8, 27, 166, 9}}},
         {"the bounds' origin moves everything", {10, 20, 184, 60}, 1, {{120, 24, 0}}, {{70, 47, 8, 9}}},
         {"a signature sets the length", {0, 0, 184, 60}, 2, {{288, 288, 4}}, {{92, 27, 82, 9}}},
         // More than 64 bars has no length in the model: one tick, so only notes at 0 stay inside.

@@ -57,12 +57,9 @@ TEST (SequenceDragReader, ClampsTheNumberAndNamesABlankSequenceByIt)
         juce::String name;
         int bars, numerator, denominator;
     } cases[] = {
-        {"name", "Verse", 7, "Verse", 4, 6, 8},
-        {"sequenceNumber", 300, 255, "Verse", 4, 6, 8},
-        {"sequenceNumber", "12 ", 12, "Verse", 4, 6, 8},
-        {"name", "   ", 7, "SEQUENCE 7", 4, 6, 8},
-        {"name", {}, 7, "SEQUENCE 7", 4, 6, 8},
-        {"bars", -2, 7, "Verse", 1, 6, 8},
+        {"name", "Verse", 7, "Verse", 4, 6, 8},           {"sequenceNumber", 300, 255, "Verse", 4, 6, 8},
+        {"sequenceNumber", "12 ", 12, "Verse", 4, 6, 8},  {"name", "   ", 7, "SEQUENCE 7", 4, 6, 8},
+        {"name", {}, 7, "SEQUENCE 7", 4, 6, 8},           {"bars", -2, 7, "Verse", 1, 6, 8},
         {"signatureDenominator", 4, 7, "Verse", 4, 4, 4},
     };
 
@@ -97,8 +94,8 @@ TEST (SequenceDragWriter, WritesTheDisplayNameTheWholeBarsAndTheSignatureOfAnExi
     EXPECT_EQ (drag->signatureDenominator, 8);
 
     auto* object = value.getDynamicObject();
-    const juce::StringArray keys{"type", "sequenceNumber", "name", "bars", "signatureNumerator",
-                                 "signatureDenominator"};
+    const juce::StringArray keys{"type", "sequenceNumber",     "name",
+                                 "bars", "signatureNumerator", "signatureDenominator"};
 
     for (int i = 0; i < keys.size(); ++i)
         EXPECT_EQ (object->getProperties().getName (i).toString(), keys[i]);
@@ -108,7 +105,8 @@ TEST (SequenceDragWriter, AMissingSequenceKeepsItsNumberWithTheDefaultNameAndOne
 {
     qo::test::SequencerTestEngine fixture;
 
-    for (const qo::audio::PadAuditionEngine* engine : std::array<const qo::audio::PadAuditionEngine*, 2>{nullptr, &fixture.engine})
+    for (const qo::audio::PadAuditionEngine* engine :
+         std::array<const qo::audio::PadAuditionEngine*, 2>{nullptr, &fixture.engine})
     {
         const auto value = createSequenceDragDescription (engine, 42);
         EXPECT_EQ (value.getDynamicObject()->getProperties().size(), 4);
