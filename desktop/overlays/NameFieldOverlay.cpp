@@ -9,23 +9,22 @@ namespace qo::desktop
 {
 namespace
 {
-/** The field's look, at construction and on every theme change. */
-void applyOverlayEditorLook (juce::TextEditor& editor, const ui::ThemeSettings& theme)
-{
-    using Role = ui::ThemeColourRole;
-    editor.setColour (juce::TextEditor::backgroundColourId, theme.getColour (Role::inactiveControlBackground));
-    editor.setColour (juce::TextEditor::outlineColourId, theme.getColour (Role::inactiveControlBorder));
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, theme.getColour (Role::accent));
-    editor.setColour (juce::TextEditor::textColourId, theme.getColour (Role::primaryText));
-    editor.setColour (juce::TextEditor::highlightColourId, theme.getColour (Role::accent).withAlpha (0.35f));
-    editor.setColour (juce::TextEditor::highlightedTextColourId, theme.getColour (Role::primaryText));
-    editor.applyFontToAllText (ui::makeUiFont (14.0f, juce::Font::bold));
-    editor.setFont (ui::makeUiFont (14.0f, juce::Font::bold));
-    editor.repaint();
-}
+    /** The field's look, at construction and on every theme change. */
+    void applyOverlayEditorLook (juce::TextEditor& editor, const ui::ThemeSettings& theme)
+    {
+        using Role = ui::ThemeColourRole;
+        editor.setColour (juce::TextEditor::backgroundColourId, theme.getColour (Role::inactiveControlBackground));
+        editor.setColour (juce::TextEditor::outlineColourId, theme.getColour (Role::inactiveControlBorder));
+        editor.setColour (juce::TextEditor::focusedOutlineColourId, theme.getColour (Role::accent));
+        editor.setColour (juce::TextEditor::textColourId, theme.getColour (Role::primaryText));
+        editor.setColour (juce::TextEditor::highlightColourId, theme.getColour (Role::accent).withAlpha (0.35f));
+        editor.setColour (juce::TextEditor::highlightedTextColourId, theme.getColour (Role::primaryText));
+        editor.applyFontToAllText (ui::makeUiFont (14.0f, juce::Font::bold));
+        editor.setFont (ui::makeUiFont (14.0f, juce::Font::bold));
+        editor.repaint();
+    }
 
 } // namespace
-
 
 NameFieldOverlay::NameFieldOverlay (ui::ThemeSettings& themeToUse, const juce::String& titleText,
                                     const juce::String& fieldLabelText, const juce::String& confirmText,
@@ -123,8 +122,7 @@ void NameFieldOverlay::paint (juce::Graphics& g)
     paintTitledOverlay (g, theme, getLocalBounds(), layout.panel, 0.82f, title, layout.title, dimRole);
 
     g.setColour (theme.getColour (Role::secondaryText));
-    ui::drawSpacedTextLeft (g, fieldLabel, layout.label, ui::makeUiFont (11.0f, juce::Font::bold),
-                            overlayTextTracking);
+    ui::drawSpacedTextLeft (g, fieldLabel, layout.label, ui::makeUiFont (11.0f, juce::Font::bold), overlayTextTracking);
 }
 
 } // namespace qo::desktop
