@@ -201,4 +201,8 @@ TEST (PatternDragWriters, AMissingPatternGivesAPageOnlyTheTypeAndThePoolItsIdNam
         EXPECT_FALSE (pool.getDynamicObject()->hasProperty ("notes"));
         EXPECT_FALSE (patternDragFromDescription (pool).has_value());
     }
+
+    EXPECT_EQ (createPoolPatternDragDescription (nullptr, 18446744073709551615u)["patternId"].toString(),
+               "18446744073709551615")
+        << "the largest id is written unsigned";
 }
