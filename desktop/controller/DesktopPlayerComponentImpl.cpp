@@ -70,7 +70,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     padUndoRecorder = std::make_unique<PadUndoRecorder> (session, undoHistory, editTransactions, snapshotRegistry);
     editTransactions.onEditCommitted = [this] { padUndoRecorder->rebuildPadBaselines(); };
     lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
-    installPadsPage();
+    installWorkspacePages();
     lowerWorkspaceHost.setAuditionEngine (&engine);
     lowerWorkspaceHost.setDropdownMenuOverlay (&dropdownOverlay);
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };

@@ -278,7 +278,7 @@ private:
     void createProjectFlows();
     void createPadAudition();
     void createTransport();
-    void installPadsPage();
+    void installWorkspacePages();
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;
