@@ -17,8 +17,8 @@ namespace qo::desktop
 
 namespace
 {
-    std::unique_ptr<ui::ValueStepperComponent> makeStepper (ui::ThemeSettings& theme,
-                                                            const ui::UiClockFactory& clocks, const char* caption)
+    std::unique_ptr<ui::ValueStepperComponent> makeStepper (ui::ThemeSettings& theme, const ui::UiClockFactory& clocks,
+                                                            const char* caption)
     {
         auto stepper = std::make_unique<ui::ValueStepperComponent> (
             theme, std::make_unique<UiClockGestureTimer> (ui::makeUiClock (clocks)));
@@ -37,6 +37,7 @@ DesktopSequenceWorkspace::DesktopSequenceWorkspace (ui::ThemeSettings& themeToUs
     , optionsButton (themeToUse, "...")
     , sequenceStepper (makeStepper (themeToUse, clocks, "SEQUENCE"))
     , barsStepper (makeStepper (themeToUse, clocks, "BARS"))
+    , renameOverlay (themeToUse)
 {
     setName ("SEQUENCE");
     theme.addListener (this);
@@ -100,6 +101,7 @@ DesktopSequenceWorkspace::DesktopSequenceWorkspace (ui::ThemeSettings& themeToUs
     sequenceStepper->onStep = [this] (int delta) { stepSequence (delta); };
     barsStepper->onStep = [this] (int delta) { stepBars (delta); };
 
+    addChildComponent (renameOverlay);
     addAndMakeVisible (playheadOverlay);
     refreshValueSteppers();
     playheadOverlay.toFront (false);
@@ -145,12 +147,6 @@ void DesktopSequenceWorkspace::setPageActive (bool active)
     pads.setWorkspaceVisible (active && isShowing());
     updateTimerState();
     syncPlayheadOverlay (juce::Time::getMillisecondCounterHiRes() / 1000.0);
-}
-
-void DesktopSequenceWorkspace::setTilePainter (TilePainter painter)
-{
-    tilePainter = std::move (painter);
-    repaint();
 }
 
 //==============================================================================
@@ -394,27 +390,28 @@ void DesktopSequenceWorkspace::handleSequenceOptionsMenuChoice (int itemId)
 
     if (itemId == 1)
     {
-        if (engine == nullptr || ! ensureActiveSequence (false) || showRenameOverlay == nullptr)
+        if (engine == nullptr || ! ensureActiveSequence (false))
             return;
 
         const auto* sequence = engine->getSequenceEngine().findSequence (currentSequence);
         const auto name = sequence != nullptr ? juce::String (sequence->name).trim() : juce::String();
-        showRenameOverlay (name.isNotEmpty() ? name : sequenceTitle(),
-                           [safe = juce::Component::SafePointer (this), number = currentSequence] (juce::String newName)
-                           {
-                               if (safe == nullptr || safe->engine == nullptr)
-                                   return;
+        renameOverlay.setBounds (getLocalBounds());
+        renameOverlay.show (
+            name.isNotEmpty() ? name : sequenceTitle(),
+            [safe = juce::Component::SafePointer (this), number = currentSequence] (juce::String newName)
+            {
+                if (safe == nullptr || safe->engine == nullptr)
+                    return;
 
-                               safe->bracketed (
-                                   [&]
-                                   {
-                                       return safe->engine->getSequenceEngine().containsSequence (number) &&
-                                              safe->session.renameSequence (*safe->engine, number,
-                                                                            newName.toStdString());
-                                   });
-                               safe->refreshValueSteppers();
-                               safe->repaint();
-                           });
+                safe->bracketed (
+                    [&]
+                    {
+                        return safe->engine->getSequenceEngine().containsSequence (number) &&
+                               safe->session.renameSequence (*safe->engine, number, newName.toStdString());
+                    });
+                safe->refreshValueSteppers();
+                safe->repaint();
+            });
         return;
     }
 
@@ -426,20 +423,20 @@ void DesktopSequenceWorkspace::handleSequenceOptionsMenuChoice (int itemId)
 
             switch (itemId)
             {
-                case 3:
-                {
-                    auto copy = 0;
-                    const auto done = session.duplicateSequence (*engine, currentSequence, copy);
+            case 3:
+            {
+                auto copy = 0;
+                const auto done = session.duplicateSequence (*engine, currentSequence, copy);
 
-                    if (done)
-                        currentSequence = copy;
+                if (done)
+                    currentSequence = copy;
 
-                    return done;
-                }
-                case 4:
-                    return session.doubleSequence (*engine, currentSequence);
-                default:
-                    return session.clearSequence (*engine, currentSequence);
+                return done;
+            }
+            case 4:
+                return session.doubleSequence (*engine, currentSequence);
+            default:
+                return session.clearSequence (*engine, currentSequence);
             }
         });
 
@@ -535,6 +532,7 @@ void DesktopSequenceWorkspace::resized()
     layoutHeaderAndPalette (upperRegion);
     rebuildSlotItems();
     playheadOverlay.setBounds (laneArea);
+    renameOverlay.setBounds (getLocalBounds());
     syncPlayheadOverlay (juce::Time::getMillisecondCounterHiRes() / 1000.0);
 }
 

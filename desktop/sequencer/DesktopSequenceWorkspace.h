@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/overlays/DesktopRenameOverlay.h"
 #include "desktop/sequencer/DesktopSequencePlayheadOverlay.h"
 #include "desktop/sequencer/DesktopSequenceSelectorButton.h"
 #include "desktop/sequencer/SequencePageLayout.h"
@@ -80,10 +81,6 @@ public:
         juce::Rectangle<int> removeButton;
     };
 
-    /** Draws a palette tile (bounds, pattern id, whether it is the dragged ghost); set once the
-        pattern preview painter is available, else tiles take the lane blocks' look. */
-    using TilePainter = std::function<void (juce::Graphics&, juce::Rectangle<int>, std::uint64_t, bool)>;
-
     DesktopSequenceWorkspace (ui::ThemeSettings& theme, runtime::ProjectSession& session,
                               ui::UiClockFactory clocks = {});
     ~DesktopSequenceWorkspace() override;
@@ -140,9 +137,6 @@ public:
 
     void showSequenceOptionsMenu();
     void handleSequenceOptionsMenuChoice (int itemId);
-    /** The rename overlay for the current sequence; set by the host page once it exists. */
-    std::function<void (const juce::String& currentName, std::function<void (juce::String)> commit)>
-        showRenameOverlay;
 
     /** Puts the playhead overlay on the lane area and the line where the transport plays this
         sequence at `nowSeconds` (the engine clock: the millisecond counter / 1000). */
@@ -150,8 +144,6 @@ public:
     /** Keeps the display-rate playhead driver while the page is active, has an engine and shows. */
     void updateTimerState();
     bool hasPlayheadDriver() const noexcept { return vblank != nullptr; }
-
-    void setTilePainter (TilePainter painter);
 
     //==============================================================================
     // For the host and tests.
@@ -161,6 +153,7 @@ public:
     ui::ValueStepperComponent& getSequenceStepper() noexcept { return *sequenceStepper; }
     ui::ValueStepperComponent& getBarsStepper() noexcept { return *barsStepper; }
     DesktopSequencePlayheadOverlay& getPlayheadOverlay() noexcept { return playheadOverlay; }
+    DesktopSequenceRenameOverlay& getRenameOverlay() noexcept { return renameOverlay; }
     const std::vector<PaletteItem>& getPaletteItems() const noexcept { return paletteItems; }
     const std::vector<SlotItem>& getSlotItems() const noexcept { return slotItems; }
     const SequenceHeaderLayout& getHeaderLayout() const noexcept { return header; }
@@ -222,8 +215,8 @@ private:
     SettingsUnderlineButton optionsButton;
     std::unique_ptr<ui::ValueStepperComponent> sequenceStepper;
     std::unique_ptr<ui::ValueStepperComponent> barsStepper;
+    DesktopSequenceRenameOverlay renameOverlay;
     std::unique_ptr<juce::VBlankAttachment> vblank;
-    TilePainter tilePainter;
 
     int currentSequence = 0;
     bool pageActive = false;

@@ -39,7 +39,7 @@ void DesktopSequenceWorkspace::updateHoverCursor (juce::Point<int> point)
         if (slot.removeButton.contains (point) || slot.bounds.contains (point))
         {
             setMouseCursor (slot.removeButton.contains (point) ? juce::MouseCursor::NormalCursor
-                                                                : juce::MouseCursor::DraggingHandCursor);
+                                                               : juce::MouseCursor::DraggingHandCursor);
             return;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/sequencer/PatternBlockPainting.h"
+#include "desktop/sequencer/PatternPreview.h"
+#include "sequencer/Pattern.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/GroupPalette.h"
@@ -54,16 +56,16 @@ void DesktopSequenceWorkspace::paint (juce::Graphics& g)
 void DesktopSequenceWorkspace::drawTile (juce::Graphics& g, juce::Rectangle<int> bounds, std::uint64_t patternId,
                                          int group, bool ghost)
 {
-    if (tilePainter != nullptr)
+    const auto* pattern = engine != nullptr ? engine->getPatternEngine().findPattern (patternId) : nullptr;
+
+    if (pattern == nullptr)
     {
-        tilePainter (g, bounds, patternId, ghost);
+        drawPatternPreview (g, bounds, "PATTERN", 1, 4, 4, group, {}, theme, ghost);
         return;
     }
 
-    const auto* pattern = engine != nullptr ? engine->getPatternEngine().findPattern (patternId) : nullptr;
-    const auto title = engine != nullptr ? patternBlockTitle (engine->getPatternEngine(), patternId)
-                                         : juce::String ("PATTERN");
-    drawPatternBlock (g, bounds, pattern, title, group, currentBarTicks(), {ghost, false}, theme);
+    drawPatternPreview (g, bounds, patternBlockTitle (engine, patternId), pattern->bars, pattern->signatureNumerator,
+                        pattern->signatureDenominator, group, collectPatternPreviewNotes (*pattern), theme, ghost);
 }
 
 void DesktopSequenceWorkspace::drawPalette (juce::Graphics& g)
@@ -116,7 +118,8 @@ void DesktopSequenceWorkspace::drawPaletteColumn (juce::Graphics& g, int i)
                 drawTile (g, item.bounds, item.patternId, item.group, false);
     }
 
-    if (const auto bar = paletteColumnScrollBar (column, patternCountInGroup (i), columnScrolls[static_cast<size_t> (i)]))
+    if (const auto bar =
+            paletteColumnScrollBar (column, patternCountInGroup (i), columnScrolls[static_cast<size_t> (i)]))
     {
         drawScrollBarPiece (g, bar->track, theme.getColour (ui::ThemeColourRole::border).withAlpha (0.34f));
         drawScrollBarPiece (g, bar->thumb, ui::groupColour (i).withAlpha (0.8f));
@@ -156,12 +159,14 @@ void DesktopSequenceWorkspace::drawSequenceLanes (juce::Graphics& g)
     if (engine == nullptr)
         return;
 
-    const auto& patterns = engine->getPatternEngine();
-
     for (const auto& slot : slotItems)
-        drawPatternBlock (g, slot.bounds, patterns.findPattern (slot.patternId),
-                          patternBlockTitle (patterns, slot.patternId), slot.group, lanes.barTicks, {false, true},
-                          theme);
+    {
+        const auto* pattern = engine->getPatternEngine().findPattern (slot.patternId);
+        drawPatternBlock (
+            g, slot.bounds, patternBlockTitle (engine, slot.patternId), pattern != nullptr ? pattern->bars : 1,
+            pattern != nullptr ? collectPatternPreviewNotes (*pattern) : std::vector<PatternPreviewNote>{}, slot.group,
+            lanes.barTicks, {false, true}, theme);
+    }
 }
 
 } // namespace qo::desktop

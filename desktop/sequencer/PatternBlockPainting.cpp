@@ -1,6 +1,9 @@
 #include "desktop/sequencer/PatternBlockPainting.h"
 
+#include "audio/engine/PadAuditionEngine.h"
 #include "desktop/sequencer/SequencePageLayout.h"
+#include "desktop/sequencer/SequencerDisplayNames.h"
+#include "sequencer/Pattern.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/GroupPalette.h"
@@ -13,19 +16,19 @@ namespace qo::desktop
 
 namespace
 {
-    void drawMiniPreview (juce::Graphics& g, juce::Rectangle<int> area, const sequencer::Pattern& pattern,
-                          sequencer::Tick barTicks, juce::Colour colour)
+    void drawMiniPreview (juce::Graphics& g, juce::Rectangle<int> area, int bars,
+                          const std::vector<PatternPreviewNote>& notes, sequencer::Tick barTicks, juce::Colour colour)
     {
         std::vector<int> pads;
 
-        for (const auto& phrase : pattern.padPhrases)
-            if (! phrase.events.empty())
-                pads.push_back (phrase.globalPadIndex);
+        for (const auto& note : notes)
+            pads.push_back (note.padIndex);
 
         std::sort (pads.begin(), pads.end());
         pads.erase (std::unique (pads.begin(), pads.end()), pads.end());
 
-        const auto length = std::max<sequencer::Tick> (1, sequencer::ticksForBars (pattern.bars, barTicks));
+        const auto length =
+            static_cast<float> (std::max<sequencer::Tick> (1, sequencer::ticksForBars (bars, barTicks)));
         const auto rowHeight = static_cast<float> (area.getHeight()) / static_cast<float> (pads.size());
         const auto noteHeight = std::clamp (rowHeight * 0.48f, 3.0f, 9.0f);
         const auto width = static_cast<float> (area.getWidth());
@@ -34,19 +37,14 @@ namespace
         g.reduceClipRegion (area);
         g.setColour (colour);
 
-        for (const auto& phrase : pattern.padPhrases)
+        for (const auto& note : notes)
         {
-            const auto row = std::lower_bound (pads.begin(), pads.end(), phrase.globalPadIndex) - pads.begin();
+            const auto row = std::lower_bound (pads.begin(), pads.end(), note.padIndex) - pads.begin();
             const auto centre = static_cast<float> (area.getY()) + (static_cast<float> (row) + 0.5f) * rowHeight;
-
-            for (const auto& event : phrase.events)
-            {
-                const auto left = width * static_cast<float> (event.startTick) / static_cast<float> (length);
-                const auto span =
-                    std::max (4.0f, width * static_cast<float> (event.lengthTicks) / static_cast<float> (length));
-                g.fillRect (juce::Rectangle<float>{static_cast<float> (area.getX()) + left, centre - noteHeight / 2.0f,
-                                                   span, noteHeight});
-            }
+            const auto left = width * static_cast<float> (note.startTick) / length;
+            const auto span = std::max (4.0f, width * static_cast<float> (note.lengthTicks) / length);
+            g.fillRect (juce::Rectangle<float>{static_cast<float> (area.getX()) + left, centre - noteHeight / 2.0f,
+                                               span, noteHeight});
         }
     }
 
@@ -75,32 +73,22 @@ namespace
     }
 } // namespace
 
-juce::String patternBlockTitle (const sequencer::SequencerPatternEngine& patterns, std::uint64_t patternId)
+juce::String patternBlockTitle (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
 {
-    const auto* pattern = patterns.findPattern (patternId);
+    const auto* pattern = engine != nullptr ? engine->getPatternEngine().findPattern (patternId) : nullptr;
 
     if (pattern == nullptr)
         return "PATTERN";
 
-    auto place = 0;
-
-    for (const auto& other : patterns.patterns())
-    {
-        if (other.groupIndex == pattern->groupIndex)
-            ++place;
-
-        if (other.patternId == patternId)
-            break;
-    }
-
-    const auto defaultTitle = juce::String (sequencer::defaultPatternName (place));
+    const auto defaultTitle =
+        juce::String (sequencer::defaultPatternName (currentPatternIndexInGroup (engine, patternId) + 1));
     const auto name = juce::String (pattern->name);
     return name.isNotEmpty() && name != defaultTitle ? name : defaultTitle;
 }
 
-void drawPatternBlock (juce::Graphics& g, juce::Rectangle<int> bounds, const sequencer::Pattern* pattern,
-                       const juce::String& title, int groupIndex, sequencer::Tick barTicks, PatternBlockLook look,
-                       const ui::ThemeSettings& theme)
+void drawPatternBlock (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title, int bars,
+                       const std::vector<PatternPreviewNote>& notes, int groupIndex, sequencer::Tick barTicks,
+                       PatternBlockLook look, const ui::ThemeSettings& theme)
 {
     const auto box = bounds.toFloat().reduced (0.5f);
     const auto dimmed = look.dimmed;
@@ -110,8 +98,9 @@ void drawPatternBlock (juce::Graphics& g, juce::Rectangle<int> bounds, const seq
     g.drawRoundedRectangle (box, 3.0f, 0.9f);
 
     const auto tall = bounds.getHeight() > 51;
-    const auto textArea = juce::Rectangle<int>{bounds.getX() + 8, bounds.getY() + 4, std::max (0, bounds.getWidth() - 16),
-                                               std::max (0, bounds.getHeight() - 8)};
+    const auto textArea =
+        juce::Rectangle<int>{bounds.getX() + 8, bounds.getY() + 4, std::max (0, bounds.getWidth() - 16),
+                             std::max (0, bounds.getHeight() - 8)};
     const auto titleArea = textArea.withHeight (std::min (textArea.getHeight(), 14));
     g.setColour (theme.getColour (ui::ThemeColourRole::primaryText).withAlpha (dimmed ? 0.82f : 1.0f));
     ui::drawSpacedTextLeft (g, title, titleArea, ui::makeUiFont (tall ? 10.5f : 9.5f, juce::Font::bold), 1.0f);
@@ -123,7 +112,6 @@ void drawPatternBlock (juce::Graphics& g, juce::Rectangle<int> bounds, const seq
     if (look.markSquare)
         barsArea.setWidth (std::max (0, barsArea.getWidth() - square.getWidth() - 8));
 
-    const auto bars = pattern != nullptr ? pattern->bars : 1;
     g.setColour (theme.getColour (ui::ThemeColourRole::secondaryText).withAlpha (dimmed ? 0.7f : 1.0f));
     ui::drawSpacedTextLeft (g, juce::String (bars) + " BARS", barsArea,
                             ui::makeUiFont (tall ? 9.5f : 8.5f, juce::Font::bold), 1.0f);
@@ -131,8 +119,8 @@ void drawPatternBlock (juce::Graphics& g, juce::Rectangle<int> bounds, const seq
     const auto preview = juce::Rectangle<int>::leftTopRightBottom (textArea.getX(), titleArea.getBottom() + 2,
                                                                    textArea.getRight(), barsArea.getY() - 2);
 
-    if (pattern != nullptr && pattern->eventCount() > 0 && preview.getHeight() >= 8 && preview.getWidth() > 0)
-        drawMiniPreview (g, preview, *pattern, barTicks,
+    if (! notes.empty() && preview.getHeight() >= 8 && preview.getWidth() > 0)
+        drawMiniPreview (g, preview, bars, notes, barTicks,
                          theme.getColour (ui::ThemeColourRole::primaryText).withAlpha (dimmed ? 0.5f : 0.72f));
 
     if (look.markSquare)

@@ -1,11 +1,18 @@
 #pragma once
 
-#include "sequencer/SequencerPatternEngine.h"
+#include "desktop/sequencer/PatternPreview.h"
+#include "sequencer/TickRules.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <vector>
+
+namespace qo::audio
+{
+class PadAuditionEngine;
+}
 
 namespace qo::desktop
 {
@@ -14,12 +21,12 @@ namespace qo::desktop
     The look of a pattern placed in a sequence lane: a rounded block in the
     group's colour with the pattern's title, its bars, a mini preview of its
     events on one row per pad, and (for slots) the remove button's mark
-    square. Message thread (it reads the pattern store).
+    square. Message thread.
 */
 
 /** The pattern's own name when it is not empty and differs from "PATTERN " and its 1-based place
     among its group's patterns; else that default text; "PATTERN" for an unknown pattern. */
-juce::String patternBlockTitle (const sequencer::SequencerPatternEngine& patterns, std::uint64_t patternId);
+juce::String patternBlockTitle (const audio::PadAuditionEngine* engine, std::uint64_t patternId);
 
 struct PatternBlockLook
 {
@@ -29,10 +36,10 @@ struct PatternBlockLook
     bool markSquare = false;
 };
 
-/** Draws the block of the pattern (null: an unknown one, "PATTERN", 1 bar) in the colour of
-    `groupIndex`; its events are placed over its bars of `barTicks` each. */
-void drawPatternBlock (juce::Graphics& g, juce::Rectangle<int> bounds, const sequencer::Pattern* pattern,
-                       const juce::String& title, int groupIndex, sequencer::Tick barTicks, PatternBlockLook look,
-                       const ui::ThemeSettings& theme);
+/** Draws the block of a pattern of `bars` bars in the colour of `groupIndex`; its notes
+    (`collectPatternPreviewNotes`) lie on one row per pad along its bars of `barTicks` each. */
+void drawPatternBlock (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title, int bars,
+                       const std::vector<PatternPreviewNote>& notes, int groupIndex, sequencer::Tick barTicks,
+                       PatternBlockLook look, const ui::ThemeSettings& theme);
 
 } // namespace qo::desktop

@@ -25,9 +25,8 @@ namespace
     // cannot overflow the product.
     int roundedShare (int a, sequencer::Tick b, sequencer::Tick c) noexcept
     {
-        return static_cast<int> (std::floor (static_cast<long double> (a) * static_cast<long double> (b) /
-                                                 static_cast<long double> (c) +
-                                             0.5L));
+        return static_cast<int> (std::floor (
+            static_cast<long double> (a) * static_cast<long double> (b) / static_cast<long double> (c) + 0.5L));
     }
 
     int columnInnerHeight (int columnHeight) noexcept
@@ -204,8 +203,8 @@ juce::Rectangle<int> blockMarkSquare (juce::Rectangle<int> block)
     return {block.getRight() - 5 - side, block.getBottom() - 5 - side, side, side};
 }
 
-std::optional<SlotBlockBounds> slotBlockBounds (const SequenceLaneGeometry& lanes, int group,
-                                                sequencer::Tick startTick, sequencer::Tick lengthTicks)
+std::optional<SlotBlockBounds> slotBlockBounds (const SequenceLaneGeometry& lanes, int group, sequencer::Tick startTick,
+                                                sequencer::Tick lengthTicks)
 {
     const auto row = lanes.rowBounds (group);
     const auto end = sequencer::saturatingAddTicks (startTick, lengthTicks);
@@ -214,7 +213,8 @@ std::optional<SlotBlockBounds> slotBlockBounds (const SequenceLaneGeometry& lane
     const auto base = x2 - x1 > 41 ? 5 : 2;
     const auto left = sequencer::barIndexForTick (startTick, lanes.barTicks) >= 1 ? base / 2 : base;
     const auto right = end < sequencer::ticksForBars (lanes.bars, lanes.barTicks) ? base / 2 : base;
-    const juce::Rectangle<int> block{x1 + left, row.getY() + 1, x2 - x1 - left - right, nonNegative (row.getHeight() - 2)};
+    const juce::Rectangle<int> block{x1 + left, row.getY() + 1, x2 - x1 - left - right,
+                                     nonNegative (row.getHeight() - 2)};
 
     if (block.getWidth() <= 0)
         return std::nullopt;
@@ -225,17 +225,16 @@ std::optional<SlotBlockBounds> slotBlockBounds (const SequenceLaneGeometry& lane
 sequencer::Tick dropStartTick (const SequenceLaneGeometry& lanes, float pointX, sequencer::Tick lengthTicks)
 {
     const auto barTicks = lanes.barTicks > 0 ? lanes.barTicks : sequencer::ticksPerFourFourBar;
-    const auto patternBars = std::max<sequencer::Tick> (1, (std::max<sequencer::Tick> (0, lengthTicks) + barTicks - 1) /
-                                                               barTicks);
+    const auto patternBars =
+        std::max<sequencer::Tick> (1, (std::max<sequencer::Tick> (0, lengthTicks) + barTicks - 1) / barTicks);
     const auto total = std::max<sequencer::Tick> (patternBars, lanes.bars);
     const auto lastStartBar = std::max<sequencer::Tick> (0, total - patternBars);
     const auto width = lanes.innerWidth();
-    const auto f = width < 1 ? 0.0
-                             : std::clamp ((static_cast<double> (pointX) - lanes.area.getX() - labelStrip) / width,
-                                           0.0, 0.999);
-    const auto startBar =
-        std::clamp<sequencer::Tick> (static_cast<sequencer::Tick> (std::floor (static_cast<double> (total) * f)), 0,
-                                     lastStartBar);
+    const auto f =
+        width < 1 ? 0.0
+                  : std::clamp ((static_cast<double> (pointX) - lanes.area.getX() - labelStrip) / width, 0.0, 0.999);
+    const auto startBar = std::clamp<sequencer::Tick> (
+        static_cast<sequencer::Tick> (std::floor (static_cast<double> (total) * f)), 0, lastStartBar);
     return sequencer::ticksForBars (static_cast<int> (startBar), barTicks);
 }
 
@@ -247,7 +246,8 @@ std::optional<int> sequencePlayheadX (const SequenceLaneGeometry& lanes, double 
         return std::nullopt;
 
     const auto x =
-        labelStrip + static_cast<int> (std::floor (positionTicks / static_cast<double> (lanes.totalTicks()) * width + 0.5));
+        labelStrip +
+        static_cast<int> (std::floor (positionTicks / static_cast<double> (lanes.totalTicks()) * width + 0.5));
 
     if (x < labelStrip || x > labelStrip + width)
         return std::nullopt;

@@ -122,8 +122,8 @@ struct SlotBlockBounds
 /** The block of a slot at `startTick`, `lengthTicks` long, in the row of its group: its ends
     are inset by 5 px (2 px for blocks 41 px wide or less) where it touches the start or end of
     the sequence, by half that elsewhere; nothing when no width is left. */
-std::optional<SlotBlockBounds> slotBlockBounds (const SequenceLaneGeometry& lanes, int group,
-                                                sequencer::Tick startTick, sequencer::Tick lengthTicks);
+std::optional<SlotBlockBounds> slotBlockBounds (const SequenceLaneGeometry& lanes, int group, sequencer::Tick startTick,
+                                                sequencer::Tick lengthTicks);
 
 /** The mark square of a block: side clamp(min(w, h) / 3, 12, 18), 5 px in from the bottom right. */
 juce::Rectangle<int> blockMarkSquare (juce::Rectangle<int> block);

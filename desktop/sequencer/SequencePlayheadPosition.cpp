@@ -18,8 +18,8 @@ std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& eng
     if (! playing || sequenceNumber < sequencer::minSequenceNumber || sequenceNumber > sequencer::maxSequenceNumber)
         return std::nullopt;
 
-    auto position = snapshot.valid ? audio::extrapolatePlayheadTicks (snapshot, nowSeconds)
-                                   : engine.getPlayheadPositionTicks();
+    auto position =
+        snapshot.valid ? audio::extrapolatePlayheadTicks (snapshot, nowSeconds) : engine.getPlayheadPositionTicks();
 
     if (! std::isfinite (position) || position < 0.0)
         position = 0.0;
@@ -28,8 +28,7 @@ std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& eng
 
     if (target == audio::EnginePlaybackTarget::sequence)
     {
-        const auto length =
-            engine.getSequenceEngine().sequenceLengthTicks (engine.getPatternEngine(), sequenceNumber);
+        const auto length = engine.getSequenceEngine().sequenceLengthTicks (engine.getPatternEngine(), sequenceNumber);
 
         if (engine.getActivePlaybackSequenceNumber() != sequenceNumber || length <= 0)
             return std::nullopt;

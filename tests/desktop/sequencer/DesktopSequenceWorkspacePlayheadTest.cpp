@@ -106,7 +106,6 @@ TEST_F (SequencePlayhead, AnInactivePageDropsItsDriverAndHidesItsLine)
     page.setPageActive (true);
     syncNow();
     EXPECT_TRUE (shownX().has_value());
-
 }
 
 TEST_F (SequencePlayhead, TheSongShowsThePositionInsideABlockOfTheSequence)

@@ -376,8 +376,7 @@ TEST_F (SequencePage, TheOptionsMenuListsFourEntriesAndDuplicateMakesTheCopyCurr
     openSelector();
     qo::test::click (page.getOptionsButton());
     EXPECT_FALSE (page.isSelectorPopupOpen()) << "the menu closes the popup first";
-    EXPECT_EQ (qo::test::dropdownMenuItemTexts (overlay),
-               (Log{"1 RENAME", "3 DUPLICATE", "4 DOUBLE", "5 CLEAR"}));
+    EXPECT_EQ (qo::test::dropdownMenuItemTexts (overlay), (Log{"1 RENAME", "3 DUPLICATE", "4 DOUBLE", "5 CLEAR"}));
     overlay.dismiss();
 
     chooseOption ("DUPLICATE");
@@ -419,7 +418,37 @@ TEST_F (SequencePage, TheWheelAndTheScrollBarScrollThePalette)
 
     const auto bar = page.getHeaderLayout().scrollBar;
     const auto extra = qo::desktop::paletteMaxScroll (page.getHeaderLayout().palette);
-    qo::test::dragFromTo (page, bar.getCentre().toFloat(), bar.getCentre().toFloat() + juce::Point<float> (1000.0f, 0.0f));
+    qo::test::dragFromTo (page, bar.getCentre().toFloat(),
+                          bar.getCentre().toFloat() + juce::Point<float> (1000.0f, 0.0f));
     EXPECT_EQ (page.getPaletteScroll(), extra);
     EXPECT_EQ (page.getPaletteColumn (7).getRight(), page.getHeaderLayout().palette.getRight());
+}
+
+TEST_F (SequencePage, RenameShowsTheTrimmedNameAndRenamesOnlyOnCommit)
+{
+    const auto number = makeSequence (2);
+    ASSERT_TRUE (engine.getSequenceEngine().renameSequence (number, "  Verse  "));
+    auto& rename = page.getRenameOverlay();
+    EXPECT_FALSE (rename.isVisible());
+
+    chooseOption ("RENAME");
+    ASSERT_TRUE (rename.isVisible());
+    EXPECT_EQ (rename.getBounds(), page.getLocalBounds());
+    EXPECT_EQ (rename.getTitle(), "RENAME SEQUENCE");
+    EXPECT_EQ (rename.getEditor().getText(), "Verse");
+    EXPECT_TRUE (edits.empty()) << "opening the overlay changes nothing";
+
+    rename.getEditor().setText ("  Chorus  ");
+    qo::test::click (rename.getRenameButton());
+    EXPECT_FALSE (rename.isVisible());
+    EXPECT_EQ (sequence (number).name, "Chorus");
+    EXPECT_EQ (page.sequenceTitle(), "CHORUS");
+    EXPECT_EQ (edits, (Log{"begin", "commit"}));
+
+    chooseOption ("RENAME");
+    rename.getEditor().setText ("Bridge");
+    EXPECT_TRUE (qo::test::pressKey (rename, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (rename.isVisible());
+    EXPECT_EQ (sequence (number).name, "Chorus") << "Escape renames nothing";
+    EXPECT_EQ (edits.size(), 2u);
 }

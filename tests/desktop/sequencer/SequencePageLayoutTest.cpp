@@ -123,10 +123,9 @@ TEST (SequencePageLayout, XForTickRoundsItsShareOfTheBarsShown)
     };
 
     const Case cases[] = {
-        {4, 384, 0, 38},       {4, 384, 384, 138},  {4, 384, 1536, 438}, {4, 384, 9999, 438}, {4, 384, -5, 38},
-        {16, 384, 384, 63},    {3, 288, 144, 105},  {2, 384, 1, 39},     {2, 400, 1, 39},     {2, 400, 3, 40},
-        {0, 384, 192, 238},
-        {4, 384, 1152, 338},
+        {4, 384, 0, 38},  {4, 384, 384, 138}, {4, 384, 1536, 438}, {4, 384, 9999, 438},
+        {4, 384, -5, 38}, {16, 384, 384, 63}, {3, 288, 144, 105},  {2, 384, 1, 39},
+        {2, 400, 1, 39},  {2, 400, 3, 40},    {0, 384, 192, 238},  {4, 384, 1152, 338},
     };
 
     for (const auto& c : cases)
@@ -146,12 +145,9 @@ TEST (SequencePageLayout, SlotBlocksAndTheirRemoveButtons)
     // Insets 5 and 2 (2 and 1 for blocks 41 px wide or less): the whole one where the block
     // touches the start or the end of the sequence.
     const Case cases[] = {
-        {4, 0, 384, {43, 97, 93, 26}, {119, 106, 12, 12}},
-        {4, 1152, 384, {340, 97, 93, 26}, {416, 106, 12, 12}},
-        {4, 0, 1536, {43, 97, 390, 26}, {416, 106, 12, 12}},
-        {4, 384, 384, {140, 97, 96, 26}, {219, 106, 12, 12}},
-        {16, 0, 384, {40, 97, 22, 26}, {45, 106, 12, 12}},
-        {16, 384, 384, {64, 97, 23, 26}, {70, 106, 12, 12}},
+        {4, 0, 384, {43, 97, 93, 26}, {119, 106, 12, 12}},      {4, 1152, 384, {340, 97, 93, 26}, {416, 106, 12, 12}},
+        {4, 0, 1536, {43, 97, 390, 26}, {416, 106, 12, 12}},    {4, 384, 384, {140, 97, 96, 26}, {219, 106, 12, 12}},
+        {16, 0, 384, {40, 97, 22, 26}, {45, 106, 12, 12}},      {16, 384, 384, {64, 97, 23, 26}, {70, 106, 12, 12}},
         {16, 5760, 384, {414, 97, 22, 26}, {419, 106, 12, 12}},
     };
 
@@ -184,15 +180,15 @@ TEST (SequencePageLayout, DropsLandOnTheBarUnderThePointer)
 
     // Lanes from x 38 to 438 (400 px).
     const Case cases[] = {
-        {2, 384, 1536, 300.0f, 0},    // a 4-bar pattern on 2 bars can only start at the first bar
-        {8, 384, 384, 438.0f, 2688},  // the far right: f held at 0.999, bar 8
-        {8, 384, 384, 600.0f, 2688},  // past the lanes
-        {8, 384, 384, 0.0f, 0},       // left of the lanes
-        {8, 384, 768, 438.0f, 2304},  // a 2-bar pattern's last start
-        {4, 384, 384, 138.0f, 384},   // exactly on the first bar line
-        {4, 384, 384, 137.9f, 0},     // just before it
-        {4, 288, 576, 300.0f, 576},   // 3/4: a 2-bar pattern over 4 bars starts at bar 3 at most
-        {4, 384, 0, 300.0f, 768},     // a pattern of no length still takes one bar
+        {2, 384, 1536, 300.0f, 0},   // a 4-bar pattern on 2 bars can only start at the first bar
+        {8, 384, 384, 438.0f, 2688}, // the far right: f held at 0.999, bar 8
+        {8, 384, 384, 600.0f, 2688}, // past the lanes
+        {8, 384, 384, 0.0f, 0},      // left of the lanes
+        {8, 384, 768, 438.0f, 2304}, // a 2-bar pattern's last start
+        {4, 384, 384, 138.0f, 384},  // exactly on the first bar line
+        {4, 384, 384, 137.9f, 0},    // just before it
+        {4, 288, 576, 300.0f, 576},  // 3/4: a 2-bar pattern over 4 bars starts at bar 3 at most
+        {4, 384, 0, 300.0f, 768},    // a pattern of no length still takes one bar
     };
 
     for (const auto& c : cases)
@@ -223,12 +219,12 @@ TEST (SequencePageLayout, PlayheadPositionsAndTheSongLoop)
     };
 
     const Case cases[] = {
-        {768.0, 0, 768, 768.0},   // exactly on the loop end: stays there
-        {1536.0, 0, 768, 768.0},  // a whole loop later: the end again, never the start
-        {800.0, 0, 768, 32.0},    {500.0, 384, 768, 500.0}, {1200.0, 384, 768, 432.0},
-        {384.0, 384, 768, 384.0}, // on the start: not past it
-        {100.0, 384, 768, 100.0}, // before the loop
-        {900.0, 0, 0, 900.0},     // no loop length
+        {768.0, 0, 768, 768.0},  // exactly on the loop end: stays there
+        {1536.0, 0, 768, 768.0}, // a whole loop later: the end again, never the start
+        {800.0, 0, 768, 32.0},     {500.0, 384, 768, 500.0},
+        {1200.0, 384, 768, 432.0}, {384.0, 384, 768, 384.0}, // on the start: not past it
+        {100.0, 384, 768, 100.0},                            // before the loop
+        {900.0, 0, 0, 900.0},                                // no loop length
     };
 
     for (const auto& c : cases)
@@ -244,7 +240,8 @@ TEST (SequencePageLayout, SelectorPopupStaysInsideThePage)
     EXPECT_EQ (popup.barsStepper, Rect (208, 95, 134, 38));
 
     EXPECT_EQ (computeSelectorPopupLayout ({20, 6, 58, 28}, 400, 300).popup.getX(), 4);
-    EXPECT_EQ (computeSelectorPopupLayout ({500, 200, 58, 28}, 400, 300).popup.getPosition(), juce::Point<int> (246, 192));
+    EXPECT_EQ (computeSelectorPopupLayout ({500, 200, 58, 28}, 400, 300).popup.getPosition(),
+               juce::Point<int> (246, 192));
     EXPECT_EQ (computeSelectorPopupLayout ({500, 200, 58, 28}, 100, 50).popup.getPosition(), juce::Point<int> (4, 4));
 }
 
