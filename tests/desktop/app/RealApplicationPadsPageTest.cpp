@@ -1,6 +1,5 @@
 #include "desktop/controller/DesktopPlayerLayout.h"
-#include "tests/desktop/app/RunningApplication.h"
-#include "tests/desktop/app/XDisplayTools.h"
+#include "tests/desktop/app/RealApplicationTest.h"
 #include "ui/layout/UiLayout.h"
 #include "ui/pads/PadsWorkspaceLayout.h"
 #include "ui/theme/ThemeSettings.h"
@@ -16,30 +15,14 @@
 
 using namespace qo::test;
 
-TEST (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork)
+using RealApplicationPadsPage = RealApplicationTest;
+
+TEST_F (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork)
 {
-    const auto executable = qo::test::findApplicationExecutable();
-    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
-        GTEST_SKIP() << why;
-
-    const ScopedTestDisplay scoped;
-    const auto& display = scoped.display;
-    if (display.name.isEmpty())
-        GTEST_SKIP() << "no private X server (Xvfb) could start";
-
-    qo::test::RunningApplication application (executable, {}, display.name.toStdString());
-    ASSERT_GT (application.pid, 0);
-
-    const auto windowId = waitForMainWindow (application);
-    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
-
-    const auto menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
-    qo::ui::ThemeSettings theme;
-    const auto colourOf = [&theme] (qo::ui::ThemeColourRole role) { return theme.getColour (role).withAlpha (1.0f); };
     const auto selectedBar = colourOf (qo::ui::ThemeColourRole::groupSelectorSelectedText);
 
     // The five mode buttons in screen coordinates, for the window's geometry now.
-    const auto modeButtons = [menuBarHeight] (juce::Rectangle<int> window)
+    const auto modeButtons = [this] (juce::Rectangle<int> window)
     {
         const auto player = window.withTrimmedTop (menuBarHeight);
         const auto page =
@@ -93,8 +76,8 @@ TEST (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork
                        { return barOf (shot, buttons[1]) == selectedBar && barOf (shot, buttons[0]) != selectedBar; });
     EXPECT_TRUE (switched.has_value()) << "a click on NOTES did not select it";
 
-    ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
-    const auto exitCode = application.waitForExit();
+    ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
+    const auto exitCode = application->waitForExit();
     ASSERT_TRUE (exitCode.has_value());
     EXPECT_EQ (*exitCode, 0);
 }

@@ -1,8 +1,7 @@
 #include "desktop/chrome/TransportFooterLayout.h"
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/overlays/ProjectOverlayLayout.h"
-#include "tests/desktop/app/RunningApplication.h"
-#include "tests/desktop/app/XDisplayTools.h"
+#include "tests/desktop/app/RealApplicationTest.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuComponent.h"
 #include "ui/widgets/DropdownMenuPlacement.h"
@@ -62,27 +61,12 @@ bool pressKeys (const juce::StringArray& keys)
 }
 } // namespace
 
-TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkInTheRealWindow)
+using RealApplicationProjectFlows = RealApplicationTest;
+
+TEST_F (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkInTheRealWindow)
 {
-    const auto executable = findApplicationExecutable();
-    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
-        GTEST_SKIP() << why;
-
-    const ScopedTestDisplay scoped;
-    const auto& display = scoped.display;
-    if (display.name.isEmpty())
-        GTEST_SKIP() << "no private X server (Xvfb) could start";
-
-    RunningApplication application (executable, {}, display.name.toStdString());
-    ASSERT_GT (application.pid, 0);
-
-    const auto windowId = waitForMainWindow (application);
-    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
-
-    qo::ui::ThemeSettings theme;
-    const auto colourOf = [&theme] (qo::ui::ThemeColourRole role) { return theme.getColour (role).withAlpha (1.0f); };
     WindowPlaces places;
-    places.menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
+    places.menuBarHeight = menuBarHeight;
 
     // The window takes its final size after it first appears: wait until the footer's STOP,
     // active while stopped, is drawn where the layout puts it.
@@ -139,7 +123,7 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
 
     // A termination signal with unsaved changes asks first, and Escape keeps the program.
     const auto panelInside = places.decisionPanel().getPosition() + juce::Point<int> (12, 12);
-    ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
+    ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
     const auto asked =
         waitForScreen (places.window, [&] (const Screenshot& shot)
                        { return colourAt (shot, panelInside) == colourOf (qo::ui::ThemeColourRole::modalBackground); });
@@ -150,7 +134,7 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
         waitForScreen (places.window, [&] (const Screenshot& shot)
                        { return colourAt (shot, panelInside) != colourOf (qo::ui::ThemeColourRole::modalBackground); })
             .has_value());
-    EXPECT_FALSE (application.waitForExit (1).has_value()) << "Escape kept the program running";
+    EXPECT_FALSE (application->waitForExit (1).has_value()) << "Escape kept the program running";
 
     // File > Save As... with the keyboard (New, Load..., Save, Save As... are the enabled
     // items from the top), a name, Return.
@@ -170,8 +154,8 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
     ASSERT_TRUE (runTool (commandLine ("xdotool", "type", "Real Song")).has_value());
     ASSERT_TRUE (pressKeys ({"Return"}));
 
-    const auto package = application.home.getChildFile ("Documents/QO Studio Projects/Real Song.qostudio");
-    ASSERT_TRUE (application.waitForFileContaining (package.getChildFile ("project.json"), "Real Song"))
+    const auto package = application->home.getChildFile ("Documents/QO Studio Projects/Real Song.qostudio");
+    ASSERT_TRUE (application->waitForFileContaining (package.getChildFile ("project.json"), "Real Song"))
         << "no package at " << package.getFullPathName();
     EXPECT_TRUE (package.getChildFile ("manifest.json").existsAsFile());
 
@@ -196,7 +180,7 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
     ASSERT_TRUE (clickAt (windowId, places.footerControl (0).getCentre()));
 
     // Unsaved again: the signal asks, LEAVE WITHOUT SAVING ends the program cleanly.
-    ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
+    ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
     ASSERT_TRUE (
         waitForScreen (places.window, [&] (const Screenshot& shot)
                        { return colourAt (shot, panelInside) == colourOf (qo::ui::ThemeColourRole::modalBackground); })
@@ -205,7 +189,7 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
         places.inWindow (qo::desktop::computeDecisionOverlayLayout (places.player().withZeroOrigin()).discard);
     ASSERT_TRUE (clickAt (windowId, discard.getCentre()));
 
-    const auto exitCode = application.waitForExit();
+    const auto exitCode = application->waitForExit();
     ASSERT_TRUE (exitCode.has_value());
     EXPECT_EQ (*exitCode, 0);
 }

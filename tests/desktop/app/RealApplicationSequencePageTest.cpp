@@ -1,7 +1,6 @@
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/sequencer/SequencePageLayout.h"
-#include "tests/desktop/app/RunningApplication.h"
-#include "tests/desktop/app/XDisplayTools.h"
+#include "tests/desktop/app/RealApplicationTest.h"
 #include "ui/theme/GroupPalette.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -26,26 +25,10 @@ bool near (juce::Colour a, juce::Colour b)
 }
 } // namespace
 
-TEST (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerPane)
+using RealApplicationSequencePage = RealApplicationTest;
+
+TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerPane)
 {
-    const auto executable = qo::test::findApplicationExecutable();
-    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
-        GTEST_SKIP() << why;
-
-    const ScopedTestDisplay scoped;
-    const auto& display = scoped.display;
-    if (display.name.isEmpty())
-        GTEST_SKIP() << "no private X server (Xvfb) could start";
-
-    qo::test::RunningApplication application (executable, {}, display.name.toStdString());
-    ASSERT_GT (application.pid, 0);
-
-    const auto windowId = waitForMainWindow (application);
-    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
-
-    const auto menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
-    qo::ui::ThemeSettings theme;
-    const auto colourOf = [&theme] (qo::ui::ThemeColourRole role) { return theme.getColour (role).withAlpha (1.0f); };
     const auto background = colourOf (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground);
 
     // Two points only the sequence page paints so: inside its lane area's frame, above the first
@@ -61,7 +44,7 @@ TEST (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerPan
         juce::Point<int> lanes, column;
     };
 
-    const auto probesFor = [menuBarHeight] (juce::Rectangle<int> window)
+    const auto probesFor = [this] (juce::Rectangle<int> window)
     {
         const auto player = window.withTrimmedTop (menuBarHeight);
         const auto pane =
@@ -121,8 +104,8 @@ TEST (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerPan
                                     << lastSeen << " (expected " << lanesFill.toString() << " and "
                                     << columnFill.toString() << ")";
 
-    ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
-    const auto exitCode = application.waitForExit();
+    ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
+    const auto exitCode = application->waitForExit();
     ASSERT_TRUE (exitCode.has_value());
     EXPECT_EQ (*exitCode, 0);
 }

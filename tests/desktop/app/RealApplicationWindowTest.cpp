@@ -1,7 +1,6 @@
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/undo/UndoHistoryModalLayout.h"
-#include "tests/desktop/app/RunningApplication.h"
-#include "tests/desktop/app/XDisplayTools.h"
+#include "tests/desktop/app/RealApplicationTest.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +14,13 @@
 
 using namespace qo::test;
 
-TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpensTheHistoryModal)
+using RealApplicationWindow = RealApplicationTest;
+
+TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpensTheHistoryModal)
 {
-    const auto executable = qo::test::findApplicationExecutable();
-    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
-        GTEST_SKIP() << why;
-
-    const ScopedTestDisplay scoped;
-    const auto& display = scoped.display;
-    if (display.name.isEmpty())
-        GTEST_SKIP() << "no private X server (Xvfb) could start";
-
-    qo::test::RunningApplication application (executable, {}, display.name.toStdString());
-    ASSERT_GT (application.pid, 0);
-
-    const auto windowId = waitForMainWindow (application);
-    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
-
     // The content sits below the window's menu bar; the controller lays it out as the layout
     // function says. The window takes its final size after it first appears, so the geometry
     // is read again until the panes show what they should.
-    const auto menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
-    qo::ui::ThemeSettings theme;
-    const auto colourOf = [&theme] (qo::ui::ThemeColourRole role) { return theme.getColour (role).withAlpha (1.0f); };
 
     juce::Rectangle<int> window, player;
     std::optional<Screenshot> painted;
@@ -99,7 +82,7 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
             wordsDrawn = opened->at (x, y) == colourOf (qo::ui::ThemeColourRole::secondaryText);
     EXPECT_TRUE (wordsDrawn) << "an empty history says NO HISTORY in the middle of the list";
 
-    const auto log = application.productFolder().getChildFile ("Logs/qostudio-current.log");
+    const auto log = application->productFolder().getChildFile ("Logs/qostudio-current.log");
     auto audioLines = 0;
     for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
         audioLines += line.startsWith ("QO Studio desktop audio: ") ? 1 : 0;
@@ -111,8 +94,8 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
     else
         EXPECT_LE (audioLines, 1) << "a device problem is one line at most";
 
-    ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
-    const auto exitCode = application.waitForExit();
+    ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
+    const auto exitCode = application->waitForExit();
     ASSERT_TRUE (exitCode.has_value());
     EXPECT_EQ (*exitCode, 0) << "the controller closed cleanly";
 }
