@@ -4,6 +4,7 @@
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/desktop/sequencer/SequencerTestEngine.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@ struct SequencePlayhead : ::testing::Test
     SequencePlayhead()
     {
         engine.audioDeviceAboutToStart (&device);
-        engine.getSequenceEngine().clearSequences();
         window.setBounds (0, 0, 740, 500);
         window.addToDesktop (0);
         window.setVisible (true);
@@ -59,7 +59,8 @@ struct SequencePlayhead : ::testing::Test
 
     qo::ui::ThemeSettings theme;
     qo::runtime::ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
-    qo::audio::PadAuditionEngine engine{qo::audio::PadAuditionEngineOptions{0, 0}};
+    qo::test::SequencerTestEngine stores;
+    qo::audio::PadAuditionEngine& engine = stores.engine;
     qo::test::FakeAudioDevice device{48000.0, 512, 2};
     qo::test::CallbackBuffers buffers{2, 512};
     juce::Component window;

@@ -4,6 +4,7 @@
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/Sequence.h"
+#include "tests/desktop/sequencer/SequencerTestEngine.h"
 #include "tests/support/UiEvents.h"
 #include "tests/ui/support/DropdownMenuItemTexts.h"
 #include "tests/ui/support/ManualUiClock.h"
@@ -30,8 +31,6 @@ struct SequencePage : ::testing::Test
     {
         page.onBeginSequencerEdit = [this] { edits.push_back ("begin"); };
         page.onCommitSequencerEdit = [this] { edits.push_back ("commit"); };
-        // A new engine holds "SEQUENCE 1"; the page starts from an empty store.
-        engine.getSequenceEngine().clearSequences();
         window.setBounds (0, 0, 740, 500);
         window.addToDesktop (0);
         window.setVisible (true);
@@ -117,7 +116,9 @@ struct SequencePage : ::testing::Test
     qo::test::ManualTime time;
     qo::ui::ThemeSettings theme;
     qo::runtime::ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
-    qo::audio::PadAuditionEngine engine{qo::audio::PadAuditionEngineOptions{0, 0}};
+    // Empty stores: a new engine would hold "SEQUENCE 1".
+    qo::test::SequencerTestEngine stores;
+    qo::audio::PadAuditionEngine& engine = stores.engine;
     juce::Component window;
     qo::ui::DropdownMenuOverlay overlay{theme};
     DesktopSequenceWorkspace page{theme, session, qo::test::manualClockFactory (time)};
@@ -438,7 +439,7 @@ TEST_F (SequencePage, RenameShowsTheTrimmedNameAndRenamesOnlyOnCommit)
     EXPECT_EQ (rename.getEditor().getText(), "Verse");
     EXPECT_TRUE (edits.empty()) << "opening the overlay changes nothing";
 
-    rename.getEditor().setText ("  Chorus  ");
+    qo::test::typeText (rename.getEditor(), "  Chorus  ");
     qo::test::click (rename.getRenameButton());
     EXPECT_FALSE (rename.isVisible());
     EXPECT_EQ (sequence (number).name, "Chorus");
@@ -446,7 +447,7 @@ TEST_F (SequencePage, RenameShowsTheTrimmedNameAndRenamesOnlyOnCommit)
     EXPECT_EQ (edits, (Log{"begin", "commit"}));
 
     chooseOption ("RENAME");
-    rename.getEditor().setText ("Bridge");
+    qo::test::typeText (rename.getEditor(), "Bridge");
     EXPECT_TRUE (qo::test::pressKey (rename, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (rename.isVisible());
     EXPECT_EQ (sequence (number).name, "Chorus") << "Escape renames nothing";
