@@ -128,3 +128,19 @@ TEST_F (SequencePlayhead, TheSongShowsThePositionInsideABlockOfTheSequence)
     syncNow();
     EXPECT_FALSE (shownX().has_value()) << "before the block";
 }
+
+TEST_F (SequencePlayhead, WithTheSongLoopingAPositionOnTheLoopEndShowsAtTheEnd)
+{
+    auto& patterns = engine.getPatternEngine();
+    const auto pattern = patterns.createPattern (0, "");
+    ASSERT_NE (patterns.addEvent (pattern, 0, 0, {}), 0u);
+    ASSERT_TRUE (session.assignPatternToSequence (engine, 1, pattern, Tick{0}));
+    ASSERT_NE (engine.getArrangement().placeSequence (engine.getPatternEngine(), engine.getSequenceEngine(), 1, 0), 0u);
+    ASSERT_TRUE (engine.selectSongPlaybackTarget());
+    engine.setSongLoopRange (0, 768);
+    engine.setSongLoopEnabled (true);
+
+    playFrom (768);
+    syncNow();
+    EXPECT_EQ (shownX(), 438.0) << "the end of the block, not its start";
+}
