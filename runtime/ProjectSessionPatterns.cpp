@@ -503,26 +503,8 @@ bool ProjectSession::duplicatePattern (audio::PadAuditionEngine& engine, std::ui
 
 std::string ProjectSession::defaultPatternName (const audio::PadAuditionEngine& engine, std::uint64_t patternId)
 {
-    const auto& patterns = engine.getPatternEngine();
-    const auto* pattern = patterns.findPattern (patternId);
-
-    if (pattern == nullptr)
-        return "PATTERN";
-
-    int position = 0;
-
-    for (const auto& candidate : patterns.patterns())
-    {
-        if (candidate.groupIndex != pattern->groupIndex)
-            continue;
-
-        ++position;
-
-        if (candidate.patternId == patternId)
-            break;
-    }
-
-    return sequencer::defaultPatternName (position);
+    const auto index = engine.getPatternEngine().indexWithinGroup (patternId);
+    return index < 0 ? std::string ("PATTERN") : sequencer::defaultPatternName (index + 1);
 }
 
 bool ProjectSession::doublePattern (audio::PadAuditionEngine& engine, std::uint64_t patternId)

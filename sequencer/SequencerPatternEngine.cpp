@@ -612,6 +612,27 @@ std::uint64_t SequencerPatternEngine::patternIdInGroupAt (int groupIndex, int n)
     return 0;
 }
 
+int SequencerPatternEngine::indexWithinGroup (std::uint64_t patternId) const noexcept
+{
+    const auto* pattern = findPattern (patternId);
+
+    if (pattern == nullptr)
+        return -1;
+
+    int index = 0;
+
+    for (const auto& candidate : patterns_)
+    {
+        if (candidate.patternId == patternId)
+            return index;
+
+        if (candidate.groupIndex == pattern->groupIndex)
+            ++index;
+    }
+
+    return -1;
+}
+
 Tick SequencerPatternEngine::patternLengthTicks (std::uint64_t patternId) const noexcept
 {
     const auto* pattern = findPattern (patternId);

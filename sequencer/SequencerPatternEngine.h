@@ -152,6 +152,8 @@ public:
     int patternCountInGroup (int groupIndex) const noexcept;
     /** The id of the n-th pattern of the group in list order; 0 when there is none. */
     std::uint64_t patternIdInGroupAt (int groupIndex, int n) const noexcept;
+    /** The pattern's 0-based place among its group's patterns in list order; -1 when absent. */
+    int indexWithinGroup (std::uint64_t patternId) const noexcept;
 
     /** The geometry's length; 0 for a missing pattern. */
     Tick patternLengthTicks (std::uint64_t patternId) const noexcept;

@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/pages/DesktopPadsPage.h"
+#include "desktop/pages/DesktopSequencePage.h"
 #include "desktop/undo/UndoStepNames.h"
 
 namespace qo::desktop
@@ -66,13 +67,14 @@ void DesktopPlayerComponent::Impl::showPadContext (const ui::PadContextRequest& 
                              pad->sourceKind() != domain::PadTrackSourceKind::empty ? "LOADED" : "EMPTY");
 }
 
-void DesktopPlayerComponent::Impl::installPadsPage()
+void DesktopPlayerComponent::Impl::installWorkspacePages()
 {
     auto page = std::make_unique<DesktopPadsPage> (theme, session);
     const auto inverted = applicationProperties.getUserSettings() != nullptr &&
                           applicationProperties.getUserSettings()->getBoolValue ("desktop.ui.invertPads", false);
     page->getPads().setPadsInverted (inverted);
     lowerWorkspaceHost.installPage (Page::pads, std::move (page));
+    lowerWorkspaceHost.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));
 }
 
 } // namespace qo::desktop

@@ -76,7 +76,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
         resetSequencerUndoBaseline();
     };
     lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
-    installPadsPage();
+    installWorkspacePages();
     lowerWorkspaceHost.setAuditionEngine (&engine);
     lowerWorkspaceHost.setDropdownMenuOverlay (&dropdownOverlay);
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };

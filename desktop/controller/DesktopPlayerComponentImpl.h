@@ -296,7 +296,7 @@ private:
     void createProjectFlows();
     void createPadAudition();
     void createTransport();
-    void installPadsPage();
+    void installWorkspacePages();
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;

@@ -1,126 +1,33 @@
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
 
-#include "desktop/overlays/OverlayPanel.h"
 #include "project/ProjectNaming.h"
-#include "ui/text/UiFont.h"
-#include "ui/text/UiText.h"
-#include "ui/theme/ThemeSettings.h"
 
 namespace qo::desktop
 {
 
 DesktopProjectNameOverlay::DesktopProjectNameOverlay (ui::ThemeSettings& themeToUse)
-    : theme (themeToUse)
-    , cancelButton (themeToUse, "CANCEL")
-    , saveButton (themeToUse, "SAVE")
+    : NameFieldOverlay (themeToUse, {}, "PROJECT NAME", "SAVE", ui::ThemeColourRole::appBackground)
 {
-    editor.setMultiLine (false);
-    editor.setReturnKeyStartsNewLine (false);
-    editor.onReturnKey = [this] { confirm(); };
-    editor.onEscapeKey = [this] { cancel(); };
-    applyEditorLook();
-
-    addAndMakeVisible (editor);
-    addAndMakeVisible (cancelButton);
-    addAndMakeVisible (saveButton);
-    cancelButton.onClick = [this] { cancel(); };
-    saveButton.onClick = [this] { confirm(); };
-
-    setWantsKeyboardFocus (true);
-    setVisible (false);
-    theme.addListener (this);
-}
-
-DesktopProjectNameOverlay::~DesktopProjectNameOverlay()
-{
-    theme.removeListener (this);
 }
 
 void DesktopProjectNameOverlay::showNameRequest (const juce::String& newTitle, const juce::String& confirmText,
                                                  const juce::String& initialName,
                                                  std::function<void (juce::String)> callback)
 {
-    title = newTitle;
-    saveButton.setButtonText (confirmText.toUpperCase());
-    editor.setText (initialName, juce::dontSendNotification);
-    onConfirm = std::move (callback);
-
-    showOverlayInFront (*this);
-
-    if (isShowing())
-        editor.grabKeyboardFocus();
-
-    editor.setCaretPosition (editor.getTotalNumChars());
+    getConfirmButton().setButtonText (confirmText.toUpperCase());
+    showRequest (newTitle, initialName, std::move (callback));
+    getEditor().setCaretPosition (getEditor().getTotalNumChars());
     repaint();
 }
 
-void DesktopProjectNameOverlay::confirm()
+std::optional<juce::String> DesktopProjectNameOverlay::confirmedName (const juce::String& text) const
 {
-    const auto name = project::sanitizeProjectName (editor.getText());
+    auto name = project::sanitizeProjectName (text);
 
     if (name.isEmpty())
-        return;
+        return std::nullopt;
 
-    auto callback = std::move (onConfirm);
-    onConfirm = nullptr;
-    setVisible (false);
-
-    if (callback != nullptr)
-        callback (name);
-}
-
-void DesktopProjectNameOverlay::cancel()
-{
-    setVisible (false);
-    onConfirm = nullptr;
-}
-
-bool DesktopProjectNameOverlay::keyPressed (const juce::KeyPress& key)
-{
-    if (key != juce::KeyPress::escapeKey)
-        return false;
-
-    cancel();
-    return true;
-}
-
-void DesktopProjectNameOverlay::resized()
-{
-    const auto layout = getLayout();
-    editor.setBounds (layout.editor);
-    cancelButton.setBounds (layout.cancel);
-    saveButton.setBounds (layout.save);
-}
-
-void DesktopProjectNameOverlay::themeChanged()
-{
-    applyEditorLook();
-    repaint();
-}
-
-void DesktopProjectNameOverlay::applyEditorLook()
-{
-    using Role = ui::ThemeColourRole;
-    editor.setColour (juce::TextEditor::backgroundColourId, theme.getColour (Role::inactiveControlBackground));
-    editor.setColour (juce::TextEditor::outlineColourId, theme.getColour (Role::inactiveControlBorder));
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, theme.getColour (Role::accent));
-    editor.setColour (juce::TextEditor::textColourId, theme.getColour (Role::primaryText));
-    editor.setColour (juce::TextEditor::highlightColourId, theme.getColour (Role::accent).withAlpha (0.35f));
-    editor.setColour (juce::TextEditor::highlightedTextColourId, theme.getColour (Role::primaryText));
-    editor.applyFontToAllText (ui::makeUiFont (14.0f, juce::Font::bold));
-    editor.setFont (ui::makeUiFont (14.0f, juce::Font::bold));
-    editor.repaint();
-}
-
-void DesktopProjectNameOverlay::paint (juce::Graphics& g)
-{
-    using Role = ui::ThemeColourRole;
-    const auto layout = getLayout();
-    paintTitledOverlay (g, theme, getLocalBounds(), layout.panel, 0.82f, title, layout.title);
-
-    g.setColour (theme.getColour (Role::secondaryText));
-    ui::drawSpacedTextLeft (g, "PROJECT NAME", layout.label, ui::makeUiFont (11.0f, juce::Font::bold),
-                            overlayTextTracking);
+    return name;
 }
 
 } // namespace qo::desktop

@@ -1,17 +1,6 @@
 #pragma once
 
-#include "desktop/overlays/ProjectOverlayLayout.h"
-#include "desktop/settings/SettingsUnderlineButton.h"
-#include "ui/theme/ThemeListener.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
-
-namespace qo::ui
-{
-class ThemeSettings;
-}
+#include "desktop/overlays/NameFieldOverlay.h"
 
 namespace qo::desktop
 {
@@ -28,38 +17,18 @@ namespace qo::desktop
     CANCEL and Escape hide it and drop the callback. Message thread only; the
     theme outlives it.
 */
-class DesktopProjectNameOverlay final : public juce::Component, private ui::ThemeListener
+class DesktopProjectNameOverlay final : public NameFieldOverlay
 {
 public:
     explicit DesktopProjectNameOverlay (ui::ThemeSettings& theme);
-    ~DesktopProjectNameOverlay() override;
 
     void showNameRequest (const juce::String& title, const juce::String& confirmText, const juce::String& initialName,
                           std::function<void (juce::String)> onConfirm);
-    void confirm();
-    void cancel();
 
-    const juce::String& getTitle() const noexcept { return title; }
-    juce::TextEditor& getEditor() noexcept { return editor; }
-    SettingsUnderlineButton& getCancelButton() noexcept { return cancelButton; }
-    SettingsUnderlineButton& getSaveButton() noexcept { return saveButton; }
-    NameOverlayLayout getLayout() const noexcept { return computeNameOverlayLayout (getLocalBounds()); }
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    bool keyPressed (const juce::KeyPress& key) override;
+    SettingsUnderlineButton& getSaveButton() noexcept { return getConfirmButton(); }
 
 private:
-    void themeChanged() override;
-    void applyEditorLook();
-
-    ui::ThemeSettings& theme;
-    juce::String title;
-    juce::TextEditor editor;
-    SettingsUnderlineButton cancelButton, saveButton;
-    std::function<void (juce::String)> onConfirm;
-
-    JUCE_DECLARE_NON_COPYABLE (DesktopProjectNameOverlay)
+    std::optional<juce::String> confirmedName (const juce::String& text) const override;
 };
 
 } // namespace qo::desktop

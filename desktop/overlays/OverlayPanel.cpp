@@ -8,11 +8,11 @@ namespace qo::desktop
 {
 
 void paintOverlayBackdrop (juce::Graphics& g, const ui::ThemeSettings& theme, juce::Rectangle<int> area,
-                           juce::Rectangle<int> panel, float dimAlpha)
+                           juce::Rectangle<int> panel, float dimAlpha, ui::ThemeColourRole dimRole)
 {
     using Role = ui::ThemeColourRole;
 
-    g.setColour (theme.getColour (Role::appBackground).withAlpha (dimAlpha));
+    g.setColour (theme.getColour (dimRole).withAlpha (dimAlpha));
     g.fillRect (area);
 
     const auto shape = panel.toFloat();
@@ -24,9 +24,9 @@ void paintOverlayBackdrop (juce::Graphics& g, const ui::ThemeSettings& theme, ju
 
 void paintTitledOverlay (juce::Graphics& g, const ui::ThemeSettings& theme, juce::Rectangle<int> area,
                          juce::Rectangle<int> panel, float dimAlpha, const juce::String& title,
-                         juce::Rectangle<int> titleArea)
+                         juce::Rectangle<int> titleArea, ui::ThemeColourRole dimRole)
 {
-    paintOverlayBackdrop (g, theme, area, panel, dimAlpha);
+    paintOverlayBackdrop (g, theme, area, panel, dimAlpha, dimRole);
     g.setColour (theme.getColour (ui::ThemeColourRole::primaryText));
     ui::drawSpacedTextLeft (g, title, titleArea, ui::makeUiFont (18.0f, juce::Font::bold), overlayTextTracking);
 }

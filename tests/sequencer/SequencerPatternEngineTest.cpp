@@ -876,6 +876,11 @@ TEST_F (SequencerPatternEngineTest, ListQueries)
     EXPECT_EQ (store.patternIdInGroupAt (0, 0), b);
     EXPECT_EQ (store.patternIdInGroupAt (-1, 0), 0u);
 
+    EXPECT_EQ (store.indexWithinGroup (a), 0);
+    EXPECT_EQ (store.indexWithinGroup (c), 1) << "b of another group lies between them";
+    EXPECT_EQ (store.indexWithinGroup (b), 0);
+    EXPECT_EQ (store.indexWithinGroup (42), -1);
+
     EXPECT_TRUE (store.containsPattern (b));
     EXPECT_FALSE (store.containsPattern (0));
     EXPECT_EQ (store.findPattern (42), nullptr);

@@ -135,4 +135,11 @@ inline bool pressKey (juce::Component& component, const juce::KeyPress& key)
     return component.keyPressed (key);
 }
 
+/** Types the text one character at a time, as key presses carrying the character. */
+inline void typeText (juce::Component& component, const juce::String& text)
+{
+    for (const auto character : text)
+        component.keyPressed (juce::KeyPress (static_cast<int> (character), juce::ModifierKeys(), character));
+}
+
 } // namespace qo::test

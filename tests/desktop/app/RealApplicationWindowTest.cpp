@@ -77,19 +77,11 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
     ASSERT_TRUE (painted.has_value()) << "the lower workspace host never painted the lower pane: " << lastSeen;
 
     // View > History with the keyboard, as a user without a mouse would: open File, move right
-    // to Edit and View, down past Pads to History (the only other View item that exists yet) and
-    // press Return.
-    ASSERT_TRUE (
-        runTool (commandLine ("xdotool", "mousemove", "--window", windowId, "10", menuBarHeight / 2, "click", "1")));
-    auto previous = waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*painted); });
-    ASSERT_TRUE (previous.has_value()) << "the File menu did not open";
-
-    for (const auto* key : {"Right", "Right", "Down", "Down", "Return"})
-    {
-        ASSERT_TRUE (runTool (commandLine ("xdotool", "key", key))) << key;
-        previous = waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*previous); });
-        ASSERT_TRUE (previous.has_value()) << "nothing happened on " << key;
-    }
+    // to Edit and View, down past Pads and Sequence to History (the only other View item that
+    // exists yet) and press Return.
+    const auto walked =
+        walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE (walked.isEmpty()) << walked;
 
     const auto modal = qo::desktop::computeUndoHistoryModalLayout (player.getWidth(), player.getHeight());
     const auto list = modal.list + player.getPosition();

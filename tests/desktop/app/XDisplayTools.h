@@ -141,6 +141,42 @@ inline juce::Rectangle<int> windowGeometry (const juce::String& windowId)
             values["HEIGHT"].getIntValue()};
 }
 
+/**
+    Opens the File menu of the window's menu bar with a click, then presses the keys one at a
+    time (Right to the next menu, Down to the next item that can be chosen, Return to choose),
+    waiting after each until the screen changes. Empty when every step showed, else what did
+    not.
+*/
+inline juce::String walkMenuBar (const juce::String& windowId, juce::Rectangle<int> window, int menuBarHeight,
+                                 const juce::StringArray& keys)
+{
+    auto previous = takeScreenshot (window);
+
+    if (! previous.has_value())
+        return "no screenshot of the window";
+
+    if (! runTool (commandLine ("xdotool", "mousemove", "--window", windowId, "10", menuBarHeight / 2, "click", "1")))
+        return "the click on File failed";
+
+    previous = waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*previous); });
+
+    if (! previous.has_value())
+        return "the File menu did not open";
+
+    for (const auto& key : keys)
+    {
+        if (! runTool (commandLine ("xdotool", "key", key)))
+            return "xdotool could not press " + key;
+
+        previous = waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*previous); });
+
+        if (! previous.has_value())
+            return "nothing happened on " + key;
+    }
+
+    return {};
+}
+
 /** Why the real application cannot be driven here (for a skip), or empty: the executable,
     xdotool and ffmpeg must be there. */
 inline juce::String whyTheApplicationCannotBeDriven (const juce::File& executable)

@@ -1,0 +1,66 @@
+#include "desktop/sequencer/SequencePlayheadPosition.h"
+
+#include "audio/engine/EngineTransport.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/sequencer/SequencePageLayout.h"
+
+#include <cmath>
+
+namespace qo::desktop
+{
+
+std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& engine, int sequenceNumber,
+                                             double nowSeconds)
+{
+    const auto snapshot = engine.readTransportSnapshot();
+    const auto playing = snapshot.valid ? snapshot.playing : engine.isPlaying();
+
+    if (! playing || sequenceNumber < sequencer::minSequenceNumber || sequenceNumber > sequencer::maxSequenceNumber)
+        return std::nullopt;
+
+    auto position =
+        snapshot.valid ? audio::extrapolatePlayheadTicks (snapshot, nowSeconds) : engine.getPlayheadPositionTicks();
+
+    if (! std::isfinite (position) || position < 0.0)
+        position = 0.0;
+
+    const auto target = engine.getPlaybackTarget();
+
+    if (target == audio::EnginePlaybackTarget::sequence)
+    {
+        const auto length = engine.getSequenceEngine().sequenceLengthTicks (engine.getPatternEngine(), sequenceNumber);
+
+        if (engine.getActivePlaybackSequenceNumber() != sequenceNumber || length <= 0)
+            return std::nullopt;
+
+        const auto within = std::fmod (position, static_cast<double> (length));
+        return within < 0.0 ? within + static_cast<double> (length) : within;
+    }
+
+    if (target != audio::EnginePlaybackTarget::song)
+        return std::nullopt;
+
+    if (engine.isSongLoopEnabled())
+        position = wrapIntoSongLoop (position, engine.getSongLoopStartTick(), engine.getSongLoopLengthTicks());
+
+    // A block holds the positions from its start to before its end; a position exactly on a
+    // block's end belongs to it only when no block starts there (the end of a loop).
+    const auto& blocks = engine.getArrangement().sequenceBlocks();
+
+    for (const auto endCounts : {false, true})
+    {
+        for (const auto& block : blocks)
+        {
+            const auto start = static_cast<double> (block.timelineStartTick);
+            const auto end = start + static_cast<double> (block.timelineLengthTicks);
+
+            if (block.sourceSequenceNumber == sequenceNumber && position >= start &&
+                (position < end || (endCounts && position == end)))
+                return position - start;
+        }
+    }
+
+    return std::nullopt;
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,111 @@
+#include "desktop/controller/DesktopPlayerLayout.h"
+#include "desktop/sequencer/SequencePageLayout.h"
+#include "tests/desktop/app/RealApplicationTest.h"
+#include "ui/theme/GroupPalette.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <csignal>
+#include <cstdlib>
+
+// The SEQUENCE page in the real application on a display of its own: View > Sequence, chosen
+// with the keyboard, shows it in the lower pane, with its lane area and the GROUP A column of
+// its palette where its layout puts them.
+
+using namespace qo::test;
+
+namespace
+{
+bool near (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3 &&
+           std::abs (a.getBlue() - b.getBlue()) <= 3;
+}
+} // namespace
+
+using RealApplicationSequencePage = RealApplicationTest;
+
+TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerPane)
+{
+    const auto background = colourOf (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground);
+
+    // Two points only the sequence page paints so: inside its lane area's frame, above the first
+    // row (panel background at 0.46), and inside the GROUP A palette column, right of its label
+    // (panel background at 0.38), both over the page's background.
+    const auto lanesFill =
+        background.overlaidWith (theme.getColour (qo::ui::ThemeColourRole::panelBackground).withAlpha (0.46f));
+    const auto columnFill =
+        background.overlaidWith (theme.getColour (qo::ui::ThemeColourRole::panelBackground).withAlpha (0.38f));
+
+    struct Probes
+    {
+        juce::Point<int> lanes, column;
+    };
+
+    const auto probesFor = [this] (juce::Rectangle<int> window)
+    {
+        const auto player = window.withTrimmedTop (menuBarHeight);
+        const auto pane =
+            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea;
+        const auto regions = qo::desktop::computeSequencePageRegions (pane.withZeroOrigin());
+        const auto header = qo::desktop::computeSequenceHeaderLayout (regions.headerAndPalette);
+        const auto column = qo::desktop::paletteColumnBounds (header.palette, 0, 0);
+        const auto offset = player.getPosition() + pane.getPosition();
+        return Probes{regions.laneArea.getTopLeft() + juce::Point<int> (30, 3) + offset,
+                      juce::Point<int> (column.getRight() - 12, column.getY() + 12) + offset};
+    };
+
+    // The window takes its final size after it first appears: wait until the pads page's
+    // background fills the lower pane's margin before choosing the page.
+    juce::Rectangle<int> window;
+    auto settled = false;
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (! settled && juce::Time::getMillisecondCounter() - start < 60000)
+    {
+        window = windowGeometry (windowId);
+        const auto player = window.withTrimmedTop (menuBarHeight);
+        const auto pane =
+            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea;
+        const auto margin = player.getPosition() + pane.getPosition() + juce::Point<int> (6, pane.getHeight() / 2);
+        const auto shot = window.isEmpty() ? std::nullopt : takeScreenshot (window);
+        settled = shot.has_value() && shot->at (margin.x, margin.y) == background;
+
+        if (! settled)
+            juce::Thread::sleep (50);
+    }
+
+    ASSERT_TRUE (settled) << "the lower pane never showed the pads page";
+
+    const auto before = probesFor (window);
+    const auto beforeShot = takeScreenshot (window);
+    ASSERT_TRUE (beforeShot.has_value());
+    EXPECT_FALSE (near (beforeShot->at (before.lanes.x, before.lanes.y), lanesFill) &&
+                  near (beforeShot->at (before.column.x, before.column.y), columnFill))
+        << "the pads page does not look like the sequence page";
+
+    // View > Sequence: open File, move right to Edit and View, down to Pads and Sequence.
+    const auto walked = walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Return"});
+    ASSERT_TRUE (walked.isEmpty()) << walked;
+
+    juce::String lastSeen;
+    const auto shown = waitForScreen (window,
+                                      [&] (const Screenshot& shot)
+                                      {
+                                          const auto probes = probesFor (window);
+                                          const auto lanes = shot.at (probes.lanes.x, probes.lanes.y);
+                                          const auto column = shot.at (probes.column.x, probes.column.y);
+                                          lastSeen = "lanes " + lanes.toString() + " column " + column.toString();
+                                          return near (lanes, lanesFill) && near (column, columnFill);
+                                      });
+    EXPECT_TRUE (shown.has_value()) << "the sequence page's lanes and palette are not where its layout puts them: "
+                                    << lastSeen << " (expected " << lanesFill.toString() << " and "
+                                    << columnFill.toString() << ")";
+
+    ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
+    const auto exitCode = application->waitForExit();
+    ASSERT_TRUE (exitCode.has_value());
+    EXPECT_EQ (*exitCode, 0);
+}

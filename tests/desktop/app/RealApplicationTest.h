@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tests/desktop/app/RunningApplication.h"
+#include "tests/desktop/app/XDisplayTools.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace qo::test
+{
+
+/**
+    A test of the real application: before the test body it skips when the
+    application cannot be driven here (no executable, xdotool, ffmpeg or
+    Xvfb), starts it on a private display with a fresh home and waits for its
+    main window. The application ends (killed if still running) before the
+    display goes. The theme is the default one the application starts with.
+*/
+class RealApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto executable = findApplicationExecutable();
+
+        if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
+            GTEST_SKIP() << why;
+
+        scoped = std::make_unique<ScopedTestDisplay>();
+
+        if (scoped->display.name.isEmpty())
+            GTEST_SKIP() << "no private X server (Xvfb) could start";
+
+        application = std::make_unique<RunningApplication> (executable, std::vector<std::string>{},
+                                                            scoped->display.name.toStdString());
+        ASSERT_GT (application->pid, 0);
+
+        windowId = waitForMainWindow (*application);
+        ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
+    }
+
+    /** A theme colour as the screen shows it (opaque). */
+    juce::Colour colourOf (ui::ThemeColourRole role) const { return theme.getColour (role).withAlpha (1.0f); }
+
+    const int menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
+    ui::ThemeSettings theme;
+    std::unique_ptr<ScopedTestDisplay> scoped;
+    std::unique_ptr<RunningApplication> application;
+    juce::String windowId;
+};
+
+} // namespace qo::test
