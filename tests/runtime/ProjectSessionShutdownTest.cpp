@@ -29,6 +29,12 @@ bool threadNamed (const juce::String& name)
     return false;
 }
 
+/** The threads of this process. */
+int threadCount()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
 /** Polls without spinning: the child's CPU limit counts every thread. */
 void waitUntil (const std::function<bool()>& condition)
 {
@@ -90,6 +96,8 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
             const auto file = qo::runtime::test::writeTestWav ("ten-minutes.wav", 1, 600 * 8000, 8000.0,
                                                                qo::runtime::test::sineAt (0.5f));
 
+            const auto threadsBefore = threadCount();
+
             for (const auto& job : jobs)
             {
                 SCOPED_TRACE (job.jobName);
@@ -107,8 +115,10 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
                 engine.reset();
             }
 
-            // A thread killed during the destruction takes the process down a few seconds later.
+            // A killed worker took the process down while its cancellation unwound, before the
+            // thread left the process. So once every thread the sessions and engines started has
+            // gone, none of them can abort it any more; the child then ends normally.
             qo::test::restartWallLimit (30);
-            std::this_thread::sleep_for (std::chrono::seconds (10));
+            waitUntil ([&] { return threadCount() <= threadsBefore; });
         });
 }
