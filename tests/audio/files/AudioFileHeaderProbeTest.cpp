@@ -27,10 +27,12 @@ namespace
     {
         const Probe cases[] = {
             {"a float WAV",
-             [] (const juce::File& f)
-             { return test::writeFloatWav (f.getChildFile ("tone.wav"), {{0.1f, 0.2f}, {0.3f, 0.4f}}, 44100.0); },
+             [] (const juce::File& f) {
+                 return test::writeFloatWav (f.getChildFile ("tone.wav"), {{0.1f, 0.2f}, {0.3f, 0.4f}}, 44100.0);
+             },
              true, 44100.0, 2, ""},
-            {"AAC in an M4A", [] (const juce::File& f)
+            {"AAC in an M4A",
+             [] (const juce::File& f)
              {
                  const auto file = f.getChildFile ("tone.m4a");
                  return test::writeAacM4a (file, 0.5, 48000) ? file : juce::File();
@@ -40,10 +42,11 @@ namespace
             {"a FLAC cut after its header",
              [] (const juce::File& f) { return test::writeFlacWithoutFrames (f.getChildFile ("cut.flac")); }, true,
              48000.0, 2, ""},
-            {"a 1 Hz WAV", [] (const juce::File& f)
-             { return test::writeWavClaimingRate (f.getChildFile ("slow.wav"), 4000, 1); },
+            {"a 1 Hz WAV",
+             [] (const juce::File& f) { return test::writeWavClaimingRate (f.getChildFile ("slow.wav"), 4000, 1); },
              false, 0.0, 0, "its sample rate of 1 Hz is outside 8000 to 384000 Hz"},
-            {"text named M4A", [] (const juce::File& f)
+            {"text named M4A",
+             [] (const juce::File& f)
              {
                  const auto file = f.getChildFile ("words.m4a");
                  file.replaceWithText ("not audio at all\n");
