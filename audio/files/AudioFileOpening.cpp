@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace qo::audio
 {
 namespace
@@ -24,18 +26,11 @@ namespace
     /** The checks every reader passes, whichever decoder made it. */
     AudioFileOpening checked (std::unique_ptr<juce::AudioFormatReader> reader)
     {
-        const auto rate = reader->sampleRate;
+        const auto channels = static_cast<std::int64_t> (reader->numChannels);
 
-        if (! (rate >= minAudioFileSampleRate && rate <= maxAudioFileSampleRate))
-            return failed ("its sample rate of " + juce::String (rate, 0) + " Hz is outside " +
-                               juce::String (minAudioFileSampleRate, 0) + " to " +
-                               juce::String (maxAudioFileSampleRate, 0) + " Hz",
-                           true);
-
-        if (reader->numChannels > static_cast<unsigned int> (maxAudioFileChannels))
-            return failed ("it declares " + juce::String (reader->numChannels) + " channels (1 to " +
-                               juce::String (maxAudioFileChannels) + " can be read)",
-                           true);
+        if (const auto error = describeUnreadableFormat (reader->sampleRate, std::max<std::int64_t> (channels, 1));
+            error.isNotEmpty())
+            return failed (error, true);
 
         AudioFileOpening opening;
         opening.reader = std::move (reader);
@@ -77,6 +72,19 @@ namespace
         return checked (std::move (reader));
     }
 } // namespace
+
+juce::String describeUnreadableFormat (double sampleRate, std::int64_t numChannels)
+{
+    if (! (sampleRate >= minAudioFileSampleRate && sampleRate <= maxAudioFileSampleRate))
+        return "its sample rate of " + juce::String (sampleRate, 0) + " Hz is outside " +
+               juce::String (minAudioFileSampleRate, 0) + " to " + juce::String (maxAudioFileSampleRate, 0) + " Hz";
+
+    if (numChannels < 1 || numChannels > maxAudioFileChannels)
+        return "it declares " + juce::String (numChannels) + " channels (1 to " + juce::String (maxAudioFileChannels) +
+               " can be read)";
+
+    return {};
+}
 
 bool isRegularFile (const juce::File& file)
 {

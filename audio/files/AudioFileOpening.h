@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -9,7 +10,8 @@
     The one door through which the program opens an audio file for reading:
     import, file probes, waveform peaks, analysis, the pad sample cache,
     timeline clips and the offline sample routines all take their readers
-    from `openAudioFile`. Files come from anywhere (a download folder, a
+    from `openAudioFile` (a drag over the window, which must not decode,
+    asks `probeAudioFileHeader` instead, with the same header checks). Files come from anywhere (a download folder, a
     project of unknown origin), so opening is where they are checked:
 
     - only regular files are opened (a named pipe or a device with an audio
@@ -51,6 +53,10 @@ struct AudioFileOpenOptions
 };
 
 AudioFileOpening openAudioFile (const juce::File& file, const AudioFileOpenOptions& options = {});
+
+/** Why a file of this declared rate and channel count is refused, as the end of a sentence;
+    empty when every reader may take it. */
+juce::String describeUnreadableFormat (double sampleRate, std::int64_t numChannels);
 
 /** True for an existing regular file (following links); false for folders, pipes and devices. */
 bool isRegularFile (const juce::File& file);

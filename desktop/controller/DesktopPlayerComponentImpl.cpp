@@ -79,6 +79,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     installWorkspacePages();
     lowerWorkspaceHost.setAuditionEngine (&engine);
     lowerWorkspaceHost.setDropdownMenuOverlay (&dropdownOverlay);
+    // The pages show the files the engine plays: one resolution, against the controller's roots.
+    lowerWorkspaceHost.setAudioAssetResolver (padAudition->audioAssetResolver());
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     midiHandOver.onMessage = [this] (const DesktopMidiInputHandOver::Message& message)
     {

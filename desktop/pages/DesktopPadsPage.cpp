@@ -1,7 +1,5 @@
 #include "desktop/pages/DesktopPadsPage.h"
 
-#include "runtime/ProjectAssetResolution.h"
-
 namespace qo::desktop
 {
 
@@ -10,9 +8,6 @@ DesktopPadsPage::DesktopPadsPage (ui::ThemeSettings& theme, runtime::ProjectSess
 {
     setName ("PADS");
     addAndMakeVisible (pads);
-    pads.setAudioAssetResolver (
-        [&session] (const domain::AudioSampleSource& sample)
-        { return runtime::resolveAudioAsset (session.getAssetRootDirectory(), sample.asset).file; });
 }
 
 void DesktopPadsPage::connectToHost (const DesktopWorkspaceHostCallbacks& host)
@@ -42,6 +37,11 @@ void DesktopPadsPage::setAuditionEngine (audio::PadAuditionEngine* engine)
 void DesktopPadsPage::setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay)
 {
     pads.setDropdownMenuOverlay (overlay);
+}
+
+void DesktopPadsPage::setAudioAssetResolver (const AudioAssetResolver& resolver)
+{
+    pads.setAudioAssetResolver (resolver);
 }
 
 void DesktopPadsPage::setPageActive (bool active)

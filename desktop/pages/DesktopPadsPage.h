@@ -10,7 +10,8 @@ namespace qo::desktop
     The lower workspace's PADS page: the pads page in the desktop layout with
     its wide details, filling the host's area. It wires the page's requests
     to the host's forwarders and passes on what the host shares (engine, menu
-    layer, whether it is the shown page). Message thread only.
+    layer, the controller's asset resolver, whether it is the shown page).
+    Message thread only.
 */
 class DesktopPadsPage final : public DesktopWorkspacePage
 {
@@ -22,6 +23,7 @@ public:
     void connectToHost (const DesktopWorkspaceHostCallbacks& forwarders) override;
     void setAuditionEngine (audio::PadAuditionEngine* engine) override;
     void setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay) override;
+    void setAudioAssetResolver (const AudioAssetResolver& resolver) override;
     void setPageActive (bool active) override;
     void resized() override;
 

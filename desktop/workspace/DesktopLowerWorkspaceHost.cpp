@@ -181,6 +181,7 @@ void DesktopLowerWorkspaceHost::installPage (Page page, std::unique_ptr<DesktopW
     slot->connectToHost (makeForwarders());
     slot->setAuditionEngine (auditionEngine);
     slot->setDropdownMenuOverlay (dropdownOverlay);
+    slot->setAudioAssetResolver (audioAssetResolver);
     slot->setAutomationPreviewTick (automationPreviewTick);
     slot->setBounds (getLocalBounds());
     slot->setVisible (page == currentPage);
@@ -324,6 +325,15 @@ void DesktopLowerWorkspaceHost::setDropdownMenuOverlay (ui::DropdownMenuOverlay*
     for (auto& page : pages)
         if (page != nullptr)
             page->setDropdownMenuOverlay (overlay);
+}
+
+void DesktopLowerWorkspaceHost::setAudioAssetResolver (DesktopWorkspacePage::AudioAssetResolver resolver)
+{
+    audioAssetResolver = std::move (resolver);
+
+    for (auto& page : pages)
+        if (page != nullptr)
+            page->setAudioAssetResolver (audioAssetResolver);
 }
 
 void DesktopLowerWorkspaceHost::setAutomationPreviewTick (std::optional<std::int64_t> tick)

@@ -83,6 +83,8 @@ public:
     void setAuditionEngine (audio::PadAuditionEngine* engine);
     audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
     void setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay);
+    /** Gives every page (and every page installed later) the controller's asset resolver. */
+    void setAudioAssetResolver (DesktopWorkspacePage::AudioAssetResolver resolver);
 
     /** With a tick the strips and the mixer show automated values at it; passed on when it
         changed. */
@@ -135,6 +137,7 @@ private:
     std::unique_ptr<juce::Component> padStrip;
     audio::PadAuditionEngine* auditionEngine = nullptr;
     ui::DropdownMenuOverlay* dropdownOverlay = nullptr;
+    DesktopWorkspacePage::AudioAssetResolver audioAssetResolver;
     audio::EngineMeterSnapshot meterLevels;
     std::optional<std::int64_t> automationPreviewTick;
     bool mixCommitInProgress = false;

@@ -29,6 +29,12 @@ bool threadNamed (const juce::String& name)
     return false;
 }
 
+/** The threads of this process. */
+int threadCount()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
 /** Polls without spinning: the child's CPU limit counts every thread. */
 void waitUntil (const std::function<bool()>& condition)
 {
@@ -90,6 +96,8 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
             const auto file = qo::runtime::test::writeTestWav ("ten-minutes.wav", 1, 600 * 8000, 8000.0,
                                                                qo::runtime::test::sineAt (0.5f));
 
+            const auto threadsBefore = threadCount();
+
             for (const auto& job : jobs)
             {
                 SCOPED_TRACE (job.jobName);
@@ -109,7 +117,11 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
 
             // No worker outlives JUCE's shut-down (what it does first, before the message manager
             // goes): a thread still running a job past it would run on while the process ends.
+            // A killed worker took the process down while its cancellation unwound, before the
+            // thread left the process; so once every thread the sessions and engines started has
+            // gone, none of them can abort it any more and the child ends normally.
             qo::test::restartWallLimit (30);
             juce::DeletedAtShutdown::deleteAll();
+            waitUntil ([&] { return threadCount() <= threadsBefore; });
         });
 }

@@ -182,8 +182,8 @@ public:
     /** The plug-in state of a sample browser instrument drag, or nothing when the description is
         not one or the state is not valid. */
     static std::optional<domain::ExternalPluginInsertState> pluginFromDragDescription (const juce::var& description);
-    /** The first path of the list that is a regular, readable audio file (FFmpeg's containers
-        included). */
+    /** The first path of the list whose header is a readable audio file's (FFmpeg's containers
+        included); nothing is decoded. */
     static std::optional<juce::File> firstReadableAudioFile (const juce::StringArray& paths);
 
 private:

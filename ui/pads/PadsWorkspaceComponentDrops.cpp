@@ -1,4 +1,4 @@
-#include "audio/files/AudioFileOpening.h"
+#include "audio/files/AudioFileHeaderProbe.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 
 // The pads page as a drop target: audio files from the operating system, instrument plug-ins
@@ -58,20 +58,11 @@ PadsWorkspaceComponent::pluginFromDragDescription (const juce::var& description)
 
 std::optional<juce::File> PadsWorkspaceComponent::firstReadableAudioFile (const juce::StringArray& paths)
 {
-    audio::AudioFileOpenOptions options;
-    options.anyAudioContainer = true;
-
+    // Asked for every drag entry and move: headers only. The import decodes the dropped file
+    // and reports one that only looked like audio.
     for (const auto& path : paths)
-    {
-        if (! juce::File::isAbsolutePath (path))
-            continue;
-
-        const juce::File file (path);
-
-        // A pipe or device with an audio name would block the probe: only regular files are read.
-        if (audio::isRegularFile (file) && audio::openAudioFile (file, options).reader != nullptr)
-            return file;
-    }
+        if (juce::File::isAbsolutePath (path) && audio::probeAudioFileHeader (juce::File (path)).readable)
+            return juce::File (path);
 
     return std::nullopt;
 }

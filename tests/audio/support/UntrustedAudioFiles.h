@@ -193,6 +193,14 @@ inline juce::File writeFlacClaiming (const juce::File& file, int frames, std::ui
     return file;
 }
 
+/** A FLAC file cut short right after its header: the stream's format is declared, no frame follows. */
+inline juce::File writeFlacWithoutFrames (const juce::File& file)
+{
+    juce::FlacAudioFormat flac;
+    writeRampFile (flac, file, 48000.0, 2, 0, 16);
+    return file;
+}
+
 /** A named pipe with an audio name: `existsAsFile` is true for it, and opening it blocks. */
 inline juce::File makeNamedPipe (const juce::File& file)
 {

@@ -2,6 +2,7 @@
 
 #include "audio/analysis/AnalysisSignal.h"
 #include "audio/analysis/PadSampleAnalysis.h"
+#include "audio/files/AudioFileHeaderProbe.h"
 #include "audio/files/PcmFileLayout.h"
 #include "audio/waveform/WaveformPreviewModel.h"
 #include "project/AudioAssetImport.h"
@@ -136,6 +137,11 @@ public:
                    "info rate out of range: " + juce::String (info.sampleRate));
             check (info.lengthInSamples >= 0, "negative info length");
         }
+
+        const auto header = audio::probeAudioFileHeader (file);
+        check (! header.readable || (header.numChannels >= 1 && header.numChannels <= audio::maxAudioFileChannels),
+               "header probe channels out of range: " + juce::String (header.numChannels));
+        check (header.readable || header.error.isNotEmpty(), "header probe refused without a reason");
 
         const auto session = work.getChildFile ("session");
         const project::ProjectAssetRoots roots (session, {});

@@ -1,5 +1,6 @@
 #include "ui/pads/PadsWorkspaceComponent.h"
 
+#include "tests/audio/support/UntrustedAudioFiles.h"
 #include "tests/ui/pads/details/PadDetailsFixture.h"
 
 using namespace qo;
@@ -323,6 +324,31 @@ TEST_F (PadsWorkspaceTest, DropsTakeTheLastReadableFileAndOnlyInPadsAndNotes)
     page->setPadMode (1);
     page->filesDropped (files, cell.x, cell.y);
     EXPECT_EQ (session.findPadTrack (target)->sourceKind(), domain::PadTrackSourceKind::audioSample);
+}
+
+TEST_F (PadsWorkspaceTest, AFileDragReadsHeadersOnlyAndTheImportDecodesTheDrop)
+{
+    buildPage();
+    const auto folder = makeScratchFolder ("pads-header-drops");
+    const auto cut = writeFlacWithoutFrames (folder.getChildFile ("cut.flac"));
+    const auto m4a = folder.getChildFile ("tone.m4a");
+    ASSERT_TRUE (writeAacM4a (m4a, 0.25));
+
+    const auto cell = page->getLocalPoint (&page->getPadGrid().getCell (5),
+                                           page->getPadGrid().getCell (5).getLocalBounds().getCentre());
+    const auto target = *page->getPadGrid().padTrackIdAt (page->getPadGrid().getLocalPoint (page.get(), cell));
+
+    // Only decoding finds that the cut file holds no frame: the drag takes it by its header, and
+    // the import, which decodes it, refuses it with its own words.
+    EXPECT_TRUE (page->isInterestedInFileDrag ({cut.getFullPathName()}));
+    page->filesDropped ({cut.getFullPathName()}, cell.x, cell.y);
+    EXPECT_EQ (log, (Log{"failed Selected file could not be decoded as audio."}));
+    EXPECT_EQ (session.findPadTrack (target)->sourceKind(), domain::PadTrackSourceKind::empty);
+
+    EXPECT_TRUE (page->isInterestedInFileDrag ({m4a.getFullPathName()}));
+    page->filesDropped ({m4a.getFullPathName()}, cell.x, cell.y);
+    EXPECT_EQ (session.findPadTrack (target)->sourceKind(), domain::PadTrackSourceKind::audioSample);
+    EXPECT_EQ (log.size(), 1u);
 }
 
 TEST_F (PadsWorkspaceTest, PluginDragsNeedAnIdentifierAndKeepTheirNoteInRange)
