@@ -12,6 +12,19 @@
 namespace qo::runtime
 {
 
+namespace
+{
+    /** A save writes a copy of the document with the engine's sequencer state (and, for a
+        new package, its name). Views keep pointers into the live document (a pad cell paints
+        its pad's name through one), and an in-place save tells them nothing: only what the
+        copy changed moves into the live document, which stays where it is. */
+    void keepWhatTheSaveWrote (domain::Project& live, const domain::Project& written)
+    {
+        live.setProjectName (written.projectName());
+        live.setSequencerStateJson (written.sharedSequencerStateJson());
+    }
+} // namespace
+
 bool ProjectSession::beginProjectOperation (const std::string& operationName)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
@@ -125,7 +138,7 @@ project::ProjectOperationOutcome ProjectSession::saveProject (audio::PadAudition
 
     if (outcome.succeeded)
     {
-        project = std::move (copy);
+        keepWhatTheSaveWrote (project, copy);
         projectLocation = outcome.packageDirectory;
         dirty = false;
     }
@@ -153,7 +166,7 @@ project::ProjectOperationOutcome ProjectSession::saveProjectAs (const juce::Stri
 
     if (outcome.succeeded)
     {
-        project = std::move (copy);
+        keepWhatTheSaveWrote (project, copy);
         projectLocation = outcome.packageDirectory;
         dirty = false;
         callListeners ([] (Listener& l, ProjectSession& s) { l.projectChanged (s); });

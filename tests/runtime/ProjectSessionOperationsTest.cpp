@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using qo::domain::MixState;
 using qo::runtime::ProjectSession;
@@ -172,6 +175,47 @@ TEST_F (SessionOperationsTest, SaveAsTakesTheSanitisedNameAndNumbersATakenOne)
     const auto again = session.saveProjectAs (name, engine.get());
     ASSERT_TRUE (again.succeeded);
     EXPECT_EQ (session.getProjectLocation().getFileName(), name + " (2).qostudio");
+}
+
+// Views keep pointers into the session's document (a pad cell paints its pad's name through
+// one) and an in-place save tells them nothing: every save keeps the document where it is and
+// takes into it the sequencer state and the name it wrote.
+TEST_F (SessionOperationsTest, SavingKeepsTheDocumentViewsPointIntoAndTakesWhatItWrote)
+{
+    saveOnce();
+    const auto name = session.getProjectName();
+
+    struct Save
+    {
+        const char* what;
+        std::function<qo::project::ProjectOperationOutcome()> save;
+        std::string expectedName;
+    };
+
+    const std::vector<Save> saves{
+        {"in place", [&] { return session.saveProject (engine.get()); }, name},
+        {"as", [&] { return session.saveProjectAs (juce::String (name) + " COPY", engine.get()); }, name + " COPY"},
+    };
+
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE (save.what);
+        ASSERT_NE (engine->getPatternEngine().createPattern (0, save.what), 0u);
+        const auto* group = session.findSelectedGroup();
+        ASSERT_NE (group, nullptr);
+        const auto* pads = group->padTracks().data();
+        const auto padName = pads->name();
+
+        const auto outcome = save.save();
+
+        ASSERT_TRUE (outcome.succeeded) << outcome.message;
+        ASSERT_EQ (session.findSelectedGroup(), group);
+        ASSERT_EQ (session.findSelectedGroup()->padTracks().data(), pads);
+        EXPECT_EQ (pads->name(), padName);
+        EXPECT_EQ (session.getProject().sequencerStateJson(), engine->serializeSequencerState());
+        EXPECT_EQ (session.getProjectName(), save.expectedName);
+        EXPECT_FALSE (session.hasUnsavedChanges());
+    }
 }
 
 TEST_F (SessionOperationsTest, ExportingANeverSavedProjectFailsAndChangesNothing)
