@@ -134,7 +134,9 @@ namespace
             return false;
         }
 
-        /** Plays with render-ahead in use: the device has read one block from the FIFO. */
+        /** Plays with render-ahead in use: the device has read a block from the FIFO. The block
+            that brings render-ahead into use finds the FIFO empty unless the worker, woken by it,
+            wins the race to its read: count only from the next one. */
         void startRenderingAhead()
         {
             configure (ahead);
@@ -142,8 +144,9 @@ namespace
             deviceBlock();
             deviceBlock();
             waitForWorker();
+            const auto before = stats().renderAheadBlocksConsumed;
             deviceBlock();
-            ASSERT_EQ (stats().renderAheadBlocksConsumed, 1u);
+            ASSERT_EQ (stats().renderAheadBlocksConsumed, before + 1);
             waitForWorker();
         }
 
