@@ -1,4 +1,5 @@
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
+#include "tests/desktop/app/RealApplicationTest.h"
 #include "tests/desktop/app/RunningApplication.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,10 @@
 
 using namespace qo::test;
 
-TEST (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork)
+using RealApplicationPadsPage = RealApplicationTest;
+
+TEST_F (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork)
 {
-    const auto executable = qo::test::findApplicationExecutable();
-    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
-        GTEST_SKIP() << why;
-
-    const ScopedTestDisplay scoped;
-    const auto& display = scoped.display;
-    if (display.name.isEmpty())
-        GTEST_SKIP() << "no private X server (Xvfb) could start";
-
-    qo::test::RunningApplication application (executable, {}, display.name.toStdString());
-    ASSERT_GT (application.pid, 0);
-
-    const auto windowId = waitForMainWindow (application);
-    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
 
     const auto selectedBar = themeColour (qo::ui::ThemeColourRole::groupSelectorSelectedText);
     const auto barOf = [] (const Screenshot& shot, juce::Rectangle<int> button)
@@ -72,8 +61,8 @@ TEST (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork
                        { return barOf (shot, buttons[1]) == selectedBar && barOf (shot, buttons[0]) != selectedBar; });
     EXPECT_TRUE (switched.has_value()) << "a click on NOTES did not select it";
 
-    ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
-    const auto exitCode = application.waitForExit();
+    ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
+    const auto exitCode = application->waitForExit();
     ASSERT_TRUE (exitCode.has_value());
     EXPECT_EQ (*exitCode, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/audio/support/PrivateJackServer.h"
 #include "tests/desktop/app/RunningApplication.h"
 #include "tests/desktop/app/XDisplayTools.h"
 #include "ui/theme/ThemeSettings.h"
@@ -15,8 +16,9 @@ namespace qo::test
 /**
     A test of the real application: before the test body it skips when the
     application cannot be driven here (no executable, xdotool, ffmpeg or
-    Xvfb), starts it on a private display with a fresh home and waits for its
-    main window. The application ends (killed if still running) before the
+    Xvfb), starts it on a private display with a fresh home, with no audio
+    server and no sound card in reach (as on a machine without sound), and
+    waits for its main window. The application ends (killed if still running) before the
     display goes. The theme is the default one the application starts with.
 */
 class RealApplicationTest : public ::testing::Test
@@ -34,6 +36,7 @@ protected:
         if (scoped->display.name.isEmpty())
             GTEST_SKIP() << "no private X server (Xvfb) could start";
 
+        noSound = std::make_unique<NoAudioServerOrCard> (folder.file);
         application = std::make_unique<RunningApplication> (executable, std::vector<std::string>{},
                                                             scoped->display.name.toStdString());
         ASSERT_GT (application->pid, 0);
@@ -48,6 +51,8 @@ protected:
     const int menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
     ui::ThemeSettings theme;
     std::unique_ptr<ScopedTestDisplay> scoped;
+    ScratchFolder folder;
+    std::unique_ptr<NoAudioServerOrCard> noSound;
     std::unique_ptr<RunningApplication> application;
     juce::String windowId;
 };

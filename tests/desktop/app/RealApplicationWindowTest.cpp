@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/undo/UndoHistoryModalLayout.h"
 #include "tests/audio/support/PrivateJackServer.h"
+#include "tests/desktop/app/RealApplicationTest.h"
 #include "tests/desktop/app/RunningApplication.h"
 #include "tests/desktop/app/XDisplayTools.h"
 #include "ui/theme/ThemeSettings.h"
@@ -17,31 +18,14 @@
 
 using namespace qo::test;
 
-TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpensTheHistoryModal)
+using RealApplicationWindow = RealApplicationTest;
+
+TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpensTheHistoryModal)
 {
-    const auto executable = qo::test::findApplicationExecutable();
-    if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
-        GTEST_SKIP() << why;
-
-    const ScopedTestDisplay scoped;
-    const auto& display = scoped.display;
-    if (display.name.isEmpty())
-        GTEST_SKIP() << "no private X server (Xvfb) could start";
-
-    const ScratchFolder folder;
-    const NoAudioServerOrCard noSound (folder.file);
-    qo::test::RunningApplication application (executable, {}, display.name.toStdString());
-    ASSERT_GT (application.pid, 0);
-
-    const auto windowId = waitForMainWindow (application);
-    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
 
     // The content sits below the window's menu bar; the controller lays it out as the layout
     // function says. The window takes its final size after it first appears, so the geometry
     // is read again until the panes show what they should.
-    const auto menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
-    qo::ui::ThemeSettings theme;
-    const auto colourOf = [&theme] (qo::ui::ThemeColourRole role) { return theme.getColour (role).withAlpha (1.0f); };
 
     juce::Rectangle<int> window, player;
     std::optional<Screenshot> painted;
@@ -105,8 +89,8 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
 
     // No device could open: the window opened and answers all the same, and the log says why
     // in one line.
-    const auto log = application.logFile();
-    ASSERT_TRUE (application.waitForFileContaining (log, "QO Studio desktop audio: "));
+    const auto log = application->logFile();
+    ASSERT_TRUE (application->waitForFileContaining (log, "QO Studio desktop audio: "));
     juce::StringArray audioLines;
     for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
         if (line.startsWith ("QO Studio desktop audio: "))
@@ -114,8 +98,8 @@ TEST (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpe
     EXPECT_EQ (audioLines, juce::StringArray ("QO Studio desktop audio: device initialise failed error=DEFAULT AUDIO "
                                               "DEVICE UNAVAILABLE"));
 
-    ASSERT_EQ (::kill (application.pid, SIGTERM), 0);
-    const auto exitCode = application.waitForExit();
+    ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
+    const auto exitCode = application->waitForExit();
     ASSERT_TRUE (exitCode.has_value());
     EXPECT_EQ (*exitCode, 0) << "the controller closed cleanly";
 }
