@@ -108,10 +108,11 @@ public:
         if (application->pid <= 0 || (windowId = waitForMainWindow (*application)).isEmpty())
             return "the main window never appeared";
 
-        places = waitForLaidOutWindow (windowId);
+        juce::String lastSeen;
+        places = waitForLaidOutWindow (windowId, nullptr, &lastSeen);
 
         if (places.window.isEmpty())
-            return "the window never showed the footer and the pads page where their layouts put them";
+            return "the window never showed the footer and the pads page where their layouts put them: " + lastSeen;
 
         const auto portsListed = waitFor (
             [this]

@@ -121,37 +121,47 @@ inline bool showsActive (const Screenshot& shot, const WindowPlaces& places, juc
 }
 
 /**
-    The window takes its final size after it first appears: reads its geometry again until a
-    screenshot shows the footer's active STOP where the layout puts it and the pads page's PADS
-    mode selected; the places, or an empty window when that never happened within the bound.
+    Waits until a screenshot shows the footer's active STOP where the layout puts it and the
+    pads page's PADS mode selected; the places, or an empty window (with what the last look saw
+    in `lastSeen`) when that never happened within the bound.
 */
-inline WindowPlaces waitForLaidOutWindow (const juce::String& windowId, std::optional<Screenshot>* shown = nullptr)
+inline WindowPlaces waitForLaidOutWindow (juce::String& windowId, std::optional<Screenshot>* shown = nullptr,
+                                          juce::String* lastSeen = nullptr)
 {
-    WindowPlaces places;
     const auto selectedBar = themeColour (ui::ThemeColourRole::groupSelectorSelectedText);
-    const auto start = juce::Time::getMillisecondCounter();
+    auto look = waitForWindowShowing (windowId,
+                                      [&] (juce::Rectangle<int> window, const Screenshot& shot) -> juce::String
+                                      {
+                                          WindowPlaces places;
+                                          places.window = window;
 
-    while (juce::Time::getMillisecondCounter() - start < 60000)
-    {
-        places.window = windowGeometry (windowId);
+                                          if (window.getWidth() <= 900)
+                                              return "a window too narrow for the pads page";
 
-        if (auto shot = places.window.getWidth() > 900 ? takeScreenshot (places.window) : std::nullopt)
-        {
-            const auto pads = places.onScreen (places.modeButton (0).getBottomLeft() + juce::Point<int> (3, -1));
+                                          const auto pads = places.onScreen (places.modeButton (0).getBottomLeft() +
+                                                                             juce::Point<int> (3, -1));
 
-            if (showsActive (*shot, places, places.footerControl (0)) && shot->at (pads.x, pads.y) == selectedBar)
-            {
-                if (shown != nullptr)
-                    *shown = std::move (shot);
+                                          if (! showsActive (shot, places, places.footerControl (0)))
+                                              return "STOP not active";
 
-                return places;
-            }
-        }
+                                          if (shot.at (pads.x, pads.y) != selectedBar)
+                                              return "PADS not selected";
 
-        juce::Thread::sleep (50);
-    }
+                                          return {};
+                                      });
 
-    return {};
+    if (lastSeen != nullptr)
+        *lastSeen = look.lastSeen;
+
+    if (! look.shot.has_value())
+        return {};
+
+    if (shown != nullptr)
+        *shown = std::move (look.shot);
+
+    WindowPlaces places;
+    places.window = look.window;
+    return places;
 }
 
 } // namespace qo::test

@@ -17,41 +17,31 @@ using RealApplicationPadsPage = RealApplicationTest;
 
 TEST_F (RealApplicationPadsPage, TheLowerPaneShowsThePadsPageAndItsModeButtonsWork)
 {
-
     const auto selectedBar = themeColour (qo::ui::ThemeColourRole::groupSelectorSelectedText);
     const auto barOf = [] (const Screenshot& shot, juce::Rectangle<int> button)
     { return shot.at (button.getX() + 3, button.getBottom() - 1); };
 
+    // The PADS button shows selected and NOTES not.
     WindowPlaces places;
     std::vector<juce::Rectangle<int>> buttons;
-    juce::String lastSeen;
-
-    // The window takes its final size after it first appears: read the geometry again until the
-    // PADS button shows selected and NOTES not.
-    auto shown = false;
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (! shown && juce::Time::getMillisecondCounter() - start < 60000)
-    {
-        places.window = windowGeometry (windowId);
-        buttons.clear();
-        for (int index = 0; index < 5; ++index)
-            buttons.push_back (places.modeButton (index) + places.window.getPosition());
-
-        if (const auto shot = places.window.isEmpty() ? std::nullopt : takeScreenshot (places.window))
+    const auto shown = waitForWindowShowing (
+        [&] (juce::Rectangle<int> shownWindow, const Screenshot& shot) -> juce::String
         {
-            lastSeen = places.window.toString() + " PADS bar " + barOf (*shot, buttons[0]).toString() + " NOTES bar " +
-                       barOf (*shot, buttons[1]).toString();
-            shown = barOf (*shot, buttons[0]) == selectedBar && barOf (*shot, buttons[1]) != selectedBar &&
-                    shot->at (buttons[1].getX() + 3, buttons[1].getY() + 3) ==
-                        themeColour (qo::ui::ThemeColourRole::groupSelectorBackground);
-        }
+            places.window = shownWindow;
+            buttons.clear();
+            for (int index = 0; index < 5; ++index)
+                buttons.push_back (places.modeButton (index) + places.window.getPosition());
 
-        if (! shown)
-            juce::Thread::sleep (50);
-    }
+            if (barOf (shot, buttons[0]) == selectedBar && barOf (shot, buttons[1]) != selectedBar &&
+                shot.at (buttons[1].getX() + 3, buttons[1].getY() + 3) ==
+                    themeColour (qo::ui::ThemeColourRole::groupSelectorBackground))
+                return {};
 
-    ASSERT_TRUE (shown) << "the pads page's mode row is not where its layout puts it: " << lastSeen;
+            return "PADS bar " + barOf (shot, buttons[0]).toString() + " NOTES bar " +
+                   barOf (shot, buttons[1]).toString();
+        });
+
+    ASSERT_TRUE (shown.has_value()) << "the pads page's mode row is not where its layout puts it: " << lastSeen;
 
     const auto notes = places.modeButton (1).getCentre();
     ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", windowId, notes.x, notes.y, "click", "1")));

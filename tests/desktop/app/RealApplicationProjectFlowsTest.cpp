@@ -120,12 +120,13 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
     RunningApplication application (executable, {}, display.name.toStdString());
     ASSERT_GT (application.pid, 0);
 
-    const auto windowId = waitForMainWindow (application);
+    auto windowId = waitForMainWindow (application);
     ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
 
     std::optional<Screenshot> shown;
-    const auto places = waitForLaidOutWindow (windowId, &shown);
-    ASSERT_TRUE (shown.has_value()) << "the transport footer never showed its active STOP";
+    juce::String lastSeen;
+    const auto places = waitForLaidOutWindow (windowId, &shown, &lastSeen);
+    ASSERT_TRUE (shown.has_value()) << "the transport footer never showed its active STOP: " << lastSeen;
 
     const auto colourOf = [] (qo::ui::ThemeColourRole role) { return themeColour (role); };
     const auto colourAt = [&] (const Screenshot& shot, juce::Point<int> windowPoint)

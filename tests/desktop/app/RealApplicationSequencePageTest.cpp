@@ -29,7 +29,7 @@ using RealApplicationSequencePage = RealApplicationTest;
 
 TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerPane)
 {
-    const auto background = colourOf (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground);
+    const auto background = themeColour (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground);
 
     // Two points only the sequence page paints so: inside its lane area's frame, above the first
     // row (panel background at 0.46), and inside the GROUP A palette column, right of its label
@@ -44,9 +44,9 @@ TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerP
         juce::Point<int> lanes, column;
     };
 
-    const auto probesFor = [this] (juce::Rectangle<int> window)
+    const auto probesFor = [this] (juce::Rectangle<int> shownWindow)
     {
-        const auto player = window.withTrimmedTop (menuBarHeight);
+        const auto player = shownWindow.withTrimmedTop (menuBarHeight);
         const auto pane =
             qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea;
         const auto regions = qo::desktop::computeSequencePageRegions (pane.withZeroOrigin());
@@ -57,40 +57,30 @@ TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerP
                       juce::Point<int> (column.getRight() - 12, column.getY() + 12) + offset};
     };
 
-    // The window takes its final size after it first appears: wait until the pads page's
-    // background fills the lower pane's margin before choosing the page.
-    juce::Rectangle<int> window;
-    auto settled = false;
-    const auto start = juce::Time::getMillisecondCounter();
+    // Wait until the pads page's background fills the lower pane's margin before choosing the
+    // page.
+    const auto settled = waitForWindowShowing (
+        [&] (juce::Rectangle<int> shown, const Screenshot& shot) -> juce::String
+        {
+            const auto player = shown.withTrimmedTop (menuBarHeight);
+            const auto pane = qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false)
+                                  .window.lowerPaneArea;
+            const auto margin = player.getPosition() + pane.getPosition() + juce::Point<int> (6, pane.getHeight() / 2);
+            return shot.at (margin.x, margin.y) == background ? juce::String()
+                                                              : "margin " + shot.at (margin.x, margin.y).toString();
+        });
 
-    while (! settled && juce::Time::getMillisecondCounter() - start < 60000)
-    {
-        window = windowGeometry (windowId);
-        const auto player = window.withTrimmedTop (menuBarHeight);
-        const auto pane =
-            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea;
-        const auto margin = player.getPosition() + pane.getPosition() + juce::Point<int> (6, pane.getHeight() / 2);
-        const auto shot = window.isEmpty() ? std::nullopt : takeScreenshot (window);
-        settled = shot.has_value() && shot->at (margin.x, margin.y) == background;
-
-        if (! settled)
-            juce::Thread::sleep (50);
-    }
-
-    ASSERT_TRUE (settled) << "the lower pane never showed the pads page";
+    ASSERT_TRUE (settled.has_value()) << "the lower pane never showed the pads page: " << lastSeen;
 
     const auto before = probesFor (window);
-    const auto beforeShot = takeScreenshot (window);
-    ASSERT_TRUE (beforeShot.has_value());
-    EXPECT_FALSE (near (beforeShot->at (before.lanes.x, before.lanes.y), lanesFill) &&
-                  near (beforeShot->at (before.column.x, before.column.y), columnFill))
+    EXPECT_FALSE (near (settled->at (before.lanes.x, before.lanes.y), lanesFill) &&
+                  near (settled->at (before.column.x, before.column.y), columnFill))
         << "the pads page does not look like the sequence page";
 
     // View > Sequence: open File, move right to Edit and View, down to Pads and Sequence.
     const auto walked = walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Return"});
     ASSERT_TRUE (walked.isEmpty()) << walked;
 
-    juce::String lastSeen;
     const auto shown = waitForScreen (window,
                                       [&] (const Screenshot& shot)
                                       {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/audio/support/PrivateJackServer.h"
+#include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
 #include "tests/desktop/app/XDisplayTools.h"
 #include "ui/theme/ThemeSettings.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace qo::test
 {
@@ -45,8 +48,16 @@ protected:
         ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
     }
 
-    /** A theme colour as the screen shows it (opaque). */
-    juce::Colour colourOf (ui::ThemeColourRole role) const { return theme.getColour (role).withAlpha (1.0f); }
+    /** Waits until the window shows what `stillMissing` looks for (see `waitForWindowShowing`);
+        its place lands in `window`, what the last look saw in `lastSeen`. */
+    std::optional<Screenshot> waitForWindowShowing (
+        const std::function<juce::String (juce::Rectangle<int> window, const Screenshot&)>& stillMissing)
+    {
+        auto look = qo::test::waitForWindowShowing (windowId, stillMissing);
+        window = look.window;
+        lastSeen = look.lastSeen;
+        return std::move (look.shot);
+    }
 
     const int menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
     ui::ThemeSettings theme;
@@ -55,6 +66,8 @@ protected:
     std::unique_ptr<NoAudioServerOrCard> noSound;
     std::unique_ptr<RunningApplication> application;
     juce::String windowId;
+    juce::Rectangle<int> window;
+    juce::String lastSeen;
 };
 
 } // namespace qo::test

@@ -22,43 +22,28 @@ using RealApplicationWindow = RealApplicationTest;
 
 TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryOpensTheHistoryModal)
 {
-
     // The content sits below the window's menu bar; the controller lays it out as the layout
-    // function says. The window takes its final size after it first appears, so the geometry
-    // is read again until the panes show what they should.
-
-    juce::Rectangle<int> window, player;
-    std::optional<Screenshot> painted;
-    juce::String lastSeen;
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (! painted.has_value() && juce::Time::getMillisecondCounter() - start < 60000)
-    {
-        window = windowGeometry (windowId);
-        player = window.withTrimmedTop (menuBarHeight);
-        const auto layout =
-            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window;
-        // The pads page shows in the lower pane; its 14 px side margin is the page's background.
-        const auto lower = player.getPosition() + layout.lowerPaneArea.getPosition() +
-                           juce::Point<int> (6, layout.lowerPaneArea.getHeight() / 2);
-        const auto upper = player.getPosition() + layout.upperPaneArea.getCentre();
-        auto shot = window.isEmpty() ? std::nullopt : takeScreenshot (window);
-
-        if (shot.has_value())
+    // function says: the pads page in the lower pane (its 14 px side margin is the page's
+    // background), the upper pane's background above.
+    const auto painted = waitForWindowShowing (
+        [this] (juce::Rectangle<int> shown, const Screenshot& shot) -> juce::String
         {
-            lastSeen = window.toString() + " lower " + shot->at (lower.x, lower.y).toString() + " upper " +
-                       shot->at (upper.x, upper.y).toString();
+            const auto player = shown.withTrimmedTop (menuBarHeight);
+            const auto layout =
+                qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window;
+            const auto lower = player.getPosition() + layout.lowerPaneArea.getPosition() +
+                               juce::Point<int> (6, layout.lowerPaneArea.getHeight() / 2);
+            const auto upper = player.getPosition() + layout.upperPaneArea.getCentre();
 
-            if (shot->at (lower.x, lower.y) == colourOf (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground) &&
-                shot->at (upper.x, upper.y) == colourOf (qo::ui::ThemeColourRole::appBackground))
-                painted = std::move (shot);
-        }
+            if (shot.at (lower.x, lower.y) == themeColour (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground) &&
+                shot.at (upper.x, upper.y) == themeColour (qo::ui::ThemeColourRole::appBackground))
+                return {};
 
-        if (! painted.has_value())
-            juce::Thread::sleep (50);
-    }
+            return "lower " + shot.at (lower.x, lower.y).toString() + " upper " + shot.at (upper.x, upper.y).toString();
+        });
 
     ASSERT_TRUE (painted.has_value()) << "the lower workspace host never painted the lower pane: " << lastSeen;
+    const auto player = window.withTrimmedTop (menuBarHeight);
 
     // View > History with the keyboard, as a user without a mouse would: open File, move right
     // to Edit and View, down past Pads and Sequence to History (the only other View item that
@@ -74,7 +59,7 @@ TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryO
                        [&] (const Screenshot& shot)
                        {
                            for (int y = list.getY() + 10; y < list.getBottom() - 10; y += 20)
-                               if (shot.at (list.getX(), y) != colourOf (qo::ui::ThemeColourRole::panelBorder))
+                               if (shot.at (list.getX(), y) != themeColour (qo::ui::ThemeColourRole::panelBorder))
                                    return false;
                            return true;
                        });
@@ -84,7 +69,7 @@ TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryO
     const auto words = list.withSizeKeepingCentre (120, 16);
     for (int y = words.getY(); y < words.getBottom() && ! wordsDrawn; ++y)
         for (int x = words.getX(); x < words.getRight() && ! wordsDrawn; ++x)
-            wordsDrawn = opened->at (x, y) == colourOf (qo::ui::ThemeColourRole::secondaryText);
+            wordsDrawn = opened->at (x, y) == themeColour (qo::ui::ThemeColourRole::secondaryText);
     EXPECT_TRUE (wordsDrawn) << "an empty history says NO HISTORY in the middle of the list";
 
     // No device could open: the window opened and answers all the same, and the log says why

@@ -50,9 +50,15 @@ struct PrivateDisplay
 /** The display the tools of this test talk to. */
 inline juce::String testDisplay;
 
-/** Runs a tool on the test's display to its end within the bound; its output, or nothing
-    when it failed. */
-inline std::optional<juce::String> runTool (const juce::StringArray& toolAndArguments, int limitMs = 30000)
+/** What a tool run on the test's display printed, and whether it ended well. */
+struct ToolRun
+{
+    bool succeeded = false;
+    juce::String output;
+};
+
+/** Runs a tool on the test's display to its end within the bound. */
+inline ToolRun runToolReporting (const juce::StringArray& toolAndArguments, int limitMs = 30000)
 {
     juce::ChildProcess process;
     auto arguments = toolAndArguments;
@@ -64,14 +70,22 @@ inline std::optional<juce::String> runTool (const juce::StringArray& toolAndArgu
     }
 
     if (! process.start (arguments))
-        return std::nullopt;
+        return {false, "could not start " + toolAndArguments[0]};
 
-    const auto output = process.readAllProcessOutput();
+    auto output = process.readAllProcessOutput();
 
-    if (! process.waitForProcessToFinish (limitMs) || process.getExitCode() != 0)
-        return std::nullopt;
+    if (! process.waitForProcessToFinish (limitMs))
+        return {false, toolAndArguments[0] + " did not end within " + juce::String (limitMs) + " ms"};
 
-    return output;
+    return {process.getExitCode() == 0, output};
+}
+
+/** Runs a tool on the test's display to its end within the bound; its output, or nothing
+    when it failed. */
+inline std::optional<juce::String> runTool (const juce::StringArray& toolAndArguments, int limitMs = 30000)
+{
+    auto run = runToolReporting (toolAndArguments, limitMs);
+    return run.succeeded ? std::optional<juce::String> (run.output) : std::nullopt;
 }
 
 /** One screenshot of a screen area, RGB. */
@@ -90,21 +104,28 @@ struct Screenshot
     bool sameAs (const Screenshot& other) const { return pixels == other.pixels; }
 };
 
-inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area)
+inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area, juce::String* whyNot = nullptr)
 {
     const auto file = juce::File::createTempFile (".rgb");
     const auto display =
         testDisplay.isNotEmpty() ? testDisplay : juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
-    const auto grabbed = runTool ({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                                   juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()), "-i",
-                                   display + "+" + juce::String (area.getX()) + "," + juce::String (area.getY()),
-                                   "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", file.getFullPathName()});
+    const auto grabbed =
+        runToolReporting ({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                           juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()), "-i",
+                           display + "+" + juce::String (area.getX()) + "," + juce::String (area.getY()), "-frames:v",
+                           "1", "-f", "rawvideo", "-pix_fmt", "rgb24", file.getFullPathName()});
     Screenshot shot{area, {}};
-    const auto read = grabbed.has_value() && file.loadFileAsData (shot.pixels);
+    const auto read = grabbed.succeeded && file.loadFileAsData (shot.pixels);
     file.deleteFile();
 
     if (! read || shot.pixels.getSize() != static_cast<size_t> (area.getWidth() * area.getHeight() * 3))
+    {
+        if (whyNot != nullptr)
+            *whyNot = "no screenshot of " + area.toString() + " (" + juce::String (shot.pixels.getSize()) +
+                      " bytes): " + grabbed.output.trim();
+
         return std::nullopt;
+    }
 
     return shot;
 }
@@ -199,24 +220,84 @@ struct ScopedTestDisplay
     PrivateDisplay display;
 };
 
-/** The running application's main window ("QO Studio"), waited for within a generous bound;
-    empty when it never appeared or the program ended first. */
+/** The main window ("QO Studio") on the test's display as it is now, or empty. */
+inline juce::String findMainWindow()
+{
+    return runTool ({"xdotool", "search", "--name", "^QO Studio$"})
+        .value_or ("")
+        .trim()
+        .upToFirstOccurrenceOf ("\n", false, false);
+}
+
+/** The running application's main window, waited for within a generous bound; empty when it
+    never appeared or the program ended first. */
 template <typename Application> juce::String waitForMainWindow (Application& application)
 {
     juce::String windowId;
 
     for (int attempt = 0; attempt < 1200 && windowId.isEmpty() && ! application.exitStatus.has_value(); ++attempt)
     {
-        windowId = runTool ({"xdotool", "search", "--name", "^QO Studio$"})
-                       .value_or ("")
-                       .trim()
-                       .upToFirstOccurrenceOf ("\n", false, false);
+        windowId = findMainWindow();
 
         if (windowId.isEmpty())
             juce::Thread::sleep (50);
     }
 
     return windowId;
+}
+
+/** What looking at the window until it showed something saw. */
+struct WindowLook
+{
+    /** The screenshot that showed it, or nothing when the bound passed. */
+    std::optional<Screenshot> shot;
+    /** The window's place on the screen at the last look. */
+    juce::Rectangle<int> window;
+    /** What the last look saw, for a failure message. */
+    juce::String lastSeen;
+};
+
+/**
+    Reads the window's place and takes screenshots of it until `stillMissing` finds nothing
+    missing (says so with an empty text) or a generous bound passes. The window takes its final
+    size after it first appears, so its place is read on every look; should its id stop
+    answering, the window is searched for again (and `windowId` follows it).
+*/
+inline WindowLook
+waitForWindowShowing (juce::String& windowId,
+                      const std::function<juce::String (juce::Rectangle<int> window, const Screenshot&)>& stillMissing)
+{
+    WindowLook look;
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (juce::Time::getMillisecondCounter() - start < 60000)
+    {
+        look.window = windowGeometry (windowId);
+
+        if (look.window.isEmpty())
+        {
+            look.lastSeen = "window " + windowId + " has no place on the screen";
+
+            if (const auto found = findMainWindow(); found.isNotEmpty())
+                windowId = found;
+        }
+        else if (auto shot = takeScreenshot (look.window, &look.lastSeen))
+        {
+            const auto missing = stillMissing (look.window, *shot);
+
+            if (missing.isEmpty())
+            {
+                look.shot = std::move (shot);
+                return look;
+            }
+
+            look.lastSeen = look.window.toString() + ": " + missing;
+        }
+
+        juce::Thread::sleep (50);
+    }
+
+    return look;
 }
 
 } // namespace qo::test
