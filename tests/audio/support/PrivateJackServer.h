@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -81,31 +81,71 @@ bool waitFor (Condition&& condition, std::chrono::milliseconds deadline = std::c
     return true;
 }
 
-/** A program started with the test's environment, its output in a log file. Killed and
-    reaped when still running at destruction. */
+/** Where `program` is found on PATH, or nothing. */
+inline std::optional<std::string> findProgramOnPath (const juce::String& program)
+{
+    for (const auto& folder :
+         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        if (const juce::File candidate (folder + "/" + program);
+            folder.startsWith ("/") && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate.getFullPathName().toStdString();
+
+    return std::nullopt;
+}
+
+/** Whether `program` is found on PATH (for a clear skip when a tool is missing). */
+inline bool isProgramInstalled (const juce::String& program)
+{
+    return findProgramOnPath (program).has_value();
+}
+
+/**
+    A program started with the test's environment, its output in a log file. Killed and
+    reaped when still running at destruction. Should the test process die first (a crash, a
+    timeout's kill), the program is sent SIGTERM by the kernel: a JACK server ended any
+    harder, or left running, would keep its slot in JACK's registry of eight servers. The
+    signal follows the thread that started the program, so start it from the test's own
+    thread.
+*/
 class ChildProgram
 {
 public:
     ChildProgram (const std::vector<std::string>& arguments, const juce::File& logFile)
     {
+        const auto program = arguments.empty() ? std::nullopt : findProgramOnPath (arguments.front());
+
+        if (! program.has_value())
+            return;
+
+        // Everything the child needs is made before the fork: between fork and exec it may
+        // only make async-signal-safe calls.
         std::vector<char*> argv;
 
         for (const auto& argument : arguments)
             argv.push_back (const_cast<char*> (argument.c_str()));
 
         argv.push_back (nullptr);
+        const auto logPath = logFile.getFullPathName().toStdString();
+        const auto parent = ::getpid();
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, logFile.getFullPathName().toRawUTF8(),
-                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-        posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+        pid = ::fork();
 
-        if (::posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
+        if (pid == 0)
+        {
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
 
-        posix_spawn_file_actions_destroy (&actions);
+            if (::getppid() != parent)
+                ::_exit (127);
+
+            const auto output = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const auto input = ::open ("/dev/null", O_RDONLY);
+
+            if (output < 0 || input < 0 || ::dup2 (output, 1) < 0 || ::dup2 (output, 2) < 0 || ::dup2 (input, 0) < 0)
+                ::_exit (127);
+
+            ::execve (program->c_str(), argv.data(), environ);
+            ::_exit (127);
+        }
     }
 
     ~ChildProgram()
@@ -258,18 +298,6 @@ private:
     juce::File log;
     std::unique_ptr<ChildProgram> server;
 };
-
-/** Whether `program` is found on PATH (for a clear skip when a tool is missing). */
-inline bool isProgramInstalled (const juce::String& program)
-{
-    for (const auto& folder :
-         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
-        if (const juce::File candidate (folder + "/" + program);
-            folder.startsWith ("/") && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
-            return true;
-
-    return false;
-}
 
 /** The ports the private server lists now (`jack_lsp`, which comes with jackd); empty when
     none answers. */

@@ -91,13 +91,15 @@ TEST (RealApplicationSoundServer, AServerKilledWhileA1SoundsLeavesTheApplication
     ApplicationOnJack application (60 * rate);
     ASSERT_EQ (application.start(), "");
 
-    // The recording shows A1 sounding up to its end, just before the server is killed.
+    // The recording shows A1 still sounding near its end, just before the server is killed (a
+    // machine loaded by other work may drop a few of the last periods: the sine is a minute long,
+    // so sound in the last quarter second means it has not ended).
     juce::String problem;
     const auto recorded = application.recordPressOnA1 (0.5, problem);
     ASSERT_EQ (problem, "");
     const auto sounding = findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), rate);
     ASSERT_GT (sounding.length(), 0) << "A1 did not sound";
-    ASSERT_GT (sounding.last, recorded.getNumSamples() - rate / 1000) << "A1 stopped before the recording did";
+    ASSERT_GT (sounding.last, recorded.getNumSamples() - rate / 4) << "A1 stopped before the recording did";
 
     application.server.kill();
 

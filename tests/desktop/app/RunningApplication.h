@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,9 +95,15 @@ struct RunningApplication
             envp.push_back (text.data());
         envp.push_back (nullptr);
 
+        // An application left running by a test process that died (a crash, a timeout's kill)
+        // would hold its display and audio server: the kernel ends it with the test.
+        const auto parent = ::getpid();
         pid = ::fork();
         if (pid == 0)
         {
+            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit (127);
             ::execve (argv[0], argv.data(), envp.data());
             ::_exit (127);
         }
