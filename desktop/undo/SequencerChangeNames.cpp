@@ -413,12 +413,15 @@ juce::String describeEventStep (const sequencer::Pattern& pattern, int globalPad
 
 juce::String makeStepLengthMultiplierText (const sequencer::Pattern& pattern, const sequencer::PhraseEvent& event)
 {
-    const auto stepTicks = stepTicksOf (pattern);
+    return formatStepLengthMultiplier (event.lengthTicks, stepTicksOf (pattern));
+}
 
+juce::String formatStepLengthMultiplier (sequencer::Tick lengthTicks, sequencer::Tick stepTicks)
+{
     if (stepTicks < 1)
-        return juce::String (event.lengthTicks);
+        return juce::String (lengthTicks);
 
-    const auto steps = std::llround (static_cast<double> (event.lengthTicks) / static_cast<double> (stepTicks));
+    const auto steps = std::llround (static_cast<double> (lengthTicks) / static_cast<double> (stepTicks));
     return juce::String (std::max<long long> (1, steps)) + "x";
 }
 

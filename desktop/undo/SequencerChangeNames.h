@@ -89,6 +89,8 @@ juce::String describeEventStep (const sequencer::Pattern& pattern, int globalPad
                                 const sequencer::PhraseEvent& event);
 /** The length in steps, rounded, at least 1, with "x" ("2x"); the ticks without steps. */
 juce::String makeStepLengthMultiplierText (const sequencer::Pattern& pattern, const sequencer::PhraseEvent& event);
+/** The same text for a length and a step size; the plain ticks when the step is not positive. */
+juce::String formatStepLengthMultiplier (sequencer::Tick lengthTicks, sequencer::Tick stepTicks);
 /** "C" for 0, "L40", "R25". */
 juce::String formatPanText (int pan);
 /** The key limited to 0..127, named with octave key / 12 - 2: 60 is "C3", 0 "C-2", 127 "G8". */
