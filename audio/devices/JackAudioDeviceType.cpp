@@ -1,6 +1,7 @@
 #include "audio/devices/JackAudioDeviceType.h"
 
 #include <jack/jack.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,26 @@ namespace qo::audio
 namespace
 {
     constexpr const char* clientName = "QO Studio";
+
+    /**
+        libjack ends a dead client's threads with pthread_cancel when the next client opens (the
+        message thread recovering from a lost server does that). Cancellation unwinds the
+        thread's stack, and unwinding through our C++ callback's frames ends the program; so
+        while a callback of ours runs on such a thread, cancellation waits until it returns to
+        libjack.
+    */
+    class ScopedCancellationDeferral
+    {
+    public:
+        ScopedCancellationDeferral() noexcept { ::pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &previous); }
+        ~ScopedCancellationDeferral() { ::pthread_setcancelstate (previous, nullptr); }
+
+        ScopedCancellationDeferral (const ScopedCancellationDeferral&) = delete;
+        ScopedCancellationDeferral& operator= (const ScopedCancellationDeferral&) = delete;
+
+    private:
+        int previous = PTHREAD_CANCEL_ENABLE;
+    };
 
     /** Every port of the server with the given flags, as "client:port" texts. */
     juce::StringArray listPorts (jack_client_t* client, unsigned long flags)
@@ -281,6 +302,7 @@ namespace
 
         static int processCallback (jack_nframes_t frames, void* device)
         {
+            const ScopedCancellationDeferral deferral;
             static_cast<JackAudioDevice*> (device)->process (frames);
             return 0;
         }
@@ -288,6 +310,7 @@ namespace
         /** A JACK thread: the server is gone. From here on libjack is never called for this client. */
         static void shutdownCallback (jack_status_t, const char*, void* argument)
         {
+            const ScopedCancellationDeferral deferral;
             auto& device = *static_cast<JackAudioDevice*> (argument);
             device.serverGone.store (true);
             device.opened.store (false);

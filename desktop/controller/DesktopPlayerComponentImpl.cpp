@@ -24,8 +24,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , deviceManager (services.makeDeviceManager != nullptr ? services.makeDeviceManager()
                                                            : std::make_unique<audio::PlatformAudioDeviceManager>())
     , deviceCoordinator (applicationProperties, *deviceManager,
-                         audio::AudioDeviceStoreOptions{[] (juce::ApplicationProperties& properties)
-                                                        { DesktopSettingsStore::saveIfNeeded (properties); },
+                         audio::AudioDeviceStoreOptions{[] (juce::ApplicationProperties& stored)
+                                                        { DesktopSettingsStore::saveIfNeeded (stored); },
                                                         services.midiPorts})
     , engineSync (session, engine)
     , editTransactions (session, engine, undoHistory, snapshotRegistry)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -225,19 +226,78 @@ struct ScratchFolder
 };
 
 /**
-    `jackd --no-realtime --sync -d dummy -r 48000 -p 256` under a unique server name,
+    One of eight server names ("qo-test-slot-0" … "qo-test-slot-7"), held through a lock file
+    for as long as the holder or any program it started lives. JACK's registry has eight server
+    slots and frees a dead server's slot only when a server of the same name registers: with a
+    name of its own per test, every server that could not unregister (killed hard) would keep
+    a slot for good and fill the registry within a few runs.
+*/
+class JackServerNameSlot
+{
+public:
+    static constexpr int slotCount = 8;
+
+    JackServerNameSlot()
+    {
+        // Every slot busy means as many servers run here as the registry holds: wait for one,
+        // within a bound that only keeps a broken run from hanging.
+        for (int attempt = 0; attempt < 2400 && name.isEmpty(); ++attempt)
+        {
+            for (int slot = 0; slot < slotCount && name.isEmpty(); ++slot)
+            {
+                const auto path = "/tmp/qo-jack-test-slot-" + std::to_string (slot) + ".lock";
+                const auto fd = ::open (path.c_str(), O_RDWR | O_CREAT, 0600);
+
+                if (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                {
+                    lockFile = fd;
+                    name = "qo-test-slot-" + juce::String (slot);
+                }
+                else if (fd >= 0)
+                {
+                    ::close (fd);
+                }
+            }
+
+            if (name.isEmpty())
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        if (name.isEmpty())
+            name = "qo-test-" + juce::String (::getpid()) + "-" + juce::Uuid().toString().substring (0, 8);
+    }
+
+    ~JackServerNameSlot()
+    {
+        if (lockFile >= 0)
+            ::close (lockFile);
+    }
+
+    JackServerNameSlot (const JackServerNameSlot&) = delete;
+    JackServerNameSlot& operator= (const JackServerNameSlot&) = delete;
+
+    juce::String name;
+
+private:
+    int lockFile = -1;
+};
+
+/**
+    `jackd --no-realtime --sync -d dummy -r 48000 -p 256` under a server name of its own,
     with the environment pointing every JACK client of this process and its
     children at it and ALSA at an empty configuration. `start` returns why it
     could not start (for a skip), empty once the server lists its playback.
 */
 class PrivateJackServer
 {
+    JackServerNameSlot nameSlot;
+
 public:
     static constexpr int sampleRate = 48000;
     static constexpr int period = 256;
 
     explicit PrivateJackServer (const juce::File& folder)
-        : serverName ("qo-test-" + juce::String (::getpid()) + "-" + juce::Uuid().toString().substring (0, 8))
+        : serverName (nameSlot.name)
         , alsaConfiguration (folder.getChildFile ("empty-alsa.conf"))
         , jackServer ("JACK_DEFAULT_SERVER", serverName)
         , alsaConfig ("ALSA_CONFIG_PATH", (alsaConfiguration.create(), alsaConfiguration.getFullPathName()))

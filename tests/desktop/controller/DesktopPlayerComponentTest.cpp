@@ -71,7 +71,9 @@ TEST_F (PlayerComponent, AnAudioDeviceProblemIsOneLogLineAndTheControllerStillOp
             << log.lines.joinIntoString ("\n");
 
         if (c.expectedLine != nullptr)
+        {
             EXPECT_EQ (log.countStartingWith (c.expectedLine), 1) << c.name << "\n" << log.lines.joinIntoString ("\n");
+        }
 
         player.reset();
     }

@@ -201,9 +201,13 @@ TEST_F (StepValueSession, AnArrowStepGoesThroughTheSessionClampedToTheFieldsRang
 
         EXPECT_EQ (after.startTick, before.startTick);
         for (const auto other : allFunctions)
+        {
             if (other != c.function)
+            {
                 EXPECT_EQ (qo::desktop::stepFieldValue (other, after), qo::desktop::stepFieldValue (other, before))
                     << "only the function's field changes";
+            }
+        }
     }
 }
 
