@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/pages/DesktopLivePage.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/pages/DesktopSequencePage.h"
 #include "desktop/undo/UndoStepNames.h"
@@ -75,6 +76,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages()
     page->getPads().setPadsInverted (inverted);
     lowerWorkspaceHost.installPage (Page::pads, std::move (page));
     lowerWorkspaceHost.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));
+    lowerWorkspaceHost.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
 }
 
 } // namespace qo::desktop

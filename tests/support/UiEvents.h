@@ -19,17 +19,61 @@ inline juce::Point<float> centreOf (const juce::Component& component)
     return {component.getWidth() / 2.0f, component.getHeight() / 2.0f};
 }
 
-/** One event at `position` with its own times: the press that started it at `downTime`, the
-    event itself at `eventTime`, so `getLengthOfMousePress` reads their difference. */
+/** One event of `source` at `position` with its own times: the press that started it at
+    `downTime`, the event itself at `eventTime`, so `getLengthOfMousePress` reads their difference. */
+inline juce::MouseEvent makeSourceMouseEvent (const juce::MouseInputSource& source, juce::Component& component,
+                                              juce::Point<float> position, juce::ModifierKeys modifiers,
+                                              std::optional<juce::Point<float>> downPosition, juce::Time downTime,
+                                              juce::Time eventTime, int clickCount = 1)
+{
+    const auto pressed = downPosition.value_or (position);
+    return juce::MouseEvent (source, position, modifiers, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
+                             0.0f, &component, &component, eventTime, pressed, downTime, clickCount,
+                             downPosition.has_value() && pressed != position);
+}
+
+/** As `makeSourceMouseEvent`, from the main mouse. */
 inline juce::MouseEvent makeTimedMouseEvent (juce::Component& component, juce::Point<float> position,
                                              juce::ModifierKeys modifiers,
                                              std::optional<juce::Point<float>> downPosition, juce::Time downTime,
                                              juce::Time eventTime, int clickCount = 1)
 {
-    const auto pressed = downPosition.value_or (position);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                             eventTime, pressed, downTime, clickCount, downPosition.has_value() && pressed != position);
+    return makeSourceMouseEvent (juce::Desktop::getInstance().getMainMouseSource(), component, position, modifiers,
+                                 downPosition, downTime, eventTime, clickCount);
+}
+
+/**
+    A pointer other than the main mouse (a pen), for components that must follow only the
+    pointer that pressed them. The desktop makes a source the first time a window reports
+    one, so a hidden scratch window reports a pen move once; it needs the window system
+    (Xvfb), and on this platform the pen's index is 0 like the mouse's.
+*/
+inline juce::MouseInputSource otherPointerSource()
+{
+    const auto findPen = []() -> std::optional<juce::MouseInputSource>
+    {
+        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+            if (source.getType() == juce::MouseInputSource::InputSourceType::pen)
+                return source;
+
+        return std::nullopt;
+    };
+
+    if (const auto pen = findPen())
+        return *pen;
+
+    juce::Component scratch;
+    scratch.setBounds (0, 0, 8, 8);
+    scratch.addToDesktop (0);
+
+    if (auto* peer = scratch.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::pen, {1.0f, 1.0f}, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+
+    scratch.removeFromDesktop();
+    const auto pen = findPen();
+    jassert (pen.has_value());
+    return pen.value_or (juce::Desktop::getInstance().getMainMouseSource());
 }
 
 /** One event at `position`; `downPosition` is where the press that started a
