@@ -42,8 +42,7 @@ void DesktopLiveWorkspace::ModalCloseButton::paintButton (juce::Graphics& g, boo
 
 //==============================================================================
 DesktopLiveWorkspace::EffectSelectionModal::EffectRow::EffectRow (ui::ThemeSettings& themeToUse,
-                                                                  const LiveEffectEntry& entryToShow,
-                                                                  bool isSelected)
+                                                                  const LiveEffectEntry& entryToShow, bool isSelected)
     : juce::Button (entryToShow.name)
     , theme (themeToUse)
     , entry (entryToShow)
@@ -64,8 +63,7 @@ juce::String DesktopLiveWorkspace::EffectSelectionModal::EffectRow::getBadgeText
     return selected ? "SELECTED" : juce::String();
 }
 
-void DesktopLiveWorkspace::EffectSelectionModal::EffectRow::paintButton (juce::Graphics& g, bool highlighted,
-                                                                         bool down)
+void DesktopLiveWorkspace::EffectSelectionModal::EffectRow::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto x = 0;
     const auto y = 0;
@@ -77,7 +75,8 @@ void DesktopLiveWorkspace::EffectSelectionModal::EffectRow::paintButton (juce::G
     const auto accent = theme.getColour (ThemeColourRole::accent);
     const auto primary = theme.getColour (ThemeColourRole::primaryText);
 
-    auto fill = selected ? accent : theme.getColour (ThemeColourRole::modalBackground).interpolatedWith (primary, 0.035f);
+    auto fill =
+        selected ? accent : theme.getColour (ThemeColourRole::modalBackground).interpolatedWith (primary, 0.035f);
 
     if (down)
         fill = fill.interpolatedWith (primary, 0.14f);
@@ -197,8 +196,8 @@ void DesktopLiveWorkspace::EffectSelectionModal::resized()
 
     const auto meter = theme.getColour (ThemeColourRole::meterActive);
 
-    for (auto* target : {static_cast<juce::Component*> (&viewport),
-                         static_cast<juce::Component*> (&viewport.getVerticalScrollBar())})
+    for (auto* target :
+         {static_cast<juce::Component*> (&viewport), static_cast<juce::Component*> (&viewport.getVerticalScrollBar())})
     {
         target->setColour (juce::ScrollBar::backgroundColourId, juce::Colours::transparentBlack);
         target->setColour (juce::ScrollBar::trackColourId, meter.withAlpha (0.22f));

@@ -9,8 +9,7 @@ namespace
     constexpr float labelTracking = 1.0f; // horizontal scale 1.06
 }
 
-juce::Font fitFontToWidth (const juce::Font& font, const juce::String& text, float targetWidth,
-                           float smallestFraction)
+juce::Font fitFontToWidth (const juce::Font& font, const juce::String& text, float targetWidth, float smallestFraction)
 {
     const auto smallest = font.getHeight() * smallestFraction;
     auto fitted = font;
@@ -37,8 +36,8 @@ void drawFittedTextCentred (juce::Graphics& g, const juce::String& text, juce::R
     drawFittedText (g, text, area, font, smallestFraction, juce::Justification::centred);
 }
 
-void drawFittedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                         const juce::Font& font, float smallestFraction)
+void drawFittedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                         float smallestFraction)
 {
     drawFittedText (g, text, area, font, smallestFraction, juce::Justification::centredLeft);
 }

@@ -14,8 +14,7 @@ namespace qo::desktop
     drawing into its own image).
 */
 
-juce::Font fitFontToWidth (const juce::Font& font, const juce::String& text, float targetWidth,
-                           float smallestFraction);
+juce::Font fitFontToWidth (const juce::Font& font, const juce::String& text, float targetWidth, float smallestFraction);
 
 /** Fitted to the area's width, drawn with the given justification. */
 void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
@@ -26,7 +25,7 @@ void drawFittedTextCentred (juce::Graphics& g, const juce::String& text, juce::R
                             const juce::Font& font, float smallestFraction);
 
 /** Left-aligned and vertically centred in the area. */
-void drawFittedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                         const juce::Font& font, float smallestFraction);
+void drawFittedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
+                         float smallestFraction);
 
 } // namespace qo::desktop

@@ -16,8 +16,8 @@ void drawGearIcon (juce::Graphics& g, juce::Rectangle<float> area)
 
     for (int i = 0; i < 16; ++i)
     {
-        const auto angle = static_cast<float> (i) * juce::MathConstants<float>::twoPi / 16.0f -
-                           juce::MathConstants<float>::halfPi;
+        const auto angle =
+            static_cast<float> (i) * juce::MathConstants<float>::twoPi / 16.0f - juce::MathConstants<float>::halfPi;
         const auto radius = width * (i % 2 == 0 ? 0.48f : 0.36f);
         const juce::Point<float> point (centre.x + radius * std::cos (angle), centre.y + radius * std::sin (angle));
 

@@ -17,9 +17,8 @@ LivePageLayout computeLivePageLayout (juce::Rectangle<int> bounds)
     layout.sideColumnWidth = side;
 
     const auto padAreaBeforeGap = width - side - std::min (16, width - side);
-    const auto padArea =
-        padAreaBeforeGap -
-        std::min ({std::clamp (padAreaBeforeGap / 32, 12, 28), padAreaBeforeGap / 6, padAreaBeforeGap});
+    const auto padArea = padAreaBeforeGap - std::min ({std::clamp (padAreaBeforeGap / 32, 12, 28), padAreaBeforeGap / 6,
+                                                       padAreaBeforeGap});
 
     const auto padHeight = std::max (1, height);
     const auto padWidth = std::min (std::max (1, std::max (1, padArea - 48) / 5), padHeight);

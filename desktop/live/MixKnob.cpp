@@ -78,7 +78,8 @@ void DesktopLiveWorkspace::MixKnob::paint (juce::Graphics& g)
     g.setColour (accent);
     g.strokePath (arc, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    const juce::Point<float> tip (centre.x + std::sin (end) * 0.58f * radius, centre.y - std::cos (end) * 0.58f * radius);
+    const juce::Point<float> tip (centre.x + std::sin (end) * 0.58f * radius,
+                                  centre.y - std::cos (end) * 0.58f * radius);
     g.drawLine ({centre, tip}, std::max (1.8f, 0.07f * radius));
 
     const auto dot = 0.18f * radius;

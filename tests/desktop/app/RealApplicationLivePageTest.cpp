@@ -1,4 +1,3 @@
-#include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/live/LivePageLayout.h"
 #include "tests/desktop/app/RealApplicationTest.h"
 #include "ui/theme/ThemeSettings.h"
@@ -7,7 +6,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
-#include <cstdlib>
 
 // The LIVE page in the real application on a display of its own: View > Live, chosen with the
 // keyboard, shows it in the lower pane, its first pad's X/Y field, the pad's frame and the LATCH
@@ -15,20 +13,10 @@
 
 using namespace qo::test;
 
-namespace
-{
-bool near (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3 &&
-           std::abs (a.getBlue() - b.getBlue()) <= 3;
-}
-} // namespace
-
 using RealApplicationLivePage = RealApplicationTest;
 
 TEST_F (RealApplicationLivePage, ViewLiveShowsTheLivePageInTheLowerPane)
 {
-    const auto background = themeColour (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground);
     const auto padFill = themeColour (qo::ui::ThemeColourRole::elevatedPanelBackground);
     const auto fieldFill = themeColour (qo::ui::ThemeColourRole::appBackground).interpolatedWith (padFill, 0.35f);
     const auto buttonFill = themeColour (qo::ui::ThemeColourRole::groupSelectorBackground);
@@ -40,13 +28,11 @@ TEST_F (RealApplicationLivePage, ViewLiveShowsTheLivePageInTheLowerPane)
 
     const auto probesFor = [this] (juce::Rectangle<int> shownWindow)
     {
-        const auto player = shownWindow.withTrimmedTop (menuBarHeight);
-        const auto pane =
-            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea;
+        const auto pane = lowerPaneOnScreen (shownWindow);
         const auto page = qo::desktop::computeLivePageLayout (pane.withZeroOrigin());
         const auto pad = page.pads[0];
         const auto field = qo::desktop::computeLivePadLayout (pad).xyArea;
-        const auto offset = player.getPosition() + pane.getPosition();
+        const auto offset = pane.getPosition();
         // Away from the field's outline, centre guides and handle, and from the pad's rounded
         // corners and outline.
         return Probes{field.getTopLeft() + juce::Point<int> (8, 8) + offset,
@@ -61,22 +47,12 @@ TEST_F (RealApplicationLivePage, ViewLiveShowsTheLivePageInTheLowerPane)
         const auto frame = shot.at (probes.frame.x, probes.frame.y);
         const auto latch = shot.at (probes.latch.x, probes.latch.y);
         lastSeen = "field " + field.toString() + " frame " + frame.toString() + " latch " + latch.toString();
-        return near (field, fieldFill) && near (frame, padFill) && near (latch, buttonFill);
+        return nearColour (field, fieldFill) && nearColour (frame, padFill) && nearColour (latch, buttonFill);
     };
 
     // Wait until the pads page's background fills the lower pane's margin before choosing the
     // page.
-    const auto settled = waitForWindowShowing (
-        [&] (juce::Rectangle<int> shown, const Screenshot& shot) -> juce::String
-        {
-            const auto player = shown.withTrimmedTop (menuBarHeight);
-            const auto pane = qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false)
-                                  .window.lowerPaneArea;
-            const auto margin = player.getPosition() + pane.getPosition() + juce::Point<int> (6, pane.getHeight() / 2);
-            return shot.at (margin.x, margin.y) == background ? juce::String()
-                                                              : "margin " + shot.at (margin.x, margin.y).toString();
-        });
-
+    const auto settled = waitForLowerPaneBackground();
     ASSERT_TRUE (settled.has_value()) << "the lower pane never showed the pads page: " << lastSeen;
     EXPECT_FALSE (looksLive (*settled, window)) << "the pads page does not look like the live page";
 
@@ -87,8 +63,8 @@ TEST_F (RealApplicationLivePage, ViewLiveShowsTheLivePageInTheLowerPane)
 
     const auto shown = waitForScreen (window, [&] (const Screenshot& shot) { return looksLive (shot, window); });
     EXPECT_TRUE (shown.has_value()) << "the live page's pad and LATCH button are not where its layout puts them: "
-                                    << lastSeen << " (expected " << fieldFill.toString() << ", "
-                                    << padFill.toString() << " and " << buttonFill.toString() << ")";
+                                    << lastSeen << " (expected " << fieldFill.toString() << ", " << padFill.toString()
+                                    << " and " << buttonFill.toString() << ")";
 
     ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
     const auto exitCode = application->waitForExit();

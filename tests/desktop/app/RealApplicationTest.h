@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,36 @@ protected:
         window = look.window;
         lastSeen = look.lastSeen;
         return std::move (look.shot);
+    }
+
+    /** The lower pane of a window shown at `shownWindow`, on the screen. */
+    juce::Rectangle<int> lowerPaneOnScreen (juce::Rectangle<int> shownWindow) const
+    {
+        const auto player = shownWindow.withTrimmedTop (menuBarHeight);
+        return desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea +
+               player.getPosition();
+    }
+
+    /** Waits until the lower pane's margin shows the lower workspace's background, as the pads
+        page paints it when the application has started. */
+    std::optional<Screenshot> waitForLowerPaneBackground()
+    {
+        const auto background = themeColour (ui::ThemeColourRole::desktopLowerWorkspaceBackground);
+        return waitForWindowShowing (
+            [&] (juce::Rectangle<int> shown, const Screenshot& shot) -> juce::String
+            {
+                const auto pane = lowerPaneOnScreen (shown);
+                const auto margin = pane.getPosition() + juce::Point<int> (6, pane.getHeight() / 2);
+                return shot.at (margin.x, margin.y) == background ? juce::String()
+                                                                  : "margin " + shot.at (margin.x, margin.y).toString();
+            });
+    }
+
+    /** Colours equal within 3 in each channel (blends rounded differently). */
+    static bool nearColour (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3 &&
+               std::abs (a.getBlue() - b.getBlue()) <= 3;
     }
 
     const int menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();

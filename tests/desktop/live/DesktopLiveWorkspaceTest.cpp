@@ -111,8 +111,8 @@ TEST_F (LivePage, StartsWithFiveEffectsOffAndBringsAnUntidyRackInLine)
 
     // Slots 5..7 only lose their effect and go off.
     for (size_t i = 5; i < 8; ++i)
-        EXPECT_EQ (after.slots[i], (Slot{LiveEffectType::none, before.slots[i].parameterA,
-                                         before.slots[i].parameterB, false}))
+        EXPECT_EQ (after.slots[i],
+                   (Slot{LiveEffectType::none, before.slots[i].parameterA, before.slots[i].parameterB, false}))
             << "slot " << i;
 
     EXPECT_FLOAT_EQ (after.mix, 1.0f);
@@ -175,9 +175,9 @@ TEST_F (LivePage, APressSteersAndTheReleaseEndsOrLatches)
 
         release (2);
         EXPECT_EQ (rack().slots[2], c.afterRelease);
-        EXPECT_EQ (page.getSlot (2), (DesktopLiveWorkspace::LiveSlot{c.afterRelease.type, c.afterRelease.parameterA,
-                                                                     c.afterRelease.parameterB,
-                                                                     c.afterRelease.enabled}));
+        EXPECT_EQ (page.getSlot (2),
+                   (DesktopLiveWorkspace::LiveSlot{c.afterRelease.type, c.afterRelease.parameterA,
+                                                   c.afterRelease.parameterB, c.afterRelease.enabled}));
         EXPECT_EQ (page.getPad (2).isEffectEnabled(), c.latch);
         EXPECT_FALSE (page.getPad (2).isPressed());
     }
@@ -192,12 +192,8 @@ TEST_F (LivePage, APressSteersAndTheReleaseEndsOrLatches)
 TEST_F (LivePage, LatchOffDoesExactlyWhatResetDoes)
 {
     page.setAuditionEngine (&engine);
-    const auto untouchedSlotsAfterReset = rackOf ({tapeStopOff,
-                                                   filterOff,
-                                                   {LiveEffectType::stereoSpin, 0.5f, 0.5f, false},
-                                                   beatRepeatOff,
-                                                   isolatorOff},
-                                                  1.0f);
+    const auto untouchedSlotsAfterReset = rackOf (
+        {tapeStopOff, filterOff, {LiveEffectType::stereoSpin, 0.5f, 0.5f, false}, beatRepeatOff, isolatorOff}, 1.0f);
 
     for (const auto* control : {"RESET", "LATCH"})
     {
@@ -263,7 +259,8 @@ TEST_F (LivePage, AHeldPadKeepsItsEffectThroughResetAndLatchOff)
 
         if (page.isLatched())
         {
-            EXPECT_EQ (rack().slots[1], (Slot{LiveEffectType::filter, 0.5f, 0.5f, true})) << "latched where it was left";
+            EXPECT_EQ (rack().slots[1], (Slot{LiveEffectType::filter, 0.5f, 0.5f, true}))
+                << "latched where it was left";
             qo::test::click (page.getLatchButton()); // off: resets everything
         }
 

@@ -1,5 +1,5 @@
-#include "desktop/live/EffectSelectionModalLayout.h"
 #include "desktop/live/LivePageLayout.h"
+#include "desktop/live/EffectSelectionModalLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +35,22 @@ TEST (LivePageLayout, PagesOfSeveralSizes)
          {976, 394, 46, 34},
          {1028, 394, 46, 34}},
         // Low and wide: the pads are as wide as they are high and centred on the pad area.
-        {{0, 0, 1280, 120}, 112, {318, 16, 88, 88}, {718, 16, 88, 88}, {1150, 22, 104, 18}, {1173, 40, 58, 58},
-         {1150, 81, 49, 34}, {1205, 81, 49, 34}},
+        {{0, 0, 1280, 120},
+         112,
+         {318, 16, 88, 88},
+         {718, 16, 88, 88},
+         {1150, 22, 104, 18},
+         {1173, 40, 58, 58},
+         {1150, 81, 49, 34},
+         {1205, 81, 49, 34}},
         // 44 px or less: no side column, pads 1 px wide, nothing fails.
-        {{0, 0, 44, 400}, 0, {-4, 16, 1, 368}, {48, 16, 1, 368}, {26, 22, 0, 18}, {26, 43, 0, 0}, {26, 344, 1, 34},
+        {{0, 0, 44, 400},
+         0,
+         {-4, 16, 1, 368},
+         {48, 16, 1, 368},
+         {26, 22, 0, 18},
+         {26, 43, 0, 0},
+         {26, 344, 1, 34},
          {26, 344, 0, 34}},
     };
 
@@ -115,9 +127,7 @@ TEST (LivePageLayout, KnobDragSpansTheRangeIn140Pixels)
     const Case cases[] = {
         {0.5f, 100.0f, 30.0f, 1.0f},  // 70 px up from the middle
         {0.5f, 100.0f, -60.0f, 1.0f}, // further up stays at the top
-        {0.5f, 100.0f, 135.0f, 0.25f},
-        {0.5f, 100.0f, 400.0f, 0.0f},
-        {1.0f, 0.0f, 14.0f, 0.9f},
+        {0.5f, 100.0f, 135.0f, 0.25f}, {0.5f, 100.0f, 400.0f, 0.0f}, {1.0f, 0.0f, 14.0f, 0.9f},
     };
 
     for (const auto& c : cases)
@@ -165,12 +175,8 @@ TEST (EffectSelectionModalLayout, RowsAndTheScrollThatCentresTheSelectedOne)
     };
 
     const Case cases[] = {
-        {12, 478, 361}, // PHASER: 600 - 478 / 2
-        {12, 178, 511},
-        {12, 1400, 0},
-        {0, 478, 0},
-        {16, 100, 750},
-        {40, 100, 0}, // outside the table reads as row 0
+        {12, 478, 361},                                                           // PHASER: 600 - 478 / 2
+        {12, 178, 511}, {12, 1400, 0}, {0, 478, 0}, {16, 100, 750}, {40, 100, 0}, // outside the table reads as row 0
         {-3, 100, 0},
     };
 
