@@ -4,12 +4,12 @@
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
 #include "tests/desktop/app/XDisplayTools.h"
+#include "tests/support/ColourMatch.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,13 +81,6 @@ protected:
                 return shot.at (margin.x, margin.y) == background ? juce::String()
                                                                   : "margin " + shot.at (margin.x, margin.y).toString();
             });
-    }
-
-    /** Colours equal within 3 in each channel (blends rounded differently). */
-    static bool nearColour (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3 &&
-               std::abs (a.getBlue() - b.getBlue()) <= 3;
     }
 
     const int menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();

@@ -5,6 +5,7 @@
 #include "desktop/live/EffectSelectionModal.h"
 #include "desktop/live/LivePad.h"
 #include "desktop/live/MixKnob.h"
+#include "tests/support/ColourMatch.h"
 #include "tests/support/UiEvents.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -417,4 +418,26 @@ TEST (LiveSlotPush, KindThenParametersThenSwitch)
     DesktopLiveWorkspace::pushSlot (rack, 3, {LiveEffectType::dubDelay, 0.25f, 0.75f, true});
 
     EXPECT_EQ (rack.calls, (std::vector<std::string>{"type 3 9", "parameters 3 0.25 0.75", "enabled 3 on"}));
+}
+
+TEST_F (LivePage, APressedPadDrawsItsHandleWhereXAndYPutIt)
+{
+    auto& pad = page.getPad (0);
+    const auto accent = theme.getColour (qo::ui::ThemeColourRole::accent);
+    const auto fieldFill =
+        theme.getColour (qo::ui::ThemeColourRole::appBackground)
+            .interpolatedWith (theme.getColour (qo::ui::ThemeColourRole::elevatedPanelBackground), 0.35f);
+
+    press (0);
+    const auto held = pad.createComponentSnapshot (pad.getLocalBounds());
+    // Inside the handle around (145, 93), off its two lines: one layer of the accent.
+    EXPECT_TRUE (qo::test::nearColour (held.getPixelAt (149, 97), fieldFill.overlaidWith (accent.withAlpha (0.94f))))
+        << held.getPixelAt (149, 97).toString();
+    EXPECT_TRUE (qo::test::nearColour (held.getPixelAt (30, 200), fieldFill)) << "away from the lines";
+
+    release (0);
+    const auto idle = pad.createComponentSnapshot (pad.getLocalBounds());
+    EXPECT_TRUE (qo::test::nearColour (idle.getPixelAt (149, 97), fieldFill)) << "the handle went back to the centre";
+    EXPECT_TRUE (qo::test::nearColour (idle.getPixelAt (103, 155), fieldFill.overlaidWith (accent.withAlpha (0.7f))))
+        << idle.getPixelAt (103, 155).toString();
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/live/LiveEffectTable.h"
 #include "desktop/live/LivePad.h"
+#include "tests/support/ColourMatch.h"
 #include "tests/support/UiEvents.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -114,6 +115,15 @@ TEST_F (ChooserInAWindow, ListsEveryEffectAndCentresTheCurrentOne)
         }
 
         page->getEffectSelectionModal().close();
+    }
+
+    // Only the selected row is filled with the accent colour.
+    const auto accent = theme.getColour (qo::ui::ThemeColourRole::accent);
+    for (const auto row : {11, 12})
+    {
+        auto& effectRow = *chooser().getRows()[static_cast<size_t> (row)];
+        const auto fill = effectRow.createComponentSnapshot (effectRow.getLocalBounds()).getPixelAt (8, 40);
+        EXPECT_EQ (qo::test::nearColour (fill, accent), row == 12) << row << ": " << fill.toString();
     }
 
     const auto& first = *chooser().getRows().front();
