@@ -77,8 +77,10 @@ TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerP
                   near (settled->at (before.column.x, before.column.y), columnFill))
         << "the pads page does not look like the sequence page";
 
-    // View > Sequence: open File, move right to Edit and View, down to Pads and Sequence.
-    const auto walked = walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Return"});
+    // View > Sequence: open File, move right to Edit and View, down past Pads and Steps to
+    // Sequence.
+    const auto walked =
+        walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Down", "Return"});
     ASSERT_TRUE (walked.isEmpty()) << walked;
 
     const auto shown = waitForScreen (window,
