@@ -8,9 +8,8 @@ namespace qo::desktop
 bool DesktopStepCellButton::State::sameAs (const State& other) const noexcept
 {
     return active == other.active && selected == other.selected && playhead == other.playhead &&
-           padRowSelected == other.padRowSelected && inPattern == other.inPattern &&
-           moveSource == other.moveSource && moveTarget == other.moveTarget &&
-           std::abs (velocity - other.velocity) <= 0.001f;
+           padRowSelected == other.padRowSelected && inPattern == other.inPattern && moveSource == other.moveSource &&
+           moveTarget == other.moveTarget && std::abs (velocity - other.velocity) <= 0.001f;
 }
 
 DesktopStepCellButton::DesktopStepCellButton (ui::ThemeSettings& themeToUse, int rowToUse, int columnToUse,
@@ -140,8 +139,8 @@ void DesktopStepCellButton::mouseUp (const juce::MouseEvent& event)
         return;
     }
 
-    if (! wasMoved && event.getDistanceFromDragStart() <= clickTravel && getLocalBounds().contains (event.getPosition()) &&
-        onStepClicked)
+    if (! wasMoved && event.getDistanceFromDragStart() <= clickTravel &&
+        getLocalBounds().contains (event.getPosition()) && onStepClicked)
         onStepClicked();
 }
 

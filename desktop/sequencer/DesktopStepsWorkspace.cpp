@@ -84,9 +84,9 @@ const domain::PadTrack* DesktopStepsWorkspace::padTrackForRow (int row) const
         return nullptr;
 
     const auto pad = globalPadIndexForRow (row);
-    return session.findPadTrack (domain::PadTrackId::fromGroupAndPad (
-        static_cast<std::uint16_t> (pad / sequencer::padsPerGroup + 1),
-        static_cast<std::uint16_t> (pad % sequencer::padsPerGroup + 1)));
+    return session.findPadTrack (
+        domain::PadTrackId::fromGroupAndPad (static_cast<std::uint16_t> (pad / sequencer::padsPerGroup + 1),
+                                             static_cast<std::uint16_t> (pad % sequencer::padsPerGroup + 1)));
 }
 
 int DesktopStepsWorkspace::stepCount() const
@@ -143,7 +143,8 @@ std::optional<sequencer::PhraseEvent> DesktopStepsWorkspace::findStepEvent (int 
 
     for (const auto& event : phrase->events)
     {
-        if (unquantizedStepOfTick (event.startTick, geometry.lengthTicks, geometry.stepTicks, geometry.stepCount) != step)
+        if (unquantizedStepOfTick (event.startTick, geometry.lengthTicks, geometry.stepTicks, geometry.stepCount) !=
+            step)
             continue;
 
         const auto distance = circularStepDistance (event.startTick, step, geometry.lengthTicks, geometry.stepTicks);
@@ -331,11 +332,10 @@ bool DesktopStepsWorkspace::removeStepEvents (int row, int step)
 
     for (const auto& event : phrase->events)
     {
-        const auto belongs =
-            pattern->timing == unquantizedTiming
-                ? unquantizedStepOfTick (event.startTick, geometry.lengthTicks, geometry.stepTicks, geometry.stepCount) ==
-                      step
-                : event.startTick == static_cast<sequencer::Tick> (step) * geometry.stepTicks;
+        const auto belongs = pattern->timing == unquantizedTiming
+                                 ? unquantizedStepOfTick (event.startTick, geometry.lengthTicks, geometry.stepTicks,
+                                                          geometry.stepCount) == step
+                                 : event.startTick == static_cast<sequencer::Tick> (step) * geometry.stepTicks;
 
         if (belongs)
             doomed.push_back (event.eventId);
@@ -566,8 +566,7 @@ std::optional<int> DesktopStepsWorkspace::playheadColumn() const
     if (! position.has_value() || geometry.lengthTicks <= 0 || geometry.stepTicks <= 0)
         return std::nullopt;
 
-    const auto column =
-        static_cast<int> ((*position % geometry.lengthTicks) / geometry.stepTicks) - page * columns;
+    const auto column = static_cast<int> ((*position % geometry.lengthTicks) / geometry.stepTicks) - page * columns;
     return column >= 0 && column < columns ? std::optional (column) : std::nullopt;
 }
 
@@ -593,8 +592,8 @@ void DesktopStepsWorkspace::refreshStepCells()
             if (move.active && row == move.sourceRow)
             {
                 state.moveTarget = column == move.targetColumn;
-                state.moveSource =
-                    (column == move.targetColumn && move.targetColumn == move.sourceColumn) || column == move.sourceColumn;
+                state.moveSource = (column == move.targetColumn && move.targetColumn == move.sourceColumn) ||
+                                   column == move.sourceColumn;
             }
 
             getCell (row, column).setState (state);
@@ -647,7 +646,8 @@ void DesktopStepsWorkspace::timerCallback()
 
 DesktopStepCellButton& DesktopStepsWorkspace::getCell (int row, int column)
 {
-    return *cells.at (static_cast<size_t> (std::clamp (row, 0, rows - 1) * columns + std::clamp (column, 0, columns - 1)));
+    return *cells.at (
+        static_cast<size_t> (std::clamp (row, 0, rows - 1) * columns + std::clamp (column, 0, columns - 1)));
 }
 
 DesktopStepsFunctionButton& DesktopStepsWorkspace::getFunctionButton (int index)

@@ -27,8 +27,8 @@ void DesktopStepsWorkspace::paint (juce::Graphics& g)
     for (int column = 0; column < columns; ++column)
     {
         g.setColour (labelColour.withAlpha (isStepInPattern (column) ? 1.0f : 0.34f));
-        ui::drawSpacedText (g, juce::String (page * columns + column + 1), grid.columnLabels[static_cast<size_t> (column)],
-                            font, 1.0f);
+        ui::drawSpacedText (g, juce::String (page * columns + column + 1),
+                            grid.columnLabels[static_cast<size_t> (column)], font, 1.0f);
     }
 }
 

@@ -153,7 +153,7 @@ void PatternEditorFrame::refreshFromProject()
 const sequencer::Pattern* PatternEditorFrame::currentPattern() const
 {
     return engine != nullptr && currentPatternId != 0 ? engine->getPatternEngine().findPattern (currentPatternId)
-                                                       : nullptr;
+                                                      : nullptr;
 }
 
 int PatternEditorFrame::selectedGroupIndex() const
@@ -344,19 +344,22 @@ void PatternEditorFrame::wireValueSteppers()
     };
     steppers[timingStepper]->onStep = [this] (int delta)
     {
-        editPattern ([this, delta] (std::uint64_t id)
-                     { session.setPatternQuantize (*engine, id, steppedPatternTiming (currentPattern()->timing, delta)); });
+        editPattern (
+            [this, delta] (std::uint64_t id)
+            { session.setPatternQuantize (*engine, id, steppedPatternTiming (currentPattern()->timing, delta)); });
     };
     steppers[swingStepper]->onStep = [this] (int delta)
     {
-        editPattern ([this, delta] (std::uint64_t id)
-                     { session.setPatternSwing (*engine, id, std::clamp (currentPattern()->swingPercent + delta, 50, 75)); });
+        editPattern (
+            [this, delta] (std::uint64_t id)
+            { session.setPatternSwing (*engine, id, std::clamp (currentPattern()->swingPercent + delta, 50, 75)); });
     };
     steppers[humanizeStepper]->onStep = [this] (int delta)
     {
         editPattern (
-            [this, delta] (std::uint64_t id)
-            { session.setPatternHumanize (*engine, id, std::clamp (currentPattern()->humanizePercent + delta, 0, 99)); });
+            [this, delta] (std::uint64_t id) {
+                session.setPatternHumanize (*engine, id, std::clamp (currentPattern()->humanizePercent + delta, 0, 99));
+            });
     };
     steppers[padProbabilityStepper]->onStep = [this] (int delta)
     {
@@ -429,8 +432,8 @@ void PatternEditorFrame::refreshValueSteppers()
              : juce::String ("4/4"),
          hasEngine, hasEngine);
 
-    const auto timing = pattern != nullptr ? juce::String (std::string (sequencer::quantizeName (pattern->timing)))
-                                           : juce::String();
+    const auto timing =
+        pattern != nullptr ? juce::String (std::string (sequencer::quantizeName (pattern->timing))) : juce::String();
     set (timingStepper, timing.isNotEmpty() ? timing : juce::String ("1/16"), hasEngine, hasEngine);
 
     const auto swing = pattern != nullptr ? static_cast<int> (pattern->swingPercent) : 50;
@@ -439,8 +442,9 @@ void PatternEditorFrame::refreshValueSteppers()
     const auto humanize = pattern != nullptr ? static_cast<int> (pattern->humanizePercent) : 0;
     set (humanizeStepper, juce::String (humanize), humanize > 0, humanize <= 98);
 
-    const auto* phrase =
-        pattern != nullptr ? engine->getPatternEngine().findPadPhrase (currentPatternId, targetGlobalPadIndex()) : nullptr;
+    const auto* phrase = pattern != nullptr
+                             ? engine->getPatternEngine().findPadPhrase (currentPatternId, targetGlobalPadIndex())
+                             : nullptr;
     const auto probability = phrase != nullptr ? static_cast<int> (phrase->probabilityPercent) : 0;
     set (padProbabilityStepper, juce::String (probability), probability > 0, probability <= 98);
 }
@@ -455,8 +459,10 @@ void PatternEditorFrame::showPatternOptions()
 
     std::vector<ui::DropdownMenuItem> items;
 
-    for (const auto& [id, text] :
-         {std::pair{renameOption, "RENAME"}, {duplicateOption, "DUPLICATE"}, {doubleOption, "DOUBLE"}, {clearOption, "CLEAR"}})
+    for (const auto& [id, text] : {std::pair{renameOption, "RENAME"},
+                                   {duplicateOption, "DUPLICATE"},
+                                   {doubleOption, "DOUBLE"},
+                                   {clearOption, "CLEAR"}})
     {
         ui::DropdownMenuItem item;
         item.id = id;

@@ -8,6 +8,7 @@
 #include "tests/support/UiEvents.h"
 #include "tests/ui/support/ManualUiClock.h"
 #include "ui/theme/ThemeSettings.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,30 @@ struct StepsPage : ::testing::Test
         window.setVisible (true);
         window.addAndMakeVisible (page);
         page.setBounds (window.getLocalBounds());
+        window.addChildComponent (overlay);
+        overlay.setBounds (window.getLocalBounds());
         page.setAuditionEngine (&engine);
+        page.setDropdownMenuOverlay (&overlay);
     }
 
-    ~StepsPage() override { window.removeFromDesktop(); }
+    ~StepsPage() override
+    {
+        page.setDropdownMenuOverlay (nullptr);
+        window.removeFromDesktop();
+    }
+
+    void chooseOption (const std::string& text)
+    {
+        qo::test::click (page.getOptionsButton());
+        ASSERT_TRUE (overlay.isShowingMenu());
+        auto& list = overlay.getMainList();
+
+        for (int i = 0; i < list.getNumItems(); ++i)
+            if (list.getItemButton (i)->getItem().text == juce::String (text))
+                return qo::test::click (*list.getItemButton (i));
+
+        FAIL() << "no option " << text;
+    }
 
     /** A pattern of group A made current; its events are added straight to the store. */
     std::uint64_t makePattern (int bars = 2, int numerator = 4, int denominator = 4, int timing = 4)
@@ -97,6 +118,7 @@ struct StepsPage : ::testing::Test
     qo::test::SequencerTestEngine stores;
     qo::audio::PadAuditionEngine& engine = stores.engine;
     juce::Component window;
+    qo::ui::DropdownMenuOverlay overlay{theme};
     DesktopStepsWorkspace page{theme, session, qo::test::manualClockFactory (time)};
     Log edits;
 };
@@ -363,4 +385,68 @@ TEST_F (StepsPage, ASelectionChangeWhilePlayingAPatternSettlesOnTheNewGroupsPatt
     EXPECT_EQ (current->name, "PATTERN 1");
     EXPECT_EQ (engine.getPatternEngine().patternCountInGroup (1), 1) << "made once, however the notices nest";
     EXPECT_EQ (engine.getActivePlaybackPatternId(), current->patternId);
+}
+
+TEST_F (StepsPage, DuplicateMakesTheCopyCurrentOnItsFirstPageAndClearEmptiesThePattern)
+{
+    const auto original = makePattern();
+    addEvent (original, 0, 0);
+    clickFunction (0);
+    clickCell (1, 1);
+    ASSERT_EQ (page.getPage(), 1);
+
+    chooseOption ("DUPLICATE");
+    const auto copy = page.getCurrentPatternId();
+    EXPECT_NE (copy, original);
+    ASSERT_NE (page.currentPattern(), nullptr);
+    EXPECT_EQ (page.currentPattern()->eventCount(), 2u);
+    EXPECT_EQ (page.getPage(), 0);
+    EXPECT_EQ (page.getSelectedRow(), -1);
+    EXPECT_EQ (page.getStepper (Stepper::patternStepper).getValueText(), "02");
+
+    chooseOption ("DOUBLE");
+    EXPECT_EQ (page.currentPattern()->bars, 4);
+    EXPECT_EQ (page.pageCount(), 4);
+
+    chooseOption ("CLEAR");
+    EXPECT_EQ (page.currentPattern()->eventCount(), 0u);
+    EXPECT_EQ (page.currentPattern()->bars, 2);
+    EXPECT_EQ (engine.getPatternEngine().findPattern (original)->eventCount(), 2u) << "the original is untouched";
+}
+
+TEST_F (StepsPage, RenameShowsTheTitleAndStoresTheNewName)
+{
+    makePattern();
+    chooseOption ("RENAME");
+    auto& rename = page.getRenameOverlay();
+    ASSERT_TRUE (rename.isVisible());
+    EXPECT_EQ (rename.getBounds(), page.getLocalBounds());
+    EXPECT_EQ (rename.getEditor().getText(), "PATTERN 01") << "an unnamed pattern offers its title";
+
+    rename.getEditor().selectAll();
+    qo::test::typeText (rename.getEditor(), "Groove");
+    qo::test::click (rename.getRenameButton());
+    EXPECT_EQ (page.currentPattern()->name, "Groove");
+    EXPECT_EQ (page.patternTitleText(), "GROOVE");
+}
+
+TEST_F (StepsPage, TheCardArmsADragOnlyForAPatternWithEvents)
+{
+    const auto pattern = makePattern();
+    const auto card = page.getCardBounds();
+    ASSERT_GT (card.getHeight(), 40);
+    const auto inside =
+        juce::Point<float> (static_cast<float> (card.getCentreX()), static_cast<float> (card.getY() + 30));
+
+    qo::test::pressAt (page, inside);
+    EXPECT_FALSE (page.isPatternDragArmed()) << "an empty pattern has nothing to drag";
+    qo::test::releaseAt (page, inside);
+
+    addEvent (pattern, 0, 0);
+    qo::test::pressAt (page, inside);
+    EXPECT_TRUE (page.isPatternDragArmed());
+    qo::test::dragAt (page, inside, inside + juce::Point<float> (3.0f, 0.0f));
+    EXPECT_FALSE (page.isDraggingPattern()) << "4 px or less is no drag";
+    qo::test::releaseAt (page, inside);
+    EXPECT_FALSE (page.isPatternDragArmed());
 }

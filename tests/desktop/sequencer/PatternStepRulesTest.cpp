@@ -12,15 +12,8 @@ TEST (PatternStepRules, TimingLadderClampsAndTakesTripletsAsSixteenths)
     };
 
     // Quantize values: 0 1/4, 2 1/8, 3 1/8t, 4 1/16, 6 1/32, 8 NO.
-    for (const auto& c : std::vector<Case>{{3, 1, 6},
-                                           {3, -1, 2},
-                                           {4, 1, 6},
-                                           {6, 1, 6},
-                                           {8, -1, 8},
-                                           {8, 1, 0},
-                                           {0, -1, 8},
-                                           {5, 0, 4},
-                                           {42, 1, 6}})
+    for (const auto& c : std::vector<Case>{
+             {3, 1, 6}, {3, -1, 2}, {4, 1, 6}, {6, 1, 6}, {8, -1, 8}, {8, 1, 0}, {0, -1, 8}, {5, 0, 4}, {42, 1, 6}})
     {
         SCOPED_TRACE (::testing::Message() << c.quantize << " by " << c.delta);
         EXPECT_EQ (steppedPatternTiming (c.quantize, c.delta), c.expected);
