@@ -67,7 +67,7 @@ DesktopStepsWorkspace::~DesktopStepsWorkspace()
 
 void DesktopStepsWorkspace::setPageActive (bool active)
 {
-    pageActive = active;
+    PatternEditorFrame::setPageActive (active);
     getPads().setWorkspaceVisible (active && isShowing() && engine != nullptr);
     updateTimerState();
 }
@@ -621,6 +621,11 @@ void DesktopStepsWorkspace::resized()
 
 void DesktopStepsWorkspace::visibilityChanged()
 {
+    // A page hidden in the middle of a move (another page chosen from the keyboard) drops it:
+    // its release will never come.
+    if (! isShowing())
+        cancelStepMove();
+
     getPads().setWorkspaceVisible (isShowing() && engine != nullptr);
     updateTimerState();
 }

@@ -75,7 +75,7 @@ public:
     ~DesktopStepsWorkspace() override;
 
     /** The host shows this page (its playhead refresh runs only then). */
-    void setPageActive (bool active);
+    void setPageActive (bool active) override;
 
     //==============================================================================
     // Grid addressing
@@ -157,7 +157,6 @@ private:
     int selectedRow = -1;
     int selectedColumn = -1;
     StepMoveDrag move;
-    bool pageActive = false;
 
     std::array<std::unique_ptr<DesktopStepsFunctionButton>, functionButtonCount> functionButtons;
     std::array<std::unique_ptr<DesktopStepCellButton>, rows * columns> cells;

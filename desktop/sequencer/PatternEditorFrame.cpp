@@ -124,6 +124,19 @@ void PatternEditorFrame::setDropdownMenuOverlay (ui::DropdownMenuOverlay* overla
     pads.setDropdownMenuOverlay (overlay);
 }
 
+void PatternEditorFrame::setPageActive (bool active)
+{
+    pageActive = active;
+
+    if (active)
+        refreshFromProject();
+}
+
+bool PatternEditorFrame::isPresented() const
+{
+    return pageActive || isShowing();
+}
+
 void PatternEditorFrame::refreshFromProject()
 {
     if (refreshDepth > 0)
@@ -196,10 +209,29 @@ bool PatternEditorFrame::resolveCurrentPattern()
     if (current != nullptr && current->groupIndex == group)
         return true;
 
-    if (! selectPatternAt (group, patternIndexInGroup(), false))
+    // A hidden page follows the group quietly: telling the session would lay the pattern into
+    // the active sequence while the user works on another page.
+    const auto chosen = isPresented() ? selectPatternAt (group, patternIndexInGroup(), false)
+                                      : adoptPatternAt (group, patternIndexInGroup());
+
+    if (! chosen)
         adoptPattern (0);
 
     return false;
+}
+
+bool PatternEditorFrame::adoptPatternAt (int groupIndex, int index)
+{
+    if (engine == nullptr || groupIndex < 0 || groupIndex >= sequencer::groupCount)
+        return false;
+
+    const auto patternId = engine->getPatternEngine().patternIdInGroupAt (groupIndex, std::max (0, index));
+
+    if (patternId == 0)
+        return false;
+
+    adoptPattern (patternId);
+    return true;
 }
 
 bool PatternEditorFrame::selectPatternAt (int groupIndex, int index, bool create)
@@ -275,7 +307,8 @@ void PatternEditorFrame::selectionChanged (runtime::ProjectSession&)
 {
     selectionChanging();
 
-    if (engine != nullptr && ! session.isProjectOperationInProgress() && session.getActivePlaybackTarget().isPattern())
+    if (engine != nullptr && isPresented() && ! session.isProjectOperationInProgress() &&
+        session.getActivePlaybackTarget().isPattern())
     {
         const auto* current = currentPattern();
 

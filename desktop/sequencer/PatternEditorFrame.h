@@ -102,6 +102,11 @@ public:
     void setAuditionEngine (audio::PadAuditionEngine* engine);
     audio::PadAuditionEngine* getAuditionEngine() const noexcept { return engine; }
     void setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay);
+    /** The host shows this page; it then resolves its pattern with the session again. */
+    virtual void setPageActive (bool active);
+    /** Shown by the host or on screen: only then does resolving the current pattern tell the
+        session (which may lay the pattern into the active sequence) or make patterns. */
+    bool isPresented() const;
 
     /** Resolves the current pattern, then the page's own refresh; see the class notes on
         nesting. */
@@ -120,6 +125,8 @@ public:
         "PATTERN index+1" when `create` allows and none is there, and tells the session (playback
         pattern while a pattern is the playback target, else selected pattern). */
     bool selectPatternAt (int groupIndex, int index, bool create);
+    /** The same without telling the session or making a pattern: a hidden page's resolution. */
+    bool adoptPatternAt (int groupIndex, int index);
     /** True when the current pattern is in the selected group, or one at the same place there
         could be selected or made; false without engine. Called before every edit. */
     bool ensureGroupPattern();
@@ -189,6 +196,7 @@ protected:
     ui::DropdownMenuOverlay* menuOverlay = nullptr;
     std::uint64_t currentPatternId = 0;
     int rowOffset = 0;
+    bool pageActive = false;
 
 private:
     /** False when the pattern changed while resolving. */

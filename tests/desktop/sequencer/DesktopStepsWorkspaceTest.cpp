@@ -450,3 +450,18 @@ TEST_F (StepsPage, TheCardArmsADragOnlyForAPatternWithEvents)
     qo::test::releaseAt (page, inside);
     EXPECT_FALSE (page.isPatternDragArmed());
 }
+
+TEST_F (StepsPage, TheRefreshTimerRunsWhileShownAndHidingDropsAMove)
+{
+    const auto pattern = makePattern();
+    addEvent (pattern, 0, 0);
+    EXPECT_TRUE (page.isRefreshTimerRunning());
+
+    ASSERT_TRUE (page.beginStepMove (0, 0));
+    EXPECT_TRUE (page.getCell (0, 0).getState().moveSource);
+    page.setVisible (false);
+    EXPECT_FALSE (page.isRefreshTimerRunning());
+    EXPECT_FALSE (page.getStepMove().active);
+    EXPECT_FALSE (page.getCell (0, 0).getState().moveSource);
+    EXPECT_EQ (eventsOf (pattern, 0)[0].startTick, 0);
+}
