@@ -1,12 +1,12 @@
 #include "desktop/sequencer/PatternEditorFrame.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/sequencer/EditorPageWiring.h"
 #include "desktop/sequencer/PatternDragDescription.h"
 #include "desktop/sequencer/PatternPreview.h"
 #include "desktop/sequencer/PatternStepRules.h"
 #include "desktop/sequencer/SequencerDisplayNames.h"
 #include "desktop/sequencer/UiClockGestureTimer.h"
-#include "runtime/ProjectAssetResolution.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/Pattern.h"
 #include "ui/text/UiFont.h"
@@ -44,36 +44,7 @@ PatternEditorFrame::PatternEditorFrame (ui::ThemeSettings& themeToUse, runtime::
     padsHolder.setInterceptsMouseClicks (false, true);
     padsHolder.addAndMakeVisible (pads);
     addAndMakeVisible (padsHolder);
-    pads.setAudioAssetResolver (
-        [&sessionToUse] (const domain::AudioSampleSource& sample)
-        { return runtime::resolveAudioAsset (sessionToUse.getAssetRootDirectory(), sample.asset).file; });
-    pads.onPadContextRequest = [this] (const ui::PadContextRequest& request)
-    {
-        followPadRequest (request.padTrackId);
-        if (onPadContextRequest)
-            onPadContextRequest (request);
-    };
-    pads.onPadAuditionRequest = [this] (const ui::PadAuditionRequest& request)
-    {
-        followPadRequest (request.padTrackId);
-        if (onPadAuditionRequest)
-            onPadAuditionRequest (request);
-    };
-    pads.onPadChopSliceTrigger = [this] (const ui::PadChopSliceTriggerRequest& request)
-    {
-        if (onPadChopSliceTrigger)
-            onPadChopSliceTrigger (request);
-    };
-    pads.onLoadPadSampleRequest = [this] (domain::PadTrackId pad)
-    {
-        if (onLoadPadSampleRequest)
-            onLoadPadSampleRequest (std::move (pad));
-    };
-    pads.onAudioImportFailed = [this] (juce::String message)
-    {
-        if (onAudioImportFailed)
-            onAudioImportFailed (std::move (message));
-    };
+    forwardPadsPageRequests (pads, *this, session, [this] (const domain::PadTrackId& pad) { followPadRequest (pad); });
 
     optionsButton.onClick = [this] { showPatternOptions(); };
     addAndMakeVisible (optionsButton);
@@ -490,37 +461,12 @@ void PatternEditorFrame::showPatternOptions()
     if (menuOverlay == nullptr)
         return;
 
-    std::vector<ui::DropdownMenuItem> items;
-
-    for (const auto& [id, text] : {std::pair{renameOption, "RENAME"},
-                                   {duplicateOption, "DUPLICATE"},
-                                   {doubleOption, "DOUBLE"},
-                                   {clearOption, "CLEAR"}})
-    {
-        ui::DropdownMenuItem item;
-        item.id = id;
-        item.text = text;
-        item.spacedText = true;
-        items.push_back (item);
-    }
-
-    const ui::DropdownPlacementOptions placement{
-        .verticalPreference = 0,
-        .horizontalAlignment = 1,
-        .preferredWidth = 0,
-        .minWidth = 128,
-        .maxWidth = 180,
-        .gap = 6,
-        .cornerRadius = 6.0f,
-    };
-    menuOverlay->showSimpleMenu (
-        optionsButton, std::move (items),
-        [safe = juce::Component::SafePointer (this)] (int id)
-        {
-            if (safe != nullptr)
-                safe->handlePatternOption (id);
-        },
-        placement);
+    showEditorOptionsMenu (*menuOverlay, optionsButton,
+                           [safe = juce::Component::SafePointer (this)] (int id)
+                           {
+                               if (safe != nullptr)
+                                   safe->handlePatternOption (id);
+                           });
 }
 
 void PatternEditorFrame::handlePatternOption (int optionId)
