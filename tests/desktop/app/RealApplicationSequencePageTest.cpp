@@ -1,4 +1,3 @@
-#include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/sequencer/SequencePageLayout.h"
 #include "tests/desktop/app/RealApplicationTest.h"
 #include "ui/theme/GroupPalette.h"
@@ -15,15 +14,6 @@
 // its palette where its layout puts them.
 
 using namespace qo::test;
-
-namespace
-{
-bool near (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3 &&
-           std::abs (a.getBlue() - b.getBlue()) <= 3;
-}
-} // namespace
 
 using RealApplicationSequencePage = RealApplicationTest;
 
@@ -46,35 +36,22 @@ TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerP
 
     const auto probesFor = [this] (juce::Rectangle<int> shownWindow)
     {
-        const auto player = shownWindow.withTrimmedTop (menuBarHeight);
-        const auto pane =
-            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea;
+        const auto pane = lowerPaneOnScreen (shownWindow);
         const auto regions = qo::desktop::computeSequencePageRegions (pane.withZeroOrigin());
         const auto header = qo::desktop::computeSequenceHeaderLayout (regions.headerAndPalette);
         const auto column = qo::desktop::paletteColumnBounds (header.palette, 0, 0);
-        const auto offset = player.getPosition() + pane.getPosition();
-        return Probes{regions.laneArea.getTopLeft() + juce::Point<int> (30, 3) + offset,
-                      juce::Point<int> (column.getRight() - 12, column.getY() + 12) + offset};
+        return Probes{regions.laneArea.getTopLeft() + juce::Point<int> (30, 3) + pane.getPosition(),
+                      juce::Point<int> (column.getRight() - 12, column.getY() + 12) + pane.getPosition()};
     };
 
     // Wait until the pads page's background fills the lower pane's margin before choosing the
     // page.
-    const auto settled = waitForWindowShowing (
-        [&] (juce::Rectangle<int> shown, const Screenshot& shot) -> juce::String
-        {
-            const auto player = shown.withTrimmedTop (menuBarHeight);
-            const auto pane = qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false)
-                                  .window.lowerPaneArea;
-            const auto margin = player.getPosition() + pane.getPosition() + juce::Point<int> (6, pane.getHeight() / 2);
-            return shot.at (margin.x, margin.y) == background ? juce::String()
-                                                              : "margin " + shot.at (margin.x, margin.y).toString();
-        });
-
+    const auto settled = waitForLowerPaneBackground();
     ASSERT_TRUE (settled.has_value()) << "the lower pane never showed the pads page: " << lastSeen;
 
     const auto before = probesFor (window);
-    EXPECT_FALSE (near (settled->at (before.lanes.x, before.lanes.y), lanesFill) &&
-                  near (settled->at (before.column.x, before.column.y), columnFill))
+    EXPECT_FALSE (nearColour (settled->at (before.lanes.x, before.lanes.y), lanesFill) &&
+                  nearColour (settled->at (before.column.x, before.column.y), columnFill))
         << "the pads page does not look like the sequence page";
 
     // View > Sequence: open File, move right to Edit and View, down past Pads and Steps to
@@ -90,7 +67,7 @@ TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerP
                                           const auto lanes = shot.at (probes.lanes.x, probes.lanes.y);
                                           const auto column = shot.at (probes.column.x, probes.column.y);
                                           lastSeen = "lanes " + lanes.toString() + " column " + column.toString();
-                                          return near (lanes, lanesFill) && near (column, columnFill);
+                                          return nearColour (lanes, lanesFill) && nearColour (column, columnFill);
                                       });
     EXPECT_TRUE (shown.has_value()) << "the sequence page's lanes and palette are not where its layout puts them: "
                                     << lastSeen << " (expected " << lanesFill.toString() << " and "

@@ -1,4 +1,3 @@
-#include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/sequencer/StepGridLayout.h"
 #include "tests/desktop/app/RealApplicationTest.h"
 #include "ui/theme/ThemeSettings.h"
@@ -13,15 +12,6 @@
 // the keyboard, shows it in the lower pane, with its step grid where its layout puts it.
 
 using namespace qo::test;
-
-namespace
-{
-bool near (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3 &&
-           std::abs (a.getBlue() - b.getBlue()) <= 3;
-}
-} // namespace
 
 using RealApplicationStepsPage = RealApplicationTest;
 
@@ -43,35 +33,21 @@ TEST_F (RealApplicationStepsPage, ViewStepsShowsTheStepGridInTheLowerPane)
 
     const auto probesFor = [this] (juce::Rectangle<int> shownWindow)
     {
-        const auto player = shownWindow.withTrimmedTop (menuBarHeight);
-        const auto pane =
-            qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea;
-        const auto regions = qo::desktop::computePatternEditorRegions (pane.withZeroOrigin());
-        const auto grid = qo::desktop::layoutStepGrid (regions.gridArea);
-        const auto offset = player.getPosition() + pane.getPosition();
+        const auto pane = lowerPaneOnScreen (shownWindow);
+        const auto grid = qo::desktop::layoutStepGrid (
+            qo::desktop::computePatternEditorRegions (pane.withZeroOrigin()).gridArea + pane.getPosition());
         const auto separator = grid.separators[0];
-        return Probes{grid.cell (1, 0).getCentre() + offset,
-                      juce::Point<int> (separator.getX(), separator.getY() + separator.getHeight() / 2) + offset};
+        return Probes{grid.cell (1, 0).getCentre(), {separator.getX(), separator.getCentreY()}};
     };
 
     // Wait until the pads page's background fills the lower pane's margin before choosing the
     // page.
-    const auto settled = waitForWindowShowing (
-        [&] (juce::Rectangle<int> shown, const Screenshot& shot) -> juce::String
-        {
-            const auto player = shown.withTrimmedTop (menuBarHeight);
-            const auto pane = qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false)
-                                  .window.lowerPaneArea;
-            const auto margin = player.getPosition() + pane.getPosition() + juce::Point<int> (6, pane.getHeight() / 2);
-            return shot.at (margin.x, margin.y) == background ? juce::String()
-                                                              : "margin " + shot.at (margin.x, margin.y).toString();
-        });
-
+    const auto settled = waitForLowerPaneBackground();
     ASSERT_TRUE (settled.has_value()) << "the lower pane never showed the pads page: " << lastSeen;
 
     const auto before = probesFor (window);
-    EXPECT_FALSE (near (settled->at (before.cell.x, before.cell.y), cellFill) &&
-                  near (settled->at (before.separator.x, before.separator.y), separatorFill))
+    EXPECT_FALSE (nearColour (settled->at (before.cell.x, before.cell.y), cellFill) &&
+                  nearColour (settled->at (before.separator.x, before.separator.y), separatorFill))
         << "the pads page does not look like the steps page";
 
     // View > Steps: open File, move right to Edit and View, down past Pads to Steps.
@@ -85,7 +61,7 @@ TEST_F (RealApplicationStepsPage, ViewStepsShowsTheStepGridInTheLowerPane)
                                           const auto cell = shot.at (probes.cell.x, probes.cell.y);
                                           const auto separator = shot.at (probes.separator.x, probes.separator.y);
                                           lastSeen = "cell " + cell.toString() + " separator " + separator.toString();
-                                          return near (cell, cellFill) && near (separator, separatorFill);
+                                          return nearColour (cell, cellFill) && nearColour (separator, separatorFill);
                                       });
     EXPECT_TRUE (shown.has_value()) << "the steps page's grid is not where its layout puts it: " << lastSeen
                                     << " (expected " << cellFill.toString() << " and " << separatorFill.toString()

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,36 @@ protected:
         window = look.window;
         lastSeen = look.lastSeen;
         return std::move (look.shot);
+    }
+
+    /** The lower pane of the window shown at `shownWindow`, in screen coordinates. */
+    juce::Rectangle<int> lowerPaneOnScreen (juce::Rectangle<int> shownWindow) const
+    {
+        const auto player = shownWindow.withTrimmedTop (menuBarHeight);
+        return desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.lowerPaneArea +
+               player.getPosition();
+    }
+
+    /** Waits until the lower pane is laid out and painted: the lower workspace's background fills
+        its left margin. */
+    std::optional<Screenshot> waitForLowerPaneBackground()
+    {
+        const auto background = themeColour (ui::ThemeColourRole::desktopLowerWorkspaceBackground);
+        return waitForWindowShowing (
+            [&] (juce::Rectangle<int> shown, const Screenshot& shot) -> juce::String
+            {
+                const auto pane = lowerPaneOnScreen (shown);
+                const auto margin = pane.getPosition() + juce::Point<int> (6, pane.getHeight() / 2);
+                return shot.at (margin.x, margin.y) == background ? juce::String()
+                                                                  : "margin " + shot.at (margin.x, margin.y).toString();
+            });
+    }
+
+    /** Colours within 3 of each other in every channel (blending rounds). */
+    static bool nearColour (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3 &&
+               std::abs (a.getBlue() - b.getBlue()) <= 3;
     }
 
     const int menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
