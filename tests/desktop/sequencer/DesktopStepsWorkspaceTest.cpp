@@ -465,3 +465,24 @@ TEST_F (StepsPage, TheRefreshTimerRunsWhileShownAndHidingDropsAMove)
     EXPECT_FALSE (page.getCell (0, 0).getState().moveSource);
     EXPECT_EQ (eventsOf (pattern, 0)[0].startTick, 0);
 }
+
+TEST_F (StepsPage, WithoutAnEngineThePageShowsDefaultsAndEditsNothing)
+{
+    DesktopStepsWorkspace bare{theme, session, qo::test::manualClockFactory (time)};
+    bare.setBounds (0, 0, 1200, 420);
+    window.addAndMakeVisible (bare);
+    const auto patternsBefore = engine.getPatternEngine().patternCount();
+
+    EXPECT_EQ (bare.getStepper (Stepper::patternStepper).getValueText(), "--");
+    EXPECT_EQ (bare.getStepper (Stepper::barsStepper).getValueText(), "2");
+    EXPECT_EQ (bare.getStepper (Stepper::timingStepper).getValueText(), "1/16");
+    EXPECT_FALSE (bare.getStepper (Stepper::timingStepper).getIncrementButton().isEnabled());
+    EXPECT_EQ (bare.stepCount(), 16);
+
+    auto& cell = bare.getCell (0, 0);
+    qo::test::clickAt (cell, qo::test::centreOf (cell));
+    qo::test::click (bare.getStepper (Stepper::patternStepper).getIncrementButton());
+    EXPECT_EQ (engine.getPatternEngine().patternCount(), patternsBefore);
+    EXPECT_FALSE (bare.getCell (0, 0).getState().active);
+    EXPECT_FALSE (bare.beginStepMove (0, 0));
+}
