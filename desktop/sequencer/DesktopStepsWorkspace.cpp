@@ -57,6 +57,25 @@ DesktopStepsWorkspace::DesktopStepsWorkspace (ui::ThemeSettings& themeToUse, run
         }
     }
 
+    valuePopup = DesktopStepValueEditorPopup::create (theme, clocks);
+    valuePopup->onStep = [this] (int delta)
+    {
+        applyValueStep (delta);
+        refreshFromProject();
+        refreshValuePopup();
+    };
+    valuePopup->onStepGestureBegin = [this]
+    {
+        if (beginSequencerEdit)
+            beginSequencerEdit();
+    };
+    valuePopup->onStepGestureEnd = [this]
+    {
+        if (commitSequencerEdit)
+            commitSequencerEdit();
+    };
+    addChildComponent (*valuePopup);
+
     finishConstruction();
 }
 
@@ -217,6 +236,13 @@ void DesktopStepsWorkspace::handleStepClick (int row, int column)
     if (step < 0 || step >= stepCount())
         return;
 
+    // A click while the value popup shows only closes it.
+    if (valuePopup->isVisible())
+    {
+        hideValuePopup();
+        return;
+    }
+
     const auto on = isStepOn (row, column);
 
     if (function == StepFunction::none)
@@ -234,6 +260,15 @@ void DesktopStepsWorkspace::handleStepClick (int row, int column)
     selectedRow = row;
     selectedColumn = column;
     refreshFromProject();
+
+    if (! hasEditableSelection())
+        return;
+
+    const auto event = selectedEvent();
+    valuePopup->setBounds (getLocalBounds());
+    valuePopup->showForCell (getCell (row, column).getBounds(), stepFunctionCaption (function),
+                             stepValueText (function, *event, valueContext()), canStepSelectedValue (-1),
+                             canStepSelectedValue (1));
 }
 
 std::vector<sequencer::PhraseEventSettings> DesktopStepsWorkspace::makeStepEventTemplates()
@@ -399,7 +434,102 @@ void DesktopStepsWorkspace::clearSelection()
     selectedColumn = -1;
 }
 
-void DesktopStepsWorkspace::hideValuePopup() {}
+void DesktopStepsWorkspace::hideValuePopup()
+{
+    if (valuePopup != nullptr)
+        valuePopup->setVisible (false);
+}
+
+//==============================================================================
+std::optional<sequencer::PhraseEvent> DesktopStepsWorkspace::selectedEvent() const
+{
+    if (selectedRow < 0 || selectedColumn < 0)
+        return std::nullopt;
+
+    const auto event = eventAtCell (selectedRow, selectedColumn);
+    return event.has_value() && event->eventId != 0 ? event : std::nullopt;
+}
+
+int DesktopStepsWorkspace::sliceCountOfRowPad() const
+{
+    if (selectedRow < 0)
+        return 0;
+
+    const auto* track = padTrackForRow (selectedRow);
+    const auto sample = track != nullptr ? track->audioSampleSource() : std::nullopt;
+    return sample.has_value() ? std::clamp<int> (sample->chop.cueCount, 0, 64) : 0;
+}
+
+StepValueContext DesktopStepsWorkspace::valueContext() const
+{
+    const auto* pattern = currentPattern();
+    StepValueContext context;
+    context.stepTicks = stepTicks();
+    context.patternLengthTicks = pattern != nullptr ? pattern->lengthTicks() : 0;
+    context.sliceCount = sliceCountOfRowPad();
+    return context;
+}
+
+bool DesktopStepsWorkspace::canStepSelectedValue (int direction) const
+{
+    const auto event = selectedEvent();
+
+    if (engine == nullptr || direction == 0 || ! event.has_value())
+        return false;
+
+    return canStepValue (function, *event, direction, valueContext());
+}
+
+juce::String DesktopStepsWorkspace::selectedValueText() const
+{
+    const auto event = selectedEvent();
+    return event.has_value() ? stepValueText (function, *event, valueContext()) : juce::String();
+}
+
+bool DesktopStepsWorkspace::applyValueStep (int delta)
+{
+    const auto event = selectedEvent();
+
+    if (engine == nullptr || delta == 0 || ! event.has_value())
+        return false;
+
+    const auto row = selectedRow;
+    const auto column = selectedColumn;
+
+    if (! applyStepValue (session, *engine, currentPatternId, *event, function, delta, valueContext()))
+        return false;
+
+    if (function == StepFunction::slice)
+    {
+        const auto changed = eventAtCell (row, column);
+        const auto* track = padTrackForRow (row);
+
+        if (changed.has_value() && changed->sliceNumber >= 1 && track != nullptr && onPadChopSliceTrigger)
+        {
+            ui::PadChopSliceTriggerRequest request;
+            request.padTrackId = track->id();
+            request.phase = ui::padRequestPhasePress;
+            request.slice = changed->sliceNumber;
+            onPadChopSliceTrigger (request);
+        }
+    }
+
+    return true;
+}
+
+void DesktopStepsWorkspace::refreshValuePopup()
+{
+    if (valuePopup == nullptr || ! valuePopup->isVisible())
+        return;
+
+    if (! hasEditableSelection())
+    {
+        hideValuePopup();
+        return;
+    }
+
+    valuePopup->updateValue (selectedValueText(), canStepSelectedValue (-1), canStepSelectedValue (1));
+}
 
 //==============================================================================
 bool DesktopStepsWorkspace::beginStepMove (int row, int column)
@@ -516,6 +646,7 @@ void DesktopStepsWorkspace::refreshPage()
     page = std::clamp (page, 0, pageCount() - 1);
     refreshFunctionButtons();
     refreshStepCells();
+    refreshValuePopup();
     updateTimerState();
 }
 
@@ -617,6 +748,8 @@ void DesktopStepsWorkspace::resized()
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
             getCell (row, column).setBounds (grid.cell (row, column));
+
+    valuePopup->setBounds (getLocalBounds());
 }
 
 void DesktopStepsWorkspace::visibilityChanged()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "desktop/sequencer/DesktopStepCellButton.h"
+#include "desktop/sequencer/DesktopStepValueEditorPopup.h"
 #include "desktop/sequencer/DesktopStepsFunctionButton.h"
 #include "desktop/sequencer/PatternEditorFrame.h"
 #include "desktop/sequencer/StepGridLayout.h"
+#include "desktop/sequencer/StepValueFunctions.h"
 #include "sequencer/PhraseEvent.h"
 
 #include <array>
@@ -36,16 +38,7 @@ namespace qo::desktop
 class DesktopStepsWorkspace final : public PatternEditorFrame, private juce::Timer
 {
 public:
-    enum class StepFunction
-    {
-        none = 0,
-        velocity,
-        pan,
-        nudge,
-        key,
-        length,
-        slice
-    };
+    using StepFunction = qo::desktop::StepFunction;
 
     /** A step move in progress; the reset state is the default. */
     struct StepMoveDrag
@@ -115,17 +108,29 @@ public:
     int getSelectedColumn() const noexcept { return selectedColumn; }
     /** A function is chosen and the selected cell holds an event. */
     bool hasEditableSelection() const;
+    /** The chop slices of the selected row's pad's sample; 0 without one. */
+    int sliceCountOfRowPad() const;
+    /** Whether the popup's arrow of the direction may step the selected event's value. */
+    bool canStepSelectedValue (int direction) const;
+    /** One arrow step of the selected event's value through the session; a changed SLICE of 1
+        or more is heard (a press of that slice of the row's pad). True when the event changed. */
+    bool applyValueStep (int delta);
+    /** The popup's text of the selected event's value; empty without one. */
+    juce::String selectedValueText() const;
     /** The row showing the session's selected pad, -1 when none does. */
     int rowOfSelectedPad() const;
     int targetGlobalPadIndex() const override;
 
     void refreshFunctionButtons();
     void refreshStepCells();
+    /** While the popup shows: the selected event's value and arrows, or hidden without one. */
+    void refreshValuePopup();
 
     //==============================================================================
     // For the host and tests.
     DesktopStepCellButton& getCell (int row, int column);
     DesktopStepsFunctionButton& getFunctionButton (int index);
+    DesktopStepValueEditorPopup& getValuePopup() noexcept { return *valuePopup; }
     const StepGridLayout& getGridLayout() const noexcept { return grid; }
     juce::Rectangle<int> getGridArea() const noexcept { return regions.gridArea; }
     bool isRefreshTimerRunning() const noexcept { return isTimerRunning(); }
@@ -148,6 +153,8 @@ private:
     void hideValuePopup();
     void updateTimerState();
     std::optional<int> playheadColumn() const;
+    StepValueContext valueContext() const;
+    std::optional<sequencer::PhraseEvent> selectedEvent() const;
 
     PatternEditorRegions regions;
     StepGridLayout grid;
@@ -160,6 +167,7 @@ private:
 
     std::array<std::unique_ptr<DesktopStepsFunctionButton>, functionButtonCount> functionButtons;
     std::array<std::unique_ptr<DesktopStepCellButton>, rows * columns> cells;
+    std::unique_ptr<DesktopStepValueEditorPopup> valuePopup;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopStepsWorkspace)
 };

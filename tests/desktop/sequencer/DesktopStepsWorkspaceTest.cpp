@@ -486,3 +486,88 @@ TEST_F (StepsPage, WithoutAnEngineThePageShowsDefaultsAndEditsNothing)
     EXPECT_FALSE (bare.getCell (0, 0).getState().active);
     EXPECT_FALSE (bare.beginStepMove (0, 0));
 }
+
+TEST_F (StepsPage, WithVelocityChosenAClickOpensThePopupWhoseHoldIsOneBracket)
+{
+    const auto pattern = makePattern();
+    clickFunction (1);
+    clickCell (0, 3);
+
+    auto& popup = page.getValuePopup();
+    ASSERT_TRUE (popup.isVisible()) << "the new step opens the popup";
+    EXPECT_EQ (popup.getBounds(), page.getLocalBounds());
+    auto& stepper = popup.getStepper();
+    EXPECT_EQ (stepper.getCaption(), "VEL");
+    EXPECT_EQ (stepper.getValueText(), "100");
+
+    for (const auto at : {0.0, 200.0})
+    {
+        time.advanceTo (at);
+        qo::test::click (stepper.getIncrementButton());
+    }
+    EXPECT_EQ (stepper.getValueText(), "102");
+    EXPECT_EQ (eventsOf (pattern, 0)[0].velocity, 102);
+    time.advanceTo (550.0);
+    EXPECT_EQ (edits, (Log{"begin", "commit"})) << "one gesture, one bracket";
+
+    clickCell (0, 5);
+    EXPECT_FALSE (popup.isVisible());
+    EXPECT_EQ (eventsOf (pattern, 0).size(), 1u) << "a click while the popup shows only closes it";
+}
+
+TEST_F (StepsPage, ThePopupShowsEachFunctionsValueAndItsLimits)
+{
+    const auto pattern = makePattern();
+    const auto event = addEvent (pattern, 0, 0, 127);
+    auto& patterns = engine.getPatternEngine();
+    patterns.setEventPan (pattern, event, -12);
+    session.notifySequencerStateChanged();
+
+    clickFunction (1);
+    clickCell (0, 0);
+    auto& stepper = page.getValuePopup().getStepper();
+    EXPECT_EQ (stepper.getValueText(), "127");
+    EXPECT_FALSE (stepper.getIncrementButton().isEnabled()) << "VEL 127 cannot go up";
+    EXPECT_TRUE (stepper.getDecrementButton().isEnabled());
+
+    clickFunction (2);
+    EXPECT_FALSE (page.getValuePopup().isVisible()) << "a function change hides the popup";
+    clickCell (0, 0);
+    EXPECT_EQ (stepper.getCaption(), "PAN");
+    EXPECT_EQ (stepper.getValueText(), "L12");
+
+    session.removePatternEvent (engine, pattern, event);
+    EXPECT_FALSE (page.getValuePopup().isVisible()) << "the refresh finds no event and hides it";
+}
+
+TEST_F (StepsPage, SteppingASliceUpIsHeardOnTheRowsPad)
+{
+    const auto pattern = makePattern();
+    qo::domain::AudioSampleSource sample;
+    sample.asset.assetId = "asset-loop";
+    sample.asset.packageRelativeAssetPath = "assets/loop.wav";
+    sample.asset.displayName = "loop";
+    sample.metadata = {48000.0, 1, 48000, 1.0};
+    sample.chop.cueCount = 2;
+    sample.chop.cuePositionsNormalized[1] = 0.5;
+    ASSERT_TRUE (session.setPadAudioSampleSource (qo::domain::PadTrackId::fromGroupAndPad (1, 2), sample));
+
+    std::vector<qo::ui::PadChopSliceTriggerRequest> heard;
+    page.onPadChopSliceTrigger = [&heard] (const qo::ui::PadChopSliceTriggerRequest& r) { heard.push_back (r); };
+
+    clickFunction (6);
+    clickCell (1, 0);
+    EXPECT_EQ (page.sliceCountOfRowPad(), 2);
+    auto& stepper = page.getValuePopup().getStepper();
+    EXPECT_EQ (stepper.getValueText(), "--");
+    EXPECT_FALSE (stepper.getDecrementButton().isEnabled());
+
+    qo::test::click (stepper.getIncrementButton());
+    qo::test::click (stepper.getIncrementButton());
+    EXPECT_EQ (eventsOf (pattern, 1)[0].sliceNumber, 2);
+    EXPECT_FALSE (stepper.getIncrementButton().isEnabled()) << "no slice past the pad's two";
+    ASSERT_EQ (heard.size(), 2u);
+    EXPECT_EQ (heard[1].padTrackId.text(), "pad-track-1-2");
+    EXPECT_EQ (heard[1].slice, 2);
+    EXPECT_EQ (heard[1].phase, qo::ui::padRequestPhasePress);
+}
