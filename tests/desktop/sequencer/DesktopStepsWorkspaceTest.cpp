@@ -6,6 +6,7 @@
 #include "sequencer/Pattern.h"
 #include "tests/desktop/sequencer/SequencerTestEngine.h"
 #include "tests/support/UiEvents.h"
+#include "tests/ui/support/DropdownMenuItemTexts.h"
 #include "tests/ui/support/ManualUiClock.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
@@ -53,13 +54,7 @@ struct StepsPage : ::testing::Test
     {
         qo::test::click (page.getOptionsButton());
         ASSERT_TRUE (overlay.isShowingMenu());
-        auto& list = overlay.getMainList();
-
-        for (int i = 0; i < list.getNumItems(); ++i)
-            if (list.getItemButton (i)->getItem().text == juce::String (text))
-                return qo::test::click (*list.getItemButton (i));
-
-        FAIL() << "no option " << text;
+        EXPECT_TRUE (qo::test::clickDropdownMenuItem (overlay, text)) << "no option " << text;
     }
 
     /** A pattern of group A made current; its events are added straight to the store. */
