@@ -3,6 +3,7 @@
 #include "desktop/pages/DesktopLivePage.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/pages/DesktopSequencePage.h"
+#include "desktop/pages/DesktopStepsPage.h"
 #include "desktop/undo/UndoStepNames.h"
 
 namespace qo::desktop
@@ -75,6 +76,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages()
                           applicationProperties.getUserSettings()->getBoolValue ("desktop.ui.invertPads", false);
     page->getPads().setPadsInverted (inverted);
     lowerWorkspaceHost.installPage (Page::pads, std::move (page));
+    lowerWorkspaceHost.installPage (Page::steps, std::make_unique<DesktopStepsPage> (theme, session));
     lowerWorkspaceHost.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));
     lowerWorkspaceHost.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
 }

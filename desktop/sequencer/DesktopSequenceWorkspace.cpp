@@ -1,8 +1,8 @@
 #include "desktop/sequencer/DesktopSequenceWorkspace.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/sequencer/EditorPageWiring.h"
 #include "desktop/sequencer/UiClockGestureTimer.h"
-#include "runtime/ProjectAssetResolution.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/Sequence.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
@@ -48,34 +48,7 @@ DesktopSequenceWorkspace::DesktopSequenceWorkspace (ui::ThemeSettings& themeToUs
     padsHolder.setInterceptsMouseClicks (false, true);
     padsHolder.addAndMakeVisible (pads);
     addAndMakeVisible (padsHolder);
-    pads.setAudioAssetResolver (
-        [&sessionToUse] (const domain::AudioSampleSource& sample)
-        { return runtime::resolveAudioAsset (sessionToUse.getAssetRootDirectory(), sample.asset).file; });
-    pads.onPadContextRequest = [this] (const ui::PadContextRequest& r)
-    {
-        if (onPadContextRequest)
-            onPadContextRequest (r);
-    };
-    pads.onPadAuditionRequest = [this] (const ui::PadAuditionRequest& r)
-    {
-        if (onPadAuditionRequest)
-            onPadAuditionRequest (r);
-    };
-    pads.onPadChopSliceTrigger = [this] (const ui::PadChopSliceTriggerRequest& r)
-    {
-        if (onPadChopSliceTrigger)
-            onPadChopSliceTrigger (r);
-    };
-    pads.onLoadPadSampleRequest = [this] (domain::PadTrackId pad)
-    {
-        if (onLoadPadSampleRequest)
-            onLoadPadSampleRequest (std::move (pad));
-    };
-    pads.onAudioImportFailed = [this] (juce::String message)
-    {
-        if (onAudioImportFailed)
-            onAudioImportFailed (std::move (message));
-    };
+    forwardPadsPageRequests (pads, *this, sessionToUse);
 
     selectorButton.setTooltip ("SEQUENCE AND BARS");
     selectorButton.onClick = [this] { toggleSelectorPopup(); };
@@ -353,34 +326,12 @@ void DesktopSequenceWorkspace::showSequenceOptionsMenu()
     if (menuOverlay == nullptr)
         return;
 
-    std::vector<ui::DropdownMenuItem> items;
-
-    for (const auto& [id, text] : {std::pair{1, "RENAME"}, {3, "DUPLICATE"}, {4, "DOUBLE"}, {5, "CLEAR"}})
-    {
-        ui::DropdownMenuItem item;
-        item.id = id;
-        item.text = text;
-        item.spacedText = true;
-        items.push_back (item);
-    }
-
-    const ui::DropdownPlacementOptions placement{
-        .verticalPreference = 0,
-        .horizontalAlignment = 1,
-        .preferredWidth = 0,
-        .minWidth = 128,
-        .maxWidth = 180,
-        .gap = 6,
-        .cornerRadius = 6.0f,
-    };
-    menuOverlay->showSimpleMenu (
-        optionsButton, std::move (items),
-        [safe = juce::Component::SafePointer (this)] (int id)
-        {
-            if (safe != nullptr)
-                safe->handleSequenceOptionsMenuChoice (id);
-        },
-        placement);
+    showEditorOptionsMenu (*menuOverlay, optionsButton,
+                           [safe = juce::Component::SafePointer (this)] (int id)
+                           {
+                               if (safe != nullptr)
+                                   safe->handleSequenceOptionsMenuChoice (id);
+                           });
 }
 
 void DesktopSequenceWorkspace::handleSequenceOptionsMenuChoice (int itemId)

@@ -123,6 +123,8 @@ public:
     bool isPressed() const noexcept { return pressed; }
     bool isArmed() const noexcept { return armed; }
     std::optional<int> getSelectedNoteCell() const noexcept { return selectedNoteCell; }
+    std::optional<int> getSelectedChordCell() const noexcept { return selectedChordCell; }
+    std::optional<int> getSelectedLevelCell() const noexcept { return selectedLevelCell; }
 
     /** The group's pad position a cell shows: the cell, or with inverted pads (except in CHORDS
         and LEVELS) the cell with its rows flipped, so pad 1 sits bottom left. */

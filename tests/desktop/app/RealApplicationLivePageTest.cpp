@@ -56,9 +56,8 @@ TEST_F (RealApplicationLivePage, ViewLiveShowsTheLivePageInTheLowerPane)
     ASSERT_TRUE (settled.has_value()) << "the lower pane never showed the pads page: " << lastSeen;
     EXPECT_FALSE (looksLive (*settled, window)) << "the pads page does not look like the live page";
 
-    // View > Live: open File, move right to Edit and View, down to Pads, Sequence and Live.
-    const auto walked =
-        walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Down", "Return"});
+    // View > Live with the keyboard.
+    const auto walked = walkMenuBar (windowId, window, menuBarHeight, keysChoosingViewItem ("Live"));
     ASSERT_TRUE (walked.isEmpty()) << walked;
 
     const auto shown = waitForScreen (window, [&] (const Screenshot& shot) { return looksLive (shot, window); });

@@ -39,15 +39,13 @@ TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerP
         const auto regions = qo::desktop::computeSequencePageRegions (pane.withZeroOrigin());
         const auto header = qo::desktop::computeSequenceHeaderLayout (regions.headerAndPalette);
         const auto column = qo::desktop::paletteColumnBounds (header.palette, 0, 0);
-        const auto offset = pane.getPosition();
-        return Probes{regions.laneArea.getTopLeft() + juce::Point<int> (30, 3) + offset,
-                      juce::Point<int> (column.getRight() - 12, column.getY() + 12) + offset};
+        return Probes{regions.laneArea.getTopLeft() + juce::Point<int> (30, 3) + pane.getPosition(),
+                      juce::Point<int> (column.getRight() - 12, column.getY() + 12) + pane.getPosition()};
     };
 
     // Wait until the pads page's background fills the lower pane's margin before choosing the
     // page.
     const auto settled = waitForLowerPaneBackground();
-
     ASSERT_TRUE (settled.has_value()) << "the lower pane never showed the pads page: " << lastSeen;
 
     const auto before = probesFor (window);
@@ -55,8 +53,8 @@ TEST_F (RealApplicationSequencePage, ViewSequenceShowsTheSequencePageInTheLowerP
                   nearColour (settled->at (before.column.x, before.column.y), columnFill))
         << "the pads page does not look like the sequence page";
 
-    // View > Sequence: open File, move right to Edit and View, down to Pads and Sequence.
-    const auto walked = walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Return"});
+    // View > Sequence with the keyboard.
+    const auto walked = walkMenuBar (windowId, window, menuBarHeight, keysChoosingViewItem ("Sequence"));
     ASSERT_TRUE (walked.isEmpty()) << walked;
 
     const auto shown = waitForScreen (window,

@@ -45,11 +45,8 @@ TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryO
     ASSERT_TRUE (painted.has_value()) << "the lower workspace host never painted the lower pane: " << lastSeen;
     const auto player = window.withTrimmedTop (menuBarHeight);
 
-    // View > History with the keyboard, as a user without a mouse would: open File, move right
-    // to Edit and View, down past Pads, Sequence and Live to History (the only other View item
-    // that exists yet) and press Return.
-    const auto walked =
-        walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Down", "Down", "Return"});
+    // View > History with the keyboard, as a user without a mouse would.
+    const auto walked = walkMenuBar (windowId, window, menuBarHeight, keysChoosingViewItem ("History"));
     ASSERT_TRUE (walked.isEmpty()) << walked;
 
     const auto modal = qo::desktop::computeUndoHistoryModalLayout (player.getWidth(), player.getHeight());

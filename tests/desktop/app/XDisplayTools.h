@@ -198,6 +198,23 @@ inline juce::String walkMenuBar (const juce::String& windowId, juce::Rectangle<i
     return {};
 }
 
+/** The View menu's items the keyboard stops at, in order: the pages the application offers
+    (the others are disabled and skipped), then History. */
+inline const juce::StringArray reachableViewItems{"Pads", "Steps", "Sequence", "Live", "History"};
+
+/** The keys that choose `item` of the View menu once the File menu is open: right to Edit and
+    View, down to the item, Return. */
+inline juce::StringArray keysChoosingViewItem (const juce::String& item)
+{
+    juce::StringArray keys{"Right", "Right"};
+
+    for (int index = 0; index <= reachableViewItems.indexOf (item); ++index)
+        keys.add ("Down");
+
+    keys.add ("Return");
+    return keys;
+}
+
 /** Why the real application cannot be driven here (for a skip), or empty: the executable,
     xdotool and ffmpeg must be there. */
 inline juce::String whyTheApplicationCannotBeDriven (const juce::File& executable)

@@ -143,7 +143,8 @@ TEST_F (PlayerComponent, ThePlayerFacadeAnswersTheMenuFromTheController)
     EXPECT_TRUE (commands.canRunProjectCommands());
     EXPECT_FALSE (commands.canUndo());
     EXPECT_TRUE (commands.canShowWorkspacePage (0)) << "the pads page is built into the host";
-    EXPECT_FALSE (commands.canShowWorkspacePage (1)) << "no other page is built into the host here";
+    EXPECT_TRUE (commands.canShowWorkspacePage (1)) << "so is the steps page";
+    EXPECT_FALSE (commands.canShowWorkspacePage (2)) << "the piano page is not built into the host yet";
 
     controller().beginProjectEdit ("Change LEVEL");
     ASSERT_TRUE (setGroupLevel (-6.0));

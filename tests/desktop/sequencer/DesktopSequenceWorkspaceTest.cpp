@@ -104,13 +104,7 @@ struct SequencePage : ::testing::Test
     {
         qo::test::click (page.getOptionsButton());
         ASSERT_TRUE (overlay.isShowingMenu());
-        auto& list = overlay.getMainList();
-
-        for (int i = 0; i < list.getNumItems(); ++i)
-            if (list.getItemButton (i)->getItem().text == juce::String (text))
-                return qo::test::click (*list.getItemButton (i));
-
-        FAIL() << "no option " << text;
+        EXPECT_TRUE (qo::test::clickDropdownMenuItem (overlay, text)) << "no option " << text;
     }
 
     qo::test::ManualTime time;

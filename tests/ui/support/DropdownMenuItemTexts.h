@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/UiEvents.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
 
 #include <string>
@@ -8,7 +9,7 @@
 /*
     What a dropdown menu overlay shows, for comparing in tests: one text per
     item of the main list, "id text", with " (disabled)" after a disabled
-    item. Message thread.
+    item; and a click on an item found by its text. Message thread.
 */
 namespace qo::test
 {
@@ -26,6 +27,23 @@ inline std::vector<std::string> dropdownMenuItemTexts (qo::ui::DropdownMenuOverl
     }
 
     return items;
+}
+
+/** Clicks the main list's item with that text; false when the menu holds none. */
+inline bool clickDropdownMenuItem (qo::ui::DropdownMenuOverlay& overlay, const juce::String& text)
+{
+    auto& list = overlay.getMainList();
+
+    for (int i = 0; i < list.getNumItems(); ++i)
+    {
+        if (list.getItemButton (i)->getItem().text == text)
+        {
+            qo::test::click (*list.getItemButton (i));
+            return true;
+        }
+    }
+
+    return false;
 }
 
 } // namespace qo::test
