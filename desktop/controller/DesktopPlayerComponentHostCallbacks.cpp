@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/pages/DesktopPadsPage.h"
+#include "desktop/pages/DesktopPoolPage.h"
 #include "desktop/pages/DesktopSequencePage.h"
 #include "desktop/undo/UndoStepNames.h"
 
@@ -75,6 +76,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages()
     page->getPads().setPadsInverted (inverted);
     lowerWorkspaceHost.installPage (Page::pads, std::move (page));
     lowerWorkspaceHost.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));
+    lowerWorkspaceHost.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
 }
 
 } // namespace qo::desktop

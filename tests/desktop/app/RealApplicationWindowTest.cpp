@@ -46,10 +46,10 @@ TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryO
     const auto player = window.withTrimmedTop (menuBarHeight);
 
     // View > History with the keyboard, as a user without a mouse would: open File, move right
-    // to Edit and View, down past Pads and Sequence to History (the only other View item that
-    // exists yet) and press Return.
+    // to Edit and View, down past Pads, Sequence and Pool to History (the only other View item
+    // that exists yet) and press Return.
     const auto walked =
-        walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Down", "Return"});
+        walkMenuBar (windowId, window, menuBarHeight, {"Right", "Right", "Down", "Down", "Down", "Down", "Return"});
     ASSERT_TRUE (walked.isEmpty()) << walked;
 
     const auto modal = qo::desktop::computeUndoHistoryModalLayout (player.getWidth(), player.getHeight());
