@@ -43,8 +43,8 @@ void fillStores (qo::audio::PadAuditionEngine& engine, int patternsPerGroup)
         const auto number = sequences.createSequence ("SONG PART " + std::to_string (n));
 
         for (int group = 0; group < 8; ++group)
-            sequences.addPatternSlot (patterns, number, group, patterns.patternIdInGroupAt (group, n % patternsPerGroup),
-                                      0);
+            sequences.addPatternSlot (patterns, number, group,
+                                      patterns.patternIdInGroupAt (group, n % patternsPerGroup), 0);
     }
 }
 } // namespace

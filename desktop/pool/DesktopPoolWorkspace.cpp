@@ -23,8 +23,8 @@ DesktopPoolWorkspace::DesktopPoolWorkspace (ui::ThemeSettings& themeToUse, runti
     : theme (themeToUse)
     , session (sessionToUse)
 {
-    dragStarter = [this] (juce::DragAndDropContainer& container, const juce::var& description,
-                          const juce::Image& image, juce::Point<int> imageOffset, const juce::MouseEvent& event)
+    dragStarter = [this] (juce::DragAndDropContainer& container, const juce::var& description, const juce::Image& image,
+                          juce::Point<int> imageOffset, const juce::MouseEvent& event)
     { startSystemDrag (container, description, image, imageOffset, event); };
 
     theme.addListener (this);
@@ -124,8 +124,8 @@ void DesktopPoolWorkspace::rebuildPatternCards()
         const auto count = patternCountInGroup (group);
 
         for (int j = 0; j < count; ++j)
-            cards.push_back ({engine->getPatternEngine().patternIdInGroupAt (group, j), group,
-                              poolCardBounds (column, scroll, j)});
+            cards.push_back (
+                {engine->getPatternEngine().patternIdInGroupAt (group, j), group, poolCardBounds (column, scroll, j)});
     }
 }
 
@@ -153,8 +153,8 @@ void DesktopPoolWorkspace::rebuildSequenceRows()
                     listed.push_back (sequence->sequenceNumber);
     }
 
-    sequenceScroll = std::clamp (sequenceScroll, 0,
-                                 poolSequenceMaxScroll (layout.sequencePool, static_cast<int> (listed.size())));
+    sequenceScroll =
+        std::clamp (sequenceScroll, 0, poolSequenceMaxScroll (layout.sequencePool, static_cast<int> (listed.size())));
     rows.clear();
 
     for (size_t k = 0; k < listed.size(); ++k)

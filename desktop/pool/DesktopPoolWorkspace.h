@@ -70,9 +70,9 @@ public:
     /** Starts the system drag in the window's container: the description, the item's image,
         the image's offset from the pointer and the event whose input source drags. The default
         (`startSystemDrag`) needs a real pointer; tests install a recorder. */
-    using DragStarter = std::function<void (juce::DragAndDropContainer& container, const juce::var& description,
-                                            const juce::Image& image, juce::Point<int> imageOffset,
-                                            const juce::MouseEvent& event)>;
+    using DragStarter =
+        std::function<void (juce::DragAndDropContainer& container, const juce::var& description,
+                            const juce::Image& image, juce::Point<int> imageOffset, const juce::MouseEvent& event)>;
 
     DesktopPoolWorkspace (ui::ThemeSettings& theme, runtime::ProjectSession& session);
     ~DesktopPoolWorkspace() override;
@@ -86,8 +86,8 @@ public:
     void setDragStarter (DragStarter starter);
     /** `startDragging` with the image at scale 1.0, not to other windows, driven by the event's
         input source. */
-    void startSystemDrag (juce::DragAndDropContainer& container, const juce::var& description,
-                          const juce::Image& image, juce::Point<int> imageOffset, const juce::MouseEvent& event);
+    void startSystemDrag (juce::DragAndDropContainer& container, const juce::var& description, const juce::Image& image,
+                          juce::Point<int> imageOffset, const juce::MouseEvent& event);
 
     //==============================================================================
     /** A sequence the pool leaves out: still as a new one starts. */

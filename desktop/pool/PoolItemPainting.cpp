@@ -72,9 +72,8 @@ void drawPoolPatternCard (juce::Graphics& g, juce::Rectangle<int> bounds, const 
                      ghost, cardOutlineThickness);
 }
 
-std::vector<SequenceStripNote> poolSequenceStripNotes (juce::Rectangle<int> strip,
-                                                       const audio::PadAuditionEngine* engine,
-                                                       std::uint8_t sequenceNumber)
+std::vector<SequenceStripNote>
+poolSequenceStripNotes (juce::Rectangle<int> strip, const audio::PadAuditionEngine* engine, std::uint8_t sequenceNumber)
 {
     std::vector<SequenceStripNote> notes;
     const auto* sequence = engine != nullptr ? engine->getSequenceEngine().findSequence (sequenceNumber) : nullptr;
@@ -93,11 +92,12 @@ std::vector<SequenceStripNote> poolSequenceStripNotes (juce::Rectangle<int> stri
                   [] (const auto* pattern) { return pattern != nullptr; });
     const auto rows = padRows (existing);
 
-    const auto total = std::max<sequencer::Tick> (
-        1, engine->getSequenceEngine().sequenceLengthTicks (patterns, sequenceNumber));
+    const auto total =
+        std::max<sequencer::Tick> (1, engine->getSequenceEngine().sequenceLengthTicks (patterns, sequenceNumber));
     const auto length = static_cast<float> (total);
     const auto width = static_cast<float> (strip.getWidth());
-    const auto rowHeight = static_cast<float> (strip.getHeight()) / static_cast<float> (std::max<size_t> (1, rows.size()));
+    const auto rowHeight =
+        static_cast<float> (strip.getHeight()) / static_cast<float> (std::max<size_t> (1, rows.size()));
     const auto noteHeight = std::clamp (juce::roundToInt (rowHeight * 0.5f), 3, 8);
 
     for (size_t i = 0; i < sequence->patternSlots.size(); ++i)

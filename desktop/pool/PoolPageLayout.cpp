@@ -116,11 +116,12 @@ std::optional<PoolScrollIndicator> poolScrollIndicator (juce::Rectangle<int> lis
         return std::nullopt;
 
     const auto h = static_cast<float> (listArea.getHeight());
-    const auto thumb = std::min (h, std::max (18.0f, static_cast<float> (visibleHeight) * h /
-                                                         static_cast<float> (contentHeight)));
+    const auto thumb =
+        std::min (h, std::max (18.0f, static_cast<float> (visibleHeight) * h / static_cast<float> (contentHeight)));
     const auto fraction = static_cast<float> (std::clamp (scroll, 0, maximum)) / static_cast<float> (maximum);
     PoolScrollIndicator indicator;
-    indicator.track = juce::Rectangle<int> (listArea.getRight() - 5, listArea.getY(), 5, listArea.getHeight()).toFloat();
+    indicator.track =
+        juce::Rectangle<int> (listArea.getRight() - 5, listArea.getY(), 5, listArea.getHeight()).toFloat();
     indicator.thumb = indicator.track.withY (indicator.track.getY() + fraction * (h - thumb)).withHeight (thumb);
     return indicator;
 }

@@ -63,8 +63,9 @@ struct PoolPage : ::testing::Test
         page.setBounds (window.getLocalBounds());
         page.setDragStarter (
             [this] (juce::DragAndDropContainer& container, const juce::var& description, const juce::Image& image,
-                    juce::Point<int> offset, const juce::MouseEvent&)
-            { drags.push_back ({&container, description, image, offset}); });
+                    juce::Point<int> offset, const juce::MouseEvent&) {
+                drags.push_back ({&container, description, image, offset});
+            });
         page.setAuditionEngine (&engine);
     }
 

@@ -45,9 +45,9 @@ TEST (PoolCardNotes, RowsByGlobalPadZeroLengthAtTheMinimumWidthAnd64BitTicks)
 
     EXPECT_EQ (layout.area, Rect (8, 21, 160, 34));
     // Two rows of 17 px: notes 8 high centred on rows at 8 and 26 (halves go to even).
-    EXPECT_EQ (layout.notes, (Rects{{8, 25, 18, 8},   // 96 of 768 ticks: 20 px less 2
-                                    {88, 43, 4, 8},   // zero length: the 5 px minimum less 1
-                                    {168, 43, 4, 8},  // far past the end: held at the end, not wrapped
+    EXPECT_EQ (layout.notes, (Rects{{8, 25, 18, 8},    // 96 of 768 ticks: 20 px less 2
+                                    {88, 43, 4, 8},    // zero length: the 5 px minimum less 1
+                                    {168, 43, 4, 8},   // far past the end: held at the end, not wrapped
                                     {8, 43, 158, 8}})) // before the start and too long: held in the pattern
         << "the phrase without events gives no row";
 
