@@ -25,7 +25,6 @@ namespace
     constexpr int defaultSwingPercent = 50;
     constexpr int defaultSequenceBars = 2;
     constexpr double defaultSequenceTempoBpm = 120.0;
-    constexpr double sequenceTempoTolerance = 0.001;
 
     std::string trimmed (const std::string& text)
     {
@@ -723,16 +722,9 @@ bool ProjectSession::duplicateSequence (audio::PadAuditionEngine& engine, int se
 
     for (const auto& candidate : sequences.sequences())
     {
-        const int number = candidate.sequenceNumber;
-        const auto candidateName = trimmed (candidate.name);
-
-        if (number != sequenceNumber &&
-            (candidateName.empty() || candidateName == sequencer::defaultSequenceName (number)) &&
-            candidate.bars == defaultSequenceBars &&
-            std::abs (candidate.tempoBpm - defaultSequenceTempoBpm) <= sequenceTempoTolerance &&
-            isFourFour (candidate.signatureNumerator, candidate.signatureDenominator) && candidate.patternSlots.empty())
+        if (candidate.sequenceNumber != sequenceNumber && sequencer::isDefaultSequence (candidate))
         {
-            blankNumber = number;
+            blankNumber = candidate.sequenceNumber;
             break;
         }
     }

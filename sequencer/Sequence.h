@@ -38,6 +38,14 @@ struct Sequence
 std::string defaultSequenceName (int sequenceNumber);
 
 /**
+    A sequence as a new one starts, nothing changed yet: its trimmed name empty
+    or its default name (that of sequence 1 for number 0), 2 bars, within
+    0.001 BPM of 120, 4/4 and no pattern slots. Such a sequence is offered for
+    reuse and left out of the pool.
+*/
+bool isDefaultSequence (const Sequence& sequence);
+
+/**
     A slot must end where the sequence's bar count can still reach: later tick
     and bar arithmetic on a start far out would overflow.
 */

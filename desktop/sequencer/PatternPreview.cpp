@@ -56,21 +56,20 @@ std::vector<PatternPreviewNote> collectPatternPreviewNotes (const sequencer::Pat
     return notes;
 }
 
-PatternPreviewNoteLayout computePatternPreviewNoteLayout (juce::Rectangle<int> bounds, int bars, int signatureNumerator,
-                                                          int signatureDenominator,
-                                                          const std::vector<PatternPreviewNote>& notes)
+PatternPreviewNoteLayout layoutPreviewNoteBars (juce::Rectangle<int> bounds, std::int64_t lengthTicks,
+                                                const std::vector<PreviewNoteSpan>& spans)
 {
     PatternPreviewNoteLayout layout;
     layout.area = {bounds.getX() + 8, bounds.getY() + 21, std::max (0, bounds.getWidth() - 16),
                    std::max (0, innerHeight (bounds) - 32)};
 
-    if (isTooSmall (bounds) || layout.area.getHeight() < 8 || notes.empty())
+    if (isTooSmall (bounds) || layout.area.getHeight() < 8 || spans.empty())
         return layout;
 
-    std::vector<std::int32_t> rows;
+    std::vector<int> rows;
 
-    for (const auto& note : notes)
-        rows.push_back (note.padIndex);
+    for (const auto& span : spans)
+        rows.push_back (span.rowKey);
 
     std::sort (rows.begin(), rows.end());
     rows.erase (std::unique (rows.begin(), rows.end()), rows.end());
@@ -78,20 +77,19 @@ PatternPreviewNoteLayout computePatternPreviewNoteLayout (juce::Rectangle<int> b
     // Everything in single precision and rounded half to even (juce::roundToInt), so a card
     // drawn here and one drawn by the timeline land on the same pixels.
     const auto rowHeight = static_cast<float> (layout.area.getHeight()) / static_cast<float> (rows.size());
-    const auto lengthTicks = std::max<sequencer::Tick> (
-        1, sequencer::patternLengthTicksForSignature (std::max (1, bars), signatureNumerator, signatureDenominator));
-    const auto length = static_cast<float> (lengthTicks);
+    const auto total = std::max<std::int64_t> (1, lengthTicks);
+    const auto length = static_cast<float> (total);
     const auto width = static_cast<float> (layout.area.getWidth());
     const auto noteHeight = std::clamp (juce::roundToInt (rowHeight * 0.48f), 3, 9);
 
-    for (const auto& note : notes)
+    for (const auto& span : spans)
     {
-        const auto row = static_cast<float> (std::lower_bound (rows.begin(), rows.end(), note.padIndex) - rows.begin());
+        const auto row = static_cast<float> (std::lower_bound (rows.begin(), rows.end(), span.rowKey) - rows.begin());
         const auto centre = juce::roundToInt (row * rowHeight + rowHeight * 0.5f);
-        const auto start = static_cast<float> (std::clamp<sequencer::Tick> (note.startTick, 0, lengthTicks));
-        const auto span = static_cast<float> (std::clamp<sequencer::Tick> (note.lengthTicks, 1, lengthTicks));
+        const auto start = static_cast<float> (std::clamp<std::int64_t> (span.startTick, 0, total));
+        const auto extent = static_cast<float> (std::clamp<std::int64_t> (span.lengthTicks, 1, total));
         const auto left = juce::roundToInt (width * start / length);
-        const auto spanPixels = std::max (5, juce::roundToInt (width * span / length));
+        const auto spanPixels = std::max (5, juce::roundToInt (width * extent / length));
         const auto drawnWidth = std::max (1, spanPixels > 6 ? spanPixels - 2 : spanPixels - 1);
         layout.notes.emplace_back (layout.area.getX() + left, layout.area.getY() + centre - noteHeight / 2, drawnWidth,
                                    noteHeight);
@@ -100,10 +98,25 @@ PatternPreviewNoteLayout computePatternPreviewNoteLayout (juce::Rectangle<int> b
     return layout;
 }
 
-void drawPatternPreview (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title, int bars,
-                         int signatureNumerator, int signatureDenominator, int groupIndex,
-                         const std::vector<PatternPreviewNote>& notes, const ui::ThemeSettings& theme, bool ghost,
-                         std::optional<juce::Colour> accentColour)
+PatternPreviewNoteLayout computePatternPreviewNoteLayout (juce::Rectangle<int> bounds, int bars, int signatureNumerator,
+                                                          int signatureDenominator,
+                                                          const std::vector<PatternPreviewNote>& notes)
+{
+    std::vector<PreviewNoteSpan> spans;
+    spans.reserve (notes.size());
+
+    for (const auto& note : notes)
+        spans.push_back ({note.startTick, note.lengthTicks, note.padIndex});
+
+    return layoutPreviewNoteBars (
+        bounds,
+        sequencer::patternLengthTicksForSignature (std::max (1, bars), signatureNumerator, signatureDenominator),
+        spans);
+}
+
+void drawPatternCard (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title,
+                      const juce::String& subtitle, juce::Colour accent, const PatternPreviewNoteLayout& notes,
+                      const ui::ThemeSettings& theme, bool ghost, float outlineThickness)
 {
     using Role = ui::ThemeColourRole;
 
@@ -111,7 +124,6 @@ void drawPatternPreview (juce::Graphics& g, juce::Rectangle<int> bounds, const j
         return;
 
     const auto& style = ghost ? ghostStyle : normalStyle;
-    const auto accent = accentColour.value_or (ui::groupColour (std::clamp (groupIndex, 0, 7)));
     const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
     const auto inner = innerHeight (bounds);
 
@@ -121,7 +133,7 @@ void drawPatternPreview (juce::Graphics& g, juce::Rectangle<int> bounds, const j
     g.setColour (theme.getColour (Role::inactiveControlBackground).withAlpha (style.frameFillAlpha));
     g.fillRoundedRectangle (frame, 3.0f);
     g.setColour (accent.withAlpha (style.frameOutlineAlpha));
-    g.drawRoundedRectangle (frame, 3.0f, style.frameOutlineThickness);
+    g.drawRoundedRectangle (frame, 3.0f, outlineThickness);
 
     const auto tall = h >= 52;
     const auto textWidth = std::max (0, w - 16);
@@ -130,23 +142,32 @@ void drawPatternPreview (juce::Graphics& g, juce::Rectangle<int> bounds, const j
                             ui::makeUiFont (tall ? 10.5f : 9.5f, juce::Font::bold), previewTextTracking);
 
     const auto subtitleHeight = std::min (13, inner);
-    const auto subtitle = juce::String (std::max (1, bars)) + " BARS " + juce::String (signatureNumerator) + "/" +
-                          juce::String (signatureDenominator);
     g.setColour (theme.getColour (Role::secondaryText).withAlpha (style.subtitleAlpha));
     ui::drawSpacedTextLeft (g, subtitle, {x + 8, y + 4 + inner - subtitleHeight, textWidth, subtitleHeight},
                             ui::makeUiFont (tall ? 9.5f : 8.5f, juce::Font::bold), previewTextTracking);
 
-    const auto layout = computePatternPreviewNoteLayout (bounds, bars, signatureNumerator, signatureDenominator, notes);
-
-    if (layout.notes.empty())
+    if (notes.notes.empty())
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (layout.area);
+    g.reduceClipRegion (notes.area);
     g.setColour (theme.getColour (Role::primaryText).withAlpha (style.notesAlpha));
 
-    for (const auto& note : layout.notes)
+    for (const auto& note : notes.notes)
         g.fillRect (note);
+}
+
+void drawPatternPreview (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title, int bars,
+                         int signatureNumerator, int signatureDenominator, int groupIndex,
+                         const std::vector<PatternPreviewNote>& notes, const ui::ThemeSettings& theme, bool ghost,
+                         std::optional<juce::Colour> accentColour)
+{
+    const auto subtitle = juce::String (std::max (1, bars)) + " BARS " + juce::String (signatureNumerator) + "/" +
+                          juce::String (signatureDenominator);
+    drawPatternCard (g, bounds, title, subtitle,
+                     accentColour.value_or (ui::groupColour (std::clamp (groupIndex, 0, 7))),
+                     computePatternPreviewNoteLayout (bounds, bars, signatureNumerator, signatureDenominator, notes),
+                     theme, ghost, (ghost ? ghostStyle : normalStyle).frameOutlineThickness);
 }
 
 } // namespace qo::desktop

@@ -62,6 +62,33 @@ PatternPreviewNoteLayout computePatternPreviewNoteLayout (juce::Rectangle<int> b
                                                           int signatureDenominator,
                                                           const std::vector<PatternPreviewNote>& notes);
 
+/** A note bar to place: its start and length in ticks and the key of its row (rows are the
+    distinct keys, ascending). */
+struct PreviewNoteSpan
+{
+    std::int64_t startTick = 0;
+    std::int64_t lengthTicks = 0;
+    int rowKey = 0;
+};
+
+/**
+    The note bars of a card in `bounds` over a length of `lengthTicks` (at least 1): starts held
+    in 0..length, lengths in 1..length, so a zero-length note still gets the minimum width.
+    Single-precision arithmetic rounded half to even. No notes for bounds of 8 pixels or less, a
+    notes area lower than 8 or no spans.
+*/
+PatternPreviewNoteLayout layoutPreviewNoteBars (juce::Rectangle<int> bounds, std::int64_t lengthTicks,
+                                                const std::vector<PreviewNoteSpan>& spans);
+
+/**
+    Draws a card around laid-out notes: frame in `accent` (outline `outlineThickness` px thick),
+    title, subtitle and the note bars, in the normal or the fainter `ghost` look. Draws nothing
+    for bounds of 8 pixels or less in either direction.
+*/
+void drawPatternCard (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title,
+                      const juce::String& subtitle, juce::Colour accent, const PatternPreviewNoteLayout& notes,
+                      const ui::ThemeSettings& theme, bool ghost, float outlineThickness);
+
 /**
     Draws the card: frame in the accent colour (the override, else the group's colour), title,
     "n BARS a/b" subtitle and the note bars. `ghost` draws the fainter look of a drag image.
