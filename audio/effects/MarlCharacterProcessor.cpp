@@ -1,6 +1,7 @@
 #include "audio/effects/MarlCharacterProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qo::audio
@@ -172,6 +173,11 @@ void MarlCharacterProcessor::updateCoefficients() noexcept
         onePoleCoefficient (std::min ({1.05 * d.antiAliasCutoff, 1.65 * d.filterCutoff, 0.45 * fs}));
     coefficients.inputBlocker = dcBlockCoefficient (30.0);
     coefficients.outputBlocker = dcBlockCoefficient (18.0);
+    coefficients.driveScale = 1.012 * d.drive;
+    coefficients.shelfAmount = 0.18 * d.character;
+    coefficients.smoothedShare = 0.75 * d.antiAliasBlend;
+    coefficients.directShare = 1.0 - 0.75 * d.antiAliasBlend;
+    coefficients.noiseAmplitude = 0.0018 * d.character + 0.0008;
 }
 
 MarlCharacterProcessor::DerivedValues MarlCharacterProcessor::deriveValues (const Settings& settings, double fs,
@@ -211,6 +217,33 @@ float MarlCharacterProcessor::quantiseHeldValue (float value) noexcept
     return static_cast<float> (std::tanh (1.12 * level / 2047.0));
 }
 
+namespace
+{
+    /** quantiseHeldValue of every level -2047..2047, worked out once when the program loads. */
+    const auto quantisedLevels = []
+    {
+        std::array<float, 4095> levels{};
+
+        for (int level = -2047; level <= 2047; ++level)
+            levels[static_cast<std::size_t> (level + 2047)] =
+                static_cast<float> (std::tanh (1.12 * static_cast<double> (level) / 2047.0));
+
+        return levels;
+    }();
+
+    /** quantiseHeldValue through the table; a non-finite value and level 0 (whose sign the
+        table would lose) take the formula. */
+    float quantiseThroughTable (float value) noexcept
+    {
+        const auto level = std::round (limit (value, -1.0, 1.0) * 2047.0);
+
+        if (! (level >= -2047.0 && level <= 2047.0) || level == 0.0)
+            return MarlCharacterProcessor::quantiseHeldValue (value);
+
+        return quantisedLevels[static_cast<std::size_t> (static_cast<int> (level) + 2047)];
+    }
+} // namespace
+
 float MarlCharacterProcessor::processSample (float x) noexcept
 {
     // Every setter works the coefficients out again, so a settings command on a
@@ -220,7 +253,7 @@ float MarlCharacterProcessor::processSample (float x) noexcept
     const auto& d = c.derived;
 
     const auto blocked = dcBlock (inputBlocker, c.inputBlocker, x);
-    const auto saturated = 1.55 * std::tanh (1.012 * d.drive * blocked);
+    const auto saturated = 1.55 * std::tanh (c.driveScale * blocked);
 
     const auto antiAliased = onePole (antiAliasState, c.antiAlias, saturated);
     const auto mixed = saturated + d.antiAliasBlend * (antiAliased - saturated);
@@ -230,26 +263,25 @@ float MarlCharacterProcessor::processSample (float x) noexcept
 
     if (phase >= fs)
     {
-        phase = std::fmod (phase, fs);
+        // Below twice the rate, fmod takes the rate away once, and that difference is exact.
+        phase = phase < 2.0 * fs ? phase - fs : std::fmod (phase, fs);
         heldValue = toned;
-        quantisedHeldValue = quantiseHeldValue (heldValue);
+        quantisedHeldValue = quantiseThroughTable (heldValue);
     }
 
     const double quantised = quantisedHeldValue;
 
     const auto low = onePole (lowShelfState, c.lowShelf, quantised);
-    const auto shelved = quantised + 0.18 * d.character * low;
+    const auto shelved = quantised + c.shelfAmount * low;
     const auto high = onePole (highSplitState, c.highSplit, shelved);
     const auto emphasised = shelved + 0.08 * (shelved - high);
 
     const auto smoothed = onePole (smoothingState, c.smoothing, emphasised);
 
     noiseSeed = noiseSeed * 1664525u + 1013904223u;
-    const auto noise =
-        (static_cast<double> (noiseSeed >> 8) / 16777215.0 * 2.0 - 1.0) * (0.0018 * d.character + 0.0008);
+    const auto noise = (static_cast<double> (noiseSeed >> 8) / 16777215.0 * 2.0 - 1.0) * c.noiseAmplitude;
 
-    const auto out =
-        ((1.0 - 0.75 * d.antiAliasBlend) * emphasised + 0.75 * d.antiAliasBlend * smoothed) * d.levelTrim + noise;
+    const auto out = (c.directShare * emphasised + c.smoothedShare * smoothed) * d.levelTrim + noise;
 
     return static_cast<float> (dcBlock (outputBlocker, c.outputBlocker, out) * d.outputLevel);
 }

@@ -17,9 +17,9 @@
         marl.applySettings (pad.character);
         for (...) sample = marl.processSample (sample);             // audio thread
 
-    Every derived value is recomputed per sample from the settings, so a
-    settings change takes effect at the next sample without touching any
-    state. No member allocates, locks or throws; see `CharacterProcessor`.
+    Every derived value is worked out again whenever a setting, the output
+    rate or the pitch tracking changes, so a settings change takes effect at
+    the next sample without touching any state. No member allocates, locks or throws; see `CharacterProcessor`.
 */
 namespace qo::audio
 {
@@ -139,6 +139,13 @@ private:
         /** rc / (1 / fs + rc) of each DC blocker. */
         double inputBlocker = 0.0;
         double outputBlocker = 0.0;
+        /** The products of derived values with constants that processSample uses, each formed
+            exactly as the per-sample expression forms it, so the results are the same. */
+        double driveScale = 0.0;     // 1.012 x drive
+        double shelfAmount = 0.0;    // 0.18 x character
+        double smoothedShare = 0.0;  // 0.75 x antiAliasBlend
+        double directShare = 0.0;    // 1 - 0.75 x antiAliasBlend
+        double noiseAmplitude = 0.0; // 0.0018 x character + 0.0008
     };
 
     void updateCoefficients() noexcept;

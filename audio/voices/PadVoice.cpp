@@ -1,75 +1,23 @@
 #include "audio/voices/PadVoice.h"
 
+#include "audio/voices/PadVoiceRendering.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace qo::audio
 {
+using namespace voice_rendering;
+
 namespace
 {
-    constexpr float monoSideGain = 0.70710677f;
-
     template <typename T> T clampFinite (double value, T low, T high, T fallback) noexcept
     {
         if (! std::isfinite (value))
             return fallback;
 
         return static_cast<T> (std::clamp (value, static_cast<double> (low), static_cast<double> (high)));
-    }
-
-    /** Gain of output channel `channel` for envelope gain `b`, bus gain `g` and the balance. */
-    inline float channelGain (int channel, int channelCount, int pan, float b, float g, PanGains balance) noexcept
-    {
-        if (channelCount < 2)
-            return b * g;
-
-        if (channel == 0)
-            return (pan <= 0 ? 1.0f : 1.0f - static_cast<float> (pan) / 100.0f) * b * g * balance.left;
-
-        if (channel == 1)
-            return (pan >= 0 ? 1.0f : 1.0f + static_cast<float> (pan) / 100.0f) * b * g * balance.right;
-
-        return b * g;
-    }
-
-    inline float busGain (const EngineChannelMix& mix, bool anySoloed) noexcept
-    {
-        if (mix.muted != 0 || (anySoloed && mix.soloed == 0))
-            return 0.0f;
-
-        return mix.gain;
-    }
-
-    inline void raisePeaks (float value, int channel, int channelCount, float& peakLeft, float& peakRight) noexcept
-    {
-        const auto magnitude = std::abs (value);
-
-        if (channelCount < 2)
-        {
-            peakLeft = std::max (peakLeft, magnitude);
-            peakRight = std::max (peakRight, magnitude);
-        }
-        else if (channel == 0)
-        {
-            peakLeft = std::max (peakLeft, magnitude);
-        }
-        else if (channel == 1)
-        {
-            peakRight = std::max (peakRight, magnitude);
-        }
-    }
-
-    /**
-        A position at or past the loop end moved back by whole loop passes of `span` frames
-        (span > 0) until it lies before the end. Worked out in one step: at a steep pitch one
-        frame can cross millions of passes.
-    */
-    double wrapIntoLoop (double position, double loopEnd, double span) noexcept
-    {
-        const auto passes = std::floor ((position - loopEnd) / span) + 1.0;
-        auto wrapped = position - passes * span;
-        return wrapped >= loopEnd ? wrapped - span : wrapped;
     }
 } // namespace
 
@@ -425,202 +373,6 @@ void PadVoice::release() noexcept
 }
 
 //==============================================================================
-bool PadVoice::canRenderPlain() const noexcept
-{
-    return ! looping && ! releasedFromLoop && ! releaseCrossfading && ! releaseFading && ! releasing &&
-           character.characterMode == domain::CharacterMode::clean && ! declick && attackFrames == 0 &&
-           decayFrames == 0 && releaseFrames == 0 && fadeInFrames == 0 && fadeOutFrames == 0;
-}
-
-namespace
-{
-    /** Frames `renderPlain` works out at a time, on the stack. */
-    constexpr int plainChunkFrames = 128;
-
-    /**
-        Reads one output channel's source values as `readSourceSample` does, with the choice of
-        source row and mix made once instead of per sample. Only for indices inside the source.
-    */
-    struct SourceRow
-    {
-        const float* first = nullptr;
-        const float* second = nullptr;
-        domain::SampleChannelMode mode = domain::SampleChannelMode::stereo;
-
-        SourceRow (const juce::AudioBuffer<float>& source, int channel, domain::SampleChannelMode channelMode) noexcept
-        {
-            const auto channels = source.getNumChannels();
-
-            if (channels == 1)
-            {
-                first = source.getReadPointer (0);
-                return;
-            }
-
-            mode = channelMode;
-
-            switch (mode)
-            {
-            case domain::SampleChannelMode::monoLeft:
-                first = source.getReadPointer (0);
-                break;
-            case domain::SampleChannelMode::monoRight:
-                first = source.getReadPointer (1);
-                break;
-            case domain::SampleChannelMode::mono:
-                first = source.getReadPointer (0);
-                second = source.getReadPointer (1);
-                break;
-            case domain::SampleChannelMode::stereo:
-            default:
-                mode = domain::SampleChannelMode::stereo;
-                first = source.getReadPointer (std::min (std::max (channel, 0), channels - 1));
-                break;
-            }
-        }
-
-        float operator[] (int index) const noexcept
-        {
-            switch (mode)
-            {
-            case domain::SampleChannelMode::monoLeft:
-            case domain::SampleChannelMode::monoRight:
-                return first[index] * monoSideGain;
-            case domain::SampleChannelMode::mono:
-                return (first[index] + second[index]) * 0.5f;
-            case domain::SampleChannelMode::stereo:
-            default:
-                return first[index];
-            }
-        }
-    };
-
-    /** value = (s0 + (s1 - s0) * fraction) * gain for each frame, rows read at the given indices. */
-    template <typename Read>
-    void interpolateFrames (const Read& read, const int* firstIndex, const int* secondIndex, const float* fraction,
-                            float channelGainValue, float* values, int frames) noexcept
-    {
-        for (int i = 0; i < frames; ++i)
-        {
-            const auto s0 = read (firstIndex[i]);
-            const auto s1 = read (secondIndex[i]);
-            values[i] = (s0 + (s1 - s0) * fraction[i]) * channelGainValue;
-        }
-    }
-
-    /** The same where frame i reads row[i] and row[i + 1]: a loop the compiler vectorises. */
-    void interpolateRun (const float* row, const float* fraction, float channelGainValue, float* values,
-                         int frames) noexcept
-    {
-        for (int i = 0; i < frames; ++i)
-            values[i] = (row[i] + (row[i + 1] - row[i]) * fraction[i]) * channelGainValue;
-    }
-} // namespace
-
-void PadVoice::renderPlain (juce::AudioBuffer<float>& output, int firstFrame, int numFrames,
-                            const EngineChannelMix& mix, bool anySoloed, float& peakLeft, float& peakRight) noexcept
-{
-    if (! active)
-        return;
-
-    const auto length = playableLength();
-    const auto channels = output.getNumChannels();
-    const auto g = busGain (mix, anySoloed);
-    const auto balance = balanceGains (mix.pan);
-    const auto b = gain * sustainLevel;
-    const auto sourceChannels = sample->getNumChannels();
-
-    const auto sourceFrames = sample->getNumSamples();
-
-    std::array<int, plainChunkFrames> firstIndex{};
-    std::array<int, plainChunkFrames> secondIndex{};
-    std::array<float, plainChunkFrames> fraction{};
-    std::array<float, plainChunkFrames> values{};
-
-    for (int done = 0; done < numFrames;)
-    {
-        const auto chunk = std::min (numFrames - done, plainChunkFrames);
-        auto frames = 0;
-        auto ended = false;
-        // Every frame reading the next pair of source frames, as at the native rate.
-        auto run = true;
-        // A position that went below 0 (a negative rate) reads outside the source, which gives silence.
-        auto inside = true;
-
-        // The read positions first, in the order and arithmetic of one frame at a time.
-        for (; frames < chunk; ++frames)
-        {
-            // Compared as a double first: a steep pitch moves the position far past any int.
-            if (! (position < length))
-            {
-                ended = true;
-                break;
-            }
-
-            const auto w = static_cast<int> (position);
-            const auto next = std::min (w + 1, length - 1);
-            const auto first = regionStartFrame + (reverse ? length - w - 1 : w);
-            const auto second = regionStartFrame + (reverse ? length - next - 1 : next);
-            fraction[static_cast<std::size_t> (frames)] = static_cast<float> (position - w);
-            firstIndex[static_cast<std::size_t> (frames)] = first;
-            secondIndex[static_cast<std::size_t> (frames)] = second;
-            run = run && second == first + 1 && first == firstIndex[0] + frames;
-            inside = inside && first >= 0 && second >= 0 && first < sourceFrames && second < sourceFrames;
-
-            position += increment;
-            envelopeTime += increment;
-        }
-
-        for (int channel = 0; channel < channels && frames > 0; ++channel)
-        {
-            const auto cg = channelGain (channel, channels, pan, b, g, balance);
-
-            if (sourceChannels < 1 || ! inside)
-            {
-                const auto read = [this, channel, sourceFrames] (int index) {
-                    return index >= 0 && index < sourceFrames ? SourceRow (*sample, channel, channelMode)[index] : 0.0f;
-                };
-
-                if (sourceChannels < 1)
-                    std::fill_n (values.begin(), frames, 0.0f * cg);
-                else
-                    interpolateFrames (read, firstIndex.data(), secondIndex.data(), fraction.data(), cg, values.data(),
-                                       frames);
-            }
-            else if (const SourceRow row (*sample, channel, channelMode); row.mode != domain::SampleChannelMode::stereo)
-            {
-                interpolateFrames ([&row] (int index) { return row[index]; }, firstIndex.data(), secondIndex.data(),
-                                   fraction.data(), cg, values.data(), frames);
-            }
-            else if (run)
-            {
-                interpolateRun (row.first + firstIndex[0], fraction.data(), cg, values.data(), frames);
-            }
-            else
-            {
-                interpolateFrames ([rowData = row.first] (int index) { return rowData[index]; }, firstIndex.data(),
-                                   secondIndex.data(), fraction.data(), cg, values.data(), frames);
-            }
-
-            auto* out = output.getWritePointer (channel, firstFrame + done);
-
-            for (int i = 0; i < frames; ++i)
-                out[i] += values[static_cast<std::size_t> (i)];
-
-            for (int i = 0; i < frames; ++i)
-                raisePeaks (values[static_cast<std::size_t> (i)], channel, channels, peakLeft, peakRight);
-        }
-
-        if (ended)
-        {
-            active = false;
-            return;
-        }
-
-        done += chunk;
-    }
-}
-
 void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int numFrames, const EngineChannelMix& mix,
                        bool anySoloed, float& peakLeft, float& peakRight) noexcept
 {
