@@ -373,131 +373,139 @@ void PadVoice::release() noexcept
 }
 
 //==============================================================================
+PadVoice::FrameBounds PadVoice::frameBounds() const noexcept
+{
+    FrameBounds bounds;
+    bounds.length = playableLength();
+    bounds.loopRuns = looping && loopEndFrame - loopStartFrame > 1.0 && loopEndFrame <= bounds.length;
+    bounds.releaseTailStart = std::max (bounds.length - releaseFrames, 0);
+    bounds.end = bounds.length;
+
+    if (releasedFromLoop)
+    {
+        bounds.end = std::clamp (loopReleaseFrame, 0, bounds.length);
+        bounds.endFade = std::min (static_cast<int> (std::ceil (sourceSampleRate * 0.002)), bounds.end);
+    }
+
+    bounds.releaseCrossfadeLength = releaseCrossfading ? std::max (std::ceil (sourceSampleRate * 0.002), 1.0) : 0.0;
+    bounds.killLength = releasing ? std::max (static_cast<int> (std::ceil (outputSampleRate * 0.002)), 1) : 0;
+    return bounds;
+}
+
+bool PadVoice::frameGain (const FrameBounds& bounds, int w, double t, float& level) noexcept
+{
+    const auto length = bounds.length;
+    auto b = gain * envelopeLevel (t);
+
+    if (declick && startRampFrames > 0 && t < startRampFrames)
+        b *= static_cast<float> ((1.0 - std::cos (juce::MathConstants<double>::pi * t / startRampFrames)) / 2.0);
+
+    if (! bounds.loopRuns && ! releaseFading && releaseFrames > 0 && w >= bounds.releaseTailStart)
+        b *= std::clamp (1.0f - static_cast<float> (w - bounds.releaseTailStart) / static_cast<float> (releaseFrames),
+                         0.0f, 1.0f);
+
+    if (declick && ! bounds.loopRuns && ! releaseFading && endRampFrames > 0 && w >= length - endRampFrames)
+    {
+        const auto q = std::clamp (static_cast<double> (w + endRampFrames - length) / endRampFrames, 0.0, 1.0);
+        b *= static_cast<float> ((1.0 + std::cos (juce::MathConstants<double>::pi * q)) / 2.0);
+    }
+    else if (releaseFading)
+    {
+        if (releaseFadeLength > 0 && releaseFadePosition < releaseFadeLength)
+        {
+            b = (1.0f - static_cast<float> (releaseFadePosition) / static_cast<float> (releaseFadeLength)) *
+                releaseFadeStartGain;
+            ++releaseFadePosition;
+        }
+        else
+        {
+            // The note-off fade has reached silence: the voice ends here, also
+            // when it left a loop and had not yet reached its release point.
+            releaseFading = false;
+            return false;
+        }
+    }
+
+    if (fadeInFrames > 0 && w < fadeInFrames)
+        b *= static_cast<float> (w) / static_cast<float> (fadeInFrames);
+
+    if (fadeOutFrames > 0 && w >= length - fadeOutFrames)
+        b *= static_cast<float> (std::max (length - w - 1, 0)) / static_cast<float> (fadeOutFrames);
+
+    if (releasedFromLoop && bounds.endFade > 0 && w >= bounds.end - bounds.endFade)
+        b *= static_cast<float> (std::max (bounds.end - w, 0)) / static_cast<float> (bounds.endFade);
+
+    if (releasing)
+    {
+        b *= 1.0f - static_cast<float> (releaseCounter) / static_cast<float> (bounds.killLength);
+        ++releaseCounter;
+    }
+
+    level = b;
+    return true;
+}
+
+bool PadVoice::crossfadeWeight (const FrameBounds& bounds, double at, float& weight) const noexcept
+{
+    const auto crossfadeStart = loopEndFrame - crossfadeFrames;
+
+    if (bounds.loopRuns && crossfadeFrames > 0.0 && at >= crossfadeStart)
+    {
+        weight = static_cast<float> ((at - crossfadeStart) / crossfadeFrames);
+        return true;
+    }
+
+    if (releasedFromLoop && releaseCrossfading && at >= releaseCrossfadeStart &&
+        at < releaseCrossfadeStart + bounds.releaseCrossfadeLength)
+    {
+        weight = static_cast<float> (1.0 - (at - releaseCrossfadeStart) / bounds.releaseCrossfadeLength) *
+                 releaseCrossfadeWeight;
+        return true;
+    }
+
+    return false;
+}
+
 void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int numFrames, const EngineChannelMix& mix,
                        bool anySoloed, float& peakLeft, float& peakRight) noexcept
 {
     if (! active)
         return;
 
-    const auto length = playableLength();
+    const auto bounds = frameBounds();
+    const auto length = bounds.length;
     const auto channels = output.getNumChannels();
-    const auto loopRuns = looping && loopEndFrame - loopStartFrame > 1.0 && loopEndFrame <= length;
-    const auto releaseTailStart = std::max (length - releaseFrames, 0);
-
-    auto end = length;
-    auto endFade = 0;
-
-    if (releasedFromLoop)
-    {
-        end = std::clamp (loopReleaseFrame, 0, length);
-        endFade = std::min (static_cast<int> (std::ceil (sourceSampleRate * 0.002)), end);
-    }
-
-    const auto releaseCrossfadeLength = releaseCrossfading ? std::max (std::ceil (sourceSampleRate * 0.002), 1.0) : 0.0;
-    const auto killLength = releasing ? std::max (static_cast<int> (std::ceil (outputSampleRate * 0.002)), 1) : 0;
     const auto g = busGain (mix, anySoloed);
     const auto balance = balanceGains (mix.pan);
 
     for (int i = 0; i < numFrames; ++i)
     {
-        if (loopRuns && position >= loopEndFrame)
+        if (bounds.loopRuns && position >= loopEndFrame)
             position = wrapIntoLoop (position, loopEndFrame, loopEndFrame - loopStartFrame - crossfadeFrames);
 
-        if (! (position < end) || (releasing && releaseCounter >= killLength))
+        if (! (position < bounds.end) || (releasing && releaseCounter >= bounds.killLength))
         {
             active = false;
             return;
         }
 
         const auto w = static_cast<int> (position);
+        auto b = 0.0f;
 
-        const auto t = envelopeTime;
-        auto b = gain * envelopeLevel (t);
-
-        if (declick && startRampFrames > 0 && t < startRampFrames)
-            b *= static_cast<float> ((1.0 - std::cos (juce::MathConstants<double>::pi * t / startRampFrames)) / 2.0);
-
-        if (! loopRuns && ! releaseFading && releaseFrames > 0 && w >= releaseTailStart)
-            b *= std::clamp (1.0f - static_cast<float> (w - releaseTailStart) / static_cast<float> (releaseFrames),
-                             0.0f, 1.0f);
-
-        if (declick && ! loopRuns && ! releaseFading && endRampFrames > 0 && w >= length - endRampFrames)
+        if (! frameGain (bounds, w, envelopeTime, b))
         {
-            const auto q = std::clamp (static_cast<double> (w + endRampFrames - length) / endRampFrames, 0.0, 1.0);
-            b *= static_cast<float> ((1.0 + std::cos (juce::MathConstants<double>::pi * q)) / 2.0);
-        }
-        else if (releaseFading)
-        {
-            if (releaseFadeLength > 0 && releaseFadePosition < releaseFadeLength)
-            {
-                b = (1.0f - static_cast<float> (releaseFadePosition) / static_cast<float> (releaseFadeLength)) *
-                    releaseFadeStartGain;
-                ++releaseFadePosition;
-            }
-            else
-            {
-                // The note-off fade has reached silence: the voice ends here, also
-                // when it left a loop and had not yet reached its release point.
-                releaseFading = false;
-                active = false;
-                return;
-            }
-        }
-
-        if (fadeInFrames > 0 && w < fadeInFrames)
-            b *= static_cast<float> (w) / static_cast<float> (fadeInFrames);
-
-        if (fadeOutFrames > 0 && w >= length - fadeOutFrames)
-            b *= static_cast<float> (std::max (length - w - 1, 0)) / static_cast<float> (fadeOutFrames);
-
-        if (releasedFromLoop && endFade > 0 && w >= end - endFade)
-            b *= static_cast<float> (std::max (end - w, 0)) / static_cast<float> (endFade);
-
-        if (releasing)
-        {
-            b *= 1.0f - static_cast<float> (releaseCounter) / static_cast<float> (killLength);
-            ++releaseCounter;
+            active = false;
+            return;
         }
 
         const auto crossfadeStart = loopEndFrame - crossfadeFrames;
         auto partnerWeight = 0.0f;
-        auto crossfading = false;
+        const auto crossfading = crossfadeWeight (bounds, position, partnerWeight);
 
-        if (loopRuns && crossfadeFrames > 0.0 && position >= crossfadeStart)
-        {
-            crossfading = true;
-            partnerWeight = static_cast<float> ((position - crossfadeStart) / crossfadeFrames);
-        }
-        else if (releasedFromLoop && releaseCrossfading && position >= releaseCrossfadeStart &&
-                 position < releaseCrossfadeStart + releaseCrossfadeLength)
-        {
-            crossfading = true;
-            partnerWeight = static_cast<float> (1.0 - (position - releaseCrossfadeStart) / releaseCrossfadeLength) *
-                            releaseCrossfadeWeight;
-        }
-
-        auto partnerFirst = 0;
-        auto partnerSecond = 0;
-        auto partnerFraction = 0.0f;
+        CrossfadePartner partner;
 
         if (crossfading)
-        {
-            const auto partner = position - crossfadeStart + loopStartFrame;
-
-            if (partner < 0.0)
-            {
-                partnerFirst = 0;
-                partnerSecond = std::min (1, length - 1);
-            }
-            else
-            {
-                const auto whole = std::floor (partner);
-                partnerFirst = static_cast<int> (std::min (whole, static_cast<double> (length - 1)));
-                partnerSecond = std::clamp (partnerFirst + 1, 0, length - 1);
-            }
-
-            partnerFraction = static_cast<float> (partner - std::floor (partner));
-        }
+            partner = crossfadePartner (position, crossfadeStart, loopStartFrame, length);
 
         const auto fraction = static_cast<float> (position - w);
         const auto next = std::min (w + 1, length - 1);
@@ -511,10 +519,10 @@ void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int num
             if (crossfading)
             {
                 const auto p0 =
-                    readSourceSample (*sample, regionStartFrame, length, partnerFirst, channel, channelMode, reverse);
+                    readSourceSample (*sample, regionStartFrame, length, partner.first, channel, channelMode, reverse);
                 const auto p1 =
-                    readSourceSample (*sample, regionStartFrame, length, partnerSecond, channel, channelMode, reverse);
-                value = (p0 + (p1 - p0) * partnerFraction) * partnerWeight + value * (1.0f - partnerWeight);
+                    readSourceSample (*sample, regionStartFrame, length, partner.second, channel, channelMode, reverse);
+                value = (p0 + (p1 - p0) * partner.fraction) * partnerWeight + value * (1.0f - partnerWeight);
             }
 
             value = applyCharacterProcessing (value, channel);

@@ -185,6 +185,29 @@ struct PadVoice
 private:
     int playableLength() const noexcept;
 
+    /** What bounds a render call's frames, fixed for the call. */
+    struct FrameBounds
+    {
+        int length = 0;
+        bool loopRuns = false;
+        int releaseTailStart = 0;
+        int end = 0;
+        int endFade = 0;
+        double releaseCrossfadeLength = 0.0;
+        int killLength = 0;
+    };
+
+    FrameBounds frameBounds() const noexcept;
+
+    /** The gain (envelope, ramps, fades, release) of the frame reading whole frame `w` at
+        envelope time `t`, moving the release fades on; false when the note-off fade has
+        reached silence, which ends the voice at this frame.
+    */
+    bool frameGain (const FrameBounds& bounds, int w, double t, float& level) noexcept;
+
+    /** The weight of the crossfade partner at read position `at`; false outside a crossfade. */
+    bool crossfadeWeight (const FrameBounds& bounds, double at, float& weight) const noexcept;
+
     /** The block-wise form of `render` for any voice, when `output` has at most two channels
         or the voice has no character engine (whose second processor serves every channel
         after the first, one frame at a time).

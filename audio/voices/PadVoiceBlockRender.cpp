@@ -29,39 +29,43 @@ namespace
     }
 
     /**
-        The interpolated source values of one channel for the chunk, reading through the
-        cheapest form the indices allow: bounds-checked (as `readSourceSample` does) unless
-        every index lies inside the source.
+        Calls use (read) with the cheapest reader of one channel's source values that the
+        indices allow: bounds-checked (as `readSourceSample` does) unless every index lies
+        inside the source; zeros for a source without channels.
     */
-    void interpolateChannel (const juce::AudioBuffer<float>& source, int channel, domain::SampleChannelMode mode,
-                             bool inside, const int* firstIndex, const int* secondIndex, const float* fraction,
-                             float* values, int frames) noexcept
+    template <typename Use>
+    void withSourceReader (const juce::AudioBuffer<float>& source, int channel, domain::SampleChannelMode mode,
+                           bool inside, Use&& use) noexcept
     {
         const SourceRow row (source, channel, mode);
 
         if (row.first == nullptr)
         {
-            std::fill_n (values, frames, 0.0f);
-            return;
+            use ([] (int) { return 0.0f; });
         }
-
-        if (! inside)
+        else if (! inside)
         {
             const auto sourceFrames = source.getNumSamples();
-            const auto read = [&row, sourceFrames] (int index)
-            { return index >= 0 && index < sourceFrames ? row[index] : 0.0f; };
-            interpolateFrames (read, firstIndex, secondIndex, fraction, values, frames);
+            use ([&row, sourceFrames] (int index) { return index >= 0 && index < sourceFrames ? row[index] : 0.0f; });
         }
         else if (row.mode != domain::SampleChannelMode::stereo)
         {
-            interpolateFrames ([&row] (int index) { return row[index]; }, firstIndex, secondIndex, fraction, values,
-                               frames);
+            use ([&row] (int index) { return row[index]; });
         }
         else
         {
-            interpolateFrames ([data = row.first] (int index) { return data[index]; }, firstIndex, secondIndex,
-                               fraction, values, frames);
+            use ([data = row.first] (int index) { return data[index]; });
         }
+    }
+
+    /** The interpolated source values of one channel for the chunk. */
+    void interpolateChannel (const juce::AudioBuffer<float>& source, int channel, domain::SampleChannelMode mode,
+                             bool inside, const int* firstIndex, const int* secondIndex, const float* fraction,
+                             float* values, int frames) noexcept
+    {
+        withSourceReader (source, channel, mode, inside,
+                          [&] (const auto& read)
+                          { interpolateFrames (read, firstIndex, secondIndex, fraction, values, frames); });
     }
 
     const juce::AudioBuffer<float> emptySource;
@@ -180,8 +184,7 @@ void PadVoice::renderPlain (juce::AudioBuffer<float>& output, int firstFrame, in
             run = runs != 0;
             inside = insides != 0;
             position = start + static_cast<double> (frames) * increment;
-            envelopeTime =
-                advance (envelopeTime, increment, frames, stepsAreExact (envelopeTime, increment, frames));
+            envelopeTime = advance (envelopeTime, increment, frames, stepsAreExact (envelopeTime, increment, frames));
         }
         else
         {
@@ -248,28 +251,16 @@ void PadVoice::renderPlain (juce::AudioBuffer<float>& output, int firstFrame, in
 
 //==============================================================================
 void PadVoice::renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame, int numFrames,
-                                const EngineChannelMix& mix, bool anySoloed, float& peakLeft,
-                                float& peakRight) noexcept
+                                const EngineChannelMix& mix, bool anySoloed, float& peakLeft, float& peakRight) noexcept
 {
     if (! active)
         return;
 
-    const auto length = playableLength();
+    const auto bounds = frameBounds();
+    const auto length = bounds.length;
+    const auto loopRuns = bounds.loopRuns;
+    const auto end = bounds.end;
     const auto channels = output.getNumChannels();
-    const auto loopRuns = looping && loopEndFrame - loopStartFrame > 1.0 && loopEndFrame <= length;
-    const auto releaseTailStart = std::max (length - releaseFrames, 0);
-
-    auto end = length;
-    auto endFade = 0;
-
-    if (releasedFromLoop)
-    {
-        end = std::clamp (loopReleaseFrame, 0, length);
-        endFade = std::min (static_cast<int> (std::ceil (sourceSampleRate * 0.002)), end);
-    }
-
-    const auto releaseCrossfadeLength = releaseCrossfading ? std::max (std::ceil (sourceSampleRate * 0.002), 1.0) : 0.0;
-    const auto killLength = releasing ? std::max (static_cast<int> (std::ceil (outputSampleRate * 0.002)), 1) : 0;
     const auto g = busGain (mix, anySoloed);
     const auto balance = balanceGains (mix.pan);
     const auto sourceFrames = sample->getNumSamples();
@@ -281,19 +272,21 @@ void PadVoice::renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame
     const auto steadyGain = attackFrames == 0 && decayFrames == 0 && ! declick && ! releaseFading && ! releasing &&
                             ! releasedFromLoop && fadeInFrames == 0 && fadeOutFrames == 0 &&
                             (loopRuns || releaseFrames == 0);
+    // With no attack or decay the envelope stays at its sustain level, whatever the time.
+    const auto steadyLevel = gain * envelopeLevel (envelopeTime);
 
     // Left uninitialised: each chunk writes the frames it reads.
     std::array<int, chunkFrames> firstIndex;
     std::array<int, chunkFrames> secondIndex;
     std::array<float, chunkFrames> fraction;
-    std::array<float, chunkFrames> frameGain;
+    std::array<float, chunkFrames> frameLevel;
     std::array<int, chunkFrames> partnerFirstIndex;
     std::array<int, chunkFrames> partnerSecondIndex;
     std::array<float, chunkFrames> partnerFraction;
     std::array<float, chunkFrames> partnerWeight;
     std::array<bool, chunkFrames> crossfading;
-    std::array<float, chunkFrames> partnerValues;
     std::array<float, chunkFrames> values;
+    std::array<float, chunkFrames> secondValues;
 
     const auto sourceIndex = [this, length] (int frame) noexcept
     { return regionStartFrame + (reverse ? length - frame - 1 : frame); };
@@ -307,73 +300,55 @@ void PadVoice::renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame
         auto anyCrossfade = false;
         auto inside = length > 0;
 
-        // The read pair, crossfade partner and weight of frame f at the current position.
-        const auto storeFrame = [&] (std::size_t f, int w, bool blends, float weight) noexcept
+        // The read pair of frame f at read position `at`, and its crossfade partner and weight.
+        const auto storeFrame = [&] (std::size_t f, double at, int w, bool blends, float weight) noexcept
         {
             crossfading[f] = blends;
 
             if (blends)
             {
-                const auto partner = position - crossfadeStart + loopStartFrame;
-                auto partnerFirst = 0;
-                auto partnerSecond = 0;
-
-                if (partner < 0.0)
-                {
-                    partnerSecond = std::min (1, length - 1);
-                }
-                else
-                {
-                    const auto whole = std::floor (partner);
-                    partnerFirst = static_cast<int> (std::min (whole, static_cast<double> (length - 1)));
-                    partnerSecond = std::clamp (partnerFirst + 1, 0, length - 1);
-                }
-
+                const auto partner = crossfadePartner (at, crossfadeStart, loopStartFrame, length);
                 anyCrossfade = true;
                 partnerWeight[f] = weight;
-                partnerFraction[f] = static_cast<float> (partner - std::floor (partner));
-                partnerFirstIndex[f] = sourceIndex (partnerFirst);
-                partnerSecondIndex[f] = sourceIndex (partnerSecond);
+                partnerFraction[f] = partner.fraction;
+                partnerFirstIndex[f] = sourceIndex (partner.first);
+                partnerSecondIndex[f] = sourceIndex (partner.second);
                 inside = inside && indexInside (partnerFirstIndex[f]) && indexInside (partnerSecondIndex[f]);
             }
 
-            fraction[f] = static_cast<float> (position - w);
+            fraction[f] = static_cast<float> (at - w);
             firstIndex[f] = sourceIndex (w);
             secondIndex[f] = sourceIndex (std::min (w + 1, length - 1));
             inside = inside && indexInside (firstIndex[f]) && indexInside (secondIndex[f]);
-
-            if (! blends)
-            {
-                // A frame without a partner reads its own pair there, which the blend then ignores.
-                partnerFirstIndex[f] = firstIndex[f];
-                partnerSecondIndex[f] = secondIndex[f];
-                partnerFraction[f] = 0.0f;
-            }
         };
 
         if (steadyGain)
         {
-            // Only the loop, the region end and the loop crossfade vary from frame to frame.
-            const auto b = gain * envelopeLevel (envelopeTime);
+            // Only the loop, the region end and the loop crossfade vary from frame to frame; the
+            // positions stay in registers until the chunk is done.
+            auto at = position;
+            auto time = envelopeTime;
 
             for (; frames < chunk; ++frames)
             {
-                if (loopRuns && position >= loopEndFrame)
-                    position = wrapIntoLoop (position, loopEndFrame, wrapSpan);
+                if (loopRuns && at >= loopEndFrame)
+                    at = wrapIntoLoop (at, loopEndFrame, wrapSpan);
 
-                if (! (position < end))
+                if (! (at < end))
                 {
                     ended = true;
                     break;
                 }
 
-                const auto blends = loopRuns && crossfadeFrames > 0.0 && position >= crossfadeStart;
-                storeFrame (static_cast<std::size_t> (frames), static_cast<int> (position), blends,
-                            blends ? static_cast<float> ((position - crossfadeStart) / crossfadeFrames) : 0.0f);
-                frameGain[static_cast<std::size_t> (frames)] = b;
-                position += increment;
-                envelopeTime += increment;
+                auto weight = 0.0f;
+                const auto blends = crossfadeWeight (bounds, at, weight);
+                storeFrame (static_cast<std::size_t> (frames), at, static_cast<int> (at), blends, weight);
+                at += increment;
+                time += increment;
             }
+
+            position = at;
+            envelopeTime = time;
         }
         else
         {
@@ -382,122 +357,109 @@ void PadVoice::renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame
                 if (loopRuns && position >= loopEndFrame)
                     position = wrapIntoLoop (position, loopEndFrame, wrapSpan);
 
-                if (! (position < end) || (releasing && releaseCounter >= killLength))
+                if (! (position < end) || (releasing && releaseCounter >= bounds.killLength))
                 {
                     ended = true;
                     break;
                 }
 
                 const auto w = static_cast<int> (position);
-                const auto t = envelopeTime;
-                auto b = gain * envelopeLevel (t);
+                auto b = 0.0f;
 
-                if (declick && startRampFrames > 0 && t < startRampFrames)
-                    b *= static_cast<float> ((1.0 - std::cos (juce::MathConstants<double>::pi * t / startRampFrames)) /
-                                             2.0);
-
-                if (! loopRuns && ! releaseFading && releaseFrames > 0 && w >= releaseTailStart)
-                    b *= std::clamp (1.0f - static_cast<float> (w - releaseTailStart) /
-                                                static_cast<float> (releaseFrames),
-                                     0.0f, 1.0f);
-
-                if (declick && ! loopRuns && ! releaseFading && endRampFrames > 0 && w >= length - endRampFrames)
+                if (! frameGain (bounds, w, envelopeTime, b))
                 {
-                    const auto q =
-                        std::clamp (static_cast<double> (w + endRampFrames - length) / endRampFrames, 0.0, 1.0);
-                    b *= static_cast<float> ((1.0 + std::cos (juce::MathConstants<double>::pi * q)) / 2.0);
-                }
-                else if (releaseFading)
-                {
-                    if (releaseFadeLength > 0 && releaseFadePosition < releaseFadeLength)
-                    {
-                        b = (1.0f - static_cast<float> (releaseFadePosition) /
-                                        static_cast<float> (releaseFadeLength)) *
-                            releaseFadeStartGain;
-                        ++releaseFadePosition;
-                    }
-                    else
-                    {
-                        // The note-off fade has reached silence: the voice ends here.
-                        releaseFading = false;
-                        ended = true;
-                        break;
-                    }
-                }
-
-                if (fadeInFrames > 0 && w < fadeInFrames)
-                    b *= static_cast<float> (w) / static_cast<float> (fadeInFrames);
-
-                if (fadeOutFrames > 0 && w >= length - fadeOutFrames)
-                    b *= static_cast<float> (std::max (length - w - 1, 0)) / static_cast<float> (fadeOutFrames);
-
-                if (releasedFromLoop && endFade > 0 && w >= end - endFade)
-                    b *= static_cast<float> (std::max (end - w, 0)) / static_cast<float> (endFade);
-
-                if (releasing)
-                {
-                    b *= 1.0f - static_cast<float> (releaseCounter) / static_cast<float> (killLength);
-                    ++releaseCounter;
+                    ended = true;
+                    break;
                 }
 
                 auto weight = 0.0f;
-                auto blends = false;
-
-                if (loopRuns && crossfadeFrames > 0.0 && position >= crossfadeStart)
-                {
-                    blends = true;
-                    weight = static_cast<float> ((position - crossfadeStart) / crossfadeFrames);
-                }
-                else if (releasedFromLoop && releaseCrossfading && position >= releaseCrossfadeStart &&
-                         position < releaseCrossfadeStart + releaseCrossfadeLength)
-                {
-                    blends = true;
-                    weight = static_cast<float> (1.0 - (position - releaseCrossfadeStart) / releaseCrossfadeLength) *
-                             releaseCrossfadeWeight;
-                }
-
-                storeFrame (static_cast<std::size_t> (frames), w, blends, weight);
-                frameGain[static_cast<std::size_t> (frames)] = b;
+                const auto blends = crossfadeWeight (bounds, position, weight);
+                storeFrame (static_cast<std::size_t> (frames), position, w, blends, weight);
+                frameLevel[static_cast<std::size_t> (frames)] = b;
                 position += increment;
                 envelopeTime += increment;
             }
         }
 
-        for (int channel = 0; channel < channels && frames > 0; ++channel)
+        // The interpolated (and crossfaded) values of one channel into `v`.
+        const auto interpolate = [&] (int channel, float* v) noexcept
         {
-            auto* v = values.data();
             // A region of no frames reads as silence, as `readSourceSample` gives it.
-            const auto& source = length > 0 ? *sample : emptySource;
-            interpolateChannel (source, channel, channelMode, inside, firstIndex.data(), secondIndex.data(),
-                                fraction.data(), v, frames);
+            withSourceReader (length > 0 ? *sample : emptySource, channel, channelMode, inside,
+                              [&] (const auto& read)
+                              {
+                                  interpolateFrames (read, firstIndex.data(), secondIndex.data(), fraction.data(), v,
+                                                     frames);
 
-            if (anyCrossfade)
+                                  if (! anyCrossfade)
+                                      return;
+
+                                  for (int i = 0; i < frames; ++i)
+                                  {
+                                      const auto f = static_cast<std::size_t> (i);
+
+                                      if (! crossfading[f])
+                                          continue;
+
+                                      const auto p0 = read (partnerFirstIndex[f]);
+                                      const auto p1 = read (partnerSecondIndex[f]);
+                                      v[i] = (p0 + (p1 - p0) * partnerFraction[f]) * partnerWeight[f] +
+                                             v[i] * (1.0f - partnerWeight[f]);
+                                  }
+                              });
+        };
+
+        // The channel's gain on `v`, then into the output.
+        const auto addChannel = [&] (int channel, float* v) noexcept
+        {
+            if (steadyGain)
             {
-                interpolateChannel (source, channel, channelMode, inside, partnerFirstIndex.data(),
-                                    partnerSecondIndex.data(), partnerFraction.data(), partnerValues.data(),
-                                    frames);
+                const auto cg = channelGain (channel, channels, pan, steadyLevel, g, balance);
 
                 for (int i = 0; i < frames; ++i)
-                {
-                    const auto f = static_cast<std::size_t> (i);
-
-                    if (crossfading[f])
-                        v[i] = partnerValues[f] * partnerWeight[f] + v[i] * (1.0f - partnerWeight[f]);
-                }
+                    v[i] *= cg;
             }
-
-            const auto which = channel == 0 ? 0u : 1u;
-
-            if (character.characterMode == domain::CharacterMode::ostra)
-                ostraProcessors[which].processBlock (v, frames);
-            else if (character.characterMode == domain::CharacterMode::marl)
-                marlProcessors[which].processBlock (v, frames);
-
-            for (int i = 0; i < frames; ++i)
-                v[i] *= channelGain (channel, channels, pan, frameGain[static_cast<std::size_t> (i)], g, balance);
+            else
+            {
+                for (int i = 0; i < frames; ++i)
+                    v[i] *= channelGain (channel, channels, pan, frameLevel[static_cast<std::size_t> (i)], g, balance);
+            }
 
             addAndRaisePeaks (output.getWritePointer (channel, firstFrame + done), v, frames, channel, channels,
                               peakLeft, peakRight);
+        };
+
+        if (frames > 0 && character.characterMode == domain::CharacterMode::clean)
+        {
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                interpolate (channel, values.data());
+                addChannel (channel, values.data());
+            }
+        }
+        else if (frames > 0)
+        {
+            // A character engine per channel (renderBlock sends at most two channels here): the
+            // two channels' engines run side by side.
+            std::array<float*, 2> channelValues{values.data(), secondValues.data()};
+
+            for (int channel = 0; channel < channels; ++channel)
+                interpolate (channel, channelValues[static_cast<std::size_t> (channel)]);
+
+            if (character.characterMode == domain::CharacterMode::marl && channels == 2)
+                MarlCharacterProcessor::processPair (marlProcessors[0], channelValues[0], marlProcessors[1],
+                                                     channelValues[1], frames);
+            else
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    auto& processor = character.characterMode == domain::CharacterMode::marl
+                                          ? static_cast<CharacterProcessor&> (marlProcessors[channel == 0 ? 0u : 1u])
+                                          : ostraProcessors[channel == 0 ? 0u : 1u];
+                    processor.processBlock (channelValues[static_cast<std::size_t> (channel)], frames);
+                }
+
+            for (int channel = 0; channel < channels; ++channel)
+                addChannel (channel, channelValues[static_cast<std::size_t> (channel)]);
         }
 
         if (ended)

@@ -202,6 +202,34 @@ inline double wrapIntoLoop (double position, double loopEnd, double span) noexce
     return wrapped >= loopEnd ? wrapped - span : wrapped;
 }
 
+/** The source frames and fraction a crossfade blends in at read position `at`. */
+struct CrossfadePartner
+{
+    int first = 0;
+    int second = 0;
+    float fraction = 0.0f;
+};
+
+inline CrossfadePartner crossfadePartner (double at, double crossfadeStart, double loopStart, int length) noexcept
+{
+    const auto partner = at - crossfadeStart + loopStart;
+    CrossfadePartner result;
+
+    if (partner < 0.0)
+    {
+        result.second = std::min (1, length - 1);
+    }
+    else
+    {
+        const auto whole = std::floor (partner);
+        result.first = static_cast<int> (std::min (whole, static_cast<double> (length - 1)));
+        result.second = std::clamp (result.first + 1, 0, length - 1);
+    }
+
+    result.fraction = static_cast<float> (partner - std::floor (partner));
+    return result;
+}
+
 /** The exponent of the lowest set bit of a finite, non-zero x: x is an odd multiple of 2^e. */
 inline int lowestBitExponent (double x) noexcept
 {
