@@ -1,6 +1,7 @@
 #include "audio/effects/MarlCharacterProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qo::audio
@@ -56,25 +57,17 @@ MarlCharacterProcessor::MarlCharacterProcessor() noexcept
 
 void MarlCharacterProcessor::prepare (double sampleRate) noexcept
 {
-    noiseSeed = initialNoiseSeed;
-    heldValue = 0.0f;
-    quantisedHeldValue = quantiseHeldValue (heldValue);
-    antiAliasState = 0.0f;
-    filterState = 0.0f;
-    smoothingState = 0.0f;
-    lowShelfState = 0.0f;
-    highSplitState = 0.0f;
-    inputBlocker = {};
-    outputBlocker = {};
+    running = {};
+    running.quantisedHeldValue = quantiseHeldValue (running.heldValue);
     hostSampleRate = usableRate (sampleRate);
-    phase = hostSampleRate;
+    running.phase = hostSampleRate;
     updateCoefficients();
 }
 
 void MarlCharacterProcessor::setHostSampleRate (double sampleRate) noexcept
 {
     hostSampleRate = usableRate (sampleRate);
-    phase = limit (phase, 0.0, hostSampleRate);
+    running.phase = limit (running.phase, 0.0, hostSampleRate);
     updateCoefficients();
 }
 
@@ -88,15 +81,6 @@ void MarlCharacterProcessor::applySettings (const domain::SampleCharacterSetting
     Settings marl{settings.marlRate, settings.marlFilter, settings.marlAaFilter, settings.marlGain,
                   settings.marlOutput};
     setSettings (marl);
-}
-
-void MarlCharacterProcessor::processBlock (float* samples, int numSamples) noexcept
-{
-    if (samples == nullptr)
-        return;
-
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = processSample (samples[i]);
 }
 
 void MarlCharacterProcessor::setPitchTracking (double ratio, std::int32_t note) noexcept
@@ -172,6 +156,11 @@ void MarlCharacterProcessor::updateCoefficients() noexcept
         onePoleCoefficient (std::min ({1.05 * d.antiAliasCutoff, 1.65 * d.filterCutoff, 0.45 * fs}));
     coefficients.inputBlocker = dcBlockCoefficient (30.0);
     coefficients.outputBlocker = dcBlockCoefficient (18.0);
+    coefficients.driveScale = 1.012 * d.drive;
+    coefficients.shelfAmount = 0.18 * d.character;
+    coefficients.smoothedShare = 0.75 * d.antiAliasBlend;
+    coefficients.directShare = 1.0 - 0.75 * d.antiAliasBlend;
+    coefficients.noiseAmplitude = 0.0018 * d.character + 0.0008;
 }
 
 MarlCharacterProcessor::DerivedValues MarlCharacterProcessor::deriveValues (const Settings& settings, double fs,
@@ -211,47 +200,155 @@ float MarlCharacterProcessor::quantiseHeldValue (float value) noexcept
     return static_cast<float> (std::tanh (1.12 * level / 2047.0));
 }
 
-float MarlCharacterProcessor::processSample (float x) noexcept
+namespace
+{
+    /** quantiseHeldValue of every level -2047..2047, worked out once when the program loads. */
+    const auto quantisedLevels = []
+    {
+        std::array<float, 4095> levels{};
+
+        for (int level = -2047; level <= 2047; ++level)
+            levels[static_cast<std::size_t> (level + 2047)] =
+                static_cast<float> (std::tanh (1.12 * static_cast<double> (level) / 2047.0));
+
+        return levels;
+    }();
+
+    /**
+        quantiseHeldValue through the table. The level is std::round of the scaled value (half
+        away from zero) worked out on integers; a non-finite value and level 0 (whose sign the
+        table would lose) take the formula.
+    */
+    float quantiseThroughTable (float value) noexcept
+    {
+        const auto scaled = limit (value, -1.0, 1.0) * 2047.0;
+
+        if (! (scaled >= -2047.0 && scaled <= 2047.0))
+            return MarlCharacterProcessor::quantiseHeldValue (value);
+
+        auto level = static_cast<int> (scaled);
+        const auto rest = scaled - level;
+
+        if (rest >= 0.5)
+            ++level;
+        else if (rest <= -0.5)
+            --level;
+
+        if (level == 0)
+            return MarlCharacterProcessor::quantiseHeldValue (value);
+
+        return quantisedLevels[static_cast<std::size_t> (level + 2047)];
+    }
+} // namespace
+
+[[gnu::always_inline]] inline double MarlCharacterProcessor::saturateSample (RunningState& s, const Coefficients& c,
+                                                                             float x) noexcept
+{
+    const auto blocked = dcBlock (s.inputBlocker, c.inputBlocker, x);
+    return 1.55 * std::tanh (c.driveScale * blocked);
+}
+
+[[gnu::always_inline]] inline float MarlCharacterProcessor::finish (RunningState& s, const Coefficients& c, double fs,
+                                                                    double saturated) noexcept
 {
     // Every setter works the coefficients out again, so a settings command on a
     // sounding voice takes effect at once with every state kept.
-    const auto fs = hostSampleRate;
-    const auto& c = coefficients;
     const auto& d = c.derived;
 
-    const auto blocked = dcBlock (inputBlocker, c.inputBlocker, x);
-    const auto saturated = 1.55 * std::tanh (1.012 * d.drive * blocked);
-
-    const auto antiAliased = onePole (antiAliasState, c.antiAlias, saturated);
+    const auto antiAliased = onePole (s.antiAlias, c.antiAlias, saturated);
     const auto mixed = saturated + d.antiAliasBlend * (antiAliased - saturated);
-    const auto toned = onePole (filterState, c.filter, mixed);
+    const auto toned = onePole (s.filter, c.filter, mixed);
 
-    phase += d.targetRate;
+    s.phase += d.targetRate;
 
-    if (phase >= fs)
+    if (s.phase >= fs)
     {
-        phase = std::fmod (phase, fs);
-        heldValue = toned;
-        quantisedHeldValue = quantiseHeldValue (heldValue);
+        // Below twice the rate, fmod takes the rate away once, and that difference is exact.
+        s.phase = s.phase < 2.0 * fs ? s.phase - fs : std::fmod (s.phase, fs);
+        s.heldValue = toned;
+        s.quantisedHeldValue = quantiseThroughTable (s.heldValue);
     }
 
-    const double quantised = quantisedHeldValue;
+    const double quantised = s.quantisedHeldValue;
 
-    const auto low = onePole (lowShelfState, c.lowShelf, quantised);
-    const auto shelved = quantised + 0.18 * d.character * low;
-    const auto high = onePole (highSplitState, c.highSplit, shelved);
+    const auto low = onePole (s.lowShelf, c.lowShelf, quantised);
+    const auto shelved = quantised + c.shelfAmount * low;
+    const auto high = onePole (s.highSplit, c.highSplit, shelved);
     const auto emphasised = shelved + 0.08 * (shelved - high);
 
-    const auto smoothed = onePole (smoothingState, c.smoothing, emphasised);
+    const auto smoothed = onePole (s.smoothing, c.smoothing, emphasised);
 
-    noiseSeed = noiseSeed * 1664525u + 1013904223u;
-    const auto noise =
-        (static_cast<double> (noiseSeed >> 8) / 16777215.0 * 2.0 - 1.0) * (0.0018 * d.character + 0.0008);
+    s.noiseSeed = s.noiseSeed * 1664525u + 1013904223u;
+    const auto noise = (static_cast<double> (s.noiseSeed >> 8) / 16777215.0 * 2.0 - 1.0) * c.noiseAmplitude;
 
-    const auto out =
-        ((1.0 - 0.75 * d.antiAliasBlend) * emphasised + 0.75 * d.antiAliasBlend * smoothed) * d.levelTrim + noise;
+    const auto out = (c.directShare * emphasised + c.smoothedShare * smoothed) * d.levelTrim + noise;
 
-    return static_cast<float> (dcBlock (outputBlocker, c.outputBlocker, out) * d.outputLevel);
+    return static_cast<float> (dcBlock (s.outputBlocker, c.outputBlocker, out) * d.outputLevel);
+}
+
+float MarlCharacterProcessor::processSample (float x) noexcept
+{
+    return finish (running, coefficients, hostSampleRate, saturateSample (running, coefficients, x));
+}
+
+void MarlCharacterProcessor::processBlock (float* samples, int numSamples) noexcept
+{
+    if (samples == nullptr)
+        return;
+
+    auto s = running;
+    std::array<double, blockChunk> saturated;
+
+    for (int done = 0; done < numSamples; done += blockChunk)
+    {
+        const auto count = std::min (blockChunk, numSamples - done);
+        saturate (s, coefficients, samples + done, saturated.data(), count);
+
+        for (int i = 0; i < count; ++i)
+            samples[done + i] = finish (s, coefficients, hostSampleRate, saturated[static_cast<std::size_t> (i)]);
+    }
+
+    running = s;
+}
+
+void MarlCharacterProcessor::processPair (MarlCharacterProcessor& first, float* firstSamples,
+                                          MarlCharacterProcessor& second, float* secondSamples, int numSamples) noexcept
+{
+    if (firstSamples == nullptr || secondSamples == nullptr || &first == &second)
+    {
+        first.processBlock (firstSamples, numSamples);
+        second.processBlock (secondSamples, numSamples);
+        return;
+    }
+
+    auto a = first.running;
+    auto b = second.running;
+    std::array<double, blockChunk> firstSaturated;
+    std::array<double, blockChunk> secondSaturated;
+
+    for (int done = 0; done < numSamples; done += blockChunk)
+    {
+        const auto count = std::min (blockChunk, numSamples - done);
+        saturate (a, first.coefficients, firstSamples + done, firstSaturated.data(), count);
+        saturate (b, second.coefficients, secondSamples + done, secondSaturated.data(), count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            firstSamples[done + i] = finish (a, first.coefficients, first.hostSampleRate, firstSaturated[k]);
+            secondSamples[done + i] = finish (b, second.coefficients, second.hostSampleRate, secondSaturated[k]);
+        }
+    }
+
+    first.running = a;
+    second.running = b;
+}
+
+void MarlCharacterProcessor::saturate (RunningState& s, const Coefficients& c, const float* samples, double* saturated,
+                                       int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        saturated[i] = saturateSample (s, c, samples[i]);
 }
 
 } // namespace qo::audio

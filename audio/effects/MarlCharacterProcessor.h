@@ -17,9 +17,9 @@
         marl.applySettings (pad.character);
         for (...) sample = marl.processSample (sample);             // audio thread
 
-    Every derived value is recomputed per sample from the settings, so a
-    settings change takes effect at the next sample without touching any
-    state. No member allocates, locks or throws; see `CharacterProcessor`.
+    Every derived value is worked out again whenever a setting, the output
+    rate or the pitch tracking changes, so a settings change takes effect at
+    the next sample without touching any state. No member allocates, locks or throws; see `CharacterProcessor`.
 */
 namespace qo::audio
 {
@@ -106,14 +106,22 @@ public:
     Settings getSettings() const noexcept;
     double getPitchRatio() const noexcept { return pitchRatio; }
     std::int32_t getPitchNote() const noexcept { return pitchNote; }
-    std::uint32_t getNoiseSeed() const noexcept { return noiseSeed; }
-    float getHeldValue() const noexcept { return heldValue; }
+    std::uint32_t getNoiseSeed() const noexcept { return running.noiseSeed; }
+    float getHeldValue() const noexcept { return running.heldValue; }
 
     /** The hold rate the settings give: 3000 Hz at `rate` 30 up to 20000 Hz at 200. */
     double getTargetRate() const noexcept;
 
     /** One sample through the engine. Audio thread. */
     float processSample (float x) noexcept;
+
+    /**
+        `processBlock` of two engines side by side, `first` over `firstSamples` and `second`
+        over `secondSamples` (a stereo voice's two channels): each gives the samples it gives
+        alone, and the two independent chains of filters overlap in the processor. Audio thread.
+    */
+    static void processPair (MarlCharacterProcessor& first, float* firstSamples, MarlCharacterProcessor& second,
+                             float* secondSamples, int numSamples) noexcept;
 
 private:
     struct DcBlockerState
@@ -139,6 +147,13 @@ private:
         /** rc / (1 / fs + rc) of each DC blocker. */
         double inputBlocker = 0.0;
         double outputBlocker = 0.0;
+        /** The products of derived values with constants that processSample uses, each formed
+            exactly as the per-sample expression forms it, so the results are the same. */
+        double driveScale = 0.0;     // 1.012 x drive
+        double shelfAmount = 0.0;    // 0.18 x character
+        double smoothedShare = 0.0;  // 0.75 x antiAliasBlend
+        double directShare = 0.0;    // 1 - 0.75 x antiAliasBlend
+        double noiseAmplitude = 0.0; // 0.0018 x character + 0.0008
     };
 
     void updateCoefficients() noexcept;
@@ -157,21 +172,38 @@ private:
     std::int32_t gain = 25;
     std::int32_t output = 66;
 
-    double phase = 44100.0;
-    float heldValue = 0.0f;
-    /** quantiseHeldValue (heldValue), worked out when a new value is held. */
-    float quantisedHeldValue = 0.0f;
+    /** Everything a sample changes; a block works on a copy it keeps in registers. */
+    struct RunningState
+    {
+        double phase = 44100.0;
+        float heldValue = 0.0f;
+        /** quantiseHeldValue (heldValue), worked out when a new value is held. */
+        float quantisedHeldValue = 0.0f;
 
-    float antiAliasState = 0.0f;
-    float filterState = 0.0f;
-    float smoothingState = 0.0f;
-    float lowShelfState = 0.0f;
-    float highSplitState = 0.0f;
+        float antiAlias = 0.0f;
+        float filter = 0.0f;
+        float smoothing = 0.0f;
+        float lowShelf = 0.0f;
+        float highSplit = 0.0f;
 
-    DcBlockerState inputBlocker;
-    DcBlockerState outputBlocker;
+        DcBlockerState inputBlocker;
+        DcBlockerState outputBlocker;
 
-    std::uint32_t noiseSeed = initialNoiseSeed;
+        std::uint32_t noiseSeed = initialNoiseSeed;
+    };
+
+    /**
+        A sample goes through in two parts: the input DC blocker and the saturator, whose state
+        nothing after them feeds, then the rest. A block runs the first part over a chunk, so the
+        calls into tanh do not make the later filters' states leave the registers.
+    */
+    static constexpr int blockChunk = 128;
+    static double saturateSample (RunningState& s, const Coefficients& c, float x) noexcept;
+    static void saturate (RunningState& s, const Coefficients& c, const float* samples, double* saturated,
+                          int count) noexcept;
+    static float finish (RunningState& s, const Coefficients& c, double fs, double saturated) noexcept;
+
+    RunningState running;
     Coefficients coefficients;
 };
 

@@ -387,10 +387,7 @@ void PadAuditionEngine::renderVoices (int from, int to) noexcept
 
             if (frames > 0)
             {
-                if (voice.canRenderPlain())
-                    voice.renderPlain (preview, from, frames, defaultMix, false, peakLeft, peakRight);
-                else
-                    voice.render (preview, from, frames, defaultMix, false, peakLeft, peakRight);
+                voice.renderBlock (preview, from, frames, defaultMix, false, peakLeft, peakRight);
 
                 mixer->markPreviewReceivedAudio();
             }
@@ -405,10 +402,7 @@ void PadAuditionEngine::renderVoices (int from, int to) noexcept
 
         auto& buffer = mixer->getPadBuffer (pad);
 
-        if (voice.canRenderPlain())
-            voice.renderPlain (buffer, from, to - from, defaultMix, false, peakLeft, peakRight);
-        else
-            voice.render (buffer, from, to - from, defaultMix, false, peakLeft, peakRight);
+        voice.renderBlock (buffer, from, to - from, defaultMix, false, peakLeft, peakRight);
 
         mixer->markPadReceivedAudio (pad);
     }

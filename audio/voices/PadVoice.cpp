@@ -1,75 +1,23 @@
 #include "audio/voices/PadVoice.h"
 
+#include "audio/voices/PadVoiceRendering.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace qo::audio
 {
+using namespace voice_rendering;
+
 namespace
 {
-    constexpr float monoSideGain = 0.70710677f;
-
     template <typename T> T clampFinite (double value, T low, T high, T fallback) noexcept
     {
         if (! std::isfinite (value))
             return fallback;
 
         return static_cast<T> (std::clamp (value, static_cast<double> (low), static_cast<double> (high)));
-    }
-
-    /** Gain of output channel `channel` for envelope gain `b`, bus gain `g` and the balance. */
-    inline float channelGain (int channel, int channelCount, int pan, float b, float g, PanGains balance) noexcept
-    {
-        if (channelCount < 2)
-            return b * g;
-
-        if (channel == 0)
-            return (pan <= 0 ? 1.0f : 1.0f - static_cast<float> (pan) / 100.0f) * b * g * balance.left;
-
-        if (channel == 1)
-            return (pan >= 0 ? 1.0f : 1.0f + static_cast<float> (pan) / 100.0f) * b * g * balance.right;
-
-        return b * g;
-    }
-
-    inline float busGain (const EngineChannelMix& mix, bool anySoloed) noexcept
-    {
-        if (mix.muted != 0 || (anySoloed && mix.soloed == 0))
-            return 0.0f;
-
-        return mix.gain;
-    }
-
-    inline void raisePeaks (float value, int channel, int channelCount, float& peakLeft, float& peakRight) noexcept
-    {
-        const auto magnitude = std::abs (value);
-
-        if (channelCount < 2)
-        {
-            peakLeft = std::max (peakLeft, magnitude);
-            peakRight = std::max (peakRight, magnitude);
-        }
-        else if (channel == 0)
-        {
-            peakLeft = std::max (peakLeft, magnitude);
-        }
-        else if (channel == 1)
-        {
-            peakRight = std::max (peakRight, magnitude);
-        }
-    }
-
-    /**
-        A position at or past the loop end moved back by whole loop passes of `span` frames
-        (span > 0) until it lies before the end. Worked out in one step: at a steep pitch one
-        frame can cross millions of passes.
-    */
-    double wrapIntoLoop (double position, double loopEnd, double span) noexcept
-    {
-        const auto passes = std::floor ((position - loopEnd) / span) + 1.0;
-        auto wrapped = position - passes * span;
-        return wrapped >= loopEnd ? wrapped - span : wrapped;
     }
 } // namespace
 
@@ -425,200 +373,97 @@ void PadVoice::release() noexcept
 }
 
 //==============================================================================
-bool PadVoice::canRenderPlain() const noexcept
+PadVoice::FrameBounds PadVoice::frameBounds() const noexcept
 {
-    return ! looping && ! releasedFromLoop && ! releaseCrossfading && ! releaseFading && ! releasing &&
-           character.characterMode == domain::CharacterMode::clean && ! declick && attackFrames == 0 &&
-           decayFrames == 0 && releaseFrames == 0 && fadeInFrames == 0 && fadeOutFrames == 0;
+    FrameBounds bounds;
+    bounds.length = playableLength();
+    bounds.loopRuns = looping && loopEndFrame - loopStartFrame > 1.0 && loopEndFrame <= bounds.length;
+    bounds.releaseTailStart = std::max (bounds.length - releaseFrames, 0);
+    bounds.end = bounds.length;
+
+    if (releasedFromLoop)
+    {
+        bounds.end = std::clamp (loopReleaseFrame, 0, bounds.length);
+        bounds.endFade = std::min (static_cast<int> (std::ceil (sourceSampleRate * 0.002)), bounds.end);
+    }
+
+    bounds.releaseCrossfadeLength = releaseCrossfading ? std::max (std::ceil (sourceSampleRate * 0.002), 1.0) : 0.0;
+    bounds.killLength = releasing ? std::max (static_cast<int> (std::ceil (outputSampleRate * 0.002)), 1) : 0;
+    return bounds;
 }
 
-namespace
+bool PadVoice::frameGain (const FrameBounds& bounds, int w, double t, float& level) noexcept
 {
-    /** Frames `renderPlain` works out at a time, on the stack. */
-    constexpr int plainChunkFrames = 128;
+    const auto length = bounds.length;
+    auto b = gain * envelopeLevel (t);
 
-    /**
-        Reads one output channel's source values as `readSourceSample` does, with the choice of
-        source row and mix made once instead of per sample. Only for indices inside the source.
-    */
-    struct SourceRow
+    if (declick && startRampFrames > 0 && t < startRampFrames)
+        b *= static_cast<float> ((1.0 - std::cos (juce::MathConstants<double>::pi * t / startRampFrames)) / 2.0);
+
+    if (! bounds.loopRuns && ! releaseFading && releaseFrames > 0 && w >= bounds.releaseTailStart)
+        b *= std::clamp (1.0f - static_cast<float> (w - bounds.releaseTailStart) / static_cast<float> (releaseFrames),
+                         0.0f, 1.0f);
+
+    if (declick && ! bounds.loopRuns && ! releaseFading && endRampFrames > 0 && w >= length - endRampFrames)
     {
-        const float* first = nullptr;
-        const float* second = nullptr;
-        domain::SampleChannelMode mode = domain::SampleChannelMode::stereo;
-
-        SourceRow (const juce::AudioBuffer<float>& source, int channel, domain::SampleChannelMode channelMode) noexcept
-        {
-            const auto channels = source.getNumChannels();
-
-            if (channels == 1)
-            {
-                first = source.getReadPointer (0);
-                return;
-            }
-
-            mode = channelMode;
-
-            switch (mode)
-            {
-            case domain::SampleChannelMode::monoLeft:
-                first = source.getReadPointer (0);
-                break;
-            case domain::SampleChannelMode::monoRight:
-                first = source.getReadPointer (1);
-                break;
-            case domain::SampleChannelMode::mono:
-                first = source.getReadPointer (0);
-                second = source.getReadPointer (1);
-                break;
-            case domain::SampleChannelMode::stereo:
-            default:
-                mode = domain::SampleChannelMode::stereo;
-                first = source.getReadPointer (std::min (std::max (channel, 0), channels - 1));
-                break;
-            }
-        }
-
-        float operator[] (int index) const noexcept
-        {
-            switch (mode)
-            {
-            case domain::SampleChannelMode::monoLeft:
-            case domain::SampleChannelMode::monoRight:
-                return first[index] * monoSideGain;
-            case domain::SampleChannelMode::mono:
-                return (first[index] + second[index]) * 0.5f;
-            case domain::SampleChannelMode::stereo:
-            default:
-                return first[index];
-            }
-        }
-    };
-
-    /** value = (s0 + (s1 - s0) * fraction) * gain for each frame, rows read at the given indices. */
-    template <typename Read>
-    void interpolateFrames (const Read& read, const int* firstIndex, const int* secondIndex, const float* fraction,
-                            float channelGainValue, float* values, int frames) noexcept
+        const auto q = std::clamp (static_cast<double> (w + endRampFrames - length) / endRampFrames, 0.0, 1.0);
+        b *= static_cast<float> ((1.0 + std::cos (juce::MathConstants<double>::pi * q)) / 2.0);
+    }
+    else if (releaseFading)
     {
-        for (int i = 0; i < frames; ++i)
+        if (releaseFadeLength > 0 && releaseFadePosition < releaseFadeLength)
         {
-            const auto s0 = read (firstIndex[i]);
-            const auto s1 = read (secondIndex[i]);
-            values[i] = (s0 + (s1 - s0) * fraction[i]) * channelGainValue;
+            b = (1.0f - static_cast<float> (releaseFadePosition) / static_cast<float> (releaseFadeLength)) *
+                releaseFadeStartGain;
+            ++releaseFadePosition;
+        }
+        else
+        {
+            // The note-off fade has reached silence: the voice ends here, also
+            // when it left a loop and had not yet reached its release point.
+            releaseFading = false;
+            return false;
         }
     }
 
-    /** The same where frame i reads row[i] and row[i + 1]: a loop the compiler vectorises. */
-    void interpolateRun (const float* row, const float* fraction, float channelGainValue, float* values,
-                         int frames) noexcept
-    {
-        for (int i = 0; i < frames; ++i)
-            values[i] = (row[i] + (row[i + 1] - row[i]) * fraction[i]) * channelGainValue;
-    }
-} // namespace
+    if (fadeInFrames > 0 && w < fadeInFrames)
+        b *= static_cast<float> (w) / static_cast<float> (fadeInFrames);
 
-void PadVoice::renderPlain (juce::AudioBuffer<float>& output, int firstFrame, int numFrames,
-                            const EngineChannelMix& mix, bool anySoloed, float& peakLeft, float& peakRight) noexcept
+    if (fadeOutFrames > 0 && w >= length - fadeOutFrames)
+        b *= static_cast<float> (std::max (length - w - 1, 0)) / static_cast<float> (fadeOutFrames);
+
+    if (releasedFromLoop && bounds.endFade > 0 && w >= bounds.end - bounds.endFade)
+        b *= static_cast<float> (std::max (bounds.end - w, 0)) / static_cast<float> (bounds.endFade);
+
+    if (releasing)
+    {
+        b *= 1.0f - static_cast<float> (releaseCounter) / static_cast<float> (bounds.killLength);
+        ++releaseCounter;
+    }
+
+    level = b;
+    return true;
+}
+
+bool PadVoice::crossfadeWeight (const FrameBounds& bounds, double at, float& weight) const noexcept
 {
-    if (! active)
-        return;
+    const auto crossfadeStart = loopEndFrame - crossfadeFrames;
 
-    const auto length = playableLength();
-    const auto channels = output.getNumChannels();
-    const auto g = busGain (mix, anySoloed);
-    const auto balance = balanceGains (mix.pan);
-    const auto b = gain * sustainLevel;
-    const auto sourceChannels = sample->getNumChannels();
-
-    const auto sourceFrames = sample->getNumSamples();
-
-    std::array<int, plainChunkFrames> firstIndex{};
-    std::array<int, plainChunkFrames> secondIndex{};
-    std::array<float, plainChunkFrames> fraction{};
-    std::array<float, plainChunkFrames> values{};
-
-    for (int done = 0; done < numFrames;)
+    if (bounds.loopRuns && crossfadeFrames > 0.0 && at >= crossfadeStart)
     {
-        const auto chunk = std::min (numFrames - done, plainChunkFrames);
-        auto frames = 0;
-        auto ended = false;
-        // Every frame reading the next pair of source frames, as at the native rate.
-        auto run = true;
-        // A position that went below 0 (a negative rate) reads outside the source, which gives silence.
-        auto inside = true;
-
-        // The read positions first, in the order and arithmetic of one frame at a time.
-        for (; frames < chunk; ++frames)
-        {
-            // Compared as a double first: a steep pitch moves the position far past any int.
-            if (! (position < length))
-            {
-                ended = true;
-                break;
-            }
-
-            const auto w = static_cast<int> (position);
-            const auto next = std::min (w + 1, length - 1);
-            const auto first = regionStartFrame + (reverse ? length - w - 1 : w);
-            const auto second = regionStartFrame + (reverse ? length - next - 1 : next);
-            fraction[static_cast<std::size_t> (frames)] = static_cast<float> (position - w);
-            firstIndex[static_cast<std::size_t> (frames)] = first;
-            secondIndex[static_cast<std::size_t> (frames)] = second;
-            run = run && second == first + 1 && first == firstIndex[0] + frames;
-            inside = inside && first >= 0 && second >= 0 && first < sourceFrames && second < sourceFrames;
-
-            position += increment;
-            envelopeTime += increment;
-        }
-
-        for (int channel = 0; channel < channels && frames > 0; ++channel)
-        {
-            const auto cg = channelGain (channel, channels, pan, b, g, balance);
-
-            if (sourceChannels < 1 || ! inside)
-            {
-                const auto read = [this, channel, sourceFrames] (int index) {
-                    return index >= 0 && index < sourceFrames ? SourceRow (*sample, channel, channelMode)[index] : 0.0f;
-                };
-
-                if (sourceChannels < 1)
-                    std::fill_n (values.begin(), frames, 0.0f * cg);
-                else
-                    interpolateFrames (read, firstIndex.data(), secondIndex.data(), fraction.data(), cg, values.data(),
-                                       frames);
-            }
-            else if (const SourceRow row (*sample, channel, channelMode); row.mode != domain::SampleChannelMode::stereo)
-            {
-                interpolateFrames ([&row] (int index) { return row[index]; }, firstIndex.data(), secondIndex.data(),
-                                   fraction.data(), cg, values.data(), frames);
-            }
-            else if (run)
-            {
-                interpolateRun (row.first + firstIndex[0], fraction.data(), cg, values.data(), frames);
-            }
-            else
-            {
-                interpolateFrames ([rowData = row.first] (int index) { return rowData[index]; }, firstIndex.data(),
-                                   secondIndex.data(), fraction.data(), cg, values.data(), frames);
-            }
-
-            auto* out = output.getWritePointer (channel, firstFrame + done);
-
-            for (int i = 0; i < frames; ++i)
-                out[i] += values[static_cast<std::size_t> (i)];
-
-            for (int i = 0; i < frames; ++i)
-                raisePeaks (values[static_cast<std::size_t> (i)], channel, channels, peakLeft, peakRight);
-        }
-
-        if (ended)
-        {
-            active = false;
-            return;
-        }
-
-        done += chunk;
+        weight = static_cast<float> ((at - crossfadeStart) / crossfadeFrames);
+        return true;
     }
+
+    if (releasedFromLoop && releaseCrossfading && at >= releaseCrossfadeStart &&
+        at < releaseCrossfadeStart + bounds.releaseCrossfadeLength)
+    {
+        weight = static_cast<float> (1.0 - (at - releaseCrossfadeStart) / bounds.releaseCrossfadeLength) *
+                 releaseCrossfadeWeight;
+        return true;
+    }
+
+    return false;
 }
 
 void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int numFrames, const EngineChannelMix& mix,
@@ -627,125 +472,40 @@ void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int num
     if (! active)
         return;
 
-    const auto length = playableLength();
+    const auto bounds = frameBounds();
+    const auto length = bounds.length;
     const auto channels = output.getNumChannels();
-    const auto loopRuns = looping && loopEndFrame - loopStartFrame > 1.0 && loopEndFrame <= length;
-    const auto releaseTailStart = std::max (length - releaseFrames, 0);
-
-    auto end = length;
-    auto endFade = 0;
-
-    if (releasedFromLoop)
-    {
-        end = std::clamp (loopReleaseFrame, 0, length);
-        endFade = std::min (static_cast<int> (std::ceil (sourceSampleRate * 0.002)), end);
-    }
-
-    const auto releaseCrossfadeLength = releaseCrossfading ? std::max (std::ceil (sourceSampleRate * 0.002), 1.0) : 0.0;
-    const auto killLength = releasing ? std::max (static_cast<int> (std::ceil (outputSampleRate * 0.002)), 1) : 0;
     const auto g = busGain (mix, anySoloed);
     const auto balance = balanceGains (mix.pan);
 
     for (int i = 0; i < numFrames; ++i)
     {
-        if (loopRuns && position >= loopEndFrame)
+        if (bounds.loopRuns && position >= loopEndFrame)
             position = wrapIntoLoop (position, loopEndFrame, loopEndFrame - loopStartFrame - crossfadeFrames);
 
-        if (! (position < end) || (releasing && releaseCounter >= killLength))
+        if (! (position < bounds.end) || (releasing && releaseCounter >= bounds.killLength))
         {
             active = false;
             return;
         }
 
         const auto w = static_cast<int> (position);
+        auto b = 0.0f;
 
-        const auto t = envelopeTime;
-        auto b = gain * envelopeLevel (t);
-
-        if (declick && startRampFrames > 0 && t < startRampFrames)
-            b *= static_cast<float> ((1.0 - std::cos (juce::MathConstants<double>::pi * t / startRampFrames)) / 2.0);
-
-        if (! loopRuns && ! releaseFading && releaseFrames > 0 && w >= releaseTailStart)
-            b *= std::clamp (1.0f - static_cast<float> (w - releaseTailStart) / static_cast<float> (releaseFrames),
-                             0.0f, 1.0f);
-
-        if (declick && ! loopRuns && ! releaseFading && endRampFrames > 0 && w >= length - endRampFrames)
+        if (! frameGain (bounds, w, envelopeTime, b))
         {
-            const auto q = std::clamp (static_cast<double> (w + endRampFrames - length) / endRampFrames, 0.0, 1.0);
-            b *= static_cast<float> ((1.0 + std::cos (juce::MathConstants<double>::pi * q)) / 2.0);
-        }
-        else if (releaseFading)
-        {
-            if (releaseFadeLength > 0 && releaseFadePosition < releaseFadeLength)
-            {
-                b = (1.0f - static_cast<float> (releaseFadePosition) / static_cast<float> (releaseFadeLength)) *
-                    releaseFadeStartGain;
-                ++releaseFadePosition;
-            }
-            else
-            {
-                // The note-off fade has reached silence: the voice ends here, also
-                // when it left a loop and had not yet reached its release point.
-                releaseFading = false;
-                active = false;
-                return;
-            }
-        }
-
-        if (fadeInFrames > 0 && w < fadeInFrames)
-            b *= static_cast<float> (w) / static_cast<float> (fadeInFrames);
-
-        if (fadeOutFrames > 0 && w >= length - fadeOutFrames)
-            b *= static_cast<float> (std::max (length - w - 1, 0)) / static_cast<float> (fadeOutFrames);
-
-        if (releasedFromLoop && endFade > 0 && w >= end - endFade)
-            b *= static_cast<float> (std::max (end - w, 0)) / static_cast<float> (endFade);
-
-        if (releasing)
-        {
-            b *= 1.0f - static_cast<float> (releaseCounter) / static_cast<float> (killLength);
-            ++releaseCounter;
+            active = false;
+            return;
         }
 
         const auto crossfadeStart = loopEndFrame - crossfadeFrames;
         auto partnerWeight = 0.0f;
-        auto crossfading = false;
+        const auto crossfading = crossfadeWeight (bounds, position, partnerWeight);
 
-        if (loopRuns && crossfadeFrames > 0.0 && position >= crossfadeStart)
-        {
-            crossfading = true;
-            partnerWeight = static_cast<float> ((position - crossfadeStart) / crossfadeFrames);
-        }
-        else if (releasedFromLoop && releaseCrossfading && position >= releaseCrossfadeStart &&
-                 position < releaseCrossfadeStart + releaseCrossfadeLength)
-        {
-            crossfading = true;
-            partnerWeight = static_cast<float> (1.0 - (position - releaseCrossfadeStart) / releaseCrossfadeLength) *
-                            releaseCrossfadeWeight;
-        }
-
-        auto partnerFirst = 0;
-        auto partnerSecond = 0;
-        auto partnerFraction = 0.0f;
+        CrossfadePartner partner;
 
         if (crossfading)
-        {
-            const auto partner = position - crossfadeStart + loopStartFrame;
-
-            if (partner < 0.0)
-            {
-                partnerFirst = 0;
-                partnerSecond = std::min (1, length - 1);
-            }
-            else
-            {
-                const auto whole = std::floor (partner);
-                partnerFirst = static_cast<int> (std::min (whole, static_cast<double> (length - 1)));
-                partnerSecond = std::clamp (partnerFirst + 1, 0, length - 1);
-            }
-
-            partnerFraction = static_cast<float> (partner - std::floor (partner));
-        }
+            partner = crossfadePartner (position, crossfadeStart, loopStartFrame, length);
 
         const auto fraction = static_cast<float> (position - w);
         const auto next = std::min (w + 1, length - 1);
@@ -759,10 +519,10 @@ void PadVoice::render (juce::AudioBuffer<float>& output, int firstFrame, int num
             if (crossfading)
             {
                 const auto p0 =
-                    readSourceSample (*sample, regionStartFrame, length, partnerFirst, channel, channelMode, reverse);
+                    readSourceSample (*sample, regionStartFrame, length, partner.first, channel, channelMode, reverse);
                 const auto p1 =
-                    readSourceSample (*sample, regionStartFrame, length, partnerSecond, channel, channelMode, reverse);
-                value = (p0 + (p1 - p0) * partnerFraction) * partnerWeight + value * (1.0f - partnerWeight);
+                    readSourceSample (*sample, regionStartFrame, length, partner.second, channel, channelMode, reverse);
+                value = (p0 + (p1 - p0) * partner.fraction) * partnerWeight + value * (1.0f - partnerWeight);
             }
 
             value = applyCharacterProcessing (value, channel);

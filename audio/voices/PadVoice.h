@@ -141,8 +141,18 @@ struct PadVoice
     /** Fills the voice; false (the voice unchanged) for an empty sample or a rate not above 0. */
     bool start (const PadVoiceStart& parameters) noexcept;
 
-    /** Adds `numFrames` frames from output frame `firstFrame` into `output`. Peaks are raised
-        to the largest magnitude written on the left and right side.
+    /**
+        Adds `numFrames` frames from output frame `firstFrame` into `output`, the fastest way
+        the voice allows: `renderPlain` for a default one-shot, otherwise a block at a time
+        (control values for the frames first, then each channel's samples in one pass), and
+        frame at a time through `render` only where a character engine serves more than two
+        output channels. Gives the same samples and state as `render`. Peaks as for `render`.
+    */
+    void renderBlock (juce::AudioBuffer<float>& output, int firstFrame, int numFrames, const EngineChannelMix& mix,
+                      bool anySoloed, float& peakLeft, float& peakRight) noexcept;
+
+    /** Adds `numFrames` frames from output frame `firstFrame` into `output`, one frame at a
+        time. Peaks are raised to the largest magnitude written on the left and right side.
     */
     void render (juce::AudioBuffer<float>& output, int firstFrame, int numFrames, const EngineChannelMix& mix,
                  bool anySoloed, float& peakLeft, float& peakRight) noexcept;
@@ -174,6 +184,36 @@ struct PadVoice
 
 private:
     int playableLength() const noexcept;
+
+    /** What bounds a render call's frames, fixed for the call. */
+    struct FrameBounds
+    {
+        int length = 0;
+        bool loopRuns = false;
+        int releaseTailStart = 0;
+        int end = 0;
+        int endFade = 0;
+        double releaseCrossfadeLength = 0.0;
+        int killLength = 0;
+    };
+
+    FrameBounds frameBounds() const noexcept;
+
+    /** The gain (envelope, ramps, fades, release) of the frame reading whole frame `w` at
+        envelope time `t`, moving the release fades on; false when the note-off fade has
+        reached silence, which ends the voice at this frame.
+    */
+    bool frameGain (const FrameBounds& bounds, int w, double t, float& level) noexcept;
+
+    /** The weight of the crossfade partner at read position `at`; false outside a crossfade. */
+    bool crossfadeWeight (const FrameBounds& bounds, double at, float& weight) const noexcept;
+
+    /** The block-wise form of `render` for any voice, when `output` has at most two channels
+        or the voice has no character engine (whose second processor serves every channel
+        after the first, one frame at a time).
+    */
+    void renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame, int numFrames, const EngineChannelMix& mix,
+                          bool anySoloed, float& peakLeft, float& peakRight) noexcept;
 
     /** One interpolated sample through the channel's processor of the selected engine. */
     float applyCharacterProcessing (float sampleValue, int channel) noexcept;

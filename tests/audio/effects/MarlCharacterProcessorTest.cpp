@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <random>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -527,7 +529,12 @@ TEST (MarlCharacterProcessor, KeptCoefficientsGiveTheSamplesOfDerivingEverySampl
             processor.setHostSampleRate (reference.fs);
         }
 
-        const auto x = static_cast<float> (below (20001) - 10000) / 7000.0f;
-        ASSERT_EQ (processor.processSample (x), reference.process (x)) << step;
+        // Stretches of near-silence hold level 0 of either sign, whose sign must survive too.
+        const auto scale = (step / 500) % 4 == 3 ? 1.0e7f : 7000.0f;
+        const auto x = static_cast<float> (below (20001) - 10000) / scale;
+        const auto expected = reference.process (x);
+        const auto actual = processor.processSample (x);
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (actual), std::bit_cast<std::uint32_t> (expected))
+            << step << ": " << actual << " against " << expected;
     }
 }

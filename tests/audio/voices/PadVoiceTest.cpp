@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -549,6 +550,162 @@ TEST (PadVoiceTest, CharacterEnginesProcessTheInterpolatedSampleOfEachChannel)
 
         EXPECT_TRUE (differs);
     }
+}
+
+} // namespace qo::audio
+
+namespace qo::audio
+{
+namespace
+{
+    /** The same float bit patterns (so a -0 against a +0 or a different NaN counts as a difference). */
+    bool sameBits (float a, float b)
+    {
+        return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+    }
+} // namespace
+
+// The engine renders every voice through `renderBlock` (a chunk's control values first, then each
+// channel in one pass); `render`, one frame at a time, is the reference. Random pads, envelopes,
+// loops with crossfades, pitches, velocities, character engines, output layouts and block sizes,
+// with voices starting mid-block and released, killed or ending in the middle of a block.
+TEST (PadVoiceTest, BlockRenderMatchesTheFrameRenderBitForBitOnRandomVoices)
+{
+    std::mt19937 random (23);
+    const auto below = [&random] (int limit)
+    { return static_cast<int> (random() % static_cast<std::uint32_t> (limit)); };
+    const auto fraction = [&below] (int steps) { return static_cast<double> (below (steps + 1)) / steps; };
+    const domain::SampleChannelMode modes[] = {domain::SampleChannelMode::stereo, domain::SampleChannelMode::mono,
+                                               domain::SampleChannelMode::monoLeft,
+                                               domain::SampleChannelMode::monoRight};
+    const domain::CharacterMode characters[] = {domain::CharacterMode::clean, domain::CharacterMode::clean,
+                                                domain::CharacterMode::marl, domain::CharacterMode::ostra};
+    const double ratios[] = {1.0, 1.0, 0.5, 2.0, 1.4983070768766815, 0.7937005259840998, 3.0, 0.0, -0.75};
+    const int blocks[] = {1, 3, 7, 64, 127, 128, 129, 300};
+    constexpr int total = 2400;
+    auto plainVoices = 0;
+    auto crossfadedVoices = 0;
+
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        SCOPED_TRACE ("trial " + std::to_string (trial));
+        const auto sourceChannels = 1 + below (2);
+        auto source = std::make_shared<Buffer> (sourceChannels, 300 + below (1700));
+
+        for (int c = 0; c < sourceChannels; ++c)
+            for (int i = 0; i < source->getNumSamples(); ++i)
+                source->setSample (c, i, static_cast<float> (below (20001) - 10000) / 9000.0f);
+
+        auto start = oneShot (source, below (200), below (3) == 0 ? -1 : 1 + below (1000));
+        start.pitchRatio = ratios[below (9)];
+        start.outputSampleRate = below (3) == 0 ? 44100.0 : 48000.0;
+        start.sourceSampleRate = below (4) == 0 ? 22050.0 : 48000.0;
+        start.channelMode = modes[below (4)];
+        start.reverse = below (4) == 0;
+        start.declick = below (6) == 0;
+        start.pan = below (201) - 100;
+        start.gain = static_cast<float> (below (101)) / 100.0f;
+
+        if (below (2) == 0)
+            start.envelope = {fraction (20) * 0.5, fraction (10), fraction (20) * 0.5, fraction (10),
+                              fraction (20) * 0.5};
+
+        if (below (3) == 0)
+        {
+            start.fadeInFrames = below (200);
+            start.fadeOutFrames = below (200);
+        }
+
+        if (below (2) == 0)
+        {
+            const auto loopStart = fraction (100) * 0.6;
+            const auto loopEnd = loopStart + 0.05 + fraction (100) * (0.95 - loopStart);
+            start.loop = {true, loopStart, loopEnd, below (2) == 0 ? 0.0 : fraction (100) * 0.01,
+                          loopEnd + fraction (10) * (1.0 - loopEnd)};
+        }
+
+        start.character.characterMode = characters[below (4)];
+        start.character.marlRate = 30 + below (171);
+        start.character.marlFilter = below (100);
+        start.character.marlAaFilter = below (100);
+        start.character.marlGain = below (100);
+        start.character.marlOutput = below (100);
+        start.character.ostraRate = static_cast<domain::OstraRateMode> (below (4));
+
+        auto block = startedVoice (start);
+        auto frame = startedVoice (start);
+        plainVoices += block.canRenderPlain() ? 1 : 0;
+        crossfadedVoices += block.crossfadeFrames > 0.0 ? 1 : 0;
+
+        const auto channels = 1 + below (3);
+        Buffer a (channels, total), b (channels, total);
+        a.clear();
+        b.clear();
+        float al = 0, ar = 0, bl = 0, br = 0;
+        EngineChannelMix mix;
+        mix.pan = static_cast<float> (below (201) - 100) / 100.0f;
+        mix.gain = static_cast<float> (below (101)) / 80.0f;
+        const auto size = below (3) == 0 ? 1 + below (400) : blocks[below (8)];
+        const auto firstFrame = below (size);
+        const auto releaseAt = below (total);
+        const auto killAt = below (2) == 0 ? below (total) : total;
+
+        {
+            test::ScopedRealtimeThread rendering;
+
+            for (int from = firstFrame; from < total;)
+            {
+                // Note-offs and kills land inside blocks: the block is split there, as the engine splits it.
+                auto to = std::min (from + size, total);
+
+                for (const auto at : {releaseAt, killAt})
+                    if (at > from && at < to)
+                        to = at;
+
+                block.renderBlock (a, from, to - from, mix, false, al, ar);
+                frame.render (b, from, to - from, mix, false, bl, br);
+
+                if (to == releaseAt)
+                {
+                    block.release();
+                    frame.release();
+                }
+
+                if (to == killAt)
+                {
+                    block.startKillFade();
+                    frame.startKillFade();
+                }
+
+                from = to;
+            }
+        }
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < total; ++i)
+                ASSERT_TRUE (sameBits (a.getSample (c, i), b.getSample (c, i)))
+                    << "channel " << c << " frame " << i << ": " << a.getSample (c, i) << " against "
+                    << b.getSample (c, i);
+
+        EXPECT_TRUE (sameBits (al, bl));
+        EXPECT_TRUE (sameBits (ar, br));
+        EXPECT_EQ (block.active, frame.active);
+        EXPECT_EQ (block.position, frame.position);
+        EXPECT_EQ (block.envelopeTime, frame.envelopeTime);
+        EXPECT_EQ (block.releaseCounter, frame.releaseCounter);
+        EXPECT_EQ (block.releaseFadePosition, frame.releaseFadePosition);
+        EXPECT_EQ (block.releaseFading, frame.releaseFading);
+
+        for (std::size_t p = 0; p < 2; ++p)
+        {
+            EXPECT_EQ (block.marlProcessors[p].getNoiseSeed(), frame.marlProcessors[p].getNoiseSeed());
+            EXPECT_TRUE (sameBits (block.marlProcessors[p].getHeldValue(), frame.marlProcessors[p].getHeldValue()));
+        }
+    }
+
+    // The random voices reached the paths they were drawn for.
+    EXPECT_GT (plainVoices, 10);
+    EXPECT_GT (crossfadedVoices, 50);
 }
 
 } // namespace qo::audio
