@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -75,8 +76,53 @@ namespace
         return ports;
     }
 
+    /**
+        Clients whose server went away. The thread that tells of the loss may not close its own
+        client, and libjack can deadlock when a new client opens beside an unclosed dead one (as
+        the message thread does when it recovers); so the message thread closes them before it
+        next opens a client, and when their device goes.
+    */
+    class DeadClients
+    {
+    public:
+        /** libjack's shutdown thread: the last thing it does with the client. */
+        static void add (jack_client_t* client)
+        {
+            const std::scoped_lock lock (mutex());
+            clients().push_back (client);
+        }
+
+        /** Message thread. Each close waits for libjack's threads of that client to end. */
+        static void closeAll()
+        {
+            std::vector<jack_client_t*> closing;
+
+            {
+                const std::scoped_lock lock (mutex());
+                closing.swap (clients());
+            }
+
+            for (auto* client : closing)
+                jack_client_close (client);
+        }
+
+    private:
+        static std::mutex& mutex()
+        {
+            static std::mutex instance;
+            return instance;
+        }
+
+        static std::vector<jack_client_t*>& clients()
+        {
+            static std::vector<jack_client_t*> instance;
+            return instance;
+        }
+    };
+
     jack_client_t* openClient()
     {
+        DeadClients::closeAll();
         jack_status_t status{};
         return jack_client_open (clientName, JackNoStartServer, &status);
     }
@@ -115,8 +161,16 @@ namespace
         {
             close();
 
-            // After a shutdown the client belongs to nobody; libjack must not be called with it.
-            if (client != nullptr && ! serverGone.load())
+            // After a shutdown the client waits among the dead ones, closed from here once the
+            // shutdown callback, which still uses this device, has handed it over.
+            if (serverGone.load())
+            {
+                while (! shutdownHandled.load())
+                    std::this_thread::yield();
+
+                DeadClients::closeAll();
+            }
+            else if (client != nullptr)
                 jack_client_close (client);
         }
 
@@ -317,6 +371,9 @@ namespace
 
             if (auto* old = device.swapCallback (nullptr))
                 old->audioDeviceStopped();
+
+            DeadClients::add (device.client);
+            device.shutdownHandled.store (true);
         }
 
         jack_client_t* client = nullptr;
@@ -330,6 +387,7 @@ namespace
         juce::String lastError;
         std::atomic<bool> opened{false};
         std::atomic<bool> serverGone{false};
+        std::atomic<bool> shutdownHandled{false};
         std::atomic<bool> processing{false};
         std::atomic<juce::AudioIODeviceCallback*> callback{nullptr};
     };
