@@ -403,10 +403,10 @@ ProjectOperationOutcome loadProjectPackage (const juce::File& packageDirectory, 
 
     try
     {
-        auto project = JsonProjectSerializer().read (*text);
-        const auto findings = validateProject (project, packageDirectory);
+        auto read = readProjectDocument (*text);
+        const auto findings = validateProject (read.project, packageDirectory, read.sequencerState);
 
-        outcome.project = std::move (project);
+        outcome.project = std::move (read.project);
         outcome.succeeded = true;
 
         for (const auto& finding : findings)

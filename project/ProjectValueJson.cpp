@@ -1,6 +1,7 @@
 #include "project/ProjectValueJson.h"
 
 #include "project/Utf8Text.h"
+#include "sequencer/JsonDocumentText.h"
 #include "sequencer/SequencerJsonValues.h"
 
 #include <charconv>
@@ -29,6 +30,18 @@ namespace
 
         return std::nullopt;
     }
+
+    /** Text already in the layout; the writer copies it. */
+    class WrittenJsonText final : public juce::ReferenceCountedObject
+    {
+    public:
+        explicit WrittenJsonText (std::string oneLineText)
+            : text (std::move (oneLineText))
+        {
+        }
+
+        const std::string text;
+    };
 
     std::string numberText (double value)
     {
@@ -82,6 +95,8 @@ namespace
                 writeArray (*array, indent);
             else if (auto* object = value.getDynamicObject())
                 writeObject (*object, indent);
+            else if (const auto* written = dynamic_cast<const WrittenJsonText*> (value.getObject()))
+                writeWritten (written->text);
             else
                 text += "null";
         }
@@ -92,7 +107,7 @@ namespace
         void writeString (const juce::String& string)
         {
             text += '"';
-            text += juce::JSON::escapeString (string).toStdString();
+            sequencer::appendEscapedJsonString (text, string);
             text += '"';
         }
 
@@ -140,6 +155,25 @@ namespace
             if (! allOnOneLine)
                 text.append (static_cast<std::size_t> (indent), ' ');
             text += '}';
+        }
+
+        /** Copied in pieces, so a long section is never held twice. The text is ASCII (see
+            `compactJsonText`), so any cut lies between two characters. */
+        void writeWritten (const std::string& written)
+        {
+            if (sink == nullptr)
+            {
+                text += written;
+                return;
+            }
+
+            for (std::size_t start = 0; start < written.size() && ! failed; start += drainBytes)
+            {
+                text.append (written, start, drainBytes);
+
+                if (text.size() >= drainBytes)
+                    drain();
+            }
         }
 
         void writeSeparator (bool last)
@@ -339,6 +373,16 @@ juce::var textValue (std::string_view text)
 juce::var numberValue (double value)
 {
     return juce::var (value);
+}
+
+std::string jsonNumberText (double value)
+{
+    return numberText (value);
+}
+
+juce::var writtenJsonValue (std::string oneLineText)
+{
+    return juce::var (new WrittenJsonText (std::move (oneLineText)));
 }
 
 std::string toJsonText (const juce::var& value, bool allOnOneLine)

@@ -24,7 +24,11 @@ namespace qo::sequencer
 */
 std::optional<juce::var> parseJsonObjectOrArray (const std::string& text);
 
-/** The bytes of juce::JSON::toString (value, allOnOneLine, maximumDecimalPlaces), written straight into a string. */
+/** The bytes of juce::JSON::toString (value, allOnOneLine, maximumDecimalPlaces), written straight into a string
+    (JUCE 7 writes every double in its shortest exact form, whatever the decimal places asked). */
 std::string writeJsonText (const juce::var& value, bool allOnOneLine, int maximumDecimalPlaces);
+
+/** Appends the bytes of juce::JSON::escapeString (text), without the juce::String copies it makes. */
+void appendEscapedJsonString (std::string& target, const juce::String& text);
 
 } // namespace qo::sequencer

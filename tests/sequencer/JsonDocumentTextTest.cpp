@@ -1,73 +1,15 @@
 #include "sequencer/JsonDocumentText.h"
+#include "tests/support/RandomJsonValues.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 using namespace qo::sequencer;
+using qo::test::RandomJson;
 
 namespace
 {
-/** Random documents with the kinds of values the stores write, and texts with every escape. */
-struct RandomJson
-{
-    explicit RandomJson (std::uint32_t seed)
-        : random (seed)
-    {
-    }
-
-    int below (int limit) { return static_cast<int> (random() % static_cast<std::uint32_t> (limit)); }
-
-    juce::String text()
-    {
-        static const juce::juce_wchar pieces[] = {'a',  'Z', ' ', '"', '\\', '/',    '\n',    '\r',
-                                                  '\t', 1,   31,  127, 0xe9, 0x20ac, 0x1f3b5, 0x10ffff};
-        juce::String result;
-
-        for (int i = below (12); i > 0; --i)
-            result += juce::String::charToString (pieces[below (static_cast<int> (std::size (pieces)))]);
-
-        return result;
-    }
-
-    juce::var value (int depth)
-    {
-        switch (below (depth > 3 ? 6 : 8))
-        {
-        case 0:
-            return below (2) == 0;
-        case 1:
-            return below (2000000) - 1000000;
-        case 2:
-            return static_cast<juce::int64> ((static_cast<juce::int64> (random()) << 31) | random());
-        case 3:
-            return (below (2000000) - 1000000) / 7.0;
-        case 4:
-            return text();
-        case 5:
-            return {};
-        case 6:
-        {
-            juce::Array<juce::var> list;
-            for (int i = below (5); i > 0; --i)
-                list.add (value (depth + 1));
-            return list;
-        }
-        default:
-        {
-            juce::DynamicObject::Ptr object (new juce::DynamicObject());
-            for (int i = below (5); i > 0; --i)
-                object->setProperty (juce::Identifier ("k" + juce::String (below (9)) + text().retainCharacters ("aZ")),
-                                     value (depth + 1));
-            return juce::var (object.get());
-        }
-        }
-    }
-
-    std::mt19937 random;
-};
-
 std::string juceText (const juce::var& value, bool oneLine)
 {
     return juce::JSON::toString (value, oneLine, 15).toStdString();
@@ -83,6 +25,29 @@ TEST (JsonDocumentText, WritesTheBytesJuceWrites)
 
         for (const bool oneLine : {false, true})
             EXPECT_EQ (writeJsonText (document, oneLine, 15), juceText (document, oneLine)) << "seed " << seed;
+    }
+}
+
+TEST (JsonDocumentText, EscapesStringsAsJuceDoes)
+{
+    RandomJson random (7);
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        // Texts of chosen characters, and raw bytes (invalid UTF-8 too) as a juce::String holds them.
+        auto text = random.text();
+
+        if (round % 2 == 1)
+        {
+            std::string bytes;
+            for (int i = random.below (12); i > 0; --i)
+                bytes += static_cast<char> (random.below (255) + 1);
+            text = juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+        }
+
+        std::string escaped = "kept ";
+        appendEscapedJsonString (escaped, text);
+        EXPECT_EQ (escaped, "kept " + juce::JSON::escapeString (text).toStdString()) << "round " << round;
     }
 }
 
