@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace qo::sequencer
 {
@@ -138,6 +140,406 @@ namespace
         const bool allOnOneLine;
         const std::string newLine;
     };
+
+    /**
+        JUCE's JSON reading for the plain texts the program writes (ASCII, double-quoted
+        strings, short escapes), giving the very values juce::JSON gives: the same number
+        rules, duplicate keys replaced in place, trailing commas taken. Names are made once
+        per distinct key instead of once per occurrence, and strings without escapes are
+        copied whole. `read` answers nothing whenever the text leaves that form (other white
+        space, other bytes, unusual escapes, surrogates, errors): the caller then asks JUCE.
+    */
+    class PlainJsonReader
+    {
+    public:
+        explicit PlainJsonReader (const std::string& source)
+            : text (source)
+        {
+        }
+
+        std::optional<juce::var> read()
+        {
+            skipWhitespace();
+
+            if (peek() != '{' && peek() != '[')
+                return std::nullopt;
+
+            juce::var value;
+
+            if (! readValue (value, 0))
+                return std::nullopt;
+
+            // What follows the value is ignored by JUCE, but only white space keeps the whole
+            // text in the plain form (and so valid UTF-8, which the caller requires).
+            skipWhitespace();
+
+            if (! atEnd())
+                return std::nullopt;
+
+            return value;
+        }
+
+    private:
+        static constexpr std::string_view largestReadableInteger = "9223372036854775807";
+
+        bool atEnd() const noexcept { return position >= text.size(); }
+        char peek() const noexcept { return atEnd() ? '\0' : text[position]; }
+
+        void skipWhitespace() noexcept
+        {
+            while (! atEnd() && (peek() == ' ' || peek() == '\n' || peek() == '\r' || peek() == '\t'))
+                ++position;
+        }
+
+        bool readValue (juce::var& value, int depth)
+        {
+            switch (peek())
+            {
+            case '{':
+                return readObject (value, depth + 1);
+            case '[':
+                return readArray (value, depth + 1);
+            case '"':
+            {
+                juce::String string;
+
+                if (! readString (string))
+                    return false;
+
+                value = std::move (string);
+                return true;
+            }
+            case 't':
+                value = true;
+                return readWord ("true");
+            case 'f':
+                value = false;
+                return readWord ("false");
+            case 'n':
+                value = juce::var();
+                return readWord ("null");
+            default:
+                return readNumber (value);
+            }
+        }
+
+        bool readWord (std::string_view word)
+        {
+            if (text.compare (position, word.size(), word) != 0)
+                return false;
+
+            position += word.size();
+            return true;
+        }
+
+        /** The string token at the position (its quotes included); false when it is not plain. */
+        bool readString (juce::String& result)
+        {
+            const auto start = ++position;
+            bool escaped = false;
+
+            for (;;)
+            {
+                if (atEnd())
+                    return false;
+
+                const auto c = text[position];
+
+                if (c == '"')
+                    break;
+
+                if (c < 32 || c > 126)
+                    return false;
+
+                if (c == '\\')
+                {
+                    escaped = true;
+                    ++position;
+
+                    if (atEnd())
+                        return false;
+                }
+
+                ++position;
+            }
+
+            const auto* begin = text.data() + start;
+            const auto* end = text.data() + position;
+            ++position;
+
+            if (! escaped)
+            {
+                result = juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (end));
+                return true;
+            }
+
+            std::string bytes;
+            bytes.reserve (static_cast<std::size_t> (end - begin));
+
+            for (const auto* c = begin; c < end; ++c)
+            {
+                if (*c != '\\')
+                {
+                    bytes += *c;
+                    continue;
+                }
+
+                switch (*++c)
+                {
+                case '"':
+                case '\'':
+                case '\\':
+                case '/':
+                    bytes += *c;
+                    break;
+                case 'a':
+                    bytes += '\a';
+                    break;
+                case 'b':
+                    bytes += '\b';
+                    break;
+                case 'f':
+                    bytes += '\f';
+                    break;
+                case 'n':
+                    bytes += '\n';
+                    break;
+                case 'r':
+                    bytes += '\r';
+                    break;
+                case 't':
+                    bytes += '\t';
+                    break;
+                case 'u':
+                {
+                    if (end - c < 5)
+                        return false;
+
+                    int codePoint = 0;
+
+                    for (int digit = 0; digit < 4; ++digit)
+                    {
+                        const auto value =
+                            juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (*++c));
+
+                        if (value < 0)
+                            return false;
+
+                        codePoint = codePoint * 16 + value;
+                    }
+
+                    // NUL ends JUCE's reading with an error; surrogates are left to JUCE.
+                    if (codePoint == 0 || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                        return false;
+
+                    appendUtf8 (bytes, codePoint);
+                    break;
+                }
+                default:
+                    return false;
+                }
+            }
+
+            result = juce::String (juce::CharPointer_UTF8 (bytes.data()),
+                                   juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+            return true;
+        }
+
+        static void appendUtf8 (std::string& bytes, int codePoint)
+        {
+            if (codePoint < 0x80)
+                bytes += static_cast<char> (codePoint);
+            else if (codePoint < 0x800)
+            {
+                bytes += static_cast<char> (0xc0 | (codePoint >> 6));
+                bytes += static_cast<char> (0x80 | (codePoint & 0x3f));
+            }
+            else
+            {
+                bytes += static_cast<char> (0xe0 | (codePoint >> 12));
+                bytes += static_cast<char> (0x80 | ((codePoint >> 6) & 0x3f));
+                bytes += static_cast<char> (0x80 | (codePoint & 0x3f));
+            }
+        }
+
+        bool readNumber (juce::var& value)
+        {
+            const bool negative = peek() == '-';
+
+            if (negative)
+                ++position;
+
+            const auto digitsStart = position;
+
+            while (peek() >= '0' && peek() <= '9')
+                ++position;
+
+            const auto digits = std::string_view (text).substr (digitsStart, position - digitsStart);
+
+            if (digits.empty())
+                return false;
+
+            if (peek() == '.' || peek() == 'e' || peek() == 'E')
+            {
+                // Read by the function JUCE's reader uses, from the same place.
+                auto cursor = juce::CharPointer_UTF8 (text.c_str() + digitsStart);
+                const auto magnitude = juce::CharacterFunctions::readDoubleValue (cursor);
+                position = static_cast<std::size_t> (cursor.getAddress() - text.c_str());
+                value = negative ? -magnitude : magnitude;
+                return true;
+            }
+
+            const auto next = peek();
+
+            if (! (next == '\0' || next == ' ' || next == '\n' || next == '\r' || next == '\t' || next == ',' ||
+                   next == '}' || next == ']'))
+                return false;
+
+            // JUCE sums the digits in 64 bits; past its range the sum would overflow.
+            if (digits.size() > largestReadableInteger.size() ||
+                (digits.size() == largestReadableInteger.size() && digits > largestReadableInteger))
+                return false;
+
+            juce::int64 magnitude = 0;
+
+            for (const auto digit : digits)
+                magnitude = magnitude * 10 + (digit - '0');
+
+            const auto signedValue = negative ? -magnitude : magnitude;
+            value = (magnitude >> 31) != 0 ? juce::var (signedValue) : juce::var (static_cast<int> (signedValue));
+            return true;
+        }
+
+        bool readObject (juce::var& value, int depth)
+        {
+            if (depth > maxPlainNesting)
+                return false;
+
+            ++position;
+            auto* object = new juce::DynamicObject();
+            value = juce::var (object);
+            auto& properties = object->getProperties();
+
+            for (;;)
+            {
+                skipWhitespace();
+
+                if (peek() == '}')
+                {
+                    ++position;
+                    return true;
+                }
+
+                if (peek() != '"')
+                    return false;
+
+                const auto* name = nameAt();
+
+                if (name == nullptr)
+                    return false;
+
+                skipWhitespace();
+
+                if (peek() != ':')
+                    return false;
+
+                ++position;
+                skipWhitespace();
+                juce::var member;
+
+                if (! readValue (member, depth))
+                    return false;
+
+                properties.set (*name, std::move (member));
+                skipWhitespace();
+
+                if (peek() == ',')
+                {
+                    ++position;
+                    continue;
+                }
+
+                if (peek() == '}')
+                {
+                    ++position;
+                    return true;
+                }
+
+                return false;
+            }
+        }
+
+        /** The name of the key token at the position, made once per distinct token. */
+        const juce::Identifier* nameAt()
+        {
+            const auto start = position;
+            juce::String string;
+
+            // Empty names are refused by JUCE's reader.
+            if (! readString (string) || string.isEmpty())
+                return nullptr;
+
+            const auto token = std::string_view (text).substr (start, position - start);
+
+            if (const auto found = names.find (token); found != names.end())
+                return &found->second;
+
+            return &names.emplace (token, juce::Identifier (string)).first->second;
+        }
+
+        bool readArray (juce::var& value, int depth)
+        {
+            if (depth > maxPlainNesting)
+                return false;
+
+            ++position;
+            value = juce::var (juce::Array<juce::var>());
+            auto* elements = value.getArray();
+
+            for (;;)
+            {
+                skipWhitespace();
+
+                if (peek() == ']')
+                {
+                    ++position;
+                    return true;
+                }
+
+                if (atEnd())
+                    return false;
+
+                juce::var element;
+
+                if (! readValue (element, depth))
+                    return false;
+
+                elements->add (std::move (element));
+                skipWhitespace();
+
+                if (peek() == ',')
+                {
+                    ++position;
+                    continue;
+                }
+
+                if (peek() == ']')
+                {
+                    ++position;
+                    return true;
+                }
+
+                return false;
+            }
+        }
+
+        /** Deeper texts go to JUCE's reader, as they always did. */
+        static constexpr int maxPlainNesting = 256;
+
+        const std::string& text;
+        std::size_t position = 0;
+        std::unordered_map<std::string_view, juce::Identifier> names;
+    };
 } // namespace
 
 std::optional<juce::var> parseJsonObjectOrArray (const std::string& text)
@@ -148,6 +550,9 @@ std::optional<juce::var> parseJsonObjectOrArray (const std::string& text)
     if (length > static_cast<std::size_t> (std::numeric_limits<int>::max()) ||
         ! juce::CharPointer_UTF8::isValidString (text.c_str(), static_cast<int> (length)))
         return std::nullopt;
+
+    if (auto plain = PlainJsonReader (text).read())
+        return plain;
 
     // juce::JSON::parse accepts only an object or an array at the top.
     auto value = juce::JSON::fromString (juce::StringRef (text.c_str()));

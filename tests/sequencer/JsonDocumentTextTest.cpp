@@ -14,6 +14,60 @@ std::string juceText (const juce::var& value, bool oneLine)
 {
     return juce::JSON::toString (value, oneLine, 15).toStdString();
 }
+
+/** The same kinds of value (int, 64-bit int and double apart), bytes, order and bits throughout. */
+bool sameValue (const juce::var& a, const juce::var& b)
+{
+    if (a.isVoid() != b.isVoid() || a.isBool() != b.isBool() || a.isInt() != b.isInt() || a.isInt64() != b.isInt64() ||
+        a.isDouble() != b.isDouble() || a.isString() != b.isString() ||
+        (a.getArray() == nullptr) != (b.getArray() == nullptr) ||
+        (a.getDynamicObject() == nullptr) != (b.getDynamicObject() == nullptr))
+        return false;
+
+    if (a.isDouble())
+    {
+        const auto x = static_cast<double> (a);
+        const auto y = static_cast<double> (b);
+        return std::memcmp (&x, &y, sizeof (x)) == 0;
+    }
+
+    if (const auto* list = a.getArray())
+    {
+        const auto* other = b.getArray();
+
+        if (list->size() != other->size())
+            return false;
+
+        for (int i = 0; i < list->size(); ++i)
+            if (! sameValue (list->getReference (i), other->getReference (i)))
+                return false;
+
+        return true;
+    }
+
+    if (auto* object = a.getDynamicObject())
+    {
+        const auto& properties = object->getProperties();
+        const auto& others = b.getDynamicObject()->getProperties();
+
+        if (properties.size() != others.size())
+            return false;
+
+        for (int i = 0; i < properties.size(); ++i)
+            if (properties.getName (i) != others.getName (i) ||
+                ! sameValue (properties.getValueAt (i), others.getValueAt (i)))
+                return false;
+
+        return true;
+    }
+
+    return a.isString() ? std::strcmp (a.toString().toRawUTF8(), b.toString().toRawUTF8()) == 0 : a.isVoid() || a == b;
+}
+
+juce::var juceParsed (const std::string& text)
+{
+    return juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+}
 } // namespace
 
 TEST (JsonDocumentText, WritesTheBytesJuceWrites)
@@ -86,10 +140,7 @@ TEST (JsonDocumentText, ParsesAsJuceParsesOrLeavesInvalidTextToTheCaller)
         if (const auto parsed = parseJsonObjectOrArray (text))
         {
             ++parsedInPlace;
-            const auto expected =
-                juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
-            EXPECT_EQ (parsed->isVoid(), expected.isVoid()) << "seed " << seed;
-            EXPECT_EQ (juceText (*parsed, true), juceText (expected, true)) << "seed " << seed;
+            EXPECT_TRUE (sameValue (*parsed, juceParsed (text))) << "seed " << seed << ": " << text;
         }
         else
         {
@@ -100,4 +151,40 @@ TEST (JsonDocumentText, ParsesAsJuceParsesOrLeavesInvalidTextToTheCaller)
 
     EXPECT_GT (parsedInPlace, 300);
     EXPECT_GT (leftToCaller, 0);
+}
+
+// Texts the fast reading takes, and texts it must leave to JUCE's reader, which decides alike.
+TEST (JsonDocumentText, ReadsUnusualTextsAsJuceReadsThem)
+{
+    const char* texts[] = {
+        "{\"a\": 1, \"a\": [2, 3], \"b\": 0}",
+        "[1, 2,]",
+        "{\"a\": 1,}",
+        "[007, -0, 2147483647, 2147483648, -2147483648, -2147483649, 9223372036854775807]",
+        "[9223372036854775808]",
+        "[0.1, -0.0, 1e999, 1.5E3, 00.5, 3.0000000000000004, 1e-400]",
+        "[\"\\\" \\\\ \\/ \\' \\a \\b \\f \\n \\r \\t \\u0001 \\u007F \\u00e9 \\u20AC\"]",
+        "[\"\\ud83c\\udfb5\", \"\\u0000\", \"\\x\"]",
+        "['single']",
+        "{\"\": 1}",
+        "[- 1]",
+        "[truex]",
+        "[1]  ",
+        "[1] trailing",
+        "\v[1]",
+        "[1\v]",
+        "{\"caf\xc3\xa9\": \"\xc3\xa9\"}",
+        "[\"tab\there\"]",
+        "[1 2]",
+        "{\"a\" 1}",
+        "",
+        "[",
+    };
+
+    for (const std::string text : texts)
+    {
+        const auto parsed = parseJsonObjectOrArray (text);
+        ASSERT_TRUE (parsed.has_value()) << text;
+        EXPECT_TRUE (sameValue (*parsed, juceParsed (text))) << text;
+    }
 }
