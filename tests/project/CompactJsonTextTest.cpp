@@ -24,7 +24,8 @@ namespace
 
     std::string nested (int levels)
     {
-        return std::string (static_cast<std::size_t> (levels), '[') + std::string (static_cast<std::size_t> (levels), ']');
+        return std::string (static_cast<std::size_t> (levels), '[') +
+               std::string (static_cast<std::size_t> (levels), ']');
     }
 
     TEST (CompactJsonText, GivesWhatParsingAndWritingGiveOrLeavesTheTextToParsing)
