@@ -3,6 +3,7 @@
 #include "domain/JsonNesting.h"
 #include "project/AtomicFileWriter.h"
 #include "project/JsonProjectSerializer.h"
+#include "project/JsonTreeBound.h"
 #include "project/PackageDirectoryOperations.h"
 #include "project/ProjectAssetRoots.h"
 #include "project/ProjectAssetStorage.h"
@@ -398,6 +399,11 @@ ProjectOperationOutcome loadProjectPackage (const juce::File& packageDirectory, 
     // is refused before it can exhaust the stack.
     if (! domain::jsonNestsWithinLimit (*text))
         return ProjectOperationOutcome::failure (operationName, "project-read-failed", invalidProjectJsonMessage);
+
+    // Nor may a document of nothing but tiny values make the reader's tree many times its size.
+    if (! jsonTreeIsBounded (*text))
+        return ProjectOperationOutcome::failure (operationName, "project-read-failed",
+                                                 "Project document is too large.");
 
     ProjectOperationOutcome outcome;
 
