@@ -64,25 +64,31 @@ namespace
         return text;
     }
 
-    /** The library's JSON layout: ", " and ": " on one line; otherwise one entry per line,
-        indented by two spaces per level, with the library's line ends. */
-    class JsonTextWriter
+    /** The document's values in JUCE's layout, handed to the sink (when there is one) in pieces. */
+    class JsonTextWriter final : public sequencer::JsonLayoutWriter
     {
     public:
         explicit JsonTextWriter (bool oneLine, const JsonTextSink* textSink = nullptr)
-            : allOnOneLine (oneLine)
-            , newLine (juce::NewLine::getDefault())
+            : JsonLayoutWriter (oneLine)
             , sink (textSink)
         {
         }
 
-        void write (const juce::var& value, int indent)
+        /** Hands the text written so far to the sink; false once the sink refused a piece. */
+        bool drain()
         {
-            if (failed)
-                return;
+            if (! failed && ! text.empty())
+                failed = ! (*sink) (text);
 
+            text.clear();
+            return ! failed;
+        }
+
+    private:
+        void writeScalar (const juce::var& value) override
+        {
             if (value.isString())
-                writeString (value.toString());
+                writeQuoted (value.toString());
             else if (value.isBool())
                 text += static_cast<bool> (value) ? "true" : "false";
             else if (value.isInt())
@@ -91,70 +97,10 @@ namespace
                 text += std::to_string (static_cast<juce::int64> (value));
             else if (value.isDouble())
                 text += numberText (static_cast<double> (value));
-            else if (const auto* array = value.getArray())
-                writeArray (*array, indent);
-            else if (auto* object = value.getDynamicObject())
-                writeObject (*object, indent);
             else if (const auto* written = dynamic_cast<const WrittenJsonText*> (value.getObject()))
                 writeWritten (written->text);
             else
                 text += "null";
-        }
-
-        std::string text;
-
-    private:
-        void writeString (const juce::String& string)
-        {
-            text += '"';
-            sequencer::appendEscapedJsonString (text, string);
-            text += '"';
-        }
-
-        void writeArray (const juce::Array<juce::var>& array, int indent)
-        {
-            text += '[';
-            if (! array.isEmpty())
-            {
-                if (! allOnOneLine)
-                    text += newLine;
-
-                for (int index = 0; index < array.size(); ++index)
-                {
-                    if (! allOnOneLine)
-                        text.append (static_cast<std::size_t> (indent + indentSize), ' ');
-
-                    write (array.getReference (index), indent + indentSize);
-                    writeSeparator (index == array.size() - 1);
-                }
-
-                if (! allOnOneLine)
-                    text.append (static_cast<std::size_t> (indent), ' ');
-            }
-            text += ']';
-        }
-
-        void writeObject (juce::DynamicObject& object, int indent)
-        {
-            const auto& properties = object.getProperties();
-            text += '{';
-            if (! allOnOneLine)
-                text += newLine;
-
-            for (int index = 0; index < properties.size(); ++index)
-            {
-                if (! allOnOneLine)
-                    text.append (static_cast<std::size_t> (indent + indentSize), ' ');
-
-                writeString (properties.getName (index).toString());
-                text += ": ";
-                write (properties.getValueAt (index), indent + indentSize);
-                writeSeparator (index == properties.size() - 1);
-            }
-
-            if (! allOnOneLine)
-                text.append (static_cast<std::size_t> (indent), ' ');
-            text += '}';
         }
 
         /** Copied in pieces, so a long section is never held twice. The text is ASCII (see
@@ -176,34 +122,16 @@ namespace
             }
         }
 
-        void writeSeparator (bool last)
+        // After a separator the text ends between two tokens, never inside a character.
+        void separatorWritten() override
         {
-            if (! last)
-                text += allOnOneLine ? ", " : "," + newLine;
-            else if (! allOnOneLine)
-                text += newLine;
-
-            // After a separator the text ends between two tokens, never inside a character.
             if (sink != nullptr && text.size() >= drainBytes)
                 drain();
         }
 
-    public:
-        /** Hands the text written so far to the sink; false once the sink refused a piece. */
-        bool drain()
-        {
-            if (! failed && ! text.empty())
-                failed = ! (*sink) (text);
+        bool stopped() const override { return failed; }
 
-            text.clear();
-            return ! failed;
-        }
-
-    private:
-        static constexpr int indentSize = 2;
         static constexpr std::size_t drainBytes = 1 << 20;
-        const bool allOnOneLine;
-        const std::string newLine;
         const JsonTextSink* sink = nullptr;
         bool failed = false;
     };

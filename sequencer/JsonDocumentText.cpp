@@ -11,8 +11,6 @@ namespace qo::sequencer
 
 namespace
 {
-    constexpr int indentSize = 2;
-
     void appendUnicodeEscape (std::string& target, unsigned short value)
     {
         static constexpr char hexDigits[] = "0123456789abcdef";
@@ -25,24 +23,17 @@ namespace
         target.append (escape, sizeof (escape));
     }
 
-    /** JUCE's JSON layout, written into a string instead of through an output stream. */
-    class JuceLayoutWriter
+    /** What juce::JSON writes for each value. */
+    class JuceLayoutWriter final : public JsonLayoutWriter
     {
     public:
-        explicit JuceLayoutWriter (bool oneLine)
-            : allOnOneLine (oneLine)
-            , newLine (juce::NewLine::getDefault())
-        {
-        }
+        using JsonLayoutWriter::JsonLayoutWriter;
 
-        void write (const juce::var& value, int indent)
+    private:
+        void writeScalar (const juce::var& value) override
         {
             if (value.isString())
-            {
-                text += '"';
-                appendEscapedJsonString (text, value.toString());
-                text += '"';
-            }
+                writeQuoted (value.toString());
             else if (value.isVoid())
                 text += "null";
             else if (value.isUndefined())
@@ -55,90 +46,9 @@ namespace
                 text += std::to_string (static_cast<juce::int64> (value));
             else if (value.isDouble())
                 text += std::isfinite (static_cast<double> (value)) ? value.toString().toStdString() : "null";
-            else if (const auto* array = value.getArray())
-                writeArray (*array, indent);
-            else if (value.isObject())
-            {
-                // Like JUCE, only dynamic objects are written; any other object writes nothing.
-                if (auto* object = value.getDynamicObject())
-                    writeObject (*object, indent);
-            }
-            else
+            else if (! value.isObject()) // JUCE writes nothing for an object that is not dynamic
                 text += value.toString().toStdString();
         }
-
-        std::string text;
-
-    private:
-        void writeArray (const juce::Array<juce::var>& array, int indent)
-        {
-            text += '[';
-
-            if (! array.isEmpty())
-            {
-                if (! allOnOneLine)
-                    text += newLine;
-
-                for (int index = 0; index < array.size(); ++index)
-                {
-                    if (! allOnOneLine)
-                        text.append (static_cast<std::size_t> (indent + indentSize), ' ');
-
-                    write (array.getReference (index), indent + indentSize);
-                    writeSeparator (index == array.size() - 1);
-                }
-
-                if (! allOnOneLine)
-                    text.append (static_cast<std::size_t> (indent), ' ');
-            }
-
-            text += ']';
-        }
-
-        void writeObject (juce::DynamicObject& object, int indent)
-        {
-            const auto& properties = object.getProperties();
-            text += '{';
-
-            if (! allOnOneLine)
-                text += newLine;
-
-            for (int index = 0; index < properties.size(); ++index)
-            {
-                if (! allOnOneLine)
-                    text.append (static_cast<std::size_t> (indent + indentSize), ' ');
-
-                text += '"';
-                appendEscapedJsonString (text, properties.getName (index).toString());
-                text += "\": ";
-                write (properties.getValueAt (index), indent + indentSize);
-                writeSeparator (index == properties.size() - 1);
-            }
-
-            if (! allOnOneLine)
-                text.append (static_cast<std::size_t> (indent), ' ');
-
-            text += '}';
-        }
-
-        void writeSeparator (bool last)
-        {
-            if (! last)
-            {
-                if (allOnOneLine)
-                    text += ", ";
-                else
-                {
-                    text += ',';
-                    text += newLine;
-                }
-            }
-            else if (! allOnOneLine)
-                text += newLine;
-        }
-
-        const bool allOnOneLine;
-        const std::string newLine;
     };
 
     /**
@@ -632,6 +542,100 @@ void appendEscapedJsonString (std::string& target, const juce::String& text)
             break;
         }
     }
+}
+
+JsonLayoutWriter::JsonLayoutWriter (bool oneLine)
+    : allOnOneLine (oneLine)
+    , newLine (juce::NewLine::getDefault())
+{
+}
+
+void JsonLayoutWriter::write (const juce::var& value, int indent)
+{
+    if (stopped())
+        return;
+
+    if (const auto* array = value.getArray())
+        writeArray (*array, indent);
+    else if (auto* object = value.getDynamicObject())
+        writeObject (*object, indent);
+    else
+        writeScalar (value);
+}
+
+void JsonLayoutWriter::writeQuoted (const juce::String& string)
+{
+    text += '"';
+    appendEscapedJsonString (text, string);
+    text += '"';
+}
+
+void JsonLayoutWriter::writeArray (const juce::Array<juce::var>& array, int indent)
+{
+    text += '[';
+
+    if (! array.isEmpty())
+    {
+        if (! allOnOneLine)
+            text += newLine;
+
+        for (int index = 0; index < array.size(); ++index)
+        {
+            if (! allOnOneLine)
+                text.append (static_cast<std::size_t> (indent + indentSize), ' ');
+
+            write (array.getReference (index), indent + indentSize);
+            writeSeparator (index == array.size() - 1);
+        }
+
+        if (! allOnOneLine)
+            text.append (static_cast<std::size_t> (indent), ' ');
+    }
+
+    text += ']';
+}
+
+void JsonLayoutWriter::writeObject (juce::DynamicObject& object, int indent)
+{
+    const auto& properties = object.getProperties();
+    text += '{';
+
+    if (! allOnOneLine)
+        text += newLine;
+
+    for (int index = 0; index < properties.size(); ++index)
+    {
+        if (! allOnOneLine)
+            text.append (static_cast<std::size_t> (indent + indentSize), ' ');
+
+        writeQuoted (properties.getName (index).toString());
+        text += ": ";
+        write (properties.getValueAt (index), indent + indentSize);
+        writeSeparator (index == properties.size() - 1);
+    }
+
+    if (! allOnOneLine)
+        text.append (static_cast<std::size_t> (indent), ' ');
+
+    text += '}';
+}
+
+void JsonLayoutWriter::writeSeparator (bool last)
+{
+    if (! last)
+    {
+        if (allOnOneLine)
+            text += ", ";
+        else
+        {
+            text += ',';
+            text += newLine;
+        }
+    }
+    else if (! allOnOneLine)
+        text += newLine;
+
+    separatorWritten();
 }
 
 } // namespace qo::sequencer

@@ -31,4 +31,39 @@ std::string writeJsonText (const juce::var& value, bool allOnOneLine, int maximu
 /** Appends the bytes of juce::JSON::escapeString (text), without the juce::String copies it makes. */
 void appendEscapedJsonString (std::string& target, const juce::String& text);
 
+/**
+    JUCE's JSON layout written into `text`: ", " and ": " on one line; otherwise one entry per
+    line, indented by two spaces per level, with JUCE's line ends. Arrays and objects are laid
+    out here; how any other value is written is the subclass's choice.
+*/
+class JsonLayoutWriter
+{
+public:
+    explicit JsonLayoutWriter (bool allOnOneLine);
+    virtual ~JsonLayoutWriter() = default;
+
+    void write (const juce::var& value, int indent);
+
+    std::string text;
+
+protected:
+    /** Any value but an array or a dynamic object. */
+    virtual void writeScalar (const juce::var& value) = 0;
+    /** After each separator, where the text ends between two values. */
+    virtual void separatorWritten() {}
+    /** True once writing should stop. */
+    virtual bool stopped() const { return false; }
+
+    void writeQuoted (const juce::String& string);
+
+private:
+    void writeArray (const juce::Array<juce::var>& array, int indent);
+    void writeObject (juce::DynamicObject& object, int indent);
+    void writeSeparator (bool last);
+
+    static constexpr int indentSize = 2;
+    const bool allOnOneLine;
+    const std::string newLine;
+};
+
 } // namespace qo::sequencer
