@@ -2,6 +2,7 @@
 
 #include "domain/JsonNesting.h"
 #include "project/ProjectValueJson.h"
+#include "sequencer/JsonDocumentText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,9 +14,6 @@ namespace qo::project
 {
 namespace
 {
-    /** The largest integer JUCE's reader accumulates without overflowing its 64-bit sum. */
-    constexpr std::string_view largestReadableInteger = "9223372036854775807";
-
     /** Past this many keys an object checks for repeated keys through a hash set. */
     constexpr std::size_t linearKeyCheckLimit = 16;
 
@@ -201,43 +199,21 @@ namespace
             return isWrittenAsUnicodeEscape (codePoint);
         }
 
+        /** Written as the document writer writes the value JUCE reads. */
         bool number()
         {
-            const auto start = position;
-            const bool negative = peek() == '-';
+            const auto value = sequencer::readPlainJsonNumber (text, position);
 
-            if (negative)
-                ++position;
-
-            const auto digitsStart = position;
-
-            while (peek() >= '0' && peek() <= '9')
-                ++position;
-
-            const auto digitCount = position - digitsStart;
-
-            if (digitCount == 0)
+            if (! value.has_value())
                 return false;
 
-            if (peek() == '.' || peek() == 'e' || peek() == 'E')
-            {
-                // Read by the very function JUCE's reader uses, from the same place.
-                auto cursor = juce::CharPointer_UTF8 (text.c_str() + digitsStart);
-                const auto magnitude = juce::CharacterFunctions::readDoubleValue (cursor);
-                position = static_cast<std::size_t> (cursor.getAddress() - text.c_str());
-                out += jsonNumberText (negative ? -magnitude : magnitude);
-                return atValueEnd();
-            }
+            if (value->isInt())
+                out += std::to_string (static_cast<int> (*value));
+            else if (value->isInt64())
+                out += std::to_string (static_cast<juce::int64> (*value));
+            else
+                out += jsonNumberText (static_cast<double> (*value));
 
-            // An integer reads back as the same digits unless it has leading zeros or is "-0".
-            const auto digits = std::string_view (text).substr (digitsStart, digitCount);
-
-            if (digits.size() > largestReadableInteger.size() ||
-                (digits.size() == largestReadableInteger.size() && digits > largestReadableInteger) ||
-                (digits[0] == '0' && (digitCount > 1 || negative)))
-                return false;
-
-            out.append (text, start, position - start);
             return atValueEnd();
         }
 

@@ -1,5 +1,7 @@
 #include "project/JsonTreeBound.h"
 
+#include "domain/JsonNesting.h"
+
 namespace qo::project
 {
 namespace
@@ -14,45 +16,13 @@ namespace
 
 std::uint64_t estimatedJsonTreeBytes (std::string_view text) noexcept
 {
-    std::uint64_t containers = 0;
-    std::uint64_t separators = 0;
-    std::uint64_t strings = 0;
-    std::uint64_t stringBytes = 0;
-    char openQuote = 0;
-    bool escaped = false;
-
-    for (const char c : text)
-    {
-        if (openQuote != 0)
-        {
-            ++stringBytes;
-
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == openQuote)
-                openQuote = 0;
-
-            continue;
-        }
-
-        // JUCE's reader takes single-quoted strings too.
-        if (c == '"' || c == '\'')
-        {
-            openQuote = c;
-            ++strings;
-        }
-        else if (c == '{' || c == '[')
-            ++containers;
-        else if (c == ',')
-            ++separators;
-    }
+    const auto counts = domain::countJsonText (text);
 
     // Every value but the first in a container follows a comma: values are at most the commas
     // plus the containers (each container's first value). Keys count as strings.
-    const auto values = separators + containers + 1;
-    return containers * containerBytes + values * valueBytes + strings * stringOverheadBytes + stringBytes;
+    const auto values = counts.commas + counts.containers + 1;
+    return counts.containers * containerBytes + values * valueBytes + counts.strings * stringOverheadBytes +
+           counts.stringBytes;
 }
 
 bool jsonTreeIsBounded (std::string_view text, std::uint64_t floorBytes) noexcept

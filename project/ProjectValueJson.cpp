@@ -89,12 +89,8 @@ namespace
         {
             if (value.isString())
                 writeQuoted (value.toString());
-            else if (value.isBool())
-                text += static_cast<bool> (value) ? "true" : "false";
-            else if (value.isInt())
-                text += std::to_string (static_cast<int> (value));
-            else if (value.isInt64())
-                text += std::to_string (static_cast<juce::int64> (value));
+            else if (writeBooleanOrInteger (value))
+                return;
             else if (value.isDouble())
                 text += numberText (static_cast<double> (value));
             else if (const auto* written = dynamic_cast<const WrittenJsonText*> (value.getObject()))

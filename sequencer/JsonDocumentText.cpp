@@ -38,12 +38,8 @@ namespace
                 text += "null";
             else if (value.isUndefined())
                 text += "undefined";
-            else if (value.isBool())
-                text += static_cast<bool> (value) ? "true" : "false";
-            else if (value.isInt())
-                text += std::to_string (static_cast<int> (value));
-            else if (value.isInt64())
-                text += std::to_string (static_cast<juce::int64> (value));
+            else if (writeBooleanOrInteger (value))
+                return;
             else if (value.isDouble())
                 text += std::isfinite (static_cast<double> (value)) ? value.toString().toStdString() : "null";
             else if (! value.isObject()) // JUCE writes nothing for an object that is not dynamic
@@ -90,8 +86,6 @@ namespace
         }
 
     private:
-        static constexpr std::string_view largestReadableInteger = "9223372036854775807";
-
         bool atEnd() const noexcept { return position >= text.size(); }
         char peek() const noexcept { return atEnd() ? '\0' : text[position]; }
 
@@ -274,49 +268,12 @@ namespace
 
         bool readNumber (juce::var& value)
         {
-            const bool negative = peek() == '-';
+            auto number = readPlainJsonNumber (text, position);
 
-            if (negative)
-                ++position;
-
-            const auto digitsStart = position;
-
-            while (peek() >= '0' && peek() <= '9')
-                ++position;
-
-            const auto digits = std::string_view (text).substr (digitsStart, position - digitsStart);
-
-            if (digits.empty())
+            if (! number.has_value())
                 return false;
 
-            if (peek() == '.' || peek() == 'e' || peek() == 'E')
-            {
-                // Read by the function JUCE's reader uses, from the same place.
-                auto cursor = juce::CharPointer_UTF8 (text.c_str() + digitsStart);
-                const auto magnitude = juce::CharacterFunctions::readDoubleValue (cursor);
-                position = static_cast<std::size_t> (cursor.getAddress() - text.c_str());
-                value = negative ? -magnitude : magnitude;
-                return true;
-            }
-
-            const auto next = peek();
-
-            if (! (next == '\0' || next == ' ' || next == '\n' || next == '\r' || next == '\t' || next == ',' ||
-                   next == '}' || next == ']'))
-                return false;
-
-            // JUCE sums the digits in 64 bits; past its range the sum would overflow.
-            if (digits.size() > largestReadableInteger.size() ||
-                (digits.size() == largestReadableInteger.size() && digits > largestReadableInteger))
-                return false;
-
-            juce::int64 magnitude = 0;
-
-            for (const auto digit : digits)
-                magnitude = magnitude * 10 + (digit - '0');
-
-            const auto signedValue = negative ? -magnitude : magnitude;
-            value = (magnitude >> 31) != 0 ? juce::var (signedValue) : juce::var (static_cast<int> (signedValue));
+            value = std::move (*number);
             return true;
         }
 
@@ -469,6 +426,57 @@ std::optional<juce::var> parseJsonObjectOrArray (const std::string& text)
     return value.isArray() || value.getDynamicObject() != nullptr ? value : juce::var();
 }
 
+std::optional<juce::var> readPlainJsonNumber (const std::string& text, std::size_t& position)
+{
+    // The largest integer JUCE's reader sums in 64 bits without overflowing.
+    constexpr std::string_view largestReadableInteger = "9223372036854775807";
+    const auto at = [&text] (std::size_t index) { return index < text.size() ? text[index] : '\0'; };
+
+    auto end = position;
+    const bool negative = at (end) == '-';
+
+    if (negative)
+        ++end;
+
+    const auto digitsStart = end;
+
+    while (at (end) >= '0' && at (end) <= '9')
+        ++end;
+
+    const auto digits = std::string_view (text).substr (digitsStart, end - digitsStart);
+
+    if (digits.empty())
+        return std::nullopt;
+
+    if (at (end) == '.' || at (end) == 'e' || at (end) == 'E')
+    {
+        // Read by the function JUCE's reader uses, from the same place.
+        auto cursor = juce::CharPointer_UTF8 (text.c_str() + digitsStart);
+        const auto magnitude = juce::CharacterFunctions::readDoubleValue (cursor);
+        position = static_cast<std::size_t> (cursor.getAddress() - text.c_str());
+        return juce::var (negative ? -magnitude : magnitude);
+    }
+
+    const auto next = at (end);
+
+    if (! (next == '\0' || next == ' ' || next == '\n' || next == '\r' || next == '\t' || next == ',' || next == '}' ||
+           next == ']'))
+        return std::nullopt;
+
+    if (digits.size() > largestReadableInteger.size() ||
+        (digits.size() == largestReadableInteger.size() && digits > largestReadableInteger))
+        return std::nullopt;
+
+    juce::int64 magnitude = 0;
+
+    for (const auto digit : digits)
+        magnitude = magnitude * 10 + (digit - '0');
+
+    position = end;
+    const auto signedValue = negative ? -magnitude : magnitude;
+    return (magnitude >> 31) != 0 ? juce::var (signedValue) : juce::var (static_cast<int> (signedValue));
+}
+
 std::string writeJsonText (const juce::var& value, bool allOnOneLine, int /*maximumDecimalPlaces*/)
 {
     JuceLayoutWriter writer (allOnOneLine);
@@ -568,6 +576,20 @@ void JsonLayoutWriter::writeQuoted (const juce::String& string)
     text += '"';
     appendEscapedJsonString (text, string);
     text += '"';
+}
+
+bool JsonLayoutWriter::writeBooleanOrInteger (const juce::var& value)
+{
+    if (value.isBool())
+        text += static_cast<bool> (value) ? "true" : "false";
+    else if (value.isInt())
+        text += std::to_string (static_cast<int> (value));
+    else if (value.isInt64())
+        text += std::to_string (static_cast<juce::int64> (value));
+    else
+        return false;
+
+    return true;
 }
 
 void JsonLayoutWriter::writeArray (const juce::Array<juce::var>& array, int indent)

@@ -24,6 +24,15 @@ namespace qo::sequencer
 */
 std::optional<juce::var> parseJsonObjectOrArray (const std::string& text);
 
+/**
+    The number juce::JSON's reader reads at `position` (a minus sign straight before digits,
+    then the digits with any fraction and exponent), with `position` moved past it. Nothing,
+    and `position` unmoved, where that reader would read it otherwise or fail: white space
+    after the sign, an integer past 64 bits, an integer followed by anything but white space,
+    ',', '}' or ']'. `text` must end with its NUL (a std::string does).
+*/
+std::optional<juce::var> readPlainJsonNumber (const std::string& text, std::size_t& position);
+
 /** The bytes of juce::JSON::toString (value, allOnOneLine, maximumDecimalPlaces), written straight into a string
     (JUCE 7 writes every double in its shortest exact form, whatever the decimal places asked). */
 std::string writeJsonText (const juce::var& value, bool allOnOneLine, int maximumDecimalPlaces);
@@ -55,6 +64,8 @@ protected:
     virtual bool stopped() const { return false; }
 
     void writeQuoted (const juce::String& string);
+    /** Writes a boolean or an integer as both writers do; false for any other value. */
+    bool writeBooleanOrInteger (const juce::var& value);
 
 private:
     void writeArray (const juce::Array<juce::var>& array, int indent);
