@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 /*
@@ -24,5 +25,16 @@ inline constexpr int maxJsonNesting = 256;
     brackets inside strings do not count.
 */
 bool jsonNestsWithinLimit (std::string_view text, int maxDepth = maxJsonNesting) noexcept;
+
+/** What one scan, with strings read as JUCE's parser reads them, counts in a JSON text. */
+struct JsonTextCounts
+{
+    std::uint64_t containers = 0; // '{' and '['
+    std::uint64_t commas = 0;
+    std::uint64_t strings = 0;
+    std::uint64_t stringBytes = 0; // inside the quotes and the closing quote
+};
+
+JsonTextCounts countJsonText (std::string_view text) noexcept;
 
 } // namespace qo::domain

@@ -2,6 +2,7 @@
 
 #include "domain/JsonNesting.h"
 #include "domain/ProjectFactory.h"
+#include "project/CompactJsonText.h"
 #include "project/MidiMappingJson.h"
 #include "project/MixerChannelJson.h"
 #include "project/PadSourceJson.h"
@@ -207,8 +208,11 @@ namespace
         if (! project.midiMappings().empty())
             document.set ("midiMappings", writeMidiMappings (project.midiMappings()));
 
-        // Embedded as JSON, not as a string, so the document stays one readable tree.
-        if (auto sequencerState = parseJsonContainer (project.sequencerStateJson()); ! sequencerState.isVoid())
+        // Embedded as JSON, not as a string, so the document stays one readable tree. The
+        // engine's text is re-laid as it stands; only other texts are parsed.
+        if (auto compact = compactJsonText (project.sequencerStateJson()))
+            document.set ("SequencerState", writtenJsonValue (std::move (*compact)));
+        else if (auto sequencerState = parseJsonContainer (project.sequencerStateJson()); ! sequencerState.isVoid())
             document.set ("SequencerState", sequencerState);
 
         juce::Array<juce::var> tracks;
@@ -236,6 +240,11 @@ bool writeProjectJson (const domain::Project& project, const JsonTextSink& sink)
 }
 
 domain::Project JsonProjectSerializer::read (const std::string& text) const
+{
+    return readProjectDocument (text).project;
+}
+
+ReadProjectDocument readProjectDocument (const std::string& text)
 {
     const auto document = parseJsonContainer (text);
     if (! isJsonObject (document))
@@ -277,12 +286,16 @@ domain::Project JsonProjectSerializer::read (const std::string& text) const
 
     project.setActivePlaybackTarget (playbackTarget);
 
-    if (const auto& sequencerState = jsonProperty (document, "SequencerState");
-        isJsonObject (sequencerState) || sequencerState.isArray())
+    juce::var sequencerState;
+
+    if (const auto& stored = jsonProperty (document, "SequencerState"); isJsonObject (stored) || stored.isArray())
+    {
+        sequencerState = stored;
         project.setSequencerStateJson (toJsonText (sequencerState, false));
+    }
 
     limitActiveInserts (project);
-    return project;
+    return {std::move (project), std::move (sequencerState)};
 }
 
 //==============================================================================

@@ -64,6 +64,17 @@ public:
     false when the sink refused a piece. */
 bool writeProjectJson (const domain::Project& project, const JsonTextSink& sink);
 
+/** A project read from its document, with the embedded sequencer state as read (void when the
+    document has none), so a caller that looks into that state need not read its text again. */
+struct ReadProjectDocument
+{
+    domain::Project project;
+    juce::var sequencerState;
+};
+
+/** `JsonProjectSerializer::read`, keeping the sequencer state read; throws as it does. */
+ReadProjectDocument readProjectDocument (const std::string& text);
+
 /** One audio track object. */
 juce::var writeAudioTrack (const domain::AudioTrack& track);
 /** Nothing when the value is not an object or its id is not greater than 0. */

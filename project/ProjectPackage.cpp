@@ -3,6 +3,7 @@
 #include "domain/JsonNesting.h"
 #include "project/AtomicFileWriter.h"
 #include "project/JsonProjectSerializer.h"
+#include "project/JsonTreeBound.h"
 #include "project/PackageDirectoryOperations.h"
 #include "project/ProjectAssetRoots.h"
 #include "project/ProjectAssetStorage.h"
@@ -399,14 +400,19 @@ ProjectOperationOutcome loadProjectPackage (const juce::File& packageDirectory, 
     if (! domain::jsonNestsWithinLimit (*text))
         return ProjectOperationOutcome::failure (operationName, "project-read-failed", invalidProjectJsonMessage);
 
+    // Nor may a document of nothing but tiny values make the reader's tree many times its size.
+    if (! jsonTreeIsBounded (*text))
+        return ProjectOperationOutcome::failure (operationName, "project-read-failed",
+                                                 "Project document is too large.");
+
     ProjectOperationOutcome outcome;
 
     try
     {
-        auto project = JsonProjectSerializer().read (*text);
-        const auto findings = validateProject (project, packageDirectory);
+        auto read = readProjectDocument (*text);
+        const auto findings = validateProject (read.project, packageDirectory, read.sequencerState);
 
-        outcome.project = std::move (project);
+        outcome.project = std::move (read.project);
         outcome.succeeded = true;
 
         for (const auto& finding : findings)

@@ -114,14 +114,8 @@ namespace
         The song's audio assets live in the sequencer state text. Their paths reach the same file
         reads as the pads' samples, so they obey the same rule; an empty reference names no file.
     */
-    void validateSongAudioAssets (const domain::Project& project, const juce::File& packageDirectory,
-                                  Findings& findings)
+    void validateSongAudioAssets (const juce::var& state, const juce::File& packageDirectory, Findings& findings)
     {
-        if (project.sequencerStateJson().empty())
-            return;
-
-        const auto parsed = sequencer::parseJsonObjectOrArray (project.sequencerStateJson());
-        const auto state = parsed ? *parsed : juce::JSON::parse (toJuceString (project.sequencerStateJson()));
         const auto* assets = state.getProperty ("Arrangement", {}).getProperty ("AudioAssets", {}).getArray();
 
         if (assets == nullptr)
@@ -165,6 +159,20 @@ void validateInsertChainEntries (const domain::InsertChain& chain, const std::st
 
 std::vector<ProjectValidationProblem> validateProject (const domain::Project& project,
                                                        const juce::File& packageDirectory)
+{
+    juce::var sequencerState;
+
+    if (! project.sequencerStateJson().empty())
+    {
+        const auto parsed = sequencer::parseJsonObjectOrArray (project.sequencerStateJson());
+        sequencerState = parsed ? *parsed : juce::JSON::parse (toJuceString (project.sequencerStateJson()));
+    }
+
+    return validateProject (project, packageDirectory, sequencerState);
+}
+
+std::vector<ProjectValidationProblem>
+validateProject (const domain::Project& project, const juce::File& packageDirectory, const juce::var& sequencerState)
 {
     Findings findings;
 
@@ -217,7 +225,7 @@ std::vector<ProjectValidationProblem> validateProject (const domain::Project& pr
         validatePads (group, seenPadIds, packageDirectory, findings);
     }
 
-    validateSongAudioAssets (project, packageDirectory, findings);
+    validateSongAudioAssets (sequencerState, packageDirectory, findings);
     return findings;
 }
 

@@ -45,6 +45,11 @@ inline constexpr const char* missingAssetWarningText =
 std::vector<ProjectValidationProblem> validateProject (const domain::Project& project,
                                                        const juce::File& packageDirectory);
 
+/** `validateProject` with the project's sequencer state already read from its text (what
+    `juce::JSON` reads from `project.sequencerStateJson()`), so it is not read again. */
+std::vector<ProjectValidationProblem>
+validateProject (const domain::Project& project, const juce::File& packageDirectory, const juce::var& sequencerState);
+
 /** Appends the findings of one insert chain; `label` names its owner in the texts ("Send A",
     "Send B", "Master", "Audio Track", "Group" or "Pad Track"). */
 void validateInsertChainEntries (const domain::InsertChain& chain, const std::string& label,

@@ -1,6 +1,7 @@
 #include "project/ProjectValueJson.h"
 
 #include "project/Utf8Text.h"
+#include "sequencer/JsonDocumentText.h"
 #include "sequencer/SequencerJsonValues.h"
 
 #include <charconv>
@@ -30,6 +31,18 @@ namespace
         return std::nullopt;
     }
 
+    /** Text already in the layout; the writer copies it. */
+    class WrittenJsonText final : public juce::ReferenceCountedObject
+    {
+    public:
+        explicit WrittenJsonText (std::string oneLineText)
+            : text (std::move (oneLineText))
+        {
+        }
+
+        const std::string text;
+    };
+
     std::string numberText (double value)
     {
         if (! std::isfinite (value))
@@ -51,110 +64,16 @@ namespace
         return text;
     }
 
-    /** The library's JSON layout: ", " and ": " on one line; otherwise one entry per line,
-        indented by two spaces per level, with the library's line ends. */
-    class JsonTextWriter
+    /** The document's values in JUCE's layout, handed to the sink (when there is one) in pieces. */
+    class JsonTextWriter final : public sequencer::JsonLayoutWriter
     {
     public:
         explicit JsonTextWriter (bool oneLine, const JsonTextSink* textSink = nullptr)
-            : allOnOneLine (oneLine)
-            , newLine (juce::NewLine::getDefault())
+            : JsonLayoutWriter (oneLine)
             , sink (textSink)
         {
         }
 
-        void write (const juce::var& value, int indent)
-        {
-            if (failed)
-                return;
-
-            if (value.isString())
-                writeString (value.toString());
-            else if (value.isBool())
-                text += static_cast<bool> (value) ? "true" : "false";
-            else if (value.isInt())
-                text += std::to_string (static_cast<int> (value));
-            else if (value.isInt64())
-                text += std::to_string (static_cast<juce::int64> (value));
-            else if (value.isDouble())
-                text += numberText (static_cast<double> (value));
-            else if (const auto* array = value.getArray())
-                writeArray (*array, indent);
-            else if (auto* object = value.getDynamicObject())
-                writeObject (*object, indent);
-            else
-                text += "null";
-        }
-
-        std::string text;
-
-    private:
-        void writeString (const juce::String& string)
-        {
-            text += '"';
-            text += juce::JSON::escapeString (string).toStdString();
-            text += '"';
-        }
-
-        void writeArray (const juce::Array<juce::var>& array, int indent)
-        {
-            text += '[';
-            if (! array.isEmpty())
-            {
-                if (! allOnOneLine)
-                    text += newLine;
-
-                for (int index = 0; index < array.size(); ++index)
-                {
-                    if (! allOnOneLine)
-                        text.append (static_cast<std::size_t> (indent + indentSize), ' ');
-
-                    write (array.getReference (index), indent + indentSize);
-                    writeSeparator (index == array.size() - 1);
-                }
-
-                if (! allOnOneLine)
-                    text.append (static_cast<std::size_t> (indent), ' ');
-            }
-            text += ']';
-        }
-
-        void writeObject (juce::DynamicObject& object, int indent)
-        {
-            const auto& properties = object.getProperties();
-            text += '{';
-            if (! allOnOneLine)
-                text += newLine;
-
-            for (int index = 0; index < properties.size(); ++index)
-            {
-                if (! allOnOneLine)
-                    text.append (static_cast<std::size_t> (indent + indentSize), ' ');
-
-                writeString (properties.getName (index).toString());
-                text += ": ";
-                write (properties.getValueAt (index), indent + indentSize);
-                writeSeparator (index == properties.size() - 1);
-            }
-
-            if (! allOnOneLine)
-                text.append (static_cast<std::size_t> (indent), ' ');
-            text += '}';
-        }
-
-        void writeSeparator (bool last)
-        {
-            if (! last)
-                text += allOnOneLine ? ", " : "," + newLine;
-            else if (! allOnOneLine)
-                text += newLine;
-
-            // After a separator the text ends between two tokens, never inside a character.
-            if (sink != nullptr && text.size() >= drainBytes)
-                drain();
-        }
-
-    public:
         /** Hands the text written so far to the sink; false once the sink refused a piece. */
         bool drain()
         {
@@ -166,10 +85,49 @@ namespace
         }
 
     private:
-        static constexpr int indentSize = 2;
+        void writeScalar (const juce::var& value) override
+        {
+            if (value.isString())
+                writeQuoted (value.toString());
+            else if (writeBooleanOrInteger (value))
+                return;
+            else if (value.isDouble())
+                text += numberText (static_cast<double> (value));
+            else if (const auto* written = dynamic_cast<const WrittenJsonText*> (value.getObject()))
+                writeWritten (written->text);
+            else
+                text += "null";
+        }
+
+        /** Copied in pieces, so a long section is never held twice. The text is ASCII (see
+            `compactJsonText`), so any cut lies between two characters. */
+        void writeWritten (const std::string& written)
+        {
+            if (sink == nullptr)
+            {
+                text += written;
+                return;
+            }
+
+            for (std::size_t start = 0; start < written.size() && ! failed; start += drainBytes)
+            {
+                text.append (written, start, drainBytes);
+
+                if (text.size() >= drainBytes)
+                    drain();
+            }
+        }
+
+        // After a separator the text ends between two tokens, never inside a character.
+        void separatorWritten() override
+        {
+            if (sink != nullptr && text.size() >= drainBytes)
+                drain();
+        }
+
+        bool stopped() const override { return failed; }
+
         static constexpr std::size_t drainBytes = 1 << 20;
-        const bool allOnOneLine;
-        const std::string newLine;
         const JsonTextSink* sink = nullptr;
         bool failed = false;
     };
@@ -339,6 +297,16 @@ juce::var textValue (std::string_view text)
 juce::var numberValue (double value)
 {
     return juce::var (value);
+}
+
+std::string jsonNumberText (double value)
+{
+    return numberText (value);
+}
+
+juce::var writtenJsonValue (std::string oneLineText)
+{
+    return juce::var (new WrittenJsonText (std::move (oneLineText)));
 }
 
 std::string toJsonText (const juce::var& value, bool allOnOneLine)

@@ -92,6 +92,13 @@ juce::var textValue (std::string_view text);
 /** A floating-point JSON number. */
 juce::var numberValue (double value);
 
+/** How `toJsonText` writes a floating-point number. */
+std::string jsonNumberText (double value);
+
+/** A value `toJsonText` and `writeJsonText` write as the given text, which must already be an
+    ASCII JSON value in the one-line layout (an embedded section re-laid without parsing it). */
+juce::var writtenJsonValue (std::string oneLineText);
+
 /**
     The value as JSON text in the library's layout, on one line or on indented
     lines. Floating-point numbers are written as the shortest text that reads

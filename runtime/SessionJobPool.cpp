@@ -13,8 +13,6 @@ namespace qo::runtime
 
 namespace
 {
-    constexpr auto stopWait = std::chrono::milliseconds (1000);
-
     struct QueuedJob
     {
         SessionJobPool::Work work;
@@ -92,8 +90,9 @@ void callAsyncWhileAlive (std::weak_ptr<std::atomic<bool>> aliveFlag, std::funct
         });
 }
 
-SessionJobPool::SessionJobPool()
-    : state (std::make_shared<State>())
+SessionJobPool::SessionJobPool (StopWait wait)
+    : stopWait (wait)
+    , state (std::make_shared<State>())
     , worker (run, state)
 {
 }
@@ -172,7 +171,12 @@ void SessionJobPool::stop()
 
     state->runningExit->store (true);
     const auto running = state->runningExit;
-    state->finished.wait_for (lock, stopWait, [&] { return state->runningExit != running; });
+    const auto jobReturned = [&] { return state->runningExit != running; };
+
+    if (stopWait.has_value())
+        state->finished.wait_for (lock, *stopWait, jobReturned);
+    else
+        state->finished.wait (lock, jobReturned);
 }
 
 juce::String SessionJobPool::getCurrentJobName()

@@ -3,8 +3,10 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 /*
@@ -14,7 +16,8 @@
     Jobs are added on the message thread; they run on the pool's thread and
     must poll the `shouldExit` function they are given, which turns true when
     the pool stops. Stopping (and destroying) the pool drops the queued jobs,
-    tells the running one to exit and waits up to one second for it. A thread
+    tells the running one to exit and waits for it, up to one second unless the
+    owner chose another wait (tests wait until the job returns). A thread
     is never killed: a job still running after that wait is left to finish
     on its own thread (whose state the pool shares with it), which costs
     nothing as long as jobs poll `shouldExit` often; JUCE's shut-down joins
@@ -40,7 +43,12 @@ public:
     using ShouldExit = std::function<bool()>;
     using Work = std::function<void (const ShouldExit& shouldExit)>;
 
-    SessionJobPool();
+    /** How long `stop` waits for the running job; none waits until the job returns. */
+    using StopWait = std::optional<std::chrono::milliseconds>;
+
+    static constexpr std::chrono::milliseconds defaultStopWait{1000};
+
+    explicit SessionJobPool (StopWait stopWait = defaultStopWait);
     /** Calls `stop`, then ends the thread: joined when it is idle, left to finish its job
         otherwise (and joined at JUCE's shut-down). */
     ~SessionJobPool();
@@ -52,8 +60,8 @@ public:
         (what a debugger or profiler shows for the pool's thread while it runs). */
     void addJob (Work work, const juce::String& jobName = "Session job");
 
-    /** Message thread. Drops queued jobs, interrupts the running one and waits up to 1000 ms
-        for it. */
+    /** Message thread. Drops queued jobs, interrupts the running one and waits for it as long
+        as the pool's stop wait allows. */
     void stop();
 
     /** Jobs queued or running. */
@@ -69,6 +77,7 @@ private:
     /** The worker's loop; `state` outlives the pool while a job is still running. */
     static void run (std::shared_ptr<State> state);
 
+    const StopWait stopWait;
     std::shared_ptr<State> state;
     std::thread worker;
 };

@@ -24,7 +24,57 @@ namespace qo::sequencer
 */
 std::optional<juce::var> parseJsonObjectOrArray (const std::string& text);
 
-/** The bytes of juce::JSON::toString (value, allOnOneLine, maximumDecimalPlaces), written straight into a string. */
+/**
+    The number juce::JSON's reader reads at `position` (a minus sign straight before digits,
+    then the digits with any fraction and exponent), with `position` moved past it. Nothing,
+    and `position` unmoved, where that reader would read it otherwise or fail: white space
+    after the sign, an integer past 64 bits, an integer followed by anything but white space,
+    ',', '}' or ']'. `text` must end with its NUL (a std::string does).
+*/
+std::optional<juce::var> readPlainJsonNumber (const std::string& text, std::size_t& position);
+
+/** The bytes of juce::JSON::toString (value, allOnOneLine, maximumDecimalPlaces), written straight into a string
+    (JUCE 7 writes every double in its shortest exact form, whatever the decimal places asked). */
 std::string writeJsonText (const juce::var& value, bool allOnOneLine, int maximumDecimalPlaces);
+
+/** Appends the bytes of juce::JSON::escapeString (text), without the juce::String copies it makes. */
+void appendEscapedJsonString (std::string& target, const juce::String& text);
+
+/**
+    JUCE's JSON layout written into `text`: ", " and ": " on one line; otherwise one entry per
+    line, indented by two spaces per level, with JUCE's line ends. Arrays and objects are laid
+    out here; how any other value is written is the subclass's choice.
+*/
+class JsonLayoutWriter
+{
+public:
+    explicit JsonLayoutWriter (bool allOnOneLine);
+    virtual ~JsonLayoutWriter() = default;
+
+    void write (const juce::var& value, int indent);
+
+    std::string text;
+
+protected:
+    /** Any value but an array or a dynamic object. */
+    virtual void writeScalar (const juce::var& value) = 0;
+    /** After each separator, where the text ends between two values. */
+    virtual void separatorWritten() {}
+    /** True once writing should stop. */
+    virtual bool stopped() const { return false; }
+
+    void writeQuoted (const juce::String& string);
+    /** Writes a boolean or an integer as both writers do; false for any other value. */
+    bool writeBooleanOrInteger (const juce::var& value);
+
+private:
+    void writeArray (const juce::Array<juce::var>& array, int indent);
+    void writeObject (juce::DynamicObject& object, int indent);
+    void writeSeparator (bool last);
+
+    static constexpr int indentSize = 2;
+    const bool allOnOneLine;
+    const std::string newLine;
+};
 
 } // namespace qo::sequencer

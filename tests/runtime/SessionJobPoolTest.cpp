@@ -22,7 +22,8 @@ void waitFor (const std::atomic<bool>& flag)
 
 TEST (SessionJobPool, StopDropsTheQueueInterruptsTheRunningJobAndStaysUsable)
 {
-    SessionJobPool pool;
+    // Stop waits until the job returns: the job's own exit, not a time limit, ends the wait.
+    SessionJobPool pool{std::nullopt};
     std::atomic<bool> started{false};
     std::atomic<bool> sawExit{false};
     std::atomic<bool> queuedRan{false};
@@ -64,7 +65,8 @@ TEST (SessionJobPool, AJobDeafToItsExitSignalOutlivesThePoolIsNeverKilledAndEnds
                                       std::atomic<bool> finished{false};
 
                                       {
-                                          SessionJobPool pool;
+                                          // No wait: the job cannot return before it is released.
+                                          SessionJobPool pool{std::chrono::milliseconds (0)};
                                           pool.addJob (
                                               [&] (const SessionJobPool::ShouldExit&)
                                               {

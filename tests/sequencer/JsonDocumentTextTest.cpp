@@ -1,76 +1,72 @@
 #include "sequencer/JsonDocumentText.h"
+#include "tests/support/RandomJsonValues.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 using namespace qo::sequencer;
+using qo::test::RandomJson;
 
 namespace
 {
-/** Random documents with the kinds of values the stores write, and texts with every escape. */
-struct RandomJson
-{
-    explicit RandomJson (std::uint32_t seed)
-        : random (seed)
-    {
-    }
-
-    int below (int limit) { return static_cast<int> (random() % static_cast<std::uint32_t> (limit)); }
-
-    juce::String text()
-    {
-        static const juce::juce_wchar pieces[] = {'a',  'Z', ' ', '"', '\\', '/',    '\n',    '\r',
-                                                  '\t', 1,   31,  127, 0xe9, 0x20ac, 0x1f3b5, 0x10ffff};
-        juce::String result;
-
-        for (int i = below (12); i > 0; --i)
-            result += juce::String::charToString (pieces[below (static_cast<int> (std::size (pieces)))]);
-
-        return result;
-    }
-
-    juce::var value (int depth)
-    {
-        switch (below (depth > 3 ? 6 : 8))
-        {
-        case 0:
-            return below (2) == 0;
-        case 1:
-            return below (2000000) - 1000000;
-        case 2:
-            return static_cast<juce::int64> ((static_cast<juce::int64> (random()) << 31) | random());
-        case 3:
-            return (below (2000000) - 1000000) / 7.0;
-        case 4:
-            return text();
-        case 5:
-            return {};
-        case 6:
-        {
-            juce::Array<juce::var> list;
-            for (int i = below (5); i > 0; --i)
-                list.add (value (depth + 1));
-            return list;
-        }
-        default:
-        {
-            juce::DynamicObject::Ptr object (new juce::DynamicObject());
-            for (int i = below (5); i > 0; --i)
-                object->setProperty (juce::Identifier ("k" + juce::String (below (9)) + text().retainCharacters ("aZ")),
-                                     value (depth + 1));
-            return juce::var (object.get());
-        }
-        }
-    }
-
-    std::mt19937 random;
-};
-
 std::string juceText (const juce::var& value, bool oneLine)
 {
     return juce::JSON::toString (value, oneLine, 15).toStdString();
+}
+
+/** The same kinds of value (int, 64-bit int and double apart), bytes, order and bits throughout. */
+bool sameValue (const juce::var& a, const juce::var& b)
+{
+    if (a.isVoid() != b.isVoid() || a.isBool() != b.isBool() || a.isInt() != b.isInt() || a.isInt64() != b.isInt64() ||
+        a.isDouble() != b.isDouble() || a.isString() != b.isString() ||
+        (a.getArray() == nullptr) != (b.getArray() == nullptr) ||
+        (a.getDynamicObject() == nullptr) != (b.getDynamicObject() == nullptr))
+        return false;
+
+    if (a.isDouble())
+    {
+        const auto x = static_cast<double> (a);
+        const auto y = static_cast<double> (b);
+        return std::memcmp (&x, &y, sizeof (x)) == 0;
+    }
+
+    if (const auto* list = a.getArray())
+    {
+        const auto* other = b.getArray();
+
+        if (list->size() != other->size())
+            return false;
+
+        for (int i = 0; i < list->size(); ++i)
+            if (! sameValue (list->getReference (i), other->getReference (i)))
+                return false;
+
+        return true;
+    }
+
+    if (auto* object = a.getDynamicObject())
+    {
+        const auto& properties = object->getProperties();
+        const auto& others = b.getDynamicObject()->getProperties();
+
+        if (properties.size() != others.size())
+            return false;
+
+        for (int i = 0; i < properties.size(); ++i)
+            if (properties.getName (i) != others.getName (i) ||
+                ! sameValue (properties.getValueAt (i), others.getValueAt (i)))
+                return false;
+
+        return true;
+    }
+
+    return a.isString() ? std::strcmp (a.toString().toRawUTF8(), b.toString().toRawUTF8()) == 0 : a.isVoid() || a == b;
+}
+
+juce::var juceParsed (const std::string& text)
+{
+    return juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
 }
 } // namespace
 
@@ -83,6 +79,29 @@ TEST (JsonDocumentText, WritesTheBytesJuceWrites)
 
         for (const bool oneLine : {false, true})
             EXPECT_EQ (writeJsonText (document, oneLine, 15), juceText (document, oneLine)) << "seed " << seed;
+    }
+}
+
+TEST (JsonDocumentText, EscapesStringsAsJuceDoes)
+{
+    RandomJson random (7);
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        // Texts of chosen characters, and raw bytes (invalid UTF-8 too) as a juce::String holds them.
+        auto text = random.text();
+
+        if (round % 2 == 1)
+        {
+            std::string bytes;
+            for (int i = random.below (12); i > 0; --i)
+                bytes += static_cast<char> (random.below (255) + 1);
+            text = juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+        }
+
+        std::string escaped = "kept ";
+        appendEscapedJsonString (escaped, text);
+        EXPECT_EQ (escaped, "kept " + juce::JSON::escapeString (text).toStdString()) << "round " << round;
     }
 }
 
@@ -121,10 +140,7 @@ TEST (JsonDocumentText, ParsesAsJuceParsesOrLeavesInvalidTextToTheCaller)
         if (const auto parsed = parseJsonObjectOrArray (text))
         {
             ++parsedInPlace;
-            const auto expected =
-                juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
-            EXPECT_EQ (parsed->isVoid(), expected.isVoid()) << "seed " << seed;
-            EXPECT_EQ (juceText (*parsed, true), juceText (expected, true)) << "seed " << seed;
+            EXPECT_TRUE (sameValue (*parsed, juceParsed (text))) << "seed " << seed << ": " << text;
         }
         else
         {
@@ -135,4 +151,40 @@ TEST (JsonDocumentText, ParsesAsJuceParsesOrLeavesInvalidTextToTheCaller)
 
     EXPECT_GT (parsedInPlace, 300);
     EXPECT_GT (leftToCaller, 0);
+}
+
+// Texts the fast reading takes, and texts it must leave to JUCE's reader, which decides alike.
+TEST (JsonDocumentText, ReadsUnusualTextsAsJuceReadsThem)
+{
+    const char* texts[] = {
+        "{\"a\": 1, \"a\": [2, 3], \"b\": 0}",
+        "[1, 2,]",
+        "{\"a\": 1,}",
+        "[007, -0, 2147483647, 2147483648, -2147483648, -2147483649, 9223372036854775807]",
+        "[9223372036854775808]",
+        "[0.1, -0.0, 1e999, 1.5E3, 00.5, 3.0000000000000004, 1e-400]",
+        "[\"\\\" \\\\ \\/ \\' \\a \\b \\f \\n \\r \\t \\u0001 \\u007F \\u00e9 \\u20AC\"]",
+        "[\"\\ud83c\\udfb5\", \"\\u0000\", \"\\x\"]",
+        "['single']",
+        "{\"\": 1}",
+        "[- 1]",
+        "[truex]",
+        "[1]  ",
+        "[1] trailing",
+        "\v[1]",
+        "[1\v]",
+        "{\"caf\xc3\xa9\": \"\xc3\xa9\"}",
+        "[\"tab\there\"]",
+        "[1 2]",
+        "{\"a\" 1}",
+        "",
+        "[",
+    };
+
+    for (const std::string text : texts)
+    {
+        const auto parsed = parseJsonObjectOrArray (text);
+        ASSERT_TRUE (parsed.has_value()) << text;
+        EXPECT_TRUE (sameValue (*parsed, juceParsed (text))) << text;
+    }
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+/*
+    Re-lays a JSON text onto one line in the project document's layout
+    without building JUCE's tree of it: the embedded sequencer state is
+    written this way on every save, and parsing it only to write it again
+    took a third of a save's time.
+
+    The result is exactly `toJsonText (juce::JSON::parse (text), true)`. Only
+    texts in the plain form the program writes are taken (ASCII, double
+    quotes, the escapes JUCE writes, no duplicate keys, no trailing commas,
+    nesting within the reading limit); for anything else the answer is
+    nothing, and the caller takes the parsing way, which gives the result
+    for every text. Pure function: any thread.
+*/
+namespace qo::project
+{
+
+/** The one-line text of the object or array `text` holds, or nothing when unsure (see above). */
+std::optional<std::string> compactJsonText (const std::string& text);
+
+} // namespace qo::project
