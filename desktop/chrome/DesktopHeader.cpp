@@ -11,8 +11,8 @@ namespace qo::desktop
 
 namespace
 {
-constexpr float tracking = 1.0f;
-constexpr auto titleText = "QO STUDIO";
+    constexpr float tracking = 1.0f;
+    constexpr auto titleText = "QO STUDIO";
 
 } // namespace
 
@@ -81,8 +81,7 @@ void DesktopHeaderTitleComponent::paint (juce::Graphics& g)
     if (projectText.isNotEmpty() && area.getWidth() > 24)
     {
         g.setColour (theme.getColour (ui::ThemeColourRole::accent));
-        ui::drawSpacedTextLeft (g, projectText.toUpperCase(), area, ui::makeUiFont (12.0f, juce::Font::bold),
-                                tracking);
+        ui::drawSpacedTextLeft (g, projectText.toUpperCase(), area, ui::makeUiFont (12.0f, juce::Font::bold), tracking);
     }
 }
 

@@ -10,25 +10,26 @@ namespace qo::desktop
 
 namespace
 {
-juce::String valueOrDefault (const std::function<juce::String()>& getter)
-{
-    if (getter == nullptr)
-        return "120";
+    juce::String valueOrDefault (const std::function<juce::String()>& getter)
+    {
+        if (getter == nullptr)
+            return "120";
 
-    return getter();
-}
+        return getter();
+    }
 
-/** Text centred in the area, widened by 1.06 and clipped rather than shortened. */
-void drawWidenedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
-{
-    if (area.isEmpty())
-        return;
+    /** Text centred in the area, widened by 1.06 and clipped rather than shortened. */
+    void drawWidenedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                          const juce::Font& font)
+    {
+        if (area.isEmpty())
+            return;
 
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (area.toNearestInt());
-    g.setFont (font.withHorizontalScale (1.06f));
-    g.drawText (text, area, juce::Justification::centred, false);
-}
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area.toNearestInt());
+        g.setFont (font.withHorizontalScale (1.06f));
+        g.drawText (text, area, juce::Justification::centred, false);
+    }
 } // namespace
 
 DesktopHeaderTempoButton::DesktopHeaderTempoButton (ui::ThemeSettings& themeToUse, const juce::String& labelToUse,

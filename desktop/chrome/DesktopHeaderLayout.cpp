@@ -7,18 +7,18 @@ namespace qo::desktop
 
 namespace
 {
-constexpr int sideMargin = 20;
-constexpr int stripGap = 6;
-constexpr int buttonSize = 40;
-constexpr int stepperWidth = 104;
-constexpr int stepperHeight = 36;
+    constexpr int sideMargin = 20;
+    constexpr int stripGap = 6;
+    constexpr int buttonSize = 40;
+    constexpr int stepperWidth = 104;
+    constexpr int stepperHeight = 36;
 
-/** A box of the given size centred on the strip horizontally and on the header vertically. */
-juce::Rectangle<int> centredBox (juce::Rectangle<int> strip, juce::Rectangle<int> header, int width, int height)
-{
-    return {strip.getX() + (strip.getWidth() - width) / 2,
-            header.getY() + (std::max (header.getHeight(), 0) - height) / 2, width, height};
-}
+    /** A box of the given size centred on the strip horizontally and on the header vertically. */
+    juce::Rectangle<int> centredBox (juce::Rectangle<int> strip, juce::Rectangle<int> header, int width, int height)
+    {
+        return {strip.getX() + (strip.getWidth() - width) / 2,
+                header.getY() + (std::max (header.getHeight(), 0) - height) / 2, width, height};
+    }
 } // namespace
 
 DesktopHeaderLayout computeDesktopHeaderLayout (juce::Rectangle<int> bounds) noexcept

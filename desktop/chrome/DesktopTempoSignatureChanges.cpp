@@ -21,8 +21,10 @@ DesktopTempoSignatureChanges::DesktopTempoSignatureChanges (runtime::ProjectSess
     , history (historyToUse)
 {
     // The clip keeps its start and length: the stretch is a re-render for the new tempo.
-    requestStretch = [this] (std::uint64_t clipId, std::int64_t start, std::int64_t length, StretchCallback callback)
-    { return session.requestTimelineAudioClipStretch (engine, clipId, start, length, std::move (callback), true).status; };
+    requestStretch = [this] (std::uint64_t clipId, std::int64_t start, std::int64_t length, StretchCallback callback) {
+        return session.requestTimelineAudioClipStretch (engine, clipId, start, length, std::move (callback), true)
+            .status;
+    };
 }
 
 //==============================================================================
@@ -133,9 +135,9 @@ void DesktopTempoSignatureChanges::finishSignatureChange()
         return;
     }
 
-    transactions.commitProjectEdit ("Change SIGNATURE "
-                                    + formatSignature (signatureBeforeChange.first, signatureBeforeChange.second)
-                                    + " to " + formatSignature (now.first, now.second));
+    transactions.commitProjectEdit ("Change SIGNATURE " +
+                                    formatSignature (signatureBeforeChange.first, signatureBeforeChange.second) +
+                                    " to " + formatSignature (now.first, now.second));
 }
 
 void DesktopTempoSignatureChanges::projectEditCancelled()

@@ -8,12 +8,12 @@ namespace qo::desktop
 
 namespace
 {
-WorkspaceTileLook footerTileLook (int width)
-{
-    const auto iconSide = width < 48 ? 16.0f : (width < 62 ? 18.0f : 20.0f);
-    const auto fontHeight = width < 50 ? 7.0f : (width < 62 ? 7.8f : 8.6f);
-    return {iconSide, fontHeight, 34};
-}
+    WorkspaceTileLook footerTileLook (int width)
+    {
+        const auto iconSide = width < 48 ? 16.0f : (width < 62 ? 18.0f : 20.0f);
+        const auto fontHeight = width < 50 ? 7.0f : (width < 62 ? 7.8f : 8.6f);
+        return {iconSide, fontHeight, 34};
+    }
 } // namespace
 
 //==============================================================================

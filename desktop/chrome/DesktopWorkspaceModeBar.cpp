@@ -10,17 +10,17 @@ namespace qo::desktop
 
 namespace
 {
-constexpr const char* utilityLabels[] = {"KEYBOARD", "METRONOME", "HISTORY", "MIDI"};
+    constexpr const char* utilityLabels[] = {"KEYBOARD", "METRONOME", "HISTORY", "MIDI"};
 
-WorkspaceTileLook modeBarTileLook (int width)
-{
-    return width < 62 ? WorkspaceTileLook{20.0f, 8.2f, 36} : WorkspaceTileLook{22.0f, 9.0f, 36};
-}
+    WorkspaceTileLook modeBarTileLook (int width)
+    {
+        return width < 62 ? WorkspaceTileLook{20.0f, 8.2f, 36} : WorkspaceTileLook{22.0f, 9.0f, 36};
+    }
 
-bool allNonEmpty (const std::array<juce::Rectangle<int>, 8>& areas)
-{
-    return std::all_of (areas.begin(), areas.end(), [] (const auto& area) { return ! area.isEmpty(); });
-}
+    bool allNonEmpty (const std::array<juce::Rectangle<int>, 8>& areas)
+    {
+        return std::all_of (areas.begin(), areas.end(), [] (const auto& area) { return ! area.isEmpty(); });
+    }
 } // namespace
 
 //==============================================================================
@@ -47,13 +47,13 @@ void DesktopWorkspaceModeBar::FooterUtilityButton::setActive (bool shouldBeActiv
         repaint();
 }
 
-void DesktopWorkspaceModeBar::FooterUtilityButton::paintButton (juce::Graphics& g, bool isMouseOver,
-                                                                 bool isButtonDown)
+void DesktopWorkspaceModeBar::FooterUtilityButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
-    paintWorkspaceTile (g, theme, getLocalBounds(), active, isMouseOver, isButtonDown, modeBarTileLook (getWidth()),
-                        [this, &g] (juce::Rectangle<float> square, juce::Colour colour)
-                        { drawWorkspaceUtilityIcon (g, kind, square, colour); },
-                        getButtonText());
+    paintWorkspaceTile (
+        g, theme, getLocalBounds(), active, isMouseOver, isButtonDown, modeBarTileLook (getWidth()),
+        [this, &g] (juce::Rectangle<float> square, juce::Colour colour)
+        { drawWorkspaceUtilityIcon (g, kind, square, colour); },
+        getButtonText());
 }
 
 //==============================================================================
@@ -98,7 +98,7 @@ void DesktopWorkspaceModeBar::LowerWorkspaceToggleButton::mouseUp (const juce::M
 }
 
 void DesktopWorkspaceModeBar::LowerWorkspaceToggleButton::paintButton (juce::Graphics& g, bool isMouseOver,
-                                                                        bool isButtonDown)
+                                                                       bool isButtonDown)
 {
     const auto bounds = getLocalBounds().toFloat();
     const auto accent = theme.getColour (ui::ThemeColourRole::accent);
@@ -140,13 +140,10 @@ void DesktopWorkspaceModeBar::LowerWorkspaceToggleButton::paintButton (juce::Gra
 }
 
 //==============================================================================
-DesktopWorkspaceModeBar::DesktopWorkspaceModeBar (ui::ThemeSettings& themeToUse,
-                                                  std::function<void (Page)> pageSelected,
-                                                  std::function<void()> toggleLowerWorkspace,
-                                                  std::function<void (bool)> keyboardToggled,
-                                                  std::function<void (bool)> metronomeToggled,
-                                                  std::function<void()> historyRequested,
-                                                  std::function<void (bool)> midiMonitorToggled)
+DesktopWorkspaceModeBar::DesktopWorkspaceModeBar (
+    ui::ThemeSettings& themeToUse, std::function<void (Page)> pageSelected, std::function<void()> toggleLowerWorkspace,
+    std::function<void (bool)> keyboardToggled, std::function<void (bool)> metronomeToggled,
+    std::function<void()> historyRequested, std::function<void (bool)> midiMonitorToggled)
     : theme (themeToUse)
     , onPageSelected (std::move (pageSelected))
     , lowerWorkspaceToggle (theme)
@@ -159,12 +156,13 @@ DesktopWorkspaceModeBar::DesktopWorkspaceModeBar (ui::ThemeSettings& themeToUse,
     theme.addListener (this);
 
     for (int kind = 0; kind < 4; ++kind)
-        addChildComponent (*utilityButtons.emplace_back (
-            std::make_unique<FooterUtilityButton> (theme, utilityLabels[kind], kind)));
+        addChildComponent (
+            *utilityButtons.emplace_back (std::make_unique<FooterUtilityButton> (theme, utilityLabels[kind], kind)));
 
     for (int page = 0; page < pageCount; ++page)
     {
-        auto& button = *navButtons.emplace_back (std::make_unique<FooterNavButton> (theme, static_cast<Page> (page), modeBarTileLook));
+        auto& button = *navButtons.emplace_back (
+            std::make_unique<FooterNavButton> (theme, static_cast<Page> (page), modeBarTileLook));
         addChildComponent (button);
         button.onClick = [this, page] { setActivePage (static_cast<Page> (page), true); };
     }

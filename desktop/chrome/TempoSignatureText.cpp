@@ -11,19 +11,18 @@ namespace qo::desktop
 
 namespace
 {
-constexpr double lowestTempo = 30.0;
-constexpr double highestTempo = 320.0;
+    constexpr double lowestTempo = 30.0;
+    constexpr double highestTempo = 320.0;
 
-constexpr std::array<std::pair<int, int>, 5> headerSignatureCycle{
-    {{4, 4}, {3, 4}, {5, 4}, {6, 8}, {7, 8}}};
+    constexpr std::array<std::pair<int, int>, 5> headerSignatureCycle{{{4, 4}, {3, 4}, {5, 4}, {6, 8}, {7, 8}}};
 } // namespace
 
 TempoText parseTempoText (const juce::String& text)
 {
     const auto trimmed = text.trim();
 
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.") || ! trimmed.containsAnyOf ("0123456789")
-        || trimmed.indexOfChar ('.') != trimmed.lastIndexOfChar ('.'))
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.") || ! trimmed.containsAnyOf ("0123456789") ||
+        trimmed.indexOfChar ('.') != trimmed.lastIndexOfChar ('.'))
         return {};
 
     const auto value = trimmed.getDoubleValue();

@@ -28,10 +28,11 @@ void WorkspacePageButton::setSelected (bool shouldBeSelected)
 
 void WorkspacePageButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
-    paintWorkspaceTile (g, theme, getLocalBounds(), selected, isMouseOver, isButtonDown, look (getWidth()),
-                        [this, &g] (juce::Rectangle<float> square, juce::Colour colour)
-                        { drawWorkspacePageIcon (g, static_cast<int> (page), square, colour); },
-                        getButtonText());
+    paintWorkspaceTile (
+        g, theme, getLocalBounds(), selected, isMouseOver, isButtonDown, look (getWidth()),
+        [this, &g] (juce::Rectangle<float> square, juce::Colour colour)
+        { drawWorkspacePageIcon (g, static_cast<int> (page), square, colour); },
+        getButtonText());
 }
 
 } // namespace qo::desktop

@@ -10,32 +10,32 @@ namespace qo::desktop
 
 namespace
 {
-juce::PathStrokeType roundedStroke (float width)
-{
-    return {width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded};
-}
+    juce::PathStrokeType roundedStroke (float width)
+    {
+        return {width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded};
+    }
 
-void line (juce::Graphics& g, float x1, float y1, float x2, float y2, float width)
-{
-    g.drawLine (x1, y1, x2, y2, width);
-}
+    void line (juce::Graphics& g, float x1, float y1, float x2, float y2, float width)
+    {
+        g.drawLine (x1, y1, x2, y2, width);
+    }
 
-void dot (juce::Graphics& g, float cx, float cy, float diameter)
-{
-    g.fillEllipse (cx - diameter / 2.0f, cy - diameter / 2.0f, diameter, diameter);
-}
+    void dot (juce::Graphics& g, float cx, float cy, float diameter)
+    {
+        g.fillEllipse (cx - diameter / 2.0f, cy - diameter / 2.0f, diameter, diameter);
+    }
 
-void drawPiano (juce::Graphics& g, float X, float Y, float W, float H)
-{
-    const juce::Rectangle<float> keys (X, Y + 0.16f * H, W, 0.68f * H);
-    g.drawRoundedRectangle (keys, 2.0f, 1.2f);
+    void drawPiano (juce::Graphics& g, float X, float Y, float W, float H)
+    {
+        const juce::Rectangle<float> keys (X, Y + 0.16f * H, W, 0.68f * H);
+        g.drawRoundedRectangle (keys, 2.0f, 1.2f);
 
-    for (const auto fraction : {0.25f, 0.5f, 0.75f})
-        line (g, X + W * fraction, keys.getY(), X + W * fraction, keys.getBottom(), 1.0f);
+        for (const auto fraction : {0.25f, 0.5f, 0.75f})
+            line (g, X + W * fraction, keys.getY(), X + W * fraction, keys.getBottom(), 1.0f);
 
-    for (const auto fraction : {0.25f, 0.75f})
-        g.fillRect (X + W * fraction - 0.065f * W, keys.getY(), 0.13f * W, keys.getHeight() * 0.56f);
-}
+        for (const auto fraction : {0.25f, 0.75f})
+            g.fillRect (X + W * fraction - 0.065f * W, keys.getY(), 0.13f * W, keys.getHeight() * 0.56f);
+    }
 } // namespace
 
 void drawWorkspacePageIcon (juce::Graphics& g, int page, juce::Rectangle<float> square, juce::Colour colour)
@@ -212,9 +212,9 @@ void paintWorkspaceTile (juce::Graphics& g, const ui::ThemeSettings& theme, juce
 
     if (! lit && (isMouseOver || isButtonDown))
     {
-        g.setColour (theme.getColour (ui::ThemeColourRole::navigationItemBackground)
-                         .interpolatedWith (theme.getColour (ui::ThemeColourRole::accent),
-                                            isButtonDown ? 0.14f : 0.07f));
+        g.setColour (
+            theme.getColour (ui::ThemeColourRole::navigationItemBackground)
+                .interpolatedWith (theme.getColour (ui::ThemeColourRole::accent), isButtonDown ? 0.14f : 0.07f));
         g.fillRoundedRectangle (x + 3.0f, y + 4.0f, std::max (w - 6.0f, 0.0f), std::max (h - 8.0f, 0.0f), 6.0f);
     }
 

@@ -13,7 +13,7 @@ TEST (DesktopHeaderLayout, A1280PixelHeaderPlacesTheControlsFromTheRight)
         juce::Rectangle<int> area;
         int left, right;
     } cases[] = {
-        {"Settings", layout.settingsButton, 1220, 1260},   {"MCP", layout.mcpButton, 1174, 1214},
+        {"Settings", layout.settingsButton, 1220, 1260},    {"MCP", layout.mcpButton, 1174, 1214},
         {"Import", layout.importFromAppButton, 1128, 1168}, {"SIG", layout.signatureStepper, 1018, 1122},
         {"TEMPO", layout.tempoStepper, 908, 1012},          {"title", layout.title, 24, 894},
     };

@@ -10,27 +10,27 @@ namespace qo::desktop::test
 namespace
 {
 
-/** A header over a tempo value the test owns, recording what the header asks of it. */
-struct DesktopHeaderTest : ::testing::Test
-{
-    DesktopHeaderTest() { header.setBounds (0, 0, 1280, 64); }
-
-    DesktopHeader::ValueCallbacks tempoCallbacks()
+    /** A header over a tempo value the test owns, recording what the header asks of it. */
+    struct DesktopHeaderTest : ::testing::Test
     {
-        return {[this] { return juce::String (tempo); },
-                [this] (int delta) { tempo += delta; },
-                [this] (int direction) { return direction < 0 ? tempo > 30 : tempo < 320; },
-                [this] (juce::String text) { committed.add (text); },
-                [this] { ++gesturesBegun; },
-                [this] { ++gesturesEnded; }};
-    }
+        DesktopHeaderTest() { header.setBounds (0, 0, 1280, 64); }
 
-    ui::ThemeSettings theme;
-    int tempo = 120;
-    juce::StringArray committed;
-    int gesturesBegun = 0, gesturesEnded = 0, settingsClicks = 0;
-    DesktopHeader header{theme, tempoCallbacks(), {}, nullptr, nullptr, [this] { ++settingsClicks; }};
-};
+        DesktopHeader::ValueCallbacks tempoCallbacks()
+        {
+            return {[this] { return juce::String (tempo); },
+                    [this] (int delta) { tempo += delta; },
+                    [this] (int direction) { return direction < 0 ? tempo > 30 : tempo < 320; },
+                    [this] (juce::String text) { committed.add (text); },
+                    [this] { ++gesturesBegun; },
+                    [this] { ++gesturesEnded; }};
+        }
+
+        ui::ThemeSettings theme;
+        int tempo = 120;
+        juce::StringArray committed;
+        int gesturesBegun = 0, gesturesEnded = 0, settingsClicks = 0;
+        DesktopHeader header{theme, tempoCallbacks(), {}, nullptr, nullptr, [this] { ++settingsClicks; }};
+    };
 
 } // namespace
 

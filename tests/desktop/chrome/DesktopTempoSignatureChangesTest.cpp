@@ -12,56 +12,56 @@ namespace qo::desktop::test
 namespace
 {
 
-/** The tempo and signature operations over the undo fixture, with a stretcher the test
-    completes by hand. */
-struct TempoSignatureChangesTest : UndoFixture
-{
-    TempoSignatureChangesTest()
+    /** The tempo and signature operations over the undo fixture, with a stretcher the test
+        completes by hand. */
+    struct TempoSignatureChangesTest : UndoFixture
     {
-        changes.requestStretch = [this] (std::uint64_t clipId, std::int64_t, std::int64_t,
-                                         DesktopTempoSignatureChanges::StretchCallback callback)
+        TempoSignatureChangesTest()
         {
-            requested.push_back (clipId);
-            pending = std::move (callback);
-            return runtime::TimelineAudioStretchOutcome::started;
-        };
-        changes.showStretchFailure = [this] (const juce::String& message) { failures.add (message); };
-    }
-
-    std::uint64_t addHeldTempoClip (sequencer::Tick start)
-    {
-        auto& arrangement = engine.getArrangement();
-
-        if (arrangement.findAudioLane (lane) == nullptr)
-        {
-            sequencer::ArrangementAudioAsset asset;
-            asset.audioAssetId = 7;
-            asset.sourceLengthSamples = 48000;
-            asset.sourceSampleRate = 48000.0;
-            asset.numChannels = 2;
-            asset.asset.packageRelativeAssetPath = "assets/clip.wav";
-            EXPECT_TRUE (arrangement.addAudioAsset (asset));
-            lane = arrangement.addAudioLane (1, false);
+            changes.requestStretch = [this] (std::uint64_t clipId, std::int64_t, std::int64_t,
+                                             DesktopTempoSignatureChanges::StretchCallback callback)
+            {
+                requested.push_back (clipId);
+                pending = std::move (callback);
+                return runtime::TimelineAudioStretchOutcome::started;
+            };
+            changes.showStretchFailure = [this] (const juce::String& message) { failures.add (message); };
         }
 
-        const auto id = arrangement.addAudioClip (lane, 7, start, 384, 0, 48000);
-        EXPECT_TRUE (arrangement.setAudioClipHoldTempo (id, true));
-        return id;
-    }
+        std::uint64_t addHeldTempoClip (sequencer::Tick start)
+        {
+            auto& arrangement = engine.getArrangement();
 
-    void completeStretch (std::int32_t status = 0, const juce::String& message = {})
-    {
-        auto callback = std::exchange (pending, nullptr);
-        ASSERT_NE (callback, nullptr);
-        callback (runtime::TimelineAudioStretchCompletion{status, message});
-    }
+            if (arrangement.findAudioLane (lane) == nullptr)
+            {
+                sequencer::ArrangementAudioAsset asset;
+                asset.audioAssetId = 7;
+                asset.sourceLengthSamples = 48000;
+                asset.sourceSampleRate = 48000.0;
+                asset.numChannels = 2;
+                asset.asset.packageRelativeAssetPath = "assets/clip.wav";
+                EXPECT_TRUE (arrangement.addAudioAsset (asset));
+                lane = arrangement.addAudioLane (1, false);
+            }
 
-    DesktopTempoSignatureChanges changes{session, engine, transactions, history};
-    std::vector<std::uint64_t> requested;
-    DesktopTempoSignatureChanges::StretchCallback pending;
-    juce::StringArray failures;
-    std::uint64_t lane = 0;
-};
+            const auto id = arrangement.addAudioClip (lane, 7, start, 384, 0, 48000);
+            EXPECT_TRUE (arrangement.setAudioClipHoldTempo (id, true));
+            return id;
+        }
+
+        void completeStretch (std::int32_t status = 0, const juce::String& message = {})
+        {
+            auto callback = std::exchange (pending, nullptr);
+            ASSERT_NE (callback, nullptr);
+            callback (runtime::TimelineAudioStretchCompletion{status, message});
+        }
+
+        DesktopTempoSignatureChanges changes{session, engine, transactions, history};
+        std::vector<std::uint64_t> requested;
+        DesktopTempoSignatureChanges::StretchCallback pending;
+        juce::StringArray failures;
+        std::uint64_t lane = 0;
+    };
 
 } // namespace
 
@@ -191,8 +191,8 @@ TEST_F (TempoSignatureChangesTest, AFailedStretchIsShownAndTheChainStillCommits)
 TEST_F (TempoSignatureChangesTest, RefusedStretchesAreSkippedAndTheStepCommitsAtOnce)
 {
     addHeldTempoClip (0);
-    changes.requestStretch = [] (std::uint64_t, std::int64_t, std::int64_t,
-                                 DesktopTempoSignatureChanges::StretchCallback)
+    changes.requestStretch =
+        [] (std::uint64_t, std::int64_t, std::int64_t, DesktopTempoSignatureChanges::StretchCallback)
     { return runtime::TimelineAudioStretchOutcome::clipBusy; };
 
     changes.beginTempoChange();
@@ -209,8 +209,8 @@ TEST_F (TempoSignatureChangesTest, ACompletionAfterTheOperationsAreGoneIsDropped
     DesktopTempoSignatureChanges::StretchCallback kept;
     {
         DesktopTempoSignatureChanges shortLived{session, engine, transactions, history};
-        shortLived.requestStretch = [&kept] (std::uint64_t, std::int64_t, std::int64_t,
-                                             DesktopTempoSignatureChanges::StretchCallback callback)
+        shortLived.requestStretch =
+            [&kept] (std::uint64_t, std::int64_t, std::int64_t, DesktopTempoSignatureChanges::StretchCallback callback)
         {
             kept = std::move (callback);
             return runtime::TimelineAudioStretchOutcome::started;

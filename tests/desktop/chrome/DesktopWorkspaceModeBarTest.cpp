@@ -1,5 +1,5 @@
-#include "desktop/chrome/DesktopWorkspaceFooter.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/chrome/DesktopWorkspaceFooter.h"
 
 #include "tests/support/UiEvents.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
@@ -12,41 +12,41 @@ namespace qo::desktop::test
 namespace
 {
 
-/** A mode bar with every callback counted, in a window-sized parent with a menu overlay. */
-struct ModeBarTest : ::testing::Test
-{
-    ModeBarTest()
+    /** A mode bar with every callback counted, in a window-sized parent with a menu overlay. */
+    struct ModeBarTest : ::testing::Test
     {
-        window.setSize (1000, 400);
-        window.addAndMakeVisible (bar);
-        window.addChildComponent (overlay);
-        overlay.setBounds (window.getLocalBounds());
-        bar.setBounds (0, 352, 1000, 48);
-        // The menu takes the keyboard focus: it must be on screen.
-        window.addToDesktop (0);
-        window.setVisible (true);
-    }
+        ModeBarTest()
+        {
+            window.setSize (1000, 400);
+            window.addAndMakeVisible (bar);
+            window.addChildComponent (overlay);
+            overlay.setBounds (window.getLocalBounds());
+            bar.setBounds (0, 352, 1000, 48);
+            // The menu takes the keyboard focus: it must be on screen.
+            window.addToDesktop (0);
+            window.setVisible (true);
+        }
 
-    ~ModeBarTest() override
-    {
-        overlay.dismiss();
-        window.removeFromDesktop();
-    }
+        ~ModeBarTest() override
+        {
+            overlay.dismiss();
+            window.removeFromDesktop();
+        }
 
-    ui::ThemeSettings theme;
-    std::vector<Page> pages;
-    int toggles = 0, histories = 0, menuToggles = 0, detaches = 0, attaches = 0;
-    std::vector<bool> keyboard, midi;
-    juce::Component window;
-    ui::DropdownMenuOverlay overlay{theme};
-    DesktopWorkspaceModeBar bar{theme,
-                                [this] (Page page) { pages.push_back (page); },
-                                [this] { ++toggles; },
-                                [this] (bool on) { keyboard.push_back (on); },
-                                nullptr,
-                                [this] { ++histories; },
-                                [this] (bool on) { midi.push_back (on); }};
-};
+        ui::ThemeSettings theme;
+        std::vector<Page> pages;
+        int toggles = 0, histories = 0, menuToggles = 0, detaches = 0, attaches = 0;
+        std::vector<bool> keyboard, midi;
+        juce::Component window;
+        ui::DropdownMenuOverlay overlay{theme};
+        DesktopWorkspaceModeBar bar{theme,
+                                    [this] (Page page) { pages.push_back (page); },
+                                    [this] { ++toggles; },
+                                    [this] (bool on) { keyboard.push_back (on); },
+                                    nullptr,
+                                    [this] { ++histories; },
+                                    [this] (bool on) { midi.push_back (on); }};
+    };
 
 } // namespace
 

@@ -35,9 +35,9 @@ TEST (TempoSignatureText, OnlyTheEngineSignaturesParseAndSpacesAreIgnored)
         bool valid;
         int numerator, denominator;
     } cases[] = {
-        {"7/8", true, 7, 8},  {"6 / 8", true, 6, 8},   {" 3/4 ", true, 3, 4}, {"/8", false, 0, 0},
-        {"4/", false, 0, 0},  {"4-4", false, 0, 0},    {"2/4", false, 0, 0},  {"4/4/4", false, 0, 0},
-        {"", false, 0, 0},    {"99999999999/4", false, 0, 0},
+        {"7/8", true, 7, 8}, {"6 / 8", true, 6, 8},          {" 3/4 ", true, 3, 4}, {"/8", false, 0, 0},
+        {"4/", false, 0, 0}, {"4-4", false, 0, 0},           {"2/4", false, 0, 0},  {"4/4/4", false, 0, 0},
+        {"", false, 0, 0},   {"99999999999/4", false, 0, 0},
     };
 
     for (const auto& c : cases)

@@ -110,8 +110,8 @@ TEST (WorkspacePageKey, PoolIsSongAndKeysReadCaseBlind)
         const char* text;
         std::optional<Page> page;
     } cases[] = {
-        {" song ", Page::pool}, {"POOL", Page::pool},   {"pool", Page::pool},      {"Song", Page::pool},
-        {"Mixer", Page::mixer}, {"pads", Page::pads},   {"browser", Page::browser}, {"timeline", std::nullopt},
+        {" song ", Page::pool}, {"POOL", Page::pool},    {"pool", Page::pool},       {"Song", Page::pool},
+        {"Mixer", Page::mixer}, {"pads", Page::pads},    {"browser", Page::browser}, {"timeline", std::nullopt},
         {"", std::nullopt},     {"p ads", std::nullopt},
     };
 

@@ -52,8 +52,8 @@ TEST_F (ControllerHeader, SignatureStepsCycleAndATempoStepInsideAnotherEditLeave
     // A strip drag's edit is open: the TEMPO gesture joins it and leaves it open.
     c.beginProjectEdit ("Change VOLUME for GROUP A");
     auto& tempo = c.getHeader().getTempoStepper().getStepper();
-    qo::test::dragFromTo (tempo, qo::test::centreOf (tempo), qo::test::centreOf (tempo) - juce::Point<float> (0.0f, 5.0f),
-                          1);
+    qo::test::dragFromTo (tempo, qo::test::centreOf (tempo),
+                          qo::test::centreOf (tempo) - juce::Point<float> (0.0f, 5.0f), 1);
     EXPECT_TRUE (c.getEditTransactions().isProjectEditOpen());
     EXPECT_EQ (c.getEditTransactions().getProjectEditName(), "Change VOLUME for GROUP A");
     c.commitProjectEdit();
