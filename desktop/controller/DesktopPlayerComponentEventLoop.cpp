@@ -95,6 +95,7 @@ void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::Projec
 void DesktopPlayerComponent::Impl::timerCallback()
 {
     engineSync.followPlayhead();
+    refreshHeaderProjectText();
     transportRecording->extendRecordingMidiClips();
 
     // The first tick checks the device at once, later ones every 2 s.

@@ -1,6 +1,8 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "audio/devices/JackAudioDeviceType.h"
+#include "desktop/chrome/DesktopTempoSignatureChanges.h"
+#include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/SessionJobPool.h"
@@ -65,6 +67,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     addChildrenInOrder();
     createProjectFlows();
     createTransport();
+    createHeader();
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
     editTransactions.currentEventVerb = [this] { return padAudition->getSequencerEditVerb(); };
@@ -77,6 +80,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     };
     lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
     installWorkspacePages();
+    createModeBar();
     lowerWorkspaceHost.setAuditionEngine (&engine);
     lowerWorkspaceHost.setDropdownMenuOverlay (&dropdownOverlay);
     // The pages show the files the engine plays: one resolution, against the controller's roots.
@@ -255,6 +259,9 @@ bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
 {
     if (! lowerWorkspaceHost.showPage (page))
         return false;
+
+    if (auto* bar = findModeBar())
+        bar->setActivePage (page, false);
 
     // What changed while another page showed is no step of the page shown now.
     resetSequencerUndoBaseline();

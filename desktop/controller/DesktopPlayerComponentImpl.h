@@ -22,6 +22,7 @@
 #include "desktop/workspace/DesktopWorkspaceWindowState.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/ProjectSession.h"
+#include "ui/layout/UiLayout.h"
 #include "ui/pads/PadContextModalComponent.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
@@ -39,7 +40,10 @@
 namespace qo::desktop
 {
 
+class DesktopHeader;
+class DesktopTempoSignatureChanges;
 class DesktopTransportFooter;
+class DesktopWorkspaceModeBar;
 
 /** A service the controller owns and destroys before anything else (the AI tool service,
     whose destructor stops its jobs and its server). */
@@ -120,6 +124,13 @@ public:
     DesktopTransportRecording& getTransportRecording() noexcept { return *transportRecording; }
     /** The transport footer of the main window. */
     DesktopTransportFooter& getTransportFooter() noexcept { return *transportFooterView; }
+    /** The header of the main window and the operations behind its TEMPO and SIG. */
+    DesktopHeader& getHeader() noexcept { return *findHeader(); }
+    DesktopTempoSignatureChanges& getTempoSignatureChanges() noexcept { return *tempoSignatureChanges; }
+    /** The bar of page buttons and workspace toggles above the transport row. */
+    DesktopWorkspaceModeBar& getModeBar() noexcept { return *findModeBar(); }
+    /** The header's title follows the project's name and unsaved state. */
+    void refreshHeaderProjectText();
 
     /** A problem over the whole window: a title, a heading and the failing operation's message. */
     void showProblemOverlay (const juce::String& title, const juce::String& heading, const juce::String& message);
@@ -296,6 +307,13 @@ private:
     void createProjectFlows();
     void createPadAudition();
     void createTransport();
+    void createHeader();
+    void createModeBar();
+    void placeModeBar (const ui::MainWindowLayout& window);
+    /** The chrome slots' components when they are the header and the mode bar (a test may
+        put others there). */
+    DesktopHeader* findHeader() const;
+    DesktopWorkspaceModeBar* findModeBar() const;
     void installWorkspacePages();
     Page currentLowerPage() const;
 
@@ -328,6 +346,7 @@ private:
     std::unique_ptr<DesktopPadAudition> padAudition;
     std::unique_ptr<DesktopTransportRecording> transportRecording;
     DesktopTransportFooter* transportFooterView = nullptr;
+    std::unique_ptr<DesktopTempoSignatureChanges> tempoSignatureChanges;
     DesktopMidiInputHandOver midiHandOver;
     DesktopWorkspaceWindowState workspaceWindowState;
     float splitRatio = 0.5f;

@@ -33,7 +33,10 @@ void DesktopPlayerComponent::Impl::resized()
     }
 
     if (modeBar != nullptr)
+    {
+        placeModeBar (window);
         modeBar->setBounds (window.footerArea);
+    }
 
     if (midiFooterMonitor != nullptr)
     {

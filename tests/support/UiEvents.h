@@ -159,6 +159,19 @@ inline void moveTo (juce::Component& component, juce::Point<float> position)
     component.mouseMove (makeMouseEvent (component, position, juce::ModifierKeys()));
 }
 
+/** The pointer leaves `source` at `position` (in `source`'s coordinates); `listener` gets the
+    exit: the component itself, or one registered as a mouse listener of it. */
+inline void exitAt (juce::Component& listener, juce::Component& source, juce::Point<float> position)
+{
+    listener.mouseExit (makeMouseEvent (source, position, juce::ModifierKeys()));
+}
+
+/** The pointer enters `source` at `position`; `listener` gets the entry (see `exitAt`). */
+inline void enterAt (juce::Component& listener, juce::Component& source, juce::Point<float> position)
+{
+    listener.mouseEnter (makeMouseEvent (source, position, juce::ModifierKeys()));
+}
+
 inline void hover (juce::Component& component)
 {
     hoverAt (component, centreOf (component));

@@ -1,0 +1,63 @@
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/chrome/DesktopHeader.h"
+#include "desktop/chrome/DesktopTempoSignatureChanges.h"
+
+namespace qo::desktop
+{
+
+// The controller's header: TEMPO and SIG through the tempo and signature operations, the
+// project's name in the title. The settings modal, the tool server panel and the import from
+// a phone are not part of the application yet: their buttons stay hidden.
+
+void DesktopPlayerComponent::Impl::createHeader()
+{
+    tempoSignatureChanges =
+        std::make_unique<DesktopTempoSignatureChanges> (session, engine, editTransactions, undoHistory);
+    tempoSignatureChanges->showStretchFailure = [this] (const juce::String& message)
+    { showAudioImportFailed (message); };
+    tempoSignatureChanges->repaintTimeline = [this]
+    {
+        if (timelineWorkspace != nullptr)
+            timelineWorkspace->repaint();
+    };
+    editTransactions.onProjectEditCancelled = [this]
+    {
+        if (tempoSignatureChanges != nullptr)
+            tempoSignatureChanges->projectEditCancelled();
+    };
+
+    auto& changes = *tempoSignatureChanges;
+    DesktopHeader::ValueCallbacks tempo{[&changes] { return changes.tempoText(); },
+                                        [&changes] (int delta) { changes.stepTempo (delta); },
+                                        [&changes] (int direction) { return changes.canStepTempo (direction); },
+                                        [&changes] (juce::String text) { changes.commitTempoText (text); },
+                                        [&changes] { changes.beginTempoChange(); },
+                                        [&changes] { changes.finishTempoChange(); }};
+    DesktopHeader::ValueCallbacks signature{[&changes] { return changes.signatureText(); },
+                                            [&changes] (int delta) { changes.stepSignature (delta); },
+                                            [] (int) { return true; },
+                                            [&changes] (juce::String text) { changes.commitSignatureText (text); },
+                                            [&changes] { changes.beginSignatureChange(); },
+                                            [&changes] { changes.finishSignatureChange(); }};
+
+    auto bar =
+        std::make_unique<DesktopHeader> (theme, std::move (tempo), std::move (signature), nullptr, nullptr, nullptr);
+    setChromeComponent (ChromeSlot::header, std::move (bar));
+    refreshHeaderProjectText();
+}
+
+DesktopHeader* DesktopPlayerComponent::Impl::findHeader() const
+{
+    return dynamic_cast<DesktopHeader*> (header.get());
+}
+
+void DesktopPlayerComponent::Impl::refreshHeaderProjectText()
+{
+    if (auto* headerView = findHeader())
+        headerView->setProjectText (headerProjectText (juce::String (session.getProjectName()),
+                                                       session.getProjectLocation() != juce::File(),
+                                                       session.hasUnsavedChanges()));
+}
+
+} // namespace qo::desktop

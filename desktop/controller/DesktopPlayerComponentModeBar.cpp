@@ -1,0 +1,52 @@
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/chrome/DesktopWorkspaceModeBar.h"
+
+namespace qo::desktop
+{
+
+// The controller's mode bar: page buttons show the installed pages, HISTORY opens the undo
+// history. The keyboard and metronome windows, the MIDI monitor and the lower workspace's
+// hide and detach are not part of the application yet: their controls stay hidden.
+
+void DesktopPlayerComponent::Impl::createModeBar()
+{
+    auto bar = std::make_unique<DesktopWorkspaceModeBar> (
+        theme, [this] (Page page) { showWorkspacePage (page); }, nullptr, nullptr, nullptr,
+        [this] { showUndoHistory(); }, nullptr);
+    bar->setMenuOverlay (&dropdownOverlay);
+    bar->setPageAvailability ([this] (Page page) { return canShowWorkspacePage (page); });
+    bar->setActivePage (currentLowerPage(), false);
+    auto& view = *bar;
+    setChromeComponent (ChromeSlot::modeBar, std::move (bar));
+
+    // The bar spans the whole bottom row: the transport footer and the MIDI monitor lie on it.
+    view.toBack();
+}
+
+DesktopWorkspaceModeBar* DesktopPlayerComponent::Impl::findModeBar() const
+{
+    return dynamic_cast<DesktopWorkspaceModeBar*> (modeBar.get());
+}
+
+void DesktopPlayerComponent::Impl::placeModeBar (const ui::MainWindowLayout& window)
+{
+    auto* modeBarView = findModeBar();
+
+    if (modeBarView == nullptr)
+        return;
+
+    const auto origin = window.footerArea.getPosition();
+    WorkspaceModeBarLayout supplied;
+
+    for (size_t i = 0; i < supplied.utilityButtons.size(); ++i)
+        supplied.utilityButtons[i] = window.footerUtilityButtonAreas[i] - origin;
+
+    for (size_t i = 0; i < supplied.pageButtons.size(); ++i)
+        supplied.pageButtons[i] = window.footerButtonAreas[i] - origin;
+
+    supplied.toggleButton = window.footerSquareButtonArea - origin;
+    modeBarView->setSuppliedLayout (supplied);
+}
+
+} // namespace qo::desktop
