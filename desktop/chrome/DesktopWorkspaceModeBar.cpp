@@ -272,12 +272,20 @@ void DesktopWorkspaceModeBar::showToggleContextMenu()
         return;
     }
 
+    const auto item = [] (int id, const juce::String& text)
+    {
+        ui::DropdownMenuItem made;
+        made.id = id;
+        made.text = text;
+        return made;
+    };
+
     std::vector<ui::DropdownMenuItem> items;
-    items.push_back ({1, "TOGGLE"});
+    items.push_back (item (1, "TOGGLE"));
 
     // The detached window's actions show only once there is one to open or close.
     if ((detached ? onAttachRequested : onDetachRequested) != nullptr)
-        items.push_back ({2, detached ? "ATTACH" : "DETACH"});
+        items.push_back (item (2, detached ? "ATTACH" : "DETACH"));
 
     ui::DropdownPlacementOptions placement;
     placement.verticalPreference = 1;

@@ -75,7 +75,9 @@ namespace
             ASSERT_EQ (compact.has_value(), c.compacted) << c.text;
 
             if (compact.has_value())
+            {
                 EXPECT_EQ (*compact, parsedAndWritten (c.text)) << c.text;
+            }
         }
     }
 

@@ -40,7 +40,8 @@ struct RandomJson
         case 1:
             return below (2000000) - 1000000;
         case 2:
-            return static_cast<juce::int64> ((static_cast<juce::int64> (random()) << 31) | random());
+            return static_cast<juce::int64> ((static_cast<juce::uint64> (random()) << 31) |
+                                             static_cast<juce::uint64> (random()));
         case 3:
             return number();
         case 4:
