@@ -50,11 +50,11 @@ namespace
         return codePoint < 32 || (codePoint >= 127 && (codePoint < 0xd800 || codePoint > 0xdfff));
     }
 
-    class Compactor
+    class Compactor : private sequencer::JsonTextCursor
     {
     public:
         explicit Compactor (const std::string& source)
-            : text (source)
+            : sequencer::JsonTextCursor (source)
         {
             out.reserve (source.size());
         }
@@ -76,16 +76,6 @@ namespace
         std::string out;
 
     private:
-        bool atEnd() const noexcept { return position >= text.size(); }
-        char peek() const noexcept { return atEnd() ? '\0' : text[position]; }
-
-        /** Only the white space JSON allows; JUCE takes more, which the parsing way handles. */
-        void skipWhitespace() noexcept
-        {
-            while (! atEnd() && (peek() == ' ' || peek() == '\n' || peek() == '\r' || peek() == '\t'))
-                ++position;
-        }
-
         /** What may follow a scalar for JUCE's reader to accept it. */
         bool atValueEnd() const noexcept
         {
@@ -339,9 +329,6 @@ namespace
             out += ']';
             return true;
         }
-
-        const std::string& text;
-        std::size_t position = 0;
     };
 } // namespace
 

@@ -55,11 +55,11 @@ namespace
         copied whole. `read` answers nothing whenever the text leaves that form (other white
         space, other bytes, unusual escapes, surrogates, errors): the caller then asks JUCE.
     */
-    class PlainJsonReader
+    class PlainJsonReader : private JsonTextCursor
     {
     public:
         explicit PlainJsonReader (const std::string& source)
-            : text (source)
+            : JsonTextCursor (source)
         {
         }
 
@@ -86,15 +86,6 @@ namespace
         }
 
     private:
-        bool atEnd() const noexcept { return position >= text.size(); }
-        char peek() const noexcept { return atEnd() ? '\0' : text[position]; }
-
-        void skipWhitespace() noexcept
-        {
-            while (! atEnd() && (peek() == ' ' || peek() == '\n' || peek() == '\r' || peek() == '\t'))
-                ++position;
-        }
-
         bool readValue (juce::var& value, int depth)
         {
             switch (peek())
@@ -403,8 +394,6 @@ namespace
         /** Deeper texts go to JUCE's reader, as they always did. */
         static constexpr int maxPlainNesting = 256;
 
-        const std::string& text;
-        std::size_t position = 0;
         std::unordered_map<std::string_view, juce::Identifier> names;
     };
 } // namespace

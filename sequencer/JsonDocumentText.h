@@ -24,6 +24,28 @@ namespace qo::sequencer
 */
 std::optional<juce::var> parseJsonObjectOrArray (const std::string& text);
 
+/** A place in a JSON text, for the readers that walk it byte by byte. */
+struct JsonTextCursor
+{
+    explicit JsonTextCursor (const std::string& source) noexcept
+        : text (source)
+    {
+    }
+
+    bool atEnd() const noexcept { return position >= text.size(); }
+    char peek() const noexcept { return atEnd() ? '\0' : text[position]; }
+
+    /** Only the white space JSON allows (JUCE's reader takes more). */
+    void skipWhitespace() noexcept
+    {
+        while (! atEnd() && (peek() == ' ' || peek() == '\n' || peek() == '\r' || peek() == '\t'))
+            ++position;
+    }
+
+    const std::string& text;
+    std::size_t position = 0;
+};
+
 /**
     The number juce::JSON's reader reads at `position` (a minus sign straight before digits,
     then the digits with any fraction and exponent), with `position` moved past it. Nothing,
