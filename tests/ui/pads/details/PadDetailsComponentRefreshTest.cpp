@@ -245,7 +245,9 @@ TEST_F (PadDetailsRefreshTest, ThePlayheadFollowsThePadsVoice)
 
     panel->updatePlayhead();
     EXPECT_TRUE (waveform().isPlayheadVisible());
-    EXPECT_DOUBLE_EQ (waveform().getPlaybackOverlay().getPosition(), playing.positionNormalized);
+    // The panel's clock reads the status's own time back through milliseconds; that round
+    // trip may leave a few picoseconds for the overlay to move the playhead on by.
+    EXPECT_NEAR (waveform().getPlaybackOverlay().getPosition(), playing.positionNormalized, 1.0e-9);
 
     session.hardStopTransport (nullptr);
     EXPECT_FALSE (waveform().isPlayheadVisible()) << "a hard stop hides it";
