@@ -244,8 +244,10 @@ TEST (ArrangementExtent, LinkedClipSoundsUntilItsLastRepetitionEnds)
         ASSERT_NE (clipId, 0u);
 
         if (c.sourceStart != 0)
+        {
             ASSERT_TRUE (song.arrangement.setPadClipBounds (clipId, c.clipStart, c.clipStart + c.clipLength,
                                                             c.clipStart - c.sourceStart, c.clipStart + c.clipLength));
+        }
 
         EXPECT_EQ (song.extent().contentEndTickExclusive, c.contentEnd);
     }
@@ -288,8 +290,10 @@ TEST (ArrangementExtent, LocalClipIgnoresEventsBeforeItsContentStart)
         const auto clipId = song.arrangement.padClipAt (0)->clipId;
 
         if (c.contentOffset != 0 || c.clipLength != 768)
+        {
             ASSERT_TRUE (
                 song.arrangement.setPadClipBounds (clipId, 0, c.clipLength, -c.contentOffset, 768 - c.contentOffset));
+        }
 
         const auto extent = song.extent();
         EXPECT_EQ (extent.contentEndTickExclusive, c.contentEnd);

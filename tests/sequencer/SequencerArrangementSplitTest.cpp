@@ -383,7 +383,9 @@ TEST (SequencerArrangementSplit, RefreshKeepsTheIdsOfEventsThatDidNotMove)
     for (const auto& phrase : song.arrangement.localPadPhrases())
         for (const auto& event : phrase.events)
             if (&event != &after.events[1])
+            {
                 EXPECT_NE (event.eventId, after.events[1].eventId);
+            }
 
     // The phrase of the other pad kept its events, ids included.
     EXPECT_EQ (*song.arrangement.findLocalPadPhrase (song.clip (song.clipOfPad (song.blockId, 2)).localPhraseId),

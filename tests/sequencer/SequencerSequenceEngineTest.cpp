@@ -268,7 +268,9 @@ TEST_F (SequencerSequenceEngineTest, SetSequenceBarsNeverCutsBelowTheSlots)
         const int number = store.createSequence ("");
 
         if (c.slotBarsNeeded > 0)
+        {
             ASSERT_TRUE (store.addPatternSlot (patterns, number, 0, makePattern (0, 2), (c.slotBarsNeeded - 2) * 384));
+        }
 
         EXPECT_TRUE (store.setSequenceBars (patterns, number, c.requested));
         EXPECT_EQ (sequence (number).bars, c.stored);

@@ -71,17 +71,17 @@ void PadsWorkspaceSelectorButton::mouseUp (const juce::MouseEvent& event)
 void PadsWorkspaceSelectorButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto enabled = isEnabled();
-    const auto text = theme.getColour (ThemeColourRole::groupSelectorSelectedText);
+    const auto textColour = theme.getColour (ThemeColourRole::groupSelectorSelectedText);
     auto fill = theme.getColour (ThemeColourRole::groupSelectorBackground);
 
     if (highlighted && enabled)
-        fill = fill.interpolatedWith (text, 0.08f);
+        fill = fill.interpolatedWith (textColour, 0.08f);
 
     if (dropHighlighted && ! selected && enabled)
-        fill = fill.interpolatedWith (text, 0.14f);
+        fill = fill.interpolatedWith (textColour, 0.14f);
 
     if (down && enabled)
-        fill = fill.interpolatedWith (text, 0.14f);
+        fill = fill.interpolatedWith (textColour, 0.14f);
 
     if (! enabled)
         fill = fill.withAlpha (0.55f);
@@ -91,7 +91,7 @@ void PadsWorkspaceSelectorButton::paintButton (juce::Graphics& g, bool highlight
 
     const auto dropShown = dropHighlighted && enabled;
     const auto barHeight = selected ? 3 : (dropShown ? 2 : 1);
-    g.setColour (text.withAlpha (selected ? 1.0f : (dropShown ? 0.68f : 0.16f)));
+    g.setColour (textColour.withAlpha (selected ? 1.0f : (dropShown ? 0.68f : 0.16f)));
     g.fillRect (getLocalBounds().removeFromBottom (barHeight));
 
     const auto label = getButtonText();

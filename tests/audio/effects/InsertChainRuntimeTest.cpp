@@ -210,7 +210,7 @@ TEST_F (InsertChainRuntimeTest, EmptyChainLeavesTheBufferUntouched)
     buffer.clear();
     buffer.setSample (0, 3, 0.75f);
 
-    qo::test::ScopedRealtimeThread rendering;
+    qo::test::ScopedRealtimeThread renderingThread;
     runtime.process (chain, buffer, 0, 16, &host);
 
     EXPECT_EQ (host.processCalls, 0);
@@ -233,7 +233,7 @@ TEST_F (InsertChainRuntimeTest, PluginSlotsProcessTheSegmentInPlace)
         juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 1.0f, 16);
 
     {
-        qo::test::ScopedRealtimeThread rendering;
+        qo::test::ScopedRealtimeThread renderingThread;
         runtime->process (chain, buffer, 4, 8, &host);
     }
 
@@ -396,7 +396,7 @@ TEST_F (InsertChainRuntimeTest, ParametersUpdateInPlaceWithoutReset)
     after.slots[0].parameters[4] = 2.0f;
 
     {
-        qo::test::ScopedRealtimeThread rendering;
+        qo::test::ScopedRealtimeThread renderingThread;
         runtime->updateParametersInPlace (before, after);
     }
 
@@ -542,7 +542,7 @@ bool blockPassesUnchanged (InsertChainRuntime& runtime, const EngineInsertChainS
 {
     juce::AudioBuffer<float> buffer (2, device.maximumBlockSize);
     fillStaircase (buffer);
-    qo::test::ScopedRealtimeThread rendering;
+    qo::test::ScopedRealtimeThread renderingThread;
     runtime.process (chain, buffer, 0, buffer.getNumSamples(), nullptr);
     return isStaircase (buffer);
 }
@@ -588,7 +588,7 @@ TEST_F (InsertChainRuntimeTest, InternalInsertsProcessInChainOrderBetweenPlugins
         buffer.setSample (1, 0, 1.0f);
 
         {
-            qo::test::ScopedRealtimeThread rendering;
+            qo::test::ScopedRealtimeThread renderingThread;
             runtime->process (chain, buffer, 0, 8, &host);
         }
 
@@ -644,7 +644,7 @@ TEST_F (InsertChainRuntimeTest, ParameterChangeKeepsADelayTailATypeChangeCutsIt)
         buffer.clear();
         buffer.setSample (0, 0, 1.0f);
 
-        qo::test::ScopedRealtimeThread rendering;
+        qo::test::ScopedRealtimeThread renderingThread;
         runtime->process (chain, buffer, 0, device.maximumBlockSize, nullptr);
 
         // The engine re-prepares the active runtime on the rendering thread: no allocation.

@@ -73,7 +73,9 @@ TEST (InternalEffectUnit, DelayEchoesAtTheTimeWithSevenTenthsOfTheMix)
 
     for (std::size_t i = 1; i < output.size(); ++i)
         if (i != 48000)
+        {
             ASSERT_EQ (output[i], 0.0f) << i;
+        }
 }
 
 TEST (InternalEffectUnit, DelayTimeZeroIsOneSampleAndFeedbackRepeats)

@@ -406,7 +406,7 @@ TEST_F (EngineTransportTest, RenderingThreadOperationsDoNotAllocate)
     transport.requestLocate (10);
     transport.requestPlay();
 
-    qo::test::ScopedRealtimeThread rendering;
+    qo::test::ScopedRealtimeThread renderingThread;
 
     for (int block = 0; block < 8; ++block)
     {
@@ -432,7 +432,7 @@ TEST_F (EngineTransportTest, ARequestNeverPairsOneKindWithAnothersTick)
     std::thread renderer (
         [&]
         {
-            qo::test::ScopedRealtimeThread rendering;
+            qo::test::ScopedRealtimeThread renderingThread;
 
             while (! posterDone.load (std::memory_order_acquire) || blocks < 1000)
             {
@@ -472,7 +472,7 @@ TEST_F (EngineTransportTest, ReadersNeverSeeATornSnapshot)
     std::thread writer (
         [&]
         {
-            qo::test::ScopedRealtimeThread rendering;
+            qo::test::ScopedRealtimeThread renderingThread;
 
             for (std::uint64_t n = 1; n <= publications; ++n)
             {

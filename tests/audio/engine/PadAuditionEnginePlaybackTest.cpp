@@ -154,7 +154,9 @@ namespace
 
         for (int i = 0; i < engine->getVoicePoolSize(); ++i)
             if (const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, i); voice.active)
+            {
                 EXPECT_NE (voice.noteStartTick, 0) << "the long note still sounds";
+            }
     }
 
     TEST_F (PadAuditionEnginePlaybackTest, ALiveRecordedNoteIsNotHeardAgainInThePassThatRecordedIt)

@@ -114,7 +114,7 @@ TEST_F (ClickVoiceBankTest, RendersADecayingCosineIntoEveryChannelFromItsOffset)
     out.clear();
 
     {
-        qo::test::ScopedRealtimeThread rendering;
+        qo::test::ScopedRealtimeThread renderingThread;
         bank.render (out, 0, 1024);
     }
 
@@ -191,7 +191,7 @@ TEST_F (ClickVoiceBankTest, TwoClicksInOneBlockEachStartAtTheirOwnOffset)
     out.clear();
 
     {
-        qo::test::ScopedRealtimeThread rendering;
+        qo::test::ScopedRealtimeThread renderingThread;
         bank.triggerClick (1.0f, 1760.0f, 0.001f, 10, rate); // 48 samples
         bank.triggerClick (0.5f, 1320.0f, 0.001f, 200, rate);
         bank.render (out, 0, 512);
@@ -273,7 +273,7 @@ TEST_F (ClickVoiceBankTest, ARequestedClearTakesEffectBeforeTheNextRender)
     out.clear();
 
     {
-        qo::test::ScopedRealtimeThread rendering;
+        qo::test::ScopedRealtimeThread renderingThread;
         bank.render (out, 0, 256);
     }
 
@@ -292,7 +292,7 @@ TEST_F (ClickVoiceBankTest, ClearingOnTheRenderingSideSatisfiesAPendingRequest)
     qo::test::onMessageSide ([&] { bank.requestClear(); });
 
     {
-        qo::test::ScopedRealtimeThread rendering;
+        qo::test::ScopedRealtimeThread renderingThread;
         bank.clear();
         bank.triggerClick (1.0f, 1000.0f, 0.05f, 0, rate); // e.g. the first count-in click after a start
     }

@@ -54,7 +54,7 @@ CountInRun runCountIn (CountInClock& clock, int blockSize, double bpm = 120.0, i
     ClickVoiceBank bank;
     juce::AudioBuffer<float> out (2, blockSize);
 
-    qo::test::ScopedRealtimeThread rendering;
+    qo::test::ScopedRealtimeThread renderingThread;
 
     for (int block = 0; block < maxBlocks; ++block)
     {
@@ -146,7 +146,7 @@ TEST_F (CountInClockTest, TheTransportPlaysFromTheTargetInTheBlockAfterTheEnd)
     int countInBlocks = 0;
 
     {
-        qo::test::ScopedRealtimeThread rendering;
+        qo::test::ScopedRealtimeThread renderingThread;
 
         for (int block = 0; block < 203; ++block)
         {
@@ -305,7 +305,7 @@ TEST_F (CountInClockTest, RequestsTakenAtTheStartOfABlock)
 
         CountInClock::BlockStep step;
         {
-            qo::test::ScopedRealtimeThread rendering;
+            qo::test::ScopedRealtimeThread renderingThread;
             step = clock.beginBlock();
         }
 

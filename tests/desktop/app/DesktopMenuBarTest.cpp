@@ -225,7 +225,9 @@ TEST_F (MenuFixture, WithoutProjectsOrControllerTheRecentMenuSaysSoAndOnlyAlways
     const auto editRows = rowsOf (bar->getMenuForIndex (1, {}));
     for (int id = 10; id <= 23; ++id)
         if (const auto* row = findRow (editRows, id))
+        {
             EXPECT_FALSE (row->enabled) << id;
+        }
 
     for (const auto& row : rowsOf (bar->getMenuForIndex (2, {})))
         EXPECT_FALSE (row.enabled) << row.text;

@@ -23,7 +23,9 @@ TEST (TempoSignatureText, TypedTemposAreHeldInRangeAndMalformedOnesRefused)
         EXPECT_EQ (parsed.valid, c.valid) << c.text;
 
         if (c.valid)
+        {
             EXPECT_DOUBLE_EQ (parsed.bpm, c.bpm) << c.text;
+        }
     }
 }
 

@@ -92,7 +92,9 @@ TEST (WorkspaceFooterLayout, RowsShareTheirWidthWithGapsBySize)
             EXPECT_EQ (row[i].getWidth(), c.widths[i]) << c.width << " button " << i;
 
             if (i > 0)
+            {
                 EXPECT_EQ (row[i].getX() - row[i - 1].getRight(), c.gap) << c.width;
+            }
         }
 
         EXPECT_EQ (row.back().getRight(), c.width);

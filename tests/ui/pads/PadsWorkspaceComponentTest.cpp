@@ -126,10 +126,14 @@ TEST_F (PadsWorkspaceTest, NavigationButtonsShowPerModeInTheGroupRow)
         EXPECT_EQ (page->getGroupSelector().isVisible(), c.groupSelector) << c.mode;
 
         if (c.first != nullptr)
+        {
             EXPECT_EQ (page->getNavButton (0).getButtonText(), c.first);
+        }
 
         if (c.visible > 0)
+        {
             EXPECT_EQ (page->getNavButton (0).getY(), page->getGroupSelector().getY());
+        }
     }
 }
 

@@ -24,13 +24,13 @@ namespace
     }
 } // namespace
 
-ResampleConfirmButton::ResampleConfirmButton (ThemeSettings& themeToUse, const juce::String& text, bool emphasise)
-    : juce::Button (text)
+ResampleConfirmButton::ResampleConfirmButton (ThemeSettings& themeToUse, const juce::String& caption, bool emphasise)
+    : juce::Button (caption)
     , theme (themeToUse)
     , emphasised (emphasise)
 {
-    setButtonText (text);
-    setTooltip (text);
+    setButtonText (caption);
+    setTooltip (caption);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     theme.addListener (this);
 }
