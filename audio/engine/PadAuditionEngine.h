@@ -284,6 +284,34 @@ public:
     juce::var writeSequencerState() const;
     /** `writeSequencerState` as multi-line JSON text. */
     std::string serializeSequencerState() const;
+
+    /**
+        What `writeSequencerState` writes, in a form cheap to take and compare:
+        the stores by revision and every other saved value as it is. Equal
+        fingerprints of one engine give equal documents, unless a store was
+        replaced wholesale (a load restarts its revisions), so a keeper of the
+        text can skip serializing a large song when nothing saved changed.
+    */
+    struct SequencerStateFingerprint
+    {
+        std::uint64_t patterns = 0;
+        std::uint64_t sequences = 0;
+        std::uint64_t arrangement = 0;
+        double tempo = 0.0;
+        int signatureNumerator = 0;
+        int signatureDenominator = 0;
+        std::int64_t playhead = 0;
+        bool loopEnabled = false;
+        bool loopRangeCustom = false;
+        std::int64_t loopStart = 0;
+        std::int64_t loopLength = 0;
+        int sequenceNumber = 0;
+        std::uint64_t patternId = 0;
+        std::string songName;
+
+        bool operator== (const SequencerStateFingerprint&) const = default;
+    };
+    SequencerStateFingerprint sequencerStateFingerprint() const;
     /**
         Replaces the sequencer state with the document's. All or nothing: a
         document that is not an object, has another version than 1 or 2, or a

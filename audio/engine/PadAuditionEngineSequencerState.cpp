@@ -272,6 +272,29 @@ juce::var PadAuditionEngine::writeSequencerState() const
     return document;
 }
 
+PadAuditionEngine::SequencerStateFingerprint PadAuditionEngine::sequencerStateFingerprint() const
+{
+    // Keep this beside writeSequencerState: a value saved there and missing here would let a
+    // stale text stand for a changed state.
+    QO_ASSERT_OWNER_THREAD (ownerThread);
+    SequencerStateFingerprint now;
+    now.patterns = patternEngine.revision();
+    now.sequences = sequenceEngine.revision();
+    now.arrangement = arrangement.revision();
+    now.tempo = transport.getTempoBpm();
+    now.signatureNumerator = signatureNumerator.load (std::memory_order_relaxed);
+    now.signatureDenominator = signatureDenominator.load (std::memory_order_relaxed);
+    now.playhead = transport.getPlayheadTick();
+    now.loopEnabled = songLoopEnabled;
+    now.loopRangeCustom = songLoopRangeCustom;
+    now.loopStart = songLoopStartTick;
+    now.loopLength = songLoopLengthTicks;
+    now.sequenceNumber = activePlaybackSequenceNumber;
+    now.patternId = activePlaybackPatternId;
+    now.songName = songName;
+    return now;
+}
+
 std::string PadAuditionEngine::serializeSequencerState() const
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);

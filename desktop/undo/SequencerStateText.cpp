@@ -1,33 +1,11 @@
 #include "desktop/undo/SequencerStateText.h"
 
-#include "audio/engine/PadAuditionEngine.h"
-
 namespace qo::desktop
 {
 
-SequencerStateText::Fingerprint SequencerStateText::fingerprintOf (const audio::PadAuditionEngine& engine)
-{
-    Fingerprint now;
-    now.patterns = engine.getPatternEngine().revision();
-    now.sequences = engine.getSequenceEngine().revision();
-    now.arrangement = engine.getArrangement().revision();
-    now.tempo = engine.getTempoBpm();
-    now.signatureNumerator = engine.getSignatureNumerator();
-    now.signatureDenominator = engine.getSignatureDenominator();
-    now.playhead = engine.getPlayheadTick();
-    now.loopEnabled = engine.isSongLoopEnabled();
-    now.loopRangeCustom = engine.isSongLoopRangeCustom();
-    now.loopStart = engine.getSongLoopStartTick();
-    now.loopLength = engine.getSongLoopLengthTicks();
-    now.sequenceNumber = engine.getActivePlaybackSequenceNumber();
-    now.patternId = engine.getActivePlaybackPatternId();
-    now.songName = engine.getSongName();
-    return now;
-}
-
 std::shared_ptr<const std::string> SequencerStateText::of (const audio::PadAuditionEngine& engine)
 {
-    auto now = fingerprintOf (engine);
+    auto now = engine.sequencerStateFingerprint();
 
     if (text == nullptr || ! fingerprint.has_value() || *fingerprint != now)
     {
@@ -52,7 +30,7 @@ void SequencerStateText::sequencerStateAnnounced (const std::shared_ptr<const st
     }
 
     text = projectText;
-    fingerprint = fingerprintOf (engine);
+    fingerprint = engine.sequencerStateFingerprint();
 }
 
 void SequencerStateText::projectReplaced (const std::shared_ptr<const std::string>& projectText)

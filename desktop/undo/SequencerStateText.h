@@ -1,14 +1,11 @@
 #pragma once
 
+#include "audio/engine/PadAuditionEngine.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace qo::audio
-{
-class PadAuditionEngine;
-}
 
 namespace qo::desktop
 {
@@ -49,29 +46,7 @@ public:
     void projectReplaced (const std::shared_ptr<const std::string>& projectText);
 
 private:
-    struct Fingerprint
-    {
-        std::uint64_t patterns = 0;
-        std::uint64_t sequences = 0;
-        std::uint64_t arrangement = 0;
-        double tempo = 0.0;
-        int signatureNumerator = 0;
-        int signatureDenominator = 0;
-        std::int64_t playhead = 0;
-        bool loopEnabled = false;
-        bool loopRangeCustom = false;
-        std::int64_t loopStart = 0;
-        std::int64_t loopLength = 0;
-        int sequenceNumber = 0;
-        std::uint64_t patternId = 0;
-        std::string songName;
-
-        bool operator== (const Fingerprint&) const = default;
-    };
-
-    static Fingerprint fingerprintOf (const audio::PadAuditionEngine& engine);
-
-    std::optional<Fingerprint> fingerprint;
+    std::optional<audio::PadAuditionEngine::SequencerStateFingerprint> fingerprint;
     std::shared_ptr<const std::string> text;
     /** The project's text when it was last looked at; identity only, never read. */
     const std::string* projectTextSeen = nullptr;
