@@ -9,8 +9,8 @@ namespace qo::ui::sequencer
 {
 
 PianoRollComponent::PianoRollComponent (ThemeSettings& themeToUse)
-    : theme (themeToUse),
-      playheadOverlay (themeToUse)
+    : theme (themeToUse)
+    , playheadOverlay (themeToUse)
 {
     setOpaque (false);
     addAndMakeVisible (playheadOverlay);
@@ -205,6 +205,7 @@ void PianoRollComponent::resized()
 
 void PianoRollComponent::themeChanged()
 {
+    noteSprites.clear();
     repaint();
     playheadOverlay.repaint();
 }
@@ -225,8 +226,8 @@ void PianoRollComponent::mouseWheelMove (const juce::MouseEvent& event, const ju
     }
 
     const auto finiteOrZero = [] (double value) { return std::isfinite (value) ? value : 0.0; };
-    const auto horizontalPixels = finiteOrZero (event.mods.isShiftDown() ? -180.0 * (wheel.deltaX + wheel.deltaY)
-                                                                         : -160.0 * wheel.deltaX);
+    const auto horizontalPixels =
+        finiteOrZero (event.mods.isShiftDown() ? -180.0 * (wheel.deltaX + wheel.deltaY) : -160.0 * wheel.deltaX);
     const auto verticalPixels = finiteOrZero (event.mods.isShiftDown() ? 0.0 : -90.0 * wheel.deltaY);
 
     wheelTickRemainder += horizontalPixels / getPixelsPerTick();

@@ -2,6 +2,7 @@
 
 #include "ui/sequencer/PianoRollGeometry.h"
 #include "ui/sequencer/PianoRollNote.h"
+#include "ui/sequencer/PianoRollNoteSprites.h"
 #include "ui/sequencer/PianoRollPlayheadOverlay.h"
 #include "ui/sequencer/PianoRollSelection.h"
 #include "ui/theme/ThemeListener.h"
@@ -201,6 +202,8 @@ private:
     std::vector<PianoRollNote> notes;
     PianoRollSelection selection;
     Drag drag;
+    // Filled while painting; the colours they were drawn in live until the theme changes.
+    mutable PianoRollNoteSprites noteSprites;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
 };

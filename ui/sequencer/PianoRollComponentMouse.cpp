@@ -22,7 +22,8 @@ namespace
 
 PianoRollNote* PianoRollComponent::findNote (std::uint64_t id) noexcept
 {
-    const auto found = std::find_if (notes.begin(), notes.end(), [id] (const PianoRollNote& note) { return note.id == id; });
+    const auto found =
+        std::find_if (notes.begin(), notes.end(), [id] (const PianoRollNote& note) { return note.id == id; });
     return found != notes.end() ? &*found : nullptr;
 }
 
@@ -79,89 +80,89 @@ void PianoRollComponent::pressInGrid (juce::Point<int> point)
 
     switch (tool)
     {
-        case Tool::draw:
+    case Tool::draw:
+    {
+        if (hit != nullptr)
+            return;
+
+        const auto tick = snapTickDown (geo.tickAtX (point.x), view.snapTicks);
+
+        if (tick < 0 || tick >= view.lengthTicks)
+            return;
+
+        const auto start =
+            std::min (tick, std::max<std::int64_t> (0, view.lengthTicks - pianoRollUnitTicks (view.snapTicks)));
+        startEdit();
+        const auto id = onCreateNote ? onCreateNote (start, geo.keyAtY (point.y)) : 0;
+
+        if (id == 0)
         {
-            if (hit != nullptr)
-                return;
-
-            const auto tick = snapTickDown (geo.tickAtX (point.x), view.snapTicks);
-
-            if (tick < 0 || tick >= view.lengthTicks)
-                return;
-
-            const auto start =
-                std::min (tick, std::max<std::int64_t> (0, view.lengthTicks - pianoRollUnitTicks (view.snapTicks)));
-            startEdit();
-            const auto id = onCreateNote ? onCreateNote (start, geo.keyAtY (point.y)) : 0;
-
-            if (id == 0)
-            {
-                finishEdit();
-                return;
-            }
-
-            drag.state = DragState::create;
-            drag.noteId = id;
-            drag.anchorStart = start;
+            finishEdit();
             return;
         }
 
-        case Tool::erase:
+        drag.state = DragState::create;
+        drag.noteId = id;
+        drag.anchorStart = start;
+        return;
+    }
+
+    case Tool::erase:
+    {
+        drag.state = DragState::erase;
+        startEdit();
+
+        if (hit != nullptr && onDeleteNote)
+            onDeleteNote (hit->id);
+
+        return;
+    }
+
+    case Tool::select:
+    {
+        if (hit == nullptr)
         {
-            drag.state = DragState::erase;
-            startEdit();
-
-            if (hit != nullptr && onDeleteNote)
-                onDeleteNote (hit->id);
-
-            return;
-        }
-
-        case Tool::select:
-        {
-            if (hit == nullptr)
-            {
-                if (selection.clear())
-                    repaint();
-
-                return;
-            }
-
-            drag.state = DragState::select;
-
-            if (selection.add (hit->id))
+            if (selection.clear())
                 repaint();
 
             return;
         }
 
-        case Tool::move:
-        {
-            if (hit == nullptr)
-                return;
+        drag.state = DragState::select;
 
-            drag.grabOffset = geo.tickAtX (point.x) - hit->startTick;
-
-            if (selection.contains (hit->id) && selection.size() > 1)
-            {
-                beginSelectionMove (*hit);
-            }
-            else
-            {
-                selection.clear();
-                selection.add (hit->id);
-                drag.state = DragState::moveOne;
-                drag.noteId = hit->id;
-            }
-
-            startEdit();
+        if (selection.add (hit->id))
             repaint();
+
+        return;
+    }
+
+    case Tool::move:
+    {
+        if (hit == nullptr)
             return;
+
+        drag.grabOffset = geo.tickAtX (point.x) - hit->startTick;
+
+        if (selection.contains (hit->id) && selection.size() > 1)
+        {
+            beginSelectionMove (*hit);
+        }
+        else
+        {
+            selection.clear();
+            selection.add (hit->id);
+            drag.state = DragState::moveOne;
+            drag.noteId = hit->id;
         }
 
-        case Tool::length:
-            pressWithLengthTool (point, hit);
-            return;
+        startEdit();
+        repaint();
+        return;
+    }
+
+    case Tool::length:
+        pressWithLengthTool (point, hit);
+        return;
     }
 }
 
@@ -232,77 +233,77 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& event)
 
     switch (drag.state)
     {
-        case DragState::idle:
+    case DragState::idle:
+        return;
+
+    case DragState::horizontalScroll:
+    {
+        const auto span = static_cast<std::int64_t> (geo.getGrid().getWidth() - 4);
+
+        if (span <= 0)
             return;
 
-        case DragState::horizontalScroll:
-        {
-            const auto span = static_cast<std::int64_t> (geo.getGrid().getWidth() - 4);
+        auto scrolled = view;
+        scrolled.scrollTick = drag.startScrollTick + (point.x - drag.press.x) * view.lengthTicks / span;
+        applyView (scrolled);
+        viewChangedAndRepaint();
+        return;
+    }
 
-            if (span <= 0)
-                return;
+    case DragState::verticalScroll:
+    {
+        // Guarded like the horizontal bar: a grid of 4 px or less has no track to drag along.
+        const auto span = geo.getGrid().getHeight() - 4;
 
-            auto scrolled = view;
-            scrolled.scrollTick = drag.startScrollTick + (point.x - drag.press.x) * view.lengthTicks / span;
-            applyView (scrolled);
-            viewChangedAndRepaint();
+        if (span <= 0)
             return;
-        }
 
-        case DragState::verticalScroll:
-        {
-            // Guarded like the horizontal bar: a grid of 4 px or less has no track to drag along.
-            const auto span = geo.getGrid().getHeight() - 4;
+        auto scrolled = view;
+        scrolled.scrollRows = drag.startScrollRows + (view.highKey - view.lowKey + 1) * (point.y - drag.press.y) / span;
+        applyView (scrolled);
+        repaint();
+        return;
+    }
 
-            if (span <= 0)
-                return;
+    case DragState::moveOne:
+        dragMoveOne (point);
+        return;
 
-            auto scrolled = view;
-            scrolled.scrollRows = drag.startScrollRows + (view.highKey - view.lowKey + 1) * (point.y - drag.press.y) / span;
-            applyView (scrolled);
+    case DragState::moveSelection:
+        dragMoveSelection (point);
+        return;
+
+    case DragState::erase:
+        if (const auto* hit = noteAt (point); hit != nullptr && onDeleteNote)
+            onDeleteNote (hit->id);
+        return;
+
+    case DragState::select:
+        if (const auto* hit = noteAt (point); hit != nullptr && selection.add (hit->id))
             repaint();
-            return;
-        }
+        return;
 
-        case DragState::moveOne:
-            dragMoveOne (point);
-            return;
+    case DragState::resizeStart:
+        dragResizeStart (point);
+        return;
 
-        case DragState::moveSelection:
-            dragMoveSelection (point);
-            return;
+    case DragState::resizeEnd:
+        if (auto* note = findNote (drag.noteId))
+        {
+            const auto length =
+                pianoRollEndLength (drag.fixedEdge, geo.tickAtX (point.x), view.lengthTicks, view.snapTicks);
 
-        case DragState::erase:
-            if (const auto* hit = noteAt (point); hit != nullptr && onDeleteNote)
-                onDeleteNote (hit->id);
-            return;
-
-        case DragState::select:
-            if (const auto* hit = noteAt (point); hit != nullptr && selection.add (hit->id))
-                repaint();
-            return;
-
-        case DragState::resizeStart:
-            dragResizeStart (point);
-            return;
-
-        case DragState::resizeEnd:
-            if (auto* note = findNote (drag.noteId))
+            if (note->lengthTicks != length)
             {
-                const auto length =
-                    pianoRollEndLength (drag.fixedEdge, geo.tickAtX (point.x), view.lengthTicks, view.snapTicks);
-
-                if (note->lengthTicks != length)
-                {
-                    note->lengthTicks = length;
-                    repaint();
-                }
+                note->lengthTicks = length;
+                repaint();
             }
-            return;
+        }
+        return;
 
-        case DragState::create:
-            dragCreate (point);
-            return;
+    case DragState::create:
+        dragCreate (point);
+        return;
     }
 }
 
@@ -420,44 +421,44 @@ void PianoRollComponent::finishDrag()
 
     switch (finished.state)
     {
-        case DragState::moveOne:
-            if (note != nullptr && onMoveNote)
-                onMoveNote (note->id, note->startTick, note->key);
-            finishEdit();
-            return;
+    case DragState::moveOne:
+        if (note != nullptr && onMoveNote)
+            onMoveNote (note->id, note->startTick, note->key);
+        finishEdit();
+        return;
 
-        case DragState::moveSelection:
-            if (! selection.empty() && (finished.appliedTicks != 0 || finished.appliedKeys != 0) && onMoveNotes)
-            {
-                // A copy: the owner's refresh may drop selected ids while it handles the move.
-                const std::vector<std::uint64_t> ids (selection.getIds().begin(), selection.getIds().end());
-                onMoveNotes (ids.data(), static_cast<int> (ids.size()), finished.appliedTicks, finished.appliedKeys);
-            }
-            finishEdit();
-            return;
+    case DragState::moveSelection:
+        if (! selection.empty() && (finished.appliedTicks != 0 || finished.appliedKeys != 0) && onMoveNotes)
+        {
+            // A copy: the owner's refresh may drop selected ids while it handles the move.
+            const std::vector<std::uint64_t> ids (selection.getIds().begin(), selection.getIds().end());
+            onMoveNotes (ids.data(), static_cast<int> (ids.size()), finished.appliedTicks, finished.appliedKeys);
+        }
+        finishEdit();
+        return;
 
-        case DragState::create:
-        case DragState::resizeEnd:
-            if (note != nullptr && onResizeNote)
-                onResizeNote (note->id, note->lengthTicks);
-            finishEdit();
-            return;
+    case DragState::create:
+    case DragState::resizeEnd:
+        if (note != nullptr && onResizeNote)
+            onResizeNote (note->id, note->lengthTicks);
+        finishEdit();
+        return;
 
-        case DragState::resizeStart:
-            if (note != nullptr && onSetNoteSpan)
-                onSetNoteSpan (note->id, note->startTick, note->lengthTicks);
-            finishEdit();
-            return;
+    case DragState::resizeStart:
+        if (note != nullptr && onSetNoteSpan)
+            onSetNoteSpan (note->id, note->startTick, note->lengthTicks);
+        finishEdit();
+        return;
 
-        case DragState::erase:
-            finishEdit();
-            return;
+    case DragState::erase:
+        finishEdit();
+        return;
 
-        case DragState::idle:
-        case DragState::horizontalScroll:
-        case DragState::verticalScroll:
-        case DragState::select:
-            return;
+    case DragState::idle:
+    case DragState::horizontalScroll:
+    case DragState::verticalScroll:
+    case DragState::select:
+        return;
     }
 }
 

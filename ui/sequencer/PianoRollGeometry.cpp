@@ -40,9 +40,9 @@ std::int64_t pianoRollEndLength (std::int64_t start, std::int64_t pointerTick, s
 }
 
 PianoRollGeometry::PianoRollGeometry (juce::Rectangle<int> localBounds, const PianoRollView& viewToUse) noexcept
-    : bounds (localBounds),
-      layout (computePianoRollLayout (localBounds)),
-      view (viewToUse)
+    : bounds (localBounds)
+    , layout (computePianoRollLayout (localBounds))
+    , view (viewToUse)
 {
     view.lengthTicks = std::max<std::int64_t> (1, view.lengthTicks);
     view.ticksPerBar = std::max<std::int64_t> (1, view.ticksPerBar);
@@ -95,8 +95,7 @@ PianoRollView PianoRollGeometry::clampedView() const noexcept
     auto clamped = view;
     clamped.scrollTick =
         std::clamp<std::int64_t> (view.scrollTick, 0, std::max<std::int64_t> (0, view.lengthTicks - visibleTicks));
-    clamped.scrollRows =
-        std::clamp (view.scrollRows, 0, std::max (0, (view.highKey - view.lowKey + 1) - visibleRows));
+    clamped.scrollRows = std::clamp (view.scrollRows, 0, std::max (0, (view.highKey - view.lowKey + 1) - visibleRows));
     return clamped;
 }
 

@@ -13,8 +13,9 @@ bool drawsBefore (const PianoRollNote& a, const PianoRollNote& b) noexcept
 
 std::vector<PianoRollNote> cleanPianoRollNotes (std::vector<PianoRollNote> notes, std::int64_t rangeTicks)
 {
-    std::erase_if (notes, [rangeTicks] (const PianoRollNote& note)
-                   { return note.id == 0 || note.startTick < 0 || note.startTick >= rangeTicks || note.lengthTicks <= 0; });
+    std::erase_if (
+        notes, [rangeTicks] (const PianoRollNote& note)
+        { return note.id == 0 || note.startTick < 0 || note.startTick >= rangeTicks || note.lengthTicks <= 0; });
 
     for (auto& note : notes)
     {

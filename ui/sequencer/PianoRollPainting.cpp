@@ -16,7 +16,6 @@ namespace qo::ui::sequencer
 namespace
 {
     constexpr std::int64_t ticksPerBeat = 96;
-    constexpr float noteCornerRadius = 3.0f;
     constexpr float thumbCornerRadius = 4.0f;
     constexpr float labelTracking = 1.0f;
     constexpr std::array<const char*, 11> octaveLabels{"C-2", "C-1", "C0", "C1", "C2", "C3",
@@ -26,14 +25,14 @@ namespace
     {
         switch (key % 12)
         {
-            case 1:
-            case 3:
-            case 6:
-            case 8:
-            case 10:
-                return true;
-            default:
-                return false;
+        case 1:
+        case 3:
+        case 6:
+        case 8:
+        case 10:
+            return true;
+        default:
+            return false;
         }
     }
 
@@ -160,11 +159,8 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, const PianoRollGeometry&
         if (area.isEmpty() || ! g.clipRegionIntersects (area))
             continue;
 
-        const auto shape = area.toFloat();
-        g.setColour (selection.contains (note.id) ? selectedFill : fill);
-        g.fillRoundedRectangle (shape, noteCornerRadius);
-        g.setColour (outline);
-        g.drawRoundedRectangle (shape.reduced (0.5f), noteCornerRadius, 1.0f);
+        const auto selected = selection.contains (note.id);
+        noteSprites.draw (g, area, selected, selected ? selectedFill : fill, outline);
     }
 }
 
@@ -174,7 +170,8 @@ void PianoRollComponent::paintLengthHandles (juce::Graphics& g, const PianoRollG
         return;
 
     const auto id = selection.getIds()[0];
-    const auto found = std::find_if (notes.begin(), notes.end(), [id] (const PianoRollNote& note) { return note.id == id; });
+    const auto found =
+        std::find_if (notes.begin(), notes.end(), [id] (const PianoRollNote& note) { return note.id == id; });
 
     if (found == notes.end() || found->key > view.highKey || found->key < view.lowKey ||
         found->startTick >= view.scrollTick + geo.getVisibleTicks() ||
@@ -187,7 +184,8 @@ void PianoRollComponent::paintLengthHandles (juce::Graphics& g, const PianoRollG
 
     for (const auto edgeX : {area.getX(), area.getRight()})
     {
-        const auto handle = juce::Rectangle<int> (edgeX - 4, area.getY() - 2, 8, area.getHeight() + 4).getIntersection (limits);
+        const auto handle =
+            juce::Rectangle<int> (edgeX - 4, area.getY() - 2, 8, area.getHeight() + 4).getIntersection (limits);
 
         if (handle.isEmpty() || ! g.clipRegionIntersects (handle))
             continue;

@@ -84,14 +84,14 @@ protected:
         };
         roll.onSetNoteSpan = [this] (std::uint64_t id, std::int64_t start, std::int64_t length)
         {
-            log.push_back ("span " + std::to_string (id) + " " + std::to_string (start) + " " + std::to_string (length));
+            log.push_back ("span " + std::to_string (id) + " " + std::to_string (start) + " " +
+                           std::to_string (length));
             for (auto& note : model)
                 if (note.id == id)
                     note.startTick = start, note.lengthTicks = length;
             roll.setNotes (model);
         };
-        roll.onMoveNotes = [this] (const std::uint64_t* ids, int count, std::int64_t ticks, int keys)
-        {
+        roll.onMoveNotes = [this] (const std::uint64_t* ids, int count, std::int64_t ticks, int keys) {
             log.push_back ("moves " + joined (ids, count) + " by " + std::to_string (ticks) + " " +
                            std::to_string (keys));
         };
@@ -130,10 +130,7 @@ protected:
             clickAt (roll, at (tick, key));
     }
 
-    std::vector<std::uint64_t> selected() const
-    {
-        return {roll.getSelectedIds().begin(), roll.getSelectedIds().end()};
-    }
+    std::vector<std::uint64_t> selected() const { return {roll.getSelectedIds().begin(), roll.getSelectedIds().end()}; }
 
     ThemeSettings theme;
     PianoRollComponent roll{theme};
@@ -182,8 +179,8 @@ TEST_F (PianoRollTest, DrawingKeepsOffNotesAndTheRangeEnd)
     showFit (384, 0);
     setModel ({noteOf (7, 96, 48, 60)});
 
-    clickAt (roll, at (100, 60));                          // on the note
-    clickAt (roll, {44.0f + 767.0f, at (0, 60).y});        // tick 383.5 rounds to 384: past the end
+    clickAt (roll, at (100, 60));                   // on the note
+    clickAt (roll, {44.0f + 767.0f, at (0, 60).y}); // tick 383.5 rounds to 384: past the end
     EXPECT_TRUE (log.empty());
 
     // Without snap a new note near the end keeps 24 ticks before it.
@@ -482,18 +479,19 @@ TEST_F (PianoRollTest, PaintsNotesSelectedNotesKeysAndTheAreaPastTheEnd)
     selectByClicks ({{200, 62}});
 
     const auto image = roll.createComponentSnapshot (roll.getLocalBounds(), true, 1.0f);
-    const auto pixel = [&image] (juce::Point<float> p) { return image.getPixelAt ((int) p.x, (int) p.y); };
+    const auto pixel = [&image] (juce::Point<float> p) { return image.getPixelAt ((int)p.x, (int)p.y); };
     const auto colour = [this] (ThemeColourRole role) { return theme.getColour (role); };
 
     EXPECT_TRUE (nearColour (pixel (at (144, 60)), colour (ThemeColourRole::accent)));
     EXPECT_TRUE (nearColour (pixel (at (216, 62)), colour (ThemeColourRole::primaryText)));
-    EXPECT_TRUE (nearColour (pixel ({700.0f, at (0, 60).y}),
-                             colour (ThemeColourRole::panelBackground)
-                                 .overlaidWith (colour (ThemeColourRole::inactiveControlBackground).withAlpha (0.52f))));
+    EXPECT_TRUE (
+        nearColour (pixel ({700.0f, at (0, 60).y}),
+                    colour (ThemeColourRole::panelBackground)
+                        .overlaidWith (colour (ThemeColourRole::inactiveControlBackground).withAlpha (0.52f))));
     // Key cells: B (white) and C sharp (black).
     EXPECT_TRUE (nearColour (pixel ({10.0f, at (0, 59).y}), colour (ThemeColourRole::elevatedPanelBackground)));
-    EXPECT_TRUE (nearColour (pixel ({10.0f, at (0, 61).y}),
-                             colour (ThemeColourRole::inactiveControlBackground).darker (0.5f)));
+    EXPECT_TRUE (
+        nearColour (pixel ({10.0f, at (0, 61).y}), colour (ThemeColourRole::inactiveControlBackground).darker (0.5f)));
 
     // Without a grid nothing at all is drawn.
     roll.setBounds (0, 0, 60, 30);

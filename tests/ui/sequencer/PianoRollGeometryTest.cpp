@@ -50,7 +50,10 @@ TEST (PianoRollGeometry, KeysFromYTruncateTowardZeroAndStayInTheRange)
     {
         int y;
         int key;
-    } cases[] = {{20, 73}, {37, 73}, {38, 72}, {20 + 18 * 18 + 17, 55},
+    } cases[] = {{20, 73},
+                 {37, 73},
+                 {38, 72},
+                 {20 + 18 * 18 + 17, 55},
                  // Above the grid the division truncates toward zero: still the top row.
                  {3, 73},
                  {-30, 75}};

@@ -28,7 +28,8 @@ TEST (PianoRollZoom, TheButtonCyclesOneTwoFourFit)
     const struct
     {
         double from, to;
-    } cases[] = {{0.0, 1.0}, {0.6, 1.0}, {1.0, 2.0}, {1.49, 2.0}, {1.5, 4.0}, {2.0, 4.0}, {2.99, 4.0}, {3.0, 0.0}, {4.0, 0.0}};
+    } cases[] = {{0.0, 1.0}, {0.6, 1.0},  {1.0, 2.0}, {1.49, 2.0}, {1.5, 4.0},
+                 {2.0, 4.0}, {2.99, 4.0}, {3.0, 0.0}, {4.0, 0.0}};
 
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ (cycledPianoRollZoom (c.from), c.to) << "from " << c.from;
@@ -41,9 +42,9 @@ TEST (PianoRollZoom, StepsMoveFromTheNearestLadderEntryWithTiesGoingLower)
         double from;
         int delta;
         double to;
-    } cases[] = {{0.0, 1, 1.0}, {1.5, -1, 0.0}, {4.0, 1, 4.0}, {0.0, -1, 0.0}, {2.5, 1, 4.0},
-                 {3.0, -1, 1.0}, // 3 ties between 2 and 4: from 2
-                 {0.4, 1, 1.0},  {0.6, 1, 2.0}, {1.0, 5, 4.0}};
+    } cases[] = {{0.0, 1, 1.0},  {1.5, -1, 0.0}, {4.0, 1, 4.0},
+                 {0.0, -1, 0.0}, {2.5, 1, 4.0},  {3.0, -1, 1.0}, // 3 ties between 2 and 4: from 2
+                 {0.4, 1, 1.0},  {0.6, 1, 2.0},  {1.0, 5, 4.0}};
 
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ (steppedPianoRollZoom (c.from, c.delta), c.to) << c.from << " by " << c.delta;
@@ -55,8 +56,8 @@ TEST (PianoRollZoom, LabelsTrimTheirDecimals)
     {
         double zoom;
         const char* text;
-    } cases[] = {{0.0, "FIT"}, {-1.0, "FIT"}, {1.0, "1x"}, {2.0, "2x"}, {1.5, "1.5x"}, {0.75, "0.75x"}, {0.5, "0.5x"},
-                 {2.96, "3x"}, {1.04, "1x"}, {2.44, "2.4x"}, {0.999, "1x"}, {0.1, "0.1x"}};
+    } cases[] = {{0.0, "FIT"},  {-1.0, "FIT"}, {1.0, "1x"},  {2.0, "2x"},    {1.5, "1.5x"}, {0.75, "0.75x"},
+                 {0.5, "0.5x"}, {2.96, "3x"},  {1.04, "1x"}, {2.44, "2.4x"}, {0.999, "1x"}, {0.1, "0.1x"}};
 
     for (const auto& c : cases)
         EXPECT_EQ (pianoRollZoomLabel (c.zoom), juce::String (c.text)) << c.zoom;
