@@ -26,6 +26,14 @@ PianoRollLayout computePianoRollLayout (juce::Rectangle<int> bounds) noexcept
     return layout;
 }
 
+juce::String pianoRollKeyLabel (int key)
+{
+    if (key < 0 || key > 127 || key % 12 != 0)
+        return {};
+
+    return "C" + juce::String (key / 12 - 2);
+}
+
 int pianoRollVisibleRows (int gridHeight) noexcept
 {
     return std::max (1, gridHeight / pianoRollRowHeight);

@@ -37,6 +37,10 @@ struct PianoRollLayout
     max(0, w - 70), min(h, 26)), vertical bar (x + w - min(w, 26), y + 20, min(w, 26), max(0, h - 46)). */
 PianoRollLayout computePianoRollLayout (juce::Rectangle<int> bounds) noexcept;
 
+/** The key column's label of a key: the octave name of a C ("C-2" for 0, "C3" for 60, "C8" for 120),
+    empty for every other key. */
+juce::String pianoRollKeyLabel (int key);
+
 /** Whole key rows the grid shows: max(1, gridHeight / 18). */
 int pianoRollVisibleRows (int gridHeight) noexcept;
 

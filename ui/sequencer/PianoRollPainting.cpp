@@ -4,7 +4,6 @@
 #include "ui/text/UiText.h"
 
 #include <algorithm>
-#include <array>
 
 // The piano roll's drawing, back to front: backgrounds, key rows, grid lines,
 // the area past the range end, notes, length handles, key column, ruler,
@@ -18,8 +17,6 @@ namespace
     constexpr std::int64_t ticksPerBeat = 96;
     constexpr float thumbCornerRadius = 4.0f;
     constexpr float labelTracking = 1.0f;
-    constexpr std::array<const char*, 11> octaveLabels{"C-2", "C-1", "C0", "C1", "C2", "C3",
-                                                       "C4",  "C5",  "C6", "C7", "C8"};
 
     bool isBlackKey (int key) noexcept
     {
@@ -218,7 +215,9 @@ void PianoRollComponent::paintKeyColumn (juce::Graphics& g, const PianoRollGeome
         g.setColour (isBlackKey (key) ? blackKey : whiteKey);
         g.fillRect (column.getX() + 1, rowY + 1, column.getWidth() - 2, pianoRollNoteHeight);
 
-        if (key % 12 != 0)
+        const auto label = pianoRollKeyLabel (key);
+
+        if (label.isEmpty())
             continue;
 
         const juce::Rectangle<int> labelArea (column.getX() + 2, rowY, column.getWidth() - 6, pianoRollRowHeight);
@@ -226,7 +225,7 @@ void PianoRollComponent::paintKeyColumn (juce::Graphics& g, const PianoRollGeome
         g.reduceClipRegion (labelArea);
         g.setColour (theme.getColour (ThemeColourRole::primaryText));
         g.setFont (font);
-        g.drawText (octaveLabels[static_cast<size_t> (key / 12)], labelArea, juce::Justification::centredRight, false);
+        g.drawText (label, labelArea, juce::Justification::centredRight, false);
     }
 }
 

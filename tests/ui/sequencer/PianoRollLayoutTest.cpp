@@ -64,3 +64,16 @@ TEST (PianoRollLayout, ThumbsSpanTheVisiblePartAndSlideOverTheRest)
     // Vertically: 128 keys, 19 shown, scrolled 54 rows of 109.
     EXPECT_EQ (pianoRollScrollThumb (Rect (812, 20, 26, 354), false, 128, 19, 54), Rect (814, 22 + 148, 22, 51));
 }
+
+TEST (PianoRollLayout, LabelsOnlyTheCKeysWithTheirOctave)
+{
+    const struct
+    {
+        int key;
+        const char* label;
+    } cases[] = {{0, "C-2"}, {12, "C-1"}, {24, "C0"}, {60, "C3"}, {120, "C8"},
+                 {61, ""},   {59, ""},    {127, ""},  {-12, ""}};
+
+    for (const auto& c : cases)
+        EXPECT_EQ (pianoRollKeyLabel (c.key), juce::String (c.label)) << c.key;
+}
