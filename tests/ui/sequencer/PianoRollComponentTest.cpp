@@ -205,6 +205,22 @@ TEST_F (PianoRollTest, ACreationDragSnapsItsLengthOnlyAfterEightPixels)
                          "resize 3 24", "finished"}));
 }
 
+TEST_F (PianoRollTest, ACreationDragNearTheGridsRightSideScrollsByOneUnitPerStep)
+{
+    roll.setTimeline (768, 24, 384); // zoom 1: 2 px per tick, 384 ticks shown
+    viewChanges = 0;
+
+    // Held at x 800, 12 px from the right side: each drag event scrolls 24 ticks.
+    const auto press = at (360, 60);
+    pressAt (roll, press);
+    for (int step = 0; step < 3; ++step)
+        dragAt (roll, press, {800.0f, press.y});
+    releaseAt (roll, {800.0f, press.y}, {}, press);
+    EXPECT_EQ (roll.getScrollTick(), 3 * 24);
+    EXPECT_EQ (viewChanges, 0);
+    EXPECT_EQ (log.at (2), "resize 1 96"); // x 800 is tick 378 + 72 scrolled: 450 - 360, nearest unit 96
+}
+
 TEST_F (PianoRollTest, AChordMovesUpASemitoneAsOneRequestInSelectionOrder)
 {
     showFit (384, 24);
@@ -332,6 +348,12 @@ TEST_F (PianoRollTest, ErasingDeletesEveryNoteThePointerPassesInOneGesture)
     dragFromTo (roll, at (110, 60), at (250, 60), 14);
     EXPECT_EQ (log, (Log{"started", "delete 1", "delete 2", "finished"}));
     ASSERT_EQ (roll.getNotes().size(), 1u);
+
+    // Where notes overlap, the one drawn last (the later start) is hit.
+    log.clear();
+    setModel ({noteOf (4, 96, 96, 60), noteOf (5, 144, 96, 60)});
+    clickAt (roll, at (160, 60));
+    EXPECT_EQ (log, (Log{"started", "delete 5", "finished"}));
 }
 
 TEST_F (PianoRollTest, TheLengthToolDragsTheSelectedNotesEdges)
@@ -492,6 +514,12 @@ TEST_F (PianoRollTest, PaintsNotesSelectedNotesKeysAndTheAreaPastTheEnd)
     EXPECT_TRUE (nearColour (pixel ({10.0f, at (0, 59).y}), colour (ThemeColourRole::elevatedPanelBackground)));
     EXPECT_TRUE (
         nearColour (pixel ({10.0f, at (0, 61).y}), colour (ThemeColourRole::inactiveControlBackground).darker (0.5f)));
+
+    // A theme change redraws the notes in the new colours.
+    theme.setColour (ThemeColourRole::accent, juce::Colours::orange);
+    const auto recoloured = roll.createComponentSnapshot (roll.getLocalBounds(), true, 1.0f);
+    const auto note = at (144, 60);
+    EXPECT_TRUE (nearColour (recoloured.getPixelAt ((int)note.x, (int)note.y), juce::Colours::orange));
 
     // Without a grid nothing at all is drawn.
     roll.setBounds (0, 0, 60, 30);
