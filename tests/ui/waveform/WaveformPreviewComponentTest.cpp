@@ -6,6 +6,7 @@
 
 #include "tests/audio/support/WaveformTestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/RepaintRecorder.h"
 #include "tests/support/UiEvents.h"
 #include "tests/ui/support/DropdownMenuItemTexts.h"
 #include "tests/ui/support/ManualUiClock.h"
@@ -35,26 +36,6 @@ const juce::File& alternatingSample()
                                                 48000, [] (int i) { return i % 2 == 0 ? 0.8f : -0.8f; });
     return file;
 }
-
-// Counts repaints of a component without a window and stops them from reaching its parent.
-class RepaintRecorder final : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.push_back ({0, 0, 1 << 20, 1 << 20});
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.push_back (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    std::vector<juce::Rectangle<int>> areas;
-};
 
 void expectColourNear (juce::Colour actual, juce::Colour expected, const std::string& what)
 {
@@ -524,12 +505,8 @@ TEST_F (WaveformPreviewTest, PinchTouchesAndMagnifyGesturesZoom)
 
 TEST_F (WaveformPreviewTest, MovingThePlayheadRepaintsOnlyNarrowStripsOfTheOverlay)
 {
-    auto* viewRecorder = new RepaintRecorder();
-    auto* overlayRecorder = new RepaintRecorder();
-    view->setCachedComponentImage (viewRecorder);
-    view->getPlaybackOverlay().setCachedComponentImage (overlayRecorder);
-    viewRecorder->areas.clear(); // installing one repaints everything once
-    overlayRecorder->areas.clear();
+    auto* viewRecorder = &RepaintRecorder::installOn (*view);
+    auto* overlayRecorder = &RepaintRecorder::installOn (view->getPlaybackOverlay());
 
     auto& overlay = view->getPlaybackOverlay();
     ASSERT_EQ (overlay.getBounds(), juce::Rectangle<int> (8, 8, 200, 100));

@@ -1,10 +1,10 @@
-#include "desktop/sequencer/PlayheadOverlayRepaint.h"
+#include "ui/sequencer/PlayheadOverlayRepaint.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using qo::desktop::playheadStrip;
+using qo::ui::sequencer::playheadStrip;
 using Rect = juce::Rectangle<int>;
 
 TEST (PlayheadOverlayRepaint, StripsAreOneLineWideAroundTheRoundedPositionWidenedByTheMargin)

@@ -1,9 +1,9 @@
-#include "desktop/sequencer/PlayheadOverlayRepaint.h"
+#include "ui/sequencer/PlayheadOverlayRepaint.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace qo::desktop
+namespace qo::ui::sequencer
 {
 
 std::optional<juce::Rectangle<int>> playheadStrip (int overlayWidth, int overlayHeight, std::optional<double> x,
@@ -36,4 +36,4 @@ void repaintPlayheadOverlay (juce::Component& overlay, std::optional<double> old
         overlay.repaint (*newStrip);
 }
 
-} // namespace qo::desktop
+} // namespace qo::ui::sequencer
