@@ -15,7 +15,7 @@ namespace
 } // namespace
 
 PianoRollLaneLayout computePianoRollLaneLayout (juce::Rectangle<int> editor, juce::Rectangle<int> toolbar,
-                                               bool laneVisible)
+                                                bool laneVisible)
 {
     const auto top = toolbar.getBottom() + gapUnderToolbar;
     const auto height = std::max (0, editor.getBottom() - top - gapUnderToolbar);

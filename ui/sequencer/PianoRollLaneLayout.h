@@ -20,6 +20,6 @@ struct PianoRollLaneLayout
     editor's full width) with a gap of up to 8 px above it; the roll keeps the rest. The toggle
     is a square of up to 22 px centred in the roll's 26 x 26 bottom-right corner. */
 PianoRollLaneLayout computePianoRollLaneLayout (juce::Rectangle<int> editor, juce::Rectangle<int> toolbar,
-                                               bool laneVisible);
+                                                bool laneVisible);
 
 } // namespace qo::ui::sequencer

@@ -53,7 +53,8 @@ int PianoRollVelocityLaneGeometry::yForVelocity (int velocity) const noexcept
 }
 
 //==============================================================================
-PianoRollVelocityEditor::PianoRollVelocityEditor (ThemeSettings& themeToUse) : theme (themeToUse)
+PianoRollVelocityEditor::PianoRollVelocityEditor (ThemeSettings& themeToUse)
+    : theme (themeToUse)
 {
     setName ("Piano Roll Velocity Lane");
     theme.addListener (this);
@@ -136,8 +137,7 @@ void PianoRollVelocityEditor::setItems (std::vector<PianoRollVelocityItem> items
 }
 
 void PianoRollVelocityEditor::setView (std::int64_t newLengthTicks, std::int64_t newSnapTicks,
-                                       std::int64_t newTicksPerBar, std::int64_t newScrollTick,
-                                       double newPixelsPerTick)
+                                       std::int64_t newTicksPerBar, std::int64_t newScrollTick, double newPixelsPerTick)
 {
     newLengthTicks = std::max<std::int64_t> (1, newLengthTicks);
     newTicksPerBar = std::max<std::int64_t> (1, newTicksPerBar);
@@ -336,7 +336,7 @@ void PianoRollVelocityEditor::paint (juce::Graphics& g)
         const auto top = static_cast<float> (shape.yForVelocity (groups[i].velocity));
         const auto fx = static_cast<float> (x);
         g.setColour (theme.getColour (static_cast<int> (i) == selectedGroup ? ThemeColourRole::primaryText
-                                                                              : ThemeColourRole::accent));
+                                                                            : ThemeColourRole::accent));
         g.drawLine (fx, baseY, fx, top, static_cast<float> (stemThickness (groups[i])));
         g.fillEllipse (fx - 3.0f, top - 3.0f, 6.0f, 6.0f);
     }
@@ -347,7 +347,8 @@ void PianoRollVelocityEditor::paint (juce::Graphics& g)
 
 //==============================================================================
 PianoRollVelocityToggleButton::PianoRollVelocityToggleButton (ThemeSettings& themeToUse)
-    : juce::Button ("Piano Roll Velocity"), theme (themeToUse)
+    : juce::Button ("Piano Roll Velocity")
+    , theme (themeToUse)
 {
     theme.addListener (this);
 }
@@ -391,8 +392,7 @@ void PianoRollVelocityToggleButton::paintButton (juce::Graphics& g, bool isMouse
     chevron.lineTo (centre.x, middle);
     chevron.lineTo (centre.x + 6.0f, ends);
     g.setColour (accent);
-    g.strokePath (chevron,
-                  juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (chevron, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 } // namespace qo::ui::sequencer

@@ -63,7 +63,7 @@ TEST_F (PatternPlayhead, AOneBarPatternInTheSecondSlotOfATwoBarSequence)
         Tick playhead;
         std::optional<double> shown;
     } cases[] = {
-        {1200, 48.0},       // 1200 folds to 432 in the 768-tick sequence: 48 into the slot
+        {1200, 48.0},        // 1200 folds to 432 in the 768-tick sequence: 48 into the slot
         {900, std::nullopt}, // 132: before the slot
         {384, 0.0},
         {767, 383.0},
@@ -74,8 +74,8 @@ TEST_F (PatternPlayhead, AOneBarPatternInTheSecondSlotOfATwoBarSequence)
         playFrom (c.playhead);
         EXPECT_EQ (position (pattern), c.shown) << c.playhead;
         // The steps page asks the same question in whole ticks.
-        EXPECT_EQ (step (pattern), c.shown.has_value() ? std::optional<Tick> (static_cast<Tick> (*c.shown))
-                                                       : std::nullopt)
+        EXPECT_EQ (step (pattern),
+                   c.shown.has_value() ? std::optional<Tick> (static_cast<Tick> (*c.shown)) : std::nullopt)
             << c.playhead;
     }
 

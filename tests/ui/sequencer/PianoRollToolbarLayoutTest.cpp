@@ -1,5 +1,5 @@
-#include "ui/sequencer/PianoRollLaneLayout.h"
 #include "ui/sequencer/PianoRollToolbarLayout.h"
+#include "ui/sequencer/PianoRollLaneLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -58,12 +58,9 @@ TEST (PianoRollLaneLayoutTest, AShownLaneTakesUpTo132PixelsUnderAnEightPixelGap)
         Rect laneRect;
     } cases[] = {
         // 300 px below the toolbar's gap (and 10 px above the editor's bottom).
-        {360, true, {12, 50, 596, 160}, {10, 218, 600, 132}},
-        {360, false, {12, 50, 596, 300}, {}},
-        {160, true, {12, 50, 596, 0}, {10, 50, 600, 100}},
-        {194, true, {12, 50, 596, 0}, {10, 52, 600, 132}},
-        {204, true, {12, 50, 596, 4}, {10, 62, 600, 132}},
-        {40, true, {12, 50, 596, 0}, {10, 50, 600, 0}},
+        {360, true, {12, 50, 596, 160}, {10, 218, 600, 132}}, {360, false, {12, 50, 596, 300}, {}},
+        {160, true, {12, 50, 596, 0}, {10, 50, 600, 100}},    {194, true, {12, 50, 596, 0}, {10, 52, 600, 132}},
+        {204, true, {12, 50, 596, 4}, {10, 62, 600, 132}},    {40, true, {12, 50, 596, 0}, {10, 50, 600, 0}},
     };
 
     for (const auto& c : cases)

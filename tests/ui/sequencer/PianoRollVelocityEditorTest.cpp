@@ -110,12 +110,12 @@ TEST_F (PianoRollVelocityEditorTest, PressesPickTheNearestStemWithinEightPixels)
         bool opens;
         std::uint64_t id;
     } cases[] = {
-        {44.0f + 105.0f, true, 1}, // equally near both: the first
-        {44.0f + 106.0f, true, 2},
-        {44.0f + 92.0f, true, 1},  // exactly 8 px away
-        {44.0f + 91.0f, false, 0}, // 9 px away
-        {44.0f + 119.0f, false, 0},
-        {20.0f, false, 0}, // the label column
+        {44.0f + 105.0f, true, 1},  // equally near both: the first
+        {44.0f + 106.0f, true, 2},  // nearer the second
+        {44.0f + 92.0f, true, 1},   // exactly 8 px away
+        {44.0f + 91.0f, false, 0},  // 9 px away
+        {44.0f + 119.0f, false, 0}, // 9 px right of the second
+        {20.0f, false, 0},          // the label column
     };
 
     for (const auto& c : cases)
