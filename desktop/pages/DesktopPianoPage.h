@@ -1,33 +1,20 @@
 #pragma once
 
+#include "desktop/pages/DesktopPatternEditorPage.h"
 #include "desktop/sequencer/DesktopPianoWorkspace.h"
-#include "desktop/workspace/DesktopWorkspacePage.h"
 
 namespace qo::desktop
 {
 
-/**
-    The lower workspace's PIANO page: the piano workspace filling the host's
-    area, its requests wired to the host's forwarders (pad requests and the
-    sequencer edit brackets) and what the host shares passed on. Message
-    thread only.
-*/
-class DesktopPianoPage final : public DesktopWorkspacePage
+/** The lower workspace's PIANO page: the piano workspace, wired to the host. Message thread
+    only. */
+class DesktopPianoPage final : public DesktopPatternEditorPage<DesktopPianoWorkspace>
 {
 public:
-    DesktopPianoPage (ui::ThemeSettings& theme, runtime::ProjectSession& session, ui::UiClockFactory clocks = {});
-
-    DesktopPianoWorkspace& getWorkspace() noexcept { return workspace; }
-
-    void connectToHost (const DesktopWorkspaceHostCallbacks& forwarders) override;
-    void setAuditionEngine (audio::PadAuditionEngine* engine) override;
-    void setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay) override;
-    void setPageActive (bool active) override;
-    void refreshOnReshow() override;
-    void resized() override;
-
-private:
-    DesktopPianoWorkspace workspace;
+    DesktopPianoPage (ui::ThemeSettings& theme, runtime::ProjectSession& session, ui::UiClockFactory clocks = {})
+        : DesktopPatternEditorPage ("PIANO", theme, session, std::move (clocks))
+    {
+    }
 };
 
 } // namespace qo::desktop
