@@ -26,7 +26,7 @@ PianoRollLaneLayout computePianoRollLaneLayout (juce::Rectangle<int> editor, juc
     if (laneVisible)
     {
         const auto lane = std::min (height, laneHeight);
-        layout.lane = {editor.getX(), area.getBottom() - lane, editor.getWidth(), lane};
+        layout.lane = {area.getX(), area.getBottom() - lane, area.getWidth(), lane};
         area.removeFromBottom (lane);
         area.removeFromBottom (std::min (laneGap, area.getHeight()));
     }

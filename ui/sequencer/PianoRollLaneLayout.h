@@ -16,8 +16,9 @@ struct PianoRollLaneLayout
 };
 
 /** The roll starts 10 px under the toolbar, 2 px in from the editor's sides, and ends 10 px
-    above the editor's bottom. A shown lane takes up to 132 px of that at the bottom (the
-    editor's full width) with a gap of up to 8 px above it; the roll keeps the rest. The toggle
+    above the editor's bottom. A shown lane takes up to 132 px of that at the bottom, as wide as
+    the roll so its stems stand under the roll's notes, with a gap of up to 8 px above it; the
+    roll keeps the rest. The toggle
     is a square of up to 22 px centred in the roll's 26 x 26 bottom-right corner. */
 PianoRollLaneLayout computePianoRollLaneLayout (juce::Rectangle<int> editor, juce::Rectangle<int> toolbar,
                                                 bool laneVisible);

@@ -206,6 +206,9 @@ TEST_F (PianoPage, TheVelocityLaneShowsUnderTheRollAndSetsAChordsVelocityInOneBr
     EXPECT_EQ (lane.getY(), page.getPianoRoll().getBottom() + 8);
     EXPECT_EQ (page.getPianoRoll().getHeight(), rollBefore.getHeight() - 140);
     EXPECT_EQ (lane.getPixelsPerTick(), page.getPianoRoll().getPixelsPerTick()) << "the lane follows the roll";
+    EXPECT_EQ (lane.getX() + lane.xForTick (48),
+               page.getPianoRoll().getX() + static_cast<int> (rollPoint (48, 60).x) - 2)
+        << "the stem stands at the note's start";
 
     ASSERT_EQ (lane.getGroups().size(), 1u);
     EXPECT_EQ (lane.getGroups()[0].velocity, 75);

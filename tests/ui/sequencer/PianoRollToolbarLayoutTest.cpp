@@ -47,7 +47,7 @@ TEST (PianoRollToolbarLayoutTest, TheClipEditorPutsItsSteppersRightAndItsButtons
     EXPECT_TRUE (tiny.buttons[0].isEmpty());
 }
 
-TEST (PianoRollLaneLayoutTest, AShownLaneTakesUpTo132PixelsUnderAnEightPixelGap)
+TEST (PianoRollLaneLayoutTest, AShownLaneTakesUpTo132PixelsUnderAnEightPixelGapAsWideAsTheRoll)
 {
     const Rect toolbar (0, 0, 600, 40);
     const struct
@@ -58,9 +58,12 @@ TEST (PianoRollLaneLayoutTest, AShownLaneTakesUpTo132PixelsUnderAnEightPixelGap)
         Rect laneRect;
     } cases[] = {
         // 300 px below the toolbar's gap (and 10 px above the editor's bottom).
-        {360, true, {12, 50, 596, 160}, {10, 218, 600, 132}}, {360, false, {12, 50, 596, 300}, {}},
-        {160, true, {12, 50, 596, 0}, {10, 50, 600, 100}},    {194, true, {12, 50, 596, 0}, {10, 52, 600, 132}},
-        {204, true, {12, 50, 596, 4}, {10, 62, 600, 132}},    {40, true, {12, 50, 596, 0}, {10, 50, 600, 0}},
+        {360, true, {12, 50, 596, 160}, {12, 218, 596, 132}}, // 300 px under the toolbar's gap
+        {360, false, {12, 50, 596, 300}, {}},                 // hidden: the roll takes all
+        {160, true, {12, 50, 596, 0}, {12, 50, 596, 100}},    // 100 px: the lane takes all
+        {194, true, {12, 50, 596, 0}, {12, 52, 596, 132}},    // 134 px: a 2 px gap
+        {204, true, {12, 50, 596, 4}, {12, 62, 596, 132}},    // 144 px: a 4 px roll
+        {40, true, {12, 50, 596, 0}, {12, 50, 596, 0}},       // no room at all
     };
 
     for (const auto& c : cases)
