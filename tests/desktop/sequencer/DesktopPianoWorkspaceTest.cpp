@@ -7,8 +7,10 @@
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/desktop/sequencer/SequencerTestEngine.h"
 #include "tests/support/UiEvents.h"
+#include "tests/ui/support/DropdownMenuItemTexts.h"
 #include "tests/ui/support/ManualUiClock.h"
 #include "ui/theme/ThemeSettings.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -329,4 +331,27 @@ TEST_F (PianoPage, ThePlayheadFollowsTheTransportAtTheRefreshsTime)
     page.setPageActive (false);
     EXPECT_FALSE (page.hasPlayheadDriver());
     engine.audioDeviceStopped();
+}
+
+TEST_F (PianoPage, TheOptionsMenuHasPlainLabelsAndClearEmptiesTheRoll)
+{
+    const auto pattern = makePattern();
+    addEvent (pattern, 0, 0, 60);
+    ASSERT_EQ (page.getPianoRoll().getNotes().size(), 1u);
+    qo::ui::DropdownMenuOverlay overlay{theme};
+    window.addChildComponent (overlay);
+    overlay.setBounds (window.getLocalBounds());
+    page.setDropdownMenuOverlay (&overlay);
+
+    qo::test::click (page.getOptionsButton());
+    ASSERT_TRUE (overlay.isShowingMenu());
+    EXPECT_EQ (qo::test::dropdownMenuItemTexts (overlay),
+               (std::vector<std::string>{"1 RENAME", "3 DUPLICATE", "4 DOUBLE", "5 CLEAR"}));
+    auto& list = overlay.getMainList();
+    for (int i = 0; i < list.getNumItems(); ++i)
+        EXPECT_FALSE (list.getItemButton (i)->getItem().spacedText) << i;
+
+    EXPECT_TRUE (qo::test::clickDropdownMenuItem (overlay, "CLEAR"));
+    EXPECT_TRUE (page.getPianoRoll().getNotes().empty());
+    page.setDropdownMenuOverlay (nullptr);
 }
