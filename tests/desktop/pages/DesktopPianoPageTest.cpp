@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-// The PIANO page inside the controller: a drawn note and a chord moved up a semitone come back
-// from the undo history as one step each, named for what they changed.
+// The PIANO page inside the controller: a drawn note, a chord moved up a semitone and a velocity
+// drag on the lane come back from the undo history as one step each, named for what they changed.
 
 using qo::desktop::DesktopPianoRollToolbar;
 using qo::desktop::DesktopPianoWorkspace;
@@ -81,4 +81,24 @@ TEST_F (ControllerPianoPage, ADrawnNoteAndAChordMoveAreOneNamedStepEach)
 
     ASSERT_TRUE (controller().undo());
     EXPECT_EQ (names().size(), before);
+}
+
+TEST_F (ControllerPianoPage, AVelocityDragOnTheLaneIsOneNamedStep)
+{
+    openOnPiano();
+    auto& roll = piano->getPianoRoll();
+    const auto lowest = roll.getHighKey() - roll.getScrollRows() - 6;
+    qo::test::clickAt (roll, rollPoint (0, lowest));
+    qo::test::clickAt (roll, rollPoint (0, lowest + 4));
+    const auto before = names().size();
+
+    qo::test::click (piano->getVelocityToggle());
+    auto& lane = piano->getVelocityLane();
+    const juce::Point<float> stem (static_cast<float> (lane.xForTick (0)), 60.0f);
+    qo::test::dragFromTo (lane, stem, {stem.x, static_cast<float> (lane.getHeight())});
+
+    ASSERT_EQ (names().size(), before + 1);
+    EXPECT_EQ (names().back(), "Change VELOCITY 100 to 1 for GROUP A PAD 01 STEP 01");
+    for (const auto& event : engine().getPatternEngine().findPadPhrase (pattern, 0)->events)
+        EXPECT_EQ (event.velocity, 1);
 }
