@@ -2,6 +2,7 @@
 
 #include "desktop/pages/DesktopLivePage.h"
 #include "desktop/pages/DesktopPadsPage.h"
+#include "desktop/pages/DesktopPianoPage.h"
 #include "desktop/pages/DesktopPoolPage.h"
 #include "desktop/pages/DesktopSequencePage.h"
 #include "desktop/pages/DesktopStepsPage.h"
@@ -78,6 +79,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages()
     page->getPads().setPadsInverted (inverted);
     lowerWorkspaceHost.installPage (Page::pads, std::move (page));
     lowerWorkspaceHost.installPage (Page::steps, std::make_unique<DesktopStepsPage> (theme, session));
+    lowerWorkspaceHost.installPage (Page::piano, std::make_unique<DesktopPianoPage> (theme, session));
     lowerWorkspaceHost.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));
     lowerWorkspaceHost.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
     lowerWorkspaceHost.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));

@@ -326,7 +326,7 @@ void DesktopSequenceWorkspace::showSequenceOptionsMenu()
     if (menuOverlay == nullptr)
         return;
 
-    showEditorOptionsMenu (*menuOverlay, optionsButton,
+    showEditorOptionsMenu (*menuOverlay, optionsButton, true,
                            [safe = juce::Component::SafePointer (this)] (int id)
                            {
                                if (safe != nullptr)

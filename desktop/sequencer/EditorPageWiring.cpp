@@ -14,7 +14,7 @@ void resolvePadAssetsFromSession (ui::PadsWorkspaceComponent& pads, runtime::Pro
         { return runtime::resolveAudioAsset (session.getAssetRootDirectory(), sample.asset).file; });
 }
 
-void showEditorOptionsMenu (ui::DropdownMenuOverlay& overlay, juce::Component& optionsButton,
+void showEditorOptionsMenu (ui::DropdownMenuOverlay& overlay, juce::Component& optionsButton, bool spacedLabels,
                             std::function<void (int)> onChoice)
 {
     std::vector<ui::DropdownMenuItem> items;
@@ -24,7 +24,7 @@ void showEditorOptionsMenu (ui::DropdownMenuOverlay& overlay, juce::Component& o
         ui::DropdownMenuItem item;
         item.id = id;
         item.text = text;
-        item.spacedText = true;
+        item.spacedText = spacedLabels;
         items.push_back (item);
     }
 

@@ -37,9 +37,10 @@ template <typename Page>
 void forwardPadsPageRequests (ui::PadsWorkspaceComponent& pads, Page& page, runtime::ProjectSession& session,
                               std::function<void (const domain::PadTrackId&)> followPad = {});
 
-/** The "..." menu: "RENAME" (1), "DUPLICATE" (3), "DOUBLE" (4), "CLEAR" (5), letter-spaced, at
-    most 180 px wide, under the right edge of the button; the chosen id goes to `onChoice`. */
-void showEditorOptionsMenu (ui::DropdownMenuOverlay& overlay, juce::Component& optionsButton,
+/** The "..." menu: "RENAME" (1), "DUPLICATE" (3), "DOUBLE" (4), "CLEAR" (5), letter-spaced or
+    plain, at most 180 px wide, under the right edge of the button; the chosen id goes to
+    `onChoice`. */
+void showEditorOptionsMenu (ui::DropdownMenuOverlay& overlay, juce::Component& optionsButton, bool spacedLabels,
                             std::function<void (int)> onChoice);
 
 /** Sets the pads page's asset resolver to the session's asset folder. */

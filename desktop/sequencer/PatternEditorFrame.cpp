@@ -289,7 +289,8 @@ void PatternEditorFrame::selectionChanged (runtime::ProjectSession&)
 
     const auto& selectedPad = session.getSelectedPadTrackId();
 
-    if (selectedPad.pad() != 0 && static_cast<int> (selectedPad.group()) == selectedGroupIndex() + 1)
+    if (followsSessionPadSelection() && selectedPad.pad() != 0 &&
+        static_cast<int> (selectedPad.group()) == selectedGroupIndex() + 1)
         followPadRequest (selectedPad);
 
     refreshFromProject();
@@ -461,7 +462,7 @@ void PatternEditorFrame::showPatternOptions()
     if (menuOverlay == nullptr)
         return;
 
-    showEditorOptionsMenu (*menuOverlay, optionsButton,
+    showEditorOptionsMenu (*menuOverlay, optionsButton, spacesOptionLabels(),
                            [safe = juce::Component::SafePointer (this)] (int id)
                            {
                                if (safe != nullptr)

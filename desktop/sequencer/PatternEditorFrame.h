@@ -174,6 +174,11 @@ protected:
     virtual void selectionChanging() {}
     /** The page's pad half follows a pad: 0 for pads 1-8, 8 for 9-16. */
     virtual void setRowOffset (int offset);
+    /** Whether a pad selected through the session alone moves the pad half to it (the pads
+        page's presses always do). */
+    virtual bool followsSessionPadSelection() const { return true; }
+    /** Whether the "..." menu draws its labels letter-spaced. */
+    virtual bool spacesOptionLabels() const { return true; }
 
     /** Makes the page follow the request's pad (pad number 0 ignored). */
     void followPadRequest (const domain::PadTrackId& pad);

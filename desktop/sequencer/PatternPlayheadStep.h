@@ -31,4 +31,11 @@ namespace qo::desktop
 std::optional<sequencer::Tick> patternPlayheadStep (const runtime::ProjectSession& session,
                                                     const audio::PadAuditionEngine& engine, std::uint64_t patternId);
 
+/** The same place in fractional ticks at `nowSeconds` (the engine clock): the transport
+    snapshot moved on to that time, or the engine's whole tick when no snapshot is available; a
+    playhead that is not finite or negative counts as 0. Message thread. */
+std::optional<double> patternPlayheadPosition (const runtime::ProjectSession& session,
+                                               const audio::PadAuditionEngine& engine, std::uint64_t patternId,
+                                               double nowSeconds);
+
 } // namespace qo::desktop

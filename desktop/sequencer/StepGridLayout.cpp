@@ -25,6 +25,7 @@ PatternEditorRegions computePatternEditorRegions (juce::Rectangle<int> pageBound
 
     PatternEditorRegions regions;
     regions.padColumn = pads.gridColumn;
+    regions.editorPanel = editor;
     regions.functionRow = {editor.getX() + 2, pads.topRowArea.getY(), nonNegative (editor.getWidth() - 4),
                            pads.topRowArea.getHeight()};
     const auto gridTop = regions.functionRow.getBottom() + 10;

@@ -24,6 +24,8 @@ namespace qo::desktop
 struct PatternEditorRegions
 {
     juce::Rectangle<int> padColumn;
+    /** The editor panel between the pad column and the sidebar. */
+    juce::Rectangle<int> editorPanel;
     juce::Rectangle<int> functionRow;
     juce::Rectangle<int> gridArea;
     juce::Rectangle<int> sidebar;

@@ -144,7 +144,8 @@ TEST_F (PlayerComponent, ThePlayerFacadeAnswersTheMenuFromTheController)
     EXPECT_FALSE (commands.canUndo());
     EXPECT_TRUE (commands.canShowWorkspacePage (0)) << "the pads page is built into the host";
     EXPECT_TRUE (commands.canShowWorkspacePage (1)) << "so is the steps page";
-    EXPECT_FALSE (commands.canShowWorkspacePage (2)) << "the piano page is not built into the host yet";
+    EXPECT_TRUE (commands.canShowWorkspacePage (2)) << "and the piano page";
+    EXPECT_FALSE (commands.canShowWorkspacePage (7)) << "the browser page is not built into the host yet";
 
     controller().beginProjectEdit ("Change LEVEL");
     ASSERT_TRUE (setGroupLevel (-6.0));
