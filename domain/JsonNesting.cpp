@@ -1,38 +1,43 @@
 #include "domain/JsonNesting.h"
 
+#include <algorithm>
+
 namespace qo::domain
 {
 namespace
 {
-    /** Calls `outside` with every character outside strings, `inside` with every character of a
-        string after its opening quote; strings open with either quote, as JUCE's parser takes. */
-    template <typename Outside, typename Inside>
-    bool scanJsonText (std::string_view text, Outside&& outside, Inside&& inside) noexcept
+    /**
+        Calls `outside` with every character outside strings (the opening quote too) and
+        `string` once per string with its length after the opening quote, the closing quote
+        counted; strings open with either quote, as JUCE's parser takes. A string is skipped
+        in one tight loop: documents of a quarter of a million records are scanned on every
+        load and save.
+    */
+    template <typename Outside, typename String>
+    bool scanJsonText (std::string_view text, Outside&& outside, String&& string) noexcept
     {
-        char openQuote = 0;
-        bool escaped = false;
+        std::size_t index = 0;
 
-        for (const char c : text)
+        while (index < text.size())
         {
-            if (openQuote != 0)
-            {
-                inside();
-
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == openQuote)
-                    openQuote = 0;
-
-                continue;
-            }
-
-            if (c == '"' || c == '\'')
-                openQuote = c;
+            const char c = text[index++];
 
             if (! outside (c))
                 return false;
+
+            if (c != '"' && c != '\'')
+                continue;
+
+            const auto start = index;
+
+            while (index < text.size() && text[index] != c)
+                index += text[index] == '\\' ? 2 : 1;
+
+            // An escape as the last byte steps past the end.
+            index = std::min (index, text.size());
+            const bool closed = index < text.size();
+            string (static_cast<std::uint64_t> (index - start) + (closed ? 1 : 0));
+            index += closed ? 1 : 0;
         }
 
         return true;
@@ -55,7 +60,7 @@ bool jsonNestsWithinLimit (std::string_view text, int maxDepth) noexcept
 
             return true;
         },
-        [] {});
+        [] (std::uint64_t) {});
 }
 
 JsonTextCounts countJsonText (std::string_view text) noexcept
@@ -75,7 +80,7 @@ JsonTextCounts countJsonText (std::string_view text) noexcept
 
             return true;
         },
-        [&] { ++counts.stringBytes; });
+        [&] (std::uint64_t length) { counts.stringBytes += length; });
 
     return counts;
 }
