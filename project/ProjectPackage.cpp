@@ -121,15 +121,16 @@ namespace
         static bool isAsciiWithoutNul (const std::string& piece) noexcept
         {
             unsigned char highBits = 0;
-            bool nul = false;
+            unsigned char lowest = 0xff;
 
             for (const auto c : piece)
             {
-                highBits |= static_cast<unsigned char> (c);
-                nul |= c == '\0';
+                const auto byte = static_cast<unsigned char> (c);
+                highBits |= byte;
+                lowest = std::min (lowest, byte);
             }
 
-            return highBits < 0x80 && ! nul;
+            return highBits < 0x80 && lowest != 0;
         }
 
         bool writeChecked (const char* data, std::size_t size)
