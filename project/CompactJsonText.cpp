@@ -6,8 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <deque>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace qo::project
@@ -294,8 +296,17 @@ namespace
                 return true;
             }
 
-            std::vector<std::string_view> keys;
-            std::unordered_set<std::string_view> manyKeys;
+            // One list per level, kept from object to object: a song has a quarter of a
+            // million records, and a list made for each was most of the time spent on them.
+            if (keysByLevel.size() < static_cast<std::size_t> (depth))
+                keysByLevel.resize (static_cast<std::size_t> (depth));
+
+            auto& [keys, manyKeys] = keysByLevel[static_cast<std::size_t> (depth) - 1];
+            keys.clear();
+
+            // A fresh set rather than clear(), which sweeps every bucket a large object left.
+            if (! manyKeys.empty())
+                manyKeys = {};
 
             for (;;)
             {
@@ -408,6 +419,8 @@ namespace
         static constexpr int indentSize = 2;
         const bool allOnOneLine;
         const std::string lineEnd = juce::NewLine::getDefault();
+        // A deque: growing it for a deeper level leaves the lists of the levels above in place.
+        std::deque<std::pair<std::vector<std::string_view>, std::unordered_set<std::string_view>>> keysByLevel;
     };
 
     /** Past the double-quoted string at the position; false where it does not end. */
