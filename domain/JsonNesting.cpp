@@ -1,25 +1,44 @@
 #include "domain/JsonNesting.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qo::domain
 {
 namespace
 {
+    /** The bytes the scans act on outside strings: brackets, commas and quotes. */
+    constexpr std::array<bool, 256> structuralBytes = []
+    {
+        std::array<bool, 256> table{};
+
+        for (const unsigned char c : std::string_view ("{}[],\"'"))
+            table[c] = true;
+
+        return table;
+    }();
+
     /**
-        Calls `outside` with every character outside strings (the opening quote too) and
-        `string` once per string with its length after the opening quote, the closing quote
-        counted; strings open with either quote, as JUCE's parser takes. A string is skipped
-        in one tight loop: documents of a quarter of a million records are scanned on every
-        load and save.
+        Calls `outside` with every bracket, comma and quote outside strings (the opening quote
+        too; other bytes there matter to no scan) and `string` once per string with its length
+        after the opening quote, the closing quote counted; strings open with either quote, as
+        JUCE's parser takes. Runs of other bytes are stepped over in tight loops: documents of
+        a quarter of a million records are scanned on every load and save.
     */
     template <typename Outside, typename String>
     bool scanJsonText (std::string_view text, Outside&& outside, String&& string) noexcept
     {
+        const auto size = text.size();
         std::size_t index = 0;
 
-        while (index < text.size())
+        for (;;)
         {
+            while (index < size && ! structuralBytes[static_cast<unsigned char> (text[index])])
+                ++index;
+
+            if (index == size)
+                return true;
+
             const char c = text[index++];
 
             if (! outside (c))
@@ -30,17 +49,23 @@ namespace
 
             const auto start = index;
 
-            while (index < text.size() && text[index] != c)
-                index += text[index] == '\\' ? 2 : 1;
+            for (;;)
+            {
+                while (index < size && text[index] != c && text[index] != '\\')
+                    ++index;
+
+                if (index >= size || text[index] == c)
+                    break;
+
+                index += 2; // an escape and the byte it escapes
+            }
 
             // An escape as the last byte steps past the end.
-            index = std::min (index, text.size());
-            const bool closed = index < text.size();
+            index = std::min (index, size);
+            const bool closed = index < size;
             string (static_cast<std::uint64_t> (index - start) + (closed ? 1 : 0));
             index += closed ? 1 : 0;
         }
-
-        return true;
     }
 } // namespace
 
