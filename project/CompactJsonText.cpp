@@ -158,9 +158,15 @@ namespace
         bool string (std::string_view* raw)
         {
             const auto start = position++;
+            const auto* const data = text.data();
+            const auto size = text.size();
 
             for (;;)
             {
+                // Plain characters, the most of every string, in one tight loop.
+                while (position < size && data[position] > '"' && data[position] != '\\' && data[position] < 127)
+                    ++position;
+
                 if (atEnd())
                     return false;
 

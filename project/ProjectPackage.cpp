@@ -50,9 +50,17 @@ namespace
         {
             const std::size_t start = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (unsignedData) ? 3 : 0;
 
-            if (juce::CharPointer_UTF8::isValidString (bytes.data() + start, static_cast<int> (size - start)))
+            const auto text = std::string_view (bytes).substr (start);
+
+            if (isAsciiWithoutNul (text))
             {
-                bytes.resize (start + ::strnlen (bytes.data() + start, size - start));
+                bytes.erase (0, start);
+                return bytes;
+            }
+
+            if (juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (text.size())))
+            {
+                bytes.resize (start + ::strnlen (text.data(), text.size()));
                 bytes.erase (0, start);
                 return bytes;
             }
@@ -117,22 +125,6 @@ namespace
         bool tooLarge = false;
 
     private:
-        /** Every byte in 1..127 (a loop the compiler vectorises). */
-        static bool isAsciiWithoutNul (const std::string& piece) noexcept
-        {
-            unsigned char highBits = 0;
-            unsigned char lowest = 0xff;
-
-            for (const auto c : piece)
-            {
-                const auto byte = static_cast<unsigned char> (c);
-                highBits |= byte;
-                lowest = std::min (lowest, byte);
-            }
-
-            return highBits < 0x80 && lowest != 0;
-        }
-
         bool writeChecked (const char* data, std::size_t size)
         {
             written += size;
