@@ -1,41 +1,71 @@
 #include "domain/JsonNesting.h"
 
+#include <algorithm>
+#include <array>
+
 namespace qo::domain
 {
 namespace
 {
-    /** Calls `outside` with every character outside strings, `inside` with every character of a
-        string after its opening quote; strings open with either quote, as JUCE's parser takes. */
-    template <typename Outside, typename Inside>
-    bool scanJsonText (std::string_view text, Outside&& outside, Inside&& inside) noexcept
+    /** The bytes the scans act on outside strings: brackets, commas and quotes. */
+    constexpr std::array<bool, 256> structuralBytes = []
     {
-        char openQuote = 0;
-        bool escaped = false;
+        std::array<bool, 256> table{};
 
-        for (const char c : text)
+        for (const unsigned char c : std::string_view ("{}[],\"'"))
+            table[c] = true;
+
+        return table;
+    }();
+
+    /**
+        Calls `outside` with every bracket, comma and quote outside strings (the opening quote
+        too; other bytes there matter to no scan) and `string` once per string with its length
+        after the opening quote, the closing quote counted; strings open with either quote, as
+        JUCE's parser takes. Runs of other bytes are stepped over in tight loops: documents of
+        a quarter of a million records are scanned on every load and save.
+    */
+    template <typename Outside, typename String>
+    bool scanJsonText (std::string_view text, Outside&& outside, String&& string) noexcept
+    {
+        const auto size = text.size();
+        std::size_t index = 0;
+
+        for (;;)
         {
-            if (openQuote != 0)
-            {
-                inside();
+            while (index < size && ! structuralBytes[static_cast<unsigned char> (text[index])])
+                ++index;
 
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == openQuote)
-                    openQuote = 0;
+            if (index == size)
+                return true;
 
-                continue;
-            }
-
-            if (c == '"' || c == '\'')
-                openQuote = c;
+            const char c = text[index++];
 
             if (! outside (c))
                 return false;
-        }
 
-        return true;
+            if (c != '"' && c != '\'')
+                continue;
+
+            const auto start = index;
+
+            for (;;)
+            {
+                while (index < size && text[index] != c && text[index] != '\\')
+                    ++index;
+
+                if (index >= size || text[index] == c)
+                    break;
+
+                index += 2; // an escape and the byte it escapes
+            }
+
+            // An escape as the last byte steps past the end.
+            index = std::min (index, size);
+            const bool closed = index < size;
+            string (static_cast<std::uint64_t> (index - start) + (closed ? 1 : 0));
+            index += closed ? 1 : 0;
+        }
     }
 } // namespace
 
@@ -55,7 +85,7 @@ bool jsonNestsWithinLimit (std::string_view text, int maxDepth) noexcept
 
             return true;
         },
-        [] {});
+        [] (std::uint64_t) {});
 }
 
 JsonTextCounts countJsonText (std::string_view text) noexcept
@@ -75,7 +105,7 @@ JsonTextCounts countJsonText (std::string_view text) noexcept
 
             return true;
         },
-        [&] { ++counts.stringBytes; });
+        [&] (std::uint64_t length) { counts.stringBytes += length; });
 
     return counts;
 }

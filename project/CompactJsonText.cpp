@@ -6,8 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <deque>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace qo::project
@@ -50,27 +52,42 @@ namespace
         return codePoint < 32 || (codePoint >= 127 && (codePoint < 0xd800 || codePoint > 0xdfff));
     }
 
-    class Compactor : private sequencer::JsonTextCursor
+    /**
+        Re-lays the object or array at a place in a text as the document writer lays out the
+        value JUCE reads from it, on one line or indented; refuses (false) whatever is not in
+        the plain form (see the header).
+    */
+    class Relayer : public sequencer::JsonTextCursor
     {
     public:
-        explicit Compactor (const std::string& source)
+        Relayer (const std::string& source, bool oneLine)
             : sequencer::JsonTextCursor (source)
+            , allOnOneLine (oneLine)
         {
-            out.reserve (source.size());
         }
 
+        /** The whole text: one object or array between JSON's white space. */
         bool run()
         {
             skipWhitespace();
 
-            if (atEnd() || (peek() != '{' && peek() != '['))
-                return false;
-
-            if (! value (0))
+            if (! container())
                 return false;
 
             skipWhitespace();
             return atEnd();
+        }
+
+        /** The object or array at the current position, which is left just past it. */
+        bool container()
+        {
+            if (atEnd() || (peek() != '{' && peek() != '['))
+                return false;
+
+            // Room for the indented layout of a state of shallow records (about one and a half
+            // times its one-line text), so the text is not copied while it grows.
+            out.reserve ((text.size() - position) * (allOnOneLine ? 1 : 2));
+            return value (0, 0);
         }
 
         std::string out;
@@ -83,14 +100,37 @@ namespace
             return c == '\0' || c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ',' || c == '}' || c == ']';
         }
 
-        bool value (int depth)
+        /** JUCE's layout when the value is indented: a line end, then `indent` spaces. */
+        void newLine (int indent)
+        {
+            if (allOnOneLine)
+                return;
+
+            out += lineEnd;
+            out.append (static_cast<std::size_t> (indent), ' ');
+        }
+
+        /** Between two entries of an object or an array. */
+        void separator (int indent)
+        {
+            if (allOnOneLine)
+            {
+                out += ", ";
+                return;
+            }
+
+            out += ',';
+            newLine (indent);
+        }
+
+        bool value (int depth, int indent)
         {
             switch (peek())
             {
             case '{':
-                return object (depth + 1);
+                return object (depth + 1, indent);
             case '[':
-                return array (depth + 1);
+                return array (depth + 1, indent);
             case '"':
                 return string (nullptr);
             case 't':
@@ -118,9 +158,15 @@ namespace
         bool string (std::string_view* raw)
         {
             const auto start = position++;
+            const auto* const data = text.data();
+            const auto size = text.size();
 
             for (;;)
             {
+                // Plain characters, the most of every string, in one tight loop.
+                while (position < size && data[position] > '"' && data[position] != '\\' && data[position] < 127)
+                    ++position;
+
                 if (atEnd())
                     return false;
 
@@ -192,6 +238,9 @@ namespace
         /** Written as the document writer writes the value JUCE reads. */
         bool number()
         {
+            if (canonicalInteger())
+                return atValueEnd();
+
             const auto value = sequencer::readPlainJsonNumber (text, position);
 
             if (! value.has_value())
@@ -207,24 +256,63 @@ namespace
             return atValueEnd();
         }
 
-        bool object (int depth)
+        /**
+            An integer JUCE reads as a 32- or 64-bit integer and the writer writes as it stands
+            (no leading zero, no "-0", at most 18 digits), copied without reading its value.
+        */
+        bool canonicalInteger()
+        {
+            auto end = position + (peek() == '-' ? 1 : 0);
+            const auto digitsStart = end;
+
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+
+            const auto digits = end - digitsStart;
+            const auto next = end < text.size() ? text[end] : '\0';
+
+            if (digits == 0 || digits > 18 || (text[digitsStart] == '0' && (digits > 1 || digitsStart != position)) ||
+                next == '.' || next == 'e' || next == 'E')
+                return false;
+
+            out.append (text, position, end - position);
+            position = end;
+            return true;
+        }
+
+        bool object (int depth, int indent)
         {
             if (depth > domain::maxJsonNesting)
                 return false;
 
             ++position;
             out += '{';
+            newLine (indent + indentSize);
             skipWhitespace();
 
             if (peek() == '}')
             {
                 ++position;
+
+                // JUCE's writer puts the line end of an entry even where there is none.
+                if (! allOnOneLine)
+                    out.resize (out.size() - static_cast<std::size_t> (indentSize));
+
                 out += '}';
                 return true;
             }
 
-            std::vector<std::string_view> keys;
-            std::unordered_set<std::string_view> manyKeys;
+            // One list per level, kept from object to object: a song has a quarter of a
+            // million records, and a list made for each was most of the time spent on them.
+            if (keysByLevel.size() < static_cast<std::size_t> (depth))
+                keysByLevel.resize (static_cast<std::size_t> (depth));
+
+            auto& [keys, manyKeys] = keysByLevel[static_cast<std::size_t> (depth) - 1];
+            keys.clear();
+
+            // A fresh set rather than clear(), which sweeps every bucket a large object left.
+            if (! manyKeys.empty())
+                manyKeys = {};
 
             for (;;)
             {
@@ -246,7 +334,7 @@ namespace
                 out += ": ";
                 skipWhitespace();
 
-                if (! value (depth))
+                if (! value (depth, indent + indentSize))
                     return false;
 
                 skipWhitespace();
@@ -259,10 +347,11 @@ namespace
                 if (next != ',')
                     return false;
 
-                out += ", ";
+                separator (indent + indentSize);
                 skipWhitespace();
             }
 
+            newLine (indent);
             out += '}';
             return true;
         }
@@ -287,7 +376,7 @@ namespace
             return manyKeys.insert (key).second;
         }
 
-        bool array (int depth)
+        bool array (int depth, int indent)
         {
             if (depth > domain::maxJsonNesting)
                 return false;
@@ -303,9 +392,11 @@ namespace
                 return true;
             }
 
+            newLine (indent + indentSize);
+
             for (;;)
             {
-                if (! value (depth))
+                if (! value (depth, indent + indentSize))
                     return false;
 
                 skipWhitespace();
@@ -318,7 +409,7 @@ namespace
                 if (next != ',')
                     return false;
 
-                out += ", ";
+                separator (indent + indentSize);
                 skipWhitespace();
 
                 // JUCE's reader takes a comma before the bracket; writing what it read drops it.
@@ -326,20 +417,163 @@ namespace
                     return false;
             }
 
+            newLine (indent);
             out += ']';
             return true;
         }
+
+        static constexpr int indentSize = 2;
+        const bool allOnOneLine;
+        const std::string lineEnd = juce::NewLine::getDefault();
+        // A deque: growing it for a deeper level leaves the lists of the levels above in place.
+        std::deque<std::pair<std::vector<std::string_view>, std::unordered_set<std::string_view>>> keysByLevel;
     };
+
+    /** Past the double-quoted string at the position; false where it does not end. */
+    bool skipString (sequencer::JsonTextCursor& cursor, bool& escaped)
+    {
+        ++cursor.position;
+
+        while (! cursor.atEnd())
+        {
+            const auto c = cursor.text[cursor.position++];
+
+            if (c == '"')
+                return true;
+
+            if (c == '\\')
+            {
+                escaped = true;
+                ++cursor.position;
+            }
+            else if (c == '\0')
+            {
+                return false;
+            }
+        }
+
+        return false;
+    }
+
+    /** Letters of true, false and null, the bytes of numbers, JSON's white space and ':'. */
+    bool isPlainByte (char c) noexcept
+    {
+        return (c >= '0' && c <= '9') || std::string_view ("aeflnrstuE-+.: \n\r\t").find (c) != std::string_view::npos;
+    }
+
+    /**
+        Past the value at the position, to the ',' or '}' after it. Only double-quoted strings,
+        brackets and the bytes above are taken, so counting brackets finds the value's end as
+        any reader would; false for anything else.
+    */
+    bool skipPlainValue (sequencer::JsonTextCursor& cursor)
+    {
+        int depth = 0;
+
+        while (! cursor.atEnd())
+        {
+            const auto c = cursor.peek();
+            bool escaped = false;
+
+            if (c == '"')
+            {
+                if (! skipString (cursor, escaped))
+                    return false;
+
+                continue;
+            }
+
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']' || c == ',') && depth == 0)
+                return c != ']';
+            else if (c == '}' || c == ']')
+                --depth;
+            else if (c != ',' && ! isPlainByte (c))
+                return false;
+
+            ++cursor.position;
+        }
+
+        return false;
+    }
 } // namespace
 
 std::optional<std::string> compactJsonText (const std::string& text)
 {
-    Compactor compactor (text);
+    Relayer relayer (text, true);
 
-    if (! compactor.run())
+    if (! relayer.run())
         return std::nullopt;
 
-    return std::move (compactor.out);
+    return std::move (relayer.out);
+}
+
+std::optional<std::string> indentedJsonText (const std::string& text)
+{
+    Relayer relayer (text, false);
+
+    if (! relayer.run())
+        return std::nullopt;
+
+    return std::move (relayer.out);
+}
+
+std::optional<std::string> indentedJsonPropertyText (const std::string& document, std::string_view name)
+{
+    Relayer relayer (document, false);
+    std::optional<std::string> found;
+    relayer.skipWhitespace();
+
+    if (relayer.peek() != '{')
+        return std::nullopt;
+
+    ++relayer.position;
+    relayer.skipWhitespace();
+
+    for (;;)
+    {
+        // A name with an escape could read as `name`: the parsing way decides then.
+        bool escaped = false;
+        const auto nameStart = relayer.position + 1;
+
+        if (relayer.peek() != '"' || ! skipString (relayer, escaped) || escaped)
+            return std::nullopt;
+
+        const auto key = std::string_view (document).substr (nameStart, relayer.position - 1 - nameStart);
+        relayer.skipWhitespace();
+
+        if (relayer.peek() != ':')
+            return std::nullopt;
+
+        ++relayer.position;
+        relayer.skipWhitespace();
+
+        if (key == name)
+        {
+            // JUCE keeps the last of repeated names: the parsing way decides then.
+            if (found.has_value() || ! relayer.container())
+                return std::nullopt;
+
+            found = std::move (relayer.out);
+        }
+        else if (! skipPlainValue (relayer))
+        {
+            return std::nullopt;
+        }
+
+        relayer.skipWhitespace();
+        const auto next = relayer.peek();
+        ++relayer.position;
+
+        if (next == '}')
+            return found;
+
+        if (next != ',')
+            return std::nullopt;
+
+        relayer.skipWhitespace();
+    }
 }
 
 } // namespace qo::project

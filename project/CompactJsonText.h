@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 /*
     Re-lays a JSON text onto one line in the project document's layout
@@ -21,5 +22,17 @@ namespace qo::project
 
 /** The one-line text of the object or array `text` holds, or nothing when unsure (see above). */
 std::optional<std::string> compactJsonText (const std::string& text);
+
+/** The same in the indented layout: exactly `toJsonText (juce::JSON::parse (text), false)`. */
+std::optional<std::string> indentedJsonText (const std::string& text);
+
+/**
+    The indented text of the object or array the top-level object `document` holds under
+    `name`, exactly `toJsonText (juce::JSON::parse (document)[name], false)`, without reading
+    the rest of the document into a tree: the verify-load of every save lays the sequencer
+    state out again this way. Nothing when unsure: the name is missing or repeated, a
+    top-level name holds an escape, or a byte lies outside the plain form.
+*/
+std::optional<std::string> indentedJsonPropertyText (const std::string& document, std::string_view name);
 
 } // namespace qo::project

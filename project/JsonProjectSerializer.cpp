@@ -291,7 +291,12 @@ ReadProjectDocument readProjectDocument (const std::string& text)
     if (const auto& stored = jsonProperty (document, "SequencerState"); isJsonObject (stored) || stored.isArray())
     {
         sequencerState = stored;
-        project.setSequencerStateJson (toJsonText (sequencerState, false));
+
+        // Laid out from the document's own text where it is plain (as every save writes it):
+        // the same bytes as writing the tree, without walking it.
+        auto indented = indentedJsonPropertyText (text, "SequencerState");
+        project.setSequencerStateJson (indented.has_value() ? std::move (*indented)
+                                                            : toJsonText (sequencerState, false));
     }
 
     limitActiveInserts (project);

@@ -11,6 +11,7 @@
 #include "project/ProjectValidation.h"
 #include "project/Utf8Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -36,28 +37,36 @@ namespace
     /**
         The text of the document's bytes as juce::File::loadFileAsString gives it: a byte-order
         mark chooses UTF-8 or UTF-16, and the text ends at the first NUL. Valid UTF-8, the
-        form every save writes, is taken as it is instead of through a juce::String.
+        form every save writes, is taken as it is, in the string that holds the bytes, instead
+        of through a juce::String.
     */
-    std::string documentText (const juce::MemoryBlock& bytes)
+    std::string documentText (std::string bytes)
     {
-        const auto* data = static_cast<const char*> (bytes.getData());
-        auto size = bytes.getSize();
-        const auto* unsignedData = static_cast<const juce::uint8*> (bytes.getData());
+        const auto* unsignedData = reinterpret_cast<const juce::uint8*> (bytes.data());
+        const auto size = bytes.size();
 
         if (size >= 2 && ! juce::CharPointer_UTF16::isByteOrderMarkBigEndian (unsignedData) &&
             ! juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (unsignedData))
         {
-            if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (unsignedData))
+            const std::size_t start = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (unsignedData) ? 3 : 0;
+
+            const auto text = std::string_view (bytes).substr (start);
+
+            if (isAsciiWithoutNul (text))
             {
-                data += 3;
-                size -= 3;
+                bytes.erase (0, start);
+                return bytes;
             }
 
-            if (juce::CharPointer_UTF8::isValidString (data, static_cast<int> (size)))
-                return std::string (data, ::strnlen (data, size));
+            if (juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (text.size())))
+            {
+                bytes.resize (start + ::strnlen (text.data(), text.size()));
+                bytes.erase (0, start);
+                return bytes;
+            }
         }
 
-        return toStdString (juce::String::createStringFromData (bytes.getData(), (int)bytes.getSize()));
+        return toStdString (juce::String::createStringFromData (bytes.data(), static_cast<int> (size)));
     }
 
     /**
@@ -80,6 +89,16 @@ namespace
             if (ended)
                 return true;
 
+            // The writers escape every byte outside ASCII and every line end inside strings, so
+            // a piece is nearly always plain ASCII on one line: it goes to the file as it is.
+            if (isAsciiWithoutNul (piece) && std::memchr (piece.data(), '\n', piece.size()) == nullptr)
+            {
+                if (! piece.empty())
+                    previous = piece.back();
+
+                return writeChecked (piece.data(), piece.size());
+            }
+
             auto length = ::strnlen (piece.data(), piece.size());
             ended = length < piece.size();
 
@@ -100,7 +119,15 @@ namespace
                 previous = piece[index];
             }
 
-            written += converted.size();
+            return writeChecked (converted.data(), converted.size());
+        }
+
+        bool tooLarge = false;
+
+    private:
+        bool writeChecked (const char* data, std::size_t size)
+        {
+            written += size;
 
             if (written > limit)
             {
@@ -108,12 +135,9 @@ namespace
                 return false;
             }
 
-            return write (converted.data(), converted.size());
+            return write (data, size);
         }
 
-        bool tooLarge = false;
-
-    private:
         const FileBytesWriter& write;
         const std::uint64_t limit;
         std::string converted;
@@ -157,6 +181,9 @@ namespace
         return tooLarge ? DocumentWrite::tooLarge : DocumentWrite::failed;
     }
 
+    /** How much one read asks of the file. */
+    constexpr std::size_t readChunkBytes = 64 * 1024 * 1024;
+
     /** The bytes of "project.json", or a failure sentence. Only a regular file inside the
         package is read: a link out of it or a device would make the load read elsewhere. */
     std::optional<std::string> readProjectDocument (const juce::File& packageDirectory, std::string& failure)
@@ -178,16 +205,45 @@ namespace
         }
 
         juce::FileInputStream input (file);
-        juce::MemoryBlock bytes;
 
-        if (input.failedToOpen() ||
-            input.readIntoMemoryBlock (bytes, maxProjectDocumentBytes + 1) > maxProjectDocumentBytes)
+        if (input.failedToOpen())
         {
-            failure = input.failedToOpen() ? "Could not read the project document." : "Project document is too large.";
+            failure = "Could not read the project document.";
             return std::nullopt;
         }
 
-        return documentText (bytes);
+        // Read into one string of the size the file has, so the text is neither grown nor copied
+        // on its way; a file growing meanwhile is read on, to one byte past the limit.
+        std::string bytes (
+            static_cast<std::size_t> (std::clamp<juce::int64> (file.getSize(), 0, maxProjectDocumentBytes)), '\0');
+        std::size_t filled = 0;
+
+        while (filled < bytes.size())
+        {
+            const auto read =
+                input.read (bytes.data() + filled, static_cast<int> (std::min (bytes.size() - filled, readChunkBytes)));
+
+            if (read <= 0)
+                break;
+
+            filled += static_cast<std::size_t> (read);
+        }
+
+        bytes.resize (filled);
+        char more[4096];
+
+        for (int read = 0; (read = input.read (more, static_cast<int> (sizeof (more)))) > 0;)
+        {
+            bytes.append (more, static_cast<std::size_t> (read));
+
+            if (bytes.size() > static_cast<std::size_t> (maxProjectDocumentBytes))
+            {
+                failure = "Project document is too large.";
+                return std::nullopt;
+            }
+        }
+
+        return documentText (std::move (bytes));
     }
 
     std::optional<juce::File> newestBackupOf (const juce::File& packageDirectory)

@@ -1,5 +1,6 @@
 #include "sequencer/JsonDocumentText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -569,12 +570,20 @@ void JsonLayoutWriter::writeQuoted (const juce::String& string)
 
 bool JsonLayoutWriter::writeBooleanOrInteger (const juce::var& value)
 {
+    // Integers through a buffer on the stack: a song writes a few million of them.
+    const auto appendInteger = [this] (auto integer)
+    {
+        char digits[24];
+        const auto end = std::to_chars (std::begin (digits), std::end (digits), integer).ptr;
+        text.append (digits, end);
+    };
+
     if (value.isBool())
         text += static_cast<bool> (value) ? "true" : "false";
     else if (value.isInt())
-        text += std::to_string (static_cast<int> (value));
+        appendInteger (static_cast<int> (value));
     else if (value.isInt64())
-        text += std::to_string (static_cast<juce::int64> (value));
+        appendInteger (static_cast<juce::int64> (value));
     else
         return false;
 

@@ -38,7 +38,11 @@ struct JsonTextCursor
     /** Only the white space JSON allows (JUCE's reader takes more). */
     void skipWhitespace() noexcept
     {
-        while (! atEnd() && (peek() == ' ' || peek() == '\n' || peek() == '\r' || peek() == '\t'))
+        const auto* const data = text.data();
+        const auto size = text.size();
+
+        while (position < size &&
+               (data[position] == ' ' || data[position] == '\n' || data[position] == '\r' || data[position] == '\t'))
             ++position;
     }
 

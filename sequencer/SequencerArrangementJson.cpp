@@ -122,19 +122,31 @@ namespace
         return makeObject (object);
     }
 
+    /** The names of a pad clip's record, looked up in JUCE's string pool once instead of for
+        every clip: a song of a quarter of a million clips spent a third of its save there. */
+    struct PadClipNames
+    {
+        const juce::Identifier clipId{"clipId"}, sequenceBlockId{"sequenceBlockId"}, globalPadIndex{"globalPadIndex"},
+            timelineStartTick{"timelineStartTick"}, timelineLengthTicks{"timelineLengthTicks"},
+            sourceStartTick{"sourceStartTick"}, contentKind{"contentKind"}, sourcePatternId{"sourcePatternId"},
+            sourcePhraseId{"sourcePhraseId"}, localPhraseId{"localPhraseId"};
+        const juce::var localPhrase{"localPhrase"}, linkedPatternPhrase{"linkedPatternPhrase"};
+    };
+
     juce::var writePadClip (const PadClip& clip)
     {
+        static const PadClipNames names;
         juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("clipId", makeIdVar (clip.clipId));
-        object->setProperty ("sequenceBlockId", makeIdVar (clip.sequenceBlockId));
-        object->setProperty ("globalPadIndex", static_cast<int> (clip.globalPadIndex));
-        object->setProperty ("timelineStartTick", makeTickVar (clip.timelineStartTick));
-        object->setProperty ("timelineLengthTicks", makeTickVar (clip.timelineLengthTicks));
-        object->setProperty ("sourceStartTick", makeTickVar (clip.sourceStartTick));
-        object->setProperty ("contentKind", clip.isLocal() ? "localPhrase" : "linkedPatternPhrase");
-        object->setProperty ("sourcePatternId", makeIdVar (clip.sourcePatternId));
-        object->setProperty ("sourcePhraseId", makeIdVar (clip.sourcePhraseId));
-        object->setProperty ("localPhraseId", makeIdVar (clip.localPhraseId));
+        object->setProperty (names.clipId, makeIdVar (clip.clipId));
+        object->setProperty (names.sequenceBlockId, makeIdVar (clip.sequenceBlockId));
+        object->setProperty (names.globalPadIndex, static_cast<int> (clip.globalPadIndex));
+        object->setProperty (names.timelineStartTick, makeTickVar (clip.timelineStartTick));
+        object->setProperty (names.timelineLengthTicks, makeTickVar (clip.timelineLengthTicks));
+        object->setProperty (names.sourceStartTick, makeTickVar (clip.sourceStartTick));
+        object->setProperty (names.contentKind, clip.isLocal() ? names.localPhrase : names.linkedPatternPhrase);
+        object->setProperty (names.sourcePatternId, makeIdVar (clip.sourcePatternId));
+        object->setProperty (names.sourcePhraseId, makeIdVar (clip.sourcePhraseId));
+        object->setProperty (names.localPhraseId, makeIdVar (clip.localPhraseId));
         return makeObject (object);
     }
 

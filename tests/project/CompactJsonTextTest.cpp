@@ -15,11 +15,30 @@ namespace qo::project
 {
 namespace
 {
-    /** What the document writer gives for a text it parses with JUCE. */
-    std::string parsedAndWritten (const std::string& text)
+    juce::var parsedByJuce (const std::string& text)
     {
-        return toJsonText (juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()))),
-                           true);
+        return juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+    }
+
+    /** What the document writer gives for a text it parses with JUCE. */
+    std::string parsedAndWritten (const std::string& text, bool allOnOneLine = true)
+    {
+        return toJsonText (parsedByJuce (text), allOnOneLine);
+    }
+
+    /** Both re-layouts give what parsing and writing give, or both leave the text to parsing. */
+    void expectRelaidAsParsingGives (const std::string& text, bool relaid, const std::string& context)
+    {
+        const auto compact = compactJsonText (text);
+        const auto indented = indentedJsonText (text);
+        ASSERT_EQ (compact.has_value(), relaid) << context << ": " << text;
+        ASSERT_EQ (indented.has_value(), relaid) << context << ": " << text;
+
+        if (relaid)
+        {
+            EXPECT_EQ (*compact, parsedAndWritten (text, true)) << context << ": " << text;
+            EXPECT_EQ (*indented, parsedAndWritten (text, false)) << context << ": " << text;
+        }
     }
 
     std::string nested (int levels)
@@ -40,7 +59,9 @@ namespace
             {"{\r\n  \"a\": [\r\n    1,\r\n    -2,\r\n    true,\r\n    null\r\n  ],\r\n  \"b\": {}\r\n}", true},
             {"[0.1, 120.0, 1e999, -0.0, 00.5, 1.5E3, 12345678901234567890.5, 3.0000000000000004]", true},
             {"[2147483647, 2147483648, -2147483648, 9223372036854775807, -9223372036854775807, 0, -7]", true},
-            {"[007, -0, -00]", true},
+            {"[123456789012345678, -123456789012345678, 1234567890123456789, 10, -10]", true},
+            {"[007, -0, -00, 0e0, -0.0e1, 1E2]", true},
+            {"{\"a\": {}, \"b\": [], \"c\": [{}, [[]], {\"d\": {\"e\": []}}]}", true},
             {"[\"\\\" \\\\ \\a \\b \\f \\n \\r \\t \\u0001 \\u007f \\u00e9 \\u20ac ' /\"]", true},
             {"[]", true},
             {nested (domain::maxJsonNesting), true},
@@ -70,15 +91,7 @@ namespace
         };
 
         for (const auto& c : cases)
-        {
-            const auto compact = compactJsonText (c.text);
-            ASSERT_EQ (compact.has_value(), c.compacted) << c.text;
-
-            if (compact.has_value())
-            {
-                EXPECT_EQ (*compact, parsedAndWritten (c.text)) << c.text;
-            }
-        }
+            expectRelaidAsParsingGives (c.text, c.compacted, "case");
     }
 
     TEST (CompactJsonText, TakesEveryDocumentJuceAndTheDocumentWriterLayOutWithoutSurrogates)
@@ -93,26 +106,92 @@ namespace
             for (const auto& text : {sequencer::writeJsonText (document, false, 15), toJsonText (document, false),
                                      toJsonText (document, true)})
             {
-                const auto compact = compactJsonText (text);
-
-                if (compact.has_value())
-                {
-                    ++compacted;
-                    EXPECT_EQ (*compact, parsedAndWritten (text)) << "seed " << seed;
-                }
-                else
-                {
-                    // Only a scalar at the top, a surrogate pair or JUCE's unreadable
-                    // "undefined" goes the parsing way.
-                    const auto hasSurrogates = text.find ("\\ud") != std::string::npos;
-                    const auto container = text[0] == '{' || text[0] == '[';
-                    const auto unreadable = text.find ("undefined") != std::string::npos;
-                    EXPECT_TRUE (hasSurrogates || ! container || unreadable) << "seed " << seed << ": " << text;
-                }
+                // Only a scalar at the top, a surrogate pair or JUCE's unreadable "undefined"
+                // goes the parsing way.
+                const auto hasSurrogates = text.find ("\\ud") != std::string::npos;
+                const auto container = text[0] == '{' || text[0] == '[';
+                const auto unreadable = text.find ("undefined") != std::string::npos;
+                const auto relaid = container && ! hasSurrogates && ! unreadable;
+                expectRelaidAsParsingGives (text, relaid, "seed " + std::to_string (seed));
+                compacted += relaid ? 1 : 0;
             }
         }
 
         EXPECT_GT (compacted, 300);
+    }
+
+    TEST (IndentedJsonPropertyText, LaysOutTheTopLevelValueOrLeavesTheDocumentToParsing)
+    {
+        struct Case
+        {
+            std::string document;
+            bool found;
+        };
+
+        const Case cases[] = {
+            {"{\"SequencerState\": {\"a\": [1, 2.50, {}]}}", true},
+            {"{\"a\": [1, {\"b\": \"}]\\\"\"}, true, null], \"SequencerState\": [], \"z\": \"{\"}", true},
+            {"\r\n{ \"x\" : -1.5e3 ,\"SequencerState\" : [ {\"SequencerState\": 1} ] }", true},
+            {"{\"SequencerState\": {}, \"after\": {\"deep\": [[[]]]}}", true},
+            // Missing, repeated, escaped or not a container: the parsing way decides.
+            {"{\"a\": 1}", false},
+            {"{\"a\": {\"SequencerState\": {}}}", false},
+            {"{\"SequencerState\": {}, \"SequencerState\": []}", false},
+            {"{\"Sequencer\\u0053tate\": {}}", false},
+            {"{\"SequencerState\": 5}", false},
+            {"{\"SequencerState\": \"{}\"}", false},
+            {"{\"a\": 'x', \"SequencerState\": {}}", false},
+            {"{\"a\": undefined, \"SequencerState\": {}}", false},
+            {"{\"SequencerState\": {\"a\": 1,}}", false},
+            {"[{\"SequencerState\": {}}]", false},
+            {"", false},
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto indented = indentedJsonPropertyText (c.document, "SequencerState");
+            ASSERT_EQ (indented.has_value(), c.found) << c.document;
+
+            if (indented.has_value())
+            {
+                EXPECT_EQ (*indented, toJsonText (parsedByJuce (c.document)["SequencerState"], false)) << c.document;
+            }
+        }
+    }
+
+    TEST (IndentedJsonPropertyText, GivesWhatWritingTheParsedValueGivesForRandomDocuments)
+    {
+        int found = 0;
+
+        for (std::uint32_t seed = 1; seed <= 400; ++seed)
+        {
+            test::RandomJson random (seed);
+            juce::DynamicObject::Ptr document (new juce::DynamicObject());
+            document->setProperty ("before", random.value (1));
+            document->setProperty ("SequencerState", juce::Array<juce::var>{random.value (1), random.value (1)});
+            document->setProperty ("after", random.value (1));
+
+            for (const auto& text : {toJsonText (juce::var (document.get()), true),
+                                     sequencer::writeJsonText (juce::var (document.get()), false, 15)})
+            {
+                const auto indented = indentedJsonPropertyText (text, "SequencerState");
+
+                if (indented.has_value())
+                {
+                    ++found;
+                    EXPECT_EQ (*indented, toJsonText (parsedByJuce (text)["SequencerState"], false)) << "seed " << seed;
+                }
+                else
+                {
+                    // Only a surrogate pair in the value or JUCE's unreadable "undefined" anywhere.
+                    EXPECT_TRUE (text.find ("\\ud") != std::string::npos ||
+                                 text.find ("undefined") != std::string::npos)
+                        << "seed " << seed << ": " << text;
+                }
+            }
+        }
+
+        EXPECT_GT (found, 400);
     }
 
     // The embedded sequencer state of a rich stored project, as the engine and as the reader lay

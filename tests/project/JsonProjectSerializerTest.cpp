@@ -3,6 +3,7 @@
 #include "domain/AutomationParameterCatalogue.h"
 #include "domain/ProjectFactory.h"
 #include "tests/project/ProjectJsonTestSupport.h"
+#include "tests/support/TestFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -772,6 +773,31 @@ TEST (JsonProjectSerializer, SequencerStateThatIsNotAnObjectOrArrayReadsAsNoStat
         {
             EXPECT_EQ (canonicalJson (loaded.sequencerStateJson()), canonicalJson (testCase.value));
         }
+    }
+}
+
+// The reader lays the state out from the document's text where it is plain and from the tree
+// otherwise: either way the text is the parsed state written indented.
+TEST (JsonProjectSerializer, TheSequencerTextReadIsTheParsedStateWrittenIndentedEitherWay)
+{
+    const auto rich = qo::test::readFixtureText ("project/fixtures/project-0.14.json");
+    const auto state = project::JsonProjectSerializer().read (rich).sequencerStateJson();
+    ASSERT_FALSE (state.empty());
+
+    const std::string documents[] = {
+        rich,
+        // Plain: laid out from the text.
+        R"({"groups": [{"id": 1}], "SequencerState": )" + state + "}",
+        // A repeated name and a name with an escape: laid out from the tree.
+        R"({"SequencerState": [], "groups": [{"id": 1}], "SequencerState": )" + state + "}",
+        R"({"groups": [{"id": 1}], "SequencerState": )" + state + "}",
+    };
+
+    for (const auto& document : documents)
+    {
+        const auto read = project::readProjectDocument (document);
+        EXPECT_EQ (read.project.sequencerStateJson(), state);
+        EXPECT_EQ (read.project.sequencerStateJson(), project::toJsonText (read.sequencerState, false));
     }
 }
 

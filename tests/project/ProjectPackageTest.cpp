@@ -219,6 +219,45 @@ namespace
         EXPECT_EQ (JsonProjectSerializer().write (marked.project), JsonProjectSerializer().write (plain.project));
     }
 
+    // The document's bytes are read into one string and taken as they are when they are valid
+    // UTF-8; every form loads as the text JUCE's file reading gives.
+    TEST (ProjectPackage, EveryByteFormOfTheDocumentLoadsAsJucesFileTextReadsIt)
+    {
+        test::ScratchFolder scratch;
+        auto project = domain::makeNewProjectWithFourGroups();
+        project.setProjectName ("Caf\xc3\xa9");
+        const auto plain = documentOf (project);
+        const auto latin = plain.substr (0, plain.find ("Caf")) + "Caf\xe9" + plain.substr (plain.find ("Caf") + 5);
+        const auto wide = juce::String::fromUTF8 (plain.data(), static_cast<int> (plain.size()));
+        std::string utf16 = "\xff\xfe";
+
+        for (auto character = wide.getCharPointer(); ! character.isEmpty();)
+        {
+            const auto c = character.getAndAdvance();
+            utf16 += static_cast<char> (c & 0xff);
+            utf16 += static_cast<char> (c >> 8);
+        }
+
+        const std::string forms[] = {
+            plain, "\xef\xbb\xbf" + plain, plain + std::string (1, '\0') + "trailing bytes", latin,
+            utf16, "\xef\xbb\xbf" + latin,
+        };
+
+        for (const auto& bytes : forms)
+        {
+            const auto package = scratch.child ("Form.qostudio");
+            package.deleteRecursively();
+            writePackage (package, bytes);
+
+            const auto expected =
+                JsonProjectSerializer().read (toStdString (package.getChildFile ("project.json").loadFileAsString()));
+            const auto outcome = openProjectPackage (package);
+
+            ASSERT_TRUE (outcome.succeeded) << outcome.message;
+            EXPECT_EQ (documentOf (outcome.project), documentOf (expected));
+        }
+    }
+
     TEST (ProjectPackage, ASaveWhoseLibraryCannotBeMadeReportsIt)
     {
         test::ScratchFolder scratch;
