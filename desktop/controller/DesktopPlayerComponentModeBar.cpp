@@ -12,8 +12,8 @@ namespace qo::desktop
 void DesktopPlayerComponent::Impl::createModeBar()
 {
     auto bar = std::make_unique<DesktopWorkspaceModeBar> (
-        theme, [this] (Page page) { showWorkspacePage (page); }, nullptr, nullptr, nullptr,
-        [this] { showUndoHistory(); }, nullptr);
+        theme, [this] (Page page) { showWorkspacePage (page); }, [this] { toggleWorkspaceVisibility(); }, nullptr,
+        nullptr, [this] { showUndoHistory(); }, nullptr);
     bar->setMenuOverlay (&dropdownOverlay);
     bar->setPageAvailability ([this] (Page page) { return canShowWorkspacePage (page); });
     bar->setActivePage (currentLowerPage(), false);
