@@ -237,11 +237,11 @@ void DesktopPlayerComponent::Impl::recordWorkspaceWindowStateChange (const Deskt
     if (isSameWorkspaceWindowState (before, after))
         return;
 
-    undoHistory.perform (std::make_unique<DesktopWorkspaceWindowStateUndoAction> (
-                             [this] (const DesktopWorkspaceWindowState& state)
-                             { return applyWorkspaceWindowState (state, false); },
-                             before, after),
-                         stepName, true);
+    undoHistory.perform (
+        std::make_unique<DesktopWorkspaceWindowStateUndoAction> ([this] (const DesktopWorkspaceWindowState& state)
+                                                                 { return applyWorkspaceWindowState (state, false); },
+                                                                 before, after),
+        stepName, true);
 }
 
 void DesktopPlayerComponent::Impl::noteEmbeddedPageChosen (Page page)

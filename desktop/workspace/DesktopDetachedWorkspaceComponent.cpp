@@ -35,8 +35,8 @@ DesktopDetachedWorkspaceComponent::DesktopDetachedWorkspaceComponent (
 
     theme.addListener (this);
 
-    for (auto* child : std::initializer_list<juce::Component*>{&topHost, &bottomHost, &splitter, &workspaceFooter,
-                                                               &transportFooter})
+    for (auto* child :
+         std::initializer_list<juce::Component*>{&topHost, &bottomHost, &splitter, &workspaceFooter, &transportFooter})
         addAndMakeVisible (*child);
 
     addChildComponent (dropdownOverlay);

@@ -10,10 +10,10 @@ namespace qo::desktop
 
 namespace
 {
-juce::Rectangle<int> placeholderIn (int width, int height)
-{
-    return {18, 14, std::max (width - 36, 0), std::max (height - 28, 0)};
-}
+    juce::Rectangle<int> placeholderIn (int width, int height)
+    {
+        return {18, 14, std::max (width - 36, 0), std::max (height - 28, 0)};
+    }
 } // namespace
 
 DetachedWorkspaceLayout computeDetachedWorkspaceLayout (juce::Rectangle<int> bounds, float splitRatio)

@@ -3,7 +3,8 @@
 namespace qo::desktop
 {
 
-HorizontalWorkspaceSplitter::HorizontalWorkspaceSplitter (ui::ThemeSettings& themeToUse) : theme (themeToUse)
+HorizontalWorkspaceSplitter::HorizontalWorkspaceSplitter (ui::ThemeSettings& themeToUse)
+    : theme (themeToUse)
 {
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     theme.addListener (this);
@@ -16,8 +17,8 @@ HorizontalWorkspaceSplitter::~HorizontalWorkspaceSplitter()
 
 void HorizontalWorkspaceSplitter::paint (juce::Graphics& g)
 {
-    g.fillAll (theme.getColour (hover ? ui::ThemeColourRole::workspaceSplitterHover
-                                      : ui::ThemeColourRole::workspaceSplitter));
+    g.fillAll (
+        theme.getColour (hover ? ui::ThemeColourRole::workspaceSplitterHover : ui::ThemeColourRole::workspaceSplitter));
     g.setColour (theme.getColour (ui::ThemeColourRole::timelineBorder));
     g.fillRect (0, getHeight() / 2, getWidth(), 1);
 }

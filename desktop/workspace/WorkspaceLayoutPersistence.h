@@ -15,13 +15,13 @@ namespace qo::desktop
 */
 namespace workspaceLayoutKeys
 {
-inline constexpr const char* detached = "desktop.workspace.detached";
-inline constexpr const char* collapsed = "desktop.workspace.collapsed";
-inline constexpr const char* embeddedPage = "desktop.workspace.embeddedPage";
-inline constexpr const char* leftPage = "desktop.workspace.leftPage";
-inline constexpr const char* rightPage = "desktop.workspace.rightPage";
-inline constexpr const char* splitRatio = "desktop.workspace.splitRatio";
-inline constexpr const char* detachedBounds = "desktop.workspace.detachedBounds";
+    inline constexpr const char* detached = "desktop.workspace.detached";
+    inline constexpr const char* collapsed = "desktop.workspace.collapsed";
+    inline constexpr const char* embeddedPage = "desktop.workspace.embeddedPage";
+    inline constexpr const char* leftPage = "desktop.workspace.leftPage";
+    inline constexpr const char* rightPage = "desktop.workspace.rightPage";
+    inline constexpr const char* splitRatio = "desktop.workspace.splitRatio";
+    inline constexpr const char* detachedBounds = "desktop.workspace.detachedBounds";
 } // namespace workspaceLayoutKeys
 
 /** Reads the stored layout into `state`: absent flags read false, the ratio is clamped (a

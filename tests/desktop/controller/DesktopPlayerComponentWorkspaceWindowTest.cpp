@@ -1,7 +1,8 @@
 #include "desktop/app/MainWindowBounds.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
-#include "desktop/workspace/DetachedWorkspaceLayout.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
+#include "desktop/workspace/DetachedWorkspaceLayout.h"
+#include "desktop/workspace/HorizontalWorkspaceSplitter.h"
 #include "desktop/workspace/WorkspaceLayoutPersistence.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
@@ -204,4 +205,51 @@ TEST_F (WorkspaceWindowFixture, ChoosingAPageWritesNothingUntilItBringsAHiddenWo
     controller().showWorkspacePage (Page::pads);
     EXPECT_EQ (state().leftPage, Page::pads);
     EXPECT_EQ (steps().back(), "Change TOP WORKSPACE to PADS");
+}
+
+TEST_F (WorkspaceWindowFixture, TheMainSplitterMovesTheSplitAndGoesWithTheLowerWorkspace)
+{
+    open();
+    using Slot = DesktopPlayerComponent::Impl::ChromeSlot;
+    auto* divider = dynamic_cast<HorizontalWorkspaceSplitter*> (controller().getChromeComponent (Slot::splitter));
+    ASSERT_NE (divider, nullptr);
+    ASSERT_EQ (divider->getY(), 356);
+
+    qo::test::hoverAt (*divider, qo::test::centreOf (*divider));
+    EXPECT_TRUE (divider->isHovered());
+    qo::test::exitAt (*divider, *divider, qo::test::centreOf (*divider));
+    EXPECT_FALSE (divider->isHovered());
+
+    const auto from = qo::test::centreOf (*divider);
+    qo::test::dragFromTo (*divider, from, from + juce::Point<float> (0.0f, -60.0f));
+    EXPECT_EQ (divider->getY(), 296);
+    EXPECT_EQ (controller().getLowerWorkspaceHost().getY(), 304);
+
+    controller().toggleWorkspaceVisibility();
+    EXPECT_FALSE (divider->isVisible());
+    controller().handleSplitterDrag (400);
+    controller().toggleWorkspaceVisibility();
+    EXPECT_TRUE (divider->isVisible());
+    EXPECT_EQ (divider->getY(), 296);
+}
+
+TEST_F (WorkspaceWindowFixture, TheToggleMenuDetachesAndAttaches)
+{
+    open();
+    auto& toggle = controller().getModeBar().getToggleButton();
+    auto& overlay = controller().getDropdownOverlay();
+    const auto choose = [&] (const juce::String& text)
+    {
+        qo::test::rightClickAt (toggle, qo::test::centreOf (toggle));
+        auto& list = overlay.getMainList();
+        ASSERT_EQ (list.getNumItems(), 2);
+        ASSERT_EQ (list.getItemButton (1)->getItem().text, text);
+        qo::test::click (*list.getItemButton (1));
+    };
+
+    choose ("DETACH");
+    EXPECT_NE (window(), nullptr);
+    choose ("ATTACH");
+    EXPECT_EQ (window(), nullptr);
+    EXPECT_EQ (steps(), (std::vector<juce::String>{"Detach workspace window", "Attach workspace window"}));
 }

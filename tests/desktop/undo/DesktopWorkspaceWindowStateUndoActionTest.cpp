@@ -36,9 +36,9 @@ TEST (WorkspaceWindowStateUndoAction, TheFirstPerformIsSkippedThenUndoAndRedoApp
 {
     Applied applied;
     DesktopUndoHistory history;
-    ASSERT_TRUE (history.perform (
-        std::make_unique<DesktopWorkspaceWindowStateUndoAction> (applied.function(), collapsed (false), collapsed (true)),
-        "Toggle workspace visibility", true));
+    ASSERT_TRUE (history.perform (std::make_unique<DesktopWorkspaceWindowStateUndoAction> (
+                                      applied.function(), collapsed (false), collapsed (true)),
+                                  "Toggle workspace visibility", true));
     EXPECT_TRUE (applied.states.empty());
 
     ASSERT_TRUE (history.undo());
@@ -54,8 +54,8 @@ TEST (WorkspaceWindowStateUndoAction, TwoChangesStayTwoStepsOfOneUnitEach)
     DesktopUndoHistory history;
 
     for (const auto value : {true, false})
-        history.perform (std::make_unique<DesktopWorkspaceWindowStateUndoAction> (applied.function(),
-                                                                                  collapsed (! value), collapsed (value)),
+        history.perform (std::make_unique<DesktopWorkspaceWindowStateUndoAction> (
+                             applied.function(), collapsed (! value), collapsed (value)),
                          "Toggle workspace visibility", true);
 
     EXPECT_EQ (history.getUndoStepNames(),

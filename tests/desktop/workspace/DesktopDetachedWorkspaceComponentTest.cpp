@@ -57,7 +57,8 @@ TEST_F (DetachedContentFixture, ADragBackToItsStartReportsNothingAndDragsPastThe
     auto& splitter = content->getSplitter();
     const auto middle = qo::test::centreOf (splitter);
     qo::test::pressAt (splitter, middle);
-    splitter.mouseDrag (qo::test::makeMouseEvent (splitter, middle + juce::Point<float> (0, -80), juce::ModifierKeys::leftButtonModifier, middle));
+    splitter.mouseDrag (qo::test::makeMouseEvent (splitter, middle + juce::Point<float> (0, -80),
+                                                  juce::ModifierKeys::leftButtonModifier, middle));
     EXPECT_EQ (content->getSplitter().getY(), 237);
     splitter.mouseDrag (qo::test::makeMouseEvent (splitter, middle, juce::ModifierKeys::leftButtonModifier, middle));
     qo::test::releaseAt (splitter, middle, juce::ModifierKeys::leftButtonModifier, middle);

@@ -21,8 +21,8 @@ TEST (DetachedWorkspaceLayout, PanesKeepTheirMinimumAndALowWindowLeavesTheBottom
     // 700 px: footer 58, panes 642, space 634, minimum 220. 62 px: panes 4, the top pane the
     // one pixel the ratio asks, the splitter the remaining 3, the bottom pane none.
     const PaneCase cases[] = {
-        {700, 0.3f, 220, 8, 414}, {700, 0.75f, 414, 8, 220}, {700, 0.5f, 317, 8, 317},
-        {1000, 0.4f, 374, 8, 560}, {62, 0.5f, 1, 3, 0},     {40, 0.5f, 0, 0, 0},
+        {700, 0.3f, 220, 8, 414},  {700, 0.75f, 414, 8, 220}, {700, 0.5f, 317, 8, 317},
+        {1000, 0.4f, 374, 8, 560}, {62, 0.5f, 1, 3, 0},       {40, 0.5f, 0, 0, 0},
     };
 
     for (const auto& c : cases)
