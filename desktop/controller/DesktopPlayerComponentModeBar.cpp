@@ -6,8 +6,9 @@ namespace qo::desktop
 {
 
 // The controller's mode bar: page buttons show the installed pages, HISTORY opens the undo
-// history. The keyboard and metronome windows, the MIDI monitor and the lower workspace's
-// hide and detach are not part of the application yet: their controls stay hidden.
+// history, the toggle hides and shows the lower workspace (its menu detaches and attaches it).
+// The keyboard and metronome windows and the MIDI monitor are not part of the application yet:
+// their controls stay hidden.
 
 void DesktopPlayerComponent::Impl::createModeBar()
 {
