@@ -59,6 +59,13 @@ DesktopWorkspaceFooter::~DesktopWorkspaceFooter()
     theme.removeListener (this);
 }
 
+void DesktopWorkspaceFooter::setPageAvailability (const std::function<bool (Page)>& isAvailable)
+{
+    for (auto* row : {&leftButtons, &rightButtons})
+        for (auto& button : *row)
+            button->setVisible (isAvailable == nullptr || isAvailable (button->getPage()));
+}
+
 void DesktopWorkspaceFooter::setSelectedPages (Page left, Page right)
 {
     selectedLeft = left;

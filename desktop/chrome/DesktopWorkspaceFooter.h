@@ -31,6 +31,10 @@ public:
                             std::function<void (Page)> onRightPageSelected);
     ~DesktopWorkspaceFooter() override;
 
+    /** Which pages have a page to show; the others' buttons are hidden in both rows, their
+        places kept. Unset: all. */
+    void setPageAvailability (const std::function<bool (Page)>& isAvailable);
+
     /** The panes' pages marked without a callback. */
     void setSelectedPages (Page left, Page right);
     Page getSelectedLeft() const noexcept { return selectedLeft; }

@@ -38,6 +38,7 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.showUndoHistory = [this] { showUndoHistory(); };
     menuCommands.showWorkspacePage = [this] (int page) { showWorkspacePage (page); };
     menuCommands.canShowWorkspacePage = [this] (int page) { return canShowWorkspacePage (page); };
+    menuCommands.toggleWorkspace = [this] { toggleWorkspace(); };
 
     auto& flows = impl->getProjectFlows();
     menuCommands.newProject = [&flows] { flows.beginNewProject(); };
@@ -96,6 +97,11 @@ void DesktopPlayerComponent::showWorkspacePage (int pageIndex)
 bool DesktopPlayerComponent::canShowWorkspacePage (int pageIndex) const
 {
     return impl->canShowWorkspacePage (static_cast<Page> (pageIndex));
+}
+
+void DesktopPlayerComponent::toggleWorkspace()
+{
+    impl->toggleWorkspaceVisibility();
 }
 
 void DesktopPlayerComponent::resized()

@@ -101,6 +101,9 @@ public:
     void showWorkspacePage (int pageIndex);
     bool canShowWorkspacePage (int pageIndex) const;
 
+    /** Hides or shows the lower workspace (closes or reopens the detached window): one step. */
+    void toggleWorkspace();
+
     /** The controller behind the facade. */
     Impl& getController() noexcept { return *impl; }
 

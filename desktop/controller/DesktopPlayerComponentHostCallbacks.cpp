@@ -71,18 +71,18 @@ void DesktopPlayerComponent::Impl::showPadContext (const ui::PadContextRequest& 
                              pad->sourceKind() != domain::PadTrackSourceKind::empty ? "LOADED" : "EMPTY");
 }
 
-void DesktopPlayerComponent::Impl::installWorkspacePages()
+void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceHost& host)
 {
     auto page = std::make_unique<DesktopPadsPage> (theme, session);
     const auto inverted = applicationProperties.getUserSettings() != nullptr &&
                           applicationProperties.getUserSettings()->getBoolValue ("desktop.ui.invertPads", false);
     page->getPads().setPadsInverted (inverted);
-    lowerWorkspaceHost.installPage (Page::pads, std::move (page));
-    lowerWorkspaceHost.installPage (Page::steps, std::make_unique<DesktopStepsPage> (theme, session));
-    lowerWorkspaceHost.installPage (Page::piano, std::make_unique<DesktopPianoPage> (theme, session));
-    lowerWorkspaceHost.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));
-    lowerWorkspaceHost.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
-    lowerWorkspaceHost.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
+    host.installPage (Page::pads, std::move (page));
+    host.installPage (Page::steps, std::make_unique<DesktopStepsPage> (theme, session));
+    host.installPage (Page::piano, std::make_unique<DesktopPianoPage> (theme, session));
+    host.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));
+    host.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
+    host.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
 }
 
 } // namespace qo::desktop

@@ -4,6 +4,7 @@
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/SessionJobPool.h"
 
@@ -79,7 +80,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
         resetSequencerUndoBaseline();
     };
     lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
-    installWorkspacePages();
+    installWorkspacePages (lowerWorkspaceHost);
     createModeBar();
     lowerWorkspaceHost.setAuditionEngine (&engine);
     lowerWorkspaceHost.setDropdownMenuOverlay (&dropdownOverlay);
@@ -98,6 +99,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
 
     deviceCoordinator.onChanged = [this] { onAudioDeviceChanged(); };
 
+    createWorkspaceWindowControls();
     refreshWorkspaces();
 
     initialiseAudio();
@@ -134,6 +136,8 @@ DesktopPlayerComponent::Impl::~Impl()
     theme.removeListener (this);
     session.setAssetStillNeededQuery ({});
 
+    closeDetachedWorkspaceWindow();
+
     // The menu layer goes before the lower workspace host: its pages must not reach it after.
     dropdownOverlay.dismiss();
     lowerWorkspaceHost.setDropdownMenuOverlay (nullptr);
@@ -144,7 +148,12 @@ DesktopPlayerComponent::Impl::~Impl()
 void DesktopPlayerComponent::Impl::connectEngine()
 {
     engineSync.onPlayheadChanged = [this] (std::optional<std::int64_t> tick)
-    { lowerWorkspaceHost.setAutomationPreviewTick (tick); };
+    {
+        lowerWorkspaceHost.setAutomationPreviewTick (tick);
+
+        if (detachedWindow != nullptr)
+            detachedWindow->getContent().setAutomationPreviewTick (tick);
+    };
 }
 
 void DesktopPlayerComponent::Impl::addChildrenInOrder()
@@ -257,6 +266,15 @@ void DesktopPlayerComponent::Impl::postToMessageThread (std::function<void()> ca
 //==============================================================================
 bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
 {
+    if (workspaceWindowState.detached)
+    {
+        if (! canShowWorkspacePage (page))
+            return false;
+
+        setDetachedWorkspacePanePage (DesktopWorkspacePane::top, page);
+        return true;
+    }
+
     if (! lowerWorkspaceHost.showPage (page))
         return false;
 
@@ -265,6 +283,7 @@ bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
 
     // What changed while another page showed is no step of the page shown now.
     resetSequencerUndoBaseline();
+    noteEmbeddedPageChosen (page);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "desktop/undo/PadUndoRecorder.h"
 #include "desktop/undo/SequencerUndoBaseline.h"
 #include "desktop/undo/UndoSnapshotRegistry.h"
+#include "desktop/workspace/DesktopDetachedWorkspaceComponent.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/DesktopWorkspaceWindowState.h"
 #include "project/ProjectAssetRoots.h"
@@ -40,6 +41,7 @@
 namespace qo::desktop
 {
 
+class DesktopDetachedWorkspaceWindow;
 class DesktopHeader;
 class DesktopTempoSignatureChanges;
 class DesktopTransportFooter;
@@ -213,6 +215,32 @@ public:
     float getSplitRatio() const noexcept { return splitRatio; }
 
     //==============================================================================
+    // Workspace window (DesktopPlayerComponentWorkspaceWindow.cpp)
+
+    /** Reads the stored layout into the record; unreadable values keep what it held. */
+    void loadWorkspaceLayout();
+    /** Writes the record to the settings file and saves it. */
+    void saveWorkspaceLayout();
+    /** Makes `state` (its ratio clamped) the record and brings the main window, the mode bar
+        and the detached window in line with it; saves the layout when asked. Always true (the
+        undo steps apply through it). */
+    bool applyWorkspaceWindowState (const DesktopWorkspaceWindowState& state, bool save);
+    /** Each one undo step, saved; detaching while detached and attaching while attached do
+        nothing. */
+    void detachWorkspaceWindow();
+    void attachWorkspaceWindow();
+    void toggleWorkspaceVisibility();
+    void setDetachedWorkspacePanePage (DesktopWorkspacePane pane, Page page);
+    /** The detached splitter's drag from one ratio to another: one step, saved. */
+    void changeDetachedWorkspaceSplit (float startRatio, float endRatio);
+    /** One step from `before` to `after` under the name, unless the two are the same. */
+    void recordWorkspaceWindowStateChange (const DesktopWorkspaceWindowState& before,
+                                           const DesktopWorkspaceWindowState& after, const juce::String& stepName);
+    /** The detached window while the record asks for one shown; else null. */
+    DesktopDetachedWorkspaceWindow* getDetachedWorkspaceWindow() const noexcept { return detachedWindow.get(); }
+    bool isLowerWorkspaceHidden() const noexcept { return lowerWorkspaceHidden; }
+
+    //==============================================================================
     // Threads
 
     /** Runs work on one of the controller's worker threads; `stopping` turns true when the
@@ -314,7 +342,20 @@ private:
         put others there). */
     DesktopHeader* findHeader() const;
     DesktopWorkspaceModeBar* findModeBar() const;
-    void installWorkspacePages();
+    void installWorkspacePages (DesktopLowerWorkspaceHost& host);
+    /** STOP, PLAY, REC and the clock of a transport footer, the main window's or another. */
+    void wireTransportFooter (DesktopTransportFooter& footer);
+    /** The main splitter and the mode bar's workspace toggles, then the stored layout applied. */
+    void createWorkspaceWindowControls();
+    void closeDetachedWorkspaceWindow();
+    void ensureDetachedWorkspaceWindow();
+    void storeDetachedWindowBounds (juce::Rectangle<int> bounds);
+    /** Copies the record, lets `change` edit the copy (false: no change at all), applies it
+        with saving and records the step. */
+    void changeWorkspaceWindowState (const std::function<bool (DesktopWorkspaceWindowState&)>& change,
+                                     const juce::String& stepName);
+    /** A page chosen for the main window's lower workspace while attached. */
+    void noteEmbeddedPageChosen (Page page);
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;
@@ -349,6 +390,7 @@ private:
     std::unique_ptr<DesktopTempoSignatureChanges> tempoSignatureChanges;
     DesktopMidiInputHandOver midiHandOver;
     DesktopWorkspaceWindowState workspaceWindowState;
+    bool lowerWorkspaceHidden = false;
     float splitRatio = 0.5f;
     bool settingsLoading = false;
     double lastTabToggleMs = 0.0;
@@ -374,6 +416,7 @@ private:
     std::array<std::atomic<bool>, 3> workerRunning{};
     std::atomic<bool> renderInProgress{false};
     std::unique_ptr<DesktopControllerService> toolService;
+    std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWindow;
 
     JUCE_DECLARE_NON_COPYABLE (Impl)
 };

@@ -15,9 +15,8 @@ void DesktopPlayerComponent::Impl::paint (juce::Graphics& g)
 
 void DesktopPlayerComponent::Impl::resized()
 {
-    const auto detached = workspaceWindowState.detached;
     const auto layout =
-        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, detached, midiFooterMonitor != nullptr);
+        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, lowerWorkspaceHidden, midiFooterMonitor != nullptr);
     const auto& window = layout.window;
 
     if (header != nullptr)
@@ -60,7 +59,7 @@ void DesktopPlayerComponent::Impl::resized()
 
 void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)
 {
-    if (workspaceWindowState.detached)
+    if (lowerWorkspaceHidden)
         return;
 
     splitRatio = splitRatioForSplitterDrag (getLocalBounds(), y);

@@ -15,14 +15,19 @@ void DesktopPlayerComponent::Impl::createTransport()
     auto footer = std::make_unique<DesktopTransportFooter> (theme, session);
     footer->setEngine (&engine);
     footer->setMenuOverlay (&dropdownOverlay);
-    footer->nowMilliseconds = services.nowMilliseconds;
-    footer->setTransportCallbacks ([this] { return transportRecording->handleStopButton(); },
-                                   [this] { return transportRecording->togglePlayback(); },
-                                   [this] { return transportRecording->handleRecordButton(); });
+    wireTransportFooter (*footer);
     transportFooterView = footer.get();
     setChromeComponent (ChromeSlot::transportFooter, std::move (footer));
 
     runPlayAction = [this] { transportRecording->togglePlayback(); };
+}
+
+void DesktopPlayerComponent::Impl::wireTransportFooter (DesktopTransportFooter& footer)
+{
+    footer.nowMilliseconds = services.nowMilliseconds;
+    footer.setTransportCallbacks ([this] { return transportRecording->handleStopButton(); },
+                                  [this] { return transportRecording->togglePlayback(); },
+                                  [this] { return transportRecording->handleRecordButton(); });
 }
 
 } // namespace qo::desktop

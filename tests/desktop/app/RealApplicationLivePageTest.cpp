@@ -1,4 +1,3 @@
-#include "desktop/live/LivePageLayout.h"
 #include "tests/desktop/app/RealApplicationTest.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -17,37 +16,10 @@ using RealApplicationLivePage = RealApplicationTest;
 
 TEST_F (RealApplicationLivePage, ViewLiveShowsTheLivePageInTheLowerPane)
 {
-    const auto padFill = themeColour (qo::ui::ThemeColourRole::elevatedPanelBackground);
-    const auto fieldFill = themeColour (qo::ui::ThemeColourRole::appBackground).interpolatedWith (padFill, 0.35f);
-    const auto buttonFill = themeColour (qo::ui::ThemeColourRole::groupSelectorBackground);
-
-    struct Probes
-    {
-        juce::Point<int> field, frame, latch;
-    };
-
-    const auto probesFor = [this] (juce::Rectangle<int> shownWindow)
-    {
-        const auto pane = lowerPaneOnScreen (shownWindow);
-        const auto page = qo::desktop::computeLivePageLayout (pane.withZeroOrigin());
-        const auto pad = page.pads[0];
-        const auto field = qo::desktop::computeLivePadLayout (pad).xyArea;
-        const auto offset = pane.getPosition();
-        // Away from the field's outline, centre guides and handle, and from the pad's rounded
-        // corners and outline.
-        return Probes{field.getTopLeft() + juce::Point<int> (8, 8) + offset,
-                      juce::Point<int> (pad.getX() + 4, pad.getCentreY()) + offset,
-                      page.latchButton.getTopLeft() + juce::Point<int> (3, 3) + offset};
-    };
-
     const auto looksLive = [&] (const Screenshot& shot, juce::Rectangle<int> shownWindow)
     {
-        const auto probes = probesFor (shownWindow);
-        const auto field = shot.at (probes.field.x, probes.field.y);
-        const auto frame = shot.at (probes.frame.x, probes.frame.y);
-        const auto latch = shot.at (probes.latch.x, probes.latch.y);
-        lastSeen = "field " + field.toString() + " frame " + frame.toString() + " latch " + latch.toString();
-        return nearColour (field, fieldFill) && nearColour (frame, padFill) && nearColour (latch, buttonFill);
+        lastSeen = whatTheLivePageLacks (shot, shownWindow);
+        return lastSeen.isEmpty();
     };
 
     // Wait until the pads page's background fills the lower pane's margin before choosing the
@@ -62,8 +34,7 @@ TEST_F (RealApplicationLivePage, ViewLiveShowsTheLivePageInTheLowerPane)
 
     const auto shown = waitForScreen (window, [&] (const Screenshot& shot) { return looksLive (shot, window); });
     EXPECT_TRUE (shown.has_value()) << "the live page's pad and LATCH button are not where its layout puts them: "
-                                    << lastSeen << " (expected " << fieldFill.toString() << ", " << padFill.toString()
-                                    << " and " << buttonFill.toString() << ")";
+                                    << lastSeen;
 
     ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
     const auto exitCode = application->waitForExit();

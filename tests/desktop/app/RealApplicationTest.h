@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/live/LivePageLayout.h"
 #include "tests/audio/support/PrivateJackServer.h"
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
@@ -43,12 +44,16 @@ protected:
 
         noSound = std::make_unique<NoAudioServerOrCard> (folder.file);
         application = std::make_unique<RunningApplication> (executable, std::vector<std::string>{},
-                                                            scoped->display.name.toStdString());
+                                                            scoped->display.name.toStdString(),
+                                                            [this] (const juce::File& home) { prepareHome (home); });
         ASSERT_GT (application->pid, 0);
 
         windowId = waitForMainWindow (*application);
         ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
     }
+
+    /** Fills the application's fresh home (its settings, say) before it starts. */
+    virtual void prepareHome (const juce::File&) {}
 
     /** Waits until the window shows what `stillMissing` looks for (see `waitForWindowShowing`);
         its place lands in `window`, what the last look saw in `lastSeen`. */
@@ -82,6 +87,37 @@ protected:
                 return shot.at (margin.x, margin.y) == background ? juce::String()
                                                                   : "margin " + shot.at (margin.x, margin.y).toString();
             });
+    }
+
+    /** Empty when the lower pane of a window shown at `shownWindow` shows the LIVE page: its
+        first pad's X/Y field, the pad's frame and the LATCH button where its layout puts them;
+        otherwise what those places show. */
+    juce::String whatTheLivePageLacks (const Screenshot& shot, juce::Rectangle<int> shownWindow) const
+    {
+        const auto padFill = themeColour (ui::ThemeColourRole::elevatedPanelBackground);
+        const auto fieldFill = themeColour (ui::ThemeColourRole::appBackground).interpolatedWith (padFill, 0.35f);
+        const auto buttonFill = themeColour (ui::ThemeColourRole::groupSelectorBackground);
+
+        const auto pane = lowerPaneOnScreen (shownWindow);
+        const auto page = desktop::computeLivePageLayout (pane.withZeroOrigin());
+        const auto pad = page.pads[0];
+        const auto offset = pane.getPosition();
+        // Away from the field's outline, centre guides and handle, and from the pad's rounded
+        // corners and outline.
+        const auto fieldProbe =
+            desktop::computeLivePadLayout (pad).xyArea.getTopLeft() + juce::Point<int> (8, 8) + offset;
+        const auto frameProbe = juce::Point<int> (pad.getX() + 4, pad.getCentreY()) + offset;
+        const auto latchProbe = page.latchButton.getTopLeft() + juce::Point<int> (3, 3) + offset;
+
+        const auto field = shot.at (fieldProbe.x, fieldProbe.y);
+        const auto frame = shot.at (frameProbe.x, frameProbe.y);
+        const auto latch = shot.at (latchProbe.x, latchProbe.y);
+
+        if (nearColour (field, fieldFill) && nearColour (frame, padFill) && nearColour (latch, buttonFill))
+            return {};
+
+        return "field " + field.toString() + " frame " + frame.toString() + " latch " + latch.toString() +
+               " (expected " + fieldFill.toString() + ", " + padFill.toString() + " and " + buttonFill.toString() + ")";
     }
 
     const int menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
