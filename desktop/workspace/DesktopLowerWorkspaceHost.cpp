@@ -1,6 +1,7 @@
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/workspace/DesktopPadsMixerStrips.h"
 #include "desktop/workspace/LowerWorkspaceLayout.h"
 #include "runtime/ProjectSession.h"
 #include "ui/text/UiFont.h"
@@ -25,6 +26,7 @@ DesktopLowerWorkspaceHost::DesktopLowerWorkspaceHost (ui::ThemeSettings& themeTo
 {
     theme.addListener (this);
     session.addListener (this);
+    padsMixerStrips = std::make_unique<DesktopPadsMixerStrips> (*this, theme, session);
 }
 
 DesktopLowerWorkspaceHost::~DesktopLowerWorkspaceHost()
@@ -325,6 +327,8 @@ void DesktopLowerWorkspaceHost::setDropdownMenuOverlay (ui::DropdownMenuOverlay*
     for (auto& page : pages)
         if (page != nullptr)
             page->setDropdownMenuOverlay (overlay);
+
+    padsMixerStrips->setDropdownMenuOverlay (overlay);
 }
 
 void DesktopLowerWorkspaceHost::setAudioAssetResolver (DesktopWorkspacePage::AudioAssetResolver resolver)
