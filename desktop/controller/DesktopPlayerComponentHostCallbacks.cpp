@@ -6,6 +6,7 @@
 #include "desktop/pages/DesktopSequencePage.h"
 #include "desktop/pages/DesktopStepsPage.h"
 #include "desktop/undo/UndoStepNames.h"
+#include "desktop/workspace/DesktopPadsMixerStrips.h"
 
 namespace qo::desktop
 {
@@ -76,6 +77,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages()
     const auto inverted = applicationProperties.getUserSettings() != nullptr &&
                           applicationProperties.getUserSettings()->getBoolValue ("desktop.ui.invertPads", false);
     page->getPads().setPadsInverted (inverted);
+    lowerWorkspaceHost.getPadsMixerStrips().connectPadsPage (page->getPads());
     lowerWorkspaceHost.installPage (Page::pads, std::move (page));
     lowerWorkspaceHost.installPage (Page::steps, std::make_unique<DesktopStepsPage> (theme, session));
     lowerWorkspaceHost.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));

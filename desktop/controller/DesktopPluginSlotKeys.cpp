@@ -10,38 +10,38 @@ namespace qo::desktop
 
 namespace
 {
-// Visits every chain of the project in the order the keys and the lookups use; the instrument
-// visitor sees a pad's or a track's instrument key after that owner's chain.
-void visitChains (const runtime::ProjectSession& session,
-                  const std::function<void (const domain::InsertChain&)>& chainVisitor,
-                  const std::function<void (const std::string&)>& instrumentVisitor)
-{
-    const auto& project = session.getProject();
-    chainVisitor (project.masterInsertChain());
-    chainVisitor (project.sendAInsertChain());
-    chainVisitor (project.sendBInsertChain());
-
-    for (const auto& group : project.groups())
+    // Visits every chain of the project in the order the keys and the lookups use; the instrument
+    // visitor sees a pad's or a track's instrument key after that owner's chain.
+    void visitChains (const runtime::ProjectSession& session,
+                      const std::function<void (const domain::InsertChain&)>& chainVisitor,
+                      const std::function<void (const std::string&)>& instrumentVisitor)
     {
-        chainVisitor (group.insertChain());
+        const auto& project = session.getProject();
+        chainVisitor (project.masterInsertChain());
+        chainVisitor (project.sendAInsertChain());
+        chainVisitor (project.sendBInsertChain());
 
-        for (const auto& pad : group.padTracks())
+        for (const auto& group : project.groups())
         {
-            chainVisitor (pad.insertChain());
+            chainVisitor (group.insertChain());
 
-            if (const auto plugin = pad.instrumentPlugin(); plugin && plugin->isValid() && instrumentVisitor)
-                instrumentVisitor (makePadInstrumentSlotKey (*plugin, pad.id()));
+            for (const auto& pad : group.padTracks())
+            {
+                chainVisitor (pad.insertChain());
+
+                if (const auto plugin = pad.instrumentPlugin(); plugin && plugin->isValid() && instrumentVisitor)
+                    instrumentVisitor (makePadInstrumentSlotKey (*plugin, pad.id()));
+            }
+        }
+
+        for (const auto& track : project.audioTracks())
+        {
+            chainVisitor (track.insertChain());
+
+            if (const auto plugin = track.instrumentPlugin(); plugin && instrumentVisitor)
+                instrumentVisitor (makeInstrumentTrackPluginSlotKey (track.id(), *plugin));
         }
     }
-
-    for (const auto& track : project.audioTracks())
-    {
-        chainVisitor (track.insertChain());
-
-        if (const auto plugin = track.instrumentPlugin(); plugin && instrumentVisitor)
-            instrumentVisitor (makeInstrumentTrackPluginSlotKey (track.id(), *plugin));
-    }
-}
 } // namespace
 
 std::string makeInstrumentTrackPluginSlotKey (std::uint64_t trackId, const domain::ExternalPluginInsertState& plugin)
@@ -69,15 +69,14 @@ const domain::InsertEffectState* findExternalPluginInsertById (const runtime::Pr
                                                                const std::string& effectId)
 {
     const domain::InsertEffectState* found = nullptr;
-    visitChains (
-        session,
-        [&] (const domain::InsertChain& chain)
-        {
-            for (const auto& insert : chain)
-                if (found == nullptr && insert.isExternalPlugin() && insert.id == effectId)
-                    found = &insert;
-        },
-        {});
+    visitChains (session,
+                 [&] (const domain::InsertChain& chain)
+                 {
+                     for (const auto& insert : chain)
+                         if (found == nullptr && insert.isExternalPlugin() && insert.id == effectId)
+                             found = &insert;
+                 },
+                 {});
     return found;
 }
 

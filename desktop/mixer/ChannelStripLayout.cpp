@@ -8,24 +8,24 @@ namespace qo::desktop
 
 namespace
 {
-// The single-precision value just below 0.2 (bits 0x3E4CCCCC), used both ways of the law.
-constexpr float lowerTravel = 0.19999999f;
+    // The single-precision value just below 0.2 (bits 0x3E4CCCCC), used both ways of the law.
+    constexpr float lowerTravel = 0.19999999f;
 
-int pick (bool compact, int compactValue, int normalValue) noexcept
-{
-    return compact ? compactValue : normalValue;
-}
+    int pick (bool compact, int compactValue, int normalValue) noexcept
+    {
+        return compact ? compactValue : normalValue;
+    }
 
-int nearest (double value) noexcept
-{
-    return static_cast<int> (std::lround (value));
-}
+    int nearest (double value) noexcept
+    {
+        return static_cast<int> (std::lround (value));
+    }
 
-// Takes at most `height` rows off the top of `area`.
-juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
-{
-    return area.removeFromTop (std::clamp (height, 0, area.getHeight()));
-}
+    // Takes at most `height` rows off the top of `area`.
+    juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
+    {
+        return area.removeFromTop (std::clamp (height, 0, area.getHeight()));
+    }
 } // namespace
 
 bool stripKindHasSends (ChannelStripKind kind) noexcept
@@ -104,7 +104,8 @@ ChannelStripLayout layoutChannelStrip (juce::Rectangle<int> bounds, ChannelStrip
         if (insertsEditable)
         {
             const auto textArea = layout.insertHeader.reduced (pick (c, 4, 5), 0);
-            const auto addWidth = std::max (0, std::min (layout.insertHeader.getWidth() - pick (c, 8, 10), pick (c, 12, 14)));
+            const auto addWidth =
+                std::max (0, std::min (layout.insertHeader.getWidth() - pick (c, 8, 10), pick (c, 12, 14)));
             layout.addButton = {textArea.getRight() - addWidth, layout.insertHeader.getY(), addWidth,
                                 layout.insertHeader.getHeight()};
         }

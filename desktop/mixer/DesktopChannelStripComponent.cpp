@@ -15,24 +15,25 @@ using ui::ThemeColourRole;
 
 namespace
 {
-constexpr float valueTolerance = 0.0001f;
-constexpr float tracking = 1.0f;
-constexpr int menuEditAutomation = 1, menuRemoveAutomation = 2, menuMapMidi = 3, menuReset = 4;
-constexpr int menuBypass = 101, menuRemove = 102, menuChange = 103;
+    constexpr float valueTolerance = 0.0001f;
+    constexpr float tracking = 1.0f;
+    constexpr int menuEditAutomation = 1, menuRemoveAutomation = 2, menuMapMidi = 3, menuReset = 4;
+    constexpr int menuBypass = 101, menuRemove = 102, menuChange = 103;
 
-bool differs (float a, float b) noexcept
-{
-    return std::abs (a - b) > valueTolerance;
-}
+    bool differs (float a, float b) noexcept
+    {
+        return std::abs (a - b) > valueTolerance;
+    }
 
-juce::Font boldFont (float height)
-{
-    return ui::makeUiFont (height, juce::Font::bold);
-}
+    juce::Font boldFont (float height)
+    {
+        return ui::makeUiFont (height, juce::Font::bold);
+    }
 } // namespace
 
 DesktopChannelStripComponent::DesktopChannelStripComponent (ui::ThemeSettings& themeToUse)
-    : theme (themeToUse), meter (themeToUse)
+    : theme (themeToUse)
+    , meter (themeToUse)
 {
     addAndMakeVisible (meter);
     theme.addListener (this);
@@ -257,7 +258,7 @@ void DesktopChannelStripComponent::endGesture()
 
 void DesktopChannelStripComponent::applyValue (EditKind editKind, float value)
 {
-    auto* field = editKind == EditKind::pan     ? &pan
+    auto* field = editKind == EditKind::pan      ? &pan
                   : editKind == EditKind::volume ? &level
                   : editKind == EditKind::sendA  ? &sendA
                                                  : &sendB;
@@ -269,7 +270,7 @@ void DesktopChannelStripComponent::applyValue (EditKind editKind, float value)
     *field = value;
     repaint();
 
-    const auto& callback = editKind == EditKind::pan     ? onPanChanged
+    const auto& callback = editKind == EditKind::pan      ? onPanChanged
                            : editKind == EditKind::volume ? onLevelChanged
                            : editKind == EditKind::sendA  ? onSendAChanged
                                                           : onSendBChanged;
@@ -429,43 +430,44 @@ void DesktopChannelStripComponent::mouseDrag (const juce::MouseEvent& event)
 
     switch (dragMode)
     {
-        case DragMode::pan:
-            applyValue (EditKind::pan, std::clamp (startPan + dx / std::max (layout.pan.getWidth() / 2.0f, 18.0f),
-                                                   -1.0f, 1.0f));
+    case DragMode::pan:
+        applyValue (EditKind::pan,
+                    std::clamp (startPan + dx / std::max (layout.pan.getWidth() / 2.0f, 18.0f), -1.0f, 1.0f));
+        break;
+
+    case DragMode::level:
+    {
+        if (layout.faderSection.getHeight() < 28 || layout.faderSection.getWidth() < 24)
             break;
 
-        case DragMode::level:
+        if (event.mods.isShiftDown())
         {
-            if (layout.faderSection.getHeight() < 28 || layout.faderSection.getWidth() < 24)
-                break;
-
-            if (event.mods.isShiftDown())
-            {
-                const auto value = std::round ((startLevel - 0.1f * dy) * 10.0f) / 10.0f;
-                applyValue (EditKind::volume, std::clamp (value, -96.0f, 12.0f));
-            }
-            else
-            {
-                const auto boxHeight = layout.compact ? 14 : 18;
-                const auto travel = std::max (static_cast<float> (layout.faderSection.getHeight() - boxHeight - 12), 24.0f);
-                const auto position = std::clamp (faderPositionForDecibels (startLevel) + dy / travel, 0.0f, 1.0f);
-                applyValue (EditKind::volume, decibelsForFaderPosition (position));
-            }
-            break;
+            const auto value = std::round ((startLevel - 0.1f * dy) * 10.0f) / 10.0f;
+            applyValue (EditKind::volume, std::clamp (value, -96.0f, 12.0f));
         }
-
-        case DragMode::sendA:
-        case DragMode::sendB:
+        else
         {
-            const auto isA = dragMode == DragMode::sendA;
-            const auto send = isA ? layout.sendA : layout.sendB;
-            const auto width = std::max (static_cast<float> (send.getWidth() - labelWidth), 18.0f);
-            applyValue (isA ? EditKind::sendA : EditKind::sendB,
-                        std::clamp ((isA ? startSendA : startSendB) + dx / width, 0.0f, 1.0f));
-            break;
+            const auto boxHeight = layout.compact ? 14 : 18;
+            const auto travel = std::max (static_cast<float> (layout.faderSection.getHeight() - boxHeight - 12), 24.0f);
+            const auto position = std::clamp (faderPositionForDecibels (startLevel) + dy / travel, 0.0f, 1.0f);
+            applyValue (EditKind::volume, decibelsForFaderPosition (position));
         }
+        break;
+    }
 
-        case DragMode::none: break;
+    case DragMode::sendA:
+    case DragMode::sendB:
+    {
+        const auto isA = dragMode == DragMode::sendA;
+        const auto send = isA ? layout.sendA : layout.sendB;
+        const auto width = std::max (static_cast<float> (send.getWidth() - labelWidth), 18.0f);
+        applyValue (isA ? EditKind::sendA : EditKind::sendB,
+                    std::clamp ((isA ? startSendA : startSendB) + dx / width, 0.0f, 1.0f));
+        break;
+    }
+
+    case DragMode::none:
+        break;
     }
 }
 
@@ -588,11 +590,15 @@ juce::String DesktopChannelStripComponent::automationMenuTarget() const
 
     switch (kind)
     {
-        case StripKind::pad: return prefixed ("PAD ");
-        case StripKind::group: return prefixed ("GROUP ");
-        case StripKind::audioTrack: return name.startsWithIgnoreCase ("AUDIO") ? name : "AUDIO TRACK " + name;
-        case StripKind::send:
-        case StripKind::master: return name;
+    case StripKind::pad:
+        return prefixed ("PAD ");
+    case StripKind::group:
+        return prefixed ("GROUP ");
+    case StripKind::audioTrack:
+        return name.startsWithIgnoreCase ("AUDIO") ? name : "AUDIO TRACK " + name;
+    case StripKind::send:
+    case StripKind::master:
+        return name;
     }
 
     return name;
@@ -677,7 +683,9 @@ juce::Rectangle<int> DesktopChannelStripComponent::innerList() const
 int DesktopChannelStripComponent::contentHeight() const
 {
     const auto count = static_cast<int> (slots.size());
-    return count == 0 ? 0 : count * insertRowPitch (layout.compact) - (insertRowPitch (layout.compact) - insertRowHeight (layout.compact));
+    return count == 0 ? 0
+                      : count * insertRowPitch (layout.compact) -
+                            (insertRowPitch (layout.compact) - insertRowHeight (layout.compact));
 }
 
 int DesktopChannelStripComponent::visibleListHeight() const
@@ -773,8 +781,8 @@ void DesktopChannelStripComponent::startInsertDrag (const juce::MouseEvent& even
     if (description.isVoid() || container == nullptr)
         return;
 
-    container->startDragging (description, this, juce::ScaledImage (makeInsertDragImage (slot)), false,
-                              nullptr, &event.source);
+    container->startDragging (description, this, juce::ScaledImage (makeInsertDragImage (slot)), false, nullptr,
+                              &event.source);
     containerDrag = true;
     setDropIndicator (-1);
 }
@@ -785,7 +793,8 @@ juce::Image DesktopChannelStripComponent::makeInsertDragImage (int slot) const
     juce::Image image (juce::Image::ARGB, 190, 34, true);
     juce::Graphics g (image);
     const auto body = juce::Rectangle<float> (1.0f, 1.0f, 188.0f, 32.0f);
-    g.setColour (theme.getColour (ThemeColourRole::inactiveControlBackground).withAlpha (view.bypassed ? 0.64f : 0.92f));
+    g.setColour (
+        theme.getColour (ThemeColourRole::inactiveControlBackground).withAlpha (view.bypassed ? 0.64f : 0.92f));
     g.fillRoundedRectangle (body, 3.0f);
     g.setColour (theme.getColour (ThemeColourRole::accent).withAlpha (0.88f));
     g.drawRoundedRectangle (body.reduced (0.5f), 3.0f, 1.0f);
@@ -878,7 +887,8 @@ void DesktopChannelStripComponent::paintInserts (juce::Graphics& g)
     g.setColour (theme.getColour (ThemeColourRole::inactiveControlBackground).withAlpha (0.92f));
     g.fillRect (header);
     g.setColour (theme.getColour (ThemeColourRole::panelBorder).withAlpha (0.65f));
-    g.drawHorizontalLine (header.getBottom() - 1, static_cast<float> (header.getX()), static_cast<float> (header.getRight()));
+    g.drawHorizontalLine (header.getBottom() - 1, static_cast<float> (header.getX()),
+                          static_cast<float> (header.getRight()));
 
     auto text = header.withTrimmedLeft (c ? 4 : 5);
 
@@ -944,11 +954,12 @@ void DesktopChannelStripComponent::paintInserts (juce::Graphics& g)
     {
         const auto count = static_cast<int> (slots.size());
         const auto pitch = insertRowPitch (c);
-        auto y = count == 0            ? inner.getCentreY()
-                 : dropIndex == 0      ? inner.getY() + 1
-                 : dropIndex < count   ? inner.getY() + dropIndex * pitch - 1
-                                       : inner.getY() + pitch * (count - 1) + (c ? 14 : 17);
-        y = std::clamp (y - (count == 0 ? 0 : scrollOffset), inner.getY() + 1, std::max (inner.getY() + 1, inner.getBottom() - 2));
+        auto y = count == 0          ? inner.getCentreY()
+                 : dropIndex == 0    ? inner.getY() + 1
+                 : dropIndex < count ? inner.getY() + dropIndex * pitch - 1
+                                     : inner.getY() + pitch * (count - 1) + (c ? 14 : 17);
+        y = std::clamp (y - (count == 0 ? 0 : scrollOffset), inner.getY() + 1,
+                        std::max (inner.getY() + 1, inner.getBottom() - 2));
         const auto thickness = c ? 2.0f : 3.0f;
         const auto slotWidth = std::max (0, inner.getWidth() - 6);
         g.setColour (theme.getColour (ThemeColourRole::accent).withAlpha (0.92f));
@@ -1079,7 +1090,8 @@ void DesktopChannelStripComponent::paintButton (juce::Graphics& g, juce::Rectang
     g.setColour (on ? theme.getColour (ThemeColourRole::accent).withAlpha (0.92f)
                     : theme.getColour (ThemeColourRole::inactiveControlBorder).withAlpha (0.68f));
     g.drawRoundedRectangle (body, 1.8f, 0.8f);
-    g.setColour (theme.getColour (on ? ThemeColourRole::selectedControlText : ThemeColourRole::desktopWorkspaceSecondaryText));
+    g.setColour (
+        theme.getColour (on ? ThemeColourRole::selectedControlText : ThemeColourRole::desktopWorkspaceSecondaryText));
     ui::drawSpacedText (g, text, area, boldFont (layout.compact ? 7.2f : 8.2f), tracking);
 }
 
@@ -1090,8 +1102,8 @@ void DesktopChannelStripComponent::paintName (juce::Graphics& g)
 
     const auto c = layout.compact;
     const auto lit = selected || highlightedNamePlate;
-    auto body = theme.getColour (lit ? ThemeColourRole::selectedControlBackground
-                                     : ThemeColourRole::inactiveControlBackground);
+    auto body =
+        theme.getColour (lit ? ThemeColourRole::selectedControlBackground : ThemeColourRole::inactiveControlBackground);
 
     if (kind == StripKind::group)
         body = body.interpolatedWith (theme.getColour (ThemeColourRole::accent), 0.08f);

@@ -10,7 +10,8 @@ namespace qo::desktop
 
 using ui::ThemeColourRole;
 
-DesktopMixerMeterStrip::DesktopMixerMeterStrip (ui::ThemeSettings& themeToUse) : theme (themeToUse)
+DesktopMixerMeterStrip::DesktopMixerMeterStrip (ui::ThemeSettings& themeToUse)
+    : theme (themeToUse)
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
@@ -96,8 +97,8 @@ void DesktopMixerMeterStrip::paintBar (juce::Graphics& g, juce::Rectangle<float>
     g.setColour (theme.getColour (ThemeColourRole::meterInactive).withAlpha (0.6f));
     g.fillRoundedRectangle (unlit, 0.8f);
 
-    const auto litColour = value > warningLevel ? juce::Colour (255, 184, 86)
-                                                : theme.getColour (ThemeColourRole::meterActive);
+    const auto litColour =
+        value > warningLevel ? juce::Colour (255, 184, 86) : theme.getColour (ThemeColourRole::meterActive);
     g.setColour (litColour.withAlpha (0.9f));
     g.fillRoundedRectangle (litArea, 0.8f);
 }

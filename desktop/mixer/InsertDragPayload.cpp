@@ -5,24 +5,30 @@ namespace qo::desktop
 
 namespace
 {
-const char* targetKindName (std::int32_t kind)
-{
-    switch (kind)
+    const char* targetKindName (std::int32_t kind)
     {
-        case runtime::MixerInsertTarget::pad: return "pad";
-        case runtime::MixerInsertTarget::group: return "group";
-        case runtime::MixerInsertTarget::audioTrack: return "audio_track";
-        case runtime::MixerInsertTarget::sendA: return "send_a";
-        case runtime::MixerInsertTarget::sendB: return "send_b";
-        default: return "master";
+        switch (kind)
+        {
+        case runtime::MixerInsertTarget::pad:
+            return "pad";
+        case runtime::MixerInsertTarget::group:
+            return "group";
+        case runtime::MixerInsertTarget::audioTrack:
+            return "audio_track";
+        case runtime::MixerInsertTarget::sendA:
+            return "send_a";
+        case runtime::MixerInsertTarget::sendB:
+            return "send_b";
+        default:
+            return "master";
+        }
     }
-}
 
-int intProperty (const juce::var& object, const char* name)
-{
-    const auto value = object.getProperty (name, juce::var());
-    return value.isVoid() ? 0 : static_cast<int> (value);
-}
+    int intProperty (const juce::var& object, const char* name)
+    {
+        const auto value = object.getProperty (name, juce::var());
+        return value.isVoid() ? 0 : static_cast<int> (value);
+    }
 } // namespace
 
 juce::var makeInsertDragDescription (const runtime::MixerInsertTarget& target, const InsertSlotView& slot,

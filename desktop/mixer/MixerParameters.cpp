@@ -7,19 +7,25 @@ namespace qo::desktop
 
 namespace
 {
-constexpr double newLaneEndBeat = 384.0;
+    constexpr double newLaneEndBeat = 384.0;
 }
 
 juce::String mixerParameterLabel (ChannelStripEditKind kind)
 {
     switch (kind)
     {
-        case ChannelStripEditKind::pan: return "PAN";
-        case ChannelStripEditKind::volume: return "VOLUME";
-        case ChannelStripEditKind::sendA: return "SEND A";
-        case ChannelStripEditKind::sendB: return "SEND B";
-        case ChannelStripEditKind::mute: return "MUTE";
-        case ChannelStripEditKind::solo: return "SOLO";
+    case ChannelStripEditKind::pan:
+        return "PAN";
+    case ChannelStripEditKind::volume:
+        return "VOLUME";
+    case ChannelStripEditKind::sendA:
+        return "SEND A";
+    case ChannelStripEditKind::sendB:
+        return "SEND B";
+    case ChannelStripEditKind::mute:
+        return "MUTE";
+    case ChannelStripEditKind::solo:
+        return "SOLO";
     }
 
     return "MIX";
@@ -29,12 +35,18 @@ std::string mixerParameterId (ChannelStripEditKind kind)
 {
     switch (kind)
     {
-        case ChannelStripEditKind::pan: return "mix.pan";
-        case ChannelStripEditKind::volume: return "mix.levelDecibels";
-        case ChannelStripEditKind::sendA: return "mix.sendA";
-        case ChannelStripEditKind::sendB: return "mix.sendB";
-        case ChannelStripEditKind::mute: return "mix.mute";
-        case ChannelStripEditKind::solo: return "mix.solo";
+    case ChannelStripEditKind::pan:
+        return "mix.pan";
+    case ChannelStripEditKind::volume:
+        return "mix.levelDecibels";
+    case ChannelStripEditKind::sendA:
+        return "mix.sendA";
+    case ChannelStripEditKind::sendB:
+        return "mix.sendB";
+    case ChannelStripEditKind::mute:
+        return "mix.mute";
+    case ChannelStripEditKind::solo:
+        return "mix.solo";
     }
 
     return {};
@@ -64,12 +76,24 @@ domain::AutomationLane makeMixerAutomationLane (const domain::MixState& mix, Cha
 
     switch (kind)
     {
-        case ChannelStripEditKind::pan: value = mix.pan; break;
-        case ChannelStripEditKind::volume: value = mix.levelDecibels; break;
-        case ChannelStripEditKind::sendA: value = mix.sendALevel; break;
-        case ChannelStripEditKind::sendB: value = mix.sendBLevel; break;
-        case ChannelStripEditKind::mute: value = mix.muted ? 1.0 : 0.0; break;
-        case ChannelStripEditKind::solo: value = mix.soloed ? 1.0 : 0.0; break;
+    case ChannelStripEditKind::pan:
+        value = mix.pan;
+        break;
+    case ChannelStripEditKind::volume:
+        value = mix.levelDecibels;
+        break;
+    case ChannelStripEditKind::sendA:
+        value = mix.sendALevel;
+        break;
+    case ChannelStripEditKind::sendB:
+        value = mix.sendBLevel;
+        break;
+    case ChannelStripEditKind::mute:
+        value = mix.muted ? 1.0 : 0.0;
+        break;
+    case ChannelStripEditKind::solo:
+        value = mix.soloed ? 1.0 : 0.0;
+        break;
     }
 
     domain::AutomationLane lane;

@@ -179,7 +179,8 @@ void DesktopLowerWorkspaceHost::installPage (Page page, std::unique_ptr<DesktopW
 
     slot = std::move (component);
     pageActive[indexOf (page)] = false;
-    addChildComponent (*slot);
+    // Behind the pads strips, which stand over the pads page's right column.
+    addChildComponent (*slot, 0);
     slot->connectToHost (makeForwarders());
     slot->setAuditionEngine (auditionEngine);
     slot->setDropdownMenuOverlay (dropdownOverlay);

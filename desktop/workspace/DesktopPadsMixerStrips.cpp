@@ -5,6 +5,7 @@
 #include "desktop/workspace/InsertDisplayNames.h"
 #include "desktop/workspace/PadAutomationParameters.h"
 #include "runtime/ProjectSession.h"
+#include "ui/pads/PadsWorkspaceComponent.h"
 
 #include <algorithm>
 
@@ -13,39 +14,39 @@ namespace qo::desktop
 
 namespace
 {
-constexpr int groupsWithMeters = 8;
-constexpr int padsPerGroup = 16;
+    constexpr int groupsWithMeters = 8;
+    constexpr int padsPerGroup = 16;
 
-juce::String padDisplayName (const domain::PadTrack& pad)
-{
-    const auto name = juce::String (pad.name()).trim();
+    juce::String padDisplayName (const domain::PadTrack& pad)
+    {
+        const auto name = juce::String (pad.name()).trim();
 
-    if (name.isNotEmpty() && ! name.equalsIgnoreCase ("EMPTY"))
-        return name;
+        if (name.isNotEmpty() && ! name.equalsIgnoreCase ("EMPTY"))
+            return name;
 
-    if (const auto source = pad.audioSampleSource())
-        if (const auto sample = juce::String (source->asset.displayName).trim(); sample.isNotEmpty())
-            return sample;
+        if (const auto source = pad.audioSampleSource())
+            if (const auto sample = juce::String (source->asset.displayName).trim(); sample.isNotEmpty())
+                return sample;
 
-    if (const auto plugin = pad.instrumentPlugin(); plugin && ! plugin->displayName().empty())
-        return plugin->displayName();
+        if (const auto plugin = pad.instrumentPlugin(); plugin && ! plugin->displayName().empty())
+            return plugin->displayName();
 
-    if (const auto midi = pad.midiInstrumentSource(); midi && ! midi->midiOutputName.empty())
-        return midi->midiOutputName;
+        if (const auto midi = pad.midiInstrumentSource(); midi && ! midi->midiOutputName.empty())
+            return midi->midiOutputName;
 
-    return "PAD " + juce::String (static_cast<int> (pad.index())).paddedLeft ('0', 2);
-}
+        return "PAD " + juce::String (static_cast<int> (pad.index())).paddedLeft ('0', 2);
+    }
 
-domain::MidiMappedParameter makeLearnRequest (domain::MidiMappingTargetKind kind, std::string parameterId,
-                                              const char* targetLabel, const juce::String& parameterLabel)
-{
-    domain::MidiMappedParameter parameter;
-    parameter.targetKind = kind;
-    parameter.parameterId = std::move (parameterId);
-    parameter.targetLabel = targetLabel;
-    parameter.parameterLabel = parameterLabel.toStdString();
-    return parameter;
-}
+    domain::MidiMappedParameter makeLearnRequest (domain::MidiMappingTargetKind kind, std::string parameterId,
+                                                  const char* targetLabel, const juce::String& parameterLabel)
+    {
+        domain::MidiMappedParameter parameter;
+        parameter.targetKind = kind;
+        parameter.parameterId = std::move (parameterId);
+        parameter.targetLabel = targetLabel;
+        parameter.parameterLabel = parameterLabel.toStdString();
+        return parameter;
+    }
 } // namespace
 
 DesktopAutomationFocusRequest makeGroupAutomationFocusRequest (int groupNumber, const std::string& parameterId)
@@ -69,7 +70,8 @@ DesktopAutomationFocusRequest makePadAutomationFocusRequest (const domain::PadTr
 
 DesktopPadsMixerStrips::DesktopPadsMixerStrips (DesktopLowerWorkspaceHost& hostToUse, ui::ThemeSettings& theme,
                                                 runtime::ProjectSession& sessionToUse)
-    : host (hostToUse), session (sessionToUse)
+    : host (hostToUse)
+    , session (sessionToUse)
 {
     auto group = std::make_unique<DesktopChannelStripComponent> (theme);
     auto pad = std::make_unique<DesktopChannelStripComponent> (theme);
@@ -129,9 +131,10 @@ void DesktopPadsMixerStrips::configure (DesktopChannelStripComponent& strip, boo
 
     strip.onEditGestureStarted = [this, withSelection, isGroup] (EditKind kind)
     {
-        withSelection ([&]
-                       { beginProjectEdit (mixerGestureName (kind, isGroup ? getCurrentGroupLabel()
-                                                                           : getCurrentPadStripName())); });
+        withSelection (
+            [&] {
+                beginProjectEdit (mixerGestureName (kind, isGroup ? getCurrentGroupLabel() : getCurrentPadStripName()));
+            });
     };
     strip.onEditGestureEnded = [this, withSelection] { withSelection ([this] { commitProjectEdit(); }); };
 
@@ -278,9 +281,10 @@ void DesktopPadsMixerStrips::reorderInsert (const runtime::MixerInsertTarget& ta
         return;
 
     const auto insertId = (*chain)[static_cast<std::size_t> (from)].id;
-    runProjectEdit ("Reorder " + getInsertDisplayName (session, target, from) + " insert on " +
-                        getInsertTargetDisplayName (session, target),
-                    [&] { return session.reorderInsert (target, insertId, to); }, true);
+    runProjectEdit (
+        "Reorder " + getInsertDisplayName (session, target, from) + " insert on " +
+            getInsertTargetDisplayName (session, target),
+        [&] { return session.reorderInsert (target, insertId, to); }, true);
 }
 
 void DesktopPadsMixerStrips::duplicateInsert (const InsertDragPayload& payload,
@@ -292,11 +296,10 @@ void DesktopPadsMixerStrips::duplicateInsert (const InsertDragPayload& payload,
         return;
 
     const auto name = payload.name.isEmpty() ? juce::String ("INSERT") : payload.name.toUpperCase();
-    runProjectEdit ("Duplicate " + name + " insert from " + getInsertTargetDisplayName (session, payload.sourceTarget) +
-                        " to " + getInsertTargetDisplayName (session, destination) + " at position " +
-                        juce::String (position + 1),
-                    [&] { return session.duplicateInsert (payload.sourceTarget, payload.effectId, destination, position); },
-                    true);
+    runProjectEdit (
+        "Duplicate " + name + " insert from " + getInsertTargetDisplayName (session, payload.sourceTarget) + " to " +
+            getInsertTargetDisplayName (session, destination) + " at position " + juce::String (position + 1),
+        [&] { return session.duplicateInsert (payload.sourceTarget, payload.effectId, destination, position); }, true);
 }
 
 void DesktopPadsMixerStrips::removeInsert (const runtime::MixerInsertTarget& target, int slot)
@@ -307,9 +310,10 @@ void DesktopPadsMixerStrips::removeInsert (const runtime::MixerInsertTarget& tar
         return;
 
     const auto insertId = (*chain)[static_cast<std::size_t> (slot)].id;
-    runProjectEdit ("Remove " + getInsertDisplayName (session, target, slot) + " insert from " +
-                        getInsertTargetDisplayName (session, target),
-                    [&] { return session.removeInsert (target, insertId); }, true);
+    runProjectEdit (
+        "Remove " + getInsertDisplayName (session, target, slot) + " insert from " +
+            getInsertTargetDisplayName (session, target),
+        [&] { return session.removeInsert (target, insertId); }, true);
 }
 
 void DesktopPadsMixerStrips::toggleInsertBypass (const runtime::MixerInsertTarget& target, int slot)
@@ -322,9 +326,10 @@ void DesktopPadsMixerStrips::toggleInsertBypass (const runtime::MixerInsertTarge
     const auto& insert = (*chain)[static_cast<std::size_t> (slot)];
     const auto insertId = insert.id;
     const auto bypassed = insert.bypassed;
-    runProjectEdit (juce::String (bypassed ? "Enable " : "Bypass ") + getInsertDisplayName (session, target, slot) +
-                        " insert on " + getInsertTargetDisplayName (session, target),
-                    [&] { return session.setInsertBypassed (target, insertId, ! bypassed); }, true);
+    runProjectEdit (
+        juce::String (bypassed ? "Enable " : "Bypass ") + getInsertDisplayName (session, target, slot) + " insert on " +
+            getInsertTargetDisplayName (session, target),
+        [&] { return session.setInsertBypassed (target, insertId, ! bypassed); }, true);
 }
 
 //==============================================================================
@@ -339,14 +344,10 @@ void DesktopPadsMixerStrips::editGroupAutomation (int groupNumber, EditKind kind
     if (! hasAutomationLaneForParameter (&group->automationLanes(), id))
     {
         auto lane = makeMixerAutomationLane (group->mix(), kind);
-        const auto created = runProjectEdit ("Edit automation " + mixerParameterLabel (kind) + " for " +
-                                                 formatGroupLabel (groupNumber),
-                                             [&]
-                                             {
-                                                 return session.setGroupAutomationLane (
-                                                     static_cast<std::uint16_t> (groupNumber), std::move (lane));
-                                             },
-                                             false);
+        const auto created = runProjectEdit (
+            "Edit automation " + mixerParameterLabel (kind) + " for " + formatGroupLabel (groupNumber),
+            [&] { return session.setGroupAutomationLane (static_cast<std::uint16_t> (groupNumber), std::move (lane)); },
+            false);
 
         if (! created)
             return;
@@ -366,11 +367,10 @@ void DesktopPadsMixerStrips::editPadAutomation (const domain::PadTrackId& padId,
     if (! hasAutomationLaneForParameter (session.findPadTrackAutomation (padId), id))
     {
         auto lane = makeMixerAutomationLane (pad->mix().mixState(), kind);
-        const auto created = runProjectEdit ("Edit automation " + mixerParameterLabel (kind) + " for " +
-                                                 getInsertTargetDisplayName (session,
-                                                                             runtime::MixerInsertTarget::forPad (padId)),
-                                             [&] { return session.setPadTrackAutomationLane (padId, std::move (lane)); },
-                                             false);
+        const auto created = runProjectEdit (
+            "Edit automation " + mixerParameterLabel (kind) + " for " +
+                getInsertTargetDisplayName (session, runtime::MixerInsertTarget::forPad (padId)),
+            [&] { return session.setPadTrackAutomationLane (padId, std::move (lane)); }, false);
 
         if (! created)
             return;
@@ -392,10 +392,9 @@ void DesktopPadsMixerStrips::editPadParameterAutomation (const juce::String& con
     if (! hasAutomationLaneForParameter (session.findPadTrackAutomation (padId), id))
     {
         auto lane = makePadParameterAutomationLane (*pad, id);
-        const auto created = runProjectEdit ("Edit automation " + controlLabel.trim().toUpperCase() + " for " +
-                                                 getCurrentPadStripName(),
-                                             [&] { return session.setPadTrackAutomationLane (padId, std::move (lane)); },
-                                             false);
+        const auto created = runProjectEdit (
+            "Edit automation " + controlLabel.trim().toUpperCase() + " for " + getCurrentPadStripName(),
+            [&] { return session.setPadTrackAutomationLane (padId, std::move (lane)); }, false);
 
         if (! created)
             return;
@@ -430,8 +429,9 @@ void DesktopPadsMixerStrips::removeGroupAutomation (int groupNumber, EditKind ki
     if (session.findGroup (group) == nullptr || ! isGroupParameterAutomated (groupNumber, kind))
         return;
 
-    runProjectEdit ("Remove automation " + mixerParameterLabel (kind) + " for " + formatGroupLabel (groupNumber),
-                    [&] { return session.removeGroupAutomationLane (group, id); }, false);
+    runProjectEdit (
+        "Remove automation " + mixerParameterLabel (kind) + " for " + formatGroupLabel (groupNumber),
+        [&] { return session.removeGroupAutomationLane (group, id); }, false);
 }
 
 void DesktopPadsMixerStrips::removePadAutomation (const domain::PadTrackId& pad, EditKind kind)
@@ -441,9 +441,10 @@ void DesktopPadsMixerStrips::removePadAutomation (const domain::PadTrackId& pad,
     if (session.findPadTrack (pad) == nullptr || ! isPadParameterAutomated (pad, kind))
         return;
 
-    runProjectEdit ("Remove automation " + mixerParameterLabel (kind) + " for " +
-                        getInsertTargetDisplayName (session, runtime::MixerInsertTarget::forPad (pad)),
-                    [&] { return session.removePadTrackAutomationLane (pad, id); }, false);
+    runProjectEdit (
+        "Remove automation " + mixerParameterLabel (kind) + " for " +
+            getInsertTargetDisplayName (session, runtime::MixerInsertTarget::forPad (pad)),
+        [&] { return session.removePadTrackAutomationLane (pad, id); }, false);
 }
 
 void DesktopPadsMixerStrips::removePadParameterAutomation (const juce::String& controlLabel)
@@ -455,8 +456,9 @@ void DesktopPadsMixerStrips::removePadParameterAutomation (const juce::String& c
         return;
 
     const auto padId = pad->id();
-    runProjectEdit ("Remove automation " + controlLabel.trim().toUpperCase() + " for " + getCurrentPadStripName(),
-                    [&] { return session.removePadTrackAutomationLane (padId, id); }, false);
+    runProjectEdit (
+        "Remove automation " + controlLabel.trim().toUpperCase() + " for " + getCurrentPadStripName(),
+        [&] { return session.removePadTrackAutomationLane (padId, id); }, false);
 }
 
 //==============================================================================
@@ -509,6 +511,16 @@ juce::String DesktopPadsMixerStrips::getCurrentGroupLabel()
     return group != nullptr ? formatGroupLabel (group->id()) : juce::String ("GROUP");
 }
 
+void DesktopPadsMixerStrips::connectPadsPage (ui::PadsWorkspaceComponent& pads)
+{
+    pads.onEditAutomation = [this] (juce::String label) { editPadParameterAutomation (label); };
+    pads.hasAutomation = [this] (juce::String label) { return isPadControlAutomated (label); };
+    pads.onRemoveAutomation = [this] (juce::String label) { removePadParameterAutomation (label); };
+    pads.canMapMidi = [this] (juce::String label)
+    { return host.getHostCallbacks().beginMidiLearn != nullptr && isPadControlAutomatable (label); };
+    pads.onMapMidi = [this] (juce::String label) { mapPadParameterToMidi (label); };
+}
+
 void DesktopPadsMixerStrips::setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay)
 {
     for (auto* strip : {getGroupStrip(), getPadStrip()})
@@ -522,7 +534,8 @@ std::vector<InsertSlotView> DesktopPadsMixerStrips::slotsOf (const runtime::Mixe
 
     if (const auto* chain = session.findInsertChain (target))
         for (int i = 0; i < static_cast<int> (chain->size()); ++i)
-            slots.push_back ({getInsertDisplayName (session, target, i), (*chain)[static_cast<std::size_t> (i)].bypassed,
+            slots.push_back ({getInsertDisplayName (session, target, i),
+                              (*chain)[static_cast<std::size_t> (i)].bypassed,
                               (*chain)[static_cast<std::size_t> (i)].id});
 
     return slots;
@@ -550,24 +563,24 @@ void DesktopPadsMixerStrips::refresh()
 
 namespace
 {
-void showMix (DesktopChannelStripComponent& strip, const domain::MixState& mix)
-{
-    strip.setSendLevels (static_cast<float> (mix.sendALevel), static_cast<float> (mix.sendBLevel));
-    strip.setPan (static_cast<float> (mix.pan));
-    strip.setLevel (static_cast<float> (mix.levelDecibels));
-    strip.setMuteSolo (mix.muted, mix.soloed);
-}
+    void showMix (DesktopChannelStripComponent& strip, const domain::MixState& mix)
+    {
+        strip.setSendLevels (static_cast<float> (mix.sendALevel), static_cast<float> (mix.sendBLevel));
+        strip.setPan (static_cast<float> (mix.pan));
+        strip.setLevel (static_cast<float> (mix.levelDecibels));
+        strip.setMuteSolo (mix.muted, mix.soloed);
+    }
 
-std::optional<std::int64_t> evaluationTick (const DesktopLowerWorkspaceHost& host)
-{
-    if (const auto tick = host.getAutomationPreviewTick())
-        return tick;
+    std::optional<std::int64_t> evaluationTick (const DesktopLowerWorkspaceHost& host)
+    {
+        if (const auto tick = host.getAutomationPreviewTick())
+            return tick;
 
-    if (const auto* engine = host.getAuditionEngine(); engine != nullptr && engine->isPlaying())
-        return static_cast<std::int64_t> (engine->getPlayheadTick());
+        if (const auto* engine = host.getAuditionEngine(); engine != nullptr && engine->isPlaying())
+            return static_cast<std::int64_t> (engine->getPlayheadTick());
 
-    return std::nullopt;
-}
+        return std::nullopt;
+    }
 } // namespace
 
 void DesktopPadsMixerStrips::refreshGroupStrip (DesktopChannelStripComponent& strip)

@@ -19,6 +19,7 @@ namespace qo::ui
 {
 class ThemeSettings;
 class DropdownMenuOverlay;
+class PadsWorkspaceComponent;
 } // namespace qo::ui
 
 namespace qo::desktop
@@ -50,12 +51,17 @@ class DesktopPadsMixerStrips
 public:
     using EditKind = ChannelStripEditKind;
 
-    DesktopPadsMixerStrips (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& theme, runtime::ProjectSession& session);
+    DesktopPadsMixerStrips (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& theme,
+                            runtime::ProjectSession& session);
 
     DesktopChannelStripComponent* getGroupStrip() const;
     DesktopChannelStripComponent* getPadStrip() const;
 
     void setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay);
+
+    /** Answers the pads page's automation requests for its controls (by label) with the
+        selected pad's lanes; MAP MIDI is offered only while something learns. */
+    void connectPadsPage (ui::PadsWorkspaceComponent& pads);
 
     /** Pushes the session's selected group and pad (mix, names, inserts, meters) into the strips. */
     void refresh();
@@ -70,7 +76,8 @@ public:
     void requestOpenInsertEditor (const runtime::MixerInsertTarget& target, const juce::String& targetName, int slot);
     void requestReplaceInsert (const runtime::MixerInsertTarget& target, const juce::String& targetName, int slot);
     void reorderInsert (const runtime::MixerInsertTarget& target, int from, int to);
-    void duplicateInsert (const InsertDragPayload& payload, const runtime::MixerInsertTarget& destination, int position);
+    void duplicateInsert (const InsertDragPayload& payload, const runtime::MixerInsertTarget& destination,
+                          int position);
     void removeInsert (const runtime::MixerInsertTarget& target, int slot);
     void toggleInsertBypass (const runtime::MixerInsertTarget& target, int slot);
 

@@ -7,30 +7,36 @@
 namespace qo::desktop
 {
 
-juce::String getInsertTargetDisplayName (const runtime::ProjectSession& session, const runtime::MixerInsertTarget& target)
+juce::String getInsertTargetDisplayName (const runtime::ProjectSession& session,
+                                         const runtime::MixerInsertTarget& target)
 {
     switch (target.kind)
     {
-        case runtime::MixerInsertTarget::pad:
-        {
-            const auto* pad = session.findPadTrack (target.padTrackId);
+    case runtime::MixerInsertTarget::pad:
+    {
+        const auto* pad = session.findPadTrack (target.padTrackId);
 
-            if (pad == nullptr)
-                return "PAD";
+        if (pad == nullptr)
+            return "PAD";
 
-            const auto* group = session.findGroup (target.padTrackId.group());
-            const auto prefix = group != nullptr ? formatGroupLabel (group->id()) + " " : juce::String();
-            return prefix + "PAD " + juce::String (static_cast<int> (pad->index())).paddedLeft ('0', 2);
-        }
+        const auto* group = session.findGroup (target.padTrackId.group());
+        const auto prefix = group != nullptr ? formatGroupLabel (group->id()) + " " : juce::String();
+        return prefix + "PAD " + juce::String (static_cast<int> (pad->index())).paddedLeft ('0', 2);
+    }
 
-        case runtime::MixerInsertTarget::group:
-            return session.findGroup (target.groupId) != nullptr ? formatGroupLabel (target.groupId) : "GROUP";
+    case runtime::MixerInsertTarget::group:
+        return session.findGroup (target.groupId) != nullptr ? formatGroupLabel (target.groupId) : "GROUP";
 
-        case runtime::MixerInsertTarget::audioTrack: return "AUDIO TRACK";
-        case runtime::MixerInsertTarget::sendA: return "SEND A";
-        case runtime::MixerInsertTarget::sendB: return "SEND B";
-        case runtime::MixerInsertTarget::master: return "MASTER";
-        default: break;
+    case runtime::MixerInsertTarget::audioTrack:
+        return "AUDIO TRACK";
+    case runtime::MixerInsertTarget::sendA:
+        return "SEND A";
+    case runtime::MixerInsertTarget::sendB:
+        return "SEND B";
+    case runtime::MixerInsertTarget::master:
+        return "MASTER";
+    default:
+        break;
     }
 
     return "INSERT TARGET";

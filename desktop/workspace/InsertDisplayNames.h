@@ -19,7 +19,8 @@ namespace qo::desktop
 
 /** "GROUP A PAD 01", "GROUP B", "AUDIO TRACK", "SEND A", "SEND B", "MASTER"; "PAD" or "GROUP"
     for a pad or group that does not exist, "INSERT TARGET" for an unknown kind. */
-juce::String getInsertTargetDisplayName (const runtime::ProjectSession& session, const runtime::MixerInsertTarget& target);
+juce::String getInsertTargetDisplayName (const runtime::ProjectSession& session,
+                                         const runtime::MixerInsertTarget& target);
 
 /** The insert's name upper-cased: a plug-in's descriptive name (else its name), an internal
     effect's type label; "INSERT" when the chain or the slot does not exist. */

@@ -10,55 +10,55 @@ namespace qo::desktop
 
 namespace
 {
-constexpr const char* chopCuePrefix = "CHOP CUE ";
-constexpr int maxChopCueNumber = 64;
+    constexpr const char* chopCuePrefix = "CHOP CUE ";
+    constexpr int maxChopCueNumber = 64;
 
-struct PadControl
-{
-    const char* label;
-    const char* parameterId;
-    bool step;
-};
+    struct PadControl
+    {
+        const char* label;
+        const char* parameterId;
+        bool step;
+    };
 
-constexpr std::array padControls{
-    PadControl{"TYPE", "pad.type", true},
-    PadControl{"POLY", "pad.poly", true},
-    PadControl{"PITCH", "pad.pitch", false},
-    PadControl{"LOOP", "pad.loop", true},
-    PadControl{"ADSR", "pad.adsr", true},
-    PadControl{"MUTE", "pad.muteGroup", false},
-    PadControl{"PAN", "pad.panMode", false},
-    PadControl{"REVERSE", "pad.reverse", true},
-    PadControl{"CHAR", "pad.character", false},
-    PadControl{"RATE", "pad.rate", false},
-    PadControl{"FILTER", "pad.filter", false},
-    PadControl{"AA", "pad.aa", false},
-    PadControl{"GAIN", "pad.gain", false},
-    PadControl{"OUTPUT", "pad.output", false},
-    PadControl{"START", "pad.start", false},
-    PadControl{"END", "pad.end", false},
-    PadControl{"ATTACK", "pad.adsrAttack", false},
-    PadControl{"DECAY SUSTAIN", "pad.adsrDecaySustain", false},
-    PadControl{"RELEASE", "pad.adsrRelease", false},
-    PadControl{"LOOP START", "pad.loopStart", false},
-    PadControl{"LS", "pad.loopStart", false},
-    PadControl{"LOOP END", "pad.loopEnd", false},
-    PadControl{"LE", "pad.loopEnd", false},
-    PadControl{"LOOP RELEASE", "pad.loopRelease", false},
-    PadControl{"LR", "pad.loopRelease", false},
-    PadControl{"LOOP CROSSFADE", "pad.loopCrossfade", false},
-    PadControl{"XFADE", "pad.loopCrossfade", false},
-    PadControl{"LOOP ACTIVE", "pad.loopActive", true},
-    PadControl{"SLICES", "pad.slices", false},
-    PadControl{"SENS", "pad.sensitivity", false},
-};
+    constexpr std::array padControls{
+        PadControl{"TYPE", "pad.type", true},
+        PadControl{"POLY", "pad.poly", true},
+        PadControl{"PITCH", "pad.pitch", false},
+        PadControl{"LOOP", "pad.loop", true},
+        PadControl{"ADSR", "pad.adsr", true},
+        PadControl{"MUTE", "pad.muteGroup", false},
+        PadControl{"PAN", "pad.panMode", false},
+        PadControl{"REVERSE", "pad.reverse", true},
+        PadControl{"CHAR", "pad.character", false},
+        PadControl{"RATE", "pad.rate", false},
+        PadControl{"FILTER", "pad.filter", false},
+        PadControl{"AA", "pad.aa", false},
+        PadControl{"GAIN", "pad.gain", false},
+        PadControl{"OUTPUT", "pad.output", false},
+        PadControl{"START", "pad.start", false},
+        PadControl{"END", "pad.end", false},
+        PadControl{"ATTACK", "pad.adsrAttack", false},
+        PadControl{"DECAY SUSTAIN", "pad.adsrDecaySustain", false},
+        PadControl{"RELEASE", "pad.adsrRelease", false},
+        PadControl{"LOOP START", "pad.loopStart", false},
+        PadControl{"LS", "pad.loopStart", false},
+        PadControl{"LOOP END", "pad.loopEnd", false},
+        PadControl{"LE", "pad.loopEnd", false},
+        PadControl{"LOOP RELEASE", "pad.loopRelease", false},
+        PadControl{"LR", "pad.loopRelease", false},
+        PadControl{"LOOP CROSSFADE", "pad.loopCrossfade", false},
+        PadControl{"XFADE", "pad.loopCrossfade", false},
+        PadControl{"LOOP ACTIVE", "pad.loopActive", true},
+        PadControl{"SLICES", "pad.slices", false},
+        PadControl{"SENS", "pad.sensitivity", false},
+    };
 
-constexpr double newLaneEndBeat = 384.0;
+    constexpr double newLaneEndBeat = 384.0;
 
-double flag (bool value) noexcept
-{
-    return value ? 1.0 : 0.0;
-}
+    double flag (bool value) noexcept
+    {
+        return value ? 1.0 : 0.0;
+    }
 } // namespace
 
 std::string padAutomationParameterForControl (const juce::String& label)
@@ -119,10 +119,9 @@ double padParameterCurrentValue (const domain::PadTrack& pad, const std::string&
         {"pad.muteGroup", playback.muteGroup},
         {"pad.panMode", static_cast<double> (playback.voice.channelMode)},
         {"pad.reverse", flag (playback.reverse)},
-        {"pad.character",
-         character.characterMode == domain::CharacterMode::marl    ? 1.0
-         : character.characterMode == domain::CharacterMode::ostra ? 2.0
-                                                                   : 0.0},
+        {"pad.character", character.characterMode == domain::CharacterMode::marl    ? 1.0
+                          : character.characterMode == domain::CharacterMode::ostra ? 2.0
+                                                                                    : 0.0},
         {"pad.rate", character.characterMode == domain::CharacterMode::marl ? character.marlRate : 0},
         {"pad.filter", character.marlFilter},
         {"pad.aa", character.marlAaFilter},

@@ -1,4 +1,5 @@
 #include "desktop/mixer/DesktopChannelStripComponent.h"
+#include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
@@ -58,7 +59,30 @@ TEST_F (ControllerPadsStrips, EditAutomationFromTheMenuIsOneLaneStepThenFocusOnl
     ASSERT_NE (lanes, nullptr);
     ASSERT_EQ (lanes->size(), 1u);
     EXPECT_EQ (lanes->front().points, (std::vector<domain::AutomationPoint>{{0.0, -6.0}, {384.0, -6.0}}));
-    EXPECT_EQ (c.getUndoHistory().getUndoStepNames(), std::vector<juce::String> ({"Edit automation VOLUME for GROUP A"}));
+    EXPECT_EQ (c.getUndoHistory().getUndoStepNames(),
+               std::vector<juce::String> ({"Edit automation VOLUME for GROUP A"}));
+}
+
+TEST_F (ControllerPadsStrips, ThePadsPageAutomatesItsControlsOnTheSelectedPad)
+{
+    open();
+    auto& c = controller();
+    ASSERT_TRUE (session().selectPadTrack (domain::PadTrackId ("pad-track-1-1")));
+    auto* page = dynamic_cast<DesktopPadsPage*> (c.getLowerWorkspaceHost().getPage (Page::pads));
+    ASSERT_NE (page, nullptr);
+    auto& pads = page->getPads();
+    ASSERT_TRUE (pads.onEditAutomation != nullptr);
+
+    EXPECT_FALSE (pads.hasAutomation ("PITCH"));
+    pads.onEditAutomation (" pitch ");
+    EXPECT_TRUE (pads.hasAutomation ("PITCH"));
+    // Nothing learns MIDI in the controller yet, so the page offers no MAP MIDI.
+    EXPECT_FALSE (pads.canMapMidi ("PITCH"));
+    pads.onRemoveAutomation ("PITCH");
+
+    EXPECT_EQ (c.getUndoHistory().getUndoStepNames(),
+               std::vector<juce::String> (
+                   {"Edit automation PITCH for GROUP A PAD 01", "Remove automation PITCH for GROUP A PAD 01"}));
 }
 
 } // namespace qo::desktop::test

@@ -24,8 +24,10 @@ ExternalPluginInsertState plugin (const std::string& name, const std::string& sh
 
 TEST (PluginSlotKeys, InstrumentTrackKeysUseTheSharedInstanceOrTheTrack)
 {
-    EXPECT_EQ (qo::desktop::makeInstrumentTrackPluginSlotKey (12, plugin ("Synth")), "pad-instrument:instrument-track:12");
-    EXPECT_EQ (qo::desktop::makeInstrumentTrackPluginSlotKey (12, plugin ("Synth", "shared-1")), "pad-instrument:shared-1");
+    EXPECT_EQ (qo::desktop::makeInstrumentTrackPluginSlotKey (12, plugin ("Synth")),
+               "pad-instrument:instrument-track:12");
+    EXPECT_EQ (qo::desktop::makeInstrumentTrackPluginSlotKey (12, plugin ("Synth", "shared-1")),
+               "pad-instrument:shared-1");
 }
 
 TEST (PluginSlotKeys, LiveKeysFollowTheProjectOrderAndLookupsTellKindsApart)
@@ -47,8 +49,9 @@ TEST (PluginSlotKeys, LiveKeysFollowTheProjectOrderAndLookupsTellKindsApart)
     const auto delayId = session.findInsertChain (padA1)->at (0).id;
     const auto eqId = session.findInsertChain (padA1)->at (1).id;
 
-    EXPECT_EQ (qo::desktop::collectExternalPluginInserts (session),
-               (std::vector<std::string>{masterId, eqId, "pad-instrument:shared-1", compId, "pad-instrument:shared-1"}));
+    EXPECT_EQ (
+        qo::desktop::collectExternalPluginInserts (session),
+        (std::vector<std::string>{masterId, eqId, "pad-instrument:shared-1", compId, "pad-instrument:shared-1"}));
 
     ASSERT_NE (qo::desktop::findExternalPluginInsertById (session, eqId), nullptr);
     EXPECT_EQ (qo::desktop::findExternalPluginInsertById (session, eqId)->plugin.name, "Eq");

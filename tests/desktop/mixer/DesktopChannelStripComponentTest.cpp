@@ -25,18 +25,21 @@ struct StripFixture : ::testing::Test
         strip.setDropdownMenuOverlay (&overlay);
         strip.setStripName ("01");
 
-        strip.onEditGestureStarted = [this] (EditKind kind) { log.add ("begin " + juce::String (static_cast<int> (kind))); };
+        strip.onEditGestureStarted = [this] (EditKind kind)
+        { log.add ("begin " + juce::String (static_cast<int> (kind))); };
         strip.onEditGestureEnded = [this] { log.add ("end"); };
         strip.onPanChanged = [this] (float v) { log.add ("pan " + juce::String (v, 2)); };
         strip.onLevelChanged = [this] (float v) { log.add ("level " + juce::String (v, 2)); };
         strip.onSendAChanged = [this] (float v) { log.add ("sendA " + juce::String (v, 2)); };
         strip.onMuteChanged = [this] (bool v) { log.add ("mute " + juce::String (static_cast<int> (v))); };
-        strip.onEditAutomation = [this] (EditKind kind) { log.add ("edit automation " + juce::String (static_cast<int> (kind))); };
+        strip.onEditAutomation = [this] (EditKind kind)
+        { log.add ("edit automation " + juce::String (static_cast<int> (kind))); };
         strip.isParameterAutomated = [] (EditKind kind) { return kind == EditKind::volume; };
         strip.onOpenInsert = [this] (int slot) { log.add ("open " + juce::String (slot)); };
         strip.onRemoveInsert = [this] (int slot) { log.add ("remove " + juce::String (slot)); };
         strip.onToggleInsertBypass = [this] (int slot) { log.add ("bypass " + juce::String (slot)); };
-        strip.onMoveInsert = [this] (int from, int to) { log.add ("move " + juce::String (from) + " " + juce::String (to)); };
+        strip.onMoveInsert = [this] (int from, int to)
+        { log.add ("move " + juce::String (from) + " " + juce::String (to)); };
         strip.onInsertDropped = [this] (qo::desktop::InsertDragPayload p, int at)
         { log.add ("copy " + juce::String (p.effectId) + " " + juce::String (at)); };
     }
@@ -158,7 +161,8 @@ TEST_F (StripFixture, SlotsOpenRemoveAndOfferTheirMenu)
     strip.repaint();
     const auto list = strip.getLayout().insertList;
     // Rows start 2 px inside the list, 15 px high every 17 px (compact).
-    const juce::Point<float> second (static_cast<float> (list.getX() + 10), static_cast<float> (list.getY() + 2 + 17 + 7));
+    const juce::Point<float> second (static_cast<float> (list.getX() + 10),
+                                     static_cast<float> (list.getY() + 2 + 17 + 7));
     EXPECT_EQ (strip.slotAt (second.toInt()), 1);
 
     qo::test::clickAt (strip, second);

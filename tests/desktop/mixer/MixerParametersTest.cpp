@@ -1,5 +1,5 @@
-#include "desktop/mixer/ChannelStripLayout.h"
 #include "desktop/mixer/MixerParameters.h"
+#include "desktop/mixer/ChannelStripLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ TEST (MixerParameters, EachKindHasItsLabelAndParameterIdAndOthersNone)
         const char* id;
     };
 
-    for (const auto& c : {Case{0, "PAN", "mix.pan"}, Case{1, "VOLUME", "mix.levelDecibels"}, Case{2, "SEND A", "mix.sendA"},
-                          Case{3, "SEND B", "mix.sendB"}, Case{4, "MUTE", "mix.mute"}, Case{5, "SOLO", "mix.solo"},
-                          Case{6, "MIX", ""}, Case{-1, "MIX", ""}})
+    for (const auto& c : {Case{0, "PAN", "mix.pan"}, Case{1, "VOLUME", "mix.levelDecibels"},
+                          Case{2, "SEND A", "mix.sendA"}, Case{3, "SEND B", "mix.sendB"}, Case{4, "MUTE", "mix.mute"},
+                          Case{5, "SOLO", "mix.solo"}, Case{6, "MIX", ""}, Case{-1, "MIX", ""}})
     {
         const auto kind = static_cast<ChannelStripEditKind> (c.kind);
         EXPECT_EQ (qo::desktop::mixerParameterLabel (kind), c.label) << c.kind;

@@ -62,9 +62,10 @@ TEST_F (PadsStripsFixture, TargetAndInsertNames)
         const char* name;
     };
 
-    for (const auto& c : {Case{padB3, "GROUP B PAD 03"}, Case{MixerInsertTarget::forPad (PadTrackId ("pad-track-9-1")), "PAD"},
-                          Case{groupA, "GROUP A"}, Case{MixerInsertTarget::forGroup (12), "GROUP"}, Case{master, "MASTER"},
-                          Case{other, "INSERT TARGET"}})
+    for (const auto& c :
+         {Case{padB3, "GROUP B PAD 03"}, Case{MixerInsertTarget::forPad (PadTrackId ("pad-track-9-1")), "PAD"},
+          Case{groupA, "GROUP A"}, Case{MixerInsertTarget::forGroup (12), "GROUP"}, Case{master, "MASTER"},
+          Case{other, "INSERT TARGET"}})
         EXPECT_EQ (qo::desktop::getInsertTargetDisplayName (session, c.target), c.name);
 
     EXPECT_EQ (qo::desktop::getInsertDisplayName (session, groupA, 0), "REVERB");
@@ -75,7 +76,8 @@ TEST_F (PadsStripsFixture, TargetAndInsertNames)
 
 TEST_F (PadsStripsFixture, ReorderIsOneNamedEditAndTheNoOpIndexesOpenNone)
 {
-    for (auto type : {InsertEffectType::reverb, InsertEffectType::delay, InsertEffectType::reverb, InsertEffectType::reverb})
+    for (auto type :
+         {InsertEffectType::reverb, InsertEffectType::delay, InsertEffectType::reverb, InsertEffectType::reverb})
         ASSERT_TRUE (session.addInsertEffect (groupA, type));
 
     strips().reorderInsert (groupA, 2, 2);
@@ -100,7 +102,8 @@ TEST_F (PadsStripsFixture, DuplicateNamesSourceDestinationAndPositionAndARefusal
     EXPECT_TRUE (log.isEmpty()); // the pad's chain is empty: position 1 is past its end
 
     strips().duplicateInsert (payload, padB3, 0);
-    EXPECT_EQ (log.joinIntoString (","), "begin Duplicate DELAY insert from GROUP A to GROUP B PAD 03 at position 1,commit");
+    EXPECT_EQ (log.joinIntoString (","),
+               "begin Duplicate DELAY insert from GROUP A to GROUP B PAD 03 at position 1,commit");
     EXPECT_EQ (chain (padB3).size(), 1u);
 
     log.clear();
