@@ -25,6 +25,16 @@ namespace
         return std::abs (a - b) > valueTolerance;
     }
 
+    ui::DropdownMenuItem menuItem (int id, const juce::String& text, bool enabled = true, bool selected = false)
+    {
+        ui::DropdownMenuItem item;
+        item.id = id;
+        item.text = text;
+        item.enabled = enabled;
+        item.selected = selected;
+        return item;
+    }
+
     juce::Font boldFont (float height)
     {
         return ui::makeUiFont (height, juce::Font::bold);
@@ -613,13 +623,13 @@ bool DesktopChannelStripComponent::showAutomationMenu (EditKind editKind, juce::
 
     const auto automated = isParameterAutomated != nullptr && isParameterAutomated (editKind);
     std::vector<ui::DropdownMenuItem> items;
-    items.push_back ({menuEditAutomation, "EDIT AUTOMATION"});
-    items.push_back ({menuRemoveAutomation, "REMOVE AUTOMATION", automated});
+    items.push_back (menuItem (menuEditAutomation, "EDIT AUTOMATION"));
+    items.push_back (menuItem (menuRemoveAutomation, "REMOVE AUTOMATION", automated));
 
     if (midiMappingAvailable)
-        items.push_back ({menuMapMidi, "MAP MIDI"});
+        items.push_back (menuItem (menuMapMidi, "MAP MIDI"));
 
-    items.push_back ({menuReset, "RESET"});
+    items.push_back (menuItem (menuReset, "RESET"));
 
     juce::Component::SafePointer<DesktopChannelStripComponent> safeThis (this);
     dropdownOverlay->showMenuAt (*this, position, std::move (items),
@@ -648,11 +658,11 @@ void DesktopChannelStripComponent::showInsertContextMenu (int slot, juce::Point<
         return;
 
     std::vector<ui::DropdownMenuItem> items;
-    items.push_back ({menuBypass, "BYPASS", true, slots[static_cast<std::size_t> (slot)].bypassed});
-    items.push_back ({menuRemove, "REMOVE"});
+    items.push_back (menuItem (menuBypass, "BYPASS", true, slots[static_cast<std::size_t> (slot)].bypassed));
+    items.push_back (menuItem (menuRemove, "REMOVE"));
 
     if (insertsReplaceable)
-        items.push_back ({menuChange, "CHANGE"});
+        items.push_back (menuItem (menuChange, "CHANGE"));
 
     juce::Component::SafePointer<DesktopChannelStripComponent> safeThis (this);
     dropdownOverlay->showMenuAt (*this, position, std::move (items),
