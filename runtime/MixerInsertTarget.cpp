@@ -11,6 +11,14 @@ MixerInsertTarget MixerInsertTarget::forGroup (std::uint16_t id)
     return target;
 }
 
+MixerInsertTarget MixerInsertTarget::forPad (const domain::PadTrackId& padTrackId)
+{
+    MixerInsertTarget target;
+    target.kind = pad;
+    target.padTrackId = padTrackId;
+    return target;
+}
+
 bool MixerInsertTarget::namesSameChannel (const MixerInsertTarget& other) const
 {
     if (kind != other.kind)

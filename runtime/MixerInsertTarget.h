@@ -38,6 +38,8 @@ struct MixerInsertTarget
 
     /** Kind group with that group id; the other fields keep their defaults. */
     static MixerInsertTarget forGroup (std::uint16_t groupId);
+    /** Kind pad with that pad id. */
+    static MixerInsertTarget forPad (const domain::PadTrackId& padTrackId);
 
     /** True when both name the same channel: equal kinds and, for pads, groups and tracks,
         equal pad id texts, group ids or track ids. */

@@ -7,6 +7,7 @@
 #include "desktop/pages/DesktopSequencePage.h"
 #include "desktop/pages/DesktopStepsPage.h"
 #include "desktop/undo/UndoStepNames.h"
+#include "desktop/workspace/DesktopPadsMixerStrips.h"
 
 namespace qo::desktop
 {
@@ -77,6 +78,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceH
     const auto inverted = applicationProperties.getUserSettings() != nullptr &&
                           applicationProperties.getUserSettings()->getBoolValue ("desktop.ui.invertPads", false);
     page->getPads().setPadsInverted (inverted);
+    host.getPadsMixerStrips().connectPadsPage (page->getPads());
     host.installPage (Page::pads, std::move (page));
     host.installPage (Page::steps, std::make_unique<DesktopStepsPage> (theme, session));
     host.installPage (Page::piano, std::make_unique<DesktopPianoPage> (theme, session));

@@ -1,6 +1,7 @@
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/workspace/DesktopPadsMixerStrips.h"
 #include "desktop/workspace/LowerWorkspaceLayout.h"
 #include "runtime/ProjectSession.h"
 #include "ui/text/UiFont.h"
@@ -25,6 +26,7 @@ DesktopLowerWorkspaceHost::DesktopLowerWorkspaceHost (ui::ThemeSettings& themeTo
 {
     theme.addListener (this);
     session.addListener (this);
+    padsMixerStrips = std::make_unique<DesktopPadsMixerStrips> (*this, theme, session);
 }
 
 DesktopLowerWorkspaceHost::~DesktopLowerWorkspaceHost()
@@ -177,7 +179,8 @@ void DesktopLowerWorkspaceHost::installPage (Page page, std::unique_ptr<DesktopW
 
     slot = std::move (component);
     pageActive[indexOf (page)] = false;
-    addChildComponent (*slot);
+    // Behind the pads strips, which stand over the pads page's right column.
+    addChildComponent (*slot, 0);
     slot->connectToHost (makeForwarders());
     slot->setAuditionEngine (auditionEngine);
     slot->setDropdownMenuOverlay (dropdownOverlay);
@@ -325,6 +328,8 @@ void DesktopLowerWorkspaceHost::setDropdownMenuOverlay (ui::DropdownMenuOverlay*
     for (auto& page : pages)
         if (page != nullptr)
             page->setDropdownMenuOverlay (overlay);
+
+    padsMixerStrips->setDropdownMenuOverlay (overlay);
 }
 
 void DesktopLowerWorkspaceHost::setAudioAssetResolver (DesktopWorkspacePage::AudioAssetResolver resolver)

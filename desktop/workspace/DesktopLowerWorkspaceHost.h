@@ -29,6 +29,8 @@ class DropdownMenuOverlay;
 namespace qo::desktop
 {
 
+class DesktopPadsMixerStrips;
+
 /**
     Shows the pages of the lower workspace, one at a time: under the song
     timeline in the main window and once per pane in the detached workspace
@@ -96,6 +98,11 @@ public:
 
     /** Set while a strip writes a mix, so the session's notice does not rebuild the strips. */
     void setMixCommitInProgress (bool inProgress) noexcept { mixCommitInProgress = inProgress; }
+    bool isMixCommitInProgress() const noexcept { return mixCommitInProgress; }
+    ui::DropdownMenuOverlay* getDropdownMenuOverlay() const noexcept { return dropdownOverlay; }
+
+    /** The group and pad strips' wiring and the operations behind them. */
+    DesktopPadsMixerStrips& getPadsMixerStrips() noexcept { return *padsMixerStrips; }
 
     /** Refreshes the strips' contents from the session and the smoothed meters; called on
         PADS only, never while a mix commit runs. */
@@ -143,6 +150,8 @@ private:
     bool mixCommitInProgress = false;
     Page currentPage = Page::pads;
     juce::Rectangle<int> placeholderBounds;
+    // Last: it installs the strips into this host and is gone before the members it uses.
+    std::unique_ptr<DesktopPadsMixerStrips> padsMixerStrips;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopLowerWorkspaceHost)
 };

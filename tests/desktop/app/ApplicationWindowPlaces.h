@@ -2,7 +2,9 @@
 
 #include "desktop/chrome/TransportFooterLayout.h"
 #include "desktop/controller/DesktopPlayerLayout.h"
+#include "desktop/mixer/ChannelStripLayout.h"
 #include "desktop/overlays/ProjectOverlayLayout.h"
+#include "desktop/workspace/LowerWorkspaceLayout.h"
 #include "tests/desktop/app/XDisplayTools.h"
 #include "ui/layout/UiLayout.h"
 #include "ui/pads/PadGridLayout.h"
@@ -83,6 +85,22 @@ struct WindowPlaces
     juce::Rectangle<int> modeButton (int index) const
     {
         return ui::computePadsModeButtonRow (padsPage().bottomRowArea, 5)[static_cast<size_t> (index)];
+    }
+
+    /** The pads page's mixer strips beside it: false the group strip, true the pad strip. */
+    juce::Rectangle<int> padsStrip (bool padStrip) const
+    {
+        const auto pane = playerLayout().lowerPaneArea;
+        const auto strips = desktop::computePadsMixerStripLayout (pane.withZeroOrigin());
+        return inWindow ((padStrip ? strips.padStrip : strips.groupStrip) + pane.getPosition());
+    }
+
+    /** The name plate of a pads strip. */
+    juce::Rectangle<int> padsStripNamePlate (bool padStrip) const
+    {
+        const auto strip = padsStrip (padStrip);
+        const auto kind = padStrip ? desktop::ChannelStripKind::pad : desktop::ChannelStripKind::group;
+        return desktop::layoutChannelStrip (strip.withZeroOrigin(), kind, false).name + strip.getPosition();
     }
 
     juce::Point<int> onScreen (juce::Point<int> windowPoint) const { return windowPoint + window.getPosition(); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "domain/AutomationLane.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace qo::domain
+{
+class PadTrack;
+}
+
+namespace qo::desktop
+{
+
+/**
+    The pad parameters the pads page automates, named by its controls'
+    labels. Pure functions; any thread (on copies).
+*/
+
+/** The pad parameter id of a control label, matched trimmed and upper-cased ("PITCH" ->
+    "pad.pitch", "CHOP CUE 3" -> "pad.chopCue3"); empty for a label not in the table. */
+std::string padAutomationParameterForControl (const juce::String& label);
+
+/** Whether a new lane of the id is a step curve. */
+bool isPadParameterStepped (const std::string& parameterId);
+
+/** A mapped id other than "pad.adsr", "pad.slices" and "pad.sensitivity". */
+bool isPadControlAutomatable (const juce::String& label);
+
+/** The pad's current value of the parameter, read from its audio sample source; 0 for a pad
+    without one or an id not in the table. */
+double padParameterCurrentValue (const domain::PadTrack& pad, const std::string& parameterId);
+
+/** A lane of the id at the pad's current value at beats 0 and 384. */
+domain::AutomationLane makePadParameterAutomationLane (const domain::PadTrack& pad, const std::string& parameterId);
+
+} // namespace qo::desktop
