@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace qo::audio
 {
@@ -226,13 +227,11 @@ namespace
         if (! (scaled >= -2047.0 && scaled <= 2047.0))
             return MarlCharacterProcessor::quantiseHeldValue (value);
 
+        // Worked out without branches: which way a held value rounds follows the signal, which no
+        // branch predictor foresees.
         auto level = static_cast<int> (scaled);
         const auto rest = scaled - level;
-
-        if (rest >= 0.5)
-            ++level;
-        else if (rest <= -0.5)
-            --level;
+        level += static_cast<int> (rest >= 0.5) - static_cast<int> (rest <= -0.5);
 
         if (level == 0)
             return MarlCharacterProcessor::quantiseHeldValue (value);
@@ -248,8 +247,8 @@ namespace
     return 1.55 * std::tanh (c.driveScale * blocked);
 }
 
-[[gnu::always_inline]] inline float MarlCharacterProcessor::finish (RunningState& s, const Coefficients& c, double fs,
-                                                                    double saturated) noexcept
+[[gnu::always_inline]] inline float MarlCharacterProcessor::toneAndHold (RunningState& s, const Coefficients& c,
+                                                                         double fs, double saturated) noexcept
 {
     // Every setter works the coefficients out again, so a settings command on a
     // sounding voice takes effect at once with every state kept.
@@ -269,13 +268,24 @@ namespace
         s.quantisedHeldValue = quantiseThroughTable (s.heldValue);
     }
 
-    const double quantised = s.quantisedHeldValue;
+    return s.quantisedHeldValue;
+}
+
+[[gnu::always_inline]] inline double MarlCharacterProcessor::emphasise (RunningState& s, const Coefficients& c,
+                                                                        float quantisedHeld) noexcept
+{
+    const double quantised = quantisedHeld;
 
     const auto low = onePole (s.lowShelf, c.lowShelf, quantised);
     const auto shelved = quantised + c.shelfAmount * low;
     const auto high = onePole (s.highSplit, c.highSplit, shelved);
-    const auto emphasised = shelved + 0.08 * (shelved - high);
+    return shelved + 0.08 * (shelved - high);
+}
 
+[[gnu::always_inline]] inline float MarlCharacterProcessor::smoothAndLevel (RunningState& s, const Coefficients& c,
+                                                                            double emphasised) noexcept
+{
+    const auto& d = c.derived;
     const auto smoothed = onePole (s.smoothing, c.smoothing, emphasised);
 
     s.noiseSeed = s.noiseSeed * 1664525u + 1013904223u;
@@ -284,6 +294,12 @@ namespace
     const auto out = (c.directShare * emphasised + c.smoothedShare * smoothed) * d.levelTrim + noise;
 
     return static_cast<float> (dcBlock (s.outputBlocker, c.outputBlocker, out) * d.outputLevel);
+}
+
+[[gnu::always_inline]] inline float MarlCharacterProcessor::finish (RunningState& s, const Coefficients& c, double fs,
+                                                                    double saturated) noexcept
+{
+    return smoothAndLevel (s, c, emphasise (s, c, toneAndHold (s, c, fs, saturated)));
 }
 
 float MarlCharacterProcessor::processSample (float x) noexcept
@@ -297,15 +313,17 @@ void MarlCharacterProcessor::processBlock (float* samples, int numSamples) noexc
         return;
 
     auto s = running;
-    std::array<double, blockChunk> saturated;
+    const auto& c = coefficients;
+    std::array<double, blockChunk> values;
 
     for (int done = 0; done < numSamples; done += blockChunk)
     {
         const auto count = std::min (blockChunk, numSamples - done);
-        saturate (s, coefficients, samples + done, saturated.data(), count);
+        auto* out = samples + done;
+        saturate (s, c, out, values.data(), count);
 
         for (int i = 0; i < count; ++i)
-            samples[done + i] = finish (s, coefficients, hostSampleRate, saturated[static_cast<std::size_t> (i)]);
+            out[i] = finish (s, c, hostSampleRate, values[static_cast<std::size_t> (i)]);
     }
 
     running = s;
@@ -321,27 +339,68 @@ void MarlCharacterProcessor::processPair (MarlCharacterProcessor& first, float* 
         return;
     }
 
+    // A mono source (or a stereo one mixed to mono) gives both channels the same samples; two
+    // engines in the same state with the same coefficients then give the same samples too, so
+    // one works them out and the other takes its samples and its state.
+    if (numSamples > 0 && firstSamples != secondSamples && first.sameStateAndCoefficients (second) &&
+        std::memcmp (firstSamples, secondSamples, sizeof (float) * static_cast<std::size_t> (numSamples)) == 0)
+    {
+        first.processBlock (firstSamples, numSamples);
+        std::copy_n (firstSamples, numSamples, secondSamples);
+        second.running = first.running;
+        return;
+    }
+
     auto a = first.running;
     auto b = second.running;
-    std::array<double, blockChunk> firstSaturated;
-    std::array<double, blockChunk> secondSaturated;
+    const auto& ac = first.coefficients;
+    const auto& bc = second.coefficients;
+    std::array<double, blockChunk> firstValues;
+    std::array<double, blockChunk> secondValues;
+    std::array<float, blockChunk> firstHeld;
+    std::array<float, blockChunk> secondHeld;
 
     for (int done = 0; done < numSamples; done += blockChunk)
     {
         const auto count = std::min (blockChunk, numSamples - done);
-        saturate (a, first.coefficients, firstSamples + done, firstSaturated.data(), count);
-        saturate (b, second.coefficients, secondSamples + done, secondSaturated.data(), count);
+        auto* firstOut = firstSamples + done;
+        auto* secondOut = secondSamples + done;
+        saturate (a, ac, firstOut, firstValues.data(), count);
+        saturate (b, bc, secondOut, secondValues.data(), count);
 
         for (int i = 0; i < count; ++i)
         {
             const auto k = static_cast<std::size_t> (i);
-            firstSamples[done + i] = finish (a, first.coefficients, first.hostSampleRate, firstSaturated[k]);
-            secondSamples[done + i] = finish (b, second.coefficients, second.hostSampleRate, secondSaturated[k]);
+            firstHeld[k] = toneAndHold (a, ac, first.hostSampleRate, firstValues[k]);
+            secondHeld[k] = toneAndHold (b, bc, second.hostSampleRate, secondValues[k]);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            firstValues[k] = emphasise (a, ac, firstHeld[k]);
+            secondValues[k] = emphasise (b, bc, secondHeld[k]);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            firstOut[i] = smoothAndLevel (a, ac, firstValues[k]);
+            secondOut[i] = smoothAndLevel (b, bc, secondValues[k]);
         }
     }
 
     first.running = a;
     second.running = b;
+}
+
+bool MarlCharacterProcessor::sameStateAndCoefficients (const MarlCharacterProcessor& other) const noexcept
+{
+    // Compared byte for byte: equal bytes give equal arithmetic (a -0 against a +0, or two NaNs,
+    // count as different); padding that differs only costs the shortcut.
+    return std::memcmp (&running, &other.running, sizeof (running)) == 0 &&
+           std::memcmp (&coefficients, &other.coefficients, sizeof (coefficients)) == 0 &&
+           std::memcmp (&hostSampleRate, &other.hostSampleRate, sizeof (hostSampleRate)) == 0;
 }
 
 void MarlCharacterProcessor::saturate (RunningState& s, const Coefficients& c, const float* samples, double* saturated,
