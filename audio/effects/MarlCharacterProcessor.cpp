@@ -375,23 +375,91 @@ void MarlCharacterProcessor::processPair (MarlCharacterProcessor& first, float* 
             secondHeld[k] = toneAndHold (b, bc, second.hostSampleRate, secondValues[k]);
         }
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto k = static_cast<std::size_t> (i);
-            firstValues[k] = emphasise (a, ac, firstHeld[k]);
-            secondValues[k] = emphasise (b, bc, secondHeld[k]);
-        }
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto k = static_cast<std::size_t> (i);
-            firstOut[i] = smoothAndLevel (a, ac, firstValues[k]);
-            secondOut[i] = smoothAndLevel (b, bc, secondValues[k]);
-        }
+        emphasiseAndLevelPair (a, ac, b, bc, firstHeld.data(), secondHeld.data(), firstOut, secondOut, count);
     }
 
     first.running = a;
     second.running = b;
+}
+
+namespace
+{
+    /** Two doubles or two floats, one per engine of a pair: each operation works on both lanes at once. */
+    using DoublePair = double __attribute__ ((vector_size (16)));
+    using FloatPair = float __attribute__ ((vector_size (8)));
+    using IntPair = std::int64_t __attribute__ ((vector_size (16)));
+
+    /** The double a float state holds after being stored as a float, as onePole and dcBlock store it. */
+    DoublePair throughFloat (DoublePair value) noexcept
+    {
+        return __builtin_convertvector(__builtin_convertvector(value, FloatPair), DoublePair);
+    }
+} // namespace
+
+void MarlCharacterProcessor::emphasiseAndLevelPair (RunningState& a, const Coefficients& ac, RunningState& b,
+                                                    const Coefficients& bc, const float* firstHeld,
+                                                    const float* secondHeld, float* firstOut, float* secondOut,
+                                                    int count) noexcept
+{
+    // `emphasise` then `smoothAndLevel` of each engine, lane by lane: the same operations on the
+    // same values in the same order, so every lane gives that engine's own samples bit for bit.
+    const DoublePair lowShelfCoefficient{ac.lowShelf, bc.lowShelf};
+    const DoublePair shelfAmount{ac.shelfAmount, bc.shelfAmount};
+    const DoublePair highSplitCoefficient{ac.highSplit, bc.highSplit};
+    const DoublePair smoothingCoefficient{ac.smoothing, bc.smoothing};
+    const DoublePair noiseAmplitude{ac.noiseAmplitude, bc.noiseAmplitude};
+    const DoublePair directShare{ac.directShare, bc.directShare};
+    const DoublePair smoothedShare{ac.smoothedShare, bc.smoothedShare};
+    const DoublePair levelTrim{ac.derived.levelTrim, bc.derived.levelTrim};
+    const DoublePair blockerCoefficient{ac.outputBlocker, bc.outputBlocker};
+    const DoublePair outputLevel{ac.derived.outputLevel, bc.derived.outputLevel};
+
+    DoublePair lowShelf{a.lowShelf, b.lowShelf};
+    DoublePair highSplit{a.highSplit, b.highSplit};
+    DoublePair smoothing{a.smoothing, b.smoothing};
+    DoublePair previousInput{a.outputBlocker.previousInput, b.outputBlocker.previousInput};
+    DoublePair previousOutput{a.outputBlocker.previousOutput, b.outputBlocker.previousOutput};
+    auto firstSeed = a.noiseSeed;
+    auto secondSeed = b.noiseSeed;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const DoublePair quantised{firstHeld[i], secondHeld[i]};
+
+        lowShelf = throughFloat (lowShelf + lowShelfCoefficient * (quantised - lowShelf));
+        const auto shelved = quantised + shelfAmount * lowShelf;
+        highSplit = throughFloat (highSplit + highSplitCoefficient * (shelved - highSplit));
+        const auto emphasised = shelved + 0.08 * (shelved - highSplit);
+
+        smoothing = throughFloat (smoothing + smoothingCoefficient * (emphasised - smoothing));
+
+        firstSeed = firstSeed * 1664525u + 1013904223u;
+        secondSeed = secondSeed * 1664525u + 1013904223u;
+        const IntPair seeds{firstSeed >> 8, secondSeed >> 8};
+        const auto noise = (__builtin_convertvector(seeds, DoublePair) / 16777215.0 * 2.0 - 1.0) * noiseAmplitude;
+
+        const auto out = (directShare * emphasised + smoothedShare * smoothing) * levelTrim + noise;
+
+        const auto y = blockerCoefficient * (out + previousOutput - previousInput);
+        previousInput = throughFloat (out);
+        previousOutput = throughFloat (y);
+        const auto level = __builtin_convertvector(previousOutput * outputLevel, FloatPair);
+        firstOut[i] = level[0];
+        secondOut[i] = level[1];
+    }
+
+    a.lowShelf = static_cast<float> (lowShelf[0]);
+    b.lowShelf = static_cast<float> (lowShelf[1]);
+    a.highSplit = static_cast<float> (highSplit[0]);
+    b.highSplit = static_cast<float> (highSplit[1]);
+    a.smoothing = static_cast<float> (smoothing[0]);
+    b.smoothing = static_cast<float> (smoothing[1]);
+    a.outputBlocker.previousInput = static_cast<float> (previousInput[0]);
+    b.outputBlocker.previousInput = static_cast<float> (previousInput[1]);
+    a.outputBlocker.previousOutput = static_cast<float> (previousOutput[0]);
+    b.outputBlocker.previousOutput = static_cast<float> (previousOutput[1]);
+    a.noiseSeed = firstSeed;
+    b.noiseSeed = secondSeed;
 }
 
 bool MarlCharacterProcessor::sameStateAndCoefficients (const MarlCharacterProcessor& other) const noexcept

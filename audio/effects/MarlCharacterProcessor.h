@@ -209,6 +209,10 @@ private:
     static double emphasise (RunningState& s, const Coefficients& c, float quantisedHeld) noexcept;
     static float smoothAndLevel (RunningState& s, const Coefficients& c, double emphasised) noexcept;
     static float finish (RunningState& s, const Coefficients& c, double fs, double saturated) noexcept;
+    /** `emphasise` and `smoothAndLevel` of a pair of engines over a chunk, the two in one vector. */
+    static void emphasiseAndLevelPair (RunningState& a, const Coefficients& ac, RunningState& b, const Coefficients& bc,
+                                       const float* firstHeld, const float* secondHeld, float* firstOut,
+                                       float* secondOut, int count) noexcept;
 
     RunningState running;
     Coefficients coefficients;
