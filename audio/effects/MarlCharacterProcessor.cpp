@@ -368,12 +368,8 @@ void MarlCharacterProcessor::processPair (MarlCharacterProcessor& first, float* 
         saturate (a, ac, firstOut, firstValues.data(), count);
         saturate (b, bc, secondOut, secondValues.data(), count);
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto k = static_cast<std::size_t> (i);
-            firstHeld[k] = toneAndHold (a, ac, first.hostSampleRate, firstValues[k]);
-            secondHeld[k] = toneAndHold (b, bc, second.hostSampleRate, secondValues[k]);
-        }
+        toneAndHoldPair (a, ac, first.hostSampleRate, b, bc, second.hostSampleRate, firstValues.data(),
+                         secondValues.data(), firstHeld.data(), secondHeld.data(), count);
 
         emphasiseAndLevelPair (a, ac, b, bc, firstHeld.data(), secondHeld.data(), firstOut, secondOut, count);
     }
@@ -395,6 +391,48 @@ namespace
         return __builtin_convertvector(__builtin_convertvector(value, FloatPair), DoublePair);
     }
 } // namespace
+
+void MarlCharacterProcessor::toneAndHoldPair (RunningState& a, const Coefficients& ac, double firstRate,
+                                              RunningState& b, const Coefficients& bc, double secondRate,
+                                              const double* firstSaturated, const double* secondSaturated,
+                                              float* firstHeld, float* secondHeld, int count) noexcept
+{
+    // `toneAndHold` of each engine: the two filters lane by lane in one vector, the hold per engine.
+    const DoublePair antiAliasCoefficient{ac.antiAlias, bc.antiAlias};
+    const DoublePair blend{ac.derived.antiAliasBlend, bc.derived.antiAliasBlend};
+    const DoublePair filterCoefficient{ac.filter, bc.filter};
+    DoublePair antiAlias{a.antiAlias, b.antiAlias};
+    DoublePair filter{a.filter, b.filter};
+
+    const auto holdOne = [] (RunningState& s, const Coefficients& c, double fs, double toned) noexcept
+    {
+        s.phase += c.derived.targetRate;
+
+        if (s.phase >= fs)
+        {
+            s.phase = s.phase < 2.0 * fs ? s.phase - fs : std::fmod (s.phase, fs);
+            s.heldValue = static_cast<float> (toned);
+            s.quantisedHeldValue = quantiseThroughTable (s.heldValue);
+        }
+
+        return s.quantisedHeldValue;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const DoublePair saturated{firstSaturated[i], secondSaturated[i]};
+        antiAlias = throughFloat (antiAlias + antiAliasCoefficient * (saturated - antiAlias));
+        const auto mixed = saturated + blend * (antiAlias - saturated);
+        filter = throughFloat (filter + filterCoefficient * (mixed - filter));
+        firstHeld[i] = holdOne (a, ac, firstRate, filter[0]);
+        secondHeld[i] = holdOne (b, bc, secondRate, filter[1]);
+    }
+
+    a.antiAlias = static_cast<float> (antiAlias[0]);
+    b.antiAlias = static_cast<float> (antiAlias[1]);
+    a.filter = static_cast<float> (filter[0]);
+    b.filter = static_cast<float> (filter[1]);
+}
 
 void MarlCharacterProcessor::emphasiseAndLevelPair (RunningState& a, const Coefficients& ac, RunningState& b,
                                                     const Coefficients& bc, const float* firstHeld,

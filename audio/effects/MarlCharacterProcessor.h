@@ -209,6 +209,11 @@ private:
     static double emphasise (RunningState& s, const Coefficients& c, float quantisedHeld) noexcept;
     static float smoothAndLevel (RunningState& s, const Coefficients& c, double emphasised) noexcept;
     static float finish (RunningState& s, const Coefficients& c, double fs, double saturated) noexcept;
+    /** `toneAndHold` of a pair of engines over a chunk, their filters in one vector. */
+    static void toneAndHoldPair (RunningState& a, const Coefficients& ac, double firstRate, RunningState& b,
+                                 const Coefficients& bc, double secondRate, const double* firstSaturated,
+                                 const double* secondSaturated, float* firstHeld, float* secondHeld,
+                                 int count) noexcept;
     /** `emphasise` and `smoothAndLevel` of a pair of engines over a chunk, the two in one vector. */
     static void emphasiseAndLevelPair (RunningState& a, const Coefficients& ac, RunningState& b, const Coefficients& bc,
                                        const float* firstHeld, const float* secondHeld, float* firstOut,
