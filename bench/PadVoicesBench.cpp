@@ -1,7 +1,8 @@
 // How many pad voices one core renders in real time at 48 kHz and 128-frame
 // blocks ("voicesPerCore" = voices / share of the deadline used), for plain
 // one-shots, looped voices pitched up a fifth, and voices through the heavier
-// MARL character engine; one block through a master chain of 32 mixed
+// MARL character engine (the same sine in both channels, and a wide stereo one
+// whose channels differ); one block through a master chain of 32 mixed
 // internal inserts; and the whole engine loaded at once — 64 voices, the 32
 // inserts and all eight live effect slots ("percentOfDeadline").
 //
@@ -35,21 +36,27 @@ enum class VoiceKind
     oneShot,
     loopedPitched,
     marlCharacter,
+    /** MARL on a sample whose two channels differ: each channel's engine works on its own. */
+    marlCharacterWideStereo,
 };
 
 /** Blocks in one voice run: fewer than the sample holds, so no one-shot ends while it is measured. */
 constexpr int blocksPerRun = 6000;
 
-/** Twenty seconds (7,500 blocks) of a stereo sine. */
-std::shared_ptr<const juce::AudioBuffer<float>> sineSample()
+/** Twenty seconds (7,500 blocks) of a sine in both channels, or 220 Hz left and 330 Hz right. */
+std::shared_ptr<const juce::AudioBuffer<float>> sineSample (bool wide = false)
 {
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, static_cast<int> (sampleRate) * 20);
 
     for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto frequency = wide && channel == 1 ? 330.0f : 220.0f;
+
         for (int frame = 0; frame < buffer->getNumSamples(); ++frame)
             buffer->setSample (
                 channel, frame,
-                0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float)frame / (float)sampleRate));
+                0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * frequency * (float)frame / (float)sampleRate));
+    }
 
     return buffer;
 }
@@ -74,7 +81,7 @@ PadPlaybackSettings settingsFor (int pad, VoiceKind kind, std::shared_ptr<const 
         settings.pitchSemitones = 7;
     }
 
-    if (kind == VoiceKind::marlCharacter)
+    if (kind == VoiceKind::marlCharacter || kind == VoiceKind::marlCharacterWideStereo)
         settings.character.characterMode = qo::domain::CharacterMode::marl;
 
     return settings;
@@ -140,7 +147,7 @@ template <typename Prepare> void measure (benchmark::State& state, int inputChan
 void voices (benchmark::State& state, VoiceKind kind)
 {
     const auto count = static_cast<int> (state.range (0));
-    const auto sample = sineSample();
+    const auto sample = sineSample (kind == VoiceKind::marlCharacterWideStereo);
 
     measure (
         state, 0,
@@ -250,6 +257,12 @@ static void marlCharacterVoices (benchmark::State& state)
     voices (state, VoiceKind::marlCharacter);
 }
 BENCHMARK (marlCharacterVoices)->Arg (16)->Arg (64)->Arg (256)->Iterations (blocksPerRun / 4);
+
+static void marlCharacterWideStereoVoices (benchmark::State& state)
+{
+    voices (state, VoiceKind::marlCharacterWideStereo);
+}
+BENCHMARK (marlCharacterWideStereoVoices)->Arg (256)->Iterations (blocksPerRun / 4);
 
 static void anchorPlainMixerCopy (benchmark::State& state)
 {

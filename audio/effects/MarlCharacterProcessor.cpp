@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace qo::audio
 {
@@ -226,13 +227,11 @@ namespace
         if (! (scaled >= -2047.0 && scaled <= 2047.0))
             return MarlCharacterProcessor::quantiseHeldValue (value);
 
+        // Worked out without branches: which way a held value rounds follows the signal, which no
+        // branch predictor foresees.
         auto level = static_cast<int> (scaled);
         const auto rest = scaled - level;
-
-        if (rest >= 0.5)
-            ++level;
-        else if (rest <= -0.5)
-            --level;
+        level += static_cast<int> (rest >= 0.5) - static_cast<int> (rest <= -0.5);
 
         if (level == 0)
             return MarlCharacterProcessor::quantiseHeldValue (value);
@@ -248,8 +247,8 @@ namespace
     return 1.55 * std::tanh (c.driveScale * blocked);
 }
 
-[[gnu::always_inline]] inline float MarlCharacterProcessor::finish (RunningState& s, const Coefficients& c, double fs,
-                                                                    double saturated) noexcept
+[[gnu::always_inline]] inline float MarlCharacterProcessor::toneAndHold (RunningState& s, const Coefficients& c,
+                                                                         double fs, double saturated) noexcept
 {
     // Every setter works the coefficients out again, so a settings command on a
     // sounding voice takes effect at once with every state kept.
@@ -269,13 +268,24 @@ namespace
         s.quantisedHeldValue = quantiseThroughTable (s.heldValue);
     }
 
-    const double quantised = s.quantisedHeldValue;
+    return s.quantisedHeldValue;
+}
+
+[[gnu::always_inline]] inline double MarlCharacterProcessor::emphasise (RunningState& s, const Coefficients& c,
+                                                                        float quantisedHeld) noexcept
+{
+    const double quantised = quantisedHeld;
 
     const auto low = onePole (s.lowShelf, c.lowShelf, quantised);
     const auto shelved = quantised + c.shelfAmount * low;
     const auto high = onePole (s.highSplit, c.highSplit, shelved);
-    const auto emphasised = shelved + 0.08 * (shelved - high);
+    return shelved + 0.08 * (shelved - high);
+}
 
+[[gnu::always_inline]] inline float MarlCharacterProcessor::smoothAndLevel (RunningState& s, const Coefficients& c,
+                                                                            double emphasised) noexcept
+{
+    const auto& d = c.derived;
     const auto smoothed = onePole (s.smoothing, c.smoothing, emphasised);
 
     s.noiseSeed = s.noiseSeed * 1664525u + 1013904223u;
@@ -284,6 +294,12 @@ namespace
     const auto out = (c.directShare * emphasised + c.smoothedShare * smoothed) * d.levelTrim + noise;
 
     return static_cast<float> (dcBlock (s.outputBlocker, c.outputBlocker, out) * d.outputLevel);
+}
+
+[[gnu::always_inline]] inline float MarlCharacterProcessor::finish (RunningState& s, const Coefficients& c, double fs,
+                                                                    double saturated) noexcept
+{
+    return smoothAndLevel (s, c, emphasise (s, c, toneAndHold (s, c, fs, saturated)));
 }
 
 float MarlCharacterProcessor::processSample (float x) noexcept
@@ -297,15 +313,17 @@ void MarlCharacterProcessor::processBlock (float* samples, int numSamples) noexc
         return;
 
     auto s = running;
-    std::array<double, blockChunk> saturated;
+    const auto& c = coefficients;
+    std::array<double, blockChunk> values;
 
     for (int done = 0; done < numSamples; done += blockChunk)
     {
         const auto count = std::min (blockChunk, numSamples - done);
-        saturate (s, coefficients, samples + done, saturated.data(), count);
+        auto* out = samples + done;
+        saturate (s, c, out, values.data(), count);
 
         for (int i = 0; i < count; ++i)
-            samples[done + i] = finish (s, coefficients, hostSampleRate, saturated[static_cast<std::size_t> (i)]);
+            out[i] = finish (s, c, hostSampleRate, values[static_cast<std::size_t> (i)]);
     }
 
     running = s;
@@ -321,27 +339,174 @@ void MarlCharacterProcessor::processPair (MarlCharacterProcessor& first, float* 
         return;
     }
 
+    // A mono source (or a stereo one mixed to mono) gives both channels the same samples; two
+    // engines in the same state with the same coefficients then give the same samples too, so
+    // one works them out and the other takes its samples and its state.
+    if (numSamples > 0 && firstSamples != secondSamples && first.sameStateAndCoefficients (second) &&
+        std::memcmp (firstSamples, secondSamples, sizeof (float) * static_cast<std::size_t> (numSamples)) == 0)
+    {
+        first.processBlock (firstSamples, numSamples);
+        std::copy_n (firstSamples, numSamples, secondSamples);
+        second.running = first.running;
+        return;
+    }
+
     auto a = first.running;
     auto b = second.running;
-    std::array<double, blockChunk> firstSaturated;
-    std::array<double, blockChunk> secondSaturated;
+    const auto& ac = first.coefficients;
+    const auto& bc = second.coefficients;
+    std::array<double, blockChunk> firstValues;
+    std::array<double, blockChunk> secondValues;
+    std::array<float, blockChunk> firstHeld;
+    std::array<float, blockChunk> secondHeld;
 
     for (int done = 0; done < numSamples; done += blockChunk)
     {
         const auto count = std::min (blockChunk, numSamples - done);
-        saturate (a, first.coefficients, firstSamples + done, firstSaturated.data(), count);
-        saturate (b, second.coefficients, secondSamples + done, secondSaturated.data(), count);
+        auto* firstOut = firstSamples + done;
+        auto* secondOut = secondSamples + done;
+        saturate (a, ac, firstOut, firstValues.data(), count);
+        saturate (b, bc, secondOut, secondValues.data(), count);
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto k = static_cast<std::size_t> (i);
-            firstSamples[done + i] = finish (a, first.coefficients, first.hostSampleRate, firstSaturated[k]);
-            secondSamples[done + i] = finish (b, second.coefficients, second.hostSampleRate, secondSaturated[k]);
-        }
+        toneAndHoldPair (a, ac, first.hostSampleRate, b, bc, second.hostSampleRate, firstValues.data(),
+                         secondValues.data(), firstHeld.data(), secondHeld.data(), count);
+
+        emphasiseAndLevelPair (a, ac, b, bc, firstHeld.data(), secondHeld.data(), firstOut, secondOut, count);
     }
 
     first.running = a;
     second.running = b;
+}
+
+namespace
+{
+    /** Two doubles or two floats, one per engine of a pair: each operation works on both lanes at once. */
+    using DoublePair = double __attribute__ ((vector_size (16)));
+    using FloatPair = float __attribute__ ((vector_size (8)));
+    using IntPair = std::int64_t __attribute__ ((vector_size (16)));
+
+    /** The double a float state holds after being stored as a float, as onePole and dcBlock store it. */
+    DoublePair throughFloat (DoublePair value) noexcept
+    {
+        return __builtin_convertvector(__builtin_convertvector(value, FloatPair), DoublePair);
+    }
+} // namespace
+
+void MarlCharacterProcessor::toneAndHoldPair (RunningState& a, const Coefficients& ac, double firstRate,
+                                              RunningState& b, const Coefficients& bc, double secondRate,
+                                              const double* firstSaturated, const double* secondSaturated,
+                                              float* firstHeld, float* secondHeld, int count) noexcept
+{
+    // `toneAndHold` of each engine: the two filters lane by lane in one vector, the hold per engine.
+    const DoublePair antiAliasCoefficient{ac.antiAlias, bc.antiAlias};
+    const DoublePair blend{ac.derived.antiAliasBlend, bc.derived.antiAliasBlend};
+    const DoublePair filterCoefficient{ac.filter, bc.filter};
+    DoublePair antiAlias{a.antiAlias, b.antiAlias};
+    DoublePair filter{a.filter, b.filter};
+
+    const auto holdOne = [] (RunningState& s, const Coefficients& c, double fs, double toned) noexcept
+    {
+        s.phase += c.derived.targetRate;
+
+        if (s.phase >= fs)
+        {
+            s.phase = s.phase < 2.0 * fs ? s.phase - fs : std::fmod (s.phase, fs);
+            s.heldValue = static_cast<float> (toned);
+            s.quantisedHeldValue = quantiseThroughTable (s.heldValue);
+        }
+
+        return s.quantisedHeldValue;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const DoublePair saturated{firstSaturated[i], secondSaturated[i]};
+        antiAlias = throughFloat (antiAlias + antiAliasCoefficient * (saturated - antiAlias));
+        const auto mixed = saturated + blend * (antiAlias - saturated);
+        filter = throughFloat (filter + filterCoefficient * (mixed - filter));
+        firstHeld[i] = holdOne (a, ac, firstRate, filter[0]);
+        secondHeld[i] = holdOne (b, bc, secondRate, filter[1]);
+    }
+
+    a.antiAlias = static_cast<float> (antiAlias[0]);
+    b.antiAlias = static_cast<float> (antiAlias[1]);
+    a.filter = static_cast<float> (filter[0]);
+    b.filter = static_cast<float> (filter[1]);
+}
+
+void MarlCharacterProcessor::emphasiseAndLevelPair (RunningState& a, const Coefficients& ac, RunningState& b,
+                                                    const Coefficients& bc, const float* firstHeld,
+                                                    const float* secondHeld, float* firstOut, float* secondOut,
+                                                    int count) noexcept
+{
+    // `emphasise` then `smoothAndLevel` of each engine, lane by lane: the same operations on the
+    // same values in the same order, so every lane gives that engine's own samples bit for bit.
+    const DoublePair lowShelfCoefficient{ac.lowShelf, bc.lowShelf};
+    const DoublePair shelfAmount{ac.shelfAmount, bc.shelfAmount};
+    const DoublePair highSplitCoefficient{ac.highSplit, bc.highSplit};
+    const DoublePair smoothingCoefficient{ac.smoothing, bc.smoothing};
+    const DoublePair noiseAmplitude{ac.noiseAmplitude, bc.noiseAmplitude};
+    const DoublePair directShare{ac.directShare, bc.directShare};
+    const DoublePair smoothedShare{ac.smoothedShare, bc.smoothedShare};
+    const DoublePair levelTrim{ac.derived.levelTrim, bc.derived.levelTrim};
+    const DoublePair blockerCoefficient{ac.outputBlocker, bc.outputBlocker};
+    const DoublePair outputLevel{ac.derived.outputLevel, bc.derived.outputLevel};
+
+    DoublePair lowShelf{a.lowShelf, b.lowShelf};
+    DoublePair highSplit{a.highSplit, b.highSplit};
+    DoublePair smoothing{a.smoothing, b.smoothing};
+    DoublePair previousInput{a.outputBlocker.previousInput, b.outputBlocker.previousInput};
+    DoublePair previousOutput{a.outputBlocker.previousOutput, b.outputBlocker.previousOutput};
+    auto firstSeed = a.noiseSeed;
+    auto secondSeed = b.noiseSeed;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const DoublePair quantised{firstHeld[i], secondHeld[i]};
+
+        lowShelf = throughFloat (lowShelf + lowShelfCoefficient * (quantised - lowShelf));
+        const auto shelved = quantised + shelfAmount * lowShelf;
+        highSplit = throughFloat (highSplit + highSplitCoefficient * (shelved - highSplit));
+        const auto emphasised = shelved + 0.08 * (shelved - highSplit);
+
+        smoothing = throughFloat (smoothing + smoothingCoefficient * (emphasised - smoothing));
+
+        firstSeed = firstSeed * 1664525u + 1013904223u;
+        secondSeed = secondSeed * 1664525u + 1013904223u;
+        const IntPair seeds{firstSeed >> 8, secondSeed >> 8};
+        const auto noise = (__builtin_convertvector(seeds, DoublePair) / 16777215.0 * 2.0 - 1.0) * noiseAmplitude;
+
+        const auto out = (directShare * emphasised + smoothedShare * smoothing) * levelTrim + noise;
+
+        const auto y = blockerCoefficient * (out + previousOutput - previousInput);
+        previousInput = throughFloat (out);
+        previousOutput = throughFloat (y);
+        const auto level = __builtin_convertvector(previousOutput * outputLevel, FloatPair);
+        firstOut[i] = level[0];
+        secondOut[i] = level[1];
+    }
+
+    a.lowShelf = static_cast<float> (lowShelf[0]);
+    b.lowShelf = static_cast<float> (lowShelf[1]);
+    a.highSplit = static_cast<float> (highSplit[0]);
+    b.highSplit = static_cast<float> (highSplit[1]);
+    a.smoothing = static_cast<float> (smoothing[0]);
+    b.smoothing = static_cast<float> (smoothing[1]);
+    a.outputBlocker.previousInput = static_cast<float> (previousInput[0]);
+    b.outputBlocker.previousInput = static_cast<float> (previousInput[1]);
+    a.outputBlocker.previousOutput = static_cast<float> (previousOutput[0]);
+    b.outputBlocker.previousOutput = static_cast<float> (previousOutput[1]);
+    a.noiseSeed = firstSeed;
+    b.noiseSeed = secondSeed;
+}
+
+bool MarlCharacterProcessor::sameStateAndCoefficients (const MarlCharacterProcessor& other) const noexcept
+{
+    // Compared byte for byte: equal bytes give equal arithmetic (a -0 against a +0, or two NaNs,
+    // count as different); padding that differs only costs the shortcut.
+    return std::memcmp (&running, &other.running, sizeof (running)) == 0 &&
+           std::memcmp (&coefficients, &other.coefficients, sizeof (coefficients)) == 0 &&
+           std::memcmp (&hostSampleRate, &other.hostSampleRate, sizeof (hostSampleRate)) == 0;
 }
 
 void MarlCharacterProcessor::saturate (RunningState& s, const Coefficients& c, const float* samples, double* saturated,

@@ -157,6 +157,8 @@ private:
     };
 
     void updateCoefficients() noexcept;
+    /** True when `other` holds the same bytes in every state, coefficient and the output rate. */
+    bool sameStateAndCoefficients (const MarlCharacterProcessor& other) const noexcept;
     double onePoleCoefficient (double cutoff) const noexcept;
     double dcBlockCoefficient (double corner) const noexcept;
     static float onePole (float& state, double coefficient, double input) noexcept;
@@ -193,15 +195,29 @@ private:
     };
 
     /**
-        A sample goes through in two parts: the input DC blocker and the saturator, whose state
-        nothing after them feeds, then the rest. A block runs the first part over a chunk, so the
-        calls into tanh do not make the later filters' states leave the registers.
+        A sample goes through in stages: the input DC blocker and the saturator; the tone filters
+        and the hold; the shelf and the emphasis; the smoothing, noise and output. Each stage
+        keeps its own states, and a block runs one stage over a chunk before the next, so each
+        loop's chain of dependent arithmetic stays short enough for the processor to overlap
+        many samples (and the calls into tanh do not push the filters' states out of registers).
     */
     static constexpr int blockChunk = 128;
     static double saturateSample (RunningState& s, const Coefficients& c, float x) noexcept;
     static void saturate (RunningState& s, const Coefficients& c, const float* samples, double* saturated,
                           int count) noexcept;
+    static float toneAndHold (RunningState& s, const Coefficients& c, double fs, double saturated) noexcept;
+    static double emphasise (RunningState& s, const Coefficients& c, float quantisedHeld) noexcept;
+    static float smoothAndLevel (RunningState& s, const Coefficients& c, double emphasised) noexcept;
     static float finish (RunningState& s, const Coefficients& c, double fs, double saturated) noexcept;
+    /** `toneAndHold` of a pair of engines over a chunk, their filters in one vector. */
+    static void toneAndHoldPair (RunningState& a, const Coefficients& ac, double firstRate, RunningState& b,
+                                 const Coefficients& bc, double secondRate, const double* firstSaturated,
+                                 const double* secondSaturated, float* firstHeld, float* secondHeld,
+                                 int count) noexcept;
+    /** `emphasise` and `smoothAndLevel` of a pair of engines over a chunk, the two in one vector. */
+    static void emphasiseAndLevelPair (RunningState& a, const Coefficients& ac, RunningState& b, const Coefficients& bc,
+                                       const float* firstHeld, const float* secondHeld, float* firstOut,
+                                       float* secondOut, int count) noexcept;
 
     RunningState running;
     Coefficients coefficients;

@@ -292,6 +292,32 @@ void PadVoice::renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame
     { return regionStartFrame + (reverse ? length - frame - 1 : frame); };
     const auto indexInside = [sourceFrames] (int index) noexcept { return index >= 0 && index < sourceFrames; };
 
+    // A mono source, or a stereo one mixed to one row, gives every output channel the same source values.
+    const auto sameSourceValues =
+        channels > 1 &&
+        (sample->getNumChannels() < 2 || channelMode == domain::SampleChannelMode::mono ||
+         channelMode == domain::SampleChannelMode::monoLeft || channelMode == domain::SampleChannelMode::monoRight);
+
+    // Below this read position a forward voice of steady gain reads frames w and w + 1 of the region,
+    // both inside the source, with no loop wrap, region end or crossfade to check for (0: never).
+    auto plainRunEnd = 0.0;
+
+    if (steadyGain && ! reverse && increment > 0.0 && regionStartFrame >= 0)
+    {
+        plainRunEnd = std::min ({static_cast<double> (end), static_cast<double> (length - 1),
+                                 static_cast<double> (sourceFrames - regionStartFrame - 1)});
+
+        if (loopRuns)
+            plainRunEnd = std::min (plainRunEnd, loopEndFrame);
+
+        if (loopRuns && crossfadeFrames > 0.0)
+            plainRunEnd = std::min (plainRunEnd, crossfadeStart);
+
+        // A limit that is not a number leaves every frame to the checks.
+        if (! (plainRunEnd > 0.0))
+            plainRunEnd = 0.0;
+    }
+
     for (int done = 0; done < numFrames;)
     {
         const auto chunk = std::min (numFrames - done, chunkFrames);
@@ -329,8 +355,26 @@ void PadVoice::renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame
             auto at = position;
             auto time = envelopeTime;
 
-            for (; frames < chunk; ++frames)
+            while (frames < chunk)
             {
+                if (plainRunEnd > 0.0 && at >= 0.0 && at < plainRunEnd)
+                {
+                    // Frames short of every wrap, end and crossfade, whose pairs lie inside the source.
+                    for (; frames < chunk && at < plainRunEnd; ++frames)
+                    {
+                        const auto f = static_cast<std::size_t> (frames);
+                        const auto w = static_cast<int> (at);
+                        crossfading[f] = false;
+                        fraction[f] = static_cast<float> (at - w);
+                        firstIndex[f] = regionStartFrame + w;
+                        secondIndex[f] = regionStartFrame + w + 1;
+                        at += increment;
+                        time += increment;
+                    }
+
+                    continue;
+                }
+
                 if (loopRuns && at >= loopEndFrame)
                     at = wrapIntoLoop (at, loopEndFrame, wrapSpan);
 
@@ -345,6 +389,7 @@ void PadVoice::renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame
                 storeFrame (static_cast<std::size_t> (frames), at, static_cast<int> (at), blends, weight);
                 at += increment;
                 time += increment;
+                ++frames;
             }
 
             position = at;
@@ -429,7 +474,18 @@ void PadVoice::renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame
                               peakLeft, peakRight);
         };
 
-        if (frames > 0 && character.characterMode == domain::CharacterMode::clean)
+        if (frames > 0 && character.characterMode == domain::CharacterMode::clean && sameSourceValues)
+        {
+            // Worked out once; each channel scales its own copy.
+            interpolate (0, secondValues.data());
+
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                std::copy_n (secondValues.begin(), frames, values.begin());
+                addChannel (channel, values.data());
+            }
+        }
+        else if (frames > 0 && character.characterMode == domain::CharacterMode::clean)
         {
             for (int channel = 0; channel < channels; ++channel)
             {
@@ -442,9 +498,12 @@ void PadVoice::renderBlockwise (juce::AudioBuffer<float>& output, int firstFrame
             // A character engine per channel (renderBlock sends at most two channels here): the
             // two channels' engines run side by side.
             std::array<float*, 2> channelValues{values.data(), secondValues.data()};
+            interpolate (0, channelValues[0]);
 
-            for (int channel = 0; channel < channels; ++channel)
-                interpolate (channel, channelValues[static_cast<std::size_t> (channel)]);
+            if (channels > 1 && sameSourceValues)
+                std::copy_n (values.begin(), frames, secondValues.begin());
+            else if (channels > 1)
+                interpolate (1, channelValues[1]);
 
             if (character.characterMode == domain::CharacterMode::marl && channels == 2)
                 MarlCharacterProcessor::processPair (marlProcessors[0], channelValues[0], marlProcessors[1],

@@ -538,3 +538,88 @@ TEST (MarlCharacterProcessor, KeptCoefficientsGiveTheSamplesOfDerivingEverySampl
             << step << ": " << actual << " against " << expected;
     }
 }
+
+// A stereo voice's two engines run as a pair; when both channels carry the same samples and the
+// engines stand in the same state, one works the samples out for both. Every case must give what
+// each engine gives alone, sample by sample, and leave each engine's own state.
+TEST (MarlCharacterProcessor, APairGivesWhatEachEngineGivesAlone)
+{
+    const auto left = sine (700.0, 48000.0, 600, 0.7f);
+    const auto right = sine (1100.0, 48000.0, 600, 0.6f);
+    auto leftThenSame = left;
+    std::copy (left.begin(), left.begin() + 300, leftThenSame.begin());
+
+    struct PairCase
+    {
+        const char* name;
+        const std::vector<float>& first;
+        const std::vector<float>& second;
+        Settings secondSettings;
+        double secondRate;
+        /** Samples the second engine takes alone first, so the two states differ. */
+        int secondLead;
+    };
+
+    const Settings usual{100, 99, 99, 25, 66};
+    const PairCase cases[] = {
+        {"same samples, same state", left, left, usual, 48000.0, 0},
+        {"different samples", left, right, usual, 48000.0, 0},
+        {"same samples, other settings", left, left, {64, 33, 10, 80, 50}, 48000.0, 0},
+        {"same samples, other output rate", left, left, usual, 44100.0, 0},
+        {"same samples, states apart", left, left, usual, 48000.0, 1},
+        {"samples the same only in places", left, leftThenSame, usual, 48000.0, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto first = makeProcessor (48000.0, usual);
+        auto second = makeProcessor (c.secondRate, c.secondSettings);
+        auto firstAlone = makeProcessor (48000.0, usual);
+        auto secondAlone = makeProcessor (c.secondRate, c.secondSettings);
+        auto firstSamples = c.first;
+        auto secondSamples = c.second;
+        std::vector<float> firstExpected, secondExpected;
+
+        {
+            qo::test::ScopedRealtimeThread rendering;
+
+            for (int i = 0; i < c.secondLead; ++i)
+            {
+                second.processSample (0.5f);
+                secondAlone.processSample (0.5f);
+            }
+
+            // Blocks of several sizes, the last running past one internal chunk.
+            for (const auto& [from, count] : {std::pair{0, 1}, {1, 127}, {128, 200}, {328, 272}})
+                MarlCharacterProcessor::processPair (first, firstSamples.data() + from, second,
+                                                     secondSamples.data() + from, count);
+        }
+
+        for (std::size_t i = 0; i < c.first.size(); ++i)
+        {
+            firstExpected.push_back (firstAlone.processSample (c.first[i]));
+            secondExpected.push_back (secondAlone.processSample (c.second[i]));
+        }
+
+        for (std::size_t i = 0; i < firstSamples.size(); ++i)
+        {
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (firstSamples[i]), std::bit_cast<std::uint32_t> (firstExpected[i]))
+                << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (secondSamples[i]),
+                       std::bit_cast<std::uint32_t> (secondExpected[i]))
+                << i;
+        }
+
+        EXPECT_EQ (first.getNoiseSeed(), firstAlone.getNoiseSeed());
+        EXPECT_EQ (second.getNoiseSeed(), secondAlone.getNoiseSeed());
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (second.getHeldValue()),
+                   std::bit_cast<std::uint32_t> (secondAlone.getHeldValue()));
+
+        // The next sample shows every filter state of the pair as each engine has it alone.
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (first.processSample (0.25f)),
+                   std::bit_cast<std::uint32_t> (firstAlone.processSample (0.25f)));
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (second.processSample (0.25f)),
+                   std::bit_cast<std::uint32_t> (secondAlone.processSample (0.25f)));
+    }
+}

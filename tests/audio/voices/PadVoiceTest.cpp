@@ -585,6 +585,8 @@ TEST (PadVoiceTest, BlockRenderMatchesTheFrameRenderBitForBitOnRandomVoices)
     constexpr int total = 2400;
     auto plainVoices = 0;
     auto crossfadedVoices = 0;
+    auto steadyForwardLoops = 0;
+    auto monoCharacterPairs = 0;
 
     for (int trial = 0; trial < 400; ++trial)
     {
@@ -636,8 +638,16 @@ TEST (PadVoiceTest, BlockRenderMatchesTheFrameRenderBitForBitOnRandomVoices)
         auto frame = startedVoice (start);
         plainVoices += block.canRenderPlain() ? 1 : 0;
         crossfadedVoices += block.crossfadeFrames > 0.0 ? 1 : 0;
+        steadyForwardLoops += block.looping && ! block.reverse && block.increment > 0.0 && block.attackFrames == 0 &&
+                                      block.decayFrames == 0 && ! block.declick && block.fadeInFrames == 0 &&
+                                      block.fadeOutFrames == 0
+                                  ? 1
+                                  : 0;
 
         const auto channels = 1 + below (3);
+        monoCharacterPairs +=
+            channels == 2 && sourceChannels == 1 && start.character.characterMode == domain::CharacterMode::marl ? 1
+                                                                                                                 : 0;
         Buffer a (channels, total), b (channels, total);
         a.clear();
         b.clear();
@@ -706,6 +716,8 @@ TEST (PadVoiceTest, BlockRenderMatchesTheFrameRenderBitForBitOnRandomVoices)
     // The random voices reached the paths they were drawn for.
     EXPECT_GT (plainVoices, 10);
     EXPECT_GT (crossfadedVoices, 50);
+    EXPECT_GT (steadyForwardLoops, 10);
+    EXPECT_GT (monoCharacterPairs, 10);
 }
 
 } // namespace qo::audio
