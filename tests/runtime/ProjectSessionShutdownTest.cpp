@@ -100,6 +100,9 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
 
             for (const auto& job : jobs)
             {
+                // Each job's set-up (loading ten minutes of audio) has the whole bound again: the
+                // short bound of the previous job's stop must not run on into it.
+                qo::test::restartWallLimit (limits.wallSeconds);
                 SCOPED_TRACE (job.jobName);
                 auto engine = std::make_unique<qo::audio::PadAuditionEngine>();
                 auto session = std::make_unique<ProjectSession> (qo::domain::makeNewProjectWithEightGroups());
