@@ -96,6 +96,9 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
             const auto file = qo::runtime::test::writeTestWav ("ten-minutes.wav", 1, 600 * 8000, 8000.0,
                                                                qo::runtime::test::sineAt (0.5f));
 
+            // ThreadSanitizer starts a helper thread of its own with the process's first thread,
+            // and keeps it to the end: started here, it is counted before the jobs, not as theirs.
+            std::thread ([] {}).join();
             const auto threadsBefore = threadCount();
 
             for (const auto& job : jobs)
