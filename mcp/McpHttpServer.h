@@ -65,6 +65,8 @@ public:
     /** `tools` is read, never copied or changed: it must outlive the server
         and stay unchanged while the server runs. Nothing is bound yet. */
     McpHttpServer (const std::vector<ToolDefinition>& tools, Config config);
+    /** A temporary table would be gone before the first request reads it. */
+    McpHttpServer (std::vector<ToolDefinition>&& tools, Config config) = delete;
     ~McpHttpServer();
 
     McpHttpServer (const McpHttpServer&) = delete;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace qo::mcp
 {
@@ -15,6 +17,10 @@ namespace
     // Ports of their own, away from the other tool-server tests and the program's range.
     constexpr int testBasePort = 56384;
     constexpr const char* parseError = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})";
+
+    // The server reads its tool table for its whole life: a temporary one (this test once passed
+    // `{}`) was gone before the first request and the handler read freed stack.
+    static_assert (! std::is_constructible_v<McpHttpServer, std::vector<ToolDefinition>&&, McpHttpServer::Config>);
 
     std::string nested (int depth, const std::string& inner = "1")
     {
@@ -41,7 +47,8 @@ namespace
                 config.basePort = testBasePort;
                 config.portCount = 16;
                 config.name = "qo-studio";
-                McpHttpServer server ({}, config);
+                const std::vector<ToolDefinition> noTools;
+                McpHttpServer server (noTools, config);
                 ASSERT_TRUE (server.start());
 
                 const auto post = [&] (const std::string& body)

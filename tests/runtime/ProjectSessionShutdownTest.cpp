@@ -96,10 +96,16 @@ TEST (ProjectSessionShutdown, DestroyingTheSessionEndsItsLongJobAndNeverKillsIts
             const auto file = qo::runtime::test::writeTestWav ("ten-minutes.wav", 1, 600 * 8000, 8000.0,
                                                                qo::runtime::test::sineAt (0.5f));
 
+            // ThreadSanitizer starts a helper thread of its own with the process's first thread,
+            // and keeps it to the end: started here, it is counted before the jobs, not as theirs.
+            std::thread ([] {}).join();
             const auto threadsBefore = threadCount();
 
             for (const auto& job : jobs)
             {
+                // Each job's set-up (loading ten minutes of audio) has the whole bound again: the
+                // short bound of the previous job's stop must not run on into it.
+                qo::test::restartWallLimit (limits.wallSeconds);
                 SCOPED_TRACE (job.jobName);
                 auto engine = std::make_unique<qo::audio::PadAuditionEngine>();
                 auto session = std::make_unique<ProjectSession> (qo::domain::makeNewProjectWithEightGroups());
