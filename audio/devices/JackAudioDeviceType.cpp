@@ -1,5 +1,7 @@
 #include "audio/devices/JackAudioDeviceType.h"
 
+#include "audio/devices/JackClients.h"
+
 #include <jack/jack.h>
 #include <pthread.h>
 
@@ -18,24 +20,21 @@ namespace
     constexpr const char* clientName = "QO Studio";
 
     /**
-        libjack ends a dead client's threads with pthread_cancel when the next client opens (the
-        message thread recovering from a lost server does that). Cancellation unwinds the
-        thread's stack, and unwinding through our C++ callback's frames ends the program; so
-        while a callback of ours runs on such a thread, cancellation waits until it returns to
-        libjack.
+        Runs a callback of ours on a libjack thread with cancellation held off. libjack ends a
+        client's threads with pthread_cancel (closing a client, or opening one after the server
+        died), and its threads take cancellation asynchronously: at any instruction. Unwinding
+        through our C++ frames mid-work would end the program (a noexcept frame) or leave the
+        device half updated. Cancellation is let in again only once the work is done, here,
+        where no object of ours is alive and no frame is noexcept, so a cancellation waiting by
+        then unwinds straight back into libjack's frames.
     */
-    class ScopedCancellationDeferral
+    template <typename Work> void withCancellationHeldOff (Work&& work)
     {
-    public:
-        ScopedCancellationDeferral() noexcept { ::pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &previous); }
-        ~ScopedCancellationDeferral() { ::pthread_setcancelstate (previous, nullptr); }
-
-        ScopedCancellationDeferral (const ScopedCancellationDeferral&) = delete;
-        ScopedCancellationDeferral& operator= (const ScopedCancellationDeferral&) = delete;
-
-    private:
         int previous = PTHREAD_CANCEL_ENABLE;
-    };
+        ::pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &previous);
+        work();
+        ::pthread_setcancelstate (previous, nullptr);
+    }
 
     /** Every port of the server with the given flags, as "client:port" texts. */
     juce::StringArray listPorts (jack_client_t* client, unsigned long flags)
@@ -76,64 +75,14 @@ namespace
         return ports;
     }
 
-    /**
-        Clients whose server went away. The thread that tells of the loss may not close its own
-        client, and libjack can deadlock when a new client opens beside an unclosed dead one (as
-        the message thread does when it recovers); so the message thread closes them before it
-        next opens a client, and when their device goes.
-    */
-    class DeadClients
-    {
-    public:
-        /** libjack's shutdown thread: the last thing it does with the client. */
-        static void add (jack_client_t* client)
-        {
-            const std::scoped_lock lock (mutex());
-            clients().push_back (client);
-        }
-
-        /** Message thread. Each close waits for libjack's threads of that client to end. */
-        static void closeAll()
-        {
-            std::vector<jack_client_t*> closing;
-
-            {
-                const std::scoped_lock lock (mutex());
-                closing.swap (clients());
-            }
-
-            for (auto* client : closing)
-                jack_client_close (client);
-        }
-
-    private:
-        static std::mutex& mutex()
-        {
-            static std::mutex instance;
-            return instance;
-        }
-
-        static std::vector<jack_client_t*>& clients()
-        {
-            static std::vector<jack_client_t*> instance;
-            return instance;
-        }
-    };
-
-    jack_client_t* openClient()
-    {
-        DeadClients::closeAll();
-        jack_status_t status{};
-        return jack_client_open (clientName, JackNoStartServer, &status);
-    }
-
     //==============================================================================
     class JackAudioDevice final : public juce::AudioIODevice
     {
     public:
         JackAudioDevice (const juce::String& outputName, const juce::String& inputName)
             : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, "JACK")
-            , client (openClient())
+            , entry (JackClients::open (clientName))
+            , client (entry != nullptr ? entry->client : nullptr)
         {
             if (client == nullptr)
                 return;
@@ -161,17 +110,12 @@ namespace
         {
             close();
 
-            // After a shutdown the client waits among the dead ones, closed from here once the
-            // shutdown callback, which still uses this device, has handed it over.
+            // After a shutdown its callback still uses this device until it has handed the client over.
             if (serverGone.load())
-            {
                 while (! shutdownHandled.load())
                     std::this_thread::yield();
 
-                DeadClients::closeAll();
-            }
-            else if (client != nullptr)
-                jack_client_close (client);
+            JackClients::close (entry);
         }
 
         juce::StringArray getOutputChannelNames() override { return channelNames (output); }
@@ -185,7 +129,7 @@ namespace
         {
             close();
 
-            if (client == nullptr || serverGone.load())
+            if (! usable())
                 return lastError = "No JACK client running";
 
             lastError.clear();
@@ -205,7 +149,7 @@ namespace
         {
             stop();
 
-            if (opened.exchange (false) && ! serverGone.load())
+            if (opened.exchange (false) && usable())
                 jack_deactivate (client);
         }
 
@@ -292,7 +236,7 @@ namespace
 
         int latency (Side side)
         {
-            if (! opened.load() || serverGone.load())
+            if (! opened.load() || ! usable())
                 return 0;
 
             jack_nframes_t largest = 0;
@@ -356,27 +300,34 @@ namespace
 
         static int processCallback (jack_nframes_t frames, void* device)
         {
-            const ScopedCancellationDeferral deferral;
-            static_cast<JackAudioDevice*> (device)->process (frames);
+            withCancellationHeldOff ([&] { static_cast<JackAudioDevice*> (device)->process (frames); });
             return 0;
         }
 
         /** A JACK thread: the server is gone. From here on libjack is never called for this client. */
         static void shutdownCallback (jack_status_t, const char*, void* argument)
         {
-            const ScopedCancellationDeferral deferral;
-            auto& device = *static_cast<JackAudioDevice*> (argument);
-            device.serverGone.store (true);
-            device.opened.store (false);
+            withCancellationHeldOff (
+                [argument]
+                {
+                    auto& device = *static_cast<JackAudioDevice*> (argument);
+                    device.serverGone.store (true);
+                    device.opened.store (false);
 
-            if (auto* old = device.swapCallback (nullptr))
-                old->audioDeviceStopped();
+                    if (auto* old = device.swapCallback (nullptr))
+                        old->audioDeviceStopped();
 
-            DeadClients::add (device.client);
-            device.shutdownHandled.store (true);
+                    // The owner may destroy the device from here on.
+                    JackClients::handOver (*device.entry);
+                    device.shutdownHandled.store (true);
+                });
         }
 
-        jack_client_t* client = nullptr;
+        /** Message thread: libjack may be called for the client (it may have freed a dead one). */
+        bool usable() const { return entry != nullptr && ! serverGone.load() && JackClients::usable (*entry); }
+
+        const std::shared_ptr<JackClients::Entry> entry;
+        jack_client_t* const client;
         juce::StringArray targets[2];
         std::vector<jack_port_t*> ports[2];
         std::vector<float*> channelPointers[2];
@@ -399,8 +350,9 @@ namespace
         JackAudioDeviceType()
             : juce::AudioIODeviceType ("JACK")
         {
-            // A missing server is an ordinary answer here, not something for the terminal.
-            jack_set_error_function ([] (const char*) {});
+            // A missing server is an ordinary answer here, not something for the terminal; the
+            // client registry watches the errors for libjack's own cleanup of dead clients.
+            jack_set_error_function (JackClients::takeLibraryError);
             jack_set_info_function ([] (const char*) {});
         }
 
@@ -409,18 +361,18 @@ namespace
             names[0].clear();
             names[1].clear();
 
-            auto* client = openClient();
+            const auto scanning = JackClients::open (clientName);
 
-            if (client == nullptr)
+            if (scanning == nullptr)
                 return;
 
             // Clients with output ports feed inputs; clients with input ports take outputs.
             for (const auto isInput : {true, false})
-                for (const auto& port : listPorts (client, isInput ? JackPortIsOutput : JackPortIsInput))
+                for (const auto& port : listPorts (scanning->client, isInput ? JackPortIsOutput : JackPortIsInput))
                     if (const auto name = clientOf (port); ! isOurClient (name))
                         names[isInput ? 0 : 1].addIfNotAlreadyThere (name);
 
-            jack_client_close (client);
+            JackClients::close (scanning);
         }
 
         juce::StringArray getDeviceNames (bool wantInputNames) const override { return names[wantInputNames ? 0 : 1]; }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <memory>
+
+namespace qo::audio
+{
+
+/**
+    Every libjack client of the program, opened and closed in one place, because
+    libjack and its callers can each end a client whose server died:
+
+    - a client's threads tell of the loss (its shutdown callback); the client must
+      then be closed from another thread, and opening a new client beside an
+      unclosed dead one can deadlock, so a dead client is handed over here and
+      closed before the next open or when its device goes;
+    - but the next `jack_client_open` after a loss itself closes and frees every
+      client still open in the process, before or while their callbacks run.
+      libjack says so only through its error function ("Jack server was closed but
+      clients are still allocated, cleanup..."), which this class watches during
+      its own opens; a client freed that way is never touched again.
+
+    A client is reached through its entry, never by its address alone: libjack
+    gives a freed client's address to the next client it opens.
+
+    Message thread, except `handOver` (a libjack thread) and `usable` (any thread).
+*/
+class JackClients
+{
+public:
+    struct Entry
+    {
+        enum class State
+        {
+            open,
+            handedOver, ///< its server died; closed here before the next open or by its owner
+            closed,     ///< closed by us, or freed by libjack: never called again
+        };
+
+        jack_client_t* const client;
+        std::atomic<State> state{State::open};
+
+        explicit Entry (jack_client_t* c) noexcept
+            : client (c)
+        {
+        }
+    };
+
+    /** Closes the clients handed over, then opens one without starting a server; null when none runs. */
+    static std::shared_ptr<Entry> open (const char* name);
+
+    /** libjack's thread that tells of a lost server: the last thing it does with the client. */
+    static void handOver (Entry& entry);
+
+    /** Closes the entry's client unless libjack or an earlier call already did. */
+    static void close (const std::shared_ptr<Entry>& entry);
+
+    /** libjack may still be called for the client: neither closed nor dead. */
+    static bool usable (const Entry& entry) noexcept { return entry.state.load() == Entry::State::open; }
+
+    /** Installed as libjack's error function by the device type: quiet, but watching for the cleanup. */
+    static void takeLibraryError (const char* message);
+};
+
+} // namespace qo::audio
