@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 
+#include "audio/mixer/EngineMixStateBuilder.h"
+
 #include "desktop/controller/DesktopPadAudition.h"
 #include "runtime/ProjectSession.h"
 
@@ -46,8 +48,8 @@ namespace
 
 std::string makeInstrumentTrackPluginSlotKey (std::uint64_t trackId, const domain::ExternalPluginInsertState& plugin)
 {
-    return "pad-instrument:" +
-           (plugin.sharedInstanceId.empty() ? "instrument-track:" + std::to_string (trackId) : plugin.sharedInstanceId);
+    // The engine's own key: the controller must name a slot exactly as the mix state does.
+    return audio::instrumentTrackPluginSlotKey (trackId, plugin);
 }
 
 std::vector<std::string> collectExternalPluginInserts (const runtime::ProjectSession& session)
@@ -85,9 +87,7 @@ const domain::InsertEffectState* findInsertEffect (const runtime::ProjectSession
                                                    const std::string& effectId)
 {
     if (const auto* chain = session.findInsertChain (target))
-        for (const auto& insert : *chain)
-            if (insert.id == effectId)
-                return &insert;
+        return domain::findInsertEffect (*chain, effectId);
 
     return nullptr;
 }
@@ -96,9 +96,7 @@ ScannedPluginRow makeScannedPluginRow (const domain::ExternalPluginInsertState& 
 {
     ScannedPluginRow row;
     row.identifier = plugin.identifier;
-    row.displayName = ! plugin.descriptiveName.empty() ? plugin.descriptiveName
-                      : ! plugin.name.empty()          ? plugin.name
-                                                       : plugin.identifier;
+    row.displayName = ! plugin.displayName().empty() ? plugin.displayName() : plugin.identifier;
 
     const auto source = juce::String (plugin.fileOrIdentifier);
     const auto fileName = source.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);

@@ -20,7 +20,6 @@ namespace
     // Timing NO places notes freely: the roll does not snap.
     constexpr int unquantizedTiming = 8;
     constexpr sequencer::Tick defaultBarTicks = 384;
-    constexpr sequencer::Tick defaultStepTicks = 24;
     constexpr int newNoteVelocity = 100;
 
     double nowInSeconds()
@@ -193,12 +192,6 @@ void DesktopPianoWorkspace::setPadHalf (int half)
     refreshValueSteppers();
     refreshPianoRoll();
     repaint();
-}
-
-sequencer::Tick DesktopPianoWorkspace::stepTicks() const
-{
-    const auto* pattern = currentPattern();
-    return pattern != nullptr ? pattern->geometry().stepTicks : defaultStepTicks;
 }
 
 //==============================================================================

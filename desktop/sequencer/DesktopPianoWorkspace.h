@@ -48,8 +48,6 @@ public:
     /** 0 for pads 1-8, 8 for 9-16; a change selects the half's first pad in the session. */
     void setPadHalf (int half);
     int getPadHalf() const noexcept { return rowOffset; }
-    /** The pattern's step ticks, 24 without one: a new note's length. */
-    sequencer::Tick stepTicks() const;
 
     //==============================================================================
     // Edits, as the roll asks for them

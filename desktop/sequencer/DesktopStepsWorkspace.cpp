@@ -24,7 +24,6 @@ namespace
 
     // Timing NO places events freely; its steps are still sixteenths.
     constexpr int unquantizedTiming = 8;
-    constexpr sequencer::Tick defaultStepTicks = 24;
 } // namespace
 
 DesktopStepsWorkspace::DesktopStepsWorkspace (ui::ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse,
@@ -118,12 +117,6 @@ int DesktopStepsWorkspace::pageCount() const
 {
     const auto* pattern = currentPattern();
     return pattern != nullptr ? pattern->geometry().pageCount : std::max (1, (stepCount() + 15) / 16);
-}
-
-sequencer::Tick DesktopStepsWorkspace::stepTicks() const
-{
-    const auto* pattern = currentPattern();
-    return pattern != nullptr ? pattern->geometry().stepTicks : defaultStepTicks;
 }
 
 bool DesktopStepsWorkspace::isStepInPattern (int column) const

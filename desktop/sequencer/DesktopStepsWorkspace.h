@@ -79,8 +79,6 @@ public:
     int stepCount() const;
     int pageCount() const;
     int getPage() const noexcept { return page; }
-    /** The pattern's step ticks, 24 without one. */
-    sequencer::Tick stepTicks() const;
     bool isStepInPattern (int column) const;
 
     std::optional<sequencer::PhraseEvent> findStepEvent (int globalPadIndex, int step) const;

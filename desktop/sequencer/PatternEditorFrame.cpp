@@ -134,6 +134,12 @@ void PatternEditorFrame::refreshFromProject()
 }
 
 //==============================================================================
+sequencer::Tick PatternEditorFrame::stepTicks() const
+{
+    const auto* pattern = currentPattern();
+    return pattern != nullptr ? pattern->geometry().stepTicks : defaultStepTicks;
+}
+
 const sequencer::Pattern* PatternEditorFrame::currentPattern() const
 {
     return engine != nullptr && currentPatternId != 0 ? engine->getPatternEngine().findPattern (currentPatternId)

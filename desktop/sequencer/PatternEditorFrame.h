@@ -117,6 +117,9 @@ public:
     std::uint64_t getCurrentPatternId() const noexcept { return currentPatternId; }
     /** Null without engine or when the pattern is gone. */
     const sequencer::Pattern* currentPattern() const;
+    /** The current pattern's step in ticks; a sixteenth of 4/4 (24) without one. */
+    sequencer::Tick stepTicks() const;
+    static constexpr sequencer::Tick defaultStepTicks = 24;
     /** The selected group's index 0..7. */
     int selectedGroupIndex() const;
     /** The current pattern's place among its own group's patterns; -1 without one. */
