@@ -70,6 +70,7 @@ namespace
         bool run()
         {
             skipWhitespace();
+            reserveFor (text.size() - position);
 
             if (! container())
                 return false;
@@ -78,15 +79,16 @@ namespace
             return atEnd();
         }
 
+        /** Room for the indented layout of `length` bytes of a state of shallow records (about one
+            and a half times its one-line text), so the text is not copied while it grows. */
+        void reserveFor (std::size_t length) { out.reserve (length * (allOnOneLine ? 1 : 2)); }
+
         /** The object or array at the current position, which is left just past it. */
         bool container()
         {
             if (atEnd() || (peek() != '{' && peek() != '['))
                 return false;
 
-            // Room for the indented layout of a state of shallow records (about one and a half
-            // times its one-line text), so the text is not copied while it grows.
-            out.reserve ((text.size() - position) * (allOnOneLine ? 1 : 2));
             return value (0, 0);
         }
 
@@ -552,7 +554,19 @@ std::optional<std::string> indentedJsonPropertyText (const std::string& document
         if (key == name)
         {
             // JUCE keeps the last of repeated names: the parsing way decides then.
-            if (found.has_value() || ! relayer.container())
+            if (found.has_value())
+                return std::nullopt;
+
+            // Room for this value only: the rest of the document may be far larger than it.
+            const auto valueStart = relayer.position;
+
+            if (! skipPlainValue (relayer))
+                return std::nullopt;
+
+            relayer.reserveFor (relayer.position - valueStart);
+            relayer.position = valueStart;
+
+            if (! relayer.container())
                 return std::nullopt;
 
             found = std::move (relayer.out);

@@ -159,6 +159,18 @@ namespace
         }
     }
 
+    TEST (IndentedJsonPropertyText, TakesRoomForTheValueNotForTheRestOfTheDocument)
+    {
+        // A small state before a large neighbour: the text laid out must not hold memory sized
+        // from the whole document (a hostile project may be hundreds of megabytes).
+        const auto document =
+            "{\"SequencerState\": {\"a\": [1, 2]}, \"Other\": \"" + std::string (1 << 20, 'x') + "\"}";
+        const auto indented = indentedJsonPropertyText (document, "SequencerState");
+        ASSERT_TRUE (indented.has_value());
+        EXPECT_EQ (*indented, toJsonText (parsedByJuce (document)["SequencerState"], false));
+        EXPECT_LT (indented->capacity(), std::size_t{4096});
+    }
+
     TEST (IndentedJsonPropertyText, GivesWhatWritingTheParsedValueGivesForRandomDocuments)
     {
         int found = 0;
