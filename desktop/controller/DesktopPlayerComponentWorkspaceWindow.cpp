@@ -3,7 +3,7 @@
 #include "desktop/chrome/DesktopTransportFooter.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/settings/DesktopSettingsStore.h"
-#include "desktop/undo/DesktopWorkspaceWindowStateUndoAction.h"
+#include "desktop/undo/DesktopSettingUndoAction.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "desktop/workspace/HorizontalWorkspaceSplitter.h"
 #include "desktop/workspace/WorkspaceLayoutPersistence.h"
