@@ -240,12 +240,11 @@ void DesktopLiveWorkspace::showEffectSelection (int padIndex)
     }
 
     modal->setBounds (host.getLocalBounds());
-    modal->toFront (false);
-
     modal->setSelection (padIndex, static_cast<int> (slots[static_cast<size_t> (padIndex)].effectType));
     modal->rebuildRows();
     modal->setVisible (true);
     modal->toFront (false);
+    // The rows were rebuilt: lay them out even when the bounds did not change.
     modal->resized();
     modal->scrollToSelection();
 }
