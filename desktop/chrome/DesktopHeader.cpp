@@ -121,14 +121,14 @@ DesktopHeader::DesktopHeader (ui::ThemeSettings& themeToUse, ValueCallbacks temp
     : theme (themeToUse)
     , titleComponent (theme)
     , settingsButton (theme, "Settings")
-    , mcpButton (theme, "MCP AI Server")
+    , mcpButton (theme)
     , importFromAppButton (theme, "Import From App")
     , tempoStepper (theme, "TEMPO", std::move (tempo))
     , signatureStepper (theme, "SIG", std::move (signature))
 {
     theme.addListener (this);
 
-    const auto connect = [this] (DesktopHeaderIconButton& button, std::function<void()> onClick)
+    const auto connect = [this] (juce::Button& button, std::function<void()> onClick)
     {
         // Without anything to open the button stays hidden; the layout keeps its place.
         addChildComponent (button);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/chrome/DesktopHeaderInlineValueStepper.h"
+#include "desktop/mcp/McpHeaderButton.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -35,8 +36,8 @@ private:
     juce::String projectText;
 };
 
-/** One of the header's icon buttons (Import From App, MCP AI Server, Settings): a rounded
-    tile with its initial; text and tooltip are its name. */
+/** One of the header's tile buttons (Import From App, Settings): a rounded tile with its
+    initial; text and tooltip are its name. */
 class DesktopHeaderIconButton final : public juce::Button, private ui::ThemeListener
 {
 public:
@@ -83,7 +84,7 @@ public:
     DesktopHeaderInlineValueStepper& getTempoStepper() noexcept { return tempoStepper; }
     DesktopHeaderInlineValueStepper& getSignatureStepper() noexcept { return signatureStepper; }
     DesktopHeaderIconButton& getImportFromAppButton() noexcept { return importFromAppButton; }
-    DesktopHeaderIconButton& getMcpButton() noexcept { return mcpButton; }
+    McpHeaderButton& getMcpButton() noexcept { return mcpButton; }
     DesktopHeaderIconButton& getSettingsButton() noexcept { return settingsButton; }
 
     void paint (juce::Graphics& g) override;
@@ -96,7 +97,7 @@ private:
     ui::ThemeSettings& theme;
     DesktopHeaderTitleComponent titleComponent;
     DesktopHeaderIconButton settingsButton;
-    DesktopHeaderIconButton mcpButton;
+    McpHeaderButton mcpButton;
     DesktopHeaderIconButton importFromAppButton;
     DesktopHeaderInlineValueStepper tempoStepper;
     DesktopHeaderInlineValueStepper signatureStepper;
