@@ -23,24 +23,13 @@ namespace
     constexpr int labelWidth = 76;
     constexpr int buttonHeight = 34;
 
-    /** Up to `height` px from the top of the area, never more than it has. */
-    juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
-    {
-        return area.removeFromTop (std::clamp (height, 0, area.getHeight()));
-    }
-
-    juce::Rectangle<int> takeRight (juce::Rectangle<int>& area, int width)
-    {
-        return area.removeFromRight (std::clamp (width, 0, area.getWidth()));
-    }
-
     McpModalLayout::Card makeCard (juce::Rectangle<int> frame)
     {
         McpModalLayout::Card card;
         card.frame = frame;
         card.interior = frame.reduced (std::min (16, frame.getWidth() / 2), std::min (12, frame.getHeight() / 2));
         auto rest = card.interior;
-        card.heading = takeTop (rest, headingHeight);
+        card.heading = rest.removeFromTop (headingHeight);
         return card;
     }
 
@@ -53,7 +42,7 @@ namespace
     McpModalLayout::FieldRow makeFieldRow (juce::Rectangle<int> row)
     {
         McpModalLayout::FieldRow fieldRow;
-        fieldRow.label = row.removeFromLeft (std::min (labelWidth, row.getWidth()));
+        fieldRow.label = row.removeFromLeft (labelWidth);
         fieldRow.field = row;
         return fieldRow;
     }
@@ -62,7 +51,7 @@ namespace
     juce::Rectangle<int> buttonBand (const McpModalLayout::Card& card)
     {
         auto interior = card.interior;
-        return interior.removeFromBottom (std::min (buttonHeight, interior.getHeight()));
+        return interior.removeFromBottom (buttonHeight);
     }
 } // namespace
 
@@ -74,46 +63,45 @@ McpModalLayout computeMcpModalLayout (int width, int height) noexcept
     const auto panelHeight = std::clamp (height - 2 * margin, 0, maximumPanelHeight);
     layout.panel = {(width - panelWidth) / 2, (height - panelHeight) / 2, panelWidth, panelHeight};
 
+    // JUCE's trims stop at an empty rectangle, so a tiny panel gives empty rows, not negative ones.
     auto content = layout.panel.withTrimmedLeft (panelSideInset)
                        .withTrimmedRight (panelSideInset)
                        .withTrimmedTop (panelTopInset)
                        .withTrimmedBottom (panelBottomInset);
-    content.setWidth (std::max (0, content.getWidth()));
-    content.setHeight (std::max (0, content.getHeight()));
 
-    layout.title = takeTop (content, titleHeight);
+    layout.title = content.removeFromTop (titleHeight);
     auto titleRow = layout.title;
-    layout.closeButton = takeRight (titleRow, closeWidth);
+    layout.closeButton = titleRow.removeFromRight (closeWidth);
 
-    takeTop (content, cardGap);
-    layout.status = makeCard (takeTop (content, statusCardHeight));
-    takeTop (content, cardGap);
-    layout.connect = makeCard (takeTop (content, connectCardHeight));
-    takeTop (content, cardGap);
+    content.removeFromTop (cardGap);
+    layout.status = makeCard (content.removeFromTop (statusCardHeight));
+    content.removeFromTop (cardGap);
+    layout.connect = makeCard (content.removeFromTop (connectCardHeight));
+    content.removeFromTop (cardGap);
     layout.token = makeCard (content);
 
     auto statusRest = belowHeading (layout.status);
-    layout.statusLine = takeTop (statusRest, 28);
-    takeTop (statusRest, 4);
-    layout.statusSubLine = takeTop (statusRest, 22);
+    layout.statusLine = statusRest.removeFromTop (28);
+    statusRest.removeFromTop (4);
+    layout.statusSubLine = statusRest.removeFromTop (22);
     auto statusButtons = buttonBand (layout.status);
-    layout.offButton = takeRight (statusButtons, 68);
-    takeRight (statusButtons, 8);
-    layout.onButton = takeRight (statusButtons, 68);
+    layout.offButton = statusButtons.removeFromRight (68);
+    statusButtons.removeFromRight (8);
+    layout.onButton = statusButtons.removeFromRight (68);
 
     auto connectRest = belowHeading (layout.connect);
-    layout.url = makeFieldRow (takeTop (connectRest, fieldRowHeight));
-    layout.feedbackLine = takeTop (connectRest, 22);
+    layout.url = makeFieldRow (connectRest.removeFromTop (fieldRowHeight));
+    layout.feedbackLine = connectRest.removeFromTop (22);
     auto copyButtons = buttonBand (layout.connect);
-    layout.copyCodexButton = takeRight (copyButtons, 132);
-    takeRight (copyButtons, 10);
-    layout.copyClaudeButton = takeRight (copyButtons, 146);
+    layout.copyCodexButton = copyButtons.removeFromRight (132);
+    copyButtons.removeFromRight (10);
+    layout.copyClaudeButton = copyButtons.removeFromRight (146);
 
     auto tokenRest = belowHeading (layout.token);
-    layout.tokenRow = makeFieldRow (takeTop (tokenRest, fieldRowHeight));
-    layout.tokenNote = takeTop (tokenRest, 44);
+    layout.tokenRow = makeFieldRow (tokenRest.removeFromTop (fieldRowHeight));
+    layout.tokenNote = tokenRest.removeFromTop (44);
     auto regenerateBand = buttonBand (layout.token);
-    layout.regenerateButton = takeRight (regenerateBand, 132);
+    layout.regenerateButton = regenerateBand.removeFromRight (132);
 
     return layout;
 }
