@@ -30,13 +30,12 @@ public:
     explicit McpHeaderButton (ui::ThemeSettings& theme);
     ~McpHeaderButton() override;
 
-    /** The icon's colour for the button's state. */
-    juce::Colour iconColour (bool isMouseOver, bool isButtonDown) const;
-
     void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
 
 private:
     void themeChanged() override { repaint(); }
+    /** The icon's colour for the button's state. */
+    juce::Colour iconColour (bool isMouseOver, bool isButtonDown) const;
 
     ui::ThemeSettings& theme;
 
