@@ -233,6 +233,13 @@ namespace
                                               "bottomPage,splitRatio,detachedWindowVisible,detachedBounds");
         EXPECT_TRUE (static_cast<bool> (state["attached"]));
         EXPECT_FALSE (static_cast<bool> (state["detached"]));
+
+        const auto split = hooks().setWorkspaceSplitRatio (0.9f);
+        EXPECT_FLOAT_EQ (static_cast<float> (split["splitRatio"]), 0.75f) << "held within 0.25..0.75";
+        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().back(), "Change detached workspace split");
+
+        EXPECT_TRUE (static_cast<bool> (hooks().toggleWorkspace()["collapsed"]));
+        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().back(), "Toggle workspace visibility");
     }
 
 } // namespace
