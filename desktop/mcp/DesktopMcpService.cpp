@@ -44,7 +44,8 @@ DesktopMcpService::~DesktopMcpService()
 
 void DesktopMcpService::registerTools()
 {
-    // The catalogue in its registration order; only tools whose handlers exist are listed.
+    // Each tool record is appended here in the catalogue's registration order. A tool is
+    // listed only once its handler exists, so an assistant never sees a stub.
     tools.clear();
 }
 
