@@ -109,12 +109,15 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     deviceManager->addAudioCallback (&engine);
     deviceManager->addChangeListener (this);
     startTimerHz (timerHz);
+
+    createMcpService();
 }
 
 DesktopPlayerComponent::Impl::~Impl()
 {
     alive->store (false);
 
+    mcpService = nullptr;
     toolService.reset();
 
     stemJobsStopping.store (true);
@@ -224,6 +227,7 @@ juce::Component* DesktopPlayerComponent::Impl::getChromeComponent (ChromeSlot sl
 
 void DesktopPlayerComponent::Impl::setToolService (std::unique_ptr<DesktopControllerService> service)
 {
+    mcpService = nullptr;
     toolService = std::move (service);
 }
 

@@ -9,6 +9,8 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/controller/DesktopTransportRecording.h"
+#include "desktop/mcp/DesktopMcpHostHooks.h"
+#include "desktop/mcp/McpServerState.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
@@ -43,6 +45,7 @@ namespace qo::desktop
 
 class DesktopDetachedWorkspaceWindow;
 class DesktopHeader;
+class DesktopMcpService;
 class DesktopTempoSignatureChanges;
 class DesktopTransportFooter;
 class DesktopWorkspaceModeBar;
@@ -320,6 +323,48 @@ public:
         causes itself. */
     juce::String recoverAudioDevice (const juce::String& reason);
     void logAudioDeviceStatus (const juce::String& reason);
+
+    //==============================================================================
+    // AI tool service (DesktopPlayerComponentMcp.cpp) -- begin
+
+    /** The setting that enables the tool server; false when absent. */
+    static constexpr const char* mcpServerEnabledKey = "mcpServerEnabled";
+    bool isMcpServerEnabledSetting() const;
+    /** The tool server modal's ON and OFF: stores the setting, starts or stops the server and
+        logs it; nothing when the setting already holds the value. */
+    void setMcpServerEnabled (bool enabled);
+    /** The modal's REGENERATE: a new token, the server restarted with it when it ran (or
+        started when it is enabled but had not started). */
+    void regenerateMcpToken();
+    /** The setting, whether the server runs, its port and the token. */
+    McpServerState getMcpServerState() const;
+    /** Null once the service has gone (or when a test replaced it). */
+    DesktopMcpService* getMcpService() const noexcept { return mcpService; }
+    /** After every switch and regeneration, with the new state: the modal shows it. */
+    std::function<void (const McpServerState&)> onMcpServerStateChanged;
+
+    /** The project load of the tool service: the load refusals as {"ok": false, "error"}, or
+        the loaded project's name, location and generation; one undo step brings the previous
+        project back. */
+    juce::var loadProjectForTool (const juce::File& file, bool allowDiscardUnsaved);
+    /** The workspace window state as the tools answer it. */
+    juce::var workspaceWindowStateJson() const;
+
+private:
+    /** Creates the service over the session and the engine and starts its server when the
+        setting is on: the last step of the construction. */
+    void createMcpService();
+    DesktopMcpHostHooks makeMcpHostHooks();
+    bool beginProjectEditForTool (const juce::String& name);
+    void revertProjectEditForTool();
+    juce::var setWorkspacePanePageForTool (const juce::String& pane, const juce::String& page);
+    void notifyMcpServerStateChanged();
+
+    DesktopMcpService* mcpService = nullptr;
+    /** The project as a tool's project edit found it, for a revert. */
+    SharedProjectSnapshot mcpProjectEditBefore;
+
+    // AI tool service -- end
 
 private:
     void initialiseAudio();

@@ -2,6 +2,7 @@
 
 #include "mcp/McpAccessToken.h"
 #include "mcp/ToolSchema.h"
+#include "tests/mcp/McpTestClient.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +14,14 @@ namespace qo::mcp
 {
 namespace
 {
-    juce::File findNode()
-    {
-        for (const auto& folder :
-             juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
-        {
-            const auto candidate = juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile ("node");
-            if (candidate.existsAsFile())
-                return candidate;
-        }
-        return {};
-    }
-
     // The official MCP TypeScript client against a server with a small tool
     // table: the assistants that drive the program speak through that code.
     TEST (McpSdkClientTest, OfficialClientConnectsListsAndCallsTools)
     {
-        const auto node = findNode();
-        if (node == juce::File())
-            GTEST_SKIP() << "node is not installed";
-        const auto clientFolder = juce::File (QO_SOURCE_DIR).getChildFile ("tests/mcp-client");
-        if (! clientFolder.getChildFile ("node_modules").isDirectory())
-            GTEST_SKIP() << "run scripts/setup.sh to install the MCP client in " << clientFolder.getFullPathName();
+        if (const auto why = test::whyTheMcpClientCannotRun(); why.isNotEmpty())
+            GTEST_SKIP() << why;
+        const auto node = test::findNode();
+        const auto clientFolder = test::mcpClientFolder();
 
         std::vector<ToolDefinition> tools;
         tools.push_back ({"qo_echo", "Echo", "Returns its arguments.",

@@ -201,6 +201,36 @@ private:
     bool holding = false;
 };
 
+/** The node program on the PATH, or no file when it is not installed. */
+inline juce::File findNode()
+{
+    for (const auto& folder :
+         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+    {
+        const auto candidate = juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile ("node");
+        if (candidate.existsAsFile())
+            return candidate;
+    }
+    return {};
+}
+
+/** The scripts that drive a server with the official MCP client; its packages are installed
+    by scripts/setup.sh. */
+inline juce::File mcpClientFolder()
+{
+    return juce::File (QO_SOURCE_DIR).getChildFile ("tests/mcp-client");
+}
+
+/** Empty when node and the client's packages are there; else why a test must skip. */
+inline juce::String whyTheMcpClientCannotRun()
+{
+    if (findNode() == juce::File())
+        return "node is not installed";
+    if (! mcpClientFolder().getChildFile ("node_modules").isDirectory())
+        return "run scripts/setup.sh to install the MCP client in " + mcpClientFolder().getFullPathName();
+    return {};
+}
+
 inline std::string bearer (const juce::String& token)
 {
     return "Bearer " + token.toStdString();

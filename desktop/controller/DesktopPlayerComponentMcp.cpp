@@ -1,0 +1,307 @@
+#include "desktop/chrome/WorkspacePageKey.h"
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/controller/DesktopProjectLibrary.h"
+#include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/undo/ProjectSnapshotUndoAction.h"
+#include "mcp/ToolArguments.h"
+
+namespace qo::desktop
+{
+
+// The controller's side of the AI tool service: the service built last in the construction
+// (and destroyed first), the enable switch and the token regeneration of the tool server modal
+// with their log lines, and the host hooks through which the tools reach the footer's
+// transport, the undo steps, the project load and the workspace window. Message thread.
+
+namespace
+{
+    /** Owns the service in the controller's slot for the service it destroys first. */
+    struct McpServiceHolder final : DesktopControllerService
+    {
+        explicit McpServiceHolder (std::unique_ptr<DesktopMcpService> serviceToOwn)
+            : service (std::move (serviceToOwn))
+        {
+        }
+
+        std::unique_ptr<DesktopMcpService> service;
+    };
+
+    void writeLogLine (const juce::String& line)
+    {
+        juce::Logger::writeToLog (line);
+    }
+} // namespace
+
+void DesktopPlayerComponent::Impl::createMcpService()
+{
+    auto* settings = applicationProperties.getUserSettings();
+    const auto settingsFolder = settings != nullptr ? settings->getFile().getParentDirectory() : juce::File();
+    auto service = std::make_unique<DesktopMcpService> (session, engine, makeMcpHostHooks(), settingsFolder);
+    auto* created = service.get();
+    setToolService (std::make_unique<McpServiceHolder> (std::move (service)));
+    mcpService = created;
+
+    if (! isMcpServerEnabledSetting())
+        writeLogLine ("QO Studio MCP server disabled in app settings");
+    else if (mcpService->start())
+        writeLogLine ("QO Studio MCP server listening on 127.0.0.1:" + juce::String (mcpService->getServerPort()));
+    else
+        writeLogLine ("QO Studio MCP server not started (no free port)");
+}
+
+bool DesktopPlayerComponent::Impl::isMcpServerEnabledSetting() const
+{
+    auto* settings = applicationProperties.getUserSettings();
+    return settings != nullptr && settings->getBoolValue (mcpServerEnabledKey, false);
+}
+
+void DesktopPlayerComponent::Impl::setMcpServerEnabled (bool enabled)
+{
+    if (enabled == isMcpServerEnabledSetting() || mcpService == nullptr)
+        return;
+
+    if (auto* settings = applicationProperties.getUserSettings())
+    {
+        settings->setValue (mcpServerEnabledKey, enabled);
+        DesktopSettingsStore::saveIfNeeded (applicationProperties);
+    }
+
+    if (! enabled)
+    {
+        mcpService->stop();
+        writeLogLine ("QO Studio MCP server disabled");
+    }
+    else if (mcpService->start())
+    {
+        writeLogLine ("QO Studio MCP server enabled on 127.0.0.1:" + juce::String (mcpService->getServerPort()));
+    }
+    else
+    {
+        // The setting stays on: the next start-up or regeneration tries again.
+        writeLogLine ("QO Studio MCP server enable failed (no free port)");
+    }
+
+    notifyMcpServerStateChanged();
+}
+
+void DesktopPlayerComponent::Impl::regenerateMcpToken()
+{
+    if (mcpService == nullptr)
+        return;
+
+    // A server that had failed to start gets another attempt with the new token.
+    if (mcpService->regenerateToken() && isMcpServerEnabledSetting() && ! mcpService->isServerRunning())
+        mcpService->start();
+
+    writeLogLine (mcpService->isServerRunning() ? "QO Studio MCP server token regenerated"
+                                                : "QO Studio MCP server token regenerated while server is off");
+    notifyMcpServerStateChanged();
+}
+
+McpServerState DesktopPlayerComponent::Impl::getMcpServerState() const
+{
+    McpServerState state;
+    state.enabled = isMcpServerEnabledSetting();
+
+    if (mcpService != nullptr)
+    {
+        state.running = mcpService->isServerRunning();
+        state.port = mcpService->getServerPort();
+        state.token = mcpService->getToken();
+    }
+
+    return state;
+}
+
+void DesktopPlayerComponent::Impl::notifyMcpServerStateChanged()
+{
+    if (onMcpServerStateChanged != nullptr)
+        onMcpServerStateChanged (getMcpServerState());
+}
+
+//==============================================================================
+DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
+{
+    DesktopMcpHostHooks hooks;
+
+    hooks.transportPlay = [this] { transportRecording->togglePlayback(); };
+    hooks.transportPause = [this] { transportRecording->pausePlayback(); };
+    hooks.transportStop = [this] { transportRecording->handleStopButton(); };
+    hooks.transportRecordArm = [this] { transportRecording->handleRecordButton(); };
+    hooks.transportPanic = [this] { session.hardStopTransport (&engine); };
+
+    hooks.loadProject = [this] (const juce::File& file, bool allowDiscardUnsaved)
+    { return loadProjectForTool (file, allowDiscardUnsaved); };
+
+    hooks.beginSequencerEdit = [this] (const juce::String& name)
+    {
+        if (editTransactions.isSequencerEditOpen())
+            return false;
+
+        editTransactions.beginSequencerEdit (name);
+        return editTransactions.isSequencerEditOpen();
+    };
+    hooks.commitSequencerEdit = [this] { editTransactions.commitSequencerEdit(); };
+    hooks.beginProjectEdit = [this] (const juce::String& name) { return beginProjectEditForTool (name); };
+    hooks.commitProjectEdit = [this]
+    {
+        mcpProjectEditBefore.reset();
+        editTransactions.commitProjectEdit();
+    };
+    hooks.cancelProjectEdit = [this]
+    {
+        mcpProjectEditBefore.reset();
+        editTransactions.cancelProjectEdit();
+    };
+    hooks.revertProjectEdit = [this] { revertProjectEditForTool(); };
+
+    hooks.getWorkspaceWindowState = [this] { return workspaceWindowStateJson(); };
+    hooks.toggleWorkspace = [this]
+    {
+        toggleWorkspaceVisibility();
+        return workspaceWindowStateJson();
+    };
+    hooks.setWorkspaceDetached = [this] (bool detached)
+    {
+        if (detached)
+            detachWorkspaceWindow();
+        else
+            attachWorkspaceWindow();
+
+        return workspaceWindowStateJson();
+    };
+    hooks.setWorkspacePanePage = [this] (const juce::String& pane, const juce::String& page)
+    { return setWorkspacePanePageForTool (pane, page); };
+    hooks.setWorkspaceSplitRatio = [this] (float ratio)
+    {
+        changeWorkspaceWindowState (
+            [ratio] (DesktopWorkspaceWindowState& state)
+            {
+                state.splitRatio = clampWorkspaceSplitRatio (ratio);
+                return true;
+            },
+            "Change detached workspace split");
+        return workspaceWindowStateJson();
+    };
+
+    return hooks;
+}
+
+bool DesktopPlayerComponent::Impl::beginProjectEditForTool (const juce::String& name)
+{
+    if (editTransactions.isProjectEditOpen())
+        return false;
+
+    // What a revert puts back: the same snapshot the step keeps as its before.
+    auto before = editTransactions.captureProjectSnapshot();
+    editTransactions.beginProjectEdit (name);
+
+    if (! editTransactions.isProjectEditOpen())
+        return false;
+
+    mcpProjectEditBefore = std::move (before);
+    return true;
+}
+
+void DesktopPlayerComponent::Impl::revertProjectEditForTool()
+{
+    auto before = std::move (mcpProjectEditBefore);
+    mcpProjectEditBefore.reset();
+
+    if (! editTransactions.isProjectEditOpen())
+        return;
+
+    editTransactions.cancelProjectEdit();
+
+    if (before != nullptr)
+    {
+        session.restoreProjectSnapshot (before->getProject(), before->getSequencerState(), engine);
+        session.setSendReturnMix (0, before->getSendAReturn());
+        session.setSendReturnMix (1, before->getSendBReturn());
+        refreshAfterUndoRedo();
+    }
+}
+
+//==============================================================================
+juce::var DesktopPlayerComponent::Impl::loadProjectForTool (const juce::File& file, bool allowDiscardUnsaved)
+{
+    if (file.getFullPathName().isEmpty())
+        return mcp::makeToolErrorResult ("Project path is empty.");
+
+    if (! file.exists())
+        return mcp::makeToolErrorResult ("Project path does not exist.");
+
+    if (session.hasUnsavedChanges() && ! allowDiscardUnsaved)
+        return mcp::makeToolErrorResult (
+            "Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway.");
+
+    if (editTransactions.isProjectEditOpen() || undoHistory.isPerformingUndoRedo())
+        return mcp::makeToolErrorResult ("Project load is unavailable while another undo gesture is active.");
+
+    // The load replaces the project and starts a history of its own; the project it replaced
+    // comes back through the one step recorded here.
+    const auto stepName = "Load project " + file.getFileName() + " from MCP";
+    auto before = editTransactions.captureProjectSnapshot();
+
+    const auto outcome = session.loadProject (projectSourceForChosenFile (file), &engine);
+    projectFlows->handleProjectOperationOutcome (outcome);
+
+    if (! outcome.succeeded)
+        return mcp::makeToolErrorResult (outcome.message.empty() ? juce::String ("Project load failed.")
+                                                                 : juce::String::fromUTF8 (outcome.message.c_str()));
+
+    undoHistory.perform (std::make_unique<ProjectSnapshotUndoAction> (session, engine, std::move (before),
+                                                                      editTransactions.captureProjectSnapshot()),
+                         stepName, true);
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("ok", true);
+    object->setProperty ("message", juce::String::fromUTF8 (outcome.message.c_str()));
+    object->setProperty ("sourcePath", file.getFullPathName());
+    object->setProperty ("projectLocation", session.getProjectLocation().getFullPathName());
+    object->setProperty ("projectName", juce::String::fromUTF8 (session.getProjectName().c_str()));
+    object->setProperty ("modelGeneration", session.getModelGeneration());
+    return juce::var (object);
+}
+
+juce::var DesktopPlayerComponent::Impl::workspaceWindowStateJson() const
+{
+    const auto& state = workspaceWindowState;
+
+    auto* bounds = new juce::DynamicObject();
+    bounds->setProperty ("x", state.detachedBounds.getX());
+    bounds->setProperty ("y", state.detachedBounds.getY());
+    bounds->setProperty ("width", state.detachedBounds.getWidth());
+    bounds->setProperty ("height", state.detachedBounds.getHeight());
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("ok", true);
+    object->setProperty ("modelGeneration", session.getModelGeneration());
+    object->setProperty ("detached", state.detached);
+    object->setProperty ("attached", ! state.detached);
+    object->setProperty ("collapsed", state.collapsed);
+    object->setProperty ("embeddedPage", pageKey (state.embeddedPage));
+    object->setProperty ("topPage", pageKey (state.leftPage));
+    object->setProperty ("bottomPage", pageKey (state.rightPage));
+    object->setProperty ("splitRatio", state.splitRatio);
+    object->setProperty ("detachedWindowVisible", detachedWindow != nullptr);
+    object->setProperty ("detachedBounds", juce::var (bounds));
+    return juce::var (object);
+}
+
+juce::var DesktopPlayerComponent::Impl::setWorkspacePanePageForTool (const juce::String& pane, const juce::String& page)
+{
+    const auto paneKey = pane.trim().toLowerCase();
+    const auto chosenPage = parsePageKey (page);
+    const auto isTop = paneKey == "left" || paneKey == "top";
+    const auto isBottom = paneKey == "right" || paneKey == "bottom";
+
+    if (! chosenPage.has_value() || ! (isTop || isBottom))
+        return mcp::makeToolErrorResult ("Unknown workspace pane or page");
+
+    setDetachedWorkspacePanePage (isTop ? DesktopWorkspacePane::top : DesktopWorkspacePane::bottom, *chosenPage);
+    return workspaceWindowStateJson();
+}
+
+} // namespace qo::desktop

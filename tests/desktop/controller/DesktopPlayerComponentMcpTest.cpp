@@ -1,0 +1,246 @@
+#include "desktop/mcp/DesktopMcpService.h"
+#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/mcp/McpTestClient.h"
+
+#include <gtest/gtest.h>
+
+// The controller's side of the AI tool service: the server started at start-up when the setting
+// is on, the modal's switch and regeneration with their log lines, and the host hooks it fills.
+
+namespace qo::desktop::test
+{
+namespace
+{
+    struct ControllerMcp : ControllerFixture
+    {
+        void openWithSetting (bool enabled)
+        {
+            properties.getUserSettings()->setValue (DesktopPlayerComponent::Impl::mcpServerEnabledKey, enabled);
+            open();
+        }
+
+        juce::File discoveryFile() const { return productFolder.getChildFile ("mcp-server.json"); }
+        juce::var discovery() const { return juce::JSON::parse (discoveryFile().loadFileAsString()); }
+        const DesktopMcpHostHooks& hooks() { return controller().getMcpService()->getHooks(); }
+
+        /** The setting as the settings file on disk holds it. */
+        juce::String storedSetting() const
+        {
+            juce::PropertiesFile stored (DesktopSettingsStore::makeOptions (productFolder));
+            return stored.getValue (DesktopPlayerComponent::Impl::mcpServerEnabledKey, "absent");
+        }
+
+        CapturingLogger log;
+    };
+
+    TEST_F (ControllerMcp, WithTheSettingAbsentNoServerStartsAndTheLogSaysSo)
+    {
+        open();
+
+        EXPECT_EQ (log.countStartingWith ("QO Studio MCP server disabled in app settings"), 1)
+            << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (log.countStartingWith ("QO Studio MCP server listening"), 0);
+        ASSERT_NE (controller().getMcpService(), nullptr);
+        EXPECT_EQ (controller().getMcpServerState(), McpServerState{});
+        EXPECT_FALSE (discoveryFile().exists());
+    }
+
+    TEST_F (ControllerMcp, WithTheSettingOnTheServerListensFromStartUp)
+    {
+        openWithSetting (true);
+
+        const auto state = controller().getMcpServerState();
+        ASSERT_TRUE (state.enabled && state.running) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (log.countStartingWith ("QO Studio MCP server listening on 127.0.0.1:" + juce::String (state.port)),
+                   1);
+        EXPECT_EQ (static_cast<int> (discovery()["port"]), state.port);
+        EXPECT_EQ (discovery()["token"].toString(), state.token);
+
+        player.reset();
+        EXPECT_FALSE (discoveryFile().exists()) << "closing the window stops the server";
+    }
+
+    TEST_F (ControllerMcp, TheSwitchStopsAndRestartsWithTheSameTokenAndIgnoresItsCurrentValue)
+    {
+        openWithSetting (true);
+        const auto token = controller().getMcpServerState().token;
+        std::vector<McpServerState> shown;
+        controller().onMcpServerStateChanged = [&shown] (const McpServerState& state) { shown.push_back (state); };
+
+        controller().setMcpServerEnabled (false);
+        EXPECT_EQ (log.countStartingWith ("QO Studio MCP server disabled"), 1);
+        EXPECT_FALSE (discoveryFile().exists());
+        EXPECT_EQ (storedSetting(), "0");
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_FALSE (shown.back().enabled || shown.back().running);
+        EXPECT_EQ (shown.back().endpointUrl(), "");
+
+        controller().setMcpServerEnabled (true);
+        const auto state = controller().getMcpServerState();
+        ASSERT_TRUE (state.running);
+        EXPECT_EQ (log.countStartingWith ("QO Studio MCP server enabled on 127.0.0.1:" + juce::String (state.port)), 1);
+        EXPECT_EQ (state.token, token);
+        EXPECT_EQ (discovery()["token"].toString(), token);
+        EXPECT_EQ (storedSetting(), "1");
+        ASSERT_EQ (shown.size(), 2u);
+        EXPECT_EQ (shown.back(), state);
+
+        const auto linesBefore = log.lines.size();
+        controller().setMcpServerEnabled (true);
+        EXPECT_EQ (log.lines.size(), linesBefore) << "the current value writes no line";
+        EXPECT_EQ (shown.size(), 2u);
+    }
+
+    TEST_F (ControllerMcp, RegeneratingWhileRunningPublishesANewTokenAndRefusesTheOld)
+    {
+        openWithSetting (true);
+        const auto before = controller().getMcpServerState();
+
+        controller().regenerateMcpToken();
+        const auto after = controller().getMcpServerState();
+
+        ASSERT_TRUE (after.running);
+        EXPECT_NE (after.token, before.token);
+        EXPECT_EQ (discovery()["token"].toString(), after.token);
+        EXPECT_EQ (log.countStartingWith ("QO Studio MCP server token regenerated"), 1);
+        EXPECT_EQ (log.countStartingWith ("QO Studio MCP server token regenerated while server is off"), 0);
+
+        const auto refused =
+            mcp::test::sendRequest (after.port, {"POST",
+                                                 "/mcp",
+                                                 R"({"jsonrpc": "2.0", "id": 1, "method": "ping"})",
+                                                 {{"Authorization", mcp::test::bearer (before.token)}}});
+        EXPECT_EQ (refused.status, 401);
+        EXPECT_EQ (static_cast<int> (refused.json()["error"]["code"]), -32001);
+    }
+
+    TEST_F (ControllerMcp, RegeneratingWithTheSettingOffStartsNothing)
+    {
+        open();
+        controller().regenerateMcpToken();
+
+        const auto state = controller().getMcpServerState();
+        EXPECT_FALSE (state.running);
+        EXPECT_EQ (state.token.length(), 64);
+        EXPECT_EQ (log.countStartingWith ("QO Studio MCP server token regenerated while server is off"), 1);
+        EXPECT_FALSE (discoveryFile().exists());
+    }
+
+    TEST_F (ControllerMcp, AToolProjectEditCommitsOneStepOrRevertsToWhatItFound)
+    {
+        open();
+        auto& history = controller().getUndoHistory();
+
+        ASSERT_TRUE (hooks().beginProjectEdit ("Change LEVEL for GROUP A"));
+        EXPECT_FALSE (hooks().beginProjectEdit ("Another")) << "one step at a time";
+        ASSERT_TRUE (setGroupLevel (-6.0));
+        hooks().revertProjectEdit();
+        EXPECT_DOUBLE_EQ (groupLevel(), 0.0);
+        EXPECT_TRUE (history.getUndoStepNames().empty());
+
+        ASSERT_TRUE (hooks().beginProjectEdit ("Change LEVEL for GROUP A"));
+        ASSERT_TRUE (setGroupLevel (-6.0));
+        hooks().commitProjectEdit();
+        EXPECT_EQ (history.getUndoStepNames(), std::vector<juce::String>{"Change LEVEL for GROUP A"});
+
+        ASSERT_TRUE (hooks().beginProjectEdit ("Change LEVEL for GROUP A"));
+        ASSERT_TRUE (setGroupLevel (-12.0));
+        hooks().cancelProjectEdit();
+        EXPECT_DOUBLE_EQ (groupLevel(), -12.0) << "a cancel keeps the change, unrecorded";
+        EXPECT_EQ (history.getUndoStepNames().size(), 1u);
+    }
+
+    TEST_F (ControllerMcp, TheLoadHookRefusesInOrderThenLoadsAsOneUndoableStep)
+    {
+        open();
+        ASSERT_TRUE (session().saveProjectAs ("Tool Load", &engine()).succeeded);
+        const auto package = session().getProjectLocation();
+        ASSERT_TRUE (setGroupLevel (-6.0));
+        ASSERT_TRUE (session().hasUnsavedChanges());
+
+        struct Case
+        {
+            juce::File file;
+            bool allowDiscard;
+            const char* error;
+        };
+        const Case refusals[] = {
+            {{}, true, "Project path is empty."},
+            {root.getChildFile ("missing.qostudio"), true, "Project path does not exist."},
+            {package, false, "Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway."},
+        };
+
+        for (const auto& refusal : refusals)
+        {
+            const auto answer = hooks().loadProject (refusal.file, refusal.allowDiscard);
+            EXPECT_FALSE (static_cast<bool> (answer["ok"]));
+            EXPECT_EQ (answer["error"].toString(), refusal.error);
+        }
+        EXPECT_DOUBLE_EQ (groupLevel(), -6.0) << "nothing was loaded";
+
+        const auto loaded = hooks().loadProject (package, true);
+        ASSERT_TRUE (static_cast<bool> (loaded["ok"])) << juce::JSON::toString (loaded);
+        EXPECT_EQ (loaded["projectLocation"].toString(), package.getFullPathName());
+        EXPECT_EQ (static_cast<int> (loaded["modelGeneration"]), session().getModelGeneration());
+        EXPECT_DOUBLE_EQ (groupLevel(), 0.0);
+        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
+                   std::vector<juce::String>{"Load project " + package.getFileName() + " from MCP"});
+
+        controller().undo();
+        EXPECT_DOUBLE_EQ (groupLevel(), -6.0) << "the undo brings back the project open before";
+    }
+
+    TEST_F (ControllerMcp, TransportHooksPressTheFooterButtons)
+    {
+        open();
+        using State = runtime::ProjectSession::TransportState;
+
+        hooks().transportPlay();
+        EXPECT_EQ (session().getTransportState(), State::playing);
+
+        hooks().transportPause();
+        EXPECT_EQ (session().getTransportState(), State::stopped);
+
+        hooks().transportRecordArm();
+        EXPECT_EQ (session().getTransportState(), State::recordArmed);
+        hooks().transportPlay();
+        EXPECT_EQ (session().getTransportState(), State::recording);
+        hooks().transportStop();
+        EXPECT_EQ (session().getTransportState(), State::stopped);
+
+        hooks().transportPlay();
+        hooks().transportPanic();
+        EXPECT_EQ (session().getTransportState(), State::stopped);
+    }
+
+    TEST_F (ControllerMcp, WorkspaceHooksAnswerTheWindowStateAndRecordTheirSteps)
+    {
+        open();
+
+        const auto changed = hooks().setWorkspacePanePage ("Left", "Pool");
+        EXPECT_EQ (changed["topPage"].toString(), "song");
+        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().back(), "Change TOP WORKSPACE to POOL");
+
+        const auto refused = hooks().setWorkspacePanePage ("middle", "mixer");
+        EXPECT_FALSE (static_cast<bool> (refused["ok"]));
+        EXPECT_EQ (refused["error"].toString(), "Unknown workspace pane or page");
+
+        const auto state = hooks().getWorkspaceWindowState();
+        juce::StringArray keys;
+        for (const auto& property : state.getDynamicObject()->getProperties())
+            keys.add (property.name.toString());
+        EXPECT_EQ (keys.joinIntoString (","), "ok,modelGeneration,detached,attached,collapsed,embeddedPage,topPage,"
+                                              "bottomPage,splitRatio,detachedWindowVisible,detachedBounds");
+        EXPECT_TRUE (static_cast<bool> (state["attached"]));
+        EXPECT_FALSE (static_cast<bool> (state["detached"]));
+
+        const auto split = hooks().setWorkspaceSplitRatio (0.9f);
+        EXPECT_FLOAT_EQ (static_cast<float> (split["splitRatio"]), 0.75f) << "held within 0.25..0.75";
+        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().back(), "Change detached workspace split");
+
+        EXPECT_TRUE (static_cast<bool> (hooks().toggleWorkspace()["collapsed"]));
+        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().back(), "Toggle workspace visibility");
+    }
+
+} // namespace
+} // namespace qo::desktop::test
