@@ -41,8 +41,8 @@ void DesktopPlayerComponent::Impl::createHeader()
                                             [&changes] { changes.beginSignatureChange(); },
                                             [&changes] { changes.finishSignatureChange(); }};
 
-    auto bar =
-        std::make_unique<DesktopHeader> (theme, std::move (tempo), std::move (signature), nullptr, nullptr, nullptr);
+    auto bar = std::make_unique<DesktopHeader> (
+        theme, std::move (tempo), std::move (signature), nullptr, [this] { showMcpModal(); }, nullptr);
     setChromeComponent (ChromeSlot::header, std::move (bar));
     refreshHeaderProjectText();
 }

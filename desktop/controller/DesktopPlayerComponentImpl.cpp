@@ -37,6 +37,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , undoHistoryModal (theme)
     , projectDecisionOverlay (theme)
     , projectNameOverlay (theme)
+    , mcpModal (theme)
     , problemOverlay (theme)
     , padContextModal (theme)
     , dropdownOverlay (theme)
@@ -87,6 +88,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     // The pages show the files the engine plays: one resolution, against the controller's roots.
     lowerWorkspaceHost.setAudioAssetResolver (padAudition->audioAssetResolver());
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
+    mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
+    mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };
     midiHandOver.onMessage = [this] (const DesktopMidiInputHandOver::Message& message)
     {
         if (onMidiMessage != nullptr)
@@ -167,6 +170,7 @@ void DesktopPlayerComponent::Impl::addChildrenInOrder()
     addAndMakeVisible (lowerWorkspaceHost);
     addChildComponent (projectDecisionOverlay);
     addChildComponent (projectNameOverlay);
+    addChildComponent (mcpModal);
     addChildComponent (problemOverlay);
     addChildComponent (padContextModal);
     addChildComponent (dropdownOverlay);

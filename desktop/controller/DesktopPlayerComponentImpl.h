@@ -10,6 +10,7 @@
 #include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/mcp/DesktopMcpHostHooks.h"
+#include "desktop/mcp/DesktopMcpModal.h"
 #include "desktop/mcp/McpServerState.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
@@ -342,6 +343,9 @@ public:
     DesktopMcpService* getMcpService() const noexcept { return mcpService; }
     /** After every switch and regeneration, with the new state: the modal shows it. */
     std::function<void (const McpServerState&)> onMcpServerStateChanged;
+    /** The header's MCP button: the modal over the player with the server's state now. */
+    void showMcpModal();
+    DesktopMcpModal& getMcpModal() noexcept { return mcpModal; }
 
     /** The project load of the tool service: the load refusals as {"ok": false, "error"}, or
         the loaded project's name, location and generation; one undo step brings the previous
@@ -450,6 +454,7 @@ private:
     std::unique_ptr<juce::Component> transportFooter;
     DesktopProjectDecisionOverlay projectDecisionOverlay;
     DesktopProjectNameOverlay projectNameOverlay;
+    DesktopMcpModal mcpModal;
     DesktopProblemOverlay problemOverlay;
     ui::PadContextModalComponent padContextModal;
     std::unique_ptr<DesktopFileChoosers> fileChoosers;

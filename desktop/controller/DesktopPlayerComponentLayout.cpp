@@ -53,7 +53,7 @@ void DesktopPlayerComponent::Impl::resized()
 
     for (auto* overlay :
          std::initializer_list<juce::Component*>{&undoHistoryModal, &projectDecisionOverlay, &projectNameOverlay,
-                                                 &problemOverlay, &padContextModal, &dropdownOverlay})
+                                                 &mcpModal, &problemOverlay, &padContextModal, &dropdownOverlay})
         overlay->setBounds (getLocalBounds());
 }
 

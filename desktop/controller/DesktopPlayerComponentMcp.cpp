@@ -116,8 +116,20 @@ McpServerState DesktopPlayerComponent::Impl::getMcpServerState() const
 
 void DesktopPlayerComponent::Impl::notifyMcpServerStateChanged()
 {
+    const auto state = getMcpServerState();
+
+    // An OFF while the modal is open shows at once.
+    if (mcpModal.isVisible())
+        mcpModal.setServerState (state);
+
     if (onMcpServerStateChanged != nullptr)
-        onMcpServerStateChanged (getMcpServerState());
+        onMcpServerStateChanged (state);
+}
+
+void DesktopPlayerComponent::Impl::showMcpModal()
+{
+    mcpModal.setBounds (getLocalBounds());
+    mcpModal.show (getMcpServerState());
 }
 
 //==============================================================================

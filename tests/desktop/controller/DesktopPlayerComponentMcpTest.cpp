@@ -1,6 +1,8 @@
+#include "desktop/chrome/DesktopHeader.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/mcp/McpTestClient.h"
+#include "tests/support/UiEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +242,28 @@ namespace
 
         EXPECT_TRUE (static_cast<bool> (hooks().toggleWorkspace()["collapsed"]));
         EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().back(), "Toggle workspace visibility");
+    }
+
+    TEST_F (ControllerMcp, TheHeaderButtonOpensTheModalOverThePlayerAndItsOffStopsTheServerShownAtOnce)
+    {
+        openWithSetting (true);
+        auto& modal = controller().getMcpModal();
+        ASSERT_TRUE (controller().getHeader().getMcpButton().isVisible());
+
+        qo::test::click (controller().getHeader().getMcpButton());
+
+        ASSERT_TRUE (modal.isVisible());
+        EXPECT_EQ (modal.getBounds(), controller().getLocalBounds());
+        EXPECT_EQ (modal.getServerState(), controller().getMcpServerState());
+        EXPECT_EQ (modal.getEndpointEditor().getText(), controller().getMcpServerState().endpointUrl());
+
+        qo::test::click (modal.getOffButton());
+
+        EXPECT_FALSE (controller().getMcpServerState().running);
+        EXPECT_FALSE (discoveryFile().exists());
+        EXPECT_FALSE (modal.getServerState().enabled);
+        EXPECT_EQ (modal.getEndpointEditor().getText(), "-");
+        EXPECT_FALSE (modal.getCopyClaudeButton().isEnabled());
     }
 
 } // namespace
