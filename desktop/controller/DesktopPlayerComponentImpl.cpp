@@ -109,6 +109,10 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     deviceManager->addAudioCallback (&engine);
     deviceManager->addChangeListener (this);
     startTimerHz (timerHz);
+
+    // Last: the first snapshot sees the finished controller, and the crash prompt lies above
+    // every other child.
+    installDiagnostics();
 }
 
 DesktopPlayerComponent::Impl::~Impl()
@@ -116,6 +120,7 @@ DesktopPlayerComponent::Impl::~Impl()
     alive->store (false);
 
     toolService.reset();
+    removeDiagnostics();
 
     stemJobsStopping.store (true);
     joinWorkerThreads();
@@ -284,6 +289,7 @@ bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
     // What changed while another page showed is no step of the page shown now.
     resetSequencerUndoBaseline();
     noteEmbeddedPageChosen (page);
+    publishDiagnosticsSnapshot();
     return true;
 }
 
