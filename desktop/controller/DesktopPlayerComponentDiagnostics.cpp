@@ -4,6 +4,7 @@
 #include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/undo/DesktopSettingUndoAction.h"
 #include "runtime/PerformanceStatusProvider.h"
 
 namespace qo::desktop
@@ -15,6 +16,30 @@ namespace
     /** The stem-separation service's key, which no bundle may show. */
     const char* const stemServiceKeyKey = "desktop.aiStems.lalalLicenseKey";
     constexpr int maximumUndoNamesInBundle = 100;
+
+    /** Stores a switch and saves the settings file; without one, nothing is stored. */
+    void storeSwitch (juce::ApplicationProperties& properties, const char* key, bool include)
+    {
+        if (auto* settings = properties.getUserSettings())
+        {
+            settings->setValue (key, include);
+            DesktopSettingsStore::saveIfNeeded (properties);
+        }
+    }
+
+    /** Applies a switch's new value and records it as one step ("Enable diagnostic <subject> in
+        support bundle", or "Disable ..."); an unchanged value does nothing. */
+    void recordSwitchChange (DesktopUndoHistory& history, bool before, bool include,
+                             const std::function<bool (bool)>& apply, const char* subject)
+    {
+        if (include == before)
+            return;
+
+        apply (include);
+        history.perform (
+            std::make_unique<DesktopBooleanSettingUndoAction> (apply, before, include),
+            juce::String (include ? "Enable" : "Disable") + " diagnostic " + subject + " in support bundle", true);
+    }
 } // namespace
 
 // The controller's side of diagnostics. Everything here runs on the message thread; the
@@ -282,26 +307,30 @@ bool DesktopPlayerComponent::Impl::isMcpHistoryIncluded() const
 
 bool DesktopPlayerComponent::Impl::applyDiagnosticProjectPaths (bool include)
 {
-    if (auto* settings = applicationProperties.getUserSettings())
-    {
-        settings->setValue (includeProjectPathsKey, include);
-        DesktopSettingsStore::saveIfNeeded (applicationProperties);
-    }
-
+    storeSwitch (applicationProperties, includeProjectPathsKey, include);
     refreshDiagnosticsSettings();
     return true;
 }
 
 bool DesktopPlayerComponent::Impl::applyDiagnosticMcpHistory (bool include)
 {
-    if (auto* settings = applicationProperties.getUserSettings())
-    {
-        settings->setValue (includeMcpHistoryKey, include);
-        DesktopSettingsStore::saveIfNeeded (applicationProperties);
-    }
-
+    storeSwitch (applicationProperties, includeMcpHistoryKey, include);
     refreshDiagnosticsSettings();
     return true;
+}
+
+void DesktopPlayerComponent::Impl::recordDiagnosticProjectPathsChange (bool include)
+{
+    recordSwitchChange (
+        undoHistory, isProjectPathsIncluded(), include,
+        [this] (bool value) { return applyDiagnosticProjectPaths (value); }, "project paths");
+}
+
+void DesktopPlayerComponent::Impl::recordDiagnosticMcpHistoryChange (bool include)
+{
+    recordSwitchChange (
+        undoHistory, isMcpHistoryIncluded(), include, [this] (bool value) { return applyDiagnosticMcpHistory (value); },
+        "MCP history");
 }
 
 void DesktopPlayerComponent::Impl::refreshDiagnosticsSettings()

@@ -191,7 +191,8 @@ juce::var describeSessionMarkerJson (const juce::File& marker)
     summary->setProperty ("found", true);
     const auto parsed = juce::JSON::parse (marker.loadFileAsString());
 
-    if (! parsed.isObject())
+    // An array is no object here, though juce::var counts it as one.
+    if (parsed.getDynamicObject() == nullptr)
     {
         summary->setProperty ("parseError", true);
         return juce::var (summary);

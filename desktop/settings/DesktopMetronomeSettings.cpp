@@ -8,36 +8,36 @@ namespace qo::desktop
 {
 namespace
 {
-float clampLevel (float level) noexcept
-{
-    if (! (level > 0.0f))
-        return 0.0f;
+    float clampLevel (float level) noexcept
+    {
+        if (! (level > 0.0f))
+            return 0.0f;
 
-    return std::min (level, 1.0f);
-}
+        return std::min (level, 1.0f);
+    }
 
-bool levelsMatch (float a, float b) noexcept
-{
-    return std::abs (clampLevel (a) - clampLevel (b)) <= 0.0001f;
-}
+    bool levelsMatch (float a, float b) noexcept
+    {
+        return std::abs (clampLevel (a) - clampLevel (b)) <= 0.0001f;
+    }
 
-/** Trimmed, lower-case, without spaces, "_" and "-": the form the type and count-in texts are matched in. */
-juce::String compactWord (const juce::String& text)
-{
-    return text.trim().toLowerCase().removeCharacters (" _-");
-}
+    /** Trimmed, lower-case, without spaces, "_" and "-": the form the type and count-in texts are matched in. */
+    juce::String compactWord (const juce::String& text)
+    {
+        return text.trim().toLowerCase().removeCharacters (" _-");
+    }
 
-bool isOneOf (const juce::String& word, std::initializer_list<const char*> choices)
-{
-    return std::any_of (choices.begin(), choices.end(), [&word] (const char* choice) { return word == choice; });
-}
+    bool isOneOf (const juce::String& word, std::initializer_list<const char*> choices)
+    {
+        return std::any_of (choices.begin(), choices.end(), [&word] (const char* choice) { return word == choice; });
+    }
 } // namespace
 
 bool metronomeSettingsEqual (const DesktopMetronomeSettings& a, const DesktopMetronomeSettings& b) noexcept
 {
-    return a.division == b.division && a.type == b.type && a.countIn == b.countIn
-           && levelsMatch (a.barAccent, b.barAccent) && levelsMatch (a.quarterAccent, b.quarterAccent)
-           && levelsMatch (a.eighthAccent, b.eighthAccent) && levelsMatch (a.sixteenthAccent, b.sixteenthAccent);
+    return a.division == b.division && a.type == b.type && a.countIn == b.countIn &&
+           levelsMatch (a.barAccent, b.barAccent) && levelsMatch (a.quarterAccent, b.quarterAccent) &&
+           levelsMatch (a.eighthAccent, b.eighthAccent) && levelsMatch (a.sixteenthAccent, b.sixteenthAccent);
 }
 
 DesktopMetronomeSettings clampMetronomeLevels (DesktopMetronomeSettings settings) noexcept
@@ -62,10 +62,14 @@ juce::String metronomeTypeText (int type)
 {
     switch (type)
     {
-        case 1: return "PLAY";
-        case 2: return "PLAY + REC";
-        case 3: return "NO METRONOME";
-        default: return "REC";
+    case 1:
+        return "PLAY";
+    case 2:
+        return "PLAY + REC";
+    case 3:
+        return "NO METRONOME";
+    default:
+        return "REC";
     }
 }
 
@@ -83,11 +87,11 @@ std::optional<std::uint8_t> parseMetronomeDivision (const juce::String& text)
     const auto word = text.trim().toLowerCase();
 
     if (isOneOf (word, {"1/4", "quarter", "quarter_note"}))
-        return std::uint8_t {4};
+        return std::uint8_t{4};
     if (isOneOf (word, {"1/8", "eighth", "eighth_note"}))
-        return std::uint8_t {8};
+        return std::uint8_t{8};
     if (isOneOf (word, {"1/16", "sixteenth", "sixteenth_note"}))
-        return std::uint8_t {16};
+        return std::uint8_t{16};
     return std::nullopt;
 }
 

@@ -6,8 +6,7 @@ namespace qo::desktop
 {
 
 AudioTrackInputSourceUndoAction::AudioTrackInputSourceUndoAction (Apply applyToUse, std::uint64_t trackIdToUse,
-                                                                  juce::String beforeSource,
-                                                                  juce::String afterSource)
+                                                                  juce::String beforeSource, juce::String afterSource)
     : apply (std::move (applyToUse))
     , trackId (trackIdToUse)
     , before (std::move (beforeSource))

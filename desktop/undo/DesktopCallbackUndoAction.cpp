@@ -5,8 +5,7 @@
 namespace qo::desktop
 {
 
-DesktopCallbackUndoAction::DesktopCallbackUndoAction (std::function<bool()> undoToUse,
-                                                      std::function<bool()> redoToUse)
+DesktopCallbackUndoAction::DesktopCallbackUndoAction (std::function<bool()> undoToUse, std::function<bool()> redoToUse)
     : undoFunction (std::move (undoToUse))
     , redoFunction (std::move (redoToUse))
 {

@@ -25,8 +25,7 @@ namespace qo::desktop
 
     Message thread only.
 */
-template <typename Value, typename Argument = Value>
-class DesktopSettingUndoAction final : public juce::UndoableAction
+template <typename Value, typename Argument = Value> class DesktopSettingUndoAction final : public juce::UndoableAction
 {
 public:
     using Apply = std::function<bool (Argument)>;

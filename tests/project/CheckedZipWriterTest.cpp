@@ -60,7 +60,9 @@ namespace
         // A name taken by a folder: the finished zip cannot replace it, and goes.
         const auto taken = scratch.child ("taken.zip");
         ASSERT_TRUE (taken.createDirectory());
-        EXPECT_EQ (writeZipFileChecked (builder, taken, 1 << 20, 0600), ZipWriteResult::renameFailed);
+        juce::ZipFile::Builder small;
+        addText (small, "small.txt", "small");
+        EXPECT_EQ (writeZipFileChecked (small, taken, 1 << 20, 0600), ZipWriteResult::renameFailed);
         EXPECT_TRUE (taken.isDirectory());
         EXPECT_EQ (scratch.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
     }

@@ -96,7 +96,8 @@ TEST_F (DiagnosticsController, FirstStartExportHoldsTheRunsFilesAndTheFiveDocume
     const auto status = bundleDocument (bundle, "audio-midi-status.json");
     EXPECT_EQ (status["schemaVersion"].toString(), "1");
     EXPECT_TRUE (status["audioDevice"].toString().startsWith ("Speakers open=true"));
-    EXPECT_EQ (status["audioPerformance"]["xruns"], status["audioPerformance"]["callbackDeadlineMisses"]);
+    EXPECT_EQ (status["audioPerformance"]["xruns"].toString(),
+               status["audioPerformance"]["callbackDeadlineMisses"].toString());
 
     // The status provider gives the main window the device's figures while the controller lives.
     EXPECT_EQ (statusProvider.getSnapshot().deviceName, "Speakers");
@@ -205,6 +206,53 @@ TEST_F (DiagnosticsController, WithoutARunningServiceEveryExportReportsItsFailur
     EXPECT_FALSE ((bool)answer["ok"]);
     EXPECT_EQ (answer["error"].toString(), "Support bundle export failed");
     EXPECT_EQ (answer["reportId"].toString(), "unknown");
+}
+
+TEST_F (DiagnosticsController, PrivacySwitchesAreUndoStepsAndAnUnchangedValueRecordsNothing)
+{
+    startDiagnostics();
+    openWithSeams();
+
+    using Impl = DesktopPlayerComponent::Impl;
+
+    struct Case
+    {
+        bool Impl::DiagnosticsPageState::*pageSwitch;
+        void (Impl::*record) (bool);
+        const char* key;
+        bool initial;
+        const char* stepName;
+    };
+
+    const Case cases[] = {
+        {&Impl::DiagnosticsPageState::includeProjectPaths, &Impl::recordDiagnosticProjectPathsChange,
+         "desktop.diagnostics.includeProjectPaths", false, "Enable diagnostic project paths in support bundle"},
+        {&Impl::DiagnosticsPageState::includeMcpHistory, &Impl::recordDiagnosticMcpHistoryChange,
+         "desktop.diagnostics.includeMcpHistory", true, "Disable diagnostic MCP history in support bundle"},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& history = controller().getUndoHistory();
+        const auto stepsBefore = history.getUndoStepNamesNewestFirst().size();
+
+        (controller().*c.record) (c.initial);
+        EXPECT_EQ (history.getUndoStepNamesNewestFirst().size(), stepsBefore) << c.key;
+
+        (controller().*c.record) (! c.initial);
+        ASSERT_EQ (history.getUndoStepNamesNewestFirst().front(), c.stepName);
+        EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, c.initial), ! c.initial) << c.key;
+        EXPECT_EQ (controller().getDiagnosticsPageState().*c.pageSwitch, ! c.initial) << c.key;
+
+        const auto repaintsBefore = pageRepaints;
+        ASSERT_TRUE (controller().undo());
+        EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, ! c.initial), c.initial) << c.key;
+        EXPECT_EQ (controller().getDiagnosticsPageState().*c.pageSwitch, c.initial) << c.key;
+        EXPECT_GT (pageRepaints, repaintsBefore) << c.key;
+
+        ASSERT_TRUE (controller().redo());
+        EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, c.initial), ! c.initial) << c.key;
+    }
 }
 
 } // namespace qo::desktop::test

@@ -170,7 +170,7 @@ namespace
 
         const auto scanLog = root.getChildFile ("Cache/plugin-scan.log");
         scanLog.getParentDirectory().createDirectory();
-        scanLog.replaceWithText ("scanned /home/tester/.vst3/Synth.vst3\n");
+        scanLog.replaceWithText ("scanned /home/tester/.vst3/Synth.vst3\n", false, false, "\n");
 
         const auto settingsFile = root.getChildFile ("QO Studio.settings");
         settingsFile.replaceWithText ("<PROPERTIES><VALUE name=\"desktop.aiStems.lalalLicenseKey\"/></PROPERTIES>");
