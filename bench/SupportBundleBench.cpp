@@ -1,3 +1,4 @@
+#include "bench/MessageThreadBenchmarkMain.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
 
@@ -82,10 +83,5 @@ BENCHMARK (BM_SupportBundleExportWithThreeOneMebibyteLogs)->Unit (benchmark::kMi
 // thread is it.
 int main (int argc, char** argv)
 {
-    juce::MessageManager::getInstance();
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::MessageManager::deleteInstance();
-    return 0;
+    return qo::bench::runOnMessageThread (argc, argv);
 }
