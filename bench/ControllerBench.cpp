@@ -13,6 +13,7 @@
 //    naming and the step); goal under 5 ms. "sessionCallMs" is the whole click, the session's
 //    serialization of the state included.
 #include "audio/engine/PadAuditionEngine.h"
+#include "bench/MessageThreadBenchmarkMain.h"
 #include "desktop/controller/DesktopEngineSync.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
@@ -285,10 +286,5 @@ BENCHMARK (TwoHundredStepsOverThirtyTwoMiBOfPluginState)->Arg (200)->Unit (bench
 // program's main thread is it.
 int main (int argc, char** argv)
 {
-    juce::MessageManager::getInstance();
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::MessageManager::deleteInstance();
-    return 0;
+    return qo::bench::runOnMessageThread (argc, argv);
 }

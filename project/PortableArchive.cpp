@@ -1,6 +1,7 @@
 #include "project/PortableArchive.h"
 
 #include "project/AtomicFileWriter.h"
+#include "project/CheckedZipWriter.h"
 #include "project/PackageDirectoryOperations.h"
 #include "project/ProjectFolders.h"
 #include "project/ProjectNaming.h"
@@ -54,128 +55,6 @@ namespace
         struct stat info = {};
         return ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0;
     }
-
-    bool writeAll (int fd, const char* data, std::size_t size)
-    {
-        while (size > 0)
-        {
-            const auto written = ::write (fd, data, size);
-
-            if (written < 0 && errno == EINTR)
-                continue;
-
-            if (written <= 0)
-                return false;
-
-            data += written;
-            size -= (std::size_t)written;
-        }
-
-        return true;
-    }
-
-    bool syncAndClose (int fd)
-    {
-        bool synced = true;
-
-        while (::fsync (fd) != 0)
-        {
-            if (errno != EINTR)
-            {
-                synced = false;
-                break;
-            }
-        }
-
-        // close() can report a deferred write error, so its result counts.
-        return ::close (fd) == 0 && synced;
-    }
-
-    //==============================================================================
-    /**
-        The archive's temporary file. juce::ZipFile::Builder ignores the results of its writes,
-        so this stream remembers every failure itself, and it stops writing once the archive
-        would pass its limit, so an oversized package never fills the disk. Created exclusively:
-        an existing file or link at the name is never reused or followed.
-    */
-    class ArchiveFileOutput final : public juce::OutputStream
-    {
-    public:
-        ArchiveFileOutput (const juce::File& file, std::int64_t byteLimit)
-            : fd (::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0644))
-            , limit (byteLimit)
-        {
-        }
-
-        ~ArchiveFileOutput() override
-        {
-            if (fd >= 0)
-                ::close (fd);
-        }
-
-        bool openedOk() const noexcept { return fd >= 0; }
-        bool passedLimit() const noexcept { return overLimit; }
-
-        /** Writes what is buffered, syncs and closes; true when every byte reached the file. */
-        bool finish()
-        {
-            flushBuffer();
-            const auto descriptor = std::exchange (fd, -1);
-            return descriptor >= 0 && syncAndClose (descriptor) && ! failed && ! overLimit;
-        }
-
-        void flush() override { flushBuffer(); }
-
-        bool setPosition (juce::int64) override { return false; }
-
-        juce::int64 getPosition() override { return position; }
-
-        bool write (const void* data, size_t size) override
-        {
-            if (fd < 0 || failed || overLimit)
-                return false;
-
-            if (position + (std::int64_t)size > limit)
-            {
-                overLimit = true;
-                return false;
-            }
-
-            position += (std::int64_t)size;
-
-            if (size >= buffer.size())
-            {
-                flushBuffer();
-                failed = failed || ! writeAll (fd, static_cast<const char*> (data), size);
-                return ! failed;
-            }
-
-            if (buffered + size > buffer.size())
-                flushBuffer();
-
-            std::memcpy (buffer.data() + buffered, data, size);
-            buffered += size;
-            return ! failed;
-        }
-
-    private:
-        void flushBuffer()
-        {
-            if (buffered > 0 && fd >= 0 && ! failed)
-                failed = ! writeAll (fd, buffer.data(), buffered);
-
-            buffered = 0;
-        }
-
-        int fd = -1;
-        std::int64_t limit = 0;
-        std::int64_t position = 0;
-        bool failed = false;
-        bool overLimit = false;
-        std::array<char, 16384> buffer{};
-        std::size_t buffered = 0;
-    };
 
     //==============================================================================
     struct ArchiveSource
@@ -456,14 +335,14 @@ namespace
 
             written += got;
 
-            if (written > entry.declaredBytes || ! writeAll (fd, buffer.data(), (std::size_t)got))
+            if (written > entry.declaredBytes || ! writeAllBytes (fd, buffer.data(), (std::size_t)got))
             {
                 ok = false;
                 break;
             }
         }
 
-        ok = syncAndClose (fd) && ok && written == entry.declaredBytes;
+        ok = syncAndCloseDescriptor (fd) && ok && written == entry.declaredBytes;
         return ok ? ExtractResult::extracted : ExtractResult::entryFailed;
     }
 
@@ -512,54 +391,26 @@ ProjectOperationOutcome exportProjectArchive (const juce::File& packageDirectory
         return exportFailure ("archive-write-failed", "Could not create the portable project archive.");
     }
 
-    const auto temporary = archiveFile.getSiblingFile (archiveFile.getFileName() + ".tmp-" +
-                                                       toLowerHex ((std::uint64_t)juce::Time::currentTimeMillis()));
-
-    if (somethingExistsAt (temporary))
-        deleteRecursively (temporary);
-
     juce::ZipFile::Builder builder;
 
     for (const auto& source : sources)
         builder.addFile (source.file, deflateLevel, source.entryName);
 
-    bool created = false;
-    bool passedLimit = false;
-    bool written = false;
-
-    {
-        ArchiveFileOutput output (temporary, limits.maxArchiveBytes);
-        created = output.openedOk();
-
-        if (created)
-        {
-            written = builder.writeToStream (output, nullptr);
-            passedLimit = output.passedLimit();
-            written = output.finish() && written;
-        }
-    }
-
-    if (! written)
-    {
-        // Only a file this export created is removed; O_EXCL made sure of that.
-        if (created)
-            deleteRecursively (temporary);
-
-        return passedLimit ? tooLargeToExport (false)
-                           : exportFailure ("archive-write-failed", "Could not create the portable project archive.");
-    }
-
     // One rename replaces the old archive: readers see the old file or the new one, never none.
     const bool replacing = somethingExistsAt (archiveFile);
 
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), archiveFile.getFullPathName().toRawUTF8()) != 0)
+    switch (writeZipFileChecked (builder, archiveFile, limits.maxArchiveBytes, 0644))
     {
-        deleteRecursively (temporary);
+    case ZipWriteResult::written:
+        break;
+    case ZipWriteResult::passedLimit:
+        return tooLargeToExport (false);
+    case ZipWriteResult::writeFailed:
+        return exportFailure ("archive-write-failed", "Could not create the portable project archive.");
+    case ZipWriteResult::renameFailed:
         return replacing ? exportFailure ("archive-replace-failed", "Could not replace the selected export file.")
                          : exportFailure ("archive-promote-failed", "Could not finalize the portable project archive.");
     }
-
-    syncDirectory (parent);
 
     outcome.archiveFile = archiveFile;
     outcome.packageDirectory = packageDirectory;

@@ -60,6 +60,7 @@ void DesktopPlayerComponent::Impl::onAudioDeviceChanged()
     engine.restartRenderAhead();
     resyncEngineImmediately();
     resetWatchdogCounters();
+    publishDiagnosticsSnapshot();
 }
 
 juce::String DesktopPlayerComponent::Impl::recoverAudioDevice (const juce::String& reason)
@@ -107,6 +108,9 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
 
 void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
 {
+    // The session marker's audio figures are refreshed with every check.
+    publishDiagnosticsSnapshot();
+
     if (audioDeviceChangeInProgress || deviceCoordinator.getStatus().recovering)
         return;
 

@@ -18,6 +18,7 @@ void DesktopPlayerComponent::Impl::padTrackChanged (runtime::ProjectSession&, do
 void DesktopPlayerComponent::Impl::playbackTargetChanged (runtime::ProjectSession&)
 {
     transportRecording->applyPlaybackTargetToEngine (true);
+    publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSession& changed)
@@ -26,6 +27,8 @@ void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSessio
 
     if (changed.getTransportState() != runtime::ProjectSession::TransportState::recording)
         transportRecording->finishMidiRecording();
+
+    publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
@@ -89,6 +92,7 @@ void DesktopPlayerComponent::Impl::insertChainChanged (runtime::ProjectSession& 
 void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::ProjectSession&)
 {
     notifyCommandStateChanged();
+    publishDiagnosticsSnapshot();
 }
 
 //==============================================================================

@@ -114,6 +114,9 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     startTimerHz (timerHz);
 
     createMcpService();
+    // Last: the first snapshot sees the finished controller, and the crash prompt lies above
+    // every other child.
+    installDiagnostics();
 }
 
 DesktopPlayerComponent::Impl::~Impl()
@@ -122,6 +125,7 @@ DesktopPlayerComponent::Impl::~Impl()
 
     mcpService = nullptr;
     toolService.reset();
+    removeDiagnostics();
 
     stemJobsStopping.store (true);
     joinWorkerThreads();
@@ -292,6 +296,7 @@ bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
     // What changed while another page showed is no step of the page shown now.
     resetSequencerUndoBaseline();
     noteEmbeddedPageChosen (page);
+    publishDiagnosticsSnapshot();
     return true;
 }
 

@@ -9,9 +9,12 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/controller/DesktopTransportRecording.h"
+#include "desktop/diagnostics/DesktopDiagnosticsReport.h"
+#include "desktop/diagnostics/DesktopSupportBundle.h"
 #include "desktop/mcp/DesktopMcpHostHooks.h"
 #include "desktop/mcp/DesktopMcpModal.h"
 #include "desktop/mcp/McpServerState.h"
+#include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
@@ -306,6 +309,81 @@ public:
     /** Receives each MIDI message on the message thread. */
     std::function<void (const DesktopMidiInputHandOver::Message&)> onMidiMessage;
 
+    //==============================================================================
+    // Diagnostics: status snapshots, reports, support bundles, the two privacy switches and the
+    // crash recovery prompt (message thread; DesktopPlayerComponentDiagnostics.cpp)
+
+    /** What diagnostics read from services the controller does not own yet. An empty function
+        reads as the service being absent. */
+    struct DiagnosticsSources
+    {
+        /** The AI tool service's tool-call history; a void value when it has none to give. */
+        std::function<juce::var()> toolCallHistory;
+        /** The tool server's port while it runs, else 0 (no service: 0). */
+        std::function<int()> toolServerPort;
+        /** The tool server's bearer token, so no bundle ever holds it. */
+        std::function<juce::String()> toolServerToken;
+        /** What the plug-in host knows of its scans; without one, a host that never scanned. */
+        std::function<PluginScanReport()> pluginScanReport;
+        /** Shows a file or folder in the system's file browser (JUCE's reveal by default: on
+            Linux it opens the folder, selecting nothing). */
+        std::function<void (const juce::File&)> revealToUser;
+    };
+    DiagnosticsSources diagnosticsSources;
+
+    /** The diagnostics page of the settings modal as the controller keeps it: its two switches
+        and its status text. The modal shows this record; `onDiagnosticsPageChanged` repaints
+        it. */
+    struct DiagnosticsPageState
+    {
+        bool includeProjectPaths = false;
+        bool includeMcpHistory = true;
+        juce::String statusText;
+    };
+    const DiagnosticsPageState& getDiagnosticsPageState() const noexcept { return diagnosticsPage; }
+    std::function<void()> onDiagnosticsPageChanged;
+
+    void publishDiagnosticsSnapshot();
+    runtime::PerformanceStatusSnapshot buildPerformanceStatusSnapshot();
+    juce::var buildDiagnosticSummaryJson();
+    juce::var buildAudioMidiStatusJson();
+    juce::var buildUndoHistoryJson() const;
+    juce::var buildVstScanSummaryJson();
+    juce::var getDiagnosticsStatusJson();
+    juce::var listDiagnosticSessionsJson();
+    juce::var requestSafeModeJson();
+    juce::String describeAudioDevice();
+    DesktopSupportBundleContents buildSupportBundleContents();
+    juce::var exportSupportBundleJson();
+    bool isMcpHistoryIncluded() const;
+    bool isProjectPathsIncluded() const;
+    bool applyDiagnosticProjectPaths (bool include);
+    bool applyDiagnosticMcpHistory (bool include);
+    void recordDiagnosticProjectPathsChange (bool include);
+    void recordDiagnosticMcpHistoryChange (bool include);
+    void refreshDiagnosticsSettings();
+    /** The diagnostics page's buttons: EXPORT SUPPORT BUNDLE and CLEAR OLD LOGS. */
+    void exportSupportBundleFromSettings();
+    void clearOldDiagnosticsFromSettings();
+    void openLogsFolder();
+    /** Once, at the end of construction: the prompt after an unclean previous run. */
+    void showCrashRecoveryOverlayIfNeeded();
+    DesktopCrashRecoveryOverlay& getCrashRecoveryOverlay() noexcept { return *crashRecoveryOverlay; }
+
+private:
+    void installDiagnostics();
+    void removeDiagnostics();
+    void revealToUser (const juce::File& file);
+    PluginScanReport pluginScanReport();
+    juce::String reportId() const;
+
+    DiagnosticsPageState diagnosticsPage;
+    /** Made once the theme exists (`installDiagnostics`), gone before it (`removeDiagnostics`). */
+    std::unique_ptr<DesktopCrashRecoveryOverlay> crashRecoveryOverlay;
+    // End of the diagnostics block.
+    //==============================================================================
+
+public:
     //==============================================================================
     // Audio devices (message thread; DesktopPlayerComponentAudioDevices.cpp)
 

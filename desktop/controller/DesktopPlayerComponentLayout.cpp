@@ -55,6 +55,9 @@ void DesktopPlayerComponent::Impl::resized()
          std::initializer_list<juce::Component*>{&undoHistoryModal, &projectDecisionOverlay, &projectNameOverlay,
                                                  &mcpModal, &problemOverlay, &padContextModal, &dropdownOverlay})
         overlay->setBounds (getLocalBounds());
+
+    if (crashRecoveryOverlay != nullptr)
+        crashRecoveryOverlay->setBounds (getLocalBounds());
 }
 
 void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)

@@ -42,6 +42,13 @@ void DesktopPlayerComponent::Impl::createMcpService()
     setToolService (std::make_unique<McpServiceHolder> (std::move (service)));
     mcpService = created;
 
+    // Support bundles carry the tool-call history and must never carry the token.
+    diagnosticsSources.toolCallHistory = [this]
+    { return mcpService != nullptr ? mcpService->toolCallHistoryToJson() : juce::var(); };
+    diagnosticsSources.toolServerPort = [this]
+    { return mcpService != nullptr && mcpService->isServerRunning() ? mcpService->getServerPort() : 0; };
+    diagnosticsSources.toolServerToken = [this] { return mcpService != nullptr ? mcpService->getToken() : juce::String(); };
+
     if (! isMcpServerEnabledSetting())
         writeLogLine ("QO Studio MCP server disabled in app settings");
     else if (mcpService->start())
@@ -196,6 +203,11 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
             "Change detached workspace split");
         return workspaceWindowStateJson();
     };
+
+    hooks.getDiagnosticsStatus = [this] { return getDiagnosticsStatusJson(); };
+    hooks.exportSupportBundle = [this] { return exportSupportBundleJson(); };
+    hooks.requestSafeMode = [this] { return requestSafeModeJson(); };
+    hooks.listDiagnosticSessions = [this] { return listDiagnosticSessionsJson(); };
 
     return hooks;
 }

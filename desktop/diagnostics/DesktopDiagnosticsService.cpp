@@ -99,9 +99,25 @@ void DesktopDiagnosticsService::shutdown()
     sessionId = {};
 }
 
+juce::File DesktopDiagnosticsService::getProductFolder() const
+{
+    return environment.productFolder != juce::File() ? environment.productFolder : defaultProductFolder();
+}
+
+const SupportPathHashKey& DesktopDiagnosticsService::getPathHashKey() const
+{
+    if (! pathHashKey.has_value())
+    {
+        createPrivateDirectory (getProductFolder());
+        pathHashKey = SupportPathHashKey::loadOrCreate (SupportPathHashKey::fileIn (getProductFolder()));
+    }
+
+    return *pathHashKey;
+}
+
 void DesktopDiagnosticsService::computeFiles (bool ownFiles)
 {
-    const auto root = environment.productFolder != juce::File() ? environment.productFolder : defaultProductFolder();
+    const auto root = getProductFolder();
 
     logsDirectory = root.getChildFile ("Logs");
     supportDirectory = root.getChildFile ("Diagnostics");

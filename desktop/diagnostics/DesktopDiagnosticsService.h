@@ -2,10 +2,13 @@
 
 #include "desktop/diagnostics/DesktopDiagnosticsProcessIdentity.h"
 #include "desktop/diagnostics/DesktopDiagnosticsSnapshot.h"
+#include "desktop/diagnostics/DesktopSupportBundle.h"
+#include "desktop/diagnostics/SupportPathHash.h"
 
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <optional>
 
 namespace qo::desktop
 {
@@ -87,6 +90,29 @@ public:
 
     /** Replaces this run's marker; does nothing unless started. */
     void writeSessionMarker (bool cleanExit, const juce::String& status);
+
+    /** Writes a support bundle "Diagnostics/bundles/qostudio-support-<first 8 characters of
+        the crashed run's id, else this run's>-<stamp>.zip" (0600): the logs, this run's
+        marker rewritten just before, the kept marker of an unclean previous run (under
+        "sessions/" and as "crash-marker.json"), the generated documents and the extra files,
+        each deflated at level 9. File entries that sit directly in the settings folder (the
+        settings file, the hash key) are never added. The zip is written through a temporary
+        file: a failed export leaves no file behind. Returns the bundle, or an empty file when
+        not started or when writing failed. */
+    juce::File exportSupportBundle (const DesktopSupportBundleContents& contents);
+
+    /** Adds one generated document: the value on one line as UTF-8, stamped with the export
+        time, with the contents' secrets redacted (and the home folder shown as "~" when
+        asked). A void or undefined value adds nothing. */
+    void addGeneratedJsonEntry (juce::ZipFile::Builder& builder, const juce::var& value, const juce::String& entryName,
+                                const DesktopSupportBundleContents& privacy, bool showHomeAsTilde) const;
+
+    /** The key of this installation's path hashes, read from (or made in) the settings
+        folder on first use. */
+    const SupportPathHashKey& getPathHashKey() const;
+
+    /** The folder holding the settings file, the logs and the diagnostics. */
+    juce::File getProductFolder() const;
 
     /** This run's marker and every other marker file, newest first. */
     juce::Array<juce::File> listSessionMarkers() const;
@@ -170,7 +196,11 @@ private:
     bool previousSessionDidNotExitCleanly = false;
     bool safeModeRequested = false;
 
+    void addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file, const juce::String& entryName,
+                       const DesktopSupportBundleContents& privacy) const;
+
     DesktopDiagnosticsEnvironment environment;
+    mutable std::optional<SupportPathHashKey> pathHashKey;
     DesktopDiagnosticsProcessIdentity process;
     bool sharingWithLiveInstance = false;
 

@@ -1,0 +1,99 @@
+#include "desktop/diagnostics/DesktopDiagnosticsService.h"
+
+#include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
+#include "project/CheckedZipWriter.h"
+
+namespace qo::desktop
+{
+namespace
+{
+    constexpr int bundleCompressionLevel = 9;
+    /** The zip format without its 64-bit extension, which is all JUCE writes. */
+    constexpr std::int64_t maximumBundleBytes = 0xffffffffLL;
+    constexpr mode_t bundleFileMode = 0600;
+
+    void addTextEntry (juce::ZipFile::Builder& builder, const juce::String& text, const juce::String& entryName,
+                       juce::Time time)
+    {
+        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true),
+                          bundleCompressionLevel, sanitizeZipEntryName (entryName), time);
+    }
+} // namespace
+
+void DesktopDiagnosticsService::addGeneratedJsonEntry (juce::ZipFile::Builder& builder, const juce::var& value,
+                                                       const juce::String& entryName,
+                                                       const DesktopSupportBundleContents& privacy,
+                                                       bool showHomeAsTilde) const
+{
+    if (value.isVoid() || value.isUndefined())
+        return;
+
+    auto text = redactSecretTexts (juce::JSON::toString (value, true, 15), privacy.secretTexts);
+
+    if (showHomeAsTilde)
+        text = showHomeFolderAsTilde (text, privacy.homeFolder);
+
+    addTextEntry (builder, text, entryName, now());
+}
+
+void DesktopDiagnosticsService::addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file,
+                                              const juce::String& entryName,
+                                              const DesktopSupportBundleContents& privacy) const
+{
+    if (! file.existsAsFile())
+        return;
+
+    // The settings file and the hash key live directly in the settings folder; nothing there
+    // ever goes into a bundle, whatever asked for it.
+    if (file.getParentDirectory() == getProductFolder())
+        return;
+
+    // Logs and the scan log are text; their copies show neither the home folder nor a secret.
+    const auto text =
+        showHomeFolderAsTilde (redactSecretTexts (file.loadFileAsString(), privacy.secretTexts), privacy.homeFolder);
+    addTextEntry (builder, text, entryName, file.getLastModificationTime());
+}
+
+juce::File DesktopDiagnosticsService::exportSupportBundle (const DesktopSupportBundleContents& contents)
+{
+    if (! isStarted())
+        return {};
+
+    writeSessionMarker (false, safeModeRequested ? "safe-mode-requested" : "running");
+
+    const auto folder = getSupportBundleFolder();
+
+    if (! createPrivateDirectory (folder))
+        return {};
+
+    const auto bundleId = previousSessionId.isNotEmpty() ? previousSessionId : sessionId;
+    const auto bundle = folder.getChildFile ("qostudio-support-" + bundleId.substring (0, 8) + "-" +
+                                             formatDiagnosticsTimestamp (now()) + ".zip");
+
+    juce::ZipFile::Builder builder;
+    addFileEntry (builder, currentLog, "logs/qostudio-current.log", contents);
+    addFileEntry (builder, previousLog, "logs/qostudio-previous.log", contents);
+    addFileEntry (builder, sessionArchiveLog, "logs/" + sessionArchiveLog.getFileName(), contents);
+    addFileEntry (builder, currentSessionMarker, "session.json", contents);
+    addFileEntry (builder, previousUncleanSessionMarker, "sessions/" + previousUncleanSessionMarker.getFileName(),
+                  contents);
+    addFileEntry (builder, previousUncleanSessionMarker, "crash-marker.json", contents);
+    addGeneratedJsonEntry (builder, contents.diagnosticSummary, "diagnostic-summary.json", contents, false);
+    addGeneratedJsonEntry (builder, contents.audioMidiStatus, "audio-midi-status.json", contents, false);
+    addGeneratedJsonEntry (builder, contents.undoHistory, "undo-history.json", contents, false);
+    addGeneratedJsonEntry (builder, contents.mcpToolCalls, "mcp-tool-calls.json", contents, true);
+    addGeneratedJsonEntry (builder, contents.vstScanSummary, "vst-scan-summary.json", contents, false);
+
+    for (const auto& [file, entryName] : contents.extraFiles)
+        addFileEntry (builder, file, entryName, contents);
+
+    if (project::writeZipFileChecked (builder, bundle, maximumBundleBytes, bundleFileMode) !=
+        project::ZipWriteResult::written)
+        return {};
+
+    juce::Logger::writeToLog ("QO Studio diagnostics: support bundle exported");
+    juce::Logger::writeToLog ("  supportBundle=" + bundle.getFullPathName());
+    return bundle;
+}
+
+} // namespace qo::desktop

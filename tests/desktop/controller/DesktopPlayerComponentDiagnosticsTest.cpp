@@ -1,0 +1,258 @@
+#include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
+#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/support/UiEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace qo::desktop::test
+{
+namespace
+{
+    juce::StringArray bundleEntryNames (const juce::File& bundle)
+    {
+        juce::StringArray names;
+        juce::ZipFile zip (bundle);
+
+        for (int index = 0; index < zip.getNumEntries(); ++index)
+            names.add (zip.getEntry (index)->filename);
+
+        return names;
+    }
+
+    juce::var bundleDocument (const juce::File& bundle, const juce::String& name)
+    {
+        juce::ZipFile zip (bundle);
+        std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (zip.getIndexOfFileName (name)));
+        return stream != nullptr ? juce::JSON::parse (stream->readEntireStreamAsString()) : juce::var();
+    }
+
+    struct DiagnosticsController : ControllerFixture
+    {
+        ~DiagnosticsController() override
+        {
+            player.reset();
+            diagnostics.shutdown();
+        }
+
+        void startDiagnostics() { diagnostics.start ({"QO Studio", "0.2.1", "0.2.100", {}}); }
+
+        /** Ends the run as a crash does: its marker not clean, its process gone. */
+        juce::String crashRun()
+        {
+            const auto id = diagnostics.getSessionId();
+            const auto marker = diagnostics.getCurrentSessionMarker();
+            auto parsed = juce::JSON::parse (marker.loadFileAsString());
+            parsed.getDynamicObject()->setProperty ("processId", 0);
+            player.reset();
+            diagnostics.shutdown();
+            marker.replaceWithText (juce::JSON::toString (parsed));
+            return id;
+        }
+
+        void openWithSeams()
+        {
+            open();
+            controller().diagnosticsSources.revealToUser = [this] (const juce::File& file) { revealed.add (file); };
+            controller().onDiagnosticsPageChanged = [this] { ++pageRepaints; };
+        }
+
+        juce::Array<juce::File> revealed;
+        int pageRepaints = 0;
+    };
+} // namespace
+
+TEST_F (DiagnosticsController, FirstStartExportHoldsTheRunsFilesAndTheFiveDocumentsInOrder)
+{
+    startDiagnostics();
+    openWithSeams();
+    EXPECT_FALSE (controller().getCrashRecoveryOverlay().isVisible());
+
+    controller().exportSupportBundleFromSettings();
+    ASSERT_EQ (revealed.size(), 1);
+    const auto bundle = revealed[0];
+
+    EXPECT_EQ (bundle.getParentDirectory(), productFolder.getChildFile ("Diagnostics/bundles"));
+    EXPECT_TRUE (bundle.getFileName().startsWith ("qostudio-support-" + diagnostics.getSessionId().substring (0, 8)));
+    EXPECT_EQ (controller().getDiagnosticsPageState().statusText, "Support bundle exported: " + bundle.getFileName());
+    EXPECT_GT (pageRepaints, 0);
+    EXPECT_EQ (bundleEntryNames (bundle),
+               juce::StringArray ({"logs/qostudio-current.log", "session.json", "diagnostic-summary.json",
+                                   "audio-midi-status.json", "undo-history.json", "mcp-tool-calls.json",
+                                   "vst-scan-summary.json"}));
+
+    // No AI tool service: MCP history on, so the placeholder says "included" true.
+    const auto calls = bundleDocument (bundle, "mcp-tool-calls.json");
+    EXPECT_TRUE ((bool)calls["included"]);
+    EXPECT_EQ (calls["entriesNewestLast"].size(), 0);
+
+    const auto summary = bundleDocument (bundle, "diagnostic-summary.json");
+    EXPECT_EQ (summary["reportId"].toString(), "unknown");
+    EXPECT_EQ (summary["projectFingerprint"].toString(), "unsaved");
+    EXPECT_FALSE ((bool)summary["projectPathIncluded"]);
+    EXPECT_FALSE (summary.hasProperty ("projectPath"));
+    EXPECT_FALSE ((bool)summary["mcpServerRunning"]);
+    EXPECT_EQ (summary["privacyPolicy"]["excludedByDefault"][2].toString(), "MCP bearer token");
+
+    const auto status = bundleDocument (bundle, "audio-midi-status.json");
+    EXPECT_EQ (status["schemaVersion"].toString(), "1");
+    EXPECT_TRUE (status["audioDevice"].toString().startsWith ("Speakers open=true"));
+    EXPECT_EQ (status["audioPerformance"]["xruns"].toString(),
+               status["audioPerformance"]["callbackDeadlineMisses"].toString());
+
+    // The status provider gives the main window the device's figures while the controller lives.
+    EXPECT_EQ (statusProvider.getSnapshot().deviceName, "Speakers");
+    player.reset();
+    EXPECT_FALSE (statusProvider.hasSnapshotProvider());
+}
+
+TEST_F (DiagnosticsController, FingerprintAndPathFollowTheSaveAndTheSwitch)
+{
+    startDiagnostics();
+    openWithSeams();
+    EXPECT_EQ (diagnostics.getStatusSnapshot().lastProjectFingerprint, "unsaved");
+
+    ASSERT_TRUE (session().saveProjectAs ("Song", &engine()).succeeded);
+    const auto saved = controller().buildDiagnosticSummaryJson()["projectFingerprint"].toString();
+    EXPECT_TRUE (saved.startsWith ("path-hash:")) << saved;
+    EXPECT_TRUE (saved.fromFirstOccurrenceOf (":", false, false).containsOnly ("0123456789abcdef"));
+
+    ASSERT_TRUE (session().saveProject (&engine()).succeeded);
+    EXPECT_EQ (controller().buildDiagnosticSummaryJson()["projectFingerprint"].toString(), saved);
+
+    // The marker never holds the path; the summary only with the switch on.
+    controller().publishDiagnosticsSnapshot();
+    EXPECT_EQ (diagnostics.getStatusSnapshot().lastProjectFingerprint, saved);
+    EXPECT_EQ (diagnostics.getStatusSnapshot().lastProjectPath, "not-recorded");
+
+    EXPECT_TRUE (controller().applyDiagnosticProjectPaths (true));
+    EXPECT_TRUE (controller().getDiagnosticsPageState().includeProjectPaths);
+    const auto summary = controller().buildDiagnosticSummaryJson();
+    EXPECT_TRUE ((bool)summary["projectPathIncluded"]);
+    EXPECT_EQ (summary["projectPath"].toString(), session().getProjectLocation().getFullPathName());
+}
+
+TEST_F (DiagnosticsController, HistorySwitchOffWritesThePlaceholderAndOnTakesTheToolService)
+{
+    startDiagnostics();
+    openWithSeams();
+    controller().diagnosticsSources.toolCallHistory = []
+    {
+        auto* history = new juce::DynamicObject();
+        history->setProperty ("schemaVersion", 1);
+        history->setProperty ("entriesNewestLast", juce::Array<juce::var>{"get_transport"});
+        return juce::var (history);
+    };
+
+    EXPECT_TRUE (controller().buildSupportBundleContents().mcpToolCalls["entriesNewestLast"].size() == 1);
+
+    controller().applyDiagnosticMcpHistory (false);
+    EXPECT_FALSE (controller().isMcpHistoryIncluded());
+    const auto off = controller().buildSupportBundleContents().mcpToolCalls;
+    EXPECT_EQ (juce::JSON::toString (off, true),
+               "{\"schemaVersion\": 1, \"included\": false, \"entriesNewestLast\": []}");
+    EXPECT_EQ (properties.getUserSettings()->getValue ("desktop.diagnostics.includeMcpHistory"), "0");
+}
+
+TEST_F (DiagnosticsController, AfterACrashThePromptShowsOnceAndItsButtonsDoWhatTheySay)
+{
+    startDiagnostics();
+    open();
+    const auto crashedId = crashRun();
+
+    startDiagnostics();
+    openWithSeams();
+    auto& overlay = controller().getCrashRecoveryOverlay();
+    ASSERT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getBounds(), controller().getLocalBounds());
+    EXPECT_EQ (overlay.getReportId(), crashedId);
+    EXPECT_EQ (overlay.getSessionMarkerText(), diagnostics.getPreviousUncleanSessionMarker().getFullPathName());
+    EXPECT_TRUE (overlay.getSessionMarkerText().contains ("previous-unclean-session-"));
+
+    qo::test::click (overlay.getButton (DesktopCrashRecoveryOverlay::exportButton));
+    ASSERT_EQ (revealed.size(), 1);
+    const auto bundle = revealed[0];
+    EXPECT_TRUE (bundle.getFileName().startsWith ("qostudio-support-" + crashedId.substring (0, 8) + "-"));
+    EXPECT_EQ (overlay.getStatusText(), "SUPPORT BUNDLE EXPORTED: " + bundle.getFileName());
+    const auto names = bundleEntryNames (bundle);
+    EXPECT_TRUE (names.contains ("crash-marker.json"));
+    EXPECT_TRUE (names.contains ("sessions/" + diagnostics.getPreviousUncleanSessionMarker().getFileName()));
+    EXPECT_EQ (bundleDocument (bundle, "diagnostic-summary.json")["reportId"].toString(), crashedId);
+
+    qo::test::click (overlay.getButton (DesktopCrashRecoveryOverlay::openLogsButton));
+    EXPECT_EQ (overlay.getStatusText(), "LOGS FOLDER OPENED");
+    EXPECT_EQ (revealed[1], diagnostics.getLogsDirectory());
+
+    // The clipboard is read here, in the process that owns it (X11 selections die with it).
+    qo::test::click (overlay.getButton (DesktopCrashRecoveryOverlay::copyReportIdButton));
+    EXPECT_EQ (overlay.getStatusText(), "REPORT ID COPIED");
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), crashedId);
+
+    qo::test::click (overlay.getButton (DesktopCrashRecoveryOverlay::safeModeButton));
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (
+        (bool)juce::JSON::parse (diagnostics.getCurrentSessionMarker().loadFileAsString())["safeModeRequested"]);
+    EXPECT_TRUE ((bool)controller().getDiagnosticsStatusJson()["safeModeRequested"]);
+}
+
+TEST_F (DiagnosticsController, WithoutARunningServiceEveryExportReportsItsFailure)
+{
+    openWithSeams();
+
+    controller().exportSupportBundleFromSettings();
+    EXPECT_EQ (controller().getDiagnosticsPageState().statusText, "Support bundle export failed.");
+    EXPECT_TRUE (revealed.isEmpty());
+
+    const auto answer = controller().exportSupportBundleJson();
+    EXPECT_FALSE ((bool)answer["ok"]);
+    EXPECT_EQ (answer["error"].toString(), "Support bundle export failed");
+    EXPECT_EQ (answer["reportId"].toString(), "unknown");
+}
+
+TEST_F (DiagnosticsController, PrivacySwitchesAreUndoStepsAndAnUnchangedValueRecordsNothing)
+{
+    startDiagnostics();
+    openWithSeams();
+
+    using Impl = DesktopPlayerComponent::Impl;
+
+    struct Case
+    {
+        bool Impl::DiagnosticsPageState::*pageSwitch;
+        void (Impl::*record) (bool);
+        const char* key;
+        bool initial;
+        const char* stepName;
+    };
+
+    const Case cases[] = {
+        {&Impl::DiagnosticsPageState::includeProjectPaths, &Impl::recordDiagnosticProjectPathsChange,
+         "desktop.diagnostics.includeProjectPaths", false, "Enable diagnostic project paths in support bundle"},
+        {&Impl::DiagnosticsPageState::includeMcpHistory, &Impl::recordDiagnosticMcpHistoryChange,
+         "desktop.diagnostics.includeMcpHistory", true, "Disable diagnostic MCP history in support bundle"},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& history = controller().getUndoHistory();
+        const auto stepsBefore = history.getUndoStepNamesNewestFirst().size();
+
+        (controller().*c.record) (c.initial);
+        EXPECT_EQ (history.getUndoStepNamesNewestFirst().size(), stepsBefore) << c.key;
+
+        (controller().*c.record) (! c.initial);
+        ASSERT_EQ (history.getUndoStepNamesNewestFirst().front(), c.stepName);
+        EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, c.initial), ! c.initial) << c.key;
+        EXPECT_EQ (controller().getDiagnosticsPageState().*c.pageSwitch, ! c.initial) << c.key;
+
+        const auto repaintsBefore = pageRepaints;
+        ASSERT_TRUE (controller().undo());
+        EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, ! c.initial), c.initial) << c.key;
+        EXPECT_EQ (controller().getDiagnosticsPageState().*c.pageSwitch, c.initial) << c.key;
+        EXPECT_GT (pageRepaints, repaintsBefore) << c.key;
+
+        ASSERT_TRUE (controller().redo());
+        EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, c.initial), ! c.initial) << c.key;
+    }
+}
+
+} // namespace qo::desktop::test
