@@ -1,5 +1,6 @@
 #include "desktop/mcp/ProjectStateJson.h"
 
+#include "desktop/mcp/JsonArrays.h"
 #include "desktop/mcp/PadAnalysisJson.h"
 #include "desktop/mcp/PatternSummaryJson.h"
 #include "desktop/mcp/PluginDescriptionJson.h"
@@ -15,11 +16,6 @@ namespace qo::desktop
 namespace
 {
     using project::JsonObjectWriter;
-
-    std::int64_t asInteger (std::uint64_t id) noexcept
-    {
-        return static_cast<std::int64_t> (id);
-    }
 
     juce::String sourceKindName (domain::PadTrackSourceKind kind)
     {
@@ -46,7 +42,8 @@ namespace
             .setText ("sampleName", sample ? sample->asset.displayName : std::string())
             .set ("sampleAnalysis", padAnalysisToJson (sample ? sample->analysis : std::nullopt))
             .setText ("instrumentName", instrument ? instrument->displayName() : std::string())
-            .setText ("instrumentSharedInstanceId", instrument ? pluginEffectiveInstanceId (*instrument) : std::string())
+            .setText ("instrumentSharedInstanceId",
+                      instrument ? pluginEffectiveInstanceId (*instrument) : std::string())
             .setText ("midiOutputName", midiInstrument ? midiInstrument->midiOutputName : std::string())
             .setText ("midiAudioInputName", midiInstrument ? midiInstrument->audioInputName : std::string())
             .setInteger ("muteGroup", sample ? sample->playback.muteGroup : 0)
@@ -54,38 +51,23 @@ namespace
             .toVar();
     }
 
-    juce::var groupsToJson (const domain::Project& project)
+    juce::var groupToJson (const domain::PadGroup& group)
     {
-        juce::Array<juce::var> groups;
-
-        for (const auto& group : project.groups())
-        {
-            juce::Array<juce::var> pads;
-            pads.ensureStorageAllocated (static_cast<int> (group.padTracks().size()));
-
-            for (const auto& pad : group.padTracks())
-                pads.add (padToJson (group, pad));
-
-            groups.add (JsonObjectWriter()
-                            .setInteger ("groupIndex", group.id())
-                            .setText ("name", group.name())
-                            .set ("trackColour", trackColourToJson (group.trackColour()))
-                            .set ("pads", std::move (pads))
-                            .toVar());
-        }
-
-        return groups;
+        return JsonObjectWriter()
+            .setInteger ("groupIndex", group.id())
+            .setText ("name", group.name())
+            .set ("trackColour", trackColourToJson (group.trackColour()))
+            .set ("pads", jsonArrayOf (group.padTracks(),
+                                       [&group] (const domain::PadTrack& pad) { return padToJson (group, pad); }))
+            .toVar();
     }
 
     juce::var patternsToJson (const sequencer::SequencerPatternEngine& patterns)
     {
-        juce::Array<juce::var> array;
-
-        for (int index = 0; index < patterns.patternCount(); ++index)
-            if (const auto* pattern = patterns.findPattern (patterns.patternIdAt (index)))
-                array.add (patternSummaryToJson (*pattern));
-
-        return array;
+        return jsonArrayOfFound (
+            patterns.patternCount(),
+            [&patterns] (int index) { return patterns.findPattern (patterns.patternIdAt (index)); },
+            patternSummaryToJson);
     }
 
     juce::var sequencesToJson (const sequencer::SequencerSequenceEngine& sequences)
@@ -107,32 +89,10 @@ namespace
         return array;
     }
 
-    juce::var sequenceBlocksToJson (const sequencer::SequencerArrangement& arrangement)
-    {
-        juce::Array<juce::var> array;
-
-        for (int index = 0; index < arrangement.sequenceBlockCount(); ++index)
-            if (const auto* block = arrangement.sequenceBlockAt (index))
-                array.add (sequenceBlockToJson (*block));
-
-        return array;
-    }
-
-    juce::var padClipsToJson (const sequencer::SequencerArrangement& arrangement)
-    {
-        juce::Array<juce::var> array;
-
-        for (int index = 0; index < arrangement.padClipCount(); ++index)
-            if (const auto* clip = arrangement.padClipAt (index))
-                array.add (padClipToJson (*clip));
-
-        return array;
-    }
-
     juce::var audioTrackToJson (const domain::AudioTrack& track)
     {
         JsonObjectWriter object;
-        object.setInteger ("audioTrackId", asInteger (track.id()))
+        object.setInteger ("audioTrackId", jsonId (track.id()))
             .setText ("name", track.name())
             .set ("kind", juce::String (track.isInstrument() ? "instrument" : "audio"))
             .set ("channelMode",
@@ -148,35 +108,15 @@ namespace
         return object.toVar();
     }
 
-    juce::var audioTracksToJson (const domain::Project& project)
-    {
-        juce::Array<juce::var> array;
-
-        for (const auto& track : project.audioTracks())
-            array.add (audioTrackToJson (track));
-
-        return array;
-    }
-
-    juce::var loadedInstrumentsToJson (const runtime::ProjectSession& session)
-    {
-        juce::Array<juce::var> array;
-
-        for (const auto& plugin : session.getSharedInstrumentInstances())
-            array.add (pluginDescriptionToJson (plugin));
-
-        return array;
-    }
-
     juce::var audioClipToJson (const sequencer::AudioClip& clip, const sequencer::SequencerArrangement& arrangement)
     {
         const auto* lane = arrangement.findAudioLane (clip.audioLaneId);
 
         return JsonObjectWriter()
-            .setInteger ("audioClipId", asInteger (clip.audioClipId))
-            .setInteger ("audioTrackId", lane != nullptr ? asInteger (lane->outputRouteId) : 0)
-            .setInteger ("audioLaneId", asInteger (clip.audioLaneId))
-            .setInteger ("audioAssetId", asInteger (clip.audioAssetId))
+            .setInteger ("audioClipId", jsonId (clip.audioClipId))
+            .setInteger ("audioTrackId", lane != nullptr ? jsonId (lane->outputRouteId) : 0)
+            .setInteger ("audioLaneId", jsonId (clip.audioLaneId))
+            .setInteger ("audioAssetId", jsonId (clip.audioAssetId))
             .setInteger ("timelineStartTick", clip.timelineStartTick)
             .setInteger ("timelineLengthTicks", clip.timelineLengthTicks)
             .setInteger ("sourceStartSample", clip.sourceStartSample)
@@ -189,21 +129,10 @@ namespace
             .toVar();
     }
 
-    juce::var audioClipsToJson (const sequencer::SequencerArrangement& arrangement)
-    {
-        juce::Array<juce::var> array;
-
-        for (int index = 0; index < arrangement.audioClipCount(); ++index)
-            if (const auto* clip = arrangement.audioClipAt (index))
-                array.add (audioClipToJson (*clip, arrangement));
-
-        return array;
-    }
-
     juce::var midiNoteToJson (const sequencer::MidiNote& note, sequencer::Tick clipSourceStartTick)
     {
         return JsonObjectWriter()
-            .setInteger ("noteId", asInteger (note.noteId))
+            .setInteger ("noteId", jsonId (note.noteId))
             .setInteger ("startTick", note.startTick)
             .setInteger ("clipLocalStartTick", note.startTick - clipSourceStartTick)
             .setInteger ("lengthTicks", note.lengthTicks)
@@ -214,15 +143,9 @@ namespace
 
     juce::var midiClipToJson (const sequencer::MidiClip& clip)
     {
-        juce::Array<juce::var> notes;
-        notes.ensureStorageAllocated (static_cast<int> (clip.notes.size()));
-
-        for (const auto& note : clip.notes)
-            notes.add (midiNoteToJson (note, clip.sourceStartTick));
-
         return JsonObjectWriter()
-            .setInteger ("midiClipId", asInteger (clip.midiClipId))
-            .setInteger ("audioTrackId", asInteger (clip.audioTrackId))
+            .setInteger ("midiClipId", jsonId (clip.midiClipId))
+            .setInteger ("audioTrackId", jsonId (clip.audioTrackId))
             .setInteger ("timelineStartTick", clip.timelineStartTick)
             .setInteger ("timelineLengthTicks", clip.timelineLengthTicks)
             .setInteger ("timelineEndTickExclusive",
@@ -230,19 +153,9 @@ namespace
             .setInteger ("sourceStartTick", clip.sourceStartTick)
             .setInteger ("sourceLengthTicks", clip.sourceLengthTicks)
             .setBoolean ("muted", clip.muted)
-            .set ("notes", std::move (notes))
+            .set ("notes", jsonArrayOf (clip.notes, [&clip] (const sequencer::MidiNote& note)
+                                        { return midiNoteToJson (note, clip.sourceStartTick); }))
             .toVar();
-    }
-
-    juce::var midiClipsToJson (const sequencer::SequencerArrangement& arrangement)
-    {
-        juce::Array<juce::var> array;
-
-        for (int index = 0; index < arrangement.midiClipCount(); ++index)
-            if (const auto* clip = arrangement.midiClipAt (index))
-                array.add (midiClipToJson (*clip));
-
-        return array;
     }
 
     void addOptionalSection (JsonObjectWriter& object, const char* key, const std::function<juce::var()>& source)
@@ -254,8 +167,8 @@ namespace
 
 juce::String padLabel (int groupNumber, int padNumber)
 {
-    return "GROUP " + juce::String::charToString (static_cast<juce::juce_wchar> (groupNumber + 64)) + " PAD "
-           + juce::String (padNumber);
+    return "GROUP " + juce::String::charToString (static_cast<juce::juce_wchar> (groupNumber + 64)) + " PAD " +
+           juce::String (padNumber);
 }
 
 juce::var projectStateToJson (const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,
@@ -284,19 +197,29 @@ juce::var projectStateToJson (const runtime::ProjectSession& session, const audi
                                .setInteger ("groupIndex", session.getSelectedGroupIndex())
                                .setInteger ("padIndex", session.getSelectedPadTrackId().pad())
                                .toVar())
-        .set ("groups", groupsToJson (project))
+        .set ("groups", jsonArrayOf (project.groups(), groupToJson))
         .set ("patterns", patternsToJson (engine.getPatternEngine()))
         .set ("sequences", sequencesToJson (engine.getSequenceEngine()))
         .set ("timelineItems", timelineItemsToJson (arrangement))
-        .set ("sequenceBlocks", sequenceBlocksToJson (arrangement))
-        .set ("padClips", padClipsToJson (arrangement))
+        .set ("sequenceBlocks",
+              jsonArrayOfFound (
+                  arrangement.sequenceBlockCount(),
+                  [&arrangement] (int index) { return arrangement.sequenceBlockAt (index); }, sequenceBlockToJson))
+        .set ("padClips", jsonArrayOfFound (
+                              arrangement.padClipCount(),
+                              [&arrangement] (int index) { return arrangement.padClipAt (index); }, padClipToJson))
         .set ("sequenceSongLayout", songLayoutToJson (extent))
         .set ("songLayout", songLayoutToJson (extent))
-        .set ("audioTracks", audioTracksToJson (project))
-        .set ("loadedInstruments", loadedInstrumentsToJson (session))
+        .set ("audioTracks", jsonArrayOf (project.audioTracks(), audioTrackToJson))
+        .set ("loadedInstruments", jsonArrayOf (session.getSharedInstrumentInstances(), pluginDescriptionToJson))
         .set ("midiInputSources", midiInputSourcesToJson (midiInputDevices))
-        .set ("audioClips", audioClipsToJson (arrangement))
-        .set ("midiClips", midiClipsToJson (arrangement))
+        .set ("audioClips",
+              jsonArrayOfFound (
+                  arrangement.audioClipCount(), [&arrangement] (int index) { return arrangement.audioClipAt (index); },
+                  [&arrangement] (const sequencer::AudioClip& clip) { return audioClipToJson (clip, arrangement); }))
+        .set ("midiClips", jsonArrayOfFound (
+                               arrangement.midiClipCount(),
+                               [&arrangement] (int index) { return arrangement.midiClipAt (index); }, midiClipToJson))
         .setInteger ("ticksPerBar", sequencer::barTicksForSignature (numerator, denominator));
 
     addOptionalSection (object, "metronome", sources.metronome);

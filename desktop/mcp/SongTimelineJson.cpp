@@ -1,48 +1,36 @@
 #include "desktop/mcp/SongTimelineJson.h"
 
+#include "desktop/mcp/JsonArrays.h"
 #include "project/ProjectValueJson.h"
 
 namespace qo::desktop
 {
-namespace
-{
-    std::int64_t asInteger (std::uint64_t id) noexcept
-    {
-        return static_cast<std::int64_t> (id);
-    }
-} // namespace
-
 juce::var sequenceBlockToJson (const sequencer::SequenceBlock& block)
 {
-    juce::Array<juce::var> clipIds;
-    clipIds.ensureStorageAllocated (static_cast<int> (block.padClipIds.size()));
-
-    for (const auto clipId : block.padClipIds)
-        clipIds.add (juce::var (static_cast<juce::int64> (clipId)));
-
     return project::JsonObjectWriter()
-        .setInteger ("sequenceBlockId", asInteger (block.blockId))
+        .setInteger ("sequenceBlockId", jsonId (block.blockId))
         .setInteger ("sourceSequenceNumber", block.sourceSequenceNumber)
-        .setInteger ("sourcePatternId", asInteger (block.sourcePatternId))
+        .setInteger ("sourcePatternId", jsonId (block.sourcePatternId))
         .setInteger ("timelineStartTick", block.timelineStartTick)
         .setInteger ("timelineLengthTicks", block.timelineLengthTicks)
-        .set ("padClipIds", std::move (clipIds))
+        .set ("padClipIds",
+              jsonArrayOf (block.padClipIds, [] (std::uint64_t clipId) { return juce::var (jsonId (clipId)); }))
         .toVar();
 }
 
 juce::var padClipToJson (const sequencer::PadClip& clip)
 {
     return project::JsonObjectWriter()
-        .setInteger ("padClipId", asInteger (clip.clipId))
-        .setInteger ("sequenceBlockId", asInteger (clip.sequenceBlockId))
+        .setInteger ("padClipId", jsonId (clip.clipId))
+        .setInteger ("sequenceBlockId", jsonId (clip.sequenceBlockId))
         .setInteger ("globalPadIndex", clip.globalPadIndex)
         .setInteger ("timelineStartTick", clip.timelineStartTick)
         .setInteger ("timelineLengthTicks", clip.timelineLengthTicks)
         .setInteger ("sourceStartTick", clip.sourceStartTick)
         .set ("contentKind", juce::String (clip.isLocal() ? "local_phrase" : "linked_pattern_phrase"))
-        .setInteger ("sourcePatternId", asInteger (clip.sourcePatternId))
-        .setInteger ("sourcePhraseId", asInteger (clip.sourcePhraseId))
-        .setInteger ("localPhraseId", asInteger (clip.localPhraseId))
+        .setInteger ("sourcePatternId", jsonId (clip.sourcePatternId))
+        .setInteger ("sourcePhraseId", jsonId (clip.sourcePhraseId))
+        .setInteger ("localPhraseId", jsonId (clip.localPhraseId))
         .toVar();
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/mcp/TimelineItemJson.h"
 
+#include "desktop/mcp/JsonArrays.h"
 #include "project/ProjectValueJson.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@ namespace qo::desktop
 {
 namespace
 {
-    std::int64_t asInteger (std::uint64_t id) noexcept
-    {
-        return static_cast<std::int64_t> (id);
-    }
-
     TimelineItemRef makeItem (std::int32_t kind, std::uint64_t id, std::uint64_t parentId, std::int32_t laneIndex,
                               sequencer::Tick start, sequencer::Tick length)
     {
@@ -33,16 +29,16 @@ namespace
     {
         switch (kind)
         {
-            case TimelineItemRef::sequenceBlock:
-                return "sequence_block";
-            case TimelineItemRef::padClip:
-                return "pad_clip";
-            case TimelineItemRef::audioClip:
-                return "audio_clip";
-            case TimelineItemRef::midiClip:
-                return "midi_clip";
-            default:
-                return "unknown";
+        case TimelineItemRef::sequenceBlock:
+            return "sequence_block";
+        case TimelineItemRef::padClip:
+            return "pad_clip";
+        case TimelineItemRef::audioClip:
+            return "audio_clip";
+        case TimelineItemRef::midiClip:
+            return "midi_clip";
+        default:
+            return "unknown";
         }
     }
 
@@ -51,46 +47,46 @@ namespace
     {
         switch (item.kind)
         {
-            case TimelineItemRef::sequenceBlock:
-                if (const auto* block = arrangement.findSequenceBlock (item.id))
-                    object.setInteger ("sourceSequenceNumber", block->sourceSequenceNumber)
-                        .setInteger ("sourcePatternId", asInteger (block->sourcePatternId));
-                break;
+        case TimelineItemRef::sequenceBlock:
+            if (const auto* block = arrangement.findSequenceBlock (item.id))
+                object.setInteger ("sourceSequenceNumber", block->sourceSequenceNumber)
+                    .setInteger ("sourcePatternId", jsonId (block->sourcePatternId));
+            break;
 
-            case TimelineItemRef::padClip:
-                if (const auto* clip = arrangement.findPadClip (item.id))
-                    object.setInteger ("sequenceBlockId", asInteger (clip->sequenceBlockId))
-                        .setInteger ("globalPadIndex", clip->globalPadIndex)
-                        .setInteger ("sourcePatternId", asInteger (clip->sourcePatternId))
-                        .setInteger ("sourcePhraseId", asInteger (clip->sourcePhraseId))
-                        .setBoolean ("detached", clip->sequenceBlockId == 0);
-                break;
+        case TimelineItemRef::padClip:
+            if (const auto* clip = arrangement.findPadClip (item.id))
+                object.setInteger ("sequenceBlockId", jsonId (clip->sequenceBlockId))
+                    .setInteger ("globalPadIndex", clip->globalPadIndex)
+                    .setInteger ("sourcePatternId", jsonId (clip->sourcePatternId))
+                    .setInteger ("sourcePhraseId", jsonId (clip->sourcePhraseId))
+                    .setBoolean ("detached", clip->sequenceBlockId == 0);
+            break;
 
-            case TimelineItemRef::audioClip:
-                if (const auto* clip = arrangement.findAudioClip (item.id))
-                {
-                    const auto* lane = arrangement.findAudioLane (clip->audioLaneId);
-                    object.setInteger ("audioLaneId", asInteger (clip->audioLaneId))
-                        .setInteger ("audioTrackId", lane != nullptr ? asInteger (lane->outputRouteId) : 0)
-                        .setInteger ("audioAssetId", asInteger (clip->audioAssetId))
-                        .setBoolean ("reverse", clip->reverse)
-                        .setBoolean ("holdTempo", clip->holdTempo)
-                        .setBoolean ("muted", clip->muted);
-                }
-                break;
+        case TimelineItemRef::audioClip:
+            if (const auto* clip = arrangement.findAudioClip (item.id))
+            {
+                const auto* lane = arrangement.findAudioLane (clip->audioLaneId);
+                object.setInteger ("audioLaneId", jsonId (clip->audioLaneId))
+                    .setInteger ("audioTrackId", lane != nullptr ? jsonId (lane->outputRouteId) : 0)
+                    .setInteger ("audioAssetId", jsonId (clip->audioAssetId))
+                    .setBoolean ("reverse", clip->reverse)
+                    .setBoolean ("holdTempo", clip->holdTempo)
+                    .setBoolean ("muted", clip->muted);
+            }
+            break;
 
-            case TimelineItemRef::midiClip:
-                if (const auto* clip = arrangement.findMidiClip (item.id))
-                    object.setInteger ("midiClipId", asInteger (clip->midiClipId))
-                        .setInteger ("audioTrackId", asInteger (clip->audioTrackId))
-                        .setInteger ("sourceStartTick", clip->sourceStartTick)
-                        .setInteger ("sourceLengthTicks", clip->sourceLengthTicks)
-                        .setBoolean ("muted", clip->muted)
-                        .setInteger ("noteCount", static_cast<std::int64_t> (clip->notes.size()));
-                break;
+        case TimelineItemRef::midiClip:
+            if (const auto* clip = arrangement.findMidiClip (item.id))
+                object.setInteger ("midiClipId", jsonId (clip->midiClipId))
+                    .setInteger ("audioTrackId", jsonId (clip->audioTrackId))
+                    .setInteger ("sourceStartTick", clip->sourceStartTick)
+                    .setInteger ("sourceLengthTicks", clip->sourceLengthTicks)
+                    .setBoolean ("muted", clip->muted)
+                    .setInteger ("noteCount", static_cast<std::int64_t> (clip->notes.size()));
+            break;
 
-            default:
-                break;
+        default:
+            break;
         }
     }
 } // namespace
@@ -98,13 +94,13 @@ namespace
 std::vector<TimelineItemRef> collectTimelineItems (const sequencer::SequencerArrangement& arrangement)
 {
     std::vector<TimelineItemRef> items;
-    items.reserve (static_cast<std::size_t> (arrangement.sequenceBlockCount() + arrangement.padClipCount()
-                                             + arrangement.audioClipCount() + arrangement.midiClipCount()));
+    items.reserve (static_cast<std::size_t> (arrangement.sequenceBlockCount() + arrangement.padClipCount() +
+                                             arrangement.audioClipCount() + arrangement.midiClipCount()));
 
     for (int index = 0; index < arrangement.sequenceBlockCount(); ++index)
         if (const auto* block = arrangement.sequenceBlockAt (index))
-            items.push_back (makeItem (TimelineItemRef::sequenceBlock, block->blockId, 0, -1,
-                                       block->timelineStartTick, block->timelineLengthTicks));
+            items.push_back (makeItem (TimelineItemRef::sequenceBlock, block->blockId, 0, -1, block->timelineStartTick,
+                                       block->timelineLengthTicks));
 
     for (int index = 0; index < arrangement.padClipCount(); ++index)
         if (const auto* clip = arrangement.padClipAt (index))
@@ -123,10 +119,8 @@ std::vector<TimelineItemRef> collectTimelineItems (const sequencer::SequencerArr
                                        clip->timelineStartTick, clip->timelineLengthTicks));
 
     std::sort (items.begin(), items.end(),
-               [] (const TimelineItemRef& a, const TimelineItemRef& b)
-               {
-                   return std::tie (a.start, a.laneIndex, a.kind, a.id)
-                          < std::tie (b.start, b.laneIndex, b.kind, b.id);
+               [] (const TimelineItemRef& a, const TimelineItemRef& b) {
+                   return std::tie (a.start, a.laneIndex, a.kind, a.id) < std::tie (b.start, b.laneIndex, b.kind, b.id);
                });
     return items;
 }
@@ -135,8 +129,8 @@ juce::var timelineItemToJson (const TimelineItemRef& item, const sequencer::Sequ
 {
     project::JsonObjectWriter object;
     object.set ("kind", juce::String (kindName (item.kind)))
-        .setInteger ("id", asInteger (item.id))
-        .setInteger ("parentId", asInteger (item.parentId))
+        .setInteger ("id", jsonId (item.id))
+        .setInteger ("parentId", jsonId (item.parentId))
         .setInteger ("laneIndex", item.laneIndex)
         .setInteger ("timelineStartTick", item.start)
         .setInteger ("timelineLengthTicks", item.length)
@@ -147,14 +141,8 @@ juce::var timelineItemToJson (const TimelineItemRef& item, const sequencer::Sequ
 
 juce::var timelineItemsToJson (const sequencer::SequencerArrangement& arrangement)
 {
-    const auto items = collectTimelineItems (arrangement);
-    juce::Array<juce::var> array;
-    array.ensureStorageAllocated (static_cast<int> (items.size()));
-
-    for (const auto& item : items)
-        array.add (timelineItemToJson (item, arrangement));
-
-    return array;
+    return jsonArrayOf (collectTimelineItems (arrangement), [&arrangement] (const TimelineItemRef& item)
+                        { return timelineItemToJson (item, arrangement); });
 }
 
 } // namespace qo::desktop
