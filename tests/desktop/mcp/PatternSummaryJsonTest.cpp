@@ -24,9 +24,9 @@ TEST (PatternSummaryJson, SummarisesThePatternWithItsEventsOverAllPads)
     ASSERT_TRUE (session.setPatternProbability (engine, patternId, 80));
 
     EXPECT_EQ (jsonText (patternSummaryToJson (*engine.getPatternEngine().findPattern (patternId))),
-               R"({"patternId": )" + std::to_string (patternId)
-                   + R"(, "name": "GROOVE", "groupIndex": 3, "bars": 4, "signature": "7/8", "timing": "NO", )"
-                     R"("swingPercent": 62, "humanizePercent": 10, "probabilityPercent": 80, "eventCount": 3})");
+               R"({"patternId": )" + std::to_string (patternId) +
+                   R"(, "name": "GROOVE", "groupIndex": 3, "bars": 4, "signature": "7/8", "timing": "NO", )"
+                   R"("swingPercent": 62, "humanizePercent": 10, "probabilityPercent": 80, "eventCount": 3})");
 }
 
 } // namespace

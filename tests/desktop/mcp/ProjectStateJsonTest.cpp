@@ -219,10 +219,10 @@ TEST_F (ProjectStateJsonTest, TimelineItemsAtOneTickListBlocksAndMidiClipsBefore
     EXPECT_EQ (static_cast<int> (projectState["songLayout"]["entryCount"]), 1);
 
     const auto audioClip = projectState["audioClips"][0];
-    EXPECT_EQ (keysOf (audioClip), (Keys{"audioClipId", "audioTrackId", "audioLaneId", "audioAssetId",
-                                         "timelineStartTick", "timelineLengthTicks", "sourceStartSample",
-                                         "sourceLengthSamples", "gainDb", "panPercent", "reverse", "holdTempo",
-                                         "muted"}));
+    EXPECT_EQ (
+        keysOf (audioClip),
+        (Keys{"audioClipId", "audioTrackId", "audioLaneId", "audioAssetId", "timelineStartTick", "timelineLengthTicks",
+              "sourceStartSample", "sourceLengthSamples", "gainDb", "panPercent", "reverse", "holdTempo", "muted"}));
     EXPECT_EQ (static_cast<juce::int64> (audioClip["audioTrackId"]), static_cast<juce::int64> (audioTrackId));
     EXPECT_EQ (static_cast<juce::int64> (audioClip["sourceLengthSamples"]), 48000);
 }
@@ -240,15 +240,15 @@ TEST_F (ProjectStateJsonTest, MidiNotesCountFromTheClipsPlayedRangeAndMayStartBe
 
     const auto clip = state()["midiClips"][0];
 
-    EXPECT_EQ (keysOf (clip), (Keys{"midiClipId", "audioTrackId", "timelineStartTick", "timelineLengthTicks",
-                                    "timelineEndTickExclusive", "sourceStartTick", "sourceLengthTicks", "muted",
-                                    "notes"}));
+    EXPECT_EQ (keysOf (clip),
+               (Keys{"midiClipId", "audioTrackId", "timelineStartTick", "timelineLengthTicks",
+                     "timelineEndTickExclusive", "sourceStartTick", "sourceLengthTicks", "muted", "notes"}));
     EXPECT_EQ (static_cast<int> (clip["timelineStartTick"]), 480);
     EXPECT_EQ (static_cast<int> (clip["timelineEndTickExclusive"]), 768);
     EXPECT_EQ (static_cast<int> (clip["sourceStartTick"]), 96);
-    EXPECT_EQ (jsonText (clip["notes"][0]), R"({"noteId": )" + std::to_string (noteId)
-                                                + R"(, "startTick": 0, "clipLocalStartTick": -96, "lengthTicks": 48, )"
-                                                  R"("key": 60, "velocity": 100})");
+    EXPECT_EQ (jsonText (clip["notes"][0]), R"({"noteId": )" + std::to_string (noteId) +
+                                                R"(, "startTick": 0, "clipLocalStartTick": -96, "lengthTicks": 48, )"
+                                                R"("key": 60, "velocity": 100})");
     EXPECT_EQ (static_cast<int> (clip["notes"][1]["clipLocalStartTick"]), 96);
 }
 
@@ -349,14 +349,14 @@ TEST_F (ProjectStateJsonTest, HostSectionsFollowTheFixedKeysOnlyWhenSet)
 TEST_F (ProjectStateJsonTest, MidiInputSourcesComeFromTheHostsDeviceList)
 {
     ProjectStateSources sources;
-    sources.midiInputDevices = []
-    { return std::vector<qo::audio::MidiPortChoice>{{"hw:1", "KEYSTEP"}, {"hw:2", ""}}; };
+    sources.midiInputDevices = [] { return std::vector<qo::audio::MidiPortChoice>{{"hw:1", "KEYSTEP"}, {"hw:2", ""}}; };
 
-    EXPECT_EQ (jsonText (state (sources)["midiInputSources"]),
-               R"([{"identifier": "", "displayName": "ALL MIDI + KEYBOARD", "internalKeyboard": false}, )"
-               R"({"identifier": "__internal_keyboard", "displayName": "INTERNAL KEYBOARD", "internalKeyboard": true}, )"
-               R"({"identifier": "hw:1", "displayName": "KEYSTEP", "internalKeyboard": false}, )"
-               R"({"identifier": "hw:2", "displayName": "hw:2", "internalKeyboard": false}])");
+    EXPECT_EQ (
+        jsonText (state (sources)["midiInputSources"]),
+        R"([{"identifier": "", "displayName": "ALL MIDI + KEYBOARD", "internalKeyboard": false}, )"
+        R"({"identifier": "__internal_keyboard", "displayName": "INTERNAL KEYBOARD", "internalKeyboard": true}, )"
+        R"({"identifier": "hw:1", "displayName": "KEYSTEP", "internalKeyboard": false}, )"
+        R"({"identifier": "hw:2", "displayName": "hw:2", "internalKeyboard": false}])");
     EXPECT_EQ (state()["midiInputSources"].size(), 2);
 }
 

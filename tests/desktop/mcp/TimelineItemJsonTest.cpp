@@ -79,16 +79,16 @@ TEST (TimelineItemJson, FoundItemsAddTheirOwnKeysAndGoneOnesOnlyTheCommonOnes)
     };
     const Case cases[]{
         {{TimelineItemRef::midiClip, midiClipId, trackId, -1, 192, 96, 288},
-         R"({"kind": "midi_clip", "id": )" + midiId + R"(, "parentId": )" + trackText
-             + R"(, "laneIndex": -1, "timelineStartTick": 192, "timelineLengthTicks": 96, )"
-               R"("timelineEndTickExclusive": 288, "midiClipId": )"
-             + midiId + R"(, "audioTrackId": )" + trackText
-             + R"(, "sourceStartTick": 0, "sourceLengthTicks": 96, "muted": false, "noteCount": 1})"},
+         R"({"kind": "midi_clip", "id": )" + midiId + R"(, "parentId": )" + trackText +
+             R"(, "laneIndex": -1, "timelineStartTick": 192, "timelineLengthTicks": 96, )"
+             R"("timelineEndTickExclusive": 288, "midiClipId": )" +
+             midiId + R"(, "audioTrackId": )" + trackText +
+             R"(, "sourceStartTick": 0, "sourceLengthTicks": 96, "muted": false, "noteCount": 1})"},
         {{TimelineItemRef::padClip, padClipId, 0, 5, 384, 384, 768},
-         R"({"kind": "pad_clip", "id": )" + padId
-             + R"(, "parentId": 0, "laneIndex": 5, "timelineStartTick": 384, "timelineLengthTicks": 384, )"
-               R"("timelineEndTickExclusive": 768, "sequenceBlockId": 0, "globalPadIndex": 5, "sourcePatternId": )"
-             + std::to_string (patternId) + R"(, "sourcePhraseId": )" + sourcePhrase + R"(, "detached": true})"},
+         R"({"kind": "pad_clip", "id": )" + padId +
+             R"(, "parentId": 0, "laneIndex": 5, "timelineStartTick": 384, "timelineLengthTicks": 384, )"
+             R"("timelineEndTickExclusive": 768, "sequenceBlockId": 0, "globalPadIndex": 5, "sourcePatternId": )" +
+             std::to_string (patternId) + R"(, "sourcePhraseId": )" + sourcePhrase + R"(, "detached": true})"},
         {{TimelineItemRef::audioClip, 999, 4, -1, 0, 10, 10},
          R"({"kind": "audio_clip", "id": 999, "parentId": 4, "laneIndex": -1, "timelineStartTick": 0, )"
          R"("timelineLengthTicks": 10, "timelineEndTickExclusive": 10})"},

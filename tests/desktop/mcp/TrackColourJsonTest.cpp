@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using qo::desktop::test::jsonText;
 using qo::desktop::trackColourToJson;
+using qo::desktop::test::jsonText;
 
 namespace
 {

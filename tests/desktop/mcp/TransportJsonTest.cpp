@@ -36,10 +36,10 @@ TEST (TransportJson, ReadsTheSessionsStateAndTheEnginesPositionAndSignature)
     session.startTransport();
 
     EXPECT_EQ (jsonText (transportToJson (session, engine)),
-               R"({"status": "playing", "isSequencerPlaying": false, "playheadTick": 0, "playbackPatternId": )"
-                   + std::to_string (engine.getActivePlaybackPatternId())
-                   + R"(, "signatureNumerator": 3, "signatureDenominator": 4, "signature": "3/4", )"
-                     R"("activePlaybackTarget": {"kind": "song"}})");
+               R"({"status": "playing", "isSequencerPlaying": false, "playheadTick": 0, "playbackPatternId": )" +
+                   std::to_string (engine.getActivePlaybackPatternId()) +
+                   R"(, "signatureNumerator": 3, "signatureDenominator": 4, "signature": "3/4", )"
+                   R"("activePlaybackTarget": {"kind": "song"}})");
 }
 
 } // namespace
