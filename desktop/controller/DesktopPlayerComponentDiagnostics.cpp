@@ -79,14 +79,18 @@ juce::String DesktopPlayerComponent::Impl::describeAudioDevice()
     return qo::desktop::describeAudioDevice (deviceManager->getCurrentAudioDevice(), deviceCoordinator.getStatus());
 }
 
+audio::MidiDevicePorts& DesktopPlayerComponent::Impl::midiPortsInUse (audio::SystemMidiDevicePorts& systemPorts)
+{
+    return services.midiPorts != nullptr ? *services.midiPorts : static_cast<audio::MidiDevicePorts&> (systemPorts);
+}
+
 void DesktopPlayerComponent::Impl::publishDiagnosticsSnapshot()
 {
     DesktopDiagnosticsSnapshot snapshot;
     snapshot.device = describeAudioDevice();
 
     audio::SystemMidiDevicePorts systemPorts (*deviceManager);
-    auto& ports =
-        services.midiPorts != nullptr ? *services.midiPorts : static_cast<audio::MidiDevicePorts&> (systemPorts);
+    auto& ports = midiPortsInUse (systemPorts);
     snapshot.midiInputs = describeMidiPorts (ports.availableInputs());
     snapshot.midiOutputs = describeMidiPorts (ports.availableOutputs());
 
@@ -159,8 +163,7 @@ juce::var DesktopPlayerComponent::Impl::buildAudioMidiStatusJson()
     coordinator->setProperty ("error", status.error);
 
     audio::SystemMidiDevicePorts systemPorts (*deviceManager);
-    auto& ports =
-        services.midiPorts != nullptr ? *services.midiPorts : static_cast<audio::MidiDevicePorts&> (systemPorts);
+    auto& ports = midiPortsInUse (systemPorts);
 
     auto* document = new juce::DynamicObject();
     document->setProperty ("schemaVersion", 1);

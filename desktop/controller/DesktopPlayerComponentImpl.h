@@ -344,6 +344,8 @@ public:
     std::function<void()> onDiagnosticsPageChanged;
 
     void publishDiagnosticsSnapshot();
+    /** The MIDI ports the application was given (tests give fakes), else the system's. */
+    audio::MidiDevicePorts& midiPortsInUse (audio::SystemMidiDevicePorts& systemPorts);
     runtime::PerformanceStatusSnapshot buildPerformanceStatusSnapshot();
     juce::var buildDiagnosticSummaryJson();
     juce::var buildAudioMidiStatusJson();

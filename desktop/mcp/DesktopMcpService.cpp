@@ -1,5 +1,7 @@
 #include "desktop/mcp/DesktopMcpService.h"
 
+#include "desktop/mcp/ProjectStateTool.h"
+
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
 
 #include <juce_events/juce_events.h>
@@ -47,6 +49,14 @@ void DesktopMcpService::registerTools()
     // Each tool record is appended here in the catalogue's registration order. A tool is
     // listed only once its handler exists, so an assistant never sees a stub.
     tools.clear();
+
+    ProjectStateSources sources;
+    sources.metronome = hooks.getMetronomeState;
+    sources.audioDeviceSettings = hooks.getAudioDeviceSettings;
+    sources.audioImportSettings = hooks.getAudioImportSettings;
+    sources.midiInputDevices = [this]
+    { return midiInputDevices != nullptr ? midiInputDevices() : std::vector<audio::MidiPortChoice>{}; };
+    tools.push_back (makeProjectStateTool (session, engine, std::move (sources)));
 }
 
 mcp::McpHttpServer::Config DesktopMcpService::makeServerConfig()

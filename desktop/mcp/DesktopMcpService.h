@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/mcp/DesktopMcpHostHooks.h"
+#include "desktop/mcp/ProjectStateMidiInputs.h"
 #include "mcp/McpHttpServer.h"
 #include "mcp/ToolDefinition.h"
 
@@ -117,6 +118,9 @@ public:
     //==============================================================================
     const std::vector<mcp::ToolDefinition>& getTools() const noexcept { return tools; }
     const DesktopMcpHostHooks& getHooks() const noexcept { return hooks; }
+
+    /** Where the project state finds the MIDI input devices it lists (none until set). */
+    void setMidiInputDevices (MidiInputDeviceList devices) { midiInputDevices = std::move (devices); }
     runtime::ProjectSession& getSession() noexcept { return session; }
     audio::PadAuditionEngine& getEngine() noexcept { return engine; }
 
@@ -135,6 +139,7 @@ private:
     runtime::ProjectSession& session;
     audio::PadAuditionEngine& engine;
     const DesktopMcpHostHooks hooks;
+    MidiInputDeviceList midiInputDevices;
     std::vector<mcp::ToolDefinition> tools;
     std::unique_ptr<mcp::McpHttpServer> server;
     juce::String token;

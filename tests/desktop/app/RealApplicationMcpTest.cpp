@@ -6,7 +6,8 @@
 
 // The real application with the tool server switched on in its settings: it publishes the
 // discovery file in its settings folder, and the official MCP client, knowing nothing but that
-// file, connects, reads the server's identity and instructions and lists its tools.
+// file, connects, reads the server's identity and instructions, lists its tools and reads the
+// project through the state tool.
 
 using namespace qo::test;
 
@@ -14,8 +15,8 @@ namespace
 {
 /** The tools the running program lists, in order (comma-separated), and one to call with its
     arguments (none when the name is empty). */
-constexpr const char* expectedTools = "";
-constexpr const char* toolToCall = "";
+constexpr const char* expectedTools = "qo_get_project_state";
+constexpr const char* toolToCall = "qo_get_project_state";
 constexpr const char* toolArguments = "{}";
 
 class RealApplicationMcpServer : public RealApplicationTest
@@ -73,4 +74,10 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "includes modelGeneration; pass it back as expectedGeneration in mutating calls so a change is "
                "refused instead of racing an edit the user made in the UI. All mutations land in the user's undo "
                "history.");
+
+    const auto* state = seen["called"]["result"].getDynamicObject();
+    ASSERT_NE (state, nullptr) << output;
+    EXPECT_EQ (state->getProperties().size(), 24) << output.substring (0, 2000);
+    EXPECT_TRUE (static_cast<bool> (state->getProperty ("ok")));
+    EXPECT_EQ (static_cast<int> (state->getProperty ("ticksPerBar")), 384);
 }

@@ -1,0 +1,36 @@
+#include "desktop/mcp/PluginDescriptionJson.h"
+
+#include "project/ProjectValueJson.h"
+
+namespace qo::desktop
+{
+
+std::string pluginEffectiveInstanceId (const domain::ExternalPluginInsertState& plugin)
+{
+    if (! plugin.sharedInstanceId.empty())
+        return plugin.sharedInstanceId;
+
+    return plugin.identifier.empty() ? plugin.fileOrIdentifier : plugin.identifier;
+}
+
+juce::var pluginDescriptionToJson (const domain::ExternalPluginInsertState& plugin)
+{
+    return project::JsonObjectWriter()
+        .setText ("name", plugin.name)
+        .setText ("displayName", plugin.displayName())
+        .setText ("descriptiveName", plugin.descriptiveName)
+        .setText ("formatName", plugin.formatName)
+        .setText ("identifier", plugin.identifier)
+        .setText ("fileOrIdentifier", plugin.fileOrIdentifier)
+        .setText ("manufacturerName", plugin.manufacturerName)
+        .setText ("category", plugin.category)
+        .setText ("version", plugin.version)
+        .setText ("sharedInstanceId", plugin.sharedInstanceId)
+        .setText ("effectiveInstanceId", pluginEffectiveInstanceId (plugin))
+        .setInteger ("padNoteMidi", plugin.padNoteMidi)
+        .setInteger ("uniqueId", plugin.uniqueId)
+        .setInteger ("deprecatedUid", plugin.deprecatedUid)
+        .toVar();
+}
+
+} // namespace qo::desktop
