@@ -4,9 +4,9 @@
 // 25 MIDI clips holding 5,000 notes, 18 audio clips) and one instrument. The
 // goal is 25 ms per call; "budgetPercent" is the mean time as a share of it and
 // "textKB" the size of the written state.
+#include "bench/MessageThreadBenchmarkMain.h"
 #include "bench/SongFixtures.h"
 #include "desktop/mcp/ProjectStateTool.h"
-#include "bench/MessageThreadBenchmarkMain.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 

@@ -53,7 +53,8 @@ void DesktopPlayerComponent::Impl::createMcpService()
     { return mcpService != nullptr ? mcpService->toolCallHistoryToJson() : juce::var(); };
     diagnosticsSources.toolServerPort = [this]
     { return mcpService != nullptr && mcpService->isServerRunning() ? mcpService->getServerPort() : 0; };
-    diagnosticsSources.toolServerToken = [this] { return mcpService != nullptr ? mcpService->getToken() : juce::String(); };
+    diagnosticsSources.toolServerToken = [this]
+    { return mcpService != nullptr ? mcpService->getToken() : juce::String(); };
 
     if (! isMcpServerEnabledSetting())
         writeLogLine ("QO Studio MCP server disabled in app settings");
