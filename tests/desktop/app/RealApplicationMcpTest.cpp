@@ -75,9 +75,9 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "refused instead of racing an edit the user made in the UI. All mutations land in the user's undo "
                "history.");
 
-    const auto* state = seen["called"]["result"].getDynamicObject();
+    auto* state = seen["called"]["result"].getDynamicObject();
     ASSERT_NE (state, nullptr) << output;
     EXPECT_EQ (state->getProperties().size(), 24) << output.substring (0, 2000);
-    EXPECT_TRUE (static_cast<bool> (state->getProperty ("ok")));
-    EXPECT_EQ (static_cast<int> (state->getProperty ("ticksPerBar")), 384);
+    EXPECT_TRUE (static_cast<bool> (seen["called"]["result"]["ok"]));
+    EXPECT_EQ (static_cast<int> (seen["called"]["result"]["ticksPerBar"]), 384);
 }

@@ -80,9 +80,10 @@ TEST_F (DiagnosticsController, FirstStartExportHoldsTheRunsFilesAndTheFiveDocume
                                    "audio-midi-status.json", "undo-history.json", "mcp-tool-calls.json",
                                    "vst-scan-summary.json"}));
 
-    // No AI tool service: MCP history on, so the placeholder says "included" true.
+    // MCP history on: the tool service's own history, with no call yet.
     const auto calls = bundleDocument (bundle, "mcp-tool-calls.json");
-    EXPECT_TRUE ((bool)calls["included"]);
+    EXPECT_EQ (static_cast<int> (calls["schemaVersion"]), 1);
+    EXPECT_FALSE (calls.hasProperty ("included"));
     EXPECT_EQ (calls["entriesNewestLast"].size(), 0);
 
     const auto summary = bundleDocument (bundle, "diagnostic-summary.json");

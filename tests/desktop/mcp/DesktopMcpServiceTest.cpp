@@ -237,9 +237,10 @@ namespace
         ASSERT_TRUE (service->start());
         const auto reply = post (service->getServerPort(), service->getToken(),
                                  R"({"jsonrpc": "2.0", "id": 2, "method": "tools/list"})");
-        const auto* listed = reply.json()["result"]["tools"].getArray();
+        const auto answer = reply.json();
+        const auto* listed = answer["result"]["tools"].getArray();
         ASSERT_NE (listed, nullptr) << reply.body;
-        ASSERT_EQ (listed->size(), static_cast<int> (service->getTools().size()));
+        ASSERT_EQ (listed->size(), static_cast<int> (service->getTools().size())) << reply.body;
 
         for (size_t index = 0; index < service->getTools().size(); ++index)
         {
