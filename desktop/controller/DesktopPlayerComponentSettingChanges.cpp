@@ -186,9 +186,10 @@ void DesktopPlayerComponent::Impl::recordTimelineWaveformLodChange (TimelineWave
         return;
 
     applyTimelineWaveformLod (which, on);
-    undoHistory.perform (std::make_unique<DesktopBooleanSettingUndoAction> (
-                             [this, which] (bool value) { return applyTimelineWaveformLod (which, value); }, before, on),
-                         switchSettingStepName (on, timelineWaveformLodStepEnding (which)), true);
+    undoHistory.perform (
+        std::make_unique<DesktopBooleanSettingUndoAction> (
+            [this, which] (bool value) { return applyTimelineWaveformLod (which, value); }, before, on),
+        switchSettingStepName (on, timelineWaveformLodStepEnding (which)), true);
 }
 
 void DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnMovementChange (bool on)
@@ -230,10 +231,10 @@ juce::String DesktopPlayerComponent::Impl::recordAudioBlockSizeChange (int sampl
     const auto after = openDeviceBufferSize (*deviceManager);
 
     if (before > 0 && after > 0 && before != after && ! undoHistory.isPerformingUndoRedo())
-        undoHistory.perform (std::make_unique<DesktopIntSettingUndoAction> (
-                                 [this] (int value) { return applyAudioBlockSize (value, true).isEmpty(); }, before,
-                                 after),
-                             deviceBlockSizeStepName (after), true);
+        undoHistory.perform (
+            std::make_unique<DesktopIntSettingUndoAction> (
+                [this] (int value) { return applyAudioBlockSize (value, true).isEmpty(); }, before, after),
+            deviceBlockSizeStepName (after), true);
 
     return {};
 }
@@ -266,10 +267,10 @@ juce::String DesktopPlayerComponent::Impl::recordAudioProcessBlockSizeChange (in
     const auto after = store.getStoredProcessBlockSize();
 
     if (before != after && ! undoHistory.isPerformingUndoRedo())
-        undoHistory.perform (std::make_unique<DesktopIntSettingUndoAction> (
-                                 [this] (int value) { return applyAudioProcessBlockSize (value, true).isEmpty(); },
-                                 before, after),
-                             processBlockSizeStepName (after, deviceCoordinator.getEffectiveProcessBlockSize()), true);
+        undoHistory.perform (
+            std::make_unique<DesktopIntSettingUndoAction> (
+                [this] (int value) { return applyAudioProcessBlockSize (value, true).isEmpty(); }, before, after),
+            processBlockSizeStepName (after, deviceCoordinator.getEffectiveProcessBlockSize()), true);
 
     return {};
 }
@@ -323,10 +324,10 @@ juce::String DesktopPlayerComponent::Impl::recordAudioInputChannelChange (const 
     const auto after = trackInputSourceIdForCurrentInput();
 
     if (after != before && ! undoHistory.isPerformingUndoRedo())
-        undoHistory.perform (std::make_unique<DesktopStringSettingUndoAction> (
-                                 [this] (juce::String value) { return applyAudioInputChannel (value, true).isEmpty(); },
-                                 before, after),
-                             inputChannelsStepName (inputChannelLabelForSource (after)), true);
+        undoHistory.perform (
+            std::make_unique<DesktopStringSettingUndoAction> (
+                [this] (juce::String value) { return applyAudioInputChannel (value, true).isEmpty(); }, before, after),
+            inputChannelsStepName (inputChannelLabelForSource (after)), true);
 
     return {};
 }
@@ -376,11 +377,11 @@ void DesktopPlayerComponent::Impl::recordAudioImportSettingsChange (const projec
     if (undoHistory.isPerformingUndoRedo())
         return;
 
-    undoHistory.perform (std::make_unique<DesktopAudioImportSettingsUndoAction> (
-                             [this] (project::AudioAssetImportOptions value)
-                             { return applyAudioImportOptions (value, true, true); },
-                             before, after),
-                         audioImportChangeStepName (before, after), true);
+    undoHistory.perform (
+        std::make_unique<DesktopAudioImportSettingsUndoAction> ([this] (project::AudioAssetImportOptions value)
+                                                                { return applyAudioImportOptions (value, true, true); },
+                                                                before, after),
+        audioImportChangeStepName (before, after), true);
 }
 
 //==============================================================================
@@ -388,13 +389,12 @@ void DesktopPlayerComponent::Impl::recordAudioImportSettingsChange (const projec
 
 void DesktopPlayerComponent::Impl::loadMetronomeSettings()
 {
-    applyMetronomeSettings (qo::desktop::loadMetronomeSettings (applicationProperties.getUserSettings(),
-                                                                 metronomeSettings),
-                            false, false);
+    applyMetronomeSettings (
+        qo::desktop::loadMetronomeSettings (applicationProperties.getUserSettings(), metronomeSettings), false, false);
 }
 
-bool DesktopPlayerComponent::Impl::applyMetronomeSettings (const DesktopMetronomeSettings& settings,
-                                                           bool refreshWindow, bool store)
+bool DesktopPlayerComponent::Impl::applyMetronomeSettings (const DesktopMetronomeSettings& settings, bool refreshWindow,
+                                                           bool store)
 {
     metronomeSettings = clampMetronomeLevels (settings);
 
@@ -434,11 +434,11 @@ void DesktopPlayerComponent::Impl::recordMetronomeSettingsChange (const DesktopM
     if (metronomeSettingsEqual (before, after) || undoHistory.isPerformingUndoRedo())
         return;
 
-    undoHistory.perform (std::make_unique<DesktopMetronomeSettingsUndoAction> (
-                             [this] (const DesktopMetronomeSettings& value)
-                             { return applyMetronomeSettings (value, true, true); },
-                             before, after),
-                         metronomeSettingsStepName (stepName), true);
+    undoHistory.perform (
+        std::make_unique<DesktopMetronomeSettingsUndoAction> ([this] (const DesktopMetronomeSettings& value)
+                                                              { return applyMetronomeSettings (value, true, true); },
+                                                              before, after),
+        metronomeSettingsStepName (stepName), true);
 }
 
 //==============================================================================
@@ -536,8 +536,9 @@ juce::String DesktopPlayerComponent::Impl::getAudioTrackInputSource (std::uint64
         if (auto stored = timelineSettingsLink.trackInputSource (trackId))
             return *stored;
 
-    return audio::effectiveTrackInputSourceId (
-        {}, timelineSettingsLink.defaultInputSource != nullptr ? timelineSettingsLink.defaultInputSource() : juce::String());
+    return audio::effectiveTrackInputSourceId ({}, timelineSettingsLink.defaultInputSource != nullptr
+                                                       ? timelineSettingsLink.defaultInputSource()
+                                                       : juce::String());
 }
 
 bool DesktopPlayerComponent::Impl::applyAudioTrackInputSource (std::uint64_t trackId, const juce::String& sourceId)
@@ -557,7 +558,8 @@ bool DesktopPlayerComponent::Impl::applyAudioTrackInputSource (std::uint64_t tra
     return true;
 }
 
-bool DesktopPlayerComponent::Impl::setAudioTrackInputSourceWithUndo (std::uint64_t trackId, const juce::String& sourceId)
+bool DesktopPlayerComponent::Impl::setAudioTrackInputSourceWithUndo (std::uint64_t trackId,
+                                                                     const juce::String& sourceId)
 {
     const auto* track = session.findAudioTrack (trackId);
 
@@ -573,15 +575,14 @@ bool DesktopPlayerComponent::Impl::setAudioTrackInputSourceWithUndo (std::uint64
         return false;
 
     const auto* named = session.findAudioTrack (trackId);
-    const auto label = audio::recordingInputSourceLabel (deviceCoordinator.getStore().getRecordingInputSourceChoices(),
-                                                         sourceId);
-    undoHistory.perform (std::make_unique<AudioTrackInputSourceUndoAction> (
-                             [this] (std::uint64_t id, const juce::String& value)
-                             { return applyAudioTrackInputSource (id, value); },
-                             trackId, before, sourceId),
-                         audioTrackInputStepName (label, named != nullptr ? juce::String (named->name()) : juce::String(),
-                                                  trackId),
-                         true);
+    const auto label =
+        audio::recordingInputSourceLabel (deviceCoordinator.getStore().getRecordingInputSourceChoices(), sourceId);
+    undoHistory.perform (
+        std::make_unique<AudioTrackInputSourceUndoAction> ([this] (std::uint64_t id, const juce::String& value)
+                                                           { return applyAudioTrackInputSource (id, value); },
+                                                           trackId, before, sourceId),
+        audioTrackInputStepName (label, named != nullptr ? juce::String (named->name()) : juce::String(), trackId),
+        true);
     return true;
 }
 

@@ -27,8 +27,7 @@ namespace metronomeSettingKeys
 /** `current` with what the file holds: a text no parser reads and an empty level keep the
     current value; a level that is not a number reads as 0; the levels end clamped to 0..1.
     Without a file, `current` with its levels clamped. */
-DesktopMetronomeSettings loadMetronomeSettings (const juce::PropertiesFile* settings,
-                                                DesktopMetronomeSettings current);
+DesktopMetronomeSettings loadMetronomeSettings (const juce::PropertiesFile* settings, DesktopMetronomeSettings current);
 
 /** Writes the seven keys in the order above. Does not save the file. */
 void storeMetronomeSettings (juce::PropertiesFile& settings, const DesktopMetronomeSettings& metronome);

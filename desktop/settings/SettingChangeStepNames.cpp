@@ -28,8 +28,9 @@ juce::String inputChannelsStepName (const juce::String& channelsLabel)
 juce::String audioTrackInputStepName (const juce::String& inputLabel, const juce::String& trackName,
                                       std::uint64_t trackId)
 {
-    const auto name = trackName.trim().isNotEmpty() ? trackName.toUpperCase()
-                                                    : "AUDIO TRACK " + juce::String (static_cast<juce::uint64> (trackId));
+    const auto name = trackName.trim().isNotEmpty()
+                          ? trackName.toUpperCase()
+                          : "AUDIO TRACK " + juce::String (static_cast<juce::uint64> (trackId));
     return "Change input to " + inputLabel + " for " + name;
 }
 

@@ -3,63 +3,50 @@
 namespace qo::desktop
 {
 
+namespace
+{
+    struct SwitchFacts
+    {
+        const char* key;
+        const char* stepEnding;
+        bool TimelineWaveformLodSwitches::*field;
+    };
+
+    // In the order of the enum.
+    constexpr std::array<SwitchFacts, 3> switchFacts{{
+        {"desktop.timeline.waveformLodOnMovement", " waveform LOD on timeline movement",
+         &TimelineWaveformLodSwitches::onMovement},
+        {"desktop.timeline.waveformLodOnAudioClipEdit", " waveform LOD while editing timeline audio clips",
+         &TimelineWaveformLodSwitches::onAudioClipEdit},
+        {"desktop.timeline.waveformLodOnPlay", " waveform LOD during song playback",
+         &TimelineWaveformLodSwitches::onPlay},
+    }};
+
+    const SwitchFacts& factsOf (TimelineWaveformLodSwitch which) noexcept
+    {
+        const auto index = static_cast<std::size_t> (which);
+        return switchFacts[index < switchFacts.size() ? index : 0];
+    }
+} // namespace
+
 bool TimelineWaveformLodSwitches::get (TimelineWaveformLodSwitch which) const noexcept
 {
-    switch (which)
-    {
-    case TimelineWaveformLodSwitch::onAudioClipEdit:
-        return onAudioClipEdit;
-    case TimelineWaveformLodSwitch::onPlay:
-        return onPlay;
-    case TimelineWaveformLodSwitch::onMovement:
-    default:
-        return onMovement;
-    }
+    return this->*factsOf (which).field;
 }
 
 void TimelineWaveformLodSwitches::set (TimelineWaveformLodSwitch which, bool on) noexcept
 {
-    switch (which)
-    {
-    case TimelineWaveformLodSwitch::onAudioClipEdit:
-        onAudioClipEdit = on;
-        break;
-    case TimelineWaveformLodSwitch::onPlay:
-        onPlay = on;
-        break;
-    case TimelineWaveformLodSwitch::onMovement:
-    default:
-        onMovement = on;
-        break;
-    }
+    this->*factsOf (which).field = on;
 }
 
 const char* timelineWaveformLodKey (TimelineWaveformLodSwitch which) noexcept
 {
-    switch (which)
-    {
-    case TimelineWaveformLodSwitch::onAudioClipEdit:
-        return "desktop.timeline.waveformLodOnAudioClipEdit";
-    case TimelineWaveformLodSwitch::onPlay:
-        return "desktop.timeline.waveformLodOnPlay";
-    case TimelineWaveformLodSwitch::onMovement:
-    default:
-        return "desktop.timeline.waveformLodOnMovement";
-    }
+    return factsOf (which).key;
 }
 
 const char* timelineWaveformLodStepEnding (TimelineWaveformLodSwitch which) noexcept
 {
-    switch (which)
-    {
-    case TimelineWaveformLodSwitch::onAudioClipEdit:
-        return " waveform LOD while editing timeline audio clips";
-    case TimelineWaveformLodSwitch::onPlay:
-        return " waveform LOD during song playback";
-    case TimelineWaveformLodSwitch::onMovement:
-    default:
-        return " waveform LOD on timeline movement";
-    }
+    return factsOf (which).stepEnding;
 }
 
 TimelineWaveformLodSwitches readTimelineWaveformLodSwitches (const juce::PropertiesFile* settings)

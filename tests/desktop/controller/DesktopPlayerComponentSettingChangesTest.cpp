@@ -353,7 +353,8 @@ TEST_F (SettingChangesFixture, AnAudioTracksInputIsOneStepNamedAfterTheInputAndT
     auto& c = controller();
     std::uint64_t audioTrack = 0;
     std::uint64_t instrumentTrack = 0;
-    ASSERT_TRUE (c.getSession().appendAudioTrack (c.getEngine(), audioTrack, qo::domain::AudioTrackChannelMode::stereo));
+    ASSERT_TRUE (
+        c.getSession().appendAudioTrack (c.getEngine(), audioTrack, qo::domain::AudioTrackChannelMode::stereo));
     ASSERT_TRUE (c.getSession().addInstrumentTrack (c.getEngine(), instrumentTrack));
     c.getUndoHistory().clearHistory();
     ASSERT_EQ (c.getAudioTrackInputSource (audioTrack), "device:0");
@@ -369,9 +370,9 @@ TEST_F (SettingChangesFixture, AnAudioTracksInputIsOneStepNamedAfterTheInputAndT
     EXPECT_EQ (c.getAudioTrackInputSource (audioTrack), "device-mono:3");
     const auto* track = c.getSession().findAudioTrack (audioTrack);
     const auto trackName = juce::String (track->name()).toUpperCase();
-    EXPECT_EQ (steps(), (std::vector<juce::String>{"Change input to DEVICE 4M for " +
-                                                   (trackName.isNotEmpty() ? trackName
-                                                                           : "AUDIO TRACK " + juce::String (audioTrack))}));
+    EXPECT_EQ (steps(), (std::vector<juce::String>{
+                            "Change input to DEVICE 4M for " +
+                            (trackName.isNotEmpty() ? trackName : "AUDIO TRACK " + juce::String (audioTrack))}));
 
     ASSERT_TRUE (c.undo());
     EXPECT_EQ (c.getAudioTrackInputSource (audioTrack), "device:0");

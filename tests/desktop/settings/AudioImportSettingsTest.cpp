@@ -41,15 +41,9 @@ TEST (AudioImportSettings, NormalisingKeepsSixFormats)
         int expectedDepth;
     };
     const Case cases[] = {
-        {48000.0, 1, 48000.0, 1},
-        {47999.5, 3, 48000.0, 3},
-        {47999.0, 2, 48000.0, 2},
-        {48001.0, 0, 48000.0, 2},
-        {47998.9, 2, 44100.0, 2},
-        {48001.1, 4, 44100.0, 2},
-        {96000.0, -1, 44100.0, 2},
-        {0.0, 3, 44100.0, 3},
-        {std::numeric_limits<double>::quiet_NaN(), 1, 44100.0, 1},
+        {48000.0, 1, 48000.0, 1},  {47999.5, 3, 48000.0, 3}, {47999.0, 2, 48000.0, 2},
+        {48001.0, 0, 48000.0, 2},  {47998.9, 2, 44100.0, 2}, {48001.1, 4, 44100.0, 2},
+        {96000.0, -1, 44100.0, 2}, {0.0, 3, 44100.0, 3},     {std::numeric_limits<double>::quiet_NaN(), 1, 44100.0, 1},
     };
 
     for (const auto& c : cases)
@@ -73,10 +67,19 @@ TEST (AudioImportSettings, BitDepthTextsReadStoredFormsAndLabels)
         bool recognised;
     };
     const Case cases[] = {
-        {"16", 1, true},         {"16 BIT", 1, true},      {"24", 2, true},     {"24-bit", 2, true},
-        {"32f", 3, true},        {"32 BIT FLOAT", 3, true}, {" 32_bit-float\n", 3, true},
-        {"32", 3, true},         {"32Float", 3, true},     {"8", 2, false},     {"", 2, false},
-        {"32 bits", 2, false},   {"float", 2, false},
+        {"16", 1, true},
+        {"16 BIT", 1, true},
+        {"24", 2, true},
+        {"24-bit", 2, true},
+        {"32f", 3, true},
+        {"32 BIT FLOAT", 3, true},
+        {" 32_bit-float\n", 3, true},
+        {"32", 3, true},
+        {"32Float", 3, true},
+        {"8", 2, false},
+        {"", 2, false},
+        {"32 bits", 2, false},
+        {"float", 2, false},
     };
 
     for (const auto& c : cases)
