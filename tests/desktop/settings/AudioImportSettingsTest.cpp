@@ -1,5 +1,7 @@
 #include "desktop/settings/AudioImportSettings.h"
 
+#include "tests/desktop/settings/TemporarySettingsFile.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -12,22 +14,8 @@ using qo::project::AudioAssetImportOptions;
 
 namespace
 {
-struct AudioImportSettingsFile : ::testing::Test
+struct AudioImportSettingsFile : ::testing::Test, qo::desktop::test::TemporarySettingsFile
 {
-    AudioImportSettingsFile()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "QO Studio";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        file = std::make_unique<juce::PropertiesFile> (options);
-    }
-
-    ~AudioImportSettingsFile() override { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::createTempFile ("import-settings");
-    std::unique_ptr<juce::PropertiesFile> file;
 };
 } // namespace
 

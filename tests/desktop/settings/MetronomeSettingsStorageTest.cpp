@@ -1,5 +1,7 @@
 #include "desktop/settings/MetronomeSettingsStorage.h"
 
+#include "tests/desktop/settings/TemporarySettingsFile.h"
+
 #include <gtest/gtest.h>
 
 using namespace qo::desktop;
@@ -7,21 +9,8 @@ namespace keys = qo::desktop::metronomeSettingKeys;
 
 namespace
 {
-struct MetronomeStorage : ::testing::Test
+struct MetronomeStorage : ::testing::Test, qo::desktop::test::TemporarySettingsFile
 {
-    MetronomeStorage()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "QO Studio";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.getFullPathName();
-        file = std::make_unique<juce::PropertiesFile> (options);
-    }
-
-    ~MetronomeStorage() override { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::createTempFile ("metronome-settings");
-    std::unique_ptr<juce::PropertiesFile> file;
 };
 } // namespace
 
