@@ -75,9 +75,6 @@ void DesktopPlayerComponent::Impl::showPadContext (const ui::PadContextRequest& 
 void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceHost& host)
 {
     auto page = std::make_unique<DesktopPadsPage> (theme, session);
-    const auto inverted = applicationProperties.getUserSettings() != nullptr &&
-                          applicationProperties.getUserSettings()->getBoolValue ("desktop.ui.invertPads", false);
-    page->getPads().setPadsInverted (inverted);
     host.getPadsMixerStrips().connectPadsPage (page->getPads());
     host.installPage (Page::pads, std::move (page));
     host.installPage (Page::steps, std::make_unique<DesktopStepsPage> (theme, session));
@@ -85,6 +82,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceH
     host.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));
     host.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
     host.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
+    applyInvertPadsTo (host);
 }
 
 } // namespace qo::desktop

@@ -104,6 +104,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
 
     createWorkspaceWindowControls();
     refreshWorkspaces();
+    initialiseSettingChanges();
 
     initialiseAudio();
     engine.setRenderAheadBlockSize (deviceCoordinator.getEffectiveProcessBlockSize());

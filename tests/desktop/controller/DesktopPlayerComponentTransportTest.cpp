@@ -54,6 +54,10 @@ TEST_F (ControllerTransport, RecPlayAPadHitAndStopLeaveTheHitInThePattern)
     ASSERT_TRUE (session().loadAudioFileIntoPad (pad, file, &engine(), "HIT", false).ok);
     ASSERT_TRUE (session().setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
     auto& footer = controller().getTransportFooter();
+    // Recording starts at once only without the metronome's count-in (four beats unless set).
+    auto noCountIn = controller().getMetronomeSettings();
+    noCountIn.countIn = 0;
+    controller().applyMetronomeSettings (noCountIn, false, false);
 
     qo::test::click (footer.getRecordButton());
     qo::test::click (footer.getPlayButton());
