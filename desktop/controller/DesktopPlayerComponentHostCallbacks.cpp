@@ -75,9 +75,6 @@ void DesktopPlayerComponent::Impl::showPadContext (const ui::PadContextRequest& 
 void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceHost& host)
 {
     auto page = std::make_unique<DesktopPadsPage> (theme, session);
-    const auto inverted = applicationProperties.getUserSettings() != nullptr &&
-                          applicationProperties.getUserSettings()->getBoolValue ("desktop.ui.invertPads", false);
-    page->getPads().setPadsInverted (inverted);
     host.getPadsMixerStrips().connectPadsPage (page->getPads());
     host.installPage (Page::pads, std::move (page));
     host.installPage (Page::steps, std::make_unique<DesktopStepsPage> (theme, session));
