@@ -48,9 +48,9 @@ bool DesktopFloatingWindows::contains (const juce::Component& window) const noex
 void DesktopFloatingWindows::keepInside()
 {
     // Windows that went meanwhile are forgotten.
-    windows.erase (std::remove_if (windows.begin(), windows.end(),
-                                   [] (const Entry& entry) { return entry.window == nullptr; }),
-                   windows.end());
+    windows.erase (
+        std::remove_if (windows.begin(), windows.end(), [] (const Entry& entry) { return entry.window == nullptr; }),
+        windows.end());
 
     for (const auto& entry : windows)
         if (entry.window->isVisible())

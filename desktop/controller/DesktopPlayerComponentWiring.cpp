@@ -15,25 +15,25 @@ namespace qo::desktop
 
 namespace
 {
-constexpr int midiToggleKind = 3;
+    constexpr int midiToggleKind = 3;
 
-/** The pads workspaces a host holds: its own PADS page's and those embedded in STEPS and
-    PIANO (the browser page's joins them once the host has one). */
-std::vector<ui::PadsWorkspaceComponent*> padsWorkspacesOf (const DesktopLowerWorkspaceHost& host)
-{
-    std::vector<ui::PadsWorkspaceComponent*> workspaces;
+    /** The pads workspaces a host holds: its own PADS page's and those embedded in STEPS and
+        PIANO (the browser page's joins them once the host has one). */
+    std::vector<ui::PadsWorkspaceComponent*> padsWorkspacesOf (const DesktopLowerWorkspaceHost& host)
+    {
+        std::vector<ui::PadsWorkspaceComponent*> workspaces;
 
-    if (auto* pads = dynamic_cast<DesktopPadsPage*> (host.getPage (Page::pads)))
-        workspaces.push_back (&pads->getPads());
+        if (auto* pads = dynamic_cast<DesktopPadsPage*> (host.getPage (Page::pads)))
+            workspaces.push_back (&pads->getPads());
 
-    if (auto* steps = dynamic_cast<DesktopStepsPage*> (host.getPage (Page::steps)))
-        workspaces.push_back (&steps->getWorkspace().getPads());
+        if (auto* steps = dynamic_cast<DesktopStepsPage*> (host.getPage (Page::steps)))
+            workspaces.push_back (&steps->getWorkspace().getPads());
 
-    if (auto* piano = dynamic_cast<DesktopPianoPage*> (host.getPage (Page::piano)))
-        workspaces.push_back (&piano->getWorkspace().getPads());
+        if (auto* piano = dynamic_cast<DesktopPianoPage*> (host.getPage (Page::piano)))
+            workspaces.push_back (&piano->getWorkspace().getPads());
 
-    return workspaces;
-}
+        return workspaces;
+    }
 } // namespace
 
 void DesktopPlayerComponent::Impl::wireLowerWorkspaceHost (DesktopLowerWorkspaceHost& host,

@@ -10,25 +10,25 @@ namespace qo::desktop
 
 namespace
 {
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size()));
-}
+    juce::String fromUtf8 (const std::string& text)
+    {
+        return juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size()));
+    }
 
-bool trackHasSongClips (const sequencer::SequencerArrangement& arrangement, std::uint64_t trackId)
-{
-    // A clip lies on the track when its lane plays into the track.
-    const auto& lanes = arrangement.audioLanes();
-    return std::any_of (arrangement.audioClips().begin(), arrangement.audioClips().end(),
-                        [&lanes, trackId] (const sequencer::AudioClip& clip)
-                        {
-                            return std::any_of (lanes.begin(), lanes.end(),
-                                                [&clip, trackId] (const sequencer::AudioLane& lane) {
-                                                    return lane.audioLaneId == clip.audioLaneId &&
-                                                           lane.outputRouteId == trackId;
-                                                });
-                        });
-}
+    bool trackHasSongClips (const sequencer::SequencerArrangement& arrangement, std::uint64_t trackId)
+    {
+        // A clip lies on the track when its lane plays into the track.
+        const auto& lanes = arrangement.audioLanes();
+        return std::any_of (arrangement.audioClips().begin(), arrangement.audioClips().end(),
+                            [&lanes, trackId] (const sequencer::AudioClip& clip)
+                            {
+                                return std::any_of (lanes.begin(), lanes.end(),
+                                                    [&clip, trackId] (const sequencer::AudioLane& lane) {
+                                                        return lane.audioLaneId == clip.audioLaneId &&
+                                                               lane.outputRouteId == trackId;
+                                                    });
+                            });
+    }
 } // namespace
 
 DesktopRenderSetup buildRenderSetup (const domain::Project& project, const sequencer::SequencerArrangement& arrangement,
@@ -55,8 +55,8 @@ DesktopRenderSetup buildRenderSetup (const domain::Project& project, const seque
             if (! sample.has_value())
                 continue;
 
-            entry.pads.push_back ({pad.id(), pad.id().group(), pad.id().pad(), sample->playback.muteGroup,
-                                   fromUtf8 (pad.name()), true});
+            entry.pads.push_back (
+                {pad.id(), pad.id().group(), pad.id().pad(), sample->playback.muteGroup, fromUtf8 (pad.name()), true});
         }
 
         if (! entry.pads.empty())

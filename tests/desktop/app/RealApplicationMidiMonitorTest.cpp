@@ -49,8 +49,8 @@ TEST_F (RealApplicationMidiMonitor, ClickingMidiShowsNoSignalInTheFooter)
                                           lastSeen = juce::String (textPixels (shot)) + " text pixels";
                                           return textPixels (shot) > before + 40;
                                       });
-    EXPECT_TRUE (shown.has_value()) << "no \"NO SIGNAL\" appeared in the monitor's line " << onScreen.toString()
-                                    << ": " << lastSeen << " (before the click " << before << ")";
+    EXPECT_TRUE (shown.has_value()) << "no \"NO SIGNAL\" appeared in the monitor's line " << onScreen.toString() << ": "
+                                    << lastSeen << " (before the click " << before << ")";
 
     ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
     const auto exitCode = application->waitForExit();

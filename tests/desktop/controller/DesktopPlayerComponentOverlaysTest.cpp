@@ -15,37 +15,37 @@ using Rect = juce::Rectangle<int>;
 
 namespace
 {
-/** The settings modal as the controller sees it, recording what it is asked. */
-struct RecordingSettingsModal final : DesktopSettingsModalView
-{
-    juce::Component& getModalComponent() override { return component; }
-    void setActivePage (int pageId) override { calls.add ("page " + juce::String (pageId)); }
-    void scrollAreasToTop() override { calls.add ("scroll"); }
-    void closeMenusAndSubPanels() override { calls.add ("close menus"); }
-    void setRenderSetup (const DesktopRenderSetup& setup) override
+    /** The settings modal as the controller sees it, recording what it is asked. */
+    struct RecordingSettingsModal final : DesktopSettingsModalView
     {
-        calls.add ("render setup");
-        renderSetup = setup;
-    }
-    int getThemePresetIndex() const override { return presetIndex; }
-    void showThemePresetSelection (const std::array<bool, 4>& selected) override { presetSelection = selected; }
+        juce::Component& getModalComponent() override { return component; }
+        void setActivePage (int pageId) override { calls.add ("page " + juce::String (pageId)); }
+        void scrollAreasToTop() override { calls.add ("scroll"); }
+        void closeMenusAndSubPanels() override { calls.add ("close menus"); }
+        void setRenderSetup (const DesktopRenderSetup& setup) override
+        {
+            calls.add ("render setup");
+            renderSetup = setup;
+        }
+        int getThemePresetIndex() const override { return presetIndex; }
+        void showThemePresetSelection (const std::array<bool, 4>& selected) override { presetSelection = selected; }
 
-    juce::Component component;
-    juce::StringArray calls;
-    std::optional<DesktopRenderSetup> renderSetup;
-    int presetIndex = 0;
-    std::array<bool, 4> presetSelection{};
-};
+        juce::Component component;
+        juce::StringArray calls;
+        std::optional<DesktopRenderSetup> renderSetup;
+        int presetIndex = 0;
+        std::array<bool, 4> presetSelection{};
+    };
 
-struct FailingRenderer final : DesktopDragAudioRenderer
-{
-    DesktopDragRenderResult renderDraggedAudioToFile (const DesktopExternalAudioDragDescription&) override
+    struct FailingRenderer final : DesktopDragAudioRenderer
     {
-        return result;
-    }
+        DesktopDragRenderResult renderDraggedAudioToFile (const DesktopExternalAudioDragDescription&) override
+        {
+            return result;
+        }
 
-    DesktopDragRenderResult result;
-};
+        DesktopDragRenderResult result;
+    };
 } // namespace
 
 TEST_F (ControllerOverlays, AProblemInA300PxPlayerGetsA264PxPanelAnd112PxOk)
@@ -104,12 +104,12 @@ TEST_F (ControllerOverlays, TheTitleIsTheTrimmedNameOrNewProjectWithAStarForASav
 TEST (AutomatablePadParameters, AllButEnvelopeSlicesAndSensitivity)
 {
     for (const auto& [id, automatable] : std::vector<std::pair<juce::String, bool>>{{"pad.pitch", true},
-                                                                                 {"pad.slices", false},
-                                                                                 {"pad.adsr", false},
-                                                                                 {"pad.sensitivity", false},
-                                                                                 {"", false},
-                                                                                 {"pad.chopCue3", true},
-                                                                                 {"mix.levelDecibels", true}})
+                                                                                    {"pad.slices", false},
+                                                                                    {"pad.adsr", false},
+                                                                                    {"pad.sensitivity", false},
+                                                                                    {"", false},
+                                                                                    {"pad.chopCue3", true},
+                                                                                    {"mix.levelDecibels", true}})
         EXPECT_EQ (DesktopPlayerComponent::Impl::isAutomatablePadParameter (id), automatable) << id;
 }
 

@@ -16,24 +16,25 @@ using ControllerWiring = ControllerFixture;
 
 namespace
 {
-/** Whether each pads workspace of the host shows pad 1 bottom left (its first cell showing
-    the first pad of the bottom row). */
-std::vector<bool> padsInvertedOf (DesktopLowerWorkspaceHost& host)
-{
-    const auto inverted = [] (ui::PadsWorkspaceComponent& pads) { return pads.getPadGrid().padIndexForCell (0) != 0; };
-    return {inverted (dynamic_cast<DesktopPadsPage&> (*host.getPage (Page::pads)).getPads()),
-            inverted (dynamic_cast<DesktopStepsPage&> (*host.getPage (Page::steps)).getWorkspace().getPads()),
-            inverted (dynamic_cast<DesktopPianoPage&> (*host.getPage (Page::piano)).getWorkspace().getPads())};
-}
+    /** Whether each pads workspace of the host shows pad 1 bottom left (its first cell showing
+        the first pad of the bottom row). */
+    std::vector<bool> padsInvertedOf (DesktopLowerWorkspaceHost& host)
+    {
+        const auto inverted = [] (ui::PadsWorkspaceComponent& pads)
+        { return pads.getPadGrid().padIndexForCell (0) != 0; };
+        return {inverted (dynamic_cast<DesktopPadsPage&> (*host.getPage (Page::pads)).getPads()),
+                inverted (dynamic_cast<DesktopStepsPage&> (*host.getPage (Page::steps)).getWorkspace().getPads()),
+                inverted (dynamic_cast<DesktopPianoPage&> (*host.getPage (Page::piano)).getWorkspace().getPads())};
+    }
 
-/** Sends a message from a thread of its own, as a MIDI input would, and waits for it to be
-    handed over on the message thread. */
-void receiveMidi (DesktopPlayerComponent::Impl& controller, const juce::MidiMessage& message)
-{
-    std::thread input ([&] { controller.handleIncomingMidiMessage (nullptr, message); });
-    input.join();
-    ASSERT_TRUE (qo::test::drainPostedMessages());
-}
+    /** Sends a message from a thread of its own, as a MIDI input would, and waits for it to be
+        handed over on the message thread. */
+    void receiveMidi (DesktopPlayerComponent::Impl& controller, const juce::MidiMessage& message)
+    {
+        std::thread input ([&] { controller.handleIncomingMidiMessage (nullptr, message); });
+        input.join();
+        ASSERT_TRUE (qo::test::drainPostedMessages());
+    }
 } // namespace
 
 TEST_F (ControllerWiring, InvertPadsFollowsTheSettingAndIsOffWithoutIt)
@@ -99,13 +100,12 @@ TEST_F (ControllerWiring, OnlyTheFirstMidiMessageCallsTheActivityListener)
     open();
     auto& c = controller();
     std::vector<bool> calls;
-    auto bar = std::make_unique<DesktopWorkspaceModeBar> (
-        c.getTheme(), nullptr, nullptr, nullptr, nullptr, nullptr,
-        [&] (bool on)
-        {
-            calls.push_back (on);
-            c.setMidiMonitorShown (on);
-        });
+    auto bar = std::make_unique<DesktopWorkspaceModeBar> (c.getTheme(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                          [&] (bool on)
+                                                          {
+                                                              calls.push_back (on);
+                                                              c.setMidiMonitorShown (on);
+                                                          });
     c.setChromeComponent (DesktopPlayerComponent::Impl::ChromeSlot::modeBar, std::move (bar));
 
     receiveMidi (c, juce::MidiMessage::noteOn (1, 62, static_cast<juce::uint8> (90)));

@@ -23,15 +23,9 @@ qo::domain::PadTrack& padOf (qo::domain::Project& project, PadTrackId id)
 
 qo::domain::AudioTrack audioTrack (std::uint64_t id, const std::string& name)
 {
-    return {id,
-            name,
-            {},
-            {},
-            {},
-            qo::domain::AudioTrackChannelMode::stereo,
-            qo::domain::AudioTrackKind::audio,
-            std::nullopt,
-            {}};
+    return {
+        id,           name, {}, {}, {}, qo::domain::AudioTrackChannelMode::stereo, qo::domain::AudioTrackKind::audio,
+        std::nullopt, {}};
 }
 } // namespace
 
@@ -62,8 +56,8 @@ TEST (RenderSetup, ListsSamplePadsByGroupAndTracksWithSongClipsOnly)
     ASSERT_NE (arrangement.addAudioClip (arrangement.addAudioLane (11, false), 1, 384, 384, 0, 48000), 0u);
     arrangement.addAudioLane (12, false); // a lane without clips
 
-    const auto setup =
-        qo::desktop::buildRenderSetup (project, arrangement, false, juce::File ("/home/u/Documents/QO Studio Projects"));
+    const auto setup = qo::desktop::buildRenderSetup (project, arrangement, false,
+                                                      juce::File ("/home/u/Documents/QO Studio Projects"));
 
     EXPECT_EQ (setup.projectName, "Night Drive");
     EXPECT_EQ (setup.projectLibraryPath, "/home/u/Documents/QO Studio Projects");
