@@ -169,14 +169,14 @@ DesktopWorkspaceModeBar::DesktopWorkspaceModeBar (
 
     addChildComponent (lowerWorkspaceToggle);
 
-    getUtilityButton (0).onClick = [this] { flipUtility (0, keyboardOn, onKeyboardToggled); };
-    getUtilityButton (1).onClick = [this] { flipUtility (1, metronomeOn, onMetronomeToggled); };
+    getUtilityButton (0).onClick = [this] { setToggleOn (0, ! keyboardOn); };
+    getUtilityButton (1).onClick = [this] { setToggleOn (1, ! metronomeOn); };
     getUtilityButton (2).onClick = [this]
     {
         if (onHistoryRequested != nullptr)
             onHistoryRequested();
     };
-    getUtilityButton (3).onClick = [this] { flipUtility (3, midiMonitorOn, onMidiMonitorToggled); };
+    getUtilityButton (3).onClick = [this] { setToggleOn (3, ! midiMonitorOn); };
     lowerWorkspaceToggle.onClick = [this]
     {
         if (onToggleLowerWorkspace != nullptr)
@@ -193,13 +193,53 @@ DesktopWorkspaceModeBar::~DesktopWorkspaceModeBar()
     theme.removeListener (this);
 }
 
-void DesktopWorkspaceModeBar::flipUtility (int kind, bool& state, const std::function<void (bool)>& callback)
+bool* DesktopWorkspaceModeBar::toggleState (int kind) noexcept
 {
-    state = ! state;
-    getUtilityButton (kind).setActive (state);
+    switch (kind)
+    {
+    case 0:
+        return &keyboardOn;
+    case 1:
+        return &metronomeOn;
+    case 3:
+        return &midiMonitorOn;
+    default:
+        return nullptr;
+    }
+}
 
-    if (callback != nullptr)
-        callback (state);
+const std::function<void (bool)>* DesktopWorkspaceModeBar::toggleCallback (int kind) const noexcept
+{
+    switch (kind)
+    {
+    case 0:
+        return &onKeyboardToggled;
+    case 1:
+        return &onMetronomeToggled;
+    case 3:
+        return &onMidiMonitorToggled;
+    default:
+        return nullptr;
+    }
+}
+
+void DesktopWorkspaceModeBar::setToggleOn (int kind, bool on)
+{
+    auto* state = toggleState (kind);
+
+    if (state == nullptr || *state == on)
+        return;
+
+    *state = on;
+    getUtilityButton (kind).setActive (on);
+
+    if (const auto* callback = toggleCallback (kind); *callback != nullptr)
+        (*callback) (on);
+}
+
+bool DesktopWorkspaceModeBar::isToggleOn (int kind) const noexcept
+{
+    return (kind == 0 && keyboardOn) || (kind == 1 && metronomeOn) || (kind == 3 && midiMonitorOn);
 }
 
 void DesktopWorkspaceModeBar::updateVisibility()

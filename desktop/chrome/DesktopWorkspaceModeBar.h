@@ -113,6 +113,12 @@ public:
     /** The toggle's context menu (or, without an overlay, the toggle itself). */
     void showToggleContextMenu();
 
+    /** The KEYBOARD (0), METRONOME (1) or MIDI (3) toggle switched from outside (a shortcut, a
+        window closing, MIDI arriving): when the state changes, the button's look follows and
+        the toggle's callback runs with the new state. HISTORY (2) has no state. */
+    void setToggleOn (int kind, bool on);
+    bool isToggleOn (int kind) const noexcept;
+
     FooterUtilityButton& getUtilityButton (int kind) noexcept { return *utilityButtons[static_cast<size_t> (kind)]; }
     FooterNavButton& getPageButton (Page page) noexcept { return *navButtons[static_cast<size_t> (page)]; }
     LowerWorkspaceToggleButton& getToggleButton() noexcept { return lowerWorkspaceToggle; }
@@ -122,7 +128,8 @@ public:
 
 private:
     void themeChanged() override { repaint(); }
-    void flipUtility (int kind, bool& state, const std::function<void (bool)>& callback);
+    bool* toggleState (int kind) noexcept;
+    const std::function<void (bool)>* toggleCallback (int kind) const noexcept;
     void updateVisibility();
 
     ui::ThemeSettings& theme;

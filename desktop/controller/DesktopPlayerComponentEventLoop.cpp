@@ -99,8 +99,9 @@ void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::Projec
 void DesktopPlayerComponent::Impl::timerCallback()
 {
     engineSync.followPlayhead();
-    refreshHeaderProjectText();
+    updateProjectTitle();
     transportRecording->extendRecordingMidiClips();
+    dragExports->purgeWhenDue();
 
     // The first tick checks the device at once, later ones every 2 s.
     const auto now = nowMilliseconds();

@@ -44,20 +44,12 @@ void DesktopPlayerComponent::Impl::createHeader()
     auto bar = std::make_unique<DesktopHeader> (
         theme, std::move (tempo), std::move (signature), nullptr, [this] { showMcpModal(); }, nullptr);
     setChromeComponent (ChromeSlot::header, std::move (bar));
-    refreshHeaderProjectText();
+    updateProjectTitle();
 }
 
 DesktopHeader* DesktopPlayerComponent::Impl::findHeader() const
 {
     return dynamic_cast<DesktopHeader*> (header.get());
-}
-
-void DesktopPlayerComponent::Impl::refreshHeaderProjectText()
-{
-    if (auto* headerView = findHeader())
-        headerView->setProjectText (headerProjectText (juce::String (session.getProjectName()),
-                                                       session.getProjectLocation() != juce::File(),
-                                                       session.hasUnsavedChanges()));
 }
 
 } // namespace qo::desktop

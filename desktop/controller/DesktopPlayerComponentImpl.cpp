@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "audio/devices/JackAudioDeviceType.h"
+#include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/settings/DesktopSettingsStore.h"
@@ -80,18 +81,17 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
         rebuildPadBaselines();
         resetSequencerUndoBaseline();
     };
-    lowerWorkspaceHost.setHostCallbacks (makeWorkspaceHostCallbacks());
     installWorkspacePages (lowerWorkspaceHost);
+    wireLowerWorkspaceHost (lowerWorkspaceHost, dropdownOverlay);
     createModeBar();
-    lowerWorkspaceHost.setAuditionEngine (&engine);
-    lowerWorkspaceHost.setDropdownMenuOverlay (&dropdownOverlay);
-    // The pages show the files the engine plays: one resolution, against the controller's roots.
-    lowerWorkspaceHost.setAudioAssetResolver (padAudition->audioAssetResolver());
+    createMidiFooterMonitor();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };
     midiHandOver.onMessage = [this] (const DesktopMidiInputHandOver::Message& message)
     {
+        showMidiInputActivity (midiMonitorText (message.message));
+
         if (onMidiMessage != nullptr)
             onMidiMessage (message);
     };

@@ -3,11 +3,15 @@
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopEngineSync.h"
+#include "desktop/controller/DesktopExternalAudioDrag.h"
+#include "desktop/controller/DesktopFloatingWindows.h"
 #include "desktop/controller/DesktopMidiInputHandOver.h"
 #include "desktop/controller/DesktopMidiOutputs.h"
 #include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopProjectFlows.h"
+#include "desktop/controller/DesktopRenderSetup.h"
+#include "desktop/controller/DesktopSettingsModalView.h"
 #include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
@@ -55,6 +59,7 @@ namespace qo::desktop
 class DesktopDetachedWorkspaceWindow;
 class DesktopHeader;
 class DesktopMcpService;
+class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
 class DesktopTransportFooter;
 class DesktopWorkspaceModeBar;
@@ -143,13 +148,57 @@ public:
     DesktopTempoSignatureChanges& getTempoSignatureChanges() noexcept { return *tempoSignatureChanges; }
     /** The bar of page buttons and workspace toggles above the transport row. */
     DesktopWorkspaceModeBar& getModeBar() noexcept { return *findModeBar(); }
-    /** The header's title follows the project's name and unsaved state. */
-    void refreshHeaderProjectText();
+    //==============================================================================
+    // Overlays, status texts and drag export (DesktopPlayerComponentOverlays.cpp); lower
+    // workspace wiring and indicators (DesktopPlayerComponentWiring.cpp). Message thread.
 
     /** A problem over the whole window: a title, a heading and the failing operation's message. */
     void showProblemOverlay (const juce::String& title, const juce::String& heading, const juce::String& message);
     /** A pad sample import failed: "Audio import failed" with the import's message. */
     void showAudioImportFailed (const juce::String& message);
+    /** The header's title: the trimmed name or "NEW PROJECT", " *" for a saved project with
+        changes; repainted only when it changed. */
+    void updateProjectTitle();
+
+    /** The settings modal, once the application has one (null detaches). */
+    void setSettingsModal (DesktopSettingsModalView* modal);
+    /** Opens the modal on page 1, scrolled to the top, with a fresh render setup; false (and
+        nothing shown) without a modal. */
+    bool showSettingsModal();
+    void closeSettingsModal();
+    /** Hands the modal the selection of its theme preset buttons for its chosen preset. */
+    void updateThemePresetButtons();
+
+    /** A window floating over the player (keyboard, metronome), kept inside it. */
+    void addFloatingWindow (juce::Component& window, juce::Point<int> firstSize);
+    void removeFloatingWindow (juce::Component& window);
+    void keepFloatingWindowInside();
+
+    DesktopRenderSetup buildRenderSetup() const;
+    /** Forwards a pad's stem-separation state and text to the pads pages. */
+    void updatePadStemSeparationStatus (const domain::PadTrackId& pad, int state, const juce::String& text);
+    /** Whether a pad parameter is offered for automation and MIDI mapping. */
+    static bool isAutomatablePadParameter (const juce::String& parameterId);
+
+    /** Renders the dragged item into a file to drag out of the program. */
+    DesktopExternalAudioDrag prepareExternalAudioDrag (const DesktopExternalAudioDragDescription& drag);
+    DesktopExternalAudioDragExports& getDragExports() noexcept { return *dragExports; }
+
+    /** The lower workspace host's wiring to the controller, in one step. */
+    void wireLowerWorkspaceHost (DesktopLowerWorkspaceHost& host, ui::DropdownMenuOverlay& overlay);
+    /** The mode bar's page choice: the page shown (detached: in the top pane), the sequencer
+        baseline reset for STEPS, PIANO and SEQUENCE, a diagnostics snapshot published. */
+    void handleModeBarPageChoice (Page page);
+    /** The mode bar's MIDI toggle: the footer monitor shown or hidden, the layout redone. */
+    void setMidiMonitorShown (bool shown);
+    /** An incoming MIDI message's text: the first lights the MIDI toggle, every one goes to
+        the footer monitor. */
+    void showMidiInputActivity (const juce::String& text);
+    /** The footer monitor while the chrome slot holds it. */
+    DesktopMidiFooterMonitor* findMidiFooterMonitor() const;
+    /** "desktop.ui.invertPads" (false without a settings file) on the host's pads workspaces. */
+    void applyInvertPadsSetting (DesktopLowerWorkspaceHost& host);
+
     /** "Choose audio file" for a pad; the chosen file is imported onto it. */
     void launchFileChooser (const domain::PadTrackId& pad);
     /** The pad context modal for a pads page's request: number, group name, LOADED or EMPTY. */
@@ -471,6 +520,7 @@ private:
     void createTransport();
     void createHeader();
     void createModeBar();
+    void createMidiFooterMonitor();
     void placeModeBar (const ui::MainWindowLayout& window);
     /** The chrome slots' components when they are the header and the mode bar (a test may
         put others there). */
@@ -550,6 +600,14 @@ private:
     std::array<std::thread, 3> workerThreads;
     std::array<std::atomic<bool>, 3> workerRunning{};
     std::atomic<bool> renderInProgress{false};
+    // Overlays, drag export and indicators (DesktopPlayerComponentOverlays.cpp, ...Wiring.cpp).
+    DesktopSettingsModalView* settingsModal = nullptr;
+    const std::unique_ptr<DesktopFloatingWindows> floatingWindows = std::make_unique<DesktopFloatingWindows> (*this);
+    const std::unique_ptr<DesktopExternalAudioDragExports> dragExports =
+        std::make_unique<DesktopExternalAudioDragExports> (DesktopExternalAudioDragExports::defaultFolder(),
+                                                           [this] { return nowMilliseconds(); });
+    bool midiMonitorShown = false;
+
     std::unique_ptr<DesktopControllerService> toolService;
     std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWindow;
 

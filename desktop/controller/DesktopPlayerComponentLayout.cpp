@@ -16,7 +16,7 @@ void DesktopPlayerComponent::Impl::paint (juce::Graphics& g)
 void DesktopPlayerComponent::Impl::resized()
 {
     const auto layout =
-        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, lowerWorkspaceHidden, midiFooterMonitor != nullptr);
+        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, lowerWorkspaceHidden, midiMonitorShown);
     const auto& window = layout.window;
 
     if (header != nullptr)
@@ -58,6 +58,11 @@ void DesktopPlayerComponent::Impl::resized()
 
     if (crashRecoveryOverlay != nullptr)
         crashRecoveryOverlay->setBounds (getLocalBounds());
+
+    if (settingsModal != nullptr)
+        settingsModal->getModalComponent().setBounds (getLocalBounds());
+
+    keepFloatingWindowInside();
 }
 
 void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)

@@ -6,15 +6,15 @@ namespace qo::desktop
 {
 
 // The controller's mode bar: page buttons show the installed pages, HISTORY opens the undo
-// history, the toggle hides and shows the lower workspace (its menu detaches and attaches it).
-// The keyboard and metronome windows and the MIDI monitor are not part of the application yet:
-// their controls stay hidden.
+// history, MIDI shows and hides the footer's MIDI monitor, the toggle hides and shows the lower
+// workspace (its menu detaches and attaches it). The keyboard and metronome windows are not part
+// of the application yet: their controls stay hidden.
 
 void DesktopPlayerComponent::Impl::createModeBar()
 {
     auto bar = std::make_unique<DesktopWorkspaceModeBar> (
-        theme, [this] (Page page) { showWorkspacePage (page); }, [this] { toggleWorkspaceVisibility(); }, nullptr,
-        nullptr, [this] { showUndoHistory(); }, nullptr);
+        theme, [this] (Page page) { handleModeBarPageChoice (page); }, [this] { toggleWorkspaceVisibility(); }, nullptr,
+        nullptr, [this] { showUndoHistory(); }, [this] (bool on) { setMidiMonitorShown (on); });
     bar->setMenuOverlay (&dropdownOverlay);
     bar->setPageAvailability ([this] (Page page) { return canShowWorkspacePage (page); });
     bar->setActivePage (currentLowerPage(), false);

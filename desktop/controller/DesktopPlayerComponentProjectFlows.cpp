@@ -4,7 +4,7 @@ namespace qo::desktop
 {
 
 // The controller's side of the project flows: the overlays they ask with, the outcome
-// handling's reach into the rest of the controller, and the problem overlay.
+// handling's reach into the rest of the controller.
 
 void DesktopPlayerComponent::Impl::createProjectFlows()
 {
@@ -29,6 +29,7 @@ void DesktopPlayerComponent::Impl::createProjectFlows()
         rebuildPadBaselines();
         resetSequencerUndoBaseline();
     };
+    host.updateProjectTitle = [this] { updateProjectTitle(); };
     host.refreshViews = [this]
     {
         refreshWorkspaces();
@@ -39,19 +40,6 @@ void DesktopPlayerComponent::Impl::createProjectFlows()
     projectFlows =
         std::make_unique<DesktopProjectFlows> (session, engine, undoHistory, editTransactions, projectDecisionOverlay,
                                                projectNameOverlay, *fileChoosers, std::move (host));
-}
-
-void DesktopPlayerComponent::Impl::showProblemOverlay (const juce::String& title, const juce::String& heading,
-                                                       const juce::String& message)
-{
-    problemOverlay.setBounds (getLocalBounds());
-    problemOverlay.showProblem (title, heading, message);
-}
-
-void DesktopPlayerComponent::Impl::showAudioImportFailed (const juce::String& message)
-{
-    showProblemOverlay (DesktopProjectFlows::problemTitle, "Audio import failed",
-                        message.isNotEmpty() ? message : juce::String ("Selected file could not be imported."));
 }
 
 } // namespace qo::desktop

@@ -45,10 +45,18 @@ float splitRatioForSplitterDrag (juce::Rectangle<int> bounds, int y)
 juce::Rectangle<int> placeFloatingWindow (juce::Rectangle<int> controllerBounds, juce::Rectangle<int> current,
                                           juce::Point<int> size)
 {
-    if (current.getWidth() > 0 && current.getHeight() > 0)
-        return current;
+    auto bounds = current.getWidth() > 0 && current.getHeight() > 0
+                      ? current
+                      : juce::Rectangle<int> (size.x, size.y).withCentre (controllerBounds.getCentre());
 
-    return juce::Rectangle<int> (size.x, size.y).withCentre (controllerBounds.getCentre());
+    bounds.setSize (std::min (bounds.getWidth(), controllerBounds.getWidth()),
+                    std::min (bounds.getHeight(), controllerBounds.getHeight()));
+
+    auto x = std::min (bounds.getX(), controllerBounds.getRight() - bounds.getWidth());
+    auto y = std::min (bounds.getY(), controllerBounds.getBottom() - bounds.getHeight());
+    x = std::max (x, controllerBounds.getX());
+    y = std::max (y, controllerBounds.getY());
+    return bounds.withPosition (x, y);
 }
 
 } // namespace qo::desktop

@@ -33,8 +33,9 @@ DesktopPlayerLayout computeDesktopPlayerLayout (juce::Rectangle<int> bounds, flo
     0.36..0.64), divided by the height the two panes share. */
 float splitRatioForSplitterDrag (juce::Rectangle<int> bounds, int y);
 
-/** A floating window's bounds: its current ones once it has a size, else `size` centred in
-    the controller. */
+/** A floating window's bounds inside the controller: its current ones once it has a size,
+    else `size` centred in the controller; then its size capped to the controller's and its
+    position moved the least to lie inside (right and bottom edges first, then left and top). */
 juce::Rectangle<int> placeFloatingWindow (juce::Rectangle<int> controllerBounds, juce::Rectangle<int> current,
                                           juce::Point<int> size);
 

@@ -197,8 +197,7 @@ void DesktopProjectFlows::handleProjectOperationOutcome (const project::ProjectO
         call (host.rebuildUndoBaselines);
     }
 
-    if (host.setProjectTitle != nullptr)
-        host.setProjectTitle (makeProjectTitle (session));
+    call (host.updateProjectTitle);
 
     call (host.refreshViews);
 
@@ -227,19 +226,6 @@ juce::String DesktopProjectFlows::problemHeadingFor (const std::string& operatio
         return "Export failed";
 
     return "New project failed";
-}
-
-juce::String DesktopProjectFlows::makeProjectTitle (const runtime::ProjectSession& session)
-{
-    auto title = juce::String::fromUTF8 (session.getProjectName().c_str());
-
-    if (title.isEmpty())
-        title = "NEW PROJECT";
-
-    if (session.hasProjectLocation() && session.hasUnsavedChanges())
-        title << " *";
-
-    return title;
 }
 
 //==============================================================================

@@ -46,8 +46,8 @@ struct DesktopProjectFlowHost
     /** A project operation succeeded: the pad and sequencer undo baselines follow the project
         it left. */
     std::function<void()> rebuildUndoBaselines;
-    /** The header's project title changed. */
-    std::function<void (const juce::String&)> setProjectTitle;
+    /** The project's name or saved state may have changed: the header's title follows. */
+    std::function<void()> updateProjectTitle;
     /** After every outcome: repaint the workspaces and the timeline, refresh the menu. */
     std::function<void()> refreshViews;
 };
@@ -100,10 +100,6 @@ public:
 
     /** Sets the page's callbacks and hands it the list; null detaches. */
     void attachProjectsPage (DesktopProjectsPage* page);
-
-    /** The header's title: the project's name ("NEW PROJECT" when empty), with " *" when it
-        has a package and unsaved changes. */
-    static juce::String makeProjectTitle (const runtime::ProjectSession& session);
 
     static constexpr const char* problemTitle = "QO STUDIO";
     static constexpr const char* deleteFailedMessage = "Could not delete the selected project.";

@@ -1,7 +1,7 @@
 #include "desktop/overlays/DesktopProblemOverlay.h"
 
 #include "desktop/overlays/OverlayPanel.h"
-#include "desktop/overlays/ProjectOverlayLayout.h"
+#include "desktop/overlays/ProblemOverlayLayout.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -30,20 +30,13 @@ void DesktopProblemOverlay::showProblem (const juce::String& newTitle, const juc
 {
     title = newTitle;
     heading = newHeading;
-    message = newMessage.isNotEmpty() ? newMessage : juce::String ("The operation could not be completed.");
+    message = newMessage.isNotEmpty() ? newMessage : juce::String (emptyMessageText);
     showOverlayInFront (*this);
-}
-
-juce::Rectangle<int> DesktopProblemOverlay::panelBounds() const noexcept
-{
-    return centredOverlayPanel (getLocalBounds(), 460, 230);
 }
 
 void DesktopProblemOverlay::resized()
 {
-    const auto panel = panelBounds();
-    const auto width = std::min (std::max (panel.getWidth() - 56, 0), 124);
-    okButton.setBounds (panel.getRight() - 28 - width, panel.getY() + 170, width, 40);
+    okButton.setBounds (computeProblemOverlayLayout (getLocalBounds()).okButton);
 }
 
 bool DesktopProblemOverlay::keyPressed (const juce::KeyPress& key)
@@ -58,17 +51,12 @@ bool DesktopProblemOverlay::keyPressed (const juce::KeyPress& key)
 void DesktopProblemOverlay::paint (juce::Graphics& g)
 {
     using Role = ui::ThemeColourRole;
-    const auto panel = panelBounds();
-    const auto contentWidth = std::max (panel.getWidth() - 56, 0);
-    paintTitledOverlay (g, theme, getLocalBounds(), panel, 0.82f, heading,
-                        {panel.getX() + 28, panel.getY() + 40, contentWidth, 34});
+    const auto layout = computeProblemOverlayLayout (getLocalBounds());
+    paintTitledOverlay (g, theme, getLocalBounds(), layout.panel, 0.82f, heading, layout.heading);
 
     g.setColour (theme.getColour (Role::secondaryText));
-    ui::drawSpacedTextLeft (g, title, {panel.getX() + 28, panel.getY() + 18, contentWidth, 20},
-                            ui::makeUiFont (11.0f, juce::Font::bold), overlayTextTracking);
-    g.setColour (theme.getColour (Role::secondaryText));
-    ui::drawWrappedText (g, message, {panel.getX() + 28, panel.getY() + 86, contentWidth, 76},
-                         ui::makeUiFont (13.0f, juce::Font::bold), 1.0f, 1.18f);
+    ui::drawSpacedTextLeft (g, title, layout.title, ui::makeUiFont (11.0f, juce::Font::bold), overlayTextTracking);
+    ui::drawWrappedText (g, message, layout.message, ui::makeUiFont (13.0f, juce::Font::bold), 1.0f, 1.18f);
 }
 
 } // namespace qo::desktop

@@ -26,6 +26,9 @@ public:
     explicit DesktopProblemOverlay (ui::ThemeSettings& theme);
     ~DesktopProblemOverlay() override;
 
+    static constexpr const char* emptyMessageText = "The operation could not be completed.";
+
+    /** Stores the texts, shows the overlay in front with the keyboard focus and lays it out. */
     void showProblem (const juce::String& title, const juce::String& heading, const juce::String& message);
     void dismiss() { setVisible (false); }
 
@@ -40,7 +43,6 @@ public:
 
 private:
     void themeChanged() override { repaint(); }
-    juce::Rectangle<int> panelBounds() const noexcept;
 
     ui::ThemeSettings& theme;
     juce::String title, heading, message;

@@ -87,10 +87,14 @@ bool isPadParameterStepped (const std::string& parameterId)
     return false;
 }
 
+bool isAutomatablePadParameter (const std::string& id)
+{
+    return ! id.empty() && id != "pad.adsr" && id != "pad.slices" && id != "pad.sensitivity";
+}
+
 bool isPadControlAutomatable (const juce::String& label)
 {
-    const auto id = padAutomationParameterForControl (label);
-    return ! id.empty() && id != "pad.adsr" && id != "pad.slices" && id != "pad.sensitivity";
+    return isAutomatablePadParameter (padAutomationParameterForControl (label));
 }
 
 double padParameterCurrentValue (const domain::PadTrack& pad, const std::string& id)

@@ -26,7 +26,11 @@ std::string padAutomationParameterForControl (const juce::String& label);
 /** Whether a new lane of the id is a step curve. */
 bool isPadParameterStepped (const std::string& parameterId);
 
-/** A mapped id other than "pad.adsr", "pad.slices" and "pad.sensitivity". */
+/** Any id other than the empty one, "pad.adsr", "pad.slices" and "pad.sensitivity": those are
+    not offered for automation and MIDI mapping. */
+bool isAutomatablePadParameter (const std::string& parameterId);
+
+/** The mapped id of the label is automatable. */
 bool isPadControlAutomatable (const juce::String& label);
 
 /** The pad's current value of the parameter, read from its audio sample source; 0 for a pad

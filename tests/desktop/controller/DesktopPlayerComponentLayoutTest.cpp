@@ -18,6 +18,8 @@ TEST_F (ControllerLayout, ChromeAndTheLowerWorkspaceTakeTheirRectanglesAndOverla
                             Slot::midiFooterMonitor, Slot::transportFooter})
         c.setChromeComponent (slot, std::make_unique<juce::Component>());
 
+    c.setMidiMonitorShown (true);
+
     EXPECT_EQ (c.getChromeComponent (Slot::header)->getBounds(), Rect (0, 0, 1280, 51));
     EXPECT_EQ (c.getChromeComponent (Slot::timelineWorkspace)->getBounds(), Rect (0, 51, 1280, 305));
     EXPECT_EQ (c.getChromeComponent (Slot::splitter)->getBounds(), Rect (0, 356, 1280, 8));

@@ -1,3 +1,4 @@
+#include "desktop/chrome/DesktopHeader.h"
 #include "desktop/controller/DesktopProjectLibrary.h"
 #include "project/ProjectFolders.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
@@ -159,10 +160,11 @@ TEST_F (ProjectFlows, SaveAsWritesAPackageInTheLibraryThenANumberedOneAndEmpties
     EXPECT_TRUE (first.getChildFile ("project.json").existsAsFile());
     EXPECT_EQ (continued, 1);
     EXPECT_FALSE (controller().getUndoHistory().canUndo()) << "a good save empties the history";
-    EXPECT_EQ (DesktopProjectFlows::makeProjectTitle (session()), "My Song");
+    EXPECT_EQ (controller().getHeader().getTitle().getProjectText(), "My Song") << "the flows update the title";
 
     ASSERT_TRUE (setGroupLevel (groupLevel() - 1.0));
-    EXPECT_EQ (DesktopProjectFlows::makeProjectTitle (session()), "My Song *");
+    controller().updateProjectTitle();
+    EXPECT_EQ (controller().getHeader().getTitle().getProjectText(), "My Song *");
 
     saveAs ("My Song");
     EXPECT_TRUE (library.getChildFile ("My Song (2).qostudio").getChildFile ("project.json").existsAsFile());
