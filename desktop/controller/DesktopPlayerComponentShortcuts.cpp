@@ -35,7 +35,8 @@ namespace
         if (code >= 'a' && code <= 'z')
             code += 'A' - 'a';
 
-        return code > 0 && code < 128 && juce::String (keyboardNoteKeys).containsChar (static_cast<juce::juce_wchar> (code));
+        return code > 0 && code < 128 &&
+               juce::String (keyboardNoteKeys).containsChar (static_cast<juce::juce_wchar> (code));
     }
 
 } // namespace

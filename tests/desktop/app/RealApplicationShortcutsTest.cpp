@@ -28,13 +28,13 @@ TEST_F (RealApplicationShortcuts, CtrlSAsksForANameAndSavesTheProject)
     const auto namePanel =
         places.inWindow (qo::desktop::computeNameOverlayLayout (places.player().withZeroOrigin()).panel);
     const auto probe = places.onScreen (namePanel.getPosition() + juce::Point<int> (12, 12));
-    const auto asked = waitForScreen (window,
-                                      [&] (const Screenshot& shot)
-                                      {
-                                          lastSeen = shot.at (probe.x, probe.y).toString();
-                                          return shot.at (probe.x, probe.y) ==
-                                                 themeColour (qo::ui::ThemeColourRole::modalBackground);
-                                      });
+    const auto asked =
+        waitForScreen (window,
+                       [&] (const Screenshot& shot)
+                       {
+                           lastSeen = shot.at (probe.x, probe.y).toString();
+                           return shot.at (probe.x, probe.y) == themeColour (qo::ui::ThemeColourRole::modalBackground);
+                       });
     ASSERT_TRUE (asked.has_value()) << "Ctrl+S opened no name question: " << lastSeen;
 
     ASSERT_TRUE (pressKeys ({"ctrl+a"}));
