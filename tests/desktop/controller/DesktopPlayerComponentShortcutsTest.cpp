@@ -32,8 +32,8 @@ struct TimelineStandIn final : juce::Component, DesktopTimelineCommandTarget
 
     int clearTrackFlags (int kind) override
     {
-        auto& flags = kind == 1 ? mutedTracks : soloTracks;
-        return std::exchange (flags, 0);
+        auto& flagged = kind == 1 ? mutedTracks : soloTracks;
+        return std::exchange (flagged, 0);
     }
 
     bool duplicateSelection() override { return ! selected.empty(); }
