@@ -1,5 +1,6 @@
 #include "desktop/app/DesktopMenuBar.h"
 
+#include "desktop/settings/ShortcutCommands.h"
 #include "desktop/update/UpdateCheckDesktopUpdater.h"
 
 namespace qo::desktop
@@ -23,33 +24,6 @@ namespace
     {
         return command != nullptr;
     }
-
-    const char* const shortcutActions[] = {
-        "SAVE PROJECT",
-        "SAVE AS PROJECT",
-        "OPEN RENDER",
-        "OPEN SETTINGS",
-        "UNDO",
-        "REDO",
-        "SELECT TIMELINE TOOL",
-        "CUT TIMELINE TOOL",
-        "ERASE TIMELINE TOOL",
-        "LISTEN TIMELINE TOOL",
-        "BEND TIMELINE TOOL",
-        "DRAW TIMELINE TOOL",
-        "DUPLICATE",
-        "BOUNCE TO NEW TRACK",
-        "BOUNCE HERE",
-        "REVERSE AUDIO CLIP",
-        "OPEN PADS",
-        "OPEN STEPS",
-        "OPEN PIANO",
-        "OPEN SEQUENCE",
-        "OPEN POOL",
-        "OPEN LIVE",
-        "OPEN BROWSER",
-        "TOGGLE WORKSPACE",
-    };
 
     struct FixedItem
     {
@@ -97,8 +71,8 @@ void DesktopMenuBar::rebuild()
     shortcutTexts.clear();
 
     if (commands.shortcutTextFor != nullptr)
-        for (const auto* action : shortcutActions)
-            shortcutTexts[action] = commands.shortcutTextFor (action);
+        for (const auto& command : settingsShortcutCommands())
+            shortcutTexts[command.label] = commands.shortcutTextFor (command.label);
 
     menuItemsChanged();
 }

@@ -1,5 +1,6 @@
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 
+#include "audio/engine/EngineTransport.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/chrome/TempoSignatureText.h"
 #include "desktop/undo/DesktopUndoHistory.h"
@@ -35,7 +36,8 @@ juce::String DesktopTempoSignatureChanges::tempoText() const
 
 void DesktopTempoSignatureChanges::setTempo (double bpm)
 {
-    session.setTempo (engine, std::clamp (bpm, lowestTempo, highestTempo));
+    session.setTempo (engine,
+                      std::clamp (bpm, audio::EngineTransport::minTempoBpm, audio::EngineTransport::maxTempoBpm));
 }
 
 void DesktopTempoSignatureChanges::stepTempo (int delta)
@@ -46,7 +48,7 @@ void DesktopTempoSignatureChanges::stepTempo (int delta)
 bool DesktopTempoSignatureChanges::canStepTempo (int direction) const
 {
     const auto tempo = engine.getTempoBpm();
-    return direction < 0 ? tempo > lowestTempo : tempo < highestTempo;
+    return direction < 0 ? tempo > audio::EngineTransport::minTempoBpm : tempo < audio::EngineTransport::maxTempoBpm;
 }
 
 void DesktopTempoSignatureChanges::commitTempoText (const juce::String& text)

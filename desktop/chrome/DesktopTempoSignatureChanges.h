@@ -46,8 +46,6 @@ class DesktopUndoHistory;
 class DesktopTempoSignatureChanges final
 {
 public:
-    static constexpr double lowestTempo = 30.0;
-    static constexpr double highestTempo = 320.0;
     /** A tempo gesture that moved the tempo by no more than this records nothing. */
     static constexpr double unchangedTempoTolerance = 0.001;
 

@@ -1,5 +1,6 @@
 #include "desktop/chrome/TempoSignatureText.h"
 
+#include "audio/engine/EngineTransport.h"
 #include "sequencer/TickRules.h"
 
 #include <algorithm>
@@ -11,9 +12,6 @@ namespace qo::desktop
 
 namespace
 {
-    constexpr double lowestTempo = 30.0;
-    constexpr double highestTempo = 320.0;
-
     constexpr std::array<std::pair<int, int>, 5> headerSignatureCycle{{{4, 4}, {3, 4}, {5, 4}, {6, 8}, {7, 8}}};
 } // namespace
 
@@ -30,7 +28,7 @@ TempoText parseTempoText (const juce::String& text)
     if (! std::isfinite (value))
         return {};
 
-    return {std::clamp (value, lowestTempo, highestTempo), true};
+    return {std::clamp (value, audio::EngineTransport::minTempoBpm, audio::EngineTransport::maxTempoBpm), true};
 }
 
 SignatureText parseSignatureText (const juce::String& text)

@@ -39,6 +39,8 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.showWorkspacePage = [this] (int page) { showWorkspacePage (page); };
     menuCommands.canShowWorkspacePage = [this] (int page) { return canShowWorkspacePage (page); };
     menuCommands.toggleWorkspace = [this] { toggleWorkspace(); };
+    menuCommands.shortcutTextFor = [this] (const juce::String& label)
+    { return shortcutTextForLabel (impl->getShortcutTexts(), label); };
 
     auto& flows = impl->getProjectFlows();
     menuCommands.newProject = [&flows] { flows.beginNewProject(); };

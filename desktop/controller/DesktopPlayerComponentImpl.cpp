@@ -96,6 +96,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
             onMidiMessage (message);
     };
 
+    installShortcuts();
+
     setWantsKeyboardFocus (true);
     setOpaque (true);
     setSize (DesktopPlayerComponent::initialWidth, DesktopPlayerComponent::initialHeight);

@@ -12,6 +12,7 @@
 #include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/controller/DesktopRenderSetup.h"
 #include "desktop/controller/DesktopSettingsModalView.h"
+#include "desktop/controller/DesktopTimelineCommandTarget.h"
 #include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
@@ -25,6 +26,7 @@
 #include "desktop/settings/DesktopMetronomeSettings.h"
 #include "desktop/settings/DesktopSettingViewsLink.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
+#include "desktop/settings/ShortcutCommands.h"
 #include "desktop/settings/TimelineSettingsStandIn.h"
 #include "desktop/settings/TimelineWaveformLodSettings.h"
 #include "desktop/undo/DesktopEditTransactions.h"
@@ -196,8 +198,6 @@ public:
     void showMidiInputActivity (const juce::String& text);
     /** The footer monitor while the chrome slot holds it. */
     DesktopMidiFooterMonitor* findMidiFooterMonitor() const;
-    /** "desktop.ui.invertPads" (false without a settings file) on the host's pads workspaces. */
-    void applyInvertPadsSetting (DesktopLowerWorkspaceHost& host);
 
     /** "Choose audio file" for a pad; the chosen file is imported onto it. */
     void launchFileChooser (const domain::PadTrackId& pad);
@@ -711,6 +711,57 @@ private:
     DesktopTimelineSettingsLink timelineSettingsLink = timelineSettingsStandIn.makeLink();
     // <<< Setting changes with undo
     //==============================================================================
+    // >>> Keyboard shortcuts and timeline commands (DesktopPlayerComponentShortcuts.cpp)
+public:
+    /** Reads the 28 shortcut texts of the user settings into the dispatch array and makes
+        `handleShortcutKey` dispatch through it. */
+    void installShortcuts();
+    /** Fills the dispatch array from the user settings (defaults for absent keys). */
+    void loadShortcutTexts();
+    const ShortcutTexts& getShortcutTexts() const noexcept { return shortcutTexts; }
+    /** A confirmed change of one command's shortcut: dispatch uses it at once, the menu bar
+        shows it after the command-state callback. */
+    void setShortcutText (SettingsShortcutAction action, const juce::String& text);
+    /** Runs command 0..27 of the shortcut table; false outside that range and when the
+        command did nothing (or its target does not exist yet). While the keyboard window
+        shows, the eight page commands are used without switching pages. */
+    bool runShortcutCommand (int commandIndex);
+
+    /** Makes tool 0..5 (select, cut, erase, listen, bend, draw) the timeline's edit tool;
+        nothing when it already is. */
+    void selectTimelineTool (int tool);
+    /** Reverses the bend target when the bend tool is active and it is selected, else the
+        lowest selected clip id; the timeline's result. */
+    bool reverseSelectedTimelineAudioClip();
+    /** MUTE or SOLO off on every timeline track in one step; the number of tracks changed. */
+    int clearTimelineTrackMutes();
+    int clearTimelineTrackSolos();
+    /** The body of the pages' `focusAutomation`: requests without a target or parameter are
+        ignored. */
+    void focusAutomationLane (const DesktopAutomationFocusRequest& request);
+    /** Moves the song grid through NO, BAR, 1/2 .. 1/32 by `delta` (clamped) as the step
+        "Change SONG GRID to <name>"; false when nothing changed. */
+    bool shiftSongGrid (int delta);
+    bool duplicateTimelineSelection();
+
+    /** The computer keyboard window: a hidden child of the controller while it lives. */
+    void setKeyboardModal (std::unique_ptr<juce::Component> modal);
+    juce::Component* getKeyboardModal() const noexcept { return keyboardModal.get(); }
+    bool isKeyboardModalVisible() const noexcept { return keyboardModal != nullptr && keyboardModal->isVisible(); }
+
+    /** Opens the settings modal; the render settings, refused while a project operation or a
+        render runs. Unset: the commands do nothing and their keys stay unused. */
+    std::function<void()> openSettingsModal;
+    std::function<void()> openRenderSettings;
+
+private:
+    bool dispatchShortcutKey (const juce::KeyPress& key);
+    DesktopTimelineCommandTarget* findTimelineCommands() const;
+    int clearTimelineTrackFlags (int kind);
+
+    ShortcutTexts shortcutTexts;
+    std::unique_ptr<juce::Component> keyboardModal;
+    // <<< Keyboard shortcuts and timeline commands
 
     JUCE_DECLARE_NON_COPYABLE (Impl)
 };

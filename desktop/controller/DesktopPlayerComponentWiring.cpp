@@ -16,24 +16,6 @@ namespace qo::desktop
 namespace
 {
     constexpr int midiToggleKind = 3;
-
-    /** The pads workspaces a host holds: its own PADS page's and those embedded in STEPS and
-        PIANO (the browser page's joins them once the host has one). */
-    std::vector<ui::PadsWorkspaceComponent*> padsWorkspacesOf (const DesktopLowerWorkspaceHost& host)
-    {
-        std::vector<ui::PadsWorkspaceComponent*> workspaces;
-
-        if (auto* pads = dynamic_cast<DesktopPadsPage*> (host.getPage (Page::pads)))
-            workspaces.push_back (&pads->getPads());
-
-        if (auto* steps = dynamic_cast<DesktopStepsPage*> (host.getPage (Page::steps)))
-            workspaces.push_back (&steps->getWorkspace().getPads());
-
-        if (auto* piano = dynamic_cast<DesktopPianoPage*> (host.getPage (Page::piano)))
-            workspaces.push_back (&piano->getWorkspace().getPads());
-
-        return workspaces;
-    }
 } // namespace
 
 void DesktopPlayerComponent::Impl::wireLowerWorkspaceHost (DesktopLowerWorkspaceHost& host,
@@ -44,16 +26,7 @@ void DesktopPlayerComponent::Impl::wireLowerWorkspaceHost (DesktopLowerWorkspace
     host.setDropdownMenuOverlay (&overlay);
     // The pages show the files the engine plays: one resolution, against the controller's roots.
     host.setAudioAssetResolver (padAudition->audioAssetResolver());
-    applyInvertPadsSetting (host);
-}
-
-void DesktopPlayerComponent::Impl::applyInvertPadsSetting (DesktopLowerWorkspaceHost& host)
-{
-    auto* settings = applicationProperties.getUserSettings();
-    const auto inverted = settings != nullptr && settings->getBoolValue ("desktop.ui.invertPads", false);
-
-    for (auto* pads : padsWorkspacesOf (host))
-        pads->setPadsInverted (inverted);
+    applyInvertPadsTo (host);
 }
 
 void DesktopPlayerComponent::Impl::handleModeBarPageChoice (Page page)

@@ -698,6 +698,7 @@ void DesktopStepsWorkspace::refreshStepCells()
 {
     const auto playhead = playheadColumn();
     const auto padRow = rowOfSelectedPad();
+    shownPlayheadColumn = playhead;
 
     for (int row = 0; row < rows; ++row)
     {
@@ -752,13 +753,14 @@ void DesktopStepsWorkspace::visibilityChanged()
     if (! isShowing())
         cancelStepMove();
 
-    getPads().setWorkspaceVisible (isShowing() && engine != nullptr);
+    getPads().setWorkspaceVisible (pageActive && isShowing() && engine != nullptr);
     updateTimerState();
 }
 
 void DesktopStepsWorkspace::updateTimerState()
 {
-    if (engine != nullptr && isShowing())
+    // Only the page the host shows, and only while it is on screen, follows the transport.
+    if (engine != nullptr && pageActive && isShowing())
     {
         if (! isTimerRunning())
             startTimerHz (refreshRateHz);
@@ -771,8 +773,39 @@ void DesktopStepsWorkspace::updateTimerState()
 
 void DesktopStepsWorkspace::timerCallback()
 {
-    if (isShowing())
-        refreshStepCells();
+    if (pageActive && isShowing())
+        refreshPlayhead();
+}
+
+void DesktopStepsWorkspace::refreshPlayhead()
+{
+    if (engine == nullptr)
+        return;
+
+    // The events do not change between ticks (every edit refreshes the whole page): only the
+    // playhead's column can.
+    const auto playhead = playheadColumn();
+
+    if (playhead == shownPlayheadColumn)
+        return;
+
+    markPlayheadColumn (shownPlayheadColumn, false);
+    markPlayheadColumn (playhead, true);
+    shownPlayheadColumn = playhead;
+}
+
+void DesktopStepsWorkspace::markPlayheadColumn (std::optional<int> column, bool playhead)
+{
+    if (! column.has_value())
+        return;
+
+    for (int row = 0; row < rows; ++row)
+    {
+        auto& cell = getCell (row, *column);
+        auto state = cell.getState();
+        state.playhead = playhead;
+        cell.setState (state);
+    }
 }
 
 DesktopStepCellButton& DesktopStepsWorkspace::getCell (int row, int column)

@@ -132,6 +132,9 @@ public:
     const StepGridLayout& getGridLayout() const noexcept { return grid; }
     juce::Rectangle<int> getGridArea() const noexcept { return regions.gridArea; }
     bool isRefreshTimerRunning() const noexcept { return isTimerRunning(); }
+    /** The refresh timer's work: moves the playhead mark when its column changed, touching
+        that column and the one it left, nothing else. */
+    void refreshPlayhead();
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
@@ -151,11 +154,14 @@ private:
     void hideValuePopup();
     void updateTimerState();
     std::optional<int> playheadColumn() const;
+    void markPlayheadColumn (std::optional<int> column, bool playhead);
     StepValueContext valueContext() const;
     std::optional<sequencer::PhraseEvent> selectedEvent() const;
 
     PatternEditorRegions regions;
     StepGridLayout grid;
+    /** The column the cells show the playhead in. */
+    std::optional<int> shownPlayheadColumn;
 
     StepFunction function = StepFunction::none;
     int page = 0;

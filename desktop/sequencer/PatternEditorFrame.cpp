@@ -1,5 +1,6 @@
 #include "desktop/sequencer/PatternEditorFrame.h"
 
+#include "audio/engine/EngineTransport.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/sequencer/EditorPageWiring.h"
 #include "desktop/sequencer/PatternDragDescription.h"
@@ -27,6 +28,10 @@ namespace
     // A nested refresh asks for another round; more than a few means two listeners keep
     // answering each other, and the page stops there with what it has.
     constexpr int maximumRefreshRounds = 4;
+
+    // The TEMPO stepper moves in whole BPM within the engine's tempo range.
+    constexpr int lowestStepperTempo = static_cast<int> (audio::EngineTransport::minTempoBpm);
+    constexpr int highestStepperTempo = static_cast<int> (audio::EngineTransport::maxTempoBpm);
 } // namespace
 
 PatternEditorFrame::PatternEditorFrame (ui::ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse,
@@ -327,7 +332,8 @@ void PatternEditorFrame::wireValueSteppers()
     steppers[tempoStepper]->onStep = [this] (int delta)
     {
         if (engine != nullptr)
-            session.setTempo (*engine, std::clamp (juce::roundToInt (engine->getTempoBpm()) + delta, 30, 320));
+            session.setTempo (*engine, std::clamp (juce::roundToInt (engine->getTempoBpm()) + delta, lowestStepperTempo,
+                                                   highestStepperTempo));
 
         refreshFromProject();
     };
@@ -431,7 +437,7 @@ void PatternEditorFrame::refreshValueSteppers()
     set (patternStepper, patternNumberText(), patternIndexInGroup() > 0, hasEngine);
 
     const auto tempo = hasEngine ? juce::roundToInt (engine->getTempoBpm()) : 120;
-    set (tempoStepper, juce::String (tempo), tempo > 30, tempo < 320);
+    set (tempoStepper, juce::String (tempo), tempo > lowestStepperTempo, tempo < highestStepperTempo);
 
     const auto bars = pattern != nullptr ? static_cast<int> (pattern->bars) : 2;
     const auto minimumBars = pattern != nullptr ? pattern->geometry().minimumBars : 1;

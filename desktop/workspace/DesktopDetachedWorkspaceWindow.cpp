@@ -1,18 +1,11 @@
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 
+#include "desktop/app/MainWindowBounds.h"
 #include "desktop/workspace/DetachedWorkspaceLayout.h"
 #include "ui/theme/ThemePresets.h"
 
 namespace qo::desktop
 {
-
-std::optional<juce::Rectangle<int>> primaryDisplayUserArea()
-{
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return display->userArea;
-
-    return std::nullopt;
-}
 
 DesktopDetachedWorkspaceWindow::DesktopDetachedWorkspaceWindow (
     std::unique_ptr<DesktopDetachedWorkspaceComponent> ownedContent, juce::Rectangle<int> bounds,
@@ -27,7 +20,7 @@ DesktopDetachedWorkspaceWindow::DesktopDetachedWorkspaceWindow (
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
     // The content has the window's size before the window follows it.
-    const auto placed = detachedWindowBounds (bounds, primaryDisplayUserArea());
+    const auto placed = detachedWindowBounds (bounds, ui::collectDisplayUserAreas());
     ownedContent->setSize (placed.getWidth(), placed.getHeight());
     setContentOwned (ownedContent.release(), true);
     setBounds (placed);

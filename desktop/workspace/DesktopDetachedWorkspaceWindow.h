@@ -13,7 +13,7 @@ namespace qo::desktop
 /**
     The window "QO Studio Workspace" holding the detached workspace content.
     It opens at the given bounds (or centred, 1280 x 760, when they have no
-    size) and reports its bounds whenever it moves or resizes and once more
+    size or lie on no display connected now) and reports its bounds whenever it moves or resizes and once more
     when it goes.
 
     Its close button does not close it: it posts `onCloseRequested` to the
@@ -50,8 +50,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (DesktopDetachedWorkspaceWindow)
 };
-
-/** The primary display's user area, when a display is known. */
-std::optional<juce::Rectangle<int>> primaryDisplayUserArea();
 
 } // namespace qo::desktop

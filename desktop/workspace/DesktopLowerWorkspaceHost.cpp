@@ -283,7 +283,7 @@ void DesktopLowerWorkspaceHost::timerCallback()
     audio::EngineMeterSnapshot incoming;
     auditionEngine->getMeterSnapshot (incoming);
     smoothPadAndGroupMeters (meterLevels, incoming);
-    refreshPadsMixerStrips();
+    refreshPadsMixerMeters();
 }
 
 void DesktopLowerWorkspaceHost::showStripsOnPads()
@@ -302,6 +302,15 @@ void DesktopLowerWorkspaceHost::refreshPadsMixerStrips()
 
     if (onRefreshPadsMixerStrips != nullptr)
         onRefreshPadsMixerStrips();
+}
+
+void DesktopLowerWorkspaceHost::refreshPadsMixerMeters()
+{
+    if (currentPage != Page::pads || mixCommitInProgress)
+        return;
+
+    if (onRefreshPadsMixerMeters != nullptr)
+        onRefreshPadsMixerMeters();
 }
 
 //==============================================================================

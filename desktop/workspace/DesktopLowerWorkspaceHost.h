@@ -107,11 +107,15 @@ public:
     /** Refreshes the strips' contents from the session and the smoothed meters; called on
         PADS only, never while a mix commit runs. */
     std::function<void()> onRefreshPadsMixerStrips;
+    /** Refreshes only what moves with time: the strips' meters, and their faders while
+        automation plays. The meter timer's refresh; same conditions. */
+    std::function<void()> onRefreshPadsMixerMeters;
 
     const audio::EngineMeterSnapshot& getMeterLevels() const noexcept { return meterLevels; }
     bool isMeterTimerRunning() const noexcept { return isTimerRunning(); }
 
-    /** One tick of the meter timer: reads the engine's meters and refreshes the strips. */
+    /** One tick of the meter timer: reads the engine's meters and refreshes the strips'
+        meters. */
     void timerCallback() override;
 
     void paint (juce::Graphics& g) override;
@@ -132,6 +136,7 @@ private:
     void updatePageVisibility();
     void updateMeterTimer();
     void refreshPadsMixerStrips();
+    void refreshPadsMixerMeters();
     void showStripsOnPads();
     juce::Rectangle<int> placeholderCard() const;
 

@@ -78,6 +78,7 @@ DesktopPadsMixerStrips::DesktopPadsMixerStrips (DesktopLowerWorkspaceHost& hostT
     configure (*group, true);
     configure (*pad, false);
     host.onRefreshPadsMixerStrips = [this] { refresh(); };
+    host.onRefreshPadsMixerMeters = [this] { refreshMeters(); };
     host.installPadsMixerStrips (std::move (group), std::move (pad));
 }
 
@@ -602,22 +603,7 @@ void DesktopPadsMixerStrips::refreshGroupStrip (DesktopChannelStripComponent& st
     strip.setAutomationTargetName (label);
     strip.setInsertSlots (slotsOf (target));
 
-    auto mix = group->mix();
-
-    if (const auto tick = evaluationTick (host))
-        if (const auto evaluated = session.groupMixAtTick (number, *tick))
-            mix = *evaluated;
-
-    showMix (strip, mix);
-
-    const auto& meters = host.getMeterLevels();
-    const auto index = static_cast<int> (number) - 1;
-
-    if (index >= 0 && index < groupsWithMeters)
-        strip.setMeterLevels (meters.groups[static_cast<std::size_t> (index)].left,
-                              meters.groups[static_cast<std::size_t> (index)].right);
-    else
-        strip.setMeterLevels (0.0f, 0.0f);
+    showGroupMixAndMeters (strip, *group);
 }
 
 void DesktopPadsMixerStrips::refreshPadStrip (DesktopChannelStripComponent& strip)
@@ -637,13 +623,45 @@ void DesktopPadsMixerStrips::refreshPadStrip (DesktopChannelStripComponent& stri
     strip.setAutomationTargetName (getCurrentPadStripName());
     strip.setInsertSlots (slotsOf (target));
 
-    auto mix = pad->mix().mixState();
+    showPadMixAndMeters (strip, *pad);
+}
 
-    if (const auto tick = evaluationTick (host))
-        if (const auto evaluated = session.padTrackMixAtTick (id, *tick))
-            mix = *evaluated;
+void DesktopPadsMixerStrips::refreshMeters()
+{
+    if (auto* strip = getGroupStrip())
+        if (const auto* group = session.findSelectedGroup())
+            showGroupMixAndMeters (*strip, *group);
 
-    showMix (strip, mix);
+    if (auto* strip = getPadStrip())
+        if (const auto* pad = session.findSelectedPadTrack())
+            showPadMixAndMeters (*strip, *pad);
+}
+
+void DesktopPadsMixerStrips::showGroupMixAndMeters (DesktopChannelStripComponent& strip, const domain::PadGroup& group)
+{
+    const auto number = group.id();
+    const auto tick = evaluationTick (host);
+    const auto evaluated = tick.has_value() ? session.groupMixAtTick (number, *tick) : std::nullopt;
+
+    showMix (strip, evaluated.value_or (group.mix()));
+
+    const auto& meters = host.getMeterLevels();
+    const auto index = static_cast<int> (number) - 1;
+
+    if (index >= 0 && index < groupsWithMeters)
+        strip.setMeterLevels (meters.groups[static_cast<std::size_t> (index)].left,
+                              meters.groups[static_cast<std::size_t> (index)].right);
+    else
+        strip.setMeterLevels (0.0f, 0.0f);
+}
+
+void DesktopPadsMixerStrips::showPadMixAndMeters (DesktopChannelStripComponent& strip, const domain::PadTrack& pad)
+{
+    const auto id = pad.id();
+    const auto tick = evaluationTick (host);
+    const auto evaluated = tick.has_value() ? session.padTrackMixAtTick (id, *tick) : std::nullopt;
+
+    showMix (strip, evaluated.value_or (pad.mix().mixState()));
 
     const auto& meters = host.getMeterLevels();
     const auto index = (static_cast<int> (id.group()) - 1) * padsPerGroup + static_cast<int> (id.pad()) - 1;

@@ -22,6 +22,12 @@ class DropdownMenuOverlay;
 class PadsWorkspaceComponent;
 } // namespace qo::ui
 
+namespace qo::domain
+{
+class PadGroup;
+class PadTrack;
+} // namespace qo::domain
+
 namespace qo::desktop
 {
 
@@ -65,6 +71,10 @@ public:
 
     /** Pushes the session's selected group and pad (mix, names, inserts, meters) into the strips. */
     void refresh();
+    /** The meter timer's refresh: the meters and the mix (at the playhead while automation
+        plays) of the selected group and pad; names, insert slots and targets are left to
+        `refresh`, which every change of them calls. */
+    void refreshMeters();
 
     // Mix edits of the selected channel; sends are clamped to 0..1 here, the rest is the
     // session's to check.
@@ -117,6 +127,8 @@ private:
     void requestMidiLearn (const domain::MidiMappedParameter& parameter);
     void refreshGroupStrip (DesktopChannelStripComponent& strip);
     void refreshPadStrip (DesktopChannelStripComponent& strip);
+    void showGroupMixAndMeters (DesktopChannelStripComponent& strip, const domain::PadGroup& group);
+    void showPadMixAndMeters (DesktopChannelStripComponent& strip, const domain::PadTrack& pad);
     std::vector<InsertSlotView> slotsOf (const runtime::MixerInsertTarget& target) const;
 
     DesktopLowerWorkspaceHost& host;

@@ -1,5 +1,6 @@
 #include "desktop/workspace/DetachedWorkspaceLayout.h"
 
+#include "desktop/app/MainWindowBounds.h"
 #include "desktop/workspace/DesktopWorkspaceWindowState.h"
 
 #include <algorithm>
@@ -58,15 +59,17 @@ float splitRatioForDetachedSplitterDrag (int y, int contentHeight, int splitterH
 }
 
 juce::Rectangle<int> detachedWindowBounds (juce::Rectangle<int> stored,
-                                           std::optional<juce::Rectangle<int>> primaryUserArea)
+                                           const juce::Array<juce::Rectangle<int>>& displayUserAreas)
 {
-    if (stored.getWidth() > 0 && stored.getHeight() > 0)
+    const auto sized = stored.getWidth() > 0 && stored.getHeight() > 0;
+
+    if (displayUserAreas.isEmpty())
+        return sized ? stored : juce::Rectangle<int> (80, 80, 1280, 760);
+
+    if (sized && ui::isWindowBoundsVisible (stored, displayUserAreas))
         return stored;
 
-    if (! primaryUserArea.has_value())
-        return {80, 80, 1280, 760};
-
-    return juce::Rectangle<int> (1280, 760).withCentre (primaryUserArea->reduced (80).getCentre());
+    return juce::Rectangle<int> (1280, 760).withCentre (displayUserAreas.getFirst().reduced (80).getCentre());
 }
 
 } // namespace qo::desktop

@@ -2,8 +2,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <optional>
-
 namespace qo::desktop
 {
 
@@ -42,9 +40,12 @@ DetachedWorkspaceLayout computeDetachedWorkspaceLayout (juce::Rectangle<int> bou
     the panes' height less the splitter, clamped to 0.25..0.75 (0.5 when not finite). */
 float splitRatioForDetachedSplitterDrag (int y, int contentHeight, int splitterHeight);
 
-/** The stored bounds when they have a size; otherwise a 1280 x 760 rectangle centred in the
-    primary user area less 80 px on every side, or at 80, 80 when no display is known. */
+/** The stored bounds when they have a size and lie wholly on one of the displays' user areas
+    (the primary's first, as `ui::collectDisplayUserAreas` lists them; with no display known
+    they are taken as they are); otherwise a 1280 x 760 rectangle centred in the primary user
+    area less 80 px on every side, or at 80, 80 when no display is known. A window stored on a
+    display that is gone so opens where it can be seen. */
 juce::Rectangle<int> detachedWindowBounds (juce::Rectangle<int> stored,
-                                           std::optional<juce::Rectangle<int>> primaryUserArea);
+                                           const juce::Array<juce::Rectangle<int>>& displayUserAreas);
 
 } // namespace qo::desktop

@@ -175,12 +175,25 @@ TEST_F (WorkspaceWindowFixture, AStoredDetachedLayoutReopensTheWindowWithItsValu
     EXPECT_EQ (state().leftPage, Page::live);
     EXPECT_EQ (state().rightPage, Page::steps);
     EXPECT_FLOAT_EQ (window()->getContent().getSplitRatio(), 0.75f);
-    EXPECT_EQ (window()->getBounds(),
-               detachedWindowBounds ({}, juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea));
+    EXPECT_EQ (window()->getBounds(), detachedWindowBounds ({}, qo::ui::collectDisplayUserAreas()));
     EXPECT_EQ (window()->getBounds().getWidth(), 1280);
     // The window reports where it opened, and that is stored at once.
     EXPECT_EQ (settings().getValue (keys::detachedBounds), qo::ui::formatWindowBounds (window()->getBounds()));
     EXPECT_FALSE (controller().getModeBar().getPageButton (Page::pads).isVisible());
+}
+
+TEST_F (WorkspaceWindowFixture, ADetachedWindowStoredOffEveryDisplayReopensWhereItCanBeSeen)
+{
+    const auto areas = qo::ui::collectDisplayUserAreas();
+    ASSERT_FALSE (areas.isEmpty());
+    const auto beyond = areas.getFirst().getBottomRight() + juce::Point<int> (4000, 4000);
+    settings().setValue (keys::detached, true);
+    settings().setValue (keys::detachedBounds, qo::ui::formatWindowBounds ({beyond.x, beyond.y, 1000, 700}));
+    open();
+
+    ASSERT_NE (window(), nullptr);
+    EXPECT_EQ (window()->getBounds(), detachedWindowBounds ({}, areas));
+    EXPECT_TRUE (qo::ui::isWindowBoundsVisible (window()->getBounds(), areas));
 }
 
 TEST_F (WorkspaceWindowFixture, ChoosingAPageWritesNothingUntilItBringsAHiddenWorkspaceBack)

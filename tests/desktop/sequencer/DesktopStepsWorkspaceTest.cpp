@@ -4,6 +4,7 @@
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/Pattern.h"
+#include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/desktop/sequencer/SequencerTestEngine.h"
 #include "tests/support/UiEvents.h"
 #include "tests/ui/support/DropdownMenuItemTexts.h"
@@ -450,6 +451,7 @@ TEST_F (StepsPage, TheRefreshTimerRunsWhileShownAndHidingDropsAMove)
 {
     const auto pattern = makePattern();
     addEvent (pattern, 0, 0);
+    page.setPageActive (true);
     EXPECT_TRUE (page.isRefreshTimerRunning());
 
     ASSERT_TRUE (page.beginStepMove (0, 0));
@@ -565,4 +567,71 @@ TEST_F (StepsPage, SteppingASliceUpIsHeardOnTheRowsPad)
     EXPECT_EQ (heard[1].padTrackId.text(), "pad-track-1-2");
     EXPECT_EQ (heard[1].slice, 2);
     EXPECT_EQ (heard[1].phase, qo::ui::padRequestPhasePress);
+}
+
+TEST_F (StepsPage, TheRefreshTimerRunsOnlyWhileTheHostShowsThePageOnScreen)
+{
+    makePattern();
+    EXPECT_FALSE (page.isRefreshTimerRunning()) << "on screen, but not the host's page";
+
+    page.setVisible (false);
+    page.setVisible (true);
+    EXPECT_FALSE (page.isRefreshTimerRunning()) << "showing it again does not make it the host's page";
+
+    page.setPageActive (true);
+    EXPECT_TRUE (page.isRefreshTimerRunning());
+
+    page.setVisible (false);
+    EXPECT_FALSE (page.isRefreshTimerRunning());
+    page.setVisible (true);
+    EXPECT_TRUE (page.isRefreshTimerRunning());
+
+    page.setPageActive (false);
+    EXPECT_FALSE (page.isRefreshTimerRunning());
+}
+
+TEST_F (StepsPage, ThePlayheadMarkMovesFromColumnToColumnWithTheTransport)
+{
+    qo::test::FakeAudioDevice device{48000.0, 512, 2};
+    qo::test::CallbackBuffers buffers{2, 512};
+    engine.audioDeviceAboutToStart (&device);
+
+    const auto pattern = makePattern();
+    addEvent (pattern, 0, 96);
+    ASSERT_TRUE (session.setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
+    ASSERT_TRUE (session.setPlaybackPattern (engine, pattern));
+    page.setPageActive (true);
+
+    // The columns holding the mark, each listed once per marked cell of its eight.
+    const auto markedColumns = [this]
+    {
+        std::vector<int> columns;
+
+        for (int column = 0; column < DesktopStepsWorkspace::columns; ++column)
+            for (int row = 0; row < DesktopStepsWorkspace::rows; ++row)
+                if (page.getCell (row, column).getState().playhead)
+                    columns.push_back (column);
+
+        return columns;
+    };
+
+    const auto playAt = [&] (Tick tick)
+    {
+        engine.playFromTick (tick);
+        qo::test::runDeviceCallback (engine, nullptr, buffers, 0);
+        page.refreshPlayhead();
+    };
+
+    EXPECT_TRUE (markedColumns().empty()) << "the transport stands";
+    playAt (0);
+    EXPECT_EQ (markedColumns(), std::vector<int> (8, 0));
+    playAt (100);
+    EXPECT_EQ (markedColumns(), std::vector<int> (8, 4)) << "the column it left is clear again";
+    EXPECT_TRUE (page.getCell (0, 4).getState().active) << "the step under the mark keeps its event";
+
+    engine.stop();
+    qo::test::runDeviceCallback (engine, nullptr, buffers, 0);
+    page.refreshPlayhead();
+    EXPECT_TRUE (markedColumns().empty());
+    engine.audioDeviceStopped();
 }

@@ -47,6 +47,7 @@ struct HostFixture : ::testing::Test
         host.setBounds (0, 0, 1280, 305);
         host.setVisible (true);
         host.onRefreshPadsMixerStrips = [this] { ++stripRefreshes; };
+        host.onRefreshPadsMixerMeters = [this] { ++meterRefreshes; };
     }
 
     TestPage& install (Page page)
@@ -66,6 +67,7 @@ struct HostFixture : ::testing::Test
     qo::runtime::ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
     DesktopLowerWorkspaceHost host{theme, session};
     int stripRefreshes = 0;
+    int meterRefreshes = 0;
 };
 } // namespace
 
@@ -281,4 +283,22 @@ TEST (LowerWorkspaceLayout, MetersRiseAtOnceAndFallSmoothly)
     EXPECT_FLOAT_EQ (stored.pads[18].right, 0.6f);
     EXPECT_FLOAT_EQ (stored.groups[1].left, 0.3f);
     EXPECT_FLOAT_EQ (stored.master.left, 0.0f) << "only pads and groups are smoothed";
+}
+
+TEST_F (HostFixture, AMeterTickRefreshesTheMetersAloneAndNothingDuringAMixCommit)
+{
+    qo::audio::PadAuditionEngine engine{qo::audio::PadAuditionEngineOptions{0, 0}};
+    install (Page::pads);
+    host.setAuditionEngine (&engine);
+    const auto refreshes = stripRefreshes;
+
+    for (int tick = 0; tick < 24; ++tick)
+        host.timerCallback();
+
+    EXPECT_EQ (meterRefreshes, 24);
+    EXPECT_EQ (stripRefreshes, refreshes) << "a second of meters rebuilt no names, targets or insert slots";
+
+    host.setMixCommitInProgress (true);
+    host.timerCallback();
+    EXPECT_EQ (meterRefreshes, 24);
 }

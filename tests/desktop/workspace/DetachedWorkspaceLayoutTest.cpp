@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 using namespace qo::desktop;
 
 namespace
@@ -76,21 +74,33 @@ TEST (DetachedWorkspaceLayout, ASplitterDragIsHeldBetweenAQuarterAndThreeQuarter
     EXPECT_FLOAT_EQ (splitRatioForDetachedSplitterDrag (0, 40, 0), 0.25f);
 }
 
-TEST (DetachedWorkspaceLayout, AWindowWithoutStoredBoundsOpensCentredInThePrimaryUserArea)
+TEST (DetachedWorkspaceLayout, AWindowWithoutVisibleStoredBoundsOpensCentredInThePrimaryUserArea)
 {
+    using Areas = juce::Array<juce::Rectangle<int>>;
+    const Areas one{juce::Rectangle<int> (0, 0, 1920, 1080)};
+    // The primary display on the right, a second one on its left.
+    const Areas two{juce::Rectangle<int> (1920, 0, 1920, 1040), juce::Rectangle<int> (0, 0, 1920, 1080)};
+
     const struct
     {
         juce::Rectangle<int> stored;
-        std::optional<juce::Rectangle<int>> userArea;
+        Areas userAreas;
         juce::Rectangle<int> expected;
     } cases[] = {
-        {{}, juce::Rectangle<int> (0, 0, 1920, 1080), {320, 160, 1280, 760}},
-        {{}, juce::Rectangle<int> (1920, 0, 1920, 1040), {2240, 140, 1280, 760}},
-        {{}, std::nullopt, {80, 80, 1280, 760}},
-        {{40, 50, 0, 600}, juce::Rectangle<int> (0, 0, 1920, 1080), {320, 160, 1280, 760}},
-        {{40, 50, 1000, 600}, juce::Rectangle<int> (0, 0, 1920, 1080), {40, 50, 1000, 600}},
+        {{}, one, {320, 160, 1280, 760}},
+        {{}, two, {2240, 140, 1280, 760}},
+        {{}, {}, {80, 80, 1280, 760}},
+        {{40, 50, 0, 600}, one, {320, 160, 1280, 760}},
+        {{40, 50, 1000, 600}, one, {40, 50, 1000, 600}},
+        {{100, 100, 1000, 600}, two, {100, 100, 1000, 600}},
+        // On a display that is gone, or across two: where it can be seen.
+        {{2500, 200, 1000, 600}, one, {320, 160, 1280, 760}},
+        {{1500, 100, 1000, 600}, two, {2240, 140, 1280, 760}},
+        {{-900, -700, 1000, 600}, one, {320, 160, 1280, 760}},
+        // With no display known there is nothing to check against.
+        {{2500, 200, 1000, 600}, {}, {2500, 200, 1000, 600}},
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (detachedWindowBounds (c.stored, c.userArea), c.expected) << c.stored.toString();
+        EXPECT_EQ (detachedWindowBounds (c.stored, c.userAreas), c.expected) << c.stored.toString();
 }

@@ -1,0 +1,284 @@
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/chrome/DesktopTransportFooter.h"
+#include "project/ProjectFolders.h"
+#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/support/UiEvents.h"
+
+#include <algorithm>
+
+using namespace qo::desktop;
+using Action = SettingsShortcutAction;
+
+namespace
+{
+/** A song timeline as far as the controller's commands reach it: it keeps the edit tool,
+    a selection of clips and the tracks' flags, and writes down what it was asked. */
+struct TimelineStandIn final : juce::Component, DesktopTimelineCommandTarget
+{
+    int getEditTool() const override { return tool; }
+    void changeEditTool (int newTool) override
+    {
+        tool = newTool;
+        toolChanges.push_back (newTool);
+    }
+
+    std::vector<std::uint64_t> getSelectedAudioClipIds() const override { return selected; }
+    std::optional<std::uint64_t> getBendTargetClipId() const override { return bendTarget; }
+    bool reverseAudioClip (std::uint64_t clip) override
+    {
+        reversed.push_back (clip);
+        return true;
+    }
+
+    int clearTrackFlags (int kind) override
+    {
+        auto& flagged = kind == 1 ? mutedTracks : soloTracks;
+        return std::exchange (flagged, 0);
+    }
+
+    bool duplicateSelection() override { return ! selected.empty(); }
+    bool bounceSelectionToNewTrack() override { return false; }
+    bool bounceSelectionInPlace() override { return false; }
+    void showAutomationLane (const DesktopAutomationFocusRequest& request) override
+    {
+        focused.push_back (request.parameterId);
+    }
+    void repaintTimeline (bool gridChanged) override { gridChanged ? ++gridRepaints : ++repaints; }
+
+    int tool = 0;
+    std::vector<int> toolChanges;
+    std::vector<std::uint64_t> selected;
+    std::optional<std::uint64_t> bendTarget;
+    std::vector<std::uint64_t> reversed;
+    int mutedTracks = 0, soloTracks = 0, repaints = 0, gridRepaints = 0;
+    std::vector<std::string> focused;
+};
+
+juce::KeyPress ctrl (char character)
+{
+    // As X delivers it: the key's code, a control code as its text.
+    const auto upper = juce::CharacterFunctions::toUpperCase (static_cast<juce::juce_wchar> (character));
+    const auto text = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 1 : 0;
+    return juce::KeyPress (character, juce::ModifierKeys::ctrlModifier, static_cast<juce::juce_wchar> (text));
+}
+
+juce::KeyPress plain (char character)
+{
+    return juce::KeyPress (character, juce::ModifierKeys(), static_cast<juce::juce_wchar> (character));
+}
+
+struct ControllerShortcuts : test::ControllerFixture
+{
+    ~ControllerShortcuts() override
+    {
+        player.reset();
+        library.deleteRecursively();
+    }
+
+    bool press (const juce::KeyPress& key) { return qo::test::pressKey (controller(), key); }
+
+    TimelineStandIn& addTimeline()
+    {
+        auto timeline = std::make_unique<TimelineStandIn>();
+        auto& view = *timeline;
+        controller().setChromeComponent (DesktopPlayerComponent::Impl::ChromeSlot::timelineWorkspace,
+                                         std::move (timeline));
+        return view;
+    }
+
+    /** A keyboard window standing in for the real one, shown over the controller on a desktop
+        window so that focus can move. */
+    juce::Component& showKeyboardWindow()
+    {
+        auto keyboard = std::make_unique<juce::Component>();
+        keyboard->setWantsKeyboardFocus (true);
+        keyboard->setBounds (10, 10, 620, 218);
+        auto& view = *keyboard;
+        controller().setKeyboardModal (std::move (keyboard));
+        player->addToDesktop (0);
+        player->setVisible (true);
+        view.setVisible (true);
+        return view;
+    }
+
+    juce::File library = qo::project::projectLibraryDirectory();
+};
+} // namespace
+
+TEST_F (ControllerShortcuts, CtrlSSavesASavedProjectInPlace)
+{
+    open();
+    ASSERT_TRUE (session().saveProjectAs ("Key Song", &engine()).succeeded);
+    ASSERT_TRUE (setGroupLevel (-4.0));
+    ASSERT_TRUE (session().hasUnsavedChanges());
+
+    EXPECT_TRUE (press (ctrl ('s')));
+
+    EXPECT_FALSE (session().hasUnsavedChanges());
+    EXPECT_FALSE (controller().getProjectNameOverlay().isVisible());
+}
+
+TEST_F (ControllerShortcuts, WithTheKeyboardWindowShownItsKeysFocusItAndPageKeysSwitchNothing)
+{
+    open();
+    auto& keyboard = showKeyboardWindow();
+    controller().grabKeyboardFocus();
+    ASSERT_FALSE (keyboard.hasKeyboardFocus (true));
+    // Q would undo were the window hidden.
+    controller().setShortcutText (Action::undo, "Q");
+    controller().beginProjectEdit ("Change LEVEL");
+    ASSERT_TRUE (setGroupLevel (-3.0));
+    controller().commitProjectEdit();
+
+    EXPECT_TRUE (press (plain ('q')));
+    EXPECT_TRUE (keyboard.hasKeyboardFocus (true));
+    EXPECT_DOUBLE_EQ (groupLevel(), -3.0) << "Q played the keyboard instead of undoing";
+
+    // The openMixer key (CMND/CTRL+6) and any page command are used but switch nothing.
+    ASSERT_TRUE (controller().showWorkspacePage (Page::steps));
+    EXPECT_TRUE (press (ctrl ('6')));
+    for (int index = static_cast<int> (Action::openPads); index <= static_cast<int> (Action::openBrowser); ++index)
+        EXPECT_TRUE (controller().runShortcutCommand (index)) << index;
+    EXPECT_EQ (controller().getLowerWorkspaceHost().getCurrentPage(), Page::steps);
+
+    // Hidden again: Q undoes and the page keys switch.
+    keyboard.setVisible (false);
+    EXPECT_TRUE (press (plain ('q')));
+    EXPECT_NE (groupLevel(), -3.0);
+    EXPECT_TRUE (press (ctrl ('1')));
+    EXPECT_EQ (controller().getLowerWorkspaceHost().getCurrentPage(), Page::pads);
+    player->removeFromDesktop();
+}
+
+TEST_F (ControllerShortcuts, OneTextOnTwoCommandsRunsTheLowerIndexIgnoringCase)
+{
+    open();
+    controller().setShortcutText (Action::toggleWorkspace, "cmnd/ctrl+k");
+    controller().setShortcutText (Action::toggleTransportLoop, "CMND/CTRL+K");
+    const auto loopBefore = engine().isSongLoopEnabled();
+
+    EXPECT_TRUE (press (ctrl ('k')));
+
+    EXPECT_TRUE (controller().isLowerWorkspaceHidden()) << "TOGGLE WORKSPACE comes first";
+    EXPECT_EQ (engine().isSongLoopEnabled(), loopBefore) << "TOGGLE LOOP is never reached";
+
+    controller().setShortcutText (Action::toggleWorkspace, {});
+    EXPECT_TRUE (press (ctrl ('k')));
+    EXPECT_NE (engine().isSongLoopEnabled(), loopBefore);
+}
+
+TEST_F (ControllerShortcuts, AKeyWithoutANameNeverMatchesAnUnassignedCommand)
+{
+    open();
+    controller().setShortcutText (Action::saveProject, {});
+    ASSERT_TRUE (setGroupLevel (-2.0));
+
+    EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::insertKey)));
+    EXPECT_FALSE (press (ctrl ('s'))) << "SAVE PROJECT has no shortcut now";
+    EXPECT_FALSE (controller().getProjectNameOverlay().isVisible());
+    EXPECT_FALSE (controller().runShortcutCommand (-1));
+    EXPECT_FALSE (controller().runShortcutCommand (28));
+}
+
+TEST_F (ControllerShortcuts, StoredTextsAreLoadedAtStartAndShownByTheMenu)
+{
+    auto* settings = properties.getUserSettings();
+    settings->setValue ("desktop.shortcut.toggleTransportLoop", "F5");
+    settings->setValue ("desktop.shortcut.openPads", "1");
+    settings->setValue ("desktop.shortcut.undo", "");
+    open();
+    int menuRebuilds = 0;
+    player->onCommandStateChanged = [&] { ++menuRebuilds; };
+    auto& menu = player->getMenuCommands();
+
+    EXPECT_EQ (menu.shortcutTextFor ("TOGGLE LOOP"), "F5");
+    EXPECT_EQ (menu.shortcutTextFor ("OPEN PADS"), "CMND/CTRL+1");
+    EXPECT_EQ (menu.shortcutTextFor ("UNDO"), "");
+    EXPECT_EQ (menu.shortcutTextFor ("SAVE PROJECT"), "CMND/CTRL+S");
+
+    const auto loopBefore = engine().isSongLoopEnabled();
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::F5Key)));
+    EXPECT_NE (engine().isSongLoopEnabled(), loopBefore);
+
+    controller().setShortcutText (Action::saveProject, "CMND/CTRL+ALT+S");
+    EXPECT_EQ (menuRebuilds, 1);
+    EXPECT_EQ (menu.shortcutTextFor ("SAVE PROJECT"), "CMND/CTRL+ALT+S");
+}
+
+TEST_F (ControllerShortcuts, ChoosingTheActiveToolAgainCallsNoToolChange)
+{
+    open();
+    EXPECT_FALSE (press (plain ('2'))) << "no timeline: the tool keys are not used";
+
+    auto& timeline = addTimeline();
+
+    EXPECT_TRUE (press (plain ('1')));
+    EXPECT_TRUE (timeline.toolChanges.empty()) << "select was already the tool";
+    EXPECT_TRUE (press (plain ('5')));
+    EXPECT_TRUE (press (plain ('5')));
+    controller().selectTimelineTool (6);
+    EXPECT_EQ (timeline.toolChanges, std::vector<int>{4});
+    EXPECT_EQ (timeline.getEditTool(), 4);
+}
+
+TEST_F (ControllerShortcuts, ReverseTakesTheSelectedBendTargetElseTheLowestSelectedClip)
+{
+    open();
+    auto& timeline = addTimeline();
+    timeline.selected = {9, 4, 7};
+    timeline.bendTarget = 12;
+    timeline.tool = 4;
+
+    EXPECT_TRUE (press (ctrl ('r')));
+    timeline.bendTarget = 7;
+    EXPECT_TRUE (controller().reverseSelectedTimelineAudioClip());
+    timeline.tool = 0;
+    EXPECT_TRUE (controller().reverseSelectedTimelineAudioClip());
+    timeline.selected.clear();
+    EXPECT_FALSE (controller().reverseSelectedTimelineAudioClip());
+
+    EXPECT_EQ (timeline.reversed, (std::vector<std::uint64_t>{4, 7, 4}));
+}
+
+TEST_F (ControllerShortcuts, ClearingMutesOrSolosRepaintsOnlyWhenATrackChanged)
+{
+    open();
+    EXPECT_EQ (controller().clearTimelineTrackMutes(), 0);
+    auto& timeline = addTimeline();
+    timeline.mutedTracks = 2;
+
+    EXPECT_EQ (controller().clearTimelineTrackMutes(), 2);
+    EXPECT_EQ (controller().clearTimelineTrackSolos(), 0);
+    EXPECT_EQ (controller().clearTimelineTrackMutes(), 0);
+    EXPECT_EQ (timeline.repaints, 1);
+
+    DesktopAutomationFocusRequest request;
+    request.kind = 3;
+    controller().focusAutomationLane (request);
+    request.parameterId = "mix.pan";
+    controller().focusAutomationLane (request);
+    request.kind = 0;
+    controller().focusAutomationLane (request);
+    EXPECT_EQ (timeline.focused, std::vector<std::string>{"mix.pan"});
+}
+
+TEST_F (ControllerShortcuts, TheGridKeysMoveTheSongGridOneNamedStepAtATime)
+{
+    open();
+    auto& arrangement = engine().getArrangement();
+    auto& timeline = addTimeline();
+    ASSERT_EQ (arrangement.songTimelineGrid(), 5);
+
+    EXPECT_TRUE (press (ctrl ('=')));
+    EXPECT_TRUE (press (ctrl ('='))) << "at 1/32 the key is still used";
+    ASSERT_TRUE (arrangement.setSongTimelineGrid (2));
+    EXPECT_TRUE (press (ctrl ('-')));
+
+    EXPECT_EQ (arrangement.songTimelineGrid(), 1);
+    EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
+               (std::vector<juce::String>{"Change SONG GRID to 1/32", "Change SONG GRID to BAR"}));
+    EXPECT_EQ (timeline.gridRepaints, 2);
+    EXPECT_TRUE (controller().shiftSongGrid (-5));
+    EXPECT_FALSE (controller().shiftSongGrid (-1)) << "NO is the coarsest";
+    EXPECT_EQ (arrangement.songTimelineGrid(), 0);
+}
