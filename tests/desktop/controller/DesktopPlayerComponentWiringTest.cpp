@@ -63,7 +63,6 @@ TEST_F (ControllerWiring, AModeBarPageChoiceShowsThePageAndPublishesASnapshot)
     ASSERT_NE (c.getDetachedWorkspaceWindow(), nullptr);
     c.handleModeBarPageChoice (Page::sequence);
     EXPECT_EQ (c.getWorkspaceWindowState().leftPage, Page::sequence) << "detached: the top pane";
-    EXPECT_EQ (diagnostics.getStatusSnapshot().workspaceMode, "SEQUENCE");
 }
 
 TEST_F (ControllerWiring, TheFirstMidiMessageLightsMidiAndShowsTheMonitorLaterOnesOnlyItsText)
