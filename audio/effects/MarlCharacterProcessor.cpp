@@ -217,10 +217,12 @@ namespace
 
     /**
         quantiseHeldValue through the table. The level is std::round of the scaled value (half
-        away from zero) worked out on integers; a non-finite value and level 0 (whose sign the
-        table would lose) take the formula.
+        away from zero) worked out on integers. Level 0 is a zero with the sign of the value
+        (the formula rounds to a signed zero, and tanh keeps it), which the table would lose;
+        only a value that is not a number takes the formula. Inlined: a call would make the
+        callers' filters spill every vector register around it.
     */
-    float quantiseThroughTable (float value) noexcept
+    [[gnu::always_inline]] inline float quantiseThroughTable (float value) noexcept
     {
         const auto scaled = limit (value, -1.0, 1.0) * 2047.0;
 
@@ -234,7 +236,7 @@ namespace
         level += static_cast<int> (rest >= 0.5) - static_cast<int> (rest <= -0.5);
 
         if (level == 0)
-            return MarlCharacterProcessor::quantiseHeldValue (value);
+            return std::signbit (value) ? -0.0f : 0.0f;
 
         return quantisedLevels[static_cast<std::size_t> (level + 2047)];
     }
