@@ -2,16 +2,15 @@
 
 #include "mcp/ToolDefinition.h"
 
+#include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace qo::desktop
 {
 namespace
 {
-    juce::String oneLine (const juce::var& value)
-    {
-        return juce::JSON::toString (value, true);
-    }
+    using qo::test::oneLineJson;
 
     // The generation and the clock are the test's own, so every number in a
     // status object is known exactly.
@@ -41,8 +40,8 @@ namespace
         const char* expected = R"({"ok": true, "jobId": "job-1", "operation": "stretch_audio_clip", )"
                                R"("target": "AUDIO CLIP 7", "status": "running", "message": "Queued", )"
                                R"("startedGeneration": 12, "modelGeneration": 12, "startedAtMs": 1700000000000})";
-        EXPECT_EQ (oneLine (jobs.jobStatusToJson (id)), expected);
-        EXPECT_EQ (oneLine (jobs.jobStartedResult (id)), expected);
+        EXPECT_EQ (oneLineJson (jobs.jobStatusToJson (id)), expected);
+        EXPECT_EQ (oneLineJson (jobs.jobStartedResult (id)), expected);
 
         // The generation in a status object is the one at the time of the read.
         generation = 15;
@@ -70,7 +69,7 @@ namespace
             jobs.updateJob (id, c.status, "Done here");
             generation = 23;
 
-            EXPECT_EQ (oneLine (jobs.jobStatusToJson (id)),
+            EXPECT_EQ (oneLineJson (jobs.jobStatusToJson (id)),
                        juce::String (R"({"ok": )") + (c.ok ? "true" : "false") + R"(, "jobId": ")" + id +
                            R"(", "operation": "resample_pad", "target": "GROUP B PAD 3", "status": ")" + c.status +
                            R"(", "message": "Done here", "startedGeneration": 20, "modelGeneration": 23, )"

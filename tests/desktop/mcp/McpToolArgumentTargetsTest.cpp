@@ -4,6 +4,8 @@
 #include "domain/ProjectFactory.h"
 #include "mcp/ToolDefinition.h"
 
+#include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,23 +16,8 @@ namespace
 {
     using runtime::MixerInsertTarget;
 
-    juce::var parse (const char* json)
-    {
-        return juce::JSON::parse (juce::String::fromUTF8 (json));
-    }
-
-    std::string refusal (const std::function<void()>& check)
-    {
-        try
-        {
-            check();
-        }
-        catch (const mcp::ToolError& error)
-        {
-            return error.what();
-        }
-        return "<accepted>";
-    }
+    using qo::test::parseToolArguments;
+    using qo::test::toolRefusal;
 
     // Four groups, group 2 without its pad 5, and one audio track with the id 7.
     domain::Project makeProject()
@@ -68,7 +55,8 @@ namespace
             {65537, 65537, "No pad at groupIndex 65537, padIndex 65537"},
         };
         for (const auto& c : missing)
-            EXPECT_EQ (refusal ([&] { requirePad (session, c.group, c.pad); }), c.message) << c.group << "/" << c.pad;
+            EXPECT_EQ (toolRefusal ([&] { requirePad (session, c.group, c.pad); }), c.message)
+                << c.group << "/" << c.pad;
     }
 
     TEST_F (McpToolArgumentTargetsTest, MixerTargetOfEveryKind)
@@ -93,7 +81,7 @@ namespace
         };
         for (const auto& c : cases)
         {
-            const auto target = parseMixerTarget (session, parse (c.arguments));
+            const auto target = parseMixerTarget (session, parseToolArguments (c.arguments));
             EXPECT_EQ (target.kind, c.kind) << c.arguments;
             EXPECT_EQ (target.padTrackId.text(), c.padText) << c.arguments;
             EXPECT_EQ (target.groupId, c.groupId) << c.arguments;
@@ -135,22 +123,27 @@ namespace
             {R"({"target":{"kind":"audio_track","audioTrackId":8}})", "No audio track with id 8"},
         };
         for (const auto& c : cases)
-            EXPECT_EQ (refusal ([&] { parseMixerTarget (session, parse (c.arguments)); }), c.message) << c.arguments;
+            EXPECT_EQ (toolRefusal ([&] { parseMixerTarget (session, parseToolArguments (c.arguments)); }), c.message)
+                << c.arguments;
     }
 
     TEST_F (McpToolArgumentTargetsTest, NamedTargetArgumentIsReadAsTarget)
     {
-        const auto target =
-            parseMixerTargetArgument (session, parse (R"({"source":{"kind":"group","groupIndex":2}})"), "source");
+        const auto target = parseMixerTargetArgument (
+            session, parseToolArguments (R"({"source":{"kind":"group","groupIndex":2}})"), "source");
         EXPECT_EQ (target.kind, MixerInsertTarget::group);
         EXPECT_EQ (target.groupId, 2);
 
-        EXPECT_EQ (refusal ([&] { parseMixerTargetArgument (session, parse (R"({"target":{}})"), "source"); }),
+        EXPECT_EQ (toolRefusal (
+                       [&] { parseMixerTargetArgument (session, parseToolArguments (R"({"target":{}})"), "source"); }),
                    "Missing required argument: source");
-        EXPECT_EQ (refusal ([&] { parseMixerTargetArgument (session, parse (R"({"source":7})"), "source"); }),
-                   "target must be an object");
         EXPECT_EQ (
-            refusal ([&] { parseMixerTargetArgument (session, parse (R"({"source":{"kind":"bus"}})"), "source"); }),
+            toolRefusal ([&] { parseMixerTargetArgument (session, parseToolArguments (R"({"source":7})"), "source"); }),
+            "target must be an object");
+        EXPECT_EQ (
+            toolRefusal (
+                [&]
+                { parseMixerTargetArgument (session, parseToolArguments (R"({"source":{"kind":"bus"}})"), "source"); }),
             "target.kind must be pad, group, audio_track, send_a, send_b, or master");
     }
 
@@ -171,7 +164,8 @@ namespace
             {R"({"target":{"kind":"group","groupIndex":8}})", "No group at groupIndex 8"},
         };
         for (const auto& c : cases)
-            EXPECT_EQ (refusal ([&] { parseAutomationTarget (session, parse (c.arguments)); }), c.message)
+            EXPECT_EQ (toolRefusal ([&] { parseAutomationTarget (session, parseToolArguments (c.arguments)); }),
+                       c.message)
                 << c.arguments;
     }
 

@@ -1,5 +1,7 @@
 #include "desktop/mcp/McpToolArguments.h"
 
+#include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,33 +10,14 @@ namespace qo::desktop
 {
 namespace
 {
-    juce::var parse (const char* json)
-    {
-        return juce::JSON::parse (juce::String::fromUTF8 (json));
-    }
-
-    juce::String oneLine (const juce::var& value)
-    {
-        return juce::JSON::toString (value, true);
-    }
-
-    std::string refusal (const std::function<void()>& check)
-    {
-        try
-        {
-            check();
-        }
-        catch (const mcp::ToolError& error)
-        {
-            return error.what();
-        }
-        return "<accepted>";
-    }
+    using qo::test::oneLineJson;
+    using qo::test::parseToolArguments;
+    using qo::test::toolRefusal;
 
     TEST (McpToolArgumentsTest, PluginDescriptorReadsEveryFieldAndKeepsTheNoteInRange)
     {
         const auto plugin = parsePluginDescriptionArgument (
-            parse (R"({"plugin":{"name":"Dexed","descriptiveName":"Dexed FM","formatName":"VST3",
+            parseToolArguments (R"({"plugin":{"name":"Dexed","descriptiveName":"Dexed FM","formatName":"VST3",
                 "identifier":"VST3-Dexed-1","fileOrIdentifier":"/usr/lib/vst3/Dexed.vst3","manufacturerName":"Digital Suburban",
                 "category":"Instrument|Synth","version":"0.9.6","stateBase64":"AAAA","sharedInstanceId":"shared-1",
                 "uniqueId":4294967295,"deprecatedUid":12.9,"padNoteMidi":64,"extra":true}})"),
@@ -93,7 +76,9 @@ namespace
             {R"({"instrument":{"name":"A","formatName":"VST3","identifier":"a"}})", "<accepted>"},
         };
         for (const auto& c : cases)
-            EXPECT_EQ (refusal ([&] { parsePluginDescriptionArgument (parse (c.arguments), "instrument"); }), c.message)
+            EXPECT_EQ (
+                toolRefusal ([&] { parsePluginDescriptionArgument (parseToolArguments (c.arguments), "instrument"); }),
+                c.message)
                 << c.arguments;
     }
 
@@ -155,23 +140,25 @@ namespace
             {R"({"grid":"triplet"})", fixed},
         };
         for (const auto& c : cases)
-            EXPECT_EQ (refusal ([&] { parsePatternTimingGrid (parse (c.arguments), "grid"); }), c.message)
+            EXPECT_EQ (toolRefusal ([&] { parsePatternTimingGrid (parseToolArguments (c.arguments), "grid"); }),
+                       c.message)
                 << c.arguments;
     }
 
     TEST (McpToolArgumentsTest, JsonObjectKeepsListOrderAndReplacesARepeatedKeyInPlace)
     {
-        EXPECT_EQ (oneLine (makeJsonObject ({{"ok", true}, {"modelGeneration", 12}, {"tempoBpm", 320.0}})),
+        EXPECT_EQ (oneLineJson (makeJsonObject ({{"ok", true}, {"modelGeneration", 12}, {"tempoBpm", 320.0}})),
                    R"({"ok": true, "modelGeneration": 12, "tempoBpm": 320.0})");
-        EXPECT_EQ (oneLine (makeJsonObject ({{"ok", false}, {"jobId", "job-1"}, {"ok", true}, {"status", "running"}})),
-                   R"({"ok": true, "jobId": "job-1", "status": "running"})");
-        EXPECT_EQ (oneLine (makeJsonObject ({})), "{}");
+        EXPECT_EQ (
+            oneLineJson (makeJsonObject ({{"ok", false}, {"jobId", "job-1"}, {"ok", true}, {"status", "running"}})),
+            R"({"ok": true, "jobId": "job-1", "status": "running"})");
+        EXPECT_EQ (oneLineJson (makeJsonObject ({})), "{}");
     }
 
     TEST (McpToolArgumentsTest, SchemaFragmentsMatchTheValidators)
     {
         EXPECT_EQ (
-            oneLine (makeGridNameSchema()),
+            oneLineJson (makeGridNameSchema()),
             R"({"type": "string", "enum": ["quarter", "quarter_triplet", "eighth", "eighth_triplet", "sixteenth", )"
             R"("sixteenth_triplet", "thirty_second", "thirty_second_triplet", "no", "none", "off", "NO", "1/4", "1/4t", )"
             R"("1/8", "1/8t", "1/16", "1/16t", "1/32", "1/32t"], "description": "Pattern timing grid. Accepts readable )"
@@ -182,11 +169,11 @@ namespace
         {
             auto* arguments = new juce::DynamicObject();
             arguments->setProperty ("timing", word);
-            EXPECT_EQ (refusal ([&] { parsePatternTimingGrid (juce::var (arguments), "timing"); }), "<accepted>")
+            EXPECT_EQ (toolRefusal ([&] { parsePatternTimingGrid (juce::var (arguments), "timing"); }), "<accepted>")
                 << word.toString();
         }
 
-        EXPECT_EQ (oneLine (makePositiveIntegerArraySchema ("Audio clip ids")),
+        EXPECT_EQ (oneLineJson (makePositiveIntegerArraySchema ("Audio clip ids")),
                    R"({"type": "array", "items": {"type": "integer", "minimum": 1, "maximum": 2147483647, )"
                    R"("description": "Audio clip ids"}})");
     }
