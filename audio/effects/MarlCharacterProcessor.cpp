@@ -391,6 +391,16 @@ namespace
     {
         return __builtin_convertvector(__builtin_convertvector(value, FloatPair), DoublePair);
     }
+
+    /** `dcBlock` of each lane: the output, with both states kept as floats hold them. */
+    DoublePair dcBlockPair (DoublePair& previousInput, DoublePair& previousOutput, DoublePair coefficient,
+                            DoublePair input) noexcept
+    {
+        const auto y = coefficient * (input + previousOutput - previousInput);
+        previousInput = throughFloat (input);
+        previousOutput = throughFloat (y);
+        return previousOutput;
+    }
 } // namespace
 
 void MarlCharacterProcessor::toneAndHoldPair (RunningState& a, const Coefficients& ac, double firstRate,
@@ -527,10 +537,8 @@ void MarlCharacterProcessor::emphasiseAndLevelPair (RunningState& a, const Coeff
     };
     const auto block = [&] (int i)
     {
-        const auto y = blockerCoefficient * (out + previousOutput - previousInput);
-        previousInput = throughFloat (out);
-        previousOutput = throughFloat (y);
-        const auto level = __builtin_convertvector(previousOutput * outputLevel, FloatPair);
+        const auto blocked = dcBlockPair (previousInput, previousOutput, blockerCoefficient, out);
+        const auto level = __builtin_convertvector(blocked * outputLevel, FloatPair);
         firstOut[i] = level[0];
         secondOut[i] = level[1];
     };
@@ -619,10 +627,7 @@ void MarlCharacterProcessor::saturatePair (RunningState& a, const Coefficients& 
     for (int i = 0; i < count; ++i)
     {
         const DoublePair input{firstSamples[i], secondSamples[i]};
-        const auto y = blockerCoefficient * (input + previousOutput - previousInput);
-        previousInput = input;
-        previousOutput = throughFloat (y);
-        const auto driven = driveScale * previousOutput;
+        const auto driven = driveScale * dcBlockPair (previousInput, previousOutput, blockerCoefficient, input);
         firstSaturated[i] = driven[0];
         secondSaturated[i] = driven[1];
     }
