@@ -217,10 +217,12 @@ namespace
 
     /**
         quantiseHeldValue through the table. The level is std::round of the scaled value (half
-        away from zero) worked out on integers; a non-finite value and level 0 (whose sign the
-        table would lose) take the formula.
+        away from zero) worked out on integers. Level 0 is a zero with the sign of the value
+        (the formula rounds to a signed zero, and tanh keeps it), which the table would lose;
+        only a value that is not a number takes the formula. Inlined: a call would make the
+        callers' filters spill every vector register around it.
     */
-    float quantiseThroughTable (float value) noexcept
+    [[gnu::always_inline]] inline float quantiseThroughTable (float value) noexcept
     {
         const auto scaled = limit (value, -1.0, 1.0) * 2047.0;
 
@@ -234,7 +236,7 @@ namespace
         level += static_cast<int> (rest >= 0.5) - static_cast<int> (rest <= -0.5);
 
         if (level == 0)
-            return MarlCharacterProcessor::quantiseHeldValue (value);
+            return std::signbit (value) ? -0.0f : 0.0f;
 
         return quantisedLevels[static_cast<std::size_t> (level + 2047)];
     }
@@ -365,8 +367,7 @@ void MarlCharacterProcessor::processPair (MarlCharacterProcessor& first, float* 
         const auto count = std::min (blockChunk, numSamples - done);
         auto* firstOut = firstSamples + done;
         auto* secondOut = secondSamples + done;
-        saturate (a, ac, firstOut, firstValues.data(), count);
-        saturate (b, bc, secondOut, secondValues.data(), count);
+        saturatePair (a, ac, b, bc, firstOut, secondOut, firstValues.data(), secondValues.data(), count);
 
         toneAndHoldPair (a, ac, first.hostSampleRate, b, bc, second.hostSampleRate, firstValues.data(),
                          secondValues.data(), firstHeld.data(), secondHeld.data(), count);
@@ -390,6 +391,16 @@ namespace
     {
         return __builtin_convertvector(__builtin_convertvector(value, FloatPair), DoublePair);
     }
+
+    /** `dcBlock` of each lane: the output, with both states kept as floats hold them. */
+    DoublePair dcBlockPair (DoublePair& previousInput, DoublePair& previousOutput, DoublePair coefficient,
+                            DoublePair input) noexcept
+    {
+        const auto y = coefficient * (input + previousOutput - previousInput);
+        previousInput = throughFloat (input);
+        previousOutput = throughFloat (y);
+        return previousOutput;
+    }
 } // namespace
 
 void MarlCharacterProcessor::toneAndHoldPair (RunningState& a, const Coefficients& ac, double firstRate,
@@ -404,30 +415,62 @@ void MarlCharacterProcessor::toneAndHoldPair (RunningState& a, const Coefficient
     DoublePair antiAlias{a.antiAlias, b.antiAlias};
     DoublePair filter{a.filter, b.filter};
 
-    const auto holdOne = [] (RunningState& s, const Coefficients& c, double fs, double toned) noexcept
+    // The hold of each engine works on copies of its state, which stay in registers: written
+    // through the references, they would go to memory every sample, since the output arrays
+    // might share it.
+    struct Hold
     {
-        s.phase += c.derived.targetRate;
+        double phase;
+        float heldValue;
+        float quantisedHeldValue;
+        const double rate;
+        const double fs;
 
-        if (s.phase >= fs)
+        float next (double toned) noexcept
         {
-            s.phase = s.phase < 2.0 * fs ? s.phase - fs : std::fmod (s.phase, fs);
-            s.heldValue = static_cast<float> (toned);
-            s.quantisedHeldValue = quantiseThroughTable (s.heldValue);
-        }
+            phase += rate;
 
-        return s.quantisedHeldValue;
+            if (phase >= fs)
+            {
+                phase = phase < 2.0 * fs ? phase - fs : std::fmod (phase, fs);
+                heldValue = static_cast<float> (toned);
+                quantisedHeldValue = quantiseThroughTable (heldValue);
+            }
+
+            return quantisedHeldValue;
+        }
     };
 
-    for (int i = 0; i < count; ++i)
+    Hold firstHold{a.phase, a.heldValue, a.quantisedHeldValue, ac.derived.targetRate, firstRate};
+    Hold secondHold{b.phase, b.heldValue, b.quantisedHeldValue, bc.derived.targetRate, secondRate};
+
+    // Step j works the anti-alias filter of sample j and the tone filter and hold of j - 1, so
+    // the two filters' chains overlap (see `emphasiseAndLevelPair`).
+    DoublePair mixed{};
+
+    for (int j = 0; j <= count; ++j)
     {
-        const DoublePair saturated{firstSaturated[i], secondSaturated[i]};
-        antiAlias = throughFloat (antiAlias + antiAliasCoefficient * (saturated - antiAlias));
-        const auto mixed = saturated + blend * (antiAlias - saturated);
-        filter = throughFloat (filter + filterCoefficient * (mixed - filter));
-        firstHeld[i] = holdOne (a, ac, firstRate, filter[0]);
-        secondHeld[i] = holdOne (b, bc, secondRate, filter[1]);
+        if (j >= 1)
+        {
+            filter = throughFloat (filter + filterCoefficient * (mixed - filter));
+            firstHeld[j - 1] = firstHold.next (filter[0]);
+            secondHeld[j - 1] = secondHold.next (filter[1]);
+        }
+
+        if (j < count)
+        {
+            const DoublePair saturated{firstSaturated[j], secondSaturated[j]};
+            antiAlias = throughFloat (antiAlias + antiAliasCoefficient * (saturated - antiAlias));
+            mixed = saturated + blend * (antiAlias - saturated);
+        }
     }
 
+    a.phase = firstHold.phase;
+    a.heldValue = firstHold.heldValue;
+    a.quantisedHeldValue = firstHold.quantisedHeldValue;
+    b.phase = secondHold.phase;
+    b.heldValue = secondHold.heldValue;
+    b.quantisedHeldValue = secondHold.quantisedHeldValue;
     a.antiAlias = static_cast<float> (antiAlias[0]);
     b.antiAlias = static_cast<float> (antiAlias[1]);
     a.filter = static_cast<float> (filter[0]);
@@ -460,15 +503,29 @@ void MarlCharacterProcessor::emphasiseAndLevelPair (RunningState& a, const Coeff
     auto firstSeed = a.noiseSeed;
     auto secondSeed = b.noiseSeed;
 
-    for (int i = 0; i < count; ++i)
+    // Each sample passes four stages, every one a filter that depends on its own last value: the
+    // shelf, the emphasis, the smoothing with the noise, and the output DC blocker. Step j works
+    // the shelf of sample j, the emphasis of j - 1, the smoothing of j - 2 and the blocker of
+    // j - 3, so the values each stage needs were made a step earlier and the processor overlaps
+    // the four chains instead of waiting on each sample's long path through all of them. Every
+    // sample still meets the same operations in the same order.
+    DoublePair shelved{};
+    DoublePair emphasised{};
+    DoublePair out{};
+
+    const auto shelf = [&] (int i)
     {
         const DoublePair quantised{firstHeld[i], secondHeld[i]};
-
         lowShelf = throughFloat (lowShelf + lowShelfCoefficient * (quantised - lowShelf));
-        const auto shelved = quantised + shelfAmount * lowShelf;
+        shelved = quantised + shelfAmount * lowShelf;
+    };
+    const auto emphasise = [&]()
+    {
         highSplit = throughFloat (highSplit + highSplitCoefficient * (shelved - highSplit));
-        const auto emphasised = shelved + 0.08 * (shelved - highSplit);
-
+        emphasised = shelved + 0.08 * (shelved - highSplit);
+    };
+    const auto smoothAndAddNoise = [&]()
+    {
         smoothing = throughFloat (smoothing + smoothingCoefficient * (emphasised - smoothing));
 
         firstSeed = firstSeed * 1664525u + 1013904223u;
@@ -476,14 +533,27 @@ void MarlCharacterProcessor::emphasiseAndLevelPair (RunningState& a, const Coeff
         const IntPair seeds{firstSeed >> 8, secondSeed >> 8};
         const auto noise = (__builtin_convertvector(seeds, DoublePair) / 16777215.0 * 2.0 - 1.0) * noiseAmplitude;
 
-        const auto out = (directShare * emphasised + smoothedShare * smoothing) * levelTrim + noise;
-
-        const auto y = blockerCoefficient * (out + previousOutput - previousInput);
-        previousInput = throughFloat (out);
-        previousOutput = throughFloat (y);
-        const auto level = __builtin_convertvector(previousOutput * outputLevel, FloatPair);
+        out = (directShare * emphasised + smoothedShare * smoothing) * levelTrim + noise;
+    };
+    const auto block = [&] (int i)
+    {
+        const auto blocked = dcBlockPair (previousInput, previousOutput, blockerCoefficient, out);
+        const auto level = __builtin_convertvector(blocked * outputLevel, FloatPair);
         firstOut[i] = level[0];
         secondOut[i] = level[1];
+    };
+
+    for (int j = 0; j < count + 3; ++j)
+    {
+        // In this order, each stage takes the value the stage before it made in the last step.
+        if (j >= 3)
+            block (j - 3);
+        if (j >= 2 && j - 2 < count)
+            smoothAndAddNoise();
+        if (j >= 1 && j - 1 < count)
+            emphasise();
+        if (j < count)
+            shelf (j);
     }
 
     a.lowShelf = static_cast<float> (lowShelf[0]);
@@ -514,6 +584,64 @@ void MarlCharacterProcessor::saturate (RunningState& s, const Coefficients& c, c
 {
     for (int i = 0; i < count; ++i)
         saturated[i] = saturateSample (s, c, samples[i]);
+}
+
+double MarlCharacterProcessor::saturationTanh (double x) noexcept
+{
+    // tanh (x) = 1 - 2 / (expm1 (2|x|) + 2) for |x| >= 1, and -t / (t + 2) with t = expm1 (-2|x|)
+    // below, with the sign of x: the C library's own steps, in its order, on the same expm1.
+    const auto magnitude = std::fabs (x);
+
+    if (! (magnitude >= 0x1p-55 && magnitude < 22.0))
+        return std::tanh (x);
+
+    double z;
+
+    if (magnitude >= 1.0)
+    {
+        const auto t = std::expm1 (2.0 * magnitude);
+        z = 1.0 - 2.0 / (t + 2.0);
+    }
+    else
+    {
+        const auto t = std::expm1 (-2.0 * magnitude);
+        z = -t / (t + 2.0);
+    }
+
+    return std::signbit (x) ? -z : z;
+}
+
+void MarlCharacterProcessor::saturatePair (RunningState& a, const Coefficients& ac, RunningState& b,
+                                           const Coefficients& bc, const float* firstSamples,
+                                           const float* secondSamples, double* firstSaturated, double* secondSaturated,
+                                           int count) noexcept
+{
+    // `saturateSample` of each engine: the two input DC blockers lane by lane in one vector, as
+    // `dcBlock` works each; then the saturator of both, whose calls into the library need no
+    // filter state at hand.
+    const DoublePair blockerCoefficient{ac.inputBlocker, bc.inputBlocker};
+    const DoublePair driveScale{ac.driveScale, bc.driveScale};
+    DoublePair previousInput{a.inputBlocker.previousInput, b.inputBlocker.previousInput};
+    DoublePair previousOutput{a.inputBlocker.previousOutput, b.inputBlocker.previousOutput};
+
+    for (int i = 0; i < count; ++i)
+    {
+        const DoublePair input{firstSamples[i], secondSamples[i]};
+        const auto driven = driveScale * dcBlockPair (previousInput, previousOutput, blockerCoefficient, input);
+        firstSaturated[i] = driven[0];
+        secondSaturated[i] = driven[1];
+    }
+
+    a.inputBlocker.previousInput = static_cast<float> (previousInput[0]);
+    b.inputBlocker.previousInput = static_cast<float> (previousInput[1]);
+    a.inputBlocker.previousOutput = static_cast<float> (previousOutput[0]);
+    b.inputBlocker.previousOutput = static_cast<float> (previousOutput[1]);
+
+    for (int i = 0; i < count; ++i)
+    {
+        firstSaturated[i] = 1.55 * saturationTanh (firstSaturated[i]);
+        secondSaturated[i] = 1.55 * saturationTanh (secondSaturated[i]);
+    }
 }
 
 } // namespace qo::audio

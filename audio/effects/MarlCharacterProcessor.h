@@ -66,6 +66,15 @@ public:
     */
     static float quantiseHeldValue (float heldValue) noexcept;
 
+    /**
+        std::tanh (x), bit for bit, worked out the way the C library works it out for
+        2^-55 <= |x| < 22 (one call of expm1, then a division), and by std::tanh itself elsewhere.
+        The C library's tanh calls its expm1 through one more function and keeps the pair's
+        two channels from sharing the division step; a test holds the two equal over the
+        whole range.
+    */
+    static double saturationTanh (double x) noexcept;
+
     /** 60 plus the nearest integer to 12 x log2(ratio), clamped to 0..127
         (a ratio at or below 0.001, or not a number, counts as 0.001).
     */
@@ -209,6 +218,10 @@ private:
     static double emphasise (RunningState& s, const Coefficients& c, float quantisedHeld) noexcept;
     static float smoothAndLevel (RunningState& s, const Coefficients& c, double emphasised) noexcept;
     static float finish (RunningState& s, const Coefficients& c, double fs, double saturated) noexcept;
+    /** `saturate` of a pair of engines over a chunk, their DC blockers in one vector. */
+    static void saturatePair (RunningState& a, const Coefficients& ac, RunningState& b, const Coefficients& bc,
+                              const float* firstSamples, const float* secondSamples, double* firstSaturated,
+                              double* secondSaturated, int count) noexcept;
     /** `toneAndHold` of a pair of engines over a chunk, their filters in one vector. */
     static void toneAndHoldPair (RunningState& a, const Coefficients& ac, double firstRate, RunningState& b,
                                  const Coefficients& bc, double secondRate, const double* firstSaturated,

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -621,5 +622,124 @@ TEST (MarlCharacterProcessor, APairGivesWhatEachEngineGivesAlone)
                    std::bit_cast<std::uint32_t> (firstAlone.processSample (0.25f)));
         EXPECT_EQ (std::bit_cast<std::uint32_t> (second.processSample (0.25f)),
                    std::bit_cast<std::uint32_t> (secondAlone.processSample (0.25f)));
+    }
+}
+
+// The saturator of a pair calls expm1 and divides as the C library's tanh does; it must give
+// the library's value for every input, boundaries of its ranges and non-finite ones included.
+TEST (MarlCharacterProcessor, SaturationTanhIsTheLibrarysTanhBitForBit)
+{
+    const auto same = [] (double x)
+    {
+        const auto expected = std::tanh (x);
+        const auto actual = MarlCharacterProcessor::saturationTanh (x);
+        return std::bit_cast<std::uint64_t> (actual) == std::bit_cast<std::uint64_t> (expected) ||
+               (std::isnan (actual) && std::isnan (expected));
+    };
+
+    std::vector<double> inputs{0.0,
+                               -0.0,
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::max()};
+
+    for (const double edge : {0x1p-55, 1.0, 22.0, 0.5, 19.0})
+        for (const double sign : {1.0, -1.0})
+        {
+            auto x = sign * edge;
+
+            for (int step = 0; step < 4; ++step)
+                x = std::nextafter (x, 0.0);
+
+            for (int step = 0; step < 8; ++step, x = std::nextafter (x, sign * 100.0))
+                inputs.push_back (x);
+        }
+
+    // Magnitudes spread evenly over the exponents from below the small range to past the large one.
+    std::mt19937_64 random (20261214);
+    std::uniform_real_distribution<double> exponent (-60.0, 5.5);
+
+    for (int i = 0; i < 2000000; ++i)
+        inputs.push_back ((random() & 1 ? -1.0 : 1.0) * std::exp2 (exponent (random)));
+
+    for (const auto x : inputs)
+        ASSERT_TRUE (same (x)) << std::hexfloat << x << ": " << MarlCharacterProcessor::saturationTanh (x)
+                               << " against " << std::tanh (x);
+}
+
+// Random settings, output rates (low ones hold more often than once a sample), pitch tracking,
+// block lengths and signals (silence, near-silence, loud and overdriven, the two channels equal
+// or apart): the pair gives, sample by sample, what each engine gives alone.
+TEST (MarlCharacterProcessor, RandomPairsGiveWhatEachEngineGivesAlone)
+{
+    std::mt19937 random (1214);
+    const auto below = [&random] (int n) { return static_cast<int> (random() % static_cast<unsigned> (n)); };
+    const double rates[] = {8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
+    const auto randomSettings = [&] {
+        return Settings{30 + below (171), below (100), below (100), below (100), below (100)};
+    };
+    const auto randomProcessor = [&] (double rate)
+    {
+        const auto ratio = std::pow (2.0, (below (97) - 48) / 12.0);
+        return makeProcessor (rate, randomSettings(), ratio);
+    };
+
+    for (int round = 0; round < 60; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto firstRate = rates[below (6)];
+        const auto secondRate = below (3) == 0 ? rates[below (6)] : firstRate;
+        auto first = randomProcessor (firstRate);
+        auto second = below (4) == 0 ? first : randomProcessor (secondRate);
+        auto firstAlone = first;
+        auto secondAlone = second;
+
+        for (int block = 0; block < 12; ++block)
+        {
+            const auto length = below (4) == 0 ? below (8) : below (700);
+            const auto kind = below (5);
+            const auto amplitude = kind == 0 ? 0.0f : kind == 1 ? 1.0e-5f : kind == 2 ? 0.3f : kind == 3 ? 1.0f : 40.0f;
+            std::vector<float> firstSamples (static_cast<std::size_t> (length));
+            std::vector<float> secondSamples (firstSamples.size());
+            const bool equalChannels = below (3) == 0;
+
+            for (std::size_t i = 0; i < firstSamples.size(); ++i)
+            {
+                firstSamples[i] = amplitude * (static_cast<float> (below (20001)) / 10000.0f - 1.0f);
+                secondSamples[i] = equalChannels ? firstSamples[i]
+                                                 : amplitude * (static_cast<float> (below (20001)) / 10000.0f - 1.0f);
+            }
+
+            std::vector<float> firstExpected, secondExpected;
+
+            for (std::size_t i = 0; i < firstSamples.size(); ++i)
+            {
+                firstExpected.push_back (firstAlone.processSample (firstSamples[i]));
+                secondExpected.push_back (secondAlone.processSample (secondSamples[i]));
+            }
+
+            {
+                qo::test::ScopedRealtimeThread rendering;
+                MarlCharacterProcessor::processPair (first, firstSamples.data(), second, secondSamples.data(), length);
+            }
+
+            for (std::size_t i = 0; i < firstSamples.size(); ++i)
+            {
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (firstSamples[i]),
+                           std::bit_cast<std::uint32_t> (firstExpected[i]))
+                    << "block " << block << ", sample " << i;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (secondSamples[i]),
+                           std::bit_cast<std::uint32_t> (secondExpected[i]))
+                    << "block " << block << ", sample " << i;
+            }
+
+            ASSERT_EQ (first.getNoiseSeed(), firstAlone.getNoiseSeed());
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (first.getHeldValue()),
+                       std::bit_cast<std::uint32_t> (firstAlone.getHeldValue()));
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (second.getHeldValue()),
+                       std::bit_cast<std::uint32_t> (secondAlone.getHeldValue()));
+        }
     }
 }
