@@ -22,35 +22,6 @@ namespace
 } // namespace
 
 //==============================================================================
-DesktopMcpModal::CloseButton::CloseButton (ui::ThemeSettings& themeToUse)
-    : juce::Button ("Close MCP modal")
-    , theme (themeToUse)
-{
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    theme.addListener (this);
-}
-
-DesktopMcpModal::CloseButton::~CloseButton()
-{
-    theme.removeListener (this);
-}
-
-void DesktopMcpModal::CloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto accent = theme.getColour (Role::accent);
-    auto colour = theme.getColour (Role::primaryText);
-
-    if (down)
-        colour = accent;
-    else if (highlighted)
-        colour = colour.interpolatedWith (accent, 0.45f);
-
-    g.setColour (colour);
-    g.setFont (ui::makeUiFont (18.0f, juce::Font::bold));
-    g.drawText ("X", getLocalBounds(), juce::Justification::centred, true);
-}
-
-//==============================================================================
 DesktopMcpModal::DesktopMcpModal (ui::ThemeSettings& themeToUse)
     : theme (themeToUse)
     , onButton (themeToUse, "ON")
@@ -58,7 +29,7 @@ DesktopMcpModal::DesktopMcpModal (ui::ThemeSettings& themeToUse)
     , copyClaudeButton (themeToUse, "COPY CLAUDE")
     , copyCodexButton (themeToUse, "COPY CODEX")
     , regenerateButton (themeToUse, "REGENERATE")
-    , closeButton (themeToUse)
+    , closeButton (themeToUse, "Close MCP modal")
 {
     theme.addListener (this);
     // Escape must reach the modal, also when the click that opened it left the focus elsewhere.

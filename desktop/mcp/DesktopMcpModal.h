@@ -3,6 +3,7 @@
 #include "desktop/mcp/McpClipboard.h"
 #include "desktop/mcp/McpModalLayout.h"
 #include "desktop/mcp/McpServerState.h"
+#include "desktop/overlays/OverlayCloseButton.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
 #include "ui/theme/ThemeListener.h"
 
@@ -39,22 +40,8 @@ namespace qo::desktop
 class DesktopMcpModal final : public juce::Component, private ui::ThemeListener
 {
 public:
-    /** The "X" at the right end of the title row. */
-    class CloseButton final : public juce::Button, private ui::ThemeListener
-    {
-    public:
-        explicit CloseButton (ui::ThemeSettings& theme);
-        ~CloseButton() override;
-
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-    private:
-        void themeChanged() override { repaint(); }
-
-        ui::ThemeSettings& theme;
-
-        JUCE_DECLARE_NON_COPYABLE (CloseButton)
-    };
+    /** The "X" at the right end of the title row, named "Close MCP modal". */
+    using CloseButton = OverlayCloseButton;
 
     explicit DesktopMcpModal (ui::ThemeSettings& theme);
     ~DesktopMcpModal() override;

@@ -11,40 +11,11 @@ namespace qo::desktop
 
 using Role = ui::ThemeColourRole;
 
-DesktopUndoHistoryModal::HistoryCloseButton::HistoryCloseButton (ui::ThemeSettings& themeToUse)
-    : juce::Button ("Close history")
-    , theme (themeToUse)
-{
-    setTooltip ("Close history");
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    theme.addListener (this);
-}
-
-DesktopUndoHistoryModal::HistoryCloseButton::~HistoryCloseButton()
-{
-    theme.removeListener (this);
-}
-
-void DesktopUndoHistoryModal::HistoryCloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto accent = theme.getColour (Role::accent);
-    auto colour = theme.getColour (Role::primaryText);
-
-    if (down)
-        colour = accent;
-    else if (highlighted)
-        colour = colour.interpolatedWith (accent, 0.45f);
-
-    g.setColour (colour);
-    g.setFont (ui::makeUiFont (18.0f, juce::Font::bold));
-    g.drawText ("X", getLocalBounds(), juce::Justification::centred, true);
-}
-
 //==============================================================================
 DesktopUndoHistoryModal::DesktopUndoHistoryModal (ui::ThemeSettings& themeToUse)
     : theme (themeToUse)
     , goToStepButton (themeToUse, "GO TO STEP")
-    , closeButton (themeToUse)
+    , closeButton (themeToUse, "Close history")
 {
     goToStepButton.setEnabled (false);
     goToStepButton.onClick = [this]
@@ -52,6 +23,7 @@ DesktopUndoHistoryModal::DesktopUndoHistoryModal (ui::ThemeSettings& themeToUse)
         if (selectedRow.has_value() && onGoToStep != nullptr)
             onGoToStep (*selectedRow);
     };
+    closeButton.setTooltip ("Close history");
     closeButton.onClick = [this] { setVisible (false); };
 
     addAndMakeVisible (goToStepButton);

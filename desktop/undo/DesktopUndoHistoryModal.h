@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/overlays/OverlayCloseButton.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
 #include "desktop/undo/UndoHistoryModalLayout.h"
 #include "ui/theme/ThemeListener.h"
@@ -34,19 +35,7 @@ class DesktopUndoHistoryModal final : public juce::Component, private ui::ThemeL
 {
 public:
     /** The "X" that hides the modal. */
-    class HistoryCloseButton final : public juce::Button, private ui::ThemeListener
-    {
-    public:
-        explicit HistoryCloseButton (ui::ThemeSettings& theme);
-        ~HistoryCloseButton() override;
-
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-    private:
-        void themeChanged() override { repaint(); }
-
-        ui::ThemeSettings& theme;
-    };
+    using HistoryCloseButton = OverlayCloseButton;
 
     explicit DesktopUndoHistoryModal (ui::ThemeSettings& theme);
     ~DesktopUndoHistoryModal() override;

@@ -1,0 +1,36 @@
+#include "desktop/overlays/OverlayCloseButton.h"
+
+#include "ui/text/UiFont.h"
+
+namespace qo::desktop
+{
+
+OverlayCloseButton::OverlayCloseButton (ui::ThemeSettings& themeToUse, const juce::String& name)
+    : juce::Button (name)
+    , theme (themeToUse)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    theme.addListener (this);
+}
+
+OverlayCloseButton::~OverlayCloseButton()
+{
+    theme.removeListener (this);
+}
+
+void OverlayCloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto accent = theme.getColour (ui::ThemeColourRole::accent);
+    auto colour = theme.getColour (ui::ThemeColourRole::primaryText);
+
+    if (down)
+        colour = accent;
+    else if (highlighted)
+        colour = colour.interpolatedWith (accent, 0.45f);
+
+    g.setColour (colour);
+    g.setFont (ui::makeUiFont (18.0f, juce::Font::bold));
+    g.drawText ("X", getLocalBounds(), juce::Justification::centred, true);
+}
+
+} // namespace qo::desktop
