@@ -1,6 +1,7 @@
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
 
 #include "desktop/diagnostics/DesktopSupportBundle.h"
+#include "desktop/workspace/Page.h"
 
 namespace qo::desktop
 {
@@ -25,8 +26,7 @@ namespace
 
 juce::String workspaceModeName (int page)
 {
-    static const char* const names[] = {"PADS", "STEPS", "PIANO", "SEQUENCE", "POOL", "MIXER", "LIVE", "BROWSER"};
-    return page >= 0 && page < (int)std::size (names) ? juce::String (names[page]) : juce::String ("unknown");
+    return isKnownPage (page) ? pageName (page) : juce::String ("unknown");
 }
 
 juce::StringArray describeMidiPorts (const std::vector<audio::MidiPortChoice>& ports)
