@@ -151,7 +151,15 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
 {
     DesktopMcpHostHooks hooks;
 
-    hooks.transportPlay = [this] { transportRecording->togglePlayback(); };
+    hooks.transportPlay = [this]
+    {
+        // The footer's button toggles; "play" while already running changes nothing.
+        using State = runtime::ProjectSession::TransportState;
+        const auto state = session.getTransportState();
+
+        if (state != State::playing && state != State::recording)
+            transportRecording->togglePlayback();
+    };
     hooks.transportPause = [this] { transportRecording->pausePlayback(); };
     hooks.transportStop = [this] { transportRecording->handleStopButton(); };
     hooks.transportRecordArm = [this] { transportRecording->handleRecordButton(); };

@@ -199,6 +199,8 @@ namespace
 
         hooks().transportPlay();
         EXPECT_EQ (session().getTransportState(), State::playing);
+        hooks().transportPlay();
+        EXPECT_EQ (session().getTransportState(), State::playing) << "play while playing changes nothing";
 
         hooks().transportPause();
         EXPECT_EQ (session().getTransportState(), State::stopped);
