@@ -94,7 +94,11 @@ void DesktopMcpService::deleteOwnDiscoveryFile()
     if (discoveryFilePort == 0)
         return;
 
-    const auto stored = juce::JSON::parse (discoveryFile.loadFileAsString());
+    // Another program may have put anything there: a file far larger than ours is not ours.
+    constexpr juce::int64 largestOwnFileBytes = 4096;
+    const auto stored = discoveryFile.getSize() <= largestOwnFileBytes
+                            ? juce::JSON::parse (discoveryFile.loadFileAsString())
+                            : juce::var();
 
     if (static_cast<int> (stored.getProperty ("port", 0)) == discoveryFilePort &&
         stored.getProperty ("token", {}).toString() == discoveryFileToken)
