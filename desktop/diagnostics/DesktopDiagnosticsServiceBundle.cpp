@@ -3,6 +3,9 @@
 #include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
 #include "project/CheckedZipWriter.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace qo::desktop
 {
 namespace
@@ -17,6 +20,26 @@ namespace
     {
         builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true),
                           bundleCompressionLevel, sanitizeZipEntryName (entryName), time);
+    }
+
+    /** A file's text, or only its last 16 MiB with a note when it is longer: a log that grew
+        without bound must not take the memory of the program that bundles it. */
+    juce::String readTail (const juce::File& file)
+    {
+        constexpr juce::int64 largestCopiedBytes = 16 * 1024 * 1024;
+        juce::FileInputStream stream (file);
+
+        if (! stream.openedOk())
+            return {};
+
+        const auto size = stream.getTotalLength();
+
+        if (size <= largestCopiedBytes)
+            return stream.readEntireStreamAsString();
+
+        stream.setPosition (size - largestCopiedBytes);
+        return "[" + juce::String (size - largestCopiedBytes) + " earlier bytes left out]\n" +
+               stream.readEntireStreamAsString();
     }
 } // namespace
 
@@ -40,7 +63,9 @@ void DesktopDiagnosticsService::addFileEntry (juce::ZipFile::Builder& builder, c
                                               const juce::String& entryName,
                                               const DesktopSupportBundleContents& privacy) const
 {
-    if (! file.existsAsFile())
+    // Only regular files: a pipe or device someone put at a log's path would block the export.
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
         return;
 
     // The settings file and the hash key live directly in the settings folder; nothing there
@@ -50,7 +75,7 @@ void DesktopDiagnosticsService::addFileEntry (juce::ZipFile::Builder& builder, c
 
     // Logs and the scan log are text; their copies show neither the home folder nor a secret.
     const auto text =
-        showHomeFolderAsTilde (redactSecretTexts (file.loadFileAsString(), privacy.secretTexts), privacy.homeFolder);
+        showHomeFolderAsTilde (redactSecretTexts (readTail (file), privacy.secretTexts), privacy.homeFolder);
     addTextEntry (builder, text, entryName, file.getLastModificationTime());
 }
 
