@@ -4,6 +4,13 @@ namespace qo::mcp
 {
 namespace
 {
+    /** Catalogue entries without a description leave the member out rather than write "". */
+    void setDescription (juce::DynamicObject& property, const juce::String& description)
+    {
+        if (description.isNotEmpty())
+            property.setProperty ("description", description);
+    }
+
     juce::var makeArray (const juce::StringArray& values)
     {
         juce::Array<juce::var> array;
@@ -55,7 +62,7 @@ juce::var makeIntegerProperty (juce::int64 minimum, juce::int64 maximum, const j
     property->setProperty ("type", "integer");
     property->setProperty ("minimum", minimum);
     property->setProperty ("maximum", maximum);
-    property->setProperty ("description", description);
+    setDescription (*property, description);
     return juce::var (property);
 }
 
@@ -65,7 +72,24 @@ juce::var makeNumberProperty (double minimum, double maximum, const juce::String
     property->setProperty ("type", "number");
     property->setProperty ("minimum", minimum);
     property->setProperty ("maximum", maximum);
-    property->setProperty ("description", description);
+    setDescription (*property, description);
+    return juce::var (property);
+}
+
+juce::var makeStringProperty (const juce::String& description)
+{
+    auto* property = new juce::DynamicObject();
+    property->setProperty ("type", "string");
+    setDescription (*property, description);
+    return juce::var (property);
+}
+
+juce::var makeStringEnumProperty (const juce::StringArray& values, const juce::String& description)
+{
+    auto* property = new juce::DynamicObject();
+    property->setProperty ("type", "string");
+    property->setProperty ("enum", makeArray (values));
+    setDescription (*property, description);
     return juce::var (property);
 }
 

@@ -26,11 +26,17 @@ enum class SchemaProperties
 juce::var makeObjectSchema (const juce::var& properties, const juce::StringArray& required = {},
                             SchemaProperties form = SchemaProperties::omitWhenEmpty);
 
-/** {"type": "integer", "minimum", "maximum", "description"}. */
-juce::var makeIntegerProperty (juce::int64 minimum, juce::int64 maximum, const juce::String& description);
+/** {"type": "integer", "minimum", "maximum", "description"}; no "description" when it is empty. */
+juce::var makeIntegerProperty (juce::int64 minimum, juce::int64 maximum, const juce::String& description = {});
 
-/** {"type": "number", "minimum", "maximum", "description"}. */
-juce::var makeNumberProperty (double minimum, double maximum, const juce::String& description);
+/** {"type": "number", "minimum", "maximum", "description"}; no "description" when it is empty. */
+juce::var makeNumberProperty (double minimum, double maximum, const juce::String& description = {});
+
+/** {"type": "string", "description"}; no "description" when it is empty. */
+juce::var makeStringProperty (const juce::String& description = {});
+
+/** {"type": "string", "enum": the values in order, "description"}; no "description" when it is empty. */
+juce::var makeStringEnumProperty (const juce::StringArray& values, const juce::String& description = {});
 
 /** {"type": "boolean", "description"}. */
 juce::var makeBooleanProperty (const juce::String& description);

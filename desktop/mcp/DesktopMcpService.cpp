@@ -1,6 +1,11 @@
 #include "desktop/mcp/DesktopMcpService.h"
 
+#include "desktop/mcp/McpToolArgumentTargets.h"
 #include "desktop/mcp/ProjectStateTool.h"
+#include "desktop/mcp/ProjectTools.h"
+#include "desktop/mcp/TransportJson.h"
+#include "desktop/mcp/TransportTools.h"
+#include "mcp/ToolArguments.h"
 
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
 
@@ -24,6 +29,7 @@ DesktopMcpService::DesktopMcpService (runtime::ProjectSession& sessionToUse, aud
     : session (sessionToUse)
     , engine (engineToUse)
     , hooks (std::move (hooksToUse))
+    , jobs ([&session = sessionToUse] { return session.getModelGeneration(); })
     , discoveryFile (
           (settingsFolder == juce::File() ? DesktopDiagnosticsService::defaultProductFolder() : settingsFolder)
               .getChildFile (discoveryFileName))
@@ -57,6 +63,65 @@ void DesktopMcpService::registerTools()
     sources.midiInputDevices = [this]
     { return midiInputDevices != nullptr ? midiInputDevices() : std::vector<audio::MidiPortChoice>{}; };
     tools.push_back (makeProjectStateTool (session, engine, std::move (sources)));
+    tools.push_back (makeLoadProjectTool (*this));
+    tools.push_back (makeTransportTool (*this));
+    tools.push_back (makeMetronomeTool (*this));
+    tools.push_back (makeTempoTool (*this));
+    tools.push_back (makeSignatureTool (*this));
+    tools.push_back (makeJobStatusTool (*this));
+}
+
+//==============================================================================
+void DesktopMcpService::checkExpectedGeneration (const juce::var& arguments) const
+{
+    mcp::checkExpectedGeneration (arguments, session.getModelGeneration());
+}
+
+const domain::PadTrack& DesktopMcpService::requirePad (juce::int64 groupIndex, juce::int64 padIndex) const
+{
+    return desktop::requirePad (session, groupIndex, padIndex);
+}
+
+runtime::MixerInsertTarget DesktopMcpService::parseMixerTarget (const juce::var& arguments) const
+{
+    return desktop::parseMixerTarget (session, arguments);
+}
+
+runtime::MixerInsertTarget DesktopMcpService::parseMixerTargetArgument (const juce::var& arguments,
+                                                                        const juce::String& name) const
+{
+    return desktop::parseMixerTargetArgument (session, arguments, name);
+}
+
+runtime::MixerInsertTarget DesktopMcpService::parseAutomationTarget (const juce::var& arguments) const
+{
+    return desktop::parseAutomationTarget (session, arguments);
+}
+
+juce::var DesktopMcpService::transportStateToJson() const
+{
+    return transportToJson (session, engine);
+}
+
+//==============================================================================
+juce::String DesktopMcpService::createJob (const juce::String& operation, const juce::String& target)
+{
+    return jobs.createJob (operation, target);
+}
+
+void DesktopMcpService::updateJob (const juce::String& jobId, const juce::String& status, const juce::String& message)
+{
+    jobs.updateJob (jobId, status, message);
+}
+
+juce::var DesktopMcpService::jobStatusToJson (const juce::String& jobId) const
+{
+    return jobs.jobStatusToJson (jobId);
+}
+
+juce::var DesktopMcpService::jobStartedResult (const juce::String& jobId) const
+{
+    return jobs.jobStartedResult (jobId);
 }
 
 mcp::McpHttpServer::Config DesktopMcpService::makeServerConfig()

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "desktop/mcp/DesktopMcpHostHooks.h"
+#include "desktop/mcp/McpJobTable.h"
+#include "desktop/mcp/McpUndoRunners.h"
 #include "desktop/mcp/ProjectStateMidiInputs.h"
+#include "domain/PadTrack.h"
 #include "mcp/McpHttpServer.h"
 #include "mcp/ToolDefinition.h"
+#include "runtime/MixerInsertTarget.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace qo::audio
@@ -116,6 +121,56 @@ public:
     juce::var toolCallHistoryToJson() const;
 
     //==============================================================================
+    // What the tool handlers share (message thread)
+
+    /** Refuses a call made against another model generation than the session's: nothing when
+        "expectedGeneration" is absent or null, "expectedGeneration must be an integer" when it
+        is not a number, else the stale-generation text naming the current generation. */
+    void checkExpectedGeneration (const juce::var& arguments) const;
+
+    /** The edit inside one project edit step named `stepName`; a throw restores the project
+        and records nothing. */
+    template <typename Edit> std::invoke_result_t<Edit> runProjectEdit (const juce::String& stepName, Edit&& edit) const
+    {
+        return desktop::runProjectEdit (hooks, stepName, std::forward<Edit> (edit));
+    }
+
+    /** The edit inside one sequencer edit step; recorded when the state changed, also when
+        the edit throws. */
+    template <typename Edit>
+    std::invoke_result_t<Edit> runSequencerEdit (const juce::String& stepName, Edit&& edit) const
+    {
+        return desktop::runSequencerEdit (hooks, stepName, std::forward<Edit> (edit));
+    }
+
+    /** The session's pad at group 1..8, pad 1..16, or "No pad at groupIndex …, padIndex …". */
+    const domain::PadTrack& requirePad (juce::int64 groupIndex, juce::int64 padIndex) const;
+    /** The mixer channel named by the argument "target". */
+    runtime::MixerInsertTarget parseMixerTarget (const juce::var& arguments) const;
+    /** The mixer channel named by the argument `name`, read as if it were "target". */
+    runtime::MixerInsertTarget parseMixerTargetArgument (const juce::var& arguments, const juce::String& name) const;
+    /** `parseMixerTarget` limited to pads, groups and audio tracks. */
+    runtime::MixerInsertTarget parseAutomationTarget (const juce::var& arguments) const;
+
+    /** The transport object: "status", "isSequencerPlaying", "playheadTick",
+        "playbackPatternId", "signatureNumerator", "signatureDenominator", "signature",
+        "activePlaybackTarget". */
+    juce::var transportStateToJson() const;
+
+    //==============================================================================
+    // Jobs of long operations (message thread)
+
+    /** A running job ("job-1", "job-2" …) for the operation and target; returns its id. */
+    juce::String createJob (const juce::String& operation, const juce::String& target);
+    /** Finishes a job; an unknown id is ignored. */
+    void updateJob (const juce::String& jobId, const juce::String& status, const juce::String& message);
+    /** The job's status object; an unknown id throws ToolError "Unknown jobId". */
+    juce::var jobStatusToJson (const juce::String& jobId) const;
+    /** The status object with "ok" true: what a tool that started a job answers. */
+    juce::var jobStartedResult (const juce::String& jobId) const;
+    McpJobTable& getJobs() noexcept { return jobs; }
+
+    //==============================================================================
     const std::vector<mcp::ToolDefinition>& getTools() const noexcept { return tools; }
     const DesktopMcpHostHooks& getHooks() const noexcept { return hooks; }
 
@@ -139,6 +194,7 @@ private:
     runtime::ProjectSession& session;
     audio::PadAuditionEngine& engine;
     const DesktopMcpHostHooks hooks;
+    McpJobTable jobs;
     MidiInputDeviceList midiInputDevices;
     std::vector<mcp::ToolDefinition> tools;
     std::unique_ptr<mcp::McpHttpServer> server;

@@ -1,5 +1,7 @@
 #include "desktop/mcp/McpJobSteps.h"
 
+#include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -10,25 +12,10 @@ namespace qo::desktop
 {
 namespace
 {
-    // The controller's project edit hooks as a tool sees them, writing down every call.
-    struct RecordingEditHooks
-    {
-        std::vector<std::string> calls;
-        bool opens = true;
-
-        std::function<bool (juce::String)> beginProjectEdit = [this] (juce::String name)
-        {
-            calls.push_back ("begin " + name.toStdString());
-            return opens;
-        };
-        std::function<void()> commitProjectEdit = [this] { calls.push_back ("commit"); };
-        std::function<void()> cancelProjectEdit = [this] { calls.push_back ("cancel"); };
-    };
-
     class McpJobStepsTest : public ::testing::Test
     {
     protected:
-        RecordingEditHooks hooks;
+        test::RecordingStepHooks hooks;
         std::int32_t generation = 3;
         McpJobTable jobs{[this] { return generation; }, [] { return juce::int64 (1700000000000); }};
 
@@ -156,7 +143,7 @@ namespace
         }
 
         // Without hooks the job still finishes.
-        RecordingEditHooks none;
+        test::RecordingStepHooks none;
         none.commitProjectEdit = nullptr;
         none.cancelProjectEdit = nullptr;
         const auto id = jobs.createJob ("analyze_pad_sample", "GROUP A PAD 1");

@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 /*
-    Helpers of the tool argument and job tests: arguments from JSON text, a
-    result as one-line JSON text, and the text a check refuses with
-    ("<accepted>" when it passes).
+    Helpers of the tool argument, runner and job tests: arguments from JSON
+    text, a result as one-line JSON text, the text a check refuses with
+    ("<accepted>" when it passes), and the controller's undo step hooks as a
+    recording fake.
 */
 namespace qo::test
 {
@@ -38,5 +40,37 @@ inline std::string toolRefusal (const std::function<void()>& check)
     }
     return "<accepted>";
 }
+
+/**
+    The controller's undo step hooks as a tool sees them, writing down every call ("begin
+    <name>", "commit", "cancel", "revert", "begin sequencer <name>", "commit sequencer").
+    A test empties a member to play a host without that hook. Not copyable: the hooks
+    capture the recorder.
+*/
+struct RecordingStepHooks
+{
+    RecordingStepHooks() = default;
+    RecordingStepHooks (const RecordingStepHooks&) = delete;
+    RecordingStepHooks& operator= (const RecordingStepHooks&) = delete;
+
+    std::vector<std::string> calls;
+    /** What the begin hooks answer: false plays a pending user step or a running undo. */
+    bool opens = true;
+
+    std::function<bool (juce::String)> beginProjectEdit = [this] (juce::String name)
+    {
+        calls.push_back ("begin " + name.toStdString());
+        return opens;
+    };
+    std::function<void()> commitProjectEdit = [this] { calls.push_back ("commit"); };
+    std::function<void()> cancelProjectEdit = [this] { calls.push_back ("cancel"); };
+    std::function<void()> revertProjectEdit = [this] { calls.push_back ("revert"); };
+    std::function<bool (juce::String)> beginSequencerEdit = [this] (juce::String name)
+    {
+        calls.push_back ("begin sequencer " + name.toStdString());
+        return opens;
+    };
+    std::function<void()> commitSequencerEdit = [this] { calls.push_back ("commit sequencer"); };
+};
 
 } // namespace qo::test
