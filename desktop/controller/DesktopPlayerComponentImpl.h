@@ -482,9 +482,16 @@ public:
     DesktopMcpModal& getMcpModal() noexcept { return mcpModal; }
 
     /** The project load of the tool service: the load refusals as {"ok": false, "error"}, or
-        the loaded project's name, location and generation; one undo step brings the previous
-        project back. */
+        the loaded project's name, location and generation. It ends as a load from the menu
+        does: a history of its own (empty), or the problem overlay. */
     juce::var loadProjectForTool (const juce::File& file, bool allowDiscardUnsaved);
+    /** The metronome's settings as texts and levels, whether it sounds in the current
+        transport state, and the model generation. */
+    juce::var metronomeStateJson() const;
+    /** The metronome tool's arguments applied over the current settings as one step "Change
+        METRONOME settings" (none when nothing changed); a refused choice answers {"ok": false,
+        "error", "modelGeneration"} and applies nothing. */
+    juce::var setMetronomeForTool (const juce::var& arguments);
     /** The workspace window state as the tools answer it. */
     juce::var workspaceWindowStateJson() const;
 
@@ -493,14 +500,10 @@ private:
         setting is on: the last step of the construction. */
     void createMcpService();
     DesktopMcpHostHooks makeMcpHostHooks();
-    bool beginProjectEditForTool (const juce::String& name);
-    void revertProjectEditForTool();
     juce::var setWorkspacePanePageForTool (const juce::String& pane, const juce::String& page);
     void notifyMcpServerStateChanged();
 
     DesktopMcpService* mcpService = nullptr;
-    /** The project as a tool's project edit found it, for a revert. */
-    SharedProjectSnapshot mcpProjectEditBefore;
 
     // AI tool service -- end
 

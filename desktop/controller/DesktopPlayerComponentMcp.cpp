@@ -2,8 +2,9 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/controller/DesktopProjectLibrary.h"
 #include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/McpToolArguments.h"
 #include "desktop/settings/DesktopSettingsStore.h"
-#include "desktop/undo/ProjectSnapshotUndoAction.h"
+#include "desktop/settings/SettingChangeStepNames.h"
 #include "mcp/ToolArguments.h"
 
 namespace qo::desktop
@@ -177,18 +178,24 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
         return editTransactions.isSequencerEditOpen();
     };
     hooks.commitSequencerEdit = [this] { editTransactions.commitSequencerEdit(); };
-    hooks.beginProjectEdit = [this] (const juce::String& name) { return beginProjectEditForTool (name); };
-    hooks.commitProjectEdit = [this]
+    hooks.beginProjectEdit = [this] (const juce::String& name)
     {
-        mcpProjectEditBefore.reset();
-        editTransactions.commitProjectEdit();
+        if (editTransactions.isProjectEditOpen())
+            return false;
+
+        editTransactions.beginProjectEdit (name);
+        return editTransactions.isProjectEditOpen();
     };
-    hooks.cancelProjectEdit = [this]
+    hooks.commitProjectEdit = [this] { editTransactions.commitProjectEdit(); };
+    hooks.cancelProjectEdit = [this] { editTransactions.cancelProjectEdit(); };
+    hooks.revertProjectEdit = [this]
     {
-        mcpProjectEditBefore.reset();
-        editTransactions.cancelProjectEdit();
+        if (editTransactions.revertProjectEdit())
+            refreshAfterUndoRedo();
     };
-    hooks.revertProjectEdit = [this] { revertProjectEditForTool(); };
+
+    hooks.getMetronomeState = [this] { return metronomeStateJson(); };
+    hooks.setMetronomeSettings = [this] (const juce::var& arguments) { return setMetronomeForTool (arguments); };
 
     hooks.getWorkspaceWindowState = [this] { return workspaceWindowStateJson(); };
     hooks.toggleWorkspace = [this]
@@ -227,41 +234,6 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     return hooks;
 }
 
-bool DesktopPlayerComponent::Impl::beginProjectEditForTool (const juce::String& name)
-{
-    if (editTransactions.isProjectEditOpen())
-        return false;
-
-    // What a revert puts back: the same snapshot the step keeps as its before.
-    auto before = editTransactions.captureProjectSnapshot();
-    editTransactions.beginProjectEdit (name);
-
-    if (! editTransactions.isProjectEditOpen())
-        return false;
-
-    mcpProjectEditBefore = std::move (before);
-    return true;
-}
-
-void DesktopPlayerComponent::Impl::revertProjectEditForTool()
-{
-    auto before = std::move (mcpProjectEditBefore);
-    mcpProjectEditBefore.reset();
-
-    if (! editTransactions.isProjectEditOpen())
-        return;
-
-    editTransactions.cancelProjectEdit();
-
-    if (before != nullptr)
-    {
-        session.restoreProjectSnapshot (before->getProject(), before->getSequencerState(), engine);
-        session.setSendReturnMix (0, before->getSendAReturn());
-        session.setSendReturnMix (1, before->getSendBReturn());
-        refreshAfterUndoRedo();
-    }
-}
-
 //==============================================================================
 juce::var DesktopPlayerComponent::Impl::loadProjectForTool (const juce::File& file, bool allowDiscardUnsaved)
 {
@@ -278,11 +250,9 @@ juce::var DesktopPlayerComponent::Impl::loadProjectForTool (const juce::File& fi
     if (editTransactions.isProjectEditOpen() || undoHistory.isPerformingUndoRedo())
         return mcp::makeToolErrorResult ("Project load is unavailable while another undo gesture is active.");
 
-    // The load replaces the project and starts a history of its own; the project it replaced
-    // comes back through the one step recorded here.
-    const auto stepName = "Load project " + file.getFileName() + " from MCP";
-    auto before = editTransactions.captureProjectSnapshot();
-
+    // As a load from the menu: the outcome's handling clears the history on success (the
+    // replaced project is not brought back into the loaded package by an undo) and shows the
+    // problem overlay on failure.
     const auto outcome = session.loadProject (projectSourceForChosenFile (file), &engine);
     projectFlows->handleProjectOperationOutcome (outcome);
 
@@ -290,18 +260,83 @@ juce::var DesktopPlayerComponent::Impl::loadProjectForTool (const juce::File& fi
         return mcp::makeToolErrorResult (outcome.message.empty() ? juce::String ("Project load failed.")
                                                                  : juce::String::fromUTF8 (outcome.message.c_str()));
 
-    undoHistory.perform (std::make_unique<ProjectSnapshotUndoAction> (session, engine, std::move (before),
-                                                                      editTransactions.captureProjectSnapshot()),
-                         stepName, true);
+    return makeJsonObject ({{"ok", true},
+                            {"message", juce::String::fromUTF8 (outcome.message.c_str())},
+                            {"sourcePath", file.getFullPathName()},
+                            {"projectLocation", session.getProjectLocation().getFullPathName()},
+                            {"projectName", juce::String::fromUTF8 (session.getProjectName().c_str())},
+                            {"modelGeneration", session.getModelGeneration()}});
+}
 
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("ok", true);
-    object->setProperty ("message", juce::String::fromUTF8 (outcome.message.c_str()));
-    object->setProperty ("sourcePath", file.getFullPathName());
-    object->setProperty ("projectLocation", session.getProjectLocation().getFullPathName());
-    object->setProperty ("projectName", juce::String::fromUTF8 (session.getProjectName().c_str()));
-    object->setProperty ("modelGeneration", session.getModelGeneration());
-    return juce::var (object);
+//==============================================================================
+juce::var DesktopPlayerComponent::Impl::metronomeStateJson() const
+{
+    const auto& settings = metronomeSettings;
+    return makeJsonObject ({{"ok", true},
+                            {"division", metronomeDivisionText (settings.division)},
+                            {"type", metronomeTypeText (settings.type)},
+                            {"countIn", metronomeCountInText (settings.countIn)},
+                            {"barAccent", settings.barAccent},
+                            {"quarterAccent", settings.quarterAccent},
+                            {"eighthAccent", settings.eighthAccent},
+                            {"sixteenthAccent", settings.sixteenthAccent},
+                            {"enabledForCurrentTransport", transportRecording->isMetronomeActiveForTransport()},
+                            {"modelGeneration", session.getModelGeneration()}});
+}
+
+namespace
+{
+    /** A choice argument read with its parser; none when absent, the refusal text when its
+        text is not one of the choices. */
+    template <typename Value, typename Parse>
+    juce::String readMetronomeChoice (const juce::var& arguments, const char* name, Parse parse, Value& target,
+                                      const char* refusal)
+    {
+        if (! mcp::hasJsonProperty (arguments, name))
+            return {};
+
+        const auto parsed = parse (arguments[name].toString());
+
+        if (! parsed.has_value())
+            return refusal;
+
+        target = static_cast<Value> (*parsed);
+        return {};
+    }
+} // namespace
+
+juce::var DesktopPlayerComponent::Impl::setMetronomeForTool (const juce::var& arguments)
+{
+    const auto refuse = [this] (const juce::String& error) {
+        return makeJsonObject ({{"ok", false}, {"error", error}, {"modelGeneration", session.getModelGeneration()}});
+    };
+
+    if (arguments.getDynamicObject() == nullptr)
+        return refuse ("Arguments must be an object");
+
+    auto next = metronomeSettings;
+
+    // The first refused choice wins, in this order; nothing is applied after one.
+    for (const auto& error : {readMetronomeChoice (arguments, "division", parseMetronomeDivision, next.division,
+                                                   "division must be one of 1/4, 1/8, 1/16"),
+                              readMetronomeChoice (arguments, "type", parseMetronomeType, next.type,
+                                                   "type must be one of REC, PLAY, PLAY + REC, NO METRONOME"),
+                              readMetronomeChoice (arguments, "countIn", parseMetronomeCountIn, next.countIn,
+                                                   "countIn must be one of 4 BEATS, 8 BEATS, NO COUNT IN")})
+        if (error.isNotEmpty())
+            return refuse (error);
+
+    // Levels convert as JSON values do: a numeric text is read, true is 1, anything else 0.
+    for (auto [name, level] :
+         {std::pair{"barAccent", &next.barAccent}, std::pair{"quarterAccent", &next.quarterAccent},
+          std::pair{"eighthAccent", &next.eighthAccent}, std::pair{"sixteenthAccent", &next.sixteenthAccent}})
+        if (mcp::hasJsonProperty (arguments, name))
+            *level = static_cast<float> (static_cast<double> (arguments[name]));
+
+    const auto before = metronomeSettings;
+    applyMetronomeSettings (clampMetronomeLevels (next), true, true);
+    recordMetronomeSettingsChange (before, metronomeSettings, metronomeSettingsStepName ({}));
+    return metronomeStateJson();
 }
 
 juce::var DesktopPlayerComponent::Impl::workspaceWindowStateJson() const

@@ -102,6 +102,20 @@ void DesktopEditTransactions::cancelProjectEdit()
         closeProjectEdit (false, {});
 }
 
+bool DesktopEditTransactions::revertProjectEdit()
+{
+    if (! project.open || isProjectEditOwned())
+        return false;
+
+    // Restored while the edit is still open, so that listeners take the replaced project for
+    // the edit's own change (a project replaced from outside would start a new history).
+    if (projectBefore != nullptr)
+        restoreProjectSnapshot (session, engine, *projectBefore);
+
+    closeProjectEdit (false, {});
+    return true;
+}
+
 DesktopEditTransactions::OwnerId DesktopEditTransactions::beginOwnedProjectEdit (const juce::String& name)
 {
     if (! canOpen())

@@ -78,6 +78,10 @@ public:
     void commitProjectEdit (const juce::String& name = {});
     /** Closes the open edit without recording; the changes stay in the project. */
     void cancelProjectEdit();
+    /** Closes the open edit without recording and puts back the project it began with, as an
+        undo of it would: for an edit refused halfway. False (nothing done) when no plain edit
+        is open; an owned edit is left to its owners. */
+    bool revertProjectEdit();
 
     /** 0 when nothing can open (an undo or redo runs). */
     OwnerId beginOwnedProjectEdit (const juce::String& name);

@@ -6,6 +6,15 @@
 namespace qo::desktop
 {
 
+bool restoreProjectSnapshot (runtime::ProjectSession& session, audio::PadAuditionEngine& engine,
+                             const ProjectSnapshot& snapshot)
+{
+    const auto restored = session.restoreProjectSnapshot (snapshot.getProject(), snapshot.getSequencerState(), engine);
+    const auto sendA = session.setSendReturnMix (0, snapshot.getSendAReturn());
+    const auto sendB = session.setSendReturnMix (1, snapshot.getSendBReturn());
+    return restored || sendA || sendB;
+}
+
 ProjectSnapshotUndoAction::ProjectSnapshotUndoAction (runtime::ProjectSession& sessionToUse,
                                                       audio::PadAuditionEngine& engineToUse,
                                                       SharedProjectSnapshot beforeSnapshot,
@@ -34,20 +43,12 @@ bool ProjectSnapshotUndoAction::perform()
         return true;
     }
 
-    return after != nullptr && apply (*after);
+    return after != nullptr && restoreProjectSnapshot (session, engine, *after);
 }
 
 bool ProjectSnapshotUndoAction::undo()
 {
-    return before != nullptr && apply (*before);
-}
-
-bool ProjectSnapshotUndoAction::apply (const ProjectSnapshot& snapshot)
-{
-    const auto restored = session.restoreProjectSnapshot (snapshot.getProject(), snapshot.getSequencerState(), engine);
-    const auto sendA = session.setSendReturnMix (0, snapshot.getSendAReturn());
-    const auto sendB = session.setSendReturnMix (1, snapshot.getSendBReturn());
-    return restored || sendA || sendB;
+    return before != nullptr && restoreProjectSnapshot (session, engine, *before);
 }
 
 } // namespace qo::desktop

@@ -12,6 +12,12 @@ class PadAuditionEngine;
 namespace qo::desktop
 {
 
+/** Puts a snapshot back whole: the project through the session (which also restores the
+    engine's sequencer state and keeps the project's location) and the two send-return mixes.
+    True when anything changed. Message thread. */
+bool restoreProjectSnapshot (runtime::ProjectSession& session, audio::PadAuditionEngine& engine,
+                             const ProjectSnapshot& snapshot);
+
 /**
     One project edit as an undo step: the project before and after, put back
     whole through the session (which also restores the engine's sequencer
@@ -39,8 +45,6 @@ public:
     const SharedProjectSnapshot& getAfter() const noexcept { return after; }
 
 private:
-    bool apply (const ProjectSnapshot& snapshot);
-
     runtime::ProjectSession& session;
     audio::PadAuditionEngine& engine;
     SharedProjectSnapshot before;

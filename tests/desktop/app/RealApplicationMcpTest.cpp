@@ -1,3 +1,5 @@
+#include "desktop/chrome/DesktopHeaderLayout.h"
+#include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "tests/desktop/app/RealApplicationTest.h"
 #include "tests/mcp/McpTestClient.h"
@@ -7,7 +9,8 @@
 // The real application with the tool server switched on in its settings: it publishes the
 // discovery file in its settings folder, and the official MCP client, knowing nothing but that
 // file, connects, reads the server's identity and instructions, lists its tools and reads the
-// project through the state tool.
+// project through the state tool; a tempo set through the tool shows in the header and is the
+// user's own step, undone from the Edit menu.
 
 using namespace qo::test;
 
@@ -15,7 +18,8 @@ namespace
 {
 /** The tools the running program lists, in order (comma-separated), and one to call with its
     arguments (none when the name is empty). */
-constexpr const char* expectedTools = "qo_get_project_state";
+constexpr const char* expectedTools = "qo_get_project_state,qo_load_project,qo_transport,qo_set_metronome,"
+                                      "qo_set_tempo,qo_set_signature,qo_get_job_status";
 constexpr const char* toolToCall = "qo_get_project_state";
 constexpr const char* toolArguments = "{}";
 
@@ -28,6 +32,46 @@ protected:
             GTEST_SKIP() << why;
 
         RealApplicationTest::SetUp();
+    }
+
+    juce::File discoveryFile() const { return application->productFolder().getChildFile ("mcp-server.json"); }
+
+    /** Runs a client script of tests/mcp-client with the discovery file and `arguments`; what it
+        printed as JSON, or a failure with its output. */
+    juce::var runClient (const char* script, const juce::StringArray& arguments)
+    {
+        juce::StringArray command{qo::mcp::test::findNode().getFullPathName(),
+                                  qo::mcp::test::mcpClientFolder().getChildFile (script).getFullPathName(),
+                                  discoveryFile().getFullPathName()};
+        command.addArray (arguments);
+
+        juce::ChildProcess client;
+        if (! client.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        {
+            ADD_FAILURE() << "the client did not start";
+            return {};
+        }
+
+        const auto output = client.readAllProcessOutput();
+        EXPECT_EQ (client.getExitCode(), 0u) << output;
+        return juce::JSON::parse (output.fromFirstOccurrenceOf ("{", true, false));
+    }
+
+    /** The structured results of tool calls made one after the other: name, arguments, ... */
+    juce::Array<juce::var> callTools (const juce::StringArray& toolsAndArguments)
+    {
+        const auto seen = runClient ("call-app-tools.mjs", toolsAndArguments);
+        juce::Array<juce::var> results;
+
+        if (const auto* calls = seen["calls"].getArray())
+            for (const auto& call : *calls)
+            {
+                EXPECT_FALSE (static_cast<bool> (call["isError"])) << juce::JSON::toString (call, true);
+                results.add (call["result"]);
+            }
+
+        EXPECT_EQ (results.size(), toolsAndArguments.size() / 2) << juce::JSON::toString (seen, true);
+        return results;
     }
 
     void prepareHome (const juce::File& home) override
@@ -77,7 +121,51 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
 
     auto* state = seen["called"]["result"].getDynamicObject();
     ASSERT_NE (state, nullptr) << output;
-    EXPECT_EQ (state->getProperties().size(), 24) << output.substring (0, 2000);
+    EXPECT_EQ (state->getProperties().size(), 25) << output.substring (0, 2000);
+    EXPECT_EQ (seen["called"]["result"]["metronome"]["type"].toString(), "REC");
     EXPECT_TRUE (static_cast<bool> (seen["called"]["result"]["ok"]));
     EXPECT_EQ (static_cast<int> (seen["called"]["result"]["ticksPerBar"]), 384);
+}
+
+TEST_F (RealApplicationMcpServer, AToolTempoShowsInTheHeaderAndTheEditMenuUndoesIt)
+{
+    ASSERT_TRUE (application->waitForFileContaining (discoveryFile(), "\"token\""))
+        << "no discovery file; log:\n"
+        << application->logFile().loadFileAsString();
+    ASSERT_TRUE (waitForLowerPaneBackground().has_value()) << "the window never settled: " << lastSeen;
+
+    // The header's TEMPO field, on the screen.
+    const auto player = window.withTrimmedTop (menuBarHeight);
+    const auto header =
+        qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window.headerArea;
+    const auto tempoField = qo::desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).tempoStepper +
+                            header.getPosition() + player.getPosition();
+    const auto before = takeScreenshot (tempoField);
+    ASSERT_TRUE (before.has_value());
+
+    const auto read = callTools ({"qo_get_project_state", "{}"});
+    ASSERT_EQ (read.size(), 1);
+    const auto generation = static_cast<int> (read[0]["modelGeneration"]);
+    EXPECT_DOUBLE_EQ (static_cast<double> (read[0]["tempoBpm"]), 120.0) << juce::JSON::toString (read[0]);
+
+    const auto changed =
+        callTools ({"qo_set_tempo", R"({"bpm": 140, "expectedGeneration": )" + juce::String (generation) + "}",
+                    "qo_get_project_state", "{}"});
+    ASSERT_EQ (changed.size(), 2);
+    EXPECT_DOUBLE_EQ (static_cast<double> (changed[0]["tempoBpm"]), 140.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (changed[1]["tempoBpm"]), 140.0);
+    EXPECT_EQ (static_cast<int> (changed[1]["modelGeneration"]), generation + 1);
+
+    EXPECT_TRUE (waitForScreen (tempoField, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }))
+        << "the TEMPO field never changed";
+
+    // Edit > Undo: the File menu opened with a click, right to Edit, down to Undo, Return.
+    const auto walked = walkMenuBar (windowId, window, menuBarHeight, {"Right", "Down", "Return"});
+    ASSERT_TRUE (walked.isEmpty()) << walked;
+
+    EXPECT_TRUE (waitForScreen (tempoField, [&] (const Screenshot& shot) { return shot.sameAs (*before); }))
+        << "the TEMPO field never showed 120 again";
+    const auto undone = callTools ({"qo_get_project_state", "{}"});
+    ASSERT_EQ (undone.size(), 1);
+    EXPECT_DOUBLE_EQ (static_cast<double> (undone[0]["tempoBpm"]), 120.0);
 }

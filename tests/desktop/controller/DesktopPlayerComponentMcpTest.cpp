@@ -1,5 +1,6 @@
 #include "desktop/chrome/DesktopHeader.h"
 #include "desktop/mcp/DesktopMcpService.h"
+#include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/mcp/McpTestClient.h"
 #include "tests/support/UiEvents.h"
@@ -15,6 +16,8 @@ namespace
 {
     struct ControllerMcp : ControllerFixture
     {
+        ~ControllerMcp() override { project::projectLibraryDirectory().deleteRecursively(); }
+
         void openWithSetting (bool enabled)
         {
             properties.getUserSettings()->setValue (DesktopPlayerComponent::Impl::mcpServerEnabledKey, enabled);
@@ -152,12 +155,16 @@ namespace
         EXPECT_EQ (history.getUndoStepNames().size(), 1u);
     }
 
-    TEST_F (ControllerMcp, TheLoadHookRefusesInOrderThenLoadsAsOneUndoableStep)
+    TEST_F (ControllerMcp, TheLoadHookRefusesInOrderThenLoadsLikeTheMenuWithAnEmptyHistory)
     {
         open();
-        ASSERT_TRUE (session().saveProjectAs ("Tool Load", &engine()).succeeded);
-        const auto package = session().getProjectLocation();
         ASSERT_TRUE (setGroupLevel (-6.0));
+        ASSERT_TRUE (session().saveProjectAs ("Loaded", &engine()).succeeded);
+        const auto loadedPackage = session().getProjectLocation();
+        ASSERT_TRUE (setGroupLevel (-12.0));
+        ASSERT_TRUE (session().saveProjectAs ("Previous", &engine()).succeeded);
+        const auto previousPackage = session().getProjectLocation();
+        ASSERT_TRUE (setGroupLevel (-3.0));
         ASSERT_TRUE (session().hasUnsavedChanges());
 
         struct Case
@@ -169,7 +176,8 @@ namespace
         const Case refusals[] = {
             {{}, true, "Project path is empty."},
             {root.getChildFile ("missing.qostudio"), true, "Project path does not exist."},
-            {package, false, "Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway."},
+            {loadedPackage, false,
+             "Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway."},
         };
 
         for (const auto& refusal : refusals)
@@ -178,18 +186,50 @@ namespace
             EXPECT_FALSE (static_cast<bool> (answer["ok"]));
             EXPECT_EQ (answer["error"].toString(), refusal.error);
         }
-        EXPECT_DOUBLE_EQ (groupLevel(), -6.0) << "nothing was loaded";
+        EXPECT_DOUBLE_EQ (groupLevel(), -3.0) << "nothing was loaded";
+        EXPECT_TRUE (session().hasUnsavedChanges());
 
-        const auto loaded = hooks().loadProject (package, true);
+        controller().beginProjectEdit ("Change LEVEL for GROUP A");
+        EXPECT_EQ (hooks().loadProject (loadedPackage, true)["error"].toString(),
+                   "Project load is unavailable while another undo gesture is active.");
+        controller().cancelProjectEdit();
+
+        const auto loaded = hooks().loadProject (loadedPackage, true);
         ASSERT_TRUE (static_cast<bool> (loaded["ok"])) << juce::JSON::toString (loaded);
-        EXPECT_EQ (loaded["projectLocation"].toString(), package.getFullPathName());
+        EXPECT_EQ (loaded["sourcePath"].toString(), loadedPackage.getFullPathName());
+        EXPECT_EQ (loaded["projectLocation"].toString(), loadedPackage.getFullPathName());
+        EXPECT_EQ (loaded["projectName"].toString(), "Loaded");
         EXPECT_EQ (static_cast<int> (loaded["modelGeneration"]), session().getModelGeneration());
-        EXPECT_DOUBLE_EQ (groupLevel(), 0.0);
-        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
-                   std::vector<juce::String>{"Load project " + package.getFileName() + " from MCP"});
+        EXPECT_DOUBLE_EQ (groupLevel(), -6.0);
+        EXPECT_TRUE (controller().getUndoHistory().getUndoStepNames().empty()) << "a history of its own";
 
+        // Nothing brings the replaced project into the loaded package: a save writes what was loaded.
         controller().undo();
-        EXPECT_DOUBLE_EQ (groupLevel(), -6.0) << "the undo brings back the project open before";
+        EXPECT_DOUBLE_EQ (groupLevel(), -6.0);
+        ASSERT_TRUE (session().saveProject (&engine()).succeeded);
+        ASSERT_TRUE (static_cast<bool> (hooks().loadProject (previousPackage, false)["ok"]));
+        EXPECT_DOUBLE_EQ (groupLevel(), -12.0) << "the replaced project's package is untouched";
+        ASSERT_TRUE (static_cast<bool> (hooks().loadProject (loadedPackage, false)["ok"]));
+        EXPECT_DOUBLE_EQ (groupLevel(), -6.0);
+    }
+
+    TEST_F (ControllerMcp, AFailedToolLoadShowsTheProblemAndKeepsTheProjectAndItsHistory)
+    {
+        open();
+        controller().beginProjectEdit ("Change LEVEL for GROUP A");
+        ASSERT_TRUE (setGroupLevel (-6.0));
+        controller().commitProjectEdit();
+        const auto notAProject = root.getChildFile ("notes.txt");
+        ASSERT_TRUE (notAProject.replaceWithText ("not a project"));
+
+        const auto answer = hooks().loadProject (notAProject, true);
+
+        EXPECT_FALSE (static_cast<bool> (answer["ok"]));
+        EXPECT_TRUE (answer["error"].toString().isNotEmpty()) << juce::JSON::toString (answer);
+        EXPECT_TRUE (controller().getProblemOverlay().isVisible());
+        EXPECT_DOUBLE_EQ (groupLevel(), -6.0);
+        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
+                   std::vector<juce::String>{"Change LEVEL for GROUP A"});
     }
 
     TEST_F (ControllerMcp, TransportHooksPressTheFooterButtons)
@@ -217,6 +257,100 @@ namespace
         EXPECT_EQ (session().getTransportState(), State::stopped);
     }
 
+    juce::String keysOf (const juce::var& object)
+    {
+        juce::StringArray keys;
+        for (const auto& property : object.getDynamicObject()->getProperties())
+            keys.add (property.name.toString());
+        return keys.joinIntoString (",");
+    }
+
+    TEST_F (ControllerMcp, TheMetronomeStateShowsTheSettingsAsTextsAndWhetherItSoundsNow)
+    {
+        open();
+        const auto state = hooks().getMetronomeState();
+
+        EXPECT_EQ (keysOf (state), "ok,division,type,countIn,barAccent,quarterAccent,eighthAccent,sixteenthAccent,"
+                                   "enabledForCurrentTransport,modelGeneration");
+        EXPECT_TRUE (static_cast<bool> (state["ok"]));
+        EXPECT_EQ (state["division"].toString(), "1/4");
+        EXPECT_EQ (state["type"].toString(), "REC");
+        EXPECT_EQ (state["countIn"].toString(), "4 BEATS");
+        EXPECT_FLOAT_EQ (static_cast<float> (state["quarterAccent"]), 0.82f);
+        EXPECT_EQ (static_cast<int> (state["modelGeneration"]), session().getModelGeneration());
+
+        // PLAY sounds while playing only.
+        ASSERT_TRUE (
+            static_cast<bool> (hooks().setMetronomeSettings (juce::JSON::parse (R"({"type": "play"})"))["ok"]));
+        EXPECT_FALSE (static_cast<bool> (hooks().getMetronomeState()["enabledForCurrentTransport"]));
+        hooks().transportPlay();
+        EXPECT_TRUE (static_cast<bool> (hooks().getMetronomeState()["enabledForCurrentTransport"]));
+    }
+
+    TEST_F (ControllerMcp, ARefusedMetronomeChoiceAppliesNothingAndTheFirstRefusedFieldWins)
+    {
+        open();
+        const auto before = controller().getMetronomeSettings();
+        const auto generation = session().getModelGeneration();
+
+        struct Case
+        {
+            const char* arguments;
+            const char* error;
+        };
+        const Case refusals[] = {
+            {R"([1, 2])", "Arguments must be an object"},
+            {R"({"division": "1/2", "barAccent": 0.5})", "division must be one of 1/4, 1/8, 1/16"},
+            {R"({"division": 8, "type": "loud"})", "division must be one of 1/4, 1/8, 1/16"},
+            {R"({"countIn": "3", "type": "loud", "division": "1/8"})",
+             "type must be one of REC, PLAY, PLAY + REC, NO METRONOME"},
+            {R"({"division": "eighth", "type": "No-Metronome", "countIn": "3 bars"})",
+             "countIn must be one of 4 BEATS, 8 BEATS, NO COUNT IN"},
+        };
+
+        for (const auto& refusal : refusals)
+        {
+            const auto answer = hooks().setMetronomeSettings (juce::JSON::parse (refusal.arguments));
+            EXPECT_EQ (keysOf (answer), "ok,error,modelGeneration") << refusal.arguments;
+            EXPECT_FALSE (static_cast<bool> (answer["ok"]));
+            EXPECT_EQ (answer["error"].toString(), refusal.error) << refusal.arguments;
+            EXPECT_EQ (static_cast<int> (answer["modelGeneration"]), generation);
+            EXPECT_TRUE (metronomeSettingsEqual (controller().getMetronomeSettings(), before)) << refusal.arguments;
+        }
+        EXPECT_TRUE (controller().getUndoHistory().getUndoStepNames().empty());
+    }
+
+    TEST_F (ControllerMcp, MetronomeArgumentsBecomeOneSettingStepWithLevelsReadAsJsonValues)
+    {
+        open();
+        const auto generation = session().getModelGeneration();
+        const auto before = controller().getMetronomeSettings();
+
+        const auto answer = hooks().setMetronomeSettings (juce::JSON::parse (
+            R"({"type": "play_rec", "division": " Sixteenth_Note ", "countIn": "2 bars", "barAccent": 1.7,)"
+            R"( "quarterAccent": -0.2, "eighthAccent": "0.25", "sixteenthAccent": true})"));
+
+        EXPECT_EQ (answer["type"].toString(), "PLAY + REC");
+        EXPECT_EQ (answer["division"].toString(), "1/16");
+        EXPECT_EQ (answer["countIn"].toString(), "8 BEATS");
+        EXPECT_FLOAT_EQ (static_cast<float> (answer["barAccent"]), 1.0f);
+        EXPECT_FLOAT_EQ (static_cast<float> (answer["quarterAccent"]), 0.0f);
+        EXPECT_FLOAT_EQ (static_cast<float> (answer["eighthAccent"]), 0.25f);
+        EXPECT_FLOAT_EQ (static_cast<float> (answer["sixteenthAccent"]), 1.0f);
+        EXPECT_EQ (static_cast<int> (answer["modelGeneration"]), generation) << "no project data changed";
+        EXPECT_EQ (controller().getMetronomeSettings().countIn, 8);
+        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
+                   std::vector<juce::String>{"Change METRONOME settings"});
+
+        // The same values again, or none at all, record nothing.
+        hooks().setMetronomeSettings (juce::JSON::parse (R"({"type": "PLAY + REC", "barAccent": 1})"));
+        hooks().setMetronomeSettings (juce::JSON::parse (R"({"expectedGeneration": 3})"));
+        EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().size(), 1u);
+
+        ASSERT_TRUE (controller().undo());
+        EXPECT_TRUE (metronomeSettingsEqual (controller().getMetronomeSettings(), before));
+    }
+
     TEST_F (ControllerMcp, WorkspaceHooksAnswerTheWindowStateAndRecordTheirSteps)
     {
         open();
@@ -230,11 +364,8 @@ namespace
         EXPECT_EQ (refused["error"].toString(), "Unknown workspace pane or page");
 
         const auto state = hooks().getWorkspaceWindowState();
-        juce::StringArray keys;
-        for (const auto& property : state.getDynamicObject()->getProperties())
-            keys.add (property.name.toString());
-        EXPECT_EQ (keys.joinIntoString (","), "ok,modelGeneration,detached,attached,collapsed,embeddedPage,topPage,"
-                                              "bottomPage,splitRatio,detachedWindowVisible,detachedBounds");
+        EXPECT_EQ (keysOf (state), "ok,modelGeneration,detached,attached,collapsed,embeddedPage,topPage,"
+                                   "bottomPage,splitRatio,detachedWindowVisible,detachedBounds");
         EXPECT_TRUE (static_cast<bool> (state["attached"]));
         EXPECT_FALSE (static_cast<bool> (state["detached"]));
 

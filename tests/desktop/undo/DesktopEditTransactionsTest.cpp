@@ -73,6 +73,56 @@ TEST_F (EditTransactions, UndoingAProjectStepRestoresSequencerStateAndSendReturn
     EXPECT_DOUBLE_EQ (groupLevel(), -6.0);
 }
 
+TEST_F (EditTransactions, ARevertedProjectEditPutsBackWhatItBeganWithAndRecordsNothing)
+{
+    transactions.beginProjectEdit ("Before");
+    ASSERT_TRUE (setGroupLevel (-3.0));
+    transactions.commitProjectEdit();
+
+    auto cancelled = 0;
+    transactions.onProjectEditCancelled = [&] { ++cancelled; };
+    auto sendA = session.getSendReturnMix (0);
+    const auto sendABefore = sendA;
+    sendA.levelDecibels = -20.0;
+
+    EXPECT_FALSE (transactions.revertProjectEdit()) << "nothing open";
+
+    transactions.beginProjectEdit ("Refused halfway");
+    createPattern ("BEAT");
+    ASSERT_TRUE (session.setSendReturnMix (0, sendA));
+    ASSERT_TRUE (setGroupLevel (-6.0));
+    ASSERT_TRUE (transactions.revertProjectEdit());
+
+    EXPECT_FALSE (transactions.isProjectEditOpen());
+    EXPECT_EQ (cancelled, 1);
+    EXPECT_EQ (patternCount(), 0);
+    EXPECT_EQ (session.getSendReturnMix (0), sendABefore);
+    EXPECT_DOUBLE_EQ (groupLevel(), -3.0);
+    EXPECT_EQ (undoNames(), std::vector<juce::String> ({"Before"}));
+
+    // The next edit is a step of its own and the earlier step still undoes.
+    transactions.beginProjectEdit ("After");
+    ASSERT_TRUE (setGroupLevel (-9.0));
+    transactions.commitProjectEdit();
+    EXPECT_EQ (undoNames(), std::vector<juce::String> ({"Before", "After"}));
+    ASSERT_TRUE (history.undo());
+    ASSERT_TRUE (history.undo());
+    EXPECT_DOUBLE_EQ (groupLevel(), 0.0);
+}
+
+TEST_F (EditTransactions, ARevertLeavesAnOwnedEditToItsOwners)
+{
+    const auto owner = transactions.beginOwnedProjectEdit ("Record");
+    ASSERT_TRUE (setGroupLevel (-6.0));
+
+    EXPECT_FALSE (transactions.revertProjectEdit());
+    EXPECT_TRUE (transactions.isProjectEditOpen());
+    EXPECT_DOUBLE_EQ (groupLevel(), -6.0);
+
+    transactions.commitOwnedProjectEdit (owner);
+    EXPECT_EQ (undoNames(), std::vector<juce::String> ({"Record"}));
+}
+
 TEST_F (EditTransactions, SequencerEditsRecordOnlyChangesAndUnnamedOnesOnlyOnTheEditorPages)
 {
     struct Case
