@@ -32,6 +32,11 @@ namespace
     }
 } // namespace
 
+juce::String McpHttpServer::endpointUrl (int port)
+{
+    return "http://" + juce::String (loopbackAddress) + ":" + juce::String (port) + endpointPath;
+}
+
 juce::String McpHttpServer::makeJsonRpcError (const juce::var& id, int code, const juce::String& message)
 {
     auto* error = new juce::DynamicObject();
@@ -113,14 +118,14 @@ void McpHttpServer::Impl::configureRoutes()
     // connection per request costs next to nothing.
     httpServer.set_keep_alive_max_count (1);
 
-    httpServer.Post ("/mcp",
+    httpServer.Post (endpointPath,
                      [this] (const httplib::Request& request, httplib::Response& response)
                      {
                          if (checkRequestAccess (request, response))
                              handlePost (request, response);
                      });
 
-    httpServer.Get ("/mcp",
+    httpServer.Get (endpointPath,
                     [this] (const httplib::Request& request, httplib::Response& response)
                     {
                         if (! checkRequestAccess (request, response))
@@ -131,7 +136,7 @@ void McpHttpServer::Impl::configureRoutes()
                                               "text/plain; charset=utf-8");
                     });
 
-    httpServer.Options ("/mcp",
+    httpServer.Options (endpointPath,
                         [] (const httplib::Request&, httplib::Response& response)
                         {
                             response.status = 204;

@@ -85,6 +85,13 @@ public:
     /** The port bound by the last successful start; 0 before one. */
     int getPort() const;
 
+    /** The one path the server answers on. */
+    static constexpr const char* endpointPath = "/mcp";
+
+    /** "http://127.0.0.1:<port>/mcp": where clients reach a server listening on `port` (the
+        discovery file's "url", the address the program shows). */
+    static juce::String endpointUrl (int port);
+
     /** {"jsonrpc": "2.0", "id": id, "error": {"code", "message"}} on one line. */
     static juce::String makeJsonRpcError (const juce::var& id, int code, const juce::String& message);
 

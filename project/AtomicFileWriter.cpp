@@ -45,30 +45,6 @@ namespace
         int fd = -1;
     };
 
-    bool writeAll (int fd, const char* data, std::size_t size) noexcept
-    {
-        while (size > 0)
-        {
-            const auto written = ::write (fd, data, size);
-
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-
-                return false;
-            }
-
-            if (written == 0)
-                return false;
-
-            data += written;
-            size -= (std::size_t)written;
-        }
-
-        return true;
-    }
-
     bool syncDescriptor (int fd) noexcept
     {
         while (::fsync (fd) != 0)
@@ -83,60 +59,88 @@ namespace
         const auto name = "." + target.getFileName() + ".tmp-" + toLowerHex (makeRandomValue());
         return target.getSiblingFile (name).getFullPathName().toStdString();
     }
-
-    /** Creates the hidden temporary sibling, lets `fill` write into it, syncs it and renames it
-        over the target. The temporary file never outlives a failure. */
-    template <typename Fill> bool replaceThroughTemporaryFile (const juce::File& target, Fill&& fill)
-    {
-        if (target.getFullPathName().isEmpty() || target.isDirectory())
-            return false;
-
-        std::string temporaryPath;
-        int descriptor = -1;
-
-        // O_EXCL with a random name: an existing file or link is never reused or followed.
-        for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt)
-        {
-            temporaryPath = temporaryPathFor (target);
-            descriptor = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-
-            if (descriptor < 0 && errno != EEXIST && errno != EINTR)
-                return false;
-        }
-
-        if (descriptor < 0)
-            return false;
-
-        FileDescriptor file (descriptor);
-        const auto targetPath = target.getFullPathName().toStdString();
-
-        const bool written = fill (file.get()) && syncDescriptor (file.get()) && file.close() &&
-                             ::rename (temporaryPath.c_str(), targetPath.c_str()) == 0;
-
-        if (! written)
-        {
-            file.close();
-            ::unlink (temporaryPath.c_str());
-            return false;
-        }
-
-        return syncDirectory (target.getParentDirectory());
-    }
 } // namespace
 
-bool writeFileAtomically (const juce::File& target, const void* data, std::size_t size)
+bool writeAllBytes (int fd, const char* data, std::size_t size)
 {
-    return replaceThroughTemporaryFile (target, [data, size] (int fd)
-                                        { return size == 0 || writeAll (fd, static_cast<const char*> (data), size); });
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        data += written;
+        size -= (std::size_t)written;
+    }
+
+    return true;
+}
+
+bool syncAndCloseDescriptor (int fd)
+{
+    const bool synced = syncDescriptor (fd);
+
+    // close() can report a deferred write error, so its result counts.
+    return ::close (fd) == 0 && synced;
+}
+
+FileReplaceResult replaceFileAtomicallyFrom (const juce::File& target, mode_t fileMode,
+                                             const std::function<bool (const FileBytesWriter&)>& produce)
+{
+    if (target.getFullPathName().isEmpty())
+        return FileReplaceResult::writeFailed;
+
+    std::string temporaryPath;
+    int descriptor = -1;
+
+    // O_EXCL with a random name: an existing file or link is never reused or followed.
+    for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt)
+    {
+        temporaryPath = temporaryPathFor (target);
+        descriptor = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
+
+        if (descriptor < 0 && errno != EEXIST && errno != EINTR)
+            return FileReplaceResult::writeFailed;
+    }
+
+    if (descriptor < 0)
+        return FileReplaceResult::writeFailed;
+
+    FileDescriptor file (descriptor);
+    const FileBytesWriter write = [fd = file.get()] (const char* data, std::size_t size)
+    { return size == 0 || writeAllBytes (fd, data, size); };
+
+    if (! (produce (write) && syncDescriptor (file.get()) && file.close()))
+    {
+        file.close();
+        ::unlink (temporaryPath.c_str());
+        return FileReplaceResult::writeFailed;
+    }
+
+    if (::rename (temporaryPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        ::unlink (temporaryPath.c_str());
+        return FileReplaceResult::renameFailed;
+    }
+
+    return syncDirectory (target.getParentDirectory()) ? FileReplaceResult::replaced
+                                                       : FileReplaceResult::replacedFolderNotSynced;
 }
 
 bool writeFileAtomicallyFrom (const juce::File& target, const std::function<bool (const FileBytesWriter&)>& produce)
 {
-    return replaceThroughTemporaryFile (target,
-                                        [&produce] (int fd) {
-                                            return produce ([fd] (const char* data, std::size_t size)
-                                                            { return size == 0 || writeAll (fd, data, size); });
-                                        });
+    // A package file is refused at a folder's name before anything is written.
+    return ! target.isDirectory() && replaceFileAtomicallyFrom (target, 0644, produce) == FileReplaceResult::replaced;
+}
+
+bool writeFileAtomically (const juce::File& target, const void* data, std::size_t size)
+{
+    return writeFileAtomicallyFrom (target, [data, size] (const FileBytesWriter& write)
+                                    { return write (static_cast<const char*> (data), size); });
 }
 
 juce::String withCrLfLineEnds (const juce::String& text)
@@ -179,30 +183,30 @@ bool copyFileAtomically (const juce::File& source, const juce::File& target)
     if (::fstat (input.get(), &info) != 0 || ! S_ISREG (info.st_mode))
         return false;
 
-    return replaceThroughTemporaryFile (target,
-                                        [&input] (int fd)
+    return writeFileAtomicallyFrom (target,
+                                    [&input] (const FileBytesWriter& write)
+                                    {
+                                        std::array<char, 1 << 16> buffer{};
+
+                                        for (;;)
                                         {
-                                            std::array<char, 1 << 16> buffer{};
+                                            const auto got = ::read (input.get(), buffer.data(), buffer.size());
 
-                                            for (;;)
+                                            if (got < 0)
                                             {
-                                                const auto got = ::read (input.get(), buffer.data(), buffer.size());
+                                                if (errno == EINTR)
+                                                    continue;
 
-                                                if (got < 0)
-                                                {
-                                                    if (errno == EINTR)
-                                                        continue;
-
-                                                    return false;
-                                                }
-
-                                                if (got == 0)
-                                                    return true;
-
-                                                if (! writeAll (fd, buffer.data(), (std::size_t)got))
-                                                    return false;
+                                                return false;
                                             }
-                                        });
+
+                                            if (got == 0)
+                                                return true;
+
+                                            if (! write (buffer.data(), (std::size_t)got))
+                                                return false;
+                                        }
+                                    });
 }
 
 bool syncDirectory (const juce::File& folder)

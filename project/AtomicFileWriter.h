@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <functional>
 
+#include <sys/types.h>
+
 /*
     The one way a file of a project package reaches the disk.
 
@@ -19,7 +21,8 @@
     they neither report every write error nor sync to disk.
 
     Any thread; the functions keep no state. Two writers racing for the same
-    target each leave one complete file, the later rename winning.
+    target each leave one complete file, the later rename winning. The zip
+    writer (CheckedZipWriter) and the support bundle go through the same steps.
 */
 namespace qo::project
 {
@@ -37,6 +40,27 @@ using FileBytesWriter = std::function<bool (const char* data, std::size_t size)>
 */
 bool writeFileAtomicallyFrom (const juce::File& target, const std::function<bool (const FileBytesWriter&)>& produce);
 
+/** How a replacement through a temporary file ended. */
+enum class FileReplaceResult
+{
+    replaced,
+    /** The temporary file could not be created, written or synced, or `produce` answered false. */
+    writeFailed,
+    /** The finished temporary file could not be renamed over the target. */
+    renameFailed,
+    /** The target was replaced, but the folder holding it could not be synced to disk. */
+    replacedFolderNotSynced,
+};
+
+/**
+    The steps of writeFileAtomicallyFrom, with the temporary file (and so the target) made
+    with `fileMode` (before the umask; 0600 for a file only its owner may read) and each
+    outcome told apart. A folder at `target` is not refused up front: its rename fails.
+    The temporary file never outlives a failure.
+*/
+FileReplaceResult replaceFileAtomicallyFrom (const juce::File& target, mode_t fileMode,
+                                             const std::function<bool (const FileBytesWriter&)>& produce);
+
 /** Writes `text` as UTF-8 without a byte-order mark, every line feed not already preceded by a
     carriage return stored as CR LF (the layout of the package's text files). */
 bool writeTextFileAtomically (const juce::File& target, const juce::String& text);
@@ -49,5 +73,12 @@ bool copyFileAtomically (const juce::File& source, const juce::File& target);
 
 /** Flushes the folder's entries (created, renamed or removed names) to disk. */
 bool syncDirectory (const juce::File& folder);
+
+/** Writes every byte or fails: retries interrupted writes; false on any error. The archive
+    import's extraction writes its files with it too. */
+bool writeAllBytes (int fd, const char* data, std::size_t size);
+
+/** fsync, then close; true only when both succeeded (close can report a deferred write error). */
+bool syncAndCloseDescriptor (int fd);
 
 } // namespace qo::project

@@ -1,91 +1,36 @@
 #include "project/CheckedZipWriter.h"
 
 #include "project/AtomicFileWriter.h"
-#include "project/ProjectNaming.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qo::project
 {
-
-bool writeAllBytes (int fd, const char* data, std::size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        data += written;
-        size -= (std::size_t)written;
-    }
-
-    return true;
-}
-
-bool syncAndCloseDescriptor (int fd)
-{
-    bool synced = true;
-
-    while (::fsync (fd) != 0)
-    {
-        if (errno != EINTR)
-        {
-            synced = false;
-            break;
-        }
-    }
-
-    // close() can report a deferred write error, so its result counts.
-    return ::close (fd) == 0 && synced;
-}
-
 namespace
 {
     //==============================================================================
     /**
-        The zip's temporary file. juce::ZipFile::Builder ignores the results of its writes,
-        so this stream remembers every failure itself, and it stops writing once the archive
-        would pass its limit, so an oversized zip never fills the disk. Created exclusively:
-        an existing file or link at the name is never reused or followed.
+        The zip's way into its temporary file. juce::ZipFile::Builder ignores the results of
+        its writes, so this stream remembers every failure itself, and it stops writing once
+        the archive would pass its limit, so an oversized zip never fills the disk.
     */
     class ArchiveFileOutput final : public juce::OutputStream
     {
     public:
-        ArchiveFileOutput (const juce::File& file, std::int64_t byteLimit, mode_t fileMode)
-            : fd (::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          fileMode))
+        ArchiveFileOutput (const FileBytesWriter& fileWriter, std::int64_t byteLimit)
+            : writeToFile (fileWriter)
             , limit (byteLimit)
         {
         }
 
-        ~ArchiveFileOutput() override
-        {
-            if (fd >= 0)
-                ::close (fd);
-        }
-
-        bool openedOk() const noexcept { return fd >= 0; }
         bool passedLimit() const noexcept { return overLimit; }
 
-        /** Writes what is buffered, syncs and closes; true when every byte reached the file. */
+        /** Writes what is buffered; true when every byte reached the file. */
         bool finish()
         {
             flushBuffer();
-            const auto descriptor = std::exchange (fd, -1);
-            return descriptor >= 0 && syncAndCloseDescriptor (descriptor) && ! failed && ! overLimit;
+            return ! failed && ! overLimit;
         }
 
         void flush() override { flushBuffer(); }
@@ -96,7 +41,7 @@ namespace
 
         bool write (const void* data, size_t size) override
         {
-            if (fd < 0 || failed || overLimit)
+            if (failed || overLimit)
                 return false;
 
             if (position + (std::int64_t)size > limit)
@@ -110,7 +55,7 @@ namespace
             if (size >= buffer.size())
             {
                 flushBuffer();
-                failed = failed || ! writeAllBytes (fd, static_cast<const char*> (data), size);
+                failed = failed || ! writeToFile (static_cast<const char*> (data), size);
                 return ! failed;
             }
 
@@ -125,13 +70,13 @@ namespace
     private:
         void flushBuffer()
         {
-            if (buffered > 0 && fd >= 0 && ! failed)
-                failed = ! writeAllBytes (fd, buffer.data(), buffered);
+            if (buffered > 0 && ! failed)
+                failed = ! writeToFile (buffer.data(), buffered);
 
             buffered = 0;
         }
 
-        int fd = -1;
+        const FileBytesWriter& writeToFile;
         std::int64_t limit = 0;
         std::int64_t position = 0;
         bool failed = false;
@@ -139,65 +84,34 @@ namespace
         std::array<char, 16384> buffer{};
         std::size_t buffered = 0;
     };
-
-    bool somethingExistsAt (const std::string& path)
-    {
-        struct stat info = {};
-        return ::lstat (path.c_str(), &info) == 0;
-    }
 } // namespace
 
 ZipWriteResult writeZipFileChecked (const juce::ZipFile::Builder& builder, const juce::File& target,
                                     std::int64_t byteLimit, mode_t fileMode)
 {
-    if (target.getFullPathName().isEmpty())
-        return ZipWriteResult::writeFailed;
-
-    // A random name: a leftover of an earlier run or a planted link is never reused, and
-    // O_EXCL below refuses whatever exists at the name.
-    juce::File temporary;
-
-    for (int attempt = 0; attempt < 8; ++attempt)
-    {
-        temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp-" + toLowerHex (makeRandomValue()));
-
-        if (! somethingExistsAt (temporary.getFullPathName().toStdString()))
-            break;
-    }
-
-    bool created = false;
     bool passedLimit = false;
-    bool written = false;
 
+    const auto result = replaceFileAtomicallyFrom (target, fileMode,
+                                                   [&builder, byteLimit, &passedLimit] (const FileBytesWriter& write)
+                                                   {
+                                                       ArchiveFileOutput output (write, byteLimit);
+                                                       const auto written = builder.writeToStream (output, nullptr);
+                                                       passedLimit = output.passedLimit();
+                                                       return output.finish() && written;
+                                                   });
+
+    switch (result)
     {
-        ArchiveFileOutput output (temporary, byteLimit, fileMode);
-        created = output.openedOk();
-
-        if (created)
-        {
-            written = builder.writeToStream (output, nullptr);
-            passedLimit = output.passedLimit();
-            written = output.finish() && written;
-        }
-    }
-
-    if (! written)
-    {
-        // Only a file this call created is removed; O_EXCL made sure of that.
-        if (created)
-            ::unlink (temporary.getFullPathName().toRawUTF8());
-
-        return passedLimit ? ZipWriteResult::passedLimit : ZipWriteResult::writeFailed;
-    }
-
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+    case FileReplaceResult::replaced:
+    case FileReplaceResult::replacedFolderNotSynced: // the zip is in place all the same
+        return ZipWriteResult::written;
+    case FileReplaceResult::renameFailed:
         return ZipWriteResult::renameFailed;
+    case FileReplaceResult::writeFailed:
+        break;
     }
 
-    syncDirectory (target.getParentDirectory());
-    return ZipWriteResult::written;
+    return passedLimit ? ZipWriteResult::passedLimit : ZipWriteResult::writeFailed;
 }
 
 } // namespace qo::project

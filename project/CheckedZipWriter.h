@@ -10,7 +10,8 @@
 /*
     Writing a zip file so that a failure is seen and leaves nothing behind:
     juce::ZipFile::Builder ignores the results of its own writes, so the
-    builder writes into a stream that remembers every failure, into a fresh
+    builder writes into a stream that remembers every failure, and the stream
+    writes through replaceFileAtomicallyFrom (AtomicFileWriter): a fresh
     temporary sibling of the target created exclusively (an existing file or
     link at that name is never reused or followed) with the mode asked for,
     synced, then renamed over the target in one step. Readers see the old
@@ -33,13 +34,6 @@ enum class ZipWriteResult
     /** The finished temporary file could not be renamed over the target. */
     renameFailed,
 };
-
-/** Writes every byte or fails: retries interrupted writes; false on any error. The archive
-    import's extraction writes its files with it too. */
-bool writeAllBytes (int fd, const char* data, std::size_t size);
-
-/** fsync, then close; true only when both succeeded (close can report a deferred write error). */
-bool syncAndCloseDescriptor (int fd);
 
 /** Writes the builder's entries into `target` through a temporary sibling made with
     `fileMode`, stopping once the zip would pass `byteLimit` bytes. */

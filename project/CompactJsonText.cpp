@@ -28,28 +28,11 @@ namespace
         return -1; // capitals read the same, but JUCE writes only small letters
     }
 
-    /**
-        True for a code point JUCE writes as \uXXXX: control characters without a short
-        escape, and everything from DEL up. Surrogates are left to the parsing way: JUCE
-        reads the halves of a pair as two characters.
-    */
-    bool isWrittenAsUnicodeEscape (int codePoint) noexcept
+    /** True for an escape JUCE writes, so that writing what it reads gives the same text.
+        Surrogates are left to the parsing way: JUCE reads the halves of a pair as two characters. */
+    bool isCanonicalUnicodeEscape (int codePoint) noexcept
     {
-        switch (codePoint)
-        {
-        case 0:
-        case '\a':
-        case '\b':
-        case '\t':
-        case '\n':
-        case '\f':
-        case '\r':
-            return false;
-        default:
-            break;
-        }
-
-        return codePoint < 32 || (codePoint >= 127 && (codePoint < 0xd800 || codePoint > 0xdfff));
+        return sequencer::isWrittenAsUnicodeEscape (codePoint) && (codePoint < 0xd800 || codePoint > 0xdfff);
     }
 
     /**
@@ -234,7 +217,7 @@ namespace
                 codePoint = codePoint * 16 + digitValue;
             }
 
-            return isWrittenAsUnicodeEscape (codePoint);
+            return isCanonicalUnicodeEscape (codePoint);
         }
 
         /** Written as the document writer writes the value JUCE reads. */

@@ -521,17 +521,17 @@ void appendEscapedJsonString (std::string& target, const juce::String& text)
             target += "\\n";
             break;
         default:
-            if (c >= 0x10000)
+            if (! isWrittenAsUnicodeEscape (c))
+            {
+                // An over-long sequence in a malformed text decodes to a plain character.
+                target += static_cast<char> (c);
+            }
+            else if (c >= 0x10000)
             {
                 // A UTF-16 pair, cut to 16 bits as JUCE's UTF-16 writer cuts it.
                 const auto rest = static_cast<juce::uint32> (c) - 0x10000u;
                 appendUnicodeEscape (target, static_cast<unsigned short> (0xd800u + (rest >> 10)));
                 appendUnicodeEscape (target, static_cast<unsigned short> (0xdc00u + (rest & 0x3ffu)));
-            }
-            else if (c >= 32 && c < 127)
-            {
-                // An over-long sequence in a malformed text decodes to a plain character.
-                target += static_cast<char> (c);
             }
             else
             {

@@ -63,6 +63,30 @@ std::optional<juce::var> readPlainJsonNumber (const std::string& text, std::size
     (JUCE 7 writes every double in its shortest exact form, whatever the decimal places asked). */
 std::string writeJsonText (const juce::var& value, bool allOnOneLine, int maximumDecimalPlaces);
 
+/**
+    True for a character juce::JSON writes as a \uXXXX escape (from U+10000 up as a UTF-16 pair
+    of them): the control characters but NUL, which ends the text, and the six with a short
+    escape (\a \b \t \n \f \r), then DEL and everything above it, surrogates included. Printable
+    ASCII is written as it stands, '"' and '\\' behind a backslash. The writer below and the
+    project's re-layer of written texts share this rule.
+*/
+constexpr bool isWrittenAsUnicodeEscape (juce::juce_wchar c) noexcept
+{
+    switch (c)
+    {
+    case 0:
+    case '\a':
+    case '\b':
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+        return false;
+    default:
+        return c < 32 || c >= 127;
+    }
+}
+
 /** Appends the bytes of juce::JSON::escapeString (text), without the juce::String copies it makes. */
 void appendEscapedJsonString (std::string& target, const juce::String& text);
 

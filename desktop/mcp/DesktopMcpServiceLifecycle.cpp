@@ -1,6 +1,7 @@
 #include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "mcp/McpAccessToken.h"
+#include "mcp/McpHttpServer.h"
 
 namespace qo::desktop
 {
@@ -65,7 +66,7 @@ juce::String DesktopMcpService::makeDiscoveryFileText (int port, const juce::Str
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("transport", "http");
-    object->setProperty ("url", "http://127.0.0.1:" + juce::String (port) + "/mcp");
+    object->setProperty ("url", mcp::McpHttpServer::endpointUrl (port));
     object->setProperty ("port", port);
     object->setProperty ("token", token);
 

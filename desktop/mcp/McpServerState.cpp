@@ -1,5 +1,7 @@
 #include "desktop/mcp/McpServerState.h"
 
+#include "mcp/McpHttpServer.h"
+
 namespace qo::desktop
 {
 
@@ -8,7 +10,7 @@ juce::String McpServerState::endpointUrl() const
     if (! running || port <= 0)
         return {};
 
-    return "http://127.0.0.1:" + juce::String (port) + "/mcp";
+    return mcp::McpHttpServer::endpointUrl (port);
 }
 
 } // namespace qo::desktop

@@ -1,6 +1,6 @@
 #include "desktop/mcp/PatternSummaryJson.h"
 
-#include "desktop/mcp/TransportJson.h"
+#include "desktop/chrome/TempoSignatureText.h"
 #include "project/ProjectValueJson.h"
 #include "sequencer/TickRules.h"
 
@@ -14,7 +14,7 @@ juce::var patternSummaryToJson (const sequencer::Pattern& pattern)
         .setText ("name", pattern.name)
         .setInteger ("groupIndex", pattern.groupIndex + 1)
         .setInteger ("bars", pattern.bars)
-        .set ("signature", signatureText (pattern.signatureNumerator, pattern.signatureDenominator))
+        .set ("signature", formatSignature (pattern.signatureNumerator, pattern.signatureDenominator))
         .setText ("timing", sequencer::quantizeName (pattern.timing))
         .setInteger ("swingPercent", pattern.swingPercent)
         .setInteger ("humanizePercent", pattern.humanizePercent)

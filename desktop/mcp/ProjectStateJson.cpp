@@ -1,5 +1,6 @@
 #include "desktop/mcp/ProjectStateJson.h"
 
+#include "desktop/chrome/TempoSignatureText.h"
 #include "desktop/mcp/JsonArrays.h"
 #include "desktop/mcp/PadAnalysisJson.h"
 #include "desktop/mcp/PatternSummaryJson.h"
@@ -191,7 +192,7 @@ juce::var projectStateToJson (const runtime::ProjectSession& session, const audi
         .setNumber ("tempoBpm", engine.getTempoBpm())
         .setInteger ("signatureNumerator", numerator)
         .setInteger ("signatureDenominator", denominator)
-        .set ("signature", signatureText (numerator, denominator))
+        .set ("signature", formatSignature (numerator, denominator))
         .set ("transport", transportToJson (session, engine))
         .set ("selection", JsonObjectWriter()
                                .setInteger ("groupIndex", session.getSelectedGroupIndex())

@@ -1,25 +1,11 @@
 #include "desktop/mcp/TransportJson.h"
 
+#include "desktop/chrome/TempoSignatureText.h"
+#include "project/PlaybackTargetJson.h"
 #include "project/ProjectValueJson.h"
 
 namespace qo::desktop
 {
-
-juce::String signatureText (int numerator, int denominator)
-{
-    return juce::String (numerator) + "/" + juce::String (denominator);
-}
-
-juce::var playbackTargetToJson (const domain::PlaybackTarget& target)
-{
-    project::JsonObjectWriter object;
-    object.set ("kind", juce::String (target.isSong() ? "song" : target.isSequence() ? "sequence" : "pattern"));
-
-    if (const auto number = target.sequenceNumber())
-        object.setInteger ("sequenceNumber", *number);
-
-    return object.toVar();
-}
 
 juce::var transportToJson (const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine)
 {
@@ -33,8 +19,8 @@ juce::var transportToJson (const runtime::ProjectSession& session, const audio::
         .setInteger ("playbackPatternId", static_cast<std::int64_t> (engine.getActivePlaybackPatternId()))
         .setInteger ("signatureNumerator", numerator)
         .setInteger ("signatureDenominator", denominator)
-        .set ("signature", signatureText (numerator, denominator))
-        .set ("activePlaybackTarget", playbackTargetToJson (session.getActivePlaybackTarget()))
+        .set ("signature", formatSignature (numerator, denominator))
+        .set ("activePlaybackTarget", project::writePlaybackTarget (session.getActivePlaybackTarget()))
         .toVar();
 }
 

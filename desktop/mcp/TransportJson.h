@@ -1,7 +1,6 @@
 #pragma once
 
 #include "audio/engine/PadAuditionEngine.h"
-#include "domain/PlaybackTarget.h"
 #include "runtime/ProjectSession.h"
 
 #include <juce_core/juce_core.h>
@@ -14,16 +13,10 @@
 namespace qo::desktop
 {
 
-/** numerator + "/" + denominator, as "4/4". */
-juce::String signatureText (int numerator, int denominator);
-
-/** {"kind": "song", "sequence" or "pattern"}, followed by "sequenceNumber" when the target
-    carries one. */
-juce::var playbackTargetToJson (const domain::PlaybackTarget& target);
-
 /** "status" (the session's transport state name), "isSequencerPlaying", "playheadTick",
     "playbackPatternId" (0 for none), "signatureNumerator", "signatureDenominator",
-    "signature", "activePlaybackTarget" (`playbackTargetToJson` of the project's target). */
+    "signature" (`formatSignature`, as "4/4"), "activePlaybackTarget" (the project's target as
+    "project.json" stores it: {"kind"}, and "sequenceNumber" for a sequence). */
 juce::var transportToJson (const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine);
 
 } // namespace qo::desktop

@@ -66,6 +66,26 @@ namespace
         EXPECT_EQ (sendRequest (programBasePort + 2, authorised ("POST")).status, 200);
     }
 
+    // The address the discovery file and the modal give clients: a client that only has the URL
+    // reaches the server.
+    TEST_F (McpHttpServerTest, AClientReachesTheServerAtItsEndpointUrl)
+    {
+        EXPECT_EQ (McpHttpServer::endpointUrl (55124), "http://127.0.0.1:55124/mcp");
+
+        startServer (makeConfig (testBasePort));
+        const auto url = McpHttpServer::endpointUrl (server->getPort()).toStdString();
+        const auto pathStart = url.find ('/', std::string ("http://").size());
+        ASSERT_NE (pathStart, std::string::npos) << url;
+
+        httplib::Client client (url.substr (0, pathStart));
+        client.set_connection_timeout (2, 0);
+        const auto reply =
+            client.Post (url.substr (pathStart), {{"Authorization", bearer (token)}}, pingBody, "application/json");
+        ASSERT_TRUE (reply) << url;
+        EXPECT_EQ (reply->status, 200) << url;
+        EXPECT_EQ (juce::JSON::parse (juce::String (reply->body))["id"], juce::var (1)) << reply->body;
+    }
+
     TEST_F (McpHttpServerTest, StartFailsWhenEveryPortOfTheRangeIsTaken)
     {
         std::vector<std::unique_ptr<PortHolder>> holders;

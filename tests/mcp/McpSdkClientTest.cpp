@@ -40,7 +40,7 @@ namespace
         ASSERT_TRUE (server.start());
 
         juce::ChildProcess client;
-        const auto endpoint = "http://127.0.0.1:" + juce::String (server.getPort()) + "/mcp";
+        const auto endpoint = McpHttpServer::endpointUrl (server.getPort());
         ASSERT_TRUE (client.start (juce::StringArray{node.getFullPathName(),
                                                      clientFolder.getChildFile ("check-server.mjs").getFullPathName(),
                                                      endpoint, config.token},

@@ -65,6 +65,59 @@ namespace
         EXPECT_EQ (test::entryNames (scratch.path()), std::vector<std::string>{"folder"});
     }
 
+    TEST (AtomicFileWriter, ReplacesWithTheModeAskedForAndTellsEachFailureApart)
+    {
+        test::ScratchFolder scratch;
+        const auto file = scratch.child ("private.zip");
+        test::writeBytes (file, "old");
+
+        // Written in pieces, the target made owner-only whatever mode the old file had.
+        const auto pieces = [] (const FileBytesWriter& write)
+        { return write ("ab", 2) && write (nullptr, 0) && write ("c", 1); };
+        ASSERT_EQ (replaceFileAtomicallyFrom (file, 0600, pieces), FileReplaceResult::replaced);
+        EXPECT_EQ (test::readBytes (file), "abc");
+        EXPECT_EQ (test::fileMode (file), 0600);
+
+        // The producer's refusal, after it wrote some bytes: the old target stays.
+        const auto refusing = [] (const FileBytesWriter& write)
+        {
+            write ("partial", 7);
+            return false;
+        };
+        EXPECT_EQ (replaceFileAtomicallyFrom (file, 0600, refusing), FileReplaceResult::writeFailed);
+        EXPECT_EQ (test::readBytes (file), "abc");
+
+        EXPECT_EQ (replaceFileAtomicallyFrom (juce::File(), 0600, pieces), FileReplaceResult::writeFailed);
+        EXPECT_EQ (replaceFileAtomicallyFrom (scratch.child ("missing/file.zip"), 0600, pieces),
+                   FileReplaceResult::writeFailed);
+
+        // A folder at the target is only found out by the rename, after the bytes were produced.
+        const auto folder = scratch.child ("folder");
+        ASSERT_TRUE (folder.createDirectory());
+        bool produced = false;
+        EXPECT_EQ (replaceFileAtomicallyFrom (folder, 0600,
+                                              [&produced] (const FileBytesWriter& write)
+                                              {
+                                                  produced = true;
+                                                  return write ("x", 1);
+                                              }),
+                   FileReplaceResult::renameFailed);
+        EXPECT_TRUE (produced);
+        EXPECT_TRUE (folder.isDirectory());
+
+        // The package writers refuse a folder before producing anything.
+        produced = false;
+        EXPECT_FALSE (writeFileAtomicallyFrom (folder,
+                                               [&produced] (const FileBytesWriter& write)
+                                               {
+                                                   produced = true;
+                                                   return write ("x", 1);
+                                               }));
+        EXPECT_FALSE (produced);
+
+        EXPECT_EQ (test::entryNames (scratch.path()), (std::vector<std::string>{"folder", "private.zip"}));
+    }
+
     TEST (AtomicFileWriter, CopiesRegularFilesOnly)
     {
         test::ScratchFolder scratch;

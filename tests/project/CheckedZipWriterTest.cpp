@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace qo::project
 {
 namespace
@@ -14,12 +12,6 @@ namespace
     {
         builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 9, name,
                           juce::Time (2026, 0, 1, 0, 0));
-    }
-
-    int fileMode (const juce::File& file)
-    {
-        struct stat info = {};
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 0777) : -1;
     }
 
     TEST (CheckedZipWriter, WritesTheEntriesInOrderWithTheModeAskedForAndLeavesNoTemporaryFile)
@@ -32,7 +24,7 @@ namespace
         addText (builder, "a/first.json", "{\"x\":1}");
 
         ASSERT_EQ (writeZipFileChecked (builder, target, 1 << 20, 0600), ZipWriteResult::written);
-        EXPECT_EQ (fileMode (target), 0600);
+        EXPECT_EQ (test::fileMode (target), 0600);
         EXPECT_EQ (scratch.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 
         juce::ZipFile zip (target);

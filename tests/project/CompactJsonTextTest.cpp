@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace qo::project
@@ -92,6 +93,35 @@ namespace
 
         for (const auto& c : cases)
             expectRelaidAsParsingGives (c.text, c.compacted, "case");
+    }
+
+    // The re-layer takes a \u escape exactly where the document writer would write one: every
+    // other spelling of a character has to go the parsing way, which writes it the writer's way.
+    TEST (CompactJsonText, TakesTheUnicodeEscapesTheWriterWritesAndNoOthers)
+    {
+        int taken = 0;
+
+        for (juce::juce_wchar c = 1; c <= 0xffff; ++c)
+        {
+            char spelled[16];
+            std::snprintf (spelled, sizeof (spelled), "\\u%04x", static_cast<unsigned> (c));
+            const auto text = "[\"" + std::string (spelled) + "\"]";
+
+            // Surrogates are left to the parsing way: JUCE reads a pair's halves as two characters.
+            const auto surrogate = c >= 0xd800 && c <= 0xdfff;
+            std::string written;
+
+            if (! surrogate)
+                sequencer::appendEscapedJsonString (written, juce::String::charToString (c));
+
+            const auto relaid = ! surrogate && written == spelled;
+
+            ASSERT_EQ (compactJsonText (text).has_value(), relaid) << text;
+            taken += relaid ? 1 : 0;
+        }
+
+        // Every character below U+10000 but printable ASCII, the six short escapes and surrogates.
+        EXPECT_EQ (taken, 0xffff - 95 - 6 - 0x800);
     }
 
     TEST (CompactJsonText, TakesEveryDocumentJuceAndTheDocumentWriterLayOutWithoutSurrogates)

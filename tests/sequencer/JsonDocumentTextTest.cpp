@@ -105,6 +105,57 @@ TEST (JsonDocumentText, EscapesStringsAsJuceDoes)
     }
 }
 
+TEST (JsonDocumentText, WritesEachCharacterByTheOneEscapeRule)
+{
+    struct Case
+    {
+        juce::juce_wchar character;
+        const char* written;
+    };
+
+    const Case cases[] = {
+        {0x01, "\\u0001"},
+        {0x0b, "\\u000b"},
+        {0x1f, "\\u001f"},
+        {'\a', "\\a"},
+        {'\b', "\\b"},
+        {'\t', "\\t"},
+        {'\n', "\\n"},
+        {'\f', "\\f"},
+        {'\r', "\\r"},
+        {'"', "\\\""},
+        {'\\', "\\\\"},
+        {'/', "/"},
+        {'\'', "'"},
+        {' ', " "},
+        {'~', "~"},
+        {0x7f, "\\u007f"},
+        {0x80, "\\u0080"},
+        {0xe9, "\\u00e9"},
+        {0x2028, "\\u2028"},
+        {0x2029, "\\u2029"},
+        {0x20ac, "\\u20ac"},
+        {0xfffd, "\\ufffd"},
+        {0x1f3b5, "\\ud83c\\udfb5"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String::charToString (c.character);
+        std::string escaped;
+        appendEscapedJsonString (escaped, text);
+
+        EXPECT_EQ (escaped, c.written) << "U+" << std::hex << static_cast<int> (c.character);
+        EXPECT_EQ (escaped, juce::JSON::escapeString (text).toStdString())
+            << "U+" << std::hex << static_cast<int> (c.character);
+        EXPECT_EQ (isWrittenAsUnicodeEscape (c.character), escaped.rfind ("\\u", 0) == 0)
+            << "U+" << std::hex << static_cast<int> (c.character);
+    }
+
+    // NUL ends the text: nothing is written for it, escape or not.
+    EXPECT_FALSE (isWrittenAsUnicodeEscape (0));
+}
+
 // Written documents, cut, with bytes changed (also into invalid UTF-8 and NUL) and scalars at
 // the top: where the text is valid UTF-8 the result is juce::JSON::parse's of the same text.
 TEST (JsonDocumentText, ParsesAsJuceParsesOrLeavesInvalidTextToTheCaller)

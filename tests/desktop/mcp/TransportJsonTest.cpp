@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-using qo::desktop::playbackTargetToJson;
 using qo::desktop::transportToJson;
 using qo::desktop::test::jsonText;
 using qo::domain::PlaybackTarget;
@@ -22,8 +21,14 @@ TEST (TransportJson, PlaybackTargetNamesItsKindAndASequencesNumber)
                        {PlaybackTarget::sequence (12), R"({"kind": "sequence", "sequenceNumber": 12})"},
                        {PlaybackTarget::pattern(), R"({"kind": "pattern"})"}};
 
+    qo::desktop::test::ProjectStateTestProject project;
+
     for (const auto& c : cases)
-        EXPECT_EQ (jsonText (playbackTargetToJson (c.target)), c.json);
+    {
+        ASSERT_TRUE (project.session.setActivePlaybackTarget (c.target));
+        const auto transport = transportToJson (project.session, *project.engine);
+        EXPECT_EQ (jsonText (transport["activePlaybackTarget"]), c.json);
+    }
 }
 
 TEST (TransportJson, ReadsTheSessionsStateAndTheEnginesPositionAndSignature)
