@@ -23,13 +23,16 @@ struct DesktopDiagnosticsStartInfo
     juce::String commandLine;
 };
 
-/** Where the service keeps its files and what time it is. Empty members take
-    the real ones: the "QO Studio" folder of the user's configuration folder
-    and the system clock. Tests give a temporary folder and a fixed clock. */
+/** Where the service keeps its files, what time it is and how the session
+    marker reaches the disk. Empty members take the real ones: the "QO Studio"
+    folder of the user's configuration folder, the system clock and
+    `replacePrivateFile`. Tests give a temporary folder, a fixed clock and a
+    writer that counts. */
 struct DesktopDiagnosticsEnvironment
 {
     juce::File productFolder;
     std::function<juce::Time()> now;
+    std::function<bool (const juce::File& marker, const juce::MemoryBlock& content)> writeMarker = {};
 };
 
 /**
@@ -81,7 +84,9 @@ public:
         every 15 s; tests call it directly. */
     void timerCallback() override;
 
-    /** Stores the controller's latest status and, when started, rewrites the marker. */
+    /** Stores the controller's latest status and, when started, rewrites the marker, unless
+        it would hold what it already holds apart from its heartbeat time: the controller
+        publishes every 2 s, mostly without news. */
     void updateStatusSnapshot (DesktopDiagnosticsSnapshot snapshot);
 
     /** Records the crash-recovery prompt's safe-mode request: the flag, a log
@@ -176,7 +181,8 @@ private:
     void adoptOrphanedInstanceMarkers();
     void reportUncleanRun (const juce::File& marker, const juce::String& id);
     void writeStartupBlock (bool commandLinePresent);
-    juce::var makeSessionMarker (bool cleanExit, const juce::String& status) const;
+    void writeSessionMarker (bool cleanExit, const juce::String& status, bool onlyWhenChanged);
+    juce::var makeSessionMarker (bool cleanExit, const juce::String& status, const juce::String& timeNow) const;
 
     juce::File logsDirectory;
     juce::File supportDirectory;
@@ -195,6 +201,8 @@ private:
     std::unique_ptr<juce::FileLogger> fileLogger;
     bool previousSessionDidNotExitCleanly = false;
     bool safeModeRequested = false;
+    /** The last marker written, without its times; empty when the last write failed. */
+    juce::String lastWrittenMarkerState;
 
     void addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file, const juce::String& entryName,
                        const DesktopSupportBundleContents& privacy) const;

@@ -154,6 +154,27 @@ TEST_F (DiagnosticsController, HistorySwitchOffWritesThePlaceholderAndOnTakesThe
     EXPECT_EQ (properties.getUserSettings()->getValue ("desktop.diagnostics.includeMcpHistory"), "0");
 }
 
+TEST_F (DiagnosticsController, DeviceChecksReuseTheMidiPortsListedAtStartAndOnDeviceChanges)
+{
+    midiPorts->inputs = {{"seq-20", "Pads In"}};
+    startDiagnostics();
+    open();
+    EXPECT_EQ (diagnostics.getStatusSnapshot().midiInputs, juce::StringArray ("Pads In [seq-20]"));
+
+    // Two device checks ask the MIDI system nothing.
+    const auto listedAtStart = midiPorts->listings;
+    controller().checkAudioDeviceWatchdog();
+    controller().checkAudioDeviceWatchdog();
+    EXPECT_EQ (midiPorts->listings, listedAtStart);
+
+    // A device change lists them again, and the next check carries the new list.
+    midiPorts->inputs.push_back ({"seq-24", "Keys"});
+    deviceManager->sendSynchronousChangeMessage();
+    EXPECT_GT (midiPorts->listings, listedAtStart);
+    controller().checkAudioDeviceWatchdog();
+    EXPECT_EQ (diagnostics.getStatusSnapshot().midiInputs, juce::StringArray ({"Pads In [seq-20]", "Keys [seq-24]"}));
+}
+
 TEST_F (DiagnosticsController, AfterACrashThePromptShowsOnceAndItsButtonsDoWhatTheySay)
 {
     startDiagnostics();
