@@ -303,6 +303,13 @@ juce::var DesktopPlayerComponent::Impl::requestSafeModeJson()
     return juce::var (answer);
 }
 
+juce::var DesktopPlayerComponent::Impl::getLastCrashSummaryJson()
+{
+    auto summary = describeSessionMarkerJson (diagnostics.getPreviousUncleanSessionMarker());
+    summary.getDynamicObject()->setProperty ("ok", true);
+    return summary;
+}
+
 //==============================================================================
 bool DesktopPlayerComponent::Impl::isProjectPathsIncluded() const
 {

@@ -410,6 +410,8 @@ public:
     juce::var getDiagnosticsStatusJson();
     juce::var listDiagnosticSessionsJson();
     juce::var requestSafeModeJson();
+    /** The kept marker of the unclean previous run summarised, then "ok" true. */
+    juce::var getLastCrashSummaryJson();
     juce::String describeAudioDevice();
     DesktopSupportBundleContents buildSupportBundleContents();
     juce::var exportSupportBundleJson();
