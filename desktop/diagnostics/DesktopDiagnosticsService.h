@@ -96,15 +96,22 @@ public:
     /** Replaces this run's marker; does nothing unless started. */
     void writeSessionMarker (bool cleanExit, const juce::String& status);
 
+    /** How much of each file a bundle copies: a log that grew without bound must not take
+        the memory of the program that bundles it. */
+    static constexpr juce::int64 largestCopiedFileBytes = 16 * 1024 * 1024;
+
     /** Writes a support bundle "Diagnostics/bundles/qostudio-support-<first 8 characters of
         the crashed run's id, else this run's>-<stamp>.zip" (0600): the logs, this run's
         marker rewritten just before, the kept marker of an unclean previous run (under
         "sessions/" and as "crash-marker.json"), the generated documents and the extra files,
-        each deflated at level 9. File entries that sit directly in the settings folder (the
-        settings file, the hash key) are never added. The zip is written through a temporary
-        file: a failed export leaves no file behind. Returns the bundle, or an empty file when
-        not started or when writing failed. */
-    juce::File exportSupportBundle (const DesktopSupportBundleContents& contents);
+        each deflated at level 9. Of a file longer than `largestCopiedBytes` only its last
+        `largestCopiedBytes` are copied, after a line saying how many bytes were left out.
+        File entries that sit directly in the settings folder (the settings file, the hash
+        key) are never added. The zip is written through a temporary file: a failed export
+        leaves no file behind. Returns the bundle, or an empty file when not started or when
+        writing failed. */
+    juce::File exportSupportBundle (const DesktopSupportBundleContents& contents,
+                                    juce::int64 largestCopiedBytes = largestCopiedFileBytes);
 
     /** Adds one generated document: the value on one line as UTF-8, stamped with the export
         time, with the contents' secrets redacted (and the home folder shown as "~" when
@@ -205,7 +212,7 @@ private:
     juce::String lastWrittenMarkerState;
 
     void addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file, const juce::String& entryName,
-                       const DesktopSupportBundleContents& privacy) const;
+                       const DesktopSupportBundleContents& privacy, juce::int64 largestCopiedBytes) const;
 
     DesktopDiagnosticsEnvironment environment;
     mutable std::optional<SupportPathHashKey> pathHashKey;
