@@ -54,6 +54,7 @@ void DesktopPlayerComponent::Impl::installDiagnostics()
 
     statusProvider.setSnapshotProvider ([this] { return buildPerformanceStatusSnapshot(); });
     refreshDiagnosticsSettings();
+    refreshDiagnosticsMidiPorts();
     publishDiagnosticsSnapshot();
     showCrashRecoveryOverlayIfNeeded();
 }
@@ -84,15 +85,22 @@ audio::MidiDevicePorts& DesktopPlayerComponent::Impl::midiPortsInUse (audio::Sys
     return services.midiPorts != nullptr ? *services.midiPorts : static_cast<audio::MidiDevicePorts&> (systemPorts);
 }
 
+void DesktopPlayerComponent::Impl::refreshDiagnosticsMidiPorts()
+{
+    // Listing the ports asks the platform's MIDI system each time: too much for a snapshot
+    // taken every 2 s, so the snapshots reuse this list.
+    audio::SystemMidiDevicePorts systemPorts (*deviceManager);
+    auto& ports = midiPortsInUse (systemPorts);
+    diagnosticsMidiInputs = describeMidiPorts (ports.availableInputs());
+    diagnosticsMidiOutputs = describeMidiPorts (ports.availableOutputs());
+}
+
 void DesktopPlayerComponent::Impl::publishDiagnosticsSnapshot()
 {
     DesktopDiagnosticsSnapshot snapshot;
     snapshot.device = describeAudioDevice();
-
-    audio::SystemMidiDevicePorts systemPorts (*deviceManager);
-    auto& ports = midiPortsInUse (systemPorts);
-    snapshot.midiInputs = describeMidiPorts (ports.availableInputs());
-    snapshot.midiOutputs = describeMidiPorts (ports.availableOutputs());
+    snapshot.midiInputs = diagnosticsMidiInputs;
+    snapshot.midiOutputs = diagnosticsMidiOutputs;
 
     const auto name = juce::String::fromUTF8 (session.getProjectName().c_str()).trim();
     snapshot.lastProjectName = name.isNotEmpty() ? name : juce::String ("unknown");
@@ -293,6 +301,13 @@ juce::var DesktopPlayerComponent::Impl::requestSafeModeJson()
     answer->setProperty ("reportId", reportId());
     answer->setProperty ("safeModeRequested", diagnostics.isSafeModeRequested());
     return juce::var (answer);
+}
+
+juce::var DesktopPlayerComponent::Impl::getLastCrashSummaryJson()
+{
+    auto summary = describeSessionMarkerJson (diagnostics.getPreviousUncleanSessionMarker());
+    summary.getDynamicObject()->setProperty ("ok", true);
+    return summary;
 }
 
 //==============================================================================

@@ -151,7 +151,10 @@ void DesktopPlayerComponent::Impl::handleIncomingMidiMessage (juce::MidiInput* s
 void DesktopPlayerComponent::Impl::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == deviceManager.get())
+    {
+        refreshDiagnosticsMidiPorts();
         handleAudioDeviceChange();
+    }
 }
 
 void DesktopPlayerComponent::Impl::themeChanged()

@@ -398,6 +398,8 @@ public:
     std::function<void()> onDiagnosticsPageChanged;
 
     void publishDiagnosticsSnapshot();
+    /** Lists the MIDI ports the snapshots name again: at start and on device changes only. */
+    void refreshDiagnosticsMidiPorts();
     /** The MIDI ports the application was given (tests give fakes), else the system's. */
     audio::MidiDevicePorts& midiPortsInUse (audio::SystemMidiDevicePorts& systemPorts);
     runtime::PerformanceStatusSnapshot buildPerformanceStatusSnapshot();
@@ -408,6 +410,8 @@ public:
     juce::var getDiagnosticsStatusJson();
     juce::var listDiagnosticSessionsJson();
     juce::var requestSafeModeJson();
+    /** The kept marker of the unclean previous run summarised, then "ok" true. */
+    juce::var getLastCrashSummaryJson();
     juce::String describeAudioDevice();
     DesktopSupportBundleContents buildSupportBundleContents();
     juce::var exportSupportBundleJson();
@@ -434,6 +438,7 @@ private:
     juce::String reportId() const;
 
     DiagnosticsPageState diagnosticsPage;
+    juce::StringArray diagnosticsMidiInputs, diagnosticsMidiOutputs;
     /** Made once the theme exists (`installDiagnostics`), gone before it (`removeDiagnostics`). */
     std::unique_ptr<DesktopCrashRecoveryOverlay> crashRecoveryOverlay;
     // End of the diagnostics block.

@@ -230,6 +230,7 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     hooks.exportSupportBundle = [this] { return exportSupportBundleJson(); };
     hooks.requestSafeMode = [this] { return requestSafeModeJson(); };
     hooks.listDiagnosticSessions = [this] { return listDiagnosticSessionsJson(); };
+    hooks.getLastCrashSummary = [this] { return getLastCrashSummaryJson(); };
 
     return hooks;
 }

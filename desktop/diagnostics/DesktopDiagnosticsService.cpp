@@ -97,6 +97,7 @@ void DesktopDiagnosticsService::shutdown()
 
     fileLogger.reset();
     sessionId = {};
+    lastWrittenMarkerState = {};
 }
 
 juce::File DesktopDiagnosticsService::getProductFolder() const
@@ -230,7 +231,7 @@ void DesktopDiagnosticsService::updateStatusSnapshot (DesktopDiagnosticsSnapshot
     statusSnapshot = std::move (snapshot);
 
     if (isStarted())
-        writeSessionMarker (false, "running");
+        writeSessionMarker (false, "running", true);
 }
 
 void DesktopDiagnosticsService::requestSafeMode()

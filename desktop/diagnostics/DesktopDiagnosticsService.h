@@ -23,13 +23,16 @@ struct DesktopDiagnosticsStartInfo
     juce::String commandLine;
 };
 
-/** Where the service keeps its files and what time it is. Empty members take
-    the real ones: the "QO Studio" folder of the user's configuration folder
-    and the system clock. Tests give a temporary folder and a fixed clock. */
+/** Where the service keeps its files, what time it is and how the session
+    marker reaches the disk. Empty members take the real ones: the "QO Studio"
+    folder of the user's configuration folder, the system clock and
+    `replacePrivateFile`. Tests give a temporary folder, a fixed clock and a
+    writer that counts. */
 struct DesktopDiagnosticsEnvironment
 {
     juce::File productFolder;
     std::function<juce::Time()> now;
+    std::function<bool (const juce::File& marker, const juce::MemoryBlock& content)> writeMarker = {};
 };
 
 /**
@@ -81,7 +84,9 @@ public:
         every 15 s; tests call it directly. */
     void timerCallback() override;
 
-    /** Stores the controller's latest status and, when started, rewrites the marker. */
+    /** Stores the controller's latest status and, when started, rewrites the marker, unless
+        it would hold what it already holds apart from its heartbeat time: the controller
+        publishes every 2 s, mostly without news. */
     void updateStatusSnapshot (DesktopDiagnosticsSnapshot snapshot);
 
     /** Records the crash-recovery prompt's safe-mode request: the flag, a log
@@ -91,15 +96,22 @@ public:
     /** Replaces this run's marker; does nothing unless started. */
     void writeSessionMarker (bool cleanExit, const juce::String& status);
 
+    /** How much of each file a bundle copies: a log that grew without bound must not take
+        the memory of the program that bundles it. */
+    static constexpr juce::int64 largestCopiedFileBytes = 16 * 1024 * 1024;
+
     /** Writes a support bundle "Diagnostics/bundles/qostudio-support-<first 8 characters of
         the crashed run's id, else this run's>-<stamp>.zip" (0600): the logs, this run's
         marker rewritten just before, the kept marker of an unclean previous run (under
         "sessions/" and as "crash-marker.json"), the generated documents and the extra files,
-        each deflated at level 9. File entries that sit directly in the settings folder (the
-        settings file, the hash key) are never added. The zip is written through a temporary
-        file: a failed export leaves no file behind. Returns the bundle, or an empty file when
-        not started or when writing failed. */
-    juce::File exportSupportBundle (const DesktopSupportBundleContents& contents);
+        each deflated at level 9. Of a file longer than `largestCopiedBytes` only its last
+        `largestCopiedBytes` are copied, after a line saying how many bytes were left out.
+        File entries that sit directly in the settings folder (the settings file, the hash
+        key) are never added. The zip is written through a temporary file: a failed export
+        leaves no file behind. Returns the bundle, or an empty file when not started or when
+        writing failed. */
+    juce::File exportSupportBundle (const DesktopSupportBundleContents& contents,
+                                    juce::int64 largestCopiedBytes = largestCopiedFileBytes);
 
     /** Adds one generated document: the value on one line as UTF-8, stamped with the export
         time, with the contents' secrets redacted (and the home folder shown as "~" when
@@ -176,7 +188,8 @@ private:
     void adoptOrphanedInstanceMarkers();
     void reportUncleanRun (const juce::File& marker, const juce::String& id);
     void writeStartupBlock (bool commandLinePresent);
-    juce::var makeSessionMarker (bool cleanExit, const juce::String& status) const;
+    void writeSessionMarker (bool cleanExit, const juce::String& status, bool onlyWhenChanged);
+    juce::var makeSessionMarker (bool cleanExit, const juce::String& status, const juce::String& timeNow) const;
 
     juce::File logsDirectory;
     juce::File supportDirectory;
@@ -195,9 +208,11 @@ private:
     std::unique_ptr<juce::FileLogger> fileLogger;
     bool previousSessionDidNotExitCleanly = false;
     bool safeModeRequested = false;
+    /** The last marker written, without its times; empty when the last write failed. */
+    juce::String lastWrittenMarkerState;
 
     void addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file, const juce::String& entryName,
-                       const DesktopSupportBundleContents& privacy) const;
+                       const DesktopSupportBundleContents& privacy, juce::int64 largestCopiedBytes) const;
 
     DesktopDiagnosticsEnvironment environment;
     mutable std::optional<SupportPathHashKey> pathHashKey;

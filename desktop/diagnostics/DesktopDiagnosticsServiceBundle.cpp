@@ -22,11 +22,9 @@ namespace
                           bundleCompressionLevel, sanitizeZipEntryName (entryName), time);
     }
 
-    /** A file's text, or only its last 16 MiB with a note when it is longer: a log that grew
-        without bound must not take the memory of the program that bundles it. */
-    juce::String readTail (const juce::File& file)
+    /** A file's text, or only its last `largestCopiedBytes` with a note when it is longer. */
+    juce::String readTail (const juce::File& file, juce::int64 largestCopiedBytes)
     {
-        constexpr juce::int64 largestCopiedBytes = 16 * 1024 * 1024;
         juce::FileInputStream stream (file);
 
         if (! stream.openedOk())
@@ -61,7 +59,8 @@ void DesktopDiagnosticsService::addGeneratedJsonEntry (juce::ZipFile::Builder& b
 
 void DesktopDiagnosticsService::addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file,
                                               const juce::String& entryName,
-                                              const DesktopSupportBundleContents& privacy) const
+                                              const DesktopSupportBundleContents& privacy,
+                                              juce::int64 largestCopiedBytes) const
 {
     // Only regular files: a pipe or device someone put at a log's path would block the export.
     std::error_code error;
@@ -74,12 +73,13 @@ void DesktopDiagnosticsService::addFileEntry (juce::ZipFile::Builder& builder, c
         return;
 
     // Logs and the scan log are text; their copies show neither the home folder nor a secret.
-    const auto text =
-        showHomeFolderAsTilde (redactSecretTexts (readTail (file), privacy.secretTexts), privacy.homeFolder);
+    const auto text = showHomeFolderAsTilde (
+        redactSecretTexts (readTail (file, largestCopiedBytes), privacy.secretTexts), privacy.homeFolder);
     addTextEntry (builder, text, entryName, file.getLastModificationTime());
 }
 
-juce::File DesktopDiagnosticsService::exportSupportBundle (const DesktopSupportBundleContents& contents)
+juce::File DesktopDiagnosticsService::exportSupportBundle (const DesktopSupportBundleContents& contents,
+                                                           juce::int64 largestCopiedBytes)
 {
     if (! isStarted())
         return {};
@@ -96,13 +96,13 @@ juce::File DesktopDiagnosticsService::exportSupportBundle (const DesktopSupportB
                                              formatDiagnosticsTimestamp (now()) + ".zip");
 
     juce::ZipFile::Builder builder;
-    addFileEntry (builder, currentLog, "logs/qostudio-current.log", contents);
-    addFileEntry (builder, previousLog, "logs/qostudio-previous.log", contents);
-    addFileEntry (builder, sessionArchiveLog, "logs/" + sessionArchiveLog.getFileName(), contents);
-    addFileEntry (builder, currentSessionMarker, "session.json", contents);
+    addFileEntry (builder, currentLog, "logs/qostudio-current.log", contents, largestCopiedBytes);
+    addFileEntry (builder, previousLog, "logs/qostudio-previous.log", contents, largestCopiedBytes);
+    addFileEntry (builder, sessionArchiveLog, "logs/" + sessionArchiveLog.getFileName(), contents, largestCopiedBytes);
+    addFileEntry (builder, currentSessionMarker, "session.json", contents, largestCopiedBytes);
     addFileEntry (builder, previousUncleanSessionMarker, "sessions/" + previousUncleanSessionMarker.getFileName(),
-                  contents);
-    addFileEntry (builder, previousUncleanSessionMarker, "crash-marker.json", contents);
+                  contents, largestCopiedBytes);
+    addFileEntry (builder, previousUncleanSessionMarker, "crash-marker.json", contents, largestCopiedBytes);
     addGeneratedJsonEntry (builder, contents.diagnosticSummary, "diagnostic-summary.json", contents, false);
     addGeneratedJsonEntry (builder, contents.audioMidiStatus, "audio-midi-status.json", contents, false);
     addGeneratedJsonEntry (builder, contents.undoHistory, "undo-history.json", contents, false);
@@ -110,7 +110,7 @@ juce::File DesktopDiagnosticsService::exportSupportBundle (const DesktopSupportB
     addGeneratedJsonEntry (builder, contents.vstScanSummary, "vst-scan-summary.json", contents, false);
 
     for (const auto& [file, entryName] : contents.extraFiles)
-        addFileEntry (builder, file, entryName, contents);
+        addFileEntry (builder, file, entryName, contents, largestCopiedBytes);
 
     if (project::writeZipFileChecked (builder, bundle, maximumBundleBytes, bundleFileMode) !=
         project::ZipWriteResult::written)

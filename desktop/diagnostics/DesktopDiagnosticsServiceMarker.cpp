@@ -116,22 +116,36 @@ void DesktopDiagnosticsService::reportUncleanRun (const juce::File& marker, cons
 
 void DesktopDiagnosticsService::writeSessionMarker (bool cleanExit, const juce::String& status)
 {
+    writeSessionMarker (cleanExit, status, false);
+}
+
+void DesktopDiagnosticsService::writeSessionMarker (bool cleanExit, const juce::String& status, bool onlyWhenChanged)
+{
     if (! isStarted())
+        return;
+
+    // The marker without its times says whether anything but the clock moved.
+    const auto state = juce::JSON::toString (makeSessionMarker (cleanExit, status, {}), true, 15);
+
+    if (onlyWhenChanged && state == lastWrittenMarkerState)
         return;
 
     createPrivateDirectory (currentSessionMarker.getParentDirectory());
 
-    const auto text = withCrLf (juce::JSON::toString (makeSessionMarker (cleanExit, status), false, 15));
+    const auto text =
+        withCrLf (juce::JSON::toString (makeSessionMarker (cleanExit, status, now().toISO8601 (true)), false, 15));
     const juce::MemoryBlock content (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    // A failed write is left for the next heartbeat to retry.
-    replacePrivateFile (currentSessionMarker, content);
+    // A failed write is left for the next heartbeat or snapshot to retry.
+    const auto written = environment.writeMarker ? environment.writeMarker (currentSessionMarker, content)
+                                                 : replacePrivateFile (currentSessionMarker, content);
+    lastWrittenMarkerState = written ? state : juce::String();
 }
 
-juce::var DesktopDiagnosticsService::makeSessionMarker (bool cleanExit, const juce::String& status) const
+juce::var DesktopDiagnosticsService::makeSessionMarker (bool cleanExit, const juce::String& status,
+                                                        const juce::String& timeNow) const
 {
     const auto& s = statusSnapshot;
-    const auto timeNow = now().toISO8601 (true);
 
     const auto performanceMetrics = makeObject ({
         {"callbackBlocks", s.callbackBlocks},

@@ -59,6 +59,7 @@ DesktopCrashRecoveryOverlay::DesktopCrashRecoveryOverlay (ui::ThemeSettings& the
 
 DesktopCrashRecoveryOverlay::~DesktopCrashRecoveryOverlay()
 {
+    setKeyboardFocusPending (false);
     theme.removeListener (this);
 }
 
@@ -74,22 +75,12 @@ void DesktopCrashRecoveryOverlay::show (const juce::String& newReportId, const j
     onCopyReportId = std::move (copyReportIdAction);
     onStartSafeMode = std::move (safeModeAction);
 
+    // During the controller's construction the player is in no window yet: the request waits
+    // for the hierarchy change that puts it on screen.
+    setKeyboardFocusPending (true);
     setVisible (true);
     toFront (false);
-
-    keyboardFocusPending = true;
-
-    if (isOnScreen())
-    {
-        grabKeyboardFocus();
-        keyboardFocusPending = false;
-    }
-    else
-    {
-        // During the controller's construction the window is not on screen yet.
-        for (const auto delay : {1, 40, 120})
-            scheduleDelayedKeyboardFocusAttempt (delay);
-    }
+    tryGrabPendingKeyboardFocus();
 
     resized();
     repaint();
@@ -97,7 +88,7 @@ void DesktopCrashRecoveryOverlay::show (const juce::String& newReportId, const j
 
 void DesktopCrashRecoveryOverlay::dismiss()
 {
-    keyboardFocusPending = false;
+    setKeyboardFocusPending (false);
     setVisible (false);
     onExportSupportBundle = nullptr;
     onOpenLogs = nullptr;
@@ -116,15 +107,17 @@ bool DesktopCrashRecoveryOverlay::isOnScreen()
     return isShowing() || isOnDesktop();
 }
 
-void DesktopCrashRecoveryOverlay::scheduleDelayedKeyboardFocusAttempt (int delayMs)
+void DesktopCrashRecoveryOverlay::setKeyboardFocusPending (bool pending)
 {
-    juce::Component::SafePointer<DesktopCrashRecoveryOverlay> overlay (this);
-    juce::Timer::callAfterDelay (delayMs,
-                                 [overlay]
-                                 {
-                                     if (overlay != nullptr)
-                                         overlay->tryGrabPendingKeyboardFocus();
-                                 });
+    if (pending == keyboardFocusPending)
+        return;
+
+    keyboardFocusPending = pending;
+
+    if (pending)
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    else
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
 void DesktopCrashRecoveryOverlay::tryGrabPendingKeyboardFocus()
@@ -134,7 +127,7 @@ void DesktopCrashRecoveryOverlay::tryGrabPendingKeyboardFocus()
 
     if (! isVisible())
     {
-        keyboardFocusPending = false;
+        setKeyboardFocusPending (false);
         return;
     }
 
@@ -142,7 +135,9 @@ void DesktopCrashRecoveryOverlay::tryGrabPendingKeyboardFocus()
         return;
 
     grabKeyboardFocus();
-    keyboardFocusPending = false;
+
+    if (hasKeyboardFocus (true))
+        setKeyboardFocusPending (false);
 }
 
 void DesktopCrashRecoveryOverlay::resized()

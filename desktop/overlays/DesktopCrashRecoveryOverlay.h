@@ -30,14 +30,17 @@ namespace qo::desktop
 
     Message thread only; the theme outlives it.
 */
-class DesktopCrashRecoveryOverlay final : public juce::Component, public ui::ThemeListener
+class DesktopCrashRecoveryOverlay final : public juce::Component,
+                                          public ui::ThemeListener,
+                                          private juce::FocusChangeListener
 {
 public:
     explicit DesktopCrashRecoveryOverlay (ui::ThemeSettings& theme);
     ~DesktopCrashRecoveryOverlay() override;
 
     /** Shows the prompt with these texts and actions (the status cleared), in front, and asks
-        for the keyboard focus: now when it is on screen, else 1, 40 and 120 ms later. */
+        for the keyboard focus: now when it is on screen, else as soon as it gets there (its
+        window shown, or the player put into one). */
     void show (const juce::String& reportId, const juce::String& sessionMarkerText,
                std::function<void()> onExportSupportBundle, std::function<void()> onOpenLogs,
                std::function<void()> onCopyReportId, std::function<void()> onStartSafeMode);
@@ -63,18 +66,25 @@ public:
     };
     SettingsUnderlineButton& getButton (ButtonIndex index) noexcept { return *buttons[(size_t)index]; }
 
-    /** After `delayMs`, `tryGrabPendingKeyboardFocus` (nothing when the overlay is gone). */
-    void scheduleDelayedKeyboardFocusAttempt (int delayMs);
-    /** Takes the focus asked for by `show` once the overlay is on screen. */
+    /** Takes the focus asked for by `show` once the overlay is on screen and its window can
+        hold the focus; a hidden overlay drops the request. */
     void tryGrabPendingKeyboardFocus();
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Both tell of a change that may have put the overlay on screen: its own visibility, or
+        one of its ancestors added to a window or a window shown. */
+    void visibilityChanged() override { tryGrabPendingKeyboardFocus(); }
+    void parentHierarchyChanged() override { tryGrabPendingKeyboardFocus(); }
     void themeChanged() override { repaint(); }
 
 private:
     bool isOnScreen();
+    void setKeyboardFocusPending (bool pending);
+    /** A window that only just appeared may not hold the system's focus yet: the grab waits
+        for the first focus change, which comes when the window is given the focus. */
+    void globalFocusChanged (juce::Component*) override { tryGrabPendingKeyboardFocus(); }
 
     ui::ThemeSettings& theme;
     juce::String reportId, sessionMarkerText, statusText;

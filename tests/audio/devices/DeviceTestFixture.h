@@ -20,9 +20,20 @@ public:
     std::vector<audio::MidiPortChoice> inputs;
     std::vector<audio::MidiPortChoice> outputs;
     std::set<juce::String> enabled;
+    /** How many times a list was asked for. */
+    int listings = 0;
 
-    std::vector<audio::MidiPortChoice> availableInputs() override { return inputs; }
-    std::vector<audio::MidiPortChoice> availableOutputs() override { return outputs; }
+    std::vector<audio::MidiPortChoice> availableInputs() override
+    {
+        ++listings;
+        return inputs;
+    }
+
+    std::vector<audio::MidiPortChoice> availableOutputs() override
+    {
+        ++listings;
+        return outputs;
+    }
 
     void setInputEnabled (const juce::String& identifier, bool on) override
     {

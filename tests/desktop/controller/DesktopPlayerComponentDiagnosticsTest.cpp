@@ -1,3 +1,4 @@
+#include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
@@ -154,6 +155,27 @@ TEST_F (DiagnosticsController, HistorySwitchOffWritesThePlaceholderAndOnTakesThe
     EXPECT_EQ (properties.getUserSettings()->getValue ("desktop.diagnostics.includeMcpHistory"), "0");
 }
 
+TEST_F (DiagnosticsController, DeviceChecksReuseTheMidiPortsListedAtStartAndOnDeviceChanges)
+{
+    midiPorts->inputs = {{"seq-20", "Pads In"}};
+    startDiagnostics();
+    open();
+    EXPECT_EQ (diagnostics.getStatusSnapshot().midiInputs, juce::StringArray ("Pads In [seq-20]"));
+
+    // Two device checks ask the MIDI system nothing.
+    const auto listedAtStart = midiPorts->listings;
+    controller().checkAudioDeviceWatchdog();
+    controller().checkAudioDeviceWatchdog();
+    EXPECT_EQ (midiPorts->listings, listedAtStart);
+
+    // A device change lists them again, and the next check carries the new list.
+    midiPorts->inputs.push_back ({"seq-24", "Keys"});
+    deviceManager->sendSynchronousChangeMessage();
+    EXPECT_GT (midiPorts->listings, listedAtStart);
+    controller().checkAudioDeviceWatchdog();
+    EXPECT_EQ (diagnostics.getStatusSnapshot().midiInputs, juce::StringArray ({"Pads In [seq-20]", "Keys [seq-24]"}));
+}
+
 TEST_F (DiagnosticsController, AfterACrashThePromptShowsOnceAndItsButtonsDoWhatTheySay)
 {
     startDiagnostics();
@@ -193,6 +215,29 @@ TEST_F (DiagnosticsController, AfterACrashThePromptShowsOnceAndItsButtonsDoWhatT
     EXPECT_TRUE (
         (bool)juce::JSON::parse (diagnostics.getCurrentSessionMarker().loadFileAsString())["safeModeRequested"]);
     EXPECT_TRUE ((bool)controller().getDiagnosticsStatusJson()["safeModeRequested"]);
+}
+
+TEST_F (DiagnosticsController, TheToolServiceReadsTheCrashedRunsKeptMarker)
+{
+    startDiagnostics();
+    open();
+    ASSERT_NE (controller().getMcpService(), nullptr);
+    const auto afterCleanStart = controller().getMcpService()->getHooks().getLastCrashSummary();
+    EXPECT_EQ (juce::JSON::toString (afterCleanStart, true),
+               "{\"marker\": {\"path\": \"\", \"existsAsFile\": false, \"existsAsDirectory\": false}, "
+               "\"found\": false, \"ok\": true}");
+
+    const auto crashedId = crashRun();
+    startDiagnostics();
+    open();
+    const auto summary = controller().getMcpService()->getHooks().getLastCrashSummary();
+    EXPECT_EQ (summary["marker"]["path"].toString(), diagnostics.getPreviousUncleanSessionMarker().getFullPathName());
+    EXPECT_TRUE ((bool)summary["found"]);
+    EXPECT_EQ (summary["sessionId"].toString(), crashedId);
+    EXPECT_EQ (summary["status"].toString(), "running");
+    EXPECT_FALSE ((bool)summary["cleanExit"]);
+    EXPECT_TRUE (summary["operations"].hasProperty ("recordingActive"));
+    EXPECT_TRUE ((bool)summary["ok"]);
 }
 
 TEST_F (DiagnosticsController, WithoutARunningServiceEveryExportReportsItsFailure)

@@ -1,4 +1,5 @@
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
+#include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
 #include "desktop/diagnostics/DesktopDiagnosticsProcessIdentity.h"
 #include "tests/support/TestHome.h"
 
@@ -538,6 +539,56 @@ namespace
         // A new start forgets the last run's status.
         service->start (startInfo());
         EXPECT_EQ (parseFile (currentMarker())["audio"]["device"].toString(), "unknown");
+    }
+
+    TEST_F (DesktopDiagnosticsServiceTest, ASnapshotWithNothingNewButTheTimeLeavesTheMarkerAlone)
+    {
+        int writes = 0;
+        bool failWrites = false;
+        DesktopDiagnosticsService service (
+            DesktopDiagnosticsEnvironment{root, [this] { return clock; },
+                                          [&] (const juce::File& marker, const juce::MemoryBlock& content)
+                                          {
+                                              ++writes;
+                                              return ! failWrites && replacePrivateFile (marker, content);
+                                          }});
+        service.start (startInfo());
+        ASSERT_EQ (writes, 1);
+
+        DesktopDiagnosticsSnapshot snapshot;
+        snapshot.device = "ALSA: hw:1";
+        snapshot.callbackBlocks = 100;
+
+        // Two device checks 2 s apart with nothing changed: one write.
+        for (int check = 0; check < 2; ++check)
+        {
+            clock = clock + juce::RelativeTime::seconds (2.0);
+            service.updateStatusSnapshot (snapshot);
+        }
+        EXPECT_EQ (writes, 2);
+        EXPECT_EQ (parseFile (currentMarker())["audio"]["device"].toString(), "ALSA: hw:1");
+
+        // Any figure that moves is news.
+        snapshot.callbackBlocks = 101;
+        service.updateStatusSnapshot (snapshot);
+        EXPECT_EQ (writes, 3);
+        EXPECT_EQ ((int)parseFile (currentMarker())["audio"]["performanceMetrics"]["callbackBlocks"], 101);
+
+        // The heartbeat's whole point is the time: it always writes.
+        clock = clock + juce::RelativeTime::seconds (15.0);
+        service.timerCallback();
+        EXPECT_EQ (writes, 4);
+        EXPECT_EQ (parseFile (currentMarker())["lastHeartbeatAt"].toString(), clock.toISO8601 (true));
+
+        // A write that failed is tried again by the next snapshot, even an unchanged one.
+        failWrites = true;
+        snapshot.device = "ALSA: hw:2";
+        service.updateStatusSnapshot (snapshot);
+        failWrites = false;
+        service.updateStatusSnapshot (snapshot);
+        EXPECT_EQ (writes, 6);
+        EXPECT_EQ (parseFile (currentMarker())["audio"]["device"].toString(), "ALSA: hw:2");
+        service.shutdown();
     }
 
     TEST_F (DesktopDiagnosticsServiceTest, SafeModeIsRecordedUntilTheEndOfTheRun)

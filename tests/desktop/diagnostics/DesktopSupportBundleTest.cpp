@@ -222,6 +222,62 @@ namespace
         EXPECT_EQ (service->exportSupportBundle (contents()), juce::File());
     }
 
+    TEST_F (SupportBundle, EachFileLongerThanTheCapKeepsOnlyItsLastBytesAfterANote)
+    {
+        constexpr juce::int64 cap = 32;
+        const auto letters = [] (int length)
+        {
+            juce::String text;
+
+            for (int index = 0; index < length; ++index)
+                text << juce::String::charToString ((juce::juce_wchar) ('a' + index % 26));
+
+            return text;
+        };
+
+        const struct
+        {
+            const char* entry;
+            int length;
+            juce::String expected;
+        } cases[] = {
+            {"vst/shorter.log", 31, letters (31)},
+            {"vst/exactly.log", 32, letters (32)},
+            {"vst/longer.log", 100, "[68 earlier bytes left out]\n" + letters (100).substring (68)},
+        };
+
+        auto service = startService();
+        auto made = contents();
+
+        for (const auto& example : cases)
+        {
+            const auto file = root.getChildFile ("Cache").getChildFile (
+                juce::String (example.entry).fromLastOccurrenceOf ("/", false, false));
+            file.getParentDirectory().createDirectory();
+            ASSERT_TRUE (file.replaceWithText (letters (example.length), false, false, "\n"));
+            made.extraFiles.emplace_back (file, example.entry);
+        }
+
+        const auto entries = readBundle (service->exportSupportBundle (made, cap));
+
+        for (const auto& example : cases)
+        {
+            const auto* entry = findEntry (entries, example.entry);
+            ASSERT_NE (entry, nullptr) << example.entry;
+            EXPECT_EQ (entry->text, example.expected) << example.entry;
+        }
+
+        // The logs obey the same cap: the current one is longer than 32 bytes.
+        const auto log = findEntry (entries, "logs/qostudio-current.log")->text;
+        EXPECT_TRUE (log.startsWith ("[") && log.contains (" earlier bytes left out]\n")) << log;
+        EXPECT_EQ (log.fromFirstOccurrenceOf ("]\n", false, false).getNumBytesAsUTF8(), (size_t)cap);
+    }
+
+    TEST (SupportBundleCap, BundlesCopyAtMostTheLast16MiBOfEachFile)
+    {
+        EXPECT_EQ (DesktopDiagnosticsService::largestCopiedFileBytes, 16 * 1024 * 1024);
+    }
+
     TEST (SupportBundleEntryNames, BackslashesAndParentStepsAreDefusedAndNoNameStartsWithASlash)
     {
         struct Case

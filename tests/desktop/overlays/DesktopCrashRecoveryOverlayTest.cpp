@@ -98,3 +98,41 @@ TEST_F (CrashRecoveryOverlay, FocusAskedForOffScreenWaitsUntilTheOverlayShowsAnd
     overlay.tryGrabPendingKeyboardFocus();
     EXPECT_FALSE (overlay.isKeyboardFocusPending());
 }
+
+TEST (CrashRecoveryOverlayInAWindow, TakesTheFocusTheMomentItsWindowComesOnScreen)
+{
+    qo::ui::ThemeSettings theme;
+    juce::Component window, player;
+    DesktopCrashRecoveryOverlay overlay{theme};
+    window.setBounds (0, 0, 700, 600);
+    player.setBounds (window.getLocalBounds());
+    overlay.setBounds (player.getLocalBounds());
+    // The player wants the focus too, as the real one does.
+    player.setWantsKeyboardFocus (true);
+    player.addChildComponent (overlay);
+
+    // Shown while the player is in no window, as during the controller's construction.
+    overlay.show ("1b2c3d4e-run", "/tmp/markers/m.json", {}, {}, {}, {});
+    window.addAndMakeVisible (player);
+    window.addToDesktop (0);
+    EXPECT_TRUE (overlay.isKeyboardFocusPending());
+    EXPECT_FALSE (overlay.hasKeyboardFocus (true));
+
+    // The window shown: the prompt holds the focus at once, no message or timer run.
+    window.setVisible (true);
+    EXPECT_TRUE (overlay.hasKeyboardFocus (true));
+    EXPECT_FALSE (overlay.isKeyboardFocusPending());
+
+    // Escape goes where the focus is and closes the prompt; the player takes the focus back.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (focused, nullptr);
+    EXPECT_TRUE (qo::test::pressKey (*focused, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (player.hasKeyboardFocus (false));
+
+    // Shown again on screen: the focus at once.
+    overlay.show ("1b2c3d4e-run", "/tmp/markers/m.json", {}, {}, {}, {});
+    EXPECT_TRUE (overlay.hasKeyboardFocus (true));
+
+    window.removeFromDesktop();
+}
