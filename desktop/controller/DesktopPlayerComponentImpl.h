@@ -299,7 +299,11 @@ public:
                                            const DesktopWorkspaceWindowState& after, const juce::String& stepName);
     /** The detached window while the record asks for one shown; else null. */
     DesktopDetachedWorkspaceWindow* getDetachedWorkspaceWindow() const noexcept { return detachedWindow.get(); }
-    bool isLowerWorkspaceHidden() const noexcept { return lowerWorkspaceHidden; }
+    /** Detached or collapsed: the main window shows no lower pane. */
+    bool isLowerWorkspaceHidden() const noexcept
+    {
+        return workspaceWindowState.detached || workspaceWindowState.collapsed;
+    }
 
     //==============================================================================
     // Threads
@@ -574,7 +578,6 @@ private:
     std::unique_ptr<DesktopTempoSignatureChanges> tempoSignatureChanges;
     DesktopMidiInputHandOver midiHandOver;
     DesktopWorkspaceWindowState workspaceWindowState;
-    bool lowerWorkspaceHidden = false;
     float splitRatio = 0.5f;
     bool settingsLoading = false;
     double lastTabToggleMs = 0.0;
