@@ -16,7 +16,7 @@ void DesktopPlayerComponent::Impl::paint (juce::Graphics& g)
 void DesktopPlayerComponent::Impl::resized()
 {
     const auto layout =
-        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, isLowerWorkspaceHidden(), midiMonitorShown);
+        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, isLowerWorkspaceHidden(), isMidiMonitorShown());
     const auto& window = layout.window;
 
     if (header != nullptr)
