@@ -31,36 +31,34 @@ namespace
     }};
 
     // The pad settings that may be automated or mapped; the chop cues follow them.
-    constexpr std::array<FixedParameter, 26> padParameters{{
-        {"pad.type", "TYPE", "", V::continuous, 0.0, 1.0, 0.0},
-        {"pad.poly", "POLY", "", V::continuous, 0.0, 1.0, 0.0},
-        {"pad.pitch", "PITCH", "", V::continuous, -24.0, 24.0, 0.0},
-        {"pad.loop", "LOOP", "", V::boolean, 0.0, 1.0, 0.0},
-        {"pad.adsr", "ADSR", "", V::boolean, 0.0, 1.0, 0.0},
-        {"pad.muteGroup", "MUTE", "", V::continuous, 0.0, 32.0, 0.0},
-        {"pad.panMode", "PAN", "", V::continuous, 0.0, 3.0, 0.0},
-        {"pad.reverse", "REVERSE", "", V::boolean, 0.0, 1.0, 0.0},
-        {"pad.character", "CHAR", "", V::continuous, 0.0, 2.0, 0.0},
-        {"pad.rate", "RATE", "", V::continuous, 0.0, 100.0, 100.0},
-        {"pad.filter", "FILTER", "", V::continuous, 0.0, 100.0, 100.0},
-        {"pad.aa", "AA", "", V::continuous, 0.0, 100.0, 100.0},
-        {"pad.gain", "GAIN", "", V::continuous, 0.0, 100.0, 100.0},
-        {"pad.output", "OUTPUT", "", V::continuous, 0.0, 100.0, 100.0},
-        {"pad.start", "START", "", V::continuous, 0.0, 1.0, 0.0},
-        {"pad.end", "END", "", V::continuous, 0.0, 1.0, 1.0},
-        {"pad.adsrAttack", "ATTACK", "", V::continuous, 0.0, 1.0, 0.0},
-        {"pad.adsrDecaySustain", "DECAY SUSTAIN", "", V::continuous, 0.0, 1.0, 0.5},
-        {"pad.adsrRelease", "RELEASE", "", V::continuous, 0.0, 1.0, 0.0},
-        {"pad.loopStart", "LS", "", V::continuous, 0.0, 1.0, 0.0},
-        {"pad.loopEnd", "LE", "", V::continuous, 0.0, 1.0, 1.0},
-        {"pad.loopRelease", "LR", "", V::continuous, 0.0, 1.0, 1.0},
-        {"pad.loopCrossfade", "XFADE", "", V::continuous, 0.0, 1.0, 0.0},
-        {"pad.loopActive", "LOOP ACTIVE", "", V::boolean, 0.0, 1.0, 0.0},
-        {"pad.slices", "SLICES", "", V::continuous, 2.0, 64.0, 16.0},
-        {"pad.sensitivity", "SENS", "", V::continuous, 0.0, 100.0, 50.0},
+    constexpr std::array<PadAutomationParameter, 26> padParameters{{
+        {"pad.type", "TYPE", "", V::continuous, 0.0, 1.0, 0.0, true},
+        {"pad.poly", "POLY", "", V::continuous, 0.0, 1.0, 0.0, true},
+        {"pad.pitch", "PITCH", "", V::continuous, -24.0, 24.0, 0.0, false},
+        {"pad.loop", "LOOP", "", V::boolean, 0.0, 1.0, 0.0, true},
+        {"pad.adsr", "ADSR", "", V::boolean, 0.0, 1.0, 0.0, true},
+        {"pad.muteGroup", "MUTE", "", V::continuous, 0.0, 32.0, 0.0, false},
+        {"pad.panMode", "PAN", "", V::continuous, 0.0, 3.0, 0.0, false},
+        {"pad.reverse", "REVERSE", "", V::boolean, 0.0, 1.0, 0.0, true},
+        {"pad.character", "CHAR", "", V::continuous, 0.0, 2.0, 0.0, false},
+        {"pad.rate", "RATE", "", V::continuous, 0.0, 100.0, 100.0, false},
+        {"pad.filter", "FILTER", "", V::continuous, 0.0, 100.0, 100.0, false},
+        {"pad.aa", "AA", "", V::continuous, 0.0, 100.0, 100.0, false},
+        {"pad.gain", "GAIN", "", V::continuous, 0.0, 100.0, 100.0, false},
+        {"pad.output", "OUTPUT", "", V::continuous, 0.0, 100.0, 100.0, false},
+        {"pad.start", "START", "", V::continuous, 0.0, 1.0, 0.0, false},
+        {"pad.end", "END", "", V::continuous, 0.0, 1.0, 1.0, false},
+        {"pad.adsrAttack", "ATTACK", "", V::continuous, 0.0, 1.0, 0.0, false},
+        {"pad.adsrDecaySustain", "DECAY SUSTAIN", "", V::continuous, 0.0, 1.0, 0.5, false},
+        {"pad.adsrRelease", "RELEASE", "", V::continuous, 0.0, 1.0, 0.0, false},
+        {"pad.loopStart", "LS", "LOOP START", V::continuous, 0.0, 1.0, 0.0, false},
+        {"pad.loopEnd", "LE", "LOOP END", V::continuous, 0.0, 1.0, 1.0, false},
+        {"pad.loopRelease", "LR", "LOOP RELEASE", V::continuous, 0.0, 1.0, 1.0, false},
+        {"pad.loopCrossfade", "XFADE", "LOOP CROSSFADE", V::continuous, 0.0, 1.0, 0.0, false},
+        {"pad.loopActive", "LOOP ACTIVE", "", V::boolean, 0.0, 1.0, 0.0, true},
+        {"pad.slices", "SLICES", "", V::continuous, 2.0, 64.0, 16.0, false},
+        {"pad.sensitivity", "SENS", "", V::continuous, 0.0, 100.0, 50.0, false},
     }};
-
-    constexpr int chopCueCount = 64;
 
     // Entries that could mislead an editor (no id or name, an unusable range) never
     // reach a catalogue.
@@ -82,6 +80,12 @@ namespace
     {
         add (list, {std::string (fixed.parameterId), std::string (fixed.displayName), std::string (fixed.unit),
                     fixed.valueType, fixed.minimumValue, fixed.maximumValue, fixed.defaultValue});
+    }
+
+    void addPad (AutomationParameterList& list, const PadAutomationParameter& pad)
+    {
+        add (list, {std::string (pad.parameterId), std::string (pad.displayName), "", pad.valueType, pad.minimumValue,
+                    pad.maximumValue, pad.defaultValue});
     }
 
     std::string effectDisplayName (const InsertEffectState& insert)
@@ -180,14 +184,28 @@ AutomationParameterList listChannelAutomationParameters (const InsertChain& chai
 AutomationParameterList listPadAutomationParameters (const InsertChain& chain)
 {
     auto list = listChannelAutomationParameters (chain);
-    list.reserve (list.size() + padParameters.size() + chopCueCount);
-    for (const auto& fixed : padParameters)
-        addFixed (list, fixed);
+    list.reserve (list.size() + padParameters.size() + padChopCueParameterCount);
+    for (const auto& pad : padParameters)
+        addPad (list, pad);
 
-    for (int cue = 1; cue <= chopCueCount; ++cue)
-        add (list, {"pad.chopCue" + std::to_string (cue), "CHOP CUE " + std::to_string (cue), "", V::continuous, 0.0,
-                    1.0, 0.0});
+    for (int cue = 1; cue <= padChopCueParameterCount; ++cue)
+        add (list,
+             {std::string (padChopCueParameterIdPrefix) + std::to_string (cue),
+              std::string (padChopCueDisplayNamePrefix) + std::to_string (cue), "", V::continuous, 0.0, 1.0, 0.0});
     return list;
+}
+
+std::span<const PadAutomationParameter> padAutomationParameterTable() noexcept
+{
+    return padParameters;
+}
+
+const PadAutomationParameter* findPadAutomationParameterEntry (std::string_view parameterId) noexcept
+{
+    for (const auto& pad : padParameters)
+        if (pad.parameterId == parameterId)
+            return &pad;
+    return nullptr;
 }
 
 std::optional<AutomationParameterDescriptor> findChannelAutomationParameter (const InsertChain& chain,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,36 @@ struct AutomationParameterDescriptor
 };
 
 using AutomationParameterList = std::vector<AutomationParameterDescriptor>;
+
+/** One of the pad settings the pad catalogue lists after the channel's entries, with what the
+    pads page needs beside the descriptor: `longLabel`, a longer label a control may carry
+    instead of the display name ("LOOP START" for "LS"; empty when there is none), and
+    `stepped`, whether a new lane of it is a step curve. The switches are stepped: a value
+    between two of their points means nothing, whether their value type is boolean or, like
+    the trigger mode (TYPE) and the voice allocation (POLY), a 0..1 continuous value. */
+struct PadAutomationParameter
+{
+    std::string_view parameterId;
+    std::string_view displayName;
+    std::string_view longLabel;
+    AutomationValueType valueType;
+    double minimumValue;
+    double maximumValue;
+    double defaultValue;
+    bool stepped;
+};
+
+/** The 26 pad settings in catalogue order; the chop cues follow them in the catalogue. */
+std::span<const PadAutomationParameter> padAutomationParameterTable() noexcept;
+
+/** The chop cue entries: "pad.chopCue" and "CHOP CUE " followed by the cue number 1..64;
+    continuous 0..1, default 0, not stepped. */
+inline constexpr std::string_view padChopCueParameterIdPrefix = "pad.chopCue";
+inline constexpr std::string_view padChopCueDisplayNamePrefix = "CHOP CUE ";
+inline constexpr int padChopCueParameterCount = 64;
+
+/** The table's entry with that id; null for any other id (a chop cue's included). */
+const PadAutomationParameter* findPadAutomationParameterEntry (std::string_view parameterId) noexcept;
 
 /** "insert:" + id + ":bypass". */
 std::string insertBypassParameterId (std::string_view insertId);

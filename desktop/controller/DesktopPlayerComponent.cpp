@@ -39,6 +39,7 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.showWorkspacePage = [this] (int page) { showWorkspacePage (page); };
     menuCommands.canShowWorkspacePage = [this] (int page) { return canShowWorkspacePage (page); };
     menuCommands.toggleWorkspace = [this] { toggleWorkspace(); };
+    menuCommands.toggleMidiMonitor = [this] { toggleMidiMonitor(); };
     menuCommands.shortcutTextFor = [this] (const juce::String& label)
     { return shortcutTextForLabel (impl->getShortcutTexts(), label); };
 
@@ -104,6 +105,11 @@ bool DesktopPlayerComponent::canShowWorkspacePage (int pageIndex) const
 void DesktopPlayerComponent::toggleWorkspace()
 {
     impl->toggleWorkspaceVisibility();
+}
+
+void DesktopPlayerComponent::toggleMidiMonitor()
+{
+    impl->toggleMidiMonitor();
 }
 
 void DesktopPlayerComponent::resized()

@@ -104,6 +104,9 @@ public:
     /** Hides or shows the lower workspace (closes or reopens the detached window): one step. */
     void toggleWorkspace();
 
+    /** Flips the mode bar's MIDI toggle, which shows or hides the footer's MIDI monitor. */
+    void toggleMidiMonitor();
+
     /** The controller behind the facade. */
     Impl& getController() noexcept { return *impl; }
 

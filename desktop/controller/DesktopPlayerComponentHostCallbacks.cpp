@@ -15,8 +15,8 @@ namespace qo::desktop
 // The record through which the lower workspace pages reach the controller. Every function
 // captures only the controller, which outlives every page holding a copy. Requests whose
 // targets are not part of the controller yet (instrument editors,
-// stem separation, insert choosers and editors, automation focus, MIDI learn) stay unset:
-// pages call a member only when it is set.
+// stem separation, insert choosers and editors, MIDI learn) stay unset: pages call a member
+// only when it is set. Automation focus goes to whatever timeline the controller holds.
 
 DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCallbacks()
 {
@@ -54,6 +54,8 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
 
     callbacks.performUndoableAction = [this] (std::unique_ptr<juce::UndoableAction> action, juce::String name)
     { undoHistory.perform (std::move (action), name, true); };
+
+    callbacks.focusAutomation = [this] (DesktopAutomationFocusRequest request) { focusAutomationLane (request); };
 
     return callbacks;
 }

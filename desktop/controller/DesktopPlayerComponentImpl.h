@@ -191,8 +191,14 @@ public:
     /** The mode bar's page choice: the page shown (detached: in the top pane), the sequencer
         baseline reset for STEPS, PIANO and SEQUENCE, a diagnostics snapshot published. */
     void handleModeBarPageChoice (Page page);
-    /** The mode bar's MIDI toggle: the footer monitor shown or hidden, the layout redone. */
+    /** The mode bar's MIDI toggle is the one record of whether the footer monitor shows:
+        these switch it (its callback then shows or hides the monitor); without a mode bar
+        nothing shows. */
     void setMidiMonitorShown (bool shown);
+    void toggleMidiMonitor();
+    bool isMidiMonitorShown() const;
+    /** The MIDI toggle's callback: the footer monitor shown or hidden, the layout redone. */
+    void handleMidiToggle (bool on);
     /** An incoming MIDI message's text: the first lights the MIDI toggle, every one goes to
         the footer monitor. */
     void showMidiInputActivity (const juce::String& text);
@@ -299,7 +305,11 @@ public:
                                            const DesktopWorkspaceWindowState& after, const juce::String& stepName);
     /** The detached window while the record asks for one shown; else null. */
     DesktopDetachedWorkspaceWindow* getDetachedWorkspaceWindow() const noexcept { return detachedWindow.get(); }
-    bool isLowerWorkspaceHidden() const noexcept { return lowerWorkspaceHidden; }
+    /** Detached or collapsed: the main window shows no lower pane. */
+    bool isLowerWorkspaceHidden() const noexcept
+    {
+        return workspaceWindowState.detached || workspaceWindowState.collapsed;
+    }
 
     //==============================================================================
     // Threads
@@ -582,7 +592,6 @@ private:
     std::unique_ptr<DesktopTempoSignatureChanges> tempoSignatureChanges;
     DesktopMidiInputHandOver midiHandOver;
     DesktopWorkspaceWindowState workspaceWindowState;
-    bool lowerWorkspaceHidden = false;
     float splitRatio = 0.5f;
     bool settingsLoading = false;
     double lastTabToggleMs = 0.0;
@@ -614,7 +623,6 @@ private:
     const std::unique_ptr<DesktopExternalAudioDragExports> dragExports =
         std::make_unique<DesktopExternalAudioDragExports> (DesktopExternalAudioDragExports::defaultFolder(),
                                                            [this] { return nowMilliseconds(); });
-    bool midiMonitorShown = false;
 
     std::unique_ptr<DesktopControllerService> toolService;
     std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWindow;

@@ -16,7 +16,7 @@ void DesktopPlayerComponent::Impl::paint (juce::Graphics& g)
 void DesktopPlayerComponent::Impl::resized()
 {
     const auto layout =
-        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, lowerWorkspaceHidden, midiMonitorShown);
+        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, isLowerWorkspaceHidden(), isMidiMonitorShown());
     const auto& window = layout.window;
 
     if (header != nullptr)
@@ -67,7 +67,7 @@ void DesktopPlayerComponent::Impl::resized()
 
 void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)
 {
-    if (lowerWorkspaceHidden)
+    if (isLowerWorkspaceHidden())
         return;
 
     splitRatio = splitRatioForSplitterDrag (getLocalBounds(), y);

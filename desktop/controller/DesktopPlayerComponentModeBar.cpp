@@ -14,7 +14,7 @@ void DesktopPlayerComponent::Impl::createModeBar()
 {
     auto bar = std::make_unique<DesktopWorkspaceModeBar> (
         theme, [this] (Page page) { handleModeBarPageChoice (page); }, [this] { toggleWorkspaceVisibility(); }, nullptr,
-        nullptr, [this] { showUndoHistory(); }, [this] (bool on) { setMidiMonitorShown (on); });
+        nullptr, [this] { showUndoHistory(); }, [this] (bool on) { handleMidiToggle (on); });
     bar->setMenuOverlay (&dropdownOverlay);
     bar->setPageAvailability ([this] (Page page) { return canShowWorkspacePage (page); });
     bar->setActivePage (currentLowerPage(), false);

@@ -53,10 +53,25 @@ DesktopMidiFooterMonitor* DesktopPlayerComponent::Impl::findMidiFooterMonitor() 
 
 void DesktopPlayerComponent::Impl::setMidiMonitorShown (bool shown)
 {
-    midiMonitorShown = shown;
+    if (auto* bar = findModeBar())
+        bar->setToggleOn (midiToggleKind, shown);
+}
 
+void DesktopPlayerComponent::Impl::toggleMidiMonitor()
+{
+    setMidiMonitorShown (! isMidiMonitorShown());
+}
+
+bool DesktopPlayerComponent::Impl::isMidiMonitorShown() const
+{
+    const auto* bar = findModeBar();
+    return bar != nullptr && bar->isToggleOn (midiToggleKind);
+}
+
+void DesktopPlayerComponent::Impl::handleMidiToggle (bool on)
+{
     if (auto* monitor = findMidiFooterMonitor())
-        monitor->setSignalShown (shown);
+        monitor->setSignalShown (on);
 
     resized();
 }
@@ -66,11 +81,7 @@ void DesktopPlayerComponent::Impl::showMidiInputActivity (const juce::String& te
     // The first message lights the MIDI toggle, whose callback shows the monitor and lays the
     // player out again; later ones find it lit and only change the text, so a stream of clock
     // messages repaints the monitor alone.
-    if (auto* bar = findModeBar())
-        bar->setToggleOn (midiToggleKind, true);
-
-    if (! midiMonitorShown)
-        setMidiMonitorShown (true);
+    setMidiMonitorShown (true);
 
     if (auto* monitor = findMidiFooterMonitor())
         monitor->setMessageText (text);

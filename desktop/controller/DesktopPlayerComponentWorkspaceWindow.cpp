@@ -41,8 +41,6 @@ void DesktopPlayerComponent::Impl::loadWorkspaceLayout()
 {
     if (auto* settings = applicationProperties.getUserSettings())
         qo::desktop::loadWorkspaceLayout (*settings, workspaceWindowState);
-
-    lowerWorkspaceHidden = workspaceWindowState.detached || workspaceWindowState.collapsed;
 }
 
 void DesktopPlayerComponent::Impl::saveWorkspaceLayout()
@@ -60,7 +58,6 @@ bool DesktopPlayerComponent::Impl::applyWorkspaceWindowState (const DesktopWorks
 {
     workspaceWindowState = state;
     workspaceWindowState.splitRatio = clampWorkspaceSplitRatio (state.splitRatio);
-    lowerWorkspaceHidden = workspaceWindowState.detached || workspaceWindowState.collapsed;
 
     lowerWorkspaceHost.showPage (workspaceWindowState.embeddedPage);
 
@@ -68,7 +65,7 @@ bool DesktopPlayerComponent::Impl::applyWorkspaceWindowState (const DesktopWorks
     {
         bar->setActivePage (workspaceWindowState.embeddedPage, false);
         bar->setDetached (workspaceWindowState.detached);
-        bar->setLowerWorkspaceCollapsed (lowerWorkspaceHidden);
+        bar->setLowerWorkspaceCollapsed (isLowerWorkspaceHidden());
     }
 
     if (! workspaceWindowState.detached || workspaceWindowState.collapsed)

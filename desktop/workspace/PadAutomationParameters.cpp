@@ -1,8 +1,8 @@
 #include "desktop/workspace/PadAutomationParameters.h"
 
+#include "domain/AutomationParameterCatalogue.h"
 #include "domain/PadTrack.h"
 
-#include <array>
 #include <utility>
 
 namespace qo::desktop
@@ -10,49 +10,6 @@ namespace qo::desktop
 
 namespace
 {
-    constexpr const char* chopCuePrefix = "CHOP CUE ";
-    constexpr int maxChopCueNumber = 64;
-
-    struct PadControl
-    {
-        const char* label;
-        const char* parameterId;
-        bool step;
-    };
-
-    constexpr std::array padControls{
-        PadControl{"TYPE", "pad.type", true},
-        PadControl{"POLY", "pad.poly", true},
-        PadControl{"PITCH", "pad.pitch", false},
-        PadControl{"LOOP", "pad.loop", true},
-        PadControl{"ADSR", "pad.adsr", true},
-        PadControl{"MUTE", "pad.muteGroup", false},
-        PadControl{"PAN", "pad.panMode", false},
-        PadControl{"REVERSE", "pad.reverse", true},
-        PadControl{"CHAR", "pad.character", false},
-        PadControl{"RATE", "pad.rate", false},
-        PadControl{"FILTER", "pad.filter", false},
-        PadControl{"AA", "pad.aa", false},
-        PadControl{"GAIN", "pad.gain", false},
-        PadControl{"OUTPUT", "pad.output", false},
-        PadControl{"START", "pad.start", false},
-        PadControl{"END", "pad.end", false},
-        PadControl{"ATTACK", "pad.adsrAttack", false},
-        PadControl{"DECAY SUSTAIN", "pad.adsrDecaySustain", false},
-        PadControl{"RELEASE", "pad.adsrRelease", false},
-        PadControl{"LOOP START", "pad.loopStart", false},
-        PadControl{"LS", "pad.loopStart", false},
-        PadControl{"LOOP END", "pad.loopEnd", false},
-        PadControl{"LE", "pad.loopEnd", false},
-        PadControl{"LOOP RELEASE", "pad.loopRelease", false},
-        PadControl{"LR", "pad.loopRelease", false},
-        PadControl{"LOOP CROSSFADE", "pad.loopCrossfade", false},
-        PadControl{"XFADE", "pad.loopCrossfade", false},
-        PadControl{"LOOP ACTIVE", "pad.loopActive", true},
-        PadControl{"SLICES", "pad.slices", false},
-        PadControl{"SENS", "pad.sensitivity", false},
-    };
-
     constexpr double newLaneEndBeat = 384.0;
 
     double flag (bool value) noexcept
@@ -64,27 +21,31 @@ namespace
 std::string padAutomationParameterForControl (const juce::String& label)
 {
     const auto key = label.trim().toUpperCase();
+    const juce::String chopCuePrefix (domain::padChopCueDisplayNamePrefix.data(),
+                                      domain::padChopCueDisplayNamePrefix.size());
 
     if (key.startsWith (chopCuePrefix))
     {
-        const auto number = key.substring (juce::String (chopCuePrefix).length()).getIntValue();
-        return number >= 1 && number <= maxChopCueNumber ? "pad.chopCue" + std::to_string (number) : std::string();
+        const auto number = key.substring (chopCuePrefix.length()).getIntValue();
+        return number >= 1 && number <= domain::padChopCueParameterCount
+                   ? std::string (domain::padChopCueParameterIdPrefix) + std::to_string (number)
+                   : std::string();
     }
 
-    for (const auto& control : padControls)
-        if (key == control.label)
-            return control.parameterId;
+    // A control is labelled with the parameter's display name or its long label.
+    const auto text = key.toStdString();
+
+    for (const auto& parameter : domain::padAutomationParameterTable())
+        if (text == parameter.displayName || (! parameter.longLabel.empty() && text == parameter.longLabel))
+            return std::string (parameter.parameterId);
 
     return {};
 }
 
 bool isPadParameterStepped (const std::string& parameterId)
 {
-    for (const auto& control : padControls)
-        if (parameterId == control.parameterId)
-            return control.step;
-
-    return false;
+    const auto* parameter = domain::findPadAutomationParameterEntry (parameterId);
+    return parameter != nullptr && parameter->stepped;
 }
 
 bool isAutomatablePadParameter (const std::string& id)
@@ -108,9 +69,9 @@ double padParameterCurrentValue (const domain::PadTrack& pad, const std::string&
     const auto& character = playback.character;
     const auto& chop = source->chop;
 
-    if (id.rfind ("pad.chopCue", 0) == 0)
+    if (id.rfind (domain::padChopCueParameterIdPrefix, 0) == 0)
     {
-        const auto cue = std::atoi (id.c_str() + 11);
+        const auto cue = std::atoi (id.c_str() + domain::padChopCueParameterIdPrefix.size());
         return cue >= 1 && cue <= chop.cueCount ? chop.cuePositionsNormalized[static_cast<std::size_t> (cue - 1)] : 0.0;
     }
 

@@ -16,14 +16,17 @@ namespace qo::desktop
 
 /**
     The pad parameters the pads page automates, named by its controls'
-    labels. Pure functions; any thread (on copies).
+    labels: a view of the pad automation catalogue's table
+    (`domain::padAutomationParameterTable`), which says the ids, labels and
+    step flags. Pure functions; any thread (on copies).
 */
 
 /** The pad parameter id of a control label, matched trimmed and upper-cased ("PITCH" ->
     "pad.pitch", "CHOP CUE 3" -> "pad.chopCue3"); empty for a label not in the table. */
 std::string padAutomationParameterForControl (const juce::String& label);
 
-/** Whether a new lane of the id is a step curve. */
+/** Whether a new lane of the id is a step curve (the catalogue's flag; false for any id
+    outside the table). */
 bool isPadParameterStepped (const std::string& parameterId);
 
 /** Any id other than the empty one, "pad.adsr", "pad.slices" and "pad.sensitivity": those are

@@ -133,6 +133,30 @@ TEST (AutomationParameterCatalogue, PadCatalogueOfAnEmptyChainHasNinetySixEntrie
                                                  "pad.slices",      "pad.sensitivity"}));
 }
 
+TEST (AutomationParameterCatalogue, ThePadTableStepsTheSwitchesAndNamesTheLongLoopLabels)
+{
+    std::vector<std::string> stepped;
+    std::vector<std::pair<std::string, std::string>> longLabels;
+
+    for (const auto& pad : padAutomationParameterTable())
+    {
+        if (pad.stepped)
+            stepped.emplace_back (pad.parameterId);
+        if (! pad.longLabel.empty())
+            longLabels.emplace_back (pad.displayName, pad.longLabel);
+    }
+
+    // TYPE and POLY are continuous 0..1 values in the catalogue, yet switches: stepped.
+    EXPECT_EQ (stepped, (std::vector<std::string>{"pad.type", "pad.poly", "pad.loop", "pad.adsr", "pad.reverse",
+                                                  "pad.loopActive"}));
+    EXPECT_EQ (findPadAutomationParameterEntry ("pad.type")->valueType, AutomationValueType::continuous);
+    EXPECT_EQ (longLabels,
+               (std::vector<std::pair<std::string, std::string>>{
+                   {"LS", "LOOP START"}, {"LE", "LOOP END"}, {"LR", "LOOP RELEASE"}, {"XFADE", "LOOP CROSSFADE"}}));
+    EXPECT_EQ (findPadAutomationParameterEntry ("pad.chopCue1"), nullptr);
+    EXPECT_EQ (findPadAutomationParameterEntry ("mix.pan"), nullptr);
+}
+
 TEST (AutomationParameterCatalogue, PadCatalogueInsertsTheChannelEntriesBeforeThePadOnes)
 {
     const auto list = listPadAutomationParameters ({internalInsert ("e", InsertEffectType::eqMid)});

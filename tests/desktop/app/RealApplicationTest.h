@@ -1,11 +1,13 @@
 #pragma once
 
 #include "desktop/live/LivePageLayout.h"
+#include "desktop/sequencer/StepGridLayout.h"
 #include "tests/audio/support/PrivateJackServer.h"
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
 #include "tests/desktop/app/XDisplayTools.h"
 #include "tests/support/ColourMatch.h"
+#include "ui/sequencer/PianoRollToolbarLayout.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,34 @@ protected:
 
         return "field " + field.toString() + " frame " + frame.toString() + " latch " + latch.toString() +
                " (expected " + fieldFill.toString() + ", " + padFill.toString() + " and " + buttonFill.toString() + ")";
+    }
+
+    /** Empty when the lower pane of a window shown at `shownWindow` shows the PIANO page: two
+        points only it paints so, inside its first toolbar button ("DRAW", away from its caption
+        and its bar) and in the gap after it, where the page's background shows (the steps
+        page's function row has eight narrower buttons, so its second button covers that gap);
+        otherwise what those places show. */
+    juce::String whatThePianoPageLacks (const Screenshot& shot, juce::Rectangle<int> shownWindow) const
+    {
+        const auto background = themeColour (ui::ThemeColourRole::desktopLowerWorkspaceBackground);
+        const auto buttonFace = theme.getColour (ui::ThemeColourRole::groupSelectorBackground);
+
+        const auto pane = lowerPaneOnScreen (shownWindow);
+        const auto row = desktop::computePatternEditorRegions (pane.withZeroOrigin()).functionRow + pane.getPosition();
+        const auto first =
+            ui::sequencer::computePianoRollToolbarLayout (row, ui::sequencer::PianoRollToolbarVariant::pianoPage, 7)
+                .buttons[0];
+        const auto buttonProbe = first.getTopLeft() + juce::Point<int> (4, 4);
+        const juce::Point<int> gapProbe (first.getRight() + 3, first.getCentreY());
+
+        const auto button = shot.at (buttonProbe.x, buttonProbe.y);
+        const auto gap = shot.at (gapProbe.x, gapProbe.y);
+
+        if (nearColour (button, buttonFace) && nearColour (gap, background))
+            return {};
+
+        return "button " + button.toString() + " gap " + gap.toString() + " (expected " + buttonFace.toString() +
+               " and " + background.toString() + ")";
     }
 
     const int menuBarHeight = juce::LookAndFeel_V4().getDefaultMenuBarHeight();

@@ -9,7 +9,8 @@
 
 // The stored workspace layout in the real application: a detached layout reopens the window
 // "QO Studio Workspace" beside the main window, whose header shows above a timeline without a
-// lower pane; a stored embedded page of "live" starts with the LIVE page in the lower pane.
+// lower pane; a stored embedded page of "live" or "piano" starts with that page in the lower
+// pane.
 
 using namespace qo::test;
 using qo::ui::ThemeColourRole;
@@ -46,6 +47,11 @@ class RealApplicationDetachedWorkspace : public RealApplicationWithLayout
 class RealApplicationEmbeddedLivePage : public RealApplicationWithLayout
 {
     std::map<juce::String, juce::String> storedLayout() const override { return {{keys::embeddedPage, "live"}}; }
+};
+
+class RealApplicationEmbeddedPianoPage : public RealApplicationWithLayout
+{
+    std::map<juce::String, juce::String> storedLayout() const override { return {{keys::embeddedPage, "piano"}}; }
 };
 
 juce::String findWorkspaceWindow()
@@ -96,4 +102,11 @@ TEST_F (RealApplicationEmbeddedLivePage, AStoredEmbeddedPageStartsOnThatPage)
     const auto shown = waitForWindowShowing ([this] (juce::Rectangle<int> shownWindow, const Screenshot& shot)
                                              { return whatTheLivePageLacks (shot, shownWindow); });
     EXPECT_TRUE (shown.has_value()) << "the lower pane never showed the live page: " << lastSeen;
+}
+
+TEST_F (RealApplicationEmbeddedPianoPage, AStoredEmbeddedPianoPageStartsOnThePianoRoll)
+{
+    const auto shown = waitForWindowShowing ([this] (juce::Rectangle<int> shownWindow, const Screenshot& shot)
+                                             { return whatThePianoPageLacks (shot, shownWindow); });
+    EXPECT_TRUE (shown.has_value()) << "the lower pane never showed the piano page: " << lastSeen;
 }

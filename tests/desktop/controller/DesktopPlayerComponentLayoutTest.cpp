@@ -14,8 +14,9 @@ TEST_F (ControllerLayout, ChromeAndTheLowerWorkspaceTakeTheirRectanglesAndOverla
     auto& c = controller();
     using Slot = DesktopPlayerComponent::Impl::ChromeSlot;
 
-    for (const auto slot : {Slot::header, Slot::timelineWorkspace, Slot::splitter, Slot::modeBar,
-                            Slot::midiFooterMonitor, Slot::transportFooter})
+    // The mode bar stays: its MIDI toggle says whether the monitor shows.
+    for (const auto slot :
+         {Slot::header, Slot::timelineWorkspace, Slot::splitter, Slot::midiFooterMonitor, Slot::transportFooter})
         c.setChromeComponent (slot, std::make_unique<juce::Component>());
 
     c.setMidiMonitorShown (true);

@@ -2,11 +2,12 @@
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/desktop/controller/TimelineStandIn.h"
 #include "tests/support/UiEvents.h"
 
 // The pads mixer strips in the controller: a strip gesture is one undo step named after the
 // parameter and the channel, a send is clamped before the session sees it, and EDIT
-// AUTOMATION from the group strip's menu makes one lane step.
+// AUTOMATION from a strip's menu makes one lane step and asks the timeline to focus the lane.
 
 namespace qo::desktop::test
 {
@@ -61,6 +62,45 @@ TEST_F (ControllerPadsStrips, EditAutomationFromTheMenuIsOneLaneStepThenFocusOnl
     EXPECT_EQ (lanes->front().points, (std::vector<domain::AutomationPoint>{{0.0, -6.0}, {384.0, -6.0}}));
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames(),
                std::vector<juce::String> ({"Edit automation VOLUME for GROUP A"}));
+}
+
+TEST_F (ControllerPadsStrips, EditAutomationOnThePadStripFocusesThePadsLaneOnTheTimeline)
+{
+    open();
+    auto& c = controller();
+    auto timeline = std::make_unique<TimelineStandIn>();
+    auto& focused = timeline->focused;
+    c.setChromeComponent (DesktopPlayerComponent::Impl::ChromeSlot::timelineWorkspace, std::move (timeline));
+    const domain::PadTrackId pad ("pad-track-2-3");
+    ASSERT_TRUE (session().selectPadTrack (pad));
+    auto* strip = c.getLowerWorkspaceHost().getPadsMixerStrips().getPadStrip();
+    ASSERT_NE (strip, nullptr);
+    ASSERT_FALSE (strip->getLayout().pan.isEmpty());
+
+    // Right-click on PAN, then EDIT AUTOMATION, the menu's first item; twice: the second finds
+    // the lane and only focuses it.
+    auto& menu = c.getDropdownOverlay();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        qo::test::pressAt (*strip, strip->getLayout().pan.getCentre().toFloat(),
+                           juce::ModifierKeys::rightButtonModifier);
+        ASSERT_TRUE (menu.isShowingMenu());
+        ASSERT_EQ (menu.getMainList().getItemButton (0)->getItem().text, "EDIT AUTOMATION");
+        qo::test::click (*menu.getMainList().getItemButton (0));
+    }
+
+    ASSERT_EQ (focused.size(), 2u);
+
+    for (const auto& request : focused)
+    {
+        EXPECT_EQ (request.kind, 2) << "a pad's lane";
+        EXPECT_EQ (request.padTrackId, pad);
+        EXPECT_EQ (request.parameterId, "mix.pan");
+    }
+
+    EXPECT_EQ (c.getUndoHistory().getUndoStepNames(),
+               std::vector<juce::String> ({"Edit automation PAN for GROUP B PAD 03"}));
 }
 
 TEST_F (ControllerPadsStrips, ThePadsPageAutomatesItsControlsOnTheSelectedPad)

@@ -2,58 +2,17 @@
 #include "desktop/chrome/DesktopTransportFooter.h"
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/desktop/controller/TimelineStandIn.h"
 #include "tests/support/UiEvents.h"
 
 #include <algorithm>
 
 using namespace qo::desktop;
 using Action = SettingsShortcutAction;
+using qo::desktop::test::TimelineStandIn;
 
 namespace
 {
-/** A song timeline as far as the controller's commands reach it: it keeps the edit tool,
-    a selection of clips and the tracks' flags, and writes down what it was asked. */
-struct TimelineStandIn final : juce::Component, DesktopTimelineCommandTarget
-{
-    int getEditTool() const override { return tool; }
-    void changeEditTool (int newTool) override
-    {
-        tool = newTool;
-        toolChanges.push_back (newTool);
-    }
-
-    std::vector<std::uint64_t> getSelectedAudioClipIds() const override { return selected; }
-    std::optional<std::uint64_t> getBendTargetClipId() const override { return bendTarget; }
-    bool reverseAudioClip (std::uint64_t clip) override
-    {
-        reversed.push_back (clip);
-        return true;
-    }
-
-    int clearTrackFlags (int kind) override
-    {
-        auto& flagged = kind == 1 ? mutedTracks : soloTracks;
-        return std::exchange (flagged, 0);
-    }
-
-    bool duplicateSelection() override { return ! selected.empty(); }
-    bool bounceSelectionToNewTrack() override { return false; }
-    bool bounceSelectionInPlace() override { return false; }
-    void showAutomationLane (const DesktopAutomationFocusRequest& request) override
-    {
-        focused.push_back (request.parameterId);
-    }
-    void repaintTimeline (bool gridChanged) override { gridChanged ? ++gridRepaints : ++repaints; }
-
-    int tool = 0;
-    std::vector<int> toolChanges;
-    std::vector<std::uint64_t> selected;
-    std::optional<std::uint64_t> bendTarget;
-    std::vector<std::uint64_t> reversed;
-    int mutedTracks = 0, soloTracks = 0, repaints = 0, gridRepaints = 0;
-    std::vector<std::string> focused;
-};
-
 juce::KeyPress ctrl (char character)
 {
     // As X delivers it: the key's code, a control code as its text.
@@ -259,7 +218,8 @@ TEST_F (ControllerShortcuts, ClearingMutesOrSolosRepaintsOnlyWhenATrackChanged)
     controller().focusAutomationLane (request);
     request.kind = 0;
     controller().focusAutomationLane (request);
-    EXPECT_EQ (timeline.focused, std::vector<std::string>{"mix.pan"});
+    ASSERT_EQ (timeline.focused.size(), 1u);
+    EXPECT_EQ (timeline.focused[0].parameterId, "mix.pan");
 }
 
 TEST_F (ControllerShortcuts, TheGridKeysMoveTheSongGridOneNamedStepAtATime)

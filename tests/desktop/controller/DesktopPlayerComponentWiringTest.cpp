@@ -101,7 +101,7 @@ TEST_F (ControllerWiring, OnlyTheFirstMidiMessageCallsTheActivityListener)
                                                           [&] (bool on)
                                                           {
                                                               calls.push_back (on);
-                                                              c.setMidiMonitorShown (on);
+                                                              c.handleMidiToggle (on);
                                                           });
     c.setChromeComponent (DesktopPlayerComponent::Impl::ChromeSlot::modeBar, std::move (bar));
 
@@ -109,6 +109,41 @@ TEST_F (ControllerWiring, OnlyTheFirstMidiMessageCallsTheActivityListener)
     receiveMidi (c, juce::MidiMessage::noteOn (1, 64, static_cast<juce::uint8> (91)));
     EXPECT_EQ (calls, std::vector<bool> ({true}));
     EXPECT_EQ (c.findMidiFooterMonitor()->getMessageText(), "Note on E3 Velocity 91 Channel 1 | 90 40 5B");
+}
+
+TEST_F (ControllerWiring, TheModeBarAndTheViewMenuSwitchOneMidiMonitorState)
+{
+    open();
+    auto& c = controller();
+    auto& midiButton = c.getModeBar().getUtilityButton (3);
+    auto& menuToggle = player->getMenuCommands().toggleMidiMonitor;
+    ASSERT_NE (menuToggle, nullptr) << "View > Midi is offered";
+    auto* monitor = c.findMidiFooterMonitor();
+    ASSERT_NE (monitor, nullptr);
+
+    struct Step
+    {
+        const char* how;
+        bool shown;
+    };
+
+    // Each way switches what the other finds: the bar's button, the menu and the monitor agree
+    // after every step.
+    for (const auto& step : {Step{"bar", true}, Step{"menu", false}, Step{"menu", true}, Step{"bar", false},
+                             Step{"bar", true}, Step{"bar", false}})
+    {
+        if (juce::String (step.how) == "bar")
+            qo::test::click (midiButton);
+        else
+            menuToggle();
+
+        SCOPED_TRACE (juce::String (step.how) + " -> " + (step.shown ? "shown" : "hidden"));
+        EXPECT_EQ (c.isMidiMonitorShown(), step.shown);
+        EXPECT_EQ (c.getModeBar().isToggleOn (3), step.shown);
+        EXPECT_EQ (midiButton.isActive(), step.shown);
+        EXPECT_EQ (monitor->isSignalShown(), step.shown);
+        EXPECT_EQ (monitor->isVisible(), step.shown);
+    }
 }
 
 } // namespace qo::desktop::test

@@ -161,6 +161,33 @@ TEST_F (PadsStripsFixture, PadControlsMakeTheirLanesForTheSelectedPad)
     EXPECT_FALSE (strips().isPadControlAutomated ("PITCH"));
 }
 
+TEST_F (PadsStripsFixture, TheSwitchesLanesAreStepCurvesTheValuesLanesLinear)
+{
+    const PadTrackId pad ("pad-track-1-1");
+    ASSERT_TRUE (session.selectPadTrack (pad));
+
+    struct Case
+    {
+        const char* label;
+        const char* id;
+        qo::domain::AutomationCurve curve;
+    };
+
+    using Curve = qo::domain::AutomationCurve;
+
+    for (const auto& c : {Case{"TYPE", "pad.type", Curve::step}, Case{"POLY", "pad.poly", Curve::step},
+                          Case{"REVERSE", "pad.reverse", Curve::step}, Case{"PITCH", "pad.pitch", Curve::linear},
+                          Case{"LOOP START", "pad.loopStart", Curve::linear}})
+    {
+        strips().editPadParameterAutomation (c.label);
+        const auto* lanes = session.findPadTrackAutomation (pad);
+        ASSERT_NE (lanes, nullptr);
+        const auto* lane = qo::domain::findAutomationLane (*lanes, c.id);
+        ASSERT_NE (lane, nullptr) << c.label;
+        EXPECT_EQ (lane->curve, c.curve) << c.label;
+    }
+}
+
 TEST_F (PadsStripsFixture, MidiLearnFollowsTheSelectionWithItsLabels)
 {
     std::vector<qo::domain::MidiMappedParameter> learned;
