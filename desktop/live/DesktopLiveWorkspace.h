@@ -21,6 +21,7 @@ class ThemeSettings;
 
 namespace qo::desktop
 {
+class OverlayCloseButton;
 
 /**
     The LIVE page: a performance surface for the engine's live effect rack.
@@ -59,7 +60,8 @@ public:
     class MixKnob;
     class CommandButton;
     class EffectSelectionModal;
-    class ModalCloseButton;
+    /** The chooser's "X": the modals' shared close button. */
+    using ModalCloseButton = OverlayCloseButton;
 
     explicit DesktopLiveWorkspace (ui::ThemeSettings& theme);
     ~DesktopLiveWorkspace() override;

@@ -13,34 +13,6 @@ namespace qo::desktop
 using ui::ThemeColourRole;
 
 //==============================================================================
-DesktopLiveWorkspace::ModalCloseButton::ModalCloseButton (ui::ThemeSettings& themeToUse)
-    : juce::Button ("Close live effect selector")
-    , theme (themeToUse)
-{
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    theme.addListener (this);
-}
-
-DesktopLiveWorkspace::ModalCloseButton::~ModalCloseButton()
-{
-    theme.removeListener (this);
-}
-
-void DesktopLiveWorkspace::ModalCloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto accent = theme.getColour (ThemeColourRole::accent);
-    auto colour = theme.getColour (ThemeColourRole::primaryText);
-
-    if (down)
-        colour = accent;
-    else if (highlighted)
-        colour = colour.interpolatedWith (accent, 0.45f);
-
-    g.setColour (colour);
-    drawFittedTextCentred (g, "X", getLocalBounds(), ui::makeUiFont (18.0f, juce::Font::bold), 0.76f);
-}
-
-//==============================================================================
 DesktopLiveWorkspace::EffectSelectionModal::EffectRow::EffectRow (ui::ThemeSettings& themeToUse,
                                                                   const LiveEffectEntry& entryToShow, bool isSelected)
     : juce::Button (entryToShow.name)
@@ -112,7 +84,8 @@ void DesktopLiveWorkspace::EffectSelectionModal::EffectRow::paintButton (juce::G
 //==============================================================================
 DesktopLiveWorkspace::EffectSelectionModal::EffectSelectionModal (ui::ThemeSettings& themeToUse)
     : theme (themeToUse)
-    , closeButton (std::make_unique<ModalCloseButton> (themeToUse))
+    , closeButton (std::make_unique<ModalCloseButton> (themeToUse, "Close live effect selector",
+                                                       ModalCloseButton::LabelFit::shrink))
 {
     setName ("Live effect selector");
     viewport.setViewedComponent (&rowsComponent, false);

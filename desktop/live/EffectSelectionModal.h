@@ -2,6 +2,7 @@
 
 #include "desktop/live/DesktopLiveWorkspace.h"
 #include "desktop/live/LiveEffectTable.h"
+#include "desktop/overlays/OverlayCloseButton.h"
 
 #include <functional>
 #include <memory>
@@ -9,20 +10,6 @@
 
 namespace qo::desktop
 {
-
-/** The chooser's "X" button: no background, repaints itself when the theme changes. */
-class DesktopLiveWorkspace::ModalCloseButton final : public juce::Button, private ui::ThemeListener
-{
-public:
-    explicit ModalCloseButton (ui::ThemeSettings& theme);
-    ~ModalCloseButton() override;
-
-private:
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-    void themeChanged() override { repaint(); }
-
-    ui::ThemeSettings& theme;
-};
 
 /**
     The chooser of the effect a LIVE pad drives: over the dimmed window

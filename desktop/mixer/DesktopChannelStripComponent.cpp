@@ -106,11 +106,10 @@ void DesktopChannelStripComponent::setMeterLevels (float left, float right)
     left = std::clamp (left, 0.0f, 1.0f);
     right = std::clamp (right, 0.0f, 1.0f);
 
-    if (! differs (left, meterLeft) && ! differs (right, meterRight))
+    // The meter child holds the one copy of the levels; its own test repaints only what moved.
+    if (! differs (left, meter.getLeft()) && ! differs (right, meter.getRight()))
         return;
 
-    meterLeft = left;
-    meterRight = right;
     meter.setLevels (left, right);
 }
 

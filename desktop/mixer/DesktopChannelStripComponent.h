@@ -192,7 +192,6 @@ private:
     juce::String automationTargetName;
     StripKind kind = StripKind::pad;
     float sendA = 0.0f, sendB = 0.0f, pan = 0.0f, level = 0.0f;
-    float meterLeft = 0.0f, meterRight = 0.0f;
     bool muted = false, soloed = false, selected = false;
     bool showsRightDivider = false, highlightedNamePlate = false;
     bool insertsEditable = true, insertsReplaceable = true, midiMappingAvailable = true;

@@ -1,13 +1,15 @@
 #include "desktop/overlays/OverlayCloseButton.h"
 
+#include "desktop/live/FittedText.h"
 #include "ui/text/UiFont.h"
 
 namespace qo::desktop
 {
 
-OverlayCloseButton::OverlayCloseButton (ui::ThemeSettings& themeToUse, const juce::String& name)
+OverlayCloseButton::OverlayCloseButton (ui::ThemeSettings& themeToUse, const juce::String& name, LabelFit fit)
     : juce::Button (name)
     , theme (themeToUse)
+    , labelFit (fit)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     theme.addListener (this);
@@ -29,7 +31,15 @@ void OverlayCloseButton::paintButton (juce::Graphics& g, bool highlighted, bool 
         colour = colour.interpolatedWith (accent, 0.45f);
 
     g.setColour (colour);
-    g.setFont (ui::makeUiFont (18.0f, juce::Font::bold));
+    const auto font = ui::makeUiFont (18.0f, juce::Font::bold);
+
+    if (labelFit == LabelFit::shrink)
+    {
+        drawFittedTextCentred (g, "X", getLocalBounds(), font, 0.76f);
+        return;
+    }
+
+    g.setFont (font);
     g.drawText ("X", getLocalBounds(), juce::Justification::centred, true);
 }
 

@@ -11,13 +11,25 @@ namespace qo::desktop
 /**
     The bold "X" at the right end of a modal's title row: primary text, halfway
     to the accent under the mouse, the accent while pressed, with a pointing
-    hand. It repaints when the theme changes. Message thread.
+    hand and no background. It repaints when the theme changes. Message thread.
+
+    A button too small for the 18 px "X" either shortens it with an ellipsis
+    (the history and tool server modals) or shrinks the font to 0.76 of its
+    height, widened by 1.06 as the LIVE page's texts are (its effect chooser).
 */
 class OverlayCloseButton final : public juce::Button, private ui::ThemeListener
 {
 public:
-    OverlayCloseButton (ui::ThemeSettings& theme, const juce::String& name);
+    enum class LabelFit
+    {
+        ellipsis,
+        shrink
+    };
+
+    OverlayCloseButton (ui::ThemeSettings& theme, const juce::String& name, LabelFit fit = LabelFit::ellipsis);
     ~OverlayCloseButton() override;
+
+    LabelFit getLabelFit() const noexcept { return labelFit; }
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
@@ -25,6 +37,7 @@ private:
     void themeChanged() override { repaint(); }
 
     ui::ThemeSettings& theme;
+    LabelFit labelFit;
 
     JUCE_DECLARE_NON_COPYABLE (OverlayCloseButton)
 };

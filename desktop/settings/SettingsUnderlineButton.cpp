@@ -72,7 +72,8 @@ void SettingsUnderlineButton::mouseUp (const juce::MouseEvent& event)
 {
     if (event.mods.isRightButtonDown())
     {
-        if (onRightClick != nullptr)
+        // JUCE still delivers mouse events to a disabled button; only its own clicks check.
+        if (onRightClick != nullptr && isEnabled())
             onRightClick (event);
 
         return;

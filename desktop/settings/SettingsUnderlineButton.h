@@ -23,8 +23,10 @@ namespace qo::desktop
     transport icons (stop square, play triangle, record dot).
 
     A right click neither presses the button nor fires `onClick`; it calls
-    `onRightClick`. Every colour comes from the theme. Message thread only;
-    the theme outlives the button.
+    `onRightClick`. A disabled button paints exactly as an enabled one at
+    rest (no hover or press tint) and answers no click, left or right. Every
+    colour comes from the theme. Message thread only; the theme outlives the
+    button.
 */
 class SettingsUnderlineButton final : public juce::Button, private ui::ThemeListener
 {

@@ -73,6 +73,27 @@ TEST_F (ChooserInAWindow, CoversTheWindowContentAndLeavesItWhenClosed)
     EXPECT_EQ (chooser().getParentComponent(), nullptr);
 }
 
+TEST_F (ChooserInAWindow, ItsXIsTheModalsSharedCloseButtonShrinkingItsLabelAndAClickOnItCloses)
+{
+    page->showEffectSelection (4);
+
+    // Found in the component tree, not through the chooser's accessor.
+    qo::desktop::OverlayCloseButton* shared = nullptr;
+    for (auto* child : chooser().getChildren())
+        if (child->getName() == "Close live effect selector")
+            shared = dynamic_cast<qo::desktop::OverlayCloseButton*> (child);
+
+    ASSERT_NE (shared, nullptr);
+    EXPECT_EQ (shared->getLabelFit(), qo::desktop::OverlayCloseButton::LabelFit::shrink);
+    EXPECT_EQ (shared->getBounds(), juce::Rectangle<int> (679, 136, 40, 40));
+    EXPECT_EQ (shared->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    qo::test::click (*shared);
+    EXPECT_FALSE (chooser().isVisible());
+    EXPECT_EQ (chooser().getParentComponent(), nullptr);
+    EXPECT_FALSE (reported.has_value());
+}
+
 TEST_F (ChooserInAWindow, DestroyingThePageWhileItShowsLeavesNothingBehind)
 {
     page->showEffectSelection (0);

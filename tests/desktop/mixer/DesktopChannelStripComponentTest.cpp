@@ -1,5 +1,7 @@
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 
+#include "tests/support/ColourMatch.h"
+#include "tests/support/RepaintRecorder.h"
 #include "tests/support/UiEvents.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
@@ -221,4 +223,52 @@ TEST_F (StripFixture, AStripFourPixelsWideIgnoresEveryPress)
     qo::test::dragFromTo (strip, {2.0f, 100.0f}, {3.0f, 200.0f});
     qo::test::clickAt (strip, {2.0f, 260.0f});
     EXPECT_TRUE (log.isEmpty());
+}
+
+TEST_F (StripFixture, MeterRefreshesShowTheLastLevelThatMovedAndRepaintOnlyTheMeter)
+{
+    auto& repaints = qo::test::RepaintRecorder::installOn (strip);
+    const auto meterArea = strip.getMeter().getBounds();
+    ASSERT_FALSE (meterArea.isEmpty());
+
+    struct Refresh
+    {
+        float left, right;
+        float shownLeft, shownRight;
+        bool repaints;
+    };
+
+    // Compared with what the meter shows, not with the last value pushed: creeping steps each
+    // within 0.0001 still arrive once they add up.
+    const Refresh refreshes[] = {
+        {0.5f, 0.25f, 0.5f, 0.25f, true},
+        {0.5f, 0.25f, 0.5f, 0.25f, false},
+        {0.50006f, 0.25f, 0.5f, 0.25f, false},
+        {0.50012f, 0.25f, 0.50012f, 0.25f, true},
+        {0.50018f, 0.25f, 0.50012f, 0.25f, false},
+        {-0.5f, 1.5f, 0.0f, 1.0f, true},
+        {-0.2f, 3.0f, 0.0f, 1.0f, false},
+        {0.00005f, 0.99995f, 0.0f, 1.0f, false},
+        {0.9f, 0.1f, 0.9f, 0.1f, true},
+    };
+
+    for (const auto& r : refreshes)
+    {
+        SCOPED_TRACE (juce::String (r.left, 5) + " " + juce::String (r.right, 5));
+        repaints.areas.clear();
+        strip.setMeterLevels (r.left, r.right);
+
+        EXPECT_FLOAT_EQ (strip.getMeter().getLeft(), r.shownLeft);
+        EXPECT_FLOAT_EQ (strip.getMeter().getRight(), r.shownRight);
+        EXPECT_EQ (repaints.areas,
+                   r.repaints ? std::vector<juce::Rectangle<int>>{meterArea} : std::vector<juce::Rectangle<int>>{});
+    }
+
+    // What the last refresh drew: the left bar lit in the warning orange halfway up, the right not.
+    const auto image = strip.createComponentSnapshot (meterArea);
+    const auto background = theme.getColour (qo::ui::ThemeColourRole::timelineBackground);
+    const auto orange = background.overlaidWith (juce::Colour (255, 184, 86).withAlpha (0.9f));
+    const auto row = meterArea.getHeight() * 9 / 16;
+    EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (meterArea.getWidth() / 4, row), orange));
+    EXPECT_FALSE (qo::test::nearColour (image.getPixelAt (meterArea.getWidth() * 3 / 4, row), orange));
 }

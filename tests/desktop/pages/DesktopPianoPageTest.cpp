@@ -1,6 +1,6 @@
 #include "desktop/pages/DesktopPianoPage.h"
 #include "sequencer/Pattern.h"
-#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/desktop/support/EditorPageFixture.h"
 #include "tests/support/UiEvents.h"
 
 #include <cmath>
@@ -10,22 +10,18 @@
 
 using qo::desktop::DesktopPianoRollToolbar;
 using qo::desktop::DesktopPianoWorkspace;
-using qo::desktop::test::ControllerFixture;
 using qo::sequencer::Tick;
 
 namespace
 {
-struct ControllerPianoPage : ControllerFixture
+struct ControllerPianoPage : qo::desktop::test::EditorPageFixture<qo::desktop::DesktopPianoPage>
 {
     void openOnPiano()
     {
         open();
-        auto& host = controller().getLowerWorkspaceHost();
         ASSERT_TRUE (session().createPattern (engine(), "", pattern));
 
-        auto* page = dynamic_cast<qo::desktop::DesktopPianoPage*> (host.getPage (Page::piano));
-        ASSERT_NE (page, nullptr) << "the controller installs the PIANO page";
-        ASSERT_TRUE (controller().showWorkspacePage (Page::piano));
+        ASSERT_NO_FATAL_FAILURE (showInstalledPage (Page::piano));
         piano = &page->getWorkspace();
         piano->setBounds (0, 0, 1400, 560);
         ASSERT_EQ (piano->getCurrentPatternId(), pattern);
@@ -41,9 +37,8 @@ struct ControllerPianoPage : ControllerFixture
                 static_cast<float> (grid.getY() + (roll.getHighKey() - roll.getScrollRows() - key) * 18 + 9)};
     }
 
-    std::vector<juce::String> names() { return controller().getUndoHistory().getUndoStepNames(); }
+    std::vector<juce::String> names() { return undoStepNames(); }
 
-    using Page = qo::desktop::Page;
     std::uint64_t pattern = 0;
     DesktopPianoWorkspace* piano = nullptr;
 };
@@ -51,7 +46,7 @@ struct ControllerPianoPage : ControllerFixture
 
 TEST_F (ControllerPianoPage, ADrawnNoteAndAChordMoveAreOneNamedStepEach)
 {
-    openOnPiano();
+    ASSERT_NO_FATAL_FAILURE (openOnPiano());
     auto& roll = piano->getPianoRoll();
     const auto lowest = roll.getHighKey() - roll.getScrollRows() - 6;
 
@@ -85,7 +80,7 @@ TEST_F (ControllerPianoPage, ADrawnNoteAndAChordMoveAreOneNamedStepEach)
 
 TEST_F (ControllerPianoPage, AVelocityDragOnTheLaneIsOneNamedStep)
 {
-    openOnPiano();
+    ASSERT_NO_FATAL_FAILURE (openOnPiano());
     auto& roll = piano->getPianoRoll();
     const auto lowest = roll.getHighKey() - roll.getScrollRows() - 6;
     qo::test::clickAt (roll, rollPoint (0, lowest));

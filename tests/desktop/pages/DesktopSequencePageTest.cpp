@@ -1,23 +1,17 @@
 #include "desktop/pages/DesktopSequencePage.h"
 
-#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/desktop/support/EditorPageFixture.h"
 #include "tests/support/UiEvents.h"
 
 // The SEQUENCE page as the controller installs it in the lower workspace: its edits reach the
 // controller's sequencer brackets and become undo steps.
 
-using qo::desktop::DesktopSequencePage;
-using qo::desktop::Page;
-using SequencePageInTheController = qo::desktop::test::ControllerFixture;
+using SequencePageInTheController = qo::desktop::test::EditorPageFixture<qo::desktop::DesktopSequencePage>;
 
 TEST_F (SequencePageInTheController, ADropIsOneUndoStepThatUndoRemoves)
 {
     open();
-    auto& host = controller().getLowerWorkspaceHost();
-    auto* page = dynamic_cast<DesktopSequencePage*> (host.getPage (Page::sequence));
-    ASSERT_NE (page, nullptr);
-    ASSERT_TRUE (controller().showWorkspacePage (Page::sequence));
-    EXPECT_TRUE (page->isVisible());
+    ASSERT_NO_FATAL_FAILURE (showInstalledPage (Page::sequence));
 
     auto& workspace = page->getWorkspace();
     EXPECT_EQ (workspace.getAuditionEngine(), &engine());
@@ -27,7 +21,7 @@ TEST_F (SequencePageInTheController, ADropIsOneUndoStepThatUndoRemoves)
     const auto pattern = engine().getPatternEngine().createPattern (0, "");
     session().notifySequencerStateChanged();
     const auto before = engine().getSequenceEngine().findSequence (number)->patternSlots.size();
-    const auto stepsBefore = controller().getUndoHistory().getUndoStepNames().size();
+    const auto stepsBefore = undoStepNames().size();
 
     const auto tile = std::find_if (workspace.getPaletteItems().begin(), workspace.getPaletteItems().end(),
                                     [pattern] (const auto& item) { return item.patternId == pattern; });
@@ -37,7 +31,7 @@ TEST_F (SequencePageInTheController, ADropIsOneUndoStepThatUndoRemoves)
                           {static_cast<float> (row.getX() + 4), static_cast<float> (row.getCentreY())});
 
     EXPECT_EQ (engine().getSequenceEngine().findSequence (number)->patternSlots.size(), before + 1);
-    EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().size(), stepsBefore + 1);
+    EXPECT_EQ (undoStepNames().size(), stepsBefore + 1);
 
     ASSERT_TRUE (controller().undo());
     EXPECT_EQ (engine().getSequenceEngine().findSequence (number)->patternSlots.size(), before);

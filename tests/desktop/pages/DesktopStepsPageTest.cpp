@@ -1,13 +1,12 @@
 #include "desktop/pages/DesktopStepsPage.h"
 #include "sequencer/Pattern.h"
-#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/desktop/support/EditorPageFixture.h"
 #include "tests/support/UiEvents.h"
 
 // The STEPS page inside the controller: its clicks, its step move and a stepper hold come back
 // from the undo history named for what they changed.
 
 using qo::desktop::DesktopStepsWorkspace;
-using qo::desktop::test::ControllerFixture;
 
 namespace
 {
@@ -16,21 +15,18 @@ struct StandInPage final : qo::desktop::DesktopWorkspacePage
 {
 };
 
-struct ControllerStepsPage : ControllerFixture
+struct ControllerStepsPage : qo::desktop::test::EditorPageFixture<qo::desktop::DesktopStepsPage>
 {
     void openOnSteps()
     {
         open();
-        auto& host = controller().getLowerWorkspaceHost();
-        host.installPage (Page::mixer, std::make_unique<StandInPage>());
+        controller().getLowerWorkspaceHost().installPage (Page::mixer, std::make_unique<StandInPage>());
 
         // PATTERN 1 in SEQUENCE 1, pad 2 holding an event, made on PADS.
         ASSERT_TRUE (session().createPattern (engine(), "", pattern));
         ASSERT_NE (session().addPatternEvent (engine(), pattern, 1, 0, settings), 0u);
 
-        auto* page = dynamic_cast<qo::desktop::DesktopStepsPage*> (host.getPage (Page::steps));
-        ASSERT_NE (page, nullptr) << "the controller installs the STEPS page";
-        ASSERT_TRUE (controller().showWorkspacePage (Page::steps));
+        ASSERT_NO_FATAL_FAILURE (showInstalledPage (Page::steps));
         steps = &page->getWorkspace();
         steps->setBounds (0, 0, 1200, 420);
         ASSERT_EQ (steps->getCurrentPatternId(), pattern);
@@ -54,9 +50,8 @@ struct ControllerStepsPage : ControllerFixture
         return nullptr;
     }
 
-    std::vector<juce::String> names() { return controller().getUndoHistory().getUndoStepNames(); }
+    std::vector<juce::String> names() { return undoStepNames(); }
 
-    using Page = qo::desktop::Page;
     std::uint64_t pattern = 0;
     qo::sequencer::PhraseEventSettings settings{100, 60, 24, 0, 0, 0};
     DesktopStepsWorkspace* steps = nullptr;
@@ -65,7 +60,7 @@ struct ControllerStepsPage : ControllerFixture
 
 TEST_F (ControllerStepsPage, ClicksAddAndRemoveNamedStepsAndNothingIsRecordedUnderTheMixer)
 {
-    openOnSteps();
+    ASSERT_NO_FATAL_FAILURE (openOnSteps());
     EXPECT_TRUE (names().empty()) << "made on PADS";
 
     clickCell (0, 4);
@@ -93,7 +88,7 @@ TEST_F (ControllerStepsPage, ClicksAddAndRemoveNamedStepsAndNothingIsRecordedUnd
 
 TEST_F (ControllerStepsPage, AStepMoveIsOneNamedStepReplacingThePadsEventThere)
 {
-    openOnSteps();
+    ASSERT_NO_FATAL_FAILURE (openOnSteps());
     clickCell (0, 0);
     clickCell (0, 2);
     const auto moving = eventOfPadOne (0)->eventId;
@@ -115,7 +110,7 @@ TEST_F (ControllerStepsPage, AStepMoveIsOneNamedStepReplacingThePadsEventThere)
 
 TEST_F (ControllerStepsPage, HoldingSwingUpIsOneStep)
 {
-    openOnSteps();
+    ASSERT_NO_FATAL_FAILURE (openOnSteps());
     auto& swing = steps->getStepper (DesktopStepsWorkspace::swingStepper);
 
     // What the stepper does while its arrow is held: one gesture around every repeated step.
