@@ -1,9 +1,9 @@
 #include "desktop/mcp/TransportTools.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/chrome/TempoSignatureText.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
-#include "desktop/mcp/TransportJson.h"
 #include "mcp/ToolSchema.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/TickRules.h"
@@ -148,43 +148,43 @@ mcp::ToolDefinition makeSignatureTool (DesktopMcpService& service)
                          {"denominator", mcp::makeIntegerProperty (1, 16, "Time signature denominator")},
                          {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
-    return {.name = "qo_set_signature",
-            .title = "Set Time Signature",
-            .description =
-                "Set the sequencer transport's time signature. Supported values: 4/4, 3/4, 5/4, 6/8 and 7/8. "
-                "Undoable as \"Change SIGNATURE\".",
-            .inputSchema = mcp::makeObjectSchema (properties, {"numerator", "denominator"}),
-            .handler = [&service] (const juce::var& arguments)
-            {
-                service.checkExpectedGeneration (arguments);
-                const auto numerator = static_cast<int> (requireIntegerInRange (arguments, "numerator", 1, 16));
-                const auto denominator = static_cast<int> (requireIntegerInRange (arguments, "denominator", 1, 16));
+    return {
+        .name = "qo_set_signature",
+        .title = "Set Time Signature",
+        .description = "Set the sequencer transport's time signature. Supported values: 4/4, 3/4, 5/4, 6/8 and 7/8. "
+                       "Undoable as \"Change SIGNATURE\".",
+        .inputSchema = mcp::makeObjectSchema (properties, {"numerator", "denominator"}),
+        .handler = [&service] (const juce::var& arguments)
+        {
+            service.checkExpectedGeneration (arguments);
+            const auto numerator = static_cast<int> (requireIntegerInRange (arguments, "numerator", 1, 16));
+            const auto denominator = static_cast<int> (requireIntegerInRange (arguments, "denominator", 1, 16));
 
-                if (! sequencer::isValidTimeSignature (numerator, denominator))
-                    throw mcp::ToolError ("signature must be 4/4, 3/4, 7/8, 5/4, or 6/8");
+            if (! sequencer::isValidTimeSignature (numerator, denominator))
+                throw mcp::ToolError ("signature must be 4/4, 3/4, 7/8, 5/4, or 6/8");
 
-                auto& session = service.getSession();
-                auto& engine = service.getEngine();
-                const auto stepName = "Change SIGNATURE " +
-                                      signatureText (engine.getSignatureNumerator(), engine.getSignatureDenominator()) +
-                                      " to " + signatureText (numerator, denominator);
+            auto& session = service.getSession();
+            auto& engine = service.getEngine();
+            const auto stepName = "Change SIGNATURE " +
+                                  formatSignature (engine.getSignatureNumerator(), engine.getSignatureDenominator()) +
+                                  " to " + formatSignature (numerator, denominator);
 
-                return service.runProjectEdit (stepName,
-                                               [&]
-                                               {
-                                                   if (! session.setTimeSignature (engine, numerator, denominator))
-                                                       throw mcp::ToolError ("Signature change was rejected");
+            return service.runProjectEdit (stepName,
+                                           [&]
+                                           {
+                                               if (! session.setTimeSignature (engine, numerator, denominator))
+                                                   throw mcp::ToolError ("Signature change was rejected");
 
-                                                   const auto newNumerator = engine.getSignatureNumerator();
-                                                   const auto newDenominator = engine.getSignatureDenominator();
-                                                   return makeJsonObject (
-                                                       {{"ok", true},
-                                                        {"modelGeneration", session.getModelGeneration()},
-                                                        {"signatureNumerator", newNumerator},
-                                                        {"signatureDenominator", newDenominator},
-                                                        {"signature", signatureText (newNumerator, newDenominator)}});
-                                               });
-            }};
+                                               const auto newNumerator = engine.getSignatureNumerator();
+                                               const auto newDenominator = engine.getSignatureDenominator();
+                                               return makeJsonObject (
+                                                   {{"ok", true},
+                                                    {"modelGeneration", session.getModelGeneration()},
+                                                    {"signatureNumerator", newNumerator},
+                                                    {"signatureDenominator", newDenominator},
+                                                    {"signature", formatSignature (newNumerator, newDenominator)}});
+                                           });
+        }};
 }
 
 } // namespace qo::desktop

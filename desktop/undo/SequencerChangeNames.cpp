@@ -1,5 +1,6 @@
 #include "desktop/undo/SequencerChangeNames.h"
 
+#include "desktop/chrome/TempoSignatureText.h"
 #include "desktop/undo/PadStepNames.h"
 #include "desktop/undo/UndoStepNames.h"
 #include "sequencer/TickRules.h"
@@ -32,11 +33,6 @@ namespace
     {
         const auto name = sequencer::quantizeName (timing);
         return juce::String (name.data(), name.size()).toUpperCase();
-    }
-
-    juce::String signatureText (int numerator, int denominator)
-    {
-        return juce::String (numerator) + "/" + juce::String (denominator);
     }
 
     juce::String tempoText (double bpm)
@@ -228,8 +224,8 @@ juce::String describeSequenceChange (const sequencer::Sequence& before, const se
 
     if (before.signatureNumerator != after.signatureNumerator ||
         before.signatureDenominator != after.signatureDenominator)
-        return changeText ("SIGNATURE", signatureText (before.signatureNumerator, before.signatureDenominator),
-                           signatureText (after.signatureNumerator, after.signatureDenominator), label);
+        return changeText ("SIGNATURE", formatSignature (before.signatureNumerator, before.signatureDenominator),
+                           formatSignature (after.signatureNumerator, after.signatureDenominator), label);
 
     return describeSequenceSlotChange (before, after, livePatterns);
 }
@@ -296,8 +292,8 @@ juce::String describePatternChange (const sequencer::Pattern& before, const sequ
 
     if (before.signatureNumerator != after.signatureNumerator ||
         before.signatureDenominator != after.signatureDenominator)
-        return changeText ("SIGNATURE", signatureText (before.signatureNumerator, before.signatureDenominator),
-                           signatureText (after.signatureNumerator, after.signatureDenominator), label);
+        return changeText ("SIGNATURE", formatSignature (before.signatureNumerator, before.signatureDenominator),
+                           formatSignature (after.signatureNumerator, after.signatureDenominator), label);
 
     if (before.timing != after.timing)
         return changeText ("TIMING", timingText (before.timing), timingText (after.timing), label);

@@ -65,9 +65,8 @@ namespace
         ASSERT_EQ (tempoText(), "120");
         const auto generation = session().getModelGeneration();
 
-        const auto answer =
-            call ("qo_set_tempo", ("{\"bpm\": 140, \"expectedGeneration\": " + juce::String (generation) + "}")
-                                      .toRawUTF8());
+        const auto answer = call (
+            "qo_set_tempo", ("{\"bpm\": 140, \"expectedGeneration\": " + juce::String (generation) + "}").toRawUTF8());
 
         EXPECT_DOUBLE_EQ (static_cast<double> (answer["tempoBpm"]), 140.0);
         EXPECT_EQ (static_cast<int> (answer["modelGeneration"]), generation + 1);
@@ -81,12 +80,11 @@ namespace
         EXPECT_EQ (redoSteps(), Steps{"Change TEMPO"});
 
         // The user edited in between: the old generation is refused and nothing changes.
-        EXPECT_EQ (refusal ("qo_set_tempo",
-                            ("{\"bpm\": 90, \"expectedGeneration\": " + juce::String (generation + 1) + "}")
-                                .toRawUTF8()),
-                   "Stale expectedGeneration: the project is now at generation " +
-                       juce::String (session().getModelGeneration()) +
-                       ". Re-read state (qo_get_project_state) and retry.");
+        EXPECT_EQ (
+            refusal ("qo_set_tempo",
+                     ("{\"bpm\": 90, \"expectedGeneration\": " + juce::String (generation + 1) + "}").toRawUTF8()),
+            "Stale expectedGeneration: the project is now at generation " +
+                juce::String (session().getModelGeneration()) + ". Re-read state (qo_get_project_state) and retry.");
         EXPECT_EQ (tempoText(), "120");
         EXPECT_EQ (redoSteps(), Steps{"Change TEMPO"});
     }

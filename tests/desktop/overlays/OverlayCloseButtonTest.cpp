@@ -49,8 +49,9 @@ TEST (OverlayCloseButton, InkIsPrimaryTextHalfwayToTheAccentUnderTheMouseAndTheA
 
     for (const auto fit : {OverlayCloseButton::LabelFit::ellipsis, OverlayCloseButton::LabelFit::shrink})
     {
-        for (const auto& c : {Case{Pointer::away, primary}, Case{Pointer::over, primary.interpolatedWith (accent, 0.45f)},
-                              Case{Pointer::pressing, accent}})
+        for (const auto& c :
+             {Case{Pointer::away, primary}, Case{Pointer::over, primary.interpolatedWith (accent, 0.45f)},
+              Case{Pointer::pressing, accent}})
         {
             OverlayCloseButton button (theme, "Close", fit);
             button.setBounds (0, 0, 40, 40);
@@ -84,7 +85,8 @@ TEST (OverlayCloseButton, ShrinkingFitsTheWholeXInsideANarrowButtonWhereTheUnfit
 
         for (int x = 0; x < image.getWidth(); ++x)
             for (int y = 0; y < image.getHeight(); ++y)
-                inked[static_cast<size_t> (x)] = inked[static_cast<size_t> (x)] || image.getPixelAt (x, y).getAlpha() > 96;
+                inked[static_cast<size_t> (x)] =
+                    inked[static_cast<size_t> (x)] || image.getPixelAt (x, y).getAlpha() > 96;
 
         return inked;
     };

@@ -16,8 +16,7 @@ namespace qo::desktop::test
     open the player, set up what the page should find, then show it with
     `ASSERT_NO_FATAL_FAILURE (showInstalledPage (...))`. Message thread.
 */
-template <typename PageType>
-struct EditorPageFixture : ControllerFixture
+template <typename PageType> struct EditorPageFixture : ControllerFixture
 {
     using Page = qo::desktop::Page;
 
