@@ -114,7 +114,22 @@ FileReplaceResult replaceFileAtomicallyFrom (const juce::File& target, mode_t fi
     const FileBytesWriter write = [fd = file.get()] (const char* data, std::size_t size)
     { return size == 0 || writeAllBytes (fd, data, size); };
 
-    if (! (produce (write) && syncDescriptor (file.get()) && file.close()))
+    bool produced = false;
+
+    try
+    {
+        produced = produce (write);
+    }
+    catch (...)
+    {
+        // A producer that throws (a document writer running out of memory) leaves no
+        // half-written temporary file beside the target.
+        file.close();
+        ::unlink (temporaryPath.c_str());
+        throw;
+    }
+
+    if (! (produced && syncDescriptor (file.get()) && file.close()))
     {
         file.close();
         ::unlink (temporaryPath.c_str());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace qo::project
 {
 namespace
@@ -63,6 +65,24 @@ namespace
         EXPECT_FALSE (writeFileAtomically (folderAsTarget, "x", 1));
         EXPECT_FALSE (writeFileAtomically (juce::File(), "x", 1));
         EXPECT_EQ (test::entryNames (scratch.path()), std::vector<std::string>{"folder"});
+    }
+
+    TEST (AtomicFileWriter, AProducerThatThrowsLeavesTheOldFileAndNoTemporaryFile)
+    {
+        test::ScratchFolder scratch;
+        const auto file = scratch.child ("project.json");
+        test::writeBytes (file, "old");
+
+        EXPECT_THROW (writeFileAtomicallyFrom (file,
+                                               [] (const FileBytesWriter& write) -> bool
+                                               {
+                                                   write ("half", 4);
+                                                   throw std::bad_alloc();
+                                               }),
+                      std::bad_alloc);
+
+        EXPECT_EQ (test::readBytes (file), "old");
+        EXPECT_EQ (test::entryNames (scratch.path()), std::vector<std::string>{"project.json"});
     }
 
     TEST (AtomicFileWriter, ReplacesWithTheModeAskedForAndTellsEachFailureApart)
