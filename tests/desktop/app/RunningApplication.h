@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <cstring>
@@ -52,6 +53,9 @@ inline juce::File findApplicationExecutable()
 struct RunningApplication
 {
     juce::File home = juce::File::createTempFile ("application-home");
+    /** Where a sanitized build of the application writes its reports (the sanitizer adds
+        ".<pid>"): on its standard error a report would pass unseen whenever the test passes. */
+    juce::File sanitizerReports = juce::File::createTempFile ("application-sanitizer");
     pid_t pid = -1;
 
     RunningApplication (const juce::File& executable, const std::vector<std::string>& arguments,
@@ -63,9 +67,12 @@ struct RunningApplication
         if (prepareHome != nullptr)
             prepareHome (home);
 
+        static constexpr const char* sanitizerOptions[] = {"TSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"};
+
         const auto isReplaced = [&display] (const char* entry)
         {
-            for (const auto* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME="})
+            for (const auto* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "TSAN_OPTIONS=",
+                                     "ASAN_OPTIONS=", "UBSAN_OPTIONS="})
                 if (std::strncmp (entry, name, std::strlen (name)) == 0)
                     return true;
 
@@ -83,6 +90,14 @@ struct RunningApplication
 
         if (! display.empty())
             environment.push_back ("DISPLAY=" + display);
+
+        // The test's own options stay; the later log_path wins over one they may hold.
+        for (const auto* name : sanitizerOptions)
+        {
+            const auto* given = std::getenv (name);
+            environment.push_back (std::string (name) + "=" + (given != nullptr ? given : "") +
+                                   " log_path=" + sanitizerReports.getFullPathName().toStdString());
+        }
 
         std::vector<std::string> argumentTexts{executable.getFullPathName().toStdString()};
         argumentTexts.insert (argumentTexts.end(), arguments.begin(), arguments.end());
@@ -117,6 +132,18 @@ struct RunningApplication
             ::waitpid (pid, nullptr, 0);
         }
         home.deleteRecursively();
+        failOnSanitizerReports();
+    }
+
+    /** Fails the running test with every report the application's sanitizer wrote. */
+    void failOnSanitizerReports() const
+    {
+        for (const auto& report : sanitizerReports.getParentDirectory().findChildFiles (
+                 juce::File::findFiles, false, sanitizerReports.getFileName() + ".*"))
+        {
+            ADD_FAILURE() << "the application's sanitizer reported:\n" << report.loadFileAsString();
+            report.deleteFile();
+        }
     }
 
     juce::File productFolder() const { return productFolderIn (home); }
