@@ -34,6 +34,8 @@ packages=(
   # recorder of what it plays, and synthetic key and mouse input for the
   # application under Xvfb
   jackd2 jack-capture xdotool
+  # every thread's stack of a real application that a test found stuck, for its failure message
+  gdb
 )
 
 missing=()

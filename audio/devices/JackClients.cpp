@@ -1,25 +1,31 @@
 #include "audio/devices/JackClients.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qo::audio
 {
 namespace
 {
-    std::mutex& registryMutex()
+    /** The registry and the closes of dead clients still running. Never destroyed: a close
+        may still wait for a dying server when the program ends. */
+    struct Registry
     {
-        static std::mutex instance;
-        return instance;
-    }
+        std::mutex mutex;
+        /** Entries open or handed over; closed ones leave. */
+        std::vector<std::shared_ptr<JackClients::Entry>> entries;
+        int closesRunning = 0;
+        std::condition_variable closeEnded;
+    };
 
-    /** Entries open or handed over; closed ones leave. */
-    std::vector<std::shared_ptr<JackClients::Entry>>& registry()
+    Registry& registry()
     {
-        static std::vector<std::shared_ptr<JackClients::Entry>> instance;
-        return instance;
+        static auto* instance = new Registry();
+        return *instance;
     }
 
     /** Set by libjack's error function when an open cleans up the clients of a dead server. */
@@ -28,56 +34,96 @@ namespace
     constexpr const char* cleanupMessage = "Jack server was closed but clients are still allocated";
 } // namespace
 
+JackClients::Library& JackClients::library()
+{
+    static Library instance{[] (const char* name, jack_status_t* status)
+                            { return jack_client_open (name, JackNoStartServer, status); },
+                            jack_client_close};
+    return instance;
+}
+
+void JackClients::closeDeadClient (std::shared_ptr<Entry> entry)
+{
+    // Called with the registry locked: the count goes up before the lock is let go, so the next
+    // open already sees the close running.
+    ++registry().closesRunning;
+
+    std::thread (
+        [entry = std::move (entry), close = library().close]
+        {
+            // Waits for libjack's threads of the client to end, and for a server still dying to
+            // answer or close its sockets.
+            close (entry->client);
+
+            auto& shared = registry();
+            {
+                const std::scoped_lock lock (shared.mutex);
+                --shared.closesRunning;
+            }
+            shared.closeEnded.notify_all();
+        })
+        .detach();
+}
+
+void JackClients::waitUntilNoDeadClientCloses()
+{
+    auto& shared = registry();
+    std::unique_lock lock (shared.mutex);
+    shared.closeEnded.wait (lock, [&shared] { return shared.closesRunning == 0; });
+}
+
 std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
 {
-    std::vector<std::shared_ptr<Entry>> closing;
+    auto& shared = registry();
 
     {
-        const std::scoped_lock lock (registryMutex());
-        auto& entries = registry();
+        const std::scoped_lock lock (shared.mutex);
 
-        for (const auto& entry : entries)
+        // A dead client's thread may still want the registry in `handOver`: nothing here waits
+        // for libjack while holding it.
+        for (const auto& entry : shared.entries)
+        {
             if (entry->state.load() == Entry::State::handedOver)
-                closing.push_back (entry);
+            {
+                entry->state.store (Entry::State::closed);
+                closeDeadClient (entry);
+            }
+        }
 
-        for (const auto& entry : closing)
-            entry->state.store (Entry::State::closed);
+        std::erase_if (shared.entries, [] (const auto& entry) { return entry->state.load() == Entry::State::closed; });
 
-        std::erase_if (entries, [] (const auto& entry) { return entry->state.load() == Entry::State::closed; });
+        // The server went a moment ago: no other runs yet, and libjack would make this open wait
+        // for the close (or free the client under it).
+        if (shared.closesRunning > 0)
+            return nullptr;
     }
-
-    // Each close waits for libjack's threads of that client to end; none holds the registry then,
-    // since a dead client's thread may still want it in `handOver`.
-    for (const auto& entry : closing)
-        jack_client_close (entry->client);
 
     libraryCleanedUp.store (false);
     jack_status_t status{};
-    auto* client = jack_client_open (name, JackNoStartServer, &status);
+    auto* client = library().open (name, &status);
 
-    const std::scoped_lock lock (registryMutex());
-    auto& entries = registry();
+    const std::scoped_lock lock (shared.mutex);
 
     // The open closed and freed every client of the dead server, and joined their threads: any
     // hand-over they made is in, and nothing of theirs runs any more.
     if (libraryCleanedUp.exchange (false))
     {
-        for (const auto& entry : entries)
+        for (const auto& entry : shared.entries)
             entry->state.store (Entry::State::closed);
 
-        entries.clear();
+        shared.entries.clear();
     }
 
     if (client == nullptr)
         return nullptr;
 
-    entries.push_back (std::make_shared<Entry> (client));
-    return entries.back();
+    shared.entries.push_back (std::make_shared<Entry> (client));
+    return shared.entries.back();
 }
 
 void JackClients::handOver (Entry& entry)
 {
-    const std::scoped_lock lock (registryMutex());
+    const std::scoped_lock lock (registry().mutex);
     auto expected = Entry::State::open;
     entry.state.compare_exchange_strong (expected, Entry::State::handedOver);
 }
@@ -87,18 +133,27 @@ void JackClients::close (const std::shared_ptr<Entry>& entry)
     if (entry == nullptr)
         return;
 
-    {
-        const std::scoped_lock lock (registryMutex());
+    auto& shared = registry();
 
-        if (entry->state.exchange (Entry::State::closed) == Entry::State::closed)
+    {
+        const std::scoped_lock lock (shared.mutex);
+        const auto previous = entry->state.exchange (Entry::State::closed);
+
+        if (previous == Entry::State::closed)
             return;
 
-        std::erase (registry(), entry);
+        std::erase (shared.entries, entry);
+
+        if (previous == Entry::State::handedOver)
+        {
+            closeDeadClient (entry);
+            return;
+        }
     }
 
     // A shutdown told meanwhile finds the entry closed and hands nothing over; the close joins
     // that thread before it frees the client.
-    jack_client_close (entry->client);
+    library().close (entry->client);
 }
 
 void JackClients::takeLibraryError (const char* message)

@@ -15,7 +15,14 @@ namespace qo::audio
     - a client's threads tell of the loss (its shutdown callback); the client must
       then be closed from another thread, and opening a new client beside an
       unclosed dead one can deadlock, so a dead client is handed over here and
-      closed before the next open or when its device goes;
+      its close starts at the next open or when its device goes;
+    - closing a dead client can wait inside libjack: JACK tells its clients of
+      a stop before it closes their request sockets (and the close first asks
+      the server to deactivate the client), and on a loaded machine the close
+      has been seen waiting on a lock of libjack's for good. So a handed-over
+      client is closed on a thread of its own, and opens answer "no server"
+      without calling libjack until that close ends (an open meanwhile would
+      wait for it inside libjack, or free the client under it);
     - but the next `jack_client_open` after a loss itself closes and frees every
       client still open in the process, before or while their callbacks run.
       libjack says so only through its error function ("Jack server was closed but
@@ -25,7 +32,8 @@ namespace qo::audio
     A client is reached through its entry, never by its address alone: libjack
     gives a freed client's address to the next client it opens.
 
-    Message thread, except `handOver` (a libjack thread) and `usable` (any thread).
+    Message thread, except `handOver` (a libjack thread) and `usable` (any thread). The
+    message thread never waits for a dead server here.
 */
 class JackClients
 {
@@ -48,13 +56,15 @@ public:
         }
     };
 
-    /** Closes the clients handed over, then opens one without starting a server; null when none runs. */
+    /** Starts the closes of the clients handed over, then opens one without starting a server;
+        null when none runs, and while a close of a dead client has not ended. */
     static std::shared_ptr<Entry> open (const char* name);
 
     /** libjack's thread that tells of a lost server: the last thing it does with the client. */
     static void handOver (Entry& entry);
 
-    /** Closes the entry's client unless libjack or an earlier call already did. */
+    /** Closes the entry's client unless libjack or an earlier call already did; a client
+        handed over is closed on a thread of its own, and this returns at once. */
     static void close (const std::shared_ptr<Entry>& entry);
 
     /** libjack may still be called for the client: neither closed nor dead. */
@@ -62,6 +72,23 @@ public:
 
     /** Installed as libjack's error function by the device type: quiet, but watching for the cleanup. */
     static void takeLibraryError (const char* message);
+
+private:
+    friend struct JackClientsTestAccess;
+
+    /** libjack's open and close; a test puts stand-ins here (one that blocks as a dying
+        server does). */
+    struct Library
+    {
+        jack_client_t* (*open) (const char* name, jack_status_t* status);
+        int (*close) (jack_client_t* client);
+    };
+
+    static Library& library();
+    /** With the registry locked: starts the close of a client whose server went. */
+    static void closeDeadClient (std::shared_ptr<Entry> entry);
+    /** Holds until no close of a dead client runs (for tests). */
+    static void waitUntilNoDeadClientCloses();
 };
 
 } // namespace qo::audio

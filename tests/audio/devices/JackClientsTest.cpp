@@ -4,12 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 
-// The client registry against a real, private JACK server that is killed under its clients.
+// The client registry against a real, private JACK server that is killed under its clients, and
+// against stand-ins for libjack's open and close, one of which waits as a close does while its
+// server is still dying.
+
+namespace qo::audio
+{
+struct JackClientsTestAccess
+{
+    static JackClients::Library& library() { return JackClients::library(); }
+    static void waitUntilNoDeadClientCloses() { JackClients::waitUntilNoDeadClientCloses(); }
+};
+} // namespace qo::audio
 
 namespace
 {
 using qo::audio::JackClients;
+using qo::audio::JackClientsTestAccess;
 using State = JackClients::Entry::State;
 
 /** What a device's shutdown callback does, up to the hand-over when `handsOver` is set. */
@@ -57,6 +73,9 @@ protected:
         return qo::test::waitFor ([&] { return witness.told.load(); }) ? entry : nullptr;
     }
 
+    // A close handed to a thread of its own ends before the next test's server starts.
+    void TearDown() override { JackClientsTestAccess::waitUntilNoDeadClientCloses(); }
+
     qo::test::ScratchFolder folder;
     qo::test::PrivateJackServer server{folder.file};
 };
@@ -93,4 +112,122 @@ TEST_F (JackClientsTest, AClientHandedOverIsClosedBeforeTheNextOpenAndOnlyThere)
     EXPECT_EQ (JackClients::open ("QO Studio test"), nullptr);
     EXPECT_EQ (lost->state.load(), State::closed);
     JackClients::close (lost);
+}
+
+namespace
+{
+/**
+    libjack's open and close as a server that has told its clients it stopped but has not
+    closed their sockets yet: an open finds a client (a made-up one, never dereferenced), and
+    its close waits until the test lets the server finish dying. A close on the test's own
+    thread (the message thread's place) is counted and returns at once, so that a fault shows
+    as a count rather than a hang.
+*/
+struct DyingServer
+{
+    static inline char madeUpClient = 0;
+    static inline std::atomic<int> opens{0};
+    static inline std::atomic<int> closesOnTheCallersThread{0};
+    static inline std::thread::id caller;
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool closesWait = true;
+    static inline int closesCalled = 0;
+
+    static jack_client_t* open (const char*, jack_status_t*)
+    {
+        ++opens;
+        return reinterpret_cast<jack_client_t*> (&madeUpClient);
+    }
+
+    static int close (jack_client_t*)
+    {
+        std::unique_lock lock (mutex);
+        ++closesCalled;
+        changed.notify_all();
+
+        if (std::this_thread::get_id() == caller)
+            ++closesOnTheCallersThread;
+        else
+            changed.wait (lock, [] { return ! closesWait; });
+
+        return 0;
+    }
+
+    static void waitUntilACloseIsCalled()
+    {
+        std::unique_lock lock (mutex);
+        changed.wait (lock, [] { return closesCalled > 0; });
+    }
+
+    static void finishDying()
+    {
+        {
+            const std::scoped_lock lock (mutex);
+            closesWait = false;
+        }
+        changed.notify_all();
+        JackClientsTestAccess::waitUntilNoDeadClientCloses();
+    }
+};
+
+class JackClientsWithADyingServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DyingServer::caller = std::this_thread::get_id();
+        JackClientsTestAccess::library() = {DyingServer::open, DyingServer::close};
+    }
+
+    void TearDown() override
+    {
+        DyingServer::finishDying();
+        JackClientsTestAccess::library() = real;
+    }
+
+    const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
+};
+} // namespace
+
+TEST_F (JackClientsWithADyingServer, AClientWhoseServerWentIsClosedOffTheCallersThreadAndNoOpenWaitsForIt)
+{
+    // The two places a dead client's close starts: its device going, and the next open.
+    for (const auto closedByTheNextOpen : {false, true})
+    {
+        SCOPED_TRACE (closedByTheNextOpen ? "closed by the next open" : "closed by its device");
+        {
+            const std::scoped_lock lock (DyingServer::mutex);
+            DyingServer::closesWait = true;
+            DyingServer::closesCalled = 0;
+        }
+        const auto opensBefore = DyingServer::opens.load();
+
+        const auto lost = JackClients::open ("QO Studio test");
+        ASSERT_NE (lost, nullptr);
+        JackClients::handOver (*lost);
+
+        if (closedByTheNextOpen)
+            EXPECT_EQ (JackClients::open ("QO Studio test"), nullptr);
+        else
+            JackClients::close (lost);
+
+        // The close runs, waiting for the server, and not on this thread.
+        DyingServer::waitUntilACloseIsCalled();
+        EXPECT_EQ (DyingServer::closesOnTheCallersThread.load(), 0);
+        EXPECT_EQ (lost->state.load(), State::closed);
+
+        // Meanwhile an open answers "no server" without calling libjack, which would make it wait.
+        EXPECT_EQ (JackClients::open ("QO Studio test"), nullptr);
+        EXPECT_EQ (DyingServer::opens.load(), opensBefore + 1);
+
+        // Once the close has ended, opens reach libjack again.
+        DyingServer::finishDying();
+        const auto next = JackClients::open ("QO Studio test");
+        EXPECT_NE (next, nullptr);
+        EXPECT_EQ (DyingServer::opens.load(), opensBefore + 2);
+        JackClients::close (next);
+        EXPECT_EQ (DyingServer::closesOnTheCallersThread.load(), 1) << "a live client closes where it is";
+        DyingServer::closesOnTheCallersThread.store (0);
+    }
 }

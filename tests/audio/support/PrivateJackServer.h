@@ -329,27 +329,30 @@ public:
     }
 
     /** Kills the server by its pid (SIGTERM, as `kill` does): its clients lose it at once. A
-        server ended with SIGKILL would keep its slot in JACK's registry of eight servers. */
-    void kill() { stop(); }
+        server ended with SIGKILL would keep its slot in JACK's registry of eight servers.
+        Whether it ended within the bound (one that did not has not told its clients). */
+    bool kill() { return stop(); }
+
+    /** What the server printed, for a failure's message. */
+    juce::String logText() const { return log.loadFileAsString(); }
 
     ~PrivateJackServer() { stop(); }
 
     const juce::String serverName;
 
 private:
-    void stop()
+    bool stop()
     {
-        if (server != nullptr)
-        {
-            server->signal (SIGTERM);
-            server->waitForExit (std::chrono::seconds (20));
-        }
+        const auto ended =
+            server == nullptr || (server->signal (SIGTERM), server->waitForExit (std::chrono::seconds (20)));
 
         // JACK leaves its clients' semaphores and sockets in /dev/shm; the name is ours alone.
         for (const auto& file :
              juce::File ("/dev/shm")
                  .findChildFiles (juce::File::findFilesAndDirectories, false, "*" + serverName + "*"))
             file.deleteRecursively();
+
+        return ended;
     }
 
     juce::File alsaConfiguration;

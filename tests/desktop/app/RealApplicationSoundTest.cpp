@@ -48,13 +48,18 @@ struct RealApplicationSound : qo::desktop::test::ControllerFixture
     }
 };
 
-bool endsWithExitCodeZero (RunningApplication& application)
+/** Sends a termination signal; empty when the application then ends with exit code 0,
+    otherwise what it did instead (its threads when it hung: the wait's bound only detects a
+    hang). */
+juce::String whyItDidNotEndCleanly (RunningApplication& application)
 {
     if (::kill (application.pid, SIGTERM) != 0)
-        return false;
+        return "it could not be signalled";
 
-    const auto exitCode = application.waitForExit();
-    return exitCode.has_value() && *exitCode == 0;
+    if (const auto exitCode = application.waitForExit(); exitCode.has_value())
+        return *exitCode == 0 ? juce::String() : "it ended with status " + juce::String (*exitCode);
+
+    return "it did not end; " + application.describeForFailure();
 }
 } // namespace
 
@@ -79,7 +84,7 @@ TEST_F (RealApplicationSound, APressOnA1AfterLoadRecentIsHeardAsTheEngineRenders
     ASSERT_EQ (problem, "");
     expectOneBurstLike (recorded, reference, burstFrames, period, rate);
 
-    EXPECT_TRUE (endsWithExitCodeZero (*application.application));
+    EXPECT_EQ (whyItDidNotEndCleanly (*application.application), "");
 }
 
 TEST (RealApplicationSoundServer, AServerKilledWhileA1SoundsLeavesTheApplicationAnsweringAndEndingCleanly)
@@ -101,12 +106,14 @@ TEST (RealApplicationSoundServer, AServerKilledWhileA1SoundsLeavesTheApplication
     ASSERT_GT (sounding.length(), 0) << "A1 did not sound";
     ASSERT_GT (sounding.last, recorded.getNumSamples() - rate / 4) << "A1 stopped before the recording did";
 
-    application.server.kill();
+    // A server that did not end has not told its clients: its log says why.
+    const auto serverEnded = application.server.kill();
 
     // The application finds the device gone and no other to open.
     auto& running = *application.application;
     ASSERT_TRUE (running.waitForFileContaining (running.logFile(), "QO Studio desktop audio: recovery"))
-        << running.logFile().loadFileAsString();
+        << "no recovery after the server went; jackd " << (serverEnded ? "ended" : "did not end") << ", its log:\n"
+        << application.server.logText() << "\nthe application's " << running.describeForFailure();
     EXPECT_TRUE (juce::StringArray::fromLines (running.logFile().loadFileAsString())
                      .contains ("QO Studio desktop audio: recovery ERROR reason=desktop-device-change "
                                 "error=DEFAULT AUDIO DEVICE UNAVAILABLE"))
@@ -128,6 +135,6 @@ TEST (RealApplicationSoundServer, AServerKilledWhileA1SoundsLeavesTheApplication
         recoveries += line.startsWith ("QO Studio desktop audio: recovery") ? 1 : 0;
     EXPECT_EQ (recoveries, 1) << "the recovery's own device changes started no other";
 
-    // And it ends cleanly on a termination signal; the bound only detects a hang.
-    EXPECT_TRUE (endsWithExitCodeZero (running));
+    // And it ends cleanly on a termination signal.
+    EXPECT_EQ (whyItDidNotEndCleanly (running), "");
 }

@@ -230,6 +230,36 @@ struct RunningApplication
         return found;
     }
 
+    /** For a failure's message when the application seems stuck: its log and, while it runs,
+        every thread's stack (gdb attached for a moment, bounded by `timeout` so that a
+        debugger that cannot attach never hangs the run). Costs nothing unless called. */
+    juce::String describeForFailure()
+    {
+        auto text = "its log:\n" + logFile().loadFileAsString();
+        collectExitStatus();
+
+        if (exitStatus.has_value())
+            return text + "\nit ended with status " + juce::String (*exitStatus);
+
+        juce::ChildProcess debugger;
+        const juce::StringArray command{"timeout",
+                                        "-s",
+                                        "KILL",
+                                        "120",
+                                        "gdb",
+                                        "-batch",
+                                        "-nx",
+                                        "-p",
+                                        juce::String (pid),
+                                        "-ex",
+                                        "thread apply all bt"};
+
+        if (! debugger.start (command))
+            return text + "\nits threads could not be shown: no timeout command";
+
+        return text + "\nits threads:\n" + debugger.readAllProcessOutput();
+    }
+
     /** A descriptor that turns readable when the process ends (called directly: this C
         library's header declares it without C linkage). */
     int openProcessFd() const { return static_cast<int> (::syscall (SYS_pidfd_open, pid, 0)); }
