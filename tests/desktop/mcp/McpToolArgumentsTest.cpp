@@ -164,8 +164,10 @@ namespace
             R"("1/8", "1/8t", "1/16", "1/16t", "1/32", "1/32t"], "description": "Pattern timing grid. Accepts readable )"
             R"(names, no quantize aliases, or engine labels."})");
 
-        // Every word the schema offers is one the parser takes.
-        for (const auto& word : *makeGridNameSchema()["enum"].getArray())
+        // Every word the schema offers is one the parser takes. The schema is held: a range over
+        // a temporary's array would read it after it is freed.
+        const auto schema = makeGridNameSchema();
+        for (const auto& word : *schema["enum"].getArray())
         {
             auto* arguments = new juce::DynamicObject();
             arguments->setProperty ("timing", word);
