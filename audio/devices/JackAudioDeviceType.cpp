@@ -75,6 +75,40 @@ namespace
         return ports;
     }
 
+    class JackAudioDevice;
+
+    /**
+        What libjack's callbacks are given instead of the device. A device whose server died
+        is destroyed while its client's close may still run on another thread, so a late
+        callback (libjack can tell of a shutdown from two threads) must find no device rather
+        than a freed one. Lives in the client's entry until that close has ended.
+    */
+    struct JackCallbackGate
+    {
+        std::atomic<JackAudioDevice*> device{nullptr};
+        std::atomic<int> inside{0};
+
+        /** A libjack thread: never locks or waits. */
+        template <typename Use> void enter (Use&& use) noexcept
+        {
+            inside.fetch_add (1);
+
+            if (auto* target = device.load())
+                use (*target);
+
+            inside.fetch_sub (1);
+        }
+
+        /** The device's destructor: after it returns no callback reaches the device. */
+        void shut() noexcept
+        {
+            device.store (nullptr);
+
+            while (inside.load() != 0)
+                std::this_thread::yield();
+        }
+    };
+
     //==============================================================================
     class JackAudioDevice final : public juce::AudioIODevice
     {
@@ -86,6 +120,9 @@ namespace
         {
             if (client == nullptr)
                 return;
+
+            gate->device.store (this);
+            entry->callbackTarget = gate;
 
             targets[input] = portsOfClient (client, inputName, true);
             targets[output] = portsOfClient (client, outputName, false);
@@ -115,6 +152,7 @@ namespace
                 while (! shutdownHandled.load())
                     std::this_thread::yield();
 
+            gate->shut();
             JackClients::close (entry);
         }
 
@@ -133,8 +171,8 @@ namespace
                 return lastError = "No JACK client running";
 
             lastError.clear();
-            jack_set_process_callback (client, processCallback, this);
-            jack_on_info_shutdown (client, shutdownCallback, this);
+            jack_set_process_callback (client, processCallback, gate.get());
+            jack_on_info_shutdown (client, shutdownCallback, gate.get());
 
             if (jack_activate (client) != 0)
                 return lastError = "JACK refused to start the client";
@@ -298,34 +336,37 @@ namespace
             processing.store (false);
         }
 
-        static int processCallback (jack_nframes_t frames, void* device)
+        static int processCallback (jack_nframes_t frames, void* gate)
         {
-            withCancellationHeldOff ([&] { static_cast<JackAudioDevice*> (device)->process (frames); });
+            withCancellationHeldOff (
+                [&]
+                { static_cast<JackCallbackGate*> (gate)->enter ([&] (auto& device) { device.process (frames); }); });
             return 0;
         }
 
         /** A JACK thread: the server is gone. From here on libjack is never called for this client. */
         static void shutdownCallback (jack_status_t, const char*, void* argument)
         {
-            withCancellationHeldOff (
-                [argument]
-                {
-                    auto& device = *static_cast<JackAudioDevice*> (argument);
-                    device.serverGone.store (true);
-                    device.opened.store (false);
+            withCancellationHeldOff ([argument] { static_cast<JackCallbackGate*> (argument)->enter (handleShutdown); });
+        }
 
-                    if (auto* old = device.swapCallback (nullptr))
-                        old->audioDeviceStopped();
+        static void handleShutdown (JackAudioDevice& device)
+        {
+            device.serverGone.store (true);
+            device.opened.store (false);
 
-                    // The owner may destroy the device from here on.
-                    JackClients::handOver (*device.entry);
-                    device.shutdownHandled.store (true);
-                });
+            if (auto* old = device.swapCallback (nullptr))
+                old->audioDeviceStopped();
+
+            // The owner may destroy the device from here on.
+            JackClients::handOver (*device.entry);
+            device.shutdownHandled.store (true);
         }
 
         /** Message thread: libjack may be called for the client (it may have freed a dead one). */
         bool usable() const { return entry != nullptr && ! serverGone.load() && JackClients::usable (*entry); }
 
+        const std::shared_ptr<JackCallbackGate> gate = std::make_shared<JackCallbackGate>();
         const std::shared_ptr<JackClients::Entry> entry;
         jack_client_t* const client;
         juce::StringArray targets[2];

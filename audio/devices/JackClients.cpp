@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,21 +49,31 @@ void JackClients::closeDeadClient (std::shared_ptr<Entry> entry)
     // open already sees the close running.
     ++registry().closesRunning;
 
-    std::thread (
-        [entry = std::move (entry), close = library().close]
-        {
-            // Waits for libjack's threads of the client to end, and for a server still dying to
-            // answer or close its sockets.
-            close (entry->client);
-
-            auto& shared = registry();
+    try
+    {
+        std::thread (
+            [entry, close = library().close]
             {
-                const std::scoped_lock lock (shared.mutex);
-                --shared.closesRunning;
-            }
-            shared.closeEnded.notify_all();
-        })
-        .detach();
+                // Waits for libjack's threads of the client to end, and for a server still dying to
+                // answer or close its sockets.
+                close (entry->client);
+
+                auto& shared = registry();
+                {
+                    const std::scoped_lock lock (shared.mutex);
+                    --shared.closesRunning;
+                }
+                shared.closeEnded.notify_all();
+            })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the dead client stays allocated (libjack frees it at the next
+        // open that finds its server gone) rather than closing it here, where it could wait
+        // for good, or ending the program from a device's destructor.
+        --registry().closesRunning;
+    }
 }
 
 void JackClients::waitUntilNoDeadClientCloses()

@@ -33,7 +33,8 @@ namespace qo::audio
     gives a freed client's address to the next client it opens.
 
     Message thread, except `handOver` (a libjack thread) and `usable` (any thread). The
-    message thread never waits for a dead server here.
+    message thread never waits here for a client it was told is dead; a client still open
+    is closed where it is, as before.
 */
 class JackClients
 {
@@ -49,6 +50,9 @@ public:
 
         jack_client_t* const client;
         std::atomic<State> state{State::open};
+        /** What the client's callbacks reach, kept as long as libjack may still call them:
+            the entry outlives its owner while a close of its dead client runs elsewhere. */
+        std::shared_ptr<void> callbackTarget;
 
         explicit Entry (jack_client_t* c) noexcept
             : client (c)

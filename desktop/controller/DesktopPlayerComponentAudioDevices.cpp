@@ -108,6 +108,12 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
 
 void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
 {
+    if (++watchdogChecksSinceMidiListing >= watchdogChecksPerMidiListing)
+    {
+        watchdogChecksSinceMidiListing = 0;
+        refreshDiagnosticsMidiPorts();
+    }
+
     // The session marker's audio figures are refreshed with every check.
     publishDiagnosticsSnapshot();
 

@@ -460,6 +460,9 @@ public:
 
     static constexpr double watchdogIntervalMilliseconds = 2000.0;
     static constexpr double watchdogRecoveryPauseMilliseconds = 5000.0;
+    /** MIDI ports come and go without a device manager message: the diagnostics' list of them
+        is renewed every this many checks (16 s). */
+    static constexpr int watchdogChecksPerMidiListing = 8;
 
     /** The coordinator's `onChanged`: a change landed with an output running, or a recovery
         brought one back. */
@@ -577,6 +580,7 @@ private:
     bool audioDeviceChangeInProgress = false;
     std::uint64_t watchdogLastCallbackBlocks = 0;
     int watchdogStalledChecks = 0;
+    int watchdogChecksSinceMidiListing = 0;
     double watchdogLastRecoveryMs = 0.0;
     double lastWatchdogCheckMs = 0.0;
     std::optional<project::ProjectAssetRoots> assetRoots;

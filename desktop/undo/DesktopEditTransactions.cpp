@@ -110,7 +110,18 @@ bool DesktopEditTransactions::revertProjectEdit()
     // Restored while the edit is still open, so that listeners take the replaced project for
     // the edit's own change (a project replaced from outside would start a new history).
     if (projectBefore != nullptr)
-        restoreProjectSnapshot (session, engine, *projectBefore);
+    {
+        try
+        {
+            restoreProjectSnapshot (session, engine, *projectBefore);
+        }
+        catch (...)
+        {
+            // A step left open would swallow every later edit into one never recorded.
+            closeProjectEdit (false, {});
+            throw;
+        }
+    }
 
     closeProjectEdit (false, {});
     return true;

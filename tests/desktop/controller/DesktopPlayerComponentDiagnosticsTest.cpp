@@ -174,6 +174,12 @@ TEST_F (DiagnosticsController, DeviceChecksReuseTheMidiPortsListedAtStartAndOnDe
     EXPECT_GT (midiPorts->listings, listedAtStart);
     controller().checkAudioDeviceWatchdog();
     EXPECT_EQ (diagnostics.getStatusSnapshot().midiInputs, juce::StringArray ({"Pads In [seq-20]", "Keys [seq-24]"}));
+
+    // A port unplugged without any device change shows within a few checks.
+    midiPorts->inputs.erase (midiPorts->inputs.begin());
+    for (int check = 0; check < DesktopPlayerComponent::Impl::watchdogChecksPerMidiListing; ++check)
+        controller().checkAudioDeviceWatchdog();
+    EXPECT_EQ (diagnostics.getStatusSnapshot().midiInputs, juce::StringArray ("Keys [seq-24]"));
 }
 
 TEST_F (DiagnosticsController, AfterACrashThePromptShowsOnceAndItsButtonsDoWhatTheySay)
