@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,28 @@ bool copyPrivateFile (const juce::File& source, const juce::File& target)
         return false;
 
     return replacePrivateFile (target, content);
+}
+
+juce::String readSmallRegularFile (const juce::File& file, std::size_t largestBytes)
+{
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return {};
+
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+        return {};
+
+    // One byte more than allowed tells a file that grew past the limit from one that fits.
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (largestBytes + 1));
+
+    if (bytes.getSize() > largestBytes)
+        return {};
+
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize()));
 }
 
 } // namespace qo::desktop

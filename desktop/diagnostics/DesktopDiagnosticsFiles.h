@@ -42,4 +42,9 @@ bool replacePrivateFile (const juce::File& file, const juce::MemoryBlock& conten
 /** Copies a file into a new 0600 file, replacing the target. */
 bool copyPrivateFile (const juce::File& source, const juce::File& target);
 
+/** The text of a small file of the program's own (a marker, a key, the discovery file);
+    empty when it is no regular file or holds more than `largestBytes`, so a pipe, a device
+    or an endless file put at its path can neither block the reader nor fill memory. */
+juce::String readSmallRegularFile (const juce::File& file, std::size_t largestBytes);
+
 } // namespace qo::desktop

@@ -1,5 +1,7 @@
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
+#include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
 #include "desktop/workspace/Page.h"
 
@@ -189,7 +191,8 @@ juce::var describeSessionMarkerJson (const juce::File& marker)
     }
 
     summary->setProperty ("found", true);
-    const auto parsed = juce::JSON::parse (marker.loadFileAsString());
+    const auto parsed =
+        juce::JSON::parse (readSmallRegularFile (marker, DesktopDiagnosticsService::largestMarkerBytes));
 
     // An array is no object here, though juce::var counts it as one.
     if (parsed.getDynamicObject() == nullptr)

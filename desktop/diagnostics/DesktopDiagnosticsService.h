@@ -65,6 +65,8 @@ public:
     static constexpr int heartbeatIntervalMs = 15000;
     static constexpr int maximumArchivedLogs = 8;
     static constexpr juce::int64 initialLogSizeLimitBytes = 1024 * 1024;
+    /** Session markers are a few KiB; a larger file at a marker's path is not read. */
+    static constexpr std::size_t largestMarkerBytes = 1024 * 1024;
 
     DesktopDiagnosticsService();
     explicit DesktopDiagnosticsService (DesktopDiagnosticsEnvironment environment);

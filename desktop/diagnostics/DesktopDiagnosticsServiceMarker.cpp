@@ -32,7 +32,7 @@ DesktopDiagnosticsService::PreviousMarker DesktopDiagnosticsService::readMarker 
         return previous;
 
     previous.exists = true;
-    const auto parsed = juce::JSON::parse (marker.loadFileAsString());
+    const auto parsed = juce::JSON::parse (readSmallRegularFile (marker, largestMarkerBytes));
 
     if (! parsed.isObject())
         return previous;

@@ -25,7 +25,7 @@ SupportPathHashKey SupportPathHashKey::random()
 
 SupportPathHashKey SupportPathHashKey::loadOrCreate (const juce::File& keyFile)
 {
-    const auto stored = keyFile.loadFileAsString().trim();
+    const auto stored = readSmallRegularFile (keyFile, 256).trim();
 
     if (stored.length() == 32 && stored.containsOnly ("0123456789abcdef"))
     {

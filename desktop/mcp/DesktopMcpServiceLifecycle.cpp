@@ -96,10 +96,8 @@ void DesktopMcpService::deleteOwnDiscoveryFile()
         return;
 
     // Another program may have put anything there: a file far larger than ours is not ours.
-    constexpr juce::int64 largestOwnFileBytes = 4096;
-    const auto stored = discoveryFile.getSize() <= largestOwnFileBytes
-                            ? juce::JSON::parse (discoveryFile.loadFileAsString())
-                            : juce::var();
+    constexpr std::size_t largestOwnFileBytes = 4096;
+    const auto stored = juce::JSON::parse (readSmallRegularFile (discoveryFile, largestOwnFileBytes));
 
     if (static_cast<int> (stored.getProperty ("port", 0)) == discoveryFilePort &&
         stored.getProperty ("token", {}).toString() == discoveryFileToken)

@@ -128,5 +128,24 @@ namespace
         EXPECT_EQ (toVarArray ({}).size(), 0);
     }
 
+    TEST_F (DesktopDiagnosticsFilesTest, SmallFilesAreReadWhilePipesDevicesAndOversizedFilesReadAsNothing)
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        const auto marker = folder.getChildFile ("marker.json");
+        ASSERT_TRUE (marker.replaceWithText (R"({"cleanExit": true})"));
+        EXPECT_EQ (readSmallRegularFile (marker, 19), R"({"cleanExit": true})") << "exactly the limit is read";
+        EXPECT_EQ (readSmallRegularFile (marker, 18), "") << "one byte over is not";
+
+        // A pipe nobody writes to would block a plain read for good; a device never ends.
+        const auto pipe = folder.getChildFile ("pipe.json");
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+        EXPECT_EQ (readSmallRegularFile (pipe, 4096), "");
+
+        const auto endless = folder.getChildFile ("endless.json");
+        ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, true));
+        EXPECT_EQ (readSmallRegularFile (endless, 4096), "");
+        EXPECT_EQ (readSmallRegularFile (folder.getChildFile ("missing.json"), 4096), "");
+    }
+
 } // namespace
 } // namespace qo::desktop
