@@ -134,7 +134,7 @@ juce::var DesktopPlayerComponent::Impl::buildDiagnosticSummaryJson()
                           application != nullptr ? application->getApplicationName() : juce::String ("QO Studio"));
     summary->setProperty ("applicationVersion",
                           application != nullptr ? application->getApplicationVersion() : juce::String());
-    summary->setProperty ("desktopHeaderBuildVersion", "0.2.100");
+    summary->setProperty ("desktopHeaderBuildVersion", diagnostics.getDesktopHeaderBuildVersion());
     summary->setProperty ("buildConfiguration", "Release");
     summary->setProperty ("os", juce::SystemStats::getOperatingSystemName());
     summary->setProperty ("juceVersion", juce::SystemStats::getJUCEVersion());

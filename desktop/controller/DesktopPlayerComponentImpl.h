@@ -184,7 +184,6 @@ public:
 
     /** Renders the dragged item into a file to drag out of the program. */
     DesktopExternalAudioDrag prepareExternalAudioDrag (const DesktopExternalAudioDragDescription& drag);
-    DesktopExternalAudioDragExports& getDragExports() noexcept { return *dragExports; }
 
     /** The lower workspace host's wiring to the controller, in one step. */
     void wireLowerWorkspaceHost (DesktopLowerWorkspaceHost& host, ui::DropdownMenuOverlay& overlay);
@@ -650,9 +649,6 @@ public:
     void recordTimelineWaveformLodOnMovementChange (bool on);
     void recordTimelineWaveformLodOnAudioClipEditChange (bool on);
     void recordTimelineWaveformLodOnPlayChange (bool on);
-    bool applyTimelineWaveformLodOnMovement (bool on);
-    bool applyTimelineWaveformLodOnAudioClipEdit (bool on);
-    bool applyTimelineWaveformLodOnPlay (bool on);
     bool isTimelineWaveformLodOnMovement() const;
     bool isTimelineWaveformLodOnAudioClipEdit() const;
     bool isTimelineWaveformLodOnPlay() const;
@@ -766,7 +762,6 @@ public:
 
     /** The computer keyboard window: a hidden child of the controller while it lives. */
     void setKeyboardModal (std::unique_ptr<juce::Component> modal);
-    juce::Component* getKeyboardModal() const noexcept { return keyboardModal.get(); }
     bool isKeyboardModalVisible() const noexcept { return keyboardModal != nullptr && keyboardModal->isVisible(); }
 
     /** Opens the settings modal; the render settings, refused while a project operation or a

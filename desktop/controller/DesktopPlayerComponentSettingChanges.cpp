@@ -163,21 +163,6 @@ bool DesktopPlayerComponent::Impl::applyTimelineWaveformLod (TimelineWaveformLod
     return true;
 }
 
-bool DesktopPlayerComponent::Impl::applyTimelineWaveformLodOnMovement (bool on)
-{
-    return applyTimelineWaveformLod (TimelineWaveformLodSwitch::onMovement, on);
-}
-
-bool DesktopPlayerComponent::Impl::applyTimelineWaveformLodOnAudioClipEdit (bool on)
-{
-    return applyTimelineWaveformLod (TimelineWaveformLodSwitch::onAudioClipEdit, on);
-}
-
-bool DesktopPlayerComponent::Impl::applyTimelineWaveformLodOnPlay (bool on)
-{
-    return applyTimelineWaveformLod (TimelineWaveformLodSwitch::onPlay, on);
-}
-
 void DesktopPlayerComponent::Impl::recordTimelineWaveformLodChange (TimelineWaveformLodSwitch which, bool on)
 {
     const auto before = readTimelineWaveformLodSwitches (applicationProperties.getUserSettings()).get (which);

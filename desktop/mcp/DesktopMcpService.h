@@ -168,7 +168,6 @@ public:
     juce::var jobStatusToJson (const juce::String& jobId) const;
     /** The status object with "ok" true: what a tool that started a job answers. */
     juce::var jobStartedResult (const juce::String& jobId) const;
-    McpJobTable& getJobs() noexcept { return jobs; }
 
     //==============================================================================
     const std::vector<mcp::ToolDefinition>& getTools() const noexcept { return tools; }
