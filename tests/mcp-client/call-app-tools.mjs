@@ -31,6 +31,12 @@ async function main() {
   console.log(JSON.stringify({ ok: true, calls }));
 }
 
+// A ceiling, not a timing: a server that never answers fails the test instead of holding it.
+setTimeout(() => {
+  console.log(JSON.stringify({ ok: false, error: "no answer within 120 s" }));
+  process.exit(1);
+}, 120000).unref();
+
 main().catch((error) => {
   console.log(JSON.stringify({ ok: false, error: String(error?.stack ?? error) }));
   process.exit(1);

@@ -46,6 +46,12 @@ async function main() {
   console.log(JSON.stringify({ ok: true, port: discovery.port, server, instructions, tools: names, called }));
 }
 
+// A ceiling, not a timing: a server that never answers fails the test instead of holding it.
+setTimeout(() => {
+  console.log(JSON.stringify({ ok: false, error: "no answer within 120 s" }));
+  process.exit(1);
+}, 120000).unref();
+
 main().catch((error) => {
   console.log(JSON.stringify({ ok: false, error: String(error?.stack ?? error) }));
   process.exit(1);
