@@ -9,6 +9,7 @@
 // and --keep copies each failing file into FOLDER.
 
 #include "tests/project/support/AudioFileFuzzer.h"
+#include "tests/support/LogCapture.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,11 +26,6 @@ constexpr int batchSize = 200;
 constexpr unsigned int secondsPerFile = 20;
 constexpr std::uint64_t extraMemoryBytes = std::uint64_t{512} << 20;
 constexpr std::uint64_t maxFileBytes = std::uint64_t{64} << 20;
-
-class SilentLog final : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
 
 std::uint64_t addressSpaceBytes()
 {
@@ -90,8 +86,7 @@ int main (int argc, char** argv)
             keep = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
     }
 
-    SilentLog silent;
-    juce::Logger::setCurrentLogger (&silent);
+    const qo::test::SilencedProcessLog silent;
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("qo-audio-file-fuzz", {}, false);
@@ -143,7 +138,6 @@ int main (int argc, char** argv)
     }
 
     folder.deleteRecursively();
-    juce::Logger::setCurrentLogger (nullptr);
     std::cout << count << " mutations of seed " << seed << ": " << crashes << " ended their process, " << failedBatches
               << " batches with failed checks\n";
     return crashes == 0 && failedBatches == 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "audio/waveform/PeakPyramid.h"
 #include "audio/waveform/WaveformPreviewModel.h"
 #include "bench/BenchFiles.h"
+#include "tests/support/LogCapture.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,12 +19,6 @@ namespace
 {
 constexpr double seconds = qo::bench::tenMinutes;
 
-// The waveform code logs every build; the benchmark's output should not.
-struct SilentLogger final : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 // The scratch folder with the 115 MB fixture, removed again at exit; the waveform code's log
 // lines are silenced meanwhile.
 struct ScratchFolder : qo::bench::BenchScratchFolder
@@ -31,12 +26,9 @@ struct ScratchFolder : qo::bench::BenchScratchFolder
     ScratchFolder()
         : BenchScratchFolder ("qo-waveform-bench")
     {
-        juce::Logger::setCurrentLogger (&logger);
     }
 
-    ~ScratchFolder() { juce::Logger::setCurrentLogger (nullptr); }
-
-    SilentLogger logger;
+    qo::test::SilencedProcessLog silent;
 };
 
 const juce::File& benchFolder()

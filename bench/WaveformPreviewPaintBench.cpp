@@ -2,6 +2,7 @@
 // this measures one paint of a 600 x 200 view showing 2048 peaks with the
 // region markers, in the software renderer, over the whole sample and at the
 // deepest zoom (1/32). The goal is under 2 ms per paint ("msPerPaint").
+#include "tests/support/LogCapture.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/waveform/WaveformPreviewComponent.h"
 
@@ -13,18 +14,11 @@
 
 namespace
 {
-// The waveform code logs every load; the benchmark's output should not.
-struct SilentLogger final : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 // Ten seconds of stereo noise at 48 kHz, written once per run and removed at exit.
 struct NoiseFile
 {
     NoiseFile()
     {
-        juce::Logger::setCurrentLogger (&logger);
         folder.createDirectory();
 
         juce::WavAudioFormat wav;
@@ -45,13 +39,10 @@ struct NoiseFile
         }
     }
 
-    ~NoiseFile()
-    {
-        folder.deleteRecursively();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
+    ~NoiseFile() { folder.deleteRecursively(); }
 
-    SilentLogger logger;
+    // The waveform code logs every load; the benchmark's output should not.
+    qo::test::SilencedProcessLog silent;
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("qo-waveform-paint-bench", {}, false);
     juce::File file = folder.getChildFile ("noise.wav");

@@ -10,7 +10,7 @@
 namespace qo::audio
 {
 
-/** Writes "QO Studio waveform: " + event to the current juce::Logger. */
+/** Writes "QO Studio waveform: " + event to the process log. */
 void writeWaveformLogLine (const juce::String& event);
 
 /** "yes" or "no", the way the waveform log lines write booleans. */

@@ -1,5 +1,6 @@
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
 
+#include "audio/logging/ProcessLog.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
 
 #include <cstdlib>
@@ -89,10 +90,11 @@ void DesktopDiagnosticsService::shutdown()
     if (isStarted())
         writeSessionMarker (true, "clean-shutdown");
 
-    if (fileLogger != nullptr && juce::Logger::getCurrentLogger() == fileLogger.get())
+    if (fileLogger != nullptr && audio::getProcessLogDestination() == fileLogger.get())
     {
         juce::Logger::writeToLog ("QO Studio diagnostics: shutdown");
-        juce::Logger::setCurrentLogger (nullptr);
+        // Waits for a job thread's line being written to the file, so the logger may go now.
+        audio::setProcessLogDestination (nullptr);
     }
 
     fileLogger.reset();
@@ -184,7 +186,7 @@ void DesktopDiagnosticsService::installLogger()
         std::make_unique<juce::FileLogger> (currentLog, "QO Studio desktop diagnostics", initialLogSizeLimitBytes);
     createPrivateFile (currentLog);
 
-    juce::Logger::setCurrentLogger (logger.get());
+    audio::setProcessLogDestination (logger.get());
     fileLogger = std::move (logger);
 }
 

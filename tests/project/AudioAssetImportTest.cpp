@@ -3,6 +3,7 @@
 #include "tests/audio/support/UntrustedAudioFiles.h"
 #include "tests/project/PackageTestSupport.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/LogCapture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
@@ -116,18 +117,6 @@ namespace
             .findChildFiles (juce::File::findFiles, false, "QO Studio import *");
     }
 
-    class ImportLog : public juce::Logger
-    {
-    public:
-        ImportLog() { juce::Logger::setCurrentLogger (this); }
-        ~ImportLog() override { juce::Logger::setCurrentLogger (nullptr); }
-
-        juce::StringArray lines;
-
-    private:
-        void logMessage (const juce::String& message) override { lines.add (message); }
-    };
-
     class AudioAssetImportTest : public ::testing::Test
     {
     protected:
@@ -229,7 +218,7 @@ namespace
         const auto source = scratch.child ("Loop.aiff.wav");
         writeWav (source, 44100.0, 1, frames, 16, Signal::sine);
 
-        ImportLog log;
+        qo::test::LogCapture log;
         const auto result = importAudioFileAsAsset (source, roots, {48000.0, 0});
         ASSERT_TRUE (result.succeeded) << result.message;
 
@@ -248,10 +237,10 @@ namespace
         EXPECT_NEAR (copy.samples.getRMSLevel (0, 1000, copy.samples.getNumSamples() - 2000), 0.5 / std::sqrt (2.0),
                      0.01);
 
-        EXPECT_TRUE (log.lines.contains ("QO Studio audio import: candidate validation started name=Loop.aiff.wav "
-                                         "ext=wav"));
-        EXPECT_TRUE (log.lines.contains ("QO Studio audio import: converted managed copy name=Loop.aiff.wav "
-                                         "targetSampleRate=48000 targetBitDepth=16"));
+        EXPECT_TRUE (log.lines().contains ("QO Studio audio import: candidate validation started name=Loop.aiff.wav "
+                                           "ext=wav"));
+        EXPECT_TRUE (log.lines().contains ("QO Studio audio import: converted managed copy name=Loop.aiff.wav "
+                                           "targetSampleRate=48000 targetBitDepth=16"));
     }
 
     TEST_F (AudioAssetImportTest, TargetRatesAreClampedAndUnusableOnesKeepTheSourceRate)
@@ -310,7 +299,7 @@ namespace
         project::test::writeBytes (scratch.child ("empty.flac"), "");
         const auto before = snapshotTree (scratch.child ("session"));
 
-        ImportLog log;
+        qo::test::LogCapture log;
         const char* names[] = {"noise.wav", "notes.m4a", "empty.flac", "absent.wav"};
 
         for (const auto* name : names)
@@ -326,9 +315,9 @@ namespace
             }
 
             EXPECT_TRUE (
-                log.lines.contains (juce::String ("QO Studio audio import: no registered decoder accepted file "
-                                                  "name=") +
-                                    name));
+                log.lines().contains (juce::String ("QO Studio audio import: no registered decoder accepted file "
+                                                    "name=") +
+                                      name));
         }
 
         EXPECT_EQ (snapshotTree (scratch.child ("session")), before);
@@ -405,7 +394,7 @@ namespace
         writeWav (source, 44100.0, 1, 1000, 16);
         const project::ProjectAssetRoots nowhere{juce::File(), juce::File()};
 
-        ImportLog log;
+        qo::test::LogCapture log;
 
         for (const AudioAssetImportOptions options : {AudioAssetImportOptions{}, AudioAssetImportOptions{48000.0, 3}})
         {
@@ -415,7 +404,7 @@ namespace
             EXPECT_EQ (result.storedFile, juce::File());
         }
 
-        EXPECT_TRUE (log.lines.contains ("QO Studio audio import: managed copy failed name=Hat.wav"));
+        EXPECT_TRUE (log.lines().contains ("QO Studio audio import: managed copy failed name=Hat.wav"));
     }
 
     TEST_F (AudioAssetImportTest, ImportsLandInThePackageOnceItExists)
@@ -467,7 +456,7 @@ namespace
             smallFilesOnly(),
             [&]
             {
-                ImportLog log;
+                qo::test::LogCapture log;
 
                 for (const auto& c : cases)
                 {
@@ -489,8 +478,8 @@ namespace
                         EXPECT_EQ (result.storedFile, juce::File());
                     }
 
-                    EXPECT_TRUE (log.lines.contains (juce::String ("QO Studio audio import: refused file name=") +
-                                                     c.name + " reason=\"" + c.reason + "\""));
+                    EXPECT_TRUE (log.lines().contains (juce::String ("QO Studio audio import: refused file name=") +
+                                                       c.name + " reason=\"" + c.reason + "\""));
                 }
 
                 EXPECT_FALSE (assets().exists());

@@ -1,22 +1,9 @@
 #include "tests/project/support/AudioFileFuzzer.h"
 
 #include "tests/support/BoundedChild.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-/** Keeps the import and waveform log lines of hundreds of damaged files out of the test output. */
-class SilentLog final : public juce::Logger
-{
-public:
-    SilentLog() { juce::Logger::setCurrentLogger (this); }
-    ~SilentLog() override { juce::Logger::setCurrentLogger (nullptr); }
-
-private:
-    void logMessage (const juce::String&) override {}
-};
-} // namespace
 
 // The short, deterministic run of the fuzzer: the same 320 damaged files every time, eight
 // seeds of six formats. bench/AudioFileFuzz.cpp runs thousands under the same limits.
@@ -31,7 +18,8 @@ TEST (AudioFileFuzz, DamagedFilesOfEveryFormatEndPromptlyWithinMemoryAndDisk)
         limits,
         []
         {
-            SilentLog silent;
+            // Keeps the import and waveform log lines of hundreds of damaged files out of the output.
+            qo::test::SilencedProcessLog silent;
             const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("audio-fuzz");
             qo::test::AudioFileFuzzer fuzzer (folder, 20240611u);
             ASSERT_TRUE (fuzzer.makeSeeds());

@@ -3,6 +3,7 @@
 #include "runtime/ProjectSession.h"
 #include "tests/runtime/SampleJobTestSupport.h"
 #include "tests/runtime/SessionTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,23 +41,6 @@ TestSignal silence()
 {
     return [] (int, int) { return 0.0f; };
 }
-
-/** The snap lines the session writes to the log, in order. */
-class SnapLog : public juce::Logger
-{
-public:
-    SnapLog() { juce::Logger::setCurrentLogger (this); }
-    ~SnapLog() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    juce::StringArray lines;
-
-private:
-    void logMessage (const juce::String& message) override
-    {
-        if (message.startsWith (snapPrefix))
-            lines.add (message);
-    }
-};
 
 /**
     Pad 1 plays "one.wav" (the fixture's signal, 4410 frames) with the region the test asks for;
@@ -98,7 +82,7 @@ protected:
         ASSERT_TRUE (qo::test::runMessagesUntil ([done] { return *done; }));
     }
 
-    SnapLog log;
+    qo::test::LogCapture log{snapPrefix};
     std::unique_ptr<ProjectSession> session;
     RecordingListener listener;
 };
@@ -119,9 +103,9 @@ TEST_F (RegionSnapTest, TheSnappedRegionIsSetAndLoggedInFull)
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 
     finishQueuedJobs();
-    EXPECT_EQ (log.lines, juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
-                                            "requested=441-3969 resolved=435-3969 snappedStart=1 snappedEnd=0 "
-                                            "fadeStart=0 fadeEnd=1"});
+    EXPECT_EQ (log.lines(), juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
+                                              "requested=441-3969 resolved=435-3969 snappedStart=1 snappedEnd=0 "
+                                              "fadeStart=0 fadeEnd=1"});
     EXPECT_EQ (regionOfPad1(), (SampleRegion{435.0 / frames, 3969.0 / frames}));
     EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     EXPECT_EQ (s().getModelGeneration(), 1);
@@ -136,8 +120,8 @@ TEST_F (RegionSnapTest, OfTwoRequestsInARowOnlyTheSecondIsApplied)
     ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.2, 0.8}));
 
     finishQueuedJobs();
-    ASSERT_EQ (log.lines.size(), 1);
-    EXPECT_TRUE (log.lines[0].contains ("requested=882-3528 ")) << log.lines[0];
+    ASSERT_EQ (log.lines().size(), 1);
+    EXPECT_TRUE (log.lines()[0].contains ("requested=882-3528 ")) << log.lines()[0];
     EXPECT_EQ (regionOfPad1(), (SampleRegion{0.2, 0.8}));
     EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     EXPECT_EQ (s().getModelGeneration(), 1);
@@ -155,7 +139,7 @@ TEST_F (RegionSnapTest, ASampleReplacedMeanwhileOnAnotherPadMakesTheResultObsole
     finishQueuedJobs();
     ASSERT_TRUE (normalised.arrived());
     ASSERT_EQ (normalised.completion().status, qo::runtime::JobCompletionStatus::applied);
-    EXPECT_TRUE (log.lines.isEmpty());
+    EXPECT_TRUE (log.lines().isEmpty());
     EXPECT_EQ (regionOfPad1(), SampleRegion{});
 }
 
@@ -166,8 +150,8 @@ TEST_F (RegionSnapTest, ARegionEqualToTheCurrentOneOnlyAnnouncesThePad)
     ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
     finishQueuedJobs();
 
-    EXPECT_TRUE (log.lines[0].contains ("requested=441-3969 resolved=441-3969 snappedStart=0 snappedEnd=0"))
-        << log.lines[0];
+    EXPECT_TRUE (log.lines()[0].contains ("requested=441-3969 resolved=441-3969 snappedStart=0 snappedEnd=0"))
+        << log.lines()[0];
     EXPECT_EQ (regionOfPad1(), (SampleRegion{0.1, 0.9}));
     EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
@@ -202,7 +186,7 @@ TEST_F (RegionSnapTest, RefusedRequestsQueueNothing)
 
     finishQueuedJobs();
     EXPECT_EQ (s().getPadSampleEditSerial(), serial);
-    EXPECT_TRUE (log.lines.isEmpty());
+    EXPECT_TRUE (log.lines().isEmpty());
     EXPECT_TRUE (listener.calls.empty());
     EXPECT_EQ (regionOfPad1(), SampleRegion{});
 }
@@ -214,8 +198,8 @@ TEST_F (RegionSnapTest, AMissingSampleFileIsRefusedWithALogLine)
     const auto serial = s().getPadSampleEditSerial();
 
     EXPECT_FALSE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
-    EXPECT_EQ (log.lines, juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
-                                            "failure=asset-unavailable"});
+    EXPECT_EQ (log.lines(), juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
+                                              "failure=asset-unavailable"});
     EXPECT_EQ (s().getPadSampleEditSerial(), serial);
     EXPECT_TRUE (listener.calls.empty());
 }
@@ -228,8 +212,8 @@ TEST_F (RegionSnapTest, AFileThatIsNotAudioIsLoggedWithItsFailureCode)
     ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
     finishQueuedJobs();
 
-    EXPECT_EQ (log.lines, juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
-                                            "failure=invalid-audio-asset"});
+    EXPECT_EQ (log.lines(), juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
+                                              "failure=invalid-audio-asset"});
     EXPECT_EQ (regionOfPad1(), SampleRegion{});
     EXPECT_TRUE (listener.calls.empty());
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
@@ -243,7 +227,7 @@ TEST_F (RegionSnapTest, ASampleOfUnderTwoFramesUsesTheSmallMinimumLength)
     {
         SCOPED_TRACE (metadataLength);
         session.reset();
-        log.lines.clear();
+        log.lines().clear();
         build ({}, silence(), metadataLength);
 
         ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.2, 0.3}));
@@ -261,5 +245,5 @@ TEST_F (RegionSnapTest, AResultArrivingAfterTheSessionClosedIsDropped)
     session.reset();
 
     ASSERT_TRUE (qo::test::drainPostedMessages());
-    EXPECT_TRUE (log.lines.isEmpty());
+    EXPECT_TRUE (log.lines().isEmpty());
 }

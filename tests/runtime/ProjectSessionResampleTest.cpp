@@ -4,6 +4,7 @@
 #include "runtime/ProjectSession.h"
 #include "tests/runtime/SampleJobTestSupport.h"
 #include "tests/runtime/SessionTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,23 +70,6 @@ InsertEffectState pluginInsert()
     insert.plugin = pluginNamed ("SAVED");
     return insert;
 }
-
-/** The resample lines the session writes to the log, in order. */
-class ResampleLog : public juce::Logger
-{
-public:
-    ResampleLog() { juce::Logger::setCurrentLogger (this); }
-    ~ResampleLog() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    juce::StringArray lines;
-
-private:
-    void logMessage (const juce::String& message) override
-    {
-        if (message.startsWith (resamplePrefix))
-            lines.add (message);
-    }
-};
 
 /** A plug-in host whose plug-ins pass audio through; it answers "CURRENT" as every insert's
     state and writes down the states the render prepared its inserts with. */
@@ -166,7 +150,7 @@ protected:
 
     const qo::domain::InsertChain& chainOfPad3() { return s().findPadTrack (pad3)->insertChain(); }
 
-    ResampleLog log;
+    qo::test::LogCapture log{resamplePrefix};
     CurrentStateHost host;
     std::unique_ptr<qo::audio::PadAuditionEngine> engine = [this]
     {
@@ -200,13 +184,13 @@ TEST_F (ResampleTest, ThePrintReplacesTheSampleAndEmptiesTheInsertChain)
                0);
     EXPECT_TRUE (s().isPadSampleJobRunning (pad3));
     EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
-    EXPECT_EQ (log.lines, juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3"});
+    EXPECT_EQ (log.lines(), juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3"});
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 
     ASSERT_TRUE (done.wait());
     EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied);
     EXPECT_TRUE (done.completion().message.isEmpty());
-    EXPECT_EQ (log.lines,
+    EXPECT_EQ (log.lines(),
                (juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3", "QO Studio RESAMPLE succeeded: pad=G1P3"}));
 
     // The pad is announced once as changed; the mixer hears of the lost chain on a later turn.
@@ -266,7 +250,7 @@ TEST_F (ResampleTest, AnEditDuringTheRenderDiscardsThePrint)
     ASSERT_TRUE (done.wait());
     EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::discarded);
     EXPECT_TRUE (done.completion().message.isEmpty());
-    EXPECT_EQ (log.lines,
+    EXPECT_EQ (log.lines(),
                (juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3", "QO Studio RESAMPLE discarded: pad=G1P3"}));
     EXPECT_EQ (assetFilesOf (s()), assets);
     EXPECT_EQ (sampleOf (s(), pad3), before);
@@ -289,7 +273,7 @@ TEST_F (ResampleTest, AFailedRenderIsReportedAndLogged)
 
     EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::failed);
     EXPECT_TRUE (done.completion().message.isNotEmpty());
-    EXPECT_EQ (log.lines,
+    EXPECT_EQ (log.lines(),
                (juce::StringArray{"QO Studio RESAMPLE start: pad=G1P3",
                                   "QO Studio RESAMPLE failed: pad=G1P3 error=" + done.completion().message}));
     EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged"}));
@@ -338,7 +322,7 @@ TEST_F (ResampleTest, RefusalsChangeNothingAndLogNothing)
         }
 
         listener.calls.clear();
-        log.lines.clear();
+        log.lines().clear();
         const auto counters = SessionCounters::of (s());
         CompletionCatcher<PadResampleCompletion> refused;
 
@@ -347,7 +331,7 @@ TEST_F (ResampleTest, RefusalsChangeNothingAndLogNothing)
             c.expected);
         EXPECT_EQ (SessionCounters::of (s()), counters);
         EXPECT_TRUE (listener.calls.empty());
-        EXPECT_TRUE (log.lines.isEmpty());
+        EXPECT_TRUE (log.lines().isEmpty());
         EXPECT_EQ (chainOfPad3().size(), 1u);
 
         if (c.makeBusy)

@@ -1,3 +1,4 @@
+#include "audio/logging/ProcessLog.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/ThreadContractFailures.h"
 
@@ -50,6 +51,7 @@ void ignoreX11ErrorsOfVanishedWindows()
 // application does.
 int main (int argc, char** argv)
 {
+    qo::audio::installProcessLog();
     qo::test::installTemporaryHome();
     qo::test::failTestsOnBrokenThreadContracts();
 #if QO_TEST_WINDOWS

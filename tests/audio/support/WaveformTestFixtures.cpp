@@ -1,5 +1,7 @@
 #include "tests/audio/support/WaveformTestFixtures.h"
 
+#include "audio/logging/ProcessLog.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -42,7 +44,7 @@ WaveformLogCapture& WaveformLogCapture::get()
     static WaveformLogCapture capture;
     static const bool installed = []
     {
-        juce::Logger::setCurrentLogger (new Logger());
+        qo::audio::setProcessLogDestination (new Logger());
         return true;
     }();
     juce::ignoreUnused (installed);

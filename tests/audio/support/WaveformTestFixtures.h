@@ -38,9 +38,9 @@ bool writeVideoOnlyMp4 (const juce::File& file);
 std::vector<std::uint8_t> readBytes (const juce::File& file);
 
 /**
-    Captures every juce::Logger line of the process from its first use on.
-    Installed once and never removed, so pool threads that log late never
-    reach a destroyed logger.
+    Captures every line of the process log from its first use on: the log's
+    destination for the rest of the run in the programs that use it (nothing
+    else there captures lines).
 */
 class WaveformLogCapture
 {

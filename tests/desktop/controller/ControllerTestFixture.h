@@ -8,6 +8,8 @@
 #include "tests/audio/devices/DeviceTestFixture.h"
 #include "tests/support/MessageLoop.h"
 
+#include "tests/support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,25 +17,6 @@
 
 namespace qo::desktop::test
 {
-
-/** Keeps every line written to the JUCE logger while it is installed. */
-struct CapturingLogger final : juce::Logger
-{
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    int countStartingWith (const juce::String& prefix) const
-    {
-        int count = 0;
-        for (const auto& line : lines)
-            count += line.startsWith (prefix) ? 1 : 0;
-        return count;
-    }
-
-    juce::StringArray lines;
-};
 
 /** The player with its controller over a private settings folder, fake audio devices and MIDI
     ports, and a clock the test moves. */

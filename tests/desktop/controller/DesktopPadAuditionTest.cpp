@@ -183,15 +183,15 @@ TEST_F (PadAudition, ASampleFailureWritesExactlyOneOfTheThreeLogLines)
 
     for (const auto& c : cases)
     {
-        test::CapturingLogger log;
+        qo::test::LogCapture log;
         EXPECT_FALSE (audition.auditionPadFromRequest (press (c.id)));
-        EXPECT_EQ (log.lines, juce::StringArray (c.line));
+        EXPECT_EQ (log.lines(), juce::StringArray (c.line));
     }
 
     roots.reset();
-    test::CapturingLogger log;
+    qo::test::LogCapture log;
     EXPECT_FALSE (audition.auditionPadFromRequest (press (pad (1, 2)))) << "no roots: silent";
-    EXPECT_TRUE (log.lines.isEmpty());
+    EXPECT_TRUE (log.lines().isEmpty());
 }
 
 TEST_F (PadAudition, KeysModeGivesAPolyphonicSampleSixteenVoicesAndLeavesOthersAlone)

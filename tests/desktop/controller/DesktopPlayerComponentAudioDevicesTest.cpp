@@ -1,7 +1,7 @@
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
-using qo::desktop::test::CapturingLogger;
 using qo::desktop::test::ControllerFixture;
+using qo::test::LogCapture;
 using qo::test::outputDevice;
 
 using ControllerAudioDevices = ControllerFixture;
@@ -18,18 +18,18 @@ juce::String currentDeviceName (juce::AudioDeviceManager& manager)
 TEST_F (ControllerAudioDevices, OnlyTheControllersDeviceManagerReachesTheDeviceChangeHandling)
 {
     open();
-    CapturingLogger log;
+    qo::test::LogCapture log;
     juce::ChangeBroadcaster other;
 
     controller().changeListenerCallback (&other);
-    EXPECT_TRUE (log.lines.isEmpty());
+    EXPECT_TRUE (log.lines().isEmpty());
 
     const auto before = publications();
     deviceManager->sendSynchronousChangeMessage();
 
-    EXPECT_EQ (log.lines.joinIntoString ("\n"), "QO Studio desktop audio: active reason=device-change name=Speakers "
-                                                "sampleRate=48000 blockSize=512 inputs=0 outputs=2 "
-                                                "availableSampleRates=[48000] availableBufferSizes=[256,512]");
+    EXPECT_EQ (log.lines().joinIntoString ("\n"), "QO Studio desktop audio: active reason=device-change name=Speakers "
+                                                  "sampleRate=48000 blockSize=512 inputs=0 outputs=2 "
+                                                  "availableSampleRates=[48000] availableBufferSizes=[256,512]");
     EXPECT_EQ (publications(), before + 1) << "a device that still runs resyncs the engine at once";
 }
 
@@ -37,7 +37,7 @@ TEST_F (ControllerAudioDevices, AnOutputThatGoesIsRecoveredOnAnotherDeviceAndThe
 {
     open ({outputDevice ("Speakers"), outputDevice ("Interface")});
     ASSERT_EQ (currentDeviceName (*deviceManager), "Speakers");
-    CapturingLogger log;
+    qo::test::LogCapture log;
     const auto before = publications();
 
     deviceManager->type (0).unplug ("Speakers");
@@ -47,14 +47,14 @@ TEST_F (ControllerAudioDevices, AnOutputThatGoesIsRecoveredOnAnotherDeviceAndThe
     EXPECT_EQ (controller().getDeviceCoordinator().getStatus().state, "ACTIVE");
     EXPECT_EQ (log.countStartingWith ("QO Studio desktop audio: active reason=device-change-recovered name=Interface "),
                1)
-        << log.lines.joinIntoString ("\n");
+        << log.lines().joinIntoString ("\n");
     EXPECT_GT (publications(), before) << "the recovered device gets the project at once";
 }
 
 TEST_F (ControllerAudioDevices, AFailedRecoveryIsOneLogLineWithTheCoordinatorsState)
 {
     open ({outputDevice ("Speakers")});
-    CapturingLogger log;
+    qo::test::LogCapture log;
 
     deviceManager->type (0).unplug ("Speakers");
     deviceManager->sendSynchronousChangeMessage();
@@ -67,14 +67,14 @@ TEST_F (ControllerAudioDevices, AFailedRecoveryIsOneLogLineWithTheCoordinatorsSt
     EXPECT_EQ (controller().getDeviceCoordinator().getStatus().generation, recoveries);
 
     ASSERT_EQ (log.countStartingWith ("QO Studio desktop audio: recovery ERROR reason=desktop-device-change error="), 1)
-        << log.lines.joinIntoString ("\n");
-    EXPECT_EQ (log.lines.size(), 1);
+        << log.lines().joinIntoString ("\n");
+    EXPECT_EQ (log.lines().size(), 1);
 }
 
 TEST_F (ControllerAudioDevices, TheWatchdogRecoversStalledCallbacksOnlyWhileAudioShouldRunAndAtMostOnceInFiveSeconds)
 {
     open ({outputDevice ("Speakers"), outputDevice ("Interface")});
-    CapturingLogger log;
+    qo::test::LogCapture log;
     auto& c = controller();
     const auto recoveries = [&] { return c.getDeviceCoordinator().getStatus().generation; };
     const auto atStart = recoveries();
@@ -100,7 +100,7 @@ TEST_F (ControllerAudioDevices, TheWatchdogRecoversStalledCallbacksOnlyWhileAudi
     c.timerCallback();
     EXPECT_EQ (recoveries(), atStart + 1) << "the second stalled check recovers";
     EXPECT_EQ (log.countStartingWith ("QO Studio desktop audio: active reason=watchdog-recovered "), 1)
-        << log.lines.joinIntoString ("\n");
+        << log.lines().joinIntoString ("\n");
 
     for (int check = 0; check < 2; ++check)
     {

@@ -35,7 +35,7 @@ namespace
             return stored.getValue (DesktopPlayerComponent::Impl::mcpServerEnabledKey, "absent");
         }
 
-        CapturingLogger log;
+        qo::test::LogCapture log;
     };
 
     TEST_F (ControllerMcp, WithTheSettingAbsentNoServerStartsAndTheLogSaysSo)
@@ -43,7 +43,7 @@ namespace
         open();
 
         EXPECT_EQ (log.countStartingWith ("QO Studio MCP server disabled in app settings"), 1)
-            << log.lines.joinIntoString ("\n");
+            << log.lines().joinIntoString ("\n");
         EXPECT_EQ (log.countStartingWith ("QO Studio MCP server listening"), 0);
         ASSERT_NE (controller().getMcpService(), nullptr);
         EXPECT_EQ (controller().getMcpServerState(), McpServerState{});
@@ -55,7 +55,7 @@ namespace
         openWithSetting (true);
 
         const auto state = controller().getMcpServerState();
-        ASSERT_TRUE (state.enabled && state.running) << log.lines.joinIntoString ("\n");
+        ASSERT_TRUE (state.enabled && state.running) << log.lines().joinIntoString ("\n");
         EXPECT_EQ (log.countStartingWith ("QO Studio MCP server listening on 127.0.0.1:" + juce::String (state.port)),
                    1);
         EXPECT_EQ (static_cast<int> (discovery()["port"]), state.port);
@@ -90,9 +90,9 @@ namespace
         ASSERT_EQ (shown.size(), 2u);
         EXPECT_EQ (shown.back(), state);
 
-        const auto linesBefore = log.lines.size();
+        const auto linesBefore = log.lines().size();
         controller().setMcpServerEnabled (true);
-        EXPECT_EQ (log.lines.size(), linesBefore) << "the current value writes no line";
+        EXPECT_EQ (log.lines().size(), linesBefore) << "the current value writes no line";
         EXPECT_EQ (shown.size(), 2u);
     }
 

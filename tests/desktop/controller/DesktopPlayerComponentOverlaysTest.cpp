@@ -199,7 +199,7 @@ TEST (FloatingWindowPlacement, CentredAtFirstThenMovedTheLeastToLieInside)
 TEST_F (ControllerOverlays, ADragWithoutRenderingAnswersNoFilesAndSaysWhy)
 {
     open();
-    CapturingLogger log;
+    qo::test::LogCapture log;
     const auto drag = controller().prepareExternalAudioDrag ({});
     EXPECT_FALSE (drag.succeeded);
     EXPECT_TRUE (drag.files.isEmpty());
@@ -213,14 +213,14 @@ TEST (ExternalAudioDragExports, FailuresAreLoggedAndRenderedFilesLiveFiveMinutes
     DesktopExternalAudioDragExports exports (folder, [&now] { return now; });
     FailingRenderer renderer;
     exports.setRenderer (&renderer);
-    CapturingLogger log;
+    qo::test::LogCapture log;
 
     renderer.result = {false, {}, "clip is empty"};
     EXPECT_FALSE (exports.prepare ({}).succeeded);
     renderer.result = {true, folder.getSiblingFile ("never-written.wav"), {}};
     EXPECT_FALSE (exports.prepare ({}).succeeded);
-    EXPECT_EQ (log.lines, juce::StringArray ({"QO Studio external audio drag: clip is empty",
-                                              "QO Studio external audio drag: rendered file is missing"}));
+    EXPECT_EQ (log.lines(), juce::StringArray ({"QO Studio external audio drag: clip is empty",
+                                                "QO Studio external audio drag: rendered file is missing"}));
 
     const auto rendered = juce::File::createTempFile (".wav");
     ASSERT_TRUE (rendered.replaceWithText ("RIFF"));

@@ -4,8 +4,8 @@
 #include <thread>
 
 using qo::desktop::DesktopPlayerComponent;
-using qo::desktop::test::CapturingLogger;
 using qo::desktop::test::ControllerFixture;
+using qo::test::LogCapture;
 
 using PlayerComponent = ControllerFixture;
 
@@ -61,18 +61,19 @@ TEST_F (PlayerComponent, AnAudioDeviceProblemIsOneLogLineAndTheControllerStillOp
         else
             properties.getUserSettings()->removeValue ("midi.inputIdentifier");
 
-        CapturingLogger log;
+        qo::test::LogCapture log;
         open (c.devices);
 
         EXPECT_TRUE (controller().isTimerRunning()) << c.name;
         EXPECT_TRUE (controller().getLowerWorkspaceHost().isVisible()) << c.name;
         EXPECT_EQ (log.countStartingWith ("QO Studio desktop audio: "), c.expectedLine != nullptr ? 1 : 0)
             << c.name << "\n"
-            << log.lines.joinIntoString ("\n");
+            << log.lines().joinIntoString ("\n");
 
         if (c.expectedLine != nullptr)
         {
-            EXPECT_EQ (log.countStartingWith (c.expectedLine), 1) << c.name << "\n" << log.lines.joinIntoString ("\n");
+            EXPECT_EQ (log.countStartingWith (c.expectedLine), 1) << c.name << "\n"
+                                                                  << log.lines().joinIntoString ("\n");
         }
 
         player.reset();

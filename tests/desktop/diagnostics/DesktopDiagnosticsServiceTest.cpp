@@ -1,4 +1,5 @@
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
+#include "audio/logging/ProcessLog.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
 #include "desktop/diagnostics/DesktopDiagnosticsProcessIdentity.h"
 #include "tests/support/TestHome.h"
@@ -310,7 +311,7 @@ namespace
         EXPECT_EQ (logLines (currentLog()).strings.getLast(), "QO Studio diagnostics: shutdown");
         EXPECT_FALSE (service->isStarted());
         EXPECT_FALSE (service->isHeartbeatRunning());
-        EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+        EXPECT_EQ (qo::audio::getProcessLogDestination(), nullptr);
 
         const auto firstLog = currentLog().loadFileAsString();
         service->start (startInfo());
@@ -339,7 +340,7 @@ namespace
         EXPECT_FALSE (service->didPreviousSessionExitUncleanly());
         EXPECT_EQ (logLines (service->getPreviousLog()).strings.getLast(), "QO Studio diagnostics: shutdown");
         EXPECT_EQ (parseFile (currentMarker())["sessionId"].toString(), service->getSessionId());
-        EXPECT_NE (juce::Logger::getCurrentLogger(), nullptr);
+        EXPECT_NE (qo::audio::getProcessLogDestination(), nullptr);
     }
 
     TEST_F (DesktopDiagnosticsServiceTest, AnUncleanPreviousRunIsReportedOnceAndItsMarkerKept)

@@ -4,9 +4,9 @@
 #include "tests/audio/support/UntrustedAudioFiles.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
-using qo::desktop::test::CapturingLogger;
 using qo::desktop::test::ControllerFixture;
 using qo::domain::PadTrackId;
+using qo::test::LogCapture;
 
 namespace
 {
@@ -21,10 +21,10 @@ struct PadsPageAssets : ControllerFixture
     /** The line the page's details write when they resolve the pad's sample. */
     juce::String resolvedLine()
     {
-        CapturingLogger log;
+        qo::test::LogCapture log;
         page().getPads().getPadDetails().refreshFromSession();
 
-        for (const auto& line : log.lines)
+        for (const auto& line : log.lines())
             if (line.startsWith ("QO Studio waveform: pad details resolved pad=" + juce::String (pad.text())))
                 return line.fromFirstOccurrenceOf (" path=", false, false);
 
