@@ -46,7 +46,23 @@ bool choosePatternPlayback (const juce::String& windowId, const WindowPlaces& pl
     const auto patternItem =
         juce::Point<int> (menu.getCentreX(), menu.getY() + qo::ui::DropdownMenuComponent::padding +
                                                  qo::ui::DropdownMenuComponent::regularRowHeight / 2);
-    return clickAt (windowId, patternItem);
+
+    if (! clickAt (windowId, patternItem))
+        return false;
+
+    // The choice is made once the menu has gone (what it covered shows again, give or take what
+    // the new mode changed there) and the toggle shows it; a signal sent before then could reach
+    // a program with nothing unsaved yet.
+    const auto menuOnScreen = menu + places.window.getPosition();
+    const auto toggleOnScreen = toggle + places.window.getPosition();
+    return waitForScreen (places.window,
+                          [&] (const Screenshot& shot)
+                          {
+                              return shot.differingPixelsIn (shown, menuOnScreen) * 4 <
+                                         menu.getWidth() * menu.getHeight() &&
+                                     shot.differingPixelsIn (shown, toggleOnScreen) > 0;
+                          })
+        .has_value();
 }
 
 /** REC, and its look changed (armed). */

@@ -102,6 +102,18 @@ struct Screenshot
     }
 
     bool sameAs (const Screenshot& other) const { return pixels == other.pixels; }
+
+    /** How many pixels inside `region` (screen coordinates, within both shots) differ. */
+    int differingPixelsIn (const Screenshot& other, juce::Rectangle<int> region) const
+    {
+        int differing = 0;
+
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+            for (int x = region.getX(); x < region.getRight(); ++x)
+                differing += at (x, y) != other.at (x, y) ? 1 : 0;
+
+        return differing;
+    }
 };
 
 inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area, juce::String* whyNot = nullptr)
