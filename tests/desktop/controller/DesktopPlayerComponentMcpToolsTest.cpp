@@ -28,7 +28,7 @@ namespace
         }
 
         /** The tool error a call is refused with, or "<accepted>" when it was not. */
-        juce::String refusal (const juce::String& name, const char* arguments)
+        std::string refusal (const juce::String& name, const char* arguments)
         {
             return qo::test::toolRefusal ([&] { call (name, arguments); });
         }
@@ -68,8 +68,7 @@ namespace
         EXPECT_EQ (
             refusal ("qo_set_tempo",
                      ("{\"bpm\": 90, \"expectedGeneration\": " + juce::String (generation + 1) + "}").toRawUTF8()),
-            "Stale expectedGeneration: the project is now at generation " +
-                juce::String (session().getModelGeneration()) + ". Re-read state (qo_get_project_state) and retry.");
+            qo::test::staleGenerationRefusal (session().getModelGeneration()));
         EXPECT_EQ (tempoText(), "120");
         EXPECT_EQ (redoSteps(), Steps{"Change TEMPO"});
     }

@@ -12,8 +12,8 @@
 /*
     Helpers of the tool argument, runner, job and tool tests: arguments from
     JSON text, a result as one-line JSON text, a tool found by name, the text a
-    check refuses with ("<accepted>" when it passes), and the controller's undo
-    step hooks as a recording fake.
+    check refuses with ("<accepted>" when it passes) and the refusal of a stale
+    generation, and the controller's undo step hooks as a recording fake.
 */
 namespace qo::test
 {
@@ -27,6 +27,13 @@ inline juce::var parseToolArguments (const char* json)
 inline juce::String oneLineJson (const juce::var& value)
 {
     return juce::JSON::toString (value, true);
+}
+
+/** The refusal of a call whose expectedGeneration is not the project's `generation`. */
+inline std::string staleGenerationRefusal (int generation)
+{
+    return "Stale expectedGeneration: the project is now at generation " + std::to_string (generation) +
+           ". Re-read state (qo_get_project_state) and retry.";
 }
 
 /** The tool of that name among a service's tools; throws when there is none, so a test of a
