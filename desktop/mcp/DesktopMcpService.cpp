@@ -1,6 +1,7 @@
 #include "desktop/mcp/DesktopMcpService.h"
 
 #include "desktop/mcp/McpToolArgumentTargets.h"
+#include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/ProjectStateTool.h"
 #include "desktop/mcp/ProjectTools.h"
 #include "desktop/mcp/TransportJson.h"
@@ -173,21 +174,14 @@ juce::var DesktopMcpService::toolCallHistoryToJson() const
         const std::lock_guard<std::mutex> lock (historyLock);
 
         for (const auto& record : history)
-        {
-            auto* entry = new juce::DynamicObject();
-            entry->setProperty ("toolName", record.toolName);
-            entry->setProperty ("completedAt", record.completedAt);
-            entry->setProperty ("succeeded", record.succeeded);
-            entry->setProperty ("errorMessage", record.errorMessage);
-            entry->setProperty ("durationMs", record.durationMs);
-            entries.add (juce::var (entry));
-        }
+            entries.add (makeJsonObject ({{"toolName", record.toolName},
+                                          {"completedAt", record.completedAt},
+                                          {"succeeded", record.succeeded},
+                                          {"errorMessage", record.errorMessage},
+                                          {"durationMs", record.durationMs}}));
     }
 
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("schemaVersion", 1);
-    object->setProperty ("entriesNewestLast", entries);
-    return juce::var (object);
+    return makeJsonObject ({{"schemaVersion", 1}, {"entriesNewestLast", entries}});
 }
 
 //==============================================================================

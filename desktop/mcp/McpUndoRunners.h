@@ -36,63 +36,67 @@
 namespace qo::desktop
 {
 
+namespace undo_runner_detail
+{
+    /** Runs the edit, inside a step when `opened`: `close` after it succeeded, `closeAfterThrow`
+        before its exception continues. */
+    template <typename Edit, typename Close, typename CloseAfterThrow>
+    std::invoke_result_t<Edit> runInsideStep (bool opened, Edit&& edit, const Close& close,
+                                              const CloseAfterThrow& closeAfterThrow)
+    {
+        if (! opened)
+            return std::forward<Edit> (edit)();
+
+        try
+        {
+            auto result = std::forward<Edit> (edit)();
+            close();
+            return result;
+        }
+        catch (...)
+        {
+            closeAfterThrow();
+            throw;
+        }
+    }
+} // namespace undo_runner_detail
+
 template <typename StepHooks, typename Edit>
 std::invoke_result_t<Edit> runProjectEdit (const StepHooks& hooks, const juce::String& stepName, Edit&& edit)
 {
-    const bool opened = hooks.beginProjectEdit && hooks.beginProjectEdit (stepName);
-
-    if (! opened)
-        return std::forward<Edit> (edit)();
-
-    try
-    {
-        auto result = std::forward<Edit> (edit)();
-
-        if (hooks.commitProjectEdit)
-            hooks.commitProjectEdit();
-
-        return result;
-    }
-    catch (...)
-    {
-        // The best way back the host offers: restore the project, else drop the step
-        // keeping the changes, else at least close it so nothing stays pending.
-        if (hooks.revertProjectEdit)
-            hooks.revertProjectEdit();
-        else if (hooks.cancelProjectEdit)
-            hooks.cancelProjectEdit();
-        else if (hooks.commitProjectEdit)
-            hooks.commitProjectEdit();
-
-        throw;
-    }
+    return undo_runner_detail::runInsideStep (
+        hooks.beginProjectEdit && hooks.beginProjectEdit (stepName), std::forward<Edit> (edit),
+        [&hooks]
+        {
+            if (hooks.commitProjectEdit)
+                hooks.commitProjectEdit();
+        },
+        [&hooks]
+        {
+            // The best way back the host offers: restore the project, else drop the step
+            // keeping the changes, else at least close it so nothing stays pending.
+            if (hooks.revertProjectEdit)
+                hooks.revertProjectEdit();
+            else if (hooks.cancelProjectEdit)
+                hooks.cancelProjectEdit();
+            else if (hooks.commitProjectEdit)
+                hooks.commitProjectEdit();
+        });
 }
 
 template <typename StepHooks, typename Edit>
 std::invoke_result_t<Edit> runSequencerEdit (const StepHooks& hooks, const juce::String& stepName, Edit&& edit)
 {
-    const bool opened = hooks.beginSequencerEdit && hooks.beginSequencerEdit (stepName);
-
-    if (! opened)
-        return std::forward<Edit> (edit)();
-
-    try
+    // Recorded only when the state changed, so a throw closes the step too: a partial change
+    // stays and can be undone.
+    const auto commit = [&hooks]
     {
-        auto result = std::forward<Edit> (edit)();
-
         if (hooks.commitSequencerEdit)
             hooks.commitSequencerEdit();
+    };
 
-        return result;
-    }
-    catch (...)
-    {
-        // Recorded only when the state changed: a partial change stays and can be undone.
-        if (hooks.commitSequencerEdit)
-            hooks.commitSequencerEdit();
-
-        throw;
-    }
+    return undo_runner_detail::runInsideStep (hooks.beginSequencerEdit && hooks.beginSequencerEdit (stepName),
+                                              std::forward<Edit> (edit), commit, commit);
 }
 
 } // namespace qo::desktop

@@ -107,9 +107,15 @@ bool DesktopEditTransactions::revertProjectEdit()
     if (! project.open || isProjectEditOwned())
         return false;
 
+    // Every change through the session raises its model generation, so an edit refused before
+    // its first change leaves the generation where the begin found it; putting the snapshot
+    // back then would only raise the generation and mark an untouched project dirty.
+    const auto changed =
+        projectBefore != nullptr && projectBefore->getModelGeneration() != session.getModelGeneration();
+
     // Restored while the edit is still open, so that listeners take the replaced project for
     // the edit's own change (a project replaced from outside would start a new history).
-    if (projectBefore != nullptr)
+    if (changed)
     {
         try
         {
@@ -124,7 +130,7 @@ bool DesktopEditTransactions::revertProjectEdit()
     }
 
     closeProjectEdit (false, {});
-    return true;
+    return changed;
 }
 
 DesktopEditTransactions::OwnerId DesktopEditTransactions::beginOwnedProjectEdit (const juce::String& name)

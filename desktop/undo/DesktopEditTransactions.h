@@ -79,8 +79,10 @@ public:
     /** Closes the open edit without recording; the changes stay in the project. */
     void cancelProjectEdit();
     /** Closes the open edit without recording and puts back the project it began with, as an
-        undo of it would: for an edit refused halfway. False (nothing done) when no plain edit
-        is open; an owned edit is left to its owners. */
+        undo of it would: for an edit refused halfway. True when it put the project back. An
+        edit that changed nothing is only closed, so the project keeps its generation and its
+        saved state; with no plain edit open nothing is done (an owned edit is left to its
+        owners). */
     bool revertProjectEdit();
 
     /** 0 when nothing can open (an undo or redo runs). */

@@ -3,6 +3,7 @@
 #include "mcp/ToolDefinition.h"
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +21,16 @@ namespace
         ControllerMcpTools() { open(); }
         ~ControllerMcpTools() override { project::projectLibraryDirectory().deleteRecursively(); }
 
-        const mcp::ToolDefinition& tool (const juce::String& name)
-        {
-            for (const auto& candidate : controller().getMcpService()->getTools())
-                if (candidate.name == name)
-                    return candidate;
-
-            throw std::runtime_error ("no tool " + name.toStdString());
-        }
-
         juce::var call (const juce::String& name, const char* arguments)
         {
-            return tool (name).handler (juce::JSON::parse (arguments));
+            return qo::test::findTool (controller().getMcpService()->getTools(), name)
+                .handler (qo::test::parseToolArguments (arguments));
         }
 
-        /** The tool error a call is refused with, or "answered" when it was not. */
-        juce::String refusal (const juce::String& name, const char* arguments)
+        /** The tool error a call is refused with, or "<accepted>" when it was not. */
+        std::string refusal (const juce::String& name, const char* arguments)
         {
-            try
-            {
-                call (name, arguments);
-                return "answered";
-            }
-            catch (const mcp::ToolError& error)
-            {
-                return error.what();
-            }
+            return qo::test::toolRefusal ([&] { call (name, arguments); });
         }
 
         DesktopHeader& header()
@@ -83,8 +68,7 @@ namespace
         EXPECT_EQ (
             refusal ("qo_set_tempo",
                      ("{\"bpm\": 90, \"expectedGeneration\": " + juce::String (generation + 1) + "}").toRawUTF8()),
-            "Stale expectedGeneration: the project is now at generation " +
-                juce::String (session().getModelGeneration()) + ". Re-read state (qo_get_project_state) and retry.");
+            qo::test::staleGenerationRefusal (session().getModelGeneration()));
         EXPECT_EQ (tempoText(), "120");
         EXPECT_EQ (redoSteps(), Steps{"Change TEMPO"});
     }
@@ -133,6 +117,45 @@ namespace
         EXPECT_EQ (tempoText(), "100");
         EXPECT_EQ (undoSteps(), Steps{"Change TEMPO"});
         EXPECT_FALSE (controller().getEditTransactions().isProjectEditOpen());
+    }
+
+    TEST_F (ControllerMcpTools, AnEditRefusedAtItsFirstOperationLeavesTheProjectAndTheHistoryAsTheyWere)
+    {
+        auto& service = *controller().getMcpService();
+        const auto refuseAtOnce = [&]
+        {
+            EXPECT_THROW (service.runProjectEdit ("Change SIGNATURE 4/4 to 2/4",
+                                                  [&]() -> juce::var
+                                                  {
+                                                      if (! session().setTimeSignature (engine(), 2, 4))
+                                                          throw mcp::ToolError ("Signature change was rejected");
+
+                                                      return {};
+                                                  }),
+                          mcp::ToolError);
+            EXPECT_FALSE (controller().getEditTransactions().isProjectEditOpen());
+        };
+
+        // An untouched project stays saved.
+        ASSERT_FALSE (session().hasUnsavedChanges());
+        const auto untouched = session().getModelGeneration();
+        refuseAtOnce();
+        EXPECT_EQ (session().getModelGeneration(), untouched);
+        EXPECT_FALSE (session().hasUnsavedChanges());
+        EXPECT_TRUE (undoSteps().empty());
+
+        // A step to undo and one to redo both stay, and still work.
+        call ("qo_set_tempo", R"({"bpm": 100})");
+        call ("qo_set_tempo", R"({"bpm": 110})");
+        ASSERT_TRUE (controller().undo());
+        const auto generation = session().getModelGeneration();
+        refuseAtOnce();
+        EXPECT_EQ (session().getModelGeneration(), generation);
+        EXPECT_EQ (undoSteps(), Steps{"Change TEMPO"});
+        EXPECT_EQ (redoSteps(), Steps{"Change TEMPO"});
+        EXPECT_EQ (tempoText(), "100");
+        ASSERT_TRUE (controller().redo());
+        EXPECT_EQ (tempoText(), "110");
     }
 
     TEST_F (ControllerMcpTools, AMetronomeCallIsASettingStepAndARefusedOneAppliesNothing)

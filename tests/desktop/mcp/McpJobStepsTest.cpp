@@ -36,20 +36,17 @@ namespace
                 hooks.beginProjectEdit = nullptr;
 
             bool requested = false;
-            try
-            {
-                start (
-                    [&] (const juce::String&)
-                    {
-                        requested = true;
-                        return McpJobStart::running();
-                    });
-                ADD_FAILURE() << "a job started without its undo step";
-            }
-            catch (const mcp::ToolError& error)
-            {
-                EXPECT_STREQ (error.what(), "Could not start undo gesture; another edit may be active");
-            }
+            EXPECT_EQ (test::toolRefusal (
+                           [&]
+                           {
+                               start (
+                                   [&] (const juce::String&)
+                                   {
+                                       requested = true;
+                                       return McpJobStart::running();
+                                   });
+                           }),
+                       "Could not start undo gesture; another edit may be active");
             EXPECT_FALSE (requested);
             EXPECT_EQ (jobs.findJob ("job-1"), nullptr);
             EXPECT_EQ (hooks.calls, (hookInstalled ? std::vector<std::string>{"begin TRUNCATE GROUP A PAD 1"}

@@ -91,15 +91,7 @@ namespace
 
         for (const char* id : {"job-0", "job-2", "JOB-1", "job-01", " job-1", ""})
         {
-            try
-            {
-                jobs.jobStatusToJson (id);
-                ADD_FAILURE() << "accepted " << id;
-            }
-            catch (const mcp::ToolError& error)
-            {
-                EXPECT_STREQ (error.what(), "Unknown jobId") << id;
-            }
+            EXPECT_EQ (test::toolRefusal ([&] { jobs.jobStatusToJson (id); }), "Unknown jobId") << id;
             EXPECT_THROW (jobs.jobStartedResult (id), mcp::ToolError) << id;
         }
         EXPECT_EQ (jobs.findJob ("job-1")->status, "running");

@@ -5,14 +5,15 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 /*
-    Helpers of the tool argument, runner and job tests: arguments from JSON
-    text, a result as one-line JSON text, the text a check refuses with
-    ("<accepted>" when it passes), and the controller's undo step hooks as a
-    recording fake.
+    Helpers of the tool argument, runner, job and tool tests: arguments from
+    JSON text, a result as one-line JSON text, a tool found by name, the text a
+    check refuses with ("<accepted>" when it passes) and the refusal of a stale
+    generation, and the controller's undo step hooks as a recording fake.
 */
 namespace qo::test
 {
@@ -26,6 +27,24 @@ inline juce::var parseToolArguments (const char* json)
 inline juce::String oneLineJson (const juce::var& value)
 {
     return juce::JSON::toString (value, true);
+}
+
+/** The refusal of a call whose expectedGeneration is not the project's `generation`. */
+inline std::string staleGenerationRefusal (int generation)
+{
+    return "Stale expectedGeneration: the project is now at generation " + std::to_string (generation) +
+           ". Re-read state (qo_get_project_state) and retry.";
+}
+
+/** The tool of that name among a service's tools; throws when there is none, so a test of a
+    tool never registered fails instead of calling nothing. */
+inline const mcp::ToolDefinition& findTool (const std::vector<mcp::ToolDefinition>& tools, const juce::String& name)
+{
+    for (const auto& candidate : tools)
+        if (candidate.name == name)
+            return candidate;
+
+    throw std::runtime_error ("no tool " + name.toStdString());
 }
 
 inline std::string toolRefusal (const std::function<void()>& check)

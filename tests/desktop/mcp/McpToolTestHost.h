@@ -65,14 +65,7 @@ protected:
         service = std::make_unique<desktop::DesktopMcpService> (session, engine, std::move (hooks), settingsFolder);
     }
 
-    const mcp::ToolDefinition& tool (const juce::String& name) const
-    {
-        for (const auto& candidate : service->getTools())
-            if (candidate.name == name)
-                return candidate;
-
-        throw std::runtime_error ("no tool " + name.toStdString());
-    }
+    const mcp::ToolDefinition& tool (const juce::String& name) const { return findTool (service->getTools(), name); }
 
     juce::var call (const juce::String& name, const char* json) const
     {

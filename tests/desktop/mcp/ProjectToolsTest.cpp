@@ -22,7 +22,7 @@ namespace
         struct Case
         {
             const char* arguments;
-            const char* refusal;
+            std::string refusal;
         };
 
         const Case cases[] = {
@@ -31,9 +31,7 @@ namespace
             {R"({})", "Missing required argument: path"},
             {R"({"path": "/tmp/a.qostudio", "allowDiscardUnsaved": "yes"})", "allowDiscardUnsaved must be a boolean"},
             {R"({"path": "songs/a.qostudio"})", "path must be an absolute path"},
-            {R"({"path": 5, "expectedGeneration": 2})",
-             "Stale expectedGeneration: the project is now at generation 3. Re-read state (qo_get_project_state) and "
-             "retry."},
+            {R"({"path": 5, "expectedGeneration": 2})", test::staleGenerationRefusal (3)},
         };
 
         for (const auto& c : cases)

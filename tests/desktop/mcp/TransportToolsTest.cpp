@@ -24,7 +24,7 @@ namespace
         struct Case
         {
             const char* arguments;
-            const char* refusal;
+            std::string refusal;
         };
 
         const Case cases[] = {
@@ -34,9 +34,7 @@ namespace
             {R"({"bpm": null})", "bpm must be a number"},
             {R"({})", "Missing required argument: bpm"},
             {R"({"bpm": 140, "expectedGeneration": "5"})", "expectedGeneration must be an integer"},
-            {R"({"bpm": "x", "expectedGeneration": 7})",
-             "Stale expectedGeneration: the project is now at generation 0. Re-read state (qo_get_project_state) and "
-             "retry."},
+            {R"({"bpm": "x", "expectedGeneration": 7})", test::staleGenerationRefusal (0)},
         };
 
         for (const auto& c : cases)
@@ -73,8 +71,7 @@ namespace
         const auto tempo = engine.getTempoBpm();
 
         EXPECT_EQ (refusal ("qo_set_tempo", R"({"bpm": 140, "expectedGeneration": 11})"),
-                   "Stale expectedGeneration: the project is now at generation 12. Re-read state "
-                   "(qo_get_project_state) and retry.");
+                   test::staleGenerationRefusal (12));
         EXPECT_EQ (engine.getTempoBpm(), tempo) << "nothing changed";
         EXPECT_EQ (session.getModelGeneration(), 12);
         EXPECT_TRUE (steps.calls.empty());
@@ -193,18 +190,14 @@ namespace
                    R"({"ok": true, "type": "PLAY + REC", "barAccent": 1})");
 
         metronomeArguments.clear();
-        EXPECT_EQ (refusal ("qo_set_metronome", R"({"expectedGeneration": 1})"),
-                   "Stale expectedGeneration: the project is now at generation 2. Re-read state "
-                   "(qo_get_project_state) and retry.");
+        EXPECT_EQ (refusal ("qo_set_metronome", R"({"expectedGeneration": 1})"), test::staleGenerationRefusal (2));
         EXPECT_TRUE (metronomeArguments.empty()) << "the generation comes before the host";
         EXPECT_TRUE (steps.calls.empty()) << "settings are no project edit";
 
         auto hooks = recordingHooks();
         hooks.setMetronomeSettings = nullptr;
         useHooks (std::move (hooks));
-        EXPECT_EQ (refusal ("qo_set_metronome", R"({"expectedGeneration": 1})"),
-                   "Stale expectedGeneration: the project is now at generation 2. Re-read state "
-                   "(qo_get_project_state) and retry.");
+        EXPECT_EQ (refusal ("qo_set_metronome", R"({"expectedGeneration": 1})"), test::staleGenerationRefusal (2));
         EXPECT_EQ (refusal ("qo_set_metronome", R"({})"), "Metronome settings are not available in this host");
     }
 

@@ -110,6 +110,32 @@ TEST_F (EditTransactions, ARevertedProjectEditPutsBackWhatItBeganWithAndRecordsN
     EXPECT_DOUBLE_EQ (groupLevel(), 0.0);
 }
 
+TEST_F (EditTransactions, ARevertedEditThatChangedNothingLeavesTheProjectUntouched)
+{
+    ASSERT_TRUE (session.selectGroup (3));
+    const auto selectedPad = session.getSelectedPadTrackId();
+    const auto generation = session.getModelGeneration();
+    ASSERT_FALSE (session.hasUnsavedChanges());
+
+    // Refused at its first operation: the session changed nothing.
+    transactions.beginProjectEdit ("Refused at once");
+    ASSERT_FALSE (session.setTimeSignature (engine, 2, 4));
+    EXPECT_FALSE (transactions.revertProjectEdit()) << "nothing to put back";
+
+    EXPECT_FALSE (transactions.isProjectEditOpen());
+    EXPECT_EQ (session.getModelGeneration(), generation);
+    EXPECT_FALSE (session.hasUnsavedChanges());
+    EXPECT_EQ (session.getSelectedGroupIndex(), 3);
+    EXPECT_EQ (session.getSelectedPadTrackId(), selectedPad);
+    EXPECT_TRUE (undoNames().empty());
+
+    // The next edit is a step of its own.
+    transactions.beginProjectEdit ("After");
+    ASSERT_TRUE (setGroupLevel (-9.0));
+    transactions.commitProjectEdit();
+    EXPECT_EQ (undoNames(), std::vector<juce::String> ({"After"}));
+}
+
 TEST_F (EditTransactions, ARevertLeavesAnOwnedEditToItsOwners)
 {
     const auto owner = transactions.beginOwnedProjectEdit ("Record");
