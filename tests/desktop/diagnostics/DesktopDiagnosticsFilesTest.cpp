@@ -1,4 +1,5 @@
 #include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,6 @@ namespace qo::desktop
 {
 namespace
 {
-    int modeOf (const juce::File& file)
-    {
-        struct stat info
-        {
-        };
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 0777) : -1;
-    }
-
     class DesktopDiagnosticsFilesTest : public ::testing::Test
     {
     protected:
@@ -90,10 +83,10 @@ namespace
         ::umask (previousMask);
 
         for (const auto& path : {folder, folder.getChildFile ("a"), nested})
-            EXPECT_EQ (modeOf (path), 0700) << path.getFullPathName();
+            EXPECT_EQ (test::permissionBits (path), 0700) << path.getFullPathName();
 
         for (const auto& path : {replaced, created, copied})
-            EXPECT_EQ (modeOf (path), 0600) << path.getFullPathName();
+            EXPECT_EQ (test::permissionBits (path), 0600) << path.getFullPathName();
 
         EXPECT_EQ (replaced.loadFileAsString(), "two");
         EXPECT_EQ (copied.loadFileAsString(), "two");
@@ -109,7 +102,7 @@ namespace
         ASSERT_TRUE (file.replaceWithText ("kept"));
         ASSERT_TRUE (createPrivateFile (file));
         EXPECT_EQ (file.loadFileAsString(), "kept");
-        EXPECT_EQ (modeOf (file), 0600);
+        EXPECT_EQ (test::permissionBits (file), 0600);
 
         const auto target = folder.getChildFile ("target.txt");
         EXPECT_FALSE (copyPrivateFile (folder.getChildFile ("missing.txt"), target));
