@@ -310,6 +310,17 @@ juce::var DesktopPlayerComponent::Impl::getLastCrashSummaryJson()
     return summary;
 }
 
+juce::var DesktopPlayerComponent::Impl::clearOldDiagnosticsJson()
+{
+    const auto removed = diagnostics.clearOldDiagnostics();
+    refreshDiagnosticsSettings();
+
+    auto* answer = new juce::DynamicObject();
+    answer->setProperty ("ok", true);
+    answer->setProperty ("removedFileCount", removed);
+    return juce::var (answer);
+}
+
 //==============================================================================
 bool DesktopPlayerComponent::Impl::isProjectPathsIncluded() const
 {

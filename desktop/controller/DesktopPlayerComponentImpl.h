@@ -421,6 +421,9 @@ public:
     juce::var requestSafeModeJson();
     /** The kept marker of the unclean previous run summarised, then "ok" true. */
     juce::var getLastCrashSummaryJson();
+    /** Clears old diagnostics for the tool service: {"ok": true, "removedFileCount"}; the
+        diagnostics page shows its switches and folders again. */
+    juce::var clearOldDiagnosticsJson();
     juce::String describeAudioDevice();
     DesktopSupportBundleContents buildSupportBundleContents();
     juce::var exportSupportBundleJson();

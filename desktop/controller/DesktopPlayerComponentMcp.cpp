@@ -231,6 +231,7 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     hooks.requestSafeMode = [this] { return requestSafeModeJson(); };
     hooks.listDiagnosticSessions = [this] { return listDiagnosticSessionsJson(); };
     hooks.getLastCrashSummary = [this] { return getLastCrashSummaryJson(); };
+    hooks.clearOldDiagnostics = [this] { return clearOldDiagnosticsJson(); };
 
     return hooks;
 }

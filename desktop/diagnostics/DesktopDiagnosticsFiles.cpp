@@ -1,7 +1,8 @@
 #include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
 
+#include "project/AtomicFileWriter.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -13,29 +14,6 @@ namespace
 {
     constexpr mode_t privateFileMode = 0600;
     constexpr mode_t privateFolderMode = 0700;
-
-    bool writeAll (int descriptor, const void* data, size_t size)
-    {
-        auto* bytes = static_cast<const char*> (data);
-
-        while (size > 0)
-        {
-            const auto written = ::write (descriptor, bytes, size);
-
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-
-                return false;
-            }
-
-            bytes += written;
-            size -= (size_t)written;
-        }
-
-        return true;
-    }
 } // namespace
 
 bool newestFileFirst (const juce::File& a, const juce::File& b)
@@ -108,24 +86,17 @@ bool replacePrivateFile (const juce::File& file, const juce::MemoryBlock& conten
     if (! createPrivateDirectory (file.getParentDirectory()))
         return false;
 
-    // A hidden name that matches none of the listing patterns.
-    const auto temporary =
-        file.getSiblingFile ("." + file.getFileName() + "." + juce::Uuid().toString().substring (0, 8) + ".tmp");
-    const auto temporaryPath = temporary.getFullPathName();
-    const auto descriptor =
-        ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
+    // The temporary file is made 0600 and synced before it is renamed over the file, so the
+    // file is never readable by others and a crash leaves either the old or the new content.
+    // Its hidden name matches none of the listing patterns.
+    const auto result = project::replaceFileAtomicallyFrom (
+        file, privateFileMode,
+        [&content] (const project::FileBytesWriter& write)
+        { return write (static_cast<const char*> (content.getData()), content.getSize()); });
 
-    if (descriptor < 0)
-        return false;
-
-    const auto written = writeAll (descriptor, content.getData(), content.getSize());
-    const auto closed = ::close (descriptor) == 0;
-
-    if (written && closed && ::rename (temporaryPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    ::unlink (temporaryPath.toRawUTF8());
-    return false;
+    // A folder that could not be synced still holds the new file: the replace is done.
+    return result == project::FileReplaceResult::replaced ||
+           result == project::FileReplaceResult::replacedFolderNotSynced;
 }
 
 bool copyPrivateFile (const juce::File& source, const juce::File& target)

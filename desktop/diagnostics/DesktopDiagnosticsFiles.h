@@ -35,8 +35,11 @@ bool createPrivateDirectory (const juce::File& folder);
     content and is restricted to 0600. */
 bool createPrivateFile (const juce::File& file);
 
-/** Replaces the file's whole content through a 0600 temporary file renamed
-    over it, so a reader never sees half a file. */
+/** Replaces the file's whole content through a 0600 temporary file in the same
+    folder, written, synced and renamed over it (project::replaceFileAtomicallyFrom):
+    a reader and a crash see the old content or the new, and the file is 0600 from
+    the moment it appears. On failure (false) the old file stays as it was and no
+    temporary file is left. */
 bool replacePrivateFile (const juce::File& file, const juce::MemoryBlock& content);
 
 /** Copies a file into a new 0600 file, replacing the target. */

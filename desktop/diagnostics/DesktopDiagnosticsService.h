@@ -213,7 +213,8 @@ private:
     /** The last marker written, without its times; empty when the last write failed. */
     juce::String lastWrittenMarkerState;
 
-    void addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file, const juce::String& entryName,
+    /** Adds a file's copy under each of `entryNames`, from one read of the file. */
+    void addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file, const juce::StringArray& entryNames,
                        const DesktopSupportBundleContents& privacy, juce::int64 largestCopiedBytes) const;
 
     DesktopDiagnosticsEnvironment environment;

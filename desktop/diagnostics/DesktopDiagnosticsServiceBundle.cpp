@@ -58,7 +58,7 @@ void DesktopDiagnosticsService::addGeneratedJsonEntry (juce::ZipFile::Builder& b
 }
 
 void DesktopDiagnosticsService::addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file,
-                                              const juce::String& entryName,
+                                              const juce::StringArray& entryNames,
                                               const DesktopSupportBundleContents& privacy,
                                               juce::int64 largestCopiedBytes) const
 {
@@ -75,7 +75,10 @@ void DesktopDiagnosticsService::addFileEntry (juce::ZipFile::Builder& builder, c
     // Logs and the scan log are text; their copies show neither the home folder nor a secret.
     const auto text = showHomeFolderAsTilde (
         redactSecretTexts (readTail (file, largestCopiedBytes), privacy.secretTexts), privacy.homeFolder);
-    addTextEntry (builder, text, entryName, file.getLastModificationTime());
+    const auto modified = file.getLastModificationTime();
+
+    for (const auto& entryName : entryNames)
+        addTextEntry (builder, text, entryName, modified);
 }
 
 juce::File DesktopDiagnosticsService::exportSupportBundle (const DesktopSupportBundleContents& contents,
@@ -96,13 +99,15 @@ juce::File DesktopDiagnosticsService::exportSupportBundle (const DesktopSupportB
                                              formatDiagnosticsTimestamp (now()) + ".zip");
 
     juce::ZipFile::Builder builder;
-    addFileEntry (builder, currentLog, "logs/qostudio-current.log", contents, largestCopiedBytes);
-    addFileEntry (builder, previousLog, "logs/qostudio-previous.log", contents, largestCopiedBytes);
-    addFileEntry (builder, sessionArchiveLog, "logs/" + sessionArchiveLog.getFileName(), contents, largestCopiedBytes);
-    addFileEntry (builder, currentSessionMarker, "session.json", contents, largestCopiedBytes);
-    addFileEntry (builder, previousUncleanSessionMarker, "sessions/" + previousUncleanSessionMarker.getFileName(),
-                  contents, largestCopiedBytes);
-    addFileEntry (builder, previousUncleanSessionMarker, "crash-marker.json", contents, largestCopiedBytes);
+    addFileEntry (builder, currentLog, {"logs/qostudio-current.log"}, contents, largestCopiedBytes);
+    addFileEntry (builder, previousLog, {"logs/qostudio-previous.log"}, contents, largestCopiedBytes);
+    addFileEntry (builder, sessionArchiveLog, {"logs/" + sessionArchiveLog.getFileName()}, contents,
+                  largestCopiedBytes);
+    addFileEntry (builder, currentSessionMarker, {"session.json"}, contents, largestCopiedBytes);
+    // The kept marker is read once for both its entries, so the two always agree.
+    addFileEntry (builder, previousUncleanSessionMarker,
+                  {"sessions/" + previousUncleanSessionMarker.getFileName(), "crash-marker.json"}, contents,
+                  largestCopiedBytes);
     addGeneratedJsonEntry (builder, contents.diagnosticSummary, "diagnostic-summary.json", contents, false);
     addGeneratedJsonEntry (builder, contents.audioMidiStatus, "audio-midi-status.json", contents, false);
     addGeneratedJsonEntry (builder, contents.undoHistory, "undo-history.json", contents, false);
@@ -110,7 +115,7 @@ juce::File DesktopDiagnosticsService::exportSupportBundle (const DesktopSupportB
     addGeneratedJsonEntry (builder, contents.vstScanSummary, "vst-scan-summary.json", contents, false);
 
     for (const auto& [file, entryName] : contents.extraFiles)
-        addFileEntry (builder, file, entryName, contents, largestCopiedBytes);
+        addFileEntry (builder, file, {entryName}, contents, largestCopiedBytes);
 
     if (project::writeZipFileChecked (builder, bundle, maximumBundleBytes, bundleFileMode) !=
         project::ZipWriteResult::written)

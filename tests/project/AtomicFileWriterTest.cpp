@@ -1,6 +1,7 @@
 #include "project/AtomicFileWriter.h"
 
 #include "tests/project/PackageTestSupport.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ namespace
         { return write ("ab", 2) && write (nullptr, 0) && write ("c", 1); };
         ASSERT_EQ (replaceFileAtomicallyFrom (file, 0600, pieces), FileReplaceResult::replaced);
         EXPECT_EQ (test::readBytes (file), "abc");
-        EXPECT_EQ (test::fileMode (file), 0600);
+        EXPECT_EQ (qo::test::permissionBits (file), 0600);
 
         // The producer's refusal, after it wrote some bytes: the old target stays.
         const auto refusing = [] (const FileBytesWriter& write)

@@ -1,6 +1,7 @@
 #include "project/CheckedZipWriter.h"
 
 #include "tests/project/PackageTestSupport.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace
         addText (builder, "a/first.json", "{\"x\":1}");
 
         ASSERT_EQ (writeZipFileChecked (builder, target, 1 << 20, 0600), ZipWriteResult::written);
-        EXPECT_EQ (test::fileMode (target), 0600);
+        EXPECT_EQ (qo::test::permissionBits (target), 0600);
         EXPECT_EQ (scratch.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 
         juce::ZipFile zip (target);

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 /*
     Helpers of the package tests: a scratch folder removed after each test, raw
     file reads and writes that bypass the code under test, and a snapshot of a
@@ -67,13 +65,6 @@ inline void writeBytes (const juce::File& file, const std::string& bytes)
     }
 
     file.replaceWithData (bytes.data(), bytes.size());
-}
-
-/** The file's permission bits, as 0600; -1 when it cannot be read. */
-inline int fileMode (const juce::File& file)
-{
-    struct stat info = {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<int> (info.st_mode & 0777) : -1;
 }
 
 inline void makeLink (const juce::File& link, const juce::File& target)

@@ -1,6 +1,7 @@
 #include "project/ProjectFolders.h"
 
 #include "tests/project/PackageTestSupport.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@ namespace qo::project
 {
 namespace
 {
-
-    mode_t modeOf (const juce::File& folder)
-    {
-        struct stat info = {};
-        ::lstat (folder.getFullPathName().toRawUTF8(), &info);
-        return info.st_mode & 0777;
-    }
 
     TEST (ProjectFolders, LibraryAndExportsLiveInTheDocumentsFolder)
     {
@@ -43,15 +37,15 @@ namespace
         const auto folder = scratch.child ("cache/QO Studio/work");
 
         ASSERT_TRUE (createPrivateDirectory (folder));
-        EXPECT_EQ (modeOf (folder), 0700u);
-        EXPECT_EQ (modeOf (folder.getParentDirectory()), 0700u);
+        EXPECT_EQ (qo::test::permissionBits (folder), 0700);
+        EXPECT_EQ (qo::test::permissionBits (folder.getParentDirectory()), 0700);
 
         // An existing folder that others can enter is closed.
         const auto open = scratch.child ("open");
         open.createDirectory();
         ::chmod (open.getFullPathName().toRawUTF8(), 0777);
         ASSERT_TRUE (createPrivateDirectory (open));
-        EXPECT_EQ (modeOf (open), 0700u);
+        EXPECT_EQ (qo::test::permissionBits (open), 0700);
     }
 
     TEST (ProjectFolders, CreatePrivateDirectoryRefusesALinkOrAFile)

@@ -2,11 +2,10 @@
 #include "domain/ProjectFactory.h"
 #include "project/ProjectFolders.h"
 #include "tests/runtime/SessionTestSupport.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <memory>
@@ -81,10 +80,9 @@ TEST (ProjectSession, WorkingFolderIsPrivateAndNewForEverySession)
     EXPECT_TRUE (folder.getFileName().startsWith ("session-"));
     EXPECT_EQ (folder.getParentDirectory(), qo::project::projectOperationsDirectory());
 
-    struct stat info = {};
-    ASSERT_EQ (::lstat (folder.getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_TRUE (S_ISDIR (info.st_mode));
-    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    // The bits of the folder itself: a link in its place would show 0777.
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (qo::test::permissionBits (folder), 0700);
 }
 
 TEST (ProjectSession, SelectGroupFollowsItsRules)

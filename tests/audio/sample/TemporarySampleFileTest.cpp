@@ -1,26 +1,13 @@
 #include "audio/sample/TemporarySampleFile.h"
 #include "tests/audio/sample/SampleRoutineTestAudio.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace qo::audio;
 
 namespace
 {
-int permissionBits (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return -1;
-
-    return (int)(info.st_mode & 0777);
-}
-
 juce::AudioBuffer<float> rampBuffer (int channels, int frames)
 {
     juce::AudioBuffer<float> buffer (channels, frames);
@@ -41,8 +28,8 @@ TEST (TemporarySampleFile, WritesAPrivateFloatWavThatTheCallerKeeps)
         TemporarySampleFile output (22050.0, 2);
         ASSERT_TRUE (output.isReady());
         EXPECT_EQ (output.getFile().getParentDirectory(), TemporarySampleFile::getPrivateFolder());
-        EXPECT_EQ (permissionBits (TemporarySampleFile::getPrivateFolder()), 0700);
-        EXPECT_EQ (permissionBits (output.getFile()), 0600);
+        EXPECT_EQ (qo::test::permissionBits (TemporarySampleFile::getPrivateFolder()), 0700);
+        EXPECT_EQ (qo::test::permissionBits (output.getFile()), 0600);
 
         ASSERT_TRUE (output.writeBuffer (rampBuffer (2, 300), 300));
         kept = output.finish (300);
@@ -101,7 +88,7 @@ TEST (TemporarySampleFile, NamesAreUniqueAndAVanishedFolderIsReplaced)
     TemporarySampleFile third (44100.0, 1);
     ASSERT_TRUE (third.isReady());
     EXPECT_TRUE (third.getFile().getParentDirectory().isDirectory());
-    EXPECT_EQ (permissionBits (third.getFile().getParentDirectory()), 0700);
+    EXPECT_EQ (qo::test::permissionBits (third.getFile().getParentDirectory()), 0700);
 }
 
 TEST (TemporarySampleFile, RefusesAnOutputWithoutChannels)

@@ -1,11 +1,11 @@
 #include "desktop/app/QOStudioDesktopApplication.h"
 
 #include "tests/desktop/app/RunningApplication.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/stat.h>
 
 using Mode = QOStudioDesktopApplication::ProcessMode;
 
@@ -38,18 +38,6 @@ TEST (QOStudioDesktopApplication, ChildModeSwitchesAreExactTokensAndScanWins)
             << "\"" << c.commandLine << "\"";
 }
 
-namespace
-{
-int fileMode (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    ::stat (file.getFullPathName().toRawUTF8(), &info);
-    return static_cast<int> (info.st_mode & 0777);
-}
-} // namespace
-
 TEST (QOStudioDesktopApplicationProcess, TerminateAndInterruptSignalsEndTheRealApplicationCleanly)
 {
     const auto executable = qo::test::findApplicationExecutable();
@@ -78,7 +66,7 @@ TEST (QOStudioDesktopApplicationProcess, TerminateAndInterruptSignalsEndTheRealA
         const auto settings = application.productFolder().getChildFile ("QO Studio.settings");
         if (settings.existsAsFile())
         {
-            EXPECT_EQ (fileMode (settings), 0600);
+            EXPECT_EQ (qo::test::permissionBits (settings), 0600);
         }
         EXPECT_FALSE (application.home.getChildFile ("QO Studio").exists())
             << "settings must not go to JUCE's default folder";

@@ -246,6 +246,31 @@ TEST_F (DiagnosticsController, TheToolServiceReadsTheCrashedRunsKeptMarker)
     EXPECT_TRUE ((bool)summary["ok"]);
 }
 
+TEST_F (DiagnosticsController, ClearingForTheToolServiceCountsTheRemovedFilesAndShowsTheFoldersAgain)
+{
+    startDiagnostics();
+    openWithSeams();
+    const auto& hooks = controller().getMcpService()->getHooks();
+    ASSERT_NE (hooks.clearOldDiagnostics, nullptr);
+
+    controller().exportSupportBundleFromSettings();
+    controller().exportSupportBundleFromSettings();
+    ASSERT_EQ (diagnostics.listSupportBundles().size(), 2);
+    EXPECT_TRUE (controller().getDiagnosticsPageState().statusText.startsWith ("Support bundle exported: "));
+    const auto repaintsBefore = pageRepaints;
+
+    EXPECT_EQ (juce::JSON::toString (hooks.clearOldDiagnostics(), true), "{\"ok\": true, \"removedFileCount\": 2}");
+    EXPECT_TRUE (diagnostics.listSupportBundles().isEmpty());
+    EXPECT_TRUE (diagnostics.getCurrentLog().loadFileAsString().contains (
+        "QO Studio diagnostics: cleared old diagnostics count=2"));
+    EXPECT_EQ (controller().getDiagnosticsPageState().statusText,
+               "Logs: " + diagnostics.getLogsDirectory().getFullPathName() +
+                   "\nSupport: " + diagnostics.getSupportDirectory().getFullPathName());
+    EXPECT_GT (pageRepaints, repaintsBefore);
+
+    EXPECT_EQ (juce::JSON::toString (hooks.clearOldDiagnostics(), true), "{\"ok\": true, \"removedFileCount\": 0}");
+}
+
 TEST_F (DiagnosticsController, WithoutARunningServiceEveryExportReportsItsFailure)
 {
     openWithSeams();

@@ -4,10 +4,9 @@
 #include "desktop/settings/MetronomeSettingsStorage.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 // Setting changes through the real controller: each applied once and recorded as one undo step
 // whose undo and redo apply the value before and after; device values go through the
@@ -289,11 +288,7 @@ TEST_F (SettingChangesFixture, TheStemServiceKeyIsOneStepInThePrivateSettingsFil
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change LALAL.AI API key"}));
     EXPECT_EQ (c.getAiStemsLicenseKey(), "secret-key");
 
-    struct stat info
-    {
-    };
-    ASSERT_EQ (::stat (settings().getFile().getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    EXPECT_EQ (qo::test::permissionBits (settings().getFile()), 0600);
 
     ASSERT_TRUE (c.undo());
     EXPECT_EQ (c.getAiStemsLicenseKey(), "");

@@ -2,6 +2,7 @@
 #include "audio/logging/ProcessLog.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
 #include "desktop/diagnostics/DesktopDiagnosticsProcessIdentity.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@ namespace qo::desktop
 {
 namespace
 {
-    int modeOf (const juce::File& file)
-    {
-        struct stat info
-        {
-        };
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 0777) : -1;
-    }
-
     // A process id that certainly names no running process: a child that has
     // exited and been reaped.
     int deadProcessId()
@@ -384,7 +377,7 @@ namespace
             ASSERT_EQ (kept.size(), 1);
             EXPECT_EQ (kept[0], service->getPreviousUncleanSessionMarker());
             EXPECT_EQ (kept[0].loadFileAsString(), c.marker);
-            EXPECT_EQ (modeOf (kept[0]), 0600);
+            EXPECT_EQ (test::permissionBits (kept[0]), 0600);
 
             const auto lines = logLines (currentLog());
             const auto report = lines.indexOf ("QO Studio diagnostics: previous session did not exit cleanly");
@@ -433,7 +426,7 @@ namespace
         EXPECT_EQ (second->getCurrentSessionMarker(),
                    markers().getChildFile ("instance-" + second->getSessionId() + ".json"));
         EXPECT_EQ (parseFile (second->getCurrentSessionMarker())["status"].toString(), "running");
-        EXPECT_EQ (modeOf (second->getCurrentSessionMarker()), 0600);
+        EXPECT_EQ (test::permissionBits (second->getCurrentSessionMarker()), 0600);
 
         clock = clock + juce::RelativeTime::seconds (15.0);
         first->timerCallback();
@@ -736,11 +729,11 @@ namespace
         service->shutdown();
 
         for (const auto& folder : {root, logs(), archives(), root.getChildFile ("Diagnostics"), markers()})
-            EXPECT_EQ (modeOf (folder), 0700) << folder.getFullPathName();
+            EXPECT_EQ (test::permissionBits (folder), 0700) << folder.getFullPathName();
 
         for (const auto& file : {service->getCurrentLog(), service->getPreviousLog(),
                                  service->getCurrentSessionMarker(), service->getPreviousUncleanSessionMarker()})
-            EXPECT_EQ (modeOf (file), 0600) << file.getFullPathName();
+            EXPECT_EQ (test::permissionBits (file), 0600) << file.getFullPathName();
     }
 
     TEST (DesktopDiagnosticsServiceDefaults, FilesLiveUnderTheUsersConfigurationFolder)

@@ -1,10 +1,9 @@
 #include "desktop/diagnostics/DesktopSupportBundle.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 namespace qo::desktop
 {
@@ -114,9 +113,7 @@ namespace
             bundle.getFileName().startsWith ("qostudio-support-" + service->getSessionId().substring (0, 8) + "-"));
         EXPECT_TRUE (bundle.getFileName().endsWith (".zip"));
 
-        struct stat info = {};
-        ASSERT_EQ (::stat (bundle.getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_EQ (info.st_mode & 0777, 0600u);
+        EXPECT_EQ (test::permissionBits (bundle), 0600);
 
         const auto entries = readBundle (bundle);
         EXPECT_EQ (namesOf (entries),

@@ -1,9 +1,8 @@
 #include "desktop/diagnostics/SupportPathHash.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 namespace qo::desktop
 {
@@ -28,9 +27,7 @@ namespace
         const auto keyFile = SupportPathHashKey::fileIn (folder);
         const auto first = SupportPathHashKey::loadOrCreate (keyFile);
 
-        struct stat info = {};
-        ASSERT_EQ (::stat (keyFile.getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_EQ (info.st_mode & 0777, 0600u);
+        EXPECT_EQ (test::permissionBits (keyFile), 0600);
 
         const auto again = SupportPathHashKey::loadOrCreate (keyFile);
         const juce::String path ("/home/tester/Documents/QO Studio Projects/Song.qostudio");

@@ -4,11 +4,10 @@
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "tests/mcp/McpTestClient.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -23,14 +22,6 @@ namespace
     using mcp::test::bearer;
     using mcp::test::PortHolder;
     using mcp::test::sendRequest;
-
-    int fileMode (const juce::File& file)
-    {
-        struct stat info
-        {
-        };
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<int> (info.st_mode & 0777) : -1;
-    }
 
     juce::String keysOf (const juce::var& object)
     {
@@ -94,8 +85,8 @@ namespace
         EXPECT_EQ (static_cast<int> (stored["port"]), 55125);
         EXPECT_EQ (stored["token"].toString(), token);
 
-        EXPECT_EQ (fileMode (discoveryFile()), 0600) << "the file holds the token";
-        EXPECT_EQ (fileMode (settingsFolder), 0700);
+        EXPECT_EQ (qo::test::permissionBits (discoveryFile()), 0600) << "the file holds the token";
+        EXPECT_EQ (qo::test::permissionBits (settingsFolder), 0700);
         EXPECT_TRUE (settingsFolder.findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
 
         EXPECT_EQ (post (55125, token, initializeRequest).status, 200);

@@ -1,4 +1,5 @@
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +7,6 @@
 
 namespace
 {
-int fileMode (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    ::stat (file.getFullPathName().toRawUTF8(), &info);
-    return static_cast<int> (info.st_mode & 0777);
-}
-
 struct TemporaryFolder
 {
     juce::File root = juce::File::createTempFile ("settings-store");
@@ -58,8 +50,8 @@ TEST (DesktopSettingsStore, NothingIsWrittenUntilASettingIsSavedThenTheFileIsPri
 
     const auto file = temporary.productFolder.getChildFile ("QO Studio.settings");
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ (fileMode (file), 0600);
-    EXPECT_EQ (fileMode (temporary.productFolder), 0700);
+    EXPECT_EQ (qo::test::permissionBits (file), 0600);
+    EXPECT_EQ (qo::test::permissionBits (temporary.productFolder), 0700);
     EXPECT_TRUE (file.loadFileAsString().contains ("desktop.window.bounds"));
     EXPECT_NE (juce::parseXML (file), nullptr);
 }
@@ -78,5 +70,5 @@ TEST (DesktopSettingsStore, AnExistingReadableFileIsMadePrivateOnTheNextSave)
     EXPECT_EQ (properties.getUserSettings()->getValue ("a"), "1");
 
     EXPECT_TRUE (qo::desktop::DesktopSettingsStore::saveIfNeeded (properties));
-    EXPECT_EQ (fileMode (file), 0600);
+    EXPECT_EQ (qo::test::permissionBits (file), 0600);
 }
