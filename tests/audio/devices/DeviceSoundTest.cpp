@@ -85,12 +85,6 @@ class JackSound : public ::testing::Test
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "JUCE's JACK device shares its channel masks and open flag with JACK's threads without "
-                        "synchronisation, and ThreadSanitizer slows the process callback past JACK's deadlines; "
-                        "DeviceStopOffMessageThread covers the engine's side";
-#endif
-
         if (const auto reason = server.start(); reason.isNotEmpty())
             GTEST_SKIP() << reason;
 

@@ -311,7 +311,9 @@ public:
             // Synchronous: each cycle waits for every client to finish it, so a client that a
             // loaded machine makes late delays the cycle instead of losing it (the dummy back end
             // has no hardware clock to keep up with). A generous client timeout: a loaded machine
-            // must not get our client thrown out.
+            // must not get our client thrown out. The same holds for a client built with
+            // ThreadSanitizer, whose process callback often takes longer than a period: the server
+            // logs an xrun and stretches the cycle, and jack_capture still records every frame.
             std::vector<std::string>{"jackd", "--no-realtime", "--sync", "-t", "10000", "-n", serverName.toStdString(),
                                      "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (period)},
             log);

@@ -58,10 +58,6 @@ inline bool chooseStoredDeviceType (const juce::File& productFolder, const juce:
 /** Why sound cannot be tested end to end here (for a skip), or empty. */
 inline juce::String whySoundCannotBeTested (const juce::File& executable)
 {
-#if defined(__SANITIZE_THREAD__)
-    return "ThreadSanitizer slows the application's process callback past JACK's deadlines";
-#endif
-
     if (const auto why = whyTheApplicationCannotBeDriven (executable); why.isNotEmpty())
         return why;
 
