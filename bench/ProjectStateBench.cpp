@@ -32,7 +32,8 @@ struct LargeProject
             for (std::uint16_t pad = 1; pad <= 16; ++pad)
                 session.setPadAudioSampleSource (domain::PadTrackId::fromGroupAndPad (group, pad), sample (group, pad));
 
-        addPatternsUpToSixtyFour();
+        // The dense sequence's four patterns plus 60 of 16 events.
+        bench::addPatternsUpTo (*engine, 64);
 
         for (int placement = 0; placement < blockPlacements; ++placement)
             engine->getArrangement().placeSequence (engine->getPatternEngine(), engine->getSequenceEngine(), 1,
@@ -55,21 +56,6 @@ struct LargeProject
         analysis.assetContentHash = "hash-" + std::to_string (group * 16 + pad);
         source.analysis = analysis;
         return source;
-    }
-
-    /** The dense sequence's four patterns plus 60 of 16 events, spread over the groups. */
-    void addPatternsUpToSixtyFour()
-    {
-        auto& patterns = engine->getPatternEngine();
-
-        for (int p = patterns.patternCount(); p < 64; ++p)
-        {
-            const auto group = p % 8;
-            const auto patternId = patterns.createPattern (group, "PATTERN " + std::to_string (p + 1));
-
-            for (int step = 0; step < 16; ++step)
-                patterns.addEvent (patternId, group * 16 + step % 16, step * 24, {});
-        }
     }
 
     void addMidiClips()

@@ -63,6 +63,21 @@ inline std::unique_ptr<audio::PadAuditionEngine> engineWithDenseSong (int placem
     return engine;
 }
 
+/** Adds patterns of 16 events, spread over the groups, until the engine holds `count`. */
+inline void addPatternsUpTo (audio::PadAuditionEngine& engine, int count)
+{
+    auto& patterns = engine.getPatternEngine();
+
+    for (int p = patterns.patternCount(); p < count; ++p)
+    {
+        const auto group = p % 8;
+        const auto patternId = patterns.createPattern (group, "PATTERN " + std::to_string (p + 1));
+
+        for (int step = 0; step < 16; ++step)
+            patterns.addEvent (patternId, group * 16 + step % 16, step * 24, {});
+    }
+}
+
 /** A shallow copy of a JSON object (JUCE 7 and 8 differ in what DynamicObject::clone answers). */
 inline juce::DynamicObject* copyOfObject (const juce::var& object)
 {

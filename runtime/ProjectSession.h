@@ -249,6 +249,13 @@ public:
         the song when that changed them and the song is the target), then stores the engine's
         state in the project, records the change and announces `sequencerStateChanged`. */
     void commitSequencerEdit (audio::PadAuditionEngine& engine, bool refreshArrangement);
+    /** The engine's sequencer state changed and its owner commits it later, once: the change
+        counts now (model generation, unsaved changes) while the project's text and the
+        listeners wait for that commit. For changes made many times a second (a MIDI recording
+        growing its clips with the playhead): a commit writes the whole state, which takes tens
+        of milliseconds for a large song. Whatever writes the project (a save) or keeps the
+        state (an undo step) reads the engine, so nothing is lost in between. */
+    void recordDeferredSequencerEdit();
     /** With a sequence target that exists, lays the pattern back to back over it for the
         pattern's group; true when that changed the sequence. */
     bool assignPatternToActiveSequence (audio::PadAuditionEngine& engine, std::uint64_t patternId);

@@ -19,6 +19,12 @@ void ProjectSession::commitSequencerEdit (audio::PadAuditionEngine& engine, bool
     callListeners ([] (Listener& l, ProjectSession& s) { l.sequencerStateChanged (s); });
 }
 
+void ProjectSession::recordDeferredSequencerEdit()
+{
+    QO_ASSERT_OWNER_THREAD (ownerThread);
+    recordModelChange();
+}
+
 bool ProjectSession::assignPatternToActiveSequence (audio::PadAuditionEngine& engine, std::uint64_t patternId)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);

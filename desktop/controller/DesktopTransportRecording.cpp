@@ -267,6 +267,18 @@ void DesktopTransportRecording::setTimelinePlayheadIdle (bool idle)
 void DesktopTransportRecording::storeSequencerChange()
 {
     session.commitSequencerEdit (engine, false);
+    sequencerCommitOwed = false;
+
+    if (timeline.repaint != nullptr)
+        timeline.repaint();
+}
+
+void DesktopTransportRecording::deferSequencerChange()
+{
+    // Notes and growth land in the engine, which the timeline and the playhead read; the
+    // project's copy of the whole state is written once, when the recording finishes.
+    session.recordDeferredSequencerEdit();
+    sequencerCommitOwed = true;
 
     if (timeline.repaint != nullptr)
         timeline.repaint();
@@ -302,7 +314,7 @@ void DesktopTransportRecording::recordMidiNoteEnd (int note, HeldInstrumentTrack
     auto& recordedEnd = recordedMidiClipEnds[clipId];
     recordedEnd = std::max (recordedEnd, end);
     midiRecordChanged = true;
-    storeSequencerChange();
+    deferSequencerChange();
 }
 
 std::uint64_t DesktopTransportRecording::findOrCreateRecordingMidiClip (std::uint64_t trackId,
@@ -337,6 +349,10 @@ void DesktopTransportRecording::finishMidiRecording()
     finalizeRecordedMidiClips();
     recordingMidiClips.clear();
     recordedMidiClipEnds.clear();
+
+    // Before the edit closes: its step keeps the project as it is then.
+    if (sequencerCommitOwed)
+        storeSequencerChange();
 
     if (midiRecordEditOwner != 0)
     {
@@ -430,7 +446,7 @@ void DesktopTransportRecording::extendRecordingMidiClips()
     if (changed)
     {
         midiRecordChanged = true;
-        storeSequencerChange();
+        deferSequencerChange();
     }
 }
 
@@ -495,6 +511,9 @@ void DesktopTransportRecording::resetHeldState()
     recordedMidiClipEnds.clear();
     midiRecordEditOwner = 0;
     midiRecordChanged = false;
+    // A save wrote the engine's state into the project and a load or a new project replaced
+    // both; an export copied the package on disk. The live text catches up at the next commit.
+    sequencerCommitOwed = false;
 }
 
 //==============================================================================

@@ -71,7 +71,9 @@ struct DesktopTimelineTransportLink
     While the song records, notes on armed instrument tracks become MIDI
     clips that grow with the playhead and are cut to whole bars at the end;
     the project edit the recording opened is committed once, or cancelled
-    when nothing was written. Also trims a live bounce's take and cuts a
+    when nothing was written. Notes and growth change the engine at once;
+    the project's copy of the sequencer state is written once per recording,
+    when it finishes. Also trims a live bounce's take and cuts a
     punched-in range out of the clips of an audio lane.
 
     Message thread only; everything given to the constructor outlives it.
@@ -150,7 +152,10 @@ public:
 private:
     void startEngineFrom (sequencer::Tick startTick, bool countIn);
     void showPlayheadAt (sequencer::Tick tick);
+    /** Stores the engine's sequencer state in the project now. */
     void storeSequencerChange();
+    /** Counts a recorded change now and leaves the store to `finishMidiRecording`. */
+    void deferSequencerChange();
 
     runtime::ProjectSession& session;
     audio::PadAuditionEngine& engine;
@@ -162,6 +167,8 @@ private:
     std::map<std::uint64_t, sequencer::Tick> recordedMidiClipEnds;
     DesktopEditTransactions::OwnerId midiRecordEditOwner = 0;
     bool midiRecordChanged = false;
+    /** A recorded note or growth is in the engine but not yet in the project's text. */
+    bool sequencerCommitOwed = false;
     int metronomeCountIn = 0;
     int metronomeType = -1;
     bool timelinePlayheadIdle = true;

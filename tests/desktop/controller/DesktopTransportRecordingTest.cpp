@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/controller/DesktopEngineSync.h"
+#include "project/ProjectPackage.h"
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/undo/UndoTestFixture.h"
@@ -56,10 +57,75 @@ struct TransportRecording : test::UndoFixture
         return all;
     }
 
+    /** The MIDI clips a sequencer state text holds, read by an engine of their own. */
+    static std::vector<qo::sequencer::MidiClip> clipsIn (const std::string& sequencerState)
+    {
+        qo::audio::PadAuditionEngine reader{qo::audio::PadAuditionEngineOptions{0, 0}};
+        EXPECT_TRUE (reader.restoreSequencerState (sequencerState));
+        return reader.getArrangement().midiClips();
+    }
+
+    /** Thirty timer ticks of one 30 Hz frame each at 120 BPM (6 ticks), the song recording
+        from `from`; the recording clip follows the playhead at every tick. */
+    void recordFramesFrom (qo::sequencer::Tick from)
+    {
+        for (int frame = 1; frame <= 30; ++frame)
+        {
+            playAt (from + frame * 6);
+            recording.extendRecordingMidiClips();
+            ASSERT_EQ (clips().size(), 1u);
+            ASSERT_EQ (clips()[0]->timelineLengthTicks, engine.getPlayheadTick() - clips()[0]->timelineStartTick);
+        }
+    }
+
     qo::test::FakeAudioDevice device{48000.0, 512, 2};
     qo::test::CallbackBuffers buffers{2, 512};
     DesktopEngineSync sync{session, engine};
     DesktopTransportRecording recording{session, engine, sync, transactions};
+};
+
+/** Counts the sequencer states the session stored in its project and announced. */
+struct SequencerCommits final : qo::runtime::ProjectSession::Listener
+{
+    explicit SequencerCommits (qo::runtime::ProjectSession& s)
+        : session (s)
+    {
+        session.addListener (this);
+    }
+    ~SequencerCommits() override { session.removeListener (this); }
+    void sequencerStateChanged (qo::runtime::ProjectSession&) override { ++count; }
+
+    qo::runtime::ProjectSession& session;
+    int count = 0;
+};
+
+/** The ways a recording ends: STOP, RECORD, and PLAY's pause, whose session stop makes the
+    controller's transport listener finish the recording. */
+enum class RecordingEnd
+{
+    stop,
+    record,
+    pause
+};
+
+struct TransportRecordingEnd : TransportRecording, ::testing::WithParamInterface<RecordingEnd>
+{
+    void endRecording()
+    {
+        switch (GetParam())
+        {
+        case RecordingEnd::stop:
+            recording.handleStopButton();
+            break;
+        case RecordingEnd::record:
+            recording.handleRecordButton();
+            break;
+        case RecordingEnd::pause:
+            recording.togglePlayback();
+            recording.finishMidiRecording();
+            break;
+        }
+    }
 };
 } // namespace
 
@@ -275,4 +341,85 @@ TEST_F (TransportRecording, APunchInCutsTheRangeOutOfTheLanesClipsAndABounceTake
     EXPECT_EQ (trimmed->timelineLengthTicks, bar / 2);
     EXPECT_EQ (trimmed->sourceStartSample, 12000) << "the latency is skipped";
     EXPECT_EQ (trimmed->sourceLengthSamples, 48000);
+}
+
+TEST_P (TransportRecordingEnd, GrowthAndNotesStayInTheEngineUntilTheRecordingEndsThenOneCommitStoresThem)
+{
+    SequencerCommits commits{session};
+    recordSongAt (bar);
+    pressNote (60, bar);
+    pressNote (64, bar);
+    const auto storedBefore = session.getProject().sequencerStateJson();
+    const auto generationBefore = session.getModelGeneration();
+    playAt (bar + beat / 4);
+    recording.releaseMidiInstrumentNote (64, {});
+
+    recordFramesFrom (bar + beat / 4);
+
+    EXPECT_EQ (commits.count, 0) << "neither the notes nor 30 growth ticks store the whole state";
+    EXPECT_EQ (session.getProject().sequencerStateJson(), storedBefore);
+    EXPECT_TRUE (session.hasUnsavedChanges());
+    EXPECT_GT (session.getModelGeneration(), generationBefore) << "the tools still see the project change";
+
+    endRecording();
+
+    EXPECT_EQ (commits.count, 1);
+    EXPECT_EQ (session.getProject().sequencerStateJson(), engine.serializeSequencerState());
+    const auto stored = clipsIn (session.getProject().sequencerStateJson());
+    ASSERT_EQ (stored.size(), 1u);
+    EXPECT_EQ (stored[0].timelineStartTick, bar);
+    EXPECT_EQ (stored[0].timelineLengthTicks, bar) << "cut to the end of the bar";
+    EXPECT_EQ (stored[0].notes.size(), 2u);
+    EXPECT_EQ (history.getUndoStepNames(), std::vector<juce::String>{"Record MIDI to MIDI TRACK 1"});
+
+    ASSERT_TRUE (history.undo());
+    EXPECT_TRUE (clips().empty());
+    EXPECT_TRUE (clipsIn (session.getProject().sequencerStateJson()).empty());
+    ASSERT_TRUE (history.redo());
+    ASSERT_EQ (clips().size(), 1u);
+    EXPECT_EQ (clips()[0]->notes.size(), 2u);
+}
+
+TEST_P (TransportRecordingEnd, ARecordingWhoseClipAlreadyEndsOnABarStillStoresItsState)
+{
+    SequencerCommits commits{session};
+    recordSongAt (bar);
+    pressNote (60, bar);
+    playAt (2 * bar);
+    recording.releaseMidiInstrumentNote (60, {});
+    recording.extendRecordingMidiClips();
+    ASSERT_EQ (clips()[0]->timelineLengthTicks, bar) << "nothing left for the cut to the bar";
+
+    endRecording();
+
+    EXPECT_EQ (commits.count, 1);
+    const auto stored = clipsIn (session.getProject().sequencerStateJson());
+    ASSERT_EQ (stored.size(), 1u);
+    EXPECT_EQ (stored[0].timelineLengthTicks, bar);
+    EXPECT_EQ (stored[0].notes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryEnd, TransportRecordingEnd,
+                          ::testing::Values (RecordingEnd::stop, RecordingEnd::record, RecordingEnd::pause));
+
+TEST_F (TransportRecording, ASaveWhileRecordingWritesTheClipAsItHasGrownSoFar)
+{
+    recordSongAt (bar);
+    pressNote (60, bar);
+    playAt (bar + beat);
+    recording.releaseMidiInstrumentNote (60, {});
+    recordFramesFrom (bar + beat);
+    const auto grownLength = clips()[0]->timelineLengthTicks;
+    ASSERT_GT (grownLength, beat);
+
+    const auto saved = session.saveProjectAs ("Take while recording", &engine);
+
+    ASSERT_TRUE (saved.succeeded) << saved.message;
+    const auto loaded = qo::project::loadProjectPackage (session.getProjectLocation(), "load");
+    ASSERT_TRUE (loaded.succeeded) << loaded.message;
+    const auto written = clipsIn (loaded.project.sequencerStateJson());
+    ASSERT_EQ (written.size(), 1u);
+    EXPECT_EQ (written[0].timelineStartTick, bar);
+    EXPECT_EQ (written[0].timelineLengthTicks, grownLength);
+    EXPECT_EQ (written[0].notes.size(), 1u);
 }
