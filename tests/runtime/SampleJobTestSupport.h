@@ -50,6 +50,18 @@ inline juce::File writeTestWavTo (const juce::File& file, int channels, int fram
     return qo::test::writeFloatWav (file, channels, frames, sampleRate, signal);
 }
 
+/**
+    A mono 44.1 kHz sample of `length` frames stored as "assets/<name>" and shown as "MY <name>";
+    the test writes the file itself.
+*/
+inline domain::AudioSampleSource storedSampleNamed (const std::string& name, std::int64_t length)
+{
+    domain::AudioSampleSource source;
+    source.asset = {"asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name};
+    source.metadata = {44100.0, 1, length, (double)length / 44100.0};
+    return source;
+}
+
 /** The same, in a fresh folder under the temporary home. */
 inline juce::File writeTestWav (const juce::String& name, int channels, int frames, double sampleRate,
                                 const TestSignal& signal)
