@@ -15,9 +15,8 @@ namespace qo::test::internal_effect
 inline constexpr double sampleRate = 48000.0;
 inline constexpr int blockSize = 256;
 
-inline std::unique_ptr<audio::InternalEffectUnit> makeUnit (domain::InsertEffectType type,
-                                                            audio::InternalEffectUnit::Parameters parameters,
-                                                            int channels = 2)
+inline std::unique_ptr<audio::InternalEffectUnit>
+makeUnit (domain::InsertEffectType type, audio::InternalEffectUnit::Parameters parameters, int channels = 2)
 {
     auto unit = std::make_unique<audio::InternalEffectUnit>();
     unit->prepare (sampleRate, blockSize, channels);
