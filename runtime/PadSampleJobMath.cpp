@@ -31,6 +31,13 @@ std::int64_t regionEndSample (double end, std::int64_t lengthInSamples) noexcept
     return std::min<std::int64_t> (position, lengthInSamples);
 }
 
+RegionFrames regionFramesOf (const domain::AudioSampleSource& source) noexcept
+{
+    const auto length = source.metadata.lengthInSamples;
+    const auto& region = source.playback.region;
+    return {length, regionStartSample (region.startNormalized, length), regionEndSample (region.endNormalized, length)};
+}
+
 std::int64_t ticksToSampleCount (std::int64_t ticks, double sampleRate, double tempoBpm) noexcept
 {
     if (ticks <= 0 || ! (sampleRate > 0.0) || ! (tempoBpm >= 20.0 && tempoBpm <= 320.0))

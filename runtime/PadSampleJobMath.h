@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/AudioSampleSource.h"
+
 #include <cstdint>
 
 /*
@@ -17,6 +19,16 @@ std::int64_t regionStartSample (double start, std::int64_t lengthInSamples) noex
 
 /** llround (length x end): 1 when below 1, else at most length. */
 std::int64_t regionEndSample (double end, std::int64_t lengthInSamples) noexcept;
+
+/** A sample's playback region in frames of its source, by the two rules above. */
+struct RegionFrames
+{
+    std::int64_t length = 0;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+RegionFrames regionFramesOf (const domain::AudioSampleSource& source) noexcept;
 
 /**
     The sample count of `ticks` (96 per beat) at the tempo and rate: 0 when ticks or the rate

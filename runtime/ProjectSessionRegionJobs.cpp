@@ -106,10 +106,8 @@ PadTruncateOutcome ProjectSession::requestPadSampleTruncate (const domain::PadTr
         "Sample truncate", padTrackId, source, engine,
         [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
-            const auto length = source.metadata.lengthInSamples;
-            const auto& region = source.playback.region;
-            const auto rendered = audio::writeTruncatedSample (file, regionStartSample (region.startNormalized, length),
-                                                               regionEndSample (region.endNormalized, length), false);
+            const auto frames = regionFramesOf (source);
+            const auto rendered = audio::writeTruncatedSample (file, frames.start, frames.end, false);
 
             storeRegionJobOutput (rendered.ok, rendered.outputFile, rendered.message, result,
                                   "Could not store the truncated sample.",
@@ -144,9 +142,7 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
         return refusal;
 
     const auto source = *sample;
-    const auto length = source.metadata.lengthInSamples;
-    const auto start = regionStartSample (source.playback.region.startNormalized, length);
-    const auto end = regionEndSample (source.playback.region.endNormalized, length);
+    const auto [length, start, end] = regionFramesOf (source);
 
     if (length <= 0 || start >= end)
         return {PadRemoveOutcome::nothingToRemove};
@@ -181,19 +177,17 @@ PadRemoveOutcome ProjectSession::requestPadSampleRemove (const domain::PadTrackI
         "Sample remove", padTrackId, source, engine,
         [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
-            const auto sourceLength = source.metadata.lengthInSamples;
-            const auto removeStart = regionStartSample (source.playback.region.startNormalized, sourceLength);
-            const auto removeEnd = regionEndSample (source.playback.region.endNormalized, sourceLength);
-            const auto rendered = audio::writeRemovedSample (file, removeStart, removeEnd);
+            const auto removed = regionFramesOf (source);
+            const auto rendered = audio::writeRemovedSample (file, removed.start, removed.end);
 
             storeRegionJobOutput (
                 rendered.ok, rendered.outputFile, rendered.message, result, "Could not store the removed sample.",
                 [&] (const domain::AudioSampleSource& stored)
                 {
-                    auto removed = ProjectSession::withStoredSampleAsset (source, stored);
-                    removed.playback = remapPlaybackAfterRemoval (source.playback, sourceLength, removeStart, removeEnd,
-                                                                  stored.metadata.durationSeconds);
-                    return removed;
+                    auto remapped = ProjectSession::withStoredSampleAsset (source, stored);
+                    remapped.playback = remapPlaybackAfterRemoval (source.playback, removed.length, removed.start,
+                                                                   removed.end, stored.metadata.durationSeconds);
+                    return remapped;
                 });
         },
         applyStoredRegionJobThen (std::move (callback)));
@@ -215,9 +209,7 @@ PadStretchOutcome ProjectSession::requestPadSampleStretch (const domain::PadTrac
         return refusal;
 
     const auto source = *sample;
-    const auto length = source.metadata.lengthInSamples;
-    const auto start = regionStartSample (source.playback.region.startNormalized, length);
-    const auto end = regionEndSample (source.playback.region.endNormalized, length);
+    const auto [length, start, end] = regionFramesOf (source);
 
     if (length <= 0 || ! (source.metadata.sampleRate > 0.0) || end - start <= 0)
         return {PadStretchOutcome::notEligible};

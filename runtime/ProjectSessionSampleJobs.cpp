@@ -280,11 +280,9 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
         return refusal;
 
     const auto source = *sample;
-    const auto length = source.metadata.lengthInSamples;
-    const auto& region = source.playback.region;
+    const auto frames = regionFramesOf (source);
 
-    if (length <= 0 ||
-        regionStartSample (region.startNormalized, length) >= regionEndSample (region.endNormalized, length))
+    if (frames.length <= 0 || frames.start >= frames.end)
         return {PadNormalizeOutcome::nothingToDo};
 
     const auto resolved = resolvePadSampleFile (source);
@@ -296,11 +294,8 @@ PadNormalizeOutcome ProjectSession::requestPadSampleNormalize (const domain::Pad
         "Sample normalize", padTrackId, source, engine,
         [file = resolved.file, source] (PadSampleJobResult& result, const SessionJobPool::ShouldExit&)
         {
-            const auto sampleLength = source.metadata.lengthInSamples;
-            const auto& played = source.playback.region;
-            const auto normalized = audio::writeNormalizedSample (
-                file, regionStartSample (played.startNormalized, sampleLength),
-                regionEndSample (played.endNormalized, sampleLength), normalizeTargetPeak);
+            const auto played = regionFramesOf (source);
+            const auto normalized = audio::writeNormalizedSample (file, played.start, played.end, normalizeTargetPeak);
 
             if (! normalized.ok)
             {

@@ -1,6 +1,7 @@
 #include "sequencer/SequencerArrangement.h"
 
 #include "sequencer/ArrangementFinding.h"
+#include "sequencer/FindById.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
 
@@ -17,16 +18,6 @@ namespace
     void removeAllOccurrences (std::vector<std::uint64_t>& ids, std::uint64_t id)
     {
         ids.erase (std::remove (ids.begin(), ids.end(), id), ids.end());
-    }
-
-    template <typename Item, typename IdOf>
-    const Item* findById (const std::vector<Item>& items, std::uint64_t id, IdOf idOf) noexcept
-    {
-        for (const auto& item : items)
-            if (idOf (item) == id)
-                return &item;
-
-        return nullptr;
     }
 
     /** Start tick of every item by id; the first item wins when a damaged list repeats an id. */

@@ -282,6 +282,14 @@ private:
     AudioClip* audioClipById (std::uint64_t audioClipId) noexcept;
     MidiClip* midiClipById (std::uint64_t midiClipId) noexcept;
 
+    /** Adds a clip that has passed `validateAudioClip` to the clip list and its lane; sorts, one rev. */
+    std::uint64_t appendAudioClip (const AudioClip& clip);
+    /**
+        Puts an edited copy of the clip in its place once its fades fit its
+        length: false, and nothing changed, when the copy is not valid;
+        otherwise sorts, one rev.
+    */
+    bool commitAudioClipEdit (AudioClip& clip, AudioClip changed);
     static void normalizeAudioClipFades (AudioClip& clip) noexcept;
     /** Takes the clip out of its lane's list and the clip list; no clean-up, sort or rev. */
     void eraseAudioClip (std::uint64_t audioClipId);

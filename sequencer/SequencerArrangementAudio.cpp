@@ -1,4 +1,5 @@
 #include "sequencer/CheckedTicks.h"
+#include "sequencer/FindById.h"
 #include "sequencer/SequencerArrangement.h"
 
 #include <algorithm>
@@ -53,16 +54,13 @@ bool SequencerArrangement::addAudioAsset (const ArrangementAudioAsset& asset)
 
 bool SequencerArrangement::getAudioAsset (std::uint64_t audioAssetId, ArrangementAudioAsset& asset) const
 {
-    for (const auto& candidate : AudioAssets)
-    {
-        if (candidate.audioAssetId == audioAssetId)
-        {
-            asset = candidate;
-            return true;
-        }
-    }
+    const auto* found = findById (AudioAssets, audioAssetId, &ArrangementAudioAsset::audioAssetId);
 
-    return false;
+    if (found == nullptr)
+        return false;
+
+    asset = *found;
+    return true;
 }
 
 int SequencerArrangement::audioAssetCount() const noexcept
@@ -136,11 +134,7 @@ bool SequencerArrangement::removeAudioLane (std::uint64_t audioLaneId, bool forc
 
 const AudioLane* SequencerArrangement::findAudioLane (std::uint64_t audioLaneId) const noexcept
 {
-    for (const auto& lane : AudioLanes)
-        if (lane.audioLaneId == audioLaneId)
-            return &lane;
-
-    return nullptr;
+    return findById (AudioLanes, audioLaneId, &AudioLane::audioLaneId);
 }
 
 int SequencerArrangement::audioLaneCount() const noexcept
@@ -187,14 +181,7 @@ std::uint64_t SequencerArrangement::addAudioClip (std::uint64_t audioLaneId, std
     clip.sourceStartSample = sourceStartSample;
     clip.sourceLengthSamples = sourceLengthSamples;
 
-    if (! validateAudioClip (clip))
-        return 0;
-
-    AudioClips.push_back (clip);
-    addClipIdToAudioLane (audioLaneId, clip.audioClipId);
-    sortItems();
-    incrementRevision();
-    return clip.audioClipId;
+    return validateAudioClip (clip) ? appendAudioClip (clip) : 0;
 }
 
 std::uint64_t SequencerArrangement::duplicateAudioClip (std::uint64_t audioClipId, std::uint64_t audioLaneId,
@@ -211,23 +198,12 @@ std::uint64_t SequencerArrangement::duplicateAudioClip (std::uint64_t audioClipI
     copy.audioLaneId = audioLaneId;
     copy.timelineStartTick = startTick;
 
-    if (! validateAudioClip (copy))
-        return 0;
-
-    AudioClips.push_back (copy);
-    addClipIdToAudioLane (audioLaneId, copy.audioClipId);
-    sortItems();
-    incrementRevision();
-    return copy.audioClipId;
+    return validateAudioClip (copy) ? appendAudioClip (copy) : 0;
 }
 
 const AudioClip* SequencerArrangement::findAudioClip (std::uint64_t audioClipId) const noexcept
 {
-    for (const auto& clip : AudioClips)
-        if (clip.audioClipId == audioClipId)
-            return &clip;
-
-    return nullptr;
+    return findById (AudioClips, audioClipId, &AudioClip::audioClipId);
 }
 
 int SequencerArrangement::audioClipCount() const noexcept
@@ -299,15 +275,7 @@ bool SequencerArrangement::setAudioClipLength (std::uint64_t audioClipId, Tick l
 
     auto changed = *clip;
     changed.timelineLengthTicks = lengthTicks;
-    normalizeAudioClipFades (changed);
-
-    if (! validateAudioClip (changed))
-        return false;
-
-    *clip = changed;
-    sortItems();
-    incrementRevision();
-    return true;
+    return commitAudioClipEdit (*clip, changed);
 }
 
 bool SequencerArrangement::setAudioClipBounds (std::uint64_t audioClipId, Tick startTick, Tick endTick,
@@ -361,15 +329,7 @@ bool SequencerArrangement::setAudioClipBounds (std::uint64_t audioClipId, Tick s
     changed.timelineLengthTicks = endTick - startTick;
     changed.sourceStartSample = newSourceStart;
     changed.sourceLengthSamples = newSourceLength;
-    normalizeAudioClipFades (changed);
-
-    if (! validateAudioClip (changed))
-        return false;
-
-    *clip = changed;
-    sortItems();
-    incrementRevision();
-    return true;
+    return commitAudioClipEdit (*clip, changed);
 }
 
 bool SequencerArrangement::replaceAudioClipSource (std::uint64_t audioClipId, std::uint64_t audioAssetId,
@@ -388,15 +348,7 @@ bool SequencerArrangement::replaceAudioClipSource (std::uint64_t audioClipId, st
     changed.timelineLengthTicks = lengthTicks;
     changed.sourceStartSample = sourceStartSample;
     changed.sourceLengthSamples = sourceLengthSamples;
-    normalizeAudioClipFades (changed);
-
-    if (! validateAudioClip (changed))
-        return false;
-
-    *clip = changed;
-    sortItems();
-    incrementRevision();
-    return true;
+    return commitAudioClipEdit (*clip, changed);
 }
 
 bool SequencerArrangement::setAudioClipFades (std::uint64_t audioClipId, Tick fadeInTicks, Tick fadeOutTicks)
@@ -491,12 +443,8 @@ bool SequencerArrangement::splitAudioClip (std::uint64_t audioClipId, Tick split
     clip->fadeOutTicks = 0;
     normalizeAudioClipFades (*clip);
 
-    // The push may move the list, so the clip pointer is not used after it.
-    AudioClips.push_back (right);
-    addClipIdToAudioLane (right.audioLaneId, right.audioClipId);
-    newAudioClipId = right.audioClipId;
-    sortItems();
-    incrementRevision();
+    // The append may move the list, so the clip pointer is not used after it.
+    newAudioClipId = appendAudioClip (right);
     return true;
 }
 
@@ -561,11 +509,7 @@ bool SequencerArrangement::removeAudioClipRegion (std::uint64_t audioClipId, Tic
     clip->fadeOutTicks = 0;
     normalizeAudioClipFades (*clip);
 
-    AudioClips.push_back (right);
-    addClipIdToAudioLane (right.audioLaneId, right.audioClipId);
-    newAudioClipId = right.audioClipId;
-    sortItems();
-    incrementRevision();
+    newAudioClipId = appendAudioClip (right);
 
     // Placing the right part counts as a change of its own, so a middle cut
     // moves the revision by two.
@@ -587,16 +531,7 @@ bool SequencerArrangement::validateAudioClip (const AudioClip& clip) const noexc
     if (findAudioLane (clip.audioLaneId) == nullptr)
         return false;
 
-    const ArrangementAudioAsset* asset = nullptr;
-
-    for (const auto& candidate : AudioAssets)
-    {
-        if (candidate.audioAssetId == clip.audioAssetId)
-        {
-            asset = &candidate;
-            break;
-        }
-    }
+    const auto* asset = findById (AudioAssets, clip.audioAssetId, &ArrangementAudioAsset::audioAssetId);
 
     if (asset == nullptr)
         return false;
@@ -611,6 +546,28 @@ bool SequencerArrangement::validateAudioClip (const AudioClip& clip) const noexc
            clip.panPercent >= -100 && clip.panPercent <= 100 && clip.fadeInTicks >= 0 && clip.fadeOutTicks >= 0 &&
            clip.fadeInTicks <= clip.timelineLengthTicks &&
            clip.fadeOutTicks <= clip.timelineLengthTicks - clip.fadeInTicks;
+}
+
+std::uint64_t SequencerArrangement::appendAudioClip (const AudioClip& clip)
+{
+    AudioClips.push_back (clip);
+    addClipIdToAudioLane (clip.audioLaneId, clip.audioClipId);
+    sortItems();
+    incrementRevision();
+    return clip.audioClipId;
+}
+
+bool SequencerArrangement::commitAudioClipEdit (AudioClip& clip, AudioClip changed)
+{
+    normalizeAudioClipFades (changed);
+
+    if (! validateAudioClip (changed))
+        return false;
+
+    clip = changed;
+    sortItems();
+    incrementRevision();
+    return true;
 }
 
 void SequencerArrangement::normalizeAudioClipFades (AudioClip& clip) noexcept
@@ -661,29 +618,17 @@ void SequencerArrangement::removeEmptyAutoRemoveAudioLanes()
 
 ArrangementAudioAsset* SequencerArrangement::audioAssetById (std::uint64_t audioAssetId) noexcept
 {
-    for (auto& asset : AudioAssets)
-        if (asset.audioAssetId == audioAssetId)
-            return &asset;
-
-    return nullptr;
+    return findById (AudioAssets, audioAssetId, &ArrangementAudioAsset::audioAssetId);
 }
 
 AudioLane* SequencerArrangement::audioLaneById (std::uint64_t audioLaneId) noexcept
 {
-    for (auto& lane : AudioLanes)
-        if (lane.audioLaneId == audioLaneId)
-            return &lane;
-
-    return nullptr;
+    return findById (AudioLanes, audioLaneId, &AudioLane::audioLaneId);
 }
 
 AudioClip* SequencerArrangement::audioClipById (std::uint64_t audioClipId) noexcept
 {
-    for (auto& clip : AudioClips)
-        if (clip.audioClipId == audioClipId)
-            return &clip;
-
-    return nullptr;
+    return findById (AudioClips, audioClipId, &AudioClip::audioClipId);
 }
 
 } // namespace qo::sequencer

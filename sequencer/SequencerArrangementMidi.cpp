@@ -1,4 +1,5 @@
 #include "sequencer/CheckedTicks.h"
+#include "sequencer/FindById.h"
 #include "sequencer/SequencerArrangement.h"
 
 #include <algorithm>
@@ -63,11 +64,7 @@ std::uint64_t SequencerArrangement::addMidiClip (std::uint64_t audioTrackId, Tic
 
 const MidiClip* SequencerArrangement::findMidiClip (std::uint64_t midiClipId) const noexcept
 {
-    for (const auto& clip : MidiClips)
-        if (clip.midiClipId == midiClipId)
-            return &clip;
-
-    return nullptr;
+    return findById (MidiClips, midiClipId, &MidiClip::midiClipId);
 }
 
 int SequencerArrangement::midiClipCount() const noexcept
@@ -509,11 +506,7 @@ bool SequencerArrangement::validateMidiClip (const MidiClip& clip) const noexcep
 
 MidiClip* SequencerArrangement::midiClipById (std::uint64_t midiClipId) noexcept
 {
-    for (auto& clip : MidiClips)
-        if (clip.midiClipId == midiClipId)
-            return &clip;
-
-    return nullptr;
+    return findById (MidiClips, midiClipId, &MidiClip::midiClipId);
 }
 
 } // namespace qo::sequencer

@@ -30,9 +30,7 @@ const juce::String snapPrefix ("QO Studio sample region snap: ");
 
 AudioSampleSource sampleNamed (const std::string& name, SampleRegion region, std::int64_t metadataLength = frames)
 {
-    AudioSampleSource source;
-    source.asset = {"asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name};
-    source.metadata = {44100.0, 1, metadataLength, (double)metadataLength / 44100.0};
+    auto source = qo::runtime::test::storedSampleNamed (name, metadataLength);
     source.playback.region = region;
     return source;
 }

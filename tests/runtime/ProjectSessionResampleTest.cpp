@@ -22,6 +22,7 @@ using qo::runtime::test::padOf;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::sampleOf;
 using qo::runtime::test::SessionCounters;
+using qo::runtime::test::storedSampleNamed;
 using qo::runtime::test::writeTestWavTo;
 
 namespace
@@ -36,9 +37,7 @@ const juce::String resamplePrefix ("QO Studio RESAMPLE ");
 
 AudioSampleSource sampleNamed (const std::string& name)
 {
-    AudioSampleSource source;
-    source.asset = {"asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name};
-    source.metadata = {44100.0, 1, frames, (double)frames / 44100.0};
+    auto source = storedSampleNamed (name, frames);
     source.playback.region = {0.0, 0.5};
     source.chop.cueCount = 1;
     return source;

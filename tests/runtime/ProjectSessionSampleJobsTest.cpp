@@ -23,6 +23,7 @@ using qo::runtime::test::RecordingListener;
 using qo::runtime::test::sampleOf;
 using qo::runtime::test::SessionCounters;
 using qo::runtime::test::sineAt;
+using qo::runtime::test::storedSampleNamed;
 using qo::runtime::test::TestSignal;
 using qo::runtime::test::writeTestWavTo;
 
@@ -33,22 +34,6 @@ const PadTrackId pad1 = PadTrackId::fromGroupAndPad (1, 1);
 const PadTrackId pad2 = PadTrackId::fromGroupAndPad (1, 2);
 const PadTrackId emptyPad = PadTrackId::fromGroupAndPad (1, 5);
 constexpr int sampleFrames = 4410;
-
-/** A mono 44.1 kHz sample stored as "assets/<name>"; the file itself is written by the fixture. */
-AudioSampleSource sampleNamed (const std::string& name, std::int64_t length = sampleFrames)
-{
-    AudioSampleSource source;
-    source.asset.assetId = "asset-" + name;
-    source.asset.packageRelativeAssetPath = "assets/" + name;
-    source.asset.displayName = "MY " + name;
-    source.asset.fileExtension = "wav";
-    source.asset.contentHash = "hash-" + name;
-    source.metadata.sampleRate = 44100.0;
-    source.metadata.numChannels = 1;
-    source.metadata.lengthInSamples = length;
-    source.metadata.durationSeconds = (double)length / 44100.0;
-    return source;
-}
 
 /**
     A session whose pads 1 and 2 play their own sample files ("one.wav", "two.wav") written into
@@ -71,8 +56,8 @@ protected:
             session->removeListener (&listener);
 
         auto project = qo::domain::makeNewProjectWithEightGroups();
-        padOf (project, pad1).setAudioSampleSource (sampleNamed ("one.wav"));
-        padOf (project, pad2).setAudioSampleSource (sampleNamed ("two.wav"));
+        padOf (project, pad1).setAudioSampleSource (storedSampleNamed ("one.wav", sampleFrames));
+        padOf (project, pad2).setAudioSampleSource (storedSampleNamed ("two.wav", sampleFrames));
 
         if (adjust)
             adjust (project);
@@ -164,9 +149,10 @@ TEST_F (ProjectSessionSampleJobs, RefusedRequestsChangeNothingAndNeverCallBack)
     build (
         [] (qo::domain::Project& project)
         {
-            padOf (project, PadTrackId::fromGroupAndPad (1, 3)).setAudioSampleSource (sampleNamed ("gone.wav"));
-            padOf (project, PadTrackId::fromGroupAndPad (1, 4)).setAudioSampleSource (sampleNamed ("one.wav", 0));
-            auto unsafe = sampleNamed ("one.wav");
+            padOf (project, PadTrackId::fromGroupAndPad (1, 3))
+                .setAudioSampleSource (storedSampleNamed ("gone.wav", sampleFrames));
+            padOf (project, PadTrackId::fromGroupAndPad (1, 4)).setAudioSampleSource (storedSampleNamed ("one.wav", 0));
+            auto unsafe = storedSampleNamed ("one.wav", sampleFrames);
             unsafe.asset.packageRelativeAssetPath = "assets/../assets/one.wav";
             padOf (project, PadTrackId::fromGroupAndPad (1, 6)).setAudioSampleSource (unsafe);
         });
@@ -250,7 +236,7 @@ TEST_F (ProjectSessionSampleJobs, TwoOperationsInARowKeepOnlyTheSampleBeforeTheS
     build (
         [] (qo::domain::Project& project)
         {
-            auto sample = sampleNamed ("one.wav");
+            auto sample = storedSampleNamed ("one.wav", sampleFrames);
             sample.playback.region = {0.5, 1.0};
             padOf (project, pad1).setAudioSampleSource (sample);
         },

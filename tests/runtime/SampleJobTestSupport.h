@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/ProjectSession.h"
+#include "tests/audio/support/FloatWavFile.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TestHome.h"
 
@@ -46,25 +47,19 @@ inline juce::File writeTestWavTo (const juce::File& file, int channels, int fram
                                   const TestSignal& signal)
 {
     file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::AudioBuffer<float> buffer (channels, frames);
+    return qo::test::writeFloatWav (file, channels, frames, sampleRate, signal);
+}
 
-    for (int channel = 0; channel < channels; ++channel)
-        for (int frame = 0; frame < frames; ++frame)
-            buffer.setSample (channel, frame, signal (channel, frame));
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (channels), 32, {}, 0));
-
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-    }
-
-    return file;
+/**
+    A mono 44.1 kHz sample of `length` frames stored as "assets/<name>" and shown as "MY <name>";
+    the test writes the file itself.
+*/
+inline domain::AudioSampleSource storedSampleNamed (const std::string& name, std::int64_t length)
+{
+    domain::AudioSampleSource source;
+    source.asset = {"asset-" + name, "assets/" + name, "MY " + name, "wav", "hash-" + name};
+    source.metadata = {44100.0, 1, length, (double)length / 44100.0};
+    return source;
 }
 
 /** The same, in a fresh folder under the temporary home. */

@@ -1,4 +1,5 @@
 #include "audio/effects/InternalEffectUnit.h"
+#include "tests/audio/support/InternalEffectUnitFixture.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -9,22 +10,17 @@
 
 using qo::audio::InternalEffectUnit;
 using qo::domain::InsertEffectType;
+using qo::test::internal_effect::blockSize;
+using qo::test::internal_effect::makeUnit;
+using qo::test::internal_effect::sampleRate;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
 /** Feeds a constant `level` on both channels for `seconds`; returns the last output sample. */
 float settledOutput (InsertEffectType type, InternalEffectUnit::Parameters parameters, float level,
                      double seconds = 2.0)
 {
-    InternalEffectUnit unit;
-    unit.prepare (sampleRate, blockSize, 2);
-    unit.setType (type);
-
-    for (int i = 0; i < InternalEffectUnit::parameterCount; ++i)
-        unit.setParameter (i, parameters[static_cast<std::size_t> (i)]);
+    const auto unit = makeUnit (type, parameters);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     const auto blocks = static_cast<int> (seconds * sampleRate) / blockSize;
@@ -36,7 +32,7 @@ float settledOutput (InsertEffectType type, InternalEffectUnit::Parameters param
         for (int channel = 0; channel < 2; ++channel)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), level, blockSize);
 
-        unit.process (buffer);
+        unit->process (buffer);
     }
 
     EXPECT_EQ (buffer.getSample (0, blockSize - 1), buffer.getSample (1, blockSize - 1));

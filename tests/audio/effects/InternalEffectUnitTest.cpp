@@ -1,4 +1,5 @@
 #include "audio/effects/InternalEffectUnit.h"
+#include "tests/audio/support/InternalEffectUnitFixture.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +10,12 @@
 
 using qo::audio::InternalEffectUnit;
 using qo::domain::InsertEffectType;
+using qo::test::internal_effect::blockSize;
+using qo::test::internal_effect::makeUnit;
+using qo::test::internal_effect::sampleRate;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
-std::unique_ptr<InternalEffectUnit> makeUnit (InsertEffectType type, InternalEffectUnit::Parameters parameters,
-                                              int channels = 2)
-{
-    auto unit = std::make_unique<InternalEffectUnit>();
-    unit->prepare (sampleRate, blockSize, channels);
-    unit->setType (type);
-
-    for (int i = 0; i < InternalEffectUnit::parameterCount; ++i)
-        unit->setParameter (i, parameters[static_cast<std::size_t> (i)]);
-
-    return unit;
-}
-
 /** Runs `input` through the unit in blocks on every channel; returns channel 0. */
 std::vector<float> run (InternalEffectUnit& unit, const std::vector<float>& input, int channels = 2)
 {

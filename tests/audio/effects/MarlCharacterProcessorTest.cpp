@@ -1,4 +1,5 @@
 #include "audio/effects/MarlCharacterProcessor.h"
+#include "tests/audio/support/SignalVectors.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,13 @@
 #include <vector>
 
 using namespace qo::audio;
+using qo::test::rmsFrom;
+using qo::test::sine;
+using qo::test::twoPi;
 using Settings = MarlCharacterProcessor::Settings;
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 std::vector<float> processAll (MarlCharacterProcessor& processor, const std::vector<float>& input)
 {
@@ -29,27 +32,6 @@ std::vector<float> processAll (MarlCharacterProcessor& processor, const std::vec
         output[i] = processor.processSample (input[i]);
 
     return output;
-}
-
-std::vector<float> sine (double frequency, double sampleRate, int length, float amplitude)
-{
-    std::vector<float> signal (static_cast<std::size_t> (length));
-
-    for (int i = 0; i < length; ++i)
-        signal[static_cast<std::size_t> (i)] =
-            amplitude * static_cast<float> (std::sin (twoPi * frequency * i / sampleRate));
-
-    return signal;
-}
-
-double rmsFrom (const std::vector<float>& signal, std::size_t first)
-{
-    double sum = 0.0;
-
-    for (auto i = first; i < signal.size(); ++i)
-        sum += static_cast<double> (signal[i]) * signal[i];
-
-    return std::sqrt (sum / static_cast<double> (signal.size() - first));
 }
 
 MarlCharacterProcessor makeProcessor (double sampleRate, Settings settings = {}, double ratio = 1.0)

@@ -1,4 +1,5 @@
 #include "audio/effects/OstraCharacterProcessor.h"
+#include "tests/audio/support/SignalVectors.h"
 #include "tests/support/RealtimeAllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,12 @@
 
 using namespace qo::audio;
 using qo::domain::OstraRateMode;
+using qo::test::rmsFrom;
+using qo::test::sine;
+using qo::test::twoPi;
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 /** Runs `input` through the processor sample by sample on a marked rendering thread. */
 std::vector<float> processAll (OstraCharacterProcessor& processor, const std::vector<float>& input)
@@ -35,27 +38,6 @@ std::vector<float> staircase (int length)
         signal[static_cast<std::size_t> (i)] = static_cast<float> (i + 1);
 
     return signal;
-}
-
-std::vector<float> sine (double frequency, double sampleRate, int length, float amplitude)
-{
-    std::vector<float> signal (static_cast<std::size_t> (length));
-
-    for (int i = 0; i < length; ++i)
-        signal[static_cast<std::size_t> (i)] =
-            amplitude * static_cast<float> (std::sin (twoPi * frequency * i / sampleRate));
-
-    return signal;
-}
-
-double rmsFrom (const std::vector<float>& signal, std::size_t first)
-{
-    double sum = 0.0;
-
-    for (auto i = first; i < signal.size(); ++i)
-        sum += static_cast<double> (signal[i]) * signal[i];
-
-    return std::sqrt (sum / static_cast<double> (signal.size() - first));
 }
 
 OstraCharacterProcessor makeProcessor (double sampleRate, OstraRateMode mode)

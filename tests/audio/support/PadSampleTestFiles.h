@@ -1,11 +1,9 @@
 #pragma once
 
+#include "tests/audio/support/FloatWavFile.h"
 #include "tests/support/TestHome.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <functional>
-#include <memory>
 
 /*
     WAV files for the pad settings tests, written with JUCE's WAV writer (32-bit
@@ -28,27 +26,7 @@ inline juce::File padSampleFolder()
 inline juce::File writePadSampleWav (const juce::String& name, int channels, int frames, double sampleRate,
                                      const PadSampleSignal& signal)
 {
-    const auto file = padSampleFolder().getChildFile (name);
-    file.deleteFile();
-
-    juce::AudioBuffer<float> buffer (channels, frames);
-
-    for (int channel = 0; channel < channels; ++channel)
-        for (int frame = 0; frame < frames; ++frame)
-            buffer.setSample (channel, frame, signal (channel, frame));
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (channels), 32, {}, 0));
-
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-    }
-
-    return file;
+    return writeFloatWav (padSampleFolder().getChildFile (name), channels, frames, sampleRate, signal);
 }
 
 /** Constant 0.5 on every channel: no edge is ever quiet. */
