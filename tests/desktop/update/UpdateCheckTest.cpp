@@ -52,6 +52,10 @@ namespace
         {
             UpdateCheckDownloader::Options options;
             options.allowLoopbackHttp = true;
+            // These tests decide by what the server sends; the program's 30 s deadline could
+            // pass on a slow or sanitized run while a large feed still streams. The deadline
+            // has its own test with a clock that jumps past it.
+            options.totalTimeoutMs = 60.0 * 60.0 * 1000.0;
             return options;
         }
 
