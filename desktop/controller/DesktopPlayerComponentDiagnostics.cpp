@@ -3,6 +3,7 @@
 #include "audio/devices/MidiDevicePorts.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFiles.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
+#include "desktop/mcp/McpToolArguments.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/undo/DesktopSettingUndoAction.h"
 #include "runtime/PerformanceStatusProvider.h"
@@ -315,10 +316,7 @@ juce::var DesktopPlayerComponent::Impl::clearOldDiagnosticsJson()
     const auto removed = diagnostics.clearOldDiagnostics();
     refreshDiagnosticsSettings();
 
-    auto* answer = new juce::DynamicObject();
-    answer->setProperty ("ok", true);
-    answer->setProperty ("removedFileCount", removed);
-    return juce::var (answer);
+    return makeJsonObject ({{"ok", true}, {"removedFileCount", removed}});
 }
 
 //==============================================================================
