@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 /*
@@ -26,11 +27,7 @@ const Item* findById (const std::vector<Item>& items, std::uint64_t id, IdOf idO
 
 template <typename Item, typename IdOf> Item* findById (std::vector<Item>& items, std::uint64_t id, IdOf idOf) noexcept
 {
-    for (auto& item : items)
-        if (std::invoke (idOf, item) == id)
-            return &item;
-
-    return nullptr;
+    return const_cast<Item*> (findById (std::as_const (items), id, idOf));
 }
 
 } // namespace qo::sequencer
