@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ namespace
     sequencer::Tick positiveModulo (sequencer::Tick value, sequencer::Tick modulus) noexcept
     {
         return ((value % modulus) + modulus) % modulus;
+    }
+
+    /** Where a hit falls: the playhead while playing; during a count-in, the tick it would have
+        in the bars before the start, so below the start tick; nothing with the transport at rest. */
+    std::optional<sequencer::Tick> recordingTick (const audio::PadAuditionEngine& engine)
+    {
+        const auto playhead = std::max<sequencer::Tick> (0, engine.getPlayheadTick());
+
+        if (engine.isPlaying())
+            return playhead;
+
+        if (engine.isCountInActive())
+            return playhead - engine.getCountInLengthTicks();
+
+        return std::nullopt;
     }
 
     /** A hit up to this many ticks before a grid line counts as played on it. */
@@ -99,7 +115,6 @@ bool ProjectSession::recordPadTrigger (audio::PadAuditionEngine& engine, const d
     if (! sequencer::isValidGlobalPadIndex (globalPadIndex))
         return false;
 
-    const auto tick = std::max<sequencer::Tick> (0, engine.getPlayheadTick());
     const int groupIndex = sequencer::groupIndexForGlobalPad (globalPadIndex);
     bool created = false;
     const auto patternId = findOrCreateRecordPattern (engine, groupIndex, created);
@@ -120,11 +135,16 @@ bool ProjectSession::recordPadTrigger (audio::PadAuditionEngine& engine, const d
     const auto length = pattern->lengthTicks();
     const auto stepTicks = sequencer::ticksForQuantize (pattern->timing);
 
-    // Hits during a count-in, or with the transport at rest, have no place in a pass.
-    if (length <= 0 || ! engine.isPlaying())
+    // A hit during the count-in was played in the bars before the first pass: it lands where it
+    // fell in them, wrapped into the pattern like any later hit. With the transport at rest a hit
+    // has no place in a pass.
+    const auto played = recordingTick (engine);
+
+    if (! played.has_value() || length <= 0)
         return refuse();
 
-    const auto position = tick % length;
+    const auto tick = *played;
+    const auto position = positiveModulo (tick, length);
     const auto startTick = pattern->timing == noQuantize
                                ? position
                                : ((position + earlyWindowTicks (stepTicks)) / stepTicks * stepTicks) % length;
@@ -168,7 +188,7 @@ bool ProjectSession::releaseHeldPadRecord (audio::PadAuditionEngine& engine, con
     if (heldRecordHits.empty())
         return false;
 
-    const auto now = engine.getPlayheadTick();
+    const auto now = recordingTick (engine).value_or (std::max<sequencer::Tick> (0, engine.getPlayheadTick()));
     std::vector<HeldRecordHit> released;
 
     for (auto it = heldRecordHits.begin(); it != heldRecordHits.end();)
@@ -196,7 +216,7 @@ bool ProjectSession::releaseHeldPadRecord (audio::PadAuditionEngine& engine, con
             continue;
 
         // The hold may run over the pattern's end into the next pass.
-        auto heldTicks = positiveModulo (now >= 0 ? now - hit.pressTick : -hit.pressTick, length);
+        auto heldTicks = positiveModulo (now - hit.pressTick, length);
 
         if (heldTicks <= 0)
             heldTicks = sequencer::ticksForQuantize (pattern->timing);

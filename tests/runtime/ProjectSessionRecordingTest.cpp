@@ -302,6 +302,29 @@ TEST_F (SessionRecordingTest, NothingIsWrittenUnlessRecordingAndPlaying)
     }
 }
 
+TEST_F (SessionRecordingTest, HitsDuringTheCountInLandWhereTheyFellInTheBarBeforeTheStart)
+{
+    // A four-beat count-in (one bar of the one-bar pattern) to tick 0, run for about a beat
+    // (187 blocks of 128 frames at 120 BPM: 95.7 ticks): a hit now fell on tick 95 of the bar
+    // before the start, which the grid takes to 96.
+    engine->setCountInBeats (4);
+    engine->startCountInFromTick (0);
+    qo::test::renderDeviceBlocks (*engine, 187, 128, 2);
+    ASSERT_TRUE (engine->isCountInActive());
+    ASSERT_FALSE (engine->isPlaying());
+    ASSERT_NEAR (engine->getCountInLengthTicks(), 288, 1);
+
+    const auto* counted = hit (pad, 60, 100, 0, 7);
+    ASSERT_NE (counted, nullptr) << "a hit during the count-in is written";
+    EXPECT_EQ (counted->startTick, 96);
+    const auto eventId = counted->eventId;
+
+    // Held for half a beat more: its length runs from where it was played.
+    qo::test::renderDeviceBlocks (*engine, 94, 128, 2);
+    EXPECT_TRUE (session.releaseHeldPadRecord (*engine, pad, 7));
+    EXPECT_NEAR (findEvent (patternId, pad.toGlobalPadIndex(), eventId)->lengthTicks, 48, 1);
+}
+
 TEST_F (SessionRecordingTest, PadsOutsideTheEightGroupsAreRefused)
 {
     playAt (0);
