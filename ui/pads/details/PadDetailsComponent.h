@@ -333,6 +333,15 @@ private:
     int currentPage = 1;
     bool adsrEditVisible = false;
     bool loopEditVisible = false;
+
+    /** The pad whose untouched loop LOOP switched on, with the trigger mode it had before:
+        LOOP off gives both back, so the loop and TYPE never disagree. */
+    struct LoopSwitchedOn
+    {
+        domain::PadTrackId pad;
+        domain::SampleTriggerMode formerTriggerMode = domain::SampleTriggerMode::oneShot;
+    };
+    std::optional<LoopSwitchedOn> loopSwitchedOn;
     bool chopModeActive = false;
     bool workspaceVisible = true;
     bool playheadTimerDriven = false;

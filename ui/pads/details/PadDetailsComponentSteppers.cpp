@@ -395,9 +395,31 @@ void PadDetailsComponent::toggleLoopEdit()
             {
                 auto active = loop;
                 active.loopActive = true;
+                loopSwitchedOn = LoopSwitchedOn{session.findSelectedPadTrack()->id(), playback.triggerMode};
                 applyLoopSettings (active);
             }
         }
+    }
+    else if (const auto* pad = session.findSelectedPadTrack(); pad != nullptr && loopSwitchedOn.has_value())
+    {
+        // LOOP off undoes what LOOP on did to this pad: the loop it switched on goes off (its
+        // points stay) and the trigger mode it had comes back, in one step.
+        const auto switchedOn = *loopSwitchedOn;
+        loopSwitchedOn.reset();
+        const auto* sample = findSample (pad);
+
+        if (sample != nullptr && switchedOn.pad == pad->id() && sample->playback.loop.loopActive)
+            performParameterEdit (
+                [&]
+                {
+                    auto inactive = sample->playback.loop;
+                    inactive.loopActive = false;
+                    applyLoopSettings (inactive);
+
+                    if (const auto* stored = findSample (session.findPadTrack (switchedOn.pad));
+                        stored != nullptr && stored->playback.triggerMode != switchedOn.formerTriggerMode)
+                        session.setPadTriggerMode (switchedOn.pad, switchedOn.formerTriggerMode);
+                });
     }
 
     setEditModes (loopEditVisible, adsrEditVisible);

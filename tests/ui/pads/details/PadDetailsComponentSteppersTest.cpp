@@ -204,6 +204,43 @@ TEST_F (PadDetailsSteppersTest, LoopEditActivatesAnUntouchedLoopAndAdsrEditTakes
     EXPECT_FALSE (sample().playback.loop.loopActive);
 }
 
+TEST_F (PadDetailsSteppersTest, LoopOffGivesBackTheTriggerModeAndTheLoopLoopOnSwitchedOn)
+{
+    loadSample (1);
+    build (true, 500, 300);
+    ASSERT_EQ (describe (2), "TYPE SHOT <>");
+
+    stepNext (5);
+    ASSERT_EQ (describe (2), "TYPE LOOP");
+    log.clear();
+
+    stepNext (5);
+    EXPECT_FALSE (panel->isLoopEditVisible());
+    EXPECT_FALSE (sample().playback.loop.loopActive) << "LOOP off switches off the loop LOOP on switched on";
+    EXPECT_EQ (sample().playback.triggerMode, qo::domain::SampleTriggerMode::oneShot);
+    EXPECT_EQ (describe (2), "TYPE SHOT <>") << "TYPE agrees with the loop: both arrows enabled";
+    EXPECT_EQ (describe (5), "LOOP OFF <>");
+    EXPECT_EQ (log, (Log{"begin", "end"})) << "one step";
+
+    // A gate pad comes back to gate.
+    stepNext (2);
+    ASSERT_EQ (describe (2), "TYPE GATE <>");
+    stepNext (5);
+    stepNext (5);
+    EXPECT_FALSE (sample().playback.loop.loopActive);
+    EXPECT_EQ (describe (2), "TYPE GATE <>");
+
+    // A loop the user set up before LOOP showed its handles stays on.
+    auto loop = sample().playback.loop;
+    loop.loopActive = true;
+    loop.loopStartNormalized = 0.2;
+    ASSERT_TRUE (session.setPadLoop (padId (1), loop));
+    stepNext (5);
+    stepNext (5);
+    EXPECT_TRUE (sample().playback.loop.loopActive);
+    EXPECT_EQ (describe (2), "TYPE LOOP");
+}
+
 TEST_F (PadDetailsSteppersTest, CharacterStepsAndResetsReachTheSession)
 {
     loadSample (1);
