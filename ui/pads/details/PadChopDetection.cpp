@@ -93,10 +93,15 @@ domain::SampleChop detectPadChop (const PadChopEnvelope& envelope, int sensitivi
     std::stable_sort (candidates.begin(), candidates.end(),
                       [] (const Candidate& a, const Candidate& b) { return a.score > b.score; });
 
+    // The cue at 0 is there before any transient: one that falls on it (the first hit of a loop
+    // that starts on a hit peaks a few milliseconds in) would only make the first slice empty.
+    // Within the closest spacing two cues may ever have, a 64th of the envelope, it adds none.
+    const auto startCueReach = std::max (1, buckets / 64);
     std::vector<int> accepted;
 
     for (const auto& candidate : candidates)
-        if (static_cast<int> (accepted.size()) < maxSlices && isFarFromAll (candidate.bucket, accepted, spacing))
+        if (static_cast<int> (accepted.size()) < maxSlices && candidate.bucket >= startCueReach &&
+            isFarFromAll (candidate.bucket, accepted, spacing))
             accepted.push_back (candidate.bucket);
 
     if (accepted.empty() && sensitivity >= 100)

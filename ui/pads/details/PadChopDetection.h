@@ -15,7 +15,8 @@ namespace qo::ui
     (0..100 %) a bucket louder than (1 - s)^2 of the loudest one that is a
     local maximum becomes a candidate, the strongest rises win, at most
     round(s x 63) + 1 of them and no two closer than the envelope's length
-    over that count. SPLIT cuts the sample into equal slices.
+    over that count, and none within a 64th of the envelope from the start,
+    where the first slice begins. SPLIT cuts the sample into equal slices.
 
     The envelope has at most 4096 buckets and reads at most 16384 frames of
     each, so a detection reads at most 4096 x 16384 frames however long the

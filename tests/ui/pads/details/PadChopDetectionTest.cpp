@@ -167,7 +167,8 @@ TEST (PadChopDetection, SilenceAndSensitivityZeroGiveOneSlice)
 TEST (PadChopDetection, SensitivitySetsThresholdCountAndSpacing)
 {
     // 34 equal clicks 124 buckets apart in 4096 buckets: at sensitivity 50 no two are too close
-    // (4096 / 33 = 124), so only the count limits them.
+    // (4096 / 33 = 124), so only the count limits them. The first, at bucket 1, falls on the
+    // start cue and adds none.
     std::vector<std::pair<int, float>> clicks;
 
     for (int i = 0; i < 34; ++i)
@@ -175,7 +176,7 @@ TEST (PadChopDetection, SensitivitySetsThresholdCountAndSpacing)
 
     const auto many = envelopeWith (4096, clicks);
     EXPECT_EQ (detectPadChop (many, 50).cueCount, 34) << "round (31.5) + 1 = 33 transients, plus the cue at 0";
-    EXPECT_EQ (detectPadChop (many, 100).cueCount, 35) << "all of them: up to 63 at full sensitivity";
+    EXPECT_EQ (detectPadChop (many, 100).cueCount, 34) << "all but the one on the start cue, plus the cue at 0";
     EXPECT_EQ (detectPadChop (many, 1).cueCount, 3) << "round (0.63) + 1 = 2 transients, 2048 buckets apart";
 
     // A quiet click passes only a low threshold: (1 - s)^2 of the loudest.
@@ -187,6 +188,24 @@ TEST (PadChopDetection, SensitivitySetsThresholdCountAndSpacing)
     auto close = envelopeWith (4096, {{1000, 1.0f}, {1100, 1.0f}, {1099, 0.9f}});
     const auto chop = detectPadChop (close, 50);
     EXPECT_EQ (cuesOf (chop), (std::vector<double>{0.0, 1000.0 / 4096}));
+}
+
+TEST (PadChopDetection, AHitOnTheStartCueAddsNoCueSoNoSliceIsEmpty)
+{
+    // A loop that starts on a hit: its first peak is a transient a few buckets after the start,
+    // where slice 1 begins already. Further hits keep their cues.
+    const auto loopOnAHit = envelopeWith (4096, {{3, 1.0f}, {1024, 0.9f}, {2048, 0.9f}, {3072, 0.9f}});
+
+    EXPECT_EQ (detectPadChop (loopOnAHit, 1).cueCount, 1) << "only the first hit passes 98 % of the peak";
+
+    // At full sensitivity even silent buckets qualify; none comes within 4096 / 64 buckets of
+    // the start.
+    const auto full = detectPadChop (loopOnAHit, 100);
+    ASSERT_GE (full.cueCount, 2);
+    EXPECT_GE (full.cuePositionsNormalized[1], 64.0 / 4096);
+
+    EXPECT_EQ (cuesOf (detectPadChop (loopOnAHit, 50)),
+               (std::vector<double>{0.0, 1024.0 / 4096, 2048.0 / 4096, 3072.0 / 4096}));
 }
 
 TEST (PadChopDetection, FullSensitivityCutsAnEnvelopeWithoutPeaksEvenly)
