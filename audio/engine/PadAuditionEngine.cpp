@@ -263,6 +263,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
         else if (! pullRenderAhead (inputs, output, samples))
         {
             renderBlock (inputChannelData, inputs, output, samples, true);
+            resumeRenderAheadAfterDirectBlock (inputs, output, samples);
         }
     }
 

@@ -535,15 +535,25 @@ public:
     */
     int auditionPad (const PadPlaybackSource& source);
 
-    /** Builds, stores and publishes the pad's settings. False, keeping the pad's
-        record, for an index outside 0..127 or a source that builds nothing playable.
+    /** Builds, stores and (unless told not to, for a batch that publishes once at its end)
+        publishes the pad's settings. False, keeping the pad's record, for an index outside
+        0..127 or a source that builds nothing playable.
     */
-    bool updatePadPlaybackSettings (int globalPadIndex, const PadPlaybackSource& source);
+    bool updatePadPlaybackSettings (int globalPadIndex, const PadPlaybackSource& source, bool publish = true);
 
-    /** Makes the pad silent for later notes and publishes; sounding voices finish.
-        An index outside 0..127 does nothing.
+    /** Makes the pad silent for later notes and (unless told not to) publishes; sounding
+        voices finish. An index outside 0..127 does nothing.
     */
-    void resetPadPlaybackSettings (int globalPadIndex);
+    void resetPadPlaybackSettings (int globalPadIndex, bool publish = true);
+
+    /** True when building the source's settings reads no file: a plug-in or MIDI source, or a
+        sample region the decoded-sample cache holds. */
+    bool canBuildPadPlaybackSettingsWithoutReading (const PadPlaybackSource& source) const;
+
+    /** Stores a sample region read and decoded off the message thread
+        (`PadSampleCache::prepare`) in the decoded-sample cache, so that building settings of
+        its source reads nothing. False when the file changed since it was read. */
+    bool adoptPreparedPadSample (const PreparedPadSample& prepared);
 
     /** The source's playable record (check `valid`); decodes through the cache. */
     PadPlaybackSettings buildPadPlaybackSettings (const PadPlaybackSource& source);
@@ -750,6 +760,8 @@ private:
     void updateLiveHold() noexcept;
     void recordCallbackTiming (double startSeconds, int numSamples) noexcept;
     bool pullRenderAhead (int numInputChannels, juce::AudioBuffer<float>& output, int numSamples) noexcept;
+    void resumeRenderAheadAfterDirectBlock (int numInputChannels, const juce::AudioBuffer<float>& output,
+                                            int numSamples) noexcept;
     bool hasSoundingSources() const noexcept;
     bool isLiveEffectRackIdle() const noexcept;
     void silenceClickVoices() noexcept;
@@ -986,6 +998,8 @@ private:
     std::atomic<bool> renderAheadActive{false};
     std::atomic<bool> renderAheadPrimed{false};
     std::atomic<bool> workerRendering{false};
+    // Set by the worker from the end of a render until that block is committed (or found stale).
+    std::atomic<bool> workerCommitPending{false};
     std::atomic<bool> flushRequested{false};
     std::atomic<std::uint64_t> flushSerial{0};
     // Held by the worker while it checks the flush serial and commits a block,

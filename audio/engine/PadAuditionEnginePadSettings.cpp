@@ -41,7 +41,7 @@ PadSampleCacheKey PadAuditionEngine::makeSampleCacheKey (const PadPlaybackSource
     return PadSampleCache::makeKey (source);
 }
 
-bool PadAuditionEngine::updatePadPlaybackSettings (int globalPadIndex, const PadPlaybackSource& source)
+bool PadAuditionEngine::updatePadPlaybackSettings (int globalPadIndex, const PadPlaybackSource& source, bool publish)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
     if (! isPadIndex (globalPadIndex))
@@ -57,16 +57,29 @@ bool PadAuditionEngine::updatePadPlaybackSettings (int globalPadIndex, const Pad
         pluginProcessor->prepareInstrument (settings.instrumentKey, settings.instrumentPlugin, sampleRate,
                                             std::max (preparedBlockSize, 1), std::max (preparedChannels, 1));
 
-    padSettingsExchange->store (globalPadIndex, settings);
-    publishPadPlaybackSettings();
+    if (padSettingsExchange->store (globalPadIndex, settings) && publish)
+        publishPadPlaybackSettings();
+
     return true;
 }
 
-void PadAuditionEngine::resetPadPlaybackSettings (int globalPadIndex)
+void PadAuditionEngine::resetPadPlaybackSettings (int globalPadIndex, bool publish)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    if (padSettingsExchange->reset (globalPadIndex))
+    if (padSettingsExchange->reset (globalPadIndex) && publish)
         publishPadPlaybackSettings();
+}
+
+bool PadAuditionEngine::canBuildPadPlaybackSettingsWithoutReading (const PadPlaybackSource& source) const
+{
+    QO_ASSERT_OWNER_THREAD (ownerThread);
+    return source.instrumentPlugin.has_value() || source.midiInstrument.has_value() || padSampleCache->holds (source);
+}
+
+bool PadAuditionEngine::adoptPreparedPadSample (const PreparedPadSample& prepared)
+{
+    QO_ASSERT_OWNER_THREAD (ownerThread);
+    return padSampleCache->adopt (prepared).has_value();
 }
 
 void PadAuditionEngine::publishPadPlaybackSettings()

@@ -19,7 +19,14 @@
     least one side sees the other: either the worker backs out, or the device
     thread leaves its block silent (an underrun) instead of rendering it.
     Only the device thread sets `renderAheadActive` again, and only on a block
-    it does not render.
+    it does not render or after one it rendered.
+
+    An empty FIFO. When the FIFO is empty and the worker is neither rendering
+    nor holding a block to commit, the engine's state is exactly where the
+    device's block begins: the device renders it itself instead of leaving it
+    silent, so a worker that was late (playback just started, a loaded
+    machine) delays nothing that follows. The FIFO comes into use again after
+    that block, and at the end of the first block of playback.
 
     Stale blocks. Every flush increments `flushSerial` before it sets
     `flushRequested`. The worker remembers the serial before rendering and,
@@ -179,6 +186,7 @@ void PadAuditionEngine::stopRenderAheadWorker()
 
     renderAheadThread = {};
     workerRendering.store (false, std::memory_order_seq_cst);
+    workerCommitPending.store (false, std::memory_order_seq_cst);
     renderAheadPrimed.store (false, std::memory_order_relaxed);
     fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
 }
@@ -268,6 +276,7 @@ void PadAuditionEngine::runRenderAheadWorker() noexcept
         if (renderAheadBlock (frames))
         {
             outcome = commitRenderAhead (serial, frames);
+            workerCommitPending.store (false, std::memory_order_seq_cst);
 
             if (outcome == PushOutcome::pushed)
                 renderAheadBlocksRendered.fetch_add (1, std::memory_order_relaxed);
@@ -325,6 +334,7 @@ bool PadAuditionEngine::renderAheadBlock (int frames) noexcept
     }
 
     renderBlock (nullptr, 0, renderAheadWorkerBuffer, frames, false);
+    workerCommitPending.store (true, std::memory_order_seq_cst);
     workerRendering.store (false, std::memory_order_seq_cst);
     return true;
 }
@@ -444,6 +454,14 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
 
     if (flushRequested.load (std::memory_order_seq_cst))
     {
+        // With nothing rendered ahead and the worker idle, the engine's state is where this
+        // block begins: the flush has nothing to discard and the block is rendered (below)
+        // instead of costing a silent one, which would delay all that follows, e.g. a flush
+        // that reaches the device just after the block that started playback.
+        const auto nothingAhead = renderAheadFifo.getNumReady() == 0 &&
+                                  ! workerRendering.load (std::memory_order_seq_cst) &&
+                                  ! workerCommitPending.load (std::memory_order_seq_cst);
+
         // Taken under the push lock so that no stale block slips in behind the
         // discard; when the worker holds it, the flush waits for the next block.
         if (! renderAheadPushLock.exchange (true, std::memory_order_acquire))
@@ -451,14 +469,17 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
             if (flushRequested.exchange (false, std::memory_order_seq_cst))
             {
                 discardRenderAhead();
-                fadeInSamplesRemaining.store (numSamples, std::memory_order_relaxed);
+                fadeInSamplesRemaining.store (nothingAhead ? 0 : numSamples, std::memory_order_relaxed);
             }
 
             renderAheadPushLock.store (false, std::memory_order_release);
         }
 
-        mixer->publishSilentMeters();
-        return true;
+        if (! nothingAhead)
+        {
+            mixer->publishSilentMeters();
+            return true;
+        }
     }
 
     if (readRenderAhead (output, numSamples))
@@ -467,7 +488,53 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
         return true;
     }
 
+    // Nothing rendered ahead yet (the worker was not given the time, on a loaded machine): the
+    // engine's state is exactly where this block begins, so rendering it here continues the
+    // sound seamlessly where a silent block would delay all that follows. Allowed only when the
+    // worker is outside `renderBlock` once it has been told to stay out; the FIFO comes back
+    // into use after this block.
+    // A worker that is rendering or about to commit would lose its block: it is waited for.
+    if (renderAheadFifo.getNumReady() == 0 && ! workerRendering.load (std::memory_order_seq_cst) &&
+        ! workerCommitPending.load (std::memory_order_seq_cst))
+    {
+        renderAheadActive.store (false, std::memory_order_seq_cst);
+
+        if (! workerRendering.load (std::memory_order_seq_cst) && renderAheadFifo.getNumReady() == 0)
+            return false;
+    }
+
     return renderAheadUnderrun();
+}
+
+void PadAuditionEngine::resumeRenderAheadAfterDirectBlock (int numInputChannels, const juce::AudioBuffer<float>& output,
+                                                           int numSamples) noexcept
+{
+    // Switching over at the start of the next block would leave that block without audio: the
+    // worker could only begin once the device was already waiting for it. Switched over now,
+    // right after the last block rendered here, the worker has the whole device period to
+    // render the blocks that follow on seamlessly from this one.
+    const auto frames = renderAheadBlockSize.load (std::memory_order_relaxed);
+
+    if (! isRenderAheadUsable (numInputChannels, output, numSamples, frames))
+        return;
+
+    // Rendered here because the FIFO had run empty while in use: it is still empty (the worker
+    // was out and could commit nothing meanwhile), so it only needs to be in use again.
+    if (renderAheadPrimed.load (std::memory_order_relaxed))
+    {
+        renderAheadActive.store (true, std::memory_order_seq_cst);
+        return;
+    }
+
+    flushSerial.fetch_add (1, std::memory_order_seq_cst);
+
+    if (! tryDiscardRenderAhead())
+        return;
+
+    flushRequested.store (false, std::memory_order_seq_cst);
+    fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
+    renderAheadPrimed.store (true, std::memory_order_relaxed);
+    renderAheadActive.store (true, std::memory_order_seq_cst);
 }
 
 bool PadAuditionEngine::renderAheadUnderrun() noexcept

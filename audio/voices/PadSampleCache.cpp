@@ -1,7 +1,6 @@
 #include "audio/voices/PadSampleCache.h"
 
 #include "audio/files/AudioFileOpening.h"
-#include "audio/sample/SampleRegionSnap.h"
 
 #include <algorithm>
 #include <array>
@@ -91,6 +90,12 @@ PadSampleCacheKey PadSampleCache::makeKey (const PadPlaybackSource& source)
     return key;
 }
 
+bool DecodedPadSampleFile::isVersionOf (const PadSampleCacheKey& key) const
+{
+    return path == key.sampleFile.getFullPathName() && fileSize == key.fileSize &&
+           modificationTime == key.modificationTime;
+}
+
 std::optional<PadSampleCacheEntry> PadSampleCache::load (const PadPlaybackSource& source)
 {
     if (! source.sampleFile.existsAsFile() || ! source.region.isValid())
@@ -98,40 +103,143 @@ std::optional<PadSampleCacheEntry> PadSampleCache::load (const PadPlaybackSource
 
     const auto key = makeKey (source);
 
-    for (const auto& entry : entries)
-        if (sameRegion (entry.key, key))
-            return entry;
+    if (const auto* entry = findEntry (key))
+        return *entry;
 
-    SampleRegionSnapRequest request;
-    request.file = key.sampleFile;
-    request.start = key.regionStart;
-    request.end = key.regionEnd;
-    request.minimumLength = key.lengthInSamples < 2 ? 0.0001 : 1.0 / static_cast<double> (key.lengthInSamples);
+    const auto snapped = snap (key);
 
-    const auto snapped = snapRegionToZeroCrossings (request);
-
-    if (snapped.status != SampleRegionSnapStatus::ok)
+    if (! snapped.has_value())
         return std::nullopt;
 
-    const auto* decoded = findOrDecode (key);
+    const auto* decoded = findDecoded (key);
 
     if (decoded == nullptr)
+    {
+        auto file = decode (key);
+        ++decodeCount;
+
+        if (! file.has_value())
+            return std::nullopt;
+
+        decodedFiles.push_back (std::move (*file));
+        decoded = &decodedFiles.back();
+    }
+
+    PreparedPadSample prepared;
+    prepared.key = key;
+    prepared.snappedStartSample = snapped->resolvedStartSample;
+    prepared.snappedEndSample = snapped->resolvedEndSample;
+    prepared.fadeStart = snapped->fadeStart;
+    prepared.fadeEnd = snapped->fadeEnd;
+    return addEntry (prepared, *decoded);
+}
+
+std::optional<PreparedPadSample> PadSampleCache::prepare (const PadPlaybackSource& source,
+                                                          const std::vector<DecodedPadSampleFile>& alreadyDecoded)
+{
+    if (! source.sampleFile.existsAsFile() || ! source.region.isValid())
         return std::nullopt;
 
-    const auto n = static_cast<std::int64_t> (decoded->sample->getNumSamples());
-    const auto start = std::clamp<std::int64_t> (snapped.resolvedStartSample, 0, n - 1);
-    const auto end = std::clamp<std::int64_t> (snapped.resolvedEndSample, start + 1, n);
+    PreparedPadSample prepared;
+    prepared.key = makeKey (source);
+    const auto snapped = snap (prepared.key);
+
+    if (! snapped.has_value())
+        return std::nullopt;
+
+    prepared.snappedStartSample = snapped->resolvedStartSample;
+    prepared.snappedEndSample = snapped->resolvedEndSample;
+    prepared.fadeStart = snapped->fadeStart;
+    prepared.fadeEnd = snapped->fadeEnd;
+
+    const auto known =
+        std::find_if (alreadyDecoded.begin(), alreadyDecoded.end(),
+                      [&] (const DecodedPadSampleFile& file) { return file.isVersionOf (prepared.key); });
+
+    if (known != alreadyDecoded.end())
+    {
+        prepared.file = *known;
+        return prepared;
+    }
+
+    auto file = decode (prepared.key);
+
+    if (! file.has_value())
+        return std::nullopt;
+
+    prepared.file = std::move (*file);
+    return prepared;
+}
+
+bool PadSampleCache::holds (const PadPlaybackSource& source) const
+{
+    return source.sampleFile.existsAsFile() && source.region.isValid() && findEntry (makeKey (source)) != nullptr;
+}
+
+std::optional<PadSampleCacheEntry> PadSampleCache::adopt (const PreparedPadSample& prepared)
+{
+    if (prepared.file.sample == nullptr || ! prepared.file.isVersionOf (prepared.key))
+        return std::nullopt;
+
+    // The file may have been replaced while it was decoded: its version now must be the one read.
+    PadPlaybackSource now;
+    now.sampleFile = prepared.key.sampleFile;
+    now.metadata.lengthInSamples = prepared.key.lengthInSamples;
+    now.region.startNormalized = prepared.key.regionStart;
+    now.region.endNormalized = prepared.key.regionEnd;
+
+    if (! sameRegion (makeKey (now), prepared.key))
+        return std::nullopt;
+
+    if (const auto* entry = findEntry (prepared.key))
+        return *entry;
+
+    const auto* decoded = findDecoded (prepared.key);
+
+    if (decoded == nullptr)
+    {
+        ++decodeCount;
+        decodedFiles.push_back (prepared.file);
+        decoded = &decodedFiles.back();
+    }
+
+    return addEntry (prepared, *decoded);
+}
+
+const PadSampleCacheEntry* PadSampleCache::findEntry (const PadSampleCacheKey& key) const
+{
+    for (const auto& entry : entries)
+        if (sameRegion (entry.key, key))
+            return &entry;
+
+    return nullptr;
+}
+
+const DecodedPadSampleFile* PadSampleCache::findDecoded (const PadSampleCacheKey& key) const
+{
+    for (const auto& file : decodedFiles)
+        if (file.isVersionOf (key))
+            return &file;
+
+    return nullptr;
+}
+
+PadSampleCacheEntry PadSampleCache::addEntry (const PreparedPadSample& prepared, const DecodedPadSampleFile& decoded)
+{
+    const auto n = static_cast<std::int64_t> (decoded.sample->getNumSamples());
+    const auto start = std::clamp<std::int64_t> (prepared.snappedStartSample, 0, n - 1);
+    const auto end = std::clamp<std::int64_t> (prepared.snappedEndSample, start + 1, n);
 
     PadSampleCacheEntry entry;
-    entry.key = key;
-    entry.sample = decoded->sample;
-    entry.sourceSampleRate = decoded->sampleRate;
+    entry.key = prepared.key;
+    entry.sample = decoded.sample;
+    entry.sourceSampleRate = decoded.sampleRate;
     entry.regionStartFrame = static_cast<std::int32_t> (start);
     entry.regionLengthFrames = static_cast<std::int32_t> (end - start);
     entry.region.startNormalized = static_cast<double> (start) / static_cast<double> (n);
     entry.region.endNormalized = static_cast<double> (end) / static_cast<double> (n);
-    entry.fadeInFrames = edgeFadeFrames (snapped.fadeStart, entry.sourceSampleRate, entry.regionLengthFrames);
-    entry.fadeOutFrames = edgeFadeFrames (snapped.fadeEnd, entry.sourceSampleRate, entry.regionLengthFrames);
+    entry.fadeInFrames = edgeFadeFrames (prepared.fadeStart, entry.sourceSampleRate, entry.regionLengthFrames);
+    entry.fadeOutFrames = edgeFadeFrames (prepared.fadeEnd, entry.sourceSampleRate, entry.regionLengthFrames);
 
     if (entries.size() == entries.capacity())
         entries.reserve (entries.capacity() + std::max<std::size_t> (entries.capacity() / 2, 1));
@@ -140,25 +248,23 @@ std::optional<PadSampleCacheEntry> PadSampleCache::load (const PadPlaybackSource
     return entry;
 }
 
-const PadSampleCache::DecodedFile* PadSampleCache::findOrDecode (const PadSampleCacheKey& key)
+std::optional<SampleRegionSnapResult> PadSampleCache::snap (const PadSampleCacheKey& key)
 {
-    const auto path = key.sampleFile.getFullPathName();
+    SampleRegionSnapRequest request;
+    request.file = key.sampleFile;
+    request.start = key.regionStart;
+    request.end = key.regionEnd;
+    request.minimumLength = key.lengthInSamples < 2 ? 0.0001 : 1.0 / static_cast<double> (key.lengthInSamples);
 
-    for (const auto& file : decodedFiles)
-        if (file.path == path && file.fileSize == key.fileSize && file.modificationTime == key.modificationTime)
-            return &file;
+    auto snapped = snapRegionToZeroCrossings (request);
 
-    auto decoded = decode (key);
-    ++decodeCount;
+    if (snapped.status != SampleRegionSnapStatus::ok)
+        return std::nullopt;
 
-    if (! decoded.has_value())
-        return nullptr;
-
-    decodedFiles.push_back (std::move (*decoded));
-    return &decodedFiles.back();
+    return snapped;
 }
 
-std::optional<PadSampleCache::DecodedFile> PadSampleCache::decode (const PadSampleCacheKey& key)
+std::optional<DecodedPadSampleFile> PadSampleCache::decode (const PadSampleCacheKey& key)
 {
     const auto reader = openAudioFile (key.sampleFile).reader;
 
@@ -176,7 +282,7 @@ std::optional<PadSampleCache::DecodedFile> PadSampleCache::decode (const PadSamp
     if (storage == nullptr || ! reader->read (storage->channels.data(), channels, 0, frames))
         return std::nullopt;
 
-    DecodedFile file;
+    DecodedPadSampleFile file;
     file.path = key.sampleFile.getFullPathName();
     file.fileSize = key.fileSize;
     file.modificationTime = key.modificationTime;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/sample/SampleRegionSnap.h"
 #include "audio/voices/PadPlaybackSource.h"
 #include "domain/SamplePlaybackSettings.h"
 
@@ -21,7 +22,8 @@
     each distinct region adds a small entry with its snapped frames and
     fades that shares that buffer.
 
-    Message thread only (or the thread that drives an offline engine). The
+    Message thread only (or the thread that drives an offline engine), but
+    for the static `prepare`, which any thread may run. The
     cache is also what keeps decoded buffers from being freed on the audio
     thread: it holds a reference to every buffer it handed out, and lets go
     of one only in `releaseUnused`, on its own thread, once nothing else (no
@@ -60,6 +62,37 @@ struct PadSampleCacheEntry
 };
 
 /**
+    A decoded file version: its samples in one shared read-only buffer and
+    the rate they were recorded at.
+*/
+struct DecodedPadSampleFile
+{
+    juce::String path;
+    std::int64_t fileSize = 0;
+    std::int64_t modificationTime = 0;
+    std::shared_ptr<const juce::AudioBuffer<float>> sample;
+    double sampleRate = 0.0;
+
+    bool isVersionOf (const PadSampleCacheKey& key) const;
+};
+
+/**
+    A sample region read, decoded and snapped away from the cache, so the
+    slow part of loading a pad (reading and decoding the file) can run on a
+    worker thread; `PadSampleCache::adopt` then stores it on the cache's
+    thread, after which loading the same source is a lookup.
+*/
+struct PreparedPadSample
+{
+    PadSampleCacheKey key;
+    DecodedPadSampleFile file;
+    std::int64_t snappedStartSample = 0;
+    std::int64_t snappedEndSample = 0;
+    bool fadeStart = false;
+    bool fadeEnd = false;
+};
+
+/**
     Fade length of a region edge: 2 ms (rounded up) when the edge still needs
     a fade, the rate is known and the region has more than 2 frames, but at
     most half the region; otherwise 0.
@@ -95,6 +128,25 @@ public:
     std::optional<PadSampleCacheEntry> load (const PadPlaybackSource& source);
 
     /**
+        Any thread: what `load` would read and decode for the source, without
+        the cache. A file version found in `alreadyDecoded` is not decoded
+        again (its buffer is shared). Nothing where `load` would give nothing.
+    */
+    static std::optional<PreparedPadSample> prepare (const PadPlaybackSource& source,
+                                                     const std::vector<DecodedPadSampleFile>& alreadyDecoded = {});
+
+    /** True when `load` of the source would find its region without reading the file. */
+    bool holds (const PadPlaybackSource& source) const;
+
+    /**
+        Stores a prepared region (and its decoded file, unless the same file
+        version is held already) and answers its entry, as `load` would have.
+        The file must not have changed since the preparation: a prepared
+        sample whose key no longer matches the file is dropped (nothing).
+    */
+    std::optional<PadSampleCacheEntry> adopt (const PreparedPadSample& prepared);
+
+    /**
         Frees the decoded files that nothing outside the cache refers to any
         more, with their region entries. Every other buffer stays, so a voice
         or a published record dropping its reference on the audio thread never
@@ -110,19 +162,13 @@ public:
     int getEntryCount() const noexcept { return static_cast<int> (entries.size()); }
 
 private:
-    struct DecodedFile
-    {
-        juce::String path;
-        std::int64_t fileSize = 0;
-        std::int64_t modificationTime = 0;
-        std::shared_ptr<const juce::AudioBuffer<float>> sample;
-        double sampleRate = 0.0;
-    };
+    const PadSampleCacheEntry* findEntry (const PadSampleCacheKey& key) const;
+    const DecodedPadSampleFile* findDecoded (const PadSampleCacheKey& key) const;
+    PadSampleCacheEntry addEntry (const PreparedPadSample& prepared, const DecodedPadSampleFile& file);
+    static std::optional<DecodedPadSampleFile> decode (const PadSampleCacheKey& key);
+    static std::optional<SampleRegionSnapResult> snap (const PadSampleCacheKey& key);
 
-    const DecodedFile* findOrDecode (const PadSampleCacheKey& key);
-    static std::optional<DecodedFile> decode (const PadSampleCacheKey& key);
-
-    std::vector<DecodedFile> decodedFiles;
+    std::vector<DecodedPadSampleFile> decodedFiles;
     std::vector<PadSampleCacheEntry> entries;
     std::uint64_t decodeCount = 0;
 };

@@ -4,6 +4,7 @@
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qo::desktop
 {
@@ -21,6 +22,7 @@ DesktopEngineSync::DesktopEngineSync (runtime::ProjectSession& sessionToUse, aud
     : session (sessionToUse)
     , engine (engineToUse)
     , mixStateSnapshot (std::make_unique<audio::EngineMixState>())
+    , padPreparer (engineToUse)
 {
 }
 
@@ -169,23 +171,35 @@ void DesktopEngineSync::refreshPadPlaybackSource (int globalPadIndex, const doma
     if (globalPadIndex < 0 || globalPadIndex >= 128)
         return;
 
-    const auto trigger = buildPadInstrumentTrigger != nullptr ? buildPadInstrumentTrigger (pad) : std::nullopt;
+    const auto source = buildPadPlaybackSource != nullptr ? buildPadPlaybackSource (pad) : std::nullopt;
 
-    if (trigger.has_value())
-        engine.updatePadPlaybackSettings (globalPadIndex, *trigger);
+    if (source.has_value())
+        padPreparer.setSource (globalPadIndex, *source);
     else
-        engine.resetPadPlaybackSettings (globalPadIndex);
+        padPreparer.clear (globalPadIndex);
 }
 
 void DesktopEngineSync::rebuildAllPadPlaybackSources()
 {
+    // One publication at the end: publishing an emptied table first would free every decoded
+    // sample, which the pads of the same project then read again.
+    std::array<std::optional<audio::PadPlaybackSource>, 128> sources;
+
+    if (buildPadPlaybackSource != nullptr)
+        for (const auto& group : session.getProject().groups())
+            for (const auto& pad : group.padTracks())
+                if (const auto index = pad.id().toGlobalPadIndex(); index >= 0 && index < 128)
+                    sources[static_cast<std::size_t> (index)] = buildPadPlaybackSource (pad.id());
+
     for (int index = 0; index < 128; ++index)
-        engine.resetPadPlaybackSettings (index);
+    {
+        if (const auto& source = sources[static_cast<std::size_t> (index)]; source.has_value())
+            padPreparer.setSource (index, *source, false);
+        else
+            padPreparer.clear (index, false);
+    }
 
-    for (const auto& group : session.getProject().groups())
-        for (const auto& pad : group.padTracks())
-            refreshPadPlaybackSource (pad.id().toGlobalPadIndex(), pad.id());
-
+    engine.publishPadPlaybackSettings();
     padSourcesBuilt = true;
 }
 
@@ -193,6 +207,8 @@ void DesktopEngineSync::ensurePadPlaybackSources()
 {
     if (! padSourcesBuilt)
         rebuildAllPadPlaybackSources();
+
+    padPreparer.finishPending();
 }
 
 } // namespace qo::desktop

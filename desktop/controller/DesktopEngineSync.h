@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/PadPlaybackPreparer.h"
 #include "audio/mixer/EngineMixState.h"
 #include "audio/voices/PadPlaybackSource.h"
 #include "domain/PadTrackId.h"
@@ -58,8 +59,9 @@ public:
     std::function<void (audio::EngineMixState&)> fillTrackInputRouting;
     /** The playhead the editors show: a tick while shown, nothing when hidden. */
     std::function<void (std::optional<std::int64_t>)> onPlayheadChanged;
-    /** The engine trigger of an instrument plug-in pad; nothing for any other pad. */
-    std::function<std::optional<audio::PadPlaybackSource> (const domain::PadTrackId&)> buildPadInstrumentTrigger;
+    /** What the engine plays for a pad's sequenced notes: its sample, instrument plug-in or
+        MIDI instrument; nothing for an empty pad or one whose sample cannot be found. */
+    std::function<std::optional<audio::PadPlaybackSource> (const domain::PadTrackId&)> buildPadPlaybackSource;
 
     //==============================================================================
     /** Coalesced: one synchronisation at the next message-loop turn, without instrument
@@ -89,12 +91,17 @@ public:
     void invalidateAutomationPresence() noexcept { automation.known = false; }
 
     //==============================================================================
-    /** The engine's stored settings of one pad (0..127): rebuilt for an instrument plug-in
-        pad, reset for any other (the engine reads sample settings when it triggers). */
+    /** The engine's stored settings of one pad (0..127), which its sequenced notes play:
+        rebuilt from the pad's source (a sample is read off the message thread first when the
+        engine does not hold it yet), reset for an empty pad. */
     void refreshPadPlaybackSource (int globalPadIndex, const domain::PadTrackId& pad);
     void rebuildAllPadPlaybackSources();
-    /** Builds every pad once, before playback starts. */
+    /** Before playback starts: builds every pad once and waits for samples still being read,
+        so the first notes of every pad sound. */
     void ensurePadPlaybackSources();
+
+    /** Pads whose sample is still being read. */
+    int getPadSamplesBeingRead() const noexcept { return padPreparer.getPendingCount(); }
 
     const audio::EngineMixState& getMixStateSnapshot() const noexcept { return *mixStateSnapshot; }
 
@@ -129,6 +136,7 @@ private:
     PendingSync pending;
     PlayheadState playhead;
     AutomationPresence automation;
+    audio::PadPlaybackPreparer padPreparer;
     bool playheadHold = false;
     bool padSourcesBuilt = false;
 };

@@ -152,6 +152,43 @@ DesktopPadAudition::buildPadInstrumentTrigger (const domain::PadTrackId& id) con
     return trigger;
 }
 
+std::optional<audio::PadPlaybackSource> DesktopPadAudition::buildPadPlaybackSource (const domain::PadTrackId& id) const
+{
+    const auto* pad = session.findPadTrack (id);
+
+    if (pad == nullptr)
+        return std::nullopt;
+
+    const auto& source = pad->source();
+
+    if (source.plugin.has_value() && source.plugin->isValid())
+        return buildPadInstrumentTrigger (id);
+
+    if (pad->sourceKind() == domain::PadTrackSourceKind::midiInstrument && source.midiInstrument.has_value())
+    {
+        if (source.midiInstrument->midiOutputIdentifier.empty())
+            return std::nullopt;
+
+        // The audio thread's note callback only queues; the output must be open before then.
+        midiOutputs.ensureOutputOpen (juce::String (source.midiInstrument->midiOutputIdentifier));
+
+        audio::PadPlaybackSource trigger;
+        trigger.padTrackId = pad->id();
+        trigger.midiInstrument = *source.midiInstrument;
+        return trigger;
+    }
+
+    if (! assetRoots.has_value())
+        return std::nullopt;
+
+    const auto description = runtime::resolvePadSampleForRender (assetRoots->winningRoot(), *pad);
+
+    if (description.status != runtime::PadSampleRenderDescription::ready)
+        return std::nullopt;
+
+    return description.toPlaybackSource();
+}
+
 //==============================================================================
 void DesktopPadAudition::handlePadAuditionRequest (const ui::PadAuditionRequest& request)
 {

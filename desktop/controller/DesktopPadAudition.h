@@ -83,6 +83,12 @@ public:
     /** The engine trigger of an instrument plug-in pad (for the engine's stored settings). */
     std::optional<audio::PadPlaybackSource> buildPadInstrumentTrigger (const domain::PadTrackId& pad) const;
 
+    /** What the engine's stored settings of the pad are built from, which its sequenced notes
+        play: the instrument trigger of a plug-in pad, the output of an external MIDI
+        instrument pad (opened ahead of its first note), or the resolved sample of a sample
+        pad; nothing for an empty pad or a sample that cannot be found. */
+    std::optional<audio::PadPlaybackSource> buildPadPlaybackSource (const domain::PadTrackId& pad) const;
+
     /** The file of an asset under the current roots; empty without roots or for an unsafe one. */
     juce::File resolveAsset (const domain::AudioAssetReference& asset) const;
     std::function<juce::File (const domain::AudioSampleSource&)> audioAssetResolver() const;

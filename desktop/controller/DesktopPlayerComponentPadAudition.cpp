@@ -19,8 +19,8 @@ void DesktopPlayerComponent::Impl::createPadAudition()
     engine.setMidiInstrumentEventCallback ([audition = padAudition.get()] (const audio::MidiInstrumentEvent& event)
                                            { audition->handleMidiInstrumentEvent (event); });
 
-    engineSync.buildPadInstrumentTrigger = [audition = padAudition.get()] (const domain::PadTrackId& pad)
-    { return audition->buildPadInstrumentTrigger (pad); };
+    engineSync.buildPadPlaybackSource = [audition = padAudition.get()] (const domain::PadTrackId& pad)
+    { return audition->buildPadPlaybackSource (pad); };
 }
 
 void DesktopPlayerComponent::Impl::launchFileChooser (const domain::PadTrackId& pad)

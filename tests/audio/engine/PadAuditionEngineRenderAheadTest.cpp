@@ -209,30 +209,50 @@ namespace
         }
     }
 
-    TEST_F (PadAuditionEngineRenderAheadTest, PlaybackStartsDirectlyThenUnderrunsOnceThenReadsTheFifo)
+    TEST_F (PadAuditionEngineRenderAheadTest, PlaybackStartsDirectlyThenReadsTheFifoWithoutASilentBlock)
     {
         configure (ahead);
         engine->playFromTick (0);
 
-        // The play request is applied by this block, so the transport was not
-        // yet playing when it was decided.
+        // The play request is applied by this block, so the transport was not yet playing when
+        // it was decided; once rendered, the FIFO comes into use for the blocks after it, and
+        // the worker has the device period to fill it.
         deviceBlock();
         EXPECT_TRUE (engine->isPlaying());
-        EXPECT_FALSE (engine->isRenderAheadActive());
-        EXPECT_EQ (stats().renderAheadUnderruns, 0u);
-
-        // Render-ahead comes into use with an empty FIFO.
-        deviceBlock();
         EXPECT_TRUE (engine->isRenderAheadActive());
-        EXPECT_EQ (stats().renderAheadUnderruns, 1u);
-        EXPECT_TRUE (outputIsSilent());
 
         waitForWorker();
         deviceBlock();
         const auto figures = stats();
+        EXPECT_EQ (figures.renderAheadUnderruns, 0u) << "no silent block between the two";
         EXPECT_EQ (figures.renderAheadBlocksConsumed, 1u);
         EXPECT_GE (figures.renderAheadBlocksRendered, 1u);
         EXPECT_GT (outputs.peak(), 0.5f);
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, WithNothingRenderedAheadALateWorkerOrAFlushCostsNoSilentBlock)
+    {
+        // A loaded machine: the worker has not run since playback started. The device renders
+        // each block itself, also the one after a flush that arrived once playback had begun
+        // (nothing ahead to discard), so the beat is neither gapped nor delayed.
+        configure (ahead);
+        PadAuditionEngineTestAccess::stopRenderAheadWorker (*engine);
+        engine->playFromTick (0);
+        deviceBlock();
+        ASSERT_TRUE (engine->isRenderAheadActive());
+
+        for (int n = 0; n < 4; ++n)
+        {
+            if (n == 1)
+                PadAuditionEngineTestAccess::requestRenderAheadFlush (*engine);
+
+            deviceBlock();
+            EXPECT_GT (outputs.peak(), 0.5f) << n;
+            EXPECT_GT (std::abs (outputs.get (0, 0)), 0.5f) << n << ": no fade-in, nothing was cut";
+        }
+
+        EXPECT_EQ (stats().renderAheadUnderruns, 0u);
+        EXPECT_EQ (stats().renderAheadBlocksConsumed, 0u);
     }
 
     TEST_F (PadAuditionEngineRenderAheadTest, ALocateCostsOneSilentBlockThenFadesInOverOneDeviceBlock)
@@ -338,7 +358,9 @@ namespace
             ++direct;
         }
 
-        EXPECT_EQ (direct, PadAuditionEngine::liveHoldBlockCount);
+        // The FIFO comes into use right after the last of them, so the 24th block after the
+        // voice's end is already read from it.
+        EXPECT_EQ (direct, PadAuditionEngine::liveHoldBlockCount - 1);
         EXPECT_EQ (stats().renderAheadBlocksConsumed, before.renderAheadBlocksConsumed);
     }
 
@@ -472,7 +494,7 @@ namespace
                 << n;
         }
 
-        EXPECT_EQ (stats().renderAheadUnderruns, 1u) << "only the one of coming into use";
+        EXPECT_EQ (stats().renderAheadUnderruns, 0u) << "coming into use renders directly, not silence";
         EXPECT_LE (PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine), 2 * ahead + block);
     }
 

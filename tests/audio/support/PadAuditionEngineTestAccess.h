@@ -49,6 +49,11 @@ public:
         return e.getRenderAheadWorkerWakeups();
     }
     static std::uint64_t getOverlappingRenderCount (const Engine& e) noexcept { return e.getOverlappingRenderCount(); }
+
+    /** Leaves render-ahead in use with no worker to fill the FIFO: the device thread's view
+        of a worker that has not been given the processor yet. */
+    static void stopRenderAheadWorker (Engine& e) { e.stopRenderAheadWorker(); }
+    static void requestRenderAheadFlush (Engine& e) noexcept { e.requestRenderAheadFlush(); }
 };
 
 } // namespace qo::audio

@@ -11,6 +11,7 @@
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
 
+#include <functional>
 #include <memory>
 
 /*
@@ -80,6 +81,15 @@ public:
     {
     }
 
+    /** Writes the library's one project instead of "A1 Sine": given the library folder, it
+        answers the package it wrote (nothing when that failed). */
+    using ProjectWriter = std::function<juce::File (const juce::File& library)>;
+
+    explicit ApplicationOnJack (ProjectWriter writer)
+        : projectWriter (std::move (writer))
+    {
+    }
+
     /** Starts the server and the application and waits until the laid-out window shows and the
         application's JACK ports exist; the failure, or empty. */
     juce::String start()
@@ -94,12 +104,14 @@ public:
             findApplicationExecutable(), std::vector<std::string>{}, display.display.name.toStdString(),
             [this] (const juce::File& home)
             {
-                package = writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample);
+                package = projectWriter != nullptr
+                              ? projectWriter (RunningApplication::libraryIn (home))
+                              : writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample);
                 chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");
             });
 
         if (package == juce::File())
-            return "the project with pad A1 could not be written";
+            return "the project of the library could not be written";
 
         if (application->pid <= 0 || (windowId = waitForMainWindow (*application)).isEmpty())
             return "the main window never appeared";
@@ -209,6 +221,7 @@ public:
     }
 
     juce::File sample;
+    ProjectWriter projectWriter;
     ScratchFolder folder;
     PrivateJackServer server{folder.file};
     ScopedTestDisplay display;

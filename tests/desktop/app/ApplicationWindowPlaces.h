@@ -9,6 +9,7 @@
 #include "ui/layout/UiLayout.h"
 #include "ui/pads/PadGridLayout.h"
 #include "ui/pads/PadsWorkspaceLayout.h"
+#include "ui/pads/details/PadDetailsLayout.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -67,7 +68,7 @@ struct WindowPlaces
         const auto page = playerLayout().lowerPaneArea;
         auto layout = ui::computePadsWorkspaceLayout (page.withZeroOrigin().reduced (14, 12), true);
 
-        for (auto* area : {&layout.padGridArea, &layout.bottomRowArea})
+        for (auto* area : {&layout.padGridArea, &layout.bottomRowArea, &layout.middleColumn})
             *area = inWindow (*area + page.getPosition());
 
         return layout;
@@ -79,6 +80,14 @@ struct WindowPlaces
         const auto grid = padsPage().padGridArea;
         return ui::computePadGridLayout (grid.withZeroOrigin(), false).cells[static_cast<size_t> (cell)] +
                grid.getPosition();
+    }
+
+    /** BROWSE of the pad details beside the grid, shown while the selected pad is empty. */
+    juce::Rectangle<int> padDetailsBrowseButton() const
+    {
+        const auto details = padsPage().middleColumn;
+        return ui::computePadDetailsLayout (details.withZeroOrigin(), true, ui::PadDetailsPadKind::empty).browseButton +
+               details.getPosition();
     }
 
     /** The pads page's five mode buttons: PADS, NOTES, CHORDS, LEVELS, SLICES. */

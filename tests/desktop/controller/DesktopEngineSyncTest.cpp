@@ -168,11 +168,10 @@ TEST_F (EngineSyncFixture, AutomationPresenceIsCachedUntilInvalidatedAndNeedsAnE
     EXPECT_FALSE (sync.hasActiveAutomation());
 }
 
-TEST_F (EngineSyncFixture, InstrumentPadsAreRebuiltAndOtherPadsResetOutsideTheRangeNothing)
+TEST_F (EngineSyncFixture, EveryPadIsBuiltOnceFromItsSourceAndIndexesOutsideThePadsAreIgnored)
 {
     std::vector<std::string> asked;
-    sync.buildPadInstrumentTrigger =
-        [&] (const qo::domain::PadTrackId& pad) -> std::optional<qo::audio::PadPlaybackSource>
+    sync.buildPadPlaybackSource = [&] (const qo::domain::PadTrackId& pad) -> std::optional<qo::audio::PadPlaybackSource>
     {
         asked.push_back (pad.text());
         return std::nullopt;
