@@ -59,6 +59,7 @@ int main (int argc, char** argv)
     qo::ui::prepareX11WindowManagerAtoms();
 #endif
     ::testing::InitGoogleTest (&argc, argv);
+    qo::test::giveEachTestAHomeOfItsOwn();
 
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -1,5 +1,7 @@
 #include "tests/support/TestHome.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -15,16 +17,51 @@ namespace
         return home;
     }
 
+    std::filesystem::path& rootStorage()
+    {
+        static std::filesystem::path root;
+        return root;
+    }
+
     void removeTemporaryHome()
     {
         std::error_code ignored;
-        std::filesystem::remove_all (homeStorage(), ignored);
+        std::filesystem::remove_all (rootStorage(), ignored);
     }
+
+    void pointHomeAt (const std::filesystem::path& home)
+    {
+        const auto set = [] (const char* name, const std::filesystem::path& path)
+        {
+            std::filesystem::create_directories (path);
+            ::setenv (name, path.c_str(), 1);
+        };
+
+        set ("HOME", home);
+        set ("XDG_CONFIG_HOME", home / ".config");
+        set ("XDG_CACHE_HOME", home / ".cache");
+        set ("XDG_DATA_HOME", home / ".local" / "share");
+        set ("XDG_DOCUMENTS_DIR", home / "Documents");
+        set ("TMPDIR", home / "tmp");
+        homeStorage() = home;
+    }
+
+    class HomePerTest final : public ::testing::EmptyTestEventListener
+    {
+    public:
+        void OnTestStart (const ::testing::TestInfo&) override
+        {
+            pointHomeAt (rootStorage() / "tests" / std::to_string (++count));
+        }
+
+    private:
+        int count = 0;
+    };
 } // namespace
 
 void installTemporaryHome()
 {
-    if (! homeStorage().empty())
+    if (! rootStorage().empty())
         return;
 
     const auto base = std::filesystem::temp_directory_path() / "qo-studio-test-XXXXXX";
@@ -36,23 +73,15 @@ void installTemporaryHome()
     if (::mkdtemp (buffer.data()) == nullptr)
         throw std::runtime_error ("cannot create a temporary home folder");
 
-    homeStorage() = std::filesystem::path (buffer.data());
-    const auto& home = homeStorage();
-
-    const auto set = [] (const char* name, const std::filesystem::path& path)
-    {
-        std::filesystem::create_directories (path);
-        ::setenv (name, path.c_str(), 1);
-    };
-
-    set ("HOME", home);
-    set ("XDG_CONFIG_HOME", home / ".config");
-    set ("XDG_CACHE_HOME", home / ".cache");
-    set ("XDG_DATA_HOME", home / ".local" / "share");
-    set ("XDG_DOCUMENTS_DIR", home / "Documents");
-    set ("TMPDIR", home / "tmp");
+    rootStorage() = std::filesystem::path (buffer.data());
+    pointHomeAt (rootStorage());
 
     std::atexit (removeTemporaryHome);
+}
+
+void giveEachTestAHomeOfItsOwn()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append (new HomePerTest());
 }
 
 const std::filesystem::path& temporaryHome()

@@ -14,7 +14,17 @@ namespace qo::test
 */
 void installTemporaryHome();
 
-/** The folder made by `installTemporaryHome`. */
+/**
+    From now on each test starts with a home of its own: a new folder under
+    the one `installTemporaryHome` made, with HOME and the XDG folders
+    pointed into it as there. Tests of one program run in one process, so
+    without this what one test saved (settings, projects, caches) would be
+    found by the next. Call after `installTemporaryHome`, once the test
+    framework is initialised.
+*/
+void giveEachTestAHomeOfItsOwn();
+
+/** The home of the running test (or the one `installTemporaryHome` made, outside a test). */
 const std::filesystem::path& temporaryHome();
 
 } // namespace qo::test

@@ -8,5 +8,6 @@ int main (int argc, char** argv)
     qo::test::installTemporaryHome();
     qo::test::failTestsOnBrokenThreadContracts();
     ::testing::InitGoogleTest (&argc, argv);
+    qo::test::giveEachTestAHomeOfItsOwn();
     return RUN_ALL_TESTS();
 }
