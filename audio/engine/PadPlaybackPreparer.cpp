@@ -8,7 +8,10 @@ namespace qo::audio
 {
 namespace
 {
-    bool isPadIndex (int index) noexcept { return index >= 0 && index < 128; }
+    bool isPadIndex (int index) noexcept
+    {
+        return index >= 0 && index < 128;
+    }
 } // namespace
 
 PadPlaybackPreparer::PadPlaybackPreparer (PadAuditionEngine& engineToUse)
@@ -180,9 +183,9 @@ void PadPlaybackPreparer::runWorker()
 
         auto prepared = PadSampleCache::prepare (request.source, decodedInThisRun);
 
-        if (prepared.has_value() && std::none_of (decodedInThisRun.begin(), decodedInThisRun.end(),
-                                                  [&] (const DecodedPadSampleFile& file)
-                                                  { return file.sample == prepared->file.sample; }))
+        if (prepared.has_value() &&
+            std::none_of (decodedInThisRun.begin(), decodedInThisRun.end(),
+                          [&] (const DecodedPadSampleFile& file) { return file.sample == prepared->file.sample; }))
             decodedInThisRun.push_back (prepared->file);
 
         {

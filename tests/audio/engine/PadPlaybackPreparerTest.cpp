@@ -136,7 +136,8 @@ TEST_F (PadPlaybackPreparerTest, DestroyedWhileReadingItLeavesTheEngineAlone)
     auto preparerToDrop = std::make_unique<PadPlaybackPreparer> (*engine);
 
     for (int pad = 0; pad < 8; ++pad)
-        preparerToDrop->setSource (pad, sampleSource (sampleFile ("preparer-drop-" + juce::String (pad) + ".wav"), pad));
+        preparerToDrop->setSource (pad,
+                                   sampleSource (sampleFile ("preparer-drop-" + juce::String (pad) + ".wav"), pad));
 
     preparerToDrop.reset();
     ASSERT_TRUE (test::drainPostedMessages());

@@ -153,8 +153,7 @@ TEST (RealApplicationBeat, ATwoPatternSequencePlaysBothPatternsInOrderFromTheFir
 
     BeatProjectWriter writer (rate);
     writer.writeSequence();
-    ApplicationOnJack application ([&writer] (const juce::File& library)
-                                   { return writer.save (library, "Sequence"); });
+    ApplicationOnJack application ([&writer] (const juce::File& library) { return writer.save (library, "Sequence"); });
     ASSERT_EQ (application.start(), "");
     ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
 
@@ -183,8 +182,8 @@ TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWri
     const auto before = takeScreenshot (places.window);
     ASSERT_TRUE (before.has_value());
     ASSERT_TRUE (clickAt (application.windowId, rec.getCentre()));
-    ASSERT_TRUE (waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); })
-                     .has_value())
+    ASSERT_TRUE (
+        waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value())
         << "REC did not change its look";
     ASSERT_TRUE (clickUntilActive (application, 1)) << "PLAY did not show active";
 
@@ -231,8 +230,8 @@ TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWri
 
         if (auto* object = value.getDynamicObject())
         {
-            if (auto* events = object->getProperty ("events").getArray(); events != nullptr &&
-                                                                          object->hasProperty ("globalPadIndex"))
+            if (auto* events = object->getProperty ("events").getArray();
+                events != nullptr && object->hasProperty ("globalPadIndex"))
                 for (const auto& event : *events)
                     starts.push_back (static_cast<int> (event.getProperty ("startTick", -1)));
 
@@ -245,4 +244,3 @@ TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWri
     EXPECT_EQ (starts.size(), 8u) << "every hit is a step";
     EXPECT_EQ (std::adjacent_find (starts.begin(), starts.end()), starts.end()) << "each on a step of its own";
 }
-

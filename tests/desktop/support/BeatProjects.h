@@ -85,8 +85,7 @@ struct BeatProjectWriter
         {
             const auto& pad = beatPadSteps[i];
             const auto name = juce::String ("beat-tone-") + juce::String (pad.tone) + ".wav";
-            tones.push_back (
-                writePadBeatToneWav (name, padBeatTones[static_cast<std::size_t> (pad.tone)], sampleRate));
+            tones.push_back (writePadBeatToneWav (name, padBeatTones[static_cast<std::size_t> (pad.tone)], sampleRate));
 
             if (std::find (loadedPads.begin(), loadedPads.end(), pad.pad) != loadedPads.end())
                 EXPECT_TRUE (session.loadAudioFileIntoPad (pad.pad, tones.back(), nullptr, {}, false).ok);
@@ -131,7 +130,8 @@ struct BeatProjectWriter
         EXPECT_TRUE (session.setSequenceBars (engine, number, 4));
         EXPECT_TRUE (session.assignPatternToSequence (engine, number, kicks, sequencer::Tick{0}));
         EXPECT_TRUE (session.assignPatternToSequence (engine, number, snares, sequencer::Tick{2 * 4 * 96}));
-        EXPECT_TRUE (session.setActivePlaybackTarget (domain::PlaybackTarget::sequence (static_cast<std::uint8_t> (number))));
+        EXPECT_TRUE (
+            session.setActivePlaybackTarget (domain::PlaybackTarget::sequence (static_cast<std::uint8_t> (number))));
     }
 
     /** Saves the project as "<name>.qostudio" in `library`; the package, or nothing. */
