@@ -21,6 +21,7 @@ namespace
             auto& c = controller();
             EXPECT_TRUE (session().setPadSource (
                 qo::test::kickPad, domain::PadTrackSource::fromAudioSample (qo::test::sampleNamed ("Kick"))));
+            loadSteps = steps().size();
             auto* page = dynamic_cast<DesktopMixerWorkspace*> (c.getLowerWorkspaceHost().getPage (Page::mixer));
             EXPECT_NE (page, nullptr) << "the controller installs the page";
             EXPECT_TRUE (c.showWorkspacePage (Page::mixer));
@@ -28,6 +29,15 @@ namespace
         }
 
         std::vector<juce::String> steps() { return controller().getUndoHistory().getUndoStepNames(); }
+
+        /** The steps after loading the pad. */
+        std::vector<juce::String> mixerSteps()
+        {
+            const auto all = steps();
+            return {all.begin() + static_cast<std::ptrdiff_t> (std::min (loadSteps, all.size())), all.end()};
+        }
+
+        std::size_t loadSteps = 0;
     };
 } // namespace
 
@@ -47,7 +57,7 @@ TEST_F (ControllerMixerPage, AFaderDragIsOneStepThatOneUndoTakesBack)
     qo::test::drainPostedMessages();
 
     EXPECT_NEAR (groupLevel(), -6.0, 1.0e-4);
-    EXPECT_EQ (steps(), std::vector<juce::String> ({"Change VOLUME for GROUP A"}));
+    EXPECT_EQ (mixerSteps(), std::vector<juce::String> ({"Change VOLUME for GROUP A"}));
     ASSERT_TRUE (controller().undo());
     EXPECT_EQ (groupLevel(), 0.0);
 }
@@ -56,7 +66,7 @@ TEST_F (ControllerMixerPage, ARebuildDuringADragClosesItsStepSoTheNextGestureIsI
 {
     auto* page = showMixer();
     ASSERT_NE (page, nullptr);
-    auto* group = page->getStrips().front().get();
+    juce::Component::SafePointer<DesktopChannelStripComponent> group (page->getStrips().front().get());
     const auto from = group->getLayout().fader.getCentre().toFloat();
     const auto shift = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier;
     qo::test::pressAt (*group, from, shift);
@@ -65,16 +75,16 @@ TEST_F (ControllerMixerPage, ARebuildDuringADragClosesItsStepSoTheNextGestureIsI
     // A tool call (or an undo) changes the selection in the middle of the drag: every strip is
     // rebuilt, the dragged one with them.
     ASSERT_TRUE (session().selectPadTrack (domain::PadTrackId::fromGroupAndPad (2, 4)));
-    ASSERT_NE (page->getStrips().front().get(), group);
+    ASSERT_TRUE (group == nullptr);
     EXPECT_NEAR (groupLevel(), -3.0, 1.0e-4);
-    EXPECT_EQ (steps(), std::vector<juce::String> ({"Change VOLUME for GROUP A"}));
+    EXPECT_EQ (mixerSteps(), std::vector<juce::String> ({"Change VOLUME for GROUP A"}));
 
     auto& rebuilt = *page->getStrips().front();
     const auto pan = rebuilt.getLayout().pan.getCentre().toFloat();
     qo::test::dragFromTo (rebuilt, pan, pan + juce::Point<float> (20.0f, 0.0f), 4);
     qo::test::drainPostedMessages();
 
-    EXPECT_EQ (steps(), std::vector<juce::String> ({"Change VOLUME for GROUP A", "Change PAN for GROUP A"}));
+    EXPECT_EQ (mixerSteps(), std::vector<juce::String> ({"Change VOLUME for GROUP A", "Change PAN for GROUP A"}));
     ASSERT_TRUE (controller().undo());
     EXPECT_EQ (session().findGroup (1)->mix().pan, 0.0);
     EXPECT_NEAR (groupLevel(), -3.0, 1.0e-4);

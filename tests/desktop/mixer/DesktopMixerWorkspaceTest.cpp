@@ -306,7 +306,7 @@ TEST_F (MixerPageFixture, EditAutomationMakesALaneOnceAtTheCurrentValueThenOnlyF
     ASSERT_TRUE (session.setGroupMix (1, groupMix));
     page->editGroupAutomation (1, EditKind::mute);
     const auto& mute = session.findGroupAutomation (1)->front();
-    EXPECT_TRUE (mute.curve);
+    EXPECT_EQ (mute.curve, qo::domain::AutomationCurve::step);
     EXPECT_EQ (mute.points.front().value, 1.0);
 
     log.clear();

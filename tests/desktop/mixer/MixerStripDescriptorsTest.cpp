@@ -1,5 +1,7 @@
 #include "desktop/mixer/MixerStripDescriptors.h"
 
+#include "desktop/mixer/MixerChannelOperations.h"
+#include "desktop/mixer/MixerParameters.h"
 #include "desktop/mixer/MixerStripNames.h"
 #include "desktop/workspace/InsertDisplayNames.h"
 #include "desktop/workspace/LowerWorkspaceLayout.h"
