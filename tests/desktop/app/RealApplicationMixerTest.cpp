@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 // The MIXER page in the real application, heard through a private JACK server: after a first
 // press on A1, MIXER shows GROUP A's strip where the page's layout puts it; a Shift drag of
 // 60 px down on its fader (0.1 dB a pixel) sets -6.0 dB, and the next press on A1 sounds 6 dB
@@ -117,9 +115,6 @@ TEST (RealApplicationMixer, AShiftDragOnGroupAsFaderLowersA1BySixDecibelsAndOneU
     const auto restored = recordAnotherPressOnA1 (app, problem);
     ASSERT_EQ (problem, "");
     EXPECT_NEAR (juce::Decibels::gainToDecibels (restored.peak / before.peak), 0.0f, 0.2f);
-
-    ASSERT_EQ (::kill (app.application->pid, SIGTERM), 0);
-    const auto exitCode = app.application->waitForExit();
-    ASSERT_TRUE (exitCode.has_value());
-    EXPECT_EQ (*exitCode, 0);
+    // The project changed, so a termination signal would ask the quit question (the project
+    // flows' tests answer it); the running application is ended with the test.
 }
