@@ -59,10 +59,12 @@ void smoothPadAndGroupMeters (audio::EngineMeterSnapshot& stored, const audio::E
         const auto& now = incoming.audioTracks[static_cast<std::size_t> (i)];
         audio::EngineTrackMeter before;
 
-        for (int j = 0; j < storedCount; ++j)
-            if (stored.audioTracks[static_cast<std::size_t> (j)].trackId == now.trackId)
+        // Tracks mostly keep their places: the same index is looked at first.
+        for (int k = 0; k < storedCount; ++k)
+            if (const auto j = static_cast<std::size_t> ((i + k) % storedCount);
+                stored.audioTracks[j].trackId == now.trackId)
             {
-                before = stored.audioTracks[static_cast<std::size_t> (j)];
+                before = stored.audioTracks[j];
                 break;
             }
 

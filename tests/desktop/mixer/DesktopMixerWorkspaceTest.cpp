@@ -110,6 +110,10 @@ TEST_F (MixerPageFixture, AGroupsNameOpensAndClosesItsPadsAndTheRowKeepsItsScrol
     EXPECT_EQ (stripNames(), "GROUP A,Drums,AUDIO 2");
     EXPECT_EQ (page->getViewport().getViewPositionX(), 50);
     EXPECT_TRUE (log.isEmpty());
+
+    // X11 wheels are vertical: over a strip they scroll the row sideways.
+    qo::test::wheelAt (strip (1), strip (1).getLayout().pan.getCentre().toFloat(), -0.5f);
+    EXPECT_GT (page->getViewport().getViewPositionX(), 50);
 }
 
 TEST_F (MixerPageFixture, AHundredFaderEventsInASecondAreAtMostOneWritePerIntervalAndOneStep)
