@@ -31,30 +31,16 @@ DesktopChannelStripComponent::DesktopChannelStripComponent (ui::ThemeSettings& t
     , meter (themeToUse)
 {
     addAndMakeVisible (meter);
-
-    for (auto* editor : {&levelEditor, &nameEditor})
-    {
-        editor->setMultiLine (false);
-        editor->setJustification (juce::Justification::centred);
-        editor->setScrollbarsShown (false);
-        editor->setPopupMenuEnabled (false);
-        editor->setSelectAllWhenFocused (true);
-        editor->setFont (boldFont (10.0f));
-        editor->addListener (this);
-        addChildComponent (*editor);
-    }
-
-    levelEditor.setInputRestrictions (8, "0123456789.,-");
-    nameEditor.setInputRestrictions (48);
     theme.addListener (this);
-    applyEditorColours();
     relayout();
 }
 
 DesktopChannelStripComponent::~DesktopChannelStripComponent()
 {
-    levelEditor.removeListener (this);
-    nameEditor.removeListener (this);
+    for (auto* editor : {levelEditor.get(), nameEditor.get()})
+        if (editor != nullptr)
+            editor->removeListener (this);
+
     theme.removeListener (this);
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qo::ui
@@ -140,9 +141,10 @@ public:
     /** The scroll thumb of the insert list, empty while the rows fit. */
     juce::Rectangle<int> insertScrollThumb() const;
 
-    /** The hidden editors of typed level entry and renaming (shown while open). */
-    juce::TextEditor& getLevelEditor() noexcept { return levelEditor; }
-    juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+    /** The hidden editors of typed level entry and renaming (shown while open), made on first
+        use: a rebuilt mixer makes hundreds of strips that are never renamed. */
+    juce::TextEditor& getLevelEditor();
+    juce::TextEditor& getNameEditor();
     bool isLevelEntryOpen() const noexcept { return levelEditing; }
     bool isRenaming() const noexcept { return nameEditing; }
 
@@ -181,6 +183,7 @@ private:
     void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
     void textEditorFocusLost (juce::TextEditor& editor) override;
     void applyEditorColours();
+    juce::TextEditor& makeEditor (std::unique_ptr<juce::TextEditor>& editor, bool forLevel);
     void startLevelEntry();
     void commitLevelEntry();
     void cancelLevelEntry();
@@ -226,8 +229,8 @@ private:
 
     ui::ThemeSettings& theme;
     DesktopMixerMeterStrip meter;
-    juce::TextEditor levelEditor;
-    juce::TextEditor nameEditor;
+    std::unique_ptr<juce::TextEditor> levelEditor;
+    std::unique_ptr<juce::TextEditor> nameEditor;
     ui::DropdownMenuOverlay* dropdownOverlay = nullptr;
     ChannelStripLayout layout;
 

@@ -16,10 +16,47 @@ namespace qo::desktop
 using ui::ThemeColourRole;
 using namespace channel_strip_drawing;
 
+juce::TextEditor& DesktopChannelStripComponent::makeEditor (std::unique_ptr<juce::TextEditor>& editor, bool forLevel)
+{
+    if (editor != nullptr)
+        return *editor;
+
+    editor = std::make_unique<juce::TextEditor>();
+    editor->setMultiLine (false);
+    editor->setJustification (juce::Justification::centred);
+    editor->setScrollbarsShown (false);
+    editor->setPopupMenuEnabled (false);
+    editor->setSelectAllWhenFocused (true);
+    editor->setFont (boldFont (10.0f));
+
+    if (forLevel)
+        editor->setInputRestrictions (8, "0123456789.,-");
+    else
+        editor->setInputRestrictions (48);
+
+    editor->addListener (this);
+    addChildComponent (*editor);
+    applyEditorColours();
+    return *editor;
+}
+
+juce::TextEditor& DesktopChannelStripComponent::getLevelEditor()
+{
+    return makeEditor (levelEditor, true);
+}
+
+juce::TextEditor& DesktopChannelStripComponent::getNameEditor()
+{
+    return makeEditor (nameEditor, false);
+}
+
 void DesktopChannelStripComponent::applyEditorColours()
 {
-    for (auto* editor : {&levelEditor, &nameEditor})
+    for (auto* editor : {levelEditor.get(), nameEditor.get()})
     {
+        if (editor == nullptr)
+            continue;
+
         editor->setColour (juce::TextEditor::backgroundColourId,
                            theme.getColour (ThemeColourRole::inactiveControlBackground));
         editor->setColour (juce::TextEditor::outlineColourId, theme.getColour (ThemeColourRole::accent));
@@ -37,11 +74,11 @@ void DesktopChannelStripComponent::placeEditors()
 {
     const auto c = layout.compact;
 
-    if (levelEditing)
-        levelEditor.setBounds (layout.valueBox.reduced (c ? 1 : 2, 1));
+    if (levelEditing && levelEditor != nullptr)
+        levelEditor->setBounds (layout.valueBox.reduced (c ? 1 : 2, 1));
 
-    if (nameEditing)
-        nameEditor.setBounds (layout.name.reduced (3, 2));
+    if (nameEditing && nameEditor != nullptr)
+        nameEditor->setBounds (layout.name.reduced (3, 2));
 }
 
 void DesktopChannelStripComponent::startLevelEntry()
@@ -50,17 +87,18 @@ void DesktopChannelStripComponent::startLevelEntry()
         return;
 
     cancelRenaming();
+    auto& editor = getLevelEditor();
     levelEditing = true;
-    levelEditor.setFont (boldFont (layout.compact ? 8.4f : 10.0f));
-    levelEditor.setText (levelEntryText (level), false);
+    editor.setFont (boldFont (layout.compact ? 8.4f : 10.0f));
+    editor.setText (levelEntryText (level), false);
     placeEditors();
-    levelEditor.setVisible (true);
-    levelEditor.toFront (false);
+    editor.setVisible (true);
+    editor.toFront (false);
 
-    if (levelEditor.isShowing())
-        levelEditor.grabKeyboardFocus();
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
 
-    levelEditor.selectAll();
+    editor.selectAll();
     repaintArea (layout.faderSection);
 }
 
@@ -71,13 +109,14 @@ void DesktopChannelStripComponent::commitLevelEntry()
 
     // Cleared before hiding: the focus loss that hiding causes must not commit again.
     levelEditing = false;
-    levelEditor.setVisible (false);
+    auto& editor = getLevelEditor();
+    editor.setVisible (false);
     repaintArea (layout.faderSection);
-    const auto typed = parseTypedLevel (levelEditor.getText());
+    const auto typed = parseTypedLevel (editor.getText());
 
     if (! typed.has_value())
     {
-        levelEditor.setText (levelEntryText (level), false);
+        editor.setText (levelEntryText (level), false);
         return;
     }
 
@@ -108,24 +147,25 @@ void DesktopChannelStripComponent::cancelLevelEntry()
         return;
 
     levelEditing = false;
-    levelEditor.setText (levelEntryText (level), false);
-    levelEditor.setVisible (false);
+    getLevelEditor().setText (levelEntryText (level), false);
+    getLevelEditor().setVisible (false);
     repaintArea (layout.faderSection);
 }
 
 void DesktopChannelStripComponent::startRenaming()
 {
+    auto& editor = getNameEditor();
     nameEditing = true;
-    nameEditor.setFont (boldFont (layout.compact ? 8.2f : 9.8f));
-    nameEditor.setText (stripName, false);
+    editor.setFont (boldFont (layout.compact ? 8.2f : 9.8f));
+    editor.setText (stripName, false);
     placeEditors();
-    nameEditor.setVisible (true);
-    nameEditor.toFront (false);
+    editor.setVisible (true);
+    editor.toFront (false);
 
-    if (nameEditor.isShowing())
-        nameEditor.grabKeyboardFocus();
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
 
-    nameEditor.selectAll();
+    editor.selectAll();
 }
 
 void DesktopChannelStripComponent::commitRenaming()
@@ -134,12 +174,13 @@ void DesktopChannelStripComponent::commitRenaming()
         return;
 
     nameEditing = false;
-    nameEditor.setVisible (false);
-    const auto name = nameEditor.getText().trim();
+    auto& editor = getNameEditor();
+    editor.setVisible (false);
+    const auto name = editor.getText().trim();
 
     if (name.isEmpty() || name == stripName || onNameCommitted == nullptr)
     {
-        nameEditor.setText (stripName, false);
+        editor.setText (stripName, false);
         repaintArea (layout.name);
         return;
     }
@@ -157,14 +198,14 @@ void DesktopChannelStripComponent::cancelRenaming()
         return;
 
     nameEditing = false;
-    nameEditor.setText (stripName, false);
-    nameEditor.setVisible (false);
+    getNameEditor().setText (stripName, false);
+    getNameEditor().setVisible (false);
     repaintArea (layout.name);
 }
 
 void DesktopChannelStripComponent::textEditorReturnKeyPressed (juce::TextEditor& editor)
 {
-    if (&editor == &levelEditor)
+    if (&editor == levelEditor.get())
         commitLevelEntry();
     else
         commitRenaming();
@@ -172,7 +213,7 @@ void DesktopChannelStripComponent::textEditorReturnKeyPressed (juce::TextEditor&
 
 void DesktopChannelStripComponent::textEditorEscapeKeyPressed (juce::TextEditor& editor)
 {
-    if (&editor == &levelEditor)
+    if (&editor == levelEditor.get())
         cancelLevelEntry();
     else
         cancelRenaming();
