@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/controller/DesktopMixerPageInstall.h"
 #include "desktop/pages/DesktopLivePage.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/pages/DesktopPianoPage.h"
@@ -83,6 +84,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceH
     host.installPage (Page::piano, std::make_unique<DesktopPianoPage> (theme, session));
     host.installPage (Page::sequence, std::make_unique<DesktopSequencePage> (theme, session));
     host.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
+    installMixerPage (host, theme, session);
     host.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
     applyInvertPadsTo (host);
 }

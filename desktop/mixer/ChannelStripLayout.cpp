@@ -98,7 +98,8 @@ ChannelStripLayout layoutChannelStrip (juce::Rectangle<int> bounds, ChannelStrip
 
     if (layout.insertSection.getHeight() >= 18 && layout.insertSection.getWidth() >= 20)
     {
-        auto section = layout.insertSection;
+        // Send and master strips draw their inserts inside a framed well.
+        auto section = sends ? layout.insertSection : layout.insertSection.reduced (1);
         layout.insertHeader = takeTop (section, pick (c, 16, 19));
 
         if (insertsEditable)
@@ -174,6 +175,41 @@ juce::String levelValueText (float decibels)
         return "0dB";
 
     return juce::String (decibels, 1) + "dB";
+}
+
+juce::String levelEntryText (float decibels)
+{
+    return std::abs (decibels) < 0.05f ? juce::String ("0") : juce::String (decibels, 1);
+}
+
+std::optional<float> parseTypedLevel (const juce::String& typed)
+{
+    const auto text = typed.replace (",", ".").trim();
+
+    if (text.isEmpty() || text == "-" || text == "." || text == "-.")
+        return std::nullopt;
+
+    auto points = 0;
+
+    for (int i = 0; i < text.length(); ++i)
+    {
+        const auto c = text[i];
+
+        if (c == '.')
+            ++points;
+        else if (! (juce::CharacterFunctions::isDigit (c) || (c == '-' && i == 0)))
+            return std::nullopt;
+    }
+
+    if (points > 1)
+        return std::nullopt;
+
+    const auto value = std::clamp (text.getDoubleValue(), -96.0, 12.0);
+
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return static_cast<float> (value);
 }
 
 } // namespace qo::desktop

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 namespace qo::desktop
 {
 
@@ -42,6 +44,13 @@ juce::String panKnobText (float pan);
 
 /** "0dB" near 0, else "-6.0dB". */
 juce::String levelValueText (float decibels);
+
+/** The typed level entry's starting text: "0" near 0, else the level with one decimal. */
+juce::String levelEntryText (float decibels);
+
+/** A typed level in dB, clamped to -96..12: "," reads as "."; nothing for an empty text, "-",
+    ".", "-.", or one holding anything but digits, at most one "." and a leading "-". */
+std::optional<float> parseTypedLevel (const juce::String& text);
 
 /** Row metrics of the insert list: height 15|18, pitch 17|21 (compact|normal). */
 int insertRowHeight (bool compact) noexcept;

@@ -1,5 +1,6 @@
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 
+#include "desktop/mixer/ChannelStripDrawing.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -12,32 +13,16 @@ namespace qo::desktop
 {
 
 using ui::ThemeColourRole;
+using namespace channel_strip_drawing;
 
 namespace
 {
     constexpr float valueTolerance = 0.0001f;
-    constexpr float tracking = 1.0f;
     constexpr int menuEditAutomation = 1, menuRemoveAutomation = 2, menuMapMidi = 3, menuReset = 4;
-    constexpr int menuBypass = 101, menuRemove = 102, menuChange = 103;
 
     bool differs (float a, float b) noexcept
     {
         return std::abs (a - b) > valueTolerance;
-    }
-
-    ui::DropdownMenuItem menuItem (int id, const juce::String& text, bool enabled = true, bool selected = false)
-    {
-        ui::DropdownMenuItem item;
-        item.id = id;
-        item.text = text;
-        item.enabled = enabled;
-        item.selected = selected;
-        return item;
-    }
-
-    juce::Font boldFont (float height)
-    {
-        return ui::makeUiFont (height, juce::Font::bold);
     }
 } // namespace
 
@@ -52,6 +37,10 @@ DesktopChannelStripComponent::DesktopChannelStripComponent (ui::ThemeSettings& t
 
 DesktopChannelStripComponent::~DesktopChannelStripComponent()
 {
+    for (auto* editor : {levelEditor.get(), nameEditor.get()})
+        if (editor != nullptr)
+            editor->removeListener (this);
+
     theme.removeListener (this);
 }
 
@@ -162,6 +151,20 @@ void DesktopChannelStripComponent::setSelected (bool shouldBeSelected)
     }
 }
 
+void DesktopChannelStripComponent::setGroupExpanded (bool expanded)
+{
+    if (expanded != groupExpanded)
+    {
+        groupExpanded = expanded;
+        repaintArea (layout.name);
+    }
+}
+
+void DesktopChannelStripComponent::setMergedMeter (bool merged)
+{
+    meter.setMerged (merged);
+}
+
 void DesktopChannelStripComponent::setShowsRightDivider (bool shows)
 {
     if (shows != showsRightDivider)
@@ -238,6 +241,7 @@ void DesktopChannelStripComponent::resized()
 
 void DesktopChannelStripComponent::themeChanged()
 {
+    applyEditorColours();
     meter.repaint();
     repaint();
 }
@@ -275,7 +279,12 @@ void DesktopChannelStripComponent::applyValue (EditKind editKind, float value)
     if (! differs (value, *field))
         return;
 
+    juce::Component::SafePointer<DesktopChannelStripComponent> safeThis (this);
     beginGesture (editKind);
+
+    if (safeThis == nullptr)
+        return;
+
     *field = value;
     repaint();
 
@@ -290,8 +299,12 @@ void DesktopChannelStripComponent::applyValue (EditKind editKind, float value)
 
 void DesktopChannelStripComponent::resetValue (EditKind editKind)
 {
+    // The host may delete the strip inside the value callback.
+    juce::Component::SafePointer<DesktopChannelStripComponent> safeThis (this);
     applyValue (editKind, 0.0f);
-    endGesture();
+
+    if (safeThis != nullptr)
+        endGesture();
 }
 
 void DesktopChannelStripComponent::toggle (EditKind editKind)
@@ -300,12 +313,17 @@ void DesktopChannelStripComponent::toggle (EditKind editKind)
     flag = ! flag;
     const auto value = flag;
     repaintArea (layout.mute.getUnion (layout.solo));
+    juce::Component::SafePointer<DesktopChannelStripComponent> safeThis (this);
     beginGesture (editKind);
+
+    if (safeThis == nullptr)
+        return;
 
     if (auto& callback = editKind == EditKind::mute ? onMuteChanged : onSoloChanged; callback != nullptr)
         callback (value);
 
-    endGesture();
+    if (safeThis != nullptr)
+        endGesture();
 }
 
 float DesktopChannelStripComponent::faderTravelPosition (float y) const
@@ -379,6 +397,9 @@ void DesktopChannelStripComponent::mouseDown (const juce::MouseEvent& event)
     if (layout.addButton.contains (point))
         return;
 
+    if (pressScrollColumn (point))
+        return;
+
     if (const auto slot = slotAt (point); slot >= 0)
     {
         if (removeButtonBounds (slot).contains (point))
@@ -420,6 +441,18 @@ void DesktopChannelStripComponent::mouseDrag (const juce::MouseEvent& event)
 {
     const auto dx = event.position.x - pressPosition.x;
     const auto dy = event.position.y - pressPosition.y;
+
+    if (scrollDragging)
+    {
+        const auto thumb = insertScrollThumb();
+        const auto travel = std::max (1, visibleListHeight() - thumb.getHeight());
+        scrollOffset = scrollDragStartOffset +
+                       static_cast<int> (std::lround (static_cast<double> (event.getPosition().y - scrollDragStartY) *
+                                                      maxScrollOffset() / travel));
+        clampScroll();
+        repaint (layout.insertList);
+        return;
+    }
 
     if (pressedSlot >= 0)
     {
@@ -484,6 +517,12 @@ void DesktopChannelStripComponent::mouseUp (const juce::MouseEvent& event)
 {
     const auto point = event.getPosition();
 
+    if (scrollDragging)
+    {
+        scrollDragging = false;
+        return;
+    }
+
     if (pressedRemove >= 0)
     {
         const auto slot = pressedRemove;
@@ -515,11 +554,15 @@ void DesktopChannelStripComponent::mouseUp (const juce::MouseEvent& event)
     {
         const auto mode = dragMode;
 
+        dragMode = DragMode::none;
+        juce::Component::SafePointer<DesktopChannelStripComponent> safeThis (this);
+
         if (! event.mouseWasDraggedSinceMouseDown() && mode != DragMode::sendA && mode != DragMode::sendB)
             setFromPress (mode, event.position);
 
-        dragMode = DragMode::none;
-        endGesture();
+        if (safeThis != nullptr)
+            endGesture();
+
         return;
     }
 
@@ -555,7 +598,14 @@ void DesktopChannelStripComponent::mouseDoubleClick (const juce::MouseEvent& eve
     dragMode = DragMode::none;
     const auto point = event.getPosition();
 
-    if (layout.pan.contains (point))
+    if (! layout.name.isEmpty() && layout.name.contains (point) && onNameCommitted != nullptr)
+    {
+        commitLevelEntry();
+        startRenaming();
+    }
+    else if (! layout.valueBox.isEmpty() && layout.valueBox.contains (point))
+        startLevelEntry();
+    else if (layout.pan.contains (point))
         resetValue (EditKind::pan);
     else if (layout.faderSection.contains (point) && ! layout.valueBox.contains (point))
         resetValue (EditKind::volume);
@@ -651,208 +701,6 @@ bool DesktopChannelStripComponent::showAutomationMenu (EditKind editKind, juce::
     return true;
 }
 
-void DesktopChannelStripComponent::showInsertContextMenu (int slot, juce::Point<int> position)
-{
-    if (dropdownOverlay == nullptr || slot < 0 || slot >= static_cast<int> (slots.size()))
-        return;
-
-    std::vector<ui::DropdownMenuItem> items;
-    items.push_back (menuItem (menuBypass, "BYPASS", true, slots[static_cast<std::size_t> (slot)].bypassed));
-    items.push_back (menuItem (menuRemove, "REMOVE"));
-
-    if (insertsReplaceable)
-        items.push_back (menuItem (menuChange, "CHANGE"));
-
-    juce::Component::SafePointer<DesktopChannelStripComponent> safeThis (this);
-    dropdownOverlay->showMenuAt (*this, position, std::move (items),
-                                 [safeThis, slot] (int id)
-                                 {
-                                     if (safeThis == nullptr)
-                                         return;
-
-                                     auto& strip = *safeThis;
-
-                                     if (id == menuBypass && strip.onToggleInsertBypass != nullptr)
-                                         strip.onToggleInsertBypass (slot);
-                                     else if (id == menuRemove && strip.onRemoveInsert != nullptr)
-                                         strip.onRemoveInsert (slot);
-                                     else if (id == menuChange && strip.onChangeInsert != nullptr)
-                                         strip.onChangeInsert (slot);
-                                 });
-}
-
-//==============================================================================
-juce::Rectangle<int> DesktopChannelStripComponent::innerList() const
-{
-    const auto inner = layout.insertList.reduced (2);
-    const auto minimum = slots.empty() ? 4 : insertRowHeight (layout.compact);
-    return inner.getHeight() < minimum ? layout.insertList.reduced (1) : inner;
-}
-
-int DesktopChannelStripComponent::contentHeight() const
-{
-    const auto count = static_cast<int> (slots.size());
-    return count == 0 ? 0
-                      : count * insertRowPitch (layout.compact) -
-                            (insertRowPitch (layout.compact) - insertRowHeight (layout.compact));
-}
-
-int DesktopChannelStripComponent::visibleListHeight() const
-{
-    return std::max (0, layout.insertList.getHeight() - 4);
-}
-
-int DesktopChannelStripComponent::maxScrollOffset() const
-{
-    return std::max (0, contentHeight() - visibleListHeight());
-}
-
-void DesktopChannelStripComponent::clampScroll()
-{
-    scrollOffset = std::clamp (scrollOffset, 0, maxScrollOffset());
-}
-
-juce::Rectangle<int> DesktopChannelStripComponent::slotBounds (int slot) const
-{
-    const auto inner = innerList();
-    return {inner.getX(), inner.getY() + slot * insertRowPitch (layout.compact) - scrollOffset,
-            std::max (0, inner.getWidth() - 6), insertRowHeight (layout.compact)};
-}
-
-juce::Rectangle<int> DesktopChannelStripComponent::removeButtonBounds (int slot) const
-{
-    const auto c = layout.compact;
-    const auto row = slotBounds (slot);
-    const auto textArea = row.reduced (c ? 3 : 4, 0).withWidth (std::max (0, row.getWidth() - (c ? 6 : 8)));
-    const auto width = std::min (textArea.getWidth(), c ? 11 : 13);
-    return {textArea.getRight() - width, row.getY() + (c ? 2 : 3), width, c ? 11 : 12};
-}
-
-int DesktopChannelStripComponent::slotAt (juce::Point<int> point) const
-{
-    if (! layout.insertList.contains (point))
-        return -1;
-
-    const auto pitch = insertRowPitch (layout.compact);
-    const auto y = point.y + scrollOffset - layout.insertList.getY() - 2;
-    const auto x = point.x - (layout.insertList.getX() + 2);
-
-    if (x < 0 || x >= layout.insertList.getWidth() - 10 || y < 0)
-        return -1;
-
-    const auto index = y / pitch;
-    return index < static_cast<int> (slots.size()) && y % pitch < insertRowHeight (layout.compact) ? index : -1;
-}
-
-int DesktopChannelStripComponent::dropIndexAt (juce::Point<int> point) const
-{
-    if (slots.empty())
-        return 0;
-
-    const auto pitch = insertRowPitch (layout.compact);
-    const auto y = point.y + scrollOffset - layout.insertList.getY() - 2;
-    const auto middle = layout.compact ? 7 : 9;
-    const auto count = static_cast<int> (slots.size());
-
-    for (int i = 0; i < count; ++i)
-        if (y < middle + i * pitch)
-            return i;
-
-    return count;
-}
-
-void DesktopChannelStripComponent::setDropIndicator (int index)
-{
-    const auto hover = index >= 0;
-
-    if (index == dropIndex && hover == dropHover)
-        return;
-
-    dropIndex = index;
-    dropHover = hover;
-    repaint (layout.insertList.expanded (3));
-}
-
-juce::var DesktopChannelStripComponent::makeInsertDragDescription (int slot) const
-{
-    if (! hasTarget || slot < 0 || slot >= static_cast<int> (slots.size()) ||
-        slots[static_cast<std::size_t> (slot)].effectId.empty())
-        return {};
-
-    return desktop::makeInsertDragDescription (insertTarget, slots[static_cast<std::size_t> (slot)], slot);
-}
-
-void DesktopChannelStripComponent::startInsertDrag (const juce::MouseEvent& event, int slot)
-{
-    const auto description = makeInsertDragDescription (slot);
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-
-    if (description.isVoid() || container == nullptr)
-        return;
-
-    container->startDragging (description, this, juce::ScaledImage (makeInsertDragImage (slot)), false, nullptr,
-                              &event.source);
-    containerDrag = true;
-    setDropIndicator (-1);
-}
-
-juce::Image DesktopChannelStripComponent::makeInsertDragImage (int slot) const
-{
-    const auto& view = slots[static_cast<std::size_t> (slot)];
-    juce::Image image (juce::Image::ARGB, 190, 34, true);
-    juce::Graphics g (image);
-    const auto body = juce::Rectangle<float> (1.0f, 1.0f, 188.0f, 32.0f);
-    g.setColour (
-        theme.getColour (ThemeColourRole::inactiveControlBackground).withAlpha (view.bypassed ? 0.64f : 0.92f));
-    g.fillRoundedRectangle (body, 3.0f);
-    g.setColour (theme.getColour (ThemeColourRole::accent).withAlpha (0.88f));
-    g.drawRoundedRectangle (body.reduced (0.5f), 3.0f, 1.0f);
-    g.setColour (theme.getColour (view.bypassed ? ThemeColourRole::secondaryText : ThemeColourRole::primaryText));
-    ui::drawSpacedTextLeft (g, view.displayName.toUpperCase(), {10, 0, 170, 34}, boldFont (10.0f), tracking);
-    return image;
-}
-
-bool DesktopChannelStripComponent::isInterestedInDragSource (const SourceDetails& details)
-{
-    const auto payload = parseInsertDragPayload (details.description);
-    return hasTarget && payload && payload->isUsable();
-}
-
-void DesktopChannelStripComponent::itemDragEnter (const SourceDetails& details)
-{
-    itemDragMove (details);
-}
-
-void DesktopChannelStripComponent::itemDragMove (const SourceDetails& details)
-{
-    setDropIndicator (layout.insertList.contains (details.localPosition) ? dropIndexAt (details.localPosition) : -1);
-}
-
-void DesktopChannelStripComponent::itemDragExit (const SourceDetails&)
-{
-    setDropIndicator (-1);
-}
-
-void DesktopChannelStripComponent::itemDropped (const SourceDetails& details)
-{
-    const auto index = layout.insertList.contains (details.localPosition) ? dropIndexAt (details.localPosition) : -1;
-    setDropIndicator (-1);
-    const auto payload = parseInsertDragPayload (details.description);
-
-    if (! payload || ! payload->isUsable() || ! hasTarget || index < 0)
-        return;
-
-    if (payload->sourceTarget.namesSameChannel (insertTarget))
-    {
-        if (index != payload->sourceIndex && index != payload->sourceIndex + 1 && onMoveInsert != nullptr)
-            onMoveInsert (payload->sourceIndex, index);
-    }
-    else if (onInsertDropped != nullptr)
-    {
-        onInsertDropped (*payload, index);
-    }
-}
-
 //==============================================================================
 void DesktopChannelStripComponent::paint (juce::Graphics& g)
 {
@@ -878,102 +726,12 @@ void DesktopChannelStripComponent::paint (juce::Graphics& g)
     paintButton (g, layout.mute, "M", muted);
     paintButton (g, layout.solo, "S", soloed);
     paintName (g);
+    placeEditors();
 
     if (showsRightDivider && getHeight() > 7)
     {
         g.setColour (theme.getColour (ThemeColourRole::panelBorder).withAlpha (0.72f));
         g.drawVerticalLine (getWidth() - 1, 5.0f, static_cast<float> (getHeight() - 5));
-    }
-}
-
-void DesktopChannelStripComponent::paintInserts (juce::Graphics& g)
-{
-    if (layout.insertHeader.isEmpty())
-        return;
-
-    const auto c = layout.compact;
-    const auto header = layout.insertHeader;
-    g.setColour (theme.getColour (ThemeColourRole::inactiveControlBackground).withAlpha (0.92f));
-    g.fillRect (header);
-    g.setColour (theme.getColour (ThemeColourRole::panelBorder).withAlpha (0.65f));
-    g.drawHorizontalLine (header.getBottom() - 1, static_cast<float> (header.getX()),
-                          static_cast<float> (header.getRight()));
-
-    auto text = header.withTrimmedLeft (c ? 4 : 5);
-
-    if (! layout.addButton.isEmpty())
-    {
-        text.setRight (layout.addButton.getX());
-        g.setColour (theme.getColour (ThemeColourRole::primaryText));
-        ui::drawSpacedText (g, "+", layout.addButton, boldFont (c ? 10.0f : 12.0f), 0.0f);
-    }
-
-    g.setColour (theme.getColour (ThemeColourRole::desktopWorkspaceSecondaryText));
-    ui::drawSpacedTextLeft (g, "INSERTS", text, boldFont (c ? 8.0f : 9.2f), tracking);
-
-    if (layout.insertList.isEmpty())
-        return;
-
-    g.setColour (theme.getColour (ThemeColourRole::timelineBackground).withAlpha (0.38f));
-    g.fillRect (layout.insertList.reduced (0, 1));
-
-    const auto inner = innerList();
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (inner);
-
-    for (int i = 0; i < static_cast<int> (slots.size()); ++i)
-    {
-        const auto row = slotBounds (i);
-
-        if (! row.intersects (inner))
-            continue;
-
-        const auto& view = slots[static_cast<std::size_t> (i)];
-        const auto dragSource = containerDrag && pressedSlot == i;
-        g.setColour (theme.getColour (ThemeColourRole::inactiveControlBackground)
-                         .withAlpha (dragSource ? 0.48f : (view.bypassed ? 0.42f : 0.74f)));
-        g.fillRoundedRectangle (row.toFloat().reduced (0.25f), c ? 1.4f : 1.8f);
-        g.setColour (theme.getColour (ThemeColourRole::panelBorder).withAlpha (view.bypassed ? 0.5f : 0.86f));
-        g.drawRoundedRectangle (row.toFloat().reduced (0.5f), c ? 1.4f : 1.8f, 0.75f);
-
-        const auto remove = removeButtonBounds (i);
-        g.setColour (theme.getColour (ThemeColourRole::inactiveControlBackground).withAlpha (0.72f));
-        g.fillRoundedRectangle (remove.toFloat(), 1.5f);
-        g.setColour (theme.getColour (ThemeColourRole::panelBorder).withAlpha (0.7f));
-        g.drawRoundedRectangle (remove.toFloat(), 1.5f, 0.7f);
-        g.setColour (theme.getColour (ThemeColourRole::secondaryText));
-        ui::drawSpacedText (g, "X", remove, boldFont (c ? 6.6f : 7.4f), 0.0f);
-
-        auto name = row.withTrimmedLeft (c ? 3 : 4);
-        name.setRight (remove.getX() - 2);
-
-        if (view.bypassed && name.getWidth() > 22)
-        {
-            const auto badge = name.removeFromRight (c ? 18 : 22);
-            g.setColour (theme.getColour (ThemeColourRole::secondaryText).withAlpha (0.78f));
-            g.setFont (boldFont (c ? 6.4f : 7.1f));
-            g.drawText ("OFF", badge, juce::Justification::centredRight, false);
-        }
-
-        g.setColour (theme.getColour (view.bypassed ? ThemeColourRole::secondaryText : ThemeColourRole::primaryText));
-        ui::drawSpacedTextLeft (g, view.displayName.toUpperCase(), name, ui::makeUiFont (c ? 7.4f : 8.4f), tracking);
-    }
-
-    if (dropIndex >= 0 && (dropHover || (slotDragStarted && ! containerDrag)))
-    {
-        const auto count = static_cast<int> (slots.size());
-        const auto pitch = insertRowPitch (c);
-        auto y = count == 0          ? inner.getCentreY()
-                 : dropIndex == 0    ? inner.getY() + 1
-                 : dropIndex < count ? inner.getY() + dropIndex * pitch - 1
-                                     : inner.getY() + pitch * (count - 1) + (c ? 14 : 17);
-        y = std::clamp (y - (count == 0 ? 0 : scrollOffset), inner.getY() + 1,
-                        std::max (inner.getY() + 1, inner.getBottom() - 2));
-        const auto thickness = c ? 2.0f : 3.0f;
-        const auto slotWidth = std::max (0, inner.getWidth() - 6);
-        g.setColour (theme.getColour (ThemeColourRole::accent).withAlpha (0.92f));
-        g.fillRoundedRectangle (static_cast<float> (inner.getX() + 1), static_cast<float> (y - 1),
-                                static_cast<float> (std::max (1, slotWidth - 2)), thickness, thickness / 2.0f);
     }
 }
 
@@ -1039,8 +797,12 @@ void DesktopChannelStripComponent::paintFader (juce::Graphics& g)
         return;
 
     const auto c = layout.compact;
-    g.setColour (theme.getColour (ThemeColourRole::primaryText));
-    ui::drawSpacedText (g, levelValueText (level), layout.valueBox, boldFont (c ? 8.4f : 10.0f), tracking);
+
+    if (! levelEditing)
+    {
+        g.setColour (theme.getColour (ThemeColourRole::primaryText));
+        ui::drawSpacedText (g, levelValueText (level), layout.valueBox, boldFont (c ? 8.4f : 10.0f), tracking);
+    }
 
     const auto area = layout.fader;
 
@@ -1115,15 +877,40 @@ void DesktopChannelStripComponent::paintName (juce::Graphics& g)
         theme.getColour (lit ? ThemeColourRole::selectedControlBackground : ThemeColourRole::inactiveControlBackground);
 
     if (kind == StripKind::group)
-        body = body.interpolatedWith (theme.getColour (ThemeColourRole::accent), 0.08f);
+        body = body.interpolatedWith (theme.getColour (ThemeColourRole::accent), groupExpanded ? 0.18f : 0.08f);
 
     g.setColour (body);
     g.fillRoundedRectangle (layout.name.toFloat(), 2.5f);
     g.setColour (theme.getColour (lit || kind == StripKind::group ? ThemeColourRole::accent
                                                                   : ThemeColourRole::inactiveControlBorder));
     g.drawRoundedRectangle (layout.name.toFloat(), 2.5f, 0.9f);
+
+    auto text = layout.name.reduced (4, 0);
+
+    if (kind == StripKind::group && text.getWidth() > 18)
+    {
+        // The disclosure triangle: right while the group's pads are hidden, down while shown.
+        const auto size = c ? 4.5f : 5.5f;
+        const auto centre = juce::Point<float> (static_cast<float> (text.getX()) + size / 2.0f + 1.0f,
+                                                static_cast<float> (text.getCentreY()));
+        const auto half = size / 2.0f;
+        const auto flat = half * 0.6f;
+        juce::Path triangle;
+
+        if (groupExpanded)
+            triangle.addTriangle (centre.x - half, centre.y - flat, centre.x + half, centre.y - flat, centre.x,
+                                  centre.y + flat);
+        else
+            triangle.addTriangle (centre.x - flat, centre.y - half, centre.x - flat, centre.y + half, centre.x + flat,
+                                  centre.y);
+
+        g.setColour (theme.getColour (ThemeColourRole::accent));
+        g.fillPath (triangle);
+        text.removeFromLeft (13);
+    }
+
     g.setColour (theme.getColour (lit ? ThemeColourRole::selectedControlText : ThemeColourRole::primaryText));
-    ui::drawSpacedText (g, stripName.toUpperCase(), layout.name.reduced (4, 0), boldFont (c ? 8.2f : 9.8f), tracking);
+    ui::drawSpacedText (g, stripName.toUpperCase(), text, boldFont (c ? 8.2f : 9.8f), tracking);
 }
 
 } // namespace qo::desktop

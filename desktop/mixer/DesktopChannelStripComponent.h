@@ -9,7 +9,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qo::ui
@@ -40,12 +42,17 @@ namespace qo::desktop
     this one) accept as a move or copy. The parameter menu of the pan, fader
     and send controls carries the automation actions.
 
+    A double click on the value box opens typed level entry, one on the name
+    (while `onNameCommitted` is set) renaming; both editors commit on Return
+    or focus loss and cancel on Escape.
+
     The layout is recomputed by every paint and used for hit tests until the
     next one. Message thread only.
 */
 class DesktopChannelStripComponent final : public juce::Component,
                                            public juce::DragAndDropTarget,
-                                           private ui::ThemeListener
+                                           private ui::ThemeListener,
+                                           private juce::TextEditor::Listener
 {
 public:
     using EditKind = ChannelStripEditKind;
@@ -70,6 +77,8 @@ public:
     std::function<void (int)> onChangeInsert;
     std::function<void (int, int)> onMoveInsert;
     std::function<void (InsertDragPayload, int)> onInsertDropped;
+    /** A rename committed a new, non-empty name; the host answers with `setStripName`. */
+    std::function<void (juce::String)> onNameCommitted;
     std::function<void (EditKind)> onEditAutomation;
     std::function<bool (EditKind)> isParameterAutomated;
     std::function<void (EditKind)> onRemoveAutomation;
@@ -82,12 +91,19 @@ public:
     void setMuteSolo (bool muted, bool soloed);
     void setMeterLevels (float left, float right);
     void setInsertSlots (std::vector<InsertSlotView> slots);
+    /** Rows of the names that are neither empty nor "NONE": shown, opened and removed, never
+        dragged. */
+    void setInsertSlotNames (const std::array<juce::String, 4>& names);
     void setInsertTarget (const runtime::MixerInsertTarget& target);
     /** Drag and drop off until the next `setInsertTarget`. */
     void clearInsertTarget();
     void setStripName (const juce::String& name);
     void setStripKind (StripKind kind);
     void setSelected (bool selected);
+    /** Group strips: the name's disclosure triangle points down and the plate is lit more. */
+    void setGroupExpanded (bool expanded);
+    /** One meter bar showing the louder side (mono channels). */
+    void setMergedMeter (bool merged);
     void setShowsRightDivider (bool shows);
     void setHighlightedNamePlate (bool highlighted);
     void setInsertsEditable (bool editable);
@@ -104,6 +120,8 @@ public:
     float getSendB() const noexcept { return sendB; }
     bool isMuted() const noexcept { return muted; }
     bool isSoloed() const noexcept { return soloed; }
+    bool isGroupExpanded() const noexcept { return groupExpanded; }
+    StripKind getStripKind() const noexcept { return kind; }
     const juce::String& getStripName() const noexcept { return stripName; }
     const std::vector<InsertSlotView>& getInsertSlots() const noexcept { return slots; }
     bool hasInsertTarget() const noexcept { return hasTarget; }
@@ -117,6 +135,18 @@ public:
 
     /** The description of a slot's drag; void without a target, outside the list or without an id. */
     juce::var makeInsertDragDescription (int slot) const;
+
+    /** The insert list's scroll offset in pixels (0 at the top). */
+    int getInsertScrollOffset() const noexcept { return scrollOffset; }
+    /** The scroll thumb of the insert list, empty while the rows fit. */
+    juce::Rectangle<int> insertScrollThumb() const;
+
+    /** The hidden editors of typed level entry and renaming (shown while open), made on first
+        use: a rebuilt mixer makes hundreds of strips that are never renamed. */
+    juce::TextEditor& getLevelEditor();
+    juce::TextEditor& getNameEditor();
+    bool isLevelEntryOpen() const noexcept { return levelEditing; }
+    bool isRenaming() const noexcept { return nameEditing; }
 
     /** The list's drop index at a point: 0 for an empty list, else the first gap above the pointer. */
     int dropIndexAt (juce::Point<int> point) const;
@@ -149,6 +179,18 @@ private:
     };
 
     void themeChanged() override;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
+    void textEditorFocusLost (juce::TextEditor& editor) override;
+    void applyEditorColours();
+    juce::TextEditor& makeEditor (std::unique_ptr<juce::TextEditor>& editor, bool forLevel);
+    void startLevelEntry();
+    void commitLevelEntry();
+    void cancelLevelEntry();
+    void startRenaming();
+    void commitRenaming();
+    void cancelRenaming();
+    void placeEditors();
     void relayout();
     void repaintArea (juce::Rectangle<int> area);
 
@@ -164,6 +206,8 @@ private:
     bool showAutomationMenu (EditKind kind, juce::Point<int> position);
     void showInsertContextMenu (int slot, juce::Point<int> position);
     std::optional<EditKind> parameterAt (juce::Point<int> point) const;
+    bool pressScrollColumn (juce::Point<int> point);
+    juce::Rectangle<int> scrollColumn() const;
 
     int contentHeight() const;
     int visibleListHeight() const;
@@ -185,6 +229,8 @@ private:
 
     ui::ThemeSettings& theme;
     DesktopMixerMeterStrip meter;
+    std::unique_ptr<juce::TextEditor> levelEditor;
+    std::unique_ptr<juce::TextEditor> nameEditor;
     ui::DropdownMenuOverlay* dropdownOverlay = nullptr;
     ChannelStripLayout layout;
 
@@ -192,7 +238,7 @@ private:
     juce::String automationTargetName;
     StripKind kind = StripKind::pad;
     float sendA = 0.0f, sendB = 0.0f, pan = 0.0f, level = 0.0f;
-    bool muted = false, soloed = false, selected = false;
+    bool muted = false, soloed = false, selected = false, groupExpanded = false;
     bool showsRightDivider = false, highlightedNamePlate = false;
     bool insertsEditable = true, insertsReplaceable = true, midiMappingAvailable = true;
 
@@ -203,11 +249,14 @@ private:
 
     DragMode dragMode = DragMode::none;
     bool gestureActive = false;
+    bool levelEditing = false, nameEditing = false;
     juce::Point<float> pressPosition;
     float startPan = 0.0f, startLevel = 0.0f, startSendA = 0.0f, startSendB = 0.0f;
 
     int pressedSlot = -1, pressedRemove = -1, dropIndex = -1;
     bool slotDragStarted = false, containerDrag = false, dropHover = false;
+    bool scrollDragging = false;
+    int scrollDragStartY = 0, scrollDragStartOffset = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopChannelStripComponent)
 };

@@ -31,6 +31,7 @@ public:
 
     float getLeft() const noexcept { return left; }
     float getRight() const noexcept { return right; }
+    bool isMerged() const noexcept { return merged; }
 
     void paint (juce::Graphics& g) override;
 

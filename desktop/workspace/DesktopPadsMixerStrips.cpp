@@ -1,6 +1,8 @@
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/mixer/MixerStripNames.h"
+#include "desktop/mixer/OfferedMixerRequests.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/InsertDisplayNames.h"
 #include "desktop/workspace/PadAutomationParameters.h"
@@ -17,26 +19,6 @@ namespace
     constexpr int groupsWithMeters = 8;
     constexpr int padsPerGroup = 16;
 
-    juce::String padDisplayName (const domain::PadTrack& pad)
-    {
-        const auto name = juce::String (pad.name()).trim();
-
-        if (name.isNotEmpty() && ! name.equalsIgnoreCase ("EMPTY"))
-            return name;
-
-        if (const auto source = pad.audioSampleSource())
-            if (const auto sample = juce::String (source->asset.displayName).trim(); sample.isNotEmpty())
-                return sample;
-
-        if (const auto plugin = pad.instrumentPlugin(); plugin && ! plugin->displayName().empty())
-            return plugin->displayName();
-
-        if (const auto midi = pad.midiInstrumentSource(); midi && ! midi->midiOutputName.empty())
-            return midi->midiOutputName;
-
-        return "PAD " + juce::String (static_cast<int> (pad.index())).paddedLeft ('0', 2);
-    }
-
     domain::MidiMappedParameter makeLearnRequest (domain::MidiMappingTargetKind kind, std::string parameterId,
                                                   const char* targetLabel, const juce::String& parameterLabel)
     {
@@ -51,21 +33,14 @@ namespace
 
 DesktopAutomationFocusRequest makeGroupAutomationFocusRequest (int groupNumber, const std::string& parameterId)
 {
-    DesktopAutomationFocusRequest request;
-    request.kind = 1;
-    request.groupNumber = groupNumber;
-    request.parameterId = parameterId;
-    return request;
+    return makeAutomationFocusRequest (runtime::MixerInsertTarget::forGroup (static_cast<std::uint16_t> (groupNumber)),
+                                       parameterId);
 }
 
 DesktopAutomationFocusRequest makePadAutomationFocusRequest (const domain::PadTrackId& pad,
                                                              const std::string& parameterId)
 {
-    DesktopAutomationFocusRequest request;
-    request.kind = 2;
-    request.padTrackId = pad;
-    request.parameterId = parameterId;
-    return request;
+    return makeAutomationFocusRequest (runtime::MixerInsertTarget::forPad (pad), parameterId);
 }
 
 DesktopPadsMixerStrips::DesktopPadsMixerStrips (DesktopLowerWorkspaceHost& hostToUse, ui::ThemeSettings& theme,
@@ -133,9 +108,8 @@ void DesktopPadsMixerStrips::configure (DesktopChannelStripComponent& strip, boo
     strip.onEditGestureStarted = [this, withSelection, isGroup] (EditKind kind)
     {
         withSelection (
-            [&] {
-                beginProjectEdit (mixerGestureName (kind, isGroup ? getCurrentGroupLabel() : getCurrentPadStripName()));
-            });
+            [&]
+            { openEditStep (mixerGestureName (kind, isGroup ? getCurrentGroupLabel() : getCurrentPadStripName())); });
     };
     strip.onEditGestureEnded = [this, withSelection] { withSelection ([this] { commitProjectEdit(); }); };
 
@@ -206,10 +180,15 @@ void DesktopPadsMixerStrips::editPadMix (const std::function<void (domain::MixSt
 }
 
 //==============================================================================
-void DesktopPadsMixerStrips::beginProjectEdit (const juce::String& name)
+void DesktopPadsMixerStrips::openEditStep (const juce::String& name)
 {
     if (const auto& begin = host.getHostCallbacks().beginProjectEdit; begin != nullptr)
         begin (name);
+}
+
+void DesktopPadsMixerStrips::closeEditStep()
+{
+    commitProjectEdit();
 }
 
 void DesktopPadsMixerStrips::commitProjectEdit()
@@ -218,166 +197,109 @@ void DesktopPadsMixerStrips::commitProjectEdit()
         commit();
 }
 
-void DesktopPadsMixerStrips::cancelProjectEdit()
+void DesktopPadsMixerStrips::abandonEditStep()
 {
     if (const auto& cancel = host.getHostCallbacks().cancelProjectEdit; cancel != nullptr)
         cancel();
 }
 
-bool DesktopPadsMixerStrips::runProjectEdit (const juce::String& name, const std::function<bool()>& edit,
-                                             bool refreshAfter)
+void DesktopPadsMixerStrips::insertChainEdited()
 {
-    beginProjectEdit (name);
-
-    if (! edit())
-    {
-        cancelProjectEdit();
-        return false;
-    }
-
-    commitProjectEdit();
-
-    if (refreshAfter)
-        refresh();
-
-    return true;
+    refresh();
 }
 
-void DesktopPadsMixerStrips::requestAddInsert (const runtime::MixerInsertTarget& target, const juce::String& targetName)
+juce::String DesktopPadsMixerStrips::automationChannelName (const runtime::MixerInsertTarget& channel)
+{
+    return channel.kind == runtime::MixerInsertTarget::group ? formatGroupLabel (channel.groupId)
+                                                             : getInsertTargetDisplayName (session, channel);
+}
+
+void DesktopPadsMixerStrips::askForInsertChooser (const runtime::MixerInsertTarget& target, const juce::String& title)
 {
     if (const auto& show = host.getHostCallbacks().showInsertEffectChooser; show != nullptr)
-        show (target, targetName);
+        show (target, title);
+}
+
+void DesktopPadsMixerStrips::askToOpenInsertEditor (const runtime::MixerInsertTarget& target, const juce::String& title,
+                                                    const std::string& effectId)
+{
+    if (const auto& open = host.getHostCallbacks().openInsertEffectEditor; open != nullptr)
+        open (target, title, effectId);
+}
+
+void DesktopPadsMixerStrips::askForReplacementChooser (const runtime::MixerInsertTarget& target,
+                                                       const juce::String& title, const std::string& effectId)
+{
+    if (const auto& replace = host.getHostCallbacks().showReplaceInsertEffectChooser; replace != nullptr)
+        replace (target, title, effectId);
+}
+
+void DesktopPadsMixerStrips::askToLearnMidi (const domain::MidiMappedParameter& parameter)
+{
+    if (const auto& learn = host.getHostCallbacks().beginMidiLearn; learn != nullptr)
+        learn (parameter);
+}
+
+void DesktopPadsMixerStrips::askToFocusAutomation (const DesktopAutomationFocusRequest& request)
+{
+    focusAutomation (request);
+}
+
+void DesktopPadsMixerStrips::focusAutomation (const DesktopAutomationFocusRequest& request)
+{
+    if (const auto& focus = host.getHostCallbacks().focusAutomation;
+        focus != nullptr && request.kind != 0 && ! request.parameterId.empty())
+        focus (request);
+}
+
+//==============================================================================
+void DesktopPadsMixerStrips::requestAddInsert (const runtime::MixerInsertTarget& target, const juce::String& targetName)
+{
+    operations.requestAddInsert (target, targetName);
 }
 
 void DesktopPadsMixerStrips::requestOpenInsertEditor (const runtime::MixerInsertTarget& target,
                                                       const juce::String& targetName, int slot)
 {
-    const auto* chain = session.findInsertChain (target);
-    const auto& open = host.getHostCallbacks().openInsertEffectEditor;
-
-    if (chain != nullptr && slot >= 0 && slot < static_cast<int> (chain->size()) && open != nullptr)
-        open (target, targetName, (*chain)[static_cast<std::size_t> (slot)].id);
+    operations.requestOpenInsertEditor (target, targetName, slot);
 }
 
 void DesktopPadsMixerStrips::requestReplaceInsert (const runtime::MixerInsertTarget& target,
                                                    const juce::String& targetName, int slot)
 {
-    const auto* chain = session.findInsertChain (target);
-    const auto& replace = host.getHostCallbacks().showReplaceInsertEffectChooser;
-
-    if (chain != nullptr && slot >= 0 && slot < static_cast<int> (chain->size()) && replace != nullptr)
-        replace (target, targetName, (*chain)[static_cast<std::size_t> (slot)].id);
+    operations.requestReplaceInsert (target, targetName, slot);
 }
 
 void DesktopPadsMixerStrips::reorderInsert (const runtime::MixerInsertTarget& target, int from, int to)
 {
-    const auto* chain = session.findInsertChain (target);
-
-    if (chain == nullptr)
-        return;
-
-    const auto count = static_cast<int> (chain->size());
-
-    if (from < 0 || from >= count || to < 0 || to > count || to == from || to == from + 1)
-        return;
-
-    const auto insertId = (*chain)[static_cast<std::size_t> (from)].id;
-    runProjectEdit (
-        "Reorder " + getInsertDisplayName (session, target, from) + " insert on " +
-            getInsertTargetDisplayName (session, target),
-        [&] { return session.reorderInsert (target, insertId, to); }, true);
+    operations.reorderInsert (target, from, to);
 }
 
 void DesktopPadsMixerStrips::duplicateInsert (const InsertDragPayload& payload,
                                               const runtime::MixerInsertTarget& destination, int position)
 {
-    const auto* chain = session.findInsertChain (destination);
-
-    if (! payload.isUsable() || chain == nullptr || position < 0 || position > static_cast<int> (chain->size()))
-        return;
-
-    const auto name = payload.name.isEmpty() ? juce::String ("INSERT") : payload.name.toUpperCase();
-    runProjectEdit (
-        "Duplicate " + name + " insert from " + getInsertTargetDisplayName (session, payload.sourceTarget) + " to " +
-            getInsertTargetDisplayName (session, destination) + " at position " + juce::String (position + 1),
-        [&] { return session.duplicateInsert (payload.sourceTarget, payload.effectId, destination, position); }, true);
+    operations.duplicateInsert (payload, destination, position);
 }
 
 void DesktopPadsMixerStrips::removeInsert (const runtime::MixerInsertTarget& target, int slot)
 {
-    const auto* chain = session.findInsertChain (target);
-
-    if (chain == nullptr || slot < 0 || slot >= static_cast<int> (chain->size()))
-        return;
-
-    const auto insertId = (*chain)[static_cast<std::size_t> (slot)].id;
-    runProjectEdit (
-        "Remove " + getInsertDisplayName (session, target, slot) + " insert from " +
-            getInsertTargetDisplayName (session, target),
-        [&] { return session.removeInsert (target, insertId); }, true);
+    operations.removeInsert (target, slot);
 }
 
 void DesktopPadsMixerStrips::toggleInsertBypass (const runtime::MixerInsertTarget& target, int slot)
 {
-    const auto* chain = session.findInsertChain (target);
-
-    if (chain == nullptr || slot < 0 || slot >= static_cast<int> (chain->size()))
-        return;
-
-    const auto& insert = (*chain)[static_cast<std::size_t> (slot)];
-    const auto insertId = insert.id;
-    const auto bypassed = insert.bypassed;
-    runProjectEdit (
-        juce::String (bypassed ? "Enable " : "Bypass ") + getInsertDisplayName (session, target, slot) + " insert on " +
-            getInsertTargetDisplayName (session, target),
-        [&] { return session.setInsertBypassed (target, insertId, ! bypassed); }, true);
+    operations.toggleInsertBypass (target, slot);
 }
 
 //==============================================================================
 void DesktopPadsMixerStrips::editGroupAutomation (int groupNumber, EditKind kind)
 {
-    const auto* group = session.findGroup (static_cast<std::uint16_t> (groupNumber));
-    const auto id = mixerParameterId (kind);
-
-    if (group == nullptr || id.empty())
-        return;
-
-    if (! hasAutomationLaneForParameter (&group->automationLanes(), id))
-    {
-        auto lane = makeMixerAutomationLane (group->mix(), kind);
-        const auto created = runProjectEdit (
-            "Edit automation " + mixerParameterLabel (kind) + " for " + formatGroupLabel (groupNumber),
-            [&] { return session.setGroupAutomationLane (static_cast<std::uint16_t> (groupNumber), std::move (lane)); },
-            false);
-
-        if (! created)
-            return;
-    }
-
-    focusAutomation (makeGroupAutomationFocusRequest (groupNumber, id));
+    operations.editAutomation (runtime::MixerInsertTarget::forGroup (static_cast<std::uint16_t> (groupNumber)), kind);
 }
 
 void DesktopPadsMixerStrips::editPadAutomation (const domain::PadTrackId& padId, EditKind kind)
 {
-    const auto* pad = session.findPadTrack (padId);
-    const auto id = mixerParameterId (kind);
-
-    if (pad == nullptr || id.empty())
-        return;
-
-    if (! hasAutomationLaneForParameter (session.findPadTrackAutomation (padId), id))
-    {
-        auto lane = makeMixerAutomationLane (pad->mix().mixState(), kind);
-        const auto created = runProjectEdit (
-            "Edit automation " + mixerParameterLabel (kind) + " for " +
-                getInsertTargetDisplayName (session, runtime::MixerInsertTarget::forPad (padId)),
-            [&] { return session.setPadTrackAutomationLane (padId, std::move (lane)); }, false);
-
-        if (! created)
-            return;
-    }
-
-    focusAutomation (makePadAutomationFocusRequest (padId, id));
+    operations.editAutomation (runtime::MixerInsertTarget::forPad (padId), kind);
 }
 
 void DesktopPadsMixerStrips::editPadParameterAutomation (const juce::String& controlLabel)
@@ -388,114 +310,70 @@ void DesktopPadsMixerStrips::editPadParameterAutomation (const juce::String& con
     if (pad == nullptr || id.empty())
         return;
 
-    const auto padId = pad->id();
-
-    if (! hasAutomationLaneForParameter (session.findPadTrackAutomation (padId), id))
-    {
-        auto lane = makePadParameterAutomationLane (*pad, id);
-        const auto created = runProjectEdit (
-            "Edit automation " + controlLabel.trim().toUpperCase() + " for " + getCurrentPadStripName(),
-            [&] { return session.setPadTrackAutomationLane (padId, std::move (lane)); }, false);
-
-        if (! created)
-            return;
-    }
-
-    focusAutomation (makePadAutomationFocusRequest (padId, id));
+    operations.editAutomationLane (runtime::MixerInsertTarget::forPad (pad->id()), id,
+                                   controlLabel.trim().toUpperCase(),
+                                   [pad, id] { return makePadParameterAutomationLane (*pad, id); });
 }
 
 bool DesktopPadsMixerStrips::isGroupParameterAutomated (int groupNumber, EditKind kind) const
 {
-    return hasAutomationLaneForParameter (session.findGroupAutomation (static_cast<std::uint16_t> (groupNumber)),
-                                          mixerParameterId (kind));
+    return operations.isParameterAutomated (
+        runtime::MixerInsertTarget::forGroup (static_cast<std::uint16_t> (groupNumber)), kind);
 }
 
 bool DesktopPadsMixerStrips::isPadParameterAutomated (const domain::PadTrackId& pad, EditKind kind) const
 {
-    return hasAutomationLaneForParameter (session.findPadTrackAutomation (pad), mixerParameterId (kind));
+    return operations.isParameterAutomated (runtime::MixerInsertTarget::forPad (pad), kind);
 }
 
 bool DesktopPadsMixerStrips::isPadControlAutomated (const juce::String& controlLabel)
 {
     const auto* pad = session.findSelectedPadTrack();
-    return pad != nullptr && hasAutomationLaneForParameter (session.findPadTrackAutomation (pad->id()),
-                                                            padAutomationParameterForControl (controlLabel));
+    return pad != nullptr && operations.hasAutomationLane (runtime::MixerInsertTarget::forPad (pad->id()),
+                                                           padAutomationParameterForControl (controlLabel));
 }
 
 void DesktopPadsMixerStrips::removeGroupAutomation (int groupNumber, EditKind kind)
 {
-    const auto group = static_cast<std::uint16_t> (groupNumber);
-    const auto id = mixerParameterId (kind);
-
-    if (session.findGroup (group) == nullptr || ! isGroupParameterAutomated (groupNumber, kind))
-        return;
-
-    runProjectEdit (
-        "Remove automation " + mixerParameterLabel (kind) + " for " + formatGroupLabel (groupNumber),
-        [&] { return session.removeGroupAutomationLane (group, id); }, false);
+    operations.removeAutomation (runtime::MixerInsertTarget::forGroup (static_cast<std::uint16_t> (groupNumber)), kind);
 }
 
 void DesktopPadsMixerStrips::removePadAutomation (const domain::PadTrackId& pad, EditKind kind)
 {
-    const auto id = mixerParameterId (kind);
-
-    if (session.findPadTrack (pad) == nullptr || ! isPadParameterAutomated (pad, kind))
-        return;
-
-    runProjectEdit (
-        "Remove automation " + mixerParameterLabel (kind) + " for " +
-            getInsertTargetDisplayName (session, runtime::MixerInsertTarget::forPad (pad)),
-        [&] { return session.removePadTrackAutomationLane (pad, id); }, false);
+    operations.removeAutomation (runtime::MixerInsertTarget::forPad (pad), kind);
 }
 
 void DesktopPadsMixerStrips::removePadParameterAutomation (const juce::String& controlLabel)
 {
-    const auto* pad = session.findSelectedPadTrack();
-    const auto id = padAutomationParameterForControl (controlLabel);
-
-    if (pad == nullptr || ! hasAutomationLaneForParameter (session.findPadTrackAutomation (pad->id()), id))
-        return;
-
-    const auto padId = pad->id();
-    runProjectEdit (
-        "Remove automation " + controlLabel.trim().toUpperCase() + " for " + getCurrentPadStripName(),
-        [&] { return session.removePadTrackAutomationLane (padId, id); }, false);
+    if (const auto* pad = session.findSelectedPadTrack())
+        operations.removeAutomationLane (runtime::MixerInsertTarget::forPad (pad->id()),
+                                         padAutomationParameterForControl (controlLabel),
+                                         controlLabel.trim().toUpperCase());
 }
 
 //==============================================================================
-void DesktopPadsMixerStrips::requestMidiLearn (const domain::MidiMappedParameter& parameter)
-{
-    if (const auto& learn = host.getHostCallbacks().beginMidiLearn; learn != nullptr && parameter.isValid())
-        learn (parameter);
-}
-
 void DesktopPadsMixerStrips::mapGroupMixParameterToMidi (int groupNumber, EditKind kind)
 {
     if (session.findGroup (static_cast<std::uint16_t> (groupNumber)) != nullptr && ! mixerParameterId (kind).empty())
-        requestMidiLearn (makeLearnRequest (domain::MidiMappingTargetKind::currentGroup, mixerParameterId (kind),
-                                            "PADS CURRENT GROUP", mixerParameterLabel (kind)));
+        operations.requestMidiLearn (makeLearnRequest (domain::MidiMappingTargetKind::currentGroup,
+                                                       mixerParameterId (kind), "PADS CURRENT GROUP",
+                                                       mixerParameterLabel (kind)));
 }
 
 void DesktopPadsMixerStrips::mapPadMixParameterToMidi (const domain::PadTrackId& pad, EditKind kind)
 {
     if (session.findPadTrack (pad) != nullptr && ! mixerParameterId (kind).empty())
-        requestMidiLearn (makeLearnRequest (domain::MidiMappingTargetKind::currentPad, mixerParameterId (kind),
-                                            "PADS CURRENT PAD", mixerParameterLabel (kind)));
+        operations.requestMidiLearn (makeLearnRequest (domain::MidiMappingTargetKind::currentPad,
+                                                       mixerParameterId (kind), "PADS CURRENT PAD",
+                                                       mixerParameterLabel (kind)));
 }
 
 void DesktopPadsMixerStrips::mapPadParameterToMidi (const juce::String& controlLabel)
 {
     if (session.findSelectedPadTrack() != nullptr && isPadControlAutomatable (controlLabel))
-        requestMidiLearn (makeLearnRequest (domain::MidiMappingTargetKind::currentPad,
-                                            padAutomationParameterForControl (controlLabel), "PADS CURRENT PAD",
-                                            controlLabel.trim().toUpperCase()));
-}
-
-void DesktopPadsMixerStrips::focusAutomation (const DesktopAutomationFocusRequest& request)
-{
-    if (const auto& focus = host.getHostCallbacks().focusAutomation;
-        focus != nullptr && request.kind != 0 && ! request.parameterId.empty())
-        focus (request);
+        operations.requestMidiLearn (makeLearnRequest (domain::MidiMappingTargetKind::currentPad,
+                                                       padAutomationParameterForControl (controlLabel),
+                                                       "PADS CURRENT PAD", controlLabel.trim().toUpperCase()));
 }
 
 //==============================================================================
@@ -531,29 +409,17 @@ void DesktopPadsMixerStrips::setDropdownMenuOverlay (ui::DropdownMenuOverlay* ov
 
 std::vector<InsertSlotView> DesktopPadsMixerStrips::slotsOf (const runtime::MixerInsertTarget& target) const
 {
-    std::vector<InsertSlotView> slots;
-
-    if (const auto* chain = session.findInsertChain (target))
-        for (int i = 0; i < static_cast<int> (chain->size()); ++i)
-            slots.push_back ({getInsertDisplayName (session, target, i),
-                              (*chain)[static_cast<std::size_t> (i)].bypassed,
-                              (*chain)[static_cast<std::size_t> (i)].id});
-
-    return slots;
+    const auto* chain = session.findInsertChain (target);
+    return chain != nullptr ? makeInsertSlotViews (*chain) : std::vector<InsertSlotView>();
 }
 
 void DesktopPadsMixerStrips::refresh()
 {
-    const auto& callbacks = host.getHostCallbacks();
+    const auto offered = OfferedMixerRequests::of (host.getHostCallbacks());
 
     for (auto* strip : {getGroupStrip(), getPadStrip()})
         if (strip != nullptr)
-        {
-            // Controls whose targets the controller does not offer are hidden, not dead.
-            strip->setInsertsEditable (callbacks.showInsertEffectChooser != nullptr);
-            strip->setInsertsReplaceable (callbacks.showReplaceInsertEffectChooser != nullptr);
-            strip->setMidiMappingAvailable (callbacks.beginMidiLearn != nullptr);
-        }
+            offered.applyTo (*strip);
 
     if (auto* strip = getGroupStrip())
         refreshGroupStrip (*strip);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/mixer/DesktopChannelStripComponent.h"
+#include "desktop/mixer/MixerChannelOperations.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "domain/MidiMapping.h"
 #include "domain/MixState.h"
@@ -43,7 +44,9 @@ DesktopAutomationFocusRequest makePadAutomationFocusRequest (const domain::PadTr
     selected group's and the selected pad's) and the host operations behind
     them: mix edits, insert edits, automation lanes and MIDI learn, each a
     named project edit through the host's callbacks, one undo step per
-    gesture.
+    gesture. The insert and automation operations are the mixer page's own
+    (`MixerChannelOperations`), naming groups by their label and pads by
+    "GROUP A PAD 07".
 
     Built by the host at its construction; the strips go to the host, which
     shows them on PADS and asks for their refresh. Every callback looks the
@@ -52,7 +55,7 @@ DesktopAutomationFocusRequest makePadAutomationFocusRequest (const domain::PadTr
     focus, no MIDI learn) are dropped; the strips hide the controls that would
     lead to them. Message thread only; the host outlives this.
 */
-class DesktopPadsMixerStrips
+class DesktopPadsMixerStrips : private MixerChannelOperations::Host
 {
 public:
     using EditKind = ChannelStripEditKind;
@@ -118,13 +121,21 @@ private:
     void configure (DesktopChannelStripComponent& strip, bool isGroup);
     runtime::MixerInsertTarget groupTarget();
     runtime::MixerInsertTarget padTarget();
-    void beginProjectEdit (const juce::String& name);
+
+    // MixerChannelOperations::Host: the controller's record, through this host.
+    void openEditStep (const juce::String& name) override;
+    void closeEditStep() override;
+    void abandonEditStep() override;
+    void insertChainEdited() override;
+    juce::String automationChannelName (const runtime::MixerInsertTarget& channel) override;
+    void askForInsertChooser (const runtime::MixerInsertTarget& target, const juce::String& title) override;
+    void askToOpenInsertEditor (const runtime::MixerInsertTarget& target, const juce::String& title,
+                                const std::string& effectId) override;
+    void askForReplacementChooser (const runtime::MixerInsertTarget& target, const juce::String& title,
+                                   const std::string& effectId) override;
+    void askToFocusAutomation (const DesktopAutomationFocusRequest& request) override;
+    void askToLearnMidi (const domain::MidiMappedParameter& parameter) override;
     void commitProjectEdit();
-    void cancelProjectEdit();
-    // Opens the named edit, runs the session call and commits (refreshing the strips when asked)
-    // or cancels.
-    bool runProjectEdit (const juce::String& name, const std::function<bool()>& edit, bool refreshAfter);
-    void requestMidiLearn (const domain::MidiMappedParameter& parameter);
     void refreshGroupStrip (DesktopChannelStripComponent& strip);
     void refreshPadStrip (DesktopChannelStripComponent& strip);
     void showGroupMixAndMeters (DesktopChannelStripComponent& strip, const domain::PadGroup& group);
@@ -133,6 +144,7 @@ private:
 
     DesktopLowerWorkspaceHost& host;
     runtime::ProjectSession& session;
+    MixerChannelOperations operations{session, *this};
 };
 
 } // namespace qo::desktop

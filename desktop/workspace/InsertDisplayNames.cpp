@@ -1,6 +1,7 @@
 #include "desktop/workspace/InsertDisplayNames.h"
 
 #include "desktop/mixer/MixerParameters.h"
+#include "desktop/mixer/MixerStripNames.h"
 #include "domain/InsertEffectCatalogue.h"
 #include "runtime/ProjectSession.h"
 
@@ -28,6 +29,10 @@ juce::String getInsertTargetDisplayName (const runtime::ProjectSession& session,
         return session.findGroup (target.groupId) != nullptr ? formatGroupLabel (target.groupId) : "GROUP";
 
     case runtime::MixerInsertTarget::audioTrack:
+        for (const auto& track : session.getProject().audioTracks())
+            if (track.id() == target.audioTrackId)
+                return mixerStripTitle (ChannelStripKind::audioTrack, audioTrackDisplayName (track));
+
         return "AUDIO TRACK";
     case runtime::MixerInsertTarget::sendA:
         return "SEND A";

@@ -17,8 +17,9 @@ namespace qo::desktop
     Message thread (they read the session).
 */
 
-/** "GROUP A PAD 01", "GROUP B", "AUDIO TRACK", "SEND A", "SEND B", "MASTER"; "PAD" or "GROUP"
-    for a pad or group that does not exist, "INSERT TARGET" for an unknown kind. */
+/** "GROUP A PAD 01", "GROUP B", a track's strip title ("AUDIO TRACK DRUMS", "AUDIO 2"), "SEND A",
+    "SEND B", "MASTER"; "PAD", "GROUP" or "AUDIO TRACK" for a channel that does not exist,
+    "INSERT TARGET" for an unknown kind. */
 juce::String getInsertTargetDisplayName (const runtime::ProjectSession& session,
                                          const runtime::MixerInsertTarget& target);
 

@@ -44,6 +44,36 @@ void smoothPadAndGroupMeters (audio::EngineMeterSnapshot& stored, const audio::E
 
     smoothPairs (stored.pads, incoming.pads);
     smoothPairs (stored.groups, incoming.groups);
+    smoothPairs (stored.sends, incoming.sends);
+    stored.master.left = smoothMeterLevel (stored.master.left, incoming.master.left);
+    stored.master.right = smoothMeterLevel (stored.master.right, incoming.master.right);
+
+    // Tracks come and go between snapshots: each entry falls from its own track's level.
+    constexpr auto capacity = audio::EngineMeterSnapshot::audioTrackCapacity;
+    const auto storedCount = std::clamp (stored.audioTrackCount, 0, capacity);
+    const auto count = std::clamp (incoming.audioTrackCount, 0, capacity);
+    std::array<audio::EngineTrackMeter, capacity> tracks{};
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& now = incoming.audioTracks[static_cast<std::size_t> (i)];
+        audio::EngineTrackMeter before;
+
+        // Tracks mostly keep their places: the same index is looked at first.
+        for (int k = 0; k < storedCount; ++k)
+            if (const auto j = static_cast<std::size_t> ((i + k) % storedCount);
+                stored.audioTracks[j].trackId == now.trackId)
+            {
+                before = stored.audioTracks[j];
+                break;
+            }
+
+        tracks[static_cast<std::size_t> (i)] = {now.trackId, smoothMeterLevel (before.left, now.left),
+                                                smoothMeterLevel (before.right, now.right)};
+    }
+
+    stored.audioTracks = tracks;
+    stored.audioTrackCount = count;
 }
 
 } // namespace qo::desktop

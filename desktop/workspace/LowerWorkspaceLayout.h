@@ -30,7 +30,9 @@ PadsMixerStripLayout computePadsMixerStripLayout (juce::Rectangle<int> hostBound
     at once, a falling one decays to stored x 0.82 + incoming x 0.18. */
 float smoothMeterLevel (float stored, float incoming) noexcept;
 
-/** `smoothMeterLevel` on both sides of every pad and group pair; other entries stay. */
+/** `smoothMeterLevel` on both sides of every pad, group, send and master pair. The audio tracks
+    become the incoming entries in their order, each falling from the stored entry of the same
+    track (from 0 for a track new in the snapshot), at most 64; the rest are zero. */
 void smoothPadAndGroupMeters (audio::EngineMeterSnapshot& stored, const audio::EngineMeterSnapshot& incoming) noexcept;
 
 } // namespace qo::desktop

@@ -146,6 +146,7 @@ TEST_F (PlayerComponent, ThePlayerFacadeAnswersTheMenuFromTheController)
     EXPECT_TRUE (commands.canShowWorkspacePage (0)) << "the pads page is built into the host";
     EXPECT_TRUE (commands.canShowWorkspacePage (1)) << "so is the steps page";
     EXPECT_TRUE (commands.canShowWorkspacePage (2)) << "and the piano page";
+    EXPECT_TRUE (commands.canShowWorkspacePage (5)) << "and the mixer page";
     EXPECT_FALSE (commands.canShowWorkspacePage (7)) << "the browser page is not built into the host yet";
 
     controller().beginProjectEdit ("Change LEVEL");

@@ -282,7 +282,8 @@ TEST (LowerWorkspaceLayout, MetersRiseAtOnceAndFallSmoothly)
     EXPECT_FLOAT_EQ (stored.pads[18].left, 0.82f);
     EXPECT_FLOAT_EQ (stored.pads[18].right, 0.6f);
     EXPECT_FLOAT_EQ (stored.groups[1].left, 0.3f);
-    EXPECT_FLOAT_EQ (stored.master.left, 0.0f) << "only pads and groups are smoothed";
+    // The sends and the master (the mixer page's) rise and fall by the same rule.
+    EXPECT_FLOAT_EQ (stored.master.left, 1.0f);
 }
 
 TEST_F (HostFixture, AMeterTickRefreshesTheMetersAloneAndNothingDuringAMixCommit)

@@ -221,7 +221,8 @@ TEST_F (PadsStripsFixture, TheStripsShowTheSelectionAndHideWhatHasNoTarget)
 
     EXPECT_EQ (group->automationMenuTarget(), "GROUP C");
     ASSERT_EQ (group->getInsertSlots().size(), 1u);
-    EXPECT_EQ (group->getInsertSlots()[0].displayName, "DELAY");
+    // The mixer's slot names: the effect's label, drawn upper-cased by the strip.
+    EXPECT_EQ (group->getInsertSlots()[0].displayName, "Delay");
     EXPECT_TRUE (group->hasInsertTarget());
     // No insert chooser behind the add button: the button is hidden.
     EXPECT_TRUE (group->getLayout().addButton.isEmpty());
