@@ -53,7 +53,11 @@ namespace
         bool run()
         {
             skipWhitespace();
-            reserveFor (text.size() - position);
+
+            if (sink != nullptr)
+                out.reserve (drainBytes + drainBytes / 8);
+            else
+                reserveFor (text.size() - position);
 
             if (! container())
                 return false;
@@ -61,6 +65,13 @@ namespace
             skipWhitespace();
             return atEnd();
         }
+
+        /** Hands the text laid out so far to `textSink` whenever it passes about a megabyte,
+            instead of holding it whole; the rest stays in `out`. */
+        void streamTo (const JsonTextSink& textSink) { sink = &textSink; }
+
+        /** The sink refused a piece: the relay stopped there. */
+        bool refused = false;
 
         /** Room for the indented layout of `length` bytes of a state of shallow records (about one
             and a half times its one-line text), so the text is not copied while it grows. */
@@ -95,17 +106,25 @@ namespace
             out.append (static_cast<std::size_t> (indent), ' ');
         }
 
-        /** Between two entries of an object or an array. */
-        void separator (int indent)
+        /** Between two entries of an object or an array; false once the sink refused a piece. */
+        bool separator (int indent)
         {
             if (allOnOneLine)
-            {
                 out += ", ";
-                return;
+            else
+            {
+                out += ',';
+                newLine (indent);
             }
 
-            out += ',';
-            newLine (indent);
+            // Between two entries the text is whole tokens, so a piece ends there.
+            if (sink != nullptr && out.size() >= drainBytes)
+            {
+                refused = ! (*sink) (out);
+                out.clear();
+            }
+
+            return ! refused;
         }
 
         bool value (int depth, int indent)
@@ -329,10 +348,9 @@ namespace
                 if (next == '}')
                     break;
 
-                if (next != ',')
+                if (next != ',' || ! separator (indent + indentSize))
                     return false;
 
-                separator (indent + indentSize);
                 skipWhitespace();
             }
 
@@ -391,10 +409,9 @@ namespace
                 if (next == ']')
                     break;
 
-                if (next != ',')
+                if (next != ',' || ! separator (indent + indentSize))
                     return false;
 
-                separator (indent + indentSize);
                 skipWhitespace();
 
                 // JUCE's reader takes a comma before the bracket; writing what it read drops it.
@@ -408,7 +425,9 @@ namespace
         }
 
         static constexpr int indentSize = 2;
+        static constexpr std::size_t drainBytes = 1 << 20;
         const bool allOnOneLine;
+        const JsonTextSink* sink = nullptr;
         const std::string lineEnd = juce::NewLine::getDefault();
         // A deque: growing it for a deeper level leaves the lists of the levels above in place.
         std::deque<std::pair<std::vector<std::string_view>, std::unordered_set<std::string_view>>> keysByLevel;
@@ -492,6 +511,20 @@ std::optional<std::string> compactJsonText (const std::string& text)
         return std::nullopt;
 
     return std::move (relayer.out);
+}
+
+JsonTextWrite writeCompactJsonText (const std::string& text, const JsonTextSink& sink)
+{
+    Relayer relayer (text, true);
+    relayer.streamTo (sink);
+
+    if (! relayer.run())
+        return relayer.refused ? JsonTextWrite::refusedBySink : JsonTextWrite::notPlain;
+
+    if (! relayer.out.empty() && ! sink (relayer.out))
+        return JsonTextWrite::refusedBySink;
+
+    return JsonTextWrite::written;
 }
 
 std::optional<std::string> indentedJsonText (const std::string& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/ProjectValueJson.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,14 @@ namespace qo::project
 
 /** The one-line text of the object or array `text` holds, or nothing when unsure (see above). */
 std::optional<std::string> compactJsonText (const std::string& text);
+
+/**
+    `compactJsonText` handed to the sink in pieces of about a megabyte as it is laid out, so
+    the one-line text is never held whole: a save streams the sequencer state into the
+    document this way. A text found not to be plain half-way has already given the sink its
+    start (`JsonTextWrite::notPlain`): the caller writes its whole output again the parsing way.
+*/
+JsonTextWrite writeCompactJsonText (const std::string& text, const JsonTextSink& sink);
 
 /** The same in the indented layout: exactly `toJsonText (juce::JSON::parse (text), false)`. */
 std::optional<std::string> indentedJsonText (const std::string& text);

@@ -191,7 +191,15 @@ namespace
 //==============================================================================
 namespace
 {
-    juce::var projectDocument (const domain::Project& project)
+    /** How the document holds the sequencer state: re-laid or parsed into the tree now, or
+        re-laid while a streamed write reaches it. */
+    enum class SequencerStateLayout
+    {
+        now,
+        whileStreaming,
+    };
+
+    juce::var projectDocument (const domain::Project& project, SequencerStateLayout layout = SequencerStateLayout::now)
     {
         JsonObjectWriter document;
         document.setInteger ("formatMajor", projectFormatMajor)
@@ -210,7 +218,11 @@ namespace
 
         // Embedded as JSON, not as a string, so the document stays one readable tree. The
         // engine's text is re-laid as it stands; only other texts are parsed.
-        if (auto compact = compactJsonText (project.sequencerStateJson()))
+        const auto& state = project.sharedSequencerStateJson();
+
+        if (layout == SequencerStateLayout::whileStreaming && state != nullptr && ! state->empty())
+            document.set ("SequencerState", relaidJsonValue (state));
+        else if (auto compact = compactJsonText (project.sequencerStateJson()))
             document.set ("SequencerState", writtenJsonValue (std::move (*compact)));
         else if (auto sequencerState = parseJsonContainer (project.sequencerStateJson()); ! sequencerState.isVoid())
             document.set ("SequencerState", sequencerState);
@@ -237,6 +249,11 @@ std::string JsonProjectSerializer::write (const domain::Project& project) const
 bool writeProjectJson (const domain::Project& project, const JsonTextSink& sink)
 {
     return writeJsonText (projectDocument (project), true, sink);
+}
+
+JsonTextWrite streamProjectJson (const domain::Project& project, const JsonTextSink& sink)
+{
+    return streamJsonText (projectDocument (project, SequencerStateLayout::whileStreaming), true, sink);
 }
 
 domain::Project JsonProjectSerializer::read (const std::string& text) const

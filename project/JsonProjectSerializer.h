@@ -64,6 +64,14 @@ public:
     false when the sink refused a piece. */
 bool writeProjectJson (const domain::Project& project, const JsonTextSink& sink);
 
+/**
+    `writeProjectJson` in one pass: the sequencer state is laid out on one line as it streams
+    into the sink, never held whole a second time. `JsonTextWrite::notPlain` when the state is
+    not in the plain form the engine writes (a hand-made or foreign text): the sink has taken
+    part of the document, and the caller writes it again with `writeProjectJson`.
+*/
+JsonTextWrite streamProjectJson (const domain::Project& project, const JsonTextSink& sink);
+
 /** A project read from its document, with the embedded sequencer state as read (void when the
     document has none), so a caller that looks into that state need not read its text again. */
 struct ReadProjectDocument
