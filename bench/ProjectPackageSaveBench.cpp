@@ -9,8 +9,11 @@
 //     under 1.5 s.
 // Saves and loads run as the project session runs them: a save writes a copy of the
 // project with the engine's sequencer state; a load reads and checks the package,
-// restores the state into the engine and takes its text back. "stateTextMs" is the
-// part of a save spent building the engine's text, "packageMs" the package's own.
+// restores the state into the engine and takes its text back. For the song, "stateText"
+// is the part of a save spent building the engine's text, "package" the package's own
+// part, "engineState" the part of a load spent restoring the engine and taking its text;
+// each with its wall and its CPU milliseconds (the machine is shared: CPU time shows
+// what a busy machine hides).
 #include "bench/BenchFiles.h"
 #include "bench/SongFixtures.h"
 #include "domain/ProjectFactory.h"
@@ -20,6 +23,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +38,39 @@ double millisecondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
+
+/** CPU time of this thread: other engineers' builds share the machine, and slow the wall
+    clock far more than this. */
+double threadCpuMilliseconds()
+{
+    timespec now = {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) * 1000.0 + static_cast<double> (now.tv_nsec) / 1.0e6;
+}
+
+/** Wall and CPU milliseconds of the parts of an operation, summed over iterations. */
+struct PartTimes
+{
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+
+    template <typename Work> auto time (Work&& work)
+    {
+        const auto start = Clock::now();
+        const auto cpuStart = threadCpuMilliseconds();
+        auto result = work();
+        wallMs += millisecondsSince (start);
+        cpuMs += threadCpuMilliseconds() - cpuStart;
+        return result;
+    }
+
+    void report (benchmark::State& state, const std::string& name) const
+    {
+        const auto iterations = static_cast<double> (state.iterations());
+        state.counters[name + "Ms"] = wallMs / iterations;
+        state.counters[name + "CpuMs"] = cpuMs / iterations;
+    }
+};
 
 constexpr int padsPerGroup = 16;
 constexpr int groupCount = 8;
@@ -131,20 +168,40 @@ struct SampledProject
         auto& pad = project.groups()[0].padTracks()[0];
         pad.setPitchSemitones (pad.pitchSemitones() == 0 ? 1 : 0);
         auto copy = project;
-        copy.setSequencerStateJson (engine->serializeSequencerState());
-        return project::saveProjectPackage (copy, location, working, location).succeeded;
+        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
+        return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
     }
 
     bool load()
     {
-        auto outcome = project::loadProjectPackage (location, "load");
+        auto outcome = package.time ([this] { return project::loadProjectPackage (location, "load"); });
 
-        if (! outcome.succeeded || ! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
-            return false;
+        return outcome.succeeded && engineState.time (
+                                        [&]
+                                        {
+                                            if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
+                                                return false;
 
-        outcome.project.setSequencerStateJson (engine->serializeSequencerState());
-        return true;
+                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
+                                            return true;
+                                        });
     }
+
+    /** The parts' times since the benchmark's loop began. */
+    void report (benchmark::State& state) const
+    {
+        if (stateText.wallMs > 0.0)
+            stateText.report (state, "stateText");
+
+        if (engineState.wallMs > 0.0)
+            engineState.report (state, "engineState");
+
+        package.report (state, "package");
+    }
+
+    PartTimes stateText;
+    PartTimes package;
+    PartTimes engineState;
 
     bench::BenchScratchFolder scratch{"qo-bench-package"};
     juce::File working = scratch.folder.getChildFile ("session");
@@ -172,10 +229,13 @@ static void BM_Save128SampledPadsInPlace (benchmark::State& state)
     if (! saved.saved)
         state.SkipWithError ("the first save failed");
 
+    saved.stateText = saved.package = {};
+
     for (auto _ : state)
         if (! saved.saveAfterAnEdit())
             state.SkipWithError ("the save failed");
 
+    saved.report (state);
     setGoal (state, 60.0);
 }
 BENCHMARK (BM_Save128SampledPadsInPlace)->Unit (benchmark::kMillisecond);
@@ -191,6 +251,7 @@ static void BM_Load128SampledPads (benchmark::State& state)
         if (! saved.load())
             state.SkipWithError ("the load failed");
 
+    saved.report (state);
     setGoal (state, 60.0);
 }
 BENCHMARK (BM_Load128SampledPads)->Unit (benchmark::kMillisecond);
@@ -244,30 +305,26 @@ struct EventBuiltSong
         saved = project::saveProjectPackage (project, location, working, {}).succeeded;
     }
 
-    bool save (double& stateTextMs, double& packageMs)
+    bool save (PartTimes& stateText, PartTimes& package)
     {
-        const auto start = Clock::now();
         auto copy = project;
-        copy.setSequencerStateJson (engine->serializeSequencerState());
-        stateTextMs += millisecondsSince (start);
-
-        const auto packageStart = Clock::now();
-        const auto outcome = project::saveProjectPackage (copy, location, working, location);
-        packageMs += millisecondsSince (packageStart);
-        return outcome.succeeded;
+        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
+        return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
     }
 
-    bool load (double& packageMs)
+    bool load (PartTimes& package, PartTimes& engineState)
     {
-        const auto start = Clock::now();
-        auto outcome = project::loadProjectPackage (location, "load");
-        packageMs += millisecondsSince (start);
+        auto outcome = package.time ([this] { return project::loadProjectPackage (location, "load"); });
 
-        if (! outcome.succeeded || ! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
-            return false;
+        return outcome.succeeded && engineState.time (
+                                        [&]
+                                        {
+                                            if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
+                                                return false;
 
-        outcome.project.setSequencerStateJson (engine->serializeSequencerState());
-        return true;
+                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
+                                            return true;
+                                        });
     }
 
     double documentMegabytes() const
@@ -291,16 +348,15 @@ static void BM_SaveEventBuiltSongInPlace (benchmark::State& state)
     if (! song.saved)
         state.SkipWithError ("the first save failed");
 
-    double stateTextMs = 0.0;
-    double packageMs = 0.0;
+    PartTimes stateText;
+    PartTimes package;
 
     for (auto _ : state)
-        if (! song.save (stateTextMs, packageMs))
+        if (! song.save (stateText, package))
             state.SkipWithError ("the save failed");
 
-    const auto iterations = static_cast<double> (state.iterations());
-    state.counters["stateTextMs"] = stateTextMs / iterations;
-    state.counters["packageMs"] = packageMs / iterations;
+    stateText.report (state, "stateText");
+    package.report (state, "package");
     state.counters["documentMB"] = song.documentMegabytes();
     setGoal (state, 1500.0);
 }
@@ -313,13 +369,15 @@ static void BM_LoadEventBuiltSong (benchmark::State& state)
     if (! song.saved)
         state.SkipWithError ("the first save failed");
 
-    double packageMs = 0.0;
+    PartTimes package;
+    PartTimes engineState;
 
     for (auto _ : state)
-        if (! song.load (packageMs))
+        if (! song.load (package, engineState))
             state.SkipWithError ("the load failed");
 
-    state.counters["packageMs"] = packageMs / static_cast<double> (state.iterations());
+    package.report (state, "package");
+    engineState.report (state, "engineState");
     state.counters["documentMB"] = song.documentMegabytes();
     setGoal (state, 1500.0);
 }

@@ -537,73 +537,106 @@ std::optional<std::string> indentedJsonText (const std::string& text)
     return std::move (relayer.out);
 }
 
-std::optional<std::string> indentedJsonPropertyText (const std::string& document, std::string_view name)
+JsonPropertySearch findJsonProperty (const std::string& text, std::size_t objectBegin, std::string_view name)
 {
-    Relayer relayer (document, false);
-    std::optional<std::string> found;
-    relayer.skipWhitespace();
+    constexpr JsonPropertySearch unsure{JsonPropertySearch::unsure, {}};
+    sequencer::JsonTextCursor cursor (text);
+    cursor.position = objectBegin;
+    JsonPropertySearch search{JsonPropertySearch::absent, {}};
 
-    if (relayer.peek() != '{')
-        return std::nullopt;
+    if (cursor.peek() != '{')
+        return unsure;
 
-    ++relayer.position;
-    relayer.skipWhitespace();
+    ++cursor.position;
+    cursor.skipWhitespace();
+
+    if (cursor.peek() == '}')
+        return search;
 
     for (;;)
     {
         // A name with an escape could read as `name`: the parsing way decides then.
         bool escaped = false;
-        const auto nameStart = relayer.position + 1;
+        const auto nameStart = cursor.position + 1;
 
-        if (relayer.peek() != '"' || ! skipString (relayer, escaped) || escaped)
-            return std::nullopt;
+        if (cursor.peek() != '"' || ! skipString (cursor, escaped) || escaped)
+            return unsure;
 
-        const auto key = std::string_view (document).substr (nameStart, relayer.position - 1 - nameStart);
-        relayer.skipWhitespace();
+        const auto key = std::string_view (text).substr (nameStart, cursor.position - 1 - nameStart);
+        cursor.skipWhitespace();
 
-        if (relayer.peek() != ':')
-            return std::nullopt;
+        if (cursor.peek() != ':')
+            return unsure;
 
-        ++relayer.position;
-        relayer.skipWhitespace();
+        ++cursor.position;
+        cursor.skipWhitespace();
+        const auto valueStart = cursor.position;
+
+        if (! skipPlainValue (cursor))
+            return unsure;
 
         if (key == name)
         {
             // JUCE keeps the last of repeated names: the parsing way decides then.
-            if (found.has_value())
-                return std::nullopt;
+            if (search.result == JsonPropertySearch::found)
+                return unsure;
 
-            // Room for this value only: the rest of the document may be far larger than it.
-            const auto valueStart = relayer.position;
+            // The value ends before the white space in front of the ',' or '}' after it.
+            auto valueEnd = cursor.position;
 
-            if (! skipPlainValue (relayer))
-                return std::nullopt;
+            while (valueEnd > valueStart && (text[valueEnd - 1] == ' ' || text[valueEnd - 1] == '\n' ||
+                                             text[valueEnd - 1] == '\r' || text[valueEnd - 1] == '\t'))
+                --valueEnd;
 
-            relayer.reserveFor (relayer.position - valueStart);
-            relayer.position = valueStart;
-
-            if (! relayer.container())
-                return std::nullopt;
-
-            found = std::move (relayer.out);
-        }
-        else if (! skipPlainValue (relayer))
-        {
-            return std::nullopt;
+            search = {JsonPropertySearch::found, {valueStart, valueEnd}};
         }
 
-        relayer.skipWhitespace();
-        const auto next = relayer.peek();
-        ++relayer.position;
+        cursor.skipWhitespace();
+        const auto next = cursor.peek();
+        ++cursor.position;
 
         if (next == '}')
-            return found;
+            return search;
 
         if (next != ',')
-            return std::nullopt;
+            return unsure;
 
-        relayer.skipWhitespace();
+        cursor.skipWhitespace();
     }
+}
+
+std::optional<std::string> indentedJsonTextAt (const std::string& text, JsonTextRange range)
+{
+    Relayer relayer (text, false);
+    relayer.position = range.begin;
+    relayer.reserveFor (range.end - range.begin);
+
+    if (! relayer.container() || relayer.position != range.end)
+        return std::nullopt;
+
+    return std::move (relayer.out);
+}
+
+bool isPlainJsonTextAt (const std::string& text, JsonTextRange range)
+{
+    // Laid out on one line into a piece that is dropped as it fills: only the verdict counts.
+    const JsonTextSink discard = [] (std::string&) { return true; };
+    Relayer relayer (text, true);
+    relayer.position = range.begin;
+    relayer.streamTo (discard);
+    return relayer.container() && relayer.position == range.end;
+}
+
+std::optional<std::string> indentedJsonPropertyText (const std::string& document, std::string_view name)
+{
+    sequencer::JsonTextCursor cursor (document);
+    cursor.skipWhitespace();
+    const auto search = findJsonProperty (document, cursor.position, name);
+
+    if (search.result != JsonPropertySearch::found)
+        return std::nullopt;
+
+    return indentedJsonTextAt (document, search.range);
 }
 
 } // namespace qo::project

@@ -36,6 +36,42 @@ JsonTextWrite writeCompactJsonText (const std::string& text, const JsonTextSink&
 /** The same in the indented layout: exactly `toJsonText (juce::JSON::parse (text), false)`. */
 std::optional<std::string> indentedJsonText (const std::string& text);
 
+/** Where a value lies in a text: from `begin` up to, not including, `end`. */
+struct JsonTextRange
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+/** Where `findJsonProperty` found a value. */
+struct JsonPropertySearch
+{
+    enum Result
+    {
+        found,
+        absent,
+        /** The object is not in a form the search can step over (see `findJsonProperty`). */
+        unsure,
+    };
+
+    Result result = absent;
+    JsonTextRange range;
+};
+
+/**
+    The value the object starting at `objectBegin` holds under `name`, found by stepping over the
+    other values without reading them. Unsure when the name is repeated, a name holds an escape,
+    or a byte lies outside the plain form: the parsing way decides then.
+*/
+JsonPropertySearch findJsonProperty (const std::string& text, std::size_t objectBegin, std::string_view name);
+
+/** `indentedJsonText` of the object or array at the range, or nothing when unsure. */
+std::optional<std::string> indentedJsonTextAt (const std::string& text, JsonTextRange range);
+
+/** True when the object or array at the range is in the plain form (`compactJsonText` would
+    re-lay it): JUCE's reader then reads it as the re-layer does. Holds no copy of it. */
+bool isPlainJsonTextAt (const std::string& text, JsonTextRange range);
+
 /**
     The indented text of the object or array the top-level object `document` holds under
     `name`, exactly `toJsonText (juce::JSON::parse (document)[name], false)`, without reading

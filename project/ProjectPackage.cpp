@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -345,6 +346,107 @@ namespace
         return ! somethingExistsAt (to) &&
                fileSystem.rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
+    /**
+        Loads and validates the package. `writtenState`, for the check of a save, is the sequencer
+        state text the save wrote: the document's state is then only checked to read back as
+        JSON, and the project takes that text instead of one laid out again from the file.
+    */
+    ProjectOperationOutcome readPackage (const juce::File& packageDirectory, const std::string& operationName,
+                                         const std::shared_ptr<const std::string>* writtenState)
+    {
+        if (packageDirectory.getFullPathName().isNotEmpty() && ! somethingExistsAt (packageDirectory))
+            restoreInterruptedSave (packageDirectory);
+
+        if (packageDirectory.getFullPathName().isEmpty() || ! packageDirectory.isDirectory())
+            return ProjectOperationOutcome::failure (operationName, "not-package-directory",
+                                                     "Project package is not a directory.");
+
+        if (! packageDirectory.getChildFile ("manifest.json").existsAsFile())
+            return ProjectOperationOutcome::failure (operationName, "missing-manifest",
+                                                     "Project package is missing manifest.json.");
+
+        if (! packageDirectory.getChildFile ("project.json").existsAsFile())
+            return ProjectOperationOutcome::failure (operationName, "missing-project-json",
+                                                     "Project package is missing project.json.");
+
+        if (! packageDirectory.getChildFile ("assets").isDirectory())
+            return ProjectOperationOutcome::failure (operationName, "missing-assets",
+                                                     "Project package is missing its assets directory.");
+
+        std::string readFailure;
+        auto text = readProjectDocument (packageDirectory, readFailure);
+
+        if (! text.has_value())
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed", readFailure);
+
+        // JUCE's JSON reader recurses per level: a document nested deeper than any real project
+        // is refused before it can exhaust the stack.
+        if (! domain::jsonNestsWithinLimit (*text))
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed", invalidProjectJsonMessage);
+
+        // Nor may a document of nothing but tiny values make the reader's tree many times its size.
+        if (! jsonTreeIsBounded (*text))
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed",
+                                                     "Project document is too large.");
+
+        ProjectOperationOutcome outcome;
+
+        try
+        {
+            std::vector<ProjectValidationProblem> findings;
+
+            // The sequencer state, most of a song's document, is checked straight from the text
+            // and kept as stored; only the rest is read into a tree. Other forms take the whole-tree way.
+            if (auto plain = readPlainProjectDocument (*text, writtenState != nullptr ? SequencerStateText::checkedOnly
+                                                                                      : SequencerStateText::asStored))
+            {
+                if (writtenState != nullptr && plain->hasSequencerState)
+                    plain->project.setSequencerStateJson (*writtenState);
+
+                findings =
+                    validateProjectWithSongAudioAssets (plain->project, packageDirectory, plain->songAudioAssets);
+                outcome.project = std::move (plain->project);
+            }
+            else
+            {
+                auto read = qo::project::readProjectDocument (*text);
+                findings = validateProject (read.project, packageDirectory, read.sequencerState);
+                outcome.project = std::move (read.project);
+            }
+
+            outcome.succeeded = true;
+
+            for (const auto& finding : findings)
+            {
+                if (finding.isWarning)
+                {
+                    outcome.problems.push_back (finding.text);
+                }
+                else
+                {
+                    outcome.succeeded = false;
+                    outcome.message = finding.text;
+                }
+            }
+        }
+        catch (const std::exception& exception)
+        {
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed", exception.what());
+        }
+        catch (...)
+        {
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed",
+                                                     "Could not read the project document.");
+        }
+
+        outcome.operation = operationName;
+        outcome.packageDirectory = packageDirectory;
+
+        if (outcome.message.empty())
+            outcome.message = outcome.succeeded ? "Project package is valid." : "Project package is invalid.";
+
+        return outcome;
+    }
 } // namespace
 
 juce::String packageManifestText (const juce::String& sourceFormat)
@@ -465,7 +567,9 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
 
     stepDone (PackageSaveStep::documentWritten);
 
-    auto outcome = loadProjectPackage (staging, "save");
+    // The check proves the package loads, reading the document once: the state it streamed is
+    // checked to read back, not laid out again, and the outcome keeps the text it was given.
+    auto outcome = readPackage (staging, "save", &project.sharedSequencerStateJson());
 
     if (! outcome.succeeded)
     {
@@ -495,7 +599,7 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
     if (! renameToFreeName (options.fileSystem, staging, targetDirectory))
     {
         if (targetExisted && renameToFreeName (options.fileSystem, backup, targetDirectory))
-            syncDirectory (parent);
+            writer.flushFolder (parent);
 
         return failAndClean ("package-promote-failed", "Could not promote the saved project package.");
     }
@@ -505,7 +609,7 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
     // Both renames reach the disk together. Should this flush fail, a crash could still bring
     // back the old package (under its name or its backup's, which a load restores): whole
     // either way, so the save stands.
-    syncDirectory (parent);
+    writer.flushFolder (parent);
 
     if (targetExisted)
     {
@@ -519,81 +623,7 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
 
 ProjectOperationOutcome loadProjectPackage (const juce::File& packageDirectory, const std::string& operationName)
 {
-    if (packageDirectory.getFullPathName().isNotEmpty() && ! somethingExistsAt (packageDirectory))
-        restoreInterruptedSave (packageDirectory);
-
-    if (packageDirectory.getFullPathName().isEmpty() || ! packageDirectory.isDirectory())
-        return ProjectOperationOutcome::failure (operationName, "not-package-directory",
-                                                 "Project package is not a directory.");
-
-    if (! packageDirectory.getChildFile ("manifest.json").existsAsFile())
-        return ProjectOperationOutcome::failure (operationName, "missing-manifest",
-                                                 "Project package is missing manifest.json.");
-
-    if (! packageDirectory.getChildFile ("project.json").existsAsFile())
-        return ProjectOperationOutcome::failure (operationName, "missing-project-json",
-                                                 "Project package is missing project.json.");
-
-    if (! packageDirectory.getChildFile ("assets").isDirectory())
-        return ProjectOperationOutcome::failure (operationName, "missing-assets",
-                                                 "Project package is missing its assets directory.");
-
-    std::string readFailure;
-    const auto text = readProjectDocument (packageDirectory, readFailure);
-
-    if (! text.has_value())
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed", readFailure);
-
-    // JUCE's JSON reader recurses per level: a document nested deeper than any real project
-    // is refused before it can exhaust the stack.
-    if (! domain::jsonNestsWithinLimit (*text))
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed", invalidProjectJsonMessage);
-
-    // Nor may a document of nothing but tiny values make the reader's tree many times its size.
-    if (! jsonTreeIsBounded (*text))
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed",
-                                                 "Project document is too large.");
-
-    ProjectOperationOutcome outcome;
-
-    try
-    {
-        auto read = readProjectDocument (*text);
-        const auto findings = validateProject (read.project, packageDirectory, read.sequencerState);
-
-        outcome.project = std::move (read.project);
-        outcome.succeeded = true;
-
-        for (const auto& finding : findings)
-        {
-            if (finding.isWarning)
-            {
-                outcome.problems.push_back (finding.text);
-            }
-            else
-            {
-                outcome.succeeded = false;
-                outcome.message = finding.text;
-            }
-        }
-    }
-    catch (const std::exception& exception)
-    {
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed", exception.what());
-    }
-    catch (...)
-    {
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed",
-                                                 "Could not read the project document.");
-    }
-
-    outcome.operation = operationName;
-    outcome.packageDirectory = packageDirectory;
-
-    if (outcome.message.empty())
-        outcome.message = outcome.succeeded ? "Project package is valid." : "Project package is invalid.";
-
-    return outcome;
+    return readPackage (packageDirectory, operationName, nullptr);
 }
 
 ProjectOperationOutcome openProjectPackage (const juce::File& packageDirectory)

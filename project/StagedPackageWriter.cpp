@@ -34,15 +34,6 @@ namespace
                error == ENOSYS;
     }
 
-    bool flushDescriptor (int fd) noexcept
-    {
-        while (::fsync (fd) != 0)
-            if (errno != EINTR)
-                return false;
-
-        return true;
-    }
-
     /** Closes the descriptor it holds when it goes. */
     struct OpenFile
     {
@@ -75,7 +66,23 @@ namespace
 PackageFileSystem PackageFileSystem::system()
 {
     return {[] (const char* existing, const char* newName) { return ::link (existing, newName); },
-            [] (const char* from, const char* to) { return ::rename (from, to); }};
+            [] (const char* from, const char* to) { return ::rename (from, to); },
+            [] (int descriptor) { return ::fsync (descriptor); }};
+}
+
+bool StagedPackageWriter::flushDescriptor (int fd) const
+{
+    while (fileSystem.flush (fd) != 0)
+        if (errno != EINTR)
+            return false;
+
+    return true;
+}
+
+bool StagedPackageWriter::flushFolder (const juce::File& folder) const
+{
+    OpenFile directory (::open (pathOf (folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return directory.fd >= 0 && flushDescriptor (directory.fd);
 }
 
 StagedPackageWriter::StagedPackageWriter (juce::File stagingFolder, PackageFileSystem calls)
@@ -153,8 +160,13 @@ bool StagedPackageWriter::carryFile (const juce::File& source, const juce::File&
 {
     const auto sourcePath = pathOf (source);
     const auto destinationPath = pathOf (destination);
+    struct stat sourceInfo = {};
 
-    // link() makes a link to a link rather than following it; the copy below refuses one.
+    // Only a regular file is carried: a link could bring in a file from outside the package.
+    if (::lstat (sourcePath.c_str(), &sourceInfo) != 0 || ! S_ISREG (sourceInfo.st_mode))
+        return false;
+
+    // link() does not follow a link that replaced the file meanwhile, and the copy refuses one.
     if (fileSystem.link (sourcePath.c_str(), destinationPath.c_str()) == 0)
     {
         ++carried.linkedFiles;
@@ -188,7 +200,7 @@ bool StagedPackageWriter::copyFile (int sourceDescriptor, const juce::File& dest
                           std::vector<char> buffer (std::size_t{1} << 20);
 
                           for (;;)
-                             {
+                          {
                               const auto got = ::read (sourceDescriptor, buffer.data(), buffer.size());
 
                               if (got < 0 && errno == EINTR)
@@ -256,11 +268,12 @@ bool StagedPackageWriter::flushFolders()
 {
     // Deepest first, the staging folder last: once it is on disk, so is everything below it.
     auto folders = foldersToFlush;
-    std::stable_sort (folders.begin(), folders.end(), [] (const juce::File& a, const juce::File& b)
+    std::stable_sort (folders.begin(), folders.end(),
+                      [] (const juce::File& a, const juce::File& b)
                       { return a.getFullPathName().length() > b.getFullPathName().length(); });
 
     for (const auto& folder : folders)
-        if (! syncDirectory (folder))
+        if (! flushFolder (folder))
             return false;
 
     return true;

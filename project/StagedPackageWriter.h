@@ -32,15 +32,17 @@
 namespace qo::project
 {
 
-/** The calls of a save that make or move names on disk, replaceable so a test can make one fail
-    (a link across file systems, a rename refused). Both follow the POSIX calls' contract: 0, or
-    -1 with errno set. */
+/** The calls of a save that make or move names on disk and flush them, replaceable so a test
+    can make one fail (a link across file systems, a rename refused) or count them. Each follows
+    the POSIX call's contract: 0, or -1 with errno set. */
 struct PackageFileSystem
 {
     std::function<int (const char* existing, const char* newName)> link;
     std::function<int (const char* from, const char* to)> rename;
+    /** Flushes an open file or folder to disk. */
+    std::function<int (int descriptor)> flush;
 
-    /** ::link and ::rename. */
+    /** ::link, ::rename and ::fsync. */
     static PackageFileSystem system();
 };
 
@@ -67,8 +69,9 @@ public:
     */
     bool carryFolder (const juce::File& source, const juce::File& destination);
 
-    /** Links `source` (a regular file, not followed when it is a link) at `destination`, where
-        nothing may exist yet, or copies it when no link can be made there. */
+    /** Links the regular file `source` at `destination`, where nothing may exist yet, or copies
+        it (flushed) when no link can be made there. False for a link or anything but a regular
+        file, and when the link or the copy failed. */
     bool carryFile (const juce::File& source, const juce::File& destination);
 
     /** Writes a new file at `target`, where nothing may exist yet, with the bytes `produce` hands
@@ -82,10 +85,14 @@ public:
     /** Flushes every folder that received an entry, each once, deepest first. */
     bool flushFolders();
 
+    /** Flushes one folder's entries (the library's, after the save's renames). */
+    bool flushFolder (const juce::File& folder) const;
+
     const StagedPackageCounts& counts() const noexcept { return carried; }
 
 private:
     bool copyFile (int sourceDescriptor, const juce::File& destination);
+    bool flushDescriptor (int fd) const;
     bool writeFile (const juce::File& target, const std::function<bool (const FileBytesWriter&)>& produce);
     void noteFolder (const juce::File& folder);
 
