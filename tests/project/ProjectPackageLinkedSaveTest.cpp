@@ -193,9 +193,10 @@ namespace
 
         // Each new file once, each folder of the package once, and the library once for the renames.
         std::sort (flushed.begin(), flushed.end());
-        const std::vector<std::string> expected{
-            "<library>",          "<staging>",         "<staging>/assets",  "<staging>/manifest.json",
-            "<staging>/previews", "<staging>/project.json", "<staging>/renders", "<staging>/renders/mix"};
+        const std::vector<std::string> expected{"<library>",          "<staging>",
+                                                "<staging>/assets",   "<staging>/manifest.json",
+                                                "<staging>/previews", "<staging>/project.json",
+                                                "<staging>/renders",  "<staging>/renders/mix"};
         EXPECT_EQ (flushed, expected);
     }
 
@@ -304,7 +305,8 @@ namespace
             // Nothing but the package, or its backup in its place.
             const auto names = test::entryNames (p.library);
             ASSERT_EQ (names.size(), 1u);
-            EXPECT_EQ (juce::String (names.front()).startsWith ("Beat.qostudio.backup-"), c.backupLeft) << names.front();
+            EXPECT_EQ (juce::String (names.front()).startsWith ("Beat.qostudio.backup-"), c.backupLeft)
+                << names.front();
 
             // A backup that could not move back is restored by the next load.
             EXPECT_TRUE (openProjectPackage (p.target).succeeded);
@@ -422,11 +424,11 @@ namespace
     TEST (ProjectPackageLinkedSave, ASaveKilledAtAnyStepLeavesTheOldOrTheNewPackageWhole)
     {
         const PackageSaveStep steps[] = {
-            PackageSaveStep::stagingCreated,   PackageSaveStep::previousContentCarried,
+            PackageSaveStep::stagingCreated,        PackageSaveStep::previousContentCarried,
             PackageSaveStep::workingAssetsGathered, PackageSaveStep::manifestWritten,
-            PackageSaveStep::documentWritten,  PackageSaveStep::stagingChecked,
-            PackageSaveStep::stagingFlushed,   PackageSaveStep::targetMovedAside,
-            PackageSaveStep::stagingPromoted,  PackageSaveStep::backupRemoved,
+            PackageSaveStep::documentWritten,       PackageSaveStep::stagingChecked,
+            PackageSaveStep::stagingFlushed,        PackageSaveStep::targetMovedAside,
+            PackageSaveStep::stagingPromoted,       PackageSaveStep::backupRemoved,
         };
 
         for (const auto step : steps)
@@ -459,10 +461,10 @@ namespace
         test::writeBytes (p.target.getChildFile ("renders/long.wav"), std::string (1 << 20, 'r'));
         const auto before = test::snapshotTree (p.target);
 
-        EXPECT_EQ (test::runChildTests ("ProjectPackageLinkedSaveChildProcess.*",
-                                        {{childTargetVariable, p.target.getFullPathName().toStdString()},
-                                         {childCopyVariable, "1"}},
-                                        256 * 1024),
+        EXPECT_EQ (test::runChildTests (
+                       "ProjectPackageLinkedSaveChildProcess.*",
+                       {{childTargetVariable, p.target.getFullPathName().toStdString()}, {childCopyVariable, "1"}},
+                       256 * 1024),
                    128 + SIGXFSZ);
 
         expectOnlyLeftoversOfAKilledSave (p.library);

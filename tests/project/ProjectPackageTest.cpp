@@ -421,6 +421,26 @@ namespace
         outcome = openProjectPackage (linkedAsset);
         EXPECT_FALSE (outcome.succeeded);
         EXPECT_EQ (outcome.message, "Audio sample asset must not lead outside the project package.");
+
+        // A song's audio asset too, whether the state is read straight from the text or, for a
+        // name with an escape, through its tree.
+        for (const std::string assetsName : {"AudioAssets", "\\u0041udioAssets"})
+        {
+            auto project = domain::makeNewProjectWithFourGroups();
+            project.setSequencerStateJson (
+                R"({"Arrangement": {"AudioAssets": [{"asset": {"packageRelativeAssetPath": "assets/take.wav"}}]}})");
+            auto document = documentOf (project);
+            document.replace (document.find ("AudioAssets"), 11, assetsName);
+
+            const auto linkedSongAsset = scratch.child ("Song.qostudio");
+            deleteRecursively (linkedSongAsset);
+            writePackage (linkedSongAsset, document);
+            test::makeLink (linkedSongAsset.getChildFile ("assets/take.wav"), scratch.child ("private.wav"));
+
+            outcome = openProjectPackage (linkedSongAsset);
+            EXPECT_FALSE (outcome.succeeded) << assetsName;
+            EXPECT_EQ (outcome.message, "Audio sample asset must not lead outside the project package.");
+        }
     }
 
     TEST (ProjectPackage, SaveNeverCopiesLinksOutOfThePreviousPackage)

@@ -71,18 +71,20 @@ namespace
             test::writeBytes (s.previous.getChildFile ("renders/mix/song.wav"), "song");
 
             StagedPackageWriter writer (s.folder, linkFailingWith (c.linkError));
-            const auto carried = writer.carryFolder (s.previous.getChildFile ("assets"), s.folder.getChildFile ("assets")) &&
-                                 writer.carryFolder (s.previous.getChildFile ("renders"),
-                                                     s.folder.getChildFile ("renders"));
+            const auto carried =
+                writer.carryFolder (s.previous.getChildFile ("assets"), s.folder.getChildFile ("assets")) &&
+                writer.carryFolder (s.previous.getChildFile ("renders"), s.folder.getChildFile ("renders"));
 
             EXPECT_EQ (carried, c.carried) << std::strerror (c.linkError);
 
             if (! c.carried)
                 continue;
 
-            const std::map<std::string, std::string> expected{
-                {"assets", "<dir>"}, {"assets/kick.wav", "kick"}, {"renders", "<dir>"},
-                {"renders/mix", "<dir>"}, {"renders/mix/song.wav", "song"}};
+            const std::map<std::string, std::string> expected{{"assets", "<dir>"},
+                                                              {"assets/kick.wav", "kick"},
+                                                              {"renders", "<dir>"},
+                                                              {"renders/mix", "<dir>"},
+                                                              {"renders/mix/song.wav", "song"}};
             EXPECT_EQ (test::snapshotTree (s.folder), expected);
             EXPECT_EQ (inodeOf (s.folder.getChildFile ("assets/kick.wav")) ==
                            inodeOf (s.previous.getChildFile ("assets/kick.wav")),
@@ -140,7 +142,8 @@ namespace
 
         // A producer that gives up, or throws, leaves nothing behind.
         const auto other = s.folder.getChildFile ("other.json");
-        EXPECT_FALSE (writer.writeNewFile (other, [] (const FileBytesWriter& write) { return write ("half", 4) && false; }));
+        EXPECT_FALSE (
+            writer.writeNewFile (other, [] (const FileBytesWriter& write) { return write ("half", 4) && false; }));
         EXPECT_FALSE (other.exists());
         EXPECT_THROW (writer.writeNewFile (other,
                                            [] (const FileBytesWriter& write) -> bool
