@@ -23,7 +23,9 @@
     the manifest and the document are new files in every staging folder, and
     whatever replaces a package file replaces its name, not its bytes. A linked
     file therefore holds the same bytes in every package that shares it; code
-    that opened one for writing would change them all.
+    that opened one for writing would change them all. A linked file is not
+    flushed again: every file reaches a package or the working folder through
+    a writer that flushed it (AtomicFileWriter, this writer).
 
     A file that fails half-way is removed; what was carried before stays for
     the caller to delete with the staging folder. One writer per save, on the
