@@ -6,7 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -72,6 +75,12 @@ namespace
 
         /** The sink refused a piece: the relay stopped there. */
         bool refused = false;
+
+        /** While laying out, notes in `watchedRange` where the value under `path` lies (names
+            of nested objects, from the outermost one). */
+        void watchFor (const std::vector<std::string_view>& path) { watched = &path; }
+
+        std::optional<JsonTextRange> watchedRange;
 
         /** Room for the indented layout of `length` bytes of a state of shallow records (about one
             and a half times its one-line text), so the text is not copied while it grows. */
@@ -338,8 +347,23 @@ namespace
                 out += ": ";
                 skipWhitespace();
 
+                // Keys are unique here and hold no escape of a plain letter: compared as they stand.
+                const auto onWatchedPath = watched != nullptr && watchedDepth < watched->size() &&
+                                           watchedDepth + 1 == static_cast<std::size_t> (depth) &&
+                                           key.substr (1, key.size() - 2) == (*watched)[watchedDepth];
+                const auto valueStart = position;
+                watchedDepth += onWatchedPath ? 1 : 0;
+
                 if (! value (depth, indent + indentSize))
                     return false;
+
+                if (onWatchedPath)
+                {
+                    if (watchedDepth == watched->size())
+                        watchedRange = JsonTextRange{valueStart, position};
+
+                    --watchedDepth;
+                }
 
                 skipWhitespace();
                 const auto next = peek();
@@ -428,6 +452,8 @@ namespace
         static constexpr std::size_t drainBytes = 1 << 20;
         const bool allOnOneLine;
         const JsonTextSink* sink = nullptr;
+        const std::vector<std::string_view>* watched = nullptr;
+        std::size_t watchedDepth = 0;
         const std::string lineEnd = juce::NewLine::getDefault();
         // A deque: growing it for a deeper level leaves the lists of the levels above in place.
         std::deque<std::pair<std::vector<std::string_view>, std::unordered_set<std::string_view>>> keysByLevel;
@@ -436,34 +462,55 @@ namespace
     /** Past the double-quoted string at the position; false where it does not end. */
     bool skipString (sequencer::JsonTextCursor& cursor, bool& escaped)
     {
-        ++cursor.position;
+        const auto* const data = cursor.text.data();
+        const auto size = cursor.text.size();
+        auto position = cursor.position + 1;
 
-        while (! cursor.atEnd())
+        for (;;)
         {
-            const auto c = cursor.text[cursor.position++];
+            // The characters of a string, most of it, in one tight loop.
+            while (position < size && data[position] != '"' && data[position] != '\\' && data[position] != '\0')
+                ++position;
 
-            if (c == '"')
-                return true;
-
-            if (c == '\\')
-            {
-                escaped = true;
-                ++cursor.position;
-            }
-            else if (c == '\0')
-            {
+            if (position >= size || data[position] == '\0')
                 return false;
+
+            if (data[position] == '"')
+            {
+                cursor.position = position + 1;
+                return true;
             }
+
+            escaped = true;
+            position += 2;
         }
-
-        return false;
     }
 
-    /** Letters of true, false and null, the bytes of numbers, JSON's white space and ':'. */
-    bool isPlainByte (char c) noexcept
+    /** How `skipPlainValue` treats each byte. */
+    enum class SkipByte : std::uint8_t
     {
-        return (c >= '0' && c <= '9') || std::string_view ("aeflnrstuE-+.: \n\r\t").find (c) != std::string_view::npos;
-    }
+        refused,
+        /** Letters of true, false and null, the bytes of numbers, JSON's white space and ':'. */
+        plain,
+        quote,
+        open,
+        close,
+        comma,
+    };
+
+    constexpr std::array<SkipByte, 256> skipBytes = []
+    {
+        std::array<SkipByte, 256> table{};
+
+        for (const unsigned char c : std::string_view ("0123456789aeflnrstuE-+.: \n\r\t"))
+            table[c] = SkipByte::plain;
+
+        table['"'] = SkipByte::quote;
+        table['{'] = table['['] = SkipByte::open;
+        table['}'] = table[']'] = SkipByte::close;
+        table[','] = SkipByte::comma;
+        return table;
+    }();
 
     /**
         Past the value at the position, to the ',' or '}' after it. Only double-quoted strings,
@@ -472,29 +519,44 @@ namespace
     */
     bool skipPlainValue (sequencer::JsonTextCursor& cursor)
     {
+        const auto* const data = cursor.text.data();
+        const auto size = cursor.text.size();
         int depth = 0;
 
-        while (! cursor.atEnd())
+        while (cursor.position < size)
         {
-            const auto c = cursor.peek();
-            bool escaped = false;
+            const auto c = data[cursor.position];
 
-            if (c == '"')
+            switch (skipBytes[static_cast<unsigned char> (c)])
             {
+            case SkipByte::refused:
+                return false;
+            case SkipByte::plain:
+                break;
+            case SkipByte::quote:
+            {
+                bool escaped = false;
+
                 if (! skipString (cursor, escaped))
                     return false;
 
                 continue;
             }
-
-            if (c == '{' || c == '[')
+            case SkipByte::open:
                 ++depth;
-            else if ((c == '}' || c == ']' || c == ',') && depth == 0)
-                return c != ']';
-            else if (c == '}' || c == ']')
+                break;
+            case SkipByte::close:
+                if (depth == 0)
+                    return c == '}';
+
                 --depth;
-            else if (c != ',' && ! isPlainByte (c))
-                return false;
+                break;
+            case SkipByte::comma:
+                if (depth == 0)
+                    return true;
+
+                break;
+            }
 
             ++cursor.position;
         }
@@ -619,12 +681,27 @@ std::optional<std::string> indentedJsonTextAt (const std::string& text, JsonText
 
 bool isPlainJsonTextAt (const std::string& text, JsonTextRange range)
 {
+    std::optional<JsonTextRange> unused;
+    return isPlainJsonTextAt (text, range, {}, unused);
+}
+
+bool isPlainJsonTextAt (const std::string& text, JsonTextRange range, const std::vector<std::string_view>& path,
+                        std::optional<JsonTextRange>& found)
+{
     // Laid out on one line into a piece that is dropped as it fills: only the verdict counts.
     const JsonTextSink discard = [] (std::string&) { return true; };
     Relayer relayer (text, true);
     relayer.position = range.begin;
     relayer.streamTo (discard);
-    return relayer.container() && relayer.position == range.end;
+
+    if (! path.empty())
+        relayer.watchFor (path);
+
+    if (! relayer.container() || relayer.position != range.end)
+        return false;
+
+    found = relayer.watchedRange;
+    return true;
 }
 
 std::optional<std::string> indentedJsonPropertyText (const std::string& document, std::string_view name)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /*
     Re-lays a JSON text onto one line in the project document's layout
@@ -71,6 +72,11 @@ std::optional<std::string> indentedJsonTextAt (const std::string& text, JsonText
 /** True when the object or array at the range is in the plain form (`compactJsonText` would
     re-lay it): JUCE's reader then reads it as the re-layer does. Holds no copy of it. */
 bool isPlainJsonTextAt (const std::string& text, JsonTextRange range);
+
+/** `isPlainJsonTextAt`, telling in `found` where the value under `path` lies (names of nested
+    objects, from the one at the range), in the same pass; nothing there when there is none. */
+bool isPlainJsonTextAt (const std::string& text, JsonTextRange range, const std::vector<std::string_view>& path,
+                        std::optional<JsonTextRange>& found);
 
 /**
     The indented text of the object or array the top-level object `document` holds under

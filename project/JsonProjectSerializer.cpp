@@ -304,35 +304,6 @@ namespace
         project.setActivePlaybackTarget (playbackTarget);
         return project;
     }
-
-    /** The "AudioAssets" of the state's "Arrangement" (void when there is none): the one part
-        of the state that validation reads. Parsed alone when the state can be stepped through. */
-    juce::var songAudioAssetsOf (const std::string& text, JsonTextRange state)
-    {
-        const auto arrangement = findJsonProperty (text, state.begin, "Arrangement");
-
-        if (arrangement.result == JsonPropertySearch::absent)
-            return {};
-
-        if (arrangement.result == JsonPropertySearch::found)
-        {
-            const auto assets = findJsonProperty (text, arrangement.range.begin, "AudioAssets");
-
-            if (assets.result == JsonPropertySearch::absent)
-                return {};
-
-            if (assets.result == JsonPropertySearch::found)
-                return parseJsonContainer (text.substr (assets.range.begin, assets.range.end - assets.range.begin));
-
-            // An "Arrangement" that is no object holds no assets.
-            if (text[arrangement.range.begin] != '{')
-                return {};
-        }
-
-        return parseJsonContainer (text.substr (state.begin, state.end - state.begin))
-            .getProperty ("Arrangement", {})
-            .getProperty ("AudioAssets", {});
-    }
 } // namespace
 
 ReadProjectDocument readProjectDocument (const std::string& text)
@@ -375,10 +346,15 @@ std::optional<PlainProjectDocument> readPlainProjectDocument (std::string& text,
     {
         // Only an object or array in the plain form, which JUCE's reader reads exactly as the
         // re-layer does, is taken apart from the tree: anything else goes the parsing way.
-        if (! isPlainJsonTextAt (text, found.range))
+        // The one part of the state validation reads is found in the same pass.
+        static const std::vector<std::string_view> songAudioAssetsPath{"Arrangement", "AudioAssets"};
+        std::optional<JsonTextRange> assets;
+
+        if (! isPlainJsonTextAt (text, found.range, songAudioAssetsPath, assets))
             return std::nullopt;
 
-        songAudioAssets = songAudioAssetsOf (text, found.range);
+        if (assets.has_value())
+            songAudioAssets = parseJsonContainer (text.substr (assets->begin, assets->end - assets->begin));
 
         // The rest of the document, with null in the state's place, is read into the tree.
         rest.emplace();

@@ -864,6 +864,10 @@ TEST (JsonProjectSerializer, ReadingTheStateStraightFromTheTextGivesWhatTheTreeR
         serializer.write (withSongAssets),
         serializer.write (withoutState),
         R"({"groups": [{"id": 1}], "SequencerState": [1, {"Arrangement": 2}]})",
+        // Only the song's own assets count, not a list of that name elsewhere.
+        R"({"groups": [{"id": 1}], "SequencerState": {"PatternEngine": {"AudioAssets": [1]},
+            "Arrangement": [{"AudioAssets": [2]}]}})",
+        R"({"groups": [{"id": 1}], "SequencerState": {"Arrangement": {"X": {"AudioAssets": [3]}, "AudioAssets": [4]}}})",
     };
 
     for (const auto& document : documents)
