@@ -151,7 +151,10 @@ namespace
 
     enum class DocumentWrite
     {
+        /** In one pass: the document holds the one-line layout of the project's state text. */
         written,
+        /** Through the state's tree, for a state text the engine does not write. */
+        writtenThroughTheTree,
         tooLarge,
         failed,
     };
@@ -182,21 +185,21 @@ namespace
                                           return result == JsonTextWrite::written;
                                       });
 
-            // A state the engine did not write (made by hand, or by an importer) is laid out
-            // through its tree instead, into a file started again.
-            if (! written && notPlain)
-                written = writeFile (target,
-                                     [&project, &tooLarge, byteLimit] (const FileBytesWriter& write)
-                                     {
-                                         ProjectDocumentBytes bytes (write, byteLimit);
-                                         const auto done = writeProjectJson (project, [&bytes] (std::string& piece)
-                                                                             { return bytes.take (piece); });
-                                         tooLarge = bytes.tooLarge;
-                                         return done;
-                                     });
-
             if (written)
                 return DocumentWrite::written;
+
+            // A state the engine did not write (made by hand, or by an importer) is laid out
+            // through its tree instead, into a file started again.
+            if (notPlain && writeFile (target,
+                                       [&project, &tooLarge, byteLimit] (const FileBytesWriter& write)
+                                       {
+                                           ProjectDocumentBytes bytes (write, byteLimit);
+                                           const auto done = writeProjectJson (project, [&bytes] (std::string& piece)
+                                                                               { return bytes.take (piece); });
+                                           tooLarge = bytes.tooLarge;
+                                           return done;
+                                       }))
+                return DocumentWrite::writtenThroughTheTree;
         }
         catch (const std::exception&)
         {
@@ -474,8 +477,8 @@ bool writePackageManifest (const juce::File& packageDirectory, const juce::Strin
 
 bool writeProjectDocument (const juce::File& packageDirectory, const domain::Project& project)
 {
-    return writeDocument (packageDirectory, project, maxProjectDocumentBytes, writeFileAtomicallyFrom) ==
-           DocumentWrite::written;
+    const auto written = writeDocument (packageDirectory, project, maxProjectDocumentBytes, writeFileAtomicallyFrom);
+    return written == DocumentWrite::written || written == DocumentWrite::writtenThroughTheTree;
 }
 
 ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
@@ -555,9 +558,12 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
     const FileWrite writeNewFile = [&writer] (const juce::File& target, const auto& produce)
     { return writer.writeNewFile (target, produce); };
 
-    switch (writeDocument (staging, project, options.documentByteLimit, writeNewFile))
+    const auto documentWrite = writeDocument (staging, project, options.documentByteLimit, writeNewFile);
+
+    switch (documentWrite)
     {
     case DocumentWrite::written:
+    case DocumentWrite::writtenThroughTheTree:
         break;
     case DocumentWrite::tooLarge:
         return failAndClean ("project-too-large", projectTooLargeMessage);
@@ -567,9 +573,10 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
 
     stepDone (PackageSaveStep::documentWritten);
 
-    // The check proves the package loads, reading the document once: the state it streamed is
-    // checked to read back, not laid out again, and the outcome keeps the text it was given.
-    auto outcome = readPackage (staging, "save", &project.sharedSequencerStateJson());
+    // The check proves the package loads, reading the document once: a state streamed in one
+    // pass is checked to read back, not laid out again, and the outcome keeps the text streamed.
+    auto outcome = readPackage (
+        staging, "save", documentWrite == DocumentWrite::written ? &project.sharedSequencerStateJson() : nullptr);
 
     if (! outcome.succeeded)
     {
