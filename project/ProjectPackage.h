@@ -32,7 +32,11 @@
     file inside the package and of bounded size, and validates the project.
     A save whose document would pass that size fails with "project-too-large"
     before anything replaces the saved package, so a saved project can always
-    be opened again.
+    be opened again. The sequencer state, most of a song's document, is
+    checked to read as JSON straight from the text and kept as the document
+    stores it (on one line), not read into a tree and laid out again; the
+    check of a save reads the document once the same way, and its outcome
+    keeps the state text the save streamed.
 
     Message thread (the project session) or the caller's thread for imports;
     the functions keep no state and never throw.
