@@ -349,6 +349,7 @@ namespace
         return ! somethingExistsAt (to) &&
                fileSystem.rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
+
     /**
         Loads and validates the package. `writtenState`, for the check of a save, is the sequencer
         state text the save wrote: the document's state is then only checked to read back as
