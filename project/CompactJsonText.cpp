@@ -502,8 +502,8 @@ namespace
     {
         std::array<SkipByte, 256> table{};
 
-        for (const unsigned char c : std::string_view ("0123456789aeflnrstuE-+.: \n\r\t"))
-            table[c] = SkipByte::plain;
+        for (const char c : std::string_view ("0123456789aeflnrstuE-+.: \n\r\t"))
+            table[static_cast<unsigned char> (c)] = SkipByte::plain;
 
         table['"'] = SkipByte::quote;
         table['{'] = table['['] = SkipByte::open;
