@@ -53,7 +53,9 @@ namespace
         EXPECT_EQ (result, relaid ? JsonTextWrite::written : JsonTextWrite::notPlain) << context << ": " << text;
 
         if (relaid)
+        {
             EXPECT_EQ (streamed, *compact) << context << ": " << text;
+        }
 
         const auto first = text.find_first_not_of (" \r\n\t");
         const auto last = text.find_last_not_of (" \r\n\t");

@@ -845,7 +845,9 @@ TEST (JsonProjectSerializer, TheStreamedDocumentIsTheWrittenOneOrLeavesItToTheTr
         EXPECT_EQ (result, c.result) << c.state;
 
         if (result == project::JsonTextWrite::written)
+        {
             EXPECT_EQ (streamed, project::JsonProjectSerializer().write (subject)) << c.state;
+        }
     }
 }
 
@@ -881,10 +883,14 @@ TEST (JsonProjectSerializer, ReadingTheStateStraightFromTheTextGivesWhatTheTreeR
         EXPECT_EQ (serializer.write (plain->project), serializer.write (tree.project));
         EXPECT_EQ (plain->hasSequencerState, ! tree.sequencerState.isVoid());
         if (plain->hasSequencerState)
+        {
             EXPECT_EQ (project::toJsonText (parseJson (plain->project.sequencerStateJson()), false),
                        tree.project.sequencerStateJson());
+        }
         else
+        {
             EXPECT_EQ (plain->project.sequencerStateJson(), tree.project.sequencerStateJson());
+        }
         EXPECT_EQ (
             qo::test::jsonText (plain->songAudioAssets),
             qo::test::jsonText (tree.sequencerState.getProperty ("Arrangement", {}).getProperty ("AudioAssets", {})));
