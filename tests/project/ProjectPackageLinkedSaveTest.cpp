@@ -384,6 +384,7 @@ namespace
     constexpr const char* childTargetVariable = "QO_PACKAGE_TEST_SAVE_TARGET";
     constexpr const char* childStepVariable = "QO_PACKAGE_TEST_END_AT_STEP";
     constexpr const char* childCopyVariable = "QO_PACKAGE_TEST_COPY_FILES";
+    constexpr const char* childFullDiskVariable = "QO_PACKAGE_TEST_WRITES_FAIL";
 
     TEST (ProjectPackageLinkedSaveChildProcess, SaveEndedPartWay)
     {
@@ -409,7 +410,17 @@ namespace
                     ::kill (::getpid(), SIGKILL);
             };
 
-        saveProjectPackage (project, package, {}, package, options);
+        // With the file size signal ignored, writes past the limit fail as on a full disk.
+        if (std::getenv (childFullDiskVariable) != nullptr)
+            std::signal (SIGXFSZ, SIG_IGN);
+
+        const auto outcome = saveProjectPackage (project, package, {}, package, options);
+
+        if (std::getenv (childFullDiskVariable) != nullptr)
+        {
+            EXPECT_EQ (outcome.errorCode, "asset-copy-failed");
+            EXPECT_EQ (test::entryNames (package.getParentDirectory()), std::vector<std::string>{"Beat.qostudio"});
+        }
     }
 
     /** The library holds the package, and at most what a killed save leaves beside it. */
@@ -454,22 +465,41 @@ namespace
         }
     }
 
-    TEST (ProjectPackageLinkedSave, ASaveKilledByTheFileSizeLimitWhileCopyingLeavesTheOldPackage)
+    TEST (ProjectPackageLinkedSave, ACopyThatRunsOutOfRoomLeavesTheOldPackage)
     {
-        SavedPackage p;
-        ASSERT_TRUE (p.saved);
-        test::writeBytes (p.target.getChildFile ("renders/long.wav"), std::string (1 << 20, 'r'));
-        const auto before = test::snapshotTree (p.target);
+        struct Case
+        {
+            const char* name;
+            bool writesFail;
+            int status;
+        };
 
-        EXPECT_EQ (test::runChildTests (
-                       "ProjectPackageLinkedSaveChildProcess.*",
-                       {{childTargetVariable, p.target.getFullPathName().toStdString()}, {childCopyVariable, "1"}},
-                       256 * 1024),
-                   128 + SIGXFSZ);
+        const Case cases[] = {
+            {"killed by the file size limit", false, 128 + SIGXFSZ},
+            {"its writes failing as on a full disk", true, 0},
+        };
 
-        expectOnlyLeftoversOfAKilledSave (p.library);
-        EXPECT_TRUE (openProjectPackage (p.target).succeeded);
-        EXPECT_EQ (test::snapshotTree (p.target), before);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            SavedPackage p;
+            ASSERT_TRUE (p.saved);
+            test::writeBytes (p.target.getChildFile ("renders/long.wav"), std::string (1 << 20, 'r'));
+            const auto before = test::snapshotTree (p.target);
+
+            std::map<std::string, std::string> environment{
+                {childTargetVariable, p.target.getFullPathName().toStdString()}, {childCopyVariable, "1"}};
+
+            if (c.writesFail)
+                environment[childFullDiskVariable] = "1";
+
+            EXPECT_EQ (test::runChildTests ("ProjectPackageLinkedSaveChildProcess.*", environment, 256 * 1024),
+                       c.status);
+
+            expectOnlyLeftoversOfAKilledSave (p.library);
+            EXPECT_TRUE (openProjectPackage (p.target).succeeded);
+            EXPECT_EQ (test::snapshotTree (p.target), before);
+        }
     }
 
 } // namespace
