@@ -6,7 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -53,7 +56,11 @@ namespace
         bool run()
         {
             skipWhitespace();
-            reserveFor (text.size() - position);
+
+            if (sink != nullptr)
+                out.reserve (drainBytes + drainBytes / 8);
+            else
+                reserveFor (text.size() - position);
 
             if (! container())
                 return false;
@@ -61,6 +68,19 @@ namespace
             skipWhitespace();
             return atEnd();
         }
+
+        /** Hands the text laid out so far to `textSink` whenever it passes about a megabyte,
+            instead of holding it whole; the rest stays in `out`. */
+        void streamTo (const JsonTextSink& textSink) { sink = &textSink; }
+
+        /** The sink refused a piece: the relay stopped there. */
+        bool refused = false;
+
+        /** While laying out, notes in `watchedRange` where the value under `path` lies (names
+            of nested objects, from the outermost one). */
+        void watchFor (const std::vector<std::string_view>& path) { watched = &path; }
+
+        std::optional<JsonTextRange> watchedRange;
 
         /** Room for the indented layout of `length` bytes of a state of shallow records (about one
             and a half times its one-line text), so the text is not copied while it grows. */
@@ -95,17 +115,25 @@ namespace
             out.append (static_cast<std::size_t> (indent), ' ');
         }
 
-        /** Between two entries of an object or an array. */
-        void separator (int indent)
+        /** Between two entries of an object or an array; false once the sink refused a piece. */
+        bool separator (int indent)
         {
             if (allOnOneLine)
-            {
                 out += ", ";
-                return;
+            else
+            {
+                out += ',';
+                newLine (indent);
             }
 
-            out += ',';
-            newLine (indent);
+            // Between two entries the text is whole tokens, so a piece ends there.
+            if (sink != nullptr && out.size() >= drainBytes)
+            {
+                refused = ! (*sink) (out);
+                out.clear();
+            }
+
+            return ! refused;
         }
 
         bool value (int depth, int indent)
@@ -319,8 +347,23 @@ namespace
                 out += ": ";
                 skipWhitespace();
 
+                // Keys are unique here and hold no escape of a plain letter: compared as they stand.
+                const auto onWatchedPath = watched != nullptr && watchedDepth < watched->size() &&
+                                           watchedDepth + 1 == static_cast<std::size_t> (depth) &&
+                                           key.substr (1, key.size() - 2) == (*watched)[watchedDepth];
+                const auto valueStart = position;
+                watchedDepth += onWatchedPath ? 1 : 0;
+
                 if (! value (depth, indent + indentSize))
                     return false;
+
+                if (onWatchedPath)
+                {
+                    if (watchedDepth == watched->size())
+                        watchedRange = JsonTextRange{valueStart, position};
+
+                    --watchedDepth;
+                }
 
                 skipWhitespace();
                 const auto next = peek();
@@ -329,10 +372,9 @@ namespace
                 if (next == '}')
                     break;
 
-                if (next != ',')
+                if (next != ',' || ! separator (indent + indentSize))
                     return false;
 
-                separator (indent + indentSize);
                 skipWhitespace();
             }
 
@@ -391,10 +433,9 @@ namespace
                 if (next == ']')
                     break;
 
-                if (next != ',')
+                if (next != ',' || ! separator (indent + indentSize))
                     return false;
 
-                separator (indent + indentSize);
                 skipWhitespace();
 
                 // JUCE's reader takes a comma before the bracket; writing what it read drops it.
@@ -408,7 +449,11 @@ namespace
         }
 
         static constexpr int indentSize = 2;
+        static constexpr std::size_t drainBytes = 1 << 20;
         const bool allOnOneLine;
+        const JsonTextSink* sink = nullptr;
+        const std::vector<std::string_view>* watched = nullptr;
+        std::size_t watchedDepth = 0;
         const std::string lineEnd = juce::NewLine::getDefault();
         // A deque: growing it for a deeper level leaves the lists of the levels above in place.
         std::deque<std::pair<std::vector<std::string_view>, std::unordered_set<std::string_view>>> keysByLevel;
@@ -417,34 +462,55 @@ namespace
     /** Past the double-quoted string at the position; false where it does not end. */
     bool skipString (sequencer::JsonTextCursor& cursor, bool& escaped)
     {
-        ++cursor.position;
+        const auto* const data = cursor.text.data();
+        const auto size = cursor.text.size();
+        auto position = cursor.position + 1;
 
-        while (! cursor.atEnd())
+        for (;;)
         {
-            const auto c = cursor.text[cursor.position++];
+            // The characters of a string, most of it, in one tight loop.
+            while (position < size && data[position] != '"' && data[position] != '\\' && data[position] != '\0')
+                ++position;
 
-            if (c == '"')
-                return true;
-
-            if (c == '\\')
-            {
-                escaped = true;
-                ++cursor.position;
-            }
-            else if (c == '\0')
-            {
+            if (position >= size || data[position] == '\0')
                 return false;
+
+            if (data[position] == '"')
+            {
+                cursor.position = position + 1;
+                return true;
             }
+
+            escaped = true;
+            position += 2;
         }
-
-        return false;
     }
 
-    /** Letters of true, false and null, the bytes of numbers, JSON's white space and ':'. */
-    bool isPlainByte (char c) noexcept
+    /** How `skipPlainValue` treats each byte. */
+    enum class SkipByte : std::uint8_t
     {
-        return (c >= '0' && c <= '9') || std::string_view ("aeflnrstuE-+.: \n\r\t").find (c) != std::string_view::npos;
-    }
+        refused,
+        /** Letters of true, false and null, the bytes of numbers, JSON's white space and ':'. */
+        plain,
+        quote,
+        open,
+        close,
+        comma,
+    };
+
+    constexpr std::array<SkipByte, 256> skipBytes = []
+    {
+        std::array<SkipByte, 256> table{};
+
+        for (const char c : std::string_view ("0123456789aeflnrstuE-+.: \n\r\t"))
+            table[static_cast<unsigned char> (c)] = SkipByte::plain;
+
+        table['"'] = SkipByte::quote;
+        table['{'] = table['['] = SkipByte::open;
+        table['}'] = table[']'] = SkipByte::close;
+        table[','] = SkipByte::comma;
+        return table;
+    }();
 
     /**
         Past the value at the position, to the ',' or '}' after it. Only double-quoted strings,
@@ -453,29 +519,44 @@ namespace
     */
     bool skipPlainValue (sequencer::JsonTextCursor& cursor)
     {
+        const auto* const data = cursor.text.data();
+        const auto size = cursor.text.size();
         int depth = 0;
 
-        while (! cursor.atEnd())
+        while (cursor.position < size)
         {
-            const auto c = cursor.peek();
-            bool escaped = false;
+            const auto c = data[cursor.position];
 
-            if (c == '"')
+            switch (skipBytes[static_cast<unsigned char> (c)])
             {
+            case SkipByte::refused:
+                return false;
+            case SkipByte::plain:
+                break;
+            case SkipByte::quote:
+            {
+                bool escaped = false;
+
                 if (! skipString (cursor, escaped))
                     return false;
 
                 continue;
             }
-
-            if (c == '{' || c == '[')
+            case SkipByte::open:
                 ++depth;
-            else if ((c == '}' || c == ']' || c == ',') && depth == 0)
-                return c != ']';
-            else if (c == '}' || c == ']')
+                break;
+            case SkipByte::close:
+                if (depth == 0)
+                    return c == '}';
+
                 --depth;
-            else if (c != ',' && ! isPlainByte (c))
-                return false;
+                break;
+            case SkipByte::comma:
+                if (depth == 0)
+                    return true;
+
+                break;
+            }
 
             ++cursor.position;
         }
@@ -494,6 +575,20 @@ std::optional<std::string> compactJsonText (const std::string& text)
     return std::move (relayer.out);
 }
 
+JsonTextWrite writeCompactJsonText (const std::string& text, const JsonTextSink& sink)
+{
+    Relayer relayer (text, true);
+    relayer.streamTo (sink);
+
+    if (! relayer.run())
+        return relayer.refused ? JsonTextWrite::refusedBySink : JsonTextWrite::notPlain;
+
+    if (! relayer.out.empty() && ! sink (relayer.out))
+        return JsonTextWrite::refusedBySink;
+
+    return JsonTextWrite::written;
+}
+
 std::optional<std::string> indentedJsonText (const std::string& text)
 {
     Relayer relayer (text, false);
@@ -504,73 +599,121 @@ std::optional<std::string> indentedJsonText (const std::string& text)
     return std::move (relayer.out);
 }
 
-std::optional<std::string> indentedJsonPropertyText (const std::string& document, std::string_view name)
+JsonPropertySearch findJsonProperty (const std::string& text, std::size_t objectBegin, std::string_view name)
 {
-    Relayer relayer (document, false);
-    std::optional<std::string> found;
-    relayer.skipWhitespace();
+    constexpr JsonPropertySearch unsure{JsonPropertySearch::unsure, {}};
+    sequencer::JsonTextCursor cursor (text);
+    cursor.position = objectBegin;
+    JsonPropertySearch search{JsonPropertySearch::absent, {}};
 
-    if (relayer.peek() != '{')
-        return std::nullopt;
+    if (cursor.peek() != '{')
+        return unsure;
 
-    ++relayer.position;
-    relayer.skipWhitespace();
+    ++cursor.position;
+    cursor.skipWhitespace();
+
+    if (cursor.peek() == '}')
+        return search;
 
     for (;;)
     {
         // A name with an escape could read as `name`: the parsing way decides then.
         bool escaped = false;
-        const auto nameStart = relayer.position + 1;
+        const auto nameStart = cursor.position + 1;
 
-        if (relayer.peek() != '"' || ! skipString (relayer, escaped) || escaped)
-            return std::nullopt;
+        if (cursor.peek() != '"' || ! skipString (cursor, escaped) || escaped)
+            return unsure;
 
-        const auto key = std::string_view (document).substr (nameStart, relayer.position - 1 - nameStart);
-        relayer.skipWhitespace();
+        const auto key = std::string_view (text).substr (nameStart, cursor.position - 1 - nameStart);
+        cursor.skipWhitespace();
 
-        if (relayer.peek() != ':')
-            return std::nullopt;
+        if (cursor.peek() != ':')
+            return unsure;
 
-        ++relayer.position;
-        relayer.skipWhitespace();
+        ++cursor.position;
+        cursor.skipWhitespace();
+        const auto valueStart = cursor.position;
+
+        if (! skipPlainValue (cursor))
+            return unsure;
 
         if (key == name)
         {
             // JUCE keeps the last of repeated names: the parsing way decides then.
-            if (found.has_value())
-                return std::nullopt;
+            if (search.result == JsonPropertySearch::found)
+                return unsure;
 
-            // Room for this value only: the rest of the document may be far larger than it.
-            const auto valueStart = relayer.position;
+            // The value ends before the white space in front of the ',' or '}' after it.
+            auto valueEnd = cursor.position;
 
-            if (! skipPlainValue (relayer))
-                return std::nullopt;
+            while (valueEnd > valueStart && (text[valueEnd - 1] == ' ' || text[valueEnd - 1] == '\n' ||
+                                             text[valueEnd - 1] == '\r' || text[valueEnd - 1] == '\t'))
+                --valueEnd;
 
-            relayer.reserveFor (relayer.position - valueStart);
-            relayer.position = valueStart;
-
-            if (! relayer.container())
-                return std::nullopt;
-
-            found = std::move (relayer.out);
-        }
-        else if (! skipPlainValue (relayer))
-        {
-            return std::nullopt;
+            search = {JsonPropertySearch::found, {valueStart, valueEnd}};
         }
 
-        relayer.skipWhitespace();
-        const auto next = relayer.peek();
-        ++relayer.position;
+        cursor.skipWhitespace();
+        const auto next = cursor.peek();
+        ++cursor.position;
 
         if (next == '}')
-            return found;
+            return search;
 
         if (next != ',')
-            return std::nullopt;
+            return unsure;
 
-        relayer.skipWhitespace();
+        cursor.skipWhitespace();
     }
+}
+
+std::optional<std::string> indentedJsonTextAt (const std::string& text, JsonTextRange range)
+{
+    Relayer relayer (text, false);
+    relayer.position = range.begin;
+    relayer.reserveFor (range.end - range.begin);
+
+    if (! relayer.container() || relayer.position != range.end)
+        return std::nullopt;
+
+    return std::move (relayer.out);
+}
+
+bool isPlainJsonTextAt (const std::string& text, JsonTextRange range)
+{
+    std::optional<JsonTextRange> unused;
+    return isPlainJsonTextAt (text, range, {}, unused);
+}
+
+bool isPlainJsonTextAt (const std::string& text, JsonTextRange range, const std::vector<std::string_view>& path,
+                        std::optional<JsonTextRange>& found)
+{
+    // Laid out on one line into a piece that is dropped as it fills: only the verdict counts.
+    const JsonTextSink discard = [] (std::string&) { return true; };
+    Relayer relayer (text, true);
+    relayer.position = range.begin;
+    relayer.streamTo (discard);
+
+    if (! path.empty())
+        relayer.watchFor (path);
+
+    if (! relayer.container() || relayer.position != range.end)
+        return false;
+
+    found = relayer.watchedRange;
+    return true;
+}
+
+std::optional<std::string> indentedJsonPropertyText (const std::string& document, std::string_view name)
+{
+    sequencer::JsonTextCursor cursor (document);
+    cursor.skipWhitespace();
+    const auto search = findJsonProperty (document, cursor.position, name);
+
+    if (search.result != JsonPropertySearch::found)
+        return std::nullopt;
+
+    return indentedJsonTextAt (document, search.range);
 }
 
 } // namespace qo::project

@@ -191,7 +191,15 @@ namespace
 //==============================================================================
 namespace
 {
-    juce::var projectDocument (const domain::Project& project)
+    /** How the document holds the sequencer state: re-laid or parsed into the tree now, or
+        re-laid while a streamed write reaches it. */
+    enum class SequencerStateLayout
+    {
+        now,
+        whileStreaming,
+    };
+
+    juce::var projectDocument (const domain::Project& project, SequencerStateLayout layout = SequencerStateLayout::now)
     {
         JsonObjectWriter document;
         document.setInteger ("formatMajor", projectFormatMajor)
@@ -210,7 +218,11 @@ namespace
 
         // Embedded as JSON, not as a string, so the document stays one readable tree. The
         // engine's text is re-laid as it stands; only other texts are parsed.
-        if (auto compact = compactJsonText (project.sequencerStateJson()))
+        const auto& state = project.sharedSequencerStateJson();
+
+        if (layout == SequencerStateLayout::whileStreaming && state != nullptr && ! state->empty())
+            document.set ("SequencerState", relaidJsonValue (state));
+        else if (auto compact = compactJsonText (project.sequencerStateJson()))
             document.set ("SequencerState", writtenJsonValue (std::move (*compact)));
         else if (auto sequencerState = parseJsonContainer (project.sequencerStateJson()); ! sequencerState.isVoid())
             document.set ("SequencerState", sequencerState);
@@ -239,10 +251,60 @@ bool writeProjectJson (const domain::Project& project, const JsonTextSink& sink)
     return writeJsonText (projectDocument (project), true, sink);
 }
 
+JsonTextWrite streamProjectJson (const domain::Project& project, const JsonTextSink& sink)
+{
+    return streamJsonText (projectDocument (project, SequencerStateLayout::whileStreaming), true, sink);
+}
+
 domain::Project JsonProjectSerializer::read (const std::string& text) const
 {
     return readProjectDocument (text).project;
 }
+
+namespace
+{
+    /** The project a parsed document holds, without its sequencer state; throws for a format
+        newer than this version's. */
+    domain::Project readProjectObject (const juce::var& document)
+    {
+        const auto major = readIntegerKey (document, "formatMajor", 0);
+        const auto minor = readIntegerKey (document, "formatMinor", 1);
+        if (major > projectFormatMajor || (major == projectFormatMajor && minor > projectFormatMinor))
+            throw std::runtime_error (unsupportedProjectFormatMessage);
+
+        const auto playbackTarget = readPlaybackTarget (jsonProperty (document, "activePlaybackTarget"));
+
+        // The version read is not kept: the project is now in the form this version writes.
+        domain::Project project (
+            readTextKey (document, "projectId", "new-project"), readTextKey (document, "projectName", "NEW PROJECT"),
+            readNumberKey (document, "tempo", 120.0),
+            {static_cast<std::uint16_t> (projectFormatMajor), static_cast<std::uint16_t> (projectFormatMinor)},
+            playbackTarget, readMixState (jsonProperty (document, "masterMix")),
+            readInsertChain (jsonProperty (document, "sendAInsertChain")),
+            readInsertChain (jsonProperty (document, "sendBInsertChain")),
+            readInsertChain (jsonProperty (document, "masterInsertChain")), {}, {});
+
+        project.setMidiMappings (readMidiMappings (jsonProperty (document, "midiMappings")));
+
+        if (const auto* tracks = jsonProperty (document, "audioTracks").getArray())
+            for (const auto& trackValue : *tracks)
+                if (auto track = readAudioTrack (trackValue))
+                    project.addAudioTrack (std::move (*track));
+
+        if (const auto* groups = jsonProperty (document, "groups").getArray())
+            for (const auto& groupValue : *groups)
+                if (isJsonObject (groupValue))
+                    project.addGroup (readGroup (groupValue));
+
+        if (project.groups().empty())
+            project = domain::makeNewProjectWithFourGroups();
+        else
+            ensureMinimumGroups (project);
+
+        project.setActivePlaybackTarget (playbackTarget);
+        return project;
+    }
+} // namespace
 
 ReadProjectDocument readProjectDocument (const std::string& text)
 {
@@ -250,42 +312,7 @@ ReadProjectDocument readProjectDocument (const std::string& text)
     if (! isJsonObject (document))
         throw std::runtime_error (invalidProjectJsonMessage);
 
-    const auto major = readIntegerKey (document, "formatMajor", 0);
-    const auto minor = readIntegerKey (document, "formatMinor", 1);
-    if (major > projectFormatMajor || (major == projectFormatMajor && minor > projectFormatMinor))
-        throw std::runtime_error (unsupportedProjectFormatMessage);
-
-    const auto playbackTarget = readPlaybackTarget (jsonProperty (document, "activePlaybackTarget"));
-
-    // The version read is not kept: the project is now in the form this version writes.
-    domain::Project project (
-        readTextKey (document, "projectId", "new-project"), readTextKey (document, "projectName", "NEW PROJECT"),
-        readNumberKey (document, "tempo", 120.0),
-        {static_cast<std::uint16_t> (projectFormatMajor), static_cast<std::uint16_t> (projectFormatMinor)},
-        playbackTarget, readMixState (jsonProperty (document, "masterMix")),
-        readInsertChain (jsonProperty (document, "sendAInsertChain")),
-        readInsertChain (jsonProperty (document, "sendBInsertChain")),
-        readInsertChain (jsonProperty (document, "masterInsertChain")), {}, {});
-
-    project.setMidiMappings (readMidiMappings (jsonProperty (document, "midiMappings")));
-
-    if (const auto* tracks = jsonProperty (document, "audioTracks").getArray())
-        for (const auto& trackValue : *tracks)
-            if (auto track = readAudioTrack (trackValue))
-                project.addAudioTrack (std::move (*track));
-
-    if (const auto* groups = jsonProperty (document, "groups").getArray())
-        for (const auto& groupValue : *groups)
-            if (isJsonObject (groupValue))
-                project.addGroup (readGroup (groupValue));
-
-    if (project.groups().empty())
-        project = domain::makeNewProjectWithFourGroups();
-    else
-        ensureMinimumGroups (project);
-
-    project.setActivePlaybackTarget (playbackTarget);
-
+    auto project = readProjectObject (document);
     juce::var sequencerState;
 
     if (const auto& stored = jsonProperty (document, "SequencerState"); isJsonObject (stored) || stored.isArray())
@@ -301,6 +328,59 @@ ReadProjectDocument readProjectDocument (const std::string& text)
 
     limitActiveInserts (project);
     return {std::move (project), std::move (sequencerState)};
+}
+
+std::optional<PlainProjectDocument> readPlainProjectDocument (std::string& text, SequencerStateText stateText)
+{
+    sequencer::JsonTextCursor cursor (text);
+    cursor.skipWhitespace();
+    const auto found = findJsonProperty (text, cursor.position, "SequencerState");
+
+    if (found.result == JsonPropertySearch::unsure)
+        return std::nullopt;
+
+    juce::var songAudioAssets;
+    std::optional<std::string> rest;
+
+    if (found.result == JsonPropertySearch::found)
+    {
+        // Only an object or array in the plain form, which JUCE's reader reads exactly as the
+        // re-layer does, is taken apart from the tree: anything else goes the parsing way.
+        // The one part of the state validation reads is found in the same pass.
+        static const std::vector<std::string_view> songAudioAssetsPath{"Arrangement", "AudioAssets"};
+        std::optional<JsonTextRange> assets;
+
+        if (! isPlainJsonTextAt (text, found.range, songAudioAssetsPath, assets))
+            return std::nullopt;
+
+        if (assets.has_value())
+            songAudioAssets = parseJsonContainer (text.substr (assets->begin, assets->end - assets->begin));
+
+        // The rest of the document, with null in the state's place, is read into the tree.
+        rest.emplace();
+        rest->reserve (text.size() - (found.range.end - found.range.begin) + 4);
+        rest->append (text, 0, found.range.begin).append ("null").append (text, found.range.end);
+    }
+
+    const auto document = parseJsonContainer (rest.has_value() ? *rest : text);
+    if (! isJsonObject (document))
+        throw std::runtime_error (invalidProjectJsonMessage);
+
+    PlainProjectDocument read{readProjectObject (document), std::move (songAudioAssets),
+                              found.result == JsonPropertySearch::found};
+
+    if (stateText == SequencerStateText::asStored && read.hasSequencerState)
+    {
+        // The document's own buffer becomes the state's text: most of a song's document, it is
+        // neither copied nor allocated a second time.
+        text.erase (found.range.end);
+        text.erase (0, found.range.begin);
+        read.project.setSequencerStateJson (std::move (text));
+        text.clear();
+    }
+
+    limitActiveInserts (read.project);
+    return read;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "domain/AudioTrack.h"
 #include "domain/Project.h"
+#include "project/CompactJsonText.h"
 #include "project/ProjectValueJson.h"
 
 #include <juce_core/juce_core.h>
@@ -64,6 +65,14 @@ public:
     false when the sink refused a piece. */
 bool writeProjectJson (const domain::Project& project, const JsonTextSink& sink);
 
+/**
+    `writeProjectJson` in one pass: the sequencer state is laid out on one line as it streams
+    into the sink, never held whole a second time. `JsonTextWrite::notPlain` when the state is
+    not in the plain form the engine writes (a hand-made or foreign text): the sink has taken
+    part of the document, and the caller writes it again with `writeProjectJson`.
+*/
+JsonTextWrite streamProjectJson (const domain::Project& project, const JsonTextSink& sink);
+
 /** A project read from its document, with the embedded sequencer state as read (void when the
     document has none), so a caller that looks into that state need not read its text again. */
 struct ReadProjectDocument
@@ -74,6 +83,38 @@ struct ReadProjectDocument
 
 /** `JsonProjectSerializer::read`, keeping the sequencer state read; throws as it does. */
 ReadProjectDocument readProjectDocument (const std::string& text);
+
+/** What `readPlainProjectDocument` makes of the sequencer state's text. */
+enum class SequencerStateText
+{
+    /** The project takes the state's text as the document stores it, on one line: the same
+        JSON as the multi-line layout `JsonProjectSerializer::read` makes of it, without
+        laying it out again (the session restores it into the engine, which writes its own). */
+    asStored,
+    /** Only checked to read as JSON: the project gets no state text (a save's check, whose
+        caller holds the text it wrote). */
+    checkedOnly,
+};
+
+/** A project read from its document without the sequencer state's tree, with the one part of
+    the state that validation looks at. */
+struct PlainProjectDocument
+{
+    domain::Project project;
+    /** The "AudioAssets" of the state's "Arrangement", as read; void when there is none. */
+    juce::var songAudioAssets;
+    bool hasSequencerState = false;
+};
+
+/**
+    `readProjectDocument` for a document whose sequencer state is in the plain form every save
+    writes: the state is checked to read as JSON straight from the text (JUCE's reader reads
+    that form exactly as the check does), and only the rest of the document, a small part of a
+    song's, is read into a tree. Nothing when the document is not in that form; the caller then
+    reads it with `readProjectDocument`. Throws as it does. With `SequencerStateText::asStored`
+    a successful read moves the text's buffer into the state's text, leaving `text` empty.
+*/
+std::optional<PlainProjectDocument> readPlainProjectDocument (std::string& text, SequencerStateText stateText);
 
 /** One audio track object. */
 juce::var writeAudioTrack (const domain::AudioTrack& track);

@@ -70,6 +70,15 @@ StoredAudioAsset copyAudioIntoAssetStorage (const ProjectAssetRoots& roots, cons
 
 bool copyPackageAssets (const ProjectAssetRoots& roots, const juce::File& destinationPackage)
 {
+    if (! destinationPackage.createDirectory() || ! isRealDirectory (destinationPackage))
+        return false;
+
+    StagedPackageWriter staging (destinationPackage, PackageFileSystem::system());
+    return copyPackageAssets (roots, staging) && staging.flushFolders();
+}
+
+bool copyPackageAssets (const ProjectAssetRoots& roots, StagedPackageWriter& staging)
+{
     if (roots.workingDirectory.getFullPathName().isEmpty())
         return true;
 
@@ -78,9 +87,9 @@ bool copyPackageAssets (const ProjectAssetRoots& roots, const juce::File& destin
     if (! isRealDirectory (source))
         return true;
 
-    const auto destination = destinationPackage.getChildFile ("assets");
+    const auto destination = staging.folder().getChildFile ("assets");
 
-    if (! destination.createDirectory() || ! isRealDirectory (destination))
+    if (! staging.createFolder (destination))
         return false;
 
     std::error_code error;
@@ -103,7 +112,7 @@ bool copyPackageAssets (const ProjectAssetRoots& roots, const juce::File& destin
         if (fs::exists (fs::symlink_status (fs::path (target.getFullPathName().toStdString()), error)))
             continue;
 
-        if (! copyFileAtomically (juce::File (juce::String::fromUTF8 (entries->path().c_str())), target))
+        if (! staging.carryFile (juce::File (juce::String::fromUTF8 (entries->path().c_str())), target))
             return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "domain/AudioAssetReference.h"
 #include "project/ProjectAssetRoots.h"
+#include "project/StagedPackageWriter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,8 +13,12 @@
 
     Asset files are never changed once stored: every import and every sample
     edit result becomes a new file under a generated name ("assets/" T "-" R
-    "." extension), so a pad can keep its previous sample for undo. Called on
-    the message thread and on the session's job thread; no state.
+    "." extension), so a pad can keep its previous sample for undo. Saves
+    rely on it too: they hard-link the stored files into each new package
+    (StagedPackageWriter), so one file on disk can belong to several
+    packages, and writing into it in place would change them all. Write a
+    new asset instead, as `copyAudioIntoAssetStorage` does. Called on the
+    message thread and on the session's job thread; no state.
 */
 namespace qo::project
 {
@@ -38,10 +43,17 @@ StoredAudioAsset copyAudioIntoAssetStorage (const ProjectAssetRoots& roots, cons
                                             const juce::String& extensionHint);
 
 /**
-    Copies every regular file directly in the working folder's "assets" (sub-folders and links
-    ignored) into destination/"assets", skipping names already there. True when there was
-    nothing to gather or every copy succeeded; files copied before a failure stay.
+    Carries every regular file directly in the working folder's "assets" (sub-folders and links
+    ignored) into destination/"assets", skipping names already there: a hard link where the
+    file system makes one, else a copy, each flushed to disk with its folder. True when there
+    was nothing to gather or every file was carried; files carried before a failure stay.
+    The destination must be a folder nobody reads before it is complete (a save's staging
+    folder): a file is written under its own name, not replaced through a temporary one.
 */
 bool copyPackageAssets (const ProjectAssetRoots& roots, const juce::File& destinationPackage);
+
+/** `copyPackageAssets` into the staging folder of `staging`, whose folders are flushed later
+    with the rest of the package. */
+bool copyPackageAssets (const ProjectAssetRoots& roots, StagedPackageWriter& staging);
 
 } // namespace qo::project

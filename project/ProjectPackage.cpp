@@ -9,6 +9,7 @@
 #include "project/ProjectAssetStorage.h"
 #include "project/ProjectNaming.h"
 #include "project/ProjectValidation.h"
+#include "project/StagedPackageWriter.h"
 #include "project/Utf8Text.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -148,31 +151,55 @@ namespace
 
     enum class DocumentWrite
     {
+        /** In one pass: the document holds the one-line layout of the project's state text. */
         written,
+        /** Through the state's tree, for a state text the engine does not write. */
+        writtenThroughTheTree,
         tooLarge,
         failed,
     };
 
+    /** Writes a whole file with the bytes `produce` hands over: through a temporary file beside
+        it, or as a new file of a staging folder. */
+    using FileWrite =
+        std::function<bool (const juce::File& target, const std::function<bool (const FileBytesWriter&)>& produce)>;
+
     DocumentWrite writeDocument (const juce::File& packageDirectory, const domain::Project& project,
-                                 std::int64_t byteLimit)
+                                 std::int64_t byteLimit, const FileWrite& writeFile)
     {
+        const auto target = packageDirectory.getChildFile ("project.json");
         bool tooLarge = false;
+        bool notPlain = false;
 
         try
         {
-            const auto written =
-                writeFileAtomicallyFrom (packageDirectory.getChildFile ("project.json"),
-                                         [&project, &tooLarge, byteLimit] (const FileBytesWriter& write)
-                                         {
-                                             ProjectDocumentBytes bytes (write, byteLimit);
-                                             const auto done = writeProjectJson (project, [&bytes] (std::string& piece)
+            // One pass: the sequencer state is laid out on one line as it streams into the file.
+            auto written = writeFile (target,
+                                      [&project, &tooLarge, &notPlain, byteLimit] (const FileBytesWriter& write)
+                                      {
+                                          ProjectDocumentBytes bytes (write, byteLimit);
+                                          const auto result = streamProjectJson (project, [&bytes] (std::string& piece)
                                                                                  { return bytes.take (piece); });
-                                             tooLarge = bytes.tooLarge;
-                                             return done;
-                                         });
+                                          tooLarge = bytes.tooLarge;
+                                          notPlain = result == JsonTextWrite::notPlain;
+                                          return result == JsonTextWrite::written;
+                                      });
 
             if (written)
                 return DocumentWrite::written;
+
+            // A state the engine did not write (made by hand, or by an importer) is laid out
+            // through its tree instead, into a file started again.
+            if (notPlain && writeFile (target,
+                                       [&project, &tooLarge, byteLimit] (const FileBytesWriter& write)
+                                       {
+                                           ProjectDocumentBytes bytes (write, byteLimit);
+                                           const auto done = writeProjectJson (project, [&bytes] (std::string& piece)
+                                                                               { return bytes.take (piece); });
+                                           tooLarge = bytes.tooLarge;
+                                           return done;
+                                       }))
+                return DocumentWrite::writtenThroughTheTree;
         }
         catch (const std::exception&)
         {
@@ -284,16 +311,23 @@ namespace
         return ProjectOperationOutcome::failure ("save", errorCode, message);
     }
 
-    bool createStagingFolder (const juce::File& staging)
+    bool createStagingFolder (const juce::File& staging, StagedPackageWriter& writer)
     {
         if (somethingExistsAt (staging) && ! deleteRecursively (staging))
             return false;
 
         // Private to the user until it becomes the package.
-        return ::mkdir (staging.getFullPathName().toRawUTF8(), 0700) == 0 && createPackageDirectories (staging);
+        if (::mkdir (staging.getFullPathName().toRawUTF8(), 0700) != 0)
+            return false;
+
+        for (const auto* child : {"", "assets", "previews", "renders"})
+            if (! writer.createFolder (staging.getChildFile (child)))
+                return false;
+
+        return true;
     }
 
-    bool carryOverPreviousContent (const juce::File& previousPackage, const juce::File& staging)
+    bool carryOverPreviousContent (const juce::File& previousPackage, StagedPackageWriter& staging)
     {
         if (previousPackage.getFullPathName().isEmpty() || ! previousPackage.isDirectory())
             return true;
@@ -302,11 +336,120 @@ namespace
         {
             const auto source = previousPackage.getChildFile (child);
 
-            if (isRealDirectory (source) && ! copyDirectoryRecursively (source, staging.getChildFile (child)))
+            if (isRealDirectory (source) && ! staging.carryFolder (source, staging.folder().getChildFile (child)))
                 return false;
         }
 
         return true;
+    }
+
+    /** A rename to a name where nothing is: rename() would replace an empty folder there. */
+    bool renameToFreeName (const PackageFileSystem& fileSystem, const juce::File& from, const juce::File& to)
+    {
+        return ! somethingExistsAt (to) &&
+               fileSystem.rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    /**
+        Loads and validates the package. `writtenState`, for the check of a save, is the sequencer
+        state text the save wrote: the document's state is then only checked to read back as
+        JSON, and the project takes that text instead of one laid out again from the file.
+    */
+    ProjectOperationOutcome readPackage (const juce::File& packageDirectory, const std::string& operationName,
+                                         const std::shared_ptr<const std::string>* writtenState)
+    {
+        if (packageDirectory.getFullPathName().isNotEmpty() && ! somethingExistsAt (packageDirectory))
+            restoreInterruptedSave (packageDirectory);
+
+        if (packageDirectory.getFullPathName().isEmpty() || ! packageDirectory.isDirectory())
+            return ProjectOperationOutcome::failure (operationName, "not-package-directory",
+                                                     "Project package is not a directory.");
+
+        if (! packageDirectory.getChildFile ("manifest.json").existsAsFile())
+            return ProjectOperationOutcome::failure (operationName, "missing-manifest",
+                                                     "Project package is missing manifest.json.");
+
+        if (! packageDirectory.getChildFile ("project.json").existsAsFile())
+            return ProjectOperationOutcome::failure (operationName, "missing-project-json",
+                                                     "Project package is missing project.json.");
+
+        if (! packageDirectory.getChildFile ("assets").isDirectory())
+            return ProjectOperationOutcome::failure (operationName, "missing-assets",
+                                                     "Project package is missing its assets directory.");
+
+        std::string readFailure;
+        auto text = readProjectDocument (packageDirectory, readFailure);
+
+        if (! text.has_value())
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed", readFailure);
+
+        // JUCE's JSON reader recurses per level: a document nested deeper than any real project
+        // is refused before it can exhaust the stack.
+        if (! domain::jsonNestsWithinLimit (*text))
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed", invalidProjectJsonMessage);
+
+        // Nor may a document of nothing but tiny values make the reader's tree many times its size.
+        if (! jsonTreeIsBounded (*text))
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed",
+                                                     "Project document is too large.");
+
+        ProjectOperationOutcome outcome;
+
+        try
+        {
+            std::vector<ProjectValidationProblem> findings;
+
+            // The sequencer state, most of a song's document, is checked straight from the text
+            // and kept as stored; only the rest is read into a tree. Other forms take the whole-tree way.
+            if (auto plain = readPlainProjectDocument (*text, writtenState != nullptr ? SequencerStateText::checkedOnly
+                                                                                      : SequencerStateText::asStored))
+            {
+                if (writtenState != nullptr && plain->hasSequencerState)
+                    plain->project.setSequencerStateJson (*writtenState);
+
+                findings =
+                    validateProjectWithSongAudioAssets (plain->project, packageDirectory, plain->songAudioAssets);
+                outcome.project = std::move (plain->project);
+            }
+            else
+            {
+                auto read = qo::project::readProjectDocument (*text);
+                findings = validateProject (read.project, packageDirectory, read.sequencerState);
+                outcome.project = std::move (read.project);
+            }
+
+            outcome.succeeded = true;
+
+            for (const auto& finding : findings)
+            {
+                if (finding.isWarning)
+                {
+                    outcome.problems.push_back (finding.text);
+                }
+                else
+                {
+                    outcome.succeeded = false;
+                    outcome.message = finding.text;
+                }
+            }
+        }
+        catch (const std::exception& exception)
+        {
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed", exception.what());
+        }
+        catch (...)
+        {
+            return ProjectOperationOutcome::failure (operationName, "project-read-failed",
+                                                     "Could not read the project document.");
+        }
+
+        outcome.operation = operationName;
+        outcome.packageDirectory = packageDirectory;
+
+        if (outcome.message.empty())
+            outcome.message = outcome.succeeded ? "Project package is valid." : "Project package is invalid.";
+
+        return outcome;
     }
 } // namespace
 
@@ -335,7 +478,8 @@ bool writePackageManifest (const juce::File& packageDirectory, const juce::Strin
 
 bool writeProjectDocument (const juce::File& packageDirectory, const domain::Project& project)
 {
-    return writeDocument (packageDirectory, project, maxProjectDocumentBytes) == DocumentWrite::written;
+    const auto written = writeDocument (packageDirectory, project, maxProjectDocumentBytes, writeFileAtomicallyFrom);
+    return written == DocumentWrite::written || written == DocumentWrite::writtenThroughTheTree;
 }
 
 ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
@@ -348,6 +492,21 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
                                             const juce::File& workingDirectory, const juce::File& previousPackage,
                                             std::int64_t documentByteLimit)
 {
+    PackageSaveOptions options;
+    options.documentByteLimit = documentByteLimit;
+    return saveProjectPackage (project, targetDirectory, workingDirectory, previousPackage, options);
+}
+
+ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
+                                            const juce::File& workingDirectory, const juce::File& previousPackage,
+                                            const PackageSaveOptions& options)
+{
+    const auto stepDone = [&options] (PackageSaveStep step)
+    {
+        if (options.stepDone)
+            options.stepDone (step);
+    };
+
     if (targetDirectory.getFullPathName().isEmpty())
         return saveFailure ("library-unavailable", "Could not create the project library.");
 
@@ -363,12 +522,15 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
         return saveFailure ("library-unavailable", "Could not create the project library.");
 
     const auto staging = uniqueWorkDirectory (parent, targetDirectory.getFileNameWithoutExtension() + ".saving");
+    StagedPackageWriter writer (staging, options.fileSystem);
 
-    if (! createStagingFolder (staging))
+    if (! createStagingFolder (staging, writer))
     {
         deleteRecursively (staging);
         return saveFailure ("package-create-failed", "Could not create a temporary project package.");
     }
+
+    stepDone (PackageSaveStep::stagingCreated);
 
     const auto failAndClean = [&staging] (const char* errorCode, const char* message)
     {
@@ -376,18 +538,33 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
         return saveFailure (errorCode, message);
     };
 
-    if (! carryOverPreviousContent (previousPackage, staging))
+    if (! carryOverPreviousContent (previousPackage, writer))
         return failAndClean ("asset-copy-failed", "Could not preserve existing project assets.");
 
-    if (! copyPackageAssets (ProjectAssetRoots (workingDirectory, {}), staging))
+    stepDone (PackageSaveStep::previousContentCarried);
+
+    if (! copyPackageAssets (ProjectAssetRoots (workingDirectory, {}), writer))
         return failAndClean ("asset-copy-failed", "Could not copy staged project assets.");
 
-    if (! writePackageManifest (staging))
+    stepDone (PackageSaveStep::workingAssetsGathered);
+
+    const auto manifest = withCrLfLineEnds (packageManifestText());
+
+    if (! writer.writeNewFile (staging.getChildFile ("manifest.json"), [&manifest] (const FileBytesWriter& write)
+                               { return write (manifest.toRawUTF8(), manifest.getNumBytesAsUTF8()); }))
         return failAndClean ("manifest-write-failed", "Could not write the project manifest.");
 
-    switch (writeDocument (staging, project, documentByteLimit))
+    stepDone (PackageSaveStep::manifestWritten);
+
+    const FileWrite writeNewFile = [&writer] (const juce::File& target, const auto& produce)
+    { return writer.writeNewFile (target, produce); };
+
+    const auto documentWrite = writeDocument (staging, project, options.documentByteLimit, writeNewFile);
+
+    switch (documentWrite)
     {
     case DocumentWrite::written:
+    case DocumentWrite::writtenThroughTheTree:
         break;
     case DocumentWrite::tooLarge:
         return failAndClean ("project-too-large", projectTooLargeMessage);
@@ -395,7 +572,12 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
         return failAndClean ("project-write-failed", "Could not write project state.");
     }
 
-    auto outcome = loadProjectPackage (staging, "save");
+    stepDone (PackageSaveStep::documentWritten);
+
+    // The check proves the package loads, reading the document once: a state streamed in one
+    // pass is checked to read back, not laid out again, and the outcome keeps the text streamed.
+    auto outcome = readPackage (
+        staging, "save", documentWrite == DocumentWrite::written ? &project.sharedSequencerStateJson() : nullptr);
 
     if (! outcome.succeeded)
     {
@@ -403,104 +585,53 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
         return outcome;
     }
 
+    stepDone (PackageSaveStep::stagingChecked);
+
+    // Everything below the staging folder reaches the disk before it takes the package's name.
+    if (! writer.flushFolders())
+        return failAndClean ("project-write-failed", "Could not write project state.");
+
+    stepDone (PackageSaveStep::stagingFlushed);
+
     const auto backup = backupDirectoryFor (targetDirectory);
     const bool targetExisted = somethingExistsAt (targetDirectory);
 
-    if (! targetExisted || movePath (targetDirectory, backup))
+    if (targetExisted)
     {
-        if (movePath (staging, targetDirectory))
-        {
-            if (targetExisted)
-                deleteRecursively (backup);
+        if (! renameToFreeName (options.fileSystem, targetDirectory, backup))
+            return failAndClean ("package-promote-failed", "Could not promote the saved project package.");
 
-            outcome.packageDirectory = targetDirectory;
-            return outcome;
-        }
-
-        if (targetExisted)
-            movePath (backup, targetDirectory);
+        stepDone (PackageSaveStep::targetMovedAside);
     }
 
-    return failAndClean ("package-promote-failed", "Could not promote the saved project package.");
+    if (! renameToFreeName (options.fileSystem, staging, targetDirectory))
+    {
+        if (targetExisted && renameToFreeName (options.fileSystem, backup, targetDirectory))
+            writer.flushFolder (parent);
+
+        return failAndClean ("package-promote-failed", "Could not promote the saved project package.");
+    }
+
+    stepDone (PackageSaveStep::stagingPromoted);
+
+    // Both renames reach the disk together. Should this flush fail, a crash could still bring
+    // back the old package (under its name or its backup's, which a load restores): whole
+    // either way, so the save stands.
+    writer.flushFolder (parent);
+
+    if (targetExisted)
+    {
+        deleteRecursively (backup);
+        stepDone (PackageSaveStep::backupRemoved);
+    }
+
+    outcome.packageDirectory = targetDirectory;
+    return outcome;
 }
 
 ProjectOperationOutcome loadProjectPackage (const juce::File& packageDirectory, const std::string& operationName)
 {
-    if (packageDirectory.getFullPathName().isNotEmpty() && ! somethingExistsAt (packageDirectory))
-        restoreInterruptedSave (packageDirectory);
-
-    if (packageDirectory.getFullPathName().isEmpty() || ! packageDirectory.isDirectory())
-        return ProjectOperationOutcome::failure (operationName, "not-package-directory",
-                                                 "Project package is not a directory.");
-
-    if (! packageDirectory.getChildFile ("manifest.json").existsAsFile())
-        return ProjectOperationOutcome::failure (operationName, "missing-manifest",
-                                                 "Project package is missing manifest.json.");
-
-    if (! packageDirectory.getChildFile ("project.json").existsAsFile())
-        return ProjectOperationOutcome::failure (operationName, "missing-project-json",
-                                                 "Project package is missing project.json.");
-
-    if (! packageDirectory.getChildFile ("assets").isDirectory())
-        return ProjectOperationOutcome::failure (operationName, "missing-assets",
-                                                 "Project package is missing its assets directory.");
-
-    std::string readFailure;
-    const auto text = readProjectDocument (packageDirectory, readFailure);
-
-    if (! text.has_value())
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed", readFailure);
-
-    // JUCE's JSON reader recurses per level: a document nested deeper than any real project
-    // is refused before it can exhaust the stack.
-    if (! domain::jsonNestsWithinLimit (*text))
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed", invalidProjectJsonMessage);
-
-    // Nor may a document of nothing but tiny values make the reader's tree many times its size.
-    if (! jsonTreeIsBounded (*text))
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed",
-                                                 "Project document is too large.");
-
-    ProjectOperationOutcome outcome;
-
-    try
-    {
-        auto read = readProjectDocument (*text);
-        const auto findings = validateProject (read.project, packageDirectory, read.sequencerState);
-
-        outcome.project = std::move (read.project);
-        outcome.succeeded = true;
-
-        for (const auto& finding : findings)
-        {
-            if (finding.isWarning)
-            {
-                outcome.problems.push_back (finding.text);
-            }
-            else
-            {
-                outcome.succeeded = false;
-                outcome.message = finding.text;
-            }
-        }
-    }
-    catch (const std::exception& exception)
-    {
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed", exception.what());
-    }
-    catch (...)
-    {
-        return ProjectOperationOutcome::failure (operationName, "project-read-failed",
-                                                 "Could not read the project document.");
-    }
-
-    outcome.operation = operationName;
-    outcome.packageDirectory = packageDirectory;
-
-    if (outcome.message.empty())
-        outcome.message = outcome.succeeded ? "Project package is valid." : "Project package is invalid.";
-
-    return outcome;
+    return readPackage (packageDirectory, operationName, nullptr);
 }
 
 ProjectOperationOutcome openProjectPackage (const juce::File& packageDirectory)

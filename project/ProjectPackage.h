@@ -2,10 +2,12 @@
 
 #include "domain/Project.h"
 #include "project/ProjectOperationOutcome.h"
+#include "project/StagedPackageWriter.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 
 /*
     The project package: a folder holding "manifest.json", "project.json" and
@@ -19,11 +21,22 @@
     leaves the backup, which loading the package (or
     `restoreInterruptedSaves` on the library) moves back into place.
 
+    A save costs what changed: the files of the previous package and the
+    session's imports are hard-linked into the staging folder (copied only
+    across file systems, see StagedPackageWriter), the manifest and the
+    document are written once each, with the sequencer state laid out as it
+    streams into the file, and every new file and every folder is flushed to
+    disk once, before the staging folder takes the package's name.
+
     Loading checks the layout, reads the document, which must be a regular
     file inside the package and of bounded size, and validates the project.
     A save whose document would pass that size fails with "project-too-large"
     before anything replaces the saved package, so a saved project can always
-    be opened again.
+    be opened again. The sequencer state, most of a song's document, is
+    checked to read as JSON straight from the text and kept as the document
+    stores it (on one line), not read into a tree and laid out again; the
+    check of a save reads the document once the same way, and its outcome
+    keeps the state text the save streamed.
 
     Message thread (the project session) or the caller's thread for imports;
     the functions keep no state and never throw.
@@ -63,11 +76,40 @@ bool writeProjectDocument (const juce::File& packageDirectory, const domain::Pro
 ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
                                             const juce::File& workingDirectory, const juce::File& previousPackage);
 
+/** The steps of a save, in order; `PackageSaveOptions::stepDone` is told each as it ends. */
+enum class PackageSaveStep
+{
+    stagingCreated,
+    previousContentCarried,
+    workingAssetsGathered,
+    manifestWritten,
+    documentWritten,
+    stagingChecked,
+    stagingFlushed,
+    targetMovedAside,
+    stagingPromoted,
+    backupRemoved,
+};
+
+/** What tests change of a save: the document's size limit, the file system's link and rename
+    calls, and a look at each step (to end the process there, as a crash would). */
+struct PackageSaveOptions
+{
+    std::int64_t documentByteLimit = maxProjectDocumentBytes;
+    PackageFileSystem fileSystem = PackageFileSystem::system();
+    std::function<void (PackageSaveStep)> stepDone;
+};
+
 /** `saveProjectPackage` refusing a document of more than `documentByteLimit` bytes instead of
     `maxProjectDocumentBytes` ("project-too-large"), so tests need no half-gigabyte project. */
 ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
                                             const juce::File& workingDirectory, const juce::File& previousPackage,
                                             std::int64_t documentByteLimit);
+
+/** `saveProjectPackage` with the test seams of `options`. */
+ProjectOperationOutcome saveProjectPackage (const domain::Project& project, const juce::File& targetDirectory,
+                                            const juce::File& workingDirectory, const juce::File& previousPackage,
+                                            const PackageSaveOptions& options);
 
 /** Loads and validates the package; failures are reported under `operationName`. Restores the
     package from the backup of an interrupted save when nothing is at its path. */

@@ -5,9 +5,13 @@
 #include "project/Utf8Text.h"
 #include "sequencer/JsonDocumentText.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace qo::project
 {
@@ -31,8 +35,51 @@ namespace
         outsidePackage,
     };
 
+    /**
+        The state of the file at a stored path when no name below the package on the way to it is
+        a link (the usual case, told by one lstat per name): such a file lies inside the package.
+        Nothing when a link, or a name that is not a plain one, needs the links resolved.
+    */
+    std::optional<AssetFileState> lookUpWithoutLinks (const juce::File& packageDirectory, std::string_view path)
+    {
+        auto walked = packageDirectory.getFullPathName().toStdString();
+        std::size_t start = 0;
+
+        for (;;)
+        {
+            const auto slash = path.find ('/', start);
+            const auto name =
+                path.substr (start, slash == std::string_view::npos ? path.size() - start : slash - start);
+
+            if (name.empty() || name == ".")
+                return std::nullopt;
+
+            walked.append ("/").append (name);
+            struct stat info = {};
+
+            if (::lstat (walked.c_str(), &info) != 0)
+                return errno == ENOENT ? std::optional (AssetFileState::missing) : std::nullopt;
+
+            if (S_ISLNK (info.st_mode))
+                return std::nullopt;
+
+            if (slash == std::string_view::npos)
+                return AssetFileState::present;
+
+            if (! S_ISDIR (info.st_mode))
+                return std::nullopt;
+
+            start = slash + 1;
+        }
+    }
+
     AssetFileState lookUpAssetFile (const juce::File& packageDirectory, std::string_view path)
     {
+        // Every pad's sample is looked up on every load and save: resolving the links of the
+        // whole path, twice, was most of the time validation took.
+        if (const auto state = lookUpWithoutLinks (packageDirectory, path))
+            return *state;
+
         const auto file = packageDirectory.getChildFile (toJuceString (path));
 
         if (! file.exists())
@@ -114,9 +161,10 @@ namespace
         The song's audio assets live in the sequencer state text. Their paths reach the same file
         reads as the pads' samples, so they obey the same rule; an empty reference names no file.
     */
-    void validateSongAudioAssets (const juce::var& state, const juce::File& packageDirectory, Findings& findings)
+    void validateSongAudioAssets (const juce::var& songAudioAssets, const juce::File& packageDirectory,
+                                  Findings& findings)
     {
-        const auto* assets = state.getProperty ("Arrangement", {}).getProperty ("AudioAssets", {}).getArray();
+        const auto* assets = songAudioAssets.getArray();
 
         if (assets == nullptr)
             return;
@@ -174,6 +222,14 @@ std::vector<ProjectValidationProblem> validateProject (const domain::Project& pr
 std::vector<ProjectValidationProblem>
 validateProject (const domain::Project& project, const juce::File& packageDirectory, const juce::var& sequencerState)
 {
+    return validateProjectWithSongAudioAssets (
+        project, packageDirectory, sequencerState.getProperty ("Arrangement", {}).getProperty ("AudioAssets", {}));
+}
+
+std::vector<ProjectValidationProblem> validateProjectWithSongAudioAssets (const domain::Project& project,
+                                                                          const juce::File& packageDirectory,
+                                                                          const juce::var& songAudioAssets)
+{
     Findings findings;
 
     if (project.projectId().empty())
@@ -225,7 +281,7 @@ validateProject (const domain::Project& project, const juce::File& packageDirect
         validatePads (group, seenPadIds, packageDirectory, findings);
     }
 
-    validateSongAudioAssets (sequencerState, packageDirectory, findings);
+    validateSongAudioAssets (songAudioAssets, packageDirectory, findings);
     return findings;
 }
 

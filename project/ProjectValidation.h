@@ -50,6 +50,12 @@ std::vector<ProjectValidationProblem> validateProject (const domain::Project& pr
 std::vector<ProjectValidationProblem>
 validateProject (const domain::Project& project, const juce::File& packageDirectory, const juce::var& sequencerState);
 
+/** `validateProject` given only the part of the sequencer state it reads: the "AudioAssets" of
+    its "Arrangement" as read (void when there is none). */
+std::vector<ProjectValidationProblem> validateProjectWithSongAudioAssets (const domain::Project& project,
+                                                                          const juce::File& packageDirectory,
+                                                                          const juce::var& songAudioAssets);
+
 /** Appends the findings of one insert chain; `label` names its owner in the texts ("Send A",
     "Send B", "Master", "Audio Track", "Group" or "Pad Track"). */
 void validateInsertChainEntries (const domain::InsertChain& chain, const std::string& label,

@@ -1,5 +1,6 @@
 #include "project/ProjectValueJson.h"
 
+#include "project/CompactJsonText.h"
 #include "project/Utf8Text.h"
 #include "sequencer/JsonDocumentText.h"
 #include "sequencer/SequencerJsonValues.h"
@@ -41,6 +42,18 @@ namespace
         }
 
         const std::string text;
+    };
+
+    /** A JSON text laid out on one line while it is written. */
+    class RelaidJsonText final : public juce::ReferenceCountedObject
+    {
+    public:
+        explicit RelaidJsonText (std::shared_ptr<const std::string> sourceText)
+            : text (std::move (sourceText))
+        {
+        }
+
+        const std::shared_ptr<const std::string> text;
     };
 
     std::string numberText (double value)
@@ -95,8 +108,36 @@ namespace
                 text += numberText (static_cast<double> (value));
             else if (const auto* written = dynamic_cast<const WrittenJsonText*> (value.getObject()))
                 writeWritten (written->text);
+            else if (const auto* relaid = dynamic_cast<const RelaidJsonText*> (value.getObject()))
+                writeRelaid (*relaid->text);
             else
                 text += "null";
+        }
+
+        /** Laid out straight into the sink, after what was written before it. */
+        void writeRelaid (const std::string& source)
+        {
+            if (sink == nullptr)
+            {
+                const auto compact = compactJsonText (source);
+                text += compact.has_value() ? *compact : std::string ("null");
+                return;
+            }
+
+            if (! drain())
+                return;
+
+            switch (writeCompactJsonText (source, *sink))
+            {
+            case JsonTextWrite::written:
+                break;
+            case JsonTextWrite::notPlain:
+                notPlain = failed = true;
+                break;
+            case JsonTextWrite::refusedBySink:
+                failed = true;
+                break;
+            }
         }
 
         /** Copied in pieces, so a long section is never held twice. The text is ASCII (see
@@ -127,6 +168,10 @@ namespace
 
         bool stopped() const override { return failed; }
 
+    public:
+        bool notPlain = false;
+
+    private:
         static constexpr std::size_t drainBytes = 1 << 20;
         const JsonTextSink* sink = nullptr;
         bool failed = false;
@@ -318,9 +363,23 @@ std::string toJsonText (const juce::var& value, bool allOnOneLine)
 
 bool writeJsonText (const juce::var& value, bool allOnOneLine, const JsonTextSink& sink)
 {
+    return streamJsonText (value, allOnOneLine, sink) == JsonTextWrite::written;
+}
+
+juce::var relaidJsonValue (std::shared_ptr<const std::string> text)
+{
+    return juce::var (new RelaidJsonText (std::move (text)));
+}
+
+JsonTextWrite streamJsonText (const juce::var& value, bool allOnOneLine, const JsonTextSink& sink)
+{
     JsonTextWriter writer (allOnOneLine, &sink);
     writer.write (value, 0);
-    return writer.drain();
+
+    if (writer.drain())
+        return JsonTextWrite::written;
+
+    return writer.notPlain ? JsonTextWrite::notPlain : JsonTextWrite::refusedBySink;
 }
 
 } // namespace qo::project

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,5 +118,26 @@ using JsonTextSink = std::function<bool (std::string& piece)>;
     tokens, so a large document never has to be held whole. False when the sink refused a piece.
 */
 bool writeJsonText (const juce::var& value, bool allOnOneLine, const JsonTextSink& sink);
+
+/** How a streamed text ended. */
+enum class JsonTextWrite
+{
+    written,
+    refusedBySink,
+    /** A text to re-lay (`relaidJsonValue`) is not in the plain form: the sink already took the
+        start of the output, which the caller writes again without re-laying. */
+    notPlain,
+};
+
+/**
+    A value written as the one-line re-lay of a JSON text (`compactJsonText`), laid out while it
+    is written: streamed, it reaches the sink in pieces and its one-line text is never held
+    whole. The text is shared, not copied. Only `streamJsonText` tells a text not in the plain
+    form (`toJsonText` writes null for it).
+*/
+juce::var relaidJsonValue (std::shared_ptr<const std::string> text);
+
+/** `writeJsonText` telling a refusing sink and a text to re-lay not in the plain form apart. */
+JsonTextWrite streamJsonText (const juce::var& value, bool allOnOneLine, const JsonTextSink& sink);
 
 } // namespace qo::project

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qo::project
 {
@@ -40,6 +41,26 @@ namespace
             EXPECT_EQ (*compact, parsedAndWritten (text, true)) << context << ": " << text;
             EXPECT_EQ (*indented, parsedAndWritten (text, false)) << context << ": " << text;
         }
+
+        // Streamed into a sink, and only checked, the verdict is the same.
+        std::string streamed;
+        const auto result = writeCompactJsonText (text,
+                                                  [&streamed] (std::string& piece)
+                                                  {
+                                                      streamed += piece;
+                                                      return true;
+                                                  });
+        EXPECT_EQ (result, relaid ? JsonTextWrite::written : JsonTextWrite::notPlain) << context << ": " << text;
+
+        if (relaid)
+        {
+            EXPECT_EQ (streamed, *compact) << context << ": " << text;
+        }
+
+        const auto first = text.find_first_not_of (" \r\n\t");
+        const auto last = text.find_last_not_of (" \r\n\t");
+        const JsonTextRange whole{first == std::string::npos ? 0 : first, last == std::string::npos ? 0 : last + 1};
+        EXPECT_EQ (isPlainJsonTextAt (text, whole), relaid) << context << ": " << text;
     }
 
     std::string nested (int levels)
@@ -234,6 +255,51 @@ namespace
         }
 
         EXPECT_GT (found, 400);
+    }
+
+    TEST (CompactJsonText, AStreamedLayoutComesInPiecesAndStopsWhereTheSinkRefuses)
+    {
+        juce::Array<juce::var> events;
+
+        for (int event = 0; event < 40000; ++event)
+        {
+            juce::DynamicObject::Ptr object (new juce::DynamicObject());
+            object->setProperty ("tick", event * 24);
+            object->setProperty ("velocity", 0.5 + event % 7);
+            object->setProperty ("name", "event " + juce::String (event));
+            events.add (juce::var (object.get()));
+        }
+
+        juce::DynamicObject::Ptr document (new juce::DynamicObject());
+        document->setProperty ("events", events);
+        const auto text = sequencer::writeJsonText (juce::var (document.get()), false, 15);
+        const auto compact = compactJsonText (text);
+        ASSERT_TRUE (compact.has_value());
+
+        std::vector<std::string> pieces;
+        const auto keep = [&pieces] (std::string& piece)
+        {
+            pieces.push_back (piece);
+            return true;
+        };
+        ASSERT_EQ (writeCompactJsonText (text, keep), JsonTextWrite::written);
+
+        // Pieces of about a megabyte, never the whole text at once.
+        ASSERT_GT (pieces.size(), 2u);
+        std::string joined;
+
+        for (const auto& piece : pieces)
+        {
+            EXPECT_LT (piece.size(), std::size_t{3} << 19);
+            joined += piece;
+        }
+
+        EXPECT_EQ (joined, *compact);
+
+        int offered = 0;
+        EXPECT_EQ (writeCompactJsonText (text, [&offered] (std::string&) { return ++offered < 2; }),
+                   JsonTextWrite::refusedBySink);
+        EXPECT_EQ (offered, 2);
     }
 
     // The embedded sequencer state of a rich stored project, as the engine and as the reader lay

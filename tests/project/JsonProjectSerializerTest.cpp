@@ -2,6 +2,7 @@
 
 #include "domain/AutomationParameterCatalogue.h"
 #include "domain/ProjectFactory.h"
+#include "sequencer/JsonDocumentText.h"
 #include "tests/project/ProjectJsonTestSupport.h"
 #include "tests/support/TestFixtures.h"
 
@@ -798,6 +799,147 @@ TEST (JsonProjectSerializer, TheSequencerTextReadIsTheParsedStateWrittenIndented
         const auto read = project::readProjectDocument (document);
         EXPECT_EQ (read.project.sequencerStateJson(), state);
         EXPECT_EQ (read.project.sequencerStateJson(), project::toJsonText (read.sequencerState, false));
+    }
+}
+
+//==============================================================================
+// A save streams the document in one pass; loads and a save's check read the sequencer state
+// straight from the text.
+
+TEST (JsonProjectSerializer, TheStreamedDocumentIsTheWrittenOneOrLeavesItToTheTreeWay)
+{
+    auto subject =
+        project::JsonProjectSerializer().read (qo::test::readFixtureText ("project/fixtures/project-0.14.json"));
+    const auto readerLayout = subject.sequencerStateJson();
+    const auto engineLayout = qo::sequencer::writeJsonText (parseJson (readerLayout), false, 15);
+    ASSERT_FALSE (readerLayout.empty());
+
+    struct Case
+    {
+        std::string state;
+        project::JsonTextWrite result;
+    };
+
+    const Case cases[] = {
+        {readerLayout, project::JsonTextWrite::written},
+        {engineLayout, project::JsonTextWrite::written},
+        {"", project::JsonTextWrite::written},
+        {"[1, {\"a\": []}]", project::JsonTextWrite::written},
+        // Texts the engine never writes: the document is written again the tree way.
+        {"\v" + readerLayout, project::JsonTextWrite::notPlain},
+        {"{\"name\": \"Caf\xc3\xa9\"}", project::JsonTextWrite::notPlain},
+        {"[1, 2,]", project::JsonTextWrite::notPlain},
+        {"not json", project::JsonTextWrite::notPlain},
+    };
+
+    for (const auto& c : cases)
+    {
+        subject.setSequencerStateJson (c.state);
+        std::string streamed;
+        const auto result = project::streamProjectJson (subject,
+                                                        [&streamed] (std::string& piece)
+                                                        {
+                                                            streamed += piece;
+                                                            return true;
+                                                        });
+        EXPECT_EQ (result, c.result) << c.state;
+
+        if (result == project::JsonTextWrite::written)
+        {
+            EXPECT_EQ (streamed, project::JsonProjectSerializer().write (subject)) << c.state;
+        }
+    }
+}
+
+TEST (JsonProjectSerializer, ReadingTheStateStraightFromTheTextGivesWhatTheTreeReadingGives)
+{
+    const project::JsonProjectSerializer serializer;
+    auto withSongAssets = domain::makeNewProjectWithFourGroups();
+    withSongAssets.setSequencerStateJson (R"({"version": 2, "PatternEngine": {"Patterns": [{"name": "P"}]},
+        "Arrangement": {"PadClips": [], "AudioAssets": [{"asset": {"packageRelativeAssetPath": "assets/a.wav"}}]}})");
+    auto withoutState = richProject();
+    withoutState.setSequencerStateJson ("");
+
+    const std::string documents[] = {
+        qo::test::readFixtureText ("project/fixtures/project-0.14.json"),
+        serializer.write (richProject()),
+        serializer.write (withSongAssets),
+        serializer.write (withoutState),
+        R"({"groups": [{"id": 1}], "SequencerState": [1, {"Arrangement": 2}]})",
+        // Only the song's own assets count, not a list of that name elsewhere.
+        R"({"groups": [{"id": 1}], "SequencerState": {"PatternEngine": {"AudioAssets": [1]},
+            "Arrangement": [{"AudioAssets": [2]}]}})",
+        R"({"groups": [{"id": 1}], "SequencerState": {"Arrangement": {"X": {"AudioAssets": [3]}, "AudioAssets": [4]}}})",
+    };
+
+    for (const auto& document : documents)
+    {
+        const auto tree = project::readProjectDocument (document);
+        auto text = document;
+        const auto plain = project::readPlainProjectDocument (text, project::SequencerStateText::asStored);
+        ASSERT_TRUE (plain.has_value()) << document;
+
+        // The same project, and the same state as JSON (kept on one line as the document holds it).
+        EXPECT_EQ (serializer.write (plain->project), serializer.write (tree.project));
+        EXPECT_EQ (plain->hasSequencerState, ! tree.sequencerState.isVoid());
+        if (plain->hasSequencerState)
+        {
+            EXPECT_EQ (project::toJsonText (parseJson (plain->project.sequencerStateJson()), false),
+                       tree.project.sequencerStateJson());
+        }
+        else
+        {
+            EXPECT_EQ (plain->project.sequencerStateJson(), tree.project.sequencerStateJson());
+        }
+        EXPECT_EQ (
+            qo::test::jsonText (plain->songAudioAssets),
+            qo::test::jsonText (tree.sequencerState.getProperty ("Arrangement", {}).getProperty ("AudioAssets", {})));
+        EXPECT_EQ (text.empty(), plain->hasSequencerState) << "the document's buffer became the state's text";
+
+        // Checked only: the state is proven to read, and not kept.
+        auto again = document;
+        const auto checked = project::readPlainProjectDocument (again, project::SequencerStateText::checkedOnly);
+        ASSERT_TRUE (checked.has_value());
+        EXPECT_TRUE (checked->project.sequencerStateJson().empty());
+        EXPECT_EQ (again, document);
+    }
+
+    // Forms only the tree way reads as JUCE does; the text is left for it.
+    const std::string others[] = {
+        R"({"SequencerState": [], "groups": [{"id": 1}], "SequencerState": {"a": 1}})",
+        R"({"Sequencer\u0053tate": {"a": 1}})",
+        R"({"SequencerState": "{}"})",
+        R"({"SequencerState": {"a": "\u0041"}})",
+        R"({"SequencerState": {"a": 1,}})",
+        R"({"a": 'x', "SequencerState": {}})",
+    };
+
+    for (const auto& document : others)
+    {
+        auto text = document;
+        EXPECT_FALSE (project::readPlainProjectDocument (text, project::SequencerStateText::asStored).has_value())
+            << document;
+        EXPECT_EQ (text, document);
+    }
+
+    // Damage outside the state, or a newer format, fails as the tree reading fails.
+    for (const auto& [document, message] :
+         {std::pair<std::string, const char*>{R"({"SequencerState": {}, "groups": [1 2]})",
+                                              project::invalidProjectJsonMessage},
+          {R"({"formatMajor": 9, "SequencerState": {}})", project::unsupportedProjectFormatMessage}})
+    {
+        auto text = document;
+        EXPECT_THROW (project::readProjectDocument (document), std::runtime_error);
+
+        try
+        {
+            project::readPlainProjectDocument (text, project::SequencerStateText::asStored);
+            ADD_FAILURE() << document;
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_STREQ (error.what(), message);
+        }
     }
 }
 

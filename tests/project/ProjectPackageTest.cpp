@@ -204,6 +204,29 @@ namespace
         EXPECT_EQ (bytes, std::string (whole.toRawUTF8(), whole.getNumBytesAsUTF8()));
     }
 
+    // The check of a save reads the state it streamed only to prove it reads back; the outcome
+    // keeps the text the save was given. A load keeps the state as the document stores it.
+    TEST (ProjectPackage, TheStateASaveWroteIsCheckedAndKeptNotLaidOutAgain)
+    {
+        SaveFixture f;
+        auto project = f.project;
+        project.setSequencerStateJson ("{\r\n  \"version\": 2,\r\n  \"SongName\": \"SONG\"\r\n}");
+
+        const auto saved = f.save (project, {});
+        ASSERT_TRUE (saved.succeeded) << saved.message;
+        EXPECT_EQ (saved.project.sharedSequencerStateJson(), project.sharedSequencerStateJson());
+
+        const auto loaded = openProjectPackage (f.target);
+        ASSERT_TRUE (loaded.succeeded);
+        EXPECT_EQ (loaded.project.sequencerStateJson(), "{\"version\": 2, \"SongName\": \"SONG\"}");
+
+        // A state the engine would not write is written through its tree and read back as stored.
+        project.setSequencerStateJson ("\v{\"version\": 2}");
+        const auto other = f.save (project, f.target);
+        ASSERT_TRUE (other.succeeded) << other.message;
+        EXPECT_EQ (other.project.sequencerStateJson(), "{\"version\": 2}");
+    }
+
     TEST (ProjectPackage, ADocumentWithAByteOrderMarkLoadsAsWithout)
     {
         SaveFixture f;
@@ -421,6 +444,26 @@ namespace
         outcome = openProjectPackage (linkedAsset);
         EXPECT_FALSE (outcome.succeeded);
         EXPECT_EQ (outcome.message, "Audio sample asset must not lead outside the project package.");
+
+        // A song's audio asset too, whether the state is read straight from the text or, for a
+        // name with an escape, through its tree.
+        for (const std::string assetsName : {"AudioAssets", "\\u0041udioAssets"})
+        {
+            auto project = domain::makeNewProjectWithFourGroups();
+            project.setSequencerStateJson (
+                R"({"Arrangement": {"AudioAssets": [{"asset": {"packageRelativeAssetPath": "assets/take.wav"}}]}})");
+            auto document = documentOf (project);
+            document.replace (document.find ("AudioAssets"), 11, assetsName);
+
+            const auto linkedSongAsset = scratch.child ("Song.qostudio");
+            deleteRecursively (linkedSongAsset);
+            writePackage (linkedSongAsset, document);
+            test::makeLink (linkedSongAsset.getChildFile ("assets/take.wav"), scratch.child ("private.wav"));
+
+            outcome = openProjectPackage (linkedSongAsset);
+            EXPECT_FALSE (outcome.succeeded) << assetsName;
+            EXPECT_EQ (outcome.message, "Audio sample asset must not lead outside the project package.");
+        }
     }
 
     TEST (ProjectPackage, SaveNeverCopiesLinksOutOfThePreviousPackage)

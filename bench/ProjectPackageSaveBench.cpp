@@ -1,0 +1,384 @@
+// Saves and loads of project packages as a user makes them, against their goals:
+//   - 128 pads, each playing its own 0.3 s stereo WAV, 64 patterns of 128 events:
+//     a save in place after one pad's pitch changed, and a load, each under 60 ms;
+//   - the same pads with 1 GiB of samples (8 MiB each): its save in place within
+//     20 ms of the small one's (the two are timed in turns, so the machine's load
+//     falls on both alike);
+//   - a song built as a user builds it, one 4-pattern sequence placed 426 times
+//     (13,632 pad clips, project.json about 66 MB): save in place and load, each
+//     under 1.5 s.
+// Saves and loads run as the project session runs them: a save writes a copy of the
+// project with the engine's sequencer state; a load reads and checks the package,
+// restores the state into the engine and takes its text back. For the song, "stateText"
+// is the part of a save spent building the engine's text, "package" the package's own
+// part, "engineState" the part of a load spent restoring the engine and taking its text;
+// each with its wall and its CPU milliseconds (the machine is shared: CPU time shows
+// what a busy machine hides).
+#include "bench/BenchFiles.h"
+#include "bench/SongFixtures.h"
+#include "domain/ProjectFactory.h"
+#include "project/ProjectPackage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace qo;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+/** CPU time of this thread: other engineers' builds share the machine, and slow the wall
+    clock far more than this. */
+double threadCpuMilliseconds()
+{
+    timespec now = {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) * 1000.0 + static_cast<double> (now.tv_nsec) / 1.0e6;
+}
+
+/** Wall and CPU milliseconds of the parts of an operation, summed over iterations. */
+struct PartTimes
+{
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+
+    template <typename Work> auto time (Work&& work)
+    {
+        const auto start = Clock::now();
+        const auto cpuStart = threadCpuMilliseconds();
+        auto result = work();
+        wallMs += millisecondsSince (start);
+        cpuMs += threadCpuMilliseconds() - cpuStart;
+        return result;
+    }
+
+    void report (benchmark::State& state, const std::string& name) const
+    {
+        const auto iterations = static_cast<double> (state.iterations());
+        state.counters[name + "Ms"] = wallMs / iterations;
+        state.counters[name + "CpuMs"] = cpuMs / iterations;
+    }
+};
+
+constexpr int padsPerGroup = 16;
+constexpr int groupCount = 8;
+
+/** A 48 kHz 16-bit stereo WAV of `bytes` bytes in all, full of noise. */
+void writeNoiseWav (const juce::File& file, std::uint32_t bytes, std::uint32_t seed)
+{
+    const auto dataBytes = bytes - 44;
+    juce::MemoryOutputStream header;
+    header.write ("RIFF", 4);
+    header.writeInt (static_cast<int> (bytes - 8));
+    header.write ("WAVEfmt ", 8);
+    header.writeInt (16);
+    header.writeShort (1);
+    header.writeShort (2);
+    header.writeInt (48000);
+    header.writeInt (48000 * 4);
+    header.writeShort (4);
+    header.writeShort (16);
+    header.write ("data", 4);
+    header.writeInt (static_cast<int> (dataBytes));
+
+    std::vector<std::uint32_t> samples ((dataBytes + 3) / 4);
+
+    for (auto& frame : samples)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        frame = seed & 0x0fff0fffu;
+    }
+
+    file.getParentDirectory().createDirectory();
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    out.write (header.getData(), header.getDataSize());
+    out.write (samples.data(), dataBytes);
+}
+
+/** The 128-pad project with a sample on every pad, saved once into its package and open as
+    after a load (the session's working folder holds nothing). */
+struct SampledProject
+{
+    explicit SampledProject (std::uint32_t bytesPerSample)
+    {
+        working.createDirectory();
+        const auto imports = scratch.folder.getChildFile ("imports");
+
+        for (int group = 0; group < groupCount; ++group)
+            for (int pad = 0; pad < padsPerGroup; ++pad)
+            {
+                const auto name = "pad-" + std::to_string (group * padsPerGroup + pad + 1) + ".wav";
+                writeNoiseWav (imports.getChildFile ("assets").getChildFile (name), bytesPerSample,
+                               static_cast<std::uint32_t> (group * padsPerGroup + pad));
+
+                domain::AudioSampleSource sample;
+                sample.asset.assetId = "pad-" + std::to_string (group * padsPerGroup + pad + 1);
+                sample.asset.packageRelativeAssetPath = "assets/" + name;
+                sample.asset.fileExtension = "wav";
+                sample.metadata.sampleRate = 48000.0;
+                sample.metadata.numChannels = 2;
+                sample.metadata.lengthInSamples = (bytesPerSample - 44) / 4;
+                sample.metadata.durationSeconds = sample.metadata.lengthInSamples / 48000.0;
+                project.groups()[static_cast<std::size_t> (group)]
+                    .padTracks()[static_cast<std::size_t> (pad)]
+                    .setAudioSampleSource (sample);
+            }
+
+        auto& patterns = engine->getPatternEngine();
+
+        for (int p = 0; p < 64; ++p)
+        {
+            const auto group = p % groupCount;
+            const auto patternId = patterns.createPattern (group, "PATTERN " + std::to_string (p + 1));
+
+            for (int pad = 0; pad < padsPerGroup; ++pad)
+                for (int step = 0; step < 8; ++step)
+                {
+                    sequencer::PhraseEventSettings settings;
+                    settings.key = static_cast<std::uint8_t> (36 + (pad + step) % 48);
+                    settings.velocity = static_cast<std::uint8_t> (40 + (p + step * 11) % 88);
+                    patterns.addEvent (patternId, group * padsPerGroup + pad, step * 96 + pad, settings);
+                }
+        }
+
+        // The first save gathers the imports; afterwards the project is as a load leaves it.
+        project.setSequencerStateJson (engine->serializeSequencerState());
+        const auto outcome = project::saveProjectPackage (project, location, imports, {});
+        saved = outcome.succeeded && outcome.problems.empty();
+        imports.deleteRecursively();
+    }
+
+    /** One pad's pitch changed, then saved in place. */
+    bool saveAfterAnEdit()
+    {
+        auto& pad = project.groups()[0].padTracks()[0];
+        pad.setPitchSemitones (pad.pitchSemitones() == 0 ? 1 : 0);
+        auto copy = project;
+        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
+        return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
+    }
+
+    bool load()
+    {
+        auto outcome = package.time ([this] { return project::loadProjectPackage (location, "load"); });
+
+        return outcome.succeeded && engineState.time (
+                                        [&]
+                                        {
+                                            if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
+                                                return false;
+
+                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
+                                            return true;
+                                        });
+    }
+
+    /** The parts' times since the benchmark's loop began. */
+    void report (benchmark::State& state) const
+    {
+        if (stateText.wallMs > 0.0)
+            stateText.report (state, "stateText");
+
+        if (engineState.wallMs > 0.0)
+            engineState.report (state, "engineState");
+
+        package.report (state, "package");
+    }
+
+    PartTimes stateText;
+    PartTimes package;
+    PartTimes engineState;
+
+    bench::BenchScratchFolder scratch{"qo-bench-package"};
+    juce::File working = scratch.folder.getChildFile ("session");
+    juce::File location = scratch.folder.getChildFile ("Beat.qostudio");
+    domain::Project project = domain::makeNewProjectWithEightGroups();
+    std::unique_ptr<audio::PadAuditionEngine> engine =
+        std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
+    bool saved = false;
+};
+
+/** 0.3 s of 48 kHz 16-bit stereo, with its header. */
+constexpr std::uint32_t shortSampleBytes = 44 + 14400 * 4;
+constexpr std::uint32_t largeSampleBytes = 8u << 20;
+
+void setGoal (benchmark::State& state, double goalMs)
+{
+    state.counters["goalMs"] = goalMs;
+}
+} // namespace
+
+static void BM_Save128SampledPadsInPlace (benchmark::State& state)
+{
+    SampledProject saved (shortSampleBytes);
+
+    if (! saved.saved)
+        state.SkipWithError ("the first save failed");
+
+    saved.stateText = saved.package = {};
+
+    for (auto _ : state)
+        if (! saved.saveAfterAnEdit())
+            state.SkipWithError ("the save failed");
+
+    saved.report (state);
+    setGoal (state, 60.0);
+}
+BENCHMARK (BM_Save128SampledPadsInPlace)->Unit (benchmark::kMillisecond);
+
+static void BM_Load128SampledPads (benchmark::State& state)
+{
+    SampledProject saved (shortSampleBytes);
+
+    if (! saved.saved)
+        state.SkipWithError ("the first save failed");
+
+    for (auto _ : state)
+        if (! saved.load())
+            state.SkipWithError ("the load failed");
+
+    saved.report (state);
+    setGoal (state, 60.0);
+}
+BENCHMARK (BM_Load128SampledPads)->Unit (benchmark::kMillisecond);
+
+/** Times the save of the 1 GiB project; the small project's save runs in turn with it. */
+static void BM_Save128PadsWith1GiBOfSamplesInPlace (benchmark::State& state)
+{
+    SampledProject small (shortSampleBytes);
+    SampledProject large (largeSampleBytes);
+
+    if (! small.saved || ! large.saved)
+        state.SkipWithError ("the first save failed");
+
+    double smallTotal = 0.0;
+    double largeTotal = 0.0;
+    int rounds = 0;
+
+    for (auto _ : state)
+    {
+        const auto smallStart = Clock::now();
+        const bool smallSaved = small.saveAfterAnEdit();
+        smallTotal += millisecondsSince (smallStart);
+
+        const auto largeStart = Clock::now();
+        const bool largeSaved = large.saveAfterAnEdit();
+        const auto largeMs = millisecondsSince (largeStart);
+        largeTotal += largeMs;
+        ++rounds;
+
+        state.SetIterationTime (largeMs / 1000.0);
+
+        if (! smallSaved || ! largeSaved)
+            state.SkipWithError ("a save failed");
+    }
+
+    state.counters["smallMs"] = smallTotal / rounds;
+    state.counters["moreThanSmallMs"] = (largeTotal - smallTotal) / rounds;
+    state.counters["goalMoreThanSmallMs"] = 20.0;
+}
+BENCHMARK (BM_Save128PadsWith1GiBOfSamplesInPlace)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** The song of 426 placements, saved once. */
+struct EventBuiltSong
+{
+    EventBuiltSong()
+    {
+        working.createDirectory();
+        project.setSequencerStateJson (engine->serializeSequencerState());
+        saved = project::saveProjectPackage (project, location, working, {}).succeeded;
+    }
+
+    bool save (PartTimes& stateText, PartTimes& package)
+    {
+        auto copy = project;
+        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
+        return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
+    }
+
+    bool load (PartTimes& package, PartTimes& engineState)
+    {
+        auto outcome = package.time ([this] { return project::loadProjectPackage (location, "load"); });
+
+        return outcome.succeeded && engineState.time (
+                                        [&]
+                                        {
+                                            if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
+                                                return false;
+
+                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
+                                            return true;
+                                        });
+    }
+
+    double documentMegabytes() const
+    {
+        return static_cast<double> (location.getChildFile ("project.json").getSize()) / 1.0e6;
+    }
+
+    bench::BenchScratchFolder scratch{"qo-bench-song"};
+    juce::File working = scratch.folder.getChildFile ("session");
+    juce::File location = scratch.folder.getChildFile ("Song.qostudio");
+    domain::Project project = domain::makeNewProjectWithEightGroups();
+    std::unique_ptr<audio::PadAuditionEngine> engine = bench::engineWithDenseSong (426);
+    bool saved = false;
+};
+} // namespace
+
+static void BM_SaveEventBuiltSongInPlace (benchmark::State& state)
+{
+    EventBuiltSong song;
+
+    if (! song.saved)
+        state.SkipWithError ("the first save failed");
+
+    PartTimes stateText;
+    PartTimes package;
+
+    for (auto _ : state)
+        if (! song.save (stateText, package))
+            state.SkipWithError ("the save failed");
+
+    stateText.report (state, "stateText");
+    package.report (state, "package");
+    state.counters["documentMB"] = song.documentMegabytes();
+    setGoal (state, 1500.0);
+}
+BENCHMARK (BM_SaveEventBuiltSongInPlace)->Iterations (3)->Unit (benchmark::kMillisecond);
+
+static void BM_LoadEventBuiltSong (benchmark::State& state)
+{
+    EventBuiltSong song;
+
+    if (! song.saved)
+        state.SkipWithError ("the first save failed");
+
+    PartTimes package;
+    PartTimes engineState;
+
+    for (auto _ : state)
+        if (! song.load (package, engineState))
+            state.SkipWithError ("the load failed");
+
+    package.report (state, "package");
+    engineState.report (state, "engineState");
+    state.counters["documentMB"] = song.documentMegabytes();
+    setGoal (state, 1500.0);
+}
+BENCHMARK (BM_LoadEventBuiltSong)->Iterations (3)->Unit (benchmark::kMillisecond);
