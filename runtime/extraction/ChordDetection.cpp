@@ -81,28 +81,28 @@ namespace
     }
 
     /*
-        Goertzel powers of the Hann-windowed range at integer bins. The bins are run four
-        at a time through one pass over the samples: each recursion is a chain of
-        dependent multiply-adds, and four independent chains keep the processor busy.
-        Every bin's arithmetic is exactly that of a pass of its own.
+        Goertzel powers of the Hann-windowed range at the bins [first, last), given by their
+        coefficients 2 cos(2 pi k / n).
+        The bins run eight at a time through one pass over the samples: each recursion is a
+        chain of dependent multiply-adds, and eight independent chains keep the processor
+        (and its vector units) busy. Every bin's arithmetic is exactly that of a pass of its
+        own, so the result does not depend on the grouping.
     */
-    void goertzelPowers (const std::vector<double>& windowed, const std::vector<std::int64_t>& bins,
-                         std::vector<double>& powers)
+    void goertzelPowers (const std::vector<double>& windowed, const std::vector<double>& coefficients,
+                         std::size_t first, std::size_t last, std::vector<double>& powers)
     {
+        constexpr std::size_t lanes = 8;
         const auto n = windowed.size();
-        constexpr std::size_t lanes = 4;
-        powers.assign (bins.size(), 0.0);
 
-        for (std::size_t first = 0; first < bins.size(); first += lanes)
+        for (std::size_t group = first; group < last; group += lanes)
         {
-            const auto count = std::min (lanes, bins.size() - first);
+            const auto count = std::min (lanes, last - group);
             double coeff[lanes] = {};
             double s1[lanes] = {};
             double s2[lanes] = {};
 
             for (std::size_t lane = 0; lane < count; ++lane)
-                coeff[lane] = 2.0 * std::cos (2.0 * std::numbers::pi * static_cast<double> (bins[first + lane]) /
-                                              static_cast<double> (n));
+                coeff[lane] = coefficients[group + lane];
 
             for (std::size_t j = 0; j < n; ++j)
             {
@@ -117,10 +117,140 @@ namespace
             }
 
             for (std::size_t lane = 0; lane < count; ++lane)
-                powers[first + lane] =
+                powers[group + lane] =
                     std::max (0.0, s1[lane] * s1[lane] + s2[lane] * s2[lane] - coeff[lane] * s1[lane] * s2[lane]);
         }
     }
+
+    /*
+        The chroma of windows of one length at one rate: the Hann table, the bin of every
+        note and detune (neighbouring detunes often share a bin, whose power is then computed
+        once) and their Goertzel coefficients depend only on those, so a scan computes them
+        once instead of at every window.
+    */
+    class ChromaCalculator
+    {
+    public:
+        Chroma compute (const audio::AnalysisSignal& signal, std::int64_t from, std::int64_t to,
+                        const std::atomic<bool>* cancelFlag)
+        {
+            Chroma chroma{};
+            const auto n = to - from;
+
+            if (isCancelled (cancelFlag) || from < 0 || from >= to ||
+                to > static_cast<std::int64_t> (signal.samples.size()) || ! (signal.sampleRate > 0.0) ||
+                n < minChromaSamples)
+                return chroma;
+
+            prepare (n, signal.sampleRate);
+
+            for (std::int64_t j = 0; j < n; ++j)
+                windowed[static_cast<std::size_t> (j)] =
+                    hann[static_cast<std::size_t> (j)] * signal.samples[static_cast<std::size_t> (from + j)];
+
+            // The passes are the whole cost of a window; a cancel between two groups of notes
+            // returns within a fraction of one window.
+            constexpr std::size_t binsPerCancelCheck = 16;
+
+            for (std::size_t first = 0; first < bins.size(); first += binsPerCancelCheck)
+            {
+                if (isCancelled (cancelFlag))
+                    return Chroma{};
+
+                goertzelPowers (windowed, coefficients, first, std::min (bins.size(), first + binsPerCancelCheck),
+                                powers);
+            }
+
+            for (std::size_t note = 0; note < noteBinIndices.size(); ++note)
+            {
+                double power = 0.0;
+
+                for (const auto index : noteBinIndices[note])
+                    if (index >= 0)
+                        power = std::max (power, powers[static_cast<std::size_t> (index)]);
+
+                const int midiNote = lowestChromaNote + static_cast<int> (note);
+                chroma[static_cast<std::size_t> (midiNote % 12)] +=
+                    std::log (1.0 + 36.0 * std::sqrt (power)) / std::sqrt (std::abs (midiNote - 60) / 18.0 + 1.0);
+            }
+
+            const double total = chromaTotal (chroma);
+
+            if (total > 1e-12)
+                for (auto& bin : chroma)
+                    bin /= total;
+
+            return chroma;
+        }
+
+    private:
+        void prepare (std::int64_t n, double rate)
+        {
+            if (n == preparedLength && rate == preparedRate)
+                return;
+
+            preparedLength = n;
+            preparedRate = rate;
+            const auto size = static_cast<std::size_t> (n);
+            const double span = static_cast<double> (n - 1);
+            hann.resize (size);
+            windowed.resize (size);
+
+            for (std::size_t j = 0; j < size; ++j)
+                hann[j] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * static_cast<double> (j) / span);
+
+            std::map<std::int64_t, int> binIndex;
+            std::array<std::array<std::int64_t, 3>, notes> noteBins{};
+
+            for (std::size_t note = 0; note < notes; ++note)
+            {
+                for (std::size_t d = 0; d < 3; ++d)
+                {
+                    const double frequency =
+                        440.0 *
+                        std::pow (2.0,
+                                  (lowestChromaNote + static_cast<double> (note) + chromaDetunes[d] - 69.0) / 12.0);
+                    std::int64_t bin = -1;
+
+                    if (frequency < 0.45 * rate)
+                        bin = std::max<std::int64_t> (1, std::llround (static_cast<double> (n) * frequency / rate));
+
+                    noteBins[note][d] = bin;
+
+                    if (bin >= 0)
+                        binIndex.emplace (bin, 0);
+                }
+            }
+
+            bins.clear();
+            coefficients.clear();
+
+            for (auto& [bin, index] : binIndex)
+            {
+                index = static_cast<int> (bins.size());
+                bins.push_back (bin);
+                coefficients.push_back (
+                    2.0 * std::cos (2.0 * std::numbers::pi * static_cast<double> (bin) / static_cast<double> (n)));
+            }
+
+            powers.assign (bins.size(), 0.0);
+
+            for (std::size_t note = 0; note < notes; ++note)
+                for (std::size_t d = 0; d < 3; ++d)
+                    noteBinIndices[note][d] = noteBins[note][d] >= 0 ? binIndex.at (noteBins[note][d]) : -1;
+        }
+
+        static constexpr std::size_t notes = highestChromaNote - lowestChromaNote + 1;
+        std::int64_t preparedLength = -1;
+        double preparedRate = 0.0;
+        std::vector<double> hann;
+        std::vector<double> windowed;
+        std::vector<std::int64_t> bins;
+        std::vector<double> coefficients;
+        std::vector<double> powers;
+        /** Per note, the index into `bins` of each detune; -1 above 0.45 x rate. */
+        std::array<std::array<int, 3>, notes> noteBinIndices{};
+    };
 
     bool sameChord (const ChordRecognition& a, std::int32_t root, const std::vector<std::int32_t>& tones)
     {
@@ -155,6 +285,7 @@ namespace
         std::vector<ChordSegment> segments;
         std::optional<double> runStart;
         int misses = 0;
+        ChromaCalculator chroma;
 
         for (std::int64_t start = 0;; start += hop)
         {
@@ -176,7 +307,7 @@ namespace
                 if (! runStart.has_value())
                     runStart = static_cast<double> (start) / rate;
 
-                const auto chord = recogniseChordFromTemplates (computeChroma (filtered, start, end, cancelFlag));
+                const auto chord = recogniseChordFromTemplates (chroma.compute (filtered, start, end, cancelFlag));
                 const double endSeconds = static_cast<double> (end) / rate;
 
                 if (chord.valid)
@@ -281,93 +412,7 @@ ChordWindowing chordWindowing (double audioSeconds, std::int64_t lengthTicks, do
 Chroma computeChroma (const audio::AnalysisSignal& signal, std::int64_t from, std::int64_t to,
                       const std::atomic<bool>* cancelFlag)
 {
-    Chroma chroma{};
-    const auto n = to - from;
-
-    if (isCancelled (cancelFlag) || from < 0 || from >= to || to > static_cast<std::int64_t> (signal.samples.size()) ||
-        ! (signal.sampleRate > 0.0) || n < minChromaSamples)
-        return chroma;
-
-    const double rate = signal.sampleRate;
-    std::vector<double> windowed (static_cast<std::size_t> (n));
-    const double span = static_cast<double> (n - 1);
-
-    for (std::int64_t j = 0; j < n; ++j)
-    {
-        const double hann = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * static_cast<double> (j) / span);
-        windowed[static_cast<std::size_t> (j)] = hann * signal.samples[static_cast<std::size_t> (from + j)];
-    }
-
-    // The bin of every note and detune; neighbouring detunes often share a bin, whose power
-    // is then computed once.
-    constexpr int notes = highestChromaNote - lowestChromaNote + 1;
-    std::array<std::array<std::int64_t, 3>, notes> noteBins{};
-    std::map<std::int64_t, std::size_t> binIndex;
-
-    for (int note = 0; note < notes; ++note)
-    {
-        for (std::size_t d = 0; d < 3; ++d)
-        {
-            const double frequency = 440.0 * std::pow (2.0, (lowestChromaNote + note + chromaDetunes[d] - 69.0) / 12.0);
-            std::int64_t bin = -1;
-
-            if (frequency < 0.45 * rate)
-                bin = std::max<std::int64_t> (1, std::llround (static_cast<double> (n) * frequency / rate));
-
-            noteBins[static_cast<std::size_t> (note)][d] = bin;
-
-            if (bin >= 0)
-                binIndex.emplace (bin, 0);
-        }
-    }
-
-    std::vector<std::int64_t> bins;
-    bins.reserve (binIndex.size());
-
-    for (auto& [bin, index] : binIndex)
-    {
-        index = bins.size();
-        bins.push_back (bin);
-    }
-
-    // The passes are the whole cost of a window; a cancel between two groups of notes
-    // returns within a fraction of one window.
-    std::vector<double> powers (bins.size(), 0.0);
-    constexpr std::size_t binsPerCancelCheck = 12;
-
-    for (std::size_t first = 0; first < bins.size(); first += binsPerCancelCheck)
-    {
-        if (isCancelled (cancelFlag))
-            return Chroma{};
-
-        const auto last = std::min (bins.size(), first + binsPerCancelCheck);
-        const std::vector<std::int64_t> group (bins.begin() + static_cast<std::ptrdiff_t> (first),
-                                               bins.begin() + static_cast<std::ptrdiff_t> (last));
-        std::vector<double> groupPowers;
-        goertzelPowers (windowed, group, groupPowers);
-        std::copy (groupPowers.begin(), groupPowers.end(), powers.begin() + static_cast<std::ptrdiff_t> (first));
-    }
-
-    for (int note = 0; note < notes; ++note)
-    {
-        double power = 0.0;
-
-        for (const auto bin : noteBins[static_cast<std::size_t> (note)])
-            if (bin >= 0)
-                power = std::max (power, powers[binIndex.at (bin)]);
-
-        const int midiNote = lowestChromaNote + note;
-        chroma[static_cast<std::size_t> (midiNote % 12)] +=
-            std::log (1.0 + 36.0 * std::sqrt (power)) / std::sqrt (std::abs (midiNote - 60) / 18.0 + 1.0);
-    }
-
-    const double total = chromaTotal (chroma);
-
-    if (total > 1e-12)
-        for (auto& bin : chroma)
-            bin /= total;
-
-    return chroma;
+    return ChromaCalculator{}.compute (signal, from, to, cancelFlag);
 }
 
 std::vector<std::pair<std::int32_t, double>> findChromaPeaks (const Chroma& chroma, double threshold)
