@@ -54,11 +54,6 @@ namespace
         return templates;
     }
 
-    bool isCancelled (const std::atomic<bool>* cancelFlag)
-    {
-        return cancelFlag != nullptr && cancelFlag->load (std::memory_order_relaxed);
-    }
-
     double toneWeight (std::int32_t tone)
     {
         if (tone == 0)
@@ -137,7 +132,7 @@ namespace
             Chroma chroma{};
             const auto n = to - from;
 
-            if (isCancelled (cancelFlag) || from < 0 || from >= to ||
+            if (isExtractionCancelled (cancelFlag) || from < 0 || from >= to ||
                 to > static_cast<std::int64_t> (signal.samples.size()) || ! (signal.sampleRate > 0.0) ||
                 n < minChromaSamples)
                 return chroma;
@@ -154,7 +149,7 @@ namespace
 
             for (std::size_t first = 0; first < bins.size(); first += binsPerCancelCheck)
             {
-                if (isCancelled (cancelFlag))
+                if (isExtractionCancelled (cancelFlag))
                     return Chroma{};
 
                 goertzelPowers (windowed, coefficients, first, std::min (bins.size(), first + binsPerCancelCheck),
@@ -289,7 +284,7 @@ namespace
 
         for (std::int64_t start = 0;; start += hop)
         {
-            if (isCancelled (cancelFlag))
+            if (isExtractionCancelled (cancelFlag))
             {
                 cancelled = true;
                 return {};
@@ -589,7 +584,7 @@ std::vector<DetectedMidiNote> detectChordNotes (const audio::AnalysisSignal& sig
 {
     const auto length = clip.timelineLengthTicks;
 
-    if (isCancelled (cancelFlag) || signal.samples.size() < minSignalSamples || ! (signal.sampleRate > 0.0) ||
+    if (isExtractionCancelled (cancelFlag) || signal.samples.size() < minSignalSamples || ! (signal.sampleRate > 0.0) ||
         ! (signal.peak > 0.0001f) || length < 1)
         return {};
 
@@ -605,7 +600,7 @@ std::vector<DetectedMidiNote> detectChordNotes (const audio::AnalysisSignal& sig
     auto segments =
         scanWindows (filtered, windowing.windowSamples, windowing.hopSamples, windowSeconds, cancelFlag, cancelled);
 
-    if (cancelled || isCancelled (cancelFlag))
+    if (cancelled || isExtractionCancelled (cancelFlag))
         return {};
 
     smoothBlips (segments, windowSeconds);

@@ -28,11 +28,6 @@ namespace
         double strength = 0.0;
     };
 
-    bool isCancelled (const std::atomic<bool>* cancelFlag)
-    {
-        return cancelFlag != nullptr && cancelFlag->load (std::memory_order_relaxed);
-    }
-
     double unit (double value)
     {
         return std::clamp (value, 0.0, 1.0);
@@ -69,7 +64,7 @@ namespace
 
         for (std::int64_t c = 0; c + frame <= count; c += hop)
         {
-            if (isCancelled (cancelFlag))
+            if (isExtractionCancelled (cancelFlag))
             {
                 cancelled = true;
                 return {};
@@ -126,7 +121,7 @@ namespace
 
         for (std::size_t i = 0; i < frames.size(); ++i)
         {
-            if (isCancelled (cancelFlag))
+            if (isExtractionCancelled (cancelFlag))
             {
                 cancelled = true;
                 return {};
@@ -252,7 +247,7 @@ std::vector<DetectedMidiNote> detectDrumNotes (const audio::AnalysisSignal& sign
     const double rate = signal.sampleRate;
     const auto length = clip.timelineLengthTicks;
 
-    if (isCancelled (cancelFlag) || signal.samples.size() < minSignalSamples || ! (rate > 0.0) ||
+    if (isExtractionCancelled (cancelFlag) || signal.samples.size() < minSignalSamples || ! (rate > 0.0) ||
         ! (signal.peak > 0.0001f) || length < 1)
         return {};
 
@@ -277,7 +272,7 @@ std::vector<DetectedMidiNote> detectDrumNotes (const audio::AnalysisSignal& sign
 
     for (const auto& onset : onsets)
     {
-        if (isCancelled (cancelFlag))
+        if (isExtractionCancelled (cancelFlag))
             return {};
 
         const auto f = measureHit (signal, onset);

@@ -3,6 +3,7 @@
 #include "audio/analysis/AnalysisSignal.h"
 #include "sequencer/ArrangementAudioRecords.h"
 
+#include <atomic>
 #include <cstdint>
 
 /*
@@ -21,6 +22,12 @@
 */
 namespace qo::runtime
 {
+
+/** The caller's cancel flag (may be null) is set; read without ordering, as a hint to stop. */
+inline bool isExtractionCancelled (const std::atomic<bool>* cancelFlag) noexcept
+{
+    return cancelFlag != nullptr && cancelFlag->load (std::memory_order_relaxed);
+}
 
 /** totalSeconds when above 0, else analyzedSeconds. */
 double clipAudioDuration (const audio::AnalysisSignal& signal) noexcept;

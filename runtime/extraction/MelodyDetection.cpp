@@ -57,11 +57,6 @@ namespace
         int count = 0;
     };
 
-    bool isCancelled (const std::atomic<bool>* cancelFlag)
-    {
-        return cancelFlag != nullptr && cancelFlag->load (std::memory_order_relaxed);
-    }
-
     int roundedNote (double pitch)
     {
         return static_cast<int> (std::clamp<long long> (std::llround (pitch), 0, 127));
@@ -78,7 +73,7 @@ namespace
 
         for (std::int64_t start = 0; start + frameSamples <= count; start += hopSamples)
         {
-            if (isCancelled (cancelFlag))
+            if (isExtractionCancelled (cancelFlag))
             {
                 cancelled = true;
                 return {};
@@ -199,7 +194,7 @@ namespace
 std::vector<DetectedMidiNote> detectMelodyNotes (const audio::AnalysisSignal& signal, const sequencer::AudioClip& clip,
                                                  const std::atomic<bool>* cancelFlag)
 {
-    if (isCancelled (cancelFlag) || signal.samples.size() < static_cast<std::size_t> (frameSamples) ||
+    if (isExtractionCancelled (cancelFlag) || signal.samples.size() < static_cast<std::size_t> (frameSamples) ||
         ! (signal.sampleRate > 0.0) || ! (signal.peak > 0.0001f) || clip.timelineLengthTicks <= 0)
         return {};
 
@@ -224,7 +219,7 @@ std::vector<DetectedMidiNote> detectMelodyNotes (const audio::AnalysisSignal& si
 
     for (const auto& frame : frames)
     {
-        if (isCancelled (cancelFlag))
+        if (isExtractionCancelled (cancelFlag))
             return {};
 
         if (! frame.voiced)

@@ -4,16 +4,13 @@
 #include "audio/sample/OfflineSampleRoutines.h"
 #include "runtime/extraction/ChordDetection.h"
 #include "runtime/extraction/DrumDetection.h"
+#include "runtime/extraction/ExtractionMeasures.h"
 #include "runtime/extraction/MelodyDetection.h"
 
 namespace qo::runtime
 {
 namespace
 {
-    bool isCancelled (const std::atomic<bool>* cancelFlag)
-    {
-        return cancelFlag != nullptr && cancelFlag->load (std::memory_order_relaxed);
-    }
 
     /** Deletes the cut region however the analysis leaves. */
     struct TemporaryFileDeleter
@@ -60,7 +57,7 @@ analyzeTimelineAudioMidiExtraction (const TimelineAudioMidiExtractionSource& sou
         return result;
     };
 
-    if (isCancelled (cancelFlag) || source.cancelled)
+    if (isExtractionCancelled (cancelFlag) || source.cancelled)
         return fail (extractionMessage::cancelled, true);
 
     if (! source.valid)
@@ -79,13 +76,13 @@ analyzeTimelineAudioMidiExtraction (const TimelineAudioMidiExtractionSource& sou
     if (! cut.ok)
         return fail (cut.message.isNotEmpty() ? cut.message : juce::String (extractionMessage::renderFailed));
 
-    if (isCancelled (cancelFlag))
+    if (isExtractionCancelled (cancelFlag))
         return fail (extractionMessage::cancelled, true);
 
     auto signal = audio::loadAnalysisSignal (cut.outputFile, cancelFlag, maxExtractionAnalysisSeconds);
 
     if (signal.error.isNotEmpty())
-        return fail (signal.error, isCancelled (cancelFlag));
+        return fail (signal.error, isExtractionCancelled (cancelFlag));
 
     // Only the head of a long clip was cut, but its notes must land where they play: ticks
     // spread over the whole region.
@@ -94,7 +91,7 @@ analyzeTimelineAudioMidiExtraction (const TimelineAudioMidiExtractionSource& sou
 
     auto notes = detectNotes (source.mode, signal, clip, cancelFlag);
 
-    if (isCancelled (cancelFlag))
+    if (isExtractionCancelled (cancelFlag))
         return fail (extractionMessage::cancelled, true);
 
     if (notes.empty())
