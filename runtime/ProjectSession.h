@@ -21,6 +21,7 @@
 #include "runtime/SessionJobPool.h"
 #include "runtime/SessionListenerList.h"
 #include "runtime/TimelineAudioClipResults.h"
+#include "runtime/extraction/TimelineAudioMidiExtractionRecords.h"
 #include "sequencer/SequencerArrangement.h"
 
 #include <juce_core/juce_core.h>
@@ -764,6 +765,32 @@ public:
                                   std::function<void (TimelineAudioStretchCompletion)> callback);
     /** True from a request that returned 0 until its completion ran. */
     bool isTimelineAudioClipJobRunning (std::uint64_t audioClipId) const;
+
+    //==============================================================================
+    // Audio-to-MIDI extraction (message thread; ProjectSessionMidiExtraction.cpp)
+    // Preparation copies what the analysis needs (runtime/extraction/TimelineAudioMidiAnalysis.h,
+    // any thread); application turns its notes into a new instrument track named
+    // "EXTRACTED MIDI <MODE>" holding one MIDI clip exactly under the audio clip. The session
+    // keeps nothing between the steps but its model generation: a result prepared before any
+    // later accepted edit is refused.
+
+    /** Always a source; check `valid` (else `errorMessage` says why). Changes nothing. */
+    TimelineAudioMidiExtractionSource prepareTimelineAudioMidiExtraction (audio::PadAuditionEngine& engine,
+                                                                          std::uint64_t audioClipId,
+                                                                          TimelineAudioMidiExtractionMode mode);
+    /** Refuses a cancelled, failed or stale result and one whose clip changed, with nothing
+        changed. Otherwise adds the track (announced as `addInstrumentTrack` and
+        `renameAudioTrack` do), the clip and the notes clamped into the clip, and commits the
+        sequencer state; when no clip or no note could be made the track is removed again
+        (`sequencerStateChanged`, `projectChanged`, `mixerChanged`). */
+    TimelineAudioMidiExtractionOutcome
+    applyTimelineAudioMidiExtraction (audio::PadAuditionEngine& engine, const TimelineAudioMidiExtractionSource& source,
+                                      const TimelineAudioMidiExtractionAnalysisResult& result);
+    /** Prepare, analyse here without a cancel flag, apply: the AI tool's path. Blocks the message
+        thread for the whole analysis. */
+    TimelineAudioMidiExtractionOutcome extractMidiFromTimelineAudioClip (audio::PadAuditionEngine& engine,
+                                                                         std::uint64_t audioClipId,
+                                                                         TimelineAudioMidiExtractionMode mode);
 
 private:
     void resetSelection();

@@ -4,6 +4,7 @@
 #include "audio/sample/TemporarySampleFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace qo::audio
@@ -105,7 +106,8 @@ namespace
     }
 } // namespace
 
-SampleRenderResult writeTruncatedSample (const juce::File& source, std::int64_t start, std::int64_t end, bool reverse)
+SampleRenderResult writeTruncatedSample (const juce::File& source, std::int64_t start, std::int64_t end, bool reverse,
+                                         double maxPlayedSeconds)
 {
     const auto reader = openSampleRoutineSource (source);
 
@@ -115,7 +117,24 @@ SampleRenderResult writeTruncatedSample (const juce::File& source, std::int64_t 
     if (exceedsChannelLimit (*reader))
         return sampleRenderFailure (sampleTooLargeMessage());
 
-    const auto region = clampTruncateRegion (reader->lengthInSamples, start, end);
+    auto region = clampTruncateRegion (reader->lengthInSamples, start, end);
+
+    if (maxPlayedSeconds > 0.0 && std::isfinite (maxPlayedSeconds))
+    {
+        // In double first, so a huge limit cannot overflow before the region bounds it.
+        const double limit = maxPlayedSeconds * reader->sampleRate;
+
+        if (limit < (double)(region.end - region.start))
+        {
+            const auto kept = std::max<std::int64_t> (1, (std::int64_t)limit);
+
+            if (reverse)
+                region.start = region.end - kept;
+            else
+                region.end = region.start + kept;
+        }
+    }
+
     const auto numChannels = (int)reader->numChannels;
     const auto numSamples = region.end - region.start;
 

@@ -25,8 +25,14 @@ namespace qo::audio
     The region [start, end) of every channel, forwards or time-reversed.
     start is clamped to [0, length - 1]; an end at or before start gives the
     one sample at start, a later end is limited to the length.
+
+    With `maxPlayedSeconds` above 0 only that much of the clamped region is
+    written, in the order it plays: its first frames forwards, its last frames
+    (which a reversed region plays first) when reversed. Analysis needs only
+    the head of a long clip, and an hour of stereo would be 1.4 GB on disk.
 */
-SampleRenderResult writeTruncatedSample (const juce::File& source, std::int64_t start, std::int64_t end, bool reverse);
+SampleRenderResult writeTruncatedSample (const juce::File& source, std::int64_t start, std::int64_t end, bool reverse,
+                                         double maxPlayedSeconds = 0.0);
 
 /**
     One channel of the region, clamped as by writeTruncatedSample, as a mono

@@ -19,6 +19,7 @@ struct SequencerArrangementTestAccess
         return arrangement.SequenceBlocks;
     }
     static std::vector<PadLane>& lanesOf (SequencerArrangement& arrangement) { return arrangement.PadLanes; }
+    static std::vector<AudioClip>& audioClipsOf (SequencerArrangement& arrangement) { return arrangement.AudioClips; }
 };
 
 /** What a refused operation must leave alone: the pad model, the grid and the revision. */

@@ -115,6 +115,41 @@ TEST (OfflineSampleRoutines, ReversedTruncationIsTheExactReversalAcrossBlockSeam
     reversed.outputFile.deleteFile();
 }
 
+TEST (OfflineSampleRoutines, TruncateKeepsAtMostTheFirstPlayedSeconds)
+{
+    // 1000 frames at 44.1 kHz; a limit of 300.5 / 44100 s keeps 300 frames of the region
+    // [100, 900): its head forwards, its tail (played first) when reversed.
+    const auto source = writeStaircase ("truncate-limit", 1000, 1);
+
+    struct Case
+    {
+        bool reverse;
+        double maxSeconds;
+        int frames, firstValue, lastValue;
+    };
+
+    const Case cases[] = {
+        {false, 300.5 / sourceRate, 300, 101, 400},
+        {true, 300.5 / sourceRate, 300, 900, 601},
+        {false, 2.0, 800, 101, 900}, // a limit past the region changes nothing
+        {false, 0.0, 800, 101, 900}, // no limit
+        {true, 1e-9, 1, 900, 900},   // at least one frame
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "reverse " << c.reverse << ", " << c.maxSeconds << " s");
+        const auto result = writeTruncatedSample (source, 100, 900, c.reverse, c.maxSeconds);
+        expectFloatWav (result, 1, c.frames);
+
+        const auto decoded = decodeAudioFile (result.outputFile);
+        ASSERT_EQ ((int)decoded.frames(), c.frames);
+        EXPECT_EQ (decoded.channels[0].front(), (float)c.firstValue);
+        EXPECT_EQ (decoded.channels[0].back(), (float)c.lastValue);
+        result.outputFile.deleteFile();
+    }
+}
+
 TEST (OfflineSampleRoutines, IntegerSourceBecomesFloatAndReversesBitExactly)
 {
     constexpr int frames = 40000;
