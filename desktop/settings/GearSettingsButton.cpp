@@ -22,6 +22,7 @@ void drawGearIcon (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour 
     { return centre + juce::Point<float> (radius * std::cos (angle), radius * std::sin (angle)); };
 
     juce::Path outline;
+    auto first = true;
 
     for (int tooth = 0; tooth < 8; ++tooth)
     {
@@ -32,10 +33,12 @@ void drawGearIcon (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour 
 
         for (const auto& point : points)
         {
-            if (outline.isEmpty())
+            if (first)
                 outline.startNewSubPath (point);
             else
                 outline.lineTo (point);
+
+            first = false;
         }
     }
 
