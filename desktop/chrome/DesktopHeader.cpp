@@ -120,7 +120,7 @@ DesktopHeader::DesktopHeader (ui::ThemeSettings& themeToUse, ValueCallbacks temp
                               std::function<void()> onSettingsClicked)
     : theme (themeToUse)
     , titleComponent (theme)
-    , settingsButton (theme, "Settings")
+    , settingsButton (theme)
     , mcpButton (theme)
     , importFromAppButton (theme, "Import From App")
     , tempoStepper (theme, "TEMPO", std::move (tempo))

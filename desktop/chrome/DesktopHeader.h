@@ -2,6 +2,7 @@
 
 #include "desktop/chrome/DesktopHeaderInlineValueStepper.h"
 #include "desktop/mcp/McpHeaderButton.h"
+#include "desktop/settings/GearSettingsButton.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -36,8 +37,8 @@ private:
     juce::String projectText;
 };
 
-/** One of the header's tile buttons (Import From App, Settings): a rounded tile with its
-    initial; text and tooltip are its name. */
+/** The header's Import From App tile: a rounded tile with its initial; text and tooltip are
+    its name. */
 class DesktopHeaderIconButton final : public juce::Button, private ui::ThemeListener
 {
 public:
@@ -53,8 +54,8 @@ private:
 
 /**
     The bar across the top of the main window: the title at the left; TEMPO
-    and SIG values and the Import From App, MCP AI Server and Settings buttons
-    at the right. It owns no model state: values come from the owner's
+    and SIG values and the Import From App, MCP AI Server and Settings (a gear)
+    buttons at the right. It owns no model state: values come from the owner's
     callbacks, which it polls four times a second so changes made anywhere
     (undo, tools, a loaded project) show without notice, and actions go out
     through callbacks. A button whose click callback is empty has nothing to
@@ -85,7 +86,7 @@ public:
     DesktopHeaderInlineValueStepper& getSignatureStepper() noexcept { return signatureStepper; }
     DesktopHeaderIconButton& getImportFromAppButton() noexcept { return importFromAppButton; }
     McpHeaderButton& getMcpButton() noexcept { return mcpButton; }
-    DesktopHeaderIconButton& getSettingsButton() noexcept { return settingsButton; }
+    GearSettingsButton& getSettingsButton() noexcept { return settingsButton; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -96,7 +97,7 @@ private:
 
     ui::ThemeSettings& theme;
     DesktopHeaderTitleComponent titleComponent;
-    DesktopHeaderIconButton settingsButton;
+    GearSettingsButton settingsButton;
     McpHeaderButton mcpButton;
     DesktopHeaderIconButton importFromAppButton;
     DesktopHeaderInlineValueStepper tempoStepper;

@@ -50,6 +50,7 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.saveProjectAs = [&flows] { flows.beginSaveProjectAs ({}); };
     menuCommands.getRecentProjects = [&flows] { return flows.listRecentProjects(); };
     menuCommands.loadProjectFile = [&flows] (const juce::File& file) { flows.beginLoadProjectFromLocation (file, {}); };
+    menuCommands.openPreferences = [this] { impl->openPreferences(); };
 }
 
 qo::ui::ThemeSettings& DesktopPlayerComponent::getTheme() noexcept

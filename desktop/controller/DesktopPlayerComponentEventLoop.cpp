@@ -91,6 +91,7 @@ void DesktopPlayerComponent::Impl::insertChainChanged (runtime::ProjectSession& 
 
 void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::ProjectSession&)
 {
+    enableSettingsProjectControls();
     notifyCommandStateChanged();
     publishDiagnosticsSnapshot();
 }

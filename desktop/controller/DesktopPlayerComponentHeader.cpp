@@ -7,8 +7,8 @@ namespace qo::desktop
 {
 
 // The controller's header: TEMPO and SIG through the tempo and signature operations, the
-// project's name in the title. The settings modal, the tool server panel and the import from
-// a phone are not part of the application yet: their buttons stay hidden.
+// project's name in the title, the gear opening the settings modal and the tool server's panel.
+// The import from a phone is not part of the application yet: its button stays hidden.
 
 void DesktopPlayerComponent::Impl::createHeader()
 {
@@ -42,7 +42,8 @@ void DesktopPlayerComponent::Impl::createHeader()
                                             [&changes] { changes.finishSignatureChange(); }};
 
     auto bar = std::make_unique<DesktopHeader> (
-        theme, std::move (tempo), std::move (signature), nullptr, [this] { showMcpModal(); }, nullptr);
+        theme, std::move (tempo), std::move (signature), nullptr, [this] { showMcpModal(); },
+        [this] { openPreferences(); });
     setChromeComponent (ChromeSlot::header, std::move (bar));
     updateProjectTitle();
 }

@@ -5,6 +5,7 @@
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/settings/SettingsModal.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/SessionJobPool.h"
@@ -85,6 +86,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     wireLowerWorkspaceHost (lowerWorkspaceHost, dropdownOverlay);
     createModeBar();
     createMidiFooterMonitor();
+    createSettingsModal();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };

@@ -65,6 +65,7 @@ class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
 class DesktopTransportFooter;
 class DesktopWorkspaceModeBar;
+class SettingsModal;
 
 /** A service the controller owns and destroys before anything else (the AI tool service,
     whose destructor stops its jobs and its server). */
@@ -170,6 +171,13 @@ public:
     void closeSettingsModal();
     /** Hands the modal the selection of its theme preset buttons for its chosen preset. */
     void updateThemePresetButtons();
+
+    // The settings modal the controller owns (DesktopPlayerComponentSettingsModal.cpp).
+
+    /** File > Preferences..., its shortcut and the header's gear: the project list, the stems
+        key, the diagnostics page and the import format shown afresh, then the modal on page 1. */
+    void openPreferences();
+    SettingsModal* getSettingsModal() const noexcept { return ownedSettingsModal.get(); }
 
     /** A window floating over the player (keyboard, metronome), kept inside it. */
     void addFloatingWindow (juce::Component& window, juce::Point<int> firstSize);
@@ -544,6 +552,11 @@ private:
     void createHeader();
     void createModeBar();
     void createMidiFooterMonitor();
+    /** Built hidden once the workspaces exist, after the project flows. */
+    void createSettingsModal();
+    void showDiagnosticsPage();
+    /** The projects page's controls usable exactly while no project operation runs. */
+    void enableSettingsProjectControls();
     void placeModeBar (const ui::MainWindowLayout& window);
     /** The chrome slots' components when they are the header and the mode bar (a test may
         put others there). */
@@ -616,6 +629,8 @@ private:
     DesktopProblemOverlay problemOverlay;
     ui::PadContextModalComponent padContextModal;
     std::unique_ptr<DesktopFileChoosers> fileChoosers;
+    // Declared before the project flows: they detach from it (their projects page) as they go.
+    std::unique_ptr<SettingsModal> ownedSettingsModal;
     std::unique_ptr<DesktopProjectFlows> projectFlows;
     ui::DropdownMenuOverlay dropdownOverlay;
     juce::TooltipWindow tooltipWindow{this, 700};

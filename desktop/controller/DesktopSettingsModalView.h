@@ -18,9 +18,9 @@ std::array<bool, 4> themePresetButtonSelection (int presetIndex) noexcept;
     hand its render page the render setup and to keep its theme preset buttons
     in line with the chosen preset.
 
-    The modal is implemented by a later part of the application; until it is
-    attached (`DesktopPlayerComponent::Impl::setSettingsModal`) opening it
-    shows nothing. Message thread only.
+    `SettingsModal` implements it; the controller attaches the one it owns
+    (`DesktopPlayerComponent::Impl::setSettingsModal`), and opening it shows
+    nothing while none is attached. Message thread only.
 */
 class DesktopSettingsModalView
 {
@@ -29,7 +29,7 @@ public:
 
     /** The modal's own component, a child of the controller covering it. */
     virtual juce::Component& getModalComponent() = 0;
-    /** Page ids 1..8; page 1 is the render page. */
+    /** Page ids 1..8; page 1 is the projects page, from which the render modal opens. */
     virtual void setActivePage (int pageId) = 0;
     /** Scrolls its three scrolling areas to the top. */
     virtual void scrollAreasToTop() = 0;

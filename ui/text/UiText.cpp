@@ -41,6 +41,12 @@ void drawSpacedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rect
     drawSpacedLine (g, text, area, font, tracking, juce::Justification::centredLeft);
 }
 
+void drawSpacedTextRight (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                          const juce::Font& font, float tracking)
+{
+    drawSpacedLine (g, text, area, font, tracking, juce::Justification::centredRight);
+}
+
 void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                       float tracking, float lineHeightFactor)
 {

@@ -26,6 +26,10 @@ void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
 void drawSpacedTextLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                          float tracking);
 
+/** One line, right-aligned and vertically centred in the area, clipped to it. */
+void drawSpacedTextRight (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                          const juce::Font& font, float tracking);
+
 /**
     Word-wrapped text for the message overlays. Words are split at spaces,
     tabs and line breaks (line breaks in the text are not kept); each line is

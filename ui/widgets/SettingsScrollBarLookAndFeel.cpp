@@ -11,27 +11,33 @@ SettingsScrollBarLookAndFeel::SettingsScrollBarLookAndFeel (const ThemeSettings&
 }
 
 void SettingsScrollBarLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width,
-                                                  int height, bool isVertical, int thumbStartPosition, int thumbSize,
-                                                  bool isMouseOver, bool isMouseDown)
+                                                  int height, bool vertical, int thumbStart, int thumbSize,
+                                                  bool mouseOver, bool mouseDown)
 {
-    const auto area = juce::Rectangle<int> (x, y, width, height).toFloat();
-    const auto thickness = std::max (2.0f, (isVertical ? area.getWidth() : area.getHeight()) - 4.0f);
-    const auto track = isVertical ? area.withSizeKeepingCentre (thickness, area.getHeight())
-                                  : area.withSizeKeepingCentre (area.getWidth(), thickness);
-    g.setColour (theme.getColour (ThemeColourRole::timelineBackground).withAlpha (0.38f));
-    g.fillRoundedRectangle (track, thickness / 2.0f);
+    const auto fx = static_cast<float> (x);
+    const auto fy = static_cast<float> (y);
+    const auto fw = static_cast<float> (width);
+    const auto fh = static_cast<float> (height);
+    const auto start = static_cast<float> (thumbStart);
+    const auto size = static_cast<float> (thumbSize);
 
-    if (thumbSize <= 0)
-        return;
+    // A bar too small for a shape draws nothing rather than a rectangle of negative size.
+    const auto fill = [&g] (juce::Rectangle<float> area, float corner)
+    {
+        if (area.getWidth() > 0.0f && area.getHeight() > 0.0f)
+            g.fillRoundedRectangle (area, corner);
+    };
 
-    const auto thumb =
-        isVertical ? track.withY (static_cast<float> (thumbStartPosition)).withHeight (static_cast<float> (thumbSize))
-                   : track.withX (static_cast<float> (thumbStartPosition)).withWidth (static_cast<float> (thumbSize));
+    g.setColour (theme.getColour (ThemeColourRole::border).withMultipliedAlpha (0.24f));
+    fill (vertical ? juce::Rectangle<float> (fx + 1.5f, fy + 1.0f, fw - 3.0f, fh - 2.0f)
+                   : juce::Rectangle<float> (fx + 1.0f, fy + 1.5f, fw - 2.0f, fh - 3.0f),
+          2.0f);
+
     g.setColour (theme.getColour (ThemeColourRole::accent)
-                     .withAlpha (isMouseDown   ? 0.86f
-                                 : isMouseOver ? 0.72f
-                                               : 0.58f));
-    g.fillRoundedRectangle (thumb, thickness / 2.0f);
+                     .withMultipliedAlpha (mouseDown ? 0.96f : (mouseOver ? 0.82f : 0.62f)));
+    fill (vertical ? juce::Rectangle<float> (fx + 1.5f, fy + start + 0.5f, fw - 3.0f, size - 1.0f)
+                   : juce::Rectangle<float> (fx + start + 0.5f, fy + 1.5f, size - 1.0f, fh - 3.0f),
+          3.0f);
 }
 
 } // namespace qo::ui

@@ -8,21 +8,19 @@ namespace qo::ui
 class ThemeSettings;
 
 /**
-    Draws the program's thin scroll bars in theme colours: a faint track and a
-    rounded accent thumb, no buttons. Colours are read at every paint, so a
-    palette change shows at the next repaint. Set it on a scroll bar and take it
-    off before this goes. Message thread.
+    The scroll bars of the settings pages' lists: a faint rounded track in
+    `border` and an `accent` thumb, stronger when hovered and pressed. Only
+    the scroll bar's drawing differs from JUCE's V4 look (its width of 8
+    included). Set on the lists' vertical scroll bars and taken off them
+    before it goes. Message thread only; the theme outlives it.
 */
 class SettingsScrollBarLookAndFeel final : public juce::LookAndFeel_V4
 {
 public:
     explicit SettingsScrollBarLookAndFeel (const ThemeSettings& theme);
 
-    void drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height, bool isVertical,
-                        int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
-    int getScrollbarButtonSize (juce::ScrollBar&) override { return 0; }
-    bool areScrollbarButtonsVisible() override { return false; }
-    int getMinimumScrollbarThumbSize (juce::ScrollBar&) override { return 16; }
+    void drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height, bool vertical,
+                        int thumbStart, int thumbSize, bool mouseOver, bool mouseDown) override;
 
 private:
     const ThemeSettings& theme;

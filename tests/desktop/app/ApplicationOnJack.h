@@ -11,6 +11,7 @@
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -68,6 +69,20 @@ inline juce::String whySoundCannotBeTested (const juce::File& executable)
     return {};
 }
 
+/** Sends a termination signal; empty when the application then ends with exit code 0,
+    otherwise what it did instead (its threads when it hung: the wait's bound only detects a
+    hang). */
+inline juce::String whyItDidNotEndCleanly (RunningApplication& application)
+{
+    if (::kill (application.pid, SIGTERM) != 0)
+        return "it could not be signalled";
+
+    if (const auto exitCode = application.waitForExit(); exitCode.has_value())
+        return *exitCode == 0 ? juce::String() : "it ended with status " + juce::String (*exitCode);
+
+    return "it did not end; " + application.describeForFailure();
+}
+
 class ApplicationOnJack
 {
 public:
@@ -100,14 +115,31 @@ public:
         if (const auto why = server.start(); why.isNotEmpty())
             return why;
 
+        if (const auto why = startApplication (true); why.isNotEmpty())
+            return why;
+
+        return waitForApplicationPorts();
+    }
+
+    /** Starts the application alone and waits until its laid-out window shows: its settings
+        choose JACK when `chooseJack`, else nothing (it opens whatever it finds). The server's
+        name is in its environment from the start, whether or not the server runs yet. The
+        failure, or empty. */
+    juce::String startApplication (bool chooseJack)
+    {
+        if (display.display.name.isEmpty())
+            return "no private X server (Xvfb) could start";
+
         application = std::make_unique<RunningApplication> (
             findApplicationExecutable(), std::vector<std::string>{}, display.display.name.toStdString(),
-            [this] (const juce::File& home)
+            [this, chooseJack] (const juce::File& home)
             {
                 package = projectWriter != nullptr
                               ? projectWriter (RunningApplication::libraryIn (home))
                               : writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample);
-                chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");
+
+                if (chooseJack)
+                    chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");
             });
 
         if (package == juce::File())
@@ -122,6 +154,12 @@ public:
         if (places.window.isEmpty())
             return "the window never showed the footer and the pads page where their layouts put them: " + lastSeen;
 
+        return {};
+    }
+
+    /** Waits until the application's JACK ports exist; the failure, or empty. */
+    juce::String waitForApplicationPorts()
+    {
         const auto portsListed = waitFor (
             [this]
             {
@@ -185,19 +223,29 @@ public:
         return runTool (commandLine ("xdotool", "mouseup", "1")).has_value() && taken;
     }
 
-    /** After File > Load Recent: pad 02 (empty: it sounds nothing) takes the selection so that
-        the press on A1 shows, jack_capture records the application's outputs, A1 is pressed, and
-        the recording goes on for `secondsAfter` from the moment the press was taken. The
-        recording at the server's rate, or an empty buffer (with the reason added to `problem`). */
+    /** File > Load Recent, then `recordPressOnLoadedA1`. */
     juce::AudioBuffer<float> recordPressOnA1 (double secondsAfter, juce::String& problem)
     {
         if (! loadRecentProject())
+        {
             problem = "File > Load Recent did not load the project";
-        else if (! pressPadCell (1))
-            problem = "the press on pad 02 was not taken";
-
-        if (problem.isNotEmpty())
             return {};
+        }
+
+        return recordPressOnLoadedA1 (secondsAfter, problem);
+    }
+
+    /** With the project loaded: pad 02 (empty: it sounds nothing) takes the selection so that
+        the press on A1 shows, jack_capture records the application's outputs, A1 is pressed, and
+        the recording goes on for `secondsAfter` from the moment the press was taken. The
+        recording at the server's rate, or an empty buffer (with the reason added to `problem`). */
+    juce::AudioBuffer<float> recordPressOnLoadedA1 (double secondsAfter, juce::String& problem)
+    {
+        if (! pressPadCell (1))
+        {
+            problem = "the press on pad 02 was not taken";
+            return {};
+        }
 
         JackCapture capture (folder.file, outputPorts);
         double recordedRate = 0.0;

@@ -1,11 +1,6 @@
-#include "tests/audio/support/FakeAudioDevice.h"
-#include "tests/desktop/app/ApplicationOnJack.h"
-#include "tests/desktop/controller/ControllerTestFixture.h"
-#include "ui/pads/PadRequests.h"
+#include "tests/desktop/app/PressOnA1Reference.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 // The real application heard through a private JACK server: File > Load Recent opens a project
 // whose pad A1 holds a 1 kHz sine, a real press on A1 is recorded by jack_capture and matches
@@ -20,47 +15,7 @@ constexpr int rate = ApplicationOnJack::sampleRate;
 constexpr int period = ApplicationOnJack::period;
 constexpr int burstFrames = rate / 2;
 
-/** The controller of the test process on a fake device of the server's rate and period. */
-struct RealApplicationSound : qo::desktop::test::ControllerFixture
-{
-    /** Loads the package as the application's load flow does and renders the press the pad
-        grid sends for a click on A1 (press, release, velocity 127). */
-    Burst renderPressOnA1 (const juce::File& package)
-    {
-        open ({});
-        auto loaded = false;
-        controller().getProjectFlows().loadProjectAt (package, [&loaded] { loaded = true; });
-        EXPECT_TRUE (loaded) << package.getFullPathName();
-        drainPostedMessages();
-
-        FakeAudioDevice device (rate, period, 2);
-        engine().audioDeviceAboutToStart (&device);
-        qo::ui::PadAuditionRequest press;
-        press.padTrackId = padA1;
-        auto release = press;
-        release.phase = qo::ui::padRequestPhaseRelease;
-        auto callbacks = controller().makeWorkspaceHostCallbacks();
-        callbacks.onPadAuditionRequest (press);
-        callbacks.onPadAuditionRequest (release);
-        const auto rendered = renderDeviceBlocks (engine(), 2 * rate / period, period, 2);
-        engine().audioDeviceStopped();
-        return findBurst (rendered.getReadPointer (0), rendered.getNumSamples(), rate);
-    }
-};
-
-/** Sends a termination signal; empty when the application then ends with exit code 0,
-    otherwise what it did instead (its threads when it hung: the wait's bound only detects a
-    hang). */
-juce::String whyItDidNotEndCleanly (RunningApplication& application)
-{
-    if (::kill (application.pid, SIGTERM) != 0)
-        return "it could not be signalled";
-
-    if (const auto exitCode = application.waitForExit(); exitCode.has_value())
-        return *exitCode == 0 ? juce::String() : "it ended with status " + juce::String (*exitCode);
-
-    return "it did not end; " + application.describeForFailure();
-}
+using RealApplicationSound = PressOnA1Reference;
 } // namespace
 
 TEST_F (RealApplicationSound, APressOnA1AfterLoadRecentIsHeardAsTheEngineRendersIt)
@@ -71,10 +26,7 @@ TEST_F (RealApplicationSound, APressOnA1AfterLoadRecentIsHeardAsTheEngineRenders
     ApplicationOnJack application (burstFrames);
     ASSERT_EQ (application.start(), "");
 
-    // The reference loads a copy: the application's package stays as it wrote it.
-    const auto copy = application.folder.file.getChildFile ("Reference.qostudio");
-    ASSERT_TRUE (application.package.copyDirectoryTo (copy));
-    const auto reference = renderPressOnA1 (copy);
+    const auto reference = renderReferenceFor (application);
     ASSERT_NEAR (reference.length(), burstFrames, 2 * period);
 
     // The press was taken when its look was drawn: two seconds of recording later the half

@@ -117,7 +117,9 @@ TEST_F (ControllerOverlays, TheSettingsModalOpensOnlyOnceAttachedOnPageOneWithAR
 {
     open();
     auto& c = controller();
-    EXPECT_FALSE (c.showSettingsModal()) << "nothing to show yet";
+    // The controller attaches the modal it owns; detached, nothing shows.
+    c.setSettingsModal (nullptr);
+    EXPECT_FALSE (c.showSettingsModal()) << "nothing to show";
     c.closeSettingsModal();
 
     RecordingSettingsModal modal;

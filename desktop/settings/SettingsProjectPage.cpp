@@ -1,0 +1,222 @@
+#include "desktop/settings/SettingsProjectPage.h"
+
+#include "desktop/settings/SettingsModal.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
+
+#include <algorithm>
+
+namespace qo::desktop
+{
+
+SettingsProjectPageLayout computeSettingsProjectPageLayout (juce::Rectangle<int> area)
+{
+    SettingsProjectPageLayout layout;
+    const auto width = area.getWidth();
+    const auto leftWidth = std::min (width, width / 4);
+    auto left = area.removeFromLeft (leftWidth);
+    area.removeFromLeft (std::min (16, width - leftWidth));
+    auto right = area;
+
+    left.removeFromTop (42);
+    const auto nextRow = [&left]
+    {
+        auto row = left.removeFromTop (36);
+        left.removeFromTop (8);
+        return row;
+    };
+
+    layout.newButton = nextRow();
+    layout.loadButton = nextRow();
+    auto saveRow = nextRow();
+    const auto saveWidth = std::min (leftWidth, (leftWidth - 6) / 2);
+    layout.saveButton = saveRow.removeFromLeft (std::max (0, saveWidth));
+    saveRow.removeFromLeft (std::min (6, leftWidth - saveWidth));
+    layout.saveAsButton = saveRow;
+    layout.exportButton = nextRow();
+    layout.renderButton = nextRow();
+    layout.importButton = nextRow();
+
+    auto titleRow = right.removeFromTop (34);
+    layout.sortButton = titleRow.removeFromRight (94);
+    titleRow.removeFromRight (12);
+    layout.sortLabel = titleRow.removeFromRight (96);
+    layout.title = titleRow;
+    right.removeFromTop (8);
+    layout.list = right;
+    return layout;
+}
+
+std::vector<SettingsProjectListItem> sortSettingsProjectItems (std::vector<SettingsProjectListItem> items, int order)
+{
+    const auto byName = [] (const SettingsProjectListItem& a, const SettingsProjectListItem& b)
+    { return a.name.toUpperCase().compare (b.name.toUpperCase()); };
+
+    if (order == 0)
+        std::sort (items.begin(), items.end(),
+                   [] (const auto& a, const auto& b) { return a.lastModified > b.lastModified; });
+    else if (order == 1)
+        std::sort (items.begin(), items.end(), [&byName] (const auto& a, const auto& b) { return byName (a, b) < 0; });
+    else if (order == 2)
+        std::sort (items.begin(), items.end(), [&byName] (const auto& a, const auto& b) { return byName (a, b) > 0; });
+
+    return items;
+}
+
+juce::String settingsProjectSortLabel (int order)
+{
+    switch (order)
+    {
+    case 0:
+        return "RECENT";
+    case 1:
+        return "A-Z";
+    case 2:
+        return "Z-A";
+    default:
+        return {};
+    }
+}
+
+juce::Rectangle<int> settingsProjectRowBounds (int index, int viewportWidth) noexcept
+{
+    return {0, 62 * index, std::max (360, viewportWidth), 54};
+}
+
+//==============================================================================
+// The modal's PROJECT page
+
+void SettingsModal::layOutProjectPage (juce::Rectangle<int> area)
+{
+    const auto layout = computeSettingsProjectPageLayout (area);
+    newButton.setBounds (layout.newButton);
+    loadButton.setBounds (layout.loadButton);
+    saveButton.setBounds (layout.saveButton);
+    saveAsButton.setBounds (layout.saveAsButton);
+    exportButton.setBounds (layout.exportButton);
+    renderButton.setBounds (layout.renderButton);
+    importFromAppButton.setBounds (layout.importButton);
+    sortButton.setBounds (layout.sortButton);
+    sortLabelArea = layout.sortLabel;
+    pageTitleArea = layout.title;
+    projectListViewport.setBounds (layout.list);
+    layoutProjectRows();
+}
+
+void SettingsModal::setProjects (const std::vector<SettingsProjectListItem>& projects)
+{
+    projectItems = projects;
+    rebuildProjectRows();
+}
+
+void SettingsModal::rebuildProjectRows()
+{
+    projectRows.clear();
+
+    for (const auto& item : sortSettingsProjectItems (projectItems, projectSortOrder))
+    {
+        auto row = std::make_unique<ProjectListRow> (theme, item);
+        row->onLoad = [this] (juce::File folder)
+        {
+            if (onOpenProject != nullptr)
+                onOpenProject (folder);
+        };
+        row->onRemove = [this] (juce::File folder) { requestProjectRemoval (folder); };
+        row->getLoadButton().setEnabled (projectControlsEnabled);
+        row->getRemoveButton().setEnabled (projectControlsEnabled);
+        projectListContent.addAndMakeVisible (*row);
+        projectRows.push_back (std::move (row));
+    }
+
+    projectListContent.setEmpty (projectRows.empty());
+    layoutProjectRows();
+}
+
+void SettingsModal::layoutProjectRows()
+{
+    if (! projectListViewport.isVisible())
+        return;
+
+    const auto width = projectListViewport.getMaximumVisibleWidth();
+
+    for (int i = 0; i < static_cast<int> (projectRows.size()); ++i)
+        projectRows[static_cast<size_t> (i)]->setBounds (settingsProjectRowBounds (i, width));
+
+    projectListContent.setSize (std::max (360, width),
+                                std::max (projectListViewport.getHeight(), 62 * static_cast<int> (projectRows.size())));
+}
+
+void SettingsModal::requestProjectRemoval (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return;
+
+    projectDeleteConfirmation.showForProject (folder, folder.getFileNameWithoutExtension());
+}
+
+void SettingsModal::setProjectControlsEnabled (bool enabled)
+{
+    for (auto* button : {&newButton, &loadButton, &saveButton, &saveAsButton, &exportButton, &renderButton,
+                         &importFromAppButton, &sortButton})
+        button->setEnabled (enabled);
+
+    projectControlsEnabled = enabled;
+
+    for (auto& row : projectRows)
+    {
+        row->getLoadButton().setEnabled (enabled);
+        row->getRemoveButton().setEnabled (enabled);
+    }
+}
+
+void SettingsModal::showSortMenu()
+{
+    if (menuOverlay == nullptr)
+        return;
+
+    std::vector<ui::DropdownMenuItem> items;
+
+    for (int order = 0; order < 3; ++order)
+    {
+        ui::DropdownMenuItem item;
+        item.id = order + 1;
+        item.text = settingsProjectSortLabel (order);
+        item.selected = order == projectSortOrder;
+        item.spacedText = true;
+        items.push_back (item);
+    }
+
+    ui::DropdownPlacementOptions placement;
+    placement.verticalPreference = 0;
+    placement.horizontalAlignment = 1;
+    placement.preferredWidth = 0;
+    placement.minWidth = 120;
+    placement.maxWidth = 180;
+    placement.gap = 6;
+    placement.cornerRadius = 6.0f;
+    placement.rowDensity = 0;
+    menuOverlay->showSimpleMenu (
+        sortButton, std::move (items),
+        [safe = juce::Component::SafePointer<SettingsModal> (this)] (int id)
+        {
+            if (safe == nullptr || id < 1 || id > 3)
+                return;
+
+            safe->projectSortOrder = id - 1;
+            safe->rebuildProjectRows();
+            safe->repaint();
+        },
+        placement, makeMenuDismissCallback (nullptr));
+}
+
+void SettingsModal::openRenderModal()
+{
+    dismissOpenMenu();
+    renderModal->openWithSetup (renderSetup);
+}
+
+void SettingsModal::openImportFromPhone()
+{
+    phoneImportPanel->openPanel();
+}
+
+} // namespace qo::desktop
