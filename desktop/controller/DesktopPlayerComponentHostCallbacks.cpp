@@ -85,6 +85,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceH
     host.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
     host.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
     applyInvertPadsTo (host);
+    installMidiOutputChoices (host);
 }
 
 } // namespace qo::desktop

@@ -90,12 +90,24 @@ public:
         if (const auto why = server.start(); why.isNotEmpty())
             return why;
 
+        if (onServerStarted != nullptr)
+            if (const auto why = onServerStarted(); why.isNotEmpty())
+                return why;
+
         application = std::make_unique<RunningApplication> (
             findApplicationExecutable(), std::vector<std::string>{}, display.display.name.toStdString(),
             [this] (const juce::File& home)
             {
                 package = writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample);
                 chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");
+
+                if (storeSettings != nullptr)
+                {
+                    juce::PropertiesFile settings (
+                        desktop::DesktopSettingsStore::makeOptions (RunningApplication::productFolderIn (home)));
+                    storeSettings (settings);
+                    settings.save();
+                }
             });
 
         if (package == juce::File())
@@ -207,6 +219,12 @@ public:
 
         return recorded;
     }
+
+    /** Runs once the server is up, before the application starts (a test's own JACK clients);
+        a text stops the start with that reason. */
+    std::function<juce::String()> onServerStarted;
+    /** Writes more settings into the application's settings file before it starts. */
+    std::function<void (juce::PropertiesFile&)> storeSettings;
 
     juce::File sample;
     ScratchFolder folder;
