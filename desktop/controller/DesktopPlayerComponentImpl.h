@@ -415,8 +415,9 @@ public:
     void publishDiagnosticsSnapshot();
     /** Lists the MIDI ports the snapshots name again: at start and on device changes only. */
     void refreshDiagnosticsMidiPorts();
-    /** The MIDI ports the application was given (tests give fakes), else the system's. */
-    audio::MidiDevicePorts& midiPortsInUse (audio::SystemMidiDevicePorts& systemPorts);
+    /** The MIDI ports the device settings use: those the application was given (tests give
+        fakes), else the system's, whose JACK inputs stay connected between listings. */
+    audio::MidiDevicePorts& midiPortsInUse() { return deviceCoordinator.getStore().getMidiPorts(); }
     runtime::PerformanceStatusSnapshot buildPerformanceStatusSnapshot();
     juce::var buildDiagnosticSummaryJson();
     juce::var buildAudioMidiStatusJson();
