@@ -6,10 +6,7 @@
 namespace qo::audio
 {
 
-SystemAudioCaptureFifo::SystemAudioCaptureFifo()
-{
-    storage.clear();
-}
+SystemAudioCaptureFifo::SystemAudioCaptureFifo() = default;
 
 int SystemAudioCaptureFifo::capacityForRate (double sampleRate) noexcept
 {
@@ -25,8 +22,11 @@ void SystemAudioCaptureFifo::prepare (double sampleRate)
 {
     const auto size = capacityForRate (sampleRate);
 
-    if (storage.getNumSamples() != size)
-        storage.setSize (2, size, false, false, false);
+    if (static_cast<int> (left.size()) != size)
+    {
+        left.assign (static_cast<std::size_t> (size), 0.0f);
+        right.assign (static_cast<std::size_t> (size), 0.0f);
+    }
 
     fifo.setTotalSize (size);
     fifo.reset();
@@ -64,8 +64,6 @@ int SystemAudioCaptureFifo::write (const float* interleaved, int frames, int cha
     const auto stride = std::max (channels, 1);
     const auto rightOffset = channels >= 2 ? 1 : 0;
     const auto scope = fifo.write (count);
-    auto* left = storage.getWritePointer (0);
-    auto* right = storage.getWritePointer (1);
     auto frame = 0;
 
     for (const auto& [start, length] :
@@ -74,8 +72,8 @@ int SystemAudioCaptureFifo::write (const float* interleaved, int frames, int cha
         for (int i = 0; i < length; ++i, ++frame)
         {
             const auto* source = interleaved + static_cast<std::ptrdiff_t> (frame) * stride;
-            left[start + i] = source[0];
-            right[start + i] = source[rightOffset];
+            left[static_cast<std::size_t> (start + i)] = source[0];
+            right[static_cast<std::size_t> (start + i)] = source[rightOffset];
         }
     }
 
@@ -91,12 +89,12 @@ int SystemAudioCaptureFifo::writeSilence (int frames) noexcept
 
     const auto scope = fifo.write (count);
 
-    for (int channel = 0; channel < 2; ++channel)
+    for (auto* side : {left.data(), right.data()})
     {
-        storage.clear (channel, scope.startIndex1, scope.blockSize1);
+        juce::FloatVectorOperations::clear (side + scope.startIndex1, scope.blockSize1);
 
         if (scope.blockSize2 > 0)
-            storage.clear (channel, scope.startIndex2, scope.blockSize2);
+            juce::FloatVectorOperations::clear (side + scope.startIndex2, scope.blockSize2);
     }
 
     return count;
@@ -118,10 +116,11 @@ int SystemAudioCaptureFifo::read (juce::AudioBuffer<float>& destination) noexcep
 
     for (int channel = 0; channel < channels; ++channel)
     {
-        destination.copyFrom (channel, 0, storage, channel, scope.startIndex1, scope.blockSize1);
+        const auto* side = channel == 0 ? left.data() : right.data();
+        destination.copyFrom (channel, 0, side + scope.startIndex1, scope.blockSize1);
 
         if (scope.blockSize2 > 0)
-            destination.copyFrom (channel, scope.blockSize1, storage, channel, scope.startIndex2, scope.blockSize2);
+            destination.copyFrom (channel, scope.blockSize1, side + scope.startIndex2, scope.blockSize2);
     }
 
     for (int channel = 2; channel < destination.getNumChannels(); ++channel)

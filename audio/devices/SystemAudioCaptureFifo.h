@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <vector>
 
 /*
     The queue between the system audio capture's thread and its one reader:
@@ -65,7 +66,11 @@ private:
     int reserve (int frames) noexcept;
 
     juce::AbstractFifo fifo{initialCapacity};
-    juce::AudioBuffer<float> storage{2, initialCapacity};
+    /** Left and right, C frames each. Plain arrays, not an audio buffer: the two threads touch
+        only the frames the FIFO gives each, while an audio buffer's own flags would be written
+        by both. */
+    std::vector<float> left = std::vector<float> (initialCapacity);
+    std::vector<float> right = std::vector<float> (initialCapacity);
     std::atomic<int> dropped{0};
 };
 

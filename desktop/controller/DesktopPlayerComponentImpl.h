@@ -100,7 +100,8 @@ public:
     transport footer, timeline, monitor, splitter) are empty slots: the layout
     places them once they exist.
 
-    Message thread only, except `handleIncomingMidiMessage` (MIDI thread).
+    Message thread only, except `handleIncomingMidiMessage` and `handleMidiInput` (MIDI input
+    threads).
 */
 class DesktopPlayerComponent::Impl final : public juce::Component,
                                            public juce::DragAndDropContainer,

@@ -188,7 +188,10 @@ TEST_F (PulseAudioSystemCaptureTest, AServerThatDoesNotAnswerTimesOutAndStopsWit
     EXPECT_EQ (status.channelCount, 2);
     EXPECT_FALSE (status.running);
 
+    // The stop cannot be held by the server that does not answer.
+    const auto stopping = std::chrono::steady_clock::now();
     capture.stop();
+    EXPECT_LT (std::chrono::steady_clock::now() - stopping, std::chrono::seconds (5));
     server.pause (false);
 }
 
@@ -200,7 +203,7 @@ TEST (PulseAudioSystemCapture, NoServerFailsAtOnceAndStartsNone)
     ScratchFolder folder;
     ScopedEnvironmentVariable missing ("PULSE_SERVER",
                                        "unix:" + folder.file.getChildFile ("missing").getFullPathName());
-    const auto before = pulseAudioProcesses();
+    const auto before = processesNamed ("pulseaudio");
     PulseAudioSystemCapture capture;
 
     const auto began = std::chrono::steady_clock::now();
@@ -214,5 +217,5 @@ TEST (PulseAudioSystemCapture, NoServerFailsAtOnceAndStartsNone)
     EXPECT_TRUE (status.detail.startsWith ("Could not connect to the sound server: ")) << status.detail;
     EXPECT_EQ (status.sampleRate, 0.0);
     EXPECT_EQ (status.channelCount, 0);
-    EXPECT_EQ (pulseAudioProcesses(), before) << "no server was started";
+    EXPECT_EQ (processesNamed ("pulseaudio"), before) << "no server was started";
 }

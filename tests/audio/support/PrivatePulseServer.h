@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <csignal>
-#include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -158,18 +157,5 @@ private:
     juce::File samples, log;
     std::unique_ptr<ChildProgram> player;
 };
-
-/** The pids of every process named `pulseaudio` now (to see that nothing spawned one). */
-inline std::set<int> pulseAudioProcesses()
-{
-    std::set<int> pids;
-
-    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
-        if (const auto pid = entry.getFileName().getIntValue();
-            pid > 0 && entry.getChildFile ("comm").loadFileAsString().trim() == "pulseaudio")
-            pids.insert (pid);
-
-    return pids;
-}
 
 } // namespace qo::test
