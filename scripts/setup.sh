@@ -20,6 +20,9 @@ packages=(
   libsodium-dev libcpp-httplib-dev
   # audio decoding of what JUCE cannot read (m4a/AAC and friends)
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  # capture of what the computer plays (the "system:audio" input) through PulseAudio's protocol,
+  # which PipeWire serves too
+  libpulse-dev
   # FFT for the spectral processor and the time-stretch engine
   libfftw3-dev
   # the reference stretcher the stretch comparison script measures against
@@ -34,6 +37,9 @@ packages=(
   # recorder of what it plays, and synthetic key and mouse input for the
   # application under Xvfb
   jackd2 jack-capture xdotool
+  # the system audio capture's tests: a private PulseAudio server with a null sink, and pacat
+  # playing into it
+  pulseaudio pulseaudio-utils
   # every thread's stack of a real application that a test found stuck, for its failure message
   gdb
 )

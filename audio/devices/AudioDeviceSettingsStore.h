@@ -22,8 +22,11 @@
     store and keeps the status. Pages and tool handlers read choice lists,
     labels and the snapshot through the coordinator.
 
-    None of the device changes opens device inputs: a chosen input device and
-    input channel range are only stored and normalised.
+    None of the choices opens device inputs: a chosen input device and input
+    channel range are only stored and normalised. Inputs are opened only for
+    the song timeline's armed tracks (`enableInputMonitoringChannels`), on
+    the device as it runs: its rate and block size stay, and nothing of it
+    is stored.
 
     On Linux the device types are ALSA and JACK, which name devices
     differently; a chosen output device brings its type with it, and the type
@@ -174,6 +177,8 @@ public:
     AudioDeviceSnapshot getDeviceSnapshot();
     std::vector<MidiPortChoice> getMidiInputChoices();
     std::vector<MidiPortChoice> getMidiOutputChoices();
+    /** The ports the store lists and switches (the platform's, or those of the options). */
+    MidiDevicePorts& getMidiPorts() noexcept { return *options.midiPorts; }
     /** The device's input channel choices as recording inputs, then system audio (not implemented). */
     std::vector<RecordingInputSourceChoice> getRecordingInputSourceChoices();
 
@@ -194,6 +199,14 @@ public:
     /** Enables the one MIDI input (empty: none). An identifier no input has changes nothing. */
     juce::String applyMidiInput (const juce::String& identifier, bool store);
     juce::String applyStoredMidiInput();
+    /** Closes the device's input side (no input device, no channels); nothing when it is
+        closed already. */
+    juce::String disableInputMonitoring();
+    /** Opens exactly input channels 0..n-1 (at most 64) of the current input device, else the
+        stored one, else the preferred one ("NO INPUT DEVICE" without any), retrying once on
+        the first input device; the device keeps its rate and block size and nothing is
+        stored. n <= 0 closes the input side. */
+    juce::String enableInputMonitoringChannels (int numChannels);
     /** Recovery: the first output of any type that opens, on channels 0/1, for this run only. */
     juce::String openFirstWorkingOutputDevice();
     /** Recovery: the stored type, output device, pair and buffer size, then the stored MIDI

@@ -284,6 +284,63 @@ juce::String AudioDeviceSettingsStore::applyStoredMidiInput()
 }
 
 //==============================================================================
+// The timeline's device inputs
+
+juce::String AudioDeviceSettingsStore::disableInputMonitoring()
+{
+    if (isInputSideInState (false))
+        return {};
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    closeInputSide (setup);
+    return applySetup (setup);
+}
+
+juce::String AudioDeviceSettingsStore::enableInputMonitoringChannels (int numChannels)
+{
+    if (numChannels <= 0)
+        return disableInputMonitoring();
+
+    if (hasExactlyFirstInputChannels (numChannels))
+        return {};
+
+    // The setup keeps the running device's rate and block size: letting the device manager pick
+    // them again would put the device back on its default size each time an armed track opens
+    // an input, and the size the user chose would be lost (and stored over).
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.useDefaultInputChannels = false;
+
+    if (setup.inputDeviceName.isEmpty())
+    {
+        setup.inputDeviceName = getStringSetting (Keys::inputDeviceName);
+
+        if (setup.inputDeviceName.isEmpty())
+            setup.inputDeviceName = preferredInputDeviceName();
+
+        if (setup.inputDeviceName.isEmpty())
+            return "NO INPUT DEVICE";
+    }
+
+    setup.inputChannels.clear();
+    setup.inputChannels.setRange (0, std::min (numChannels, 64), true);
+    auto error = applySetup (setup);
+
+    if (error.isNotEmpty())
+    {
+        if (const auto first = firstDeviceName (true); first.isNotEmpty() && first != setup.inputDeviceName)
+        {
+            auto retry = setup;
+            retry.inputDeviceName = first;
+
+            if (applySetup (retry).isEmpty())
+                error.clear();
+        }
+    }
+
+    return error;
+}
+
+//==============================================================================
 // The two recovery operations serve the present run only: a fallback device
 // or pair is never stored, so a brief unplug does not replace the user's
 // choice, and the next recovery tries the stored device again.

@@ -1,9 +1,9 @@
 #include "audio/devices/JackAudioDeviceType.h"
 
+#include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
 
 #include <jack/jack.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,23 +18,6 @@ namespace qo::audio
 namespace
 {
     constexpr const char* clientName = "QO Studio";
-
-    /**
-        Runs a callback of ours on a libjack thread with cancellation held off. libjack ends a
-        client's threads with pthread_cancel (closing a client, or opening one after the server
-        died), and its threads take cancellation asynchronously: at any instruction. Unwinding
-        through our C++ frames mid-work would end the program (a noexcept frame) or leave the
-        device half updated. Cancellation is let in again only once the work is done, here,
-        where no object of ours is alive and no frame is noexcept, so a cancellation waiting by
-        then unwinds straight back into libjack's frames.
-    */
-    template <typename Work> void withCancellationHeldOff (Work&& work)
-    {
-        int previous = PTHREAD_CANCEL_ENABLE;
-        ::pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &previous);
-        work();
-        ::pthread_setcancelstate (previous, nullptr);
-    }
 
     /** Every port of the server with the given flags, as "client:port" texts. */
     juce::StringArray listPorts (jack_client_t* client, unsigned long flags)
@@ -76,38 +59,7 @@ namespace
     }
 
     class JackAudioDevice;
-
-    /**
-        What libjack's callbacks are given instead of the device. A device whose server died
-        is destroyed while its client's close may still run on another thread, so a late
-        callback (libjack can tell of a shutdown from two threads) must find no device rather
-        than a freed one. Lives in the client's entry until that close has ended.
-    */
-    struct JackCallbackGate
-    {
-        std::atomic<JackAudioDevice*> device{nullptr};
-        std::atomic<int> inside{0};
-
-        /** A libjack thread: never locks or waits. */
-        template <typename Use> void enter (Use&& use) noexcept
-        {
-            inside.fetch_add (1);
-
-            if (auto* target = device.load())
-                use (*target);
-
-            inside.fetch_sub (1);
-        }
-
-        /** The device's destructor: after it returns no callback reaches the device. */
-        void shut() noexcept
-        {
-            device.store (nullptr);
-
-            while (inside.load() != 0)
-                std::this_thread::yield();
-        }
-    };
+    using JackDeviceGate = JackCallbackGate<JackAudioDevice>;
 
     //==============================================================================
     class JackAudioDevice final : public juce::AudioIODevice
@@ -121,7 +73,7 @@ namespace
             if (client == nullptr)
                 return;
 
-            gate->device.store (this);
+            gate->target.store (this);
             entry->callbackTarget = gate;
 
             targets[input] = portsOfClient (client, inputName, true);
@@ -339,15 +291,14 @@ namespace
         static int processCallback (jack_nframes_t frames, void* gate)
         {
             withCancellationHeldOff (
-                [&]
-                { static_cast<JackCallbackGate*> (gate)->enter ([&] (auto& device) { device.process (frames); }); });
+                [&] { static_cast<JackDeviceGate*> (gate)->enter ([&] (auto& device) { device.process (frames); }); });
             return 0;
         }
 
         /** A JACK thread: the server is gone. From here on libjack is never called for this client. */
         static void shutdownCallback (jack_status_t, const char*, void* argument)
         {
-            withCancellationHeldOff ([argument] { static_cast<JackCallbackGate*> (argument)->enter (handleShutdown); });
+            withCancellationHeldOff ([argument] { static_cast<JackDeviceGate*> (argument)->enter (handleShutdown); });
         }
 
         static void handleShutdown (JackAudioDevice& device)
@@ -366,7 +317,7 @@ namespace
         /** Message thread: libjack may be called for the client (it may have freed a dead one). */
         bool usable() const { return entry != nullptr && ! serverGone.load() && JackClients::usable (*entry); }
 
-        const std::shared_ptr<JackCallbackGate> gate = std::make_shared<JackCallbackGate>();
+        const std::shared_ptr<JackDeviceGate> gate = std::make_shared<JackDeviceGate>();
         const std::shared_ptr<JackClients::Entry> entry;
         jack_client_t* const client;
         juce::StringArray targets[2];
@@ -393,8 +344,7 @@ namespace
         {
             // A missing server is an ordinary answer here, not something for the terminal; the
             // client registry watches the errors for libjack's own cleanup of dead clients.
-            jack_set_error_function (JackClients::takeLibraryError);
-            jack_set_info_function ([] (const char*) {});
+            JackClients::quietLibrary();
         }
 
         void scanForDevices() override

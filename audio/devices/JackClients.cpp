@@ -167,6 +167,12 @@ void JackClients::close (const std::shared_ptr<Entry>& entry)
     library().close (entry->client);
 }
 
+void JackClients::quietLibrary()
+{
+    jack_set_error_function (takeLibraryError);
+    jack_set_info_function ([] (const char*) {});
+}
+
 void JackClients::takeLibraryError (const char* message)
 {
     if (message != nullptr && std::strncmp (message, cleanupMessage, std::strlen (cleanupMessage)) == 0)

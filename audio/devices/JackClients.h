@@ -77,6 +77,10 @@ public:
     /** Installed as libjack's error function by the device type: quiet, but watching for the cleanup. */
     static void takeLibraryError (const char* message);
 
+    /** Installs `takeLibraryError` and a silent info function: a missing server is an ordinary
+        answer, not something for the terminal. */
+    static void quietLibrary();
+
 private:
     friend struct JackClientsTestAccess;
 

@@ -1,5 +1,7 @@
 #include "audio/devices/MidiDevicePorts.h"
 
+#include "audio/devices/JackMidiInputs.h"
+
 namespace qo::audio
 {
 namespace
@@ -15,9 +17,22 @@ namespace
     }
 } // namespace
 
+SystemMidiDevicePorts::SystemMidiDevicePorts (juce::AudioDeviceManager& manager)
+    : deviceManager (manager)
+    , jackInputs (std::make_unique<JackMidiInputs>())
+{
+}
+
+SystemMidiDevicePorts::~SystemMidiDevicePorts() = default;
+
 std::vector<MidiPortChoice> SystemMidiDevicePorts::availableInputs()
 {
-    return toChoices (juce::MidiInput::getAvailableDevices());
+    auto choices = toChoices (juce::MidiInput::getAvailableDevices());
+
+    for (auto& input : jackInputs->availableInputs())
+        choices.push_back (std::move (input));
+
+    return choices;
 }
 
 std::vector<MidiPortChoice> SystemMidiDevicePorts::availableOutputs()
@@ -27,7 +42,15 @@ std::vector<MidiPortChoice> SystemMidiDevicePorts::availableOutputs()
 
 void SystemMidiDevicePorts::setInputEnabled (const juce::String& identifier, bool enabled)
 {
-    deviceManager.setMidiInputDeviceEnabled (identifier, enabled);
+    if (JackMidiInputs::isJackIdentifier (identifier))
+        jackInputs->setInputEnabled (identifier, enabled);
+    else
+        deviceManager.setMidiInputDeviceEnabled (identifier, enabled);
+}
+
+void SystemMidiDevicePorts::setMessageReceiver (MessageReceiver receiver)
+{
+    jackInputs->setReceiver (std::move (receiver));
 }
 
 } // namespace qo::audio

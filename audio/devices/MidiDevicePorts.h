@@ -4,22 +4,30 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 /*
     The MIDI ports the device settings store lists and switches: which inputs
-    and outputs the platform offers, and enabling one input in the device
-    manager. Behind this seam so that tests need no MIDI system (ALSA's
-    sequencer is absent on machines without sound hardware).
+    and outputs the platform offers, and enabling one input. Behind this seam
+    so that tests need no MIDI system (ALSA's sequencer is absent on machines
+    without sound hardware).
 
-    Message thread.
+    Message thread, except the message receiver (the ports' MIDI thread).
 */
 namespace qo::audio
 {
 
+class JackMidiInputs;
+
 class MidiDevicePorts
 {
 public:
+    /** A message of an input the device manager does not deliver itself, with its input's
+        identifier. */
+    using MessageReceiver = std::function<void (const juce::String& identifier, const juce::MidiMessage& message)>;
+
     virtual ~MidiDevicePorts() = default;
 
     /** Every MIDI input the platform offers, in its order. */
@@ -28,25 +36,35 @@ public:
     /** Every MIDI output the platform offers, in its order. */
     virtual std::vector<MidiPortChoice> availableOutputs() = 0;
 
-    /** Opens or closes the input with that identifier for the device manager's MIDI callbacks. */
+    /** Opens or closes the input with that identifier. */
     virtual void setInputEnabled (const juce::String& identifier, bool enabled) = 0;
+
+    /** Where the messages of inputs outside the device manager's callbacks go, on their own
+        MIDI thread; empty drops them. After it returns no delivery runs with the previous
+        receiver. */
+    virtual void setMessageReceiver (MessageReceiver receiver) { juce::ignoreUnused (receiver); }
 };
 
-/** The platform's MIDI ports through JUCE and the given device manager. */
+/**
+    The platform's MIDI ports: JUCE's (ALSA's sequencer), which the given device
+    manager opens and whose messages reach its MIDI callbacks, then the MIDI
+    outputs of other JACK clients as inputs ("jack:<client:port>",
+    JackMidiInputs.h), whose messages reach the message receiver.
+*/
 class SystemMidiDevicePorts final : public MidiDevicePorts
 {
 public:
-    explicit SystemMidiDevicePorts (juce::AudioDeviceManager& manager) noexcept
-        : deviceManager (manager)
-    {
-    }
+    explicit SystemMidiDevicePorts (juce::AudioDeviceManager& manager);
+    ~SystemMidiDevicePorts() override;
 
     std::vector<MidiPortChoice> availableInputs() override;
     std::vector<MidiPortChoice> availableOutputs() override;
     void setInputEnabled (const juce::String& identifier, bool enabled) override;
+    void setMessageReceiver (MessageReceiver receiver) override;
 
 private:
     juce::AudioDeviceManager& deviceManager;
+    const std::unique_ptr<JackMidiInputs> jackInputs;
 };
 
 } // namespace qo::audio

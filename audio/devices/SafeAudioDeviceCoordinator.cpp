@@ -113,6 +113,21 @@ juce::String SafeAudioDeviceCoordinator::setMidiInput (const juce::String& ident
     return applyChange (unchanged, "midi-input", [&] { return store.applyMidiInput (identifier, true); });
 }
 
+juce::String SafeAudioDeviceCoordinator::disableInputMonitoring()
+{
+    return applyChange (store.isInputSideInState (false), "input-monitoring-off",
+                        [&] { return store.disableInputMonitoring(); });
+}
+
+juce::String SafeAudioDeviceCoordinator::enableInputMonitoringChannels (int numChannels)
+{
+    if (numChannels <= 0)
+        return disableInputMonitoring();
+
+    return applyChange (store.hasExactlyFirstInputChannels (numChannels), "input-monitoring-on",
+                        [&] { return store.enableInputMonitoringChannels (numChannels); });
+}
+
 juce::String SafeAudioDeviceCoordinator::setProcessBlockSize (int samples)
 {
     store.setIntSetting (AudioDeviceSettingKeys::processBlockSize,

@@ -94,6 +94,11 @@ public:
     juce::String setBufferSize (int samples);
     /** Empty for no MIDI input. */
     juce::String setMidiInput (const juce::String& identifier);
+    /** The song timeline's device inputs, under "input-monitoring-off" and
+        "input-monitoring-on": nothing when the device is already so. */
+    juce::String disableInputMonitoring();
+    /** n <= 0 closes the input side. */
+    juce::String enableInputMonitoringChannels (int numChannels);
     /** Stores the normalised size (0 for automatic); touches neither device nor status. The
         caller hands `getEffectiveProcessBlockSize` to the engine. */
     juce::String setProcessBlockSize (int samples);

@@ -9,11 +9,11 @@
     input. The timeline's recorder starts it when a recording with that input
     begins, drains it on the message thread and stops it when the recording
     ends; the recording input list offers the input as recordable only when
-    the capture is supported here.
+    the capture is supported here. The controller owns one for its life.
 
-    Linux has no loopback capture yet: `makeSystemAudioCapture` returns the
-    unsupported capture, whose start fails and whose status says
-    "UNSUPPORTED", so the input is listed but never offered as recordable.
+    On Linux `makeSystemAudioCapture` gives the capture over the PulseAudio
+    protocol (PulseAudioSystemCapture.h), which PipeWire's server speaks too;
+    `UnsupportedSystemAudioCapture` stands for a platform without one.
 */
 namespace qo::audio
 {

@@ -20,12 +20,6 @@ std::optional<juce::Rectangle<int>> midiFooterMonitorTextArea (juce::Rectangle<i
     return area;
 }
 
-juce::String midiMonitorText (const juce::MidiMessage& message)
-{
-    return message.getDescription() + " | " +
-           juce::String::toHexString (message.getRawData(), message.getRawDataSize()).toUpperCase();
-}
-
 DesktopMidiFooterMonitor::DesktopMidiFooterMonitor (ui::ThemeSettings& themeToUse)
     : theme (themeToUse)
 {

@@ -20,14 +20,10 @@ namespace qo::desktop
     thread. */
 std::optional<juce::Rectangle<int>> midiFooterMonitorTextArea (juce::Rectangle<int> bounds) noexcept;
 
-/** The monitor's line for an incoming message: its description, " | " and its bytes in
-    upper-case hexadecimal ("Note on C3 Velocity 100 Channel 1 | 90 3C 64"). Pure; any thread. */
-juce::String midiMonitorText (const juce::MidiMessage& message);
-
 /**
     The footer's one line telling what MIDI arrived last: a description of the
     last incoming message or MIDI-mapping result, as the controller hands it
-    over, "NO SIGNAL" until then. It has no timer: a text stays until the next
+    over (MidiMonitorText.h), "NO SIGNAL" until then. It has no timer: a text stays until the next
     one replaces it. It draws only while the controller shows it (the mode
     bar's MIDI toggle is on) and draws no background; clicks pass through it.
 

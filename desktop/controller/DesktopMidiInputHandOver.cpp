@@ -16,7 +16,7 @@ DesktopMidiInputHandOver::DesktopMidiInputHandOver (std::weak_ptr<std::atomic<bo
 
 DesktopMidiInputHandOver::~DesktopMidiInputHandOver() = default;
 
-void DesktopMidiInputHandOver::push (const juce::MidiMessage& message, const juce::String& sourceName)
+void DesktopMidiInputHandOver::push (const juce::MidiMessage& message, const juce::String& sourceIdentifier)
 {
     bool wasEmpty = false;
 
@@ -30,7 +30,7 @@ void DesktopMidiInputHandOver::push (const juce::MidiMessage& message, const juc
         }
 
         wasEmpty = queue.empty();
-        queue.push_back ({message, sourceName});
+        queue.push_back ({message, sourceIdentifier});
     }
 
     // One delivery per batch: the queue stays non-empty until that delivery takes it.

@@ -33,7 +33,8 @@ public:
     struct Message
     {
         juce::MidiMessage message;
-        juce::String sourceName;
+        /** The delivering input's identifier; empty when the input is not known. */
+        juce::String sourceIdentifier;
     };
 
     DesktopMidiInputHandOver (std::weak_ptr<std::atomic<bool>> ownerAlive, std::size_t capacity = defaultCapacity);
@@ -46,7 +47,7 @@ public:
     std::function<void (const Message&)> onMessage;
 
     /** MIDI input thread (any thread). */
-    void push (const juce::MidiMessage& message, const juce::String& sourceName);
+    void push (const juce::MidiMessage& message, const juce::String& sourceIdentifier);
 
     /** Message thread: delivers what is queued now (the posted delivery calls it too). */
     void deliverQueued();

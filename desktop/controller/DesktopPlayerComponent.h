@@ -21,7 +21,8 @@ class ThemeSettings;
 namespace qo::audio
 {
 class MidiDevicePorts;
-}
+class SystemAudioCapture;
+} // namespace qo::audio
 
 namespace qo::desktop
 {
@@ -46,6 +47,9 @@ struct DesktopPlayerServices
     std::function<void()> quitApplication;
     /** Opens a MIDI output for external instrument pads; the system's outputs by default. */
     std::function<std::unique_ptr<MidiOutputPort> (const juce::String& identifier)> openMidiOutput;
+    /** The capture of what the computer plays (the "system:audio" input); the platform's by
+        default. */
+    std::function<std::unique_ptr<qo::audio::SystemAudioCapture>()> makeSystemAudioCapture;
 };
 
 /**

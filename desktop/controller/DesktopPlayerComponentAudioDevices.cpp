@@ -56,9 +56,21 @@ void DesktopPlayerComponent::Impl::resetWatchdogCounters()
 
 void DesktopPlayerComponent::Impl::onAudioDeviceChanged()
 {
+    // The inputs opened here land as a change of their own, whose callback comes back here
+    // from inside: the rest below runs once, for both.
+    if (updatingInputsForDeviceChange)
+        return;
+
+    {
+        // Input-side changes and recoveries leave the inputs closed: armed tracks need them back.
+        const juce::ScopedValueSetter<bool> opening (updatingInputsForDeviceChange, true);
+        updateTimelineHardwareInputs();
+    }
+
     engine.setRenderAheadBlockSize (deviceCoordinator.getEffectiveProcessBlockSize());
     engine.restartRenderAhead();
     resyncEngineImmediately();
+    transportRecording->updateMetronomeForTransport();
     resetWatchdogCounters();
     publishDiagnosticsSnapshot();
 }
@@ -88,22 +100,30 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
     {
         // The device changed but still runs (a new rate, a device plugged in): the render-ahead
         // worker keeps its block size.
+        updateTimelineHardwareInputs();
         resyncEngineImmediately();
+        transportRecording->updateMetronomeForTransport();
         resetWatchdogCounters();
+        refreshSettingsDeviceSection (true);
         logAudioDeviceStatus ("device-change");
+        publishDiagnosticsSnapshot();
         return;
     }
 
     const auto error = recoverAudioDevice ("desktop-device-change");
+    refreshSettingsDeviceSection (true);
 
     if (error.isNotEmpty())
     {
         juce::Logger::writeToLog ("QO Studio desktop audio: recovery " + deviceCoordinator.getStatus().state +
                                   " reason=desktop-device-change error=" + error);
+        publishDiagnosticsSnapshot();
         return;
     }
 
+    updateTimelineHardwareInputs();
     logAudioDeviceStatus ("device-change-recovered");
+    publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
@@ -120,10 +140,14 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     if (audioDeviceChangeInProgress || deviceCoordinator.getStatus().recovering)
         return;
 
+    // Audio should run while the transport plays or records, and while the song timeline
+    // needs device inputs, records or bounces live.
     const auto transport = session.getTransportState();
-    const auto audioShouldRun = transport == runtime::ProjectSession::TransportState::playing ||
-                                transport == runtime::ProjectSession::TransportState::recording || engine.isPlaying() ||
-                                engine.isCountInActive();
+    const auto audioShouldRun =
+        transport == runtime::ProjectSession::TransportState::playing ||
+        transport == runtime::ProjectSession::TransportState::recording || engine.isPlaying() ||
+        engine.isCountInActive() || requiredTimelineInputChannelCount() > 0 || timelineInputRecording().recording ||
+        (timelineSettingsLink.liveMidiBounceInProgress != nullptr && timelineSettingsLink.liveMidiBounceInProgress());
 
     // Stopped with nothing to record, a stalled or closed device is left alone.
     if (! audioShouldRun)
@@ -160,15 +184,19 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
 
     watchdogLastRecoveryMs = now;
     const auto error = recoverAudioDevice ("desktop-watchdog");
+    refreshSettingsDeviceSection (true);
 
     if (error.isNotEmpty())
     {
         juce::Logger::writeToLog ("QO Studio desktop audio: watchdog recovery " + deviceCoordinator.getStatus().state +
                                   " error=" + error);
+        publishDiagnosticsSnapshot();
         return;
     }
 
+    updateTimelineHardwareInputs();
     logAudioDeviceStatus ("watchdog-recovered");
+    publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::logAudioDeviceStatus (const juce::String& reason)

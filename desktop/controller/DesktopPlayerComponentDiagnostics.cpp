@@ -81,17 +81,11 @@ juce::String DesktopPlayerComponent::Impl::describeAudioDevice()
     return qo::desktop::describeAudioDevice (deviceManager->getCurrentAudioDevice(), deviceCoordinator.getStatus());
 }
 
-audio::MidiDevicePorts& DesktopPlayerComponent::Impl::midiPortsInUse (audio::SystemMidiDevicePorts& systemPorts)
-{
-    return services.midiPorts != nullptr ? *services.midiPorts : static_cast<audio::MidiDevicePorts&> (systemPorts);
-}
-
 void DesktopPlayerComponent::Impl::refreshDiagnosticsMidiPorts()
 {
     // Listing the ports asks the platform's MIDI system each time: too much for a snapshot
     // taken every 2 s, so the snapshots reuse this list.
-    audio::SystemMidiDevicePorts systemPorts (*deviceManager);
-    auto& ports = midiPortsInUse (systemPorts);
+    auto& ports = midiPortsInUse();
     diagnosticsMidiInputs = describeMidiPorts (ports.availableInputs());
     diagnosticsMidiOutputs = describeMidiPorts (ports.availableOutputs());
 }
@@ -171,8 +165,7 @@ juce::var DesktopPlayerComponent::Impl::buildAudioMidiStatusJson()
     coordinator->setProperty ("reason", status.reason);
     coordinator->setProperty ("error", status.error);
 
-    audio::SystemMidiDevicePorts systemPorts (*deviceManager);
-    auto& ports = midiPortsInUse (systemPorts);
+    auto& ports = midiPortsInUse();
 
     auto* document = new juce::DynamicObject();
     document->setProperty ("schemaVersion", 1);

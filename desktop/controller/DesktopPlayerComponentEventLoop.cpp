@@ -48,6 +48,8 @@ void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
     rebuildPadBaselines();
     resetSequencerUndoBaseline();
     engineSync.rebuildAllPadPlaybackSources();
+    // Armed tracks of the new project need their device inputs (or none any more).
+    updateTimelineHardwareInputs();
     syncAudioEngineNow (true, true);
     publishTimelineAudioClipsToAuditionEngine();
     lowerWorkspaceHost.repaint();
@@ -142,11 +144,6 @@ bool DesktopPlayerComponent::Impl::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
-}
-
-void DesktopPlayerComponent::Impl::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
-{
-    midiHandOver.push (message, source != nullptr ? source->getName() : juce::String());
 }
 
 void DesktopPlayerComponent::Impl::changeListenerCallback (juce::ChangeBroadcaster* source)

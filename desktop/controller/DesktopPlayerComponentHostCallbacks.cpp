@@ -87,6 +87,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceH
     installMixerPage (host, theme, session);
     host.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
     applyInvertPadsTo (host);
+    installMidiOutputChoices (host);
 }
 
 } // namespace qo::desktop

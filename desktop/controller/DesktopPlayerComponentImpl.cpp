@@ -63,7 +63,10 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     session.setAssetStillNeededQuery ([registry = snapshotRegistry] (const domain::AudioAssetReference& asset)
                                       { return registry->namesAsset (asset); });
 
+    systemAudioCapture = services.makeSystemAudioCapture != nullptr ? services.makeSystemAudioCapture()
+                                                                    : audio::makeSystemAudioCapture();
     createPadAudition();
+    createMidiNoteRouter();
     connectEngine();
     syncAudioEngineNow (false, true);
     publishTimelineAudioClipsToAuditionEngine();
@@ -91,12 +94,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };
     midiHandOver.onMessage = [this] (const DesktopMidiInputHandOver::Message& message)
-    {
-        showMidiInputActivity (midiMonitorText (message.message));
-
-        if (onMidiMessage != nullptr)
-            onMidiMessage (message);
-    };
+    { deliverMidiMessage (message); };
 
     installShortcuts();
 
@@ -111,9 +109,14 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     initialiseSettingChanges();
 
     initialiseAudio();
+    updateTimelineHardwareInputs();
     engine.setRenderAheadBlockSize (deviceCoordinator.getEffectiveProcessBlockSize());
 
     deviceManager->addMidiInputDeviceCallback ({}, this);
+    // JACK's MIDI inputs come through the ports themselves, not the device manager.
+    deviceCoordinator.getStore().getMidiPorts().setMessageReceiver (
+        [this] (const juce::String& identifier, const juce::MidiMessage& message)
+        { handleMidiInput (identifier, message); });
     deviceManager->addAudioCallback (&engine);
     deviceManager->addChangeListener (this);
     startTimerHz (timerHz);
@@ -140,6 +143,7 @@ DesktopPlayerComponent::Impl::~Impl()
 
     deviceManager->removeChangeListener (this);
     deviceManager->removeMidiInputDeviceCallback ({}, this);
+    deviceCoordinator.getStore().getMidiPorts().setMessageReceiver ({});
     deviceManager->removeAudioCallback (&engine);
     deviceCoordinator.onChanged = nullptr;
 
@@ -162,6 +166,7 @@ DesktopPlayerComponent::Impl::~Impl()
 
 void DesktopPlayerComponent::Impl::connectEngine()
 {
+    engineSync.fillTrackInputRouting = [this] (audio::EngineMixState& mixState) { fillTrackInputRouting (mixState); };
     engineSync.onPlayheadChanged = [this] (std::optional<std::int64_t> tick)
     {
         lowerWorkspaceHost.setAutomationPreviewTick (tick);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "audio/devices/RecordingInputSources.h"
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
+#include "audio/devices/SystemAudioCapture.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopEngineSync.h"
 #include "desktop/controller/DesktopExternalAudioDrag.h"
 #include "desktop/controller/DesktopFloatingWindows.h"
 #include "desktop/controller/DesktopMidiInputHandOver.h"
+#include "desktop/controller/DesktopMidiNoteRouter.h"
 #include "desktop/controller/DesktopMidiOutputs.h"
 #include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
@@ -14,6 +17,7 @@
 #include "desktop/controller/DesktopSettingsModalView.h"
 #include "desktop/controller/DesktopTimelineCommandTarget.h"
 #include "desktop/controller/DesktopTransportRecording.h"
+#include "desktop/controller/MidiControlMessage.h"
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
 #include "desktop/mcp/DesktopMcpHostHooks.h"
@@ -42,6 +46,7 @@
 #include "runtime/ProjectSession.h"
 #include "ui/layout/UiLayout.h"
 #include "ui/pads/PadContextModalComponent.h"
+#include "ui/pads/details/PadInstrumentSteppers.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
 
@@ -53,6 +58,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace qo::desktop
@@ -95,7 +101,8 @@ public:
     transport footer, timeline, monitor, splitter) are empty slots: the layout
     places them once they exist.
 
-    Message thread only, except `handleIncomingMidiMessage` (MIDI thread).
+    Message thread only, except `handleIncomingMidiMessage` and `handleMidiInput` (MIDI input
+    threads).
 */
 class DesktopPlayerComponent::Impl final : public juce::Component,
                                            public juce::DragAndDropContainer,
@@ -417,8 +424,9 @@ public:
     void publishDiagnosticsSnapshot();
     /** Lists the MIDI ports the snapshots name again: at start and on device changes only. */
     void refreshDiagnosticsMidiPorts();
-    /** The MIDI ports the application was given (tests give fakes), else the system's. */
-    audio::MidiDevicePorts& midiPortsInUse (audio::SystemMidiDevicePorts& systemPorts);
+    /** The MIDI ports the device settings use: those the application was given (tests give
+        fakes), else the system's, whose JACK inputs stay connected between listings. */
+    audio::MidiDevicePorts& midiPortsInUse() { return deviceCoordinator.getStore().getMidiPorts(); }
     runtime::PerformanceStatusSnapshot buildPerformanceStatusSnapshot();
     juce::var buildDiagnosticSummaryJson();
     juce::var buildAudioMidiStatusJson();
@@ -795,6 +803,83 @@ private:
     ShortcutTexts shortcutTexts;
     std::unique_ptr<juce::Component> keyboardModal;
     // <<< Keyboard shortcuts and timeline commands
+
+    //==============================================================================
+    // >>> MIDI input routing and monitor (DesktopPlayerComponentMidi.cpp)
+    //
+    // Every MIDI input reaches `handleMidiInput` on its own thread (JUCE's inputs through the
+    // device manager's callback, JACK's through the MIDI ports' receiver), which only hands the
+    // message over; on the message thread each message then shows in the footer monitor, feeds
+    // mapped control and, as a note, plays what the note router says.
+public:
+    using MidiControlMessage = qo::desktop::MidiControlMessage;
+
+    /** Any MIDI input thread: queues the message for the message thread. */
+    void handleMidiInput (const juce::String& sourceIdentifier, const juce::MidiMessage& message);
+    /** Message thread: the monitor line, the control message, the note, in that order. */
+    void deliverMidiMessage (const DesktopMidiInputHandOver::Message& message);
+    void handleMidiNoteMessage (int note, int velocity, bool isNoteOn, const juce::String& sourceIdentifier);
+    /** The computer keyboard's notes ("__internal_keyboard"). */
+    void handleComputerKeyboardNote (int note, unsigned int padIndex, bool isNoteOn);
+    bool armedTrackUsesInternalKeyboard() const;
+    /** The instrument track armed for MIDI recording takes the note; false when none is. */
+    bool routeMidiNoteToRecordingTrack (int note, int velocity, bool isNoteOn, const juce::String& sourceIdentifier);
+    /** Ends the pad press the note holds, if any. */
+    void releaseMidiPadNote (int note);
+    /** The pads' MIDI-out choices: the outputs the platform offers at each call. */
+    std::function<std::vector<ui::PadMidiOutputChoice>()> midiOutputChoicesProvider();
+    /** The host whose pads page is on screen: the detached window's (its top pane, or its
+        bottom pane when only that shows a pads page) while it exists, else the main window's. */
+    DesktopLowerWorkspaceHost& lowerWorkspaceHostInUse();
+
+    /** MIDI learn and mapped control (their own part) plug in here: a learn waiting for a
+        message, and what a control message does. Empty: no learn, control messages unused. */
+    std::function<bool()> isMidiLearnPending;
+    std::function<void (const MidiControlMessage&)> onMidiControlMessage;
+
+private:
+    /** The note router over the pad audition, reaching the timeline through its link. */
+    void createMidiNoteRouter();
+    /** The MIDI outputs provider on every pads page of a host. */
+    void installMidiOutputChoices (DesktopLowerWorkspaceHost& host);
+
+    std::unique_ptr<DesktopMidiNoteRouter> midiNoteRouter;
+    // <<< MIDI input routing and monitor
+    //==============================================================================
+    // >>> Timeline device inputs (DesktopPlayerComponentTimelineInputs.cpp)
+    //
+    // The device inputs follow what the song timeline's armed tracks need: exactly the first n
+    // input channels, n one more than the highest channel an armed track records from (16
+    // while a recording with a device input runs and no armed track names one), none when
+    // nothing needs them. Message thread.
+public:
+    /** 0..16. */
+    int requiredTimelineInputChannelCount();
+    /** Opens or closes the inputs through the coordinator; the error (logged), or empty when
+        it worked or nothing had to change. */
+    juce::String updateTimelineHardwareInputs();
+    /** The armed tracks' inputs in the engine's mix state (the engine synchronisation calls it
+        for every state it publishes). */
+    void fillTrackInputRouting (audio::EngineMixState& mixState);
+    /** The timeline's arming changed: the inputs follow, the engine resyncs. */
+    void timelineArmingChanged();
+    /** The timeline's hardware input refresh: the inputs, then an immediate resync. */
+    void refreshTimelineHardwareInputs();
+    /** The device's channels as recording inputs, then system audio (recordable when this
+        platform's capture is). */
+    std::vector<audio::RecordingInputSourceChoice> recordingInputSourceChoices();
+    /** The one capture of what the computer plays; the timeline's recorder starts and stops it. */
+    audio::SystemAudioCapture& getSystemAudioCapture() noexcept { return *systemAudioCapture; }
+
+private:
+    std::set<std::uint64_t> armedTimelineTracks() const;
+    TimelineInputRecordingState timelineInputRecording() const;
+
+    std::unique_ptr<audio::SystemAudioCapture> systemAudioCapture;
+    /** Set while a landed device change opens the inputs itself, so the coordinator's nested
+        change callback does not repeat the rest of its work. */
+    bool updatingInputsForDeviceChange = false;
+    // <<< Timeline device inputs
 
     JUCE_DECLARE_NON_COPYABLE (Impl)
 };

@@ -42,12 +42,7 @@ void DesktopPlayerComponent::Impl::createMcpService()
     auto* created = service.get();
     setToolService (std::make_unique<McpServiceHolder> (std::move (service)));
     mcpService = created;
-    mcpService->setMidiInputDevices (
-        [this]
-        {
-            audio::SystemMidiDevicePorts systemPorts (*deviceManager);
-            return midiPortsInUse (systemPorts).availableInputs();
-        });
+    mcpService->setMidiInputDevices ([this] { return midiPortsInUse().availableInputs(); });
 
     // Support bundles carry the tool-call history and must never carry the token.
     diagnosticsSources.toolCallHistory = [this]

@@ -284,9 +284,7 @@ juce::String DesktopPlayerComponent::Impl::applyAudioInputChannel (const juce::S
 
     if (error.isEmpty())
     {
-        if (timelineSettingsLink.updateHardwareInputs != nullptr)
-            timelineSettingsLink.updateHardwareInputs();
-
+        updateTimelineHardwareInputs();
         syncAudioEngineNow (false, false);
 
         if (timelineWorkspace != nullptr)
@@ -512,7 +510,7 @@ void DesktopPlayerComponent::Impl::setTimelineSettingsLink (DesktopTimelineSetti
 
 bool DesktopPlayerComponent::Impl::isValidAudioTrackInputSource (const juce::String& sourceId)
 {
-    return audio::isValidTrackInputSource (deviceCoordinator.getStore().getRecordingInputSourceChoices(), sourceId);
+    return audio::isValidTrackInputSource (recordingInputSourceChoices(), sourceId);
 }
 
 juce::String DesktopPlayerComponent::Impl::getAudioTrackInputSource (std::uint64_t trackId) const
@@ -535,10 +533,7 @@ bool DesktopPlayerComponent::Impl::applyAudioTrackInputSource (std::uint64_t tra
         return false;
 
     timelineSettingsLink.setTrackInputSource (trackId, sourceId);
-
-    if (timelineSettingsLink.updateHardwareInputs != nullptr)
-        timelineSettingsLink.updateHardwareInputs();
-
+    updateTimelineHardwareInputs();
     syncAudioEngineNow (false, false);
     return true;
 }
@@ -560,8 +555,7 @@ bool DesktopPlayerComponent::Impl::setAudioTrackInputSourceWithUndo (std::uint64
         return false;
 
     const auto* named = session.findAudioTrack (trackId);
-    const auto label =
-        audio::recordingInputSourceLabel (deviceCoordinator.getStore().getRecordingInputSourceChoices(), sourceId);
+    const auto label = audio::recordingInputSourceLabel (recordingInputSourceChoices(), sourceId);
     undoHistory.perform (
         std::make_unique<AudioTrackInputSourceUndoAction> ([this] (std::uint64_t id, const juce::String& value)
                                                            { return applyAudioTrackInputSource (id, value); },

@@ -7,15 +7,33 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace qo::desktop
 {
 
+/** What the timeline's input recorder is doing, as the device supervision reads it. */
+struct TimelineInputRecordingState
+{
+    /** A timeline recording runs. */
+    bool recording = false;
+    /** ... and at least one of its inputs is a device input (not system audio). */
+    bool recordsDeviceInput = false;
+};
+
 /**
-    What the controller's setting changes need of the song timeline (a page
-    of its own): its waveform detail switches and the recording input of
-    each audio track. The controller starts with `TimelineSettingsStandIn`'s
-    link and the timeline replaces it with its own once it exists.
+    What the controller needs of the song timeline (a page of its own): its
+    waveform detail switches, the recording input of each audio track, the
+    armed tracks and what its recorder does, which decide the device inputs
+    the controller opens and whether audio should run, and the instrument
+    track armed for MIDI, which takes every played note. The controller starts
+    with `TimelineSettingsStandIn`'s link (nothing armed, nothing recording)
+    and the timeline replaces it with its own once it exists; every member
+    may stay empty.
+
+    The timeline calls back into the controller when arming changes
+    (`DesktopPlayerComponent::Impl::timelineArmingChanged`) and for its
+    hardware input refresh (`refreshTimelineHardwareInputs`).
 
     Message thread only.
 */
@@ -32,9 +50,21 @@ struct DesktopTimelineSettingsLink
     std::function<juce::String()> defaultInputSource;
     /** Stores a track's input source id (already checked) and repaints. */
     std::function<void (std::uint64_t trackId, const juce::String& sourceId)> setTrackInputSource;
-    /** Opens or closes the device inputs the armed tracks need after a track's source or the
-        device input channels changed. */
-    std::function<void()> updateHardwareInputs;
+
+    /** The record-armed audio track ids, ascending. */
+    std::function<std::set<std::uint64_t>()> armedTrackIds;
+    /** The input recorder's state now. */
+    std::function<TimelineInputRecordingState()> inputRecording;
+    /** A live MIDI bounce runs (it records from the device). */
+    std::function<bool()> liveMidiBounceInProgress;
+
+    /** The instrument track armed for MIDI recording, if any. */
+    std::function<std::optional<std::uint64_t>()> midiArmedTrack;
+    /** Plays a note on that track (recording it while the song records, when its source
+        matches the track's MIDI input); false when no instrument track is armed or the note is
+        above 127. */
+    std::function<bool (int note, int velocity, bool isNoteOn, const juce::String& source)>
+        routeMidiNoteToRecordingTrack;
 };
 
 } // namespace qo::desktop

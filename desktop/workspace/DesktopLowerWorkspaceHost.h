@@ -24,6 +24,7 @@ namespace qo::ui
 {
 class ThemeSettings;
 class DropdownMenuOverlay;
+class PadsWorkspaceComponent;
 } // namespace qo::ui
 
 namespace qo::desktop
@@ -81,6 +82,21 @@ public:
     */
     bool showPage (Page page);
     Page getCurrentPage() const noexcept { return currentPage; }
+
+    //==============================================================================
+    // The pads page on screen: the current page's own (PADS) or the one it embeds (the pattern
+    // editors, the browser). MIDI notes and the computer keyboard play its performance pads
+    // (DesktopLowerWorkspaceHostPads.cpp).
+
+    /** Null when the current page shows no pads page. */
+    ui::PadsWorkspaceComponent* findPadsPageOnScreen() const;
+    /** Its pad mode (`ui::PadMode` as an int); PADS without a pads page. */
+    int getPadModeOnScreen() const;
+    /** Presses or releases chord pad or level pad 0..15, or presses slice pad 0..15, as a
+        click on the cell would; false without a pads page or when it is not in that mode. */
+    bool triggerChordPad (int pad, bool release);
+    bool triggerLevelPad (int pad, bool release);
+    bool triggerSlicePad (int pad);
 
     void setAuditionEngine (audio::PadAuditionEngine* engine);
     audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }

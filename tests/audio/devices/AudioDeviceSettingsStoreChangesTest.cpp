@@ -266,3 +266,45 @@ TEST (AudioDeviceSettingsStoreChanges, TheFirstWorkingOutputInTypeOrderOpensForT
     AudioDeviceSettingsStore noneStore (none.properties, *none.manager, none.storeOptions());
     EXPECT_EQ (noneStore.openFirstWorkingOutputDevice(), "NO OUTPUT DEVICE");
 }
+
+TEST (AudioDeviceSettingsStoreChanges, TimelineInputsOpenOnTheRunningDeviceWithoutChangingItsSizeOrTheStoredOne)
+{
+    auto interface = outputDevice ("Interface", 2, 8);
+    interface.bufferSizes = {128, 256, 512};
+    DeviceTestFixture fixture ({{interface}});
+    AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
+    ASSERT_EQ (fixture.openOutput ("Interface"), "");
+    ASSERT_EQ (store.applyBufferSize (128), "");
+    store.setIntSetting ("audio.bufferSize", 256); // what the user keeps for other runs
+
+    EXPECT_EQ (store.enableInputMonitoringChannels (4), "");
+
+    auto* device = fixture.manager->getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 4);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 128) << "the device keeps its block size";
+    EXPECT_EQ (fixture.settings().getIntValue ("audio.bufferSize"), 256) << "nothing is stored over";
+    EXPECT_TRUE (store.hasExactlyFirstInputChannels (4));
+    EXPECT_EQ (fixture.manager->getAudioDeviceSetup().inputDeviceName, "Interface")
+        << "the input named like the output";
+
+    const auto created = fixture.type (0).createdDevices;
+    EXPECT_EQ (store.enableInputMonitoringChannels (4), "");
+    EXPECT_EQ (fixture.type (0).createdDevices, created) << "exactly those channels already: nothing reopens";
+
+    EXPECT_EQ (store.disableInputMonitoring(), "");
+    EXPECT_FALSE (store.hasActiveInputChannels());
+    EXPECT_TRUE (store.isInputSideInState (false));
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 128);
+    EXPECT_EQ (store.disableInputMonitoring(), "");
+}
+
+TEST (AudioDeviceSettingsStoreChanges, TimelineInputsNeedAnInputDevice)
+{
+    DeviceTestFixture fixture ({{outputDevice ("Speakers")}});
+    AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
+    ASSERT_EQ (fixture.openOutput ("Speakers"), "");
+
+    EXPECT_EQ (store.enableInputMonitoringChannels (2), "NO INPUT DEVICE");
+    EXPECT_EQ (store.enableInputMonitoringChannels (0), "") << "none needed closes the (closed) input side";
+}

@@ -101,7 +101,7 @@ TEST (RecordingInputSources, TheDefaultSourceFollowsTheStoredInputRange)
 
 TEST (RecordingInputSources, WithoutALoopbackCaptureSystemAudioIsListedButNotRecordable)
 {
-    const auto capture = makeSystemAudioCapture();
+    const auto capture = std::make_unique<UnsupportedSystemAudioCapture>();
     juce::AudioBuffer<float> buffer (2, 64);
 
     EXPECT_FALSE (capture->start (48000.0));
@@ -113,4 +113,15 @@ TEST (RecordingInputSources, WithoutALoopbackCaptureSystemAudioIsListedButNotRec
     ASSERT_EQ (choices.size(), 1u);
     EXPECT_EQ (choices[0].sourceId, "system:audio");
     EXPECT_FALSE (choices[0].implemented);
+}
+
+TEST (RecordingInputSources, ThisPlatformsCaptureMakesSystemAudioRecordable)
+{
+    const auto capture = makeSystemAudioCapture();
+    EXPECT_TRUE (capture->getStatus().supported);
+    EXPECT_EQ (capture->getStatus().state, "IDLE");
+
+    const auto choices = withSystemAudioSupport (makeRecordingInputSourceChoices ({}), capture->getStatus().supported);
+    ASSERT_EQ (choices.size(), 1u);
+    EXPECT_TRUE (choices[0].implemented);
 }

@@ -276,3 +276,24 @@ TEST (SafeAudioDeviceCoordinator, WithNoDeviceAtAllStartUpFailsCleanly)
                "QO Studio desktop audio: device initialise failed error=DEFAULT AUDIO DEVICE UNAVAILABLE");
     EXPECT_EQ (devices.changes, 0);
 }
+
+TEST (SafeAudioDeviceCoordinator, TimelineInputsAreChangesOfTheirOwnThatDoNothingWhenInEffect)
+{
+    Coordinated devices ({{outputDevice ("Interface", 2, 8)}});
+    devices.coordinator.initialise (0, 2, true);
+    devices.changes = 0;
+
+    EXPECT_EQ (devices.coordinator.enableInputMonitoringChannels (4), "");
+    EXPECT_EQ (devices.coordinator.getStatus(), (Status{"ACTIVE", "input-monitoring-on", "", 1, false}));
+    EXPECT_EQ (devices.changes, 1);
+
+    EXPECT_EQ (devices.coordinator.enableInputMonitoringChannels (4), "");
+    EXPECT_EQ (devices.changes, 1) << "already open: nothing happens";
+
+    EXPECT_EQ (devices.coordinator.enableInputMonitoringChannels (0), "");
+    EXPECT_EQ (devices.coordinator.getStatus().reason, "input-monitoring-off");
+    EXPECT_EQ (devices.changes, 2);
+
+    EXPECT_EQ (devices.coordinator.disableInputMonitoring(), "");
+    EXPECT_EQ (devices.changes, 2) << "already closed: nothing happens";
+}

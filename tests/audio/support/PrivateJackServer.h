@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -206,6 +207,19 @@ private:
     pid_t pid = -1;
     std::optional<int> exitStatus;
 };
+
+/** The pids of every process whose command is `name` now (to see that nothing started one). */
+inline std::set<int> processesNamed (const juce::String& name)
+{
+    std::set<int> pids;
+
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        if (const auto pid = entry.getFileName().getIntValue();
+            pid > 0 && entry.getChildFile ("comm").loadFileAsString().trim() == name)
+            pids.insert (pid);
+
+    return pids;
+}
 
 /** The JACK type's output devices as JUCE lists them now. */
 inline juce::StringArray jackOutputDevices()

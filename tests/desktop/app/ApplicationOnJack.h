@@ -115,6 +115,10 @@ public:
         if (const auto why = server.start(); why.isNotEmpty())
             return why;
 
+        if (onServerStarted != nullptr)
+            if (const auto why = onServerStarted(); why.isNotEmpty())
+                return why;
+
         if (const auto why = startApplication (true); why.isNotEmpty())
             return why;
 
@@ -140,6 +144,14 @@ public:
 
                 if (chooseJack)
                     chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");
+
+                if (storeSettings != nullptr)
+                {
+                    juce::PropertiesFile settings (
+                        desktop::DesktopSettingsStore::makeOptions (RunningApplication::productFolderIn (home)));
+                    storeSettings (settings);
+                    settings.save();
+                }
             });
 
         if (package == juce::File())
@@ -267,6 +279,12 @@ public:
 
         return recorded;
     }
+
+    /** Runs once the server is up, before the application starts (a test's own JACK clients);
+        a text stops the start with that reason. */
+    std::function<juce::String()> onServerStarted;
+    /** Writes more settings into the application's settings file before it starts. */
+    std::function<void (juce::PropertiesFile&)> storeSettings;
 
     juce::File sample;
     ProjectWriter projectWriter;

@@ -90,11 +90,3 @@ TEST (MidiFooterMonitor, KeepsItsTextWhileHiddenAndRepaintsOnlyOnChange)
     monitor.setMessageText ({});
     EXPECT_EQ (monitor.getMessageText(), "NO SIGNAL");
 }
-
-TEST (MidiFooterMonitor, AMessagesTextIsItsDescriptionAndItsBytes)
-{
-    EXPECT_EQ (qo::desktop::midiMonitorText (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100))),
-               "Note on C3 Velocity 100 Channel 1 | 90 3C 64");
-    EXPECT_EQ (qo::desktop::midiMonitorText (juce::MidiMessage::controllerEvent (2, 7, 127)),
-               "Controller Volume (coarse): 127 Channel 2 | B1 07 7F");
-}

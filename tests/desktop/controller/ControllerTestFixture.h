@@ -47,6 +47,8 @@ struct ControllerFixture : ::testing::Test
         services.nowMilliseconds = [this] { return now; };
         services.makeFileChoosers = makeFileChoosers;
         services.quitApplication = [this] { ++quitRequests; };
+        services.openMidiOutput = openMidiOutput;
+        services.makeSystemAudioCapture = makeSystemAudioCapture;
         player =
             std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));
     }
@@ -76,6 +78,10 @@ struct ControllerFixture : ::testing::Test
     /** The project flows' choosers; the native ones when unset. */
     std::function<std::unique_ptr<DesktopFileChoosers>()> makeFileChoosers;
     int quitRequests = 0;
+    /** The MIDI outputs of external instrument pads; the system's when unset. */
+    std::function<std::unique_ptr<MidiOutputPort> (const juce::String&)> openMidiOutput;
+    /** The system audio capture; the platform's when unset. */
+    std::function<std::unique_ptr<audio::SystemAudioCapture>()> makeSystemAudioCapture;
     std::unique_ptr<DesktopPlayerComponent> player;
 };
 

@@ -17,7 +17,7 @@ TEST (DesktopMidiInputHandOver, MessagesFromAnotherThreadArriveInOrderInOneDeliv
     handOver.onMessage = [&] (const DesktopMidiInputHandOver::Message& m)
     {
         notes.push_back (m.message.getNoteNumber());
-        sources.push_back (m.sourceName);
+        sources.push_back (m.sourceIdentifier);
     };
 
     std::thread input (

@@ -344,6 +344,8 @@ TEST_F (SettingChangesFixture, MetronomeChangesAreStepsThatReachTheEngineAndTheF
 
 TEST_F (SettingChangesFixture, AnAudioTracksInputIsOneStepNamedAfterTheInputAndTheTrack)
 {
+    // A platform without a capture of its own playback: system audio is listed, not recordable.
+    makeSystemAudioCapture = [] { return std::make_unique<qo::audio::UnsupportedSystemAudioCapture>(); };
     open ({deviceWithBuffer (512, 4)});
     auto& c = controller();
     std::uint64_t audioTrack = 0;

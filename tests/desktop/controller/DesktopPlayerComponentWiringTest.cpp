@@ -79,15 +79,15 @@ TEST_F (ControllerWiring, TheFirstMidiMessageLightsMidiAndShowsTheMonitorLaterOn
     EXPECT_TRUE (c.getModeBar().getUtilityButton (3).isActive());
     EXPECT_TRUE (monitor->isSignalShown());
     EXPECT_TRUE (monitor->isVisible());
-    EXPECT_EQ (monitor->getMessageText(), "Note on C3 Velocity 100 Channel 1 | 90 3C 64");
+    EXPECT_EQ (monitor->getMessageText(), "NOTE ON CH 1 C3 VEL 100 | 90 3C 64");
 
     receiveMidi (c, juce::MidiMessage::noteOff (1, 60, static_cast<juce::uint8> (0)));
-    EXPECT_EQ (monitor->getMessageText(), "Note off C3 Velocity 0 Channel 1 | 80 3C 00");
+    EXPECT_EQ (monitor->getMessageText(), "NOTE OFF CH 1 C3 | 80 3C 00");
 
     // MIDI off hides the monitor and keeps its text; the next message lights it again.
     qo::test::click (c.getModeBar().getUtilityButton (3));
     EXPECT_FALSE (monitor->isVisible());
-    EXPECT_EQ (monitor->getMessageText(), "Note off C3 Velocity 0 Channel 1 | 80 3C 00");
+    EXPECT_EQ (monitor->getMessageText(), "NOTE OFF CH 1 C3 | 80 3C 00");
     receiveMidi (c, juce::MidiMessage::controllerEvent (1, 1, 64));
     EXPECT_TRUE (monitor->isVisible());
 }
@@ -108,7 +108,7 @@ TEST_F (ControllerWiring, OnlyTheFirstMidiMessageCallsTheActivityListener)
     receiveMidi (c, juce::MidiMessage::noteOn (1, 62, static_cast<juce::uint8> (90)));
     receiveMidi (c, juce::MidiMessage::noteOn (1, 64, static_cast<juce::uint8> (91)));
     EXPECT_EQ (calls, std::vector<bool> ({true}));
-    EXPECT_EQ (c.findMidiFooterMonitor()->getMessageText(), "Note on E3 Velocity 91 Channel 1 | 90 40 5B");
+    EXPECT_EQ (c.findMidiFooterMonitor()->getMessageText(), "NOTE ON CH 1 E3 VEL 91 | 90 40 5B");
 }
 
 TEST_F (ControllerWiring, TheModeBarAndTheViewMenuSwitchOneMidiMonitorState)

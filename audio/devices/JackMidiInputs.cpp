@@ -1,0 +1,365 @@
+#include "audio/devices/JackMidiInputs.h"
+
+#include <jack/jack.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qo::audio
+{
+namespace
+{
+    /** Each queued event: its slot, its length (two bytes) and a spare byte, then its bytes. */
+    constexpr int headerBytes = 4;
+
+    juce::String portOf (const juce::String& identifier)
+    {
+        return identifier.fromFirstOccurrenceOf (JackMidiInputs::identifierPrefix, false, false);
+    }
+
+    bool isOurs (const juce::String& port)
+    {
+        return port.startsWith ("QO Studio");
+    }
+} // namespace
+
+JackMidiInputs::JackMidiInputs()
+{
+    JackClients::quietLibrary();
+    ::sem_init (&wake, 0, 0);
+}
+
+JackMidiInputs::~JackMidiInputs()
+{
+    dropClient();
+    stopDelivery();
+    ::sem_destroy (&wake);
+}
+
+bool JackMidiInputs::isJackIdentifier (const juce::String& identifier)
+{
+    return identifier.startsWith (identifierPrefix) && identifier.length() > juce::String (identifierPrefix).length();
+}
+
+bool JackMidiInputs::usable() const
+{
+    return entry != nullptr && ! serverGone.load() && JackClients::usable (*entry);
+}
+
+//==============================================================================
+std::vector<MidiPortChoice> JackMidiInputs::availableInputs()
+{
+    // A dead client's enabled inputs come back once a server runs again.
+    if (! wanted.empty())
+        ensureClient();
+
+    auto lister = usable() ? entry : JackClients::open (clientName);
+    std::vector<MidiPortChoice> choices;
+
+    if (lister == nullptr)
+        return choices;
+
+    if (const char** ports = jack_get_ports (lister->client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))
+    {
+        for (auto** port = ports; *port != nullptr; ++port)
+        {
+            const auto name = juce::String (juce::CharPointer_UTF8 (*port));
+
+            if (! isOurs (name))
+                choices.push_back ({identifierPrefix + name, name});
+        }
+
+        jack_free (ports);
+    }
+
+    if (lister != entry)
+        JackClients::close (lister);
+
+    return choices;
+}
+
+void JackMidiInputs::setInputEnabled (const juce::String& identifier, bool enabled)
+{
+    if (! isJackIdentifier (identifier))
+        return;
+
+    if (! enabled)
+    {
+        wanted.erase (identifier);
+
+        for (auto& slot : slots)
+            if (slot.identifier == identifier)
+                disconnectSlot (slot);
+
+        if (wanted.empty())
+            dropClient();
+
+        return;
+    }
+
+    if (wanted.count (identifier) != 0 || static_cast<int> (wanted.size()) >= maximumInputs)
+        return;
+
+    wanted.insert (identifier);
+    startDelivery();
+
+    if (usable())
+        connectSource (identifier);
+    else
+        ensureClient();
+}
+
+void JackMidiInputs::setReceiver (Receiver newReceiver)
+{
+    const std::scoped_lock lock (deliveryMutex);
+    receiver = std::move (newReceiver);
+}
+
+//==============================================================================
+bool JackMidiInputs::ensureClient()
+{
+    if (usable())
+        return true;
+
+    dropClient();
+    entry = JackClients::open (clientName);
+
+    if (entry == nullptr)
+        return false;
+
+    gate = std::make_shared<Gate>();
+    gate->target.store (this);
+    entry->callbackTarget = gate;
+    serverGone.store (false);
+
+    jack_set_process_callback (entry->client, processCallback, gate.get());
+    jack_on_info_shutdown (entry->client, shutdownCallback, gate.get());
+
+    if (jack_activate (entry->client) != 0)
+    {
+        dropClient();
+        return false;
+    }
+
+    for (const auto& identifier : wanted)
+        connectSource (identifier);
+
+    return true;
+}
+
+void JackMidiInputs::dropClient()
+{
+    if (entry == nullptr)
+        return;
+
+    const auto alive = usable();
+
+    for (auto& slot : slots)
+    {
+        slot.port.store (nullptr);
+        const std::scoped_lock lock (deliveryMutex);
+        slot.identifier.clear();
+    }
+
+    // A shutdown being told still reaches this object until it has handed the client over.
+    if (gate != nullptr)
+        gate->shut();
+
+    // Closing a live client unregisters its ports and ends its threads; a dead one is closed
+    // elsewhere.
+    if (alive)
+        jack_deactivate (entry->client);
+
+    JackClients::close (entry);
+    entry.reset();
+    gate.reset();
+}
+
+bool JackMidiInputs::connectSource (const juce::String& identifier)
+{
+    for (int index = 0; index < maximumInputs; ++index)
+    {
+        auto& slot = slots[static_cast<std::size_t> (index)];
+
+        if (slot.port.load() != nullptr)
+            continue;
+
+        const auto name = "midi_in_" + juce::String (index + 1);
+        auto* port = jack_port_register (entry->client, name.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+
+        if (port == nullptr)
+            return false;
+
+        {
+            const std::scoped_lock lock (deliveryMutex);
+            slot.identifier = identifier;
+        }
+
+        slot.port.store (port);
+        const auto result = jack_connect (entry->client, portOf (identifier).toRawUTF8(), jack_port_name (port));
+        return result == 0 || result == EEXIST;
+    }
+
+    return false;
+}
+
+void JackMidiInputs::disconnectSlot (Slot& slot)
+{
+    auto* port = slot.port.exchange (nullptr);
+
+    // The process callback may still read the port's buffer: it is unregistered after that.
+    while (processing.load())
+        std::this_thread::yield();
+
+    {
+        const std::scoped_lock lock (deliveryMutex);
+        slot.identifier.clear();
+    }
+
+    if (port != nullptr && usable())
+        jack_port_unregister (entry->client, port);
+}
+
+//==============================================================================
+void JackMidiInputs::startDelivery()
+{
+    if (delivery.joinable())
+        return;
+
+    deliveryQuit.store (false);
+    delivery = std::thread ([this] { deliver(); });
+}
+
+void JackMidiInputs::stopDelivery()
+{
+    if (! delivery.joinable())
+        return;
+
+    deliveryQuit.store (true);
+    ::sem_post (&wake);
+    delivery.join();
+}
+
+void JackMidiInputs::deliver()
+{
+    juce::Thread::setCurrentThreadName ("QO JACK MIDI input");
+    std::vector<std::uint8_t> event (static_cast<std::size_t> (maximumEventBytes));
+
+    const auto readBytes = [this] (std::uint8_t* into, int count)
+    {
+        const auto scope = queue.read (count);
+        std::memcpy (into, queueBytes.data() + scope.startIndex1, static_cast<std::size_t> (scope.blockSize1));
+
+        if (scope.blockSize2 > 0)
+            std::memcpy (into + scope.blockSize1, queueBytes.data() + scope.startIndex2,
+                         static_cast<std::size_t> (scope.blockSize2));
+    };
+
+    while (! deliveryQuit.load())
+    {
+        while (::sem_wait (&wake) != 0 && errno == EINTR)
+        {
+        }
+
+        // The producer writes an event's header and bytes at once: a header read means its
+        // bytes are there too.
+        while (queue.getNumReady() >= headerBytes)
+        {
+            std::uint8_t header[headerBytes]{};
+            readBytes (header, headerBytes);
+            const auto slot = static_cast<int> (header[0]);
+            const auto size = static_cast<int> (header[1]) | (static_cast<int> (header[2]) << 8);
+            readBytes (event.data(), size);
+
+            const std::scoped_lock lock (deliveryMutex);
+            const auto& identifier = slots[static_cast<std::size_t> (slot)].identifier;
+
+            if (receiver != nullptr && identifier.isNotEmpty())
+                receiver (identifier,
+                          juce::MidiMessage (event.data(), size, juce::Time::getMillisecondCounterHiRes() * 0.001));
+        }
+    }
+}
+
+//==============================================================================
+bool JackMidiInputs::push (int slot, const jack_midi_data_t* data, std::size_t size) noexcept
+{
+    if (size == 0 || size > static_cast<std::size_t> (maximumEventBytes) ||
+        queue.getFreeSpace() < headerBytes + static_cast<int> (size))
+    {
+        dropped.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
+
+    std::uint8_t record[headerBytes + maximumEventBytes];
+    record[0] = static_cast<std::uint8_t> (slot);
+    record[1] = static_cast<std::uint8_t> (size & 0xff);
+    record[2] = static_cast<std::uint8_t> ((size >> 8) & 0xff);
+    record[3] = 0;
+    std::memcpy (record + headerBytes, data, size);
+
+    const auto total = headerBytes + static_cast<int> (size);
+    const auto scope = queue.write (total);
+    std::memcpy (queueBytes.data() + scope.startIndex1, record, static_cast<std::size_t> (scope.blockSize1));
+
+    if (scope.blockSize2 > 0)
+        std::memcpy (queueBytes.data() + scope.startIndex2, record + scope.blockSize1,
+                     static_cast<std::size_t> (scope.blockSize2));
+
+    return true;
+}
+
+void JackMidiInputs::process (jack_nframes_t frames) noexcept
+{
+    processing.store (true);
+    auto pushed = false;
+
+    for (int index = 0; index < maximumInputs; ++index)
+    {
+        auto* port = slots[static_cast<std::size_t> (index)].port.load();
+
+        if (port == nullptr)
+            continue;
+
+        auto* buffer = jack_port_get_buffer (port, frames);
+        const auto count = jack_midi_get_event_count (buffer);
+
+        for (jack_nframes_t i = 0; i < count; ++i)
+        {
+            jack_midi_event_t event{};
+
+            if (jack_midi_event_get (&event, buffer, i) == 0)
+                pushed = push (index, event.buffer, event.size) || pushed;
+        }
+    }
+
+    processing.store (false);
+
+    // Never blocks: the delivery thread wakes and takes what came.
+    if (pushed)
+        ::sem_post (&wake);
+}
+
+int JackMidiInputs::processCallback (jack_nframes_t frames, void* gate)
+{
+    withCancellationHeldOff (
+        [&] { static_cast<Gate*> (gate)->enter ([frames] (JackMidiInputs& inputs) { inputs.process (frames); }); });
+    return 0;
+}
+
+void JackMidiInputs::shutdownCallback (jack_status_t, const char*, void* gate)
+{
+    withCancellationHeldOff (
+        [gate]
+        {
+            static_cast<Gate*> (gate)->enter (
+                [] (JackMidiInputs& inputs)
+                {
+                    // From here on libjack is never called for this client; the owner may close it.
+                    inputs.serverGone.store (true);
+                    JackClients::handOver (*inputs.entry);
+                });
+        });
+}
+
+} // namespace qo::audio

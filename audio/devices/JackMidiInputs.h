@@ -1,0 +1,133 @@
+#pragma once
+
+#include "audio/devices/AudioDeviceChoices.h"
+#include "audio/devices/JackCallbackGate.h"
+#include "audio/devices/JackClients.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <jack/midiport.h>
+#include <semaphore.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+/*
+    MIDI from other JACK clients (PipeWire's JACK too). JUCE reads MIDI only
+    through ALSA's sequencer, which a machine without sound hardware lacks;
+    JACK's MIDI ports work wherever a JACK server runs.
+
+    Every MIDI output port of another client is an input here, identified as
+    "jack:" followed by the port's full name ("jack:keyboard:out"). Enabling
+    one registers an input port of ours on the client "QO Studio MIDI" and
+    connects the source to it; the client exists only while an input is
+    enabled. Listing uses that client, or a short-lived one, and never starts
+    a server.
+
+    JACK's process thread only copies each event into a lock-free queue
+    (events longer than 1 KiB, and events that find the queue full, are
+    dropped and counted). A delivery thread of ours, the MIDI input thread of
+    these inputs, takes them out and hands each to the receiver with its
+    input's identifier.
+
+    A server that dies is handled as for the audio device (`JackClients`):
+    the client is handed over at once and closed elsewhere; the enabled
+    inputs are kept and connected again by the next listing or enabling that
+    finds a server.
+
+    Message thread, except the receiver (the delivery thread) and
+    `droppedMessages` (any thread).
+*/
+namespace qo::audio
+{
+
+class JackMidiInputs
+{
+public:
+    static constexpr const char* identifierPrefix = "jack:";
+    static constexpr const char* clientName = "QO Studio MIDI";
+    static constexpr int maximumInputs = 16;
+    static constexpr int maximumEventBytes = 1024;
+
+    /** Called on the delivery thread for every message, with its input's identifier. */
+    using Receiver = std::function<void (const juce::String& identifier, const juce::MidiMessage& message)>;
+
+    JackMidiInputs();
+    ~JackMidiInputs();
+
+    /** An identifier of these inputs (it begins "jack:"). */
+    static bool isJackIdentifier (const juce::String& identifier);
+
+    /** Every MIDI output port of the other clients, in the server's order; empty without a
+        server. */
+    std::vector<MidiPortChoice> availableInputs();
+
+    /** Connects or disconnects one input. An identifier of no JACK port, or more than 16
+        inputs, changes nothing. */
+    void setInputEnabled (const juce::String& identifier, bool enabled);
+
+    /** Where messages go; empty drops them. After it returns no delivery runs with the
+        previous receiver. */
+    void setReceiver (Receiver receiver);
+
+    /** Events lost to a full queue or a length beyond 1 KiB. */
+    std::uint64_t droppedMessages() const noexcept { return dropped.load (std::memory_order_relaxed); }
+
+    /** The identifiers enabled now (connected while a server runs). */
+    const std::set<juce::String>& enabledInputs() const noexcept { return wanted; }
+
+private:
+    using Gate = JackCallbackGate<JackMidiInputs>;
+
+    struct Slot
+    {
+        std::atomic<jack_port_t*> port{nullptr};
+        /** The source's identifier: written on the message thread under `deliveryMutex`. */
+        juce::String identifier;
+    };
+
+    /** The client can be used: open, and its server alive. */
+    bool usable() const;
+    /** A usable client with the enabled inputs' ports connected; false without a server. */
+    bool ensureClient();
+    /** Closes the client (handing a dead one to `JackClients`), forgetting its ports. */
+    void dropClient();
+    /** Registers a port for the source in a free slot and connects it; false when none is
+        free. */
+    bool connectSource (const juce::String& identifier);
+    void disconnectSlot (Slot& slot);
+    void startDelivery();
+    void stopDelivery();
+    void deliver();
+
+    /** JACK's process thread. */
+    void process (jack_nframes_t frames) noexcept;
+    bool push (int slot, const jack_midi_data_t* data, std::size_t size) noexcept;
+    static int processCallback (jack_nframes_t frames, void* gate);
+    static void shutdownCallback (jack_status_t, const char*, void* gate);
+
+    std::shared_ptr<Gate> gate;
+    std::shared_ptr<JackClients::Entry> entry;
+    std::atomic<bool> serverGone{false};
+    std::atomic<bool> processing{false};
+    std::array<Slot, maximumInputs> slots;
+    std::set<juce::String> wanted;
+
+    juce::AbstractFifo queue{1 << 16};
+    std::vector<std::uint8_t> queueBytes = std::vector<std::uint8_t> (1 << 16);
+    std::atomic<std::uint64_t> dropped{0};
+
+    std::mutex deliveryMutex;
+    Receiver receiver;
+    sem_t wake{};
+    std::atomic<bool> deliveryQuit{false};
+    std::thread delivery;
+};
+
+} // namespace qo::audio

@@ -1,0 +1,170 @@
+#include "audio/devices/JackMidiInputs.h"
+#include "audio/devices/MidiDevicePorts.h"
+#include "tests/audio/support/JackMidiSender.h"
+#include "tests/audio/support/PrivateJackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+// MIDI from other JACK clients: a test client's MIDI output is listed as an input, and what it
+// sends from a thread of the test arrives at the receiver with the input's identifier; no
+// server is ever started by listing, and a server that dies leaves nothing hanging.
+
+using namespace qo::test;
+using qo::audio::JackMidiInputs;
+
+namespace
+{
+/** What the receiver got, from the inputs' delivery thread. */
+struct Received
+{
+    void take (const juce::String& identifier, const juce::MidiMessage& message)
+    {
+        const std::scoped_lock lock (mutex);
+        identifiers.add (identifier);
+        messages.push_back (message);
+    }
+
+    std::size_t count()
+    {
+        const std::scoped_lock lock (mutex);
+        return messages.size();
+    }
+
+    std::mutex mutex;
+    juce::StringArray identifiers;
+    std::vector<juce::MidiMessage> messages;
+};
+
+/** Sends from a helper thread, as a keyboard's driver would. */
+void sendFromAnotherThread (JackMidiSender& sender, const std::vector<juce::MidiMessage>& messages)
+{
+    std::thread (
+        [&]
+        {
+            for (const auto& message : messages)
+                EXPECT_TRUE (sender.send (message));
+        })
+        .join();
+}
+
+juce::StringArray portsOf (const juce::String& client)
+{
+    juce::StringArray found;
+
+    for (const auto& port : jackPorts())
+        if (port.startsWith (client + ":"))
+            found.add (port);
+
+    return found;
+}
+} // namespace
+
+TEST (JackMidiInputs, WithoutAServerNothingIsListedAndNoneIsStarted)
+{
+    ScratchFolder folder;
+    NoAudioServerOrCard noServer (folder.file);
+    const auto serversBefore = processesNamed ("jackd");
+    JackMidiInputs inputs;
+
+    EXPECT_TRUE (inputs.availableInputs().empty());
+    inputs.setInputEnabled ("jack:keyboard:out", true);
+    EXPECT_EQ (inputs.enabledInputs().size(), 1u) << "kept for a server that comes later";
+    EXPECT_TRUE (inputs.availableInputs().empty());
+    EXPECT_EQ (processesNamed ("jackd"), serversBefore) << "listing started no server";
+    EXPECT_FALSE (JackMidiInputs::isJackIdentifier ("jack:"));
+    EXPECT_FALSE (JackMidiInputs::isJackIdentifier ("alsa-seq-1"));
+}
+
+TEST (JackMidiInputs, AClientsMidiOutputIsAnInputWhoseMessagesArriveWithItsIdentifier)
+{
+    ScratchFolder folder;
+    PrivateJackServer server (folder.file);
+
+    if (const auto why = server.start(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    JackMidiSender keyboard;
+    ASSERT_TRUE (keyboard.isOpen());
+
+    juce::AudioDeviceManager manager;
+    qo::audio::SystemMidiDevicePorts ports (manager);
+    const auto listed = ports.availableInputs();
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].identifier, keyboard.identifier());
+    EXPECT_EQ (listed[0].name, keyboard.portName());
+
+    Received received;
+    ports.setMessageReceiver ([&received] (const juce::String& identifier, const juce::MidiMessage& message)
+                              { received.take (identifier, message); });
+    ports.setInputEnabled (keyboard.identifier(), true);
+    EXPECT_EQ (portsOf (JackMidiInputs::clientName),
+               juce::StringArray (juce::String (JackMidiInputs::clientName) + ":midi_in_1"));
+
+    sendFromAnotherThread (keyboard, {juce::MidiMessage::noteOn (1, 48, static_cast<juce::uint8> (100)),
+                                      juce::MidiMessage::controllerEvent (1, 7, 100),
+                                      juce::MidiMessage::noteOn (1, 48, static_cast<juce::uint8> (0))});
+    ASSERT_TRUE (waitFor ([&] { return received.count() >= 3; }));
+
+    {
+        const std::scoped_lock lock (received.mutex);
+        ASSERT_EQ (received.identifiers.size(), 3);
+
+        for (const auto& identifier : received.identifiers)
+            EXPECT_EQ (identifier, keyboard.identifier());
+
+        EXPECT_TRUE (received.messages[0].isNoteOn());
+        EXPECT_EQ (received.messages[0].getNoteNumber(), 48);
+        EXPECT_EQ (received.messages[0].getVelocity(), 100);
+        EXPECT_TRUE (received.messages[1].isControllerOfType (7));
+        EXPECT_EQ (received.messages[2].getRawDataSize(), 3);
+    }
+
+    ports.setInputEnabled (keyboard.identifier(), false);
+    EXPECT_TRUE (portsOf (JackMidiInputs::clientName).isEmpty()) << "no input enabled: no client of ours";
+
+    sendFromAnotherThread (keyboard, {juce::MidiMessage::noteOn (1, 50, static_cast<juce::uint8> (90))});
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_EQ (received.count(), 3u) << "a disabled input delivers nothing";
+
+    ports.setMessageReceiver ({});
+}
+
+TEST (JackMidiInputs, AServerThatDiesLeavesNothingHangingAndTheInputComesBackWithTheNextServer)
+{
+    ScratchFolder folder;
+    auto server = std::make_unique<PrivateJackServer> (folder.file);
+
+    if (const auto why = server->start(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    auto keyboard = std::make_unique<JackMidiSender>();
+    ASSERT_TRUE (keyboard->isOpen());
+    const auto identifier = keyboard->identifier();
+
+    Received received;
+    JackMidiInputs inputs;
+    inputs.setReceiver ([&received] (const juce::String& id, const juce::MidiMessage& message)
+                        { received.take (id, message); });
+    inputs.setInputEnabled (identifier, true);
+
+    ASSERT_TRUE (server->kill()) << server->logText();
+    EXPECT_TRUE (inputs.availableInputs().empty());
+    keyboard.reset();
+    EXPECT_EQ (inputs.enabledInputs().size(), 1u);
+
+    // The same server name again, and the same keyboard: the next listing connects it.
+    ASSERT_EQ (server->start(), "");
+    keyboard = std::make_unique<JackMidiSender>();
+    ASSERT_TRUE (keyboard->isOpen());
+    ASSERT_EQ (keyboard->identifier(), identifier);
+    ASSERT_TRUE (waitFor ([&] { return ! inputs.availableInputs().empty(); }, std::chrono::seconds (10)));
+
+    sendFromAnotherThread (*keyboard, {juce::MidiMessage::noteOn (2, 60, static_cast<juce::uint8> (64))});
+    ASSERT_TRUE (waitFor ([&] { return received.count() >= 1; }));
+    EXPECT_EQ (received.messages[0].getChannel(), 2);
+
+    inputs.setReceiver ({});
+}
