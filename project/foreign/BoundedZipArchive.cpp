@@ -25,8 +25,7 @@ namespace
     {
         std::error_code error;
         return file.getFullPathName().isNotEmpty() &&
-               std::filesystem::is_regular_file (
-                   std::filesystem::status (file.getFullPathName().toStdString(), error));
+               std::filesystem::is_regular_file (std::filesystem::status (file.getFullPathName().toStdString(), error));
     }
 
     std::uint32_t readLittleEndian32 (const unsigned char* bytes)

@@ -28,7 +28,8 @@ namespace
         if (padIndex < 0)
             return "A";
 
-        return juce::String::charToString (static_cast<juce::juce_wchar> ('A' + std::min (padIndex / espiPadsPerBank, 3)));
+        return juce::String::charToString (
+            static_cast<juce::juce_wchar> ('A' + std::min (padIndex / espiPadsPerBank, 3)));
     }
 
     juce::String defaultPadName (int padIndex)
@@ -159,8 +160,8 @@ std::map<int, int> readEspiSegments (EspiProject& project, const juce::var& sequ
     std::map<int, int> sequenceOfSegment;
     const auto* segments = sequencer["segments"].getArray();
 
-    for (int position = 0; segments != nullptr && position < segments->size() &&
-                           static_cast<int> (project.segments.size()) < maxSegments;
+    for (int position = 0;
+         segments != nullptr && position < segments->size() && static_cast<int> (project.segments.size()) < maxSegments;
          ++position)
     {
         const auto& object = segments->getReference (position);
@@ -187,10 +188,7 @@ std::map<int, int> readEspiSegments (EspiProject& project, const juce::var& sequ
 
         std::stable_sort (segment.events.begin(), segment.events.end(),
                           [] (const ImportedNoteEvent& a, const ImportedNoteEvent& b)
-                          {
-                              return a.startTick != b.startTick ? a.startTick < b.startTick
-                                                                : a.padIndex < b.padIndex;
-                          });
+                          { return a.startTick != b.startTick ? a.startTick < b.startTick : a.padIndex < b.padIndex; });
 
         const auto lastStart = segment.events.back().startTick;
         const auto holdingBars = static_cast<int> (std::clamp<std::int64_t> ((lastStart + 407) / barTicks, 1, 64));
@@ -252,7 +250,8 @@ void readEspiSongs (EspiProject& project, const juce::var& uiState, const std::m
             }
         }
 
-        if (interaction["songEdit"].isObject() && readEspiSongSteps (project, interaction["songEdit"], sequenceOfSegment))
+        if (interaction["songEdit"].isObject() &&
+            readEspiSongSteps (project, interaction["songEdit"], sequenceOfSegment))
             return;
     }
 

@@ -134,8 +134,8 @@ int leadingInteger (const juce::String& text)
     }
 
     value = negative ? -value : value;
-    return static_cast<int> (std::clamp<std::int64_t> (value, std::numeric_limits<int>::min(),
-                                                       std::numeric_limits<int>::max()));
+    return static_cast<int> (
+        std::clamp<std::int64_t> (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 double readJsonDouble (const juce::var& object, const juce::Identifier& key, double defaultValue)

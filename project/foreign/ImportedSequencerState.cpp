@@ -97,8 +97,8 @@ namespace
     }
 
     /** A segment's hits by group and, inside it, by global pad index, in file order. */
-    std::array<std::map<int, std::vector<ImportedNoteEvent>>, groupCount> sortIntoGroups (const ImportedSegment& segment,
-                                                                                         const SegmentFormat& format)
+    std::array<std::map<int, std::vector<ImportedNoteEvent>>, groupCount>
+    sortIntoGroups (const ImportedSegment& segment, const SegmentFormat& format)
     {
         std::array<std::map<int, std::vector<ImportedNoteEvent>>, groupCount> groups;
 
@@ -191,8 +191,8 @@ namespace
                 auto* pattern = makeObject (patternJson);
                 pattern->setProperty ("patternId", number (record.patternId));
                 pattern->setProperty ("groupIndex", group);
-                pattern->setProperty ("name", format.patternPrefix + juce::String (segment.number) + " " +
-                                                  groupLetter (group));
+                pattern->setProperty ("name",
+                                      format.patternPrefix + juce::String (segment.number) + " " + groupLetter (group));
                 pattern->setProperty ("bars", segment.bars);
                 pattern->setProperty ("signatureNumerator", format.signatureNumerator);
                 pattern->setProperty ("signatureDenominator", 4);
@@ -473,8 +473,8 @@ juce::var buildEmptyArrangementJson()
     auto* arrangement = makeObject (arrangementJson);
     arrangement->setProperty ("SongTimelineGrid", "1/16");
 
-    for (const auto* key : {"PadLanes", "PadClips", "SequenceBlocks", "LocalPadPhrases", "AudioAssets", "AudioLanes",
-                            "AudioClips"})
+    for (const auto* key :
+         {"PadLanes", "PadClips", "SequenceBlocks", "LocalPadPhrases", "AudioAssets", "AudioLanes", "AudioClips"})
         arrangement->setProperty (key, juce::Array<juce::var>());
 
     arrangement->setProperty ("IdCounters", countersJson);
@@ -484,7 +484,7 @@ juce::var buildEmptyArrangementJson()
 std::int64_t koalaBarTicks (int beatsPerBar)
 {
     return beatsPerBar >= 3 && beatsPerBar <= 5 ? beatsPerBar * sequencer::ticksPerQuarterNote
-                                                 : sequencer::ticksPerFourFourBar;
+                                                : sequencer::ticksPerFourFourBar;
 }
 
 int koalaSignatureNumerator (int beatsPerBar)

@@ -20,8 +20,9 @@ namespace
     juce::String sampleNameOf (const KoalaProject& koala, int sampleId)
     {
         const auto found = koala.sampleNames.find (sampleId);
-        return found != koala.sampleNames.end() && found->second.isNotEmpty() ? found->second
-                                                                               : "Koala Sample " + juce::String (sampleId);
+        return found != koala.sampleNames.end() && found->second.isNotEmpty()
+                   ? found->second
+                   : "Koala Sample " + juce::String (sampleId);
     }
 } // namespace
 

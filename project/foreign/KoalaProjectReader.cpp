@@ -165,8 +165,8 @@ void readKoalaSequences (KoalaProject& project, const juce::var& sequence)
     const auto minimumBars = koalaMinimumBars (project.beatsPerBar);
     std::map<int, int> sequenceOfPosition;
 
-    for (int position = 1;
-         position <= sequences->size() && static_cast<int> (project.sequences.size()) < maxSequences; ++position)
+    for (int position = 1; position <= sequences->size() && static_cast<int> (project.sequences.size()) < maxSequences;
+         ++position)
     {
         const auto& element = sequences->getReference (position - 1);
         const auto* notes =
@@ -199,8 +199,8 @@ void readKoalaSequences (KoalaProject& project, const juce::var& sequence)
             lastStart = std::max (lastStart, event.startTick);
 
         segment.number = position;
-        segment.bars = static_cast<int> (
-            std::clamp<std::int64_t> ((lastStart + barTicks + 23) / barTicks, minimumBars, 64));
+        segment.bars =
+            static_cast<int> (std::clamp<std::int64_t> ((lastStart + barTicks + 23) / barTicks, minimumBars, 64));
         project.sequences.push_back (std::move (segment));
         sequenceOfPosition[position] = static_cast<int> (project.sequences.size());
     }

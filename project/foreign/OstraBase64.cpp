@@ -12,8 +12,8 @@ namespace
     /** JUCE's table: the digit of each character from "+" (43) on; characters outside the
         alphabet inside this range count as 0, as they do for JUCE. */
     constexpr std::uint8_t digitTable[] = {
-        63, 0,  0,  0,  0,  53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 0,  0,  0,  0,  0,  0,  0,  1,  2,  3,  4,  5,
-        6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 0,  0,  0,  0,  0,  0,
+        63, 0,  0,  0,  0,  53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 0,  0,  0,  0,  0,  0,  0,  1,  2,  3,  4, 5,
+        6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 0,  0,  0,  0,  0, 0,
         27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52};
     constexpr int firstDigitCharacter = 43;
 
@@ -23,8 +23,7 @@ namespace
     }
 
     /** Decodes into the buffer `allocate (size)` hands back; false without a ".". */
-    template <typename Allocate>
-    bool decode (const juce::String& text, Allocate&& allocate)
+    template <typename Allocate> bool decode (const juce::String& text, Allocate&& allocate)
     {
         const auto* raw = text.toRawUTF8();
         const auto* dot = std::strchr (raw, '.');
@@ -42,7 +41,8 @@ namespace
             digits += isDigitCharacter (static_cast<unsigned char> (*p)) ? 1u : 0u;
 
         const auto carried = digits * 6 / 8;
-        const auto size = static_cast<std::size_t> (std::min<std::uint64_t> (static_cast<std::uint64_t> (declared), carried));
+        const auto size =
+            static_cast<std::size_t> (std::min<std::uint64_t> (static_cast<std::uint64_t> (declared), carried));
         auto* out = allocate (size);
 
         std::uint32_t bits = 0;

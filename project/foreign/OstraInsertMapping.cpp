@@ -62,8 +62,7 @@ float ostraTempoSyncedDelayTime (float control, double bpm, double maxBeats)
     return clamp01 (static_cast<float> (beats * beatMilliseconds / 1000.0));
 }
 
-std::array<float, domain::insertEffectParameterSlots> mapOstraEffectControl (int effectIndex, float control,
-                                                                            double bpm)
+std::array<float, domain::insertEffectParameterSlots> mapOstraEffectControl (int effectIndex, float control, double bpm)
 {
     const auto type = static_cast<domain::InsertEffectType> (std::clamp (effectIndex, 0, ostraEffectCount - 1));
     auto p = domain::defaultInsertEffectParameters (type);
@@ -110,8 +109,8 @@ std::array<float, domain::insertEffectParameterSlots> mapOstraEffectControl (int
         p[1] = 0.31578946f;
         p[2] = 0.0f;
         break;
-    case 8: // eq-low
-    case 9: // eq-mid
+    case 8:  // eq-low
+    case 9:  // eq-mid
     case 10: // eq-high
         p[0] = c;
         p[1] = 0.5f;

@@ -33,7 +33,7 @@ bool appendOstraInsert (domain::InsertChain& chain, int effectIndex, float contr
 
 /** The five parameter values of the effect for the control at the tempo. */
 std::array<float, domain::insertEffectParameterSlots> mapOstraEffectControl (int effectIndex, float control,
-                                                                            double bpm);
+                                                                             double bpm);
 
 /** The delay time as a fraction of a second: an eighth of a beat at control 0, `maxBeats` at
     1, the beat taken at the tempo limited to 20..300 BPM; the result limited to 0..1. */

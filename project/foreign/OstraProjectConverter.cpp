@@ -124,8 +124,8 @@ domain::AudioSampleSource makeOstraSampleSource (const OstraPad& pad, const doma
     playback.pitchSemitones =
         static_cast<int> (std::clamp (std::lround ((pitchControl - 0.5) * 24.0), long{-24}, long{24}));
 
-    playback.voice.channelMode = pad.channelMode == 0 ? domain::SampleChannelMode::mono
-                                                      : domain::SampleChannelMode::stereo;
+    playback.voice.channelMode =
+        pad.channelMode == 0 ? domain::SampleChannelMode::mono : domain::SampleChannelMode::stereo;
     playback.reverse = pad.directionMode != 0;
     playback.character.characterMode = domain::CharacterMode::ostra;
     playback.character.ostraRate = rateModeOf (pad.qualityMode);
@@ -179,13 +179,12 @@ domain::Project convertOstraProject (const OstraProjectState& state, const juce:
         mix.levelDecibels = std::clamp (pad.gainDb, -96.0, 12.0);
         track.setMix (mix);
 
-        track.setInsertChain (
-            buildOstraPadInsertChain (pad.page, "ostra-pad-" + std::to_string (padSlot), state.bpm));
+        track.setInsertChain (buildOstraPadInsertChain (pad.page, "ostra-pad-" + std::to_string (padSlot), state.bpm));
     }
 
     for (size_t group = 0; group < std::min<size_t> (4, groups.size()); ++group)
-        groups[group].setInsertChain (buildOstraPageInsertChain (
-            state.bankPages[group], "ostra-group-" + std::to_string (group + 1), state.bpm));
+        groups[group].setInsertChain (
+            buildOstraPageInsertChain (state.bankPages[group], "ostra-group-" + std::to_string (group + 1), state.bpm));
 
     project.setMasterInsertChain (buildOstraPageInsertChain (state.masterPage, "ostra-master", state.bpm));
     project.setSequencerStateJson (buildOstraSequencerStateJson (state));

@@ -103,10 +103,9 @@ struct OstraProjectState
     std::vector<OstraPatternSlot> patternSlots;
     std::vector<OstraSongEntry> songEntries;
     std::array<bool, 4> bankChoke{};
-    std::array<OstraEffectPage, 4> bankPages{OstraEffectPage{OstraEffectPage::Kind::bank},
-                                              OstraEffectPage{OstraEffectPage::Kind::bank},
-                                              OstraEffectPage{OstraEffectPage::Kind::bank},
-                                              OstraEffectPage{OstraEffectPage::Kind::bank}};
+    std::array<OstraEffectPage, 4> bankPages{
+        OstraEffectPage{OstraEffectPage::Kind::bank}, OstraEffectPage{OstraEffectPage::Kind::bank},
+        OstraEffectPage{OstraEffectPage::Kind::bank}, OstraEffectPage{OstraEffectPage::Kind::bank}};
     OstraEffectPage masterPage{OstraEffectPage::Kind::master};
 };
 

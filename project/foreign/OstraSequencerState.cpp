@@ -166,8 +166,9 @@ namespace
                 auto* pattern = makeObject (patternJson);
                 pattern->setProperty ("patternId", number (record.patternId));
                 pattern->setProperty ("groupIndex", bank);
-                pattern->setProperty ("name", "OSTRA " + juce::String (slotIndex + 1) + " " +
-                                                  juce::String::charToString (static_cast<juce::juce_wchar> ('A' + bank)));
+                pattern->setProperty ("name",
+                                      "OSTRA " + juce::String (slotIndex + 1) + " " +
+                                          juce::String::charToString (static_cast<juce::juce_wchar> ('A' + bank)));
                 pattern->setProperty ("bars", record.bars);
                 pattern->setProperty ("signatureNumerator", 4);
                 pattern->setProperty ("signatureDenominator", 4);
@@ -280,8 +281,7 @@ namespace
                 if (phrase.events.empty())
                     continue;
 
-                countImportedSequencerEvents (build.events, static_cast<std::int64_t> (phrase.events.size()),
-                                              "OSTRA");
+                countImportedSequencerEvents (build.events, static_cast<std::int64_t> (phrase.events.size()), "OSTRA");
                 const auto localPhraseId = build.nextLocalPhraseId++;
                 juce::Array<juce::var> eventObjects;
 

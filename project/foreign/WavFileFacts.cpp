@@ -116,8 +116,7 @@ WavFileFacts readWavFileFacts (const juce::File& file)
     // Buffered: a file of many tiny chunks costs a memory copy per chunk, not two system calls.
     juce::BufferedInputStream buffered (input, 1 << 14);
 
-    return walkChunks (input.getTotalLength(),
-                       [&buffered] (std::int64_t offset, void* destination, int count)
+    return walkChunks (input.getTotalLength(), [&buffered] (std::int64_t offset, void* destination, int count)
                        { return buffered.setPosition (offset) && buffered.read (destination, count) == count; });
 }
 
