@@ -70,7 +70,7 @@ namespace
         std::map<int, std::vector<std::uint64_t>> padLanes;
         Counters counters;
         Tick songCursor = 0;
-        std::int64_t events = 0;
+        std::int64_t records = 0;
         juce::Array<juce::var> padClips, sequenceBlocks, localPhrases;
     };
 
@@ -163,7 +163,7 @@ namespace
                             continue;
 
                         event.lengthTicks = std::clamp<Tick> (event.lengthTicks, 1, length - event.startTick);
-                        countImportedSequencerEvents (build.events, 1, format.label);
+                        countImportedSequencerRecords (build.records, 1, format.label);
                         eventObjects.add (importedNoteEventToJson (event, build.counters.nextEventId++));
                         phrase.events.push_back (event);
                     }
@@ -274,6 +274,20 @@ namespace
         return objects;
     }
 
+    /** What one song block of the sequence adds: each phrase's events, its local copy's clip
+        and a share of the block. */
+    std::int64_t songBlockRecords (const Build& build, int sequenceNumber)
+    {
+        std::int64_t records = 0;
+
+        for (int group = 0; group < groupCount; ++group)
+            if (const auto found = build.patterns.find ({sequenceNumber, group}); found != build.patterns.end())
+                for (const auto& phrase : found->second.phrases)
+                    records += static_cast<std::int64_t> (phrase.events.size()) + 2;
+
+        return records;
+    }
+
     /** One sequence block at the song cursor, with a pad clip over a local copy of each phrase
         of the sequence's patterns; nothing when the sequence has no phrase. */
     bool appendSongBlock (Build& build, int sequenceNumber)
@@ -310,8 +324,9 @@ namespace
                 if (phrase.events.empty())
                     continue;
 
-                countImportedSequencerEvents (build.events, static_cast<std::int64_t> (phrase.events.size()),
-                                              build.format.label);
+                // The local copy, its clip and (counted here too, once per phrase) the block.
+                countImportedSequencerRecords (build.records, static_cast<std::int64_t> (phrase.events.size()) + 2,
+                                               build.format.label);
                 const auto localPhraseId = counters.nextLocalPhraseId++;
                 juce::var localJson;
                 auto* local = makeObject (localJson);
@@ -367,6 +382,16 @@ namespace
     {
         if (songSteps.empty())
             return buildEmptyArrangementJson();
+
+        // The whole song is judged before the first block is made: a repeat count of billions
+        // fails at once instead of after filling the memory.
+        const auto patternRecords = build.records;
+
+        for (const auto& step : songSteps)
+            countImportedSequencerRecords (build.records, step.repeats * songBlockRecords (build, step.sequenceNumber),
+                                           build.format.label);
+
+        build.records = patternRecords;
 
         for (const auto& step : songSteps)
             for (int repeat = 0; repeat < step.repeats; ++repeat)
@@ -442,11 +467,11 @@ namespace
     }
 } // namespace
 
-void countImportedSequencerEvents (std::int64_t& events, std::int64_t added, const char* label)
+void countImportedSequencerRecords (std::int64_t& records, std::int64_t added, const char* label)
 {
-    events += added;
+    records += added;
 
-    if (events > maxImportedSequencerEvents)
+    if (records > maxImportedSequencerRecords)
         throw std::runtime_error (std::string (label) + " project is too large to import.");
 }
 

@@ -25,20 +25,23 @@
 
     A song is built from repeat counts the file gives: a count of two billion
     would make as many blocks. Every sequencer state an import builds holds
-    at most `maxImportedSequencerEvents` events (patterns and the songs' local
-    copies together, far above any real project); past it the build throws
-    "<format> project is too large to import.".
+    at most `maxImportedSequencerRecords` events, pad clips and sequence
+    blocks together (far above any real project); past it the build throws
+    "<format> project is too large to import." instead of running out of
+    memory.
 
     Pure functions building text; any thread.
 */
 namespace qo::project
 {
 
-/** The most events (pattern events and local copies together) one imported state holds. */
-inline constexpr std::int64_t maxImportedSequencerEvents = 1000000;
+/** The most events (of patterns and of local copies), pad clips and sequence blocks one
+    imported state holds. */
+inline constexpr std::int64_t maxImportedSequencerRecords = 500000;
 
-/** Throws "<label> project is too large to import." once `events` passes the limit. */
-void countImportedSequencerEvents (std::int64_t& events, std::int64_t added, const char* label);
+/** Adds `added` to `records`; throws "<label> project is too large to import." once the sum
+    passes the limit. */
+void countImportedSequencerRecords (std::int64_t& records, std::int64_t added, const char* label);
 
 /** The whole document of an ESPI project. */
 std::string buildEspiSequencerStateJson (const EspiProject& project);

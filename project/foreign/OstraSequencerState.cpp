@@ -54,7 +54,7 @@ namespace
         std::uint64_t nextPatternId = 1, nextPhraseId = 1, nextEventId = 1;
         std::uint64_t nextSequenceBlockId = 1, nextPadClipId = 1, nextLocalPhraseId = 1, nextLocalEventId = 1;
         Tick songCursor = 0;
-        std::int64_t events = 0;
+        std::int64_t records = 0;
         juce::Array<juce::var> padClips, sequenceBlocks, localPhrases;
     };
 
@@ -135,7 +135,7 @@ namespace
                     if (events.empty())
                         continue;
 
-                    countImportedSequencerEvents (build.events, static_cast<std::int64_t> (events.size()), "OSTRA");
+                    countImportedSequencerRecords (build.records, static_cast<std::int64_t> (events.size()), "OSTRA");
                     Phrase phrase;
                     phrase.globalPadIndex = bank * sequencer::padsPerGroup + pad;
                     juce::Array<juce::var> eventObjects;
@@ -245,6 +245,24 @@ namespace
         return engineJson;
     }
 
+    /** What one song block of the slot adds: each phrase's events, its local copy's clip and a
+        share of the block; nothing for a slot without a sequence. */
+    std::int64_t songBlockRecords (const Build& build, std::int64_t slotIndex)
+    {
+        if (slotIndex < 0 || build.sequences.count (static_cast<size_t> (slotIndex)) == 0)
+            return 0;
+
+        std::int64_t records = 0;
+
+        for (int bank = 0; bank < bankCount; ++bank)
+            if (const auto found = build.patterns.find ({static_cast<size_t> (slotIndex), bank});
+                found != build.patterns.end())
+                for (const auto& phrase : found->second.phrases)
+                    records += static_cast<std::int64_t> (phrase.events.size()) + 2;
+
+        return records;
+    }
+
     /** One sequence block at the song cursor for pattern slot `slotIndex`; false when the slot
         has no sequence or its patterns no phrase. */
     bool appendOstraSongBlock (Build& build, std::int64_t slotIndex)
@@ -281,7 +299,9 @@ namespace
                 if (phrase.events.empty())
                     continue;
 
-                countImportedSequencerEvents (build.events, static_cast<std::int64_t> (phrase.events.size()), "OSTRA");
+                // The local copy, its clip and (counted here too, once per phrase) the block.
+                countImportedSequencerRecords (build.records, static_cast<std::int64_t> (phrase.events.size()) + 2,
+                                               "OSTRA");
                 const auto localPhraseId = build.nextLocalPhraseId++;
                 juce::Array<juce::var> eventObjects;
 
@@ -347,6 +367,16 @@ namespace
         }
         else
         {
+            // The whole song is judged before the first block is made: a repeat count of
+            // billions fails at once instead of after filling the memory.
+            const auto records = build.records;
+
+            for (const auto& entry : build.state.songEntries)
+                countImportedSequencerRecords (
+                    build.records, entry.songRepeatCount * songBlockRecords (build, entry.songPatternIndex), "OSTRA");
+
+            build.records = records;
+
             for (const auto& entry : build.state.songEntries)
                 for (int repeat = 0; repeat < entry.songRepeatCount; ++repeat)
                     if (! appendOstraSongBlock (build, entry.songPatternIndex))

@@ -62,8 +62,7 @@ namespace
 
         // Streamed to disk, the inflating entry stops within one buffer of its declared size.
         const auto target = scratch.child ("out.bin");
-        EXPECT_EQ (zip.copyEntryToFile (zip.findEntry ("inflates"), target),
-                   BoundedZipArchive::EntryCopy::readFailed);
+        EXPECT_EQ (zip.copyEntryToFile (zip.findEntry ("inflates"), target), BoundedZipArchive::EntryCopy::readFailed);
         EXPECT_LE (target.getSize(), 1000 + 65536);
         EXPECT_EQ (zip.copyEntryToFile (zip.findEntry ("exact"), target), BoundedZipArchive::EntryCopy::copied);
         EXPECT_EQ (target.getSize(), (juce::int64)large.size());
@@ -74,8 +73,8 @@ namespace
     TEST (BoundedZipArchive, LimitsAreJudgedBeforeAnythingIsRead)
     {
         test::ScratchFolder scratch;
-        const auto file = writeZip (scratch, {{"a", std::string (300, 'a')}, {"b", std::string (300, 'b')},
-                                              {"c", "c", true, 0xfffffff0u}});
+        const auto file = writeZip (
+            scratch, {{"a", std::string (300, 'a')}, {"b", std::string (300, 'b')}, {"c", "c", true, 0xfffffff0u}});
 
         struct Case
         {

@@ -49,21 +49,21 @@ namespace
     TEST (ForeignImportTransaction, AConverterThatFailsAfterTwoSamplesLeavesNothingBehind)
     {
         CleanImportFolders folders;
-        ASSERT_TRUE (importProjectFromPath (fixtures::typicalEspiProject().writeTo (folders.scratch.child ("Kept.espi")))
-                         .succeeded);
+        ASSERT_TRUE (
+            importProjectFromPath (fixtures::typicalEspiProject().writeTo (folders.scratch.child ("Kept.espi")))
+                .succeeded);
         const auto library = test::snapshotTree (projectLibraryDirectory());
 
-        const auto outcome = runForeignImport (espiImportFormat,
-                                               [] (const ForeignImportFolders& work) -> domain::Project
-                                               {
-                                                   test::writeBytes (work.stagingPackage.getChildFile ("assets/a.wav"),
-                                                                     fixtures::wavBytes());
-                                                   test::writeBytes (work.stagingPackage.getChildFile ("assets/b.wav"),
-                                                                     fixtures::wavBytes());
-                                                   test::writeBytes (work.scratch.getChildFile ("pad-3.wav"), "x");
-                                                   throw std::runtime_error ("Could not write ESPI sample into the "
-                                                                             "project package.");
-                                               });
+        const auto outcome = runForeignImport (
+            espiImportFormat,
+            [] (const ForeignImportFolders& work) -> domain::Project
+            {
+                test::writeBytes (work.stagingPackage.getChildFile ("assets/a.wav"), fixtures::wavBytes());
+                test::writeBytes (work.stagingPackage.getChildFile ("assets/b.wav"), fixtures::wavBytes());
+                test::writeBytes (work.scratch.getChildFile ("pad-3.wav"), "x");
+                throw std::runtime_error ("Could not write ESPI sample into the "
+                                          "project package.");
+            });
 
         EXPECT_FALSE (outcome.succeeded);
         EXPECT_EQ (outcome.operation, "load");
@@ -98,9 +98,9 @@ namespace
     TEST (ForeignImportTransaction, AnArchiveWithoutItsDocumentNamesWhatIsMissing)
     {
         CleanImportFolders folders;
-        const auto file = fixtures::writeBytesTo (
-            folders.scratch.child ("Empty.espi"),
-            fixtures::zipBytes ({{fixtures::espiSampleEntry (0), fixtures::wavBytes()}}));
+        const auto file =
+            fixtures::writeBytesTo (folders.scratch.child ("Empty.espi"),
+                                    fixtures::zipBytes ({{fixtures::espiSampleEntry (0), fixtures::wavBytes()}}));
 
         const auto outcome = importEspiProject (file);
 

@@ -34,8 +34,8 @@ namespace
         appendLittleEndian (data, 1, 2);
         appendLittleEndian (data, (std::uint64_t)channels, 2);
         appendLittleEndian (data, (std::uint64_t)rate, 4);
-        appendLittleEndian (data, (std::uint64_t)(rate * channels * bits / 8), 4);
-        appendLittleEndian (data, (std::uint64_t)(channels * bits / 8), 2);
+        appendLittleEndian (data, (std::uint64_t) (rate * channels * bits / 8), 4);
+        appendLittleEndian (data, (std::uint64_t) (channels * bits / 8), 2);
         appendLittleEndian (data, (std::uint64_t)bits, 2);
         return chunk ("fmt ", 16, data);
     }
@@ -60,12 +60,12 @@ namespace
             {"a chunk of 0xfffffff8 bytes ends the walk",
              riff (format (2, 44100, 16) + chunk ("LIST", 0xfffffff8u, "") + chunk ("data", 4, "abcd")), true, 2,
              44100.0, 0},
-            {"odd chunk padded", riff (chunk ("junk", 3, "abc") + std::string (1, '\0') + format (1, 8000, 8) +
-                                       chunk ("data", 5, "abcde")),
+            {"odd chunk padded",
+             riff (chunk ("junk", 3, "abc") + std::string (1, '\0') + format (1, 8000, 8) + chunk ("data", 5, "abcde")),
              true, 1, 8000.0, 5},
             {"4-bit", riff (format (1, 8000, 4) + chunk ("data", 4, "abcd")), true, 1, 8000.0, 0},
-            {"short format chunk", riff (chunk ("fmt ", 14, std::string (14, '\1')) + chunk ("data", 4, "abcd")),
-             false, 0, 0.0, 0},
+            {"short format chunk", riff (chunk ("fmt ", 14, std::string (14, '\1')) + chunk ("data", 4, "abcd")), false,
+             0, 0.0, 0},
             {"no WAVE", "RIFF\4\0\0\0AVI " + format (2, 44100, 16), false, 0, 0.0, 0},
             {"eleven bytes", "RIFF\0\0\0\0WAV", false, 0, 0.0, 0},
         };

@@ -242,8 +242,7 @@ struct EspiFixture
     /** A segment of `events` (each an object with "padIndex", "time", "velocity"). */
     EspiFixture& withSegment (juce::Array<juce::var> events, int lengthBars = 0)
     {
-        config["sequencer"]["segments"].getArray()->add (
-            object ({{"events", events}, {"lengthBars", lengthBars}}));
+        config["sequencer"]["segments"].getArray()->add (object ({{"events", events}, {"lengthBars", lengthBars}}));
         return *this;
     }
 
@@ -330,7 +329,8 @@ struct KoalaFixture
 
     std::string bytes() const
     {
-        std::vector<ZipEntrySpec> all{{"sampler/sampler.json", jsonText (sampler)}, {"sequence.json", jsonText (sequence)}};
+        std::vector<ZipEntrySpec> all{{"sampler/sampler.json", jsonText (sampler)},
+                                      {"sequence.json", jsonText (sequence)}};
 
         if (! song.isVoid())
             all.push_back ({"song.json", jsonText (song)});
@@ -464,10 +464,7 @@ struct OstraFixture
         return root.toString();
     }
 
-    juce::File writeTo (const juce::File& file) const
-    {
-        return writeBytesTo (file, text().toStdString());
-    }
+    juce::File writeTo (const juce::File& file) const { return writeBytesTo (file, text().toStdString()); }
 
     std::vector<std::pair<juce::String, juce::String>> params;
     std::vector<Attributes> pads;
