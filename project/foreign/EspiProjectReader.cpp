@@ -116,7 +116,7 @@ void readEspiPads (EspiProject& project, BoundedZipArchive& archive, const juce:
         {
             const auto& object = pads->getReference (index);
 
-            if (! object.isObject())
+            if (! isJsonObject (object))
                 continue;
 
             auto& pad = project.pads[(size_t)index];
@@ -165,7 +165,7 @@ std::map<int, int> readEspiSegments (EspiProject& project, const juce::var& sequ
          ++position)
     {
         const auto& object = segments->getReference (position);
-        const auto* events = object.isObject() ? object["events"].getArray() : nullptr;
+        const auto* events = isJsonObject (object) ? object["events"].getArray() : nullptr;
 
         if (events == nullptr || events->isEmpty())
             continue;
@@ -174,7 +174,7 @@ std::map<int, int> readEspiSegments (EspiProject& project, const juce::var& sequ
 
         for (const auto& eventObject : *events)
         {
-            if (! eventObject.isObject())
+            if (! isJsonObject (eventObject))
                 continue;
 
             const auto event = readEspiEvent (eventObject, project.ppq);
@@ -231,10 +231,10 @@ bool readEspiSongSteps (EspiProject& project, const juce::var& song, const std::
 void readEspiSongs (EspiProject& project, const juce::var& uiState, const std::map<int, int>& sequenceOfSegment)
 {
     const auto& core = uiState["core"];
-    const auto currentSong = core.isObject() ? readJsonInt (core, "currSong", 0) : 0;
+    const auto currentSong = isJsonObject (core) ? readJsonInt (core, "currSong", 0) : 0;
     const auto& interaction = uiState["uiInteraction"];
 
-    if (interaction.isObject())
+    if (isJsonObject (interaction))
     {
         if (auto* allSongs = interaction["allSongs"].getDynamicObject())
         {
@@ -243,19 +243,19 @@ void readEspiSongs (EspiProject& project, const juce::var& uiState, const std::m
                 if (property.name.toString() != juce::String (currentSong))
                     continue;
 
-                if (property.value.isObject() && readEspiSongSteps (project, property.value, sequenceOfSegment))
+                if (isJsonObject (property.value) && readEspiSongSteps (project, property.value, sequenceOfSegment))
                     return;
 
                 break;
             }
         }
 
-        if (interaction["songEdit"].isObject() &&
+        if (isJsonObject (interaction["songEdit"]) &&
             readEspiSongSteps (project, interaction["songEdit"], sequenceOfSegment))
             return;
     }
 
-    if (uiState["songEdit"].isObject())
+    if (isJsonObject (uiState["songEdit"]))
         readEspiSongSteps (project, uiState["songEdit"], sequenceOfSegment);
 }
 
@@ -265,17 +265,17 @@ EspiProject readEspiProject (BoundedZipArchive& archive, const juce::File& scrat
 
     const auto config = readZipJson (archive, "config.json", label, maxJsonBytes);
 
-    if (! config.isObject())
+    if (! isJsonObject (config))
         fail ("Selected file is not an ESPI project.");
 
     const auto& uiState = config["uiState"];
 
-    if (! uiState.isObject())
+    if (! isJsonObject (uiState))
         fail ("ESPI project is missing uiState.");
 
     EspiProject project;
 
-    if (const auto& transport = uiState["transport"]; transport.isObject())
+    if (const auto& transport = uiState["transport"]; isJsonObject (transport))
     {
         project.tempoBpm = std::clamp (readJsonDouble (transport, "bpm", 120.0), 20.0, 320.0);
         project.ppq = std::clamp (readJsonInt (transport, "ppq", 24), 1, 960);
@@ -283,12 +283,12 @@ EspiProject readEspiProject (BoundedZipArchive& archive, const juce::File& scrat
         project.songMode = readJsonBool (transport, "isSongMode", false);
     }
 
-    if (const auto& core = uiState["core"]; core.isObject())
+    if (const auto& core = uiState["core"]; isJsonObject (core))
         project.currentSegment = std::max (1, readJsonInt (core, "currSeg", 1));
 
     readEspiPads (project, archive, uiState, scratch);
 
-    if (const auto& sequencer = config["sequencer"]; sequencer.isObject())
+    if (const auto& sequencer = config["sequencer"]; isJsonObject (sequencer))
     {
         const auto sequenceOfSegment = readEspiSegments (project, sequencer);
         readEspiSongs (project, uiState, sequenceOfSegment);

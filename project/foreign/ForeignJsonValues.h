@@ -17,6 +17,12 @@
 namespace qo::project
 {
 
+/** True for a JSON object only (juce::var counts arrays as objects too). */
+inline bool isJsonObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 /** A double, an integer or a 64-bit integer gives its value; text gives its leading decimal
     number (0 when it has none); anything else the default. */
 double readJsonDouble (const juce::var& object, const juce::Identifier& key, double defaultValue);

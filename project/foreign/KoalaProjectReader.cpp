@@ -59,7 +59,7 @@ void readKoalaSampleNames (KoalaProject& project, const juce::var& sampler)
 
     for (const auto& sample : *samples)
     {
-        if (! sample.isObject())
+        if (! isJsonObject (sample))
             continue;
 
         const auto id = readJsonInt (sample, "id", -1);
@@ -70,7 +70,7 @@ void readKoalaSampleNames (KoalaProject& project, const juce::var& sampler)
         const auto& metadata = sample["metadata"];
         juce::String name;
 
-        if (metadata.isObject())
+        if (isJsonObject (metadata))
         {
             name = pathLeafName (readJsonText (metadata, "originalPath"));
 
@@ -91,7 +91,7 @@ void readKoalaPads (KoalaProject& project, const juce::var& sampler)
 
     for (const auto& object : *pads)
     {
-        if (! object.isObject())
+        if (! isJsonObject (object))
             continue;
 
         KoalaPad pad;
@@ -169,10 +169,10 @@ void readKoalaSequences (KoalaProject& project, const juce::var& sequence)
          ++position)
     {
         const auto& element = sequences->getReference (position - 1);
-        const auto* notes =
-            element.isObject() && element["noteSequence"].isObject() && element["noteSequence"]["pattern"].isObject()
-                ? element["noteSequence"]["pattern"]["notes"].getArray()
-                : nullptr;
+        const auto* notes = isJsonObject (element) && isJsonObject (element["noteSequence"]) &&
+                                    isJsonObject (element["noteSequence"]["pattern"])
+                                ? element["noteSequence"]["pattern"]["notes"].getArray()
+                                : nullptr;
 
         if (notes == nullptr || notes->isEmpty())
             continue;
@@ -181,7 +181,7 @@ void readKoalaSequences (KoalaProject& project, const juce::var& sequence)
 
         for (const auto& note : *notes)
         {
-            if (! note.isObject())
+            if (! isJsonObject (note))
                 continue;
 
             const auto event = readKoalaNote (note);
@@ -215,10 +215,10 @@ void readKoalaMixer (KoalaProject& project, const juce::var& mixer)
 
     if (const auto* buses = mixer["buses"].getArray())
         for (int bus = 0; bus < std::min (4, buses->size()); ++bus)
-            if (const auto& object = buses->getReference (bus); object.isObject())
+            if (const auto& object = buses->getReference (bus); isJsonObject (object))
                 project.busVolumes[(size_t)bus] = readJsonDouble (object, "volume", 0.0);
 
-    if (const auto& master = mixer["master"]; master.isObject())
+    if (const auto& master = mixer["master"]; isJsonObject (master))
         project.masterVolume = readJsonDouble (master, "volume", 0.0);
 }
 
@@ -229,19 +229,19 @@ KoalaProject readKoalaProject (BoundedZipArchive& archive, std::int64_t maxJsonB
     const auto sampler = readZipJson (archive, "sampler/sampler.json", label, maxJsonBytes);
     const auto sequence = readZipJson (archive, "sequence.json", label, maxJsonBytes);
 
-    if (! sampler.isObject() || ! sequence.isObject())
+    if (! isJsonObject (sampler) || ! isJsonObject (sequence))
         fail ("Selected file is not a Koala project.");
 
     KoalaProject project;
 
-    if (const auto song = readOptionalJson (archive, "song.json", maxJsonBytes); song.isObject())
+    if (const auto song = readOptionalJson (archive, "song.json", maxJsonBytes); isJsonObject (song))
         project.projectName = readJsonText (song, "name");
 
     readKoalaSampleNames (project, sampler);
     readKoalaPads (project, sampler);
     readKoalaSequences (project, sequence);
 
-    if (const auto mixer = readOptionalJson (archive, "mixer.json", maxJsonBytes); mixer.isObject())
+    if (const auto mixer = readOptionalJson (archive, "mixer.json", maxJsonBytes); isJsonObject (mixer))
         readKoalaMixer (project, mixer);
 
     if (project.pads.empty())

@@ -37,8 +37,8 @@ namespace
 
     TEST (EspiProject, TransportValuesAreReadTolerantlyAndClamped)
     {
-        const std::pair<juce::var, int> swings[] = {{0.5, 63}, {0, 50}, {1, 75}, {60, 60}, {90, 75}, {-1, 50},
-                                                    {"0.5", 63}};
+        const std::pair<juce::var, int> swings[] = {{0.5, 63}, {0, 50},  {1, 75},    {60, 60},
+                                                    {90, 75},  {-1, 50}, {"0.5", 63}};
 
         for (const auto& [swing, percent] : swings)
             EXPECT_EQ (readEspi (withTransport (object ({{"swing", swing}}))).swingPercent, percent)
@@ -60,11 +60,9 @@ namespace
         };
 
         const Case cases[] = {
-            {0, "bank-A/pad-1.wav", true},       {0, "bank-A/pad-1-kick.WAV", true},
-            {0, "bank-a/pad-1.wav", false},      {0, "bank-A/pad-10.wav", false},
-            {0, "bank-A/pad-1kick.wav", false},  {0, "bank-A/pad-1.wav.txt", false},
-            {10, "bank-B/pad-3.wav", true},      {31, "bank-D/pad-8-Ride.wav", true},
-            {10, "bank-B\\pad-3-Snare.wav", true},
+            {0, "bank-A/pad-1.wav", true},   {0, "bank-A/pad-1-kick.WAV", true},  {0, "bank-a/pad-1.wav", false},
+            {0, "bank-A/pad-10.wav", false}, {0, "bank-A/pad-1kick.wav", false},  {0, "bank-A/pad-1.wav.txt", false},
+            {10, "bank-B/pad-3.wav", true},  {31, "bank-D/pad-8-Ride.wav", true}, {10, "bank-B\\pad-3-Snare.wav", true},
         };
 
         test::ScratchFolder scratch;
@@ -149,8 +147,13 @@ namespace
         CleanImportFolders folders;
         fixtures::EspiFixture espi;
         espi.withPad (0, object ({{"name", "Kick"}, {"gain", 0.5}, {"pan", 1.5}, {"playMode", " GATE "}}), 44100)
-            .withPad (1, object ({{"name", "Kick"}, {"start", 11025}, {"end", 0}, {"channelMode", "Left"},
-                                  {"audioChannel", 40}, {"pitch", 30}}),
+            .withPad (1,
+                      object ({{"name", "Kick"},
+                               {"start", 11025},
+                               {"end", 0},
+                               {"channelMode", "Left"},
+                               {"audioChannel", 40},
+                               {"pitch", 30}}),
                       44100)
             .withPad (2, object ({{"name", "Vox."}, {"audioChannel", -1}, {"start", 44100}, {"end", 22050}}), 44100)
             .withPad (11, object ({{"name", ""}}), 4410, fixtures::espiSampleEntry (11, "-Snare"))
@@ -224,7 +227,8 @@ namespace
         EXPECT_DOUBLE_EQ (outcome.project.tempo(), 310.0);
         EXPECT_EQ (outcome.project.activePlaybackTarget(), domain::PlaybackTarget::sequence (2));
 
-        const auto song = importEspiProject (fixtures::typicalEspiProject().writeTo (folders.scratch.child ("Song.espi")));
+        const auto song =
+            importEspiProject (fixtures::typicalEspiProject().writeTo (folders.scratch.child ("Song.espi")));
         ASSERT_TRUE (song.succeeded) << song.message;
         EXPECT_TRUE (song.project.activePlaybackTarget().isSong());
     }

@@ -159,8 +159,7 @@ namespace
             ASSERT_TRUE (engine.restoreSequencerState (text));
             const auto restored = test::parseState (engine.serializeSequencerState());
             EXPECT_EQ (restored["PatternEngine"]["patterns"].size(), 2) << c.beatsPerBar;
-            EXPECT_EQ (restored["PatternEngine"]["patterns"][1]["padPhrases"][0]["events"].size(), 1)
-                << c.beatsPerBar;
+            EXPECT_EQ (restored["PatternEngine"]["patterns"][1]["padPhrases"][0]["events"].size(), 1) << c.beatsPerBar;
             EXPECT_EQ (restored["SequenceEngine"]["sequences"].size(), 1) << c.beatsPerBar;
         }
     }
