@@ -64,14 +64,16 @@ namespace
         koala.withPad (object ({{"pad", 64}, {"sampleId", 3}}))
             .withPad (object ({{"pad", 5}, {"sampleId", -1}}))
             .withPad (object ({{"pad", 6}, {"sampleId", 3}, {"type", "Sample"}}));
-        koala.sequence = object ({{"bpm", 500}, {"beatsPerBar", 0}, {"currSequenceId", 3}, {"swing", 0.5},
+        koala.sequence = object ({{"bpm", 500},
+                                  {"beatsPerBar", 0},
+                                  {"currSequenceId", 3},
+                                  {"swing", 0.5},
                                   {"sequences", juce::Array<juce::var>()}});
         koala.withSequence ({}).withSequence (juce::Array<juce::var> ({object ({{"num", 70}})}));
         koala.withSequence (juce::Array<juce::var> ({object ({{"num", 4}, {"timeOffset", 30000 * 4096 / 96}})}));
-        koala.mixer = object (
-            {{"buses", array ({object ({{"volume", 3}}), 7, object ({{"volume", "-2"}}), object ({}),
-                               object ({{"volume", 9}}), object ({{"volume", 9}})})},
-             {"master", object ({{"volume", -4}})}});
+        koala.mixer = object ({{"buses", array ({object ({{"volume", 3}}), 7, object ({{"volume", "-2"}}), object ({}),
+                                                 object ({{"volume", 9}}), object ({{"volume", 9}})})},
+                               {"master", object ({{"volume", -4}})}});
 
         const auto read = readKoala (koala);
 
@@ -102,13 +104,28 @@ namespace
         auto koala = fixtures::typicalKoalaProject();
         koala.withSample (4, "loop.wav", 44100).withSample (5, "bad.wav", 0);
         koala.samples.push_back ({"sampler/5.wav", "not a wav file"});
-        koala.withPad (object ({{"pad", 37}, {"sampleId", 4}, {"looping", true}, {"loopPoint", 22050}, {"xfade", 441},
-                                {"pan", 0}, {"attack", 0.25}, {"release", 5}, {"chokeGroup", 40}}))
-            .withPad (object ({{"pad", 38}, {"sampleId", 4}, {"looping", true}, {"loopPoint", 50000}, {"pan", 1},
-                               {"oneshot", false}, {"chokeGroup", -3}, {"start", 11025}, {"end", 0}}))
+        koala
+            .withPad (object ({{"pad", 37},
+                               {"sampleId", 4},
+                               {"looping", true},
+                               {"loopPoint", 22050},
+                               {"xfade", 441},
+                               {"pan", 0},
+                               {"attack", 0.25},
+                               {"release", 5},
+                               {"chokeGroup", 40}}))
+            .withPad (object ({{"pad", 38},
+                               {"sampleId", 4},
+                               {"looping", true},
+                               {"loopPoint", 50000},
+                               {"pan", 1},
+                               {"oneshot", false},
+                               {"chokeGroup", -3},
+                               {"start", 11025},
+                               {"end", 0}}))
             .withPad (object ({{"pad", 39}, {"sampleId", 5}, {"attack", 1}, {"muted", true}}));
-        koala.mixer = object ({{"buses", array ({object ({{"volume", 3}}), object ({{"volume", -100}}),
-                                                 object ({{"volume", 20}})})}});
+        koala.mixer = object (
+            {{"buses", array ({object ({{"volume", 3}}), object ({{"volume", -100}}), object ({{"volume", 20}})})}});
 
         const auto outcome = importKoalaProject (koala.writeTo (folders.scratch.child ("file name.koala")));
 
@@ -170,8 +187,8 @@ namespace
     {
         CleanImportFolders folders;
         auto onlyCapitalised = fixtures::typicalKoalaProject();
-        onlyCapitalised.sampler = object (
-            {{"pads", array ({object ({{"pad", 0}, {"sampleId", 3}, {"type", "Sample"}})})}});
+        onlyCapitalised.sampler =
+            object ({{"pads", array ({object ({{"pad", 0}, {"sampleId", 3}, {"type", "Sample"}})})}});
         auto emptySong = fixtures::typicalKoalaProject();
         emptySong.song = "";
         auto notJsonMixer = fixtures::typicalKoalaProject();
@@ -187,10 +204,12 @@ namespace
 
         const Case cases[] = {
             {"only Sample pads", onlyCapitalised.bytes(), "Koala project does not contain sample pads."},
-            {"no sampler", fixtures::zipBytes ({{"sequence.json", "{}"}}), "Koala project is missing sampler/sampler.json"},
+            {"no sampler", fixtures::zipBytes ({{"sequence.json", "{}"}}),
+             "Koala project is missing sampler/sampler.json"},
             {"array documents", fixtures::zipBytes ({{"sampler/sampler.json", "[]"}, {"sequence.json", "{}"}}),
              "Selected file is not a Koala project."},
-            {"empty song", fixtures::zipBytes ({{"sampler/sampler.json", "{}"}, {"sequence.json", "{}"}, {"song.json", ""}}),
+            {"empty song",
+             fixtures::zipBytes ({{"sampler/sampler.json", "{}"}, {"sequence.json", "{}"}, {"song.json", ""}}),
              "Could not read song.json from the Koala project."},
             {"mixer not JSON",
              fixtures::zipBytes ({{"sampler/sampler.json", "{}"}, {"sequence.json", "{}"}, {"mixer.json", "{"}}),
