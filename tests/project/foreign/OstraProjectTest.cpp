@@ -59,16 +59,16 @@ namespace
     {
         fixtures::OstraFixture ostra;
         ostra.params = {{"manualBpm", "400"}, {"other", "90"}};
-        ostra.pads[0] = {{"pitchControl", "1.3"}, {"effectPageControl0", "0.2"}, {"insertEffectType", "7"},
-                         {"effectEnabled", "1"}, {"effectControl", "0.8"}, {"effectPageControl7", "0.1"},
-                         {"effectSlotType0", "-2"}, {"effectSlotType5", "25"}, {"lengthInSamples", "4000"},
+        ostra.pads[0] = {{"pitchControl", "1.3"},   {"effectPageControl0", "0.2"}, {"insertEffectType", "7"},
+                         {"effectEnabled", "1"},    {"effectControl", "0.8"},      {"effectPageControl7", "0.1"},
+                         {"effectSlotType0", "-2"}, {"effectSlotType5", "25"},     {"lengthInSamples", "4000"},
                          {"timeControl", "0.3"}};
         ostra.pads[1] = {{"effectType", "14"}, {"effectControl", "0.8"}, {"effectPageControl7", "0.1"}};
         ostra.withPatternSlot (0, {}, {{"patternSwingPercent", "30"}});
         ostra.withPatternSlot (100, {}, {{"patternSwingPercent", "90"}});
         ostra.songEntries = {{5, 0}, {-2, -3}, {1, 4}};
         ostra.uiState = {{"bankCChokeEnabled", "0.5"}, {"bankCEffectType", "6"}, {"bankCEffectEnabled", "1"},
-                         {"bankCEffectControl", "2"}, {"bankCSlotType1", "12"}, {"masterControl19", "-4"}};
+                         {"bankCEffectControl", "2"},  {"bankCSlotType1", "12"}, {"masterControl19", "-4"}};
 
         const auto state = readOstraProjectStateFromText (ostra.text());
 
@@ -147,9 +147,9 @@ namespace
             tiny += "<a/>";
 
         const std::pair<const char*, juce::String> cases[] = {
-            {"external entity",
-             "<?xml version=\"1.0\"?><!DOCTYPE OSTRAState [<!ENTITY x SYSTEM \"" +
-                 scratch.child ("secret.txt").getFullPathName() + "\">]>" + body.replace ("<Pads>", "<Pads>&x;")},
+            {"external entity", "<?xml version=\"1.0\"?><!DOCTYPE OSTRAState [<!ENTITY x SYSTEM \"" +
+                                    scratch.child ("secret.txt").getFullPathName() + "\">]>" +
+                                    body.replace ("<Pads>", "<Pads>&x;")},
             {"lower-case doctype", "<!doctype OSTRAState>" + body},
             {"deep", "<OSTRAState>" + juce::String (deep)},
             {"not XML", "OSTRA"},
@@ -220,7 +220,8 @@ namespace
         ostra.pads[1].push_back ({"directionMode", "1"});
         ostra.withSample (4, "", 4410).withSample (12, "Hat: open/closed", 4410).withSample (20, "Ride", 4410);
         ostra.pads[4].push_back ({"effectPageControl1", "0.9"});
-        ostra.pads[5] = {{"lengthInSamples", "0"}, {"embeddedSampleData", fixtures::ostraBase64 ("x")},
+        ostra.pads[5] = {{"lengthInSamples", "0"},
+                         {"embeddedSampleData", fixtures::ostraBase64 ("x")},
                          {"effectPageControl1", "0.9"}};
         ostra.uiState = {{"bankBChokeEnabled", "1"}, {"bankCChokeEnabled", "1"}};
 
