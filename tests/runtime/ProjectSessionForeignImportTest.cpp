@@ -32,8 +32,8 @@ struct Contents
 
 std::ostream& operator<< (std::ostream& stream, const Contents& c)
 {
-    return stream << c.patterns << " patterns, " << c.sequences << " sequences, " << c.events << " events, "
-                  << c.blocks << " blocks, " << c.clips << " clips";
+    return stream << c.patterns << " patterns, " << c.sequences << " sequences, " << c.events << " events, " << c.blocks
+                  << " blocks, " << c.clips << " clips";
 }
 
 Contents contentsOf (const juce::var& state)
@@ -74,8 +74,8 @@ fixtures::KoalaFixture koalaWithBeats (int beatsPerBar)
 {
     auto koala = fixtures::typicalKoalaProject();
     koala.sequence.getDynamicObject()->setProperty ("beatsPerBar", beatsPerBar);
-    koala.withSequence (juce::Array<juce::var> ({object ({{"num", 2}, {"timeOffset", 383 * 4096 / 96}}),
-                                                 object ({{"num", 18}, {"timeOffset", 7 * 4096}})}));
+    koala.withSequence (juce::Array<juce::var> (
+        {object ({{"num", 2}, {"timeOffset", 383 * 4096 / 96}}), object ({{"num", 18}, {"timeOffset", 7 * 4096}})}));
     return koala;
 }
 
@@ -84,7 +84,9 @@ fixtures::KoalaFixture koalaWithBeats (int beatsPerBar)
 TEST (ProjectSessionForeignImport, AnImportedProjectKeepsItsPatternsSequencesAndSongInTheEngine)
 {
     const Case cases[] = {
-        {"Groove.espi", [] { return fixtures::typicalEspiProject().bytes(); }, "ESPI project imported.",
+        {"Groove.espi",
+         [] { return fixtures::typicalEspiProject().bytes(); },
+         "ESPI project imported.",
          {4, 2, 32, 4, 8}},
         {"Fast.espi",
          []
@@ -93,13 +95,18 @@ TEST (ProjectSessionForeignImport, AnImportedProjectKeepsItsPatternsSequencesAnd
              espi.uiState()["transport"].getDynamicObject()->setProperty ("bpm", 310);
              return espi.bytes();
          },
-         "ESPI project imported.", {4, 2, 32, 4, 8}},
-        {"Koala.koala", [] { return fixtures::typicalKoalaProject().bytes(); }, "Koala project imported.",
+         "ESPI project imported.",
+         {4, 2, 32, 4, 8}},
+        {"Koala.koala",
+         [] { return fixtures::typicalKoalaProject().bytes(); },
+         "Koala project imported.",
          {2, 1, 8, 0, 0}},
         {"Seven.koala", [] { return koalaWithBeats (7).bytes(); }, "Koala project imported.", {4, 2, 10, 0, 0}},
         {"Five.koala", [] { return koalaWithBeats (5).bytes(); }, "Koala project imported.", {4, 2, 10, 0, 0}},
-        {"Night.ostra", [] { return fixtures::typicalOstraProject().text().toStdString(); },
-         "OSTRA project imported.", {3, 2, 12, 3, 7}},
+        {"Night.ostra",
+         [] { return fixtures::typicalOstraProject().text().toStdString(); },
+         "OSTRA project imported.",
+         {3, 2, 12, 3, 7}},
     };
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("foreign-session");
