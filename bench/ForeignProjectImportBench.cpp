@@ -88,10 +88,12 @@ struct Files
             const auto folder = benchFolder();
             std::vector<fixtures::ZipEntrySpec> espiEntries{{"config.json", fixtures::jsonText (espi.config)}};
             espiEntries.insert (espiEntries.end(), espi.entries.begin(), espi.entries.end());
-            made.espi = fixtures::writeBytesTo (folder.getChildFile ("Bench.espi"), fixtures::zipBytes (espiEntries, 1));
+            made.espi =
+                fixtures::writeBytesTo (folder.getChildFile ("Bench.espi"), fixtures::zipBytes (espiEntries, 1));
 
-            std::vector<fixtures::ZipEntrySpec> koalaEntries{{"sampler/sampler.json", fixtures::jsonText (koala.sampler)},
-                                                             {"sequence.json", fixtures::jsonText (koala.sequence)}};
+            std::vector<fixtures::ZipEntrySpec> koalaEntries{
+                {"sampler/sampler.json", fixtures::jsonText (koala.sampler)},
+                {"sequence.json", fixtures::jsonText (koala.sequence)}};
             koalaEntries.insert (koalaEntries.end(), koala.samples.begin(), koala.samples.end());
             made.koala =
                 fixtures::writeBytesTo (folder.getChildFile ("Bench.koala"), fixtures::zipBytes (koalaEntries, 1));
@@ -160,8 +162,8 @@ void importBenchmark (benchmark::State& state, const juce::File& file,
         state.ResumeTiming();
     }
 
-    state.counters["MB/s"] = benchmark::Counter (Files::get().sampleMegabytes * (double)state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+    state.counters["MB/s"] =
+        benchmark::Counter (Files::get().sampleMegabytes * (double)state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peakMB"] = static_cast<double> (peak) / 1024.0;
     state.counters["fileMB"] = static_cast<double> (file.getSize()) / 1.0e6;
 }
@@ -214,8 +216,8 @@ void BM_UnzipEspi (benchmark::State& state)
         state.ResumeTiming();
     }
 
-    state.counters["MB/s"] = benchmark::Counter (Files::get().sampleMegabytes * (double)state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+    state.counters["MB/s"] =
+        benchmark::Counter (Files::get().sampleMegabytes * (double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK (BM_UnzipEspi)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (4);

@@ -1,7 +1,5 @@
 #include "project/foreign/OstraBase64.h"
 
-#include "project/foreign/ForeignJsonValues.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -22,36 +20,58 @@ namespace
         return c >= firstDigitCharacter && c - firstDigitCharacter < static_cast<int> (std::size (digitTable));
     }
 
-    /** Decodes into the buffer `allocate (size)` hands back; false without a ".". */
-    template <typename Allocate> bool decode (const juce::String& text, Allocate&& allocate)
+    /** The decimal count before the "." (white space and a sign allowed), within 0..int max. */
+    std::int64_t declaredCount (std::string_view count)
     {
-        const auto* raw = text.toRawUTF8();
-        const auto* dot = std::strchr (raw, '.');
+        std::size_t at = 0;
 
-        if (dot == nullptr)
+        while (at < count.size() && (count[at] == ' ' || count[at] == '\t' || count[at] == '\n' || count[at] == '\r'))
+            ++at;
+
+        bool negative = false;
+
+        if (at < count.size() && (count[at] == '-' || count[at] == '+'))
+            negative = count[at++] == '-';
+
+        std::int64_t value = 0;
+
+        while (at < count.size() && count[at] >= '0' && count[at] <= '9')
+            value = std::min<std::int64_t> (value * 10 + (count[at++] - '0'), 0x7fffffff);
+
+        return negative ? 0 : value;
+    }
+
+    /** Decodes into the buffer `allocate (size)` hands back; false without a ".". */
+    template <typename Allocate> bool decode (std::string_view text, Allocate&& allocate)
+    {
+        // A text ends at its first NUL, as a JUCE string would.
+        text = text.substr (0, text.find ('\0'));
+        const auto dot = text.find ('.');
+
+        if (dot == std::string_view::npos)
         {
             allocate (0);
             return false;
         }
 
-        const auto declared = std::max (0, leadingInteger (juce::String::fromUTF8 (raw, static_cast<int> (dot - raw))));
+        const auto digitsText = text.substr (dot + 1);
         std::uint64_t digits = 0;
 
-        for (const auto* p = dot + 1; *p != 0; ++p)
-            digits += isDigitCharacter (static_cast<unsigned char> (*p)) ? 1u : 0u;
+        for (const auto c : digitsText)
+            digits += isDigitCharacter (static_cast<unsigned char> (c)) ? 1u : 0u;
 
         const auto carried = digits * 6 / 8;
-        const auto size =
-            static_cast<std::size_t> (std::min<std::uint64_t> (static_cast<std::uint64_t> (declared), carried));
+        const auto size = static_cast<std::size_t> (
+            std::min<std::uint64_t> (static_cast<std::uint64_t> (declaredCount (text.substr (0, dot))), carried));
         auto* out = allocate (size);
 
         std::uint32_t bits = 0;
         int bitCount = 0;
         std::size_t written = 0;
 
-        for (const auto* p = dot + 1; *p != 0 && written < size; ++p)
+        for (std::size_t i = 0; i < digitsText.size() && written < size; ++i)
         {
-            const auto c = static_cast<unsigned char> (*p);
+            const auto c = static_cast<unsigned char> (digitsText[i]);
 
             if (! isDigitCharacter (c))
                 continue;
@@ -71,7 +91,7 @@ namespace
     }
 } // namespace
 
-bool decodeOstraBase64 (const juce::String& text, std::vector<std::uint8_t>& bytes)
+bool decodeOstraBase64 (std::string_view text, std::vector<std::uint8_t>& bytes)
 {
     return decode (text,
                    [&bytes] (std::size_t size)
@@ -81,7 +101,7 @@ bool decodeOstraBase64 (const juce::String& text, std::vector<std::uint8_t>& byt
                    });
 }
 
-bool decodeOstraBase64 (const juce::String& text, juce::MemoryBlock& bytes)
+bool decodeOstraBase64 (std::string_view text, juce::MemoryBlock& bytes)
 {
     return decode (text,
                    [&bytes] (std::size_t size)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 /*
@@ -23,10 +24,11 @@
 namespace qo::project
 {
 
-/** False (and `bytes` empty) when the text has no "."; a negative or missing count reads as 0. */
-bool decodeOstraBase64 (const juce::String& text, std::vector<std::uint8_t>& bytes);
+/** False (and `bytes` empty) when the UTF-8 text has no "."; a negative or missing count reads
+    as 0. */
+bool decodeOstraBase64 (std::string_view text, std::vector<std::uint8_t>& bytes);
 
 /** The same into a memory block. */
-bool decodeOstraBase64 (const juce::String& text, juce::MemoryBlock& bytes);
+bool decodeOstraBase64 (std::string_view text, juce::MemoryBlock& bytes);
 
 } // namespace qo::project

@@ -24,10 +24,21 @@ namespace
         domain::AudioSampleMetadata metadata;
     };
 
+    /** Characters (code points) of UTF-8 text: every byte that does not continue a sequence. */
+    std::int64_t codePointCount (std::string_view text)
+    {
+        std::int64_t count = 0;
+
+        for (const auto c : text)
+            count += (static_cast<unsigned char> (c) & 0xc0u) != 0x80u ? 1 : 0;
+
+        return count;
+    }
+
     juce::String assetKeyOf (const OstraPad& pad)
     {
         return (pad.sampleAssetId.isNotEmpty() ? pad.sampleAssetId : pad.sampleName) + ":" +
-               juce::String (pad.lengthInSamples) + ":" + juce::String (pad.embeddedSampleData.length());
+               juce::String (pad.lengthInSamples) + ":" + juce::String (codePointCount (pad.embeddedSampleData));
     }
 
     /** The header's facts with the pad's own counts where the header says nothing. */
@@ -154,7 +165,7 @@ domain::Project convertOstraProject (const OstraProjectState& state, const juce:
         const auto& pad = state.pads[(size_t)i];
         const auto padSlot = i + 1;
 
-        if (pad.lengthInSamples <= 0 || pad.embeddedSampleData.isEmpty())
+        if (pad.lengthInSamples <= 0 || pad.embeddedSampleData.empty())
             continue;
 
         const auto bank = static_cast<size_t> (i / 8);

@@ -41,12 +41,44 @@ namespace
             page.controls[(size_t)page.insertEffectType] = clampControl (page.control);
     }
 
-    OstraPad readPad (const juce::XmlElement& element)
+    /** The embedded samples the scan set aside, and the bytes their views point into. */
+    struct SetAside
+    {
+        std::shared_ptr<const void> owner;
+        const std::vector<std::string_view>& values;
+    };
+
+    /** "@" + the index of a value set aside, or the value as the parser read it. */
+    void readEmbeddedSample (const juce::XmlElement& element, const SetAside& setAside, OstraPad& pad)
+    {
+        const auto& value = element.getStringAttribute ("embeddedSampleData");
+
+        if (value.startsWithChar ('@') && value.length() > 1 && value.substring (1).containsOnly ("0123456789"))
+        {
+            const auto index = static_cast<size_t> (value.substring (1).getLargeIntValue());
+
+            if (index < setAside.values.size())
+            {
+                pad.embeddedSampleData = setAside.values[index];
+                pad.embeddedSampleOwner = setAside.owner;
+                return;
+            }
+        }
+
+        if (value.isEmpty())
+            return;
+
+        auto copy = std::make_shared<const std::string> (value.toStdString());
+        pad.embeddedSampleData = *copy;
+        pad.embeddedSampleOwner = std::move (copy);
+    }
+
+    OstraPad readPad (const juce::XmlElement& element, const SetAside& setAside)
     {
         OstraPad pad;
         pad.sampleName = element.getStringAttribute ("sampleName");
         pad.sampleAssetId = element.getStringAttribute ("sampleAssetId");
-        pad.embeddedSampleData = element.getStringAttribute ("embeddedSampleData");
+        readEmbeddedSample (element, setAside, pad);
 
         if (element.hasAttribute ("lengthInSamples"))
             pad.lengthInSamples = element.getStringAttribute ("lengthInSamples").getLargeIntValue();
@@ -129,7 +161,7 @@ namespace
         readUiPage (uiState, "master", state.masterPage, OstraEffectPage::Kind::master);
     }
 
-    OstraProjectState readDocument (const juce::XmlElement& root)
+    OstraProjectState readDocument (const juce::XmlElement& root, const SetAside& setAside)
     {
         if (! root.hasTagName ("OSTRAState"))
             fail (notAnOstraProject);
@@ -149,7 +181,7 @@ namespace
         if (const auto* pads = projectState->getChildByName ("Pads"))
             for (const auto* pad : pads->getChildWithTagNameIterator ("Pad"))
                 if (state.pads.size() < static_cast<size_t> (ostraPadCount))
-                    state.pads.push_back (readPad (*pad));
+                    state.pads.push_back (readPad (*pad, setAside));
 
         if (state.pads.size() < static_cast<size_t> (ostraPadCount))
             fail ("OSTRA project must contain 32 pad slots.");
@@ -203,14 +235,29 @@ std::vector<std::uint8_t> readOstraRowBytes (const juce::XmlElement& element, co
     std::vector<std::uint8_t> bytes;
 
     if (element.hasAttribute (attributeName))
-        decodeOstraBase64 (element.getStringAttribute (attributeName), bytes);
+        decodeOstraBase64 (element.getStringAttribute (attributeName).toRawUTF8(), bytes);
 
     return bytes;
 }
 
-OstraProjectState readOstraProjectStateFromText (const juce::String& text)
+OstraProjectState readOstraProjectStateFromBytes (std::shared_ptr<const juce::MemoryBlock> bytes)
 {
-    switch (checkOstraXmlText (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    const auto* data = static_cast<const char*> (bytes->getData());
+    std::string_view text (data, bytes->getSize());
+    const auto* unsignedData = reinterpret_cast<const juce::uint8*> (data);
+
+    // A text in UTF-16 is read as JUCE reads it and scanned as UTF-8.
+    if (text.size() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (unsignedData) ||
+                             juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (unsignedData)))
+        return readOstraProjectStateFromText (juce::String::createStringFromData (
+            data, static_cast<int> (std::min<std::size_t> (text.size(), 0x7fffffff))));
+
+    if (text.size() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (unsignedData))
+        text.remove_prefix (3);
+
+    auto scan = scanOstraXmlText (text);
+
+    switch (scan.check)
     {
     case OstraXmlCheck::acceptable:
         break;
@@ -221,43 +268,51 @@ OstraProjectState readOstraProjectStateFromText (const juce::String& text)
     }
 
     // Parsed from the text in memory: a document parsed from the file could pull in others.
-    std::unique_ptr<juce::XmlElement> root;
-
-    {
-        juce::XmlDocument document (text);
-        root = document.getDocumentElement();
-    }
+    const auto root = juce::XmlDocument::parse (juce::String::createStringFromData (
+        scan.reducedText.data(), static_cast<int> (std::min<std::size_t> (scan.reducedText.size(), 0x7fffffff))));
 
     if (root == nullptr)
         fail (notAnOstraProject);
 
-    return readDocument (*root);
+    return readDocument (*root, {std::move (bytes), scan.embeddedValues});
+}
+
+OstraProjectState readOstraProjectStateFromText (const juce::String& text)
+{
+    const auto bytes = std::make_shared<juce::MemoryBlock> (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return readOstraProjectStateFromBytes (bytes);
 }
 
 OstraProjectState readOstraProjectState (const juce::File& file, std::int64_t maxFileBytes)
 {
-    juce::String text;
+    juce::FileInputStream input (file);
 
+    if (input.failedToOpen())
+        fail (notAnOstraProject);
+
+    const auto length = input.getTotalLength();
+
+    if (length > maxFileBytes)
+        fail ("OSTRA project is too large to import.");
+
+    // One block of the file's size, filled in place: the only copy of the samples' text.
+    auto bytes = std::make_shared<juce::MemoryBlock> (static_cast<std::size_t> (std::max<std::int64_t> (0, length)));
+    auto* data = static_cast<char*> (bytes->getData());
+    std::int64_t filled = 0;
+
+    while (filled < length)
     {
-        juce::FileInputStream input (file);
+        const auto got =
+            input.read (data + filled, static_cast<int> (std::min<std::int64_t> (length - filled, 1 << 24)));
 
-        if (input.failedToOpen())
-            fail (notAnOstraProject);
+        if (got <= 0)
+            break;
 
-        if (input.getTotalLength() > maxFileBytes)
-            fail ("OSTRA project is too large to import.");
-
-        juce::MemoryBlock bytes;
-
-        if (input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maxFileBytes) + 1) >
-            static_cast<std::size_t> (maxFileBytes))
-            fail ("OSTRA project is too large to import.");
-
-        // The bytes are freed as soon as the text holds them: at most two copies at a time.
-        text = juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize()));
+        filled += got;
     }
 
-    return readOstraProjectStateFromText (text);
+    bytes->setSize (static_cast<std::size_t> (filled));
+    return readOstraProjectStateFromBytes (std::move (bytes));
 }
 
 } // namespace qo::project

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 /*
@@ -16,9 +17,11 @@
     within its size limit, and parsed from that memory, never from the file
     (JUCE's file parser would read local files that external entities name);
     a document type declaration, a deep nesting or an outsized tree is
-    refused before the parser runs (see OstraXmlText.h). Out-of-range numbers
-    are clamped; a value that is not a number reads as the low end of its
-    range.
+    refused before the parser runs, and the embedded samples are set aside
+    so that the parser and the state only ever see views of the bytes read
+    (see OstraXmlText.h): a file costs about its own size in memory. Out-of-
+    range numbers are clamped; a value that is not a number reads as the low
+    end of its range.
 
     Throws std::runtime_error with the sentence to show; writes nothing. The
     caller's thread.
@@ -32,6 +35,9 @@ OstraProjectState readOstraProjectState (const juce::File& file, std::int64_t ma
 
 /** The state of an XML text already in memory, under the same checks. */
 OstraProjectState readOstraProjectStateFromText (const juce::String& text);
+
+/** The state of the file's bytes; the state keeps them alive for its embedded samples. */
+OstraProjectState readOstraProjectStateFromBytes (std::shared_ptr<const juce::MemoryBlock> bytes);
 
 /** Overwrites the slot types whose attributes are present: prefix + "SlotType" + i, or
     "effectSlotType" + i for an empty prefix; each clamped to 0..19. */

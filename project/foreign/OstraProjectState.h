@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 /*
@@ -58,8 +60,11 @@ struct OstraPad
 {
     juce::String sampleName;
     juce::String sampleAssetId;
-    /** The WAV file's bytes in JUCE's MemoryBlock base-64 form; shares the text read. */
-    juce::String embeddedSampleData;
+    /** The WAV file's bytes in JUCE's MemoryBlock base-64 form (UTF-8): a view into the file's
+        bytes as read, which `embeddedSampleOwner` keeps alive, so the samples of a large file
+        are never copied into texts of their own. */
+    std::string_view embeddedSampleData;
+    std::shared_ptr<const void> embeddedSampleOwner;
     std::int64_t lengthInSamples = 0;
     std::int64_t trimStartSample = 0;
     std::int64_t trimEndSample = 0;

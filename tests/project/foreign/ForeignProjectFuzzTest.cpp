@@ -19,7 +19,8 @@ TEST (ForeignProjectFuzz, DamagedProjectsOfEveryFormatEndPromptlyAndLeaveOnlyLoa
         []
         {
             qo::test::SilencedProcessLog silent;
-            const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("project-fuzz");
+            const auto folder =
+                juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("project-fuzz");
             qo::test::ForeignProjectFuzzer fuzzer (folder, 20240611u);
 
             for (int index = 0; index < 240; ++index)

@@ -109,7 +109,10 @@ public:
 
 private:
     //==============================================================================
-    int below (std::mt19937& random, int limit) { return static_cast<int> (random() % static_cast<std::uint32_t> (limit)); }
+    int below (std::mt19937& random, int limit)
+    {
+        return static_cast<int> (random() % static_cast<std::uint32_t> (limit));
+    }
 
     std::vector<foreign::ZipEntrySpec> espiOtherEntries() const { return foreign::typicalEspiProject().entries; }
 
@@ -129,14 +132,24 @@ private:
         }
         case 3:
         {
-            static const juce::int64 edges[] = {0, -1, 1, 64, 65, 99, 100, 2147483647LL, -2147483648LL,
-                                                4294967296LL, 9223372036854775807LL};
+            static const juce::int64 edges[] = {
+                0, -1, 1, 64, 65, 99, 100, 2147483647LL, -2147483648LL, 4294967296LL, 9223372036854775807LL};
             return edges[below (random, (int)std::size (edges))];
         }
         case 4:
         {
-            static const char* const edges[] = {"", "12ab", " TRUE ", "false", "-7", "1e999", "nan", "gate",
-                                                "../../x", "bank-A/pad-1.wav", "\xc3\xa9t\xc3\xa9", "0x10"};
+            static const char* const edges[] = {"",
+                                                "12ab",
+                                                " TRUE ",
+                                                "false",
+                                                "-7",
+                                                "1e999",
+                                                "nan",
+                                                "gate",
+                                                "../../x",
+                                                "bank-A/pad-1.wav",
+                                                "\xc3\xa9t\xc3\xa9",
+                                                "0x10"};
             return juce::String::fromUTF8 (edges[below (random, (int)std::size (edges))]);
         }
         case 5:
@@ -211,10 +224,10 @@ private:
 
             const auto& place = places[(size_t)below (random, (int)places.size())];
             const auto choice = below (random, 10);
-            const auto replacement = choice < 6 ? randomValue (random)
-                                     : choice < 8
-                                         ? nested (randomValue (random), below (random, 2) == 0 ? 3 : 300 + below (random, 50))
-                                         : juce::var();
+            const auto replacement =
+                choice < 6   ? randomValue (random)
+                : choice < 8 ? nested (randomValue (random), below (random, 2) == 0 ? 3 : 300 + below (random, 50))
+                             : juce::var();
 
             if (place.index >= 0)
             {
@@ -255,14 +268,16 @@ private:
                 entry.name = (below (random, 2) == 0 ? "../" : "/") + entry.name;
                 break;
             case 3:
-                entries.push_back ({entry.name, below (random, 2) == 0 ? std::string() : foreign::wavBytes (1, 8000, 3)});
+                entries.push_back (
+                    {entry.name, below (random, 2) == 0 ? std::string() : foreign::wavBytes (1, 8000, 3)});
                 break;
             case 4:
             {
                 static const std::uint32_t sizes[] = {0u, 1u, 100u, 0x7fffffffu, 0xffffffffu};
-                entry.declaredSize = below (random, 2) == 0
-                                         ? sizes[below (random, (int)std::size (sizes))]
-                                         : static_cast<std::uint32_t> (entry.bytes.size() + (size_t)below (random, 3) - 1);
+                entry.declaredSize =
+                    below (random, 2) == 0
+                        ? sizes[below (random, (int)std::size (sizes))]
+                        : static_cast<std::uint32_t> (entry.bytes.size() + (size_t)below (random, 3) - 1);
                 break;
             }
             case 5:
@@ -314,8 +329,8 @@ private:
             {
             case 0: // an attribute value at an edge
             {
-                static const char* const edges[] = {"nan", "-1", "99999999999999999999", "", "1e309", "-inf",
-                                                    "2000000000.AB", "0.", "7", "0"};
+                static const char* const edges[] = {
+                    "nan", "-1", "99999999999999999999", "", "1e309", "-inf", "2000000000.AB", "0.", "7", "0"};
                 const auto at = text.indexOf (below (random, text.length()), "=\"");
 
                 if (at >= 0)
@@ -339,10 +354,10 @@ private:
                 break;
             }
             case 2: // a document type declaration with entities
-                text = text.replace ("<OSTRAState>",
-                                     "<!DOCTYPE OSTRAState [<!ENTITY e SYSTEM \"/etc/hostname\"><!ENTITY "
-                                     "b \"&e;&e;&e;\">]><OSTRAState>")
-                           .replace ("<Pads>", "<Pads>&b;");
+                text =
+                    text.replace ("<OSTRAState>", "<!DOCTYPE OSTRAState [<!ENTITY e SYSTEM \"/etc/hostname\"><!ENTITY "
+                                                  "b \"&e;&e;&e;\">]><OSTRAState>")
+                        .replace ("<Pads>", "<Pads>&b;");
                 break;
             case 3: // a pad fewer
                 text = text.replaceFirstOccurrenceOf ("<Pad ", "<Gone ");
