@@ -7,12 +7,9 @@
 #include "project/ProjectNaming.h"
 #include "project/ProjectPackage.h"
 #include "project/Utf8Text.h"
+#include "project/foreign/BoundedZipArchive.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,9 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace qo::project
 {
@@ -31,11 +26,6 @@ namespace
     namespace fs = std::filesystem;
 
     constexpr int deflateLevel = 9;
-    constexpr std::uint32_t endOfCentralDirectorySignature = 0x06054b50;
-    constexpr std::uint32_t centralDirectoryHeaderSignature = 0x02014b50;
-    constexpr int endOfCentralDirectorySize = 22;
-    /** How far from the end juce::ZipFile looks for the end record. */
-    constexpr std::int64_t endRecordSearchWindow = 1048576;
 
     const char* const tooLargeToImportMessage = "Portable project archive is too large to import.";
 
@@ -157,137 +147,27 @@ namespace
     }
 
     //==============================================================================
-    std::uint32_t readLittleEndian32 (const unsigned char* bytes)
-    {
-        return (std::uint32_t)bytes[0] | ((std::uint32_t)bytes[1] << 8) | ((std::uint32_t)bytes[2] << 16) |
-               ((std::uint32_t)bytes[3] << 24);
-    }
-
-    std::uint16_t readLittleEndian16 (const unsigned char* bytes)
-    {
-        return (std::uint16_t) (bytes[0] | (bytes[1] << 8));
-    }
-
-    bool readAt (juce::FileInputStream& input, std::int64_t position, void* destination, int size)
-    {
-        return position >= 0 && input.setPosition (position) && input.read (destination, size) == size;
-    }
-
-    enum class DirectoryCheck
-    {
-        readable,
-        unreadable,
-        tooLarge
-    };
-
-    /**
-        Decides, before juce::ZipFile sees the archive, what its reader would load into memory.
-        That reader finds the end record the way mimicked here (backwards from the end in steps
-        of 22 bytes, within the last MiB) and then reads everything from the central directory
-        offset it names up to the end of the file in one piece; a file without an end record
-        would be read whole. Both are refused here, as is a directory beyond the limits, so the
-        reader only ever loads a bounded directory.
-    */
-    DirectoryCheck checkCentralDirectory (const juce::File& archive, const ArchiveImportLimits& limits)
-    {
-        juce::FileInputStream input (archive);
-
-        if (input.failedToOpen())
-            return DirectoryCheck::unreadable;
-
-        const auto length = input.getTotalLength();
-        const auto lowest = std::max<std::int64_t> (0, length - endRecordSearchWindow);
-        auto position = length;
-        unsigned char window[endOfCentralDirectorySize + 4] = {};
-
-        while (position > lowest)
-        {
-            position = std::max<std::int64_t> (0, position - endOfCentralDirectorySize);
-            std::memcpy (window + endOfCentralDirectorySize, window, 4);
-
-            if (! readAt (input, position, window, endOfCentralDirectorySize))
-                return DirectoryCheck::unreadable;
-
-            for (int i = 0; i < endOfCentralDirectorySize; ++i)
-            {
-                if (readLittleEndian32 (window + i) != endOfCentralDirectorySignature)
-                    continue;
-
-                unsigned char record[endOfCentralDirectorySize] = {};
-
-                if (! readAt (input, position + i, record, endOfCentralDirectorySize))
-                    return DirectoryCheck::unreadable;
-
-                const auto declaredEntries = readLittleEndian16 (record + 10);
-                auto offset = (std::int64_t)readLittleEndian32 (record + 16);
-
-                if (offset >= 4)
-                {
-                    unsigned char signature[4] = {};
-                    const bool atOffset = readAt (input, offset, signature, 4) &&
-                                          readLittleEndian32 (signature) == centralDirectoryHeaderSignature;
-
-                    if (! atOffset && readAt (input, offset - 4, signature, 4) &&
-                        readLittleEndian32 (signature) == centralDirectoryHeaderSignature)
-                        offset -= 4;
-                }
-
-                if (declaredEntries == 0 || offset >= length)
-                    return DirectoryCheck::unreadable;
-
-                if (declaredEntries > limits.maxEntries || length - offset > limits.maxCentralDirectoryBytes)
-                    return DirectoryCheck::tooLarge;
-
-                return DirectoryCheck::readable;
-            }
-        }
-
-        return DirectoryCheck::unreadable;
-    }
-
-    //==============================================================================
-    struct PlannedEntry
-    {
-        int index = 0;
-        juce::String name;
-        std::int64_t declaredBytes = 0;
-    };
-
     enum class PlanResult
     {
         planned,
         unsafePath,
-        tooLarge
     };
 
-    /** Every name and size is judged before the first byte is written. */
-    PlanResult planExtraction (const juce::ZipFile& zip, const ArchiveImportLimits& limits,
-                               std::vector<PlannedEntry>& plan)
+    /** Every name is judged before the first byte is written; the sizes were judged when the
+        archive was opened. Returns the files to extract (folders are made as files need them). */
+    PlanResult planExtraction (const BoundedZipArchive& zip, std::vector<int>& plan)
     {
-        std::int64_t totalBytes = 0;
+        const auto& entries = zip.getEntries();
 
-        for (int index = 0; index < zip.getNumEntries(); ++index)
+        for (size_t index = 0; index < entries.size(); ++index)
         {
-            const auto* entry = zip.getEntry (index);
-
-            if (entry == nullptr)
-                continue;
-
-            const auto name = entry->filename.replaceCharacter ('\\', '/');
+            const auto& name = entries[index].name;
 
             if (! isAllowedPackageArchiveEntry (name))
                 return PlanResult::unsafePath;
 
-            if (name.endsWithChar ('/'))
-                continue;
-
-            const auto declared = std::max<std::int64_t> (0, entry->uncompressedSize);
-            totalBytes += declared;
-
-            if (declared > limits.maxEntryBytes || totalBytes > limits.maxTotalBytes)
-                return PlanResult::tooLarge;
-
-            plan.push_back ({index, name, declared});
+            if (! name.endsWithChar ('/'))
+                plan.push_back (static_cast<int> (index));
         }
 
         return PlanResult::planned;
@@ -300,50 +180,18 @@ namespace
         entryFailed
     };
 
-    /** Streams one entry into its file, refusing an entry that yields more or fewer bytes
-        than it declared (a forged size, a damaged or truncated entry). */
-    ExtractResult extractEntry (juce::ZipFile& zip, const PlannedEntry& entry, const juce::File& folder)
+    /** Streams one entry into its file; an entry that yields more or fewer bytes than it
+        declared (a forged size, a damaged or truncated entry) fails. */
+    ExtractResult extractEntry (BoundedZipArchive& zip, int index, const juce::File& folder)
     {
-        const auto target = folder.getChildFile (entry.name);
+        const auto target = folder.getChildFile (zip.getEntries()[(size_t)index].name);
         const auto parent = target.getParentDirectory();
 
         if (! parent.createDirectory().wasOk() || ! isRealDirectory (parent) || ! isWithinDirectory (target, folder))
             return ExtractResult::folderFailed;
 
-        std::unique_ptr<juce::InputStream> input (zip.createStreamForEntry (entry.index));
-
-        if (input == nullptr)
-            return ExtractResult::entryFailed;
-
-        // An archive may name a file twice; the later entry wins, as in a plain unzip.
-        const auto fd =
-            ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-
-        if (fd < 0)
-            return ExtractResult::entryFailed;
-
-        std::vector<char> buffer (1 << 16);
-        std::int64_t written = 0;
-        bool ok = true;
-
-        for (;;)
-        {
-            const auto got = input->read (buffer.data(), (int)buffer.size());
-
-            if (got <= 0)
-                break;
-
-            written += got;
-
-            if (written > entry.declaredBytes || ! writeAllBytes (fd, buffer.data(), (std::size_t)got))
-            {
-                ok = false;
-                break;
-            }
-        }
-
-        ok = syncAndCloseDescriptor (fd) && ok && written == entry.declaredBytes;
-        return ok ? ExtractResult::extracted : ExtractResult::entryFailed;
+        return zip.copyEntryToFile (index, target) == BoundedZipArchive::EntryCopy::copied ? ExtractResult::extracted
+                                                                                           : ExtractResult::entryFailed;
     }
 
     ProjectOperationOutcome loadFailure (const char* errorCode, const char* message)
@@ -439,57 +287,37 @@ ProjectOperationOutcome importProjectArchive (const juce::File& archiveFile, con
     if (! isRegularFile (archiveFile))
         return fail ("archive-empty", "Selected archive is empty or unreadable.");
 
-    switch (checkCentralDirectory (archiveFile, limits))
+    BoundedZipArchive zip (archiveFile, limits);
+
+    switch (zip.getStatus())
     {
-    case DirectoryCheck::readable:
+    case BoundedZipArchive::Status::opened:
         break;
-    case DirectoryCheck::tooLarge:
+    case BoundedZipArchive::Status::tooLarge:
         return fail ("archive-too-large", tooLargeToImportMessage);
-    case DirectoryCheck::unreadable:
+    case BoundedZipArchive::Status::unreadable:
         return fail ("archive-empty", "Selected archive is empty or unreadable.");
     }
 
-    std::vector<PlannedEntry> plan;
+    std::vector<int> plan;
 
+    if (planExtraction (zip, plan) == PlanResult::unsafePath)
+        return fail ("archive-unsafe-path", "Portable project archive contains an unsafe path.");
+
+    // 0 means the free space is unknown; the writes themselves then stop at a full disk.
+    if (const auto freeBytes = folder.getBytesFreeOnVolume(); freeBytes > 0 && zip.getTotalDeclaredBytes() > freeBytes)
+        return fail ("archive-too-large", "Not enough free disk space to import the portable project archive.");
+
+    for (const auto index : plan)
     {
-        juce::ZipFile zip (archiveFile);
-
-        if (zip.getNumEntries() == 0)
-            return fail ("archive-empty", "Selected archive is empty or unreadable.");
-
-        if (zip.getNumEntries() > limits.maxEntries)
-            return fail ("archive-too-large", tooLargeToImportMessage);
-
-        switch (planExtraction (zip, limits, plan))
+        switch (extractEntry (zip, index, folder))
         {
-        case PlanResult::planned:
+        case ExtractResult::extracted:
             break;
-        case PlanResult::unsafePath:
-            return fail ("archive-unsafe-path", "Portable project archive contains an unsafe path.");
-        case PlanResult::tooLarge:
-            return fail ("archive-too-large", tooLargeToImportMessage);
-        }
-
-        std::int64_t plannedBytes = 0;
-
-        for (const auto& entry : plan)
-            plannedBytes += entry.declaredBytes;
-
-        // 0 means the free space is unknown; the writes themselves then stop at a full disk.
-        if (const auto freeBytes = folder.getBytesFreeOnVolume(); freeBytes > 0 && plannedBytes > freeBytes)
-            return fail ("archive-too-large", "Not enough free disk space to import the portable project archive.");
-
-        for (const auto& entry : plan)
-        {
-            switch (extractEntry (zip, entry, folder))
-            {
-            case ExtractResult::extracted:
-                break;
-            case ExtractResult::folderFailed:
-                return fail ("archive-extract-failed", "Could not create an extraction directory.");
-            case ExtractResult::entryFailed:
-                return fail ("archive-extract-failed", "Could not extract the portable project archive.");
-            }
+        case ExtractResult::folderFailed:
+            return fail ("archive-extract-failed", "Could not create an extraction directory.");
+        case ExtractResult::entryFailed:
+            return fail ("archive-extract-failed", "Could not extract the portable project archive.");
         }
     }
 

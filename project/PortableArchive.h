@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/ProjectOperationOutcome.h"
+#include "project/foreign/BoundedZipArchive.h"
 
 #include <juce_core/juce_core.h>
 
@@ -45,17 +46,8 @@ struct ArchiveExportLimits
     std::int64_t maxArchiveBytes = 0xffffffffLL;
 };
 
-/** What an import accepts before it writes anything; tests inject small values. */
-struct ArchiveImportLimits
-{
-    std::int64_t maxEntries = 65535;
-    /** Uncompressed size of one entry, as declared and as actually extracted. */
-    std::int64_t maxEntryBytes = 0xffffffffLL;
-    /** Sum of the declared uncompressed sizes of all entries. */
-    std::int64_t maxTotalBytes = 16LL * 1024 * 1024 * 1024;
-    /** The zip reader loads the central directory whole; a real archive's is far smaller. */
-    std::int64_t maxCentralDirectoryBytes = 64LL * 1024 * 1024;
-};
+/** What an import accepts before it writes anything: the bounds of the zip reader. */
+using ArchiveImportLimits = ZipReadLimits;
 
 /**
     True when `entryName` may appear in an archive: not empty, not beginning with "/" or "\",
