@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/app/DesktopMenuBar.h"
+#include "desktop/plugins/DesktopExternalPluginHostOptions.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,6 +47,8 @@ struct DesktopPlayerServices
     std::function<void()> quitApplication;
     /** Opens a MIDI output for external instrument pads; the system's outputs by default. */
     std::function<std::unique_ptr<MidiOutputPort> (const juce::String& identifier)> openMidiOutput;
+    /** The plug-in host's probe child, limits and instance factory; the program's own by default. */
+    DesktopExternalPluginHostOptions pluginHost;
 };
 
 /**

@@ -23,6 +23,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , statusProvider (provider)
     , diagnostics (diagnosticsToUse)
     , services (std::move (servicesToUse))
+    , pluginHost (applicationProperties, theme, services.pluginHost)
     , session (domain::makeNewProjectWithEightGroups())
     , engine (audio::PadAuditionEngineOptions{audio::PadAuditionEngine::deviceEngineMode, 0})
     , deviceManager (services.makeDeviceManager != nullptr ? services.makeDeviceManager()
@@ -43,6 +44,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , padContextModal (theme)
     , dropdownOverlay (theme)
 {
+    connectPluginHost();
     wireUndoHistory();
 
     theme.addListener (this);

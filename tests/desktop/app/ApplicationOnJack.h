@@ -11,6 +11,7 @@
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
 
+#include <functional>
 #include <memory>
 
 /*
@@ -29,13 +30,18 @@ namespace qo::test
 
 inline const domain::PadTrackId padA1 = domain::PadTrackId::fromGroupAndPad (1, 1);
 
-/** A new project of eight groups whose pad A1 holds `sample`, saved as "<name>.qostudio" in
-    `library` by the project package code; the package, or nothing when that failed. */
-inline juce::File writeProjectWithPadA1 (const juce::File& library, const juce::String& name, const juce::File& sample)
+/** A new project of eight groups whose pad A1 holds `sample`, changed by `edit` when one is
+    given (false: the project cannot be made), saved as "<name>.qostudio" in `library` by the
+    project package code; the package, or nothing when that failed. */
+inline juce::File writeProjectWithPadA1 (const juce::File& library, const juce::String& name, const juce::File& sample,
+                                         const std::function<bool (runtime::ProjectSession&)>& edit = {})
 {
     runtime::ProjectSession session (domain::makeNewProjectWithEightGroups());
 
     if (! session.loadAudioFileIntoPad (padA1, sample, nullptr, "A1 SINE", false).ok)
+        return {};
+
+    if (edit != nullptr && ! edit (session))
         return {};
 
     library.createDirectory();
@@ -94,7 +100,12 @@ public:
             findApplicationExecutable(), std::vector<std::string>{}, display.display.name.toStdString(),
             [this] (const juce::File& home)
             {
-                package = writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample);
+                if (prepareHome != nullptr)
+                    prepareHome (home);
+
+                package = writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample,
+                                                 [this, &home] (runtime::ProjectSession& session)
+                                                 { return editProject == nullptr || editProject (session, home); });
                 chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");
             });
 
@@ -208,6 +219,10 @@ public:
         return recorded;
     }
 
+    /** Set before `start`: fills the application's home before the project is written. */
+    std::function<void (const juce::File& home)> prepareHome;
+    /** Set before `start`: changes the project before it is saved (false: it cannot be made). */
+    std::function<bool (runtime::ProjectSession& session, const juce::File& home)> editProject;
     juce::File sample;
     ScratchFolder folder;
     PrivateJackServer server{folder.file};

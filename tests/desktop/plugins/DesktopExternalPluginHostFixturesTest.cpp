@@ -1,0 +1,127 @@
+#include "desktop/plugins/DesktopExternalPluginHost.h"
+#include "desktop/settings/DesktopSettingsStore.h"
+#include "tests/desktop/plugins/PluginFixtures.h"
+#include "tests/support/LogCapture.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <gtest/gtest.h>
+
+// The host with the real VST3 fixtures: every load probed first by the application's probe
+// child, passed verdicts remembered, the plug-in then run in this program.
+
+using namespace qo::desktop;
+using namespace qo::desktop::test;
+
+namespace
+{
+constexpr const char* runtimePrefix = "QO Studio VST runtime: ";
+
+struct HostWithFixtures : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (const auto why = whyPluginFixturesAreMissing(); why.isNotEmpty())
+            GTEST_SKIP() << why;
+
+        gain = scanFixture (installFixture (gainFixtureBundle, "QoGainFixture"));
+        ASSERT_TRUE (gain.isValid());
+
+        DesktopSettingsStore::configure (properties, root.getChildFile ("QO Studio"));
+        exchangeRoot.createDirectory();
+        DesktopExternalPluginHostOptions options;
+        options.childExecutable = qo::test::findApplicationExecutable();
+        options.probeExchangeRoot = exchangeRoot;
+        host = std::make_unique<DesktopExternalPluginHost> (properties, theme, std::move (options));
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        properties.closeFiles();
+        root.deleteRecursively();
+    }
+
+    bool prepare (const std::string& id, const qo::domain::ExternalPluginInsertState& plugin, int block = 512,
+                  int position = 0)
+    {
+        return host->prepareInsert (0, position, id, plugin, 1, 48000.0, block, 2);
+    }
+
+    float processed (const std::string& id, int position = 0)
+    {
+        auto buffer = juce::AudioBuffer<float> (2, 512);
+
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 1.0f, 512);
+
+        host->processInsert (0, position, id, buffer);
+        return buffer.getSample (1, 200);
+    }
+
+    int probeStarts (const qo::test::LogCapture& log) const
+    {
+        return log.countStartingWith (juce::String (runtimePrefix) + "probe worker start");
+    }
+
+    juce::File root = juce::File::createTempFile ("host-fixtures");
+    juce::File exchangeRoot = root.getChildFile ("exchange");
+    juce::ApplicationProperties properties;
+    qo::ui::ThemeSettings theme;
+    qo::domain::ExternalPluginInsertState gain;
+    std::unique_ptr<DesktopExternalPluginHost> host;
+};
+} // namespace
+
+TEST_F (HostWithFixtures, TheGainFixtureAtHalfGainHalvesTheSignal)
+{
+    const qo::test::LogCapture log (runtimePrefix);
+    auto half = gain;
+    half.stateBase64 = gainFixtureStateAt (gain, 0.5f);
+    ASSERT_FALSE (half.stateBase64.empty());
+
+    ASSERT_TRUE (prepare ("insert-g", half));
+    EXPECT_FLOAT_EQ (processed ("insert-g"), 0.5f);
+    EXPECT_TRUE (
+        log.lines().contains (juce::String (runtimePrefix) + "probe worker done plugin=QoGainFixture debugger=0"));
+    EXPECT_TRUE (log.lines().contains (juce::String (runtimePrefix) + "prepare done effect=insert-g"));
+    EXPECT_EQ (exchangeRoot.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // Its state as the host captures it, "N." and the encoded bytes, gives a new instance the
+    // same sound.
+    const auto captured = host->captureInsertState ("insert-g");
+    ASSERT_TRUE (captured.isValid());
+    EXPECT_TRUE (juce::String (captured.stateBase64.str()).matchesWildcard ("*.*", false));
+    EXPECT_TRUE (juce::String (captured.stateBase64.str())
+                     .upToFirstOccurrenceOf (".", false, false)
+                     .containsOnly ("0123456789"));
+    ASSERT_TRUE (prepare ("insert-h", captured, 512, 1));
+    EXPECT_FLOAT_EQ (processed ("insert-h", 1), 0.5f);
+}
+
+TEST_F (HostWithFixtures, PassedVerdictsAreRememberedPerSettingsAndRefusalsAreProbedAgain)
+{
+    const qo::test::LogCapture log (runtimePrefix);
+
+    ASSERT_TRUE (prepare ("insert-a", gain));
+    ASSERT_TRUE (prepare ("insert-a", gain));
+    ASSERT_TRUE (prepare ("insert-b", gain, 512, 1));
+    EXPECT_EQ (probeStarts (log), 1) << "the same plug-in, settings and state: one child";
+    EXPECT_TRUE (log.lines().joinIntoString ("\n").contains ("rate=48000.0 block=512 inputs=2 outputs=2"));
+
+    ASSERT_TRUE (prepare ("insert-a", gain, 256));
+    EXPECT_EQ (probeStarts (log), 2) << "another block size: another child";
+
+    auto mono = gain;
+    mono.fileOrIdentifier = installFixture (gainFixtureBundle, "QoGainMonoOnly").getFullPathName().toStdString();
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_FALSE (prepare ("insert-m", mono, 512, 2));
+        EXPECT_EQ (host->getStatus ("insert-m"),
+                   (ExternalPluginLoadResult{false, "PLUGIN PROBE FAILED: LAYOUT-MISMATCH expected 2/2 got 1/1"}));
+    }
+
+    EXPECT_EQ (probeStarts (log), 4) << "a refusal is probed again";
+    EXPECT_FLOAT_EQ (processed ("insert-m", 2), 1.0f);
+    EXPECT_EQ (exchangeRoot.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
