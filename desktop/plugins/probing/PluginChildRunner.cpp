@@ -121,6 +121,18 @@ namespace
         return false;
     }
 
+    /** The rest of a killed group (what the child started) dies as the signal reaches it;
+        returns once none of it runs, or after about a second when something still does (the
+        caller has done all it can). */
+    void waitUntilGroupIsGone (pid_t group)
+    {
+        for (int poll = 0; poll < 200 && isProcessGroupAlive (group); ++poll)
+        {
+            ::kill (-group, SIGKILL);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
     int openProcessDescriptor (pid_t child) noexcept
     {
 #ifdef SYS_pidfd_open
@@ -131,6 +143,28 @@ namespace
 #endif
     }
 } // namespace
+
+bool isProcessGroupAlive (pid_t group)
+{
+    if (group <= 0 || ::kill (-group, 0) != 0)
+        return false;
+
+    // Members exist; any that has not ended? /proc/<pid>/stat: "pid (name) state ppid pgrp ...".
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (! entry.getFileName().containsOnly ("0123456789"))
+            continue;
+
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto fields =
+            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+
+        if (fields.size() > 2 && fields[2].getIntValue() == group && fields[0] != "Z" && fields[0] != "X")
+            return true;
+    }
+
+    return false;
+}
 
 PluginChildRun runPluginChild (const juce::File& executable, const juce::StringArray& arguments,
                                const PluginChildLimits& limits)
@@ -222,6 +256,8 @@ PluginChildRun runPluginChild (const juce::File& executable, const juce::StringA
             while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
             {
             }
+
+            waitUntilGroupIsGone (child);
 
             run.ending = stop ? PluginChildRun::Ending::stopped : PluginChildRun::Ending::timedOut;
             break;

@@ -24,8 +24,8 @@
       the program blocked or ignored.
 
     A child still running at the time limit, or when `shouldStop` answers
-    true, has its whole process group killed and is reaped before the call
-    returns. The call blocks its thread for the child's run time; the
+    true, has its whole process group killed and is reaped, and the call
+    returns once no process of the group is left running. The call blocks its thread for the child's run time; the
     child's output goes where the program's goes.
 
     Any thread except a rendering one; the thread must outlive the call (the
@@ -62,6 +62,11 @@ struct PluginChildRun
     /** The child's process id, which is also its process group's; 0 when none started. */
     pid_t processId = 0;
 };
+
+/** True while a process of the group has not ended. A process that ended but was not reaped
+    yet (a zombie: what the killed child started is reaped by the system's init, whenever it
+    gets to it) counts as ended. */
+bool isProcessGroupAlive (pid_t group);
 
 /** Starts `executable` with the arguments (not including the program name) and waits. */
 PluginChildRun runPluginChild (const juce::File& executable, const juce::StringArray& arguments,

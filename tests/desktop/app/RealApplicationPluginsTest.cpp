@@ -51,21 +51,29 @@ struct RealApplicationPlugins : qo::desktop::test::ControllerFixture
     }
 };
 
-/** The processes whose parent is `parent`. */
-juce::StringArray childrenOf (pid_t parent)
+/** The processes whose command line holds `text` (a child of the application's still running
+    after it ended would be one of them: its arguments name the application's temporary folder). */
+juce::StringArray processesWhoseCommandLineHolds (const juce::String& text)
 {
-    juce::StringArray children;
+    juce::StringArray found;
 
     for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
     {
-        const auto stat = entry.getChildFile ("stat").loadFileAsString();
-        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+        juce::MemoryBlock commandLine;
 
-        if (juce::StringArray::fromTokens (afterName, " ", "")[1].getIntValue() == parent)
-            children.add (entry.getFileName() + " " + stat.upToLastOccurrenceOf (")", true, false));
+        if (! entry.getFileName().containsOnly ("0123456789") ||
+            ! entry.getChildFile ("cmdline").loadFileAsData (commandLine))
+            continue;
+
+        const auto words =
+            juce::String::fromUTF8 (static_cast<const char*> (commandLine.getData()), (int)commandLine.getSize())
+                .replaceCharacter ('\0', ' ');
+
+        if (words.contains (text))
+            found.add (entry.getFileName() + " " + words);
     }
 
-    return children;
+    return found;
 }
 } // namespace
 
@@ -112,14 +120,16 @@ TEST_F (RealApplicationPlugins, TheGainFixtureOnGroupAIsHeardSixDecibelsDownAndL
     EXPECT_TRUE (log.contains ("QO Studio VST runtime: probe worker done plugin=QoGainFixture")) << log;
     EXPECT_TRUE (log.contains ("QO Studio VST runtime: prepare done effect=" + juce::String (insertId))) << log;
 
-    EXPECT_TRUE (childrenOf (running.pid).isEmpty()) << childrenOf (running.pid).joinIntoString ("\n");
     ASSERT_EQ (::kill (running.pid, SIGTERM), 0);
     const auto exitCode = running.waitForExit();
     ASSERT_TRUE (exitCode.has_value()) << running.describeForFailure();
     EXPECT_EQ (*exitCode, 0);
 
-    // The application's temporary folder is this program's (TMPDIR): no exchange folder is left.
+    // The application's temporary folder is this program's (TMPDIR): no exchange folder is left,
+    // and no probe child whose files would lie there runs on.
     const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
     EXPECT_TRUE (
         temporary.findChildFiles (juce::File::findFilesAndDirectories, false, "QOStudioPluginExchange-*").isEmpty());
+    const auto leftChildren = processesWhoseCommandLineHolds ("--qostudio-probe-vst3 " + temporary.getFullPathName());
+    EXPECT_TRUE (leftChildren.isEmpty()) << leftChildren.joinIntoString ("\n");
 }

@@ -41,6 +41,9 @@ struct ControllerWithPlugins : ControllerFixture
         open();
     }
 
+    // The controller's plug-ins report to the ledger until the host goes.
+    ~ControllerWithPlugins() override { player.reset(); }
+
     DesktopExternalPluginHost& host() { return controller().getPluginHost(); }
 
     TestPluginLedger ledger;

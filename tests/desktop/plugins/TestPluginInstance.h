@@ -132,6 +132,8 @@ public:
 
     void releaseResources() override {}
 
+    using juce::AudioPluginInstance::processBlock;
+
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         ledger.processCalls.fetch_add (1);

@@ -190,7 +190,9 @@ TEST_F (PluginChildModes, ProbeFailuresNameTheFirstFailingStep)
     const auto editorProbe = probe (throwing);
     EXPECT_EQ (editorProbe.exitCode, 1);
     ASSERT_NE (editorProbe.result, nullptr);
-    EXPECT_EQ (editorProbe.result->getStringAttribute ("status"), "create-editor-exception");
+    // JUCE's VST3 hosting answers "has an editor" by asking the plug-in for its view, which
+    // makes the editor: the first step to fail is has-editor.
+    EXPECT_EQ (editorProbe.result->getStringAttribute ("status"), "has-editor-exception");
     EXPECT_EQ (editorProbe.result->getStringAttribute ("error"), "fixture editor refused");
 
     // Another root; an empty plug-in: only the root element is written.

@@ -21,7 +21,7 @@ PluginChildRun runShell (const juce::String& script, std::chrono::milliseconds l
 
 bool processGroupIsGone (pid_t group)
 {
-    return ::kill (-group, 0) != 0 && errno == ESRCH;
+    return ! isProcessGroupAlive (group);
 }
 } // namespace
 

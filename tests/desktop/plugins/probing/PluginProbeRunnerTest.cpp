@@ -101,8 +101,7 @@ TEST_F (PluginProbeRunner, AHangingPluginTimesOutAndItsProcessGroupGoes)
                                      {std::chrono::seconds (2), {}});
     EXPECT_EQ (run.ending, PluginChildRun::Ending::timedOut);
     ASSERT_GT (run.processId, 0);
-    EXPECT_NE (::kill (-run.processId, 0), 0);
-    EXPECT_EQ (errno, ESRCH);
+    EXPECT_FALSE (isProcessGroupAlive (run.processId));
 }
 
 TEST_F (PluginProbeRunner, APluginOutsideThePluginFoldersReachesNoChild)
