@@ -125,3 +125,19 @@ TEST_F (HostWithFixtures, PassedVerdictsAreRememberedPerSettingsAndRefusalsArePr
     EXPECT_FLOAT_EQ (processed ("insert-m", 2), 1.0f);
     EXPECT_EQ (exchangeRoot.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
+
+TEST_F (HostWithFixtures, TheFixturesLatencyParameterBumpsTheLatencyGeneration)
+{
+    const qo::test::LogCapture log (runtimePrefix);
+    ASSERT_TRUE (prepare ("insert-a", gain));
+    const auto before = host->getLatencyGeneration();
+    EXPECT_EQ (host->getInsertLatencySamples (0, 0, "insert-a"), 0);
+
+    auto delayed = gain;
+    delayed.stateBase64 = gainFixtureStateAt (gain, 1.0f, 64);
+    ASSERT_TRUE (prepare ("insert-b", delayed, 512, 1));
+
+    EXPECT_EQ (host->getInsertLatencySamples (0, 1, "insert-b"), 64);
+    EXPECT_EQ (host->getLatencyGeneration(), before + 1);
+    EXPECT_TRUE (log.lines().contains (juce::String (runtimePrefix) + "latency effect=insert-b samples=64"));
+}

@@ -104,9 +104,11 @@ inline domain::ExternalPluginInsertState scanFixture (const juce::File& installe
     return state;
 }
 
-/** The gain fixture's saved state at `gain`, in the form JUCE's VST3 hosting saves it: made by
-    loading the fixture in this program, setting its gain and asking for its state. */
-inline std::string gainFixtureStateAt (const domain::ExternalPluginInsertState& gainFixture, float gain)
+/** The gain fixture's saved state at `gain` (and `latency` samples), in the form JUCE's VST3
+    hosting saves it: made by loading the fixture in this program, setting its parameters and
+    asking for its state. */
+inline std::string gainFixtureStateAt (const domain::ExternalPluginInsertState& gainFixture, float gain,
+                                       int latency = 0)
 {
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
@@ -123,8 +125,8 @@ inline std::string gainFixtureStateAt (const domain::ExternalPluginInsertState& 
     if (instance == nullptr || instance->getParameters().isEmpty())
         return {};
 
-    auto* parameter = instance->getParameters()[0];
-    parameter->setValueNotifyingHost (gain);
+    instance->getParameters()[0]->setValueNotifyingHost (gain);
+    instance->getParameters()[1]->setValueNotifyingHost ((float)latency / 4096.0f);
     juce::MemoryBlock state;
     instance->getStateInformation (state);
     return state.toBase64Encoding().toStdString();
