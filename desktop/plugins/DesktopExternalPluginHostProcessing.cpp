@@ -335,20 +335,33 @@ void DesktopExternalPluginHost::Impl::processInstrument (std::string_view key, j
     if (rendered.getNumChannels() < 1 || rendered.getNumSamples() < samples || output.getNumChannels() < 1)
         return;
 
+    // The plug-in renders exactly the frames asked for: the engine splits its blocks at events,
+    // and a whole prepared block for each piece would run the plug-in's time ahead of the
+    // engine's (a sound would jump at every split). A view of the first `samples` frames, at
+    // most 8 pointers held here.
+    const auto renderedChannels = std::min (rendered.getNumChannels(), 8);
+    float* channels[8] = {};
+
+    for (int channel = 0; channel < renderedChannels; ++channel)
+        channels[channel] = rendered.getWritePointer (channel);
+
+    juce::AudioBuffer<float> view (channels, renderedChannels, samples);
+
     try
     {
-        rendered.clear (0, samples);
+        view.clear();
         const auto start = microsecondsNow();
-        instance->processBlock (rendered, slot->midiQueue);
+        instance->processBlock (view, slot->midiQueue);
         addStatistics (*slot, start, microsecondsNow(), samples);
 
         if (slot->prepared.load())
             updateLatency (*slot, key, false);
 
-        const auto channels = std::min (output.getNumChannels(), rendered.getNumChannels());
+        // A view the plug-in left silent adds nothing; into a silent output it is copied.
+        const auto outputChannels = std::min (output.getNumChannels(), renderedChannels);
 
-        for (int channel = 0; channel < channels; ++channel)
-            output.addFrom (channel, startSample, rendered, channel, 0, samples);
+        for (int channel = 0; channel < outputChannels; ++channel)
+            output.addFrom (channel, startSample, view, channel, 0, samples);
     }
     catch (const std::exception& exception)
     {

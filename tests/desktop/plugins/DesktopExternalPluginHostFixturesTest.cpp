@@ -141,3 +141,45 @@ TEST_F (HostWithFixtures, TheFixturesLatencyParameterBumpsTheLatencyGeneration)
     EXPECT_EQ (host->getLatencyGeneration(), before + 1);
     EXPECT_TRUE (log.lines().contains (juce::String (runtimePrefix) + "latency effect=insert-b samples=64"));
 }
+
+TEST_F (HostWithFixtures, TheSineFixtureSoundsAfterANoteOnAndABlockRenderedInPiecesSoundsAsAWhole)
+{
+    const auto sine = scanFixture (installFixture (sineFixtureBundle, "QoSineFixture"));
+    ASSERT_TRUE (sine.isValid());
+
+    // Two instances of the synth under two keys play the same note: one renders the block in
+    // one call, the other in the pieces the engine makes between its events.
+    for (const auto* key : {"pad-instrument:whole", "pad-instrument:pieces"})
+    {
+        host->prepareInstrument (key, sine, 48000.0, 512, 2);
+        ASSERT_EQ (host->getStatus (key), (ExternalPluginLoadResult{true, "PLUGIN READY"})) << key;
+    }
+
+    juce::AudioBuffer<float> whole (2, 512);
+    juce::AudioBuffer<float> pieces (2, 512);
+    whole.clear();
+    pieces.clear();
+    host->processInstrument ("pad-instrument:whole", whole, 0, 512);
+    EXPECT_EQ (whole.getMagnitude (0, 512), 0.0f) << "silent before a note-on";
+
+    for (int block = 0; block < 3; ++block)
+    {
+        if (block == 0)
+        {
+            host->instrumentNoteOn ("pad-instrument:whole", 69, 127, 1);
+            host->instrumentNoteOn ("pad-instrument:pieces", 69, 127, 1);
+        }
+
+        whole.clear();
+        pieces.clear();
+        host->processInstrument ("pad-instrument:whole", whole, 0, 512);
+
+        for (const auto& [start, count] : {std::pair{0, 100}, std::pair{100, 1}, std::pair{101, 411}})
+            host->processInstrument ("pad-instrument:pieces", pieces, start, count);
+
+        EXPECT_NEAR (whole.getMagnitude (0, 512), 0.5f, 0.01f) << block;
+
+        for (int i = 0; i < 512; ++i)
+            ASSERT_FLOAT_EQ (pieces.getSample (1, i), whole.getSample (1, i)) << "block " << block << " frame " << i;
+    }
+}

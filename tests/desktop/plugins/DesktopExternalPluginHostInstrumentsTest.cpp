@@ -77,6 +77,31 @@ TEST_F (InstrumentHost, AStartPastTheBufferAddsNothingAndKeepsTheNotes)
     EXPECT_FLOAT_EQ (output.getSample (1, 511), 1.25f);
 }
 
+TEST_F (InstrumentHost, ABlockSplitAtEventsRunsThePluginForItsFramesAlone)
+{
+    // The engine renders a block in pieces between its events: the plug-in's time must advance
+    // by the block, not by a prepared block per piece.
+    host->instrumentNoteOn (key, 60, 127, 1);
+    auto output = filledBuffer (2, 512, 0.0f);
+
+    for (const auto& [start, count] : {std::pair{0, 100}, std::pair{100, 1}, std::pair{101, 411}})
+        host->processInstrument (key, output, start, count);
+
+    EXPECT_EQ (host.ledger.processCalls.load(), 3);
+    EXPECT_EQ (host.ledger.framesRendered.load(), 512);
+    EXPECT_EQ (output.findMinMax (0, 0, 512), juce::Range<float> (1.0f, 1.0f));
+    EXPECT_EQ (output.findMinMax (1, 0, 512), juce::Range<float> (1.0f, 1.0f));
+
+    // Into an output known to be silent the piece is copied, and the output is silent no more.
+    auto silent = filledBuffer (2, 512, 0.0f);
+    silent.clear();
+    host->instrumentNoteOn (key, 64, 127, 1);
+    host->processInstrument (key, silent, 256, 256);
+    EXPECT_FALSE (silent.hasBeenCleared());
+    EXPECT_EQ (silent.getSample (1, 255), 0.0f);
+    EXPECT_EQ (silent.getSample (1, 256), 1.0f);
+}
+
 TEST (DesktopExternalPluginHostInstruments, AnInstrumentMayKeepInputsUpToItsOutputs)
 {
     InProcessPluginHost host;

@@ -70,6 +70,8 @@ struct TestPluginLedger
     /** The latency every instance reports from its next preparation on. */
     std::atomic<int> latency{0};
     std::atomic<int> processCalls{0};
+    /** Frames of every processing call added up: how far the plug-ins' time has run. */
+    std::atomic<int> framesRendered{0};
     std::array<ReceivedNote, 64> notes{};
     std::atomic<int> noteCount{0};
 
@@ -137,6 +139,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         ledger.processCalls.fetch_add (1);
+        ledger.framesRendered.fetch_add (buffer.getNumSamples());
 
         if (kind == "Test Throwing")
             throw StaticPluginFailure();
