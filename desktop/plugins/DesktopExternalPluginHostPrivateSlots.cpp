@@ -171,6 +171,10 @@ void DesktopExternalPluginHost::Impl::freeIdlePrivateSlots()
     const auto now = nowMilliseconds();
     const juce::ScopedLock table (tableLock);
 
+    // A render prepares all its plug-ins before it runs any, and one probe may take seconds: while
+    // a thread prepares, no private instance is idle (its clock starts again afterwards).
+    const auto preparing = otherThreadCallers.load() > 0;
+
     for (auto& slot : privateSlots)
     {
         if (slot.owner.load() == std::thread::id())
@@ -178,7 +182,7 @@ void DesktopExternalPluginHost::Impl::freeIdlePrivateSlots()
 
         const auto uses = slot.uses.load();
 
-        if (uses != slot.usesSeen)
+        if (preparing || uses != slot.usesSeen)
         {
             slot.usesSeen = uses;
             slot.usesSeenAtMs = now;

@@ -39,7 +39,7 @@ TEST (DesktopExternalPluginHostSlots, TheSamePreparationTwiceLoadsAndPreparesOnc
     EXPECT_EQ (log.countStartingWith (juce::String (runtimePrefix) + "create begin effect=insert-a"), 1);
     EXPECT_EQ (host.ledger.countEvents ("prepare Test Gain"), 1);
     EXPECT_EQ (host->getStatus ("insert-a"), (ExternalPluginLoadResult{true, "PLUGIN READY"}));
-    EXPECT_EQ (host.probes, 1) << "the passed verdict is remembered";
+    EXPECT_EQ (host.probes.load(), 1) << "the passed verdict is remembered";
 
     // Another block size prepares again, the same instance.
     EXPECT_TRUE (host.prepare ("insert-a", "Test Gain", 0, 48000.0, 256));
@@ -188,7 +188,7 @@ TEST (DesktopExternalPluginHostSlots, RefusedAndIncompleteLoadsTouchNoSlot)
 
     // A refusal is not remembered: the next load asks again.
     EXPECT_FALSE (host.prepare ("insert-a", "Test Gain"));
-    EXPECT_EQ (host.probes, 2);
+    EXPECT_EQ (host.probes.load(), 2);
 
     auto incomplete = testPlugin ("Test Gain");
     incomplete.identifier.clear();

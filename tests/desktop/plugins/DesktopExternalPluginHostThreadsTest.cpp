@@ -223,3 +223,49 @@ TEST (DesktopExternalPluginHostThreads, AReplacedInsertThatFailsToPrepareNeverRu
 
     EXPECT_EQ (oldHeardAfterReplace.load(), 0);
 }
+
+TEST (DesktopExternalPluginHostThreads, ARendersInstancesStayWhileItPreparesItsNextPlugin)
+{
+    InProcessPluginHost host;
+    std::atomic<bool> probingSecond{false};
+    std::atomic<bool> resume{false};
+
+    // The second plug-in's probe takes long: the render's first instance must still be there
+    // when the render runs.
+    const auto second = gainAt (0.5f);
+    host.beforeProbe = [&] (const qo::domain::ExternalPluginInsertState& plugin)
+    {
+        if (plugin.stateBase64 != second.stateBase64)
+            return;
+
+        probingSecond = true;
+
+        while (! resume.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+
+    std::atomic<bool> done{false};
+    std::atomic<float> heard{0.0f};
+    std::thread offline (
+        [&]
+        {
+            const auto first = host->prepareInsert (-1, 0, "insert-a", gainAt (0.25f), 1, 44100.0, 512, 2);
+            const auto next = host->prepareInsert (-1, 1, "insert-b", second, 2, 44100.0, 512, 2);
+            auto buffer = filledBuffer (2, 512, 1.0f);
+            host->processInsert (-1, 0, "insert-a", buffer);
+            host->processInsert (-1, 1, "insert-b", buffer);
+            heard = first && next ? buffer.getSample (0, 0) : -1.0f;
+            done = true;
+        });
+
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return probingSecond.load(); }));
+    host.now += 5000.0;
+    host.impl().freeIdlePrivateSlots();
+    resume = true;
+
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return done.load(); }));
+    offline.join();
+
+    EXPECT_FLOAT_EQ (heard.load(), 0.125f) << "both plug-ins ran";
+    EXPECT_EQ (host.ledger.countEvents ("destroy"), 0);
+}

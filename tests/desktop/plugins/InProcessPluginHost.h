@@ -6,6 +6,8 @@
 #include "tests/desktop/plugins/TestPluginInstance.h"
 #include "ui/theme/ThemeSettings.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 /*
@@ -49,6 +51,9 @@ struct InProcessPluginHost
         options.probe = [this] (const domain::ExternalPluginInsertState& plugin, const PluginProbeSettings&)
         {
             ++probes;
+
+            if (beforeProbe != nullptr)
+                beforeProbe (plugin);
 
             if (refusedKinds.contains (juce::String (plugin.name)))
                 return ExternalPluginLoadResult{false, "PLUGIN PROBE FAILED: TEST"};
@@ -101,7 +106,9 @@ struct InProcessPluginHost
     ui::ThemeSettings theme;
     TestPluginLedger ledger;
     juce::StringArray refusedKinds;
-    int probes = 0;
+    std::atomic<int> probes{0};
+    /** Called on the preparing thread before each probe verdict. */
+    std::function<void (const domain::ExternalPluginInsertState&)> beforeProbe;
     double now = 1000.0;
     juce::PluginDescription lastDescription;
     std::unique_ptr<DesktopExternalPluginHost> host;
