@@ -3,6 +3,7 @@
 #include "desktop/app/DesktopSignalHandling.h"
 #include "desktop/app/MainWindow.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/plugins/probing/PluginChildProcessModes.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 
 #include <cstdlib>
@@ -48,9 +49,13 @@ void QOStudioDesktopApplication::initialise (const juce::String& commandLine)
     // set before any plug-in can be loaded, in child modes too.
     ::setenv ("SMTG_DEBUG_IGNORE_ASSERT", "1", 1);
 
-    if (const auto mode = processModeFor (commandLine); mode != ProcessMode::desktop)
+    // A child mode does its whole request here and asks the application to quit: no log,
+    // settings file or window.
+    if (processModeFor (commandLine) != ProcessMode::desktop)
     {
-        runChildProcessMode (mode, commandLine);
+        if (! qo::desktop::runPluginScanChildProcess (commandLine))
+            qo::desktop::runPluginProbeChildProcess (commandLine);
+
         return;
     }
 
@@ -71,14 +76,6 @@ void QOStudioDesktopApplication::initialise (const juce::String& commandLine)
 
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow> (applicationProperties, diagnostics);
-}
-
-void QOStudioDesktopApplication::runChildProcessMode (ProcessMode, const juce::String&)
-{
-    // The scan and probe bodies belong to plug-in hosting; until they exist a
-    // child reports failure through its return value and writes nothing.
-    setApplicationReturnValue (1);
-    quit();
 }
 
 void QOStudioDesktopApplication::shutdown()

@@ -69,7 +69,6 @@ public:
     static constexpr const char* buildVersion = "0.2.100";
 
 private:
-    void runChildProcessMode (ProcessMode mode, const juce::String& commandLine);
     void showUpdateCheckResult (const qo::desktop::UpdateCheckResult& result);
 
     juce::ApplicationProperties applicationProperties;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/app/DesktopMenuBar.h"
+#include "desktop/plugins/DesktopExternalPluginHostOptions.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,6 +51,8 @@ struct DesktopPlayerServices
     /** The capture of what the computer plays (the "system:audio" input); the platform's by
         default. */
     std::function<std::unique_ptr<qo::audio::SystemAudioCapture>()> makeSystemAudioCapture;
+    /** The plug-in host's probe child, limits and instance factory; the program's own by default. */
+    DesktopExternalPluginHostOptions pluginHost;
 };
 
 /**

@@ -24,6 +24,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , statusProvider (provider)
     , diagnostics (diagnosticsToUse)
     , services (std::move (servicesToUse))
+    , pluginHost (applicationProperties, theme, services.pluginHost)
     , session (domain::makeNewProjectWithEightGroups())
     , engine (audio::PadAuditionEngineOptions{audio::PadAuditionEngine::deviceEngineMode, 0})
     , deviceManager (services.makeDeviceManager != nullptr ? services.makeDeviceManager()
@@ -44,6 +45,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , padContextModal (theme)
     , dropdownOverlay (theme)
 {
+    connectPluginHost();
     wireUndoHistory();
 
     theme.addListener (this);

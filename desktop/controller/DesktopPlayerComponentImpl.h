@@ -27,6 +27,7 @@
 #include "desktop/overlays/DesktopProblemOverlay.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
+#include "desktop/plugins/DesktopExternalPluginHost.h"
 #include "desktop/settings/DesktopMetronomeSettings.h"
 #include "desktop/settings/DesktopSettingViewsLink.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
@@ -543,6 +544,19 @@ private:
 
     // AI tool service -- end
 
+    // >>> Hosted plug-ins (DesktopPlayerComponentPlugins.cpp)
+public:
+    DesktopExternalPluginHost& getPluginHost() noexcept { return pluginHost; }
+    /** Writes the current state of every hosted plug-in (inserts of every chain, pad and
+        track instruments) into the project through the session, before a save. */
+    void capturePluginStatesIntoProject();
+
+private:
+    /** Hands the host to the engine (before anything else reaches the engine) and lets engine
+        synchronisation free the slots the project no longer uses. */
+    void connectPluginHost();
+    // <<< Hosted plug-ins
+
 private:
     void initialiseAudio();
     void resyncEngineImmediately();
@@ -593,6 +607,9 @@ private:
     const std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     ui::ThemeSettings theme;
+    // Before the session and the engine: it outlives everything that calls it (the engine's
+    // rendering, the session's renders).
+    DesktopExternalPluginHost pluginHost;
     runtime::ProjectSession session;
     const std::shared_ptr<UndoSnapshotRegistry> snapshotRegistry = std::make_shared<UndoSnapshotRegistry>();
     DesktopUndoHistory undoHistory;

@@ -19,6 +19,7 @@ void DesktopPlayerComponent::Impl::createProjectFlows()
     host.showProblem = [this] (const juce::String& title, const juce::String& heading, const juce::String& message)
     { showProblemOverlay (title, heading, message); };
     host.rebuildAssetRoots = [this] { rebuildAudioAssetRoots(); };
+    host.capturePluginStates = [this] { capturePluginStatesIntoProject(); };
     host.resetHeldState = [this]
     {
         padAudition->resetHeldState();

@@ -31,13 +31,18 @@ namespace qo::test
 
 inline const domain::PadTrackId padA1 = domain::PadTrackId::fromGroupAndPad (1, 1);
 
-/** A new project of eight groups whose pad A1 holds `sample`, saved as "<name>.qostudio" in
-    `library` by the project package code; the package, or nothing when that failed. */
-inline juce::File writeProjectWithPadA1 (const juce::File& library, const juce::String& name, const juce::File& sample)
+/** A new project of eight groups whose pad A1 holds `sample`, changed by `edit` when one is
+    given (false: the project cannot be made), saved as "<name>.qostudio" in `library` by the
+    project package code; the package, or nothing when that failed. */
+inline juce::File writeProjectWithPadA1 (const juce::File& library, const juce::String& name, const juce::File& sample,
+                                         const std::function<bool (runtime::ProjectSession&)>& edit = {})
 {
     runtime::ProjectSession session (domain::makeNewProjectWithEightGroups());
 
     if (! session.loadAudioFileIntoPad (padA1, sample, nullptr, "A1 SINE", false).ok)
+        return {};
+
+    if (edit != nullptr && ! edit (session))
         return {};
 
     library.createDirectory();
@@ -138,9 +143,14 @@ public:
             findApplicationExecutable(), std::vector<std::string>{}, display.display.name.toStdString(),
             [this, chooseJack] (const juce::File& home)
             {
+                if (prepareHome != nullptr)
+                    prepareHome (home);
+
                 package = projectWriter != nullptr
                               ? projectWriter (RunningApplication::libraryIn (home))
-                              : writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample);
+                              : writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample,
+                                                       [this, &home] (runtime::ProjectSession& session)
+                                                       { return editProject == nullptr || editProject (session, home); });
 
                 if (chooseJack)
                     chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");
@@ -286,6 +296,10 @@ public:
     /** Writes more settings into the application's settings file before it starts. */
     std::function<void (juce::PropertiesFile&)> storeSettings;
 
+    /** Set before `start`: fills the application's home before the project is written. */
+    std::function<void (const juce::File& home)> prepareHome;
+    /** Set before `start`: changes the project before it is saved (false: it cannot be made). */
+    std::function<bool (runtime::ProjectSession& session, const juce::File& home)> editProject;
     juce::File sample;
     ProjectWriter projectWriter;
     ScratchFolder folder;

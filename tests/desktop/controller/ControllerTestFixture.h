@@ -49,14 +49,32 @@ struct ControllerFixture : ::testing::Test
         services.quitApplication = [this] { ++quitRequests; };
         services.openMidiOutput = openMidiOutput;
         services.makeSystemAudioCapture = makeSystemAudioCapture;
+        services.pluginHost = pluginHostOptions;
+#ifdef QO_STUDIO_EXECUTABLE
+        // The plug-in host's probe child is the application, not this test program.
+        if (services.pluginHost.childExecutable == juce::File())
+            services.pluginHost.childExecutable = juce::File (QO_STUDIO_EXECUTABLE);
+#endif
         player =
             std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));
     }
 
-    DesktopPlayerComponent::Impl& controller() { return player->getController(); }
-    runtime::ProjectSession& session() { return controller().getSession(); }
-    audio::PadAuditionEngine& engine() { return controller().getEngine(); }
-    std::uint64_t publications() { return engine().getMixStatePublicationCount(); }
+    DesktopPlayerComponent::Impl& controller()
+    {
+        return player->getController();
+    }
+    runtime::ProjectSession& session()
+    {
+        return controller().getSession();
+    }
+    audio::PadAuditionEngine& engine()
+    {
+        return controller().getEngine();
+    }
+    std::uint64_t publications()
+    {
+        return engine().getMixStatePublicationCount();
+    }
 
     bool setGroupLevel (double decibels)
     {
@@ -65,7 +83,10 @@ struct ControllerFixture : ::testing::Test
         return session().setGroupMix (1, mix);
     }
 
-    double groupLevel() { return session().findGroup (1)->mix().levelDecibels; }
+    double groupLevel()
+    {
+        return session().findGroup (1)->mix().levelDecibels;
+    }
 
     juce::File root = juce::File::createTempFile ("controller");
     juce::File productFolder = root.getChildFile ("QO Studio");
@@ -75,6 +96,8 @@ struct ControllerFixture : ::testing::Test
     std::shared_ptr<qo::test::FakeMidiPorts> midiPorts = std::make_shared<qo::test::FakeMidiPorts>();
     qo::test::FakeDeviceManager* deviceManager = nullptr;
     double now = 100000.0;
+    /** The plug-in host's seams (its probe child is the built application by default). */
+    DesktopExternalPluginHostOptions pluginHostOptions;
     /** The project flows' choosers; the native ones when unset. */
     std::function<std::unique_ptr<DesktopFileChoosers>()> makeFileChoosers;
     int quitRequests = 0;

@@ -1,0 +1,195 @@
+#include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+
+#include "desktop/plugins/PluginFileLocation.h"
+
+// Turning a saved plug-in state into an instance in the program (message thread). Every step
+// writes a log line, so that a crash inside a plug-in can be placed from the log.
+namespace qo::desktop
+{
+
+namespace
+{
+    juce::String text (const std::string& value)
+    {
+        return juce::String::fromUTF8 (value.c_str());
+    }
+
+    juce::String messageOf (const std::exception* exception)
+    {
+        return exception != nullptr ? juce::String::fromUTF8 (exception->what()) : juce::String();
+    }
+
+    /** "PREFIX: text" for a standard exception, "PREFIX" for another. */
+    juce::String failureText (const char* prefix, const std::exception* exception)
+    {
+        return exception != nullptr ? juce::String (prefix) + ": " + messageOf (exception) : juce::String (prefix);
+    }
+
+    juce::String messagePart (const std::exception* exception)
+    {
+        return exception != nullptr ? " message=" + messageOf (exception) : juce::String();
+    }
+} // namespace
+
+juce::PluginDescription
+DesktopExternalPluginHost::Impl::findDescriptionFor (const domain::ExternalPluginInsertState& plugin)
+{
+    const juce::ScopedLock known (knownListLock);
+
+    if (auto found = knownList.getTypeForIdentifierString (text (plugin.identifier)))
+        return *found;
+
+    // A plug-in missing from the list still loads, from what the project saved of it.
+    juce::PluginDescription description;
+    description.name = text (plugin.name);
+    description.descriptiveName = text (plugin.descriptiveName);
+    description.pluginFormatName = text (plugin.formatName);
+    description.category = text (plugin.category);
+    description.manufacturerName = text (plugin.manufacturerName);
+    description.version = text (plugin.version);
+    description.fileOrIdentifier = text (plugin.fileOrIdentifier);
+    description.uniqueId = plugin.uniqueId;
+    description.deprecatedUid = plugin.deprecatedUid;
+    return description;
+}
+
+std::unique_ptr<juce::AudioPluginInstance>
+DesktopExternalPluginHost::Impl::createPluginInstance (const domain::ExternalPluginInsertState& plugin,
+                                                       double sampleRate, int blockSize, juce::String& error)
+{
+    error.clear();
+    const auto name = text (plugin.displayName());
+    writeRuntimeLog ("createInstance lookup begin plugin=" + name + " format=" + text (plugin.formatName) +
+                     " file=" + text (plugin.fileOrIdentifier) + " identifier=" + text (plugin.identifier));
+
+    juce::PluginDescription description;
+
+    try
+    {
+        description = findDescriptionFor (plugin);
+    }
+    catch (const std::exception& exception)
+    {
+        error = failureText ("PLUGIN LOOKUP FAILED", &exception);
+        writeRuntimeLog ("createInstance lookup exception plugin=" + name + messagePart (&exception));
+        return nullptr;
+    }
+    catch (...)
+    {
+        error = "PLUGIN LOOKUP FAILED";
+        writeRuntimeLog ("createInstance lookup exception plugin=" + name);
+        return nullptr;
+    }
+
+    writeRuntimeLog ("createPluginInstance begin plugin=" + name + " rate=" + juce::String (sampleRate, 1) +
+                     " block=" + juce::String (blockSize) + " thread=" + threadWord());
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String managerError;
+
+    const auto createFailed = [&] (const std::exception* exception)
+    {
+        error = failureText ("PLUGIN INSTANCE CREATE FAILED", exception);
+        writeRuntimeLog ("createPluginInstance exception plugin=" + name + messagePart (exception));
+    };
+
+    try
+    {
+        const juce::ScopedLock format (formatLock);
+
+        if (options.createInstance != nullptr)
+            instance = options.createInstance (description, sampleRate, blockSize, managerError);
+        else if (! isPluginFileInPluginFolder (description.fileOrIdentifier, standardVst3Folders()))
+            managerError = pluginFileNotInPluginFolderMessage;
+        else
+            instance = formatManager.createPluginInstance (description, sampleRate, blockSize, managerError);
+    }
+    catch (const std::exception& exception)
+    {
+        createFailed (&exception);
+        return nullptr;
+    }
+    catch (...)
+    {
+        createFailed (nullptr);
+        return nullptr;
+    }
+
+    if (instance == nullptr)
+    {
+        error = managerError.isEmpty() ? juce::String ("PLUGIN INSTANCE CREATE FAILED")
+                                       : "PLUGIN INSTANCE CREATE FAILED: " + managerError;
+        writeRuntimeLog ("createPluginInstance failed plugin=" + name + " error=" + managerError);
+        return nullptr;
+    }
+
+    writeRuntimeLog ("createPluginInstance done plugin=" + name);
+
+    if (plugin.stateBase64.empty())
+        return instance;
+
+    juce::MemoryBlock state;
+    auto decoded = false;
+
+    try
+    {
+        decoded = state.fromBase64Encoding (text (plugin.stateBase64));
+    }
+    catch (const std::exception& exception)
+    {
+        error = failureText ("PLUGIN STATE DECODE FAILED", &exception);
+        writeRuntimeLog ("setStateInformation decode exception plugin=" + name + messagePart (&exception));
+        return nullptr;
+    }
+    catch (...)
+    {
+        error = "PLUGIN STATE DECODE FAILED";
+        writeRuntimeLog ("setStateInformation decode exception plugin=" + name);
+        return nullptr;
+    }
+
+    // Saved data in another form only loses the data: the plug-in loads with its defaults.
+    if (! decoded)
+    {
+        writeRuntimeLog ("setStateInformation skipped invalid-base64 plugin=" + name);
+        return instance;
+    }
+
+    writeRuntimeLog ("setStateInformation begin plugin=" + name + " bytes=" + juce::String ((int)state.getSize()));
+
+    const auto restoreFailed = [&] (const std::exception* exception)
+    {
+        error = failureText ("PLUGIN STATE RESTORE FAILED", exception);
+        writeRuntimeLog ("setStateInformation exception plugin=" + name + messagePart (exception));
+    };
+
+    try
+    {
+        instance->setStateInformation (state.getData(), (int)state.getSize());
+    }
+    catch (const std::exception& exception)
+    {
+        restoreFailed (&exception);
+        instance.reset();
+        return nullptr;
+    }
+    catch (...)
+    {
+        restoreFailed (nullptr);
+        instance.reset();
+        return nullptr;
+    }
+
+    writeRuntimeLog ("setStateInformation done plugin=" + name);
+    return instance;
+}
+
+bool DesktopExternalPluginHost::Impl::slotDiffersFrom (const ExternalPluginSlot& slot, const std::string& effectId,
+                                                       const domain::ExternalPluginInsertState& plugin)
+{
+    return slot.effectId != effectId || slot.description.identifier != plugin.identifier ||
+           slot.description.formatName != plugin.formatName ||
+           slot.description.fileOrIdentifier != plugin.fileOrIdentifier;
+}
+
+} // namespace qo::desktop

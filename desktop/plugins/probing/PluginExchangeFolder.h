@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/*
+    A folder of the program's own for the files it exchanges with one child
+    process: made fresh (mode 0700, under a new random name, refused when the
+    name exists) inside the root folder, and deleted with everything in it
+    when the object goes. Another user of the machine can neither read a
+    plug-in's saved state from it nor plant a result file in it.
+
+    Any thread; one object per child run.
+*/
+namespace qo::desktop
+{
+
+class PluginExchangeFolder
+{
+public:
+    /** Makes the folder inside `root` (the temporary folder when `root` is empty). */
+    explicit PluginExchangeFolder (const juce::File& root);
+    ~PluginExchangeFolder();
+
+    PluginExchangeFolder (const PluginExchangeFolder&) = delete;
+    PluginExchangeFolder& operator= (const PluginExchangeFolder&) = delete;
+
+    /** False when no folder could be made. */
+    bool isReady() const noexcept { return folder != juce::File(); }
+
+    /** `prefix` + a new UUID + ".xml" inside the folder (nothing is created). */
+    juce::File newFile (const juce::String& prefix) const;
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+};
+
+} // namespace qo::desktop

@@ -1,0 +1,271 @@
+#include "tests/desktop/plugins/InProcessPluginHost.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+// The host under several threads: the rendering calls running while the message thread
+// prepares, releases and replaces plug-ins (meant for ThreadSanitizer as much as for the
+// assertions), and the private instances of offline renders beside the live ones.
+
+using namespace qo::desktop;
+using namespace qo::desktop::test;
+
+namespace
+{
+constexpr const char* runtimePrefix = "QO Studio VST runtime: ";
+
+std::string gainState (float gain)
+{
+    return juce::MemoryBlock (&gain, sizeof (gain)).toBase64Encoding().toStdString();
+}
+
+qo::domain::ExternalPluginInsertState gainAt (float gain)
+{
+    auto plugin = testPlugin ("Test Gain");
+    plugin.stateBase64 = gainState (gain);
+    return plugin;
+}
+} // namespace
+
+TEST (DesktopExternalPluginHostThreads, RenderingCallsRunWhileTheMessageThreadPreparesAndReleases)
+{
+    InProcessPluginHost host;
+    const qo::test::SilencedProcessLog quiet;
+    ASSERT_TRUE (host->prepareInsert (0, 0, "insert-a", gainAt (0.5f), 1, 48000.0, 512, 2));
+    host->prepareInstrument ("pad-instrument:s", testPlugin ("Test Synth"), 48000.0, 512, 2);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongOutputs{0};
+    std::atomic<int> insertBlocks{0};
+    std::atomic<int> instrumentBlocks{0};
+
+    // The insert is only ever 0.5 or absent: a block is 0.5 or passes unchanged at 1.
+    std::thread inserts (
+        [&]
+        {
+            auto buffer = filledBuffer (2, 512, 1.0f);
+
+            while (! stop.load())
+            {
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, 512);
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 1.0f, 512);
+                host->processInsert (0, 0, "insert-a", buffer);
+                const auto value = buffer.getSample (1, 300);
+
+                if (value != 0.5f && value != 1.0f)
+                    wrongOutputs.fetch_add (1);
+
+                (void)host->getInsertLatencySamples (0, 0, "insert-a");
+                insertBlocks.fetch_add (1);
+            }
+        });
+
+    std::thread instruments (
+        [&]
+        {
+            auto output = filledBuffer (2, 512, 0.0f);
+
+            while (! stop.load())
+            {
+                host->instrumentNoteOn ("pad-instrument:s", 60, 127, 1);
+                host->processInstrument ("pad-instrument:s", output, 0, 512);
+                host->instrumentNoteOff ("pad-instrument:s", 60, 1);
+                host->processInstrument ("pad-instrument:s", output, 0, 512);
+                instrumentBlocks.fetch_add (1);
+            }
+        });
+
+    for (int round = 0; round < 60; ++round)
+    {
+        const auto block = round % 2 == 0 ? 512 : 256;
+        host->prepareInsert (0, 0, "insert-a", gainAt (0.5f), 1, 48000.0, block, 2);
+        host->prepareInstrument ("pad-instrument:s", testPlugin ("Test Synth"), 48000.0, block, 2);
+
+        if (round % 10 == 3)
+            host->releaseUnusedInserts ({"pad-instrument:s"});
+
+        if (round % 10 == 7)
+            host->releaseAll();
+
+        (void)host->getProcessStats();
+        host.impl().drainRenderingReports();
+    }
+
+    // Both rendering threads ran while the table changed under them.
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return insertBlocks.load() > 10 && instrumentBlocks.load() > 10; }));
+    stop.store (true);
+    inserts.join();
+    instruments.join();
+
+    EXPECT_EQ (wrongOutputs.load(), 0);
+}
+
+TEST (DesktopExternalPluginHostThreads, AnOfflineRenderGetsAPrivateInstanceAndTheLiveSlotKeepsItsRateAndState)
+{
+    InProcessPluginHost host;
+    const qo::test::LogCapture log (runtimePrefix);
+    ASSERT_TRUE (host->prepareInsert (0, 0, "insert-a", gainAt (0.5f), 1, 48000.0, 512, 2));
+    const auto liveEvents = host.ledger.events;
+
+    // A 44.1 kHz render with another saved state, on a thread of its own, while the live
+    // insert keeps running at 48 kHz on another.
+    std::atomic<bool> stop{false};
+    std::atomic<int> liveWrong{0};
+    std::atomic<int> liveBlocks{0};
+    std::thread live (
+        [&]
+        {
+            auto buffer = filledBuffer (2, 512, 1.0f);
+
+            while (! stop.load())
+            {
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, 512);
+                host->processInsert (0, 0, "insert-a", buffer);
+
+                if (buffer.getSample (0, 0) != 0.5f)
+                    liveWrong.fetch_add (1);
+
+                liveBlocks.fetch_add (1);
+            }
+        });
+
+    std::atomic<bool> offlinePrepared{false};
+    std::atomic<bool> offlineDone{false};
+    std::atomic<float> offlineHeard{0.0f};
+    std::thread offline (
+        [&]
+        {
+            offlinePrepared = host->prepareInsert (-1, 0, "insert-a", gainAt (0.25f), 1, 44100.0, 512, 2);
+
+            for (int block = 0; block < 100; ++block)
+            {
+                auto buffer = filledBuffer (2, 512, 1.0f);
+                host->processInsert (-1, 0, "insert-a", buffer);
+                offlineHeard = buffer.getSample (0, 0);
+            }
+
+            offlineDone = true;
+        });
+
+    // The offline thread waits for its instance, which the message thread makes.
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return offlineDone.load() && liveBlocks.load() > 10; }));
+    stop.store (true);
+    live.join();
+    offline.join();
+
+    EXPECT_TRUE (offlinePrepared.load());
+    EXPECT_FLOAT_EQ (offlineHeard.load(), 0.25f);
+    EXPECT_EQ (liveWrong.load(), 0) << "the live output changed";
+    EXPECT_EQ (host.ledger.countEvents ("create Test Gain"), 2);
+    EXPECT_EQ (host.ledger.countEvents ("prepare Test Gain 44100.0 512 2/2"), 1);
+    EXPECT_EQ (host.ledger.countEvents ("prepare Test Gain 48000.0 512 2/2"), 1)
+        << "the live slot was not prepared again";
+
+    // The private instance goes two seconds after its last use, on the host's timer; the live
+    // one stays. Every use so far happened while the host's clock stood at `now`.
+    const auto lastUse = host.now;
+    host.impl().freeIdlePrivateSlots();
+    host.now = lastUse + 1999.0;
+    host.impl().freeIdlePrivateSlots();
+    EXPECT_EQ (host.ledger.countEvents ("destroy"), 0);
+    host.now = lastUse + 2000.0;
+    host.impl().freeIdlePrivateSlots();
+    EXPECT_EQ (host.ledger.countEvents ("destroy"), 1);
+    EXPECT_EQ (log.countStartingWith (juce::String (runtimePrefix) + "private instance released effect=insert-a"), 1);
+
+    auto buffer = filledBuffer (2, 512, 1.0f);
+    host->processInsert (0, 0, "insert-a", buffer);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.5f);
+}
+
+TEST (DesktopExternalPluginHostThreads, AReplacedInsertThatFailsToPrepareNeverRunsTheOldPlugin)
+{
+    InProcessPluginHost host;
+    ASSERT_TRUE (host->prepareInsert (1, 0, "insert-old", gainAt (0.5f), 1, 48000.0, 512, 2));
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> replaced{false};
+    std::atomic<int> oldHeardAfterReplace{0};
+    std::atomic<int> blocksAfterReplace{0};
+
+    std::thread rendering (
+        [&]
+        {
+            auto buffer = filledBuffer (2, 512, 1.0f);
+
+            while (! stop.load())
+            {
+                const auto after = replaced.load();
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, 512);
+                host->processInsert (1, 0, after ? "insert-new" : "insert-old", buffer);
+
+                if (after)
+                {
+                    blocksAfterReplace.fetch_add (1);
+
+                    if (buffer.getSample (0, 0) != 1.0f)
+                        oldHeardAfterReplace.fetch_add (1);
+                }
+            }
+        });
+
+    // Position 0 of chain 1 now holds an insert whose plug-in refuses the layout.
+    EXPECT_FALSE (host->prepareInsert (1, 0, "insert-new", testPlugin ("Test Synth 4 In"), 2, 48000.0, 512, 2));
+    replaced.store (true);
+
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return blocksAfterReplace.load() > 50; }));
+    stop.store (true);
+    rendering.join();
+
+    EXPECT_EQ (oldHeardAfterReplace.load(), 0);
+}
+
+TEST (DesktopExternalPluginHostThreads, ARendersInstancesStayWhileItPreparesItsNextPlugin)
+{
+    InProcessPluginHost host;
+    std::atomic<bool> probingSecond{false};
+    std::atomic<bool> resume{false};
+
+    // The second plug-in's probe takes long: the render's first instance must still be there
+    // when the render runs.
+    const auto second = gainAt (0.5f);
+    host.beforeProbe = [&] (const qo::domain::ExternalPluginInsertState& plugin)
+    {
+        if (plugin.stateBase64 != second.stateBase64)
+            return;
+
+        probingSecond = true;
+
+        while (! resume.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+
+    std::atomic<bool> done{false};
+    std::atomic<float> heard{0.0f};
+    std::thread offline (
+        [&]
+        {
+            const auto first = host->prepareInsert (-1, 0, "insert-a", gainAt (0.25f), 1, 44100.0, 512, 2);
+            const auto next = host->prepareInsert (-1, 1, "insert-b", second, 2, 44100.0, 512, 2);
+            auto buffer = filledBuffer (2, 512, 1.0f);
+            host->processInsert (-1, 0, "insert-a", buffer);
+            host->processInsert (-1, 1, "insert-b", buffer);
+            heard = first && next ? buffer.getSample (0, 0) : -1.0f;
+            done = true;
+        });
+
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return probingSecond.load(); }));
+    host.now += 5000.0;
+    host.impl().freeIdlePrivateSlots();
+    resume = true;
+
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return done.load(); }));
+    offline.join();
+
+    EXPECT_FLOAT_EQ (heard.load(), 0.125f) << "both plug-ins ran";
+    EXPECT_EQ (host.ledger.countEvents ("destroy"), 0);
+}
