@@ -69,16 +69,6 @@ struct RealApplicationMidiInput : qo::desktop::test::ControllerFixture
     }
 };
 
-juce::String whyItDidNotEndCleanly (RunningApplication& application)
-{
-    if (::kill (application.pid, SIGTERM) != 0)
-        return "it could not be signalled";
-
-    if (const auto exitCode = application.waitForExit(); exitCode.has_value())
-        return *exitCode == 0 ? juce::String() : "it ended with status " + juce::String (*exitCode);
-
-    return "it did not end; " + application.describeForFailure();
-}
 } // namespace
 
 TEST_F (RealApplicationMidiInput, AJackKeyboardPlaysA1AndADyingServerLeavesTheApplicationEndingCleanly)
