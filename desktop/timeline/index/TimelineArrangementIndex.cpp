@@ -129,6 +129,16 @@ TimelineArrangementIndex TimelineArrangementIndex::build (const sequencer::Seque
         }
     }
 
+    // The rows draw and hit their pad clips in start order and stop at the first one past the
+    // view; the arrangement keeps that order already, a stable sort makes sure of it.
+    const auto byStart = [] (const sequencer::PadClip* a, const sequencer::PadClip* b)
+    { return a->timelineStartTick < b->timelineStartTick; };
+
+    for (auto* lists : {&index.padClipsByPad, &index.padClipsByGroup})
+        for (auto& clips : *lists)
+            if (! std::is_sorted (clips.begin(), clips.end(), byStart))
+                std::stable_sort (clips.begin(), clips.end(), byStart);
+
     for (int i = 0; i < arrangement.audioAssetCount(); ++i)
         if (const auto* asset = arrangement.audioAssetAt (i))
             index.assetsById.emplace (asset->audioAssetId, *asset);

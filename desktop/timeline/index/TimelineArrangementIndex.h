@@ -93,7 +93,8 @@ public:
     const std::vector<const sequencer::AudioClip*>& audioClipsOfLane (std::uint64_t audioLaneId) const;
     /** A track's MIDI clips in arrangement order. */
     const std::vector<const sequencer::MidiClip*>& midiClipsOfTrack (std::uint64_t audioTrackId) const;
-    /** The pad clips of a global pad index (0..127) or of a group number (1..8). */
+    /** The pad clips of a global pad index (0..127) or of a group number (1..8), in start order
+        (arrangement order among equal starts). */
     const std::vector<const sequencer::PadClip*>& padClipsOfPad (int globalPadIndex) const;
     const std::vector<const sequencer::PadClip*>& padClipsOfGroup (int groupNumber) const;
     /** The pad clips of one pattern clip: same block (0: free clips), pattern and start. */

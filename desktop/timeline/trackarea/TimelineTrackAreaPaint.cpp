@@ -80,10 +80,19 @@ void TimelineTrackArea::paintPatternClipBodies (juce::Graphics& g, juce::Rectang
         const auto colour =
             onGroup ? timelineGroupColour (session.getProject(), row.groupId) : getPadTrackColour (row.padTrackId);
 
+        // In start order: the first clip starting right of what shows ends the row.
         for (const auto* clip : rowClips (row))
+        {
             if (const auto shown = getPadClipDisplayRange (*clip))
-                fillTimelineItemBody (g, rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]),
-                                      visible, colour, onGroup ? 0.18f : 0.24f, 2.0f);
+            {
+                const auto box = rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]);
+
+                if (box.getX() >= visible.getRight())
+                    break;
+
+                fillTimelineItemBody (g, box, visible, colour, onGroup ? 0.18f : 0.24f, 2.0f);
+            }
+        }
     }
 }
 

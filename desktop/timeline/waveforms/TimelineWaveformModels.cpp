@@ -93,6 +93,7 @@ void TimelineWaveformModels::refreshIfFileChanged (const ResolvedTimelineAudioAs
                                      [&entry] (const auto& request)
                                      { return request.first.waveformKey == entry.waveformKey; }),
                      queue.end());
+        queuedKeys.erase (entry.waveformKey);
     }
 
     slot->second.file = entry.file;
@@ -103,18 +104,19 @@ void TimelineWaveformModels::queueRequest (const ResolvedTimelineAudioAssetEntry
     if (entry.waveformKey.empty() || findModel (entry) != nullptr)
         return;
 
-    for (auto& request : queue)
+    if (queuedKeys.count (entry.waveformKey) == 0)
     {
-        if (request.first.waveformKey == entry.waveformKey)
-        {
-            if (detailLevel == 0)
-                request.second = 0;
-
-            return;
-        }
+        queuedKeys.insert (entry.waveformKey);
+        queue.emplace_back (entry, detailLevel);
+        return;
     }
 
-    queue.emplace_back (entry, detailLevel);
+    if (detailLevel != 0)
+        return;
+
+    for (auto& request : queue)
+        if (request.first.waveformKey == entry.waveformKey)
+            request.second = 0;
 }
 
 bool TimelineWaveformModels::serveQueuedRequests()
@@ -125,6 +127,9 @@ bool TimelineWaveformModels::serveQueuedRequests()
         std::make_move_iterator (queue.begin()),
         std::make_move_iterator (queue.begin() + static_cast<std::ptrdiff_t> (served)));
     queue.erase (queue.begin(), queue.begin() + static_cast<std::ptrdiff_t> (served));
+
+    for (const auto& request : requests)
+        queuedKeys.erase (request.first.waveformKey);
 
     for (const auto& request : requests)
         madeOne = ensureModel (request.first) != nullptr || madeOne;
@@ -141,6 +146,7 @@ std::size_t TimelineWaveformModels::modelCount() const noexcept
 void TimelineWaveformModels::reset()
 {
     queue.clear();
+    queuedKeys.clear();
     slots.clear();
     resolved.clear();
 }

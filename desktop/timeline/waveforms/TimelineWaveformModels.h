@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -101,6 +102,8 @@ private:
     std::unordered_map<std::uint64_t, ResolvedTimelineAudioAssetEntry> resolved;
     std::map<std::string, Slot> slots;
     std::vector<std::pair<ResolvedTimelineAudioAssetEntry, int>> queue;
+    /** The keys in the queue, so that a paint of many clips asks in constant time. */
+    std::set<std::string> queuedKeys;
 };
 
 } // namespace qo::desktop
