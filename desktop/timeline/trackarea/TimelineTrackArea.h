@@ -55,8 +55,8 @@ namespace qo::desktop
 
     Its files follow its concerns: frame and lifecycle (this header's .cpp),
     rows and the session's announcements, items and hit tests, painting,
-    view upkeep (timer, detail level, view changes), the playhead, and record
-    arming.
+    view upkeep (timer, detail level, view changes), the playhead, record
+    arming, and the press that picks an item.
 
     Message thread only. The engine and the session outlive it; the theme and
     the view state too.
@@ -258,6 +258,13 @@ public:
     void themeChanged() override;
     void resized() override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
+    //==============================================================================
+    // Picking (TimelineTrackAreaMouse.cpp)
+
+    /** A plain left press with the SELECT tool selects the item under it, or clears the
+        selection where there is none. */
+    void mouseDown (const juce::MouseEvent& event) override;
 
     //==============================================================================
     // Playhead (TimelineTrackAreaPlayhead.cpp)

@@ -1,6 +1,7 @@
 #include "tests/desktop/timeline/trackarea/TimelineTrackAreaFixture.h"
 
 #include "tests/desktop/timeline/support/TimelineImageProbes.h"
+#include "tests/support/UiEvents.h"
 
 // The items of the song timeline as the track area finds them: under a point (the one drawn
 // on top first, small clips widened), under a rectangle, their ranges and bounds, the
@@ -184,6 +185,58 @@ TEST_F (TimelineTrackAreaItems, TheSelectionStoreTellsOfChangesOnlyAndANewEngine
     area.setAuditionEngine (&engine);
     EXPECT_TRUE (area.getSelection().isEmpty());
     EXPECT_EQ (selectionChanges, 6);
+}
+
+TEST_F (TimelineTrackAreaItems, APlainPressSelectsTheItemUnderItAndAPressOnNothingClears)
+{
+    const auto pattern = placePattern (0, {0}, 384);
+    const auto track = addInstrumentTrack();
+    const auto midi = engine.getArrangement().addMidiClip (track, 0, 384);
+    commit();
+    // Group A's header from y 42 (its clip from x 308), the instrument track from y 74.
+    const auto midiClip = Item::makeMidiClip (0, midi);
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+
+    qo::test::pressAt (area, {350.0f, 60.0f});
+    ASSERT_EQ (area.getSelection().getItems().size(), 1u);
+    const auto patternClip = area.getSelection().getPrimary();
+    EXPECT_EQ (patternClip.kind, Item::patternClip);
+    EXPECT_EQ (patternClip.patternId, pattern);
+    EXPECT_EQ (selectionChanges, 1);
+
+    area.setSelection ({patternClip, midiClip}, patternClip);
+    qo::test::pressAt (area, {250.0f, 90.0f});
+    EXPECT_EQ (area.getSelection().getItems().size(), 2u) << "a selected item stays selected";
+    EXPECT_TRUE (area.getSelection().getPrimary().isSameItem (midiClip));
+
+    struct Case
+    {
+        const char* what;
+        juce::Point<float> point;
+        juce::ModifierKeys modifiers;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"the right button", {250, 90}, juce::ModifierKeys::rightButtonModifier, true},
+        {"SHIFT", {600, 90}, left.withFlags (juce::ModifierKeys::shiftModifier), true},
+        {"CTRL", {600, 90}, left.withFlags (juce::ModifierKeys::ctrlModifier), true},
+        {"the vertical scroll bar", {990, 200}, left, true},
+        {"the horizontal scroll bar", {600, 393}, left, true},
+        {"empty lanes", {600, 90}, left, false},
+    };
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.what);
+        area.setSelection ({patternClip, midiClip}, midiClip);
+        qo::test::pressAt (area, test.point, test.modifiers);
+        EXPECT_EQ (area.getSelection().getItems().size(), test.keeps ? 2u : 0u);
+    }
+
+    area.selectItems ({midiClip});
+    view.editTool = qo::desktop::TimelineEditTool::draw;
+    qo::test::pressAt (area, {350.0f, 60.0f});
+    EXPECT_TRUE (area.getSelection().getPrimary().isSameItem (midiClip)) << "another tool's press is that tool's";
 }
 
 TEST_F (TimelineTrackAreaItems, AnUnchangedSongIsPaintedWithoutRebuildingItsIndex)
