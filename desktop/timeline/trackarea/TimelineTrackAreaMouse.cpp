@@ -11,8 +11,8 @@ namespace qo::desktop
 
 void TimelineTrackArea::mouseDown (const juce::MouseEvent& event)
 {
-    if (! event.mods.isLeftButtonDown() || event.mods.isShiftDown() || event.mods.isCtrlDown() ||
-        view.showAutomation || view.editTool != TimelineEditTool::select)
+    if (! event.mods.isLeftButtonDown() || event.mods.isShiftDown() || event.mods.isCtrlDown() || view.showAutomation ||
+        view.editTool != TimelineEditTool::select)
         return;
 
     const auto point = event.getPosition();

@@ -11,6 +11,7 @@
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RunningApplication.h"
 
+#include <functional>
 #include <memory>
 
 /*
@@ -94,12 +95,15 @@ public:
             findApplicationExecutable(), std::vector<std::string>{}, display.display.name.toStdString(),
             [this] (const juce::File& home)
             {
-                package = writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample);
+                const auto library = RunningApplication::libraryIn (home);
+                package = writeProject != nullptr ? writeProject (library)
+                                                  : writeProjectWithPadA1 (library, "A1 Sine", sample);
                 chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");
             });
 
         if (package == juce::File())
-            return "the project with pad A1 could not be written";
+            return writeProject != nullptr ? "the project could not be written"
+                                           : "the project with pad A1 could not be written";
 
         if (application->pid <= 0 || (windowId = waitForMainWindow (*application)).isEmpty())
             return "the main window never appeared";
@@ -209,6 +213,9 @@ public:
     }
 
     juce::File sample;
+    /** When set before `start`, writes the library's project in place of "A1 Sine": the
+        package, or nothing when that failed. */
+    std::function<juce::File (const juce::File& library)> writeProject;
     ScratchFolder folder;
     PrivateJackServer server{folder.file};
     ScopedTestDisplay display;
