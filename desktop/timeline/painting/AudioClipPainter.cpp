@@ -208,4 +208,28 @@ juce::String gainBadgeText (float gainDb)
     return (tenths > 0.0 ? "+" : "") + number + " dB";
 }
 
+namespace
+{
+    /** The overlap of two rectangles; the empty rectangle at the origin when it would have a
+        negative width or height (JUCE's own intersection is not relied on for that). */
+    juce::Rectangle<float> overlapOf (juce::Rectangle<float> a, juce::Rectangle<float> b) noexcept
+    {
+        const auto left = std::max (a.getX(), b.getX());
+        const auto top = std::max (a.getY(), b.getY());
+        const auto width = std::min (a.getRight(), b.getRight()) - left;
+        const auto height = std::min (a.getBottom(), b.getBottom()) - top;
+
+        if (width < 0.0f || height < 0.0f)
+            return {};
+
+        return {left, top, width, height};
+    }
+} // namespace
+
+juce::Rectangle<float> visibleDrawRect (const juce::Graphics& g, juce::Rectangle<float> clipBounds,
+                                        juce::Rectangle<float> content) noexcept
+{
+    return overlapOf (overlapOf (clipBounds, content), g.getClipBounds().toFloat());
+}
+
 } // namespace qo::desktop

@@ -65,6 +65,12 @@ void drawMuteBadge (juce::Graphics& g, juce::Rectangle<int> clipBounds, const ui
 /** The gain in a box in the clip's middle, for a clip wider than 27 and higher than 13 px. */
 void drawGainBadge (juce::Graphics& g, juce::Rectangle<int> clipBounds, float gainDb, const ui::ThemeSettings& theme);
 
+/** Where a clip's waveform may be painted: the clip rectangle meets the content rectangle, and
+    that meets the graphics clip. An intersection of negative width or height is the empty
+    rectangle at the origin; one that only touches keeps its place with no size. */
+juce::Rectangle<float> visibleDrawRect (const juce::Graphics& g, juce::Rectangle<float> clipBounds,
+                                        juce::Rectangle<float> content) noexcept;
+
 /** The gain rounded to a tenth: "0 dB" within 0.05 of 0, whole values without decimals, a
     "+" before positive values ("+3 dB", "+2.9 dB", "-4.5 dB"). */
 juce::String gainBadgeText (float gainDb);

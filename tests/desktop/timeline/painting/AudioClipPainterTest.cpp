@@ -173,3 +173,30 @@ TEST_F (AudioClipPainting, FadesDrawTheirHandlesAtTheFadeEnds)
     EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (177, 8), background().overlaidWith (handleFill), 12))
         << image.getPixelAt (177, 8).toString();
 }
+
+TEST (AudioClipVisibleDrawRect, TheWaveformMayShowWhereClipContentAndGraphicsClipMeet)
+{
+    auto image = qo::test::filledImage (400, 200, juce::Colours::black);
+    juce::Graphics g (image);
+    g.reduceClipRegion (100, 0, 200, 200);
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<float> clipBounds, content, expected;
+    };
+    const Case cases[] = {
+        {"inside everything", {120, 10, 50, 30}, {123, 14, 44, 22}, {123, 14, 44, 22}},
+        {"cut by the graphics clip", {50, 10, 100, 30}, {53, 14, 94, 22}, {100, 14, 47, 22}},
+        {"content past the clip's end", {120, 10, 50, 30}, {150, 14, 80, 22}, {150, 14, 20, 22}},
+        {"touching: no size, same place", {120, 10, 50, 30}, {170, 14, 10, 22}, {170, 14, 0, 22}},
+        {"apart: the empty rectangle at the origin", {120, 10, 50, 30}, {200, 14, 10, 22}, {}},
+        {"left of the graphics clip", {10, 10, 50, 30}, {13, 14, 44, 22}, {}},
+    };
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.what);
+        EXPECT_EQ (qo::desktop::visibleDrawRect (g, test.clipBounds, test.content), test.expected);
+    }
+}
