@@ -77,6 +77,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createProjectFlows();
     createTransport();
     createHeader();
+    createTimelineWorkspace();
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
     editTransactions.currentEventVerb = [this] { return padAudition->getSequencerEditVerb(); };

@@ -70,6 +70,7 @@ class DesktopHeader;
 class DesktopMcpService;
 class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
+class DesktopTimelineWorkspace;
 class DesktopTransportFooter;
 class DesktopWorkspaceModeBar;
 class SettingsModal;
@@ -769,6 +770,20 @@ private:
     TimelineSettingsStandIn timelineSettingsStandIn{[this] { return deviceCoordinator.defaultTrackInputSourceId(); }};
     DesktopTimelineSettingsLink timelineSettingsLink = timelineSettingsStandIn.makeLink();
     // <<< Setting changes with undo
+    //==============================================================================
+    // >>> The SONG page (DesktopPlayerComponentTimeline.cpp)
+public:
+    /** The page in the timeline slot; null while the slot holds something else. */
+    DesktopTimelineWorkspace* findTimelineWorkspace() const;
+
+private:
+    void createTimelineWorkspace();
+    /** The stand-in's link with the waveform detail switches going to the page's track area. */
+    DesktopTimelineSettingsLink makeTimelineSettingsLink();
+    /** The track area on the upper pane's body, the track list as wide as its left column. */
+    void placeTimelineWorkspace (const ui::MainWindowLayout& window);
+    void refreshTimelineAfterUndoRedo();
+    // <<< The SONG page
     //==============================================================================
     // >>> Keyboard shortcuts and timeline commands (DesktopPlayerComponentShortcuts.cpp)
 public:

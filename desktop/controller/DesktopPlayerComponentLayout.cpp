@@ -25,6 +25,8 @@ void DesktopPlayerComponent::Impl::resized()
     if (timelineWorkspace != nullptr)
         timelineWorkspace->setBounds (window.upperPaneArea);
 
+    placeTimelineWorkspace (window);
+
     if (splitter != nullptr)
     {
         splitter->setBounds (window.splitterArea);

@@ -53,6 +53,7 @@ void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
     rebuildPadBaselines();
     resetSequencerUndoBaseline();
     lowerWorkspaceHost.repaint();
+    refreshTimelineAfterUndoRedo();
     repaint();
 }
 

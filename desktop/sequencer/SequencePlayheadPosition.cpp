@@ -8,6 +8,17 @@
 
 namespace qo::desktop
 {
+namespace
+{
+    /** The transport's position at `nowSeconds`; 0 when it is not finite or negative. */
+    double transportPositionAt (const audio::PadAuditionEngine& engine, const audio::TransportSnapshot& snapshot,
+                                double nowSeconds)
+    {
+        const auto position =
+            snapshot.valid ? audio::extrapolatePlayheadTicks (snapshot, nowSeconds) : engine.getPlayheadPositionTicks();
+        return std::isfinite (position) && position >= 0.0 ? position : 0.0;
+    }
+} // namespace
 
 std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& engine, int sequenceNumber,
                                              double nowSeconds)
@@ -18,12 +29,7 @@ std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& eng
     if (! playing || sequenceNumber < sequencer::minSequenceNumber || sequenceNumber > sequencer::maxSequenceNumber)
         return std::nullopt;
 
-    auto position =
-        snapshot.valid ? audio::extrapolatePlayheadTicks (snapshot, nowSeconds) : engine.getPlayheadPositionTicks();
-
-    if (! std::isfinite (position) || position < 0.0)
-        position = 0.0;
-
+    auto position = transportPositionAt (engine, snapshot, nowSeconds);
     const auto target = engine.getPlaybackTarget();
 
     if (target == audio::EnginePlaybackTarget::sequence)
@@ -61,6 +67,16 @@ std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& eng
     }
 
     return std::nullopt;
+}
+
+double songPlayheadTickAt (const audio::PadAuditionEngine& engine, double nowSeconds)
+{
+    const auto position = transportPositionAt (engine, engine.readTransportSnapshot(), nowSeconds);
+
+    if (! engine.isSongLoopEnabled())
+        return position;
+
+    return wrapIntoSongLoop (position, engine.getSongLoopStartTick(), engine.getSongLoopLengthTicks());
 }
 
 } // namespace qo::desktop

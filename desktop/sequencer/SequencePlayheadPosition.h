@@ -25,4 +25,14 @@ namespace qo::desktop
 std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& engine, int sequenceNumber,
                                              double nowSeconds);
 
+/**
+    The song playhead at `nowSeconds` (the engine clock), in ticks: the
+    transport snapshot moved on to that time while the snapshot is valid,
+    else the engine's published position; 0 for a position that is not
+    finite or negative; folded into the song loop while it loops. Unlike the
+    sequence's, it answers while the transport stands too (where the song
+    would start). Message thread.
+*/
+double songPlayheadTickAt (const audio::PadAuditionEngine& engine, double nowSeconds);
+
 } // namespace qo::desktop

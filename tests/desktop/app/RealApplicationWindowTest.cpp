@@ -24,7 +24,7 @@ TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryO
 {
     // The content sits below the window's menu bar; the controller lays it out as the layout
     // function says: the pads page in the lower pane (its 14 px side margin is the page's
-    // background), the upper pane's background above.
+    // background), the SONG page's fill in the upper pane's bar above its track area.
     const auto painted = waitForWindowShowing (
         [this] (juce::Rectangle<int> shown, const Screenshot& shot) -> juce::String
         {
@@ -33,10 +33,10 @@ TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryO
                 qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window;
             const auto lower = player.getPosition() + layout.lowerPaneArea.getPosition() +
                                juce::Point<int> (6, layout.lowerPaneArea.getHeight() / 2);
-            const auto upper = player.getPosition() + layout.upperPaneArea.getCentre();
+            const auto upper = player.getPosition() + layout.upperBarArea.getCentre();
 
             if (shot.at (lower.x, lower.y) == themeColour (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground) &&
-                shot.at (upper.x, upper.y) == themeColour (qo::ui::ThemeColourRole::appBackground))
+                shot.at (upper.x, upper.y) == themeColour (qo::ui::ThemeColourRole::timelineBackground))
                 return {};
 
             return "lower " + shot.at (lower.x, lower.y).toString() + " upper " + shot.at (upper.x, upper.y).toString();

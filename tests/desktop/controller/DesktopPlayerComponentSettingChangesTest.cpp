@@ -137,6 +137,9 @@ TEST_F (SettingChangesFixture, EachWaveformDetailSwitchIsItsOwnSettingAndReaches
     };
     open();
     auto& c = controller();
+    // With no SONG page in its slot the switches reach the timeline's stand-in (the page's own
+    // track area takes them in DesktopPlayerComponentTimelineTest).
+    c.setChromeComponent (DesktopPlayerComponent::Impl::ChromeSlot::timelineWorkspace, nullptr);
     auto& timeline = c.getTimelineSettingsStandIn();
     const TimelineWaveformLodSwitches defaults;
     ASSERT_EQ (timeline.getWaveformLodSwitches(), defaults);

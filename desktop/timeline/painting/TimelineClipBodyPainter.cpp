@@ -1,0 +1,35 @@
+#include "desktop/timeline/painting/TimelineClipBodyPainter.h"
+
+#include "desktop/timeline/view/TimelineGeometry.h"
+
+#include <algorithm>
+
+namespace qo::desktop
+{
+
+juce::Rectangle<int> rowClipBounds (const TimelineViewState& view, sequencer::Tick barTicks, juce::Rectangle<int> lanes,
+                                    juce::Rectangle<int> row, sequencer::Tick start, sequencer::Tick length) noexcept
+{
+    return {tickToX (view, barTicks, lanes.getX(), start), row.getY() + 3,
+            std::max (8, ticksToWidth (view, barTicks, length)), row.getHeight() - 6};
+}
+
+juce::Rectangle<int> sequenceBlockBounds (const TimelineViewState& view, sequencer::Tick barTicks,
+                                          juce::Rectangle<int> band, sequencer::Tick start,
+                                          sequencer::Tick length) noexcept
+{
+    return {tickToX (view, barTicks, band.getX(), start), band.getY() + 6,
+            std::max (28, ticksToWidth (view, barTicks, length)), band.getHeight() - 12};
+}
+
+void fillTimelineItemBody (juce::Graphics& g, juce::Rectangle<int> box, juce::Rectangle<int> area, juce::Colour colour,
+                           float alpha, float corner)
+{
+    if (box.getHeight() <= 5 || ! box.intersects (area) || ! g.clipRegionIntersects (box))
+        return;
+
+    g.setColour (colour.withAlpha (alpha));
+    g.fillRoundedRectangle (box.toFloat(), corner);
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "desktop/timeline/rows/TimelineRow.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+#include <vector>
+
+namespace qo::desktop
+{
+
+/**
+    The rows stacked from the top of the lanes (and of the track list body,
+    which starts at the same height) less the vertical scroll offset, each as
+    tall as its height. Pure functions; message thread.
+*/
+
+struct TimelineRowHit
+{
+    int index = -1;
+    /** The row across the area it was found in (the lanes or the track list). */
+    juce::Rectangle<int> bounds;
+};
+
+/** The sum of the row heights plus twice max(16, round(44 x scale)) of space below the last. */
+int timelineContentHeight (const std::vector<TimelineRow>& rows, float rowHeightScale) noexcept;
+
+/** The row under a point of the lanes viewport; none outside it or below the last row. */
+std::optional<TimelineRowHit> findRowAt (const std::vector<TimelineRow>& rows, juce::Rectangle<int> lanes, int scrollY,
+                                         juce::Point<int> point);
+
+/** The row of the track list under a point: only for 0 <= x < trackHeaderWidth and y >= 42;
+    its bounds span the track list. */
+std::optional<TimelineRowHit> findHeaderRowAt (const std::vector<TimelineRow>& rows, int trackHeaderWidth, int scrollY,
+                                               juce::Point<int> point);
+
+/** The bounds of row `index` across the lanes viewport; none for an index out of range. */
+std::optional<juce::Rectangle<int>> rowBoundsInLanes (const std::vector<TimelineRow>& rows, int index,
+                                                      juce::Rectangle<int> lanes, int scrollY);
+
+} // namespace qo::desktop

@@ -1,0 +1,85 @@
+#include "desktop/timeline/selection/SelectedTimelineItem.h"
+
+#include <algorithm>
+
+namespace qo::desktop
+{
+
+bool SelectedTimelineItem::isSameItem (const SelectedTimelineItem& other) const noexcept
+{
+    if (kind != other.kind)
+        return false;
+
+    switch (kind)
+    {
+    case sequenceBlock:
+        return sequenceBlockId == other.sequenceBlockId;
+    case patternClip:
+        return sequenceBlockId == other.sequenceBlockId && patternId == other.patternId && startTick == other.startTick;
+    case padClip:
+        return padClipId == other.padClipId;
+    case audioClip:
+        return audioClipId == other.audioClipId;
+    case midiClip:
+        return midiClipId == other.midiClipId;
+    case none:
+        return true;
+    default:
+        // A kind this program does not know names nothing to compare: only itself.
+        return false;
+    }
+}
+
+SelectedTimelineItem SelectedTimelineItem::makeSequenceBlock (std::uint64_t blockId) noexcept
+{
+    SelectedTimelineItem item;
+    item.kind = sequenceBlock;
+    item.sequenceBlockId = blockId;
+    return item;
+}
+
+SelectedTimelineItem SelectedTimelineItem::makePatternClip (std::uint64_t blockId, std::uint64_t patternId,
+                                                            sequencer::Tick startTick) noexcept
+{
+    SelectedTimelineItem item;
+    item.kind = patternClip;
+    item.sequenceBlockId = blockId;
+    item.patternId = patternId;
+    item.startTick = startTick;
+    return item;
+}
+
+SelectedTimelineItem SelectedTimelineItem::makePadClip (std::uint64_t blockId, std::uint64_t patternId,
+                                                        sequencer::Tick startTick, std::uint64_t padClipId) noexcept
+{
+    auto item = makePatternClip (blockId, patternId, startTick);
+    item.kind = padClip;
+    item.padClipId = padClipId;
+    return item;
+}
+
+SelectedTimelineItem SelectedTimelineItem::makeAudioClip (sequencer::Tick startTick, std::uint64_t audioClipId) noexcept
+{
+    SelectedTimelineItem item;
+    item.kind = audioClip;
+    item.startTick = startTick;
+    item.audioClipId = audioClipId;
+    return item;
+}
+
+SelectedTimelineItem SelectedTimelineItem::makeMidiClip (sequencer::Tick startTick, std::uint64_t midiClipId) noexcept
+{
+    SelectedTimelineItem item;
+    item.kind = midiClip;
+    item.startTick = startTick;
+    item.midiClipId = midiClipId;
+    return item;
+}
+
+bool isItemSelected (const std::vector<SelectedTimelineItem>& items, const SelectedTimelineItem& item) noexcept
+{
+    return std::any_of (items.begin(), items.end(),
+                        [&item] (const SelectedTimelineItem& held) { return held.isSameItem (item); });
+}
+
+} // namespace qo::desktop

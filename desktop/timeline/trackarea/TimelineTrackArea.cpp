@@ -1,0 +1,249 @@
+#include "desktop/timeline/trackarea/TimelineTrackArea.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/painting/TimelineColours.h"
+#include "desktop/timeline/painting/TimelineTrackHeaderPainter.h"
+#include "runtime/ProjectSession.h"
+
+#include <algorithm>
+
+namespace qo::desktop
+{
+
+// Frame and lifecycle: construction in the order the children stack, the engine hand-over,
+// the geometry every other file uses, the meter poll and the overlays' layout.
+
+TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse,
+                                      TimelineViewState& viewToUse)
+    : theme (themeToUse)
+    , session (sessionToUse)
+    , view (viewToUse)
+    , playheadOverlay (themeToUse)
+    , waveformModels (
+          [safe = juce::Component::SafePointer<TimelineTrackArea> (this)]
+          {
+              if (auto* area = safe.getComponent())
+                  area->repaint();
+          })
+    , waveformProjectLocation (sessionToUse.getProjectLocation())
+{
+    clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    meterOverlay.setOpaque (true);
+    meterOverlay.onPaint = [this] (juce::Graphics& g, juce::Rectangle<int> bounds)
+    {
+        // The track meters come with the track headers; until then the column shows the
+        // track list's own background.
+        g.setColour (theme.getColour (ui::ThemeColourRole::timelineTrackListBackground));
+        g.fillRect (bounds);
+    };
+    interactionOverlay.onPaint = [] (juce::Graphics&, juce::Rectangle<int>)
+    {
+        // Drop previews, the split line and the marquee come with the gestures that make them.
+    };
+
+    theme.addListener (this);
+    session.addListener (this);
+    setWantsKeyboardFocus (true);
+
+    addAndMakeVisible (meterOverlay);
+    addAndMakeVisible (interactionOverlay);
+    addChildComponent (playheadOverlay);
+    startTimerHz (timerHz);
+
+    focusSelectedPad();
+    rebuildRows();
+    layoutSidebarMeterOverlay();
+    layoutInteractionOverlay();
+    updatePlayheadAnimationState();
+}
+
+TimelineTrackArea::~TimelineTrackArea()
+{
+    vblank.reset();
+    waveformModels.reset();
+    stopTimer();
+    session.removeListener (this);
+    theme.removeListener (this);
+}
+
+double TimelineTrackArea::now() const
+{
+    return clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes();
+}
+
+void TimelineTrackArea::setAuditionEngine (audio::PadAuditionEngine* engineToUse)
+{
+    engine = engineToUse;
+    forgetEngineState();
+    rebuildRows();
+    updatePlayheadAnimationState();
+    syncSongPlayheadOverlay (now() / 1000.0);
+    repaint();
+}
+
+void TimelineTrackArea::forgetEngineState()
+{
+    meters = {};
+    waveformModels.reset();
+    waveformProjectLocation = session.getProjectLocation();
+    invalidateArrangementIndex();
+
+    if (selection.clear() && onSelectionChanged != nullptr)
+        onSelectionChanged();
+}
+
+void TimelineTrackArea::setTrackHeaderWidth (int width)
+{
+    width = std::max (0, width);
+
+    if (width == trackHeaderWidth)
+        return;
+
+    trackHeaderWidth = width;
+    updateScrollLimits();
+    layoutSidebarMeterOverlay();
+    syncSongPlayheadOverlay (now() / 1000.0);
+    repaint();
+}
+
+TimelineAreaRegions TimelineTrackArea::getRegions() const noexcept
+{
+    return computeTimelineAreaRegions (getWidth(), getHeight(), trackHeaderWidth);
+}
+
+int TimelineTrackArea::tickToX (juce::Rectangle<int> origin, sequencer::Tick tick) const noexcept
+{
+    return qo::desktop::tickToX (view, getBarTicks(), origin.getX(), tick);
+}
+
+int TimelineTrackArea::ticksToWidth (sequencer::Tick ticks) const noexcept
+{
+    return qo::desktop::ticksToWidth (view, getBarTicks(), ticks);
+}
+
+sequencer::Tick TimelineTrackArea::tickAtX (int x) const noexcept
+{
+    return qo::desktop::tickAtX (view, getBarTicks(), getLanesViewport().getX(), x);
+}
+
+sequencer::Tick TimelineTrackArea::tickAtPoint (juce::Point<int> point, bool noSnap) const noexcept
+{
+    const auto barTicks = getBarTicks();
+    return qo::desktop::tickAtPoint (view, barTicks, getLanesViewport().getX(), point.x,
+                                     sequencer::songGridStepTicks (getSongGrid(), barTicks), noSnap);
+}
+
+sequencer::Tick TimelineTrackArea::songLengthTicks() const noexcept
+{
+    return timelineSongLengthTicks (view, getBarTicks());
+}
+
+void TimelineTrackArea::layoutSidebarMeterOverlay()
+{
+    const auto regions = getRegions();
+    const auto list = regions.trackList.getWidth();
+    const auto body = regions.trackListBody;
+
+    if (list <= 0 || body.getHeight() <= 0)
+    {
+        meterOverlay.setBounds ({});
+        return;
+    }
+
+    const auto width = std::min (list, timelineMeterColumnWidth);
+    meterOverlay.setBounds (list - width, body.getY(), width, body.getHeight());
+}
+
+void TimelineTrackArea::layoutInteractionOverlay()
+{
+    interactionOverlay.setBounds (getLocalBounds());
+    syncSongPlayheadOverlay (now() / 1000.0);
+}
+
+std::set<int> TimelineTrackArea::padsWithEventsInPattern (std::uint64_t patternId) const
+{
+    std::set<int> pads;
+
+    if (engine == nullptr)
+        return pads;
+
+    const auto* pattern = engine->getPatternEngine().findPattern (patternId);
+
+    if (pattern == nullptr || pattern->groupIndex > 7)
+        return pads;
+
+    for (const auto& phrase : pattern->padPhrases)
+        if (! phrase.events.empty() && phrase.globalPadIndex < 128 && phrase.globalPadIndex / 16 == pattern->groupIndex)
+            pads.insert (phrase.globalPadIndex);
+
+    return pads;
+}
+
+bool TimelineTrackArea::pollMeters()
+{
+    const auto showsLevel = [] (const audio::EngineMeterSnapshot& snapshot)
+    {
+        const auto loud = [] (const audio::EngineMeterPair& pair) { return pair.left > 0.0f || pair.right > 0.0f; };
+
+        if (std::any_of (snapshot.pads.begin(), snapshot.pads.end(), loud) ||
+            std::any_of (snapshot.groups.begin(), snapshot.groups.end(), loud))
+            return true;
+
+        const auto tracks = std::clamp (snapshot.audioTrackCount, 0, audio::EngineMeterSnapshot::audioTrackCapacity);
+        return std::any_of (snapshot.audioTracks.begin(), snapshot.audioTracks.begin() + tracks,
+                            [] (const audio::EngineTrackMeter& track)
+                            { return track.left > 0.0f || track.right > 0.0f; });
+    };
+
+    const auto hadLevel = showsLevel (meters);
+
+    if (engine == nullptr || ! isShowing())
+    {
+        meters = {};
+        return hadLevel;
+    }
+
+    // The kept snapshot is the newest one until the track meters bring their falling peaks.
+    audio::EngineMeterSnapshot latest;
+    engine->getMeterSnapshot (latest);
+    meters = latest;
+    return hadLevel || showsLevel (meters);
+}
+
+juce::Colour TimelineTrackArea::getAudioTrackColour (std::uint64_t trackId) const
+{
+    return timelineTrackColour (session.getProject(), trackId, theme.getColour (ui::ThemeColourRole::accent));
+}
+
+juce::Colour TimelineTrackArea::getPadTrackColour (const domain::PadTrackId& pad) const
+{
+    return timelinePadColour (session.getProject(), pad);
+}
+
+project::ProjectAssetRoots TimelineTrackArea::assetRoots() const
+{
+    if (getAssetRoots != nullptr)
+        if (auto roots = getAssetRoots())
+            return *roots;
+
+    return {session.getSessionDirectory(), session.getProjectLocation()};
+}
+
+void TimelineTrackArea::themeChanged()
+{
+    repaint();
+    meterOverlay.repaint();
+    interactionOverlay.repaint();
+    playheadOverlay.repaint();
+}
+
+void TimelineTrackArea::resized()
+{
+    rebuildRows();
+    layoutSidebarMeterOverlay();
+    layoutInteractionOverlay();
+    updatePlayheadAnimationState();
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,487 @@
+#include "desktop/timeline/trackarea/TimelineTrackArea.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/painting/AudioClipPainter.h"
+#include "desktop/timeline/painting/TimelineClipBodyPainter.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace qo::desktop
+{
+
+// Items: the span each is drawn at, its tick range and bounds, the hit tests that find it
+// under a point or a rectangle, and the selection store.
+
+namespace
+{
+    using Item = SelectedTimelineItem;
+
+    Item padClipItem (const sequencer::PadClip& clip)
+    {
+        return Item::makePadClip (clip.sequenceBlockId, clip.sourcePatternId, clip.timelineStartTick, clip.clipId);
+    }
+
+    Item patternClipItem (const sequencer::PadClip& clip)
+    {
+        return Item::makePatternClip (clip.sequenceBlockId, clip.sourcePatternId, clip.timelineStartTick);
+    }
+
+    /** Whether x lies in [left, left + width) and y in [top + inset, bottom - inset). */
+    bool hitsBox (juce::Point<int> point, int left, int width, juce::Rectangle<int> row, int inset)
+    {
+        return point.x >= left && point.x < left + width && point.y >= row.getY() + inset &&
+               point.y < row.getBottom() - inset;
+    }
+} // namespace
+
+AudioClipDisplaySpan TimelineTrackArea::getAudioClipDisplaySpan (const sequencer::AudioClip& clip) const
+{
+    return AudioClipDisplaySpan::ofClip (clip);
+}
+
+std::optional<std::array<sequencer::Tick, 3>>
+TimelineTrackArea::getPadClipDisplayRange (const sequencer::PadClip& clip) const
+{
+    if (clip.timelineLengthTicks <= 0)
+        return std::nullopt;
+
+    return std::array<sequencer::Tick, 3>{clip.timelineStartTick, clip.timelineLengthTicks, clip.sourceStartTick};
+}
+
+std::optional<std::array<sequencer::Tick, 3>>
+TimelineTrackArea::getMidiClipDisplaySpan (const sequencer::MidiClip& clip) const
+{
+    if (clip.timelineLengthTicks <= 0)
+        return std::nullopt;
+
+    return std::array<sequencer::Tick, 3>{clip.timelineStartTick, clip.timelineLengthTicks, clip.sourceStartTick};
+}
+
+std::optional<std::pair<sequencer::Tick, sequencer::Tick>>
+TimelineTrackArea::getItemTickRange (const SelectedTimelineItem& item) const
+{
+    if (engine == nullptr)
+        return std::nullopt;
+
+    const auto& items = getArrangementIndex();
+    const auto span = [] (sequencer::Tick start, sequencer::Tick length)
+    { return std::pair (start, sequencer::saturatingAddTicks (start, length)); };
+
+    switch (item.kind)
+    {
+    case Item::sequenceBlock:
+        if (const auto* block = items.findSequenceBlock (item.sequenceBlockId))
+            return span (block->timelineStartTick, block->timelineLengthTicks);
+        break;
+
+    case Item::patternClip:
+    {
+        std::optional<std::pair<sequencer::Tick, sequencer::Tick>> covered;
+
+        for (const auto* clip : items.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick))
+        {
+            const auto range = span (clip->timelineStartTick, clip->timelineLengthTicks);
+            covered = covered.has_value()
+                          ? std::pair (std::min (covered->first, range.first), std::max (covered->second, range.second))
+                          : range;
+        }
+
+        if (covered.has_value() && covered->first < covered->second)
+            return covered;
+
+        break;
+    }
+
+    case Item::padClip:
+        if (const auto* clip = items.findPadClip (item.padClipId))
+            return span (clip->timelineStartTick, clip->timelineLengthTicks);
+        break;
+
+    case Item::audioClip:
+        if (const auto* clip = items.findAudioClip (item.audioClipId))
+        {
+            const auto shown = getAudioClipDisplaySpan (*clip);
+            return span (shown.startTick, shown.lengthTicks);
+        }
+        break;
+
+    case Item::midiClip:
+        if (const auto* clip = items.findMidiClip (item.midiClipId))
+            return span (clip->timelineStartTick, clip->timelineLengthTicks);
+        break;
+
+    default:
+        break;
+    }
+
+    return std::nullopt;
+}
+
+std::optional<sequencer::Tick> TimelineTrackArea::getItemStartTick (const SelectedTimelineItem& item) const
+{
+    if (engine == nullptr)
+        return std::nullopt;
+
+    const auto& items = getArrangementIndex();
+
+    switch (item.kind)
+    {
+    case Item::sequenceBlock:
+        if (const auto* block = items.findSequenceBlock (item.sequenceBlockId))
+            return block->timelineStartTick;
+        break;
+    case Item::patternClip:
+        if (! items.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick).empty())
+            return item.startTick;
+        break;
+    case Item::padClip:
+        if (const auto* clip = items.findPadClip (item.padClipId))
+            return clip->timelineStartTick;
+        break;
+    case Item::audioClip:
+        if (const auto* clip = items.findAudioClip (item.audioClipId))
+            return getAudioClipDisplaySpan (*clip).startTick;
+        break;
+    case Item::midiClip:
+        if (const auto* clip = items.findMidiClip (item.midiClipId))
+            return clip->timelineStartTick;
+        break;
+    default:
+        break;
+    }
+
+    return std::nullopt;
+}
+
+std::optional<juce::Rectangle<int>>
+TimelineTrackArea::findRowBounds (const std::function<bool (const TimelineRow&)>& matches) const
+{
+    const auto lanes = getLanesViewport();
+    auto top = lanes.getY() - view.scrollY;
+
+    for (const auto& row : rows)
+    {
+        if (matches (row))
+            return juce::Rectangle<int> (lanes.getX(), top, lanes.getWidth(), row.height);
+
+        top += row.height;
+    }
+
+    return std::nullopt;
+}
+
+std::optional<juce::Rectangle<int>> TimelineTrackArea::getItemBounds (const SelectedTimelineItem& item) const
+{
+    const auto range = getItemTickRange (item);
+
+    if (! range.has_value())
+        return std::nullopt;
+
+    const auto& items = getArrangementIndex();
+    const auto barTicks = getBarTicks();
+    const auto length = range->second - range->first;
+
+    switch (item.kind)
+    {
+    case Item::sequenceBlock:
+    {
+        const auto band = getRegions().band;
+
+        if (band.getWidth() <= 0 || band.getHeight() == 0)
+            return std::nullopt;
+
+        return juce::Rectangle<int> (tickToX (band, range->first), band.getY() + 6, std::max (8, ticksToWidth (length)),
+                                     band.getHeight() - 12);
+    }
+
+    case Item::audioClip:
+    {
+        const auto* clip = items.findAudioClip (item.audioClipId);
+
+        if (clip == nullptr)
+            return std::nullopt;
+
+        const auto row = findRowBounds (
+            [clip] (const TimelineRow& candidate)
+            {
+                return candidate.kind == TimelineRowKind::audioTrack && candidate.audioLaneId != 0 &&
+                       candidate.audioLaneId == clip->audioLaneId;
+            });
+
+        if (! row.has_value())
+            return std::nullopt;
+
+        return audioClipBounds (view, barTicks, getLanesViewport(), *row, getAudioClipDisplaySpan (*clip));
+    }
+
+    case Item::midiClip:
+    {
+        const auto* clip = items.findMidiClip (item.midiClipId);
+
+        if (clip == nullptr)
+            return std::nullopt;
+
+        const auto row = findRowBounds (
+            [clip] (const TimelineRow& candidate)
+            { return candidate.kind == TimelineRowKind::instrumentTrack && candidate.trackId == clip->audioTrackId; });
+
+        if (! row.has_value())
+            return std::nullopt;
+
+        auto start = clip->timelineStartTick;
+        auto shownLength = clip->timelineLengthTicks;
+
+        if (const auto shown = getMidiClipDisplaySpan (*clip))
+        {
+            start = (*shown)[0];
+            shownLength = (*shown)[1];
+        }
+
+        return rowClipBounds (view, barTicks, getLanesViewport(), *row, start, shownLength);
+    }
+
+    case Item::padClip:
+    {
+        const auto* clip = items.findPadClip (item.padClipId);
+
+        if (clip == nullptr)
+            return std::nullopt;
+
+        const auto row = findRowBounds (
+            [clip] (const TimelineRow& candidate)
+            {
+                return candidate.kind == TimelineRowKind::padTrack &&
+                       candidate.padTrackId.toGlobalPadIndex() == clip->globalPadIndex;
+            });
+
+        if (! row.has_value())
+            return std::nullopt;
+
+        return rowClipBounds (view, barTicks, getLanesViewport(), *row, range->first, length);
+    }
+
+    case Item::patternClip:
+    {
+        const auto& clips = items.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick);
+
+        if (clips.empty() || clips.front()->globalPadIndex >= 128)
+            return std::nullopt;
+
+        const auto group = static_cast<std::uint16_t> (clips.front()->globalPadIndex / 16 + 1);
+
+        if (isGroupExpanded (group))
+            return std::nullopt;
+
+        const auto row =
+            findRowBounds ([group] (const TimelineRow& candidate)
+                           { return candidate.kind == TimelineRowKind::groupHeader && candidate.groupId == group; });
+
+        if (! row.has_value())
+            return std::nullopt;
+
+        return rowClipBounds (view, barTicks, getLanesViewport(), *row, range->first, length);
+    }
+
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<SelectedTimelineItem> TimelineTrackArea::findLaneItemAt (juce::Point<int> point) const
+{
+    if (engine == nullptr)
+        return std::nullopt;
+
+    const auto hit = findRowAt (point);
+
+    if (! hit.has_value())
+        return std::nullopt;
+
+    const auto& row = rows[static_cast<std::size_t> (hit->index)];
+    const auto& items = getArrangementIndex();
+    const auto lanes = getLanesViewport();
+
+    switch (row.kind)
+    {
+    case TimelineRowKind::instrumentTrack:
+    {
+        const auto& clips = items.midiClipsOfTrack (row.trackId);
+
+        for (auto clip = clips.rbegin(); clip != clips.rend(); ++clip)
+        {
+            const auto shown = getMidiClipDisplaySpan (**clip);
+
+            if (shown.has_value() &&
+                hitsBox (point, tickToX (lanes, (*shown)[0]), std::max (8, ticksToWidth ((*shown)[1])), hit->bounds, 3))
+                return Item::makeMidiClip ((*clip)->timelineStartTick, (*clip)->midiClipId);
+        }
+
+        return std::nullopt;
+    }
+
+    case TimelineRowKind::audioTrack:
+    {
+        const auto& clips = items.audioClipsOfLane (row.audioLaneId);
+
+        for (auto clip = clips.rbegin(); row.audioLaneId != 0 && clip != clips.rend(); ++clip)
+        {
+            const auto shown = getAudioClipDisplaySpan (**clip);
+
+            if (hitsBox (point, tickToX (lanes, shown.startTick), std::max (10, ticksToWidth (shown.lengthTicks)),
+                         hit->bounds, 4))
+                return Item::makeAudioClip (shown.startTick, (*clip)->audioClipId);
+        }
+
+        return std::nullopt;
+    }
+
+    case TimelineRowKind::groupHeader:
+    case TimelineRowKind::padTrack:
+    {
+        // An expanded group shows its clips on its pad rows.
+        if (row.kind == TimelineRowKind::groupHeader && isGroupExpanded (row.groupId))
+            return std::nullopt;
+
+        const auto& clips = rowClips (row);
+
+        for (auto clip = clips.rbegin(); clip != clips.rend(); ++clip)
+        {
+            const auto shown = getPadClipDisplayRange (**clip);
+
+            if (shown.has_value() &&
+                hitsBox (point, tickToX (lanes, (*shown)[0]), std::max (8, ticksToWidth ((*shown)[1])), hit->bounds, 3))
+                return row.kind == TimelineRowKind::padTrack ? padClipItem (**clip) : patternClipItem (**clip);
+        }
+
+        return std::nullopt;
+    }
+
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<SelectedTimelineItem> TimelineTrackArea::findItemAt (juce::Point<int> point) const
+{
+    if (engine == nullptr)
+        return std::nullopt;
+
+    const auto band = getRegions().band;
+
+    if (band.contains (point))
+    {
+        const auto& labels = getArrangementIndex().getSequenceBlockLabels();
+
+        for (auto label = labels.rbegin(); label != labels.rend(); ++label)
+            if (hitsBox (point, tickToX (band, label->block->timelineStartTick),
+                         std::max (ticksToWidth (label->block->timelineLengthTicks), 28), band, 6))
+                return Item::makeSequenceBlock (label->block->blockId);
+
+        return std::nullopt;
+    }
+
+    return findLaneItemAt (point);
+}
+
+std::vector<SelectedTimelineItem> TimelineTrackArea::findItemsInRectangle (juce::Rectangle<int> area) const
+{
+    std::vector<Item> found;
+
+    if (engine == nullptr || area.getWidth() <= 0 || area.getHeight() <= 0)
+        return found;
+
+    // Items already considered, by the identity rule's fields, so a large song stays linear.
+    std::set<std::tuple<std::int32_t, std::uint64_t, std::uint64_t, sequencer::Tick>> seen;
+    const auto identity = [] (const Item& item)
+    {
+        switch (item.kind)
+        {
+        case Item::sequenceBlock:
+            return std::tuple (item.kind, item.sequenceBlockId, std::uint64_t{0}, sequencer::Tick{0});
+        case Item::patternClip:
+            return std::tuple (item.kind, item.sequenceBlockId, item.patternId, item.startTick);
+        case Item::padClip:
+            return std::tuple (item.kind, item.padClipId, std::uint64_t{0}, sequencer::Tick{0});
+        case Item::audioClip:
+            return std::tuple (item.kind, item.audioClipId, std::uint64_t{0}, sequencer::Tick{0});
+        default:
+            return std::tuple (item.kind, item.midiClipId, std::uint64_t{0}, sequencer::Tick{0});
+        }
+    };
+    const auto consider = [&] (const Item& item)
+    {
+        if (! seen.insert (identity (item)).second)
+            return;
+
+        if (const auto bounds = getItemBounds (item);
+            bounds.has_value() && bounds->getWidth() > 0 && bounds->getHeight() > 0 && bounds->intersects (area))
+            found.push_back (item);
+    };
+
+    const auto& items = getArrangementIndex();
+
+    for (const auto& entry : items.getEntries())
+    {
+        switch (entry.kind)
+        {
+        case TimelineIndexEntry::sequenceBlock:
+            consider (Item::makeSequenceBlock (entry.id));
+            break;
+        case TimelineIndexEntry::padClip:
+            if (const auto* clip = items.findPadClip (entry.id))
+                consider (padClipItem (*clip));
+            break;
+        case TimelineIndexEntry::audioClip:
+            consider (Item::makeAudioClip (entry.start, entry.id));
+            break;
+        case TimelineIndexEntry::midiClip:
+            consider (Item::makeMidiClip (entry.start, entry.id));
+            break;
+        default:
+            break;
+        }
+    }
+
+    for (const auto* clip : items.getPadClips())
+    {
+        consider (patternClipItem (*clip));
+        consider (padClipItem (*clip));
+    }
+
+    for (const auto* clip : items.getAudioClips())
+        consider (Item::makeAudioClip (clip->timelineStartTick, clip->audioClipId));
+
+    for (const auto* clip : items.getMidiClips())
+        consider (Item::makeMidiClip (clip->timelineStartTick, clip->midiClipId));
+
+    return found;
+}
+
+void TimelineTrackArea::setSelection (const std::vector<SelectedTimelineItem>& items,
+                                      const SelectedTimelineItem& primary)
+{
+    if (selection.set (items, primary) && onSelectionChanged != nullptr)
+        onSelectionChanged();
+}
+
+void TimelineTrackArea::selectItems (const std::vector<SelectedTimelineItem>& items)
+{
+    setSelection (items, items.empty() ? SelectedTimelineItem{} : items.front());
+}
+
+void TimelineTrackArea::clearSelection()
+{
+    if (selection.clear() && onSelectionChanged != nullptr)
+        onSelectionChanged();
+
+    repaint();
+}
+
+void TimelineTrackArea::toggleItemSelection (const SelectedTimelineItem& item)
+{
+    if (selection.toggle (item) && onSelectionChanged != nullptr)
+        onSelectionChanged();
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,72 @@
+#include "desktop/timeline/DesktopTimelineWorkspace.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "domain/ProjectFactory.h"
+#include "runtime/ProjectSession.h"
+#include "tests/desktop/sequencer/SequencerTestEngine.h"
+#include "tests/desktop/timeline/support/TimelineImageProbes.h"
+#include "tests/support/ColourMatch.h"
+
+#include <gtest/gtest.h>
+
+// The SONG page: its fill where the toolbar strip and the ruler will go, its track area where
+// the controller's layout puts it, and the requests it relays.
+
+using qo::ui::ThemeColourRole;
+
+namespace
+{
+struct TimelineWorkspace : ::testing::Test
+{
+    TimelineWorkspace()
+    {
+        page.setBounds (0, 0, 1280, 305);
+        page.setAuditionEngine (&stores.engine);
+        page.layoutTrackArea ({0, 68, 1280, 237}, 256);
+    }
+
+    qo::ui::ThemeSettings theme;
+    qo::runtime::ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
+    qo::test::SequencerTestEngine stores;
+    qo::desktop::DesktopTimelineWorkspace page{theme, session};
+};
+} // namespace
+
+TEST_F (TimelineWorkspace, TheBarAndStripShowThePagesFillAboveTheTrackArea)
+{
+    EXPECT_EQ (page.getTrackArea().getBounds(), juce::Rectangle<int> (0, 68, 1280, 237));
+    EXPECT_EQ (page.getTrackArea().getTrackHeaderWidth(), 256);
+    EXPECT_EQ (page.getTrackArea().getAuditionEngine(), &stores.engine);
+    EXPECT_EQ (&page.getTrackArea().getViewState(), &page.getViewState()) << "one view state, the page's";
+
+    const auto image = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
+    const auto fill = theme.getColour (ThemeColourRole::timelineBackground);
+    EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (640, 21), fill)) << "the 42 px bar";
+    EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (640, 55), fill)) << "the 26 px strip";
+    EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (0, 30), theme.getColour (ThemeColourRole::timelineBorder)));
+    EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (100, 200),
+                                       theme.getColour (ThemeColourRole::timelineTrackListBackground)))
+        << "the track list below them";
+}
+
+TEST_F (TimelineWorkspace, TheTrackAreasRequestsReachThePageMembersOrNowhere)
+{
+    auto& area = page.getTrackArea();
+    area.selectItems ({qo::desktop::SelectedTimelineItem::makeAudioClip (0, 1)});
+
+    auto selections = 0;
+    juce::StringArray steps;
+    auto commits = 0;
+    page.onSelectionChanged = [&] { ++selections; };
+    page.onBeginProjectEdit = [&] (const juce::String& name) { steps.add (name); };
+    page.onCommitProjectEdit = [&] { ++commits; };
+
+    area.clearSelection();
+    EXPECT_EQ (selections, 1);
+
+    std::uint64_t track = 0;
+    ASSERT_TRUE (session.appendAudioTrack (stores.engine, track, qo::domain::AudioTrackChannelMode::mono));
+    area.setAudioTrackArmed (track, true);
+    ASSERT_EQ (steps.size(), 1);
+    EXPECT_EQ (commits, 1);
+}
