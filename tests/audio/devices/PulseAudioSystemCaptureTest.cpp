@@ -203,7 +203,7 @@ TEST (PulseAudioSystemCapture, NoServerFailsAtOnceAndStartsNone)
     ScratchFolder folder;
     ScopedEnvironmentVariable missing ("PULSE_SERVER",
                                        "unix:" + folder.file.getChildFile ("missing").getFullPathName());
-    const auto before = processesNamed ("pulseaudio");
+    const auto before = processesNamedFromThisTest ("pulseaudio");
     PulseAudioSystemCapture capture;
 
     const auto began = std::chrono::steady_clock::now();
@@ -217,5 +217,5 @@ TEST (PulseAudioSystemCapture, NoServerFailsAtOnceAndStartsNone)
     EXPECT_TRUE (status.detail.startsWith ("Could not connect to the sound server: ")) << status.detail;
     EXPECT_EQ (status.sampleRate, 0.0);
     EXPECT_EQ (status.channelCount, 0);
-    EXPECT_EQ (processesNamed ("pulseaudio"), before) << "no server was started";
+    EXPECT_EQ (processesNamedFromThisTest ("pulseaudio"), before) << "no server was started";
 }

@@ -122,6 +122,7 @@ TEST_F (MixerPageFixture, AHundredFaderEventsInASecondAreAtMostOneWritePerInterv
     const auto fader = group.getLayout().fader;
     const auto from = juce::Point<float> (static_cast<float> (fader.getCentreX()), fader.getY() + 20.0f);
     qo::test::pressAt (group, from);
+    const auto began = juce::Time::getMillisecondCounterHiRes();
 
     for (int i = 1; i <= 100; ++i)
     {
@@ -129,14 +130,17 @@ TEST_F (MixerPageFixture, AHundredFaderEventsInASecondAreAtMostOneWritePerInterv
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
+    // A loaded machine stretches the hundred events over more than a second: the bound is
+    // one write per interval of the time they really took.
+    const auto intervals = static_cast<int> ((juce::Time::getMillisecondCounterHiRes() - began) / 33.0) + 1;
     const auto duringDrag = writes.count;
     qo::test::releaseAt (group, from + juce::Point<float> (0.0f, 50.0f), juce::ModifierKeys::leftButtonModifier, from);
     qo::test::drainPostedMessages();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-    // About 1 s of events: at most one write per 33 ms, then at most one at the release.
+    // At most one write per 33 ms, then at most one at the release.
     EXPECT_GE (duringDrag, 2);
-    EXPECT_LE (duringDrag, 31);
+    EXPECT_LE (duringDrag, intervals);
     EXPECT_LE (writes.count, duringDrag + 1);
     EXPECT_EQ (log.joinIntoString (","), "begin Change VOLUME for GROUP A,commit");
     EXPECT_FLOAT_EQ (static_cast<float> (groupLevel()), group.getLevel());
