@@ -232,8 +232,8 @@ inline std::set<int> processesNamedFromThisTest (const juce::String& name)
     {
         juce::MemoryBlock environment;
         juce::File ("/proc/" + juce::String (pid) + "/environ").loadFileAsData (environment);
-        const auto variables = juce::StringArray::fromTokens (environment.toString().replaceCharacter ('\0', '\n'),
-                                                              "\n", {});
+        const auto variables =
+            juce::StringArray::fromTokens (environment.toString().replaceCharacter ('\0', '\n'), "\n", {});
 
         if (variables.contains (home))
             pids.insert (pid);
