@@ -26,31 +26,3 @@ function(qo_add_layer target folder)
         endif()
     endforeach()
 endfunction()
-
-# qo_precompile_headers(<target> <set>)
-#
-# The JUCE module headers dominate the compile time of almost every file (most of a
-# debug compile is spent parsing them): a target's files get them from one precompiled
-# header instead. Each set holds what the files of a layer use and may use:
-#   core  - JUCE's core and message thread
-#   audio - and JUCE's audio buffers and file formats
-#   gui   - and JUCE's graphics and components
-# and a few standard headers every layer uses. TESTS adds GoogleTest.
-option(QO_PRECOMPILED_HEADERS "Precompile the JUCE headers of each target" ON)
-
-set(qo_pch_core <algorithm> <functional> <map> <memory> <optional> <string> <vector>
-                <juce_core/juce_core.h> <juce_events/juce_events.h>)
-set(qo_pch_audio ${qo_pch_core} <juce_audio_basics/juce_audio_basics.h> <juce_audio_formats/juce_audio_formats.h>)
-set(qo_pch_gui ${qo_pch_audio} <juce_gui_basics/juce_gui_basics.h>)
-
-function(qo_precompile_headers target set)
-    cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
-    if(NOT QO_PRECOMPILED_HEADERS OR NOT TARGET ${target})
-        return()
-    endif()
-    set(headers ${qo_pch_${set}})
-    if(ARG_TESTS)
-        list(APPEND headers <gtest/gtest.h>)
-    endif()
-    target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()
