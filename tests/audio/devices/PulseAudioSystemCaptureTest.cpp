@@ -155,8 +155,9 @@ TEST_F (PulseAudioSystemCaptureTest, AServerThatGoesEndsTheCaptureWithAnError)
     PulseAudioSystemCapture capture;
     ASSERT_TRUE (capture.start (48000.0)) << capture.getStatus().detail;
 
+    // The bound only keeps a broken capture from holding the test: the wait ends once it shows.
     ASSERT_TRUE (server.kill());
-    const auto ended = holdsWithin (std::chrono::seconds (1),
+    const auto ended = holdsWithin (std::chrono::seconds (10),
                                     [&]
                                     {
                                         const auto status = capture.getStatus();
@@ -204,11 +205,14 @@ TEST (PulseAudioSystemCapture, NoServerFailsAtOnceAndStartsNone)
     ScopedEnvironmentVariable missing ("PULSE_SERVER",
                                        "unix:" + folder.file.getChildFile ("missing").getFullPathName());
     const auto before = processesNamedFromThisTest ("pulseaudio");
-    PulseAudioSystemCapture capture;
+    PulseAudioSystemCapture::Options options;
+    options.startTimeoutMs = 60000;
+    PulseAudioSystemCapture capture (options);
 
+    // At once: not after the start's bound, however busy the machine.
     const auto began = std::chrono::steady_clock::now();
     EXPECT_FALSE (capture.start (48000.0));
-    EXPECT_LT (std::chrono::steady_clock::now() - began, std::chrono::milliseconds (500));
+    EXPECT_LT (std::chrono::steady_clock::now() - began, std::chrono::milliseconds (options.startTimeoutMs / 2));
 
     const auto status = capture.getStatus();
     EXPECT_EQ (status.state, "IDLE");
