@@ -2,6 +2,7 @@
 
 #include "desktop/settings/AudioImportSettings.h"
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/settings/SettingsModalLayout.h"
 #include "desktop/settings/SettingsText.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
@@ -16,10 +17,9 @@ namespace qo::desktop
 SettingsAudioPageLayout computeSettingsAudioPageLayout (juce::Rectangle<int> area)
 {
     SettingsAudioPageLayout layout;
-    auto titleRow = area.removeFromTop (32);
-    layout.refresh = titleRow.removeFromRight (112);
-    titleRow.removeFromRight (10);
-    layout.title = titleRow;
+    const auto titleRow = takeSettingsTitleRow (area, 32, 112, 10);
+    layout.refresh = titleRow.button;
+    layout.title = titleRow.title;
 
     area.removeFromTop (8);
     layout.inputDevice = area.removeFromTop (60);
