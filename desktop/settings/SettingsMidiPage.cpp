@@ -51,8 +51,7 @@ void SettingsModal::layOutMidiPage (juce::Rectangle<int> area)
     midiStatusArea = layout.status;
     midiMappingsTitleArea = layout.mappingsTitle;
     midiMappingListViewport.setBounds (layout.list);
-    midiMappingListContent.setSize (std::max (360, midiMappingListViewport.getMaximumVisibleWidth()),
-                                    std::max (midiMappingListViewport.getHeight(), midiMappingListContent.getHeight()));
+    sizeListContent (midiMappingListViewport, 0);
 }
 
 void SettingsModal::setMidiMappingPresets (const juce::StringArray& names, const juce::String& selectedName)

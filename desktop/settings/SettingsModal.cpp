@@ -539,6 +539,13 @@ void SettingsModal::layOutActivePage (juce::Rectangle<int> pageArea)
     }
 }
 
+void SettingsModal::sizeListContent (juce::Viewport& viewport, int rowsHeight)
+{
+    if (auto* content = viewport.getViewedComponent())
+        content->setSize (std::max (360, viewport.getMaximumVisibleWidth()),
+                          std::max (viewport.getHeight(), rowsHeight));
+}
+
 //==============================================================================
 void SettingsModal::paint (juce::Graphics& g)
 {

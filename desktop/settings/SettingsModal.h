@@ -343,6 +343,9 @@ private:
     void layOutShortcutsPage (juce::Rectangle<int> area);
     void layOutDiagPage (juce::Rectangle<int> area);
     void paintActivePage (juce::Graphics& g);
+    /** A list's content as wide as its viewport shows (at least 360) and as high as its rows,
+        at least the viewport's height: it shrinks with the viewport. */
+    static void sizeListContent (juce::Viewport& viewport, int rowsHeight);
     void requestProjectRemoval (const juce::File& folder);
     void buildShortcutKeyButtons();
     void buildThemePresetButtons();

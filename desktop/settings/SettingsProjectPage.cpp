@@ -141,8 +141,7 @@ void SettingsModal::layoutProjectRows()
     for (int i = 0; i < static_cast<int> (projectRows.size()); ++i)
         projectRows[static_cast<size_t> (i)]->setBounds (settingsProjectRowBounds (i, width));
 
-    projectListContent.setSize (std::max (360, width),
-                                std::max (projectListViewport.getHeight(), 62 * static_cast<int> (projectRows.size())));
+    sizeListContent (projectListViewport, 62 * static_cast<int> (projectRows.size()));
 }
 
 void SettingsModal::requestProjectRemoval (const juce::File& folder)

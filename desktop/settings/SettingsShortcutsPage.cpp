@@ -63,7 +63,7 @@ void SettingsModal::layOutShortcutsPage (juce::Rectangle<int> area)
         shortcutKeyButtons[index]->setBounds (shortcutListContent.keyAreas[index]);
     }
 
-    shortcutListContent.setSize (contentWidth, std::max (shortcutListViewport.getHeight(), 40 * count));
+    sizeListContent (shortcutListViewport, 40 * count);
 }
 
 void SettingsModal::loadShortcutTexts()

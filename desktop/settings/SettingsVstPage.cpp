@@ -57,11 +57,9 @@ void SettingsModal::layOutVstPage (juce::Rectangle<int> area)
     vstScanPathListViewport.setBounds (layout.locationList);
     vstScannedTitleArea = layout.scannedTitle;
     vstScannedPluginListViewport.setBounds (layout.scannedList);
-
-    for (auto* viewport : {&vstScanPathListViewport, &vstScannedPluginListViewport})
-        if (auto* content = viewport->getViewedComponent())
-            content->setSize (std::max (360, viewport->getMaximumVisibleWidth()),
-                              std::max (viewport->getHeight(), content->getHeight()));
+    // No rows yet: the plug-in hosting part supplies them.
+    sizeListContent (vstScanPathListViewport, 0);
+    sizeListContent (vstScannedPluginListViewport, 0);
 }
 
 } // namespace qo::desktop
