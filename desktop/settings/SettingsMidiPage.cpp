@@ -36,7 +36,8 @@ SettingsMidiPageLayout computeSettingsMidiPageLayout (juce::Rectangle<int> area)
 
 //==============================================================================
 // The modal's MIDI page. Its menus and mapping rows belong to the MIDI mapping part: until it
-// supplies them (`showMidiInputMenu`, `showMidiMappingPresetMenu`) the two dropdowns stay hidden.
+// supplies them (`showMidiInputMenu`, `showMidiMappingPresetMenu`, the rows' requests) the two
+// dropdowns and the mapping list with its title stay hidden.
 
 void SettingsModal::layOutMidiPage (juce::Rectangle<int> area)
 {

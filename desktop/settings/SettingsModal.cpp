@@ -203,7 +203,9 @@ void SettingsModal::buildPageControls()
         {&loadPresetButton, 4, set (host.onLoadMidiMappingPresetFile)},
         {&savePresetButton, 4, set (host.onSaveMidiMappingPreset)},
         {&removePresetButton, 4, set (host.onRemoveMidiMappingPreset)},
-        {&midiMappingListViewport, 4, any},
+        // Its rows, and what they raise, belong to the MIDI mapping part: until then an empty list
+        // would tell of no mappings where the project may hold some.
+        {&midiMappingListViewport, 4, set (host.onRemoveMidiMapping)},
         {&midiRefreshButton, 4, any},
         {&uiViewport, 5, any},
         {&resetColoursButton, 5, [this] { return colourResetConfirmation->isAvailable(); }},
@@ -607,7 +609,10 @@ void SettingsModal::paintActivePage (juce::Graphics& g)
     case 4:
         title ("MIDI", pageTitleArea);
         status (midiStatusText, midiStatusArea, statusColour (midiStatusText));
-        title ("MIDI MAPPINGS", midiMappingsTitleArea);
+
+        if (midiMappingListViewport.isVisible())
+            title ("MIDI MAPPINGS", midiMappingsTitleArea);
+
         break;
     case 6:
         title ("VST PLUGINS", pageTitleArea);
