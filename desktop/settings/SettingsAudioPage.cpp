@@ -7,6 +7,7 @@
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
+#include "ui/widgets/SpacedMenuItem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,23 +78,12 @@ makeSettingsChoiceMenuItems (const std::vector<std::pair<juce::String, bool>>& e
     std::vector<ui::DropdownMenuItem> items;
 
     for (const auto& [text, selected] : entries)
-    {
-        ui::DropdownMenuItem item;
-        item.id = static_cast<int> (items.size()) + 1;
-        item.text = text;
-        item.selected = selected;
-        item.spacedText = true;
-        items.push_back (item);
-    }
+        items.push_back (ui::makeSpacedMenuItem (static_cast<int> (items.size()) + 1, text, selected));
 
     if (items.empty())
     {
-        ui::DropdownMenuItem item;
-        item.id = 1;
-        item.text = emptyText;
-        item.enabled = false;
-        item.spacedText = true;
-        items.push_back (item);
+        items.push_back (ui::makeSpacedMenuItem (1, emptyText, false));
+        items.back().enabled = false;
     }
 
     return items;
