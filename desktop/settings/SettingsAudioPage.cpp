@@ -135,21 +135,7 @@ SettingsAudioTexts describeSettingsAudioDevice (const audio::AudioDeviceSnapshot
     texts.outputDevice = {s.outputDeviceName, juce::String (s.outputDeviceNames.size()) + " OUTPUTS"};
     texts.inputChannels = {channelChoiceLabel (s.inputChannelChoices, s.inputChannelStart, s.inputChannelCount), {}};
 
-    juce::String output;
-
-    if (s.outputChannelChoices.empty())
-        output = "NOT AVAILABLE";
-    else
-    {
-        const auto found = std::find_if (s.outputChannelChoices.begin(), s.outputChannelChoices.end(),
-                                         [&s] (const audio::AudioChannelChoice& choice)
-                                         { return choice.firstChannel == s.outputChannelStart; });
-        output = found != s.outputChannelChoices.end()
-                     ? found->label
-                     : juce::String (s.outputChannelStart + 1) + "/" + juce::String (s.outputChannelStart + 2);
-    }
-
-    texts.outputChannels = {output, {}};
+    texts.outputChannels = {channelChoiceLabel (s.outputChannelChoices, s.outputChannelStart, 0), {}};
     texts.deviceBlockSize = {audio::formatBlockSizeLabel (s.bufferSize), {}};
     const auto effective = s.effectiveProcessBlockSize;
     texts.processBlockSize = {audio::formatProcessBlockSizeLabel (s.processBlockSize, effective),
