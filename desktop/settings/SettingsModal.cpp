@@ -51,7 +51,7 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     , pageSelector (themeToUse, pageLabels())
     , uiContent (themeToUse, {})
     , projectListContent (themeToUse, "NO RECENT PROJECTS")
-    , shortcutListContent (themeToUse)
+    , shortcutListContent (themeToUse, shortcutTexts)
     , midiMappingListContent (themeToUse, {})
     , vstScanPathListContent (themeToUse, "DEFAULT PLUGIN LOCATIONS ONLY")
     , vstScannedPluginListContent (themeToUse, "NO SCANNED PLUGINS")

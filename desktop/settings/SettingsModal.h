@@ -260,6 +260,8 @@ private:
     juce::Viewport projectListViewport;
     SettingsListContent projectListContent;
     juce::Viewport shortcutListViewport;
+    /** The 28 shortcut texts, which the list shows where no editor exists. */
+    ShortcutTexts shortcutTexts;
     SettingsShortcutListContent shortcutListContent;
     juce::Viewport midiMappingListViewport;
     SettingsListContent midiMappingListContent;
@@ -364,7 +366,6 @@ private:
     std::vector<std::unique_ptr<ProjectListRow>> projectRows;
     std::vector<PageControl> pageControls;
 
-    ShortcutTexts shortcutTexts;
     juce::StringArray midiMappingPresetNames{"NO"};
     std::vector<SettingsProjectListItem> projectItems;
     project::AudioAssetImportOptions audioImportOptions{44100.0, 2};

@@ -69,7 +69,6 @@ void SettingsModal::layOutShortcutsPage (juce::Rectangle<int> area)
 void SettingsModal::loadShortcutTexts()
 {
     shortcutTexts = qo::desktop::loadShortcutTexts (properties.getUserSettings());
-    shortcutListContent.keyTexts = shortcutTexts;
 }
 
 void SettingsModal::buildShortcutKeyButtons()
@@ -108,7 +107,6 @@ void SettingsModal::commitShortcut (int index, const juce::String& text)
 
     const auto position = static_cast<size_t> (index);
     shortcutTexts[position] = text;
-    shortcutListContent.keyTexts[position] = text;
 
     if (auto* settings = properties.getUserSettings())
     {
