@@ -120,10 +120,11 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     setWantsKeyboardFocus (true);
 
     buildPageControls();
-    addOverlays();
 
-    for (auto* viewport : {&uiViewport, &projectListViewport, &shortcutListViewport, &midiMappingListViewport,
-                           &vstScanPathListViewport, &vstScannedPluginListViewport})
+    for (auto* overlay : overlays())
+        addChildComponent (overlay);
+
+    for (auto* viewport : listViewports())
         viewport->getVerticalScrollBar().setLookAndFeel (&scrollBarLook);
 
     uiViewport.setViewedComponent (&uiContent, false);
@@ -155,11 +156,27 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
 
 SettingsModal::~SettingsModal()
 {
-    for (auto* viewport : {&uiViewport, &projectListViewport, &shortcutListViewport, &midiMappingListViewport,
-                           &vstScanPathListViewport, &vstScannedPluginListViewport})
+    for (auto* viewport : listViewports())
         viewport->getVerticalScrollBar().setLookAndFeel (nullptr);
 
     theme.removeListener (this);
+}
+
+std::array<juce::Viewport*, 6> SettingsModal::listViewports() noexcept
+{
+    return {&uiViewport,
+            &projectListViewport,
+            &shortcutListViewport,
+            &midiMappingListViewport,
+            &vstScanPathListViewport,
+            &vstScannedPluginListViewport};
+}
+
+std::array<juce::Component*, 7> SettingsModal::overlays() noexcept
+{
+    return {colourEditor.get(),     colourResetConfirmation.get(), &projectDeleteConfirmation,
+            phoneImportPanel.get(), shortcutEditor.get(),          renderModal.get(),
+            renderProgress.get()};
 }
 
 void SettingsModal::buildPageControls()
@@ -237,14 +254,6 @@ void SettingsModal::buildPageControls()
 
     uiContent.addAndMakeVisible (feelHeader);
     uiContent.addAndMakeVisible (themeHeader);
-}
-
-void SettingsModal::addOverlays()
-{
-    for (auto* overlay : std::initializer_list<juce::Component*>{
-             colourEditor.get(), colourResetConfirmation.get(), &projectDeleteConfirmation, phoneImportPanel.get(),
-             shortcutEditor.get(), renderModal.get(), renderProgress.get()})
-        addChildComponent (overlay);
 }
 
 void SettingsModal::wirePageControls()
@@ -420,10 +429,7 @@ void SettingsModal::showControlsOfActivePage()
 void SettingsModal::open()
 {
     setActivePage (1);
-
-    for (auto* viewport : {&uiViewport, &projectListViewport, &shortcutListViewport})
-        viewport->setViewPosition (0, 0);
-
+    scrollAreasToTop();
     setVisible (true);
     toFront (false);
 
@@ -502,9 +508,7 @@ void SettingsModal::resized()
     pageSelector.setBounds (frame.pageSelector);
     layOutActivePage (frame.page);
 
-    for (auto* overlay : std::initializer_list<juce::Component*>{
-             colourEditor.get(), colourResetConfirmation.get(), &projectDeleteConfirmation, phoneImportPanel.get(),
-             shortcutEditor.get(), renderModal.get(), renderProgress.get()})
+    for (auto* overlay : overlays())
         overlay->setBounds (frame.panel);
 }
 
@@ -648,10 +652,9 @@ void SettingsModal::themeChanged()
     applyKeyEditorColours();
     repaint();
 
-    for (auto* content : std::initializer_list<juce::Component*>{&uiContent, &projectListContent, &shortcutListContent,
-                                                                 &midiMappingListContent, &vstScanPathListContent,
-                                                                 &vstScannedPluginListContent})
-        content->repaint();
+    for (auto* viewport : listViewports())
+        if (auto* content = viewport->getViewedComponent())
+            content->repaint();
 }
 
 //==============================================================================

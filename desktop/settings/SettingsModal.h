@@ -327,9 +327,11 @@ private:
     };
 
     void themeChanged() override;
+    /** The six scrolling lists and the seven overlays, in their order (the later above). */
+    std::array<juce::Viewport*, 6> listViewports() noexcept;
+    std::array<juce::Component*, 7> overlays() noexcept;
     void buildPageControls();
     void wirePageControls();
-    void addOverlays();
     template <typename Panel> void installPanel (std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> panel);
     void showControlsOfActivePage();
     bool isBackdropBlocked() const;
