@@ -54,11 +54,12 @@ struct MixerPageFixture : ::testing::Test
         session.addListener (&writes);
         page = std::make_unique<DesktopMixerWorkspace> (theme, session);
         page->setBounds (0, 0, 1280, 305);
-        page->beginProjectEdit = [this] (juce::String name) { log.add ("begin " + name); };
-        page->commitProjectEdit = [this] { log.add ("commit"); };
-        page->cancelProjectEdit = [this] { log.add ("cancel"); };
-        page->focusAutomation = [this] (qo::desktop::DesktopAutomationFocusRequest request)
+        record.beginProjectEdit = [this] (juce::String name) { log.add ("begin " + name); };
+        record.commitProjectEdit = [this] { log.add ("commit"); };
+        record.cancelProjectEdit = [this] { log.add ("cancel"); };
+        record.focusAutomation = [this] (qo::desktop::DesktopAutomationFocusRequest request)
         { log.add ("focus " + juce::String (request.kind) + " " + juce::String (request.parameterId)); };
+        page->connectToHost (record);
     }
 
     ~MixerPageFixture() override
@@ -87,6 +88,8 @@ struct MixerPageFixture : ::testing::Test
     qo::runtime::ProjectSession session{qo::test::makeMixerTestProject()};
     bool loaded = false;
     MixWrites writes;
+    /** What the page is connected to, as the host's forwarders would be. */
+    qo::desktop::DesktopWorkspaceHostCallbacks record;
     std::unique_ptr<DesktopMixerWorkspace> page;
     juce::StringArray log;
 };
@@ -325,7 +328,8 @@ TEST_F (MixerPageFixture, EditAutomationMakesALaneOnceAtTheCurrentValueThenOnlyF
 TEST_F (MixerPageFixture, MidiLearnNamesTheChannelAndTheParameter)
 {
     std::vector<qo::domain::MidiMappedParameter> learned;
-    page->beginMidiLearn = [&learned] (qo::domain::MidiMappedParameter p) { learned.push_back (p); };
+    record.beginMidiLearn = [&learned] (qo::domain::MidiMappedParameter p) { learned.push_back (p); };
+    page->connectToHost (record);
     page->mapAudioTrackParameterToMidi (1, EditKind::sendA);
     page->mapMasterParameterToMidi (EditKind::volume);
     page->mapSendParameterToMidi (1, EditKind::pan);
@@ -348,7 +352,8 @@ TEST_F (MixerPageFixture, ControlsWithoutAControllerRequestAreHidden)
     EXPECT_TRUE (strip (0).getLayout().addButton.isEmpty());
     EXPECT_TRUE (page->getOutputSection().getMasterStrip().getLayout().addButton.isEmpty());
 
-    page->showInsertEffectChooser = [] (MixerInsertTarget, juce::String) {};
+    record.showInsertEffectChooser = [] (MixerInsertTarget, juce::String) {};
+    page->connectToHost (record);
     page->refreshStripsFromSession();
     EXPECT_FALSE (strip (0).getLayout().addButton.isEmpty());
     EXPECT_FALSE (page->getOutputSection().getMasterStrip().getLayout().addButton.isEmpty());
