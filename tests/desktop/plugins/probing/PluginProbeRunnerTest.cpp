@@ -162,8 +162,9 @@ TEST (PluginProbeRunnerResult, AnOversizedResultFileIsNeverReadIntoTheProgram)
     {
         ASSERT_TRUE (child.replaceWithText (
             "#!/bin/sh\nprintf '<QOSTUDIO_PLUGIN_PROBE_RESULT status=\"ok\" error=\"' > \"$3\"\nhead -c " +
-            juce::String (c.padding) + " /dev/zero | tr '\\0' a >> \"$3\"\nprintf '\"/>' >> \"$3\"\nexit " +
-            juce::String (c.exit) + "\n"));
+                juce::String (c.padding) + " /dev/zero | tr '\\0' a >> \"$3\"\nprintf '\"/>' >> \"$3\"\nexit " +
+                juce::String (c.exit) + "\n",
+            false, false, "\n")); // JUCE writes CRLF by default: "/bin/sh\r" is no interpreter
         ASSERT_TRUE (child.setExecutePermission (true));
 
         EXPECT_EQ (runPluginProbe (plugin, {}, options), c.verdict) << c.padding << " exit " << c.exit;
