@@ -52,7 +52,7 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     , uiContent (themeToUse, {})
     , projectListContent (themeToUse, "NO RECENT PROJECTS")
     , shortcutListContent (themeToUse)
-    , midiMappingListContent (themeToUse, {})
+    , midiMappingListContent (themeToUse, "NO MIDI MAPPINGS")
     , vstScanPathListContent (themeToUse, "DEFAULT PLUGIN LOCATIONS ONLY")
     , vstScannedPluginListContent (themeToUse, "NO SCANNED PLUGINS")
     , scrollBarLook (themeToUse)
@@ -133,6 +133,8 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     vstScanPathListViewport.setViewedComponent (&vstScanPathListContent, false);
     vstScannedPluginListViewport.setViewedComponent (&vstScannedPluginListContent, false);
 
+    showMidiInputMenu = [this] (SettingsDropdownButton&) { openMidiInputMenu(); };
+    showMidiMappingPresetMenu = [this] (SettingsDropdownButton&) { openMidiMappingPresetMenu(); };
     wirePageControls();
 
     buildThemePresetButtons();
