@@ -41,8 +41,8 @@ TEST (DesktopMidiMappedControl, WithNothingSelectedTheCurrentTargetsDoNothing)
     EXPECT_FALSE (control.resolveMidiMappingInsertTarget (current (Kind::currentPad, "insert:x:bypass")).has_value());
 
     // A value nobody can take opens no edit that stays open.
-    ASSERT_TRUE (session.setMidiMapping ({{domain::MidiMappingSourceKind::controller, 1, 7},
-                                          current (Kind::currentPad, "pad.pitch")}));
+    ASSERT_TRUE (session.setMidiMapping (
+        {{domain::MidiMappingSourceKind::controller, 1, 7}, current (Kind::currentPad, "pad.pitch")}));
     control.handleMidiControlMessage ({{domain::MidiMappingSourceKind::controller, 1, 7}, 0.5});
     EXPECT_EQ (edits, 1);
     EXPECT_FALSE (control.isControlEditOpen());
