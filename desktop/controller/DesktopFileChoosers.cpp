@@ -37,6 +37,24 @@ namespace
                     std::move (onChosen));
         }
 
+        void chooseMidiMappingPresetToLoad (std::function<void (juce::File)> onChosen) override
+        {
+            launch (std::make_unique<juce::FileChooser> (
+                        presetLoadTitle, juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                        presetLoadPatterns),
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                    std::move (onChosen));
+        }
+
+        void chooseMidiMappingPresetSaveTarget (const juce::File& initialFile,
+                                                std::function<void (juce::File)> onChosen) override
+        {
+            launch (std::make_unique<juce::FileChooser> (presetSaveTitle, initialFile, presetSavePatterns),
+                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                        juce::FileBrowserComponent::warnAboutOverwriting,
+                    std::move (onChosen));
+        }
+
     private:
         void launch (std::unique_ptr<juce::FileChooser> chooser, int flags, std::function<void (juce::File)> onChosen)
         {

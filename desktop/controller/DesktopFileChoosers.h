@@ -9,10 +9,10 @@ namespace qo::desktop
 {
 
 /**
-    The controller's system file choosers (the project flows' and the pads'
-    "Choose audio file"), behind an interface so tests answer them. Each answer arrives later on the message thread: the
-    chosen file, or an empty file when the user cancelled. Only one chooser
-    is open at a time; a new one replaces (and closes) the last.
+    The controller's system file choosers (the project flows', the pads'
+    "Choose audio file" and the MIDI mapping presets'), behind an interface so tests answer them. Each answer arrives
+   later on the message thread: the chosen file, or an empty file when the user cancelled. Only one chooser is open at a
+   time; a new one replaces (and closes) the last.
 */
 class DesktopFileChoosers
 {
@@ -26,12 +26,21 @@ public:
     virtual void chooseExportDestination (const juce::File& initialFile, std::function<void (juce::File)> onChosen) = 0;
     /** "Choose audio file": one existing file of a format the program reads. */
     virtual void chooseAudioFile (std::function<void (juce::File)> onChosen) = 0;
+    /** "Load MIDI mapping preset": a ".qomidimap" or ".json" file, starting on the desktop. */
+    virtual void chooseMidiMappingPresetToLoad (std::function<void (juce::File)> onChosen) = 0;
+    /** "Save MIDI mapping preset", starting at `initialFile`, warning before overwriting. */
+    virtual void chooseMidiMappingPresetSaveTarget (const juce::File& initialFile,
+                                                    std::function<void (juce::File)> onChosen) = 0;
 
     static constexpr const char* loadTitle = "Choose QO Studio project";
     static constexpr const char* loadPatterns = "*.qostudio;*.ostra;*.koala;*.espi;manifest.json;project.json";
     static constexpr const char* exportTitle = "Export QO Studio project";
     static constexpr const char* exportPatterns = "*.qostudio";
     static constexpr const char* audioFileTitle = "Choose audio file";
+    static constexpr const char* presetLoadTitle = "Load MIDI mapping preset";
+    static constexpr const char* presetLoadPatterns = "*.qomidimap;*.json";
+    static constexpr const char* presetSaveTitle = "Save MIDI mapping preset";
+    static constexpr const char* presetSavePatterns = "*.qomidimap";
 };
 
 /** The native choosers (`juce::FileChooser`, launched asynchronously; a new one replaces the

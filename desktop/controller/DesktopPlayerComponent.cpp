@@ -40,6 +40,11 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.canShowWorkspacePage = [this] (int page) { return canShowWorkspacePage (page); };
     menuCommands.toggleWorkspace = [this] { toggleWorkspace(); };
     menuCommands.toggleMidiMonitor = [this] { toggleMidiMonitor(); };
+    menuCommands.toggleKeyboardWindow = [this]
+    {
+        if (impl->toggleKeyboardWindow != nullptr)
+            impl->toggleKeyboardWindow();
+    };
     menuCommands.shortcutTextFor = [this] (const juce::String& label)
     { return shortcutTextForLabel (impl->getShortcutTexts(), label); };
 

@@ -93,6 +93,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createModeBar();
     createMidiFooterMonitor();
     createSettingsModal();
+    createMidiMappedControl();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };
@@ -100,6 +101,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     { deliverMidiMessage (message); };
 
     installShortcuts();
+    createKeyboardModal();
 
     setWantsKeyboardFocus (true);
     setOpaque (true);

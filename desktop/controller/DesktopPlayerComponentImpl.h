@@ -23,6 +23,7 @@
 #include "desktop/mcp/DesktopMcpHostHooks.h"
 #include "desktop/mcp/DesktopMcpModal.h"
 #include "desktop/mcp/McpServerState.h"
+#include "desktop/midimapping/DesktopMidiMappedControl.h"
 #include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
@@ -67,6 +68,7 @@ namespace qo::desktop
 
 class DesktopDetachedWorkspaceWindow;
 class DesktopHeader;
+class DesktopKeyboardModal;
 class DesktopMcpService;
 class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
@@ -822,12 +824,26 @@ public:
     void setKeyboardModal (std::unique_ptr<juce::Component> modal);
     bool isKeyboardModalVisible() const noexcept { return keyboardModal != nullptr && keyboardModal->isVisible(); }
 
+    // The computer keyboard window the controller builds (DesktopPlayerComponentKeyboard.cpp).
+
+    /** Null when a test put another component in its place. */
+    DesktopKeyboardModal* getKeyboardModal() const noexcept;
+    /** The mode bar's KEYBOARD toggle (without a bar: the window's visibility). */
+    bool isKeyboardModalShown() const;
+    /** Shows or hides the window and keeps the KEYBOARD toggle in step. */
+    void setKeyboardModalShown (bool shown);
+
     /** Opens the settings modal; the render settings, refused while a project operation or a
         render runs. Unset: the commands do nothing and their keys stay unused. */
     std::function<void()> openSettingsModal;
     std::function<void()> openRenderSettings;
 
 private:
+    void createKeyboardModal();
+    /** The mode bar's KEYBOARD callback: the window shown (area, first size, poll) or hidden. */
+    void showKeyboardModal (bool shown);
+    /** On every resize while it shows: the window back inside the player. */
+    void keepKeyboardModalInside();
     bool dispatchShortcutKey (const juce::KeyPress& key);
     DesktopTimelineCommandTarget* findTimelineCommands() const;
     int clearTimelineTrackFlags (int kind);
@@ -877,6 +893,40 @@ private:
 
     std::unique_ptr<DesktopMidiNoteRouter> midiNoteRouter;
     // <<< MIDI input routing and monitor
+    //==============================================================================
+    // >>> MIDI learn, mapped control and mapping presets (DesktopPlayerComponentMidiMapping.cpp)
+    //
+    // The pages' and the settings modal's MAP MIDI and CHANGE arm a learn; the next control
+    // message maps it, later ones drive their parameters (one undo step per burst, committed by
+    // the timer); presets are files in the settings folder, loaded as one undo step. Message
+    // thread.
+public:
+    void beginMidiLearn (const domain::MidiMappedParameter& parameter, bool changesExisting);
+    void removeMidiMapping (const domain::MidiMappedParameter& parameter);
+    DesktopMidiMappedControl& getMidiMappedControl() noexcept { return *midiMappedControl; }
+
+    /** The folder "MIDI Mapping Presets" beside the settings file. */
+    juce::File getMidiMappingPresetFolder() const;
+    /** The presets on disk in the modal's menu, `selected` (else the current preset) chosen. */
+    void refreshMidiMappingPresetList (const juce::String& selected);
+    void loadMidiMappingPreset (const juce::String& name);
+    void launchMidiMappingPresetLoadChooser();
+    void launchMidiMappingPresetSaveChooser();
+    void removeMidiMappingPreset (const juce::String& name);
+    /** The project's mappings become the preset's as one step "Load MIDI mapping preset NAME". */
+    void applyMidiMappingPreset (const juce::String& name, const domain::MidiMappingList& mappings);
+    const juce::String& getCurrentMidiMappingPresetName() const noexcept { return currentMidiMappingPresetName; }
+
+private:
+    /** After the footer monitor and the settings modal exist. */
+    void createMidiMappedControl();
+    /** The modal's rows when the session's mappings differ from what they show. */
+    void refreshMidiMappingRows();
+    juce::File midiMappingPresetDesktopFolder() const;
+
+    std::unique_ptr<DesktopMidiMappedControl> midiMappedControl;
+    juce::String currentMidiMappingPresetName;
+    // <<< MIDI learn, mapped control and mapping presets
     //==============================================================================
     // >>> Timeline device inputs (DesktopPlayerComponentTimelineInputs.cpp)
     //

@@ -65,6 +65,7 @@ void DesktopPlayerComponent::Impl::resized()
         settingsModal->getModalComponent().setBounds (getLocalBounds());
 
     keepFloatingWindowInside();
+    keepKeyboardModalInside();
 }
 
 void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)

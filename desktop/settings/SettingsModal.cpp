@@ -52,7 +52,7 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     , uiContent (themeToUse, {})
     , projectListContent (themeToUse, "NO RECENT PROJECTS")
     , shortcutListContent (themeToUse, shortcutTexts)
-    , midiMappingListContent (themeToUse, {})
+    , midiMappingListContent (themeToUse, "NO MIDI MAPPINGS")
     , vstScanPathListContent (themeToUse, "DEFAULT PLUGIN LOCATIONS ONLY")
     , vstScannedPluginListContent (themeToUse, "NO SCANNED PLUGINS")
     , scrollBarLook (themeToUse)
@@ -134,6 +134,8 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     vstScanPathListViewport.setViewedComponent (&vstScanPathListContent, false);
     vstScannedPluginListViewport.setViewedComponent (&vstScannedPluginListContent, false);
 
+    showMidiInputMenu = [this] (SettingsDropdownButton&) { openMidiInputMenu(); };
+    showMidiMappingPresetMenu = [this] (SettingsDropdownButton&) { openMidiMappingPresetMenu(); };
     wirePageControls();
 
     buildThemePresetButtons();
@@ -220,9 +222,7 @@ void SettingsModal::buildPageControls()
         {&loadPresetButton, 4, set (host.onLoadMidiMappingPresetFile)},
         {&savePresetButton, 4, set (host.onSaveMidiMappingPreset)},
         {&removePresetButton, 4, set (host.onRemoveMidiMappingPreset)},
-        // Its rows, and what they raise, belong to the MIDI mapping part: until then an empty list
-        // would tell of no mappings where the project may hold some.
-        {&midiMappingListViewport, 4, set (host.onRemoveMidiMapping)},
+        {&midiMappingListViewport, 4, any},
         {&midiRefreshButton, 4, any},
         {&uiViewport, 5, any},
         {&resetColoursButton, 5, [this] { return colourResetConfirmation->isAvailable(); }},

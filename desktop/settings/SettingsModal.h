@@ -9,6 +9,7 @@
 #include "desktop/settings/DesktopSettingViewsLink.h"
 #include "desktop/settings/SettingsDropdownButton.h"
 #include "desktop/settings/SettingsListContent.h"
+#include "desktop/settings/SettingsMidiMappingRow.h"
 #include "desktop/settings/SettingsModalPanels.h"
 #include "desktop/settings/SettingsSectionHeader.h"
 #include "desktop/settings/SettingsToggleRow.h"
@@ -193,6 +194,23 @@ public:
     //==============================================================================
     // MIDI page (SettingsMidiPage.cpp)
 
+    using MidiMappingRow = SettingsMidiMappingRow;
+
+    /** Keeps the list and builds one row per mapping ("NO MIDI MAPPINGS" when none). */
+    void setMidiMappings (const domain::MidiMappingList& mappings);
+    const domain::MidiMappingList& getMidiMappings() const noexcept { return midiMappings; }
+    void rebuildMidiMappingRows();
+    /** Rows 60 px high, as wide as the viewport but at least 420 px; the content at least as
+        high as the viewport. */
+    void layoutMidiMappingRows();
+    const std::vector<std::unique_ptr<MidiMappingRow>>& getMidiMappingRows() const noexcept { return midiMappingRows; }
+    SettingsListContent& getMidiMappingListContent() noexcept { return midiMappingListContent; }
+    /** MIDI INPUT's menu: "OFF", then the snapshot's inputs; a new choice goes to the
+        coordinator, a refusal shows "ERROR: " and its text in the status line. */
+    void openMidiInputMenu();
+    /** MIDI MAPPING PRESET's menu: "NO", then the presets; a preset chosen is loaded. */
+    void openMidiMappingPresetMenu();
+
     /** "NO" first, then the names trimmed (empty ones skipped); the selected name chosen by
         exact match, else "NO". */
     void setMidiMappingPresets (const juce::StringArray& names, const juce::String& selectedName);
@@ -366,6 +384,8 @@ private:
     std::array<std::unique_ptr<SettingsUnderlineButton>, 4> themePresetButtons;
     std::vector<std::unique_ptr<ShortcutKeyButton>> shortcutKeyButtons;
     std::vector<std::unique_ptr<ProjectListRow>> projectRows;
+    domain::MidiMappingList midiMappings;
+    std::vector<std::unique_ptr<MidiMappingRow>> midiMappingRows;
     std::vector<PageControl> pageControls;
 
     juce::StringArray midiMappingPresetNames{"NO"};

@@ -43,6 +43,9 @@ struct TestChoosers final : DesktopFileChoosers
         log->pendingAudio = std::move (onChosen);
     }
 
+    void chooseMidiMappingPresetToLoad (std::function<void (juce::File)>) override {}
+    void chooseMidiMappingPresetSaveTarget (const juce::File&, std::function<void (juce::File)>) override {}
+
     std::shared_ptr<Log> log;
 };
 
