@@ -8,16 +8,20 @@
 //     (13,632 pad clips, project.json about 66 MB): save in place and load, each
 //     under 1.5 s.
 // Saves and loads run as the project session runs them: a save writes a copy of the
-// project with the engine's sequencer state; a load reads and checks the package,
-// restores the state into the engine and takes its text back. For the song, "stateText"
-// is the part of a save spent building the engine's text, "package" the package's own
-// part, "engineState" the part of a load spent restoring the engine and taking its text;
-// each with its wall and its CPU milliseconds (the machine is shared: CPU time shows
-// what a busy machine hides).
+// project with the engine's sequencer state, serialized again only when the state changed
+// since the project last took it (runtime::SequencerStateText); a load reads and checks the
+// package, restores the state into the engine and takes its text back. "stateText" is the
+// part of a save spent getting the engine's text, "package" the package's own part,
+// "engineState" the part of a load spent restoring the engine and taking its text; each
+// with its wall and its CPU milliseconds (the machine is shared: CPU time shows what a busy
+// machine hides). For the song, "editStateText" is one serialization of its state, what a
+// save pays after a sequencer change the session has not yet stored (and what the session
+// pays when it stores one).
 #include "bench/BenchFiles.h"
 #include "bench/SongFixtures.h"
 #include "domain/ProjectFactory.h"
 #include "project/ProjectPackage.h"
+#include "runtime/SequencerStateText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -156,7 +160,7 @@ struct SampledProject
         }
 
         // The first save gathers the imports; afterwards the project is as a load leaves it.
-        project.setSequencerStateJson (engine->serializeSequencerState());
+        project.setSequencerStateJson (engineText.of (*engine));
         const auto outcome = project::saveProjectPackage (project, location, imports, {});
         saved = outcome.succeeded && outcome.problems.empty();
         imports.deleteRecursively();
@@ -168,7 +172,7 @@ struct SampledProject
         auto& pad = project.groups()[0].padTracks()[0];
         pad.setPitchSemitones (pad.pitchSemitones() == 0 ? 1 : 0);
         auto copy = project;
-        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
+        copy.setSequencerStateJson (stateText.time ([this] { return engineText.of (*engine); }));
         return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
     }
 
@@ -182,7 +186,7 @@ struct SampledProject
                                             if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
                                                 return false;
 
-                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
+                                            outcome.project.setSequencerStateJson (engineText.of (*engine));
                                             return true;
                                         });
     }
@@ -209,6 +213,7 @@ struct SampledProject
     domain::Project project = domain::makeNewProjectWithEightGroups();
     std::unique_ptr<audio::PadAuditionEngine> engine =
         std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
+    runtime::SequencerStateText engineText;
     bool saved = false;
 };
 
@@ -301,14 +306,14 @@ struct EventBuiltSong
     EventBuiltSong()
     {
         working.createDirectory();
-        project.setSequencerStateJson (engine->serializeSequencerState());
+        project.setSequencerStateJson (engineText.of (*engine));
         saved = project::saveProjectPackage (project, location, working, {}).succeeded;
     }
 
     bool save (PartTimes& stateText, PartTimes& package)
     {
         auto copy = project;
-        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
+        copy.setSequencerStateJson (stateText.time ([this] { return engineText.of (*engine); }));
         return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
     }
 
@@ -322,7 +327,7 @@ struct EventBuiltSong
                                             if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
                                                 return false;
 
-                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
+                                            outcome.project.setSequencerStateJson (engineText.of (*engine));
                                             return true;
                                         });
     }
@@ -337,6 +342,7 @@ struct EventBuiltSong
     juce::File location = scratch.folder.getChildFile ("Song.qostudio");
     domain::Project project = domain::makeNewProjectWithEightGroups();
     std::unique_ptr<audio::PadAuditionEngine> engine = bench::engineWithDenseSong (426);
+    runtime::SequencerStateText engineText;
     bool saved = false;
 };
 } // namespace
@@ -350,13 +356,21 @@ static void BM_SaveEventBuiltSongInPlace (benchmark::State& state)
 
     PartTimes stateText;
     PartTimes package;
+    PartTimes editStateText;
 
     for (auto _ : state)
+    {
         if (! song.save (stateText, package))
             state.SkipWithError ("the save failed");
 
+        state.PauseTiming();
+        benchmark::DoNotOptimize (editStateText.time ([&song] { return song.engine->serializeSequencerState(); }));
+        state.ResumeTiming();
+    }
+
     stateText.report (state, "stateText");
     package.report (state, "package");
+    editStateText.report (state, "editStateText");
     state.counters["documentMB"] = song.documentMegabytes();
     setGoal (state, 1500.0);
 }
