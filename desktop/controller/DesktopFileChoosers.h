@@ -10,7 +10,7 @@ namespace qo::desktop
 
 /**
     The controller's system file choosers (the project flows' and the pads'
-    "Choose audio file"), behind an interface so tests answer them. Each answer arrives later on the message thread: the
+    "Choose audio file", the plug-in page's "Choose VST scan location"), behind an interface so tests answer them. Each answer arrives later on the message thread: the
     chosen file, or an empty file when the user cancelled. Only one chooser
     is open at a time; a new one replaces (and closes) the last.
 */
@@ -26,12 +26,16 @@ public:
     virtual void chooseExportDestination (const juce::File& initialFile, std::function<void (juce::File)> onChosen) = 0;
     /** "Choose audio file": one existing file of a format the program reads. */
     virtual void chooseAudioFile (std::function<void (juce::File)> onChosen) = 0;
+    /** A folder, titled `title`, starting at `initialFolder`. */
+    virtual void chooseFolder (const juce::String& title, const juce::File& initialFolder,
+                               std::function<void (juce::File)> onChosen) = 0;
 
     static constexpr const char* loadTitle = "Choose QO Studio project";
     static constexpr const char* loadPatterns = "*.qostudio;*.ostra;*.koala;*.espi;manifest.json;project.json";
     static constexpr const char* exportTitle = "Export QO Studio project";
     static constexpr const char* exportPatterns = "*.qostudio";
     static constexpr const char* audioFileTitle = "Choose audio file";
+    static constexpr const char* vstScanLocationTitle = "Choose VST scan location";
 };
 
 /** The native choosers (`juce::FileChooser`, launched asynchronously; a new one replaces the

@@ -42,6 +42,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , projectNameOverlay (theme)
     , mcpModal (theme)
     , problemOverlay (theme)
+    , insertEffectChooser (theme, session)
+    , instrumentPluginChooser (theme)
     , padContextModal (theme)
     , dropdownOverlay (theme)
 {
@@ -93,6 +95,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createModeBar();
     createMidiFooterMonitor();
     createSettingsModal();
+    wirePluginScanning();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };
@@ -188,6 +191,8 @@ void DesktopPlayerComponent::Impl::addChildrenInOrder()
     addChildComponent (projectDecisionOverlay);
     addChildComponent (projectNameOverlay);
     addChildComponent (mcpModal);
+    addChildComponent (insertEffectChooser);
+    addChildComponent (instrumentPluginChooser);
     addChildComponent (problemOverlay);
     addChildComponent (padContextModal);
     addChildComponent (dropdownOverlay);

@@ -55,7 +55,8 @@ void DesktopPlayerComponent::Impl::resized()
 
     for (auto* overlay :
          std::initializer_list<juce::Component*>{&undoHistoryModal, &projectDecisionOverlay, &projectNameOverlay,
-                                                 &mcpModal, &problemOverlay, &padContextModal, &dropdownOverlay})
+                                                 &mcpModal, &insertEffectChooser, &instrumentPluginChooser, &problemOverlay,
+                                                 &padContextModal, &dropdownOverlay})
         overlay->setBounds (getLocalBounds());
 
     if (crashRecoveryOverlay != nullptr)
