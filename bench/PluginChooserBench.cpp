@@ -59,11 +59,12 @@ struct Fixture
         {
             // A scan child that sleeps on the only plug-in file of the only folder.
             const auto child = root.getChildFile ("sleeping-child.sh");
-            child.replaceWithText ("#!/bin/sh\nsleep 600\n");
+            child.replaceWithText ("#!/bin/sh\nsleep 600\n", false, false, "\n");
             ::chmod (child.getFullPathName().toRawUTF8(), 0700);
             root.getChildFile ("vst3/Slow.vst3").createDirectory();
             options.childExecutable = child;
-            options.defaultScanFolders = [folder = root.getChildFile ("vst3")] { return std::vector<juce::File>{folder}; };
+            options.defaultScanFolders = [folder = root.getChildFile ("vst3")]
+            { return std::vector<juce::File>{folder}; };
         }
 
         host = std::make_unique<qo::desktop::DesktopExternalPluginHost> (properties, theme, std::move (options));
@@ -130,8 +131,14 @@ void keystrokes (benchmark::State& state, bool insert, bool duringScan)
     state.counters["msPerKeystroke"] = count > 0 ? total / (double)count : 0.0;
 }
 
-void BM_InsertChooserKeystroke (benchmark::State& state) { keystrokes (state, true, state.range (0) != 0); }
-void BM_InstrumentChooserKeystroke (benchmark::State& state) { keystrokes (state, false, state.range (0) != 0); }
+void BM_InsertChooserKeystroke (benchmark::State& state)
+{
+    keystrokes (state, true, state.range (0) != 0);
+}
+void BM_InstrumentChooserKeystroke (benchmark::State& state)
+{
+    keystrokes (state, false, state.range (0) != 0);
+}
 } // namespace
 
 BENCHMARK (BM_InsertChooserKeystroke)->ArgName ("duringScan")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

@@ -10,9 +10,11 @@ namespace qo::desktop
 
 /**
     The controller's system file choosers (the project flows' and the pads'
-    "Choose audio file", the plug-in page's "Choose VST scan location"), behind an interface so tests answer them. Each answer arrives later on the message thread: the
-    chosen file, or an empty file when the user cancelled. Only one chooser
-    is open at a time; a new one replaces (and closes) the last.
+    "Choose audio file", the plug-in page's "Choose VST scan location"),
+    behind an interface so tests answer them. Each answer arrives later on
+    the message thread: the chosen file, or an empty file when the user
+    cancelled. Only one chooser is open at a time; a new one replaces (and
+    closes) the last.
 */
 class DesktopFileChoosers
 {

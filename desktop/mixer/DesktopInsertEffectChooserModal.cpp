@@ -193,8 +193,9 @@ void DesktopInsertEffectChooserModal::paint (juce::Graphics& g)
 
     if (internalExpanded)
         for (const auto& hit : painter.paintList (
-                 g, internalViewport, (int)internal.size(), [&internal] (int i) { return labelOf (internal[(size_t)i]); },
-                 internalScroll, disabled, "NO INTERNAL EFFECTS"))
+                 g, internalViewport, (int)internal.size(),
+                 [&internal] (int i) { return labelOf (internal[(size_t)i]); }, internalScroll, disabled,
+                 "NO INTERNAL EFFECTS"))
             internalHits.emplace_back (hit.area, internal[(size_t)hit.index]);
 
     painter.paintSectionHeader (g, pluginHeader, "VST", true, pluginExpanded);

@@ -163,8 +163,8 @@ void DesktopInstrumentPluginChooserModal::mouseWheelMove (const juce::MouseEvent
         return;
     }
 
-    scrollOffset = scrollPluginChooserList (scrollOffset, wheel.deltaX, wheel.deltaY, contentHeight,
-                                            listViewport.getHeight());
+    scrollOffset =
+        scrollPluginChooserList (scrollOffset, wheel.deltaX, wheel.deltaY, contentHeight, listViewport.getHeight());
     repaint();
 }
 

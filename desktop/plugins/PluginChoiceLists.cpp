@@ -23,7 +23,8 @@ std::vector<ExternalPluginChoice> buildPluginChoices (const juce::Array<juce::Pl
 
     for (const auto& type : types)
     {
-        const auto passes = kind == PluginChoiceKind::effect ? isEffectDescription (type) : isInstrumentDescription (type);
+        const auto passes =
+            kind == PluginChoiceKind::effect ? isEffectDescription (type) : isInstrumentDescription (type);
 
         if (! passes || disabledIdentifiers.contains (type.createIdentifierString().trim(), false))
             continue;
@@ -32,7 +33,8 @@ std::vector<ExternalPluginChoice> buildPluginChoices (const juce::Array<juce::Pl
             choices.push_back ({std::move (state)});
     }
 
-    std::sort (choices.begin(), choices.end(), [] (const auto& a, const auto& b)
+    std::sort (choices.begin(), choices.end(),
+               [] (const auto& a, const auto& b)
                { return isBeforeInNaturalOrder (displayNameOf (a.plugin), displayNameOf (b.plugin)); });
     return choices;
 }
@@ -59,7 +61,8 @@ std::vector<ScannedPlugin> buildScannedPlugins (const juce::Array<juce::PluginDe
     std::sort (plugins.begin(), plugins.end(),
                [] (const auto& a, const auto& b)
                {
-                   const auto byName = displayNameOf (a.description).compareNatural (displayNameOf (b.description), false);
+                   const auto byName =
+                       displayNameOf (a.description).compareNatural (displayNameOf (b.description), false);
 
                    if (byName != 0)
                        return byName < 0;

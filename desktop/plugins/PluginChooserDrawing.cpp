@@ -211,7 +211,8 @@ void PluginChooserPainter::styleSearchField (juce::TextEditor& field) const
 {
     field.setColour (juce::TextEditor::backgroundColourId,
                      theme.getColour (Role::inactiveControlBackground).withMultipliedAlpha (0.86f));
-    field.setColour (juce::TextEditor::outlineColourId, theme.getColour (Role::panelBorder).withMultipliedAlpha (0.82f));
+    field.setColour (juce::TextEditor::outlineColourId,
+                     theme.getColour (Role::panelBorder).withMultipliedAlpha (0.82f));
     field.setColour (juce::TextEditor::focusedOutlineColourId,
                      theme.getColour (Role::accent).withMultipliedAlpha (0.92f));
     field.setColour (juce::TextEditor::textColourId, theme.getColour (Role::primaryText));

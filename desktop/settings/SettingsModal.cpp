@@ -214,7 +214,8 @@ void SettingsModal::buildPageControls()
         {&lodOnPlayRow, 5, set (host.onWaveformLodOnPlayChanged)},
         {&scanButton, 6, set (host.onScanPlugins)},
         {&formatDropdown, 6,
-         [this] { return menuOverlay != nullptr && showVstScanFormatMenu != nullptr && host.onVstScanFormatModeChanged; }},
+         [this]
+         { return menuOverlay != nullptr && showVstScanFormatMenu != nullptr && host.onVstScanFormatModeChanged; }},
         {&addLocationButton, 6, set (host.onAddVstScanPath)},
         {&vstScanPathListViewport, 6, any},
         {&vstScannedPluginListViewport, 6, any},

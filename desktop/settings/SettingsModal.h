@@ -413,8 +413,8 @@ private:
     /** Where painting puts the page titles and status texts; laid out with the page. */
     juce::Rectangle<int> titleArea, pageTitleArea, sortLabelArea, audioStatusArea, driverStatusArea, processStatusArea,
         stemsMessageArea, midiStatusArea, midiMappingsTitleArea, vstLocationsTitleArea, vstScannedTitleArea,
-        vstProgressBarArea, vstFoundCountArea, vstStatusArea,
-        shortcutFunctionHeaderArea, shortcutKeyHeaderArea, diagnosticsTextArea;
+        vstProgressBarArea, vstFoundCountArea, vstStatusArea, shortcutFunctionHeaderArea, shortcutKeyHeaderArea,
+        diagnosticsTextArea;
 
     juce::String audioStatusLine{"NO ACTIVE AUDIO DEVICE"};
     juce::String driverStatusLine{"DRIVER IN -- / OUT --"};

@@ -79,8 +79,8 @@ namespace
     /** Rows stacked from the top, as wide as the viewport shows (at least 420), the content at
         least as high as the viewport. Only while the viewport shows. */
     template <typename Row>
-    void stackRows (juce::Viewport& viewport, juce::Component& content,
-                    const std::vector<std::unique_ptr<Row>>& rows, int rowHeight)
+    void stackRows (juce::Viewport& viewport, juce::Component& content, const std::vector<std::unique_ptr<Row>>& rows,
+                    int rowHeight)
     {
         if (! viewport.isVisible())
             return;

@@ -65,9 +65,9 @@ bool OutOfProcessPluginScanner::scanFile (const juce::String& formatName,
         return false;
     }
 
-    const auto run = runPluginChild (executable,
-                                     {"--qostudio-scan-plugin", formatName, plugin, resultFile.getFullPathName()},
-                                     {options.timeLimit, options.shouldStop});
+    const auto run =
+        runPluginChild (executable, {"--qostudio-scan-plugin", formatName, plugin, resultFile.getFullPathName()},
+                        {options.timeLimit, options.shouldStop});
 
     switch (run.ending)
     {
@@ -108,8 +108,7 @@ bool OutOfProcessPluginScanner::scanFile (const juce::String& formatName,
 
     if (const auto status = result->getStringAttribute ("status"); status != "ok")
     {
-        log ("worker result-status " + where + " status=" + status +
-             " error=" + result->getStringAttribute ("error"));
+        log ("worker result-status " + where + " status=" + status + " error=" + result->getStringAttribute ("error"));
         fail (formatName, plugin, status);
         return false;
     }

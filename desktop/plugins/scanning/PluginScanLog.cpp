@@ -25,7 +25,8 @@ void appendPluginScanLogLine (const juce::File& logFile, const juce::String& are
     if (logFile == juce::File())
         return;
 
-    const auto line = juce::Time::getCurrentTime().toString (true, true, true, true) + " | " + area + " | " + text + "\n";
+    const auto line =
+        juce::Time::getCurrentTime().toString (true, true, true, true) + " | " + area + " | " + text + "\n";
     const std::lock_guard<std::mutex> lock (scanLogLock());
 
     if (! logFile.getParentDirectory().isDirectory())

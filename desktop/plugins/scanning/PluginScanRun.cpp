@@ -98,8 +98,8 @@ void PluginScanRun::run (ExternalPluginScanStatusCallback callback)
     auto childOptions = environment.childOptions;
     childOptions.isQuarantined = [&settings] (const juce::String& format, const juce::String& plugin)
     { return settings.isQuarantined (format, plugin); };
-    childOptions.onFailure = [this, &settings] (const juce::String& format, const juce::String& plugin,
-                                                const juce::String& reason)
+    childOptions.onFailure =
+        [this, &settings] (const juce::String& format, const juce::String& plugin, const juce::String& reason)
     {
         if (settings.addToScanQuarantine (format, plugin))
             log ("worker quarantined format=" + format + " plugin=" + plugin + " reason=" + reason);
@@ -109,15 +109,16 @@ void PluginScanRun::run (ExternalPluginScanStatusCallback callback)
     list.setCustomScanner (std::make_unique<OutOfProcessPluginScanner> (std::move (childOptions)));
 
     const auto settingsFolder = settings.getSettingsFolder();
-    const auto pedal = (settingsFolder != juce::File() ? settingsFolder
-                                                       : juce::File::getSpecialLocation (juce::File::tempDirectory))
-                           .getChildFile (deadMansPedalFileName);
+    const auto pedal =
+        (settingsFolder != juce::File() ? settingsFolder : juce::File::getSpecialLocation (juce::File::tempDirectory))
+            .getChildFile (deadMansPedalFileName);
 
     auto& formats = *environment.formats;
     auto scannable = 0;
 
     for (int i = 0; i < formats.getNumFormats(); ++i)
-        if (auto* format = formats.getFormat (i); format != nullptr && isFormatScannableInMode (format->getName(), mode))
+        if (auto* format = formats.getFormat (i);
+            format != nullptr && isFormatScannableInMode (format->getName(), mode))
             ++scannable;
 
     const auto formatCount = std::max (1, scannable);

@@ -50,15 +50,15 @@ TEST_F (RealApplicationPluginScan, ScanFromTheVstPageListsTheFixturesAndQuaranti
     places.window = window;
     const auto frame = qo::desktop::computeSettingsModalFrameLayout (places.player().withZeroOrigin());
     const auto page = qo::desktop::computeSettingsVstPageLayout (frame.page);
-    const auto vstTab = qo::ui::computeSettingsPageTabs (frame.pageSelector.getWidth(),
-                                                         frame.pageSelector.getHeight(), 8)[5] +
-                        frame.pageSelector.getPosition();
+    const auto vstTab =
+        qo::ui::computeSettingsPageTabs (frame.pageSelector.getWidth(), frame.pageSelector.getHeight(), 8)[5] +
+        frame.pageSelector.getPosition();
 
     ASSERT_TRUE (pressKeys ({"ctrl+comma"}));
     const auto modalShows = [&] (const Screenshot& shot)
     {
-        const auto margin = places.inWindow (frame.panel).getBottomLeft() + juce::Point<int> (4, -4) +
-                            window.getPosition();
+        const auto margin =
+            places.inWindow (frame.panel).getBottomLeft() + juce::Point<int> (4, -4) + window.getPosition();
         return shot.at (margin.x, margin.y) == themeColour (qo::ui::ThemeColourRole::modalBackground);
     };
     ASSERT_TRUE (waitForScreen (window, [&] (const Screenshot& shot) { return modalShows (shot); }).has_value())
@@ -81,8 +81,7 @@ TEST_F (RealApplicationPluginScan, ScanFromTheVstPageListsTheFixturesAndQuaranti
     ASSERT_TRUE (application->waitForFileContaining (application->logFile(), "QO Studio VST scan: complete known=2"));
 
     const auto log = scanLog.loadFileAsString();
-    EXPECT_TRUE (log.contains (" | scan | worker crashed format=VST3 plugin=" + crashCopy.getFullPathName()))
-        << log;
+    EXPECT_TRUE (log.contains (" | scan | worker crashed format=VST3 plugin=" + crashCopy.getFullPathName())) << log;
     EXPECT_TRUE (waitForScreen (window, [&] (const Screenshot& shot) { return rowShows (shot); }).has_value())
         << "the scanned rows never showed";
 

@@ -34,12 +34,14 @@ struct InsertChooser : ::testing::Test
         chooser.onInternalEffectChosen = [this] (MixerInsertTarget, qo::domain::InsertEffectType type)
         { chosen.add ("add " + juce::String (qo::domain::insertEffectTypeLabel (type).data())); };
         chooser.onInternalEffectReplacementChosen = [this] (MixerInsertTarget, std::string id,
-                                                            qo::domain::InsertEffectType type)
-        { chosen.add ("replace " + juce::String (id) + " " + juce::String (qo::domain::insertEffectTypeLabel (type).data())); };
+                                                            qo::domain::InsertEffectType type) {
+            chosen.add ("replace " + juce::String (id) + " " +
+                        juce::String (qo::domain::insertEffectTypeLabel (type).data()));
+        };
         chooser.onPluginEffectChosen = [this] (MixerInsertTarget, qo::domain::ExternalPluginInsertState state)
         { chosen.add ("add plugin " + juce::String (state.name)); };
-        chooser.onPluginEffectReplacementChosen = [this] (MixerInsertTarget, std::string id,
-                                                          qo::domain::ExternalPluginInsertState state)
+        chooser.onPluginEffectReplacementChosen =
+            [this] (MixerInsertTarget, std::string id, qo::domain::ExternalPluginInsertState state)
         { chosen.add ("replace " + juce::String (id) + " plugin " + juce::String (state.name)); };
     }
 
@@ -76,12 +78,18 @@ TEST_F (InsertChooser, SectionsOpenCollapsedAndASearchListsOnlyWhatMatches)
     EXPECT_EQ (chooser.getTitleText(), "ADD INSERT");
 
     qo::test::clickAt (chooser, chooser.getInternalHeader().getCentre().toFloat());
+    paint();
+    // Alone, the internal list takes everything down to the VST header: rows of the first 9.
+    EXPECT_EQ (chooser.getInternalViewport().getBottom() + 8, chooser.getPluginHeader().getY());
+    EXPECT_EQ (internalLabels()[0], "Filter Low Pass");
+    EXPECT_EQ (internalLabels().size(), chooser.getInternalViewport().getHeight() / 40 + 1);
+
     qo::test::clickAt (chooser, chooser.getPluginHeader().getCentre().toFloat());
     paint();
-    EXPECT_EQ (internalLabels().size(), 16);
 
-    // Both expanded share the space below the headers equally.
-    EXPECT_NEAR (chooser.getInternalViewport().getHeight(), chooser.getPluginViewport().getHeight(), 1);
+    // Both expanded share the space below the headers: half of it less 50 each, the VST list
+    // giving up its header's 8 px gap.
+    EXPECT_EQ (chooser.getInternalViewport().getHeight() - 8, chooser.getPluginViewport().getHeight());
 
     chooser.getSearchEditor().setText ("eq");
     paint();

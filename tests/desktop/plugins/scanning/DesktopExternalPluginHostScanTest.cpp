@@ -50,9 +50,10 @@ struct HostScan : ::testing::Test
 
     bool waitForEnd()
     {
-        return qo::test::runMessagesUntil ([this]
-                                           { return ! statuses.empty() && ! statuses.back().scanning &&
-                                                    statuses.back().message.startsWith ("SCAN "); });
+        return qo::test::runMessagesUntil (
+            [this] {
+                return ! statuses.empty() && ! statuses.back().scanning && statuses.back().message.startsWith ("SCAN ");
+            });
     }
 
     juce::StringArray messages() const
@@ -104,17 +105,25 @@ TEST_F (HostScan, AScanListsTheGoodFilesQuarantinesTheBadOneLogsEveryStepAndIsRe
     EXPECT_EQ (texts[1], "STARTING VST PLUGIN SCAN");
 
     for (const auto* name : {"Alpha.vst3", "abort.vst3", "Pad synth.vst3"})
-        EXPECT_EQ (texts.indexOf (juce::String ("SCANNING ") + name), texts.lastIndexOf (juce::String ("SCANNING ") + name))
-            << texts.joinIntoString ("\n");
+    {
+        int seen = 0;
+
+        for (const auto& text : texts)
+            seen += text == "SCANNING " + plugins.getChildFile (name).getFullPathName() ? 1 : 0;
+
+        EXPECT_EQ (seen, 1) << name << "\n" << texts.joinIntoString ("\n");
+    }
 
     EXPECT_EQ (texts[texts.size() - 1], "SCAN COMPLETE");
     EXPECT_FALSE (statuses.back().scanning);
     EXPECT_EQ (statuses.back().progress, 1.0f);
     EXPECT_EQ (statuses.back().knownPluginCount, 2);
 
-    EXPECT_EQ (host->getScanQuarantine(), juce::StringArray ("VST3\t" + plugins.getChildFile ("abort.vst3").getFullPathName()));
+    EXPECT_EQ (host->getScanQuarantine(),
+               juce::StringArray ("VST3\t" + plugins.getChildFile ("abort.vst3").getFullPathName()));
     const auto log = logTexts();
-    EXPECT_TRUE (log.contains ("worker start format=VST3 plugin=" + plugins.getChildFile ("Alpha.vst3").getFullPathName()))
+    EXPECT_TRUE (
+        log.contains ("worker start format=VST3 plugin=" + plugins.getChildFile ("Alpha.vst3").getFullPathName()))
         << log.joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("complete known=2"));
     EXPECT_TRUE (juce::StringArray::fromLines (host->getScanLogFile().loadFileAsString())[0].matchesWildcard (
@@ -170,7 +179,8 @@ TEST_F (HostScan, TheKnownListStaysReadableWhileAChildRunsAndADestroyedHostKills
 
     const auto log = juce::StringArray::fromLines (logFile.loadFileAsString().trimEnd());
     EXPECT_TRUE (log[log.size() - 1].endsWith (" | scan | stopped known=1")) << log.joinIntoString ("\n");
-    EXPECT_EQ (log.joinIntoString ("\n").indexOf ("worker stopped"), log.joinIntoString ("\n").lastIndexOf ("worker stopped"));
+    EXPECT_EQ (log.joinIntoString ("\n").indexOf ("worker stopped"),
+               log.joinIntoString ("\n").lastIndexOf ("worker stopped"));
     EXPECT_EQ (log.joinIntoString ("\n").lastIndexOf ("store known plugin list"),
                log.joinIntoString ("\n").indexOf ("store known plugin list"))
         << "only the first scan stored its list";

@@ -44,7 +44,8 @@ case "$plugin" in
   *synth*) { printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="ok">'; plugin_xml "$name" Synth 21 0 0 0; printf '</QOSTUDIO_PLUGIN_SCAN_RESULT>'; } > "$result"; exit 0 ;;
   *) { printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="ok">'; plugin_xml "$name" Fx 31 0 2 2; printf '</QOSTUDIO_PLUGIN_SCAN_RESULT>'; } > "$result"; exit 0 ;;
 esac
-)");
+)",
+                            false, false, "\n");
     ::chmod (script.getFullPathName().toRawUTF8(), 0700);
     return script;
 }

@@ -26,6 +26,7 @@ struct OutOfProcessPluginScannerTest : ::testing::Test
     {
         DesktopSettingsStore::configure (properties, root.getChildFile ("QO Studio"));
         child = test::writeFakeScanChild (root.getChildFile ("bin"));
+        exchangeRoot.createDirectory();
     }
 
     ~OutOfProcessPluginScannerTest() override
@@ -44,8 +45,8 @@ struct OutOfProcessPluginScannerTest : ::testing::Test
         options.exchangeRoot = exchangeRoot;
         options.isQuarantined = [this] (const juce::String& format, const juce::String& path)
         { return settings.isQuarantined (format, path); };
-        options.onFailure = [this, &scanned] (const juce::String& format, const juce::String& path,
-                                              const juce::String& reason)
+        options.onFailure =
+            [this, &scanned] (const juce::String& format, const juce::String& path, const juce::String& reason)
         {
             scanned.failures.add (reason);
             settings.addToScanQuarantine (format, path);
@@ -72,8 +73,6 @@ struct OutOfProcessPluginScannerTest : ::testing::Test
 
 TEST_F (OutOfProcessPluginScannerTest, EachWayAChildFailsIsLoggedQuarantinedAndLeavesNoExchangeFile)
 {
-    exchangeRoot.createDirectory();
-
     struct Case
     {
         juce::String plugin, logLine, reason;
@@ -100,7 +99,6 @@ TEST_F (OutOfProcessPluginScannerTest, EachWayAChildFailsIsLoggedQuarantinedAndL
 
 TEST_F (OutOfProcessPluginScannerTest, AChildPastTheLimitIsKilledItsResultGoneAndTheFileQuarantinedForTimeout)
 {
-    exchangeRoot.createDirectory();
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto scanned = scan ("/p/sleep.vst3", std::chrono::milliseconds (300));
 

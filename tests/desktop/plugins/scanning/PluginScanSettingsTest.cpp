@@ -33,8 +33,8 @@ struct PluginScanSettingsTest : ::testing::Test
 TEST (PluginScanFormatModes, TextsParseToTheirModeAndAnythingElseIsVst)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"au", "au"},         {" AU ", "au"},         {"vst_au", "vst_au"}, {"VST+AU", "vst_au"},
-        {" Vst + Au ", "vst_au"}, {"vst", "vst"},     {"lv2", "vst"},       {"", "vst"},
+        {"au", "au"},   {" AU ", "au"}, {"vst_au", "vst_au"}, {"VST+AU", "vst_au"}, {" Vst + Au ", "vst_au"},
+        {"vst", "vst"}, {"lv2", "vst"}, {"", "vst"},
     };
 
     for (const auto& [text, mode] : cases)
