@@ -1,3 +1,4 @@
+#include "desktop/chrome/DesktopHeaderLayout.h"
 #include "desktop/plugins/scanning/PluginScanSettings.h"
 #include "desktop/settings/SettingsModalLayout.h"
 #include "desktop/settings/SettingsVstPage.h"
@@ -10,7 +11,8 @@
 #include <csignal>
 
 // The plug-in scan in the real application: a home whose ~/.vst3 holds the gain and synth
-// fixtures and a copy that crashes while it is created. Real clicks open the VST page and
+// fixtures and a copy that crashes while it is created. Real clicks (the header's gear, the VST
+// tab, SCAN) open the page and
 // press SCAN; the crashing copy's child dies alone, the scan log and the main log end
 // "complete known=2", the page shows the scanned rows, and after SIGTERM the settings file
 // holds both plug-ins in the known list and the crashing copy in the quarantine.
@@ -54,7 +56,10 @@ TEST_F (RealApplicationPluginScan, ScanFromTheVstPageListsTheFixturesAndQuaranti
         qo::ui::computeSettingsPageTabs (frame.pageSelector.getWidth(), frame.pageSelector.getHeight(), 8)[5] +
         frame.pageSelector.getPosition();
 
-    ASSERT_TRUE (pressKeys ({"ctrl+comma"}));
+    const auto header = places.playerLayout().headerArea;
+    const auto gear = places.inWindow (
+        qo::desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).settingsButton + header.getPosition());
+    ASSERT_TRUE (clickAt (windowId, gear.getCentre()));
     const auto modalShows = [&] (const Screenshot& shot)
     {
         const auto margin =
@@ -62,7 +67,7 @@ TEST_F (RealApplicationPluginScan, ScanFromTheVstPageListsTheFixturesAndQuaranti
         return shot.at (margin.x, margin.y) == themeColour (qo::ui::ThemeColourRole::modalBackground);
     };
     ASSERT_TRUE (waitForScreen (window, [&] (const Screenshot& shot) { return modalShows (shot); }).has_value())
-        << "CTRL+, did not open SETTINGS";
+        << "the gear did not open SETTINGS";
 
     ASSERT_TRUE (clickAt (windowId, places.inWindow (vstTab).getCentre()));
     // The scanned list is empty so far: its content shows the modal's background.
