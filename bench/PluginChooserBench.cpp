@@ -7,7 +7,6 @@
 // Goal: under 5 ms per keystroke ("msPerKeystroke"), also during a scan.
 #include "desktop/mixer/DesktopInsertEffectChooserModal.h"
 #include "desktop/plugins/DesktopExternalPluginHost.h"
-#include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 #include "desktop/plugins/DesktopInstrumentPluginChooserModal.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "domain/ProjectFactory.h"
