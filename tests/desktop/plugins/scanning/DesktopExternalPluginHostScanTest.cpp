@@ -27,6 +27,8 @@ struct HostScan : ::testing::Test
     ~HostScan() override
     {
         host.reset();
+        // A stopped run's last status is still on its way to `statuses`.
+        qo::test::drainPostedMessages();
         properties.closeFiles();
         root.deleteRecursively();
     }
@@ -179,8 +181,11 @@ TEST_F (HostScan, TheKnownListStaysReadableWhileAChildRunsAndADestroyedHostKills
 
     const auto log = juce::StringArray::fromLines (logFile.loadFileAsString().trimEnd());
     EXPECT_TRUE (log[log.size() - 1].endsWith (" | scan | stopped known=1")) << log.joinIntoString ("\n");
-    EXPECT_EQ (log.joinIntoString ("\n").indexOf ("worker stopped"),
-               log.joinIntoString ("\n").lastIndexOf ("worker stopped"));
+    // The sleeping child was killed at once (it would sleep 5 s, then report "ok"): no "done".
+    const auto sleepPath = plugins.getChildFile ("sleep.vst3").getFullPathName();
+    EXPECT_TRUE (log.joinIntoString ("\n").contains ("worker stopped format=VST3 plugin=" + sleepPath))
+        << log.joinIntoString ("\n");
+    EXPECT_FALSE (log.joinIntoString ("\n").contains ("worker done format=VST3 plugin=" + sleepPath));
     EXPECT_EQ (log.joinIntoString ("\n").lastIndexOf ("store known plugin list"),
                log.joinIntoString ("\n").indexOf ("store known plugin list"))
         << "only the first scan stored its list";
