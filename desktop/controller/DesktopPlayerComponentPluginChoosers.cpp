@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/controller/DesktopPluginSlotKeys.h"
+#include "project/Utf8Text.h"
 
 // The controller's plug-in choosers and problem reports. The choosers are laid over the whole
 // player when shown; what they choose reaches the project through the insert and plug-in flows
@@ -51,24 +52,24 @@ void DesktopPlayerComponent::Impl::handlePluginProblem (const std::string& effec
 
     showProblemOverlay ("EXTERNAL PLUGIN", "Plugin failed",
                         result.message.empty() ? juce::String ("External plugin reported a runtime failure.")
-                                               : juce::String::fromUTF8 (result.message.c_str()));
+                                               : project::toJuceString (result.message));
 }
 
 void DesktopPlayerComponent::Impl::showPluginLoadProblem (const domain::InsertEffectState& insert,
                                                           const ExternalPluginLoadResult& result)
 {
     const auto& plugin = insert.plugin;
-    auto heading = juce::String::fromUTF8 (plugin.displayName().c_str());
+    auto heading = project::toJuceString (plugin.displayName());
 
     if (heading.isEmpty())
-        heading = juce::String::fromUTF8 (plugin.identifier.c_str());
+        heading = project::toJuceString (plugin.identifier);
 
     if (heading.isEmpty())
         heading = "Plugin load problem";
 
     showProblemOverlay ("EXTERNAL PLUGIN", heading,
                         result.message.empty() ? juce::String ("The plugin could not be loaded.")
-                                               : juce::String::fromUTF8 (result.message.c_str()));
+                                               : project::toJuceString (result.message));
 }
 
 void DesktopPlayerComponent::Impl::showInstrumentPluginProblem (const juce::String& message)

@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/plugins/scanning/PluginDescriptionRules.h"
 #include "desktop/settings/SettingsModal.h"
+#include "project/Utf8Text.h"
 
 // The controller's side of plug-in scanning: the plug-in page of the settings modal (SCAN, FORMAT,
 // ADD LOCATION, the folder and plug-in rows), the tool service's scan hooks and the diagnostics'
@@ -10,13 +11,7 @@
 namespace qo::desktop
 {
 
-namespace
-{
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
-} // namespace
+using project::toJuceString;
 
 void DesktopPlayerComponent::Impl::wirePluginScanning()
 {
@@ -38,9 +33,10 @@ void DesktopPlayerComponent::Impl::wirePluginScanning()
         for (const auto& plugin : pluginHost.getScannedPlugins())
         {
             const auto& state = plugin.description;
-            report.scannedPlugins.push_back ({text (state.name), text (state.descriptiveName), text (state.formatName),
-                                              text (state.identifier), text (state.fileOrIdentifier),
-                                              text (state.manufacturerName), text (state.category), plugin.enabled});
+            report.scannedPlugins.push_back (
+                {toJuceString (state.name), toJuceString (state.descriptiveName), toJuceString (state.formatName),
+                 toJuceString (state.identifier), toJuceString (state.fileOrIdentifier),
+                 toJuceString (state.manufacturerName), toJuceString (state.category), plugin.enabled});
         }
 
         return report;
@@ -159,12 +155,12 @@ void DesktopPlayerComponent::Impl::fillPluginScanHooks (DesktopMcpHostHooks& hoo
         {
             const auto& state = plugin.description;
             McpExternalPluginListItem item;
-            item.identifier = text (state.identifier);
-            item.name = state.displayName().empty() ? item.identifier : text (state.displayName());
-            item.format = text (state.formatName);
-            item.manufacturer = text (state.manufacturerName);
-            item.category = text (state.category);
-            item.fileOrIdentifier = text (state.fileOrIdentifier);
+            item.identifier = toJuceString (state.identifier);
+            item.name = state.displayName().empty() ? item.identifier : toJuceString (state.displayName());
+            item.format = toJuceString (state.formatName);
+            item.manufacturer = toJuceString (state.manufacturerName);
+            item.category = toJuceString (state.category);
+            item.fileOrIdentifier = toJuceString (state.fileOrIdentifier);
             item.enabled = plugin.enabled;
             items.push_back (item);
         }

@@ -2,6 +2,7 @@
 
 #include "audio/effects/EngineInsertChainState.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
+#include "project/Utf8Text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,8 @@
 
 namespace qo::desktop
 {
+
+using project::toJuceString;
 
 namespace
 {
@@ -22,14 +25,9 @@ namespace
     }
     constexpr int waitPollsBeforeLogging = 200;
 
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
-
     juce::String displayNameOf (const domain::ExternalPluginInsertState& plugin)
     {
-        return text (plugin.displayName());
+        return toJuceString (plugin.displayName());
     }
 
     /** " message=" and the text for a standard exception, nothing for another. */
@@ -277,7 +275,7 @@ void DesktopExternalPluginHost::Impl::releaseSlot (ExternalPluginSlot& slot)
 
 void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& slot)
 {
-    const auto label = " effect=" + text (slot.effectId) + " plugin=" + displayNameOf (slot.description);
+    const auto label = " effect=" + toJuceString (slot.effectId) + " plugin=" + displayNameOf (slot.description);
 
     if (slot.instance != nullptr)
     {
@@ -356,7 +354,7 @@ domain::ExternalPluginInsertState DesktopExternalPluginHost::Impl::captureInsert
 
     const auto fail = [&] (const std::exception* exception)
     {
-        writeRuntimeLog ("getStateInformation exception effect=" + text (effectId) +
+        writeRuntimeLog ("getStateInformation exception effect=" + toJuceString (effectId) +
                          " plugin=" + displayNameOf (slot->description) + messagePart (exception));
         const ExternalPluginLoadResult result{
             false, exception != nullptr ? "PLUGIN STATE CAPTURE FAILED: " + std::string (exception->what())
@@ -468,7 +466,7 @@ bool DesktopExternalPluginHost::Impl::setEditorLifecyclePause (const std::string
     {
         slot->editorPaused.store (paused);
         slot->skipLogged.store (false);
-        writeRuntimeLog ("process editor-lifecycle pause effect=" + text (effectId) + " paused=" +
+        writeRuntimeLog ("process editor-lifecycle pause effect=" + toJuceString (effectId) + " paused=" +
                          (paused ? "1" : "0") + " reason=" + reason + " plugin=" + displayNameOf (slot->description));
     }
 
@@ -483,7 +481,7 @@ void DesktopExternalPluginHost::Impl::scheduleProcessLogging (const std::string&
     {
         const juce::ScopedLock slotLock (slot->lock);
         slot->processLogBudget.store (6);
-        writeRuntimeLog ("process logging scheduled effect=" + text (effectId));
+        writeRuntimeLog ("process logging scheduled effect=" + toJuceString (effectId));
     }
 }
 

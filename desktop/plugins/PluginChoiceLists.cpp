@@ -1,19 +1,14 @@
 #include "desktop/plugins/PluginChoiceLists.h"
 
 #include "desktop/plugins/scanning/PluginDescriptionRules.h"
+#include "project/Utf8Text.h"
 
 #include <algorithm>
 
 namespace qo::desktop
 {
 
-namespace
-{
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
-} // namespace
+using project::toJuceString;
 
 std::vector<ExternalPluginChoice> buildPluginChoices (const juce::Array<juce::PluginDescription>& types,
                                                       const juce::StringArray& disabledIdentifiers,
@@ -54,7 +49,7 @@ std::vector<ScannedPlugin> buildScannedPlugins (const juce::Array<juce::PluginDe
         if (! state.isValid())
             continue;
 
-        const auto enabled = ! disabledIdentifiers.contains (text (state.identifier).trim(), false);
+        const auto enabled = ! disabledIdentifiers.contains (toJuceString (state.identifier).trim(), false);
         plugins.push_back ({std::move (state), enabled});
     }
 
@@ -67,7 +62,8 @@ std::vector<ScannedPlugin> buildScannedPlugins (const juce::Array<juce::PluginDe
                    if (byName != 0)
                        return byName < 0;
 
-                   return isBeforeInNaturalOrder (text (a.description.formatName), text (b.description.formatName));
+                   return isBeforeInNaturalOrder (toJuceString (a.description.formatName),
+                                                  toJuceString (b.description.formatName));
                });
     return plugins;
 }
@@ -77,8 +73,8 @@ bool pluginChoiceMatchesSearch (const domain::ExternalPluginInsertState& plugin,
     const auto search = searchText.trim().toLowerCase();
 
     return search.isEmpty() || displayNameOf (plugin).toLowerCase().contains (search) ||
-           text (plugin.manufacturerName).toLowerCase().contains (search) ||
-           text (plugin.formatName).toLowerCase().contains (search);
+           toJuceString (plugin.manufacturerName).toLowerCase().contains (search) ||
+           toJuceString (plugin.formatName).toLowerCase().contains (search);
 }
 
 } // namespace qo::desktop

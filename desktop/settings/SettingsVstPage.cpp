@@ -2,6 +2,7 @@
 
 #include "desktop/plugins/scanning/PluginScanSettings.h"
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/settings/SettingsModalLayout.h"
 #include "desktop/settings/SettingsText.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
@@ -31,19 +32,13 @@ SettingsVstPageLayout computeSettingsVstPageLayout (juce::Rectangle<int> area)
     layout.status = area.removeFromTop (24);
 
     area.removeFromTop (18);
-    auto locationsRow = area.removeFromTop (36);
-    layout.addLocation = locationsRow.removeFromRight (180);
-    locationsRow.removeFromRight (12);
-    layout.locationsTitle = locationsRow;
+    const auto locationsRow = takeSettingsTitleRow (area, 36, 180, 12);
+    layout.addLocation = locationsRow.button;
+    layout.locationsTitle = locationsRow.title;
     area.removeFromTop (8);
 
-    const auto available = std::max (0, area.getHeight() - 44);
-    auto listHeight = available / 2;
-
-    if (available >= 220)
-        listHeight = std::clamp (listHeight, 110, available - 110);
-
-    layout.locationList = area.removeFromTop (listHeight);
+    // Half of what is left above the scanned plug-ins' title row and its gap (16 + 28).
+    layout.locationList = area.removeFromTop (std::max (0, area.getHeight() - 44) / 2);
     area.removeFromTop (16);
     layout.scannedTitle = area.removeFromTop (28);
     area.removeFromTop (6);
@@ -76,33 +71,25 @@ void SettingsModal::layOutVstPage (juce::Rectangle<int> area)
 
 namespace
 {
-    /** Rows stacked from the top, as wide as the viewport shows (at least 420), the content at
-        least as high as the viewport. Only while the viewport shows. */
+    /** Rows stacked from the top, as wide as the list's content. */
     template <typename Row>
-    void stackRows (juce::Viewport& viewport, juce::Component& content, const std::vector<std::unique_ptr<Row>>& rows,
-                    int rowHeight)
+    void stackRows (const juce::Component& content, const std::vector<std::unique_ptr<Row>>& rows, int rowHeight)
     {
-        if (! viewport.isVisible())
-            return;
-
-        const auto width = std::max (420, viewport.getMaximumVisibleWidth());
-
         for (size_t i = 0; i < rows.size(); ++i)
-            rows[i]->setBounds (0, rowHeight * (int)i, width, rowHeight);
-
-        content.setSize (width, std::max (viewport.getHeight(), rowHeight * (int)rows.size()));
+            rows[i]->setBounds (0, rowHeight * (int)i, content.getWidth(), rowHeight);
     }
 } // namespace
 
 void SettingsModal::layoutVstScanPathRows()
 {
-    stackRows (vstScanPathListViewport, vstScanPathListContent, vstScanPathRows, VstScanPathRow::height);
+    sizeListContent (vstScanPathListViewport, VstScanPathRow::height * (int)vstScanPathRows.size());
+    stackRows (vstScanPathListContent, vstScanPathRows, VstScanPathRow::height);
 }
 
 void SettingsModal::layoutVstScannedPluginRows()
 {
-    stackRows (vstScannedPluginListViewport, vstScannedPluginListContent, vstScannedPluginRows,
-               VstScannedPluginRow::height);
+    sizeListContent (vstScannedPluginListViewport, VstScannedPluginRow::height * (int)vstScannedPluginRows.size());
+    stackRows (vstScannedPluginListContent, vstScannedPluginRows, VstScannedPluginRow::height);
 }
 
 void SettingsModal::setPluginScanStatus (bool scanning, float progress, int foundCount, const juce::String& text)

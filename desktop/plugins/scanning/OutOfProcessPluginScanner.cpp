@@ -96,7 +96,7 @@ bool OutOfProcessPluginScanner::scanFile (const juce::String& formatName,
         return false;
     }
 
-    const auto result = resultFile.existsAsFile() ? juce::parseXML (resultFile) : nullptr;
+    const auto result = PluginExchangeFolder::readResult (resultFile);
     resultFile.deleteFile();
 
     if (result == nullptr || ! result->hasTagName ("QOSTUDIO_PLUGIN_SCAN_RESULT"))

@@ -15,10 +15,9 @@
 
     A file whose child crashes (the exit code 128 + signal of a signal
     death), hangs past the limit, ends with another code or leaves no valid
-    result is reported to the failure callback, which quarantines it; a
-    quarantined file is skipped without a child. A child that cannot start
-    quarantines nothing. A stop request kills the running child at once and
-    quarantines nothing either.
+    result (a result file above 1 MiB counts as none and is never read) is reported to the failure callback, which
+   quarantines it; a quarantined file is skipped without a child. A child that cannot start quarantines nothing. A stop
+   request kills the running child at once and quarantines nothing either.
 
     Runs on the scan thread, one child at a time; blocks it for at most the
     time limit per file.

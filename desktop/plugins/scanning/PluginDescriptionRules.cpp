@@ -1,4 +1,5 @@
 #include "desktop/plugins/scanning/PluginDescriptionRules.h"
+#include "project/Utf8Text.h"
 
 namespace qo::desktop
 {
@@ -48,7 +49,7 @@ domain::ExternalPluginInsertState makeInsertStateFromDescription (const juce::Pl
 
 juce::String displayNameOf (const domain::ExternalPluginInsertState& plugin)
 {
-    return juce::String::fromUTF8 (plugin.displayName().c_str());
+    return project::toJuceString (plugin.displayName());
 }
 
 bool isBeforeInNaturalOrder (const juce::String& a, const juce::String& b)

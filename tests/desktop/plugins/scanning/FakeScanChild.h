@@ -14,6 +14,7 @@
         missing    "missing-format", exit 1
         status     "exception" with the error "boom", exit 0
         garbage    a result that is no XML, exit 0
+        huge       a valid "ok" result padded with a comment past 1 MiB, exit 0
         empty      "ok" with no PLUGIN
         two        "ok": one gain effect and one Analyzer without channels
         synth      "ok": a Synth without channels
@@ -39,6 +40,7 @@ case "$plugin" in
   *missing*) printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="missing-format"/>' > "$result"; exit 1 ;;
   *status*) printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="exception" error="boom"/>' > "$result"; exit 0 ;;
   *garbage*) printf 'not xml' > "$result"; exit 0 ;;
+  *huge*) { printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="ok"><!--'; head -c 1100000 /dev/zero | tr '\0' x; printf -- '-->'; plugin_xml "$name" Fx 41 0 2 2; printf '</QOSTUDIO_PLUGIN_SCAN_RESULT>'; } > "$result"; exit 0 ;;
   *empty*) printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="ok"/>' > "$result"; exit 0 ;;
   *two*) { printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="ok">'; plugin_xml Gain Fx 11 0 2 2; plugin_xml Meter Analyzer 12 0 0 0; printf '</QOSTUDIO_PLUGIN_SCAN_RESULT>'; } > "$result"; exit 0 ;;
   *synth*) { printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="ok">'; plugin_xml "$name" Synth 21 0 0 0; printf '</QOSTUDIO_PLUGIN_SCAN_RESULT>'; } > "$result"; exit 0 ;;

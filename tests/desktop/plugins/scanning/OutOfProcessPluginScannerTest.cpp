@@ -84,6 +84,8 @@ TEST_F (OutOfProcessPluginScannerTest, EachWayAChildFailsIsLoggedQuarantinedAndL
         {"/p/status.vst3", "worker result-status format=VST3 plugin=/p/status.vst3 status=exception error=boom",
          "exception"},
         {"/p/garbage.vst3", "worker invalid-result format=VST3 plugin=/p/garbage.vst3", "invalid result"},
+        // What a plug-in wrote into its result is never read into the program.
+        {"/p/huge.vst3", "worker invalid-result format=VST3 plugin=/p/huge.vst3", "invalid result"},
     };
 
     for (const auto& c : cases)
