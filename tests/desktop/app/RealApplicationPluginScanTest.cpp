@@ -34,10 +34,10 @@ struct RealApplicationPluginScan : RealApplicationTest
 
     void prepareHome (const juce::File& home) override
     {
-        const auto folder = home.getChildFile (".vst3");
-        installFixture (gainFixtureBundle, "QoGainFixture", folder);
-        installFixture (sineFixtureBundle, "QoSineFixture", folder);
-        crashCopy = installFixture (gainFixtureBundle, "QoGainCrashOnCreate", folder);
+        const auto vst3 = home.getChildFile (".vst3");
+        installFixture (gainFixtureBundle, "QoGainFixture", vst3);
+        installFixture (sineFixtureBundle, "QoSineFixture", vst3);
+        crashCopy = installFixture (gainFixtureBundle, "QoGainCrashOnCreate", vst3);
     }
 
     juce::File crashCopy;
@@ -103,7 +103,7 @@ TEST_F (RealApplicationPluginScan, ScanFromTheVstPageListsTheFixturesAndQuaranti
     for (auto* value : settings->getChildIterator())
     {
         if (value->getStringAttribute ("name") == qo::desktop::PluginScanSettings::knownListKey)
-            known = value->createDocument ({});
+            known = value->toString();
         else if (value->getStringAttribute ("name") == qo::desktop::PluginScanSettings::scanQuarantineKey)
             quarantine = value->getStringAttribute ("val");
     }

@@ -6,6 +6,7 @@
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 // A scan run of the host over a folder of fake bundles, its children being the fake scan
 // child: the statuses, the scan log, the quarantine, the stored list, and a host destroyed in
@@ -128,6 +129,11 @@ TEST_F (HostScan, AScanListsTheGoodFilesQuarantinesTheBadOneLogsEveryStepAndIsRe
         log.contains ("worker start format=VST3 plugin=" + plugins.getChildFile ("Alpha.vst3").getFullPathName()))
         << log.joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("complete known=2"));
+    struct stat logStatus
+    {
+    };
+    ASSERT_EQ (::stat (host->getScanLogFile().getFullPathName().toRawUTF8(), &logStatus), 0);
+    EXPECT_EQ (logStatus.st_mode & 0777, 0600u) << "the scan log names the user's plug-ins";
     EXPECT_TRUE (juce::StringArray::fromLines (host->getScanLogFile().loadFileAsString())[0].matchesWildcard (
         "* | scan | start requested mode=VST", false));
 
@@ -190,4 +196,9 @@ TEST_F (HostScan, TheKnownListStaysReadableWhileAChildRunsAndADestroyedHostKills
                log.joinIntoString ("\n").indexOf ("store known plugin list"))
         << "only the first scan stored its list";
     EXPECT_TRUE (PluginScanSettings (properties).readScanQuarantine().isEmpty());
+
+    qo::test::drainPostedMessages();
+    ASSERT_FALSE (statuses.empty());
+    EXPECT_EQ (statuses.back().message, "SCAN STOPPED");
+    EXPECT_FALSE (statuses.back().scanning);
 }
