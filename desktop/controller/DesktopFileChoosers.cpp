@@ -55,6 +55,14 @@ namespace
                     std::move (onChosen));
         }
 
+        void chooseFolder (const juce::String& title, const juce::File& initialFolder,
+                           std::function<void (juce::File)> onChosen) override
+        {
+            launch (std::make_unique<juce::FileChooser> (title, initialFolder, juce::String()),
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                    std::move (onChosen));
+        }
+
     private:
         void launch (std::unique_ptr<juce::FileChooser> chooser, int flags, std::function<void (juce::File)> onChosen)
         {

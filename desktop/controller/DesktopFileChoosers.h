@@ -10,9 +10,11 @@ namespace qo::desktop
 
 /**
     The controller's system file choosers (the project flows', the pads'
-    "Choose audio file" and the MIDI mapping presets'), behind an interface so tests answer them. Each answer arrives
-   later on the message thread: the chosen file, or an empty file when the user cancelled. Only one chooser is open at a
-   time; a new one replaces (and closes) the last.
+    "Choose audio file", the MIDI mapping presets' and the plug-in page's
+    "Choose VST scan location"), behind an interface so tests answer them.
+    Each answer arrives later on the message thread: the chosen file, or an
+    empty file when the user cancelled. Only one chooser is open at a time; a
+    new one replaces (and closes) the last.
 */
 class DesktopFileChoosers
 {
@@ -31,6 +33,9 @@ public:
     /** "Save MIDI mapping preset", starting at `initialFile`, warning before overwriting. */
     virtual void chooseMidiMappingPresetSaveTarget (const juce::File& initialFile,
                                                     std::function<void (juce::File)> onChosen) = 0;
+    /** A folder, titled `title`, starting at `initialFolder`. */
+    virtual void chooseFolder (const juce::String& title, const juce::File& initialFolder,
+                               std::function<void (juce::File)> onChosen) = 0;
 
     static constexpr const char* loadTitle = "Choose QO Studio project";
     static constexpr const char* loadPatterns = "*.qostudio;*.ostra;*.koala;*.espi;manifest.json;project.json";
@@ -41,6 +46,7 @@ public:
     static constexpr const char* presetLoadPatterns = "*.qomidimap;*.json";
     static constexpr const char* presetSaveTitle = "Save MIDI mapping preset";
     static constexpr const char* presetSavePatterns = "*.qomidimap";
+    static constexpr const char* vstScanLocationTitle = "Choose VST scan location";
 };
 
 /** The native choosers (`juce::FileChooser`, launched asynchronously; a new one replaces the

@@ -42,6 +42,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , projectNameOverlay (theme)
     , mcpModal (theme)
     , problemOverlay (theme)
+    , insertEffectChooser (theme, session)
+    , instrumentPluginChooser (theme)
     , padContextModal (theme)
     , dropdownOverlay (theme)
 {
@@ -94,6 +96,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createMidiFooterMonitor();
     createSettingsModal();
     createMidiMappedControl();
+    wirePluginScanning();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };
@@ -190,6 +193,8 @@ void DesktopPlayerComponent::Impl::addChildrenInOrder()
     addChildComponent (projectDecisionOverlay);
     addChildComponent (projectNameOverlay);
     addChildComponent (mcpModal);
+    addChildComponent (insertEffectChooser);
+    addChildComponent (instrumentPluginChooser);
     addChildComponent (problemOverlay);
     addChildComponent (padContextModal);
     addChildComponent (dropdownOverlay);

@@ -24,11 +24,13 @@
 #include "desktop/mcp/DesktopMcpModal.h"
 #include "desktop/mcp/McpServerState.h"
 #include "desktop/midimapping/DesktopMidiMappedControl.h"
+#include "desktop/mixer/DesktopInsertEffectChooserModal.h"
 #include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
 #include "desktop/plugins/DesktopExternalPluginHost.h"
+#include "desktop/plugins/DesktopInstrumentPluginChooserModal.h"
 #include "desktop/settings/DesktopMetronomeSettings.h"
 #include "desktop/settings/DesktopSettingViewsLink.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
@@ -554,10 +556,40 @@ public:
         track instruments) into the project through the session, before a save. */
     void capturePluginStatesIntoProject();
 
+    // Scanning, the plug-in page, the choosers and plug-in problems
+    // (DesktopPlayerComponentPluginScan.cpp, DesktopPlayerComponentPluginChoosers.cpp).
+
+    /** The page's SCAN: status "STARTING PLUGIN SCAN", the list emptied, then the host's
+        statuses until the final one rebuilds the rows. */
+    void startPluginScanFromSettings();
+    /** The host's custom folders and usable plug-ins into the plug-in page's rows. */
+    void refreshSettingsScanPaths();
+    void refreshScannedPluginRows();
+    /** "Choose VST scan location" from the last custom folder (else home); an existing folder
+        chosen is added and the rows refreshed. */
+    void beginChooseVstScanPath();
+    /** The host's problem callback: an insert's failure names the insert's plug-in, anything
+        else (an instrument key, an insert gone) is "Plugin failed". */
+    void handlePluginProblem (const std::string& effectId, const ExternalPluginLoadResult& result);
+    void showPluginLoadProblem (const domain::InsertEffectState& insert, const ExternalPluginLoadResult& result);
+    void showInstrumentPluginProblem (const juce::String& message);
+    /** Each call: the states of a fresh list of the host's enabled instruments. */
+    std::function<std::vector<domain::ExternalPluginInsertState>()> instrumentPluginChoicesProvider();
+    /** The insert chooser over the player, to add to or replace on the target's chain. */
+    void showInsertEffectChooser (const runtime::MixerInsertTarget& target, const juce::String& title);
+    void showReplaceInsertEffectChooser (const runtime::MixerInsertTarget& target, const juce::String& title,
+                                         const std::string& insertId);
+    DesktopInsertEffectChooserModal& getInsertEffectChooser() noexcept { return insertEffectChooser; }
+    DesktopInstrumentPluginChooserModal& getInstrumentPluginChooser() noexcept { return instrumentPluginChooser; }
+
 private:
     /** Hands the host to the engine (before anything else reaches the engine) and lets engine
         synchronisation free the slots the project no longer uses. */
     void connectPluginHost();
+    /** The plug-in page's callbacks and values, the tool service's and the diagnostics' plug-in
+        sources, and the choosers' lists. */
+    void wirePluginScanning();
+    void fillPluginScanHooks (DesktopMcpHostHooks& hooks);
     // <<< Hosted plug-ins
 
 private:
@@ -655,6 +687,8 @@ private:
     DesktopProjectNameOverlay projectNameOverlay;
     DesktopMcpModal mcpModal;
     DesktopProblemOverlay problemOverlay;
+    DesktopInsertEffectChooserModal insertEffectChooser;
+    DesktopInstrumentPluginChooserModal instrumentPluginChooser;
     ui::PadContextModalComponent padContextModal;
     std::unique_ptr<DesktopFileChoosers> fileChoosers;
     // Declared before the project flows: they detach from it (their projects page) as they go.

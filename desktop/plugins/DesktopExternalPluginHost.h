@@ -3,6 +3,8 @@
 #include "audio/effects/ExternalPluginInsertProcessor.h"
 #include "desktop/plugins/DesktopExternalPluginHostOptions.h"
 #include "desktop/plugins/ExternalPluginLoadResult.h"
+#include "desktop/plugins/PluginChoiceLists.h"
+#include "desktop/plugins/scanning/PluginScanRun.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -31,6 +33,9 @@ class ThemeSettings;
     run and released it with the same settings and state (verdicts that
     passed are remembered for the host's life), and only plug-ins inside the
     plug-in folders are ever probed.
+
+    Plug-in files are listed by scan children too (see PluginScanRun): a file
+    whose child crashes or hangs is quarantined and never started again.
 
     Threads. Preparation, capture, statistics and release run on the message
     thread. Processing, latency queries and note queuing run on the engine's
@@ -100,6 +105,31 @@ public:
     /** Told of every failure of processing or capture, on the message thread after the failing
         call. */
     void setOnPluginProblem (std::function<void (std::string effectId, ExternalPluginLoadResult result)> callback);
+
+    //==============================================================================
+    // Scanning, its settings and the lists built from the known plug-ins (message thread).
+
+    /** Starts a scan on the host's scan thread and returns; statuses arrive on the message
+        thread. */
+    void startPluginScan (ExternalPluginScanStatusCallback callback);
+    bool isPluginScanRunning() const noexcept;
+
+    juce::Array<juce::File> getCustomScanPaths() const;
+    bool addCustomScanPath (const juce::String& path);
+    bool removeCustomScanPath (const juce::String& path);
+    /** "vst", "au" or "vst_au". */
+    juce::String getScanFormatMode() const;
+    /** "VST", "AU" or "VST + AU". */
+    juce::String getScanFormatModeLabel() const;
+    bool setScanFormatMode (const juce::String& mode);
+    bool setPluginEnabled (const juce::String& identifier, bool enabled);
+    /** Every usable known plug-in with its switch. */
+    std::vector<ScannedPlugin> getScannedPlugins() const;
+    std::vector<ExternalPluginChoice> getAvailableEffectPlugins() const;
+    std::vector<ExternalPluginChoice> getAvailableInstrumentPlugins() const;
+    /** Entries "<format>\t<plug-in>". */
+    juce::StringArray getScanQuarantine() const;
+    juce::File getScanLogFile() const;
 
     Impl& getImpl() noexcept { return *impl; }
 

@@ -1,6 +1,7 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 
 #include "audio/effects/EngineInsertChainState.h"
+#include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "project/Utf8Text.h"
 
 #include <algorithm>
@@ -15,7 +16,13 @@ using project::toJuceString;
 
 namespace
 {
-    constexpr const char* knownListSetting = "desktop.externalPlugins.knownList";
+    /** In the settings folder; without user settings, in the product folder. */
+    juce::File pluginScanLogFileFor (const PluginScanSettings& settings)
+    {
+        const auto folder = settings.getSettingsFolder();
+        return (folder != juce::File() ? folder : DesktopDiagnosticsService::defaultProductFolder())
+            .getChildFile (pluginScanLogFileName);
+    }
     constexpr int waitPollsBeforeLogging = 200;
 
     juce::String displayNameOf (const domain::ExternalPluginInsertState& plugin)
@@ -64,23 +71,25 @@ DesktopExternalPluginHost::Impl::Impl (juce::ApplicationProperties& propertiesTo
     : properties (propertiesToUse)
     , theme (themeToUse)
     , options (std::move (optionsToUse))
+    , scanSettings (propertiesToUse)
+    , scanLog (pluginScanLogFileFor (scanSettings))
 {
     formatManager.addDefaultFormats();
 
-    if (auto* settings = properties.getUserSettings())
+    if (auto xml = scanSettings.readKnownList())
     {
-        if (auto xml = settings->getXmlValue (knownListSetting))
-        {
-            const juce::ScopedLock known (knownListLock);
-            knownList.recreateFromXml (*xml);
-        }
+        const juce::ScopedLock known (knownListLock);
+        knownList.recreateFromXml (*xml);
     }
 
+    scanRun = makeScanRun();
     startTimerHz (timerHz);
 }
 
 DesktopExternalPluginHost::Impl::~Impl()
 {
+    // A running scan's child is killed now, not waited for.
+    scanRun.reset();
     stopTimer();
     alive->store (false);
 

@@ -3,6 +3,9 @@
 #include "desktop/plugins/DesktopExternalPluginHost.h"
 #include "desktop/plugins/ExternalPluginRenderingReports.h"
 #include "desktop/plugins/ExternalPluginSlot.h"
+#include "desktop/plugins/scanning/PluginScanLog.h"
+#include "desktop/plugins/scanning/PluginScanRun.h"
+#include "desktop/plugins/scanning/PluginScanSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -84,6 +87,15 @@ public:
     std::function<void (std::string, ExternalPluginLoadResult)> onPluginProblem;
 
     //==============================================================================
+    // Scanning (DesktopExternalPluginHostScanning.cpp).
+    PluginScanSettings& getScanSettings() noexcept { return scanSettings; }
+    const PluginScanLog& getScanLog() const noexcept { return scanLog; }
+    PluginScanRun& getScanRun() noexcept { return *scanRun; }
+    /** A copy of the known descriptions, taken under the known-list lock (held only for the
+        copy: a scan never holds it). */
+    juce::Array<juce::PluginDescription> copyKnownTypes() const;
+
+    //==============================================================================
     // Rendering threads: no lock, no allocation.
     void processInsert (int chainIndex, int insertPosition, std::string_view effectId,
                         juce::AudioBuffer<float>& buffer) noexcept;
@@ -115,6 +127,9 @@ private:
     };
 
     void timerCallback() override;
+    std::unique_ptr<PluginScanRun> makeScanRun();
+    /** Scan thread: the run's list in place of the known list, then stored; the count. */
+    int publishScannedList (const juce::KnownPluginList& scanned);
 
     // Slots (message thread unless marked).
     ExternalPluginSlot* findSlotByEffectId (const std::string& effectId);
@@ -182,6 +197,8 @@ private:
     juce::CriticalSection formatLock;
     juce::KnownPluginList knownList;
     juce::CriticalSection knownListLock;
+    PluginScanSettings scanSettings;
+    PluginScanLog scanLog;
 
     std::array<ExternalPluginSlot, slotCount> slots;
     std::array<ExternalPluginSlot, privateSlotCount> privateSlots;
@@ -205,6 +222,10 @@ private:
     std::atomic<bool> closing{false};
     std::atomic<int> otherThreadCallers{0};
     const std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    /** Last: made when everything it uses exists, and stopped (its child killed, its thread
+        joined) first thing in the destructor. */
+    std::unique_ptr<PluginScanRun> scanRun;
 
     friend class DesktopExternalPluginHost;
 };

@@ -142,6 +142,7 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     syncThemePresetButtons();
     buildShortcutKeyButtons();
     formatDropdown.setValue ("VST");
+    showVstScanFormatMenu = [this] (SettingsDropdownButton& dropdown) { openVstScanFormatMenu (dropdown); };
     providerDropdown.setValue ("LALAL.AI");
     providerDropdown.setEnabled (false);
     keyEditor.setMultiLine (false);
@@ -231,7 +232,9 @@ void SettingsModal::buildPageControls()
         {&lodOnAudioClipEditRow, 5, set (host.onWaveformLodOnAudioClipEditChanged)},
         {&lodOnPlayRow, 5, set (host.onWaveformLodOnPlayChanged)},
         {&scanButton, 6, set (host.onScanPlugins)},
-        {&formatDropdown, 6, menuOf (showVstScanFormatMenu)},
+        {&formatDropdown, 6,
+         [this]
+         { return menuOverlay != nullptr && showVstScanFormatMenu != nullptr && host.onVstScanFormatModeChanged; }},
         {&addLocationButton, 6, set (host.onAddVstScanPath)},
         {&vstScanPathListViewport, 6, any},
         {&vstScannedPluginListViewport, 6, any},
@@ -620,6 +623,7 @@ void SettingsModal::paintActivePage (juce::Graphics& g)
         break;
     case 6:
         title ("VST PLUGINS", pageTitleArea);
+        paintVstScanStatus (g);
         title ("SCAN LOCATIONS", vstLocationsTitleArea);
         title ("SCANNED PLUGINS", vstScannedTitleArea);
         break;
