@@ -64,6 +64,15 @@ TimelineTrackArea::getItemTickRange (const SelectedTimelineItem& item) const
     if (engine == nullptr)
         return std::nullopt;
 
+    // The previews of a resize and a move in progress; the arrangement changes on release.
+    if (resizeState.isActive() && item.isSameItem (resizeState.item) &&
+        resizeState.currentStart < resizeState.currentEnd)
+        return std::pair (resizeState.currentStart, resizeState.currentEnd);
+
+    if (moveState.active && moveState.tickDelta != 0)
+        if (const auto* entry = moveState.find (item); entry != nullptr && entry->length > 0)
+            return std::pair (entry->start + moveState.tickDelta, entry->start + moveState.tickDelta + entry->length);
+
     const auto& items = getArrangementIndex();
     const auto span = [] (sequencer::Tick start, sequencer::Tick length)
     { return std::pair (start, sequencer::saturatingAddTicks (start, length)); };
@@ -212,7 +221,10 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::getItemBounds (const Sele
         if (! row.has_value())
             return std::nullopt;
 
-        return audioClipBounds (view, barTicks, getLanesViewport(), *row, getAudioClipDisplaySpan (*clip));
+        auto shown = getAudioClipDisplaySpan (*clip);
+        shown.startTick = range->first;
+        shown.lengthTicks = length;
+        return audioClipBounds (view, barTicks, getLanesViewport(), *row, shown);
     }
 
     case Item::midiClip:
@@ -229,16 +241,7 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::getItemBounds (const Sele
         if (! row.has_value())
             return std::nullopt;
 
-        auto start = clip->timelineStartTick;
-        auto shownLength = clip->timelineLengthTicks;
-
-        if (const auto shown = getMidiClipDisplaySpan (*clip))
-        {
-            start = (*shown)[0];
-            shownLength = (*shown)[1];
-        }
-
-        return rowClipBounds (view, barTicks, getLanesViewport(), *row, start, shownLength);
+        return rowClipBounds (view, barTicks, getLanesViewport(), *row, range->first, length);
     }
 
     case Item::padClip:
