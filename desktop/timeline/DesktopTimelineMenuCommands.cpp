@@ -33,13 +33,13 @@ void fillTimelineMenuCommands (DesktopMenuCommands& commands, std::function<Desk
     commands.reverseTimelineAudioClip = controller.reverse;
     commands.copyTimelineSelection = run ([] (DesktopTimelineWorkspace& page) { page.copySelection(); });
     commands.pasteTimelineClipboard = run ([] (DesktopTimelineWorkspace& page) { page.pasteClipboard(); });
-    commands.canCopyTimelineSelection = ask ([] (const DesktopTimelineWorkspace& page)
-                                             { return page.hasActionableSelection(); });
+    commands.canCopyTimelineSelection =
+        ask ([] (const DesktopTimelineWorkspace& page) { return page.hasActionableSelection(); });
     commands.canPasteTimelineClipboard = ask ([] (const DesktopTimelineWorkspace& page) { return page.canPaste(); });
-    commands.canDuplicateTimelineSelection = ask ([] (const DesktopTimelineWorkspace& page)
-                                                  { return page.canDuplicateSelection(); });
-    commands.canReverseTimelineAudioClip = ask ([] (const DesktopTimelineWorkspace& page)
-                                                { return ! page.getSelectedAudioClipIds().empty(); });
+    commands.canDuplicateTimelineSelection =
+        ask ([] (const DesktopTimelineWorkspace& page) { return page.canDuplicateSelection(); });
+    commands.canReverseTimelineAudioClip =
+        ask ([] (const DesktopTimelineWorkspace& page) { return ! page.getSelectedAudioClipIds().empty(); });
 }
 
 } // namespace qo::desktop

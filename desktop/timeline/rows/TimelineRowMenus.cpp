@@ -53,7 +53,8 @@ std::vector<ui::DropdownMenuItem> timelineTrackColourMenuItems (const ui::ThemeS
     for (int i = 0; i < 16; ++i)
     {
         const auto colour = palette[static_cast<std::size_t> (i)];
-        auto item = makeTimelineMenuItem (700 + i, {}, true, colour.withAlpha (1.0f) == current.withAlpha (1.0f), false);
+        auto item =
+            makeTimelineMenuItem (700 + i, {}, true, colour.withAlpha (1.0f) == current.withAlpha (1.0f), false);
         item.showsSwatch = true;
         item.swatchColour = colour;
         items.push_back (item);

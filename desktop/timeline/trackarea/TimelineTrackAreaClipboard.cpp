@@ -214,8 +214,8 @@ bool TimelineTrackArea::duplicateItemAt (const SelectedTimelineItem& item, seque
 
         for (const auto id : padClipsOfPatternClip (item))
             if (const auto* clip = arrangement.findPadClip (id))
-                any = arrangement.duplicatePadClip (id, clip->timelineStartTick + startTick - item.startTick) != 0 ||
-                      any;
+                any =
+                    arrangement.duplicatePadClip (id, clip->timelineStartTick + startTick - item.startTick) != 0 || any;
 
         if (! any)
             return false;
@@ -432,8 +432,8 @@ bool TimelineTrackArea::deleteSelectedItems()
             changed = arrangement.removeSequenceBlock (item.sequenceBlockId) || changed;
             break;
         case Item::patternClip:
-            changed = arrangement.removePatternPlacement (item.sequenceBlockId, item.patternId, item.startTick) ||
-                      changed;
+            changed =
+                arrangement.removePatternPlacement (item.sequenceBlockId, item.patternId, item.startTick) || changed;
             break;
         case Item::padClip:
             changed = arrangement.removePadClip (item.padClipId) || changed;

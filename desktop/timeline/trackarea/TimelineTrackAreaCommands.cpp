@@ -55,8 +55,8 @@ bool TimelineTrackArea::toggleAudioClipHoldTempo (const std::vector<std::uint64_
                 asset.sourceSampleRate <= 0.0 || tempo <= 0.0)
                 return false;
 
-            const auto ticks = static_cast<double> (clip->sourceLengthSamples) * tempo * 96.0 /
-                               (asset.sourceSampleRate * 60.0);
+            const auto ticks =
+                static_cast<double> (clip->sourceLengthSamples) * tempo * 96.0 / (asset.sourceSampleRate * 60.0);
 
             if (! std::isfinite (ticks) || ticks <= 0.0)
                 return false;
@@ -115,8 +115,7 @@ bool TimelineTrackArea::toggleAudioClipHoldTempo (const std::vector<std::uint64_
     return changed;
 }
 
-bool TimelineTrackArea::toggleAudioClipReverse (const std::vector<std::uint64_t>& selectedIds,
-                                                std::uint64_t clickedId)
+bool TimelineTrackArea::toggleAudioClipReverse (const std::vector<std::uint64_t>& selectedIds, std::uint64_t clickedId)
 {
     if (engine == nullptr || selectedIds.empty())
         return false;

@@ -132,7 +132,8 @@ void TimelineTrackArea::beginClipMove (const SelectedTimelineItem& pressed, juce
 
         if (item.kind == Item::patternClip)
         {
-            for (const auto* clip : arrangementIndex.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick))
+            for (const auto* clip :
+                 arrangementIndex.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick))
                 entry.padClips.emplace_back (clip->clipId, clip->timelineStartTick);
 
             if (entry.padClips.empty())
@@ -364,7 +365,8 @@ TimelineTrackArea::getItemResizeLimits (const SelectedTimelineItem& item) const
     {
         std::optional<TickRange> covered;
 
-        for (const auto* clip : arrangementIndex.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick))
+        for (const auto* clip :
+             arrangementIndex.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick))
             covered = unite (covered, padClipContentExtent (*clip));
 
         return covered;
@@ -508,7 +510,8 @@ bool TimelineTrackArea::beginClipResize (int edge, juce::ModifierKeys modifiers)
         }
         else
         {
-            for (const auto* clip : arrangementIndex.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick))
+            for (const auto* clip :
+                 arrangementIndex.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick))
                 add (*clip);
         }
 
@@ -735,8 +738,8 @@ void TimelineTrackArea::updateFadeDrag (int x)
         return;
 
     const auto delta = dragDeltaTicks (x - fadeState.pressX, getBarTicks(), view.pixelsPerBar);
-    const auto [fadeIn, fadeOut] = draggedFades (fadeState.which, delta, fadeState.initialFadeIn,
-                                                 fadeState.initialFadeOut, fadeState.clipLength);
+    const auto [fadeIn, fadeOut] =
+        draggedFades (fadeState.which, delta, fadeState.initialFadeIn, fadeState.initialFadeOut, fadeState.clipLength);
 
     if (fadeIn == fadeState.fadeIn && fadeOut == fadeState.fadeOut)
         return;

@@ -23,16 +23,15 @@ namespace
         if (clip.timelineLengthTicks <= 0)
             return clip.sourceStartSample;
 
-        return clip.sourceStartSample +
-               std::llround (static_cast<double> (tick - clip.timelineStartTick) /
-                             static_cast<double> (clip.timelineLengthTicks) *
-                             static_cast<double> (clip.sourceLengthSamples));
+        return clip.sourceStartSample + std::llround (static_cast<double> (tick - clip.timelineStartTick) /
+                                                      static_cast<double> (clip.timelineLengthTicks) *
+                                                      static_cast<double> (clip.sourceLengthSamples));
     }
 } // namespace
 
 //==============================================================================
 std::optional<TimelineCutPreview> TimelineTrackArea::findSplitTarget (juce::Point<int> point,
-                                                                       juce::ModifierKeys modifiers) const
+                                                                      juce::ModifierKeys modifiers) const
 {
     if (engine == nullptr || ! getClipArea().contains (point))
         return std::nullopt;
@@ -86,7 +85,8 @@ std::optional<TimelineCutPreview> TimelineTrackArea::findSplitTarget (juce::Poin
 
     if (item->kind == Item::patternClip)
     {
-        for (const auto* clip : arrangementIndex.padClipsOfPatternClip (item->sequenceBlockId, item->patternId, item->startTick))
+        for (const auto* clip :
+             arrangementIndex.padClipsOfPatternClip (item->sequenceBlockId, item->patternId, item->startTick))
             if (strictlyInside (clip->timelineStartTick, clip->timelineLengthTicks))
                 return target;
 
@@ -310,9 +310,11 @@ void TimelineTrackArea::beginMarqueeSelection (juce::Point<int> point, bool addi
 
 void TimelineTrackArea::commitMarqueeSelection()
 {
-    const auto area = juce::Rectangle<int>::leftTopRightBottom (
-        std::min (marqueeState.anchor.x, marqueeState.corner.x), std::min (marqueeState.anchor.y, marqueeState.corner.y),
-        std::max (marqueeState.anchor.x, marqueeState.corner.x), std::max (marqueeState.anchor.y, marqueeState.corner.y));
+    const auto area =
+        juce::Rectangle<int>::leftTopRightBottom (std::min (marqueeState.anchor.x, marqueeState.corner.x),
+                                                  std::min (marqueeState.anchor.y, marqueeState.corner.y),
+                                                  std::max (marqueeState.anchor.x, marqueeState.corner.x),
+                                                  std::max (marqueeState.anchor.y, marqueeState.corner.y));
     auto result = marqueeState.additive ? marqueeState.before : std::vector<SelectedTimelineItem>{};
 
     for (const auto& item : findItemsInRectangle (area))
@@ -377,7 +379,7 @@ void TimelineTrackArea::updateEditModeCursor (juce::Point<int> position)
 
     case TimelineEditTool::draw:
         return setCursorType (findInstrumentTrackRowAt (position).has_value() ? Cursor::CrosshairCursor
-                                                                               : Cursor::NormalCursor);
+                                                                              : Cursor::NormalCursor);
 
     case TimelineEditTool::select:
     default:
@@ -456,11 +458,11 @@ void TimelineTrackArea::paintInteractionOverlay (juce::Graphics& g, juce::Rectan
 
     if (marqueeState.active)
     {
-        const auto area = juce::Rectangle<int>::leftTopRightBottom (
-            std::min (marqueeState.anchor.x, marqueeState.corner.x),
-            std::min (marqueeState.anchor.y, marqueeState.corner.y),
-            std::max (marqueeState.anchor.x, marqueeState.corner.x),
-            std::max (marqueeState.anchor.y, marqueeState.corner.y));
+        const auto area =
+            juce::Rectangle<int>::leftTopRightBottom (std::min (marqueeState.anchor.x, marqueeState.corner.x),
+                                                      std::min (marqueeState.anchor.y, marqueeState.corner.y),
+                                                      std::max (marqueeState.anchor.x, marqueeState.corner.x),
+                                                      std::max (marqueeState.anchor.y, marqueeState.corner.y));
         g.setColour (accent.withAlpha (0.14f));
         g.fillRect (area);
         g.setColour (accent.withAlpha (0.8f));

@@ -69,7 +69,8 @@ TEST_F (RealApplicationMcpServer, ATimelineClipDraggedTwoBarsIsOneUndoStepInHist
 
     const auto package = writeMoveProject (folder.file.getChildFile ("projects"));
     ASSERT_TRUE (package.exists());
-    const auto loaded = callTools ({"qo_load_project", "{\"path\": " + juce::JSON::toString (package.getFullPathName()) + "}"});
+    const auto loaded =
+        callTools ({"qo_load_project", "{\"path\": " + juce::JSON::toString (package.getFullPathName()) + "}"});
     ASSERT_EQ (loaded.size(), 1);
     ASSERT_TRUE (static_cast<bool> (loaded[0]["ok"])) << juce::JSON::toString (loaded[0]);
 
@@ -82,8 +83,7 @@ TEST_F (RealApplicationMcpServer, ATimelineClipDraggedTwoBarsIsOneUndoStepInHist
     const auto inWindow = [this] (int x, int y) { return juce::Point<int> (x, y) - window.getPosition(); };
 
     // Wait until the clip shows: its body differs from the empty lane further right.
-    const auto shown = waitForScreen (window,
-                                      [&] (const Screenshot& shot)
+    const auto shown = waitForScreen (window, [&] (const Screenshot& shot)
                                       { return shot.at (lanesLeft + 40, rowY) != shot.at (lanesLeft + 640, rowY); });
     ASSERT_TRUE (shown.has_value()) << "the loaded song's clip never showed on GROUP A's row";
 
@@ -94,7 +94,8 @@ TEST_F (RealApplicationMcpServer, ATimelineClipDraggedTwoBarsIsOneUndoStepInHist
     for (int step = 1; step <= 8; ++step)
     {
         juce::Thread::sleep (40);
-        ASSERT_TRUE (xdotool ({"mousemove", "--window", windowId, juce::String (from.x + 22 * step), juce::String (from.y)}));
+        ASSERT_TRUE (
+            xdotool ({"mousemove", "--window", windowId, juce::String (from.x + 22 * step), juce::String (from.y)}));
     }
 
     juce::Thread::sleep (40);
@@ -140,7 +141,8 @@ TEST_F (RealApplicationMcpServer, ATimelineClipDraggedTwoBarsIsOneUndoStepInHist
 
         for (int y = list.getY(); y < list.getBottom(); ++y)
             for (int x = list.getX(); x < list.getRight(); ++x)
-                count += nearColour (shot.at (player.getX() + x, player.getY() + y), expected.getPixelAt (x, y)) ? 0 : 1;
+                count +=
+                    nearColour (shot.at (player.getX() + x, player.getY() + y), expected.getPixelAt (x, y)) ? 0 : 1;
 
         return count;
     };

@@ -48,7 +48,8 @@ TEST (TimelineRowMenus, InputLabelsOfAudioTracks)
     const std::vector<qo::audio::RecordingInputSourceChoice> choices{pair};
 
     const std::pair<const char*, const char*> cases[] = {
-        {"device:0", "1/2"}, {"device:2", "3/4"}, {"device-mono:2", "3M"}, {"system:audio", "SYSTEM:AUDIO"}, {"", "INPUT"},
+        {"device:0", "1/2"}, {"device:2", "3/4"}, {"device-mono:2", "3M"}, {"system:audio", "SYSTEM:AUDIO"},
+        {"", "INPUT"},
     };
 
     for (const auto& [id, label] : cases)

@@ -33,7 +33,7 @@ TEST (TimelineToolbarLayout, ToolsFromTheLeftAndTheGridAndZoomFromTheRight)
 
 TEST (TimelineToolbarLayout, TheZoomFactorFollowsThePixelsPerBar)
 {
-    const std::pair<int, const char*> cases[] = {{24, "0.5"}, {60, "0.9"},  {88, "1"},    {176, "3.2"},
+    const std::pair<int, const char*> cases[] = {{24, "0.5"},   {60, "0.9"},   {88, "1"},   {176, "3.2"},
                                                  {1000, "8.8"}, {32768, "20"}, {10, "0.5"}, {99999, "20"}};
 
     for (const auto& [pixels, text] : cases)

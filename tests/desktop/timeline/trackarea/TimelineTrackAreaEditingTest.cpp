@@ -72,8 +72,8 @@ TEST_F (TimelineTrackAreaEditing, AMoveSnapsAtThreeQuartersOfAStepFollowsThePoin
         Tick delta;
     };
     const Case cases[] = {
-        {5, 17, left, 0},      {5, 18, left, 24}, {5, -18, left, -24}, {5, 17, withCtrl, 17},
-        {0, 17, left, 17},     {0, -5, left, -5}, {3, 71, left, 0},    {3, 72, left, 96},
+        {5, 17, left, 0},  {5, 18, left, 24}, {5, -18, left, -24}, {5, 17, withCtrl, 17},
+        {0, 17, left, 17}, {0, -5, left, -5}, {3, 71, left, 0},    {3, 72, left, 96},
     };
 
     for (const auto& test : cases)
@@ -162,8 +162,8 @@ TEST_F (TimelineTrackAreaEditing, ResizeZonesDependOnTheClipsWidthAndExistForOne
 
     // The narrow clip from x 604 to 624: 10 px zones centred on its edges.
     area.selectItems ({Item::makeMidiClip (384, narrow)});
-    const std::pair<int, int> narrowCases[] = {{598, 0}, {599, 1}, {608, 1}, {609, 0}, {618, 0},
-                                               {619, 2}, {628, 2}, {629, 0}};
+    const std::pair<int, int> narrowCases[] = {{598, 0}, {599, 1}, {608, 1}, {609, 0},
+                                               {618, 0}, {619, 2}, {628, 2}, {629, 0}};
 
     for (const auto& [x, edge] : narrowCases)
         EXPECT_EQ (area.findResizeEdge ({x, 60}), edge) << x;
@@ -244,10 +244,9 @@ TEST_F (TimelineTrackAreaEditing, FadesStopAtTheOtherFadeAndGainFollowsTheStripI
     qo::test::dragFromTo (area, at (250, 50), at (250, 70));
     EXPECT_FLOAT_EQ (arrangement.findAudioClip (clip)->gainDb, -96.0f);
 
-    const std::vector<juce::String> expected{"Change FADE IN for timeline audio clip",
-                                             "Change FADE IN for timeline audio clip",
-                                             "Change GAIN for timeline audio clip",
-                                             "Change GAIN for timeline audio clip"};
+    const std::vector<juce::String> expected{
+        "Change FADE IN for timeline audio clip", "Change FADE IN for timeline audio clip",
+        "Change GAIN for timeline audio clip", "Change GAIN for timeline audio clip"};
     EXPECT_EQ (steps(), expected);
 
     qo::test::moveTo (area, at (250, 50));
@@ -425,7 +424,8 @@ TEST_F (TimelineTrackAreaEditing, DuplicatePasteAndDeleteAreOneStepEach)
     const auto e = arrangement.addMidiClip (track, 1200, 50);
     commit();
     area.selectItems ({Item::makeMidiClip (1000, d), Item::makeMidiClip (1200, e)});
-    EXPECT_FALSE (qo::test::pressKey (area, juce::KeyPress ('c', ModifierKeys::ctrlModifier | ModifierKeys::shiftModifier, 'C')));
+    EXPECT_FALSE (
+        qo::test::pressKey (area, juce::KeyPress ('c', ModifierKeys::ctrlModifier | ModifierKeys::shiftModifier, 'C')));
     EXPECT_FALSE (area.canPaste());
     ASSERT_TRUE (qo::test::pressKey (area, juce::KeyPress ('c', ModifierKeys::ctrlModifier, 'c')));
     ASSERT_TRUE (qo::test::pressKey (area, juce::KeyPress ('v', ModifierKeys::ctrlModifier, 'v')));
@@ -438,7 +438,8 @@ TEST_F (TimelineTrackAreaEditing, DuplicatePasteAndDeleteAreOneStepEach)
     EXPECT_EQ (pasted, (std::vector<Tick>{0, 200}));
 
     // Delete with a modifier is not consumed; without one the selection goes as one step.
-    EXPECT_FALSE (qo::test::pressKey (area, juce::KeyPress (juce::KeyPress::deleteKey, ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (
+        qo::test::pressKey (area, juce::KeyPress (juce::KeyPress::deleteKey, ModifierKeys::shiftModifier, 0)));
     const auto before = arrangement.midiClipCount();
     ASSERT_TRUE (qo::test::pressKey (area, juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_EQ (arrangement.midiClipCount(), before - 2);
