@@ -1,5 +1,6 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/controller/TimelineStandIn.h"
@@ -167,7 +168,9 @@ TEST_F (ControllerShortcuts, StoredTextsAreLoadedAtStartAndShownByTheMenu)
 TEST_F (ControllerShortcuts, ChoosingTheActiveToolAgainCallsNoToolChange)
 {
     open();
-    EXPECT_FALSE (press (plain ('2'))) << "no timeline: the tool keys are not used";
+    EXPECT_TRUE (press (plain ('2'))) << "the SONG page is the timeline the tool keys reach";
+    ASSERT_NE (controller().findTimelineWorkspace(), nullptr);
+    EXPECT_EQ (controller().findTimelineWorkspace()->getEditTool(), 1);
 
     auto& timeline = addTimeline();
 
