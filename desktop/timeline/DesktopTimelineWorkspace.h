@@ -65,10 +65,11 @@ public:
 
     /** Hands the engine to the track area. */
     void setAuditionEngine (audio::PadAuditionEngine* engine);
-    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return engine; }
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return trackArea.getAuditionEngine(); }
 
     /** The track area's place in the page and the track list's width, from the controller's
-        layout; then its meter overlay and playhead are laid out and it repaints. */
+        layout on every pass; the track area lays out its overlays and repaints only when one of
+        them changed. */
     void layoutTrackArea (juce::Rectangle<int> bounds, int trackHeaderWidth);
 
     /** The toolbar strip's place in the page (the upper pane's bar). */
@@ -114,7 +115,6 @@ private:
     TimelineViewState view;
     TimelineToolbarStrip toolbar;
     TimelineTrackArea trackArea;
-    audio::PadAuditionEngine* engine = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopTimelineWorkspace)
 };
