@@ -20,23 +20,6 @@ namespace qo::desktop
     resets them all without applying anything. Message thread.
 */
 
-/** An item's identity as one hashable value: the fields the identity rule compares. */
-struct TimelineItemKey
-{
-    std::int32_t kind = 0;
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    sequencer::Tick start = 0;
-
-    static TimelineItemKey of (const SelectedTimelineItem& item) noexcept;
-    bool operator== (const TimelineItemKey& other) const noexcept = default;
-};
-
-struct TimelineItemKeyHash
-{
-    std::size_t operator() (const TimelineItemKey& key) const noexcept;
-};
-
 /** One moved item with what it was at the press. */
 struct TimelineMoveEntry
 {
@@ -63,8 +46,8 @@ struct TimelineMoveState
     int minimumRowDelta = 0;
     int maximumRowDelta = 0;
     std::vector<TimelineMoveEntry> entries;
-    /** Entry of an item by its key, so a preview of thousands of items finds each at once. */
-    std::unordered_map<TimelineItemKey, std::size_t, TimelineItemKeyHash> entryOf;
+    /** Entry of an item by its identity, so a preview of thousands of items finds each at once. */
+    std::unordered_map<SelectedTimelineItem::Identity, std::size_t, SelectedTimelineItem::IdentityHash> entryOf;
 
     const TimelineMoveEntry* find (const SelectedTimelineItem& item) const;
 };
@@ -109,7 +92,9 @@ struct TimelineFadeState
     sequencer::Tick fadeOut = 0;
     sequencer::Tick clipLength = 0;
     bool changed = false;
+    /** When the engine last heard the preview (-1000 never), and whether it lags behind it. */
     double engineUpdateSeconds = -1000.0;
+    bool enginePending = false;
 };
 
 struct TimelineGainState
@@ -120,7 +105,9 @@ struct TimelineGainState
     float initialGainDb = 0.0f;
     float gainDb = 0.0f;
     bool changed = false;
+    /** When the engine last heard the preview (-1000 never), and whether it lags behind it. */
     double engineUpdateSeconds = -1000.0;
+    bool enginePending = false;
 };
 
 struct TimelineMarqueeState

@@ -1,7 +1,5 @@
 #include "desktop/timeline/selection/TimelineSelection.h"
 
-#include "desktop/timeline/gestures/TimelineGestureStates.h"
-
 #include <set>
 #include <tuple>
 #include <unordered_set>
@@ -90,11 +88,11 @@ std::vector<SelectedTimelineItem> effectiveTimelineSelection (const std::vector<
     }
 
     std::vector<SelectedTimelineItem> kept;
-    std::unordered_set<TimelineItemKey, TimelineItemKeyHash> seen;
+    std::unordered_set<Item::Identity, Item::IdentityHash> seen;
 
     for (const auto& item : items)
     {
-        if (item.kind == Item::none || ! seen.insert (TimelineItemKey::of (item)).second)
+        if (item.kind == Item::none || ! seen.insert (item.identity()).second)
             continue;
 
         if ((item.kind == Item::patternClip || item.kind == Item::padClip) && item.sequenceBlockId != 0 &&

@@ -496,6 +496,13 @@ private:
     void finishResize (juce::Point<int> position, juce::ModifierKeys modifiers);
     void finishFadeDrag (int x);
     void finishGainDrag (juce::Point<int> position);
+    /** Hands a fade or gain drag's preview to the engine's published clip when it lags behind
+        and the last hand-over is at least a thirtieth of a second old, so the change is heard
+        while the pointer moves; the arrangement still changes only on release. */
+    void sendLiveClipSoundToEngine (double nowMilliseconds);
+    /** Gives the published clip back the values of the press after a drag that was heard
+        live but ends without an edit (refused or cancelled). */
+    void restoreLiveClipSound();
 
     // Tool helpers (TimelineTrackAreaTools.cpp).
     void pressCut (juce::Point<int> point, juce::ModifierKeys modifiers);

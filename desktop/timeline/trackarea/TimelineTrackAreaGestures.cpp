@@ -33,6 +33,10 @@ namespace
 
         return TickRange (std::min (a->first, b->first), std::max (a->second, b->second));
     }
+
+    /** The least time between two live hand-overs of a fade or gain preview: each copies the
+        published clip list, which a pointer moving at 1 kHz must not do at every event. */
+    constexpr double liveEngineUpdateSeconds = 1.0 / 30.0;
 } // namespace
 
 bool TimelineTrackArea::isAudioClipBusy (std::uint64_t audioClipId) const
@@ -148,7 +152,7 @@ void TimelineTrackArea::beginClipMove (const SelectedTimelineItem& pressed, juce
             }
         }
 
-        state.entryOf.emplace (TimelineItemKey::of (item), state.entries.size());
+        state.entryOf.emplace (item.identity(), state.entries.size());
         state.entries.push_back (std::move (entry));
     }
 
@@ -747,7 +751,9 @@ void TimelineTrackArea::updateFadeDrag (int x)
     fadeState.fadeIn = fadeIn;
     fadeState.fadeOut = fadeOut;
     fadeState.changed = true;
+    fadeState.enginePending = true;
     stampInteraction();
+    sendLiveClipSoundToEngine (now());
     interactionOverlay.repaint();
 }
 
@@ -766,6 +772,7 @@ void TimelineTrackArea::finishFadeDrag (int x)
     }
     else
     {
+        restoreLiveClipSound();
         repaint();
     }
 
@@ -857,7 +864,9 @@ void TimelineTrackArea::updateGainDrag (juce::Point<int> position)
 
     gainState.gainDb = gain;
     gainState.changed = true;
+    gainState.enginePending = true;
     stampInteraction();
+    sendLiveClipSoundToEngine (now());
     interactionOverlay.repaint();
 }
 
@@ -875,6 +884,7 @@ void TimelineTrackArea::finishGainDrag (juce::Point<int> position)
     }
     else
     {
+        restoreLiveClipSound();
         repaint();
     }
 
@@ -882,6 +892,44 @@ void TimelineTrackArea::finishGainDrag (juce::Point<int> position)
 
     if (onCommitSequencerEdit != nullptr)
         onCommitSequencerEdit();
+}
+
+void TimelineTrackArea::sendLiveClipSoundToEngine (double nowMilliseconds)
+{
+    if (engine == nullptr)
+        return;
+
+    const auto seconds = nowMilliseconds / 1000.0;
+    const auto due = [seconds] (const auto& state)
+    { return state.active && state.enginePending && seconds - state.engineUpdateSeconds >= liveEngineUpdateSeconds; };
+
+    // Only the published clip changes: the song schedule and the arrangement wait for the release.
+    if (due (fadeState))
+    {
+        engine->setTimelineAudioClipFades (fadeState.item.audioClipId, fadeState.fadeIn, fadeState.fadeOut);
+        fadeState.engineUpdateSeconds = seconds;
+        fadeState.enginePending = false;
+    }
+
+    if (due (gainState))
+    {
+        engine->setTimelineAudioClipGain (gainState.item.audioClipId, gainState.gainDb);
+        gainState.engineUpdateSeconds = seconds;
+        gainState.enginePending = false;
+    }
+}
+
+void TimelineTrackArea::restoreLiveClipSound()
+{
+    if (engine == nullptr)
+        return;
+
+    if (fadeState.active && fadeState.engineUpdateSeconds > -1000.0)
+        engine->setTimelineAudioClipFades (fadeState.item.audioClipId, fadeState.initialFadeIn,
+                                           fadeState.initialFadeOut);
+
+    if (gainState.active && gainState.engineUpdateSeconds > -1000.0)
+        engine->setTimelineAudioClipGain (gainState.item.audioClipId, gainState.initialGainDb);
 }
 
 //==============================================================================

@@ -682,6 +682,7 @@ void TimelineTrackArea::mouseMagnify (const juce::MouseEvent& event, float scale
 void TimelineTrackArea::cancelInteractions()
 {
     clearHoverHighlight();
+    restoreLiveClipSound();
     moveState = {};
     resizeState = {};
     fadeState = {};

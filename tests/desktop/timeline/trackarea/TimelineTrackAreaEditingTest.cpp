@@ -1,6 +1,10 @@
 #include "tests/desktop/timeline/trackarea/TimelineTrackAreaEditingFixture.h"
 
+#include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/support/UiEvents.h"
+
+#include <algorithm>
+#include <cmath>
 
 // Editing on the song timeline with hand-made mouse and key events, a real engine and session
 // and the controller's undo machinery: moves (snapping, limits, rows, blocks), resizes, fades,
@@ -255,6 +259,54 @@ TEST_F (TimelineTrackAreaEditing, FadesStopAtTheOtherFadeAndGainFollowsTheStripI
     EXPECT_EQ (area.getCurrentCursorType(), juce::MouseCursor::TopLeftCornerResizeCursor);
     qo::test::moveTo (area, at (600, 200));
     EXPECT_EQ (area.getCurrentCursorType(), juce::MouseCursor::NormalCursor);
+}
+
+TEST_F (TimelineTrackAreaEditing, FadeAndGainDragsAreHeardLiveAtMostThirtyTimesASecondAndTakenBackWhenCancelled)
+{
+    const auto clip = addAudioClipOnNewTrack (0);
+    // The controller publishes the song's audio clips; here the take is published by hand.
+    const auto take = qo::test::writeSineBurstWav ("editing-take.wav", 96000, 48000.0);
+    engine.publishTimelineAudioClips ([take] (const qo::domain::AudioAssetReference&) { return take; });
+    const auto published = [this, clip]
+    {
+        const auto* state = qo::audio::PadAuditionEngineTestAccess::getTimelineAudio (engine).getPublishedState();
+        const auto* end = state == nullptr ? nullptr : state->entries.data() + state->clipCount;
+        const auto* entry =
+            state == nullptr ? nullptr
+                             : std::find_if (state->entries.data(), end,
+                                             [clip] (const auto& candidate) { return candidate.audioClipId == clip; });
+        return entry == end ? qo::audio::TimelineAudioClipEntry{} : *entry;
+    };
+    ASSERT_EQ (published().audioClipId, clip);
+    const auto& stored = *engine.getArrangement().findAudioClip (clip);
+
+    // The gain strip 10 px up: the engine hears +1 dB at once while the arrangement waits.
+    qo::test::pressAt (area, at (250, 50));
+    qo::test::dragAt (area, at (250, 50), at (250, 40));
+    EXPECT_NEAR (published().gain, std::pow (10.0f, 1.0f / 20.0f), 1.0e-5f);
+    EXPECT_FLOAT_EQ (stored.gainDb, 0.0f);
+    // 10 px more within the same thirtieth of a second waits; the resting pointer's timer sends it.
+    nowMs += 10.0;
+    qo::test::dragAt (area, at (250, 50), at (250, 30));
+    EXPECT_NEAR (published().gain, std::pow (10.0f, 1.0f / 20.0f), 1.0e-5f);
+    nowMs += 30.0;
+    area.upkeepTick (nowMs);
+    EXPECT_NEAR (published().gain, std::pow (10.0f, 2.0f / 20.0f), 1.0e-5f);
+    qo::test::releaseAt (area, at (250, 30), left, at (250, 50));
+    EXPECT_FLOAT_EQ (stored.gainDb, 2.0f);
+
+    // A fade-in drag heard live and then cancelled gives the engine back the press's fades.
+    nowMs += 1000.0;
+    qo::test::pressAt (area, at (222, 50));
+    qo::test::dragAt (area, at (222, 50), at (266, 50));
+    EXPECT_EQ (published().fadeInTicks, 192);
+    EXPECT_EQ (stored.fadeInTicks, 0);
+    area.cancelInteractions();
+    EXPECT_EQ (published().fadeInTicks, 0);
+    EXPECT_EQ (stored.fadeInTicks, 0);
+
+    const std::vector<juce::String> expected{"Change GAIN for timeline audio clip"};
+    EXPECT_EQ (steps(), expected);
 }
 
 TEST_F (TimelineTrackAreaEditing, CutSplitsAtThePointerAtGridNoOnTheNearestLineAt16thsAndNotAtAnEdge)
