@@ -53,7 +53,7 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.loadProjectFile = [&flows] (const juce::File& file) { flows.beginLoadProjectFromLocation (file, {}); };
     menuCommands.openPreferences = [this] { impl->openPreferences(); };
     fillTimelineMenuCommands (
-        menuCommands, [this] { return impl->findTimelineWorkspace(); },
+        menuCommands, [this] { return impl->findTimelineCommands(); },
         [this]
         {
             if (onCommandStateChanged != nullptr)

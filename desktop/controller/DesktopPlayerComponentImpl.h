@@ -827,9 +827,11 @@ public:
     std::function<void()> openSettingsModal;
     std::function<void()> openRenderSettings;
 
+    /** What the timeline commands reach in the timeline slot; null while it holds none. */
+    DesktopTimelineCommandTarget* findTimelineCommands() const;
+
 private:
     bool dispatchShortcutKey (const juce::KeyPress& key);
-    DesktopTimelineCommandTarget* findTimelineCommands() const;
     int clearTimelineTrackFlags (int kind);
 
     ShortcutTexts shortcutTexts;

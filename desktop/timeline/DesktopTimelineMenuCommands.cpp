@@ -1,45 +1,46 @@
 #include "desktop/timeline/DesktopTimelineMenuCommands.h"
 
-#include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/controller/DesktopTimelineCommandTarget.h"
 
 namespace qo::desktop
 {
 
-void fillTimelineMenuCommands (DesktopMenuCommands& commands, std::function<DesktopTimelineWorkspace*()> findPage,
+void fillTimelineMenuCommands (DesktopMenuCommands& commands,
+                               std::function<DesktopTimelineCommandTarget*()> findTimeline,
                                std::function<void()> notifyCommandState, DesktopTimelineControllerCommands controller)
 {
-    const auto run = [findPage, notifyCommandState] (std::function<void (DesktopTimelineWorkspace&)> command)
+    using Target = DesktopTimelineCommandTarget;
+    const auto run = [findTimeline, notifyCommandState] (std::function<void (Target&)> command)
     {
-        return [findPage, notifyCommandState, command]
+        return [findTimeline, notifyCommandState, command]
         {
-            if (auto* page = findPage())
-                command (*page);
+            if (auto* timeline = findTimeline())
+                command (*timeline);
 
             if (notifyCommandState != nullptr)
                 notifyCommandState();
         };
     };
-    const auto ask = [findPage] (std::function<bool (const DesktopTimelineWorkspace&)> query)
+    const auto ask = [findTimeline] (std::function<bool (const Target&)> query)
     {
-        return [findPage, query]
+        return [findTimeline, query]
         {
-            const auto* page = findPage();
-            return page != nullptr && query (*page);
+            const auto* timeline = findTimeline();
+            return timeline != nullptr && query (*timeline);
         };
     };
 
     commands.selectTimelineTool = controller.selectTool;
     commands.duplicateTimelineSelection = controller.duplicate;
     commands.reverseTimelineAudioClip = controller.reverse;
-    commands.copyTimelineSelection = run ([] (DesktopTimelineWorkspace& page) { page.copySelection(); });
-    commands.pasteTimelineClipboard = run ([] (DesktopTimelineWorkspace& page) { page.pasteClipboard(); });
-    commands.canCopyTimelineSelection =
-        ask ([] (const DesktopTimelineWorkspace& page) { return page.hasActionableSelection(); });
-    commands.canPasteTimelineClipboard = ask ([] (const DesktopTimelineWorkspace& page) { return page.canPaste(); });
+    commands.copyTimelineSelection = run ([] (Target& timeline) { timeline.copySelection(); });
+    commands.pasteTimelineClipboard = run ([] (Target& timeline) { timeline.pasteClipboard(); });
+    commands.canCopyTimelineSelection = ask ([] (const Target& timeline) { return timeline.canCopySelection(); });
+    commands.canPasteTimelineClipboard = ask ([] (const Target& timeline) { return timeline.canPasteClipboard(); });
     commands.canDuplicateTimelineSelection =
-        ask ([] (const DesktopTimelineWorkspace& page) { return page.canDuplicateSelection(); });
+        ask ([] (const Target& timeline) { return timeline.canDuplicateSelection(); });
     commands.canReverseTimelineAudioClip =
-        ask ([] (const DesktopTimelineWorkspace& page) { return ! page.getSelectedAudioClipIds().empty(); });
+        ask ([] (const Target& timeline) { return ! timeline.getSelectedAudioClipIds().empty(); });
 }
 
 } // namespace qo::desktop

@@ -7,7 +7,7 @@
 namespace qo::desktop
 {
 
-class DesktopTimelineWorkspace;
+class DesktopTimelineCommandTarget;
 
 /** The controller's own timeline commands the Edit menu runs: the tool choice, Duplicate and
     Reverse (each also a shortcut, so the controller keeps them). */
@@ -19,9 +19,10 @@ struct DesktopTimelineControllerCommands
 };
 
 /** Fills the Edit menu's timeline items (tools, Copy, Paste, Duplicate, Reverse) and their
-    enabled states. Copy and Paste go to the page `findPage` answers (nothing without one) and
-    then call `notifyCommandState`, so the menu follows the clipboard. Message thread. */
-void fillTimelineMenuCommands (DesktopMenuCommands& commands, std::function<DesktopTimelineWorkspace*()> findPage,
+    enabled states. Copy and Paste go to the timeline `findTimeline` answers (nothing without one)
+    and then call `notifyCommandState`, so the menu follows the clipboard. Message thread. */
+void fillTimelineMenuCommands (DesktopMenuCommands& commands,
+                               std::function<DesktopTimelineCommandTarget*()> findTimeline,
                                std::function<void()> notifyCommandState, DesktopTimelineControllerCommands controller);
 
 } // namespace qo::desktop

@@ -97,12 +97,11 @@ public:
     std::optional<std::uint64_t> getBendTargetClipId() const override;
     bool reverseAudioClip (std::uint64_t clipId) override;
     int clearTrackFlags (int kind) override;
-    /** The Edit menu's Copy and Paste with their enabled states, and Duplicate's. */
-    bool copySelection();
-    bool pasteClipboard();
-    bool canPaste() const;
-    bool canDuplicateSelection() const;
-    bool hasActionableSelection() const;
+    bool copySelection() override;
+    bool pasteClipboard() override;
+    bool canCopySelection() const override;
+    bool canPasteClipboard() const override;
+    bool canDuplicateSelection() const override;
     bool duplicateSelection() override;
     bool bounceSelectionToNewTrack() override;
     bool bounceSelectionInPlace() override;

@@ -60,19 +60,19 @@ bool DesktopTimelineWorkspace::pasteClipboard()
     return trackArea.pasteClipboard();
 }
 
-bool DesktopTimelineWorkspace::canPaste() const
+bool DesktopTimelineWorkspace::canPasteClipboard() const
 {
     return trackArea.canPaste();
+}
+
+bool DesktopTimelineWorkspace::canCopySelection() const
+{
+    return trackArea.hasActionableSelection();
 }
 
 bool DesktopTimelineWorkspace::canDuplicateSelection() const
 {
     return trackArea.canDuplicateSelection();
-}
-
-bool DesktopTimelineWorkspace::hasActionableSelection() const
-{
-    return trackArea.hasActionableSelection();
 }
 
 bool DesktopTimelineWorkspace::duplicateSelection()

@@ -202,6 +202,31 @@ TEST_F (ControllerShortcuts, ReverseTakesTheSelectedBendTargetElseTheLowestSelec
     EXPECT_EQ (timeline.reversed, (std::vector<std::uint64_t>{4, 7, 4}));
 }
 
+TEST_F (ControllerShortcuts, TheEditMenusCopyAndPasteReachWhicheverTimelineIsInItsSlotAndRefreshTheMenu)
+{
+    open();
+    auto& commands = player->getMenuCommands();
+    auto& timeline = addTimeline();
+    auto refreshes = 0;
+    player->onCommandStateChanged = [&refreshes] { ++refreshes; };
+
+    EXPECT_FALSE (commands.canCopyTimelineSelection());
+    EXPECT_FALSE (commands.canPasteTimelineClipboard());
+    EXPECT_FALSE (commands.canDuplicateTimelineSelection());
+    EXPECT_FALSE (commands.canReverseTimelineAudioClip());
+
+    timeline.selected = {4};
+    EXPECT_TRUE (commands.canCopyTimelineSelection());
+    EXPECT_TRUE (commands.canDuplicateTimelineSelection());
+    EXPECT_TRUE (commands.canReverseTimelineAudioClip());
+    commands.copyTimelineSelection();
+    EXPECT_TRUE (commands.canPasteTimelineClipboard());
+    commands.pasteTimelineClipboard();
+    EXPECT_EQ (timeline.copies, 1);
+    EXPECT_EQ (timeline.pastes, 1);
+    EXPECT_EQ (refreshes, 2) << "each command refreshes the menu's enabled states";
+}
+
 TEST_F (ControllerShortcuts, ClearingMutesOrSolosRepaintsOnlyWhenATrackChanged)
 {
     open();
