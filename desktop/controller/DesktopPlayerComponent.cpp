@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
 
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/timeline/DesktopTimelineMenuCommands.h"
 
 namespace qo::desktop
 {
@@ -56,6 +57,15 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.getRecentProjects = [&flows] { return flows.listRecentProjects(); };
     menuCommands.loadProjectFile = [&flows] (const juce::File& file) { flows.beginLoadProjectFromLocation (file, {}); };
     menuCommands.openPreferences = [this] { impl->openPreferences(); };
+    fillTimelineMenuCommands (
+        menuCommands, [this] { return impl->findTimelineCommands(); },
+        [this]
+        {
+            if (onCommandStateChanged != nullptr)
+                onCommandStateChanged();
+        },
+        {[this] (int tool) { impl->selectTimelineTool (tool); }, [this] { impl->duplicateTimelineSelection(); },
+         [this] { impl->reverseSelectedTimelineAudioClip(); }});
 }
 
 qo::ui::ThemeSettings& DesktopPlayerComponent::getTheme() noexcept

@@ -872,6 +872,9 @@ public:
     std::function<void()> openSettingsModal;
     std::function<void()> openRenderSettings;
 
+    /** What the timeline commands reach in the timeline slot; null while it holds none. */
+    DesktopTimelineCommandTarget* findTimelineCommands() const;
+
 private:
     void createKeyboardModal();
     /** The mode bar's KEYBOARD callback: the window shown (area, first size, poll) or hidden. */
@@ -879,7 +882,6 @@ private:
     /** On every resize while it shows: the window back inside the player. */
     void keepKeyboardModalInside();
     bool dispatchShortcutKey (const juce::KeyPress& key);
-    DesktopTimelineCommandTarget* findTimelineCommands() const;
     int clearTimelineTrackFlags (int kind);
 
     ShortcutTexts shortcutTexts;
