@@ -57,6 +57,9 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     { undoHistory.perform (std::move (action), name, true); };
 
     callbacks.focusAutomation = [this] (DesktopAutomationFocusRequest request) { focusAutomationLane (request); };
+    callbacks.openInsertEffectEditor =
+        [this] (runtime::MixerInsertTarget target, juce::String label, std::string effectId)
+    { openInsertEffectEditor (target, label, effectId); };
 
     return callbacks;
 }

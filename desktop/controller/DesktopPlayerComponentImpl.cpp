@@ -76,6 +76,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     addChildrenInOrder();
     createProjectFlows();
     createTransport();
+    connectEffectEditors();
     createHeader();
     createTimelineWorkspace();
 

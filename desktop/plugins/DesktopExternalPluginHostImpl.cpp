@@ -106,8 +106,7 @@ DesktopExternalPluginHost::Impl::~Impl()
 
 void DesktopExternalPluginHost::Impl::timerCallback()
 {
-    drainRenderingReports();
-    freeIdlePrivateSlots();
+    runTimerTick();
 }
 
 //==============================================================================
@@ -258,6 +257,11 @@ void DesktopExternalPluginHost::Impl::waitForAudioThread()
 void DesktopExternalPluginHost::Impl::releaseSlot (ExternalPluginSlot& slot)
 {
     const auto wasPrivate = slot.owner.load() != std::thread::id();
+
+    // The editor of an instance goes before the instance.
+    if (! wasPrivate)
+        closeEditorsForEffect (slot.effectId);
+
     unpublishSlot (slot);
     waitForAudioThread();
     destroySlotInstance (slot);
@@ -269,6 +273,8 @@ void DesktopExternalPluginHost::Impl::releaseSlot (ExternalPluginSlot& slot)
 void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& slot)
 {
     const auto label = " effect=" + text (slot.effectId) + " plugin=" + displayNameOf (slot.description);
+
+    slot.monitor.reset();
 
     if (slot.instance != nullptr)
     {
@@ -322,6 +328,7 @@ void DesktopExternalPluginHost::Impl::releaseUnusedInserts (const std::vector<st
 
 void DesktopExternalPluginHost::Impl::releaseAll()
 {
+    destroyAllEditorWindows();
     const juce::ScopedLock table (tableLock);
 
     for (auto& slot : slots)
