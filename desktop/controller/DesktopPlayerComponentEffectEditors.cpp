@@ -30,11 +30,13 @@ void DesktopPlayerComponent::Impl::connectEffectEditors()
     modal.handleKeyPress = [this] (const juce::KeyPress& key)
     { return handleShortcutKey != nullptr && handleShortcutKey (key); };
     modal.focusAutomation = [this] (DesktopAutomationFocusRequest request) { focusAutomationLane (request); };
-    modal.beginMidiLearn = [this] (domain::MidiMappedParameter parameter)
-    {
-        if (auto learn = makeWorkspaceHostCallbacks().beginMidiLearn; learn != nullptr)
-            learn (std::move (parameter));
-    };
+    // MAP MIDI is offered only where the controller can learn, as on the strips.
+    if (makeWorkspaceHostCallbacks().beginMidiLearn != nullptr)
+        modal.beginMidiLearn = [this] (domain::MidiMappedParameter parameter)
+        {
+            if (auto learn = makeWorkspaceHostCallbacks().beginMidiLearn; learn != nullptr)
+                learn (std::move (parameter));
+        };
     addChildComponent (modal);
 
     pluginHost.setOnKeyPressed ([this] (const juce::KeyPress& key)
@@ -91,8 +93,9 @@ void DesktopPlayerComponent::Impl::openInsertEffectEditor (const runtime::MixerI
     insertEffectEditorModal->showForInsert (target, label, effectId);
 }
 
-ExternalPluginLoadResult DesktopPlayerComponent::Impl::openExternalPluginWindow (const runtime::MixerInsertTarget& target,
-                                                                                const domain::InsertEffectState& insert)
+ExternalPluginLoadResult
+DesktopPlayerComponent::Impl::openExternalPluginWindow (const runtime::MixerInsertTarget& target,
+                                                        const domain::InsertEffectState& insert)
 {
     auto name = insert.plugin.displayName();
 
@@ -120,9 +123,8 @@ ExternalPluginLoadResult DesktopPlayerComponent::Impl::openExternalPluginWindow 
         pluginHost.showEditorForInsert (insert.id, insert.plugin, insert.bypassed, std::move (onBypassChanged),
                                         [this] { return transportRecording->togglePlayback(); });
 
-    writeInsertLoadLog ("external editor result effect=" + juce::String (insert.id) +
-                        " loaded=" + (result.loaded ? "1" : "0") +
-                        " message=" + juce::String::fromUTF8 (result.message.c_str()));
+    writeInsertLoadLog ("external editor result effect=" + juce::String (insert.id) + " loaded=" +
+                        (result.loaded ? "1" : "0") + " message=" + juce::String::fromUTF8 (result.message.c_str()));
     return result;
 }
 

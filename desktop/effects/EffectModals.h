@@ -15,8 +15,8 @@ namespace qo::desktop::effects
     class Name final : public InsertEffectKnobPanel                                                                    \
     {                                                                                                                  \
     public:                                                                                                            \
-        explicit Name (ui::ThemeSettings& theme)                                                                       \
-            : InsertEffectKnobPanel (theme)                                                                            \
+        explicit Name (ui::ThemeSettings& themeToUse)                                                                  \
+            : InsertEffectKnobPanel (themeToUse)                                                                       \
         {                                                                                                              \
         }                                                                                                              \
         void configure (domain::InsertEffectType type, const std::array<float, knobCount>& values);                    \

@@ -39,41 +39,55 @@ namespace
 
     juce::String dynamicsText (Type type, int index, double v)
     {
-        switch (type)
+        if (type == Type::comp)
         {
-        case Type::comp:
             switch (index)
             {
-            case 0: return formatParameterValue (-40.0 * v, "dB");
-            case 1: return formatParameterValue (1.5 + 8.5 * v, ":1");
-            case 2: return formatParameterValue (1.0 + 79.0 * v, "ms");
-            case 3: return formatParameterValue (30.0 + 470.0 * v, "ms");
-            case 4: return formatParameterValue (12.0 * v, "dB");
-            default: break;
+            case 0:
+                return formatParameterValue (-40.0 * v, "dB");
+            case 1:
+                return formatParameterValue (1.5 + 8.5 * v, ":1");
+            case 2:
+                return formatParameterValue (1.0 + 79.0 * v, "ms");
+            case 3:
+                return formatParameterValue (30.0 + 470.0 * v, "ms");
+            case 4:
+                return formatParameterValue (12.0 * v, "dB");
+            default:
+                break;
             }
-            break;
-        case Type::limit:
+        }
+        else if (type == Type::limit)
+        {
             switch (index)
             {
-            case 0: return formatParameterValue (-20.0 * v, "dB");
-            case 1: return formatParameterValue (10.0 + 190.0 * v, "ms");
-            case 2: return formatParameterValue (20.0 * v, "dB");
-            default: break;
+            case 0:
+                return formatParameterValue (-20.0 * v, "dB");
+            case 1:
+                return formatParameterValue (10.0 + 190.0 * v, "ms");
+            case 2:
+                return formatParameterValue (20.0 * v, "dB");
+            default:
+                break;
             }
-            break;
-        case Type::drumCompressor:
+        }
+        else if (type == Type::drumCompressor)
+        {
             switch (index)
             {
-            case 0: return formatParameterValue (40.0 * v - 40.0, "dB");
-            case 1: return formatParameterValue (1.5 + 6.5 * v, ":1");
-            case 2: return formatParameterValue (0.5 + 39.5 * v, "ms");
-            case 3: return formatParameterValue (40.0 + 260.0 * v, "ms");
-            case 4: return formatParameterValue (12.0 * v, "dB");
-            default: break;
+            case 0:
+                return formatParameterValue (40.0 * v - 40.0, "dB");
+            case 1:
+                return formatParameterValue (1.5 + 6.5 * v, ":1");
+            case 2:
+                return formatParameterValue (0.5 + 39.5 * v, "ms");
+            case 3:
+                return formatParameterValue (40.0 + 260.0 * v, "ms");
+            case 4:
+                return formatParameterValue (12.0 * v, "dB");
+            default:
+                break;
             }
-            break;
-        default:
-            break;
         }
 
         return plain (v);
@@ -151,7 +165,10 @@ juce::String formatInsertParameterValue (domain::InsertEffectType type, int inde
     case Type::eqMid:
     case Type::eqHigh:
         return equalizerText (type, index, v);
-    default:
+    case Type::pitch:
+    case Type::pitchFree:
+    case Type::timeStretch:
+    case Type::stutter:
         break;
     }
 

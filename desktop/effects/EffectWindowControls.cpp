@@ -57,8 +57,8 @@ void paintEffectWindowSwitch (juce::Graphics& g, const ui::ThemeSettings& theme,
 void paintEffectWindowCloseGlyph (juce::Graphics& g, const ui::ThemeSettings& theme, juce::Rectangle<float> bounds,
                                   bool hovered, bool pressed)
 {
-    g.setColour (mixedTowardAccent (theme, theme.getColour (ui::ThemeColourRole::primaryText), hovered, pressed, 0.18f,
-                                    0.28f));
+    g.setColour (
+        mixedTowardAccent (theme, theme.getColour (ui::ThemeColourRole::primaryText), hovered, pressed, 0.18f, 0.28f));
     const auto cross = juce::Rectangle<float> (11.0f, 11.0f).withCentre (bounds.getCentre());
     g.drawLine ({cross.getTopLeft(), cross.getBottomRight()}, 1.55f);
     g.drawLine ({cross.getBottomLeft(), cross.getTopRight()}, 1.55f);

@@ -126,35 +126,37 @@ void InsertEffectHardwareKnob::showAutomationMenu (juce::Point<int> position)
     const auto automated = isParameterAutomated != nullptr && isParameterAutomated();
     juce::Component::SafePointer<InsertEffectHardwareKnob> safeThis (this);
     // The overlay's default placement, as the channel strip's automation menu.
-    dropdownOverlay->showMenuAt (*this, position, ui::makeAutomationMenuItems (automated, true),
-                                 [safeThis] (int itemId)
-                                 {
-                                     if (safeThis == nullptr)
-                                         return;
+    dropdownOverlay->showMenuAt (
+        *this, position,
+        ui::makeAutomationMenuItems (automated, isMidiMappingAvailable != nullptr && isMidiMappingAvailable()),
+        [safeThis] (int itemId)
+        {
+            if (safeThis == nullptr)
+                return;
 
-                                     auto& knob = *safeThis;
+            auto& knob = *safeThis;
 
-                                     switch (static_cast<ui::AutomationMenuChoice> (itemId))
-                                     {
-                                     case ui::AutomationMenuChoice::editAutomation:
-                                         if (knob.onEditAutomation != nullptr)
-                                             knob.onEditAutomation();
-                                         break;
-                                     case ui::AutomationMenuChoice::removeAutomation:
-                                         if (knob.onRemoveAutomation != nullptr)
-                                             knob.onRemoveAutomation();
-                                         break;
-                                     case ui::AutomationMenuChoice::mapMidi:
-                                         if (knob.onMapMidi != nullptr)
-                                             knob.onMapMidi();
-                                         break;
-                                     case ui::AutomationMenuChoice::reset:
-                                         knob.resetToDefault();
-                                         break;
-                                     default:
-                                         break;
-                                     }
-                                 });
+            switch (static_cast<ui::AutomationMenuChoice> (itemId))
+            {
+            case ui::AutomationMenuChoice::editAutomation:
+                if (knob.onEditAutomation != nullptr)
+                    knob.onEditAutomation();
+                break;
+            case ui::AutomationMenuChoice::removeAutomation:
+                if (knob.onRemoveAutomation != nullptr)
+                    knob.onRemoveAutomation();
+                break;
+            case ui::AutomationMenuChoice::mapMidi:
+                if (knob.onMapMidi != nullptr)
+                    knob.onMapMidi();
+                break;
+            case ui::AutomationMenuChoice::reset:
+                knob.resetToDefault();
+                break;
+            default:
+                break;
+            }
+        });
 }
 
 void InsertEffectHardwareKnob::paint (juce::Graphics& g)
@@ -189,8 +191,9 @@ void InsertEffectHardwareKnob::paint (juce::Graphics& g)
     arc.startNewSubPath (pointAt (centre, arcRadius, startAngle));
 
     for (int step = 1; step <= steps; ++step)
-        arc.lineTo (pointAt (centre, arcRadius,
-                             startAngle + (angle - startAngle) * static_cast<float> (step) / static_cast<float> (steps)));
+        arc.lineTo (
+            pointAt (centre, arcRadius,
+                     startAngle + (angle - startAngle) * static_cast<float> (step) / static_cast<float> (steps)));
 
     const auto accent = theme.getColour (ui::ThemeColourRole::accent);
     g.setColour (accent);

@@ -35,6 +35,8 @@ public:
     std::function<bool()> isParameterAutomated;
     std::function<void()> onRemoveAutomation;
     std::function<void()> onMapMidi;
+    /** Whether MAP MIDI can start a MIDI learn; without it the item shows disabled. */
+    std::function<bool()> isMidiMappingAvailable;
     std::function<juce::String (float value)> valueFormatter;
 
     explicit InsertEffectHardwareKnob (ui::ThemeSettings& theme);

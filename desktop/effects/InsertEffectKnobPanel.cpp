@@ -68,6 +68,7 @@ InsertEffectKnobPanel::InsertEffectKnobPanel (ui::ThemeSettings& themeToUse)
             if (onRemoveAutomation != nullptr)
                 onRemoveAutomation (i);
         };
+        knob->isMidiMappingAvailable = [this] { return isMidiMappingAvailable != nullptr && isMidiMappingAvailable(); };
         knob->onMapMidi = [this, i]
         {
             if (onMapMidi != nullptr)

@@ -33,6 +33,7 @@ public:
     std::function<bool (int index)> isParameterAutomated;
     std::function<void (int index)> onRemoveAutomation;
     std::function<void (int index)> onMapMidi;
+    std::function<bool()> isMidiMappingAvailable;
 
     explicit InsertEffectKnobPanel (ui::ThemeSettings& theme);
     ~InsertEffectKnobPanel() override;

@@ -75,11 +75,11 @@ void Content::commitPendingParams()
         return;
 
     const auto values = pendingValues;
-    const auto flags = pendingFlags;
+    const auto written = pendingFlags;
     pendingFlags = {};
 
     for (std::uint32_t i = 0; i < 5; ++i)
-        if (flags[i])
+        if (written[i])
             session.setInsertParameter (target, effectId, i, values[i]);
 }
 
@@ -119,8 +119,7 @@ void Content::togglePin()
         return;
 
     juce::Component::SafePointer<InternalEffectEditorWindow> safeWindow (&window);
-    const auto pinTo = [safeWindow] (bool pinned)
-    { return safeWindow != nullptr && safeWindow->setPinned (pinned); };
+    const auto pinTo = [safeWindow] (bool pinned) { return safeWindow != nullptr && safeWindow->setPinned (pinned); };
 
     callbacks.performUndoableAction (
         std::make_unique<DesktopCallbackUndoAction> ([pinTo, wasPinned] { return pinTo (wasPinned); },
@@ -151,8 +150,8 @@ void Content::editParameterAutomation (int index)
 
     if (! hasAutomationLaneForParameter (lanes, id))
     {
-        beginEdit ("Edit automation " + insertParameterDisplayName (insert, index) + " for " + insertShortName (insert) +
-                   " insert on " + insertTargetDisplayName (target));
+        beginEdit ("Edit automation " + insertParameterDisplayName (insert, index) + " for " +
+                   insertShortName (insert) + " insert on " + insertTargetDisplayName (target));
 
         if (! setTargetAutomationLane (session, target, makeInsertParameterAutomationLane (insert, index)))
         {

@@ -46,8 +46,8 @@ DesktopInsertEffectEditorModal::~DesktopInsertEffectEditorModal()
 
 DesktopInsertEffectEditorModal::Callbacks DesktopInsertEffectEditorModal::makeCallbacks() const
 {
-    return {togglePlayback, beginProjectEdit,  commitProjectEdit, cancelProjectEdit,
-            performUndoableAction, handleKeyPress, focusAutomation, beginMidiLearn};
+    return {togglePlayback,        beginProjectEdit, commitProjectEdit, cancelProjectEdit,
+            performUndoableAction, handleKeyPress,   focusAutomation,   beginMidiLearn};
 }
 
 Window* DesktopInsertEffectEditorModal::findWindow (const std::string& effectId) const
@@ -59,8 +59,8 @@ Window* DesktopInsertEffectEditorModal::findWindow (const std::string& effectId)
     return nullptr;
 }
 
-void DesktopInsertEffectEditorModal::showForInsert (const runtime::MixerInsertTarget& target,
-                                                    const juce::String& label, const std::string& effectId)
+void DesktopInsertEffectEditorModal::showForInsert (const runtime::MixerInsertTarget& target, const juce::String& label,
+                                                    const std::string& effectId)
 {
     const auto* insert = findInsert (session, target, effectId);
 
@@ -134,8 +134,8 @@ Window::InternalEffectEditorWindow (ui::ThemeSettings& theme, runtime::ProjectSe
 {
     setUsingNativeTitleBar (false);
     setTitleBarHeight (0);
-    content = new Content (theme, *this, session, target, label, effectId, std::move (callbacks),
-                           std::move (delayedCall));
+    content =
+        new Content (theme, *this, session, target, label, effectId, std::move (callbacks), std::move (delayedCall));
     setContentOwned (content, true);
     setResizable (false, false);
     centreWithSize (windowWidth, windowHeight);
@@ -234,8 +234,7 @@ Content::~Content()
     theme.removeListener (this);
 }
 
-template <typename Panel>
-void Content::bindEffectModal (Panel& panel)
+template <typename Panel> void Content::bindEffectModal (Panel& panel)
 {
     panel.setDropdownOverlay (&dropdownOverlay);
     panel.onEditGestureStarted = [this] (int index) { beginParameterGesture (index); };
@@ -245,13 +244,14 @@ void Content::bindEffectModal (Panel& panel)
     panel.isParameterAutomated = [this] (int index) { return isParameterAutomated (index); };
     panel.onRemoveAutomation = [this] (int index) { removeParameterAutomation (index); };
     panel.onMapMidi = [this] (int index) { mapParameterMidi (index); };
+    panel.isMidiMappingAvailable = [this] { return callbacks.beginMidiLearn != nullptr; };
     addChildComponent (panel);
 }
 
 std::array<effects::InsertEffectKnobPanel*, Content::panelCount> Content::allPanels() noexcept
 {
-    return {&filterPanel, &equalizerPanel, &compressorPanel, &delayPanel, &vinylSimPanel, &reverbPanel,
-            &modulationPanel};
+    return {&filterPanel,   &equalizerPanel, &compressorPanel, &delayPanel,
+            &vinylSimPanel, &reverbPanel,    &modulationPanel};
 }
 
 bool Content::refreshInsertFromSession()
@@ -368,24 +368,37 @@ juce::String Content::categoryHeading (domain::InsertEffectType type)
 {
     switch (type)
     {
-    case Type::reverb: return "REVERB";
+    case Type::reverb:
+        return "REVERB";
     case Type::delay:
-    case Type::tapeDelay: return "DELAY";
+    case Type::tapeDelay:
+        return "DELAY";
     case Type::filterLowPass:
     case Type::filterBandPass:
-    case Type::filterHighPass: return "FILTER";
+    case Type::filterHighPass:
+        return "FILTER";
     case Type::ringMod:
     case Type::flanger:
-    case Type::phaser: return "MODULATION";
+    case Type::phaser:
+        return "MODULATION";
     case Type::comp:
     case Type::limit:
-    case Type::drumCompressor: return "DYNAMICS";
+    case Type::drumCompressor:
+        return "DYNAMICS";
     case Type::eqLow:
     case Type::eqMid:
-    case Type::eqHigh: return "EQUALIZER";
-    case Type::vinylSim: return "VINYL SIM";
-    default: return "INSERT EFFECT";
+    case Type::eqHigh:
+        return "EQUALIZER";
+    case Type::vinylSim:
+        return "VINYL SIM";
+    case Type::pitch:
+    case Type::pitchFree:
+    case Type::timeStretch:
+    case Type::stutter:
+        break;
     }
+
+    return "INSERT EFFECT";
 }
 
 void Content::closeWindow()
@@ -455,7 +468,8 @@ void Content::paint (juce::Graphics& g)
     g.setColour (theme.getColour (Role::primaryText));
     ui::drawSpacedText (g, effectName(), titleArea, ui::makeUiFont (15.5f, juce::Font::bold), 1.0f);
 
-    const juce::Rectangle<int> headingArea (bounds.getX() + 18, bounds.getY() + 56, std::max (0, bounds.getWidth() - 36),
+    const juce::Rectangle<int> headingArea (bounds.getX() + 18, bounds.getY() + 56,
+                                            std::max (0, bounds.getWidth() - 36),
                                             std::min (18, std::max (0, bounds.getHeight() - 68)));
     g.setColour (theme.getColour (Role::accent));
     ui::drawSpacedTextLeft (g, categoryHeading (insert.type), headingArea, ui::makeUiFont (10.5f, juce::Font::bold),

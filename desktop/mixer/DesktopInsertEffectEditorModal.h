@@ -206,8 +206,7 @@ public:
     void closeWindow();
 
 private:
-    template <typename Panel>
-    void bindEffectModal (Panel& panel);
+    template <typename Panel> void bindEffectModal (Panel& panel);
     std::array<effects::InsertEffectKnobPanel*, panelCount> allPanels() noexcept;
     void beginEdit (const juce::String& name);
     void commitEdit();

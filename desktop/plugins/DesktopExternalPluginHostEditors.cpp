@@ -81,9 +81,9 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId 
         const auto fail = [&] (const std::exception* exception)
         {
             writeRuntimeLog ("editor window show exception effect=" + text (effectId) + messagePart (exception));
-            return ExternalPluginLoadResult{false, exception != nullptr ? std::string ("PLUGIN EDITOR SHOW FAILED: ") +
-                                                                              exception->what()
-                                                                        : std::string ("PLUGIN EDITOR SHOW FAILED")};
+            return ExternalPluginLoadResult{false, exception != nullptr
+                                                       ? std::string ("PLUGIN EDITOR SHOW FAILED: ") + exception->what()
+                                                       : std::string ("PLUGIN EDITOR SHOW FAILED")};
         };
 
         try

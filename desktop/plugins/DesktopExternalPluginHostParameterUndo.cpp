@@ -88,8 +88,8 @@ void DesktopExternalPluginHost::Impl::attachParameterMonitor (ExternalPluginSlot
     try
     {
         auto previous = std::move (slot.monitor);
-        slot.monitor = std::make_unique<ExternalPluginParameterUndoMonitor> (effectId, *slot.instance,
-                                                                              &applyingParameter);
+        slot.monitor =
+            std::make_unique<ExternalPluginParameterUndoMonitor> (effectId, *slot.instance, &applyingParameter);
         previous.reset();
     }
     catch (const std::exception& exception)
@@ -170,9 +170,8 @@ void DesktopExternalPluginHost::Impl::flushParameterUndo()
     }
 }
 
-bool DesktopExternalPluginHost::Impl::applyParameterValue (const std::string& effectId,
-                                                           const juce::String& parameterId, int parameterIndex,
-                                                           float value)
+bool DesktopExternalPluginHost::Impl::applyParameterValue (const std::string& effectId, const juce::String& parameterId,
+                                                           int parameterIndex, float value)
 {
     const juce::ScopedLock table (tableLock);
     auto* slot = findSlotByEffectId (effectId);

@@ -21,8 +21,7 @@ namespace
     }
 
     /** Runs a call into plug-in code; an exception is logged as `what` and answered false. */
-    template <typename Call>
-    bool guarded (const juce::String& what, Call&& call)
+    template <typename Call> bool guarded (const juce::String& what, Call&& call)
     {
         try
         {
@@ -445,7 +444,8 @@ void PluginEditorWindow::Content::ResizeHandle::mouseDown (const juce::MouseEven
 
 void PluginEditorWindow::Content::ResizeHandle::mouseDrag (const juce::MouseEvent& event)
 {
-    window.setBounds (resizedBounds (startBounds, event.getDistanceFromDragStartX(), event.getDistanceFromDragStartY()));
+    window.setBounds (
+        resizedBounds (startBounds, event.getDistanceFromDragStartX(), event.getDistanceFromDragStartY()));
 }
 
 void PluginEditorWindow::Content::ResizeHandle::mouseUp (const juce::MouseEvent&)

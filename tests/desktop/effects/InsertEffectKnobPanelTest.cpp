@@ -81,7 +81,7 @@ namespace
         overlay.dismiss();
     }
 
-    TEST (InsertEffectKnobPanel, RemoveAutomationIsOfferedOnlyForAnAutomatedParameter)
+    TEST (InsertEffectKnobPanel, RemoveAutomationIsOfferedOnlyForAnAutomatedParameterAndMapMidiOnlyWithLearn)
     {
         ui::ThemeSettings theme;
         ui::DropdownMenuOverlay overlay (theme);
@@ -97,10 +97,13 @@ namespace
         panel.configure (Type::comp, domain::defaultInsertEffectParameters (Type::comp));
         auto automated = false;
         panel.isParameterAutomated = [&automated] (int) { return automated; };
+        auto learnAvailable = false;
+        panel.isMidiMappingAvailable = [&learnAvailable] { return learnAvailable; };
 
         for (const auto withLane : {false, true})
         {
             automated = withLane;
+            learnAvailable = withLane;
             test::rightClickAt (panel.getKnob (0), {40, 40});
             ASSERT_TRUE (overlay.isShowingMenu());
             auto& list = overlay.getMainList();
@@ -108,6 +111,10 @@ namespace
             const auto& item = list.getItemButton (1)->getItem();
             EXPECT_EQ (item.text, "REMOVE AUTOMATION");
             EXPECT_EQ (item.enabled, withLane);
+            // Without a MIDI learn to start, MAP MIDI would do nothing.
+            const auto& mapMidi = list.getItemButton (2)->getItem();
+            EXPECT_EQ (mapMidi.text, "MAP MIDI");
+            EXPECT_EQ (mapMidi.enabled, learnAvailable);
             overlay.dismiss();
         }
     }
@@ -121,7 +128,8 @@ namespace
 
         ASSERT_EQ (panel.getVisibleKnobCount(), 5);
         const char* names[] = {"THRESHOLD", "RATIO", "ATTACK", "RELEASE", "GAIN"};
-        const char* texts[] = {"0.0 dB", "4.0:1", "16.8 ms", "171.0 ms", "0.0 dB"};
+        // RATIO's default 0.3 (a float, a hair above) gives 1.5 + 8.5 v = 4.0500001: "4.1:1".
+        const char* texts[] = {"0.0 dB", "4.1:1", "16.8 ms", "171.0 ms", "0.0 dB"};
 
         for (int i = 0; i < 5; ++i)
         {
@@ -158,7 +166,8 @@ namespace
         test::dragAt (dragged, {40, 80}, {40, 56}); // to 0.2
         ASSERT_TRUE (dragged.isInGesture());
 
-        panel.syncValues ({0.5f, 0.9f, 0.1f, 0.0f, 0.0f}, {0.25f, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        panel.syncValues ({0.5f, 0.9f, 0.1f, 0.0f, 0.0f},
+                          {0.25f, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
         EXPECT_FLOAT_EQ (panel.getKnob (0).getValue(), 0.25f); // automated value wins
         EXPECT_FLOAT_EQ (dragged.getValue(), 0.2f);
         EXPECT_FLOAT_EQ (panel.getKnob (2).getValue(), 0.1f);
@@ -170,10 +179,11 @@ namespace
         for (int value = 0; value < domain::insertEffectTypeCount; ++value)
         {
             const auto type = static_cast<Type> (value);
-            const auto handled = int (FilterEffectModal::handlesType (type)) + int (EqualizerEffectModal::handlesType (type)) +
-                                 int (CompressorEffectModal::handlesType (type)) + int (DelayEffectModal::handlesType (type)) +
-                                 int (VinylSimEffectModal::handlesType (type)) + int (ReverbEffectModal::handlesType (type)) +
-                                 int (ModulationEffectModal::handlesType (type));
+            const auto handled =
+                int (FilterEffectModal::handlesType (type)) + int (EqualizerEffectModal::handlesType (type)) +
+                int (CompressorEffectModal::handlesType (type)) + int (DelayEffectModal::handlesType (type)) +
+                int (VinylSimEffectModal::handlesType (type)) + int (ReverbEffectModal::handlesType (type)) +
+                int (ModulationEffectModal::handlesType (type));
             EXPECT_EQ (handled, domain::isAvailableInsertEffectType (type) ? 1 : 0) << value;
         }
     }

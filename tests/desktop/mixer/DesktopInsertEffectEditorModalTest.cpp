@@ -148,21 +148,24 @@ namespace
         EXPECT_EQ (f.edits, expected);
     }
 
-    TEST (DesktopInsertEffectEditorModal, KeysPlayAndHideAndTheFourUnofferedTypesShowNoKnobs)
+    TEST (DesktopInsertEffectEditorModal, KeysPlayAndHideAndTheFourUnofferedTypesHaveTheGenericHeading)
     {
         EditorFixture f;
-        auto chain = *f.session.findInsertChain (f.group);
-        auto pitch = domain::makeInternalInsertEffect (Type::pitch);
-        chain.push_back (pitch);
-        ASSERT_TRUE (f.session.setInsertChain (f.group, chain));
+        const auto id = f.addInsert (Type::comp);
 
-        f.modal.showForInsert (f.group, "GROUP", pitch.id);
-        auto* window = f.modal.findWindow (pitch.id);
+        f.modal.showForInsert (f.group, "GROUP", id);
+        auto* window = f.modal.findWindow (id);
         ASSERT_NE (window, nullptr);
         auto& content = window->getContent();
-        EXPECT_EQ (content.getActivePanel(), nullptr);
-        EXPECT_EQ (content.categoryHeading (Type::pitch), "INSERT EFFECT");
+        EXPECT_NE (content.getActivePanel(), nullptr);
         EXPECT_EQ (content.getTitleArea(), juce::Rectangle<int> (54, 0, 300, 44));
+
+        // No chain holds the four types the chooser never offers (the session refuses them), so
+        // no window of theirs can open; should one, it reads "INSERT EFFECT" over no knobs.
+        for (const auto type : {Type::pitch, Type::pitchFree, Type::timeStretch, Type::stutter})
+            EXPECT_EQ (content.categoryHeading (type), "INSERT EFFECT");
+
+        EXPECT_EQ (content.categoryHeading (Type::comp), "DYNAMICS");
 
         EXPECT_TRUE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
         EXPECT_EQ (f.playToggles, 1);

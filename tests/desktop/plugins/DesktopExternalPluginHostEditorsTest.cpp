@@ -10,8 +10,9 @@ namespace
 {
     using qo::test::LogCapture;
 
-    ExternalPluginLoadResult show (InProcessPluginHost& host, const std::string& id, const juce::String& kind,
-                                   std::function<bool (bool)> onBypass = [] (bool) { return true; })
+    ExternalPluginLoadResult show (
+        InProcessPluginHost& host, const std::string& id, const juce::String& kind,
+        std::function<bool (bool)> onBypass = [] (bool) { return true; })
     {
         return host->showEditorForInsert (id, testPlugin (kind), false, std::move (onBypass), [] { return true; });
     }
@@ -100,14 +101,15 @@ namespace
     TEST (PluginEditorWindow, InstrumentWindowsHaveNoBypassAndARefusedBypassKeepsTheToggle)
     {
         InProcessPluginHost host;
-        ASSERT_TRUE (host->showEditorForInstrument ("pad-instrument:x", testPlugin ("Test Editor 240x200"),
-                                                    [] { return true; })
-                         .loaded);
+        ASSERT_TRUE (
+            host->showEditorForInstrument ("pad-instrument:x", testPlugin ("Test Editor 240x200"), [] { return true; })
+                .loaded);
         auto* instrument = host.impl().findEditorWindow ("pad-instrument:x")->getContent();
         EXPECT_FALSE (instrument->getBypassToggle().isVisible());
         EXPECT_EQ (instrument->getWidth() - instrument->getTitleArea().getWidth(), 150.0f);
 
-        ASSERT_TRUE (show (host, "a", "Test Editor 240x200", [] (bool) { return false; }).loaded);
+        // A window wide enough for the title beside BYPASS and PIN (720, the fallback width).
+        ASSERT_TRUE (show (host, "a", "Test Editor 0x0", [] (bool) { return false; }).loaded);
         auto* content = host.impl().findEditorWindow ("a")->getContent();
         EXPECT_EQ (content->getWidth() - content->getTitleArea().getWidth(), 260.0f);
         qo::test::click (content->getBypassToggle());
@@ -118,11 +120,12 @@ namespace
     {
         InProcessPluginHost host;
         std::vector<juce::KeyPress> forwarded;
-        host->setOnKeyPressed ([&forwarded] (const juce::KeyPress& key)
-                               {
-                                   forwarded.push_back (key);
-                                   return true;
-                               });
+        host->setOnKeyPressed (
+            [&forwarded] (const juce::KeyPress& key)
+            {
+                forwarded.push_back (key);
+                return true;
+            });
         auto spaces = 0;
         ASSERT_TRUE (host->showEditorForInsert ("a", testPlugin ("Test Editor 240x200"), false, {},
                                                 [&spaces] { return ++spaces > 0; })

@@ -30,6 +30,9 @@
         "Test Synth 2 In"      the synth with 2 inputs it cannot drop
         "Test Synth 4 In"      the synth with 4 inputs it cannot drop
         "Test Editor ..."      as Test Gain, with an editor (see createEditor)
+        "Test Params"          as Test Gain, with two parameters its own editor would move:
+                               "gain" (Gain) and "preset" (Preset, 0..2)
+        "Test Unnamed"         as Test Gain, with one parameter of no name
 
     Every instance reports to one `TestPluginLedger` (message thread, except
     the processing records).
@@ -96,6 +99,19 @@ public:
         , ledger (ledgerToUse)
         , kind (descriptionToUse.name)
     {
+        if (kind == "Test Params")
+        {
+            addHostedParameter (
+                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID ("gain", 1), "Gain", 0.0f, 1.0f, 1.0f));
+            addHostedParameter (
+                std::make_unique<juce::AudioParameterInt> (juce::ParameterID ("preset", 1), "Preset", 0, 2, 0));
+        }
+        else if (kind == "Test Unnamed")
+        {
+            addHostedParameter (
+                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID ("x", 1), "", 0.0f, 1.0f, 0.0f));
+        }
+
         ledger.events.push_back ("create " + kind.toStdString());
         ledger.latest = this;
         ledger.live.push_back (this);

@@ -19,17 +19,25 @@ namespace
         {
             if (step == 5)
             {
-                history.perform (std::make_unique<DesktopCallbackUndoAction> (
-                                     [&] { return pinTargetAlive && ++pinChanges > 0; },
-                                     [&] { return pinTargetAlive && ++pinChanges > 0; }),
-                                 "Change PIN to ON for Comp insert", true);
+                history.perform (
+                    std::make_unique<DesktopCallbackUndoAction> ([&] { return pinTargetAlive && ++pinChanges > 0; },
+                                                                 [&] { return pinTargetAlive && ++pinChanges > 0; }),
+                    "Change PIN to ON for Comp insert", true);
                 continue;
             }
 
             value = step;
             history.perform (std::make_unique<DesktopCallbackUndoAction> (
-                                 [&value, step] { value = step - 1 == 5 ? 4 : step - 1; return true; },
-                                 [&value, step] { value = step; return true; }),
+                                 [&value, step]
+                                 {
+                                     value = step - 1 == 5 ? 4 : step - 1;
+                                     return true;
+                                 },
+                                 [&value, step]
+                                 {
+                                     value = step;
+                                     return true;
+                                 }),
                              "Step " + juce::String (step), true);
         }
 
