@@ -58,6 +58,9 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
 
     callbacks.focusAutomation = [this] (DesktopAutomationFocusRequest request) { focusAutomationLane (request); };
     callbacks.beginMidiLearn = [this] (domain::MidiMappedParameter parameter) { beginMidiLearn (parameter, false); };
+    callbacks.openInsertEffectEditor =
+        [this] (runtime::MixerInsertTarget target, juce::String label, std::string effectId)
+    { openInsertEffectEditor (target, label, effectId); };
 
     return callbacks;
 }

@@ -78,6 +78,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     addChildrenInOrder();
     createProjectFlows();
     createTransport();
+    connectEffectEditors();
     createHeader();
     createTimelineWorkspace();
 

@@ -25,6 +25,7 @@
 #include "desktop/mcp/McpServerState.h"
 #include "desktop/midimapping/DesktopMidiMappedControl.h"
 #include "desktop/mixer/DesktopInsertEffectChooserModal.h"
+#include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
@@ -998,6 +999,26 @@ private:
         change callback does not repeat the rest of its work. */
     bool updatingInputsForDeviceChange = false;
     // <<< Timeline device inputs
+
+    //==============================================================================
+    // >>> Effect and plug-in editor windows (DesktopPlayerComponentEffectEditors.cpp)
+public:
+    /** Opens an insert's editor: a plug-in's own window, else the internal effect window. */
+    void openInsertEffectEditor (const runtime::MixerInsertTarget& target, const juce::String& label,
+                                 const std::string& effectId);
+    /** A plug-in insert's window, its BYPASS an undo step and Space the play/stop toggle. */
+    ExternalPluginLoadResult openExternalPluginWindow (const runtime::MixerInsertTarget& target,
+                                                       const domain::InsertEffectState& insert);
+    DesktopInsertEffectEditorModal& getInsertEffectEditorModal() noexcept { return *insertEffectEditorModal; }
+
+private:
+    /** The modal's eight callbacks and the host's key, undo and drag callbacks. */
+    void connectEffectEditors();
+    /** Every open editor window after an undo, redo or history jump. */
+    void refreshEffectEditorsAfterUndoRedo();
+
+    std::unique_ptr<DesktopInsertEffectEditorModal> insertEffectEditorModal;
+    // <<< Effect and plug-in editor windows
 
     JUCE_DECLARE_NON_COPYABLE (Impl)
 };

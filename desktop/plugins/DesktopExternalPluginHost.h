@@ -7,6 +7,7 @@
 #include "desktop/plugins/scanning/PluginScanRun.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
@@ -130,6 +131,34 @@ public:
     /** Entries "<format>\t<plug-in>". */
     juce::StringArray getScanQuarantine() const;
     juce::File getScanLogFile() const;
+
+    //==============================================================================
+    // Editor windows (message thread).
+
+    /** Shows an insert's plug-in editor in its window (reused, or loaded and made);
+        `onBypassChanged` sets the insert's bypass as an undo step and answers whether it did,
+        `onSpace` is the play/stop toggle. "PLUGIN WINDOW READY", or why not. */
+    ExternalPluginLoadResult showEditorForInsert (const std::string& effectId,
+                                                  const domain::ExternalPluginInsertState& plugin, bool bypassed,
+                                                  std::function<bool (bool)> onBypassChanged,
+                                                  std::function<bool()> onSpace);
+    /** The same for an instrument slot key: no BYPASS. */
+    ExternalPluginLoadResult showEditorForInstrument (const std::string& instrumentKey,
+                                                      const domain::ExternalPluginInsertState& plugin,
+                                                      std::function<bool()> onSpace);
+    /** Keeps the visible editor windows on top for 8 s, during which opening an editor closes no
+        other window; the time the hold ends. */
+    double raiseEditorWindowsTemporarily();
+    /** The BYPASS switch of the effect's window shows the state. */
+    void setEditorBypassState (const std::string& effectId, bool bypassed);
+
+    /** Keys typed in an editor window that are not Space. */
+    void setOnKeyPressed (std::function<bool (const juce::KeyPress&)> handler);
+    /** Records the plug-ins' parameter, preset and pin steps; without one, nothing is polled. */
+    void setParameterUndoRecorder (std::function<void (std::unique_ptr<juce::UndoableAction>, juce::String)> recorder);
+    /** Which internal drags an editor window answers, and how one becomes a native file drag. */
+    void setEditorDragHandlers (std::function<bool (const juce::var&)> isInterested,
+                                std::function<bool (const juce::var&, juce::Component&)> startNativeDrag);
 
     Impl& getImpl() noexcept { return *impl; }
 

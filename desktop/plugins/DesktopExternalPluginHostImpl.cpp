@@ -113,8 +113,7 @@ DesktopExternalPluginHost::Impl::~Impl()
 
 void DesktopExternalPluginHost::Impl::timerCallback()
 {
-    drainRenderingReports();
-    freeIdlePrivateSlots();
+    runTimerTick();
 }
 
 //==============================================================================
@@ -265,6 +264,11 @@ void DesktopExternalPluginHost::Impl::waitForAudioThread()
 void DesktopExternalPluginHost::Impl::releaseSlot (ExternalPluginSlot& slot)
 {
     const auto wasPrivate = slot.owner.load() != std::thread::id();
+
+    // The editor of an instance goes before the instance.
+    if (! wasPrivate)
+        closeEditorsForEffect (slot.effectId);
+
     unpublishSlot (slot);
     waitForAudioThread();
     destroySlotInstance (slot);
@@ -276,6 +280,8 @@ void DesktopExternalPluginHost::Impl::releaseSlot (ExternalPluginSlot& slot)
 void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& slot)
 {
     const auto label = " effect=" + toJuceString (slot.effectId) + " plugin=" + displayNameOf (slot.description);
+
+    slot.monitor.reset();
 
     if (slot.instance != nullptr)
     {
@@ -329,6 +335,7 @@ void DesktopExternalPluginHost::Impl::releaseUnusedInserts (const std::vector<st
 
 void DesktopExternalPluginHost::Impl::releaseAll()
 {
+    destroyAllEditorWindows();
     const juce::ScopedLock table (tableLock);
 
     for (auto& slot : slots)
