@@ -1,7 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/mixer/InsertEffectNames.h"
-#include "desktop/undo/PassOverFailedUndoAction.h"
 
 // The controller's side of the editor windows: the internal effect windows' modal it owns,
 // the plug-in host's editor windows, and the insert editors the mixer strips open. Message

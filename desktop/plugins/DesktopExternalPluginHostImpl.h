@@ -3,10 +3,10 @@
 #include "desktop/plugins/DesktopExternalPluginHost.h"
 #include "desktop/plugins/ExternalPluginRenderingReports.h"
 #include "desktop/plugins/ExternalPluginSlot.h"
+#include "desktop/plugins/PluginEditorWindow.h"
 #include "desktop/plugins/scanning/PluginScanLog.h"
 #include "desktop/plugins/scanning/PluginScanRun.h"
 #include "desktop/plugins/scanning/PluginScanSettings.h"
-#include "desktop/plugins/PluginEditorWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>

@@ -1,7 +1,6 @@
 #include "desktop/undo/DesktopUndoHistory.h"
 
 #include "desktop/undo/DesktopHistoryMarkerUndoAction.h"
-#include "desktop/undo/PassOverFailedUndoAction.h"
 
 #include <juce_events/juce_events.h>
 
@@ -66,9 +65,7 @@ bool DesktopUndoHistory::perform (std::unique_ptr<juce::UndoableAction> action, 
     if (projected > memoryCeilingUnits)
         manager.setMaxNumberOfStoredUnits (memoryCeilingUnits, 1);
 
-    // A step whose target is gone by the time it is undone or redone is passed over instead of
-    // making the manager forget every step.
-    const auto performed = manager.perform (new PassOverFailedUndoAction (std::move (action)));
+    const auto performed = manager.perform (action.release());
     manager.setMaxNumberOfStoredUnits (maximumStoredUnits, minimumStoredTransactions);
 
     if (performed)

@@ -71,6 +71,10 @@ struct PresetChoosers final : DesktopFileChoosers
         answers->offeredSaveFile = initial;
         onChosen (answers->saveTarget);
     }
+    void chooseFolder (const juce::String&, const juce::File&, std::function<void (juce::File)> onChosen) override
+    {
+        onChosen ({});
+    }
 
     std::shared_ptr<Answers> answers;
 };

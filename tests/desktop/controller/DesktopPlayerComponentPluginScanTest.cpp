@@ -27,6 +27,11 @@ struct AnsweringChoosers final : DesktopFileChoosers
         onChosen ({});
     }
     void chooseAudioFile (std::function<void (juce::File)> onChosen) override { onChosen ({}); }
+    void chooseMidiMappingPresetToLoad (std::function<void (juce::File)> onChosen) override { onChosen ({}); }
+    void chooseMidiMappingPresetSaveTarget (const juce::File&, std::function<void (juce::File)> onChosen) override
+    {
+        onChosen ({});
+    }
     void chooseFolder (const juce::String& title, const juce::File&, std::function<void (juce::File)> onChosen) override
     {
         titles->push_back (title);

@@ -112,12 +112,15 @@ namespace
         EXPECT_TRUE (f.history.redo());
         EXPECT_TRUE (window->isPinned());
 
-        // Unpinned by undo, the window goes when another editor opens; the step then does nothing.
+        // Unpinned by undo, the window goes when another editor opens; the step then changes
+        // nothing and answers false, so the history is dropped as for any step that fails.
         f.history.undo();
         f.modal.showForInsert (f.group, "GROUP", other);
         EXPECT_EQ (f.modal.findWindow (comp), nullptr);
-        EXPECT_TRUE (f.history.redo());
-        EXPECT_EQ (f.history.getUndoStepNames().size(), 1u);
+        f.history.redo();
+        EXPECT_EQ (f.modal.findWindow (comp), nullptr);
+        EXPECT_TRUE (f.history.getUndoStepNames().empty());
+        EXPECT_FALSE (f.history.canRedo());
     }
 
     TEST (DesktopInsertEffectEditorModal, AKnobDragWritesCoalescedAndIsOneNamedStep)
