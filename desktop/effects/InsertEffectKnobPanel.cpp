@@ -1,5 +1,7 @@
 #include "desktop/effects/InsertEffectKnobPanel.h"
 
+#include "project/Utf8Text.h"
+
 #include "ui/text/UiFont.h"
 
 #include <algorithm>
@@ -93,8 +95,8 @@ void InsertEffectKnobPanel::setDropdownOverlay (ui::DropdownMenuOverlay* overlay
 void InsertEffectKnobPanel::configureKnobs (domain::InsertEffectType type, const std::array<float, knobCount>& values,
                                             const Formatter& formatter)
 {
-    const auto spec = domain::insertEffectParameterSpec (type);
-    visibleKnobCount = std::clamp (static_cast<int> (spec.parameterCount), 1, knobCount);
+    const auto parameters = domain::insertEffectParameterSpec (type);
+    visibleKnobCount = std::clamp (static_cast<int> (parameters.parameterCount), 1, knobCount);
 
     for (int i = 0; i < knobCount; ++i)
     {
@@ -111,13 +113,12 @@ void InsertEffectKnobPanel::configureKnobs (domain::InsertEffectType type, const
             continue;
         }
 
-        const auto name =
-            juce::String (juce::CharPointer_UTF8 (std::string (spec.parameters[index].name).c_str())).toUpperCase();
+        const auto name = project::toJuceString (parameters.parameters[index].name).toUpperCase();
         label.setText (name, juce::dontSendNotification);
         knob.setAutomationLabel (automationLabelPrefix.isNotEmpty() ? automationLabelPrefix + " - " + name
                                                                     : juce::String());
         knob.valueFormatter = [formatter, type, i] (float v) { return formatter (type, i, v); };
-        knob.setDefaultValue (spec.parameters[index].defaultValue);
+        knob.setDefaultValue (parameters.parameters[index].defaultValue);
         knob.setValue (std::clamp (values[index], 0.0f, 1.0f));
     }
 

@@ -1,6 +1,7 @@
 #include "desktop/mixer/InsertEffectNames.h"
 
 #include "desktop/mixer/MixerParameters.h"
+#include "project/Utf8Text.h"
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@ namespace qo::desktop
 namespace
 {
     constexpr double newLaneEndBeat = 384.0;
-
-    juce::String text (std::string_view value)
-    {
-        return juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
-    }
 } // namespace
 
 juce::String insertTargetDisplayName (const runtime::MixerInsertTarget& target)
@@ -49,26 +45,26 @@ std::string insertParameterAutomationId (const domain::InsertEffectState& insert
 juce::String insertShortName (const domain::InsertEffectState& insert)
 {
     if (insert.isExternalPlugin())
-        return text (insert.plugin.displayName());
+        return project::toJuceString (insert.plugin.displayName());
 
-    return text (domain::insertEffectTypeLabel (insert.type));
+    return project::toJuceString (domain::insertEffectTypeLabel (insert.type));
 }
 
 juce::String insertDisplayName (const domain::InsertEffectState& insert)
 {
     if (insert.isExternalPlugin() && insert.plugin.displayName().empty())
-        return text (insert.plugin.identifier);
+        return project::toJuceString (insert.plugin.identifier);
 
     return insertShortName (insert);
 }
 
 juce::String insertParameterDisplayName (const domain::InsertEffectState& insert, int index)
 {
-    const auto spec = domain::insertEffectParameterSpec (insert.type);
+    const auto parameters = domain::insertEffectParameterSpec (insert.type);
 
-    if (index >= 0 && index < spec.parameterCount && index < domain::insertEffectParameterSlots)
-        if (const auto name = spec.parameters[static_cast<std::size_t> (index)].name; ! name.empty())
-            return text (name).toUpperCase();
+    if (index >= 0 && index < parameters.parameterCount && index < domain::insertEffectParameterSlots)
+        if (const auto name = parameters.parameters[static_cast<std::size_t> (index)].name; ! name.empty())
+            return project::toJuceString (name).toUpperCase();
 
     return "PARAMETER " + juce::String (index + 1);
 }

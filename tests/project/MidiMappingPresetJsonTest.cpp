@@ -1,4 +1,5 @@
 #include "project/MidiMappingPresetJson.h"
+#include "tests/support/MidiMappingFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,6 @@ namespace project = qo::project;
 
 namespace
 {
-domain::MidiMapping groupLevel (std::uint32_t controller, std::uint16_t group)
-{
-    domain::MidiMapping mapping;
-    mapping.source = {domain::MidiMappingSourceKind::controller, 1, controller};
-    mapping.parameter.targetKind = domain::MidiMappingTargetKind::group;
-    mapping.parameter.groupId = group;
-    mapping.parameter.parameterId = "mix.levelDecibels";
-    mapping.parameter.targetLabel = "GROUP " + std::to_string (group);
-    mapping.parameter.parameterLabel = "LEVEL";
-    return mapping;
-}
-
 std::string readError (const std::string& text)
 {
     try
@@ -38,8 +27,9 @@ std::string readError (const std::string& text)
 
 TEST (MidiMappingPresetJson, IsOneJsonLineWithTheFormatKeysFirst)
 {
-    auto invalid = groupLevel (9, 0); // group 0: not a valid target
-    const auto text = project::writeMidiMappingPreset ({groupLevel (7, 1), invalid, groupLevel (8, 2)});
+    auto invalid = qo::test::groupLevelMapping (9, 0); // group 0: not a valid target
+    const auto text = project::writeMidiMappingPreset (
+        {qo::test::groupLevelMapping (7, 1), invalid, qo::test::groupLevelMapping (8, 2)});
 
     EXPECT_EQ (text.find ('\n'), std::string::npos);
     EXPECT_NE (static_cast<unsigned char> (text[0]), 0xEF) << "no byte-order mark";
@@ -48,8 +38,8 @@ TEST (MidiMappingPresetJson, IsOneJsonLineWithTheFormatKeysFirst)
 
     const auto read = project::readMidiMappingPreset (text);
     ASSERT_EQ (read.size(), 2u) << "the invalid mapping is neither written nor read";
-    EXPECT_EQ (read[0], groupLevel (7, 1));
-    EXPECT_EQ (read[1], groupLevel (8, 2));
+    EXPECT_EQ (read[0], qo::test::groupLevelMapping (7, 1));
+    EXPECT_EQ (read[1], qo::test::groupLevelMapping (8, 2));
 }
 
 TEST (MidiMappingPresetJson, ReadsLeniently)

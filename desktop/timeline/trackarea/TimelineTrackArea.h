@@ -316,6 +316,9 @@ public:
     bool beginClipResize (int edge, juce::ModifierKeys modifiers);
     void updateEdgeResizeDrag (juce::Point<int> position, juce::ModifierKeys modifiers);
     bool commitClipResize();
+    /** The row under `point` inside the lanes when it is an audio track's: fade and gain
+        handles are looked for there. */
+    std::optional<TimelineRowHit> findAudioTrackRowAt (juce::Point<int> point) const;
     std::optional<std::pair<int, SelectedTimelineItem>> findFadeHandle (juce::Point<int> point) const;
     bool beginFadeDrag (const SelectedTimelineItem& item, int which, int pressX);
     void updateFadeDrag (int x);
@@ -367,6 +370,9 @@ public:
     bool duplicateSelectedItems();
     bool deleteSelectedItems();
     bool duplicateItemAt (const SelectedTimelineItem& item, sequencer::Tick startTick, SelectedTimelineItem& copy);
+    /** Ends a paste or duplicate: selects the copies (the primary one, else the first), publishes
+        the song and closes the open sequencer edit; false when nothing was placed. */
+    bool finishPlacedCopies (const std::vector<SelectedTimelineItem>& copies, const SelectedTimelineItem& primary);
     bool canDuplicateSelection() const;
     /** An engine and a clipboard holding something. */
     bool canPaste() const noexcept;

@@ -318,6 +318,11 @@ bool TimelineTrackArea::pasteClipboard()
         }
     }
 
+    return finishPlacedCopies (copies, primary);
+}
+
+bool TimelineTrackArea::finishPlacedCopies (const std::vector<Item>& copies, const Item& primary)
+{
     if (copies.empty())
     {
         if (onCommitSequencerEdit != nullptr)
@@ -391,24 +396,7 @@ bool TimelineTrackArea::duplicateSelectedItems()
         }
     }
 
-    if (copies.empty())
-    {
-        if (onCommitSequencerEdit != nullptr)
-            onCommitSequencerEdit();
-
-        return false;
-    }
-
-    setSelection (copies, primary.kind != Item::none ? primary : copies.front());
-    refreshSongSchedule();
-    session.commitSequencerEdit (*engine, false);
-    rebuildRows();
-    notifyTimelineViewChanged();
-
-    if (onCommitSequencerEdit != nullptr)
-        onCommitSequencerEdit();
-
-    return true;
+    return finishPlacedCopies (copies, primary);
 }
 
 bool TimelineTrackArea::deleteSelectedItems()

@@ -641,7 +641,7 @@ void TimelineTrackArea::finishResize (juce::Point<int> position, juce::ModifierK
 }
 
 //==============================================================================
-std::optional<std::pair<int, SelectedTimelineItem>> TimelineTrackArea::findFadeHandle (juce::Point<int> point) const
+std::optional<TimelineRowHit> TimelineTrackArea::findAudioTrackRowAt (juce::Point<int> point) const
 {
     if (engine == nullptr || ! getLanesViewport().contains (point))
         return std::nullopt;
@@ -655,6 +655,18 @@ std::optional<std::pair<int, SelectedTimelineItem>> TimelineTrackArea::findFadeH
 
     if (row.kind != TimelineRowKind::audioTrack || row.audioLaneId == 0)
         return std::nullopt;
+
+    return hit;
+}
+
+std::optional<std::pair<int, SelectedTimelineItem>> TimelineTrackArea::findFadeHandle (juce::Point<int> point) const
+{
+    const auto hit = findAudioTrackRowAt (point);
+
+    if (! hit.has_value())
+        return std::nullopt;
+
+    const auto& row = rows[static_cast<std::size_t> (hit->index)];
 
     const auto lanes = getLanesViewport();
     const auto y0 = hit->bounds.getY();
@@ -784,18 +796,12 @@ void TimelineTrackArea::finishFadeDrag (int x)
 
 std::optional<SelectedTimelineItem> TimelineTrackArea::findGainHandle (juce::Point<int> point) const
 {
-    if (engine == nullptr || ! getLanesViewport().contains (point))
-        return std::nullopt;
-
-    const auto hit = findRowAt (point);
+    const auto hit = findAudioTrackRowAt (point);
 
     if (! hit.has_value())
         return std::nullopt;
 
     const auto& row = rows[static_cast<std::size_t> (hit->index)];
-
-    if (row.kind != TimelineRowKind::audioTrack || row.audioLaneId == 0)
-        return std::nullopt;
 
     const auto lanes = getLanesViewport();
     const auto y0 = hit->bounds.getY();

@@ -1,6 +1,7 @@
 #include "tests/desktop/settings/SettingsModalFixture.h"
 
 #include "desktop/settings/SettingsMidiMappingRow.h"
+#include "tests/support/MidiMappingFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@ namespace domain = qo::domain;
 
 namespace
 {
-domain::MidiMapping groupLevel (std::uint32_t controller, std::uint16_t group)
-{
-    domain::MidiMapping mapping;
-    mapping.source = {domain::MidiMappingSourceKind::controller, 1, controller};
-    mapping.parameter.targetKind = domain::MidiMappingTargetKind::group;
-    mapping.parameter.groupId = group;
-    mapping.parameter.parameterId = "mix.levelDecibels";
-    mapping.parameter.targetLabel = "Group " + std::to_string (group);
-    mapping.parameter.parameterLabel = "Level";
-    return mapping;
-}
-
 struct MidiPage : SettingsModalFixture
 {
     MidiPage()
@@ -113,10 +102,10 @@ TEST_F (MidiPage, TheListShowsOneRowPerMappingOrItsEmptyText)
     domain::MidiMappingList ten;
 
     for (std::uint16_t group = 1; group <= 8; ++group)
-        ten.push_back (groupLevel (group, group));
+        ten.push_back (qo::test::groupLevelMapping (group, group));
 
-    ten.push_back (groupLevel (20, 1));
-    ten.push_back (groupLevel (21, 2));
+    ten.push_back (qo::test::groupLevelMapping (20, 1));
+    ten.push_back (qo::test::groupLevelMapping (21, 2));
     modal->setMidiMappings (ten);
     EXPECT_FALSE (content.isEmpty());
     ASSERT_EQ (modal->getMidiMappingRows().size(), 10u);
@@ -128,7 +117,7 @@ TEST_F (MidiPage, TheListShowsOneRowPerMappingOrItsEmptyText)
     EXPECT_EQ (content.getWidth(), 420) << "a narrow list scrolls sideways";
     EXPECT_EQ (modal->getMidiMappingRows()[3]->getBounds(), juce::Rectangle<int> (0, 180, 420, 60));
 
-    modal->setMidiMappings ({groupLevel (7, 1)});
+    modal->setMidiMappings ({qo::test::groupLevelMapping (7, 1)});
     viewport.setSize (300, 300);
     modal->layoutMidiMappingRows();
     EXPECT_EQ (content.getHeight(), 300) << "one row: the viewport's height";
@@ -142,8 +131,8 @@ TEST_F (MidiPage, TheListShowsOneRowPerMappingOrItsEmptyText)
     qo::test::click (row.getRemoveButton());
     ASSERT_EQ (changed.size(), 1u);
     ASSERT_EQ (removed.size(), 1u);
-    EXPECT_EQ (changed[0], groupLevel (7, 1).parameter);
-    EXPECT_EQ (removed[0], groupLevel (7, 1).parameter);
+    EXPECT_EQ (changed[0], qo::test::groupLevelMapping (7, 1).parameter);
+    EXPECT_EQ (removed[0], qo::test::groupLevelMapping (7, 1).parameter);
 }
 
 TEST (SettingsMidiMappingRowLayout, AStandardRowPlacesItsTextsAndButtons)
