@@ -1,4 +1,6 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "desktop/plugins/PluginRuntimeLog.h"
+#include "project/Utf8Text.h"
 
 #include <chrono>
 #include <thread>
@@ -8,19 +10,7 @@
 // next tick, and the temporary raising during a drag. Message thread only.
 namespace qo::desktop
 {
-
-namespace
-{
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
-
-    juce::String messagePart (const std::exception* exception)
-    {
-        return exception != nullptr ? " message=" + juce::String::fromUTF8 (exception->what()) : juce::String();
-    }
-} // namespace
+using project::toJuceString;
 
 /** Pauses the slot's processing for one show or create call, after the calls in flight left. */
 class DesktopExternalPluginHost::Impl::EditorLifecyclePauseGuard
@@ -64,7 +54,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId 
     std::function<bool (bool)> onBypassChanged, std::function<bool()> onSpace, bool instrument)
 {
     finishPendingEditorCloses();
-    const auto label = " effect=" + text (effectId) + " plugin=" + text (plugin.displayName());
+    const auto label = " effect=" + toJuceString (effectId) + " plugin=" + toJuceString (plugin.displayName());
 
     if (effectId.empty() || ! plugin.isValid())
     {
@@ -76,11 +66,12 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId 
 
     const auto showWindow = [&] (PluginEditorWindow& window) -> ExternalPluginLoadResult
     {
-        writeRuntimeLog ("editor window show begin effect=" + text (effectId));
+        writeRuntimeLog ("editor window show begin effect=" + toJuceString (effectId));
 
         const auto fail = [&] (const std::exception* exception)
         {
-            writeRuntimeLog ("editor window show exception effect=" + text (effectId) + messagePart (exception));
+            writeRuntimeLog ("editor window show exception effect=" + toJuceString (effectId) +
+                             exceptionMessagePart (exception));
             return ExternalPluginLoadResult{false, exception != nullptr
                                                        ? std::string ("PLUGIN EDITOR SHOW FAILED: ") + exception->what()
                                                        : std::string ("PLUGIN EDITOR SHOW FAILED")};
@@ -103,7 +94,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId 
             return fail (nullptr);
         }
 
-        writeRuntimeLog ("editor window show done effect=" + text (effectId));
+        writeRuntimeLog ("editor window show done effect=" + toJuceString (effectId));
         return {true, "PLUGIN WINDOW READY"};
     };
 
@@ -158,7 +149,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId 
             return result;
         }
 
-        writeRuntimeLog ("editor window create begin effect=" + text (effectId));
+        writeRuntimeLog ("editor window create begin effect=" + toJuceString (effectId));
 
         PluginEditorWindow::Callbacks callbacks;
         callbacks.onBypassChanged = std::move (onBypassChanged);
@@ -177,7 +168,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId 
 
         const auto fail = [&] (const std::exception* exception)
         {
-            writeRuntimeLog ("editor window create exception effect=" + text (effectId) + messagePart (exception));
+            writeRuntimeLog ("editor window create exception effect=" + toJuceString (effectId) +
+                             exceptionMessagePart (exception));
             const ExternalPluginLoadResult result{
                 false, exception != nullptr ? std::string ("PLUGIN EDITOR CREATE FAILED: ") + exception->what()
                                             : std::string ("PLUGIN EDITOR CREATE FAILED")};
@@ -200,7 +192,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId 
         }
     }
 
-    writeRuntimeLog ("editor window create done effect=" + text (effectId));
+    writeRuntimeLog ("editor window create done effect=" + toJuceString (effectId));
     auto& window = *editorWindows.back();
 
     if (auto shown = showWindow (window); ! shown.loaded)
@@ -216,7 +208,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId 
         [safeWindow = juce::Component::SafePointer<PluginEditorWindow> (&window), effectId]
         {
             if (safeWindow != nullptr)
-                writeRuntimeLog ("editor window async alive effect=" + text (effectId));
+                writeRuntimeLog ("editor window async alive effect=" + toJuceString (effectId));
         });
 
     const ExternalPluginLoadResult result{true, "PLUGIN WINDOW READY"};
@@ -273,8 +265,8 @@ bool DesktopExternalPluginHost::Impl::pauseProcessingForEditorClose (const std::
 
     slot->editorPaused.store (true);
     slot->skipLogged.store (false);
-    writeRuntimeLog ("process editor-close pause effect=" + text (effectId) +
-                     " plugin=" + text (slot->description.displayName()));
+    writeRuntimeLog ("process editor-close pause effect=" + toJuceString (effectId) +
+                     " plugin=" + toJuceString (slot->description.displayName()));
     return true;
 }
 
@@ -289,7 +281,7 @@ void DesktopExternalPluginHost::Impl::requestEditorClose (const std::string& eff
             pendingEditorCloseIds.end())
             pendingEditorCloseIds.push_back (effectId);
 
-        writeRuntimeLog ("editor window close pending-destroy effect=" + text (effectId));
+        writeRuntimeLog ("editor window close pending-destroy effect=" + toJuceString (effectId));
     }
     else
     {
@@ -304,7 +296,7 @@ void DesktopExternalPluginHost::Impl::destroyEditorWindow (std::size_t index, co
     if (window == nullptr)
         return;
 
-    const auto effect = text (window->getEffectId());
+    const auto effect = toJuceString (window->getEffectId());
 
     try
     {
@@ -314,7 +306,7 @@ void DesktopExternalPluginHost::Impl::destroyEditorWindow (std::size_t index, co
     {
         window.release();
         writeRuntimeLog ("editor window destroy exception effect=" + effect + " reason=" + reason +
-                         messagePart (&exception));
+                         exceptionMessagePart (&exception));
     }
     catch (...)
     {
@@ -330,13 +322,13 @@ void DesktopExternalPluginHost::Impl::finishPendingEditorCloses()
 
     for (const auto& effectId : pending)
     {
-        writeRuntimeLog ("editor window close destroy begin effect=" + text (effectId));
+        writeRuntimeLog ("editor window close destroy begin effect=" + toJuceString (effectId));
 
         if (! effectId.empty())
             closeEditorsForEffect (effectId);
 
         setEditorLifecyclePause (effectId, false, "visible", true);
-        writeRuntimeLog ("editor window close destroy done effect=" + text (effectId));
+        writeRuntimeLog ("editor window close destroy done effect=" + toJuceString (effectId));
     }
 }
 

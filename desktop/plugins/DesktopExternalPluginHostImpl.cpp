@@ -1,4 +1,5 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "desktop/plugins/PluginRuntimeLog.h"
 
 #include "audio/effects/EngineInsertChainState.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
@@ -30,11 +31,6 @@ namespace
         return toJuceString (plugin.displayName());
     }
 
-    /** " message=" and the text for a standard exception, nothing for another. */
-    juce::String messagePart (const std::exception* exception)
-    {
-        return exception != nullptr ? " message=" + juce::String::fromUTF8 (exception->what()) : juce::String();
-    }
 } // namespace
 
 void ExternalPluginSlot::resetToFree()
@@ -141,7 +137,7 @@ juce::String DesktopExternalPluginHost::Impl::threadWord()
 
 void DesktopExternalPluginHost::Impl::writeRuntimeLog (const juce::String& line)
 {
-    juce::Logger::writeToLog ("QO Studio VST runtime: " + line);
+    writePluginRuntimeLog (line);
 }
 
 void DesktopExternalPluginHost::Impl::recordStatus (const std::string& effectId, const ExternalPluginLoadResult& result)
@@ -291,7 +287,7 @@ void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& s
         }
         catch (const std::exception& exception)
         {
-            writeRuntimeLog ("releaseResources exception" + label + messagePart (&exception));
+            writeRuntimeLog ("releaseResources exception" + label + exceptionMessagePart (&exception));
         }
         catch (...)
         {
@@ -305,7 +301,7 @@ void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& s
         catch (const std::exception& exception)
         {
             slot.instance.release();
-            writeRuntimeLog ("instance destroy exception" + label + messagePart (&exception));
+            writeRuntimeLog ("instance destroy exception" + label + exceptionMessagePart (&exception));
         }
         catch (...)
         {
@@ -362,7 +358,7 @@ domain::ExternalPluginInsertState DesktopExternalPluginHost::Impl::captureInsert
     const auto fail = [&] (const std::exception* exception)
     {
         writeRuntimeLog ("getStateInformation exception effect=" + toJuceString (effectId) +
-                         " plugin=" + displayNameOf (slot->description) + messagePart (exception));
+                         " plugin=" + displayNameOf (slot->description) + exceptionMessagePart (exception));
         const ExternalPluginLoadResult result{
             false, exception != nullptr ? "PLUGIN STATE CAPTURE FAILED: " + std::string (exception->what())
                                         : std::string ("PLUGIN STATE CAPTURE FAILED")};

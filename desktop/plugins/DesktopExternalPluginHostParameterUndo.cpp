@@ -1,4 +1,6 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "desktop/plugins/PluginRuntimeLog.h"
+#include "project/Utf8Text.h"
 
 #include <algorithm>
 
@@ -7,19 +9,7 @@
 // action that sets the values back. Message thread only.
 namespace qo::desktop
 {
-
-namespace
-{
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
-
-    juce::String messagePart (const std::exception* exception)
-    {
-        return exception != nullptr ? " message=" + juce::String::fromUTF8 (exception->what()) : juce::String();
-    }
-} // namespace
+using project::toJuceString;
 
 /** One plug-in's parameter changes as one step; the plug-in already holds the new values. */
 class DesktopExternalPluginHost::Impl::ParameterUndoAction final : public juce::UndoableAction
@@ -95,14 +85,14 @@ void DesktopExternalPluginHost::Impl::attachParameterMonitor (ExternalPluginSlot
     catch (const std::exception& exception)
     {
         slot.monitor.reset();
-        writeRuntimeLog ("parameter monitor create exception effect=" + text (effectId) +
-                         " plugin=" + text (slot.description.displayName()) + messagePart (&exception));
+        writeRuntimeLog ("parameter monitor create exception effect=" + toJuceString (effectId) + " plugin=" +
+                         toJuceString (slot.description.displayName()) + exceptionMessagePart (&exception));
     }
     catch (...)
     {
         slot.monitor.reset();
-        writeRuntimeLog ("parameter monitor create exception effect=" + text (effectId) +
-                         " plugin=" + text (slot.description.displayName()));
+        writeRuntimeLog ("parameter monitor create exception effect=" + toJuceString (effectId) +
+                         " plugin=" + toJuceString (slot.description.displayName()));
     }
 }
 
@@ -205,12 +195,13 @@ bool DesktopExternalPluginHost::Impl::applyParameterValue (const std::string& ef
     }
     catch (const std::exception& exception)
     {
-        writeRuntimeLog ("find parameter exception effect=" + text (effectId) + messagePart (&exception));
+        writeRuntimeLog ("find parameter exception effect=" + toJuceString (effectId) +
+                         exceptionMessagePart (&exception));
         parameter = nullptr;
     }
     catch (...)
     {
-        writeRuntimeLog ("find parameter exception effect=" + text (effectId));
+        writeRuntimeLog ("find parameter exception effect=" + toJuceString (effectId));
         parameter = nullptr;
     }
 
@@ -229,8 +220,8 @@ bool DesktopExternalPluginHost::Impl::applyParameterValue (const std::string& ef
                                         : std::string ("PLUGIN PARAMETER APPLY FAILED")};
         recordStatus (effectId, result);
         notifyPluginProblemAsync (effectId, result);
-        writeRuntimeLog ("parameter apply exception effect=" + text (effectId) +
-                         " plugin=" + text (slot->description.displayName()) + messagePart (exception));
+        writeRuntimeLog ("parameter apply exception effect=" + toJuceString (effectId) + " plugin=" +
+                         toJuceString (slot->description.displayName()) + exceptionMessagePart (exception));
         return false;
     };
 

@@ -1,4 +1,5 @@
 #include "desktop/plugins/ExternalPluginParameterUndoMonitor.h"
+#include "desktop/plugins/PluginRuntimeLog.h"
 
 #include "desktop/plugins/PluginEditorWindow.h"
 
@@ -10,16 +11,6 @@ namespace qo::desktop
 
 namespace
 {
-    void writeRuntimeLog (const juce::String& line)
-    {
-        juce::Logger::writeToLog ("QO Studio VST runtime: " + line);
-    }
-
-    juce::String messagePart (const std::exception* exception)
-    {
-        return exception != nullptr ? " message=" + juce::String::fromUTF8 (exception->what()) : juce::String();
-    }
-
     float clamped (float value)
     {
         return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.0f;
@@ -35,11 +26,12 @@ juce::String parameterDisplayName (juce::AudioProcessorParameter& parameter, int
     }
     catch (const std::exception& exception)
     {
-        writeRuntimeLog ("parameter display name exception index=" + juce::String (index) + messagePart (&exception));
+        writePluginRuntimeLog ("parameter display name exception index=" + juce::String (index) +
+                               exceptionMessagePart (&exception));
     }
     catch (...)
     {
-        writeRuntimeLog ("parameter display name exception index=" + juce::String (index));
+        writePluginRuntimeLog ("parameter display name exception index=" + juce::String (index));
     }
 
     return "PARAMETER " + juce::String (index + 1);
@@ -54,11 +46,11 @@ juce::String parameterIdOf (juce::AudioProcessorParameter& parameter)
     }
     catch (const std::exception& exception)
     {
-        writeRuntimeLog ("parameter id exception" + messagePart (&exception));
+        writePluginRuntimeLog ("parameter id exception" + exceptionMessagePart (&exception));
     }
     catch (...)
     {
-        writeRuntimeLog ("parameter id exception");
+        writePluginRuntimeLog ("parameter id exception");
     }
 
     return {};
@@ -90,11 +82,12 @@ ExternalPluginParameterUndoMonitor::ExternalPluginParameterUndoMonitor (std::str
             }
             catch (const std::exception& exception)
             {
-                writeRuntimeLog ("parameter initial value exception effect=" + effect + messagePart (&exception));
+                writePluginRuntimeLog ("parameter initial value exception effect=" + effect +
+                                       exceptionMessagePart (&exception));
             }
             catch (...)
             {
-                writeRuntimeLog ("parameter initial value exception effect=" + effect);
+                writePluginRuntimeLog ("parameter initial value exception effect=" + effect);
             }
 
             state->latestValue.store (value);
@@ -107,12 +100,12 @@ ExternalPluginParameterUndoMonitor::ExternalPluginParameterUndoMonitor (std::str
     }
     catch (const std::exception& exception)
     {
-        writeRuntimeLog ("parameter monitor init exception effect=" + effect + messagePart (&exception));
+        writePluginRuntimeLog ("parameter monitor init exception effect=" + effect + exceptionMessagePart (&exception));
         parameters.clear();
     }
     catch (...)
     {
-        writeRuntimeLog ("parameter monitor init exception effect=" + effect);
+        writePluginRuntimeLog ("parameter monitor init exception effect=" + effect);
         parameters.clear();
     }
 }
@@ -128,11 +121,12 @@ ExternalPluginParameterUndoMonitor::~ExternalPluginParameterUndoMonitor()
     }
     catch (const std::exception& exception)
     {
-        writeRuntimeLog ("parameter monitor release exception effect=" + effect + messagePart (&exception));
+        writePluginRuntimeLog ("parameter monitor release exception effect=" + effect +
+                               exceptionMessagePart (&exception));
     }
     catch (...)
     {
-        writeRuntimeLog ("parameter monitor release exception effect=" + effect);
+        writePluginRuntimeLog ("parameter monitor release exception effect=" + effect);
     }
 
     parameters.clear();
@@ -234,13 +228,13 @@ void ExternalPluginParameterUndoMonitor::pollParameterChanges (std::vector<Param
         }
         catch (const std::exception& exception)
         {
-            writeRuntimeLog ("parameter monitor poll exception effect=" + juce::String (effectId) +
-                             messagePart (&exception));
+            writePluginRuntimeLog ("parameter monitor poll exception effect=" + juce::String (effectId) +
+                                   exceptionMessagePart (&exception));
             return;
         }
         catch (...)
         {
-            writeRuntimeLog ("parameter monitor poll exception effect=" + juce::String (effectId));
+            writePluginRuntimeLog ("parameter monitor poll exception effect=" + juce::String (effectId));
             return;
         }
     }

@@ -1,4 +1,5 @@
 #include "desktop/plugins/PluginEditorWindow.h"
+#include "desktop/plugins/PluginRuntimeLog.h"
 
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
@@ -10,16 +11,6 @@ namespace qo::desktop
 
 namespace
 {
-    void writeRuntimeLog (const juce::String& line)
-    {
-        juce::Logger::writeToLog ("QO Studio VST runtime: " + line);
-    }
-
-    juce::String messagePart (const std::exception* exception)
-    {
-        return exception != nullptr ? " message=" + juce::String::fromUTF8 (exception->what()) : juce::String();
-    }
-
     /** Runs a call into plug-in code; an exception is logged as `what` and answered false. */
     template <typename Call> bool guarded (const juce::String& what, Call&& call)
     {
@@ -30,11 +21,11 @@ namespace
         }
         catch (const std::exception& exception)
         {
-            writeRuntimeLog (what + messagePart (&exception));
+            writePluginRuntimeLog (what + exceptionMessagePart (&exception));
         }
         catch (...)
         {
-            writeRuntimeLog (what);
+            writePluginRuntimeLog (what);
         }
 
         return false;
