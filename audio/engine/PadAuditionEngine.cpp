@@ -260,7 +260,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
             callbackMisses.fetch_add (1, std::memory_order_relaxed);
             mixer->publishSilentMeters();
         }
-        else if (! pullRenderAhead (inputs, output, samples))
+        else if (! pullRenderAhead (inputs, output, samples, startSeconds))
         {
             renderBlock (inputChannelData, inputs, output, samples, true);
             resumeRenderAheadAfterDirectBlock (inputs, output, samples);

@@ -765,7 +765,8 @@ private:
     void publishPadPlaybackStatuses() noexcept;
     void updateLiveHold() noexcept;
     void recordCallbackTiming (double startSeconds, int numSamples) noexcept;
-    bool pullRenderAhead (int numInputChannels, juce::AudioBuffer<float>& output, int numSamples) noexcept;
+    bool pullRenderAhead (int numInputChannels, juce::AudioBuffer<float>& output, int numSamples,
+                          double callbackStartSeconds) noexcept;
     void resumeRenderAheadAfterDirectBlock (int numInputChannels, const juce::AudioBuffer<float>& output,
                                             int numSamples) noexcept;
     bool hasSoundingSources() const noexcept;
@@ -809,6 +810,7 @@ private:
                               int frames) const noexcept;
     bool hasLiveActivity() const noexcept;
     bool renderAheadUnderrun() noexcept;
+    bool waitForWorkerBlock (int numSamples, double callbackStartSeconds) noexcept;
 
     // Callback timing (PadAuditionEnginePerformance.cpp).
     void resetCallbackTimingForStop() noexcept;

@@ -28,6 +28,16 @@
     machine) delays nothing that follows. The FIFO comes into use again after
     that block, and at the end of the first block of playback.
 
+    A worker still at work. When the device needs a block and the FIFO is
+    short while the worker is rendering or committing the block that would
+    fill it (playback just started and the worker had only what was left of
+    one period, or the device called back early to catch up), the device
+    thread waits for that block, for at most half of its own block's duration
+    on the engine's clock, spinning on the flags without locking. A silent
+    block instead would be heard as a gap that delays all that follows; a
+    device that waits on its clients loses nothing by the wait, and one that
+    does not still has half its period for the copy.
+
     Stale blocks. Every flush increments `flushSerial` before it sets
     `flushRequested`. The worker remembers the serial before rendering and,
     holding `renderAheadPushLock`, compares it again and commits the block in
@@ -51,6 +61,10 @@ namespace qo::audio
 namespace
 {
     constexpr int workerRealtimePriority = 5;
+
+    /** The share of its own block's duration a device block waits for a block the worker is
+        finishing. */
+    constexpr double workerWaitShareOfBlock = 0.5;
 
     void requestRealtimePriority() noexcept
     {
@@ -408,8 +422,8 @@ bool PadAuditionEngine::isRenderAheadUsable (int numInputChannels, const juce::A
     return ! inputCapture->isEnabled() && ! inputCapture->hasStarted();
 }
 
-bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer<float>& output,
-                                         int numSamples) noexcept
+bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer<float>& output, int numSamples,
+                                         double callbackStartSeconds) noexcept
 {
     const auto frames = renderAheadBlockSize.load (std::memory_order_relaxed);
 
@@ -488,6 +502,10 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
         }
     }
 
+    // The worker may be finishing this block's audio. (Not after a flush: what it finishes then
+    // is discarded anyway, and waiting would only let it render more for the old state.)
+    waitForWorkerBlock (numSamples, callbackStartSeconds);
+
     if (readRenderAhead (output, numSamples))
     {
         renderAheadBlocksConsumed.fetch_add (1, std::memory_order_relaxed);
@@ -540,6 +558,27 @@ void PadAuditionEngine::resumeRenderAheadAfterDirectBlock (int numInputChannels,
     fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
     renderAheadPrimed.store (true, std::memory_order_relaxed);
     renderAheadActive.store (true, std::memory_order_seq_cst);
+}
+
+bool PadAuditionEngine::waitForWorkerBlock (int numSamples, double callbackStartSeconds) noexcept
+{
+    const auto deadline = callbackStartSeconds + workerWaitShareOfBlock * numSamples / sampleRate;
+
+    while (renderAheadFifo.getNumReady() < numSamples)
+    {
+        // The worker sets `workerCommitPending` before it clears `workerRendering`, and clears it
+        // only after its commit: with both clear, the FIFO holds all it is going to.
+        if (! workerRendering.load (std::memory_order_seq_cst) &&
+            ! workerCommitPending.load (std::memory_order_seq_cst))
+            return renderAheadFifo.getNumReady() >= numSamples;
+
+        if (transport.nowSeconds() >= deadline)
+            return false;
+
+        std::this_thread::yield();
+    }
+
+    return true;
 }
 
 bool PadAuditionEngine::renderAheadUnderrun() noexcept

@@ -64,6 +64,43 @@ namespace
     }
 
     /**
+        The engine's clock in these tests: the system clock until a test freezes it, so that a
+        device block can wait for the worker without its deadline passing, or lets each read on
+        the device thread step the time on, so that the deadline does pass. While `holdWorker` is
+        set, a read on any thread but the test's and the device's holds that thread: the worker
+        reads the clock as it starts a block, so it is held inside its render.
+    */
+    class WorkerHoldingClock final : public EngineTransport::Clock
+    {
+    public:
+        double nowSeconds() const noexcept override
+        {
+            const auto thread = std::this_thread::get_id();
+            const auto onDevice = thread == deviceThread.load();
+
+            if (thread != testThread && ! onDevice)
+                while (holdWorker.load())
+                {
+                    workerHeld.store (true);
+                    std::this_thread::yield();
+                }
+
+            if (! frozen.load())
+                return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+
+            const auto reads = onDevice ? deviceReads.fetch_add (1) + 1 : deviceReads.load();
+            return 100.0 + stepPerDeviceRead.load() * reads;
+        }
+
+        const std::thread::id testThread = std::this_thread::get_id();
+        std::atomic<std::thread::id> deviceThread{};
+        std::atomic<bool> frozen{false}, holdWorker{false};
+        mutable std::atomic<bool> workerHeld{false};
+        mutable std::atomic<int> deviceReads{0};
+        std::atomic<double> stepPerDeviceRead{0.0};
+    };
+
+    /**
         A device engine on a fake 48 kHz device of 128-frame blocks whose pad 1
         plays a long full-scale alternating sample from tick 0 of a one-bar
         pattern. The worker thread marks itself as rendering, and the test
@@ -164,10 +201,25 @@ namespace
             return false;
         }
 
+        /** Plays with the worker held inside its first block, which the block that started
+            playback (rendered here) woke it for; the clock frozen. */
+        void playWithTheWorkerHeldInItsFirstBlock()
+        {
+            clock.frozen = true;
+            configure (ahead);
+            clock.holdWorker = true;
+            engine->playFromTick (0);
+            deviceBlock();
+            ASSERT_TRUE (engine->isRenderAheadActive());
+            ASSERT_TRUE (waitFor ([this] { return clock.workerHeld.load(); }));
+        }
+
         std::uint64_t allocationsAtStart = test::realtimeAllocationsOnAllThreads();
+        WorkerHoldingClock clock;
         test::FakeExternalPluginInsertProcessor host;
         test::FakeAudioDevice device{rate, block, 2, 2};
-        std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>();
+        std::unique_ptr<PadAuditionEngine> engine =
+            std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{}, clock);
         CallbackBuffers outputs{2, block};
     };
 
@@ -253,6 +305,53 @@ namespace
 
         EXPECT_EQ (stats().renderAheadUnderruns, 0u);
         EXPECT_EQ (stats().renderAheadBlocksConsumed, 0u);
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, ADeviceBlockWaitsForTheBlockTheWorkerIsFinishingInsteadOfPlayingSilence)
+    {
+        // Playback just started and the worker is still inside the block that follows the first:
+        // a silent block would be heard as a gap on the downbeat, and delay all after it.
+        playWithTheWorkerHeldInItsFirstBlock();
+
+        std::atomic<bool> finished{false};
+        std::thread deviceThread (
+            [this, &finished]
+            {
+                clock.deviceThread = std::this_thread::get_id();
+                deviceBlock();
+                finished = true;
+            });
+
+        // A device block that keeps reading the clock is waiting: only then may the worker end.
+        const auto waited = waitFor ([&] { return finished.load() || clock.deviceReads.load() >= 4; });
+        clock.holdWorker = false;
+        deviceThread.join();
+
+        EXPECT_TRUE (waited);
+        const auto figures = stats();
+        EXPECT_EQ (figures.renderAheadUnderruns, 0u);
+        EXPECT_EQ (figures.renderAheadBlocksConsumed, 1u);
+        EXPECT_GT (outputs.peak(), 0.5f);
+        EXPECT_GT (std::abs (outputs.get (0, 0)), 0.5f) << "no fade-in: nothing was cut";
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, AWorkerStillRenderingAfterHalfTheDeviceBlockCostsOneSilentBlock)
+    {
+        playWithTheWorkerHeldInItsFirstBlock();
+
+        // Each read on the device thread is a millisecond later: half a 128-frame block is 1.33 ms.
+        clock.deviceThread = std::this_thread::get_id();
+        clock.stepPerDeviceRead = 0.001;
+        deviceBlock();
+        EXPECT_TRUE (outputIsSilent());
+        EXPECT_EQ (stats().renderAheadUnderruns, 1u);
+        EXPECT_LE (clock.deviceReads.load(), 5) << "the wait ends at its deadline";
+
+        clock.holdWorker = false;
+        waitForWorker();
+        deviceBlock();
+        EXPECT_GT (outputs.peak(), 0.5f);
+        EXPECT_EQ (stats().renderAheadBlocksConsumed, 1u);
     }
 
     TEST_F (PadAuditionEngineRenderAheadTest, ALocateCostsOneSilentBlockThenFadesInOverOneDeviceBlock)
