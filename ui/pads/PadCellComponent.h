@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/PadTrack.h"
+#include "ui/text/FittedText.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -65,6 +66,21 @@ public:
     bool isUnavailable() const noexcept { return unavailable; }
     const juce::String& getLabel() const noexcept { return label; }
     int getSizeClass() const noexcept { return sizeClass; }
+
+    /** Where the cell draws its two texts and what they read there: the number line (the
+        label or the pad number) and the centred name (the label or the pad name; not shown in
+        a small cell narrower than 46 pixels). Each shrinks to 0.76 of its font's height and
+        then ends with an ellipsis, never inside a number. */
+    struct ShownTexts
+    {
+        juce::Rectangle<int> numberArea;
+        FittedLine number;
+        bool nameShown = false;
+        juce::Rectangle<int> nameArea;
+        FittedLine name;
+    };
+
+    ShownTexts getShownTexts() const;
 
     /** The fill colour for the states, as painted. */
     juce::Colour fillColour (bool hovered, bool down) const noexcept;
