@@ -32,6 +32,10 @@ public:
     static constexpr const char* exportTitle = "Export QO Studio project";
     static constexpr const char* exportPatterns = "*.qostudio";
     static constexpr const char* audioFileTitle = "Choose audio file";
+
+    /** The patterns of "Choose audio file": every format the import reads, those decoded by
+        FFmpeg (".m4a", ".oga") included, not only JUCE's own readers. */
+    static juce::String audioFilePatterns();
 };
 
 /** The native choosers (`juce::FileChooser`, launched asynchronously; a new one replaces the
