@@ -66,9 +66,30 @@ void NameFieldOverlay::showRequest (const juce::String& newTitle, const juce::St
     onConfirm = std::move (callback);
 
     showOverlayInFront (*this);
+    focusEditor();
 
-    if (isShowing())
+    // Asked from a menu, the overlay shows while the menu's own window still holds the keys;
+    // when that window closes, the main window gives the focus back to whatever had it before.
+    // Taking it once more after the menu has gone leaves the keys with the name field.
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<NameFieldOverlay> (this)]
+        {
+            if (safeThis != nullptr)
+                safeThis->focusEditor();
+        });
+}
+
+void NameFieldOverlay::focusEditor()
+{
+    if (isShowing() && ! editor.hasKeyboardFocus (false))
         editor.grabKeyboardFocus();
+}
+
+void NameFieldOverlay::focusGained (FocusChangeType)
+{
+    // Focus handed back to the overlay (by its window, or by a click on its dimmed area) goes
+    // on to the name field, where typing belongs.
+    focusEditor();
 }
 
 void NameFieldOverlay::confirm()

@@ -24,6 +24,9 @@ namespace qo::desktop
     `computeNameOverlayLayout`, over the area of its owner (dimmed with the
     given role at 0.82).
 
+    While it shows, the name field holds the keyboard focus, also after the
+    menu that asked for it closes, so a name can be typed at once.
+
     Confirming (the button or Return) asks the subclass what the field's text
     becomes; when it gives a name, the callback is taken out, the overlay
     hides and then the callback runs once with the name, so the callback may
@@ -50,6 +53,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
 
 protected:
     NameFieldOverlay (ui::ThemeSettings& theme, const juce::String& title, const juce::String& fieldLabel,
@@ -65,6 +69,8 @@ protected:
 
 private:
     void themeChanged() override;
+    /** Gives the name field the keys while the overlay is on screen. */
+    void focusEditor();
 
     ui::ThemeSettings& theme;
     juce::String title;

@@ -89,6 +89,8 @@ TEST (NameOverlay, ReturnConfirmsTheSanitisedNameAndOnlySpacesBecomeNewProject)
     overlay.showNameRequest ("Save Project As", "Save", "Old", [&] (juce::String name) { confirmed.push_back (name); });
     EXPECT_EQ (overlay.getEditor().getText(), "Old");
     EXPECT_EQ (overlay.getEditor().getCaretPosition(), 3);
+    EXPECT_EQ (overlay.getSaveButton().getButtonText(), "Save") << "the confirm text as given";
+    EXPECT_EQ (overlay.getTitle(), "Save Project As");
     EXPECT_EQ (overlay.getSaveButton().getBounds(), juce::Rectangle<int> (718, 401, 124, 40));
 
     overlay.getEditor().setText ("  My/Song?  ");
@@ -102,6 +104,33 @@ TEST (NameOverlay, ReturnConfirmsTheSanitisedNameAndOnlySpacesBecomeNewProject)
     qo::test::click (overlay.getSaveButton());
 
     EXPECT_EQ (confirmed, (std::vector<juce::String>{"My-Song", "NEW PROJECT"}));
+}
+
+TEST (NameOverlay, TheNameFieldKeepsTheKeysAfterTheMenuThatOpenedItHandsFocusBack)
+{
+    qo::ui::ThemeSettings theme;
+    juce::Component window;
+    juce::TextEditor before; // what held the keys when the menu opened
+    DesktopProjectNameOverlay overlay (theme);
+    window.setBounds (0, 0, 1280, 720);
+    before.setBounds (10, 10, 200, 24);
+    overlay.setBounds (window.getLocalBounds());
+    window.addAndMakeVisible (before);
+    window.addChildComponent (overlay);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    before.grabKeyboardFocus();
+
+    overlay.showNameRequest ("Save Project As", "Save", "NEW PROJECT", [] (juce::String) {});
+    EXPECT_TRUE (overlay.getEditor().hasKeyboardFocus (false));
+
+    before.grabKeyboardFocus(); // the closing menu gives the focus back
+    qo::test::drainPostedMessages();
+    EXPECT_TRUE (overlay.getEditor().hasKeyboardFocus (false)) << "typing goes to the name";
+
+    overlay.grabKeyboardFocus(); // a click on the dimmed area
+    EXPECT_TRUE (overlay.getEditor().hasKeyboardFocus (false));
+    window.removeFromDesktop();
 }
 
 TEST (NameOverlay, CancelAndEscapeDropTheCallback)
