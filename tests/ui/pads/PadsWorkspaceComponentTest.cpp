@@ -473,6 +473,7 @@ TEST_F (PadsWorkspaceTest, SeparateStemsIsOfferedOnlyWithAServiceBehindIt)
         return false;
     };
 
+    page->getPadDetails().refreshFromSession(); // as any later session change does
     ASSERT_TRUE (page->getPadDetails().getSampleActionButtons().front()->isVisible()) << "the wide action row";
     EXPECT_FALSE (stemButtonShown()) << "the page forwards stem requests, but nothing takes them";
 
