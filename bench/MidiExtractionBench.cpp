@@ -7,9 +7,6 @@
 // single-threaded.
 //
 //     build/bench/bench/qo_midi_extraction_bench
-#include "runtime/extraction/ChordDetection.h"
-#include "runtime/extraction/DrumDetection.h"
-#include "runtime/extraction/MelodyDetection.h"
 #include "runtime/extraction/TimelineAudioMidiAnalysis.h"
 
 #include "bench/BenchFiles.h"
@@ -118,23 +115,6 @@ const qo::audio::AnalysisSignal& threeMinuteSignal()
     return signal;
 }
 
-using Detector = std::vector<DetectedMidiNote> (*) (const qo::audio::AnalysisSignal&, const qo::sequencer::AudioClip&,
-                                                    const std::atomic<bool>*);
-
-Detector detectorFor (TimelineAudioMidiExtractionMode mode)
-{
-    switch (mode)
-    {
-    case TimelineAudioMidiExtractionMode::drums:
-        return detectDrumNotes;
-    case TimelineAudioMidiExtractionMode::chords:
-        return detectChordNotes;
-    case TimelineAudioMidiExtractionMode::melody:
-        break;
-    }
-
-    return detectMelodyNotes;
-}
 } // namespace
 
 // The whole analysis from the clip's file; the counters are the goal and the notes found.
@@ -169,7 +149,6 @@ static void cancelDuringDetection (benchmark::State& state)
 {
     const auto mode = static_cast<TimelineAudioMidiExtractionMode> (state.range (0));
     const auto& signal = threeMinuteSignal();
-    const auto detector = detectorFor (mode);
     qo::sequencer::AudioClip clip;
     clip.timelineLengthTicks = clipTicks;
     double slowest = 0.0;
@@ -178,7 +157,7 @@ static void cancelDuringDetection (benchmark::State& state)
     {
         std::atomic<bool> cancelFlag{false};
         std::vector<DetectedMidiNote> notes;
-        std::thread worker ([&] { notes = detector (signal, clip, &cancelFlag); });
+        std::thread worker ([&] { notes = detectExtractionNotes (mode, signal, clip, &cancelFlag); });
 
         // Well inside the detector: the drum detector needs only a few tens of milliseconds in all.
         std::this_thread::sleep_for (

@@ -109,13 +109,97 @@ void writeNoiseWav (const juce::File& file, std::uint32_t bytes, std::uint32_t s
     out.write (samples.data(), dataBytes);
 }
 
-/** The 128-pad project with a sample on every pad, saved once into its package and open as
-    after a load (the session's working folder holds nothing). */
-struct SampledProject
+/** A project saved once into its package and open as after a load (the session's working
+    folder holds nothing), with the engine holding its sequencer state. Saves in place and loads
+    run as the session runs them, each part timed. */
+struct SavedPackage
 {
-    explicit SampledProject (std::uint32_t bytesPerSample)
+    SavedPackage (const juce::String& packageName, std::unique_ptr<audio::PadAuditionEngine> sequencerEngine)
+        : location (scratch.folder.getChildFile (packageName))
+        , engine (std::move (sequencerEngine))
     {
         working.createDirectory();
+    }
+
+    /** The first save, gathering the assets `imports` holds. */
+    void saveFirst (const juce::File& imports)
+    {
+        project.setSequencerStateJson (engine->serializeSequencerState());
+        const auto outcome = project::saveProjectPackage (project, location, imports, {});
+        saved = outcome.succeeded && outcome.problems.empty();
+    }
+
+    bool saveInPlace()
+    {
+        auto copy = project;
+        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
+        return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
+    }
+
+    bool load()
+    {
+        auto outcome = package.time ([this] { return project::loadProjectPackage (location, "load"); });
+
+        return outcome.succeeded && engineState.time (
+                                        [&]
+                                        {
+                                            if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
+                                                return false;
+
+                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
+                                            return true;
+                                        });
+    }
+
+    /** The parts' times since the benchmark's loop began. */
+    void report (benchmark::State& state) const
+    {
+        if (stateText.wallMs > 0.0)
+            stateText.report (state, "stateText");
+
+        if (engineState.wallMs > 0.0)
+            engineState.report (state, "engineState");
+
+        package.report (state, "package");
+    }
+
+    PartTimes stateText;
+    PartTimes package;
+    PartTimes engineState;
+
+    bench::BenchScratchFolder scratch{"qo-bench-package"};
+    juce::File working = scratch.folder.getChildFile ("session");
+    juce::File location;
+    domain::Project project = domain::makeNewProjectWithEightGroups();
+    std::unique_ptr<audio::PadAuditionEngine> engine;
+    bool saved = false;
+};
+
+/** Runs `operation` (a save or a load of `package`) in the benchmark's loop and reports its
+    parts against the goal. */
+template <typename Operation>
+void timeEach (benchmark::State& state, SavedPackage& package, double goalMs, Operation&& operation)
+{
+    if (! package.saved)
+        state.SkipWithError ("the first save failed");
+
+    package.stateText = package.package = package.engineState = {};
+
+    for (auto _ : state)
+        if (! operation())
+            state.SkipWithError ("the save or load failed");
+
+    package.report (state);
+    state.counters["goalMs"] = goalMs;
+}
+
+/** The 128-pad project with a sample on every pad and 64 patterns. */
+struct SampledProject : SavedPackage
+{
+    explicit SampledProject (std::uint32_t bytesPerSample)
+        : SavedPackage ("Beat.qostudio",
+                        std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0}))
+    {
         const auto imports = scratch.folder.getChildFile ("imports");
 
         for (int group = 0; group < groupCount; ++group)
@@ -156,9 +240,7 @@ struct SampledProject
         }
 
         // The first save gathers the imports; afterwards the project is as a load leaves it.
-        project.setSequencerStateJson (engine->serializeSequencerState());
-        const auto outcome = project::saveProjectPackage (project, location, imports, {});
-        saved = outcome.succeeded && outcome.problems.empty();
+        saveFirst (imports);
         imports.deleteRecursively();
     }
 
@@ -167,92 +249,26 @@ struct SampledProject
     {
         auto& pad = project.groups()[0].padTracks()[0];
         pad.setPitchSemitones (pad.pitchSemitones() == 0 ? 1 : 0);
-        auto copy = project;
-        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
-        return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
+        return saveInPlace();
     }
-
-    bool load()
-    {
-        auto outcome = package.time ([this] { return project::loadProjectPackage (location, "load"); });
-
-        return outcome.succeeded && engineState.time (
-                                        [&]
-                                        {
-                                            if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
-                                                return false;
-
-                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
-                                            return true;
-                                        });
-    }
-
-    /** The parts' times since the benchmark's loop began. */
-    void report (benchmark::State& state) const
-    {
-        if (stateText.wallMs > 0.0)
-            stateText.report (state, "stateText");
-
-        if (engineState.wallMs > 0.0)
-            engineState.report (state, "engineState");
-
-        package.report (state, "package");
-    }
-
-    PartTimes stateText;
-    PartTimes package;
-    PartTimes engineState;
-
-    bench::BenchScratchFolder scratch{"qo-bench-package"};
-    juce::File working = scratch.folder.getChildFile ("session");
-    juce::File location = scratch.folder.getChildFile ("Beat.qostudio");
-    domain::Project project = domain::makeNewProjectWithEightGroups();
-    std::unique_ptr<audio::PadAuditionEngine> engine =
-        std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
-    bool saved = false;
 };
 
 /** 0.3 s of 48 kHz 16-bit stereo, with its header. */
 constexpr std::uint32_t shortSampleBytes = 44 + 14400 * 4;
 constexpr std::uint32_t largeSampleBytes = 8u << 20;
-
-void setGoal (benchmark::State& state, double goalMs)
-{
-    state.counters["goalMs"] = goalMs;
-}
 } // namespace
 
 static void BM_Save128SampledPadsInPlace (benchmark::State& state)
 {
     SampledProject saved (shortSampleBytes);
-
-    if (! saved.saved)
-        state.SkipWithError ("the first save failed");
-
-    saved.stateText = saved.package = {};
-
-    for (auto _ : state)
-        if (! saved.saveAfterAnEdit())
-            state.SkipWithError ("the save failed");
-
-    saved.report (state);
-    setGoal (state, 60.0);
+    timeEach (state, saved, 60.0, [&saved] { return saved.saveAfterAnEdit(); });
 }
 BENCHMARK (BM_Save128SampledPadsInPlace)->Unit (benchmark::kMillisecond);
 
 static void BM_Load128SampledPads (benchmark::State& state)
 {
     SampledProject saved (shortSampleBytes);
-
-    if (! saved.saved)
-        state.SkipWithError ("the first save failed");
-
-    for (auto _ : state)
-        if (! saved.load())
-            state.SkipWithError ("the load failed");
-
-    saved.report (state);
-    setGoal (state, 60.0);
+    timeEach (state, saved, 60.0, [&saved] { return saved.load(); });
 }
 BENCHMARK (BM_Load128SampledPads)->Unit (benchmark::kMillisecond);
 
@@ -296,89 +312,33 @@ BENCHMARK (BM_Save128PadsWith1GiBOfSamplesInPlace)->UseManualTime()->Unit (bench
 namespace
 {
 /** The song of 426 placements, saved once. */
-struct EventBuiltSong
+struct EventBuiltSong : SavedPackage
 {
     EventBuiltSong()
+        : SavedPackage ("Song.qostudio", bench::engineWithDenseSong (426))
     {
-        working.createDirectory();
-        project.setSequencerStateJson (engine->serializeSequencerState());
-        saved = project::saveProjectPackage (project, location, working, {}).succeeded;
-    }
-
-    bool save (PartTimes& stateText, PartTimes& package)
-    {
-        auto copy = project;
-        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
-        return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
-    }
-
-    bool load (PartTimes& package, PartTimes& engineState)
-    {
-        auto outcome = package.time ([this] { return project::loadProjectPackage (location, "load"); });
-
-        return outcome.succeeded && engineState.time (
-                                        [&]
-                                        {
-                                            if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
-                                                return false;
-
-                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
-                                            return true;
-                                        });
+        saveFirst (working);
     }
 
     double documentMegabytes() const
     {
         return static_cast<double> (location.getChildFile ("project.json").getSize()) / 1.0e6;
     }
-
-    bench::BenchScratchFolder scratch{"qo-bench-song"};
-    juce::File working = scratch.folder.getChildFile ("session");
-    juce::File location = scratch.folder.getChildFile ("Song.qostudio");
-    domain::Project project = domain::makeNewProjectWithEightGroups();
-    std::unique_ptr<audio::PadAuditionEngine> engine = bench::engineWithDenseSong (426);
-    bool saved = false;
 };
 } // namespace
 
 static void BM_SaveEventBuiltSongInPlace (benchmark::State& state)
 {
     EventBuiltSong song;
-
-    if (! song.saved)
-        state.SkipWithError ("the first save failed");
-
-    PartTimes stateText;
-    PartTimes package;
-
-    for (auto _ : state)
-        if (! song.save (stateText, package))
-            state.SkipWithError ("the save failed");
-
-    stateText.report (state, "stateText");
-    package.report (state, "package");
+    timeEach (state, song, 1500.0, [&song] { return song.saveInPlace(); });
     state.counters["documentMB"] = song.documentMegabytes();
-    setGoal (state, 1500.0);
 }
 BENCHMARK (BM_SaveEventBuiltSongInPlace)->Iterations (3)->Unit (benchmark::kMillisecond);
 
 static void BM_LoadEventBuiltSong (benchmark::State& state)
 {
     EventBuiltSong song;
-
-    if (! song.saved)
-        state.SkipWithError ("the first save failed");
-
-    PartTimes package;
-    PartTimes engineState;
-
-    for (auto _ : state)
-        if (! song.load (package, engineState))
-            state.SkipWithError ("the load failed");
-
-    package.report (state, "package");
-    engineState.report (state, "engineState");
+    timeEach (state, song, 1500.0, [&song] { return song.load(); });
     state.counters["documentMB"] = song.documentMegabytes();
-    setGoal (state, 1500.0);
 }
 BENCHMARK (BM_LoadEventBuiltSong)->Iterations (3)->Unit (benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 // 8 outputs each (no MIDI ports). Each run alternates PROJECT with the page of its argument.
 // Goal: under 8 ms per switch ("msPerSwitch"), the AUDIO page included.
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
+#include "bench/BenchFiles.h"
 #include "desktop/settings/SettingsModal.h"
 #include "tests/audio/devices/DeviceTestFixture.h"
 #include "tests/audio/support/FakeAudioDeviceType.h"
@@ -63,62 +64,55 @@ static void switchSettingsPage (benchmark::State& state)
 {
     keepToOneCore();
     const juce::ScopedJuceInitialiser_GUI juceGui;
-    const auto folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qo-settings-bench", "");
-    folder.createDirectory();
+    const qo::bench::BenchScratchFolder scratch ("qo-settings-bench");
+    juce::ApplicationProperties properties;
+    juce::PropertiesFile::Options options;
+    options.applicationName = "QO Studio";
+    options.filenameSuffix = "settings";
+    options.folderName = scratch.folder.getFullPathName();
+    properties.setStorageParameters (options);
 
+    qo::test::FakeDeviceManager manager ({new qo::test::FakeAudioDeviceType ("Fake A", thirtyTwoDevices())});
+    // No MIDI ports: the machine's would make the figure depend on its MIDI system.
+    qo::audio::SafeAudioDeviceCoordinator coordinator (
+        properties, manager, qo::audio::AudioDeviceStoreOptions{{}, std::make_shared<qo::test::FakeMidiPorts>()});
+    coordinator.initialise (0, 2, true);
+
+    qo::ui::ThemeSettings theme;
+    qo::ui::DropdownMenuOverlay overlay (theme);
+    qo::desktop::SettingsModal modal (theme, properties, coordinator, {}, {});
+    modal.menuOverlay = &overlay;
+    modal.setBounds (0, 0, 1600, 1000);
+    modal.setVisible (true);
+
+    const auto page = static_cast<int> (state.range (0));
+    modal.setActivePage (page);
+
+    if (! modal.outputDeviceDropdown.getValueText().startsWith ("Interface") && page == 2)
     {
-        juce::ApplicationProperties properties;
-        juce::PropertiesFile::Options options;
-        options.applicationName = "QO Studio";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.getFullPathName();
-        properties.setStorageParameters (options);
-
-        qo::test::FakeDeviceManager manager ({new qo::test::FakeAudioDeviceType ("Fake A", thirtyTwoDevices())});
-        // No MIDI ports: the machine's would make the figure depend on its MIDI system.
-        qo::audio::SafeAudioDeviceCoordinator coordinator (
-            properties, manager, qo::audio::AudioDeviceStoreOptions{{}, std::make_shared<qo::test::FakeMidiPorts>()});
-        coordinator.initialise (0, 2, true);
-
-        qo::ui::ThemeSettings theme;
-        qo::ui::DropdownMenuOverlay overlay (theme);
-        qo::desktop::SettingsModal modal (theme, properties, coordinator, {}, {});
-        modal.menuOverlay = &overlay;
-        modal.setBounds (0, 0, 1600, 1000);
-        modal.setVisible (true);
-
-        const auto page = static_cast<int> (state.range (0));
-        modal.setActivePage (page);
-
-        if (! modal.outputDeviceDropdown.getValueText().startsWith ("Interface") && page == 2)
-        {
-            state.SkipWithError ("the fake device did not open");
-            return;
-        }
-
-        juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
-        const auto switchAndPaint = [&] (int pageId)
-        {
-            modal.setActivePage (pageId);
-            juce::Graphics g (image);
-            modal.paintEntireComponent (g, false);
-        };
-
-        const auto start = std::chrono::steady_clock::now();
-
-        for (auto _ : state)
-        {
-            switchAndPaint (1);
-            switchAndPaint (page);
-        }
-
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-
-        if (state.iterations() > 0)
-            state.counters["msPerSwitch"] = elapsed.count() / (2.0 * static_cast<double> (state.iterations()));
+        state.SkipWithError ("the fake device did not open");
+        return;
     }
 
-    folder.deleteRecursively();
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
+    const auto switchAndPaint = [&] (int pageId)
+    {
+        modal.setActivePage (pageId);
+        juce::Graphics g (image);
+        modal.paintEntireComponent (g, false);
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        switchAndPaint (1);
+        switchAndPaint (page);
+    }
+
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+
+    if (state.iterations() > 0)
+        state.counters["msPerSwitch"] = elapsed.count() / (2.0 * static_cast<double> (state.iterations()));
 }
 BENCHMARK (switchSettingsPage)->ArgName ("page")->DenseRange (2, 8)->Unit (benchmark::kMillisecond);

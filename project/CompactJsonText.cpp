@@ -667,17 +667,21 @@ JsonPropertySearch findJsonProperty (const std::string& text, std::size_t object
     }
 }
 
-std::optional<std::string> indentedJsonTextAt (const std::string& text, JsonTextRange range)
+namespace
 {
-    Relayer relayer (text, false);
-    relayer.position = range.begin;
-    relayer.reserveFor (range.end - range.begin);
+    /** `indentedJsonText` of the object or array at the range, or nothing when unsure. */
+    std::optional<std::string> indentedJsonTextAt (const std::string& text, JsonTextRange range)
+    {
+        Relayer relayer (text, false);
+        relayer.position = range.begin;
+        relayer.reserveFor (range.end - range.begin);
 
-    if (! relayer.container() || relayer.position != range.end)
-        return std::nullopt;
+        if (! relayer.container() || relayer.position != range.end)
+            return std::nullopt;
 
-    return std::move (relayer.out);
-}
+        return std::move (relayer.out);
+    }
+} // namespace
 
 bool isPlainJsonTextAt (const std::string& text, JsonTextRange range)
 {

@@ -66,9 +66,6 @@ struct JsonPropertySearch
 */
 JsonPropertySearch findJsonProperty (const std::string& text, std::size_t objectBegin, std::string_view name);
 
-/** `indentedJsonText` of the object or array at the range, or nothing when unsure. */
-std::optional<std::string> indentedJsonTextAt (const std::string& text, JsonTextRange range);
-
 /** True when the object or array at the range is in the plain form (`compactJsonText` would
     re-lay it): JUCE's reader then reads it as the re-layer does. Holds no copy of it. */
 bool isPlainJsonTextAt (const std::string& text, JsonTextRange range);

@@ -77,7 +77,14 @@ bool createPackageDirectories (const juce::File& folder)
 
 bool copyDirectoryRecursively (const juce::File& source, const juce::File& destination)
 {
-    if (! isRealDirectory (source) || ! createDirectory (destination))
+    return copyDirectoryRecursively (source, destination, createDirectory, copyFileAtomically);
+}
+
+bool copyDirectoryRecursively (const juce::File& source, const juce::File& destination,
+                               const std::function<bool (const juce::File& folder)>& makeFolder,
+                               const std::function<bool (const juce::File& from, const juce::File& to)>& copyFile)
+{
+    if (! isRealDirectory (source) || ! makeFolder (destination))
         return false;
 
     std::error_code error;
@@ -101,12 +108,12 @@ bool copyDirectoryRecursively (const juce::File& source, const juce::File& desti
 
         if (fs::is_directory (status))
         {
-            if (! copyDirectoryRecursively (toFile (entry.path()), target))
+            if (! copyDirectoryRecursively (toFile (entry.path()), target, makeFolder, copyFile))
                 return false;
         }
         else if (fs::is_regular_file (status))
         {
-            if (! copyFileAtomically (toFile (entry.path()), target))
+            if (! copyFile (toFile (entry.path()), target))
                 return false;
         }
     }

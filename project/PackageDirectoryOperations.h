@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /*
     Folder operations on project packages: creating the package layout,
     copying, moving and deleting package folders, and telling whether a path
@@ -29,6 +31,16 @@ bool createPackageDirectories (const juce::File& folder);
     destination cannot be created, or a child fails; what was copied before stays.
 */
 bool copyDirectoryRecursively (const juce::File& source, const juce::File& destination);
+
+/**
+    The walk of `copyDirectoryRecursively` with its two steps given: `makeFolder` creates each
+    destination folder (`destination` first), `copyFile` carries each regular file to its
+    destination name. Links and special files are skipped; false when the source is not a real
+    folder or a step failed.
+*/
+bool copyDirectoryRecursively (const juce::File& source, const juce::File& destination,
+                               const std::function<bool (const juce::File& folder)>& makeFolder,
+                               const std::function<bool (const juce::File& from, const juce::File& to)>& copyFile);
 
 /** Removes a file, a link (not its target) or a folder with everything in it, without following
     links. True when nothing is left at the path. */

@@ -616,10 +616,11 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
 
     // Both renames reach the disk together. Should this flush fail, a crash could still bring
     // back the old package (under its name or its backup's, which a load restores): whole
-    // either way, so the save stands.
-    writer.flushFolder (parent);
+    // either way, so the save stands, but the backup stays until the renames are on disk, or
+    // a crash could bring back the old package's folder with its files already removed.
+    const auto renamesFlushed = writer.flushFolder (parent);
 
-    if (targetExisted)
+    if (targetExisted && renamesFlushed)
     {
         deleteRecursively (backup);
         stepDone (PackageSaveStep::backupRemoved);

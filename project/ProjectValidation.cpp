@@ -51,7 +51,8 @@ namespace
             const auto name =
                 path.substr (start, slash == std::string_view::npos ? path.size() - start : slash - start);
 
-            if (name.empty() || name == ".")
+            // "." and ".." need the path resolved (stored paths never hold "..").
+            if (name.empty() || name == "." || name == "..")
                 return std::nullopt;
 
             walked.append ("/").append (name);

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -18,8 +16,6 @@ namespace qo::project
 {
 namespace
 {
-    namespace fs = std::filesystem;
-
     std::string pathOf (const juce::File& file)
     {
         return file.getFullPathName().toStdString();
@@ -119,41 +115,9 @@ bool StagedPackageWriter::createFolder (const juce::File& folder)
 
 bool StagedPackageWriter::carryFolder (const juce::File& source, const juce::File& destination)
 {
-    if (! isRealDirectory (source) || ! createFolder (destination))
-        return false;
-
-    std::error_code error;
-    fs::directory_iterator entries (fs::path (pathOf (source)), error);
-
-    if (error)
-        return false;
-
-    for (const fs::directory_iterator end; entries != end; entries.increment (error))
-    {
-        if (error)
-            return false;
-
-        const auto status = entries->symlink_status (error);
-
-        if (error)
-            return false;
-
-        const auto name = juce::String::fromUTF8 (entries->path().filename().c_str());
-        const juce::File child (juce::String::fromUTF8 (entries->path().c_str()));
-
-        if (fs::is_directory (status))
-        {
-            if (! carryFolder (child, destination.getChildFile (name)))
-                return false;
-        }
-        else if (fs::is_regular_file (status))
-        {
-            if (! carryFile (child, destination.getChildFile (name)))
-                return false;
-        }
-    }
-
-    return ! error;
+    return copyDirectoryRecursively (
+        source, destination, [this] (const juce::File& folder) { return createFolder (folder); },
+        [this] (const juce::File& from, const juce::File& to) { return carryFile (from, to); });
 }
 
 bool StagedPackageWriter::carryFile (const juce::File& source, const juce::File& destination)

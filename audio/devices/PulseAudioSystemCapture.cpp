@@ -134,8 +134,8 @@ struct PulseAudioSystemCapture::Connection
 
     void openStream()
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, static_cast<std::uint8_t> (channels)};
-        stream = pa_stream_new (context, "QO Studio system audio", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, rate, static_cast<std::uint8_t> (channels)};
+        stream = pa_stream_new (context, "QO Studio system audio", &format, nullptr);
 
         if (stream == nullptr)
         {
@@ -172,9 +172,9 @@ struct PulseAudioSystemCapture::Connection
         {
         case PA_STREAM_READY:
         {
-            const auto* spec = pa_stream_get_sample_spec (changed);
-            const auto rate = spec != nullptr ? static_cast<double> (spec->rate) : 0.0;
-            const auto count = spec != nullptr ? static_cast<int> (spec->channels) : 0;
+            const auto* format = pa_stream_get_sample_spec (changed);
+            const auto rate = format != nullptr ? static_cast<double> (format->rate) : 0.0;
+            const auto count = format != nullptr ? static_cast<int> (format->channels) : 0;
             connection.reach ([rate, count] (PulseAudioSystemCapture& capture)
                               { capture.streamStarted (rate, count); });
             break;

@@ -452,15 +452,21 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
 
     renderAheadActive.store (true, std::memory_order_seq_cst);
 
+    // The FIFO is empty and the worker neither renders nor holds a block to commit: the engine's
+    // state is where this block begins.
+    const auto isNothingRenderedAhead = [this]
+    {
+        return renderAheadFifo.getNumReady() == 0 && ! workerRendering.load (std::memory_order_seq_cst) &&
+               ! workerCommitPending.load (std::memory_order_seq_cst);
+    };
+
     if (flushRequested.load (std::memory_order_seq_cst))
     {
         // With nothing rendered ahead and the worker idle, the engine's state is where this
         // block begins: the flush has nothing to discard and the block is rendered (below)
         // instead of costing a silent one, which would delay all that follows, e.g. a flush
         // that reaches the device just after the block that started playback.
-        const auto nothingAhead = renderAheadFifo.getNumReady() == 0 &&
-                                  ! workerRendering.load (std::memory_order_seq_cst) &&
-                                  ! workerCommitPending.load (std::memory_order_seq_cst);
+        const auto nothingAhead = isNothingRenderedAhead();
 
         // Taken under the push lock so that no stale block slips in behind the
         // discard; when the worker holds it, the flush waits for the next block.
@@ -494,8 +500,7 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
     // worker is outside `renderBlock` once it has been told to stay out; the FIFO comes back
     // into use after this block.
     // A worker that is rendering or about to commit would lose its block: it is waited for.
-    if (renderAheadFifo.getNumReady() == 0 && ! workerRendering.load (std::memory_order_seq_cst) &&
-        ! workerCommitPending.load (std::memory_order_seq_cst))
+    if (isNothingRenderedAhead())
     {
         renderAheadActive.store (false, std::memory_order_seq_cst);
 

@@ -52,6 +52,18 @@ namespace
                a.modificationTime == b.modificationTime && a.lengthInSamples == b.lengthInSamples &&
                a.regionStart == b.regionStart && a.regionEnd == b.regionEnd;
     }
+
+    /** The key's region as snapped, without its file. */
+    PreparedPadSample snappedRegion (const PadSampleCacheKey& key, const SampleRegionSnapResult& snapped)
+    {
+        PreparedPadSample prepared;
+        prepared.key = key;
+        prepared.snappedStartSample = snapped.resolvedStartSample;
+        prepared.snappedEndSample = snapped.resolvedEndSample;
+        prepared.fadeStart = snapped.fadeStart;
+        prepared.fadeEnd = snapped.fadeEnd;
+        return prepared;
+    }
 } // namespace
 
 std::int32_t edgeFadeFrames (bool needsFade, double sampleRate, std::int32_t regionLengthFrames) noexcept
@@ -125,13 +137,7 @@ std::optional<PadSampleCacheEntry> PadSampleCache::load (const PadPlaybackSource
         decoded = &decodedFiles.back();
     }
 
-    PreparedPadSample prepared;
-    prepared.key = key;
-    prepared.snappedStartSample = snapped->resolvedStartSample;
-    prepared.snappedEndSample = snapped->resolvedEndSample;
-    prepared.fadeStart = snapped->fadeStart;
-    prepared.fadeEnd = snapped->fadeEnd;
-    return addEntry (prepared, *decoded);
+    return addEntry (snappedRegion (key, *snapped), *decoded);
 }
 
 std::optional<PreparedPadSample> PadSampleCache::prepare (const PadPlaybackSource& source,
@@ -140,17 +146,13 @@ std::optional<PreparedPadSample> PadSampleCache::prepare (const PadPlaybackSourc
     if (! source.sampleFile.existsAsFile() || ! source.region.isValid())
         return std::nullopt;
 
-    PreparedPadSample prepared;
-    prepared.key = makeKey (source);
-    const auto snapped = snap (prepared.key);
+    const auto key = makeKey (source);
+    const auto snapped = snap (key);
 
     if (! snapped.has_value())
         return std::nullopt;
 
-    prepared.snappedStartSample = snapped->resolvedStartSample;
-    prepared.snappedEndSample = snapped->resolvedEndSample;
-    prepared.fadeStart = snapped->fadeStart;
-    prepared.fadeEnd = snapped->fadeEnd;
+    auto prepared = snappedRegion (key, *snapped);
 
     const auto known =
         std::find_if (alreadyDecoded.begin(), alreadyDecoded.end(),

@@ -2,6 +2,7 @@
 
 #include "runtime/ProjectSession.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
+#include "ui/widgets/SpacedMenuItem.h"
 
 namespace qo::desktop
 {
@@ -59,14 +60,7 @@ void DesktopPlaybackModeToggleButton::showPlaybackModeMenu()
     for (const auto& [id, text, selected] : {std::tuple{int (patternItem), "PATTERN", current.isPattern()},
                                              std::tuple{int (sequenceItem), "SEQUENCE", current.isSequence()},
                                              std::tuple{int (songItem), "SONG", current.isSong()}})
-    {
-        ui::DropdownMenuItem item;
-        item.id = id;
-        item.text = text;
-        item.selected = selected;
-        item.spacedText = true;
-        items.push_back (item);
-    }
+        items.push_back (ui::makeSpacedMenuItem (id, text, selected));
 
     ui::DropdownPlacementOptions placement;
     placement.verticalPreference = 1;

@@ -38,8 +38,6 @@ MidiOutputOpener makeSystemMidiOutputOpener()
 DesktopMidiOutputs::DesktopMidiOutputs (MidiOutputOpener openerToUse)
     : opener (std::move (openerToUse))
 {
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        cells[i].sequence.store (i, std::memory_order_relaxed);
 }
 
 DesktopMidiOutputs::~DesktopMidiOutputs()
@@ -116,7 +114,7 @@ bool DesktopMidiOutputs::postInstrumentEvent (std::string_view identifier, int n
     event.velocity = static_cast<std::uint8_t> (std::clamp (velocity, 1, 127));
     event.noteOn = noteOn;
 
-    if (! push (event))
+    if (! queue.post (event))
     {
         droppedEvents.fetch_add (1, std::memory_order_relaxed);
         return false;
@@ -125,50 +123,6 @@ bool DesktopMidiOutputs::postInstrumentEvent (std::string_view identifier, int n
     // Posts only when the sender has not been woken since it last waited: a burst of notes
     // costs one wake-up.
     wake.notify();
-    return true;
-}
-
-bool DesktopMidiOutputs::push (const InstrumentEvent& event) noexcept
-{
-    auto position = enqueuePosition.load (std::memory_order_relaxed);
-
-    for (;;)
-    {
-        auto& cell = cells[position % cells.size()];
-        const auto sequence = cell.sequence.load (std::memory_order_acquire);
-        const auto difference = static_cast<std::ptrdiff_t> (sequence) - static_cast<std::ptrdiff_t> (position);
-
-        if (difference == 0)
-        {
-            if (enqueuePosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
-            {
-                cell.event = event;
-                cell.sequence.store (position + 1, std::memory_order_release);
-                return true;
-            }
-        }
-        else if (difference < 0)
-        {
-            return false; // full
-        }
-        else
-        {
-            position = enqueuePosition.load (std::memory_order_relaxed);
-        }
-    }
-}
-
-bool DesktopMidiOutputs::pop (InstrumentEvent& event) noexcept
-{
-    auto& cell = cells[dequeuePosition % cells.size()];
-    const auto sequence = cell.sequence.load (std::memory_order_acquire);
-
-    if (sequence != dequeuePosition + 1)
-        return false;
-
-    event = cell.event;
-    cell.sequence.store (dequeuePosition + cells.size(), std::memory_order_release);
-    ++dequeuePosition;
     return true;
 }
 
@@ -196,7 +150,7 @@ void DesktopMidiOutputs::sendQueued()
 {
     InstrumentEvent event;
 
-    while (pop (event))
+    while (queue.take (event))
     {
         const auto text = event.identifier.view();
         const juce::String identifier (juce::CharPointer_UTF8 (text.data()),

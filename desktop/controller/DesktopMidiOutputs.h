@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/MultiProducerQueue.h"
 #include "audio/engine/WakeSignal.h"
 #include "audio/playback/InstrumentNoteBook.h"
 
@@ -100,14 +101,6 @@ private:
     };
     static_assert (std::is_trivially_copyable_v<InstrumentEvent>);
 
-    struct Cell
-    {
-        std::atomic<std::size_t> sequence{0};
-        InstrumentEvent event{};
-    };
-
-    bool push (const InstrumentEvent& event) noexcept;
-    bool pop (InstrumentEvent& event) noexcept;
     bool openLocked (const juce::String& identifier);
     void sendQueued();
     void runSender();
@@ -116,11 +109,8 @@ private:
     std::mutex outputsLock;
     std::map<juce::String, std::unique_ptr<MidiOutputPort>> outputs;
 
-    // A bounded queue for several producers and one consumer (after D. Vyukov): each cell's
-    // sequence says whose turn it is, so neither side waits for the other.
-    std::array<Cell, queueCapacity> cells;
-    std::atomic<std::size_t> enqueuePosition{0};
-    std::size_t dequeuePosition = 0;
+    // Several producers (the rendering threads), one consumer (the sender): neither waits.
+    audio::MultiProducerQueue<InstrumentEvent, queueCapacity> queue;
 
     std::atomic<std::uint64_t> droppedEvents{0}, unsentEvents{0};
     audio::WakeSignal wake;

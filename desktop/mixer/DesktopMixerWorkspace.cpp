@@ -56,14 +56,7 @@ DesktopMixerWorkspace::~DesktopMixerWorkspace()
 //==============================================================================
 void DesktopMixerWorkspace::connectToHost (const DesktopWorkspaceHostCallbacks& forwarders)
 {
-    showInsertEffectChooser = forwarders.showInsertEffectChooser;
-    openInsertEffectEditor = forwarders.openInsertEffectEditor;
-    showReplaceInsertEffectChooser = forwarders.showReplaceInsertEffectChooser;
-    beginProjectEdit = forwarders.beginProjectEdit;
-    commitProjectEdit = forwarders.commitProjectEdit;
-    cancelProjectEdit = forwarders.cancelProjectEdit;
-    focusAutomation = forwarders.focusAutomation;
-    beginMidiLearn = forwarders.beginMidiLearn;
+    controller = forwarders;
     refreshStripsFromSession();
 }
 
@@ -133,7 +126,7 @@ OfferedMixerRequests DesktopMixerWorkspace::currentOfferedRequests() const
     if (offeredRequests != nullptr)
         return offeredRequests();
 
-    return {showInsertEffectChooser != nullptr, showReplaceInsertEffectChooser != nullptr, beginMidiLearn != nullptr};
+    return OfferedMixerRequests::of (controller);
 }
 
 //==============================================================================
@@ -289,21 +282,7 @@ void DesktopMixerWorkspace::wireStrip (DesktopChannelStripComponent& strip, cons
 {
     // The callbacks capture the page and the channel, never the strip or the descriptor: a
     // rebuild inside a callback destroys both.
-    MixerInsertTarget channel;
-
-    switch (descriptor.kind)
-    {
-    case ChannelStripKind::group:
-        channel = MixerInsertTarget::forGroup (descriptor.groupNumber);
-        break;
-    case ChannelStripKind::pad:
-        channel = MixerInsertTarget::forPad (descriptor.padTrackId);
-        break;
-    default:
-        channel = audioTrackInsertTarget (descriptor.audioTrackId);
-        break;
-    }
-
+    const auto channel = stripChannel (descriptor);
     strip.setInsertTarget (channel);
     const auto title = mixerStripTitle (descriptor.kind, descriptor.name);
 

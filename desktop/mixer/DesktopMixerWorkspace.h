@@ -39,8 +39,8 @@ namespace qo::desktop
     and once more at the gesture's end, inside one undo step named after the
     gesture ("Change VOLUME for GROUP A"); insert, automation, rename and
     MIDI-map operations are named steps of their own. It reaches the
-    controller only through its eight callbacks, which the host's forwarders
-    set; `offeredRequests` says which of them the controller answers, and the
+    controller only through the host's forwarders (`connectToHost`);
+    `offeredRequests` says which of them the controller answers, and the
     strips hide the add button, CHANGE and MAP MIDI otherwise.
 
     The meters follow the engine's snapshot on a 24 Hz timer while the page is
@@ -69,18 +69,8 @@ public:
     DesktopMixerWorkspace (ui::ThemeSettings& theme, runtime::ProjectSession& session);
     ~DesktopMixerWorkspace() override;
 
-    // The controller's requests; each is used only when set.
-    std::function<void (runtime::MixerInsertTarget, juce::String)> showInsertEffectChooser;
-    std::function<void (runtime::MixerInsertTarget, juce::String, std::string)> openInsertEffectEditor;
-    std::function<void (runtime::MixerInsertTarget, juce::String, std::string)> showReplaceInsertEffectChooser;
-    std::function<void (juce::String)> beginProjectEdit;
-    std::function<void()> commitProjectEdit;
-    std::function<void()> cancelProjectEdit;
-    std::function<void (DesktopAutomationFocusRequest)> focusAutomation;
-    std::function<void (domain::MidiMappedParameter)> beginMidiLearn;
-
     /** Which requests the controller answers, asked at every rebuild and refresh; without it
-        the page offers those whose callback above is set. */
+        the page offers those whose function in the host's record is set. */
     std::function<OfferedMixerRequests()> offeredRequests;
 
     // DesktopWorkspacePage
@@ -184,18 +174,10 @@ private:
                                  int) override;
 
     // MixerChannelOperations::Host
-    void openEditStep (const juce::String& name) override;
+    const DesktopWorkspaceHostCallbacks& controllerRequests() const override { return controller; }
     void closeEditStep() override;
-    void abandonEditStep() override;
     void insertChainEdited() override;
     juce::String automationChannelName (const runtime::MixerInsertTarget& channel) override;
-    void askForInsertChooser (const runtime::MixerInsertTarget& target, const juce::String& title) override;
-    void askToOpenInsertEditor (const runtime::MixerInsertTarget& target, const juce::String& title,
-                                const std::string& effectId) override;
-    void askForReplacementChooser (const runtime::MixerInsertTarget& target, const juce::String& title,
-                                   const std::string& effectId) override;
-    void askToFocusAutomation (const DesktopAutomationFocusRequest& request) override;
-    void askToLearnMidi (const domain::MidiMappedParameter& parameter) override;
 
     void wireOutputSection();
     void wireStrip (DesktopChannelStripComponent& strip, const StripDescriptor& descriptor);
@@ -217,6 +199,8 @@ private:
     juce::Viewport viewport;
     DesktopMixerOutputSection outputSection;
     ui::DropdownMenuOverlay* dropdownOverlay = nullptr;
+    /** The host's forwarders to the controller (`connectToHost`); empty until then. */
+    DesktopWorkspaceHostCallbacks controller;
     Strips strips;
     std::vector<StripDescriptor> descriptors;
     std::optional<std::int64_t> automationPreviewPosition;

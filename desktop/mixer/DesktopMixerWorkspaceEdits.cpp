@@ -4,8 +4,6 @@
 #include "desktop/workspace/InsertDisplayNames.h"
 #include "runtime/ProjectSession.h"
 
-#include <algorithm>
-
 // What the page writes to the project: pending mixes and their coalesced commit, the undo
 // framing, the named automation, MIDI-map and rename operations, and the names they use.
 // Message thread.
@@ -90,30 +88,7 @@ domain::MixState& DesktopMixerWorkspace::pendingMasterMix()
 
 void DesktopMixerWorkspace::setPendingMixValue (const MixerInsertTarget& channel, EditKind kind, float value)
 {
-    const auto store = [kind, value] (auto& mix)
-    {
-        switch (kind)
-        {
-        case EditKind::pan:
-            mix.pan = value;
-            break;
-        case EditKind::volume:
-            mix.levelDecibels = value;
-            break;
-        case EditKind::sendA:
-            mix.sendALevel = std::clamp (value, 0.0f, 1.0f);
-            break;
-        case EditKind::sendB:
-            mix.sendBLevel = std::clamp (value, 0.0f, 1.0f);
-            break;
-        case EditKind::mute:
-            mix.muted = value != 0.0f;
-            break;
-        case EditKind::solo:
-            mix.soloed = value != 0.0f;
-            break;
-        }
-    };
+    const auto store = [kind, value] (auto& mix) { storeMixerParameterValue (mix, kind, value); };
 
     switch (channel.kind)
     {
@@ -211,33 +186,22 @@ void DesktopMixerWorkspace::commitPendingMixerEdits()
 //==============================================================================
 void DesktopMixerWorkspace::beginMixerProjectEdit (const juce::String& name)
 {
-    if (beginProjectEdit != nullptr)
-        beginProjectEdit (name);
+    if (controller.beginProjectEdit != nullptr)
+        controller.beginProjectEdit (name);
 }
 
 void DesktopMixerWorkspace::commitMixerProjectEdit()
 {
     commitPendingMixerEdits();
 
-    if (commitProjectEdit != nullptr)
-        commitProjectEdit();
+    if (controller.commitProjectEdit != nullptr)
+        controller.commitProjectEdit();
 }
 
 // MixerChannelOperations::Host
-void DesktopMixerWorkspace::openEditStep (const juce::String& name)
-{
-    beginMixerProjectEdit (name);
-}
-
 void DesktopMixerWorkspace::closeEditStep()
 {
     commitMixerProjectEdit();
-}
-
-void DesktopMixerWorkspace::abandonEditStep()
-{
-    if (cancelProjectEdit != nullptr)
-        cancelProjectEdit();
 }
 
 void DesktopMixerWorkspace::insertChainEdited()
@@ -248,38 +212,6 @@ void DesktopMixerWorkspace::insertChainEdited()
 juce::String DesktopMixerWorkspace::automationChannelName (const MixerInsertTarget& channel)
 {
     return channelTitle (channel);
-}
-
-void DesktopMixerWorkspace::askForInsertChooser (const MixerInsertTarget& target, const juce::String& title)
-{
-    if (showInsertEffectChooser != nullptr)
-        showInsertEffectChooser (target, title);
-}
-
-void DesktopMixerWorkspace::askToOpenInsertEditor (const MixerInsertTarget& target, const juce::String& title,
-                                                   const std::string& effectId)
-{
-    if (openInsertEffectEditor != nullptr)
-        openInsertEffectEditor (target, title, effectId);
-}
-
-void DesktopMixerWorkspace::askForReplacementChooser (const MixerInsertTarget& target, const juce::String& title,
-                                                      const std::string& effectId)
-{
-    if (showReplaceInsertEffectChooser != nullptr)
-        showReplaceInsertEffectChooser (target, title, effectId);
-}
-
-void DesktopMixerWorkspace::askToFocusAutomation (const DesktopAutomationFocusRequest& request)
-{
-    if (focusAutomation != nullptr)
-        focusAutomation (request);
-}
-
-void DesktopMixerWorkspace::askToLearnMidi (const domain::MidiMappedParameter& parameter)
-{
-    if (beginMidiLearn != nullptr)
-        beginMidiLearn (parameter);
 }
 
 //==============================================================================
@@ -358,27 +290,13 @@ bool DesktopMixerWorkspace::isAudioTrackParameterAutomated (std::uint64_t trackI
 }
 
 //==============================================================================
-namespace
-{
-    domain::MidiMappedParameter makeMapping (domain::MidiMappingTargetKind targetKind, const juce::String& targetLabel,
-                                             ChannelStripEditKind kind)
-    {
-        domain::MidiMappedParameter parameter;
-        parameter.targetKind = targetKind;
-        parameter.parameterId = mixerParameterId (kind);
-        parameter.targetLabel = targetLabel.toStdString();
-        parameter.parameterLabel = mixerParameterLabel (kind).toStdString();
-        return parameter;
-    }
-} // namespace
-
 void DesktopMixerWorkspace::mapGroupParameterToMidi (std::uint16_t groupNumber, EditKind kind)
 {
     if (session.findGroup (groupNumber) == nullptr || mixerParameterId (kind).empty())
         return;
 
-    auto parameter = makeMapping (domain::MidiMappingTargetKind::group,
-                                  channelTitle (MixerInsertTarget::forGroup (groupNumber)), kind);
+    auto parameter = makeMidiLearnRequest (domain::MidiMappingTargetKind::group,
+                                           channelTitle (MixerInsertTarget::forGroup (groupNumber)), kind);
     parameter.groupId = groupNumber;
     operations.requestMidiLearn (parameter);
 }
@@ -389,7 +307,7 @@ void DesktopMixerWorkspace::mapPadParameterToMidi (const domain::PadTrackId& pad
         return;
 
     auto parameter =
-        makeMapping (domain::MidiMappingTargetKind::pad, channelTitle (MixerInsertTarget::forPad (pad)), kind);
+        makeMidiLearnRequest (domain::MidiMappingTargetKind::pad, channelTitle (MixerInsertTarget::forPad (pad)), kind);
     parameter.padTrackId = pad;
     operations.requestMidiLearn (parameter);
 }
@@ -399,8 +317,8 @@ void DesktopMixerWorkspace::mapAudioTrackParameterToMidi (std::uint64_t trackId,
     if (session.findAudioTrack (trackId) == nullptr || mixerParameterId (kind).empty())
         return;
 
-    auto parameter =
-        makeMapping (domain::MidiMappingTargetKind::audioTrack, channelTitle (audioTrackInsertTarget (trackId)), kind);
+    auto parameter = makeMidiLearnRequest (domain::MidiMappingTargetKind::audioTrack,
+                                           channelTitle (audioTrackInsertTarget (trackId)), kind);
     parameter.audioTrackId = trackId;
     operations.requestMidiLearn (parameter);
 }
@@ -408,15 +326,15 @@ void DesktopMixerWorkspace::mapAudioTrackParameterToMidi (std::uint64_t trackId,
 void DesktopMixerWorkspace::mapMasterParameterToMidi (EditKind kind)
 {
     if (! mixerParameterId (kind).empty())
-        operations.requestMidiLearn (makeMapping (domain::MidiMappingTargetKind::master, "MASTER", kind));
+        operations.requestMidiLearn (makeMidiLearnRequest (domain::MidiMappingTargetKind::master, "MASTER", kind));
 }
 
 void DesktopMixerWorkspace::mapSendParameterToMidi (int sendIndex, EditKind kind)
 {
     if ((sendIndex == 0 || sendIndex == 1) && ! mixerParameterId (kind).empty())
-        operations.requestMidiLearn (
-            makeMapping (sendIndex == 0 ? domain::MidiMappingTargetKind::sendA : domain::MidiMappingTargetKind::sendB,
-                         sendIndex == 0 ? "SEND A" : "SEND B", kind));
+        operations.requestMidiLearn (makeMidiLearnRequest (sendIndex == 0 ? domain::MidiMappingTargetKind::sendA
+                                                                          : domain::MidiMappingTargetKind::sendB,
+                                                           sendIndex == 0 ? "SEND A" : "SEND B", kind));
 }
 
 //==============================================================================

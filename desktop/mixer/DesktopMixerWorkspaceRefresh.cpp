@@ -1,5 +1,6 @@
 #include "desktop/mixer/DesktopMixerWorkspace.h"
 
+#include "desktop/mixer/MixerChannelValues.h"
 #include "desktop/mixer/MixerStripNames.h"
 #include "runtime/ProjectSession.h"
 
@@ -14,14 +15,6 @@ namespace qo::desktop
 
 namespace
 {
-    void showMix (DesktopChannelStripComponent& strip, const domain::MixState& mix, bool withSolo)
-    {
-        strip.setPan (static_cast<float> (mix.pan));
-        strip.setLevel (static_cast<float> (mix.levelDecibels));
-        strip.setSendLevels (static_cast<float> (mix.sendALevel), static_cast<float> (mix.sendBLevel));
-        strip.setMuteSolo (mix.muted, withSolo && mix.soloed);
-    }
-
     void showMeter (DesktopChannelStripComponent& strip, const audio::EngineMeterPair& pair)
     {
         strip.setMeterLevels (pair.left, pair.right);
@@ -81,44 +74,24 @@ void DesktopMixerWorkspace::refreshStripsFromSession()
 void DesktopMixerWorkspace::refreshDynamicStrip (DesktopChannelStripComponent& strip, const StripDescriptor& descriptor,
                                                  std::optional<std::int64_t> tick)
 {
-    switch (descriptor.kind)
+    const auto channel = stripChannel (descriptor);
+    const auto mix = findChannelMix (session, channel, tick);
+
+    if (! mix.has_value())
+        return;
+
+    showChannelMix (strip, *mix);
+
+    if (const auto* chain = session.findInsertChain (channel))
+        strip.setInsertSlots (makeInsertSlotViews (*chain));
+
+    // Tracks are renamed on the song page too; their strips follow without a rebuild.
+    if (const auto* track = descriptor.kind == ChannelStripKind::audioTrack
+                                ? session.findAudioTrack (descriptor.audioTrackId)
+                                : nullptr)
     {
-    case ChannelStripKind::group:
-        if (const auto* group = session.findGroup (descriptor.groupNumber))
-        {
-            const auto evaluated =
-                tick.has_value() ? session.groupMixAtTick (descriptor.groupNumber, *tick) : std::nullopt;
-            showMix (strip, evaluated.value_or (group->mix()), true);
-            strip.setInsertSlots (makeInsertSlotViews (group->insertChain()));
-        }
-        break;
-
-    case ChannelStripKind::pad:
-        if (const auto* pad = session.findPadTrack (descriptor.padTrackId))
-        {
-            const auto evaluated =
-                tick.has_value() ? session.padTrackMixAtTick (descriptor.padTrackId, *tick) : std::nullopt;
-            showMix (strip, evaluated.value_or (pad->mix().mixState()), true);
-            strip.setInsertSlots (makeInsertSlotViews (pad->insertChain()));
-        }
-        break;
-
-    case ChannelStripKind::audioTrack:
-        if (const auto* track = session.findAudioTrack (descriptor.audioTrackId))
-        {
-            const auto evaluated =
-                tick.has_value() ? session.audioTrackMixAtTick (descriptor.audioTrackId, *tick) : std::nullopt;
-            showMix (strip, evaluated.value_or (track->mix()), true);
-            strip.setInsertSlots (makeInsertSlotViews (track->insertChain()));
-            // Tracks are renamed on the song page too; their strips follow without a rebuild.
-            strip.setStripName (audioTrackDisplayName (*track));
-            strip.repaint();
-        }
-        break;
-
-    case ChannelStripKind::send:
-    case ChannelStripKind::master:
-        break;
+        strip.setStripName (audioTrackDisplayName (*track));
+        strip.repaint();
     }
 }
 
@@ -129,7 +102,7 @@ void DesktopMixerWorkspace::updateMeters()
     showMeter (outputSection.getSendBStrip(), displayedMeters.sends[1]);
 
     for (std::size_t i = 0; i < strips.size() && i < descriptors.size(); ++i)
-        showMeter (*strips[i], stripMeterPair (displayedMeters, descriptors[i]));
+        showMeter (*strips[i], channelMeterPair (displayedMeters, stripChannel (descriptors[i])));
 }
 
 } // namespace qo::desktop

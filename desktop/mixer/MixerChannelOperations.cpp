@@ -1,5 +1,6 @@
 #include "desktop/mixer/MixerChannelOperations.h"
 
+#include "desktop/mixer/MixerChannelValues.h"
 #include "desktop/workspace/InsertDisplayNames.h"
 #include "runtime/ProjectSession.h"
 
@@ -21,6 +22,24 @@ MixerInsertTarget sendInsertTarget (int sendIndex)
     MixerInsertTarget target;
     target.kind = sendIndex == 0 ? MixerInsertTarget::sendA : MixerInsertTarget::sendB;
     return target;
+}
+
+domain::MidiMappedParameter makeMidiLearnRequest (domain::MidiMappingTargetKind targetKind,
+                                                  const juce::String& targetLabel, std::string parameterId,
+                                                  const juce::String& parameterLabel)
+{
+    domain::MidiMappedParameter parameter;
+    parameter.targetKind = targetKind;
+    parameter.parameterId = std::move (parameterId);
+    parameter.targetLabel = targetLabel.toStdString();
+    parameter.parameterLabel = parameterLabel.toStdString();
+    return parameter;
+}
+
+domain::MidiMappedParameter makeMidiLearnRequest (domain::MidiMappingTargetKind targetKind,
+                                                  const juce::String& targetLabel, ChannelStripEditKind kind)
+{
+    return makeMidiLearnRequest (targetKind, targetLabel, mixerParameterId (kind), mixerParameterLabel (kind));
 }
 
 DesktopAutomationFocusRequest makeAutomationFocusRequest (const MixerInsertTarget& channel,
@@ -59,11 +78,16 @@ MixerChannelOperations::MixerChannelOperations (runtime::ProjectSession& session
 bool MixerChannelOperations::runProjectEdit (const juce::String& name, const std::function<bool()>& edit,
                                              bool chainEdited)
 {
-    host.openEditStep (name);
+    const auto& requests = host.controllerRequests();
+
+    if (requests.beginProjectEdit != nullptr)
+        requests.beginProjectEdit (name);
 
     if (! edit())
     {
-        host.abandonEditStep();
+        if (requests.cancelProjectEdit != nullptr)
+            requests.cancelProjectEdit();
+
         return false;
     }
 
@@ -88,20 +112,26 @@ const std::string* MixerChannelOperations::insertIdAt (const MixerInsertTarget& 
 //==============================================================================
 void MixerChannelOperations::requestAddInsert (const MixerInsertTarget& target, const juce::String& title)
 {
-    host.askForInsertChooser (target, title);
+    if (const auto& show = host.controllerRequests().showInsertEffectChooser; show != nullptr)
+        show (target, title);
 }
 
 void MixerChannelOperations::requestOpenInsertEditor (const MixerInsertTarget& target, const juce::String& title,
                                                       int slot)
 {
-    if (const auto* id = insertIdAt (target, slot))
-        host.askToOpenInsertEditor (target, title, std::string (*id));
+    const auto* id = insertIdAt (target, slot);
+
+    if (const auto& open = host.controllerRequests().openInsertEffectEditor; id != nullptr && open != nullptr)
+        open (target, title, *id);
 }
 
 void MixerChannelOperations::requestReplaceInsert (const MixerInsertTarget& target, const juce::String& title, int slot)
 {
-    if (const auto* id = insertIdAt (target, slot))
-        host.askForReplacementChooser (target, title, std::string (*id));
+    const auto* id = insertIdAt (target, slot);
+
+    if (const auto& replace = host.controllerRequests().showReplaceInsertEffectChooser;
+        id != nullptr && replace != nullptr)
+        replace (target, title, *id);
 }
 
 void MixerChannelOperations::toggleInsertBypass (const MixerInsertTarget& target, int slot)
@@ -185,29 +215,6 @@ namespace
             return nullptr;
         }
     }
-
-    std::optional<domain::MixState> storedMix (runtime::ProjectSession& session, const MixerInsertTarget& channel)
-    {
-        switch (channel.kind)
-        {
-        case MixerInsertTarget::group:
-            if (const auto* group = session.findGroup (channel.groupId))
-                return group->mix();
-            break;
-        case MixerInsertTarget::pad:
-            if (const auto* pad = session.findPadTrack (channel.padTrackId))
-                return pad->mix().mixState();
-            break;
-        case MixerInsertTarget::audioTrack:
-            if (const auto* track = session.findAudioTrack (channel.audioTrackId))
-                return track->mix();
-            break;
-        default:
-            break;
-        }
-
-        return std::nullopt;
-    }
 } // namespace
 
 bool MixerChannelOperations::hasAutomationLane (const MixerInsertTarget& channel, const std::string& parameterId) const
@@ -222,7 +229,7 @@ bool MixerChannelOperations::isParameterAutomated (const MixerInsertTarget& chan
 
 void MixerChannelOperations::editAutomation (const MixerInsertTarget& channel, EditKind kind)
 {
-    const auto mix = storedMix (session, channel);
+    const auto mix = findChannelMix (session, channel);
 
     if (! mix.has_value())
         return;
@@ -294,14 +301,15 @@ void MixerChannelOperations::removeAutomationLane (const MixerInsertTarget& chan
 
 void MixerChannelOperations::showAutomationLane (const DesktopAutomationFocusRequest& request)
 {
-    if (request.kind != 0 && ! request.parameterId.empty())
-        host.askToFocusAutomation (request);
+    if (const auto& focus = host.controllerRequests().focusAutomation;
+        focus != nullptr && request.kind != 0 && ! request.parameterId.empty())
+        focus (request);
 }
 
 void MixerChannelOperations::requestMidiLearn (const domain::MidiMappedParameter& parameter)
 {
-    if (parameter.isValid())
-        host.askToLearnMidi (parameter);
+    if (const auto& learn = host.controllerRequests().beginMidiLearn; learn != nullptr && parameter.isValid())
+        learn (parameter);
 }
 
 } // namespace qo::desktop

@@ -3,6 +3,7 @@
 #include "desktop/mixer/InsertDragPayload.h"
 #include "desktop/mixer/MixerParameters.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
+#include "desktop/workspace/DesktopWorkspaceHostCallbacks.h"
 #include "domain/AutomationLane.h"
 #include "domain/MidiMapping.h"
 #include "runtime/MixerInsertTarget.h"
@@ -42,23 +43,16 @@ public:
     public:
         virtual ~Host() = default;
 
-        // One named undo step; each does nothing when the controller offers none.
-        virtual void openEditStep (const juce::String& name) = 0;
+        /** The controller's requests behind the strips: undo steps, insert choosers and
+            editors, automation focus, MIDI learn. A request whose function is unset is dropped. */
+        virtual const DesktopWorkspaceHostCallbacks& controllerRequests() const = 0;
+        /** Closes the named undo step an operation opened (the host may write what it holds
+            first). */
         virtual void closeEditStep() = 0;
-        virtual void abandonEditStep() = 0;
         /** After a committed insert edit: the host shows the session's chains. */
         virtual void insertChainEdited() = 0;
         /** The channel's name in automation step names ("GROUP A", "PAD KICK"). */
         virtual juce::String automationChannelName (const runtime::MixerInsertTarget& channel) = 0;
-
-        // The controller's requests; each does nothing while the controller offers none.
-        virtual void askForInsertChooser (const runtime::MixerInsertTarget& target, const juce::String& title) = 0;
-        virtual void askToOpenInsertEditor (const runtime::MixerInsertTarget& target, const juce::String& title,
-                                            const std::string& effectId) = 0;
-        virtual void askForReplacementChooser (const runtime::MixerInsertTarget& target, const juce::String& title,
-                                               const std::string& effectId) = 0;
-        virtual void askToFocusAutomation (const DesktopAutomationFocusRequest& request) = 0;
-        virtual void askToLearnMidi (const domain::MidiMappedParameter& parameter) = 0;
     };
 
     MixerChannelOperations (runtime::ProjectSession& session, Host& host);
@@ -110,6 +104,15 @@ private:
 runtime::MixerInsertTarget audioTrackInsertTarget (std::uint64_t trackId);
 /** Send A for index 0, send B for any other index. */
 runtime::MixerInsertTarget sendInsertTarget (int sendIndex);
+
+/** A MIDI learn request of one parameter of a target kind, with its labels; the caller sets the
+    pad, group or track id a fixed kind needs. */
+domain::MidiMappedParameter makeMidiLearnRequest (domain::MidiMappingTargetKind targetKind,
+                                                  const juce::String& targetLabel, std::string parameterId,
+                                                  const juce::String& parameterLabel);
+/** The same for a strip's mix parameter ("mix.pan", "PAN"). */
+domain::MidiMappedParameter makeMidiLearnRequest (domain::MidiMappingTargetKind targetKind,
+                                                  const juce::String& targetLabel, ChannelStripEditKind kind);
 
 /** The focus request that shows a channel's lane: kind 1 group, 2 pad, 3 audio track. */
 DesktopAutomationFocusRequest makeAutomationFocusRequest (const runtime::MixerInsertTarget& channel,

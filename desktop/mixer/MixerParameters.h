@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <string>
 
 namespace qo::desktop
@@ -44,6 +45,34 @@ juce::String formatPadLabel (int groupNumber, int padNumber);
 /** A new lane holding the kind's current value of the mix at beats 0 and 384 (mute and solo as
     1 or 0 on a step curve); empty parameter id for a kind without one. */
 domain::AutomationLane makeMixerAutomationLane (const domain::MixState& mix, ChannelStripEditKind kind);
+
+/** Stores a strip's value of that kind in a `domain::MixState` or `domain::PadTrackMixState`:
+    sends clamped to 0..1, mute and solo on for any value but 0; nothing for any other kind. The
+    rest is the session's to check when the mix is written. */
+template <typename Mix> void storeMixerParameterValue (Mix& mix, ChannelStripEditKind kind, float value)
+{
+    switch (kind)
+    {
+    case ChannelStripEditKind::pan:
+        mix.pan = value;
+        break;
+    case ChannelStripEditKind::volume:
+        mix.levelDecibels = value;
+        break;
+    case ChannelStripEditKind::sendA:
+        mix.sendALevel = std::clamp (value, 0.0f, 1.0f);
+        break;
+    case ChannelStripEditKind::sendB:
+        mix.sendBLevel = std::clamp (value, 0.0f, 1.0f);
+        break;
+    case ChannelStripEditKind::mute:
+        mix.muted = value != 0.0f;
+        break;
+    case ChannelStripEditKind::solo:
+        mix.soloed = value != 0.0f;
+        break;
+    }
+}
 
 /** Whether a lane list holds a lane of that parameter; false for an empty id or no list. */
 bool hasAutomationLaneForParameter (const domain::AutomationLaneList* lanes, const std::string& parameterId);

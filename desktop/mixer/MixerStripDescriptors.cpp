@@ -1,19 +1,16 @@
 #include "desktop/mixer/MixerStripDescriptors.h"
 
+#include "desktop/mixer/MixerChannelOperations.h"
+#include "desktop/mixer/MixerChannelValues.h"
 #include "desktop/mixer/MixerParameters.h"
 #include "desktop/mixer/MixerStripNames.h"
 #include "domain/Project.h"
-
-#include <algorithm>
 
 namespace qo::desktop
 {
 
 namespace
 {
-    constexpr int meteredGroups = 8;
-    constexpr int padsPerGroup = 16;
-
     void takeMix (MixerStripDescriptor& strip, const domain::MixState& mix)
     {
         strip.sendALevel = static_cast<float> (mix.sendALevel);
@@ -26,7 +23,7 @@ namespace
 
     void takeMeters (MixerStripDescriptor& strip, const audio::EngineMeterSnapshot& meters)
     {
-        const auto pair = stripMeterPair (meters, strip);
+        const auto pair = channelMeterPair (meters, stripChannel (strip));
         strip.meterLeft = pair.left;
         strip.meterRight = pair.right;
     }
@@ -41,37 +38,17 @@ bool isLoadedForMixer (const domain::PadTrack& pad)
     return midi.has_value() && midi->hasAudioInput();
 }
 
-audio::EngineMeterPair trackMeterPair (const audio::EngineMeterSnapshot& meters, std::uint64_t trackId)
-{
-    const auto count = std::clamp (meters.audioTrackCount, 0, audio::EngineMeterSnapshot::audioTrackCapacity);
-
-    for (int i = 0; i < count; ++i)
-        if (const auto& entry = meters.audioTracks[static_cast<std::size_t> (i)]; entry.trackId == trackId)
-            return {entry.left, entry.right};
-
-    return {};
-}
-
-audio::EngineMeterPair stripMeterPair (const audio::EngineMeterSnapshot& meters, const MixerStripDescriptor& strip)
+runtime::MixerInsertTarget stripChannel (const MixerStripDescriptor& strip)
 {
     switch (strip.kind)
     {
     case ChannelStripKind::group:
-        if (strip.groupMeterIndex >= 0 && strip.groupMeterIndex < meteredGroups)
-            return meters.groups[static_cast<std::size_t> (strip.groupMeterIndex)];
-        break;
+        return runtime::MixerInsertTarget::forGroup (strip.groupNumber);
     case ChannelStripKind::pad:
-        if (strip.padMeterIndex >= 0 && strip.padMeterIndex < meteredGroups * padsPerGroup)
-            return meters.pads[static_cast<std::size_t> (strip.padMeterIndex)];
-        break;
-    case ChannelStripKind::audioTrack:
-        return trackMeterPair (meters, strip.audioTrackId);
-    case ChannelStripKind::send:
-    case ChannelStripKind::master:
-        break;
+        return runtime::MixerInsertTarget::forPad (strip.padTrackId);
+    default:
+        return audioTrackInsertTarget (strip.audioTrackId);
     }
-
-    return {};
 }
 
 std::vector<MixerStripDescriptor> buildMixerStripDescriptors (const domain::Project& project,
@@ -104,7 +81,6 @@ std::vector<MixerStripDescriptor> buildMixerStripDescriptors (const domain::Proj
         groupStrip.label = formatGroupLabel (number);
         groupStrip.insertSlots = makeInsertSlotViews (group.insertChain());
         takeMix (groupStrip, group.mix());
-        groupStrip.groupMeterIndex = number >= 1 && number <= meteredGroups ? number - 1 : -1;
         groupStrip.expanded = expanded;
         takeMeters (groupStrip, meters);
         strips.push_back (std::move (groupStrip));
@@ -122,8 +98,6 @@ std::vector<MixerStripDescriptor> buildMixerStripDescriptors (const domain::Proj
             padStrip.label = formatPadStripLabel (number, pad->index());
             padStrip.insertSlots = makeInsertSlotViews (pad->insertChain());
             takeMix (padStrip, pad->mix().mixState());
-            const auto index = (static_cast<int> (number) - 1) * padsPerGroup + static_cast<int> (pad->id().pad()) - 1;
-            padStrip.padMeterIndex = index >= 0 && index < meteredGroups * padsPerGroup ? index : -1;
             padStrip.selected = pad->id() == selectedPad;
             takeMeters (padStrip, meters);
             strips.push_back (std::move (padStrip));

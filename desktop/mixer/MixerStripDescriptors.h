@@ -4,6 +4,7 @@
 #include "desktop/mixer/ChannelStripLayout.h"
 #include "desktop/mixer/InsertDragPayload.h"
 #include "domain/PadTrackId.h"
+#include "runtime/MixerInsertTarget.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,10 +36,6 @@ struct MixerStripDescriptor
     std::vector<InsertSlotView> insertSlots;
     float sendALevel = 0.0f, sendBLevel = 0.0f, pan = 0.0f, levelDecibels = 0.0f;
     float meterLeft = 0.0f, meterRight = 0.0f;
-    /** Group strips: number - 1 when that is 0..7; else -1. */
-    int groupMeterIndex = -1;
-    /** Pad strips: (group - 1) x 16 + pad - 1; else -1. */
-    int padMeterIndex = -1;
     bool selected = false;
     bool expanded = false;
     bool mono = false;
@@ -60,11 +57,7 @@ std::vector<MixerStripDescriptor> buildMixerStripDescriptors (const domain::Proj
                                                               const domain::PadTrackId& selectedPad,
                                                               const audio::EngineMeterSnapshot& meters);
 
-/** The displayed pair of a track among the first `audioTrackCount` entries (at most 64); 0, 0
-    when it has none. */
-audio::EngineMeterPair trackMeterPair (const audio::EngineMeterSnapshot& meters, std::uint64_t trackId);
-
-/** A strip's meter pair: the group, pad or track entry its descriptor names; 0, 0 for none. */
-audio::EngineMeterPair stripMeterPair (const audio::EngineMeterSnapshot& meters, const MixerStripDescriptor& strip);
+/** The group, pad or track channel the strip shows. */
+runtime::MixerInsertTarget stripChannel (const MixerStripDescriptor& strip);
 
 } // namespace qo::desktop

@@ -1,19 +1,17 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 
 #include "desktop/plugins/PluginFileLocation.h"
+#include "project/Utf8Text.h"
 
 // Turning a saved plug-in state into an instance in the program (message thread). Every step
 // writes a log line, so that a crash inside a plug-in can be placed from the log.
 namespace qo::desktop
 {
 
+using project::toJuceString;
+
 namespace
 {
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
-
     juce::String messageOf (const std::exception* exception)
     {
         return exception != nullptr ? juce::String::fromUTF8 (exception->what()) : juce::String();
@@ -36,18 +34,18 @@ DesktopExternalPluginHost::Impl::findDescriptionFor (const domain::ExternalPlugi
 {
     const juce::ScopedLock known (knownListLock);
 
-    if (auto found = knownList.getTypeForIdentifierString (text (plugin.identifier)))
+    if (auto found = knownList.getTypeForIdentifierString (toJuceString (plugin.identifier)))
         return *found;
 
     // A plug-in missing from the list still loads, from what the project saved of it.
     juce::PluginDescription description;
-    description.name = text (plugin.name);
-    description.descriptiveName = text (plugin.descriptiveName);
-    description.pluginFormatName = text (plugin.formatName);
-    description.category = text (plugin.category);
-    description.manufacturerName = text (plugin.manufacturerName);
-    description.version = text (plugin.version);
-    description.fileOrIdentifier = text (plugin.fileOrIdentifier);
+    description.name = toJuceString (plugin.name);
+    description.descriptiveName = toJuceString (plugin.descriptiveName);
+    description.pluginFormatName = toJuceString (plugin.formatName);
+    description.category = toJuceString (plugin.category);
+    description.manufacturerName = toJuceString (plugin.manufacturerName);
+    description.version = toJuceString (plugin.version);
+    description.fileOrIdentifier = toJuceString (plugin.fileOrIdentifier);
     description.uniqueId = plugin.uniqueId;
     description.deprecatedUid = plugin.deprecatedUid;
     return description;
@@ -58,9 +56,10 @@ DesktopExternalPluginHost::Impl::createPluginInstance (const domain::ExternalPlu
                                                        double sampleRate, int blockSize, juce::String& error)
 {
     error.clear();
-    const auto name = text (plugin.displayName());
-    writeRuntimeLog ("createInstance lookup begin plugin=" + name + " format=" + text (plugin.formatName) +
-                     " file=" + text (plugin.fileOrIdentifier) + " identifier=" + text (plugin.identifier));
+    const auto name = toJuceString (plugin.displayName());
+    writeRuntimeLog ("createInstance lookup begin plugin=" + name + " format=" + toJuceString (plugin.formatName) +
+                     " file=" + toJuceString (plugin.fileOrIdentifier) +
+                     " identifier=" + toJuceString (plugin.identifier));
 
     juce::PluginDescription description;
 
@@ -133,7 +132,7 @@ DesktopExternalPluginHost::Impl::createPluginInstance (const domain::ExternalPlu
 
     try
     {
-        decoded = state.fromBase64Encoding (text (plugin.stateBase64));
+        decoded = state.fromBase64Encoding (toJuceString (plugin.stateBase64.str()));
     }
     catch (const std::exception& exception)
     {

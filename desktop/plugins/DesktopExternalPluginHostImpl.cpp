@@ -1,6 +1,7 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 
 #include "audio/effects/EngineInsertChainState.h"
+#include "project/Utf8Text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,19 +11,16 @@
 namespace qo::desktop
 {
 
+using project::toJuceString;
+
 namespace
 {
     constexpr const char* knownListSetting = "desktop.externalPlugins.knownList";
     constexpr int waitPollsBeforeLogging = 200;
 
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
-
     juce::String displayNameOf (const domain::ExternalPluginInsertState& plugin)
     {
-        return text (plugin.displayName());
+        return toJuceString (plugin.displayName());
     }
 
     /** " message=" and the text for a standard exception, nothing for another. */
@@ -268,7 +266,7 @@ void DesktopExternalPluginHost::Impl::releaseSlot (ExternalPluginSlot& slot)
 
 void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& slot)
 {
-    const auto label = " effect=" + text (slot.effectId) + " plugin=" + displayNameOf (slot.description);
+    const auto label = " effect=" + toJuceString (slot.effectId) + " plugin=" + displayNameOf (slot.description);
 
     if (slot.instance != nullptr)
     {
@@ -347,7 +345,7 @@ domain::ExternalPluginInsertState DesktopExternalPluginHost::Impl::captureInsert
 
     const auto fail = [&] (const std::exception* exception)
     {
-        writeRuntimeLog ("getStateInformation exception effect=" + text (effectId) +
+        writeRuntimeLog ("getStateInformation exception effect=" + toJuceString (effectId) +
                          " plugin=" + displayNameOf (slot->description) + messagePart (exception));
         const ExternalPluginLoadResult result{
             false, exception != nullptr ? "PLUGIN STATE CAPTURE FAILED: " + std::string (exception->what())
@@ -459,7 +457,7 @@ bool DesktopExternalPluginHost::Impl::setEditorLifecyclePause (const std::string
     {
         slot->editorPaused.store (paused);
         slot->skipLogged.store (false);
-        writeRuntimeLog ("process editor-lifecycle pause effect=" + text (effectId) + " paused=" +
+        writeRuntimeLog ("process editor-lifecycle pause effect=" + toJuceString (effectId) + " paused=" +
                          (paused ? "1" : "0") + " reason=" + reason + " plugin=" + displayNameOf (slot->description));
     }
 
@@ -474,7 +472,7 @@ void DesktopExternalPluginHost::Impl::scheduleProcessLogging (const std::string&
     {
         const juce::ScopedLock slotLock (slot->lock);
         slot->processLogBudget.store (6);
-        writeRuntimeLog ("process logging scheduled effect=" + text (effectId));
+        writeRuntimeLog ("process logging scheduled effect=" + toJuceString (effectId));
     }
 }
 

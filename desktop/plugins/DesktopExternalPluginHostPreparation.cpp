@@ -3,6 +3,7 @@
 #include "desktop/plugins/PluginBusLayout.h"
 #include "desktop/plugins/PluginFileLocation.h"
 #include "desktop/plugins/probing/PluginProbeRunner.h"
+#include "project/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +12,15 @@
 namespace qo::desktop
 {
 
+using project::toJuceString;
+
 namespace
 {
     constexpr int midiQueueBytes = ExternalPluginSlot::midiQueueCapacityEvents * 16;
 
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
-
     juce::String displayNameOf (const domain::ExternalPluginInsertState& plugin)
     {
-        return text (plugin.displayName());
+        return toJuceString (plugin.displayName());
     }
 
     bool sameRate (double a, double b) noexcept
@@ -56,7 +54,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::loadAndPrepare (const 
 
     if (id.empty() || ! plugin.isValid())
     {
-        writeRuntimeLog ("prepare skipped invalid effect=" + text (id) + " plugin=" + displayNameOf (plugin));
+        writeRuntimeLog ("prepare skipped invalid effect=" + toJuceString (id) + " plugin=" + displayNameOf (plugin));
         const ExternalPluginLoadResult result{false, "INVALID PLUGIN INSERT"};
         recordStatus (id, result);
         return result;
@@ -75,8 +73,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::loadAndPrepare (const 
         if (! verdict.loaded)
         {
             recordStatus (id, verdict);
-            writeRuntimeLog ("prepare skipped probe-failed effect=" + text (id) + " plugin=" + displayNameOf (plugin) +
-                             " message=" + text (verdict.message));
+            writeRuntimeLog ("prepare skipped probe-failed effect=" + toJuceString (id) +
+                             " plugin=" + displayNameOf (plugin) + " message=" + toJuceString (verdict.message));
             return verdict;
         }
     }
@@ -89,7 +87,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::loadAndPrepare (const 
 
     if (slot == nullptr)
     {
-        writeRuntimeLog ("prepare skipped no-slot effect=" + text (id) + " plugin=" + displayNameOf (plugin));
+        writeRuntimeLog ("prepare skipped no-slot effect=" + toJuceString (id) + " plugin=" + displayNameOf (plugin));
         const ExternalPluginLoadResult result{false, "NO FREE EXTERNAL PLUGIN SLOT"};
         recordStatus (id, result);
         return result;
@@ -130,7 +128,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareFoundSlot (Exte
 
     if (slot.instance == nullptr || slotDiffersFrom (slot, id, plugin))
     {
-        writeRuntimeLog ("create begin effect=" + text (id) + " plugin=" + displayNameOf (plugin) +
+        writeRuntimeLog ("create begin effect=" + toJuceString (id) + " plugin=" + displayNameOf (plugin) +
                          " thread=" + threadWord());
         const auto owner = slot.owner.load();
         releaseSlot (slot);
@@ -153,11 +151,12 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareFoundSlot (Exte
             recordStatus (id, {false, error.toStdString()});
 
         slot.prepared.store (false);
-        writeRuntimeLog ("create done effect=" + text (id) + " ok=" + (slot.instance != nullptr ? "1" : "0"));
+        writeRuntimeLog ("create done effect=" + toJuceString (id) + " ok=" + (slot.instance != nullptr ? "1" : "0"));
 
         if (slot.instance == nullptr)
         {
-            writeRuntimeLog ("prepare skipped no-instance effect=" + text (id) + " plugin=" + displayNameOf (plugin));
+            writeRuntimeLog ("prepare skipped no-instance effect=" + toJuceString (id) +
+                             " plugin=" + displayNameOf (plugin));
             const ExternalPluginLoadResult result{
                 false, error.isNotEmpty() ? error.toStdString() : std::string ("PLUGIN INSTANCE COULD NOT BE CREATED")};
             recordStatus (id, result);
@@ -173,14 +172,15 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareFoundSlot (Exte
 
     if (! isPreparedWith (slot, settings, preparation.instrument))
     {
-        writeRuntimeLog ("prepare begin effect=" + text (id) + " rate=" + juce::String (settings.sampleRate, 1) +
+        writeRuntimeLog ("prepare begin effect=" + toJuceString (id) +
+                         " rate=" + juce::String (settings.sampleRate, 1) +
                          " block=" + juce::String (settings.blockSize) + " inputs=" + juce::String (settings.inputs) +
                          " outputs=" + juce::String (settings.outputs) + " thread=" + threadWord());
 
         if (auto result = configureAndPrepare (slot, id, settings, preparation.instrument, false); ! result.loaded)
             return result;
 
-        writeRuntimeLog ("prepare done effect=" + text (id));
+        writeRuntimeLog ("prepare done effect=" + toJuceString (id));
     }
 
     updateLatency (slot, id, true);
@@ -214,7 +214,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::configureAndPrepare (E
                                               exception != nullptr ? failure + ": " + exception->what() : failure};
         recordStatus (id, result);
         writeRuntimeLog (
-            logPrefix + " exception effect=" + text (id) +
+            logPrefix + " exception effect=" + toJuceString (id) +
             (exception != nullptr ? " message=" + juce::String::fromUTF8 (exception->what()) : juce::String()));
         return result;
     };
@@ -235,7 +235,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::configureAndPrepare (E
             slot.prepared.store (false);
             const ExternalPluginLoadResult result{false, message.toStdString()};
             recordStatus (id, result);
-            writeRuntimeLog (logPrefix + " layout rejected effect=" + text (id) + " message=" + message);
+            writeRuntimeLog (logPrefix + " layout rejected effect=" + toJuceString (id) + " message=" + message);
             return result;
         }
 
@@ -320,15 +320,14 @@ void DesktopExternalPluginHost::Impl::updateLatency (ExternalPluginSlot& slot, s
     latencyGeneration.fetch_add (1);
 
     if (log)
-        writeRuntimeLog ("latency effect=" + juce::String::fromUTF8 (effectId.data(), (int)effectId.size()) +
-                         " samples=" + juce::String (latest));
+        writeRuntimeLog ("latency effect=" + toJuceString (effectId) + " samples=" + juce::String (latest));
 }
 
 //==============================================================================
 ExternalPluginLoadResult DesktopExternalPluginHost::Impl::primeInsert (const std::string& effectId,
                                                                        const domain::ExternalPluginInsertState& plugin)
 {
-    writeRuntimeLog ("prime begin effect=" + text (effectId) + " plugin=" + displayNameOf (plugin) +
+    writeRuntimeLog ("prime begin effect=" + toJuceString (effectId) + " plugin=" + displayNameOf (plugin) +
                      " thread=" + threadWord());
 
     Preparation preparation;
@@ -339,8 +338,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::primeInsert (const std
     preparation.channels = lastSettings.outputs;
     const auto result = loadAndPrepare (preparation);
 
-    writeRuntimeLog ("prime done effect=" + text (effectId) + " loaded=" + (result.loaded ? "1" : "0") +
-                     " message=" + text (result.message));
+    writeRuntimeLog ("prime done effect=" + toJuceString (effectId) + " loaded=" + (result.loaded ? "1" : "0") +
+                     " message=" + toJuceString (result.message));
     return result;
 }
 
@@ -372,7 +371,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::reprepareAfterEditorIn
     settings.outputs = std::clamp (slot->outputs, 1, 8);
     const auto instrument = settings.inputs == 0;
 
-    writeRuntimeLog ("editor reprepare begin effect=" + text (effectId) +
+    writeRuntimeLog ("editor reprepare begin effect=" + toJuceString (effectId) +
                      " rate=" + juce::String (settings.sampleRate, 1) + " block=" + juce::String (settings.blockSize) +
                      " inputs=" + juce::String (settings.inputs) + " outputs=" + juce::String (settings.outputs));
 
@@ -384,7 +383,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::reprepareAfterEditorIn
 
     const ExternalPluginLoadResult result{true, "PLUGIN READY AFTER EDITOR INIT"};
     recordStatus (effectId, result);
-    writeRuntimeLog ("editor reprepare done effect=" + text (effectId));
+    writeRuntimeLog ("editor reprepare done effect=" + toJuceString (effectId));
     return result;
 }
 

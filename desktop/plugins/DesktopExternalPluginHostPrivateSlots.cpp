@@ -1,4 +1,5 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "project/Utf8Text.h"
 
 #include <chrono>
 
@@ -12,14 +13,11 @@
 namespace qo::desktop
 {
 
+using project::toJuceString;
+
 namespace
 {
     constexpr int waitSliceMilliseconds = 50;
-
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
 } // namespace
 
 struct DesktopExternalPluginHost::Impl::PrivateRequest
@@ -59,7 +57,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareForOtherThread 
 
     if (id.empty() || ! plugin.isValid())
     {
-        writeRuntimeLog ("prepare skipped invalid effect=" + text (id) + " plugin=" + text (plugin.displayName()));
+        writeRuntimeLog ("prepare skipped invalid effect=" + toJuceString (id) +
+                         " plugin=" + toJuceString (plugin.displayName()));
         return leave ({false, "INVALID PLUGIN INSERT"});
     }
 
@@ -70,8 +69,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareForOtherThread 
 
     if (! verdict.loaded)
     {
-        writeRuntimeLog ("prepare skipped probe-failed effect=" + text (id) + " plugin=" + text (plugin.displayName()) +
-                         " message=" + text (verdict.message));
+        writeRuntimeLog ("prepare skipped probe-failed effect=" + toJuceString (id) + " plugin=" +
+                         toJuceString (plugin.displayName()) + " message=" + toJuceString (verdict.message));
         return leave (verdict);
     }
 
@@ -133,8 +132,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::preparePrivateSlot (co
 
     if (slot == nullptr)
     {
-        writeRuntimeLog ("prepare skipped no-slot effect=" + text (preparation.effectId) +
-                         " plugin=" + text (preparation.plugin.displayName()));
+        writeRuntimeLog ("prepare skipped no-slot effect=" + toJuceString (preparation.effectId) +
+                         " plugin=" + toJuceString (preparation.plugin.displayName()));
         return {false, "NO FREE EXTERNAL PLUGIN SLOT"};
     }
 
@@ -193,7 +192,7 @@ void DesktopExternalPluginHost::Impl::freeIdlePrivateSlots()
             continue;
 
         const juce::ScopedLock slotLock (slot.lock);
-        writeRuntimeLog ("private instance released effect=" + text (slot.effectId) +
+        writeRuntimeLog ("private instance released effect=" + toJuceString (slot.effectId) +
                          " idle-ms=" + juce::String (juce::roundToInt (now - slot.usesSeenAtMs)));
         releaseSlot (slot);
     }

@@ -1,6 +1,7 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 
 #include "audio/effects/EngineInsertChainState.h"
+#include "project/Utf8Text.h"
 
 #include <algorithm>
 
@@ -9,6 +10,8 @@
 // reports that the message thread turns into log lines, status records and problem notices.
 namespace qo::desktop
 {
+
+using project::toJuceString;
 
 namespace
 {
@@ -55,11 +58,6 @@ namespace
                 break;
             }
         }
-    }
-
-    juce::String text (std::string_view value)
-    {
-        return juce::String::fromUTF8 (value.data(), (int)value.size());
     }
 } // namespace
 
@@ -403,8 +401,8 @@ void DesktopExternalPluginHost::Impl::handleReport (const Report& report)
             effectId = slot->effectId;
     }
 
-    const auto id = text (effectId);
-    const auto detail = text (report.getText());
+    const auto id = toJuceString (effectId);
+    const auto detail = toJuceString (report.getText());
     const auto failure = [&] (const char* prefix, const juce::String& logEvent)
     {
         const ExternalPluginLoadResult result{

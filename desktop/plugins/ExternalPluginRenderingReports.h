@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/FixedText.h"
+#include "audio/engine/MultiProducerQueue.h"
 
 #include <array>
 #include <atomic>
@@ -66,34 +67,24 @@ class ExternalPluginRenderingReports
 public:
     static constexpr std::size_t capacity = 256;
 
-    ExternalPluginRenderingReports() noexcept;
-    ExternalPluginRenderingReports (const ExternalPluginRenderingReports&) = delete;
-    ExternalPluginRenderingReports& operator= (const ExternalPluginRenderingReports&) = delete;
-
     /** Any thread, never blocks: false (and one more drop) when full. */
-    bool post (const ExternalPluginRenderingReport& report) noexcept;
+    bool post (const ExternalPluginRenderingReport& report) noexcept
+    {
+        if (queue.post (report))
+            return true;
+
+        dropped.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
 
     /** The one draining thread: the oldest record, or false when empty. */
-    bool take (ExternalPluginRenderingReport& report) noexcept;
+    bool take (ExternalPluginRenderingReport& report) noexcept { return queue.take (report); }
 
     /** Records dropped since the last call (the draining thread). */
     std::uint64_t takeDroppedCount() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
 
 private:
-    // A bounded queue of cells with sequence numbers: a poster claims a cell by advancing the
-    // tail when the cell's sequence says it is free, writes it, then publishes it by its
-    // sequence; the drain reads a cell whose sequence says it is written and frees it.
-    struct Cell
-    {
-        std::atomic<std::size_t> sequence{0};
-        ExternalPluginRenderingReport report;
-    };
-
-    static_assert ((capacity & (capacity - 1)) == 0);
-
-    std::array<Cell, capacity> cells;
-    alignas (64) std::atomic<std::size_t> tail{0};
-    alignas (64) std::size_t head = 0;
+    audio::MultiProducerQueue<ExternalPluginRenderingReport, capacity> queue;
     std::atomic<std::uint64_t> dropped{0};
 };
 

@@ -18,6 +18,18 @@ namespace
             snapshot.valid ? audio::extrapolatePlayheadTicks (snapshot, nowSeconds) : engine.getPlayheadPositionTicks();
         return std::isfinite (position) && position >= 0.0 ? position : 0.0;
     }
+
+    /** That position folded into the song loop while it loops: where the song plays. */
+    double songPositionAt (const audio::PadAuditionEngine& engine, const audio::TransportSnapshot& snapshot,
+                           double nowSeconds)
+    {
+        const auto position = transportPositionAt (engine, snapshot, nowSeconds);
+
+        if (! engine.isSongLoopEnabled())
+            return position;
+
+        return wrapIntoSongLoop (position, engine.getSongLoopStartTick(), engine.getSongLoopLengthTicks());
+    }
 } // namespace
 
 std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& engine, int sequenceNumber,
@@ -29,11 +41,11 @@ std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& eng
     if (! playing || sequenceNumber < sequencer::minSequenceNumber || sequenceNumber > sequencer::maxSequenceNumber)
         return std::nullopt;
 
-    auto position = transportPositionAt (engine, snapshot, nowSeconds);
     const auto target = engine.getPlaybackTarget();
 
     if (target == audio::EnginePlaybackTarget::sequence)
     {
+        const auto position = transportPositionAt (engine, snapshot, nowSeconds);
         const auto length = engine.getSequenceEngine().sequenceLengthTicks (engine.getPatternEngine(), sequenceNumber);
 
         if (engine.getActivePlaybackSequenceNumber() != sequenceNumber || length <= 0)
@@ -46,8 +58,7 @@ std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& eng
     if (target != audio::EnginePlaybackTarget::song)
         return std::nullopt;
 
-    if (engine.isSongLoopEnabled())
-        position = wrapIntoSongLoop (position, engine.getSongLoopStartTick(), engine.getSongLoopLengthTicks());
+    const auto position = songPositionAt (engine, snapshot, nowSeconds);
 
     // A block holds the positions from its start to before its end; a position exactly on a
     // block's end belongs to it only when no block starts there (the end of a loop).
@@ -71,12 +82,7 @@ std::optional<double> sequencePlayheadTicks (const audio::PadAuditionEngine& eng
 
 double songPlayheadTickAt (const audio::PadAuditionEngine& engine, double nowSeconds)
 {
-    const auto position = transportPositionAt (engine, engine.readTransportSnapshot(), nowSeconds);
-
-    if (! engine.isSongLoopEnabled())
-        return position;
-
-    return wrapIntoSongLoop (position, engine.getSongLoopStartTick(), engine.getSongLoopLengthTicks());
+    return songPositionAt (engine, engine.readTransportSnapshot(), nowSeconds);
 }
 
 } // namespace qo::desktop

@@ -2,10 +2,12 @@
 
 #include "desktop/settings/AudioImportSettings.h"
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/settings/SettingsModalLayout.h"
 #include "desktop/settings/SettingsText.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
+#include "ui/widgets/SpacedMenuItem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +18,9 @@ namespace qo::desktop
 SettingsAudioPageLayout computeSettingsAudioPageLayout (juce::Rectangle<int> area)
 {
     SettingsAudioPageLayout layout;
-    auto titleRow = area.removeFromTop (32);
-    layout.refresh = titleRow.removeFromRight (112);
-    titleRow.removeFromRight (10);
-    layout.title = titleRow;
+    const auto titleRow = takeSettingsTitleRow (area, 32, 112, 10);
+    layout.refresh = titleRow.button;
+    layout.title = titleRow.title;
 
     area.removeFromTop (8);
     layout.inputDevice = area.removeFromTop (60);
@@ -77,23 +78,12 @@ makeSettingsChoiceMenuItems (const std::vector<std::pair<juce::String, bool>>& e
     std::vector<ui::DropdownMenuItem> items;
 
     for (const auto& [text, selected] : entries)
-    {
-        ui::DropdownMenuItem item;
-        item.id = static_cast<int> (items.size()) + 1;
-        item.text = text;
-        item.selected = selected;
-        item.spacedText = true;
-        items.push_back (item);
-    }
+        items.push_back (ui::makeSpacedMenuItem (static_cast<int> (items.size()) + 1, text, selected));
 
     if (items.empty())
     {
-        ui::DropdownMenuItem item;
-        item.id = 1;
-        item.text = emptyText;
-        item.enabled = false;
-        item.spacedText = true;
-        items.push_back (item);
+        items.push_back (ui::makeSpacedMenuItem (1, emptyText, false));
+        items.back().enabled = false;
     }
 
     return items;
@@ -145,21 +135,7 @@ SettingsAudioTexts describeSettingsAudioDevice (const audio::AudioDeviceSnapshot
     texts.outputDevice = {s.outputDeviceName, juce::String (s.outputDeviceNames.size()) + " OUTPUTS"};
     texts.inputChannels = {channelChoiceLabel (s.inputChannelChoices, s.inputChannelStart, s.inputChannelCount), {}};
 
-    juce::String output;
-
-    if (s.outputChannelChoices.empty())
-        output = "NOT AVAILABLE";
-    else
-    {
-        const auto found = std::find_if (s.outputChannelChoices.begin(), s.outputChannelChoices.end(),
-                                         [&s] (const audio::AudioChannelChoice& choice)
-                                         { return choice.firstChannel == s.outputChannelStart; });
-        output = found != s.outputChannelChoices.end()
-                     ? found->label
-                     : juce::String (s.outputChannelStart + 1) + "/" + juce::String (s.outputChannelStart + 2);
-    }
-
-    texts.outputChannels = {output, {}};
+    texts.outputChannels = {channelChoiceLabel (s.outputChannelChoices, s.outputChannelStart, 0), {}};
     texts.deviceBlockSize = {audio::formatBlockSizeLabel (s.bufferSize), {}};
     const auto effective = s.effectiveProcessBlockSize;
     texts.processBlockSize = {audio::formatProcessBlockSizeLabel (s.processBlockSize, effective),

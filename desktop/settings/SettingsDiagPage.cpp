@@ -1,6 +1,7 @@
 #include "desktop/settings/SettingsDiagPage.h"
 
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/settings/SettingsModalLayout.h"
 
 #include <algorithm>
 
@@ -13,13 +14,9 @@ SettingsDiagPageLayout computeSettingsDiagPageLayout (juce::Rectangle<int> area)
     layout.title = area.removeFromTop (32);
     area.removeFromTop (10);
 
-    auto row = area.removeFromTop (38);
-    const auto buttonWidth = std::max (0, std::min (210, (row.getWidth() - 20) / 3));
-    layout.openLogs = row.removeFromLeft (buttonWidth);
-    row.removeFromLeft (10);
-    layout.exportSupportBundle = row.removeFromLeft (buttonWidth);
-    row.removeFromLeft (10);
-    layout.clearOldLogs = row.removeFromLeft (buttonWidth);
+    const auto row = area.removeFromTop (38);
+    takeSettingsButtonsFromLeft (row, std::min (210, (row.getWidth() - 20) / 3), 10,
+                                 {&layout.openLogs, &layout.exportSupportBundle, &layout.clearOldLogs});
 
     area.removeFromTop (18);
     layout.includeProjectPaths = area.removeFromTop (54);

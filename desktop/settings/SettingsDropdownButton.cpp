@@ -3,6 +3,7 @@
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
+#include "ui/widgets/GroupSelectorButtonFill.h"
 
 #include <algorithm>
 
@@ -65,17 +66,9 @@ void SettingsDropdownButton::paintButton (juce::Graphics& g, bool highlighted, b
 {
     using Role = ui::ThemeColourRole;
     const auto selectedText = theme.getColour (Role::groupSelectorSelectedText);
-    auto fill = theme.getColour (Role::groupSelectorBackground);
-
-    if (highlighted)
-        fill = fill.interpolatedWith (selectedText, 0.08f);
-
-    if (down)
-        fill = fill.interpolatedWith (selectedText, 0.14f);
-
     const auto w = getWidth();
     const auto h = getHeight();
-    g.setColour (fill);
+    g.setColour (ui::groupSelectorButtonFill (theme, highlighted, down));
     g.fillRect (getLocalBounds());
 
     const auto arrowWidth = arrowColumnWidth (w, h);

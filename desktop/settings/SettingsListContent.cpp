@@ -45,8 +45,10 @@ void SettingsListContent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-SettingsShortcutListContent::SettingsShortcutListContent (ui::ThemeSettings& themeToUse)
+SettingsShortcutListContent::SettingsShortcutListContent (ui::ThemeSettings& themeToUse,
+                                                          const ShortcutTexts& keyTextsToShow)
     : SettingsListContent (themeToUse, {})
+    , keyTexts (keyTextsToShow)
 {
     setEmpty (false);
 }

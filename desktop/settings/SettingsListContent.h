@@ -55,15 +55,18 @@ private:
 class SettingsShortcutListContent final : public SettingsListContent
 {
 public:
-    explicit SettingsShortcutListContent (ui::ThemeSettings& theme);
+    /** `keyTexts` (the owner's, which outlive this) are drawn in `keyAreas` while
+        `showKeyTexts`. */
+    SettingsShortcutListContent (ui::ThemeSettings& theme, const ShortcutTexts& keyTexts);
 
     std::array<juce::Rectangle<int>, settingsShortcutActionCount> labelAreas;
     std::array<juce::Rectangle<int>, settingsShortcutActionCount> keyAreas;
-    /** The texts drawn in `keyAreas` while `showKeyTexts`. */
-    ShortcutTexts keyTexts;
     bool showKeyTexts = false;
 
     void paint (juce::Graphics& g) override;
+
+private:
+    const ShortcutTexts& keyTexts;
 };
 
 } // namespace qo::desktop

@@ -1,6 +1,7 @@
 #include "desktop/settings/SettingsMidiPage.h"
 
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/settings/SettingsModalLayout.h"
 
 #include <algorithm>
 
@@ -10,10 +11,9 @@ namespace qo::desktop
 SettingsMidiPageLayout computeSettingsMidiPageLayout (juce::Rectangle<int> area)
 {
     SettingsMidiPageLayout layout;
-    auto titleRow = area.removeFromTop (32);
-    layout.refresh = titleRow.removeFromRight (112);
-    titleRow.removeFromRight (10);
-    layout.title = titleRow;
+    const auto titleRow = takeSettingsTitleRow (area, 32, 112, 10);
+    layout.refresh = titleRow.button;
+    layout.title = titleRow.title;
 
     area.removeFromTop (8);
     layout.midiInput = area.removeFromTop (60);
@@ -23,15 +23,8 @@ SettingsMidiPageLayout computeSettingsMidiPageLayout (juce::Rectangle<int> area)
     layout.preset =
         presetRow.removeFromLeft (std::max (0, std::min (presetRow.getWidth(), (presetRow.getWidth() - 20) / 3)));
     presetRow.removeFromLeft (10);
-    const auto third = (presetRow.getWidth() - 16) / 3;
-
-    for (auto* button : {&layout.loadPreset, &layout.savePreset})
-    {
-        *button = presetRow.removeFromLeft (std::max (0, std::min (third, presetRow.getWidth())));
-        presetRow.removeFromLeft (8);
-    }
-
-    layout.removePreset = presetRow;
+    layout.removePreset = takeSettingsButtonsFromLeft (presetRow, (presetRow.getWidth() - 16) / 3, 8,
+                                                       {&layout.loadPreset, &layout.savePreset});
     area.removeFromTop (16);
     layout.status = area.removeFromTop (24);
     area.removeFromTop (18);
@@ -43,7 +36,8 @@ SettingsMidiPageLayout computeSettingsMidiPageLayout (juce::Rectangle<int> area)
 
 //==============================================================================
 // The modal's MIDI page. Its menus and mapping rows belong to the MIDI mapping part: until it
-// supplies them (`showMidiInputMenu`, `showMidiMappingPresetMenu`) the two dropdowns stay hidden.
+// supplies them (`showMidiInputMenu`, `showMidiMappingPresetMenu`, the rows' requests) the two
+// dropdowns and the mapping list with its title stay hidden.
 
 void SettingsModal::layOutMidiPage (juce::Rectangle<int> area)
 {
@@ -58,8 +52,7 @@ void SettingsModal::layOutMidiPage (juce::Rectangle<int> area)
     midiStatusArea = layout.status;
     midiMappingsTitleArea = layout.mappingsTitle;
     midiMappingListViewport.setBounds (layout.list);
-    midiMappingListContent.setSize (std::max (360, midiMappingListViewport.getMaximumVisibleWidth()),
-                                    std::max (midiMappingListViewport.getHeight(), midiMappingListContent.getHeight()));
+    sizeListContent (midiMappingListViewport, 0);
 }
 
 void SettingsModal::setMidiMappingPresets (const juce::StringArray& names, const juce::String& selectedName)

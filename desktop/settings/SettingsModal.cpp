@@ -51,7 +51,7 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     , pageSelector (themeToUse, pageLabels())
     , uiContent (themeToUse, {})
     , projectListContent (themeToUse, "NO RECENT PROJECTS")
-    , shortcutListContent (themeToUse)
+    , shortcutListContent (themeToUse, shortcutTexts)
     , midiMappingListContent (themeToUse, {})
     , vstScanPathListContent (themeToUse, "DEFAULT PLUGIN LOCATIONS ONLY")
     , vstScannedPluginListContent (themeToUse, "NO SCANNED PLUGINS")
@@ -120,10 +120,11 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     setWantsKeyboardFocus (true);
 
     buildPageControls();
-    addOverlays();
 
-    for (auto* viewport : {&uiViewport, &projectListViewport, &shortcutListViewport, &midiMappingListViewport,
-                           &vstScanPathListViewport, &vstScannedPluginListViewport})
+    for (auto* overlay : overlays())
+        addChildComponent (overlay);
+
+    for (auto* viewport : listViewports())
         viewport->getVerticalScrollBar().setLookAndFeel (&scrollBarLook);
 
     uiViewport.setViewedComponent (&uiContent, false);
@@ -155,11 +156,27 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
 
 SettingsModal::~SettingsModal()
 {
-    for (auto* viewport : {&uiViewport, &projectListViewport, &shortcutListViewport, &midiMappingListViewport,
-                           &vstScanPathListViewport, &vstScannedPluginListViewport})
+    for (auto* viewport : listViewports())
         viewport->getVerticalScrollBar().setLookAndFeel (nullptr);
 
     theme.removeListener (this);
+}
+
+std::array<juce::Viewport*, 6> SettingsModal::listViewports() noexcept
+{
+    return {&uiViewport,
+            &projectListViewport,
+            &shortcutListViewport,
+            &midiMappingListViewport,
+            &vstScanPathListViewport,
+            &vstScannedPluginListViewport};
+}
+
+std::array<juce::Component*, 7> SettingsModal::overlays() noexcept
+{
+    return {colourEditor.get(),     colourResetConfirmation.get(), &projectDeleteConfirmation,
+            phoneImportPanel.get(), shortcutEditor.get(),          renderModal.get(),
+            renderProgress.get()};
 }
 
 void SettingsModal::buildPageControls()
@@ -203,7 +220,9 @@ void SettingsModal::buildPageControls()
         {&loadPresetButton, 4, set (host.onLoadMidiMappingPresetFile)},
         {&savePresetButton, 4, set (host.onSaveMidiMappingPreset)},
         {&removePresetButton, 4, set (host.onRemoveMidiMappingPreset)},
-        {&midiMappingListViewport, 4, any},
+        // Its rows, and what they raise, belong to the MIDI mapping part: until then an empty list
+        // would tell of no mappings where the project may hold some.
+        {&midiMappingListViewport, 4, set (host.onRemoveMidiMapping)},
         {&midiRefreshButton, 4, any},
         {&uiViewport, 5, any},
         {&resetColoursButton, 5, [this] { return colourResetConfirmation->isAvailable(); }},
@@ -235,14 +254,6 @@ void SettingsModal::buildPageControls()
 
     uiContent.addAndMakeVisible (feelHeader);
     uiContent.addAndMakeVisible (themeHeader);
-}
-
-void SettingsModal::addOverlays()
-{
-    for (auto* overlay : std::initializer_list<juce::Component*>{
-             colourEditor.get(), colourResetConfirmation.get(), &projectDeleteConfirmation, phoneImportPanel.get(),
-             shortcutEditor.get(), renderModal.get(), renderProgress.get()})
-        addChildComponent (overlay);
 }
 
 void SettingsModal::wirePageControls()
@@ -418,10 +429,7 @@ void SettingsModal::showControlsOfActivePage()
 void SettingsModal::open()
 {
     setActivePage (1);
-
-    for (auto* viewport : {&uiViewport, &projectListViewport, &shortcutListViewport})
-        viewport->setViewPosition (0, 0);
-
+    scrollAreasToTop();
     setVisible (true);
     toFront (false);
 
@@ -500,9 +508,7 @@ void SettingsModal::resized()
     pageSelector.setBounds (frame.pageSelector);
     layOutActivePage (frame.page);
 
-    for (auto* overlay : std::initializer_list<juce::Component*>{
-             colourEditor.get(), colourResetConfirmation.get(), &projectDeleteConfirmation, phoneImportPanel.get(),
-             shortcutEditor.get(), renderModal.get(), renderProgress.get()})
+    for (auto* overlay : overlays())
         overlay->setBounds (frame.panel);
 }
 
@@ -537,6 +543,13 @@ void SettingsModal::layOutActivePage (juce::Rectangle<int> pageArea)
     default:
         break;
     }
+}
+
+void SettingsModal::sizeListContent (juce::Viewport& viewport, int rowsHeight)
+{
+    if (auto* content = viewport.getViewedComponent())
+        content->setSize (std::max (360, viewport.getMaximumVisibleWidth()),
+                          std::max (viewport.getHeight(), rowsHeight));
 }
 
 //==============================================================================
@@ -600,7 +613,10 @@ void SettingsModal::paintActivePage (juce::Graphics& g)
     case 4:
         title ("MIDI", pageTitleArea);
         status (midiStatusText, midiStatusArea, statusColour (midiStatusText));
-        title ("MIDI MAPPINGS", midiMappingsTitleArea);
+
+        if (midiMappingListViewport.isVisible())
+            title ("MIDI MAPPINGS", midiMappingsTitleArea);
+
         break;
     case 6:
         title ("VST PLUGINS", pageTitleArea);
@@ -636,10 +652,9 @@ void SettingsModal::themeChanged()
     applyKeyEditorColours();
     repaint();
 
-    for (auto* content : std::initializer_list<juce::Component*>{&uiContent, &projectListContent, &shortcutListContent,
-                                                                 &midiMappingListContent, &vstScanPathListContent,
-                                                                 &vstScannedPluginListContent})
-        content->repaint();
+    for (auto* viewport : listViewports())
+        if (auto* content = viewport->getViewedComponent())
+            content->repaint();
 }
 
 //==============================================================================

@@ -260,6 +260,8 @@ private:
     juce::Viewport projectListViewport;
     SettingsListContent projectListContent;
     juce::Viewport shortcutListViewport;
+    /** The 28 shortcut texts, which the list shows where no editor exists. */
+    ShortcutTexts shortcutTexts;
     SettingsShortcutListContent shortcutListContent;
     juce::Viewport midiMappingListViewport;
     SettingsListContent midiMappingListContent;
@@ -325,9 +327,11 @@ private:
     };
 
     void themeChanged() override;
+    /** The six scrolling lists and the seven overlays, in their order (the later above). */
+    std::array<juce::Viewport*, 6> listViewports() noexcept;
+    std::array<juce::Component*, 7> overlays() noexcept;
     void buildPageControls();
     void wirePageControls();
-    void addOverlays();
     template <typename Panel> void installPanel (std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> panel);
     void showControlsOfActivePage();
     bool isBackdropBlocked() const;
@@ -343,6 +347,9 @@ private:
     void layOutShortcutsPage (juce::Rectangle<int> area);
     void layOutDiagPage (juce::Rectangle<int> area);
     void paintActivePage (juce::Graphics& g);
+    /** A list's content as wide as its viewport shows (at least 360) and as high as its rows,
+        at least the viewport's height: it shrinks with the viewport. */
+    static void sizeListContent (juce::Viewport& viewport, int rowsHeight);
     void requestProjectRemoval (const juce::File& folder);
     void buildShortcutKeyButtons();
     void buildThemePresetButtons();
@@ -361,7 +368,6 @@ private:
     std::vector<std::unique_ptr<ProjectListRow>> projectRows;
     std::vector<PageControl> pageControls;
 
-    ShortcutTexts shortcutTexts;
     juce::StringArray midiMappingPresetNames{"NO"};
     std::vector<SettingsProjectListItem> projectItems;
     project::AudioAssetImportOptions audioImportOptions{44100.0, 2};

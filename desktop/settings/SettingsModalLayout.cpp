@@ -31,4 +31,26 @@ SettingsModalFrameLayout computeSettingsModalFrameLayout (juce::Rectangle<int> b
     return layout;
 }
 
+SettingsTitleRow takeSettingsTitleRow (juce::Rectangle<int>& area, int height, int buttonWidth, int gap)
+{
+    auto row = area.removeFromTop (height);
+    SettingsTitleRow titleRow;
+    titleRow.button = row.removeFromRight (buttonWidth);
+    row.removeFromRight (gap);
+    titleRow.title = row;
+    return titleRow;
+}
+
+juce::Rectangle<int> takeSettingsButtonsFromLeft (juce::Rectangle<int> row, int width, int gap,
+                                                  std::initializer_list<juce::Rectangle<int>*> buttons)
+{
+    for (auto* button : buttons)
+    {
+        *button = row.removeFromLeft (std::max (0, std::min (width, row.getWidth())));
+        row.removeFromLeft (gap);
+    }
+
+    return row;
+}
+
 } // namespace qo::desktop

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <initializer_list>
+
 namespace qo::desktop
 {
 
@@ -24,5 +26,20 @@ struct SettingsModalFrameLayout
     (up to 40 x 40) at the top right with the title beside it, a gap of up to 10, the page
     selector (up to 32 high), a gap of up to 12 and the page area. Pure. */
 SettingsModalFrameLayout computeSettingsModalFrameLayout (juce::Rectangle<int> bounds);
+
+/** A page's title row with one button at its right end. */
+struct SettingsTitleRow
+{
+    juce::Rectangle<int> button, title;
+};
+
+/** A row of `height` off the top of `area`: the button `buttonWidth` from its right, a gap of
+    `gap`, the title the rest. Pure. */
+SettingsTitleRow takeSettingsTitleRow (juce::Rectangle<int>& area, int height, int buttonWidth, int gap);
+
+/** The buttons left to right in `row`, each `width` wide (at most what is left, never below 0)
+    with a gap of `gap` after it; returns what is left of the row. Pure. */
+juce::Rectangle<int> takeSettingsButtonsFromLeft (juce::Rectangle<int> row, int width, int gap,
+                                                  std::initializer_list<juce::Rectangle<int>*> buttons);
 
 } // namespace qo::desktop

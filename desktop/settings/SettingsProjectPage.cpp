@@ -2,6 +2,7 @@
 
 #include "desktop/settings/SettingsModal.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
+#include "ui/widgets/SpacedMenuItem.h"
 
 #include <algorithm>
 
@@ -141,8 +142,7 @@ void SettingsModal::layoutProjectRows()
     for (int i = 0; i < static_cast<int> (projectRows.size()); ++i)
         projectRows[static_cast<size_t> (i)]->setBounds (settingsProjectRowBounds (i, width));
 
-    projectListContent.setSize (std::max (360, width),
-                                std::max (projectListViewport.getHeight(), 62 * static_cast<int> (projectRows.size())));
+    sizeListContent (projectListViewport, 62 * static_cast<int> (projectRows.size()));
 }
 
 void SettingsModal::requestProjectRemoval (const juce::File& folder)
@@ -176,24 +176,13 @@ void SettingsModal::showSortMenu()
     std::vector<ui::DropdownMenuItem> items;
 
     for (int order = 0; order < 3; ++order)
-    {
-        ui::DropdownMenuItem item;
-        item.id = order + 1;
-        item.text = settingsProjectSortLabel (order);
-        item.selected = order == projectSortOrder;
-        item.spacedText = true;
-        items.push_back (item);
-    }
+        items.push_back (
+            ui::makeSpacedMenuItem (order + 1, settingsProjectSortLabel (order), order == projectSortOrder));
 
+    // Below SORT, right edges aligned, measured between 120 and 180 px.
     ui::DropdownPlacementOptions placement;
-    placement.verticalPreference = 0;
-    placement.horizontalAlignment = 1;
-    placement.preferredWidth = 0;
     placement.minWidth = 120;
     placement.maxWidth = 180;
-    placement.gap = 6;
-    placement.cornerRadius = 6.0f;
-    placement.rowDensity = 0;
     menuOverlay->showSimpleMenu (
         sortButton, std::move (items),
         [safe = juce::Component::SafePointer<SettingsModal> (this)] (int id)

@@ -63,13 +63,12 @@ void SettingsModal::layOutShortcutsPage (juce::Rectangle<int> area)
         shortcutKeyButtons[index]->setBounds (shortcutListContent.keyAreas[index]);
     }
 
-    shortcutListContent.setSize (contentWidth, std::max (shortcutListViewport.getHeight(), 40 * count));
+    sizeListContent (shortcutListViewport, 40 * count);
 }
 
 void SettingsModal::loadShortcutTexts()
 {
     shortcutTexts = qo::desktop::loadShortcutTexts (properties.getUserSettings());
-    shortcutListContent.keyTexts = shortcutTexts;
 }
 
 void SettingsModal::buildShortcutKeyButtons()
@@ -108,7 +107,6 @@ void SettingsModal::commitShortcut (int index, const juce::String& text)
 
     const auto position = static_cast<size_t> (index);
     shortcutTexts[position] = text;
-    shortcutListContent.keyTexts[position] = text;
 
     if (auto* settings = properties.getUserSettings())
     {

@@ -1,10 +1,9 @@
 #include "desktop/settings/SettingsStemsPage.h"
 
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/settings/SettingsModalLayout.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
-
-#include <algorithm>
 
 namespace qo::desktop
 {
@@ -19,16 +18,9 @@ SettingsStemsPageLayout computeSettingsStemsPageLayout (juce::Rectangle<int> are
     layout.keyEditor = area.removeFromTop (38);
     area.removeFromTop (10);
 
-    auto row = area.removeFromTop (36);
-    const auto quarter = (row.getWidth() - 24) / 4;
-
-    for (auto* button : {&layout.saveKey, &layout.testKey, &layout.minutesLeft})
-    {
-        *button = row.removeFromLeft (std::max (0, std::min (quarter, row.getWidth())));
-        row.removeFromLeft (8);
-    }
-
-    layout.createAccount = row;
+    const auto row = area.removeFromTop (36);
+    layout.createAccount = takeSettingsButtonsFromLeft (row, (row.getWidth() - 24) / 4, 8,
+                                                        {&layout.saveKey, &layout.testKey, &layout.minutesLeft});
     area.removeFromTop (10);
     layout.message = area.removeFromTop (44);
     return layout;

@@ -3,6 +3,7 @@
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
+#include "ui/widgets/GroupSelectorButtonFill.h"
 
 #include <algorithm>
 
@@ -85,17 +86,8 @@ void SettingsUnderlineButton::mouseUp (const juce::MouseEvent& event)
 void SettingsUnderlineButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     using Role = ui::ThemeColourRole;
-    const auto selectedText = theme.getColour (Role::groupSelectorSelectedText);
-    auto fill = theme.getColour (Role::groupSelectorBackground);
-
-    if (highlighted)
-        fill = fill.interpolatedWith (selectedText, 0.08f);
-
-    if (down)
-        fill = fill.interpolatedWith (selectedText, 0.14f);
-
     const auto bounds = getLocalBounds();
-    g.setColour (fill);
+    g.setColour (ui::groupSelectorButtonFill (theme, highlighted, down));
     g.fillRect (bounds.toFloat());
 
     const auto underlineHeight = std::min (active ? 3 : 1, bounds.getHeight());

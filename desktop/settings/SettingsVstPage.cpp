@@ -1,6 +1,7 @@
 #include "desktop/settings/SettingsVstPage.h"
 
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/settings/SettingsModalLayout.h"
 
 #include <algorithm>
 
@@ -26,19 +27,13 @@ SettingsVstPageLayout computeSettingsVstPageLayout (juce::Rectangle<int> area)
     layout.status = area.removeFromTop (24);
 
     area.removeFromTop (18);
-    auto locationsRow = area.removeFromTop (36);
-    layout.addLocation = locationsRow.removeFromRight (180);
-    locationsRow.removeFromRight (12);
-    layout.locationsTitle = locationsRow;
+    const auto locationsRow = takeSettingsTitleRow (area, 36, 180, 12);
+    layout.addLocation = locationsRow.button;
+    layout.locationsTitle = locationsRow.title;
     area.removeFromTop (8);
 
-    const auto available = std::max (0, area.getHeight() - 44);
-    auto listHeight = available / 2;
-
-    if (available >= 220)
-        listHeight = std::clamp (listHeight, 110, available - 110);
-
-    layout.locationList = area.removeFromTop (listHeight);
+    // Half of what is left above the scanned plug-ins' title row and its gap (16 + 28).
+    layout.locationList = area.removeFromTop (std::max (0, area.getHeight() - 44) / 2);
     area.removeFromTop (16);
     layout.scannedTitle = area.removeFromTop (28);
     area.removeFromTop (6);
@@ -62,11 +57,9 @@ void SettingsModal::layOutVstPage (juce::Rectangle<int> area)
     vstScanPathListViewport.setBounds (layout.locationList);
     vstScannedTitleArea = layout.scannedTitle;
     vstScannedPluginListViewport.setBounds (layout.scannedList);
-
-    for (auto* viewport : {&vstScanPathListViewport, &vstScannedPluginListViewport})
-        if (auto* content = viewport->getViewedComponent())
-            content->setSize (std::max (360, viewport->getMaximumVisibleWidth()),
-                              std::max (viewport->getHeight(), content->getHeight()));
+    // No rows yet: the plug-in hosting part supplies them.
+    sizeListContent (vstScanPathListViewport, 0);
+    sizeListContent (vstScannedPluginListViewport, 0);
 }
 
 } // namespace qo::desktop

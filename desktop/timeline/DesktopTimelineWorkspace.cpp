@@ -51,19 +51,17 @@ DesktopTimelineWorkspace::~DesktopTimelineWorkspace()
     theme.removeListener (this);
 }
 
-void DesktopTimelineWorkspace::setAuditionEngine (audio::PadAuditionEngine* engineToUse)
+void DesktopTimelineWorkspace::setAuditionEngine (audio::PadAuditionEngine* engine)
 {
-    engine = engineToUse;
-    trackArea.setAuditionEngine (engineToUse);
+    trackArea.setAuditionEngine (engine);
 }
 
 void DesktopTimelineWorkspace::layoutTrackArea (juce::Rectangle<int> bounds, int trackHeaderWidth)
 {
+    // A new width re-lays the overlays and repaints (setTrackHeaderWidth), a new size too
+    // (resized); an unchanged pass costs nothing.
     trackArea.setTrackHeaderWidth (trackHeaderWidth);
     trackArea.setBounds (bounds);
-    trackArea.layoutSidebarMeterOverlay();
-    trackArea.syncSongPlayheadOverlay (juce::Time::getMillisecondCounterHiRes() / 1000.0);
-    trackArea.repaint();
 }
 
 void DesktopTimelineWorkspace::setPlayheadHeldAtStart (bool held)

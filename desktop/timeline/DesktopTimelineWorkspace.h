@@ -53,10 +53,11 @@ public:
 
     /** Hands the engine to the track area. */
     void setAuditionEngine (audio::PadAuditionEngine* engine);
-    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return engine; }
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return trackArea.getAuditionEngine(); }
 
     /** The track area's place in the page and the track list's width, from the controller's
-        layout; then its meter overlay and playhead are laid out and it repaints. */
+        layout on every pass; the track area lays out its overlays and repaints only when one of
+        them changed. */
     void layoutTrackArea (juce::Rectangle<int> bounds, int trackHeaderWidth);
 
     /** While held, the song playhead shows tick 0. */
@@ -72,7 +73,6 @@ private:
     ui::ThemeSettings& theme;
     TimelineViewState view;
     TimelineTrackArea trackArea;
-    audio::PadAuditionEngine* engine = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopTimelineWorkspace)
 };

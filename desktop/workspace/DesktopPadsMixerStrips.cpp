@@ -1,6 +1,7 @@
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/mixer/MixerChannelValues.h"
 #include "desktop/mixer/MixerStripNames.h"
 #include "desktop/mixer/OfferedMixerRequests.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
@@ -9,39 +10,8 @@
 #include "runtime/ProjectSession.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 
-#include <algorithm>
-
 namespace qo::desktop
 {
-
-namespace
-{
-    constexpr int groupsWithMeters = 8;
-    constexpr int padsPerGroup = 16;
-
-    domain::MidiMappedParameter makeLearnRequest (domain::MidiMappingTargetKind kind, std::string parameterId,
-                                                  const char* targetLabel, const juce::String& parameterLabel)
-    {
-        domain::MidiMappedParameter parameter;
-        parameter.targetKind = kind;
-        parameter.parameterId = std::move (parameterId);
-        parameter.targetLabel = targetLabel;
-        parameter.parameterLabel = parameterLabel.toStdString();
-        return parameter;
-    }
-} // namespace
-
-DesktopAutomationFocusRequest makeGroupAutomationFocusRequest (int groupNumber, const std::string& parameterId)
-{
-    return makeAutomationFocusRequest (runtime::MixerInsertTarget::forGroup (static_cast<std::uint16_t> (groupNumber)),
-                                       parameterId);
-}
-
-DesktopAutomationFocusRequest makePadAutomationFocusRequest (const domain::PadTrackId& pad,
-                                                             const std::string& parameterId)
-{
-    return makeAutomationFocusRequest (runtime::MixerInsertTarget::forPad (pad), parameterId);
-}
 
 DesktopPadsMixerStrips::DesktopPadsMixerStrips (DesktopLowerWorkspaceHost& hostToUse, ui::ThemeSettings& theme,
                                                 runtime::ProjectSession& sessionToUse)
@@ -90,28 +60,29 @@ void DesktopPadsMixerStrips::configure (DesktopChannelStripComponent& strip, boo
         if (isGroup ? session.findSelectedGroup() != nullptr : session.findSelectedPadTrack() != nullptr)
             action();
     };
-    const auto editMix = [this, isGroup] (std::function<void (domain::MixState&)> change)
-    { isGroup ? editGroupMix (change) : editPadMix (change); };
+    const auto editMix = [this, isGroup] (EditKind kind, float value)
+    {
+        const auto change = [kind, value] (domain::MixState& mix) { storeMixerParameterValue (mix, kind, value); };
+        isGroup ? editGroupMix (change) : editPadMix (change);
+    };
     const auto target = [this, isGroup] { return isGroup ? groupTarget() : padTarget(); };
     const juce::String targetName = isGroup ? "GROUP" : "PAD";
 
-    strip.onPanChanged = [editMix] (float value) { editMix ([value] (domain::MixState& mix) { mix.pan = value; }); };
-    strip.onLevelChanged = [editMix] (float value)
-    { editMix ([value] (domain::MixState& mix) { mix.levelDecibels = value; }); };
-    strip.onSendAChanged = [editMix] (float value)
-    { editMix ([value] (domain::MixState& mix) { mix.sendALevel = std::clamp (value, 0.0f, 1.0f); }); };
-    strip.onSendBChanged = [editMix] (float value)
-    { editMix ([value] (domain::MixState& mix) { mix.sendBLevel = std::clamp (value, 0.0f, 1.0f); }); };
-    strip.onMuteChanged = [editMix] (bool flag) { editMix ([flag] (domain::MixState& mix) { mix.muted = flag; }); };
-    strip.onSoloChanged = [editMix] (bool flag) { editMix ([flag] (domain::MixState& mix) { mix.soloed = flag; }); };
+    strip.onPanChanged = [editMix] (float value) { editMix (EditKind::pan, value); };
+    strip.onLevelChanged = [editMix] (float value) { editMix (EditKind::volume, value); };
+    strip.onSendAChanged = [editMix] (float value) { editMix (EditKind::sendA, value); };
+    strip.onSendBChanged = [editMix] (float value) { editMix (EditKind::sendB, value); };
+    strip.onMuteChanged = [editMix] (bool flag) { editMix (EditKind::mute, flag ? 1.0f : 0.0f); };
+    strip.onSoloChanged = [editMix] (bool flag) { editMix (EditKind::solo, flag ? 1.0f : 0.0f); };
 
     strip.onEditGestureStarted = [this, withSelection, isGroup] (EditKind kind)
     {
         withSelection (
-            [&]
-            { openEditStep (mixerGestureName (kind, isGroup ? getCurrentGroupLabel() : getCurrentPadStripName())); });
+            [&] {
+                beginProjectEdit (mixerGestureName (kind, isGroup ? getCurrentGroupLabel() : getCurrentPadStripName()));
+            });
     };
-    strip.onEditGestureEnded = [this, withSelection] { withSelection ([this] { commitProjectEdit(); }); };
+    strip.onEditGestureEnded = [this, withSelection] { withSelection ([this] { closeEditStep(); }); };
 
     strip.onAddInsert = [=, this] { withSelection ([&] { requestAddInsert (target(), targetName); }); };
     strip.onOpenInsert = [=, this] (int slot)
@@ -180,7 +151,12 @@ void DesktopPadsMixerStrips::editPadMix (const std::function<void (domain::MixSt
 }
 
 //==============================================================================
-void DesktopPadsMixerStrips::openEditStep (const juce::String& name)
+const DesktopWorkspaceHostCallbacks& DesktopPadsMixerStrips::controllerRequests() const
+{
+    return host.getHostCallbacks();
+}
+
+void DesktopPadsMixerStrips::beginProjectEdit (const juce::String& name)
 {
     if (const auto& begin = host.getHostCallbacks().beginProjectEdit; begin != nullptr)
         begin (name);
@@ -188,19 +164,8 @@ void DesktopPadsMixerStrips::openEditStep (const juce::String& name)
 
 void DesktopPadsMixerStrips::closeEditStep()
 {
-    commitProjectEdit();
-}
-
-void DesktopPadsMixerStrips::commitProjectEdit()
-{
     if (const auto& commit = host.getHostCallbacks().commitProjectEdit; commit != nullptr)
         commit();
-}
-
-void DesktopPadsMixerStrips::abandonEditStep()
-{
-    if (const auto& cancel = host.getHostCallbacks().cancelProjectEdit; cancel != nullptr)
-        cancel();
 }
 
 void DesktopPadsMixerStrips::insertChainEdited()
@@ -212,44 +177,6 @@ juce::String DesktopPadsMixerStrips::automationChannelName (const runtime::Mixer
 {
     return channel.kind == runtime::MixerInsertTarget::group ? formatGroupLabel (channel.groupId)
                                                              : getInsertTargetDisplayName (session, channel);
-}
-
-void DesktopPadsMixerStrips::askForInsertChooser (const runtime::MixerInsertTarget& target, const juce::String& title)
-{
-    if (const auto& show = host.getHostCallbacks().showInsertEffectChooser; show != nullptr)
-        show (target, title);
-}
-
-void DesktopPadsMixerStrips::askToOpenInsertEditor (const runtime::MixerInsertTarget& target, const juce::String& title,
-                                                    const std::string& effectId)
-{
-    if (const auto& open = host.getHostCallbacks().openInsertEffectEditor; open != nullptr)
-        open (target, title, effectId);
-}
-
-void DesktopPadsMixerStrips::askForReplacementChooser (const runtime::MixerInsertTarget& target,
-                                                       const juce::String& title, const std::string& effectId)
-{
-    if (const auto& replace = host.getHostCallbacks().showReplaceInsertEffectChooser; replace != nullptr)
-        replace (target, title, effectId);
-}
-
-void DesktopPadsMixerStrips::askToLearnMidi (const domain::MidiMappedParameter& parameter)
-{
-    if (const auto& learn = host.getHostCallbacks().beginMidiLearn; learn != nullptr)
-        learn (parameter);
-}
-
-void DesktopPadsMixerStrips::askToFocusAutomation (const DesktopAutomationFocusRequest& request)
-{
-    focusAutomation (request);
-}
-
-void DesktopPadsMixerStrips::focusAutomation (const DesktopAutomationFocusRequest& request)
-{
-    if (const auto& focus = host.getHostCallbacks().focusAutomation;
-        focus != nullptr && request.kind != 0 && ! request.parameterId.empty())
-        focus (request);
 }
 
 //==============================================================================
@@ -355,25 +282,23 @@ void DesktopPadsMixerStrips::removePadParameterAutomation (const juce::String& c
 void DesktopPadsMixerStrips::mapGroupMixParameterToMidi (int groupNumber, EditKind kind)
 {
     if (session.findGroup (static_cast<std::uint16_t> (groupNumber)) != nullptr && ! mixerParameterId (kind).empty())
-        operations.requestMidiLearn (makeLearnRequest (domain::MidiMappingTargetKind::currentGroup,
-                                                       mixerParameterId (kind), "PADS CURRENT GROUP",
-                                                       mixerParameterLabel (kind)));
+        operations.requestMidiLearn (
+            makeMidiLearnRequest (domain::MidiMappingTargetKind::currentGroup, "PADS CURRENT GROUP", kind));
 }
 
 void DesktopPadsMixerStrips::mapPadMixParameterToMidi (const domain::PadTrackId& pad, EditKind kind)
 {
     if (session.findPadTrack (pad) != nullptr && ! mixerParameterId (kind).empty())
-        operations.requestMidiLearn (makeLearnRequest (domain::MidiMappingTargetKind::currentPad,
-                                                       mixerParameterId (kind), "PADS CURRENT PAD",
-                                                       mixerParameterLabel (kind)));
+        operations.requestMidiLearn (
+            makeMidiLearnRequest (domain::MidiMappingTargetKind::currentPad, "PADS CURRENT PAD", kind));
 }
 
 void DesktopPadsMixerStrips::mapPadParameterToMidi (const juce::String& controlLabel)
 {
     if (session.findSelectedPadTrack() != nullptr && isPadControlAutomatable (controlLabel))
-        operations.requestMidiLearn (makeLearnRequest (domain::MidiMappingTargetKind::currentPad,
-                                                       padAutomationParameterForControl (controlLabel),
-                                                       "PADS CURRENT PAD", controlLabel.trim().toUpperCase()));
+        operations.requestMidiLearn (
+            makeMidiLearnRequest (domain::MidiMappingTargetKind::currentPad, "PADS CURRENT PAD",
+                                  padAutomationParameterForControl (controlLabel), controlLabel.trim().toUpperCase()));
 }
 
 //==============================================================================
@@ -430,14 +355,6 @@ void DesktopPadsMixerStrips::refresh()
 
 namespace
 {
-    void showMix (DesktopChannelStripComponent& strip, const domain::MixState& mix)
-    {
-        strip.setSendLevels (static_cast<float> (mix.sendALevel), static_cast<float> (mix.sendBLevel));
-        strip.setPan (static_cast<float> (mix.pan));
-        strip.setLevel (static_cast<float> (mix.levelDecibels));
-        strip.setMuteSolo (mix.muted, mix.soloed);
-    }
-
     std::optional<std::int64_t> evaluationTick (const DesktopLowerWorkspaceHost& host)
     {
         if (const auto tick = host.getAutomationPreviewTick())
@@ -469,7 +386,7 @@ void DesktopPadsMixerStrips::refreshGroupStrip (DesktopChannelStripComponent& st
     strip.setAutomationTargetName (label);
     strip.setInsertSlots (slotsOf (target));
 
-    showGroupMixAndMeters (strip, *group);
+    showMixAndMeters (strip, target);
 }
 
 void DesktopPadsMixerStrips::refreshPadStrip (DesktopChannelStripComponent& strip)
@@ -489,54 +406,26 @@ void DesktopPadsMixerStrips::refreshPadStrip (DesktopChannelStripComponent& stri
     strip.setAutomationTargetName (getCurrentPadStripName());
     strip.setInsertSlots (slotsOf (target));
 
-    showPadMixAndMeters (strip, *pad);
+    showMixAndMeters (strip, target);
 }
 
 void DesktopPadsMixerStrips::refreshMeters()
 {
-    if (auto* strip = getGroupStrip())
-        if (const auto* group = session.findSelectedGroup())
-            showGroupMixAndMeters (*strip, *group);
+    if (auto* strip = getGroupStrip(); strip != nullptr && session.findSelectedGroup() != nullptr)
+        showMixAndMeters (*strip, groupTarget());
 
-    if (auto* strip = getPadStrip())
-        if (const auto* pad = session.findSelectedPadTrack())
-            showPadMixAndMeters (*strip, *pad);
+    if (auto* strip = getPadStrip(); strip != nullptr && session.findSelectedPadTrack() != nullptr)
+        showMixAndMeters (*strip, padTarget());
 }
 
-void DesktopPadsMixerStrips::showGroupMixAndMeters (DesktopChannelStripComponent& strip, const domain::PadGroup& group)
+void DesktopPadsMixerStrips::showMixAndMeters (DesktopChannelStripComponent& strip,
+                                               const runtime::MixerInsertTarget& channel)
 {
-    const auto number = group.id();
-    const auto tick = evaluationTick (host);
-    const auto evaluated = tick.has_value() ? session.groupMixAtTick (number, *tick) : std::nullopt;
+    if (const auto mix = findChannelMix (session, channel, evaluationTick (host)))
+        showChannelMix (strip, *mix);
 
-    showMix (strip, evaluated.value_or (group.mix()));
-
-    const auto& meters = host.getMeterLevels();
-    const auto index = static_cast<int> (number) - 1;
-
-    if (index >= 0 && index < groupsWithMeters)
-        strip.setMeterLevels (meters.groups[static_cast<std::size_t> (index)].left,
-                              meters.groups[static_cast<std::size_t> (index)].right);
-    else
-        strip.setMeterLevels (0.0f, 0.0f);
-}
-
-void DesktopPadsMixerStrips::showPadMixAndMeters (DesktopChannelStripComponent& strip, const domain::PadTrack& pad)
-{
-    const auto id = pad.id();
-    const auto tick = evaluationTick (host);
-    const auto evaluated = tick.has_value() ? session.padTrackMixAtTick (id, *tick) : std::nullopt;
-
-    showMix (strip, evaluated.value_or (pad.mix().mixState()));
-
-    const auto& meters = host.getMeterLevels();
-    const auto index = (static_cast<int> (id.group()) - 1) * padsPerGroup + static_cast<int> (id.pad()) - 1;
-
-    if (index >= 0 && index < groupsWithMeters * padsPerGroup)
-        strip.setMeterLevels (meters.pads[static_cast<std::size_t> (index)].left,
-                              meters.pads[static_cast<std::size_t> (index)].right);
-    else
-        strip.setMeterLevels (0.0f, 0.0f);
+    const auto meters = channelMeterPair (host.getMeterLevels(), channel);
+    strip.setMeterLevels (meters.left, meters.right);
 }
 
 } // namespace qo::desktop

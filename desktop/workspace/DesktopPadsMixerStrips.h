@@ -23,21 +23,10 @@ class DropdownMenuOverlay;
 class PadsWorkspaceComponent;
 } // namespace qo::ui
 
-namespace qo::domain
-{
-class PadGroup;
-class PadTrack;
-} // namespace qo::domain
-
 namespace qo::desktop
 {
 
 class DesktopLowerWorkspaceHost;
-
-/** Asks the song page to show a group's lane (kind 1) or a pad's lane (kind 2). */
-DesktopAutomationFocusRequest makeGroupAutomationFocusRequest (int groupNumber, const std::string& parameterId);
-DesktopAutomationFocusRequest makePadAutomationFocusRequest (const domain::PadTrackId& pad,
-                                                             const std::string& parameterId);
 
 /**
     The two mixer strips beside the pads page of a lower workspace host (the
@@ -79,8 +68,8 @@ public:
         `refresh`, which every change of them calls. */
     void refreshMeters();
 
-    // Mix edits of the selected channel; sends are clamped to 0..1 here, the rest is the
-    // session's to check.
+    // Mix edits of the selected channel; the strips' values go through
+    // `storeMixerParameterValue`, the rest is the session's to check.
     void editGroupMix (const std::function<void (domain::MixState&)>& change);
     void editPadMix (const std::function<void (domain::MixState&)>& change);
 
@@ -110,8 +99,6 @@ public:
     void mapPadMixParameterToMidi (const domain::PadTrackId& pad, EditKind kind);
     void mapPadParameterToMidi (const juce::String& controlLabel);
 
-    void focusAutomation (const DesktopAutomationFocusRequest& request);
-
     /** "GROUP A PAD 07" for the selected pad, "PAD 07" without its group, "PAD" without a pad. */
     juce::String getCurrentPadStripName();
     /** The label of the selected group, "GROUP" without one. */
@@ -123,23 +110,15 @@ private:
     runtime::MixerInsertTarget padTarget();
 
     // MixerChannelOperations::Host: the controller's record, through this host.
-    void openEditStep (const juce::String& name) override;
+    const DesktopWorkspaceHostCallbacks& controllerRequests() const override;
     void closeEditStep() override;
-    void abandonEditStep() override;
     void insertChainEdited() override;
     juce::String automationChannelName (const runtime::MixerInsertTarget& channel) override;
-    void askForInsertChooser (const runtime::MixerInsertTarget& target, const juce::String& title) override;
-    void askToOpenInsertEditor (const runtime::MixerInsertTarget& target, const juce::String& title,
-                                const std::string& effectId) override;
-    void askForReplacementChooser (const runtime::MixerInsertTarget& target, const juce::String& title,
-                                   const std::string& effectId) override;
-    void askToFocusAutomation (const DesktopAutomationFocusRequest& request) override;
-    void askToLearnMidi (const domain::MidiMappedParameter& parameter) override;
-    void commitProjectEdit();
+    void beginProjectEdit (const juce::String& name);
     void refreshGroupStrip (DesktopChannelStripComponent& strip);
     void refreshPadStrip (DesktopChannelStripComponent& strip);
-    void showGroupMixAndMeters (DesktopChannelStripComponent& strip, const domain::PadGroup& group);
-    void showPadMixAndMeters (DesktopChannelStripComponent& strip, const domain::PadTrack& pad);
+    /** The channel's mix (at the playhead while automation plays) and meters. */
+    void showMixAndMeters (DesktopChannelStripComponent& strip, const runtime::MixerInsertTarget& channel);
     std::vector<InsertSlotView> slotsOf (const runtime::MixerInsertTarget& target) const;
 
     DesktopLowerWorkspaceHost& host;

@@ -24,23 +24,25 @@ namespace
         }
     };
 
-    std::vector<DetectedMidiNote> detectNotes (TimelineAudioMidiExtractionMode mode,
-                                               const audio::AnalysisSignal& signal, const sequencer::AudioClip& clip,
-                                               const std::atomic<bool>* cancelFlag)
-    {
-        switch (mode)
-        {
-        case TimelineAudioMidiExtractionMode::drums:
-            return detectDrumNotes (signal, clip, cancelFlag);
-        case TimelineAudioMidiExtractionMode::chords:
-            return detectChordNotes (signal, clip, cancelFlag);
-        case TimelineAudioMidiExtractionMode::melody:
-            return detectMelodyNotes (signal, clip, cancelFlag);
-        }
-
-        return {};
-    }
 } // namespace
+
+std::vector<DetectedMidiNote> detectExtractionNotes (TimelineAudioMidiExtractionMode mode,
+                                                     const audio::AnalysisSignal& signal,
+                                                     const sequencer::AudioClip& clip,
+                                                     const std::atomic<bool>* cancelFlag)
+{
+    switch (mode)
+    {
+    case TimelineAudioMidiExtractionMode::drums:
+        return detectDrumNotes (signal, clip, cancelFlag);
+    case TimelineAudioMidiExtractionMode::chords:
+        return detectChordNotes (signal, clip, cancelFlag);
+    case TimelineAudioMidiExtractionMode::melody:
+        return detectMelodyNotes (signal, clip, cancelFlag);
+    }
+
+    return {};
+}
 
 TimelineAudioMidiExtractionAnalysisResult
 analyzeTimelineAudioMidiExtraction (const TimelineAudioMidiExtractionSource& source,
@@ -89,7 +91,7 @@ analyzeTimelineAudioMidiExtraction (const TimelineAudioMidiExtractionSource& sou
     if (cut.sampleRate > 0.0)
         signal.totalSeconds = static_cast<double> (clip.sourceLengthSamples) / cut.sampleRate;
 
-    auto notes = detectNotes (source.mode, signal, clip, cancelFlag);
+    auto notes = detectExtractionNotes (source.mode, signal, clip, cancelFlag);
 
     if (isExtractionCancelled (cancelFlag))
         return fail (extractionMessage::cancelled, true);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "audio/analysis/AnalysisSignal.h"
 #include "runtime/extraction/TimelineAudioMidiExtractionRecords.h"
 
 #include <atomic>
+#include <vector>
 
 /*
     The middle step of audio-to-MIDI extraction: from a prepared source to the
@@ -23,6 +25,13 @@ namespace qo::runtime
 
 /** How much of a clip is analysed, from its played start. */
 inline constexpr double maxExtractionAnalysisSeconds = 900.0;
+
+/** The notes the mode's detector (drums, chords or melody) finds in the analysis signal of the
+    clip; empty when cancelled. */
+std::vector<DetectedMidiNote> detectExtractionNotes (TimelineAudioMidiExtractionMode mode,
+                                                     const audio::AnalysisSignal& signal,
+                                                     const sequencer::AudioClip& clip,
+                                                     const std::atomic<bool>* cancelFlag);
 
 TimelineAudioMidiExtractionAnalysisResult
 analyzeTimelineAudioMidiExtraction (const TimelineAudioMidiExtractionSource& source,

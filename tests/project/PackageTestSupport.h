@@ -4,10 +4,12 @@
 #include "domain/Project.h"
 #include "domain/ProjectFactory.h"
 #include "project/PackageDirectoryOperations.h"
+#include "project/StagedPackageWriter.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,8 +17,9 @@
 
 /*
     Helpers of the package tests: a scratch folder removed after each test, raw
-    file reads and writes that bypass the code under test, and a snapshot of a
-    folder tree that shows any change byte for byte.
+    file reads and writes that bypass the code under test, a snapshot of a
+    folder tree that shows any change byte for byte, and a save's file system
+    calls with links refused.
 */
 namespace qo::project::test
 {
@@ -125,6 +128,21 @@ inline domain::Project projectWithSample (const domain::AudioSampleSource& sampl
     auto project = domain::makeNewProjectWithFourGroups();
     project.groups()[(size_t)group].padTracks()[(size_t)pad].setAudioSampleSource (sample);
     return project;
+}
+
+/** The system's calls, with link failing with `error` (0: link as the system does). */
+inline PackageFileSystem linkFailingWith (int error)
+{
+    auto calls = PackageFileSystem::system();
+
+    if (error != 0)
+        calls.link = [error] (const char*, const char*)
+        {
+            errno = error;
+            return -1;
+        };
+
+    return calls;
 }
 
 } // namespace qo::project::test

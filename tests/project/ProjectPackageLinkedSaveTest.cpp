@@ -116,17 +116,6 @@ namespace
         bool saved = false;
     };
 
-    PackageFileSystem linkFailingWith (int error)
-    {
-        auto calls = PackageFileSystem::system();
-        calls.link = [error] (const char*, const char*)
-        {
-            errno = error;
-            return -1;
-        };
-        return calls;
-    }
-
     /** What a flushed descriptor names, with the staging folder's random name as "<staging>"
         and the library as "<library>". */
     std::string flushedName (int descriptor, const juce::File& library)
@@ -224,7 +213,7 @@ namespace
             auto target = p.library.getChildFile ("Beat (2).qostudio");
 
             if (c.linksFailWithCrossDevice)
-                options.fileSystem = linkFailingWith (EXDEV);
+                options.fileSystem = test::linkFailingWith (EXDEV);
 
             if (c.onMemoryFileSystem)
             {
@@ -315,6 +304,38 @@ namespace
         }
     }
 
+    TEST (ProjectPackageLinkedSave, TheBackupStaysWhenTheRenamesCannotBeFlushed)
+    {
+        SavedPackage p;
+        ASSERT_TRUE (p.saved);
+        const auto before = test::snapshotTree (p.target);
+        const auto after = p.editedTree (before);
+
+        PackageSaveOptions options;
+        options.fileSystem.flush = [&p] (int descriptor)
+        {
+            if (flushedName (descriptor, p.library) == "<library>")
+            {
+                errno = EIO;
+                return -1;
+            }
+
+            return ::fsync (descriptor);
+        };
+
+        // The new package stands; the old one stays beside it, whole, until a crash can no
+        // longer undo the renames.
+        const auto outcome = saveProjectPackage (p.editedProject(), p.target, p.working, p.target, options);
+        ASSERT_TRUE (outcome.succeeded) << outcome.message;
+        EXPECT_EQ (test::snapshotTree (p.target), after);
+
+        const auto names = test::entryNames (p.library);
+        ASSERT_EQ (names.size(), 2u);
+        EXPECT_EQ (names[0], "Beat.qostudio");
+        ASSERT_TRUE (juce::String (names[1]).startsWith ("Beat.qostudio.backup-")) << names[1];
+        EXPECT_EQ (test::snapshotTree (p.library.getChildFile (names[1])), before);
+    }
+
     TEST (ProjectPackageLinkedSave, ANewSampleNeverChangesTheFileAnEarlierPackageHolds)
     {
         test::ScratchFolder scratch;
@@ -401,7 +422,7 @@ namespace
         PackageSaveOptions options;
 
         if (std::getenv (childCopyVariable) != nullptr)
-            options.fileSystem = linkFailingWith (EXDEV);
+            options.fileSystem = test::linkFailingWith (EXDEV);
 
         if (const auto* step = std::getenv (childStepVariable))
             options.stepDone = [end = std::atoi (step)] (PackageSaveStep done)

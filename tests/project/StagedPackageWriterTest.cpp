@@ -23,21 +23,6 @@ namespace
         return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
     }
 
-    /** The system's calls, with link failing with `error` (0: link as the system does). */
-    PackageFileSystem linkFailingWith (int error)
-    {
-        auto calls = PackageFileSystem::system();
-
-        if (error != 0)
-            calls.link = [error] (const char*, const char*)
-            {
-                errno = error;
-                return -1;
-            };
-
-        return calls;
-    }
-
     struct Staging
     {
         test::ScratchFolder scratch;
@@ -70,7 +55,7 @@ namespace
             test::writeBytes (s.previous.getChildFile ("assets/kick.wav"), "kick");
             test::writeBytes (s.previous.getChildFile ("renders/mix/song.wav"), "song");
 
-            StagedPackageWriter writer (s.folder, linkFailingWith (c.linkError));
+            StagedPackageWriter writer (s.folder, test::linkFailingWith (c.linkError));
             const auto carried =
                 writer.carryFolder (s.previous.getChildFile ("assets"), s.folder.getChildFile ("assets")) &&
                 writer.carryFolder (s.previous.getChildFile ("renders"), s.folder.getChildFile ("renders"));
@@ -106,7 +91,7 @@ namespace
             test::makeLink (s.previous.getChildFile ("assets/home"), s.scratch.path());
             ASSERT_EQ (::mkfifo (s.previous.getChildFile ("assets/pipe").getFullPathName().toRawUTF8(), 0600), 0);
 
-            StagedPackageWriter writer (s.folder, linkFailingWith (linkError));
+            StagedPackageWriter writer (s.folder, test::linkFailingWith (linkError));
             ASSERT_TRUE (writer.carryFolder (s.previous.getChildFile ("assets"), s.folder.getChildFile ("assets")));
             EXPECT_EQ (test::entryNames (s.folder.getChildFile ("assets")), std::vector<std::string>{"kick.wav"});
 

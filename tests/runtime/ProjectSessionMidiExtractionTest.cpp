@@ -5,6 +5,7 @@
 #include "runtime/extraction/TimelineAudioMidiAnalysis.h"
 #include "tests/runtime/SampleJobTestSupport.h"
 #include "tests/runtime/SessionTestSupport.h"
+#include "tests/runtime/extraction/ExtractionTestSignals.h"
 #include "tests/sequencer/SequencerArrangementTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ using qo::runtime::ProjectSession;
 using qo::runtime::TimelineAudioMidiExtractionAnalysisResult;
 using qo::runtime::TimelineAudioMidiExtractionMode;
 using qo::runtime::TimelineAudioMidiExtractionSource;
+using qo::runtime::test::frequencyOfKey;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 using qo::runtime::test::TestSignal;
@@ -28,11 +30,6 @@ namespace
 {
 constexpr double rate = 44100.0;
 constexpr auto melody = TimelineAudioMidiExtractionMode::melody;
-
-double frequencyOfKey (double key)
-{
-    return 440.0 * std::pow (2.0, (key - 69.0) / 12.0);
-}
 
 /** A3, C4, E4, G4 for half a second each at 0.5: 2 s, which the song holds as 384 ticks. */
 TestSignal melodySignal()
@@ -248,26 +245,26 @@ TEST_F (SessionMidiExtractionTest, AnalysisReportsEveryFailureAndLeavesNoTempora
 
 TEST_F (SessionMidiExtractionTest, ACancelDuringTheAnalysisGivesACancelledResultAndNoTemporaryFile)
 {
-    // Long enough that the analysis is still busy when the flag is set from this thread.
+    // A minute of melody: the flag is set as soon as the cut region appears, with the whole
+    // reading and detection of it still ahead.
     const auto longClip = addClip ("long.wav", melodySignal(), 60 * 44100, 1000);
     const auto source = prepare (longClip);
     ASSERT_TRUE (source.valid);
     const auto temporaryFilesBefore = temporaryFileCount();
     std::atomic<bool> cancelFlag{false};
-    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
     TimelineAudioMidiExtractionAnalysisResult result;
 
     std::thread worker (
         [&]
         {
-            started = true;
             result = qo::runtime::analyzeTimelineAudioMidiExtraction (source, &cancelFlag);
+            finished = true;
         });
 
-    while (! started)
+    while (! finished && temporaryFileCount() == temporaryFilesBefore)
         std::this_thread::yield();
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
     cancelFlag = true;
     worker.join();
 

@@ -2,6 +2,7 @@
 
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
+#include "ui/widgets/GroupSelectorButtonFill.h"
 
 #include <algorithm>
 
@@ -51,16 +52,8 @@ void SettingsPageSelectorComponent::PageButton::setSelectedTab (bool shouldBeSel
 void SettingsPageSelectorComponent::PageButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto selectedText = theme->getColour (ThemeColourRole::groupSelectorSelectedText);
-    auto fill = theme->getColour (ThemeColourRole::groupSelectorBackground);
-
-    if (highlighted)
-        fill = fill.interpolatedWith (selectedText, 0.08f);
-
-    if (down)
-        fill = fill.interpolatedWith (selectedText, 0.14f);
-
     const auto bounds = getLocalBounds();
-    g.setColour (fill);
+    g.setColour (groupSelectorButtonFill (*theme, highlighted, down));
     g.fillRect (bounds);
 
     const auto barHeight = std::min (selected ? 3 : 1, bounds.getHeight());

@@ -121,9 +121,9 @@ namespace
         return false;
     }
 
-    /** The rest of a killed group (what the child started) dies as the signal reaches it;
-        returns once none of it runs, or after about a second when something still does (the
-        caller has done all it can). */
+    /** Kills what is left of the group (what the child started), which dies as the signal
+        reaches it; returns at once when nothing is left, else once none of it runs, or after about a second when
+       something still does (the caller has done all it can). */
     void waitUntilGroupIsGone (pid_t group)
     {
         for (int poll = 0; poll < 200 && isProcessGroupAlive (group); ++poll)
@@ -242,6 +242,10 @@ PluginChildRun runPluginChild (const juce::File& executable, const juce::StringA
     {
         if (waitForEnd (child, pidDescriptor, waitSlice, run.exitCode))
         {
+            // What the child started (a plug-in's helper, say) would outlive it: no one waits
+            // for it and nothing would ever end it.
+            waitUntilGroupIsGone (child);
+
             run.ending = PluginChildRun::Ending::exited;
             break;
         }

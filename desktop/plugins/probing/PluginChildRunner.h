@@ -24,8 +24,9 @@
       the program blocked or ignored.
 
     A child still running at the time limit, or when `shouldStop` answers
-    true, has its whole process group killed and is reaped, and the call
-    returns once no process of the group is left running. The call blocks its thread for the child's run time; the
+    true, has its whole process group killed and is reaped; a child that
+    ended on its own has what is left of its group killed. Either way the
+    call returns once no process of the group is left running. The call blocks its thread for the child's run time; the
     child's output goes where the program's goes.
 
     Any thread except a rendering one; the thread must outlive the call (the

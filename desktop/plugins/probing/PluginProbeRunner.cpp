@@ -3,20 +3,30 @@
 #include "desktop/plugins/PluginFileLocation.h"
 #include "desktop/plugins/probing/PluginChildRunner.h"
 #include "desktop/plugins/probing/PluginExchangeFolder.h"
+#include "project/Utf8Text.h"
 
 namespace qo::desktop
 {
 
+using project::toJuceString;
+
 namespace
 {
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str());
-    }
-
     juce::String labelOf (const domain::ExternalPluginInsertState& plugin)
     {
-        return text (plugin.displayName());
+        return toJuceString (plugin.displayName());
+    }
+
+    /** Far above what a probe child writes (its settings, a few names, one error text): a larger
+        file came from a plug-in that wrote into it, and is never read into the program. */
+    constexpr juce::int64 maximumResultBytes = 1 << 20;
+
+    std::unique_ptr<juce::XmlElement> readResult (const juce::File& file)
+    {
+        if (! file.existsAsFile() || file.getSize() > maximumResultBytes)
+            return nullptr;
+
+        return juce::parseXML (file);
     }
 
     juce::String failureMessage (const juce::String& status, const juce::String& error, int exitCode)
@@ -46,9 +56,9 @@ ExternalPluginLoadResult runPluginProbe (const domain::ExternalPluginInsertState
         return {false, probeVerdicts::invalidState};
 
     // A project names the file: nothing outside the plug-in folders ever reaches a child.
-    if (! isPluginFileInPluginFolder (text (plugin.fileOrIdentifier), options.pluginFolders))
+    if (! isPluginFileInPluginFolder (toJuceString (plugin.fileOrIdentifier), options.pluginFolders))
     {
-        log ("probe worker refused plugin=" + label + " file=" + text (plugin.fileOrIdentifier) +
+        log ("probe worker refused plugin=" + label + " file=" + toJuceString (plugin.fileOrIdentifier) +
              " message=" + pluginFileNotInPluginFolderMessage);
         return {false, pluginFileNotInPluginFolderMessage};
     }
@@ -67,8 +77,8 @@ ExternalPluginLoadResult runPluginProbe (const domain::ExternalPluginInsertState
                                 ? options.executable
                                 : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 
-    log ("probe worker start plugin=" + label + " file=" + text (plugin.fileOrIdentifier) +
-         " identifier=" + text (plugin.identifier) + " format=" + text (plugin.formatName) +
+    log ("probe worker start plugin=" + label + " file=" + toJuceString (plugin.fileOrIdentifier) +
+         " identifier=" + toJuceString (plugin.identifier) + " format=" + toJuceString (plugin.formatName) +
          " rate=" + juce::String (settings.sampleRate, 1) + " block=" + juce::String (settings.blockSize) +
          " inputs=" + juce::String (settings.inputChannels) + " outputs=" + juce::String (settings.outputChannels));
 
@@ -91,7 +101,7 @@ ExternalPluginLoadResult runPluginProbe (const domain::ExternalPluginInsertState
         break;
     }
 
-    const auto result = resultFile.existsAsFile() ? juce::parseXML (resultFile) : nullptr;
+    const auto result = readResult (resultFile);
 
     if (run.exitCode != 0)
     {

@@ -20,7 +20,9 @@
 
     A plug-in file outside the plug-in folders is refused before any child
     starts. The request and result files live in a private folder made for
-    this probe and gone when it returns, on every path.
+    this probe and gone when it returns, on every path. A result file above
+    1 MiB is never read into the program (the plug-in in the child wrote
+    into it): it counts as no result.
 
     Synchronous: blocks the calling thread for the child's run (at most the
     time limit plus start and read). Any thread that does not render.

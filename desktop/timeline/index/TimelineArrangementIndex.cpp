@@ -1,5 +1,6 @@
 #include "desktop/timeline/index/TimelineArrangementIndex.h"
 
+#include "project/Utf8Text.h"
 #include "sequencer/ArrangementLookup.h"
 #include "sequencer/SequencerArrangement.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -16,7 +17,7 @@ namespace
 
     juce::String trimmedUpper (const std::string& text)
     {
-        return juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size())).trim().toUpperCase();
+        return project::toJuceString (text).trim().toUpperCase();
     }
 
     template <typename Item> const std::vector<const Item*>& noItems()

@@ -1,5 +1,6 @@
 #include "desktop/timeline/painting/TimelineTrackHeaderPainter.h"
 
+#include "desktop/timeline/rows/TimelineRowStack.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 
@@ -84,49 +85,39 @@ void paintTrackHeaderTexts (juce::Graphics& g, juce::Rectangle<int> body, const 
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (body);
-    const auto visible = g.getClipBounds();
-    auto top = body.getY() - scrollY;
 
-    for (const auto& row : rows)
-    {
-        const juce::Rectangle<int> header (body.getX(), top, body.getWidth(), row.height);
-        top += row.height;
+    forEachRowInView (rows, body, scrollY, g.getClipBounds(),
+                      [&] (const TimelineRow& row, juce::Rectangle<int> header)
+                      {
+                          const auto [titleColour, titleFont] = [&]
+                          {
+                              switch (row.kind)
+                              {
+                              case TimelineRowKind::groupHeader:
+                                  return std::pair (theme.getColour (ui::ThemeColourRole::timelineGroupText),
+                                                    ui::makeUiFont (11.0f, juce::Font::bold));
+                              case TimelineRowKind::padTrack:
+                                  return std::pair (theme.getColour (ui::ThemeColourRole::timelineTrackText),
+                                                    ui::makeUiFont (10.5f, juce::Font::plain));
+                              case TimelineRowKind::audioTrack:
+                              case TimelineRowKind::instrumentTrack:
+                              default:
+                                  return std::pair (theme.getColour (ui::ThemeColourRole::accent),
+                                                    ui::makeUiFont (10.5f, juce::Font::bold));
+                              }
+                          }();
 
-        if (header.getBottom() <= visible.getY())
-            continue;
+                          g.setColour (titleColour);
+                          ui::drawSpacedTextLeft (g, row.title, trackHeaderTitleBounds (row, header), titleFont, 1.0f);
 
-        if (header.getY() >= visible.getBottom())
-            break;
-
-        const auto [titleColour, titleFont] = [&]
-        {
-            switch (row.kind)
-            {
-            case TimelineRowKind::groupHeader:
-                return std::pair (theme.getColour (ui::ThemeColourRole::timelineGroupText),
-                                  ui::makeUiFont (11.0f, juce::Font::bold));
-            case TimelineRowKind::padTrack:
-                return std::pair (theme.getColour (ui::ThemeColourRole::timelineTrackText),
-                                  ui::makeUiFont (10.5f, juce::Font::plain));
-            case TimelineRowKind::audioTrack:
-            case TimelineRowKind::instrumentTrack:
-            default:
-                return std::pair (theme.getColour (ui::ThemeColourRole::accent),
-                                  ui::makeUiFont (10.5f, juce::Font::bold));
-            }
-        }();
-
-        g.setColour (titleColour);
-        ui::drawSpacedTextLeft (g, row.title, trackHeaderTitleBounds (row, header), titleFont, 1.0f);
-
-        if (row.subtitle.isNotEmpty())
-        {
-            const auto subtitleSize = row.kind == TimelineRowKind::groupHeader ? 9.5f : 9.0f;
-            g.setColour (theme.getColour (ui::ThemeColourRole::secondaryText));
-            ui::drawSpacedTextLeft (g, row.subtitle, trackHeaderSubtitleBounds (row, header),
-                                    ui::makeUiFont (subtitleSize, juce::Font::bold), 1.0f);
-        }
-    }
+                          if (row.subtitle.isNotEmpty())
+                          {
+                              const auto subtitleSize = row.kind == TimelineRowKind::groupHeader ? 9.5f : 9.0f;
+                              g.setColour (theme.getColour (ui::ThemeColourRole::secondaryText));
+                              ui::drawSpacedTextLeft (g, row.subtitle, trackHeaderSubtitleBounds (row, header),
+                                                      ui::makeUiFont (subtitleSize, juce::Font::bold), 1.0f);
+                          }
+                      });
 }
 
 } // namespace qo::desktop

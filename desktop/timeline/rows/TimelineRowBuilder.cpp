@@ -1,6 +1,7 @@
 #include "desktop/timeline/rows/TimelineRowBuilder.h"
 
 #include "domain/Project.h"
+#include "project/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,22 +10,20 @@ namespace qo::desktop
 {
 namespace
 {
-    juce::String text (const std::string& value)
-    {
-        return juce::String::fromUTF8 (value.c_str(), static_cast<int> (value.size()));
-    }
+    using project::toJuceString;
 
     juce::String padRowTitle (const domain::PadTrack& pad)
     {
-        return juce::String (pad.index()).paddedLeft ('0', 2) + "  " + text (pad.name());
+        return juce::String (pad.index()).paddedLeft ('0', 2) + "  " + toJuceString (pad.name());
     }
 
     juce::String trackRowTitle (const domain::AudioTrack& track)
     {
         if (const auto plugin = track.instrumentPlugin())
-            return text (plugin->descriptiveName.empty() ? plugin->name : plugin->descriptiveName).toUpperCase();
+            return toJuceString (plugin->descriptiveName.empty() ? plugin->name : plugin->descriptiveName)
+                .toUpperCase();
 
-        return text (track.name()).toUpperCase();
+        return toJuceString (track.name()).toUpperCase();
     }
 } // namespace
 
@@ -62,7 +61,7 @@ TimelineRowBuild buildTimelineRows (const domain::Project& project, const std::s
         header.kind = TimelineRowKind::groupHeader;
         header.groupId = group.id();
         header.padTrackId = domain::PadTrackId::fromGroupAndPad (group.id(), 1);
-        header.title = text (group.name());
+        header.title = toJuceString (group.name());
         header.subtitle = juce::String (static_cast<int> (pads.size())) + " PAD TRACKS";
         header.height = scaledRowHeight (groupHeaderBaseHeight, rowHeightScale);
         build.rows.push_back (std::move (header));
@@ -122,7 +121,7 @@ juce::String getTrackDisplayName (const domain::Project& project, std::uint64_t 
 {
     for (const auto& track : project.audioTracks())
         if (track.id() == trackId)
-            return (track.isInstrument() ? "MIDI TRACK " : "AUDIO TRACK ") + text (track.name()).toUpperCase();
+            return (track.isInstrument() ? "MIDI TRACK " : "AUDIO TRACK ") + toJuceString (track.name()).toUpperCase();
 
     return "AUDIO TRACK " + juce::String (static_cast<juce::uint64> (trackId));
 }

@@ -39,4 +39,27 @@ std::optional<TimelineRowHit> findHeaderRowAt (const std::vector<TimelineRow>& r
 std::optional<juce::Rectangle<int>> rowBoundsInLanes (const std::vector<TimelineRow>& rows, int index,
                                                       juce::Rectangle<int> lanes, int scrollY);
 
+/** Calls `visit (row, bounds)` for each row that meets `visible` vertically, from the top: the
+    rows stacked from `area`'s top less `scrollY`, each across `area`'s width (the lanes or the
+    track list). The walk ends at the first row below `visible`, so a strip repaint of a long
+    song visits only the rows above it. */
+template <typename Visit>
+void forEachRowInView (const std::vector<TimelineRow>& rows, juce::Rectangle<int> area, int scrollY,
+                       juce::Rectangle<int> visible, Visit&& visit)
+{
+    auto top = area.getY() - scrollY;
+
+    for (const auto& row : rows)
+    {
+        const juce::Rectangle<int> bounds (area.getX(), top, area.getWidth(), row.height);
+        top += row.height;
+
+        if (bounds.getY() >= visible.getBottom())
+            return;
+
+        if (bounds.getBottom() > visible.getY())
+            visit (row, bounds);
+    }
+}
+
 } // namespace qo::desktop

@@ -7,26 +7,29 @@ namespace qo::desktop
 
 bool SelectedTimelineItem::isSameItem (const SelectedTimelineItem& other) const noexcept
 {
-    if (kind != other.kind)
+    // A kind this program does not know names nothing to compare.
+    if (kind < none || kind > midiClip)
         return false;
 
+    return identity() == other.identity();
+}
+
+SelectedTimelineItem::Identity SelectedTimelineItem::identity() const noexcept
+{
     switch (kind)
     {
     case sequenceBlock:
-        return sequenceBlockId == other.sequenceBlockId;
+        return {kind, sequenceBlockId, 0, 0};
     case patternClip:
-        return sequenceBlockId == other.sequenceBlockId && patternId == other.patternId && startTick == other.startTick;
+        return {kind, sequenceBlockId, patternId, startTick};
     case padClip:
-        return padClipId == other.padClipId;
+        return {kind, padClipId, 0, 0};
     case audioClip:
-        return audioClipId == other.audioClipId;
+        return {kind, audioClipId, 0, 0};
     case midiClip:
-        return midiClipId == other.midiClipId;
-    case none:
-        return true;
+        return {kind, midiClipId, 0, 0};
     default:
-        // A kind this program does not know names nothing to compare: only itself.
-        return false;
+        return {kind, 0, 0, 0};
     }
 }
 

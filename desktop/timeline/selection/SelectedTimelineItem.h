@@ -3,6 +3,7 @@
 #include "sequencer/TickRules.h"
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace qo::desktop
@@ -41,8 +42,14 @@ struct SelectedTimelineItem
     std::uint64_t midiClipId = 0;
 
     /** The identity rule: equal kinds and, by kind, equal block id; block, pattern and start;
-        pad clip id; audio clip id; MIDI clip id. Two items of kind 0 are the same. */
+        pad clip id; audio clip id; MIDI clip id. Two items of kind 0 are the same; an item of a
+        kind this program does not know is none other. */
     bool isSameItem (const SelectedTimelineItem& other) const noexcept;
+
+    /** What the identity rule compares: the kind, then the kind's fields (0 for the rest), so
+        that items can be kept in ordered sets by identity. */
+    using Identity = std::tuple<std::int32_t, std::uint64_t, std::uint64_t, sequencer::Tick>;
+    Identity identity() const noexcept;
 
     static SelectedTimelineItem makeSequenceBlock (std::uint64_t blockId) noexcept;
     static SelectedTimelineItem makePatternClip (std::uint64_t blockId, std::uint64_t patternId,

@@ -3,9 +3,9 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/painting/AudioClipPainter.h"
 #include "desktop/timeline/painting/TimelineClipBodyPainter.h"
+#include "desktop/timeline/rows/TimelineRowStack.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace qo::desktop
 {
@@ -27,6 +27,15 @@ namespace
         return Item::makePatternClip (clip.sequenceBlockId, clip.sourcePatternId, clip.timelineStartTick);
     }
 
+    /** A pad or MIDI clip's {start, length, source start} as stored; none without length. */
+    template <typename Clip> std::optional<std::array<sequencer::Tick, 3>> storedClipSpan (const Clip& clip)
+    {
+        if (clip.timelineLengthTicks <= 0)
+            return std::nullopt;
+
+        return std::array<sequencer::Tick, 3>{clip.timelineStartTick, clip.timelineLengthTicks, clip.sourceStartTick};
+    }
+
     /** Whether x lies in [left, left + width) and y in [top + inset, bottom - inset). */
     bool hitsBox (juce::Point<int> point, int left, int width, juce::Rectangle<int> row, int inset)
     {
@@ -43,19 +52,13 @@ AudioClipDisplaySpan TimelineTrackArea::getAudioClipDisplaySpan (const sequencer
 std::optional<std::array<sequencer::Tick, 3>>
 TimelineTrackArea::getPadClipDisplayRange (const sequencer::PadClip& clip) const
 {
-    if (clip.timelineLengthTicks <= 0)
-        return std::nullopt;
-
-    return std::array<sequencer::Tick, 3>{clip.timelineStartTick, clip.timelineLengthTicks, clip.sourceStartTick};
+    return storedClipSpan (clip);
 }
 
 std::optional<std::array<sequencer::Tick, 3>>
 TimelineTrackArea::getMidiClipDisplaySpan (const sequencer::MidiClip& clip) const
 {
-    if (clip.timelineLengthTicks <= 0)
-        return std::nullopt;
-
-    return std::array<sequencer::Tick, 3>{clip.timelineStartTick, clip.timelineLengthTicks, clip.sourceStartTick};
+    return storedClipSpan (clip);
 }
 
 std::optional<std::pair<sequencer::Tick, sequencer::Tick>>
@@ -157,18 +160,8 @@ std::optional<sequencer::Tick> TimelineTrackArea::getItemStartTick (const Select
 std::optional<juce::Rectangle<int>>
 TimelineTrackArea::findRowBounds (const std::function<bool (const TimelineRow&)>& matches) const
 {
-    const auto lanes = getLanesViewport();
-    auto top = lanes.getY() - view.scrollY;
-
-    for (const auto& row : rows)
-    {
-        if (matches (row))
-            return juce::Rectangle<int> (lanes.getX(), top, lanes.getWidth(), row.height);
-
-        top += row.height;
-    }
-
-    return std::nullopt;
+    const auto found = std::find_if (rows.begin(), rows.end(), matches);
+    return rowBoundsInLanes (rows, static_cast<int> (found - rows.begin()), getLanesViewport(), view.scrollY);
 }
 
 std::optional<juce::Rectangle<int>> TimelineTrackArea::getItemBounds (const SelectedTimelineItem& item) const
@@ -182,9 +175,7 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::getItemBounds (const Sele
     const auto barTicks = getBarTicks();
     const auto length = range->second - range->first;
 
-    switch (item.kind)
-    {
-    case Item::sequenceBlock:
+    if (item.kind == Item::sequenceBlock)
     {
         const auto band = getRegions().band;
 
@@ -195,13 +186,10 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::getItemBounds (const Sele
                                      band.getHeight() - 12);
     }
 
-    case Item::audioClip:
+    // A range was found, so the item's clips are in the index.
+    if (item.kind == Item::audioClip)
     {
         const auto* clip = items.findAudioClip (item.audioClipId);
-
-        if (clip == nullptr)
-            return std::nullopt;
-
         const auto row = findRowBounds (
             [clip] (const TimelineRow& candidate)
             {
@@ -215,77 +203,50 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::getItemBounds (const Sele
         return audioClipBounds (view, barTicks, getLanesViewport(), *row, getAudioClipDisplaySpan (*clip));
     }
 
-    case Item::midiClip:
+    // The other kinds lie on one row over their tick range.
+    std::function<bool (const TimelineRow&)> onItsRow;
+
+    switch (item.kind)
     {
-        const auto* clip = items.findMidiClip (item.midiClipId);
-
-        if (clip == nullptr)
-            return std::nullopt;
-
-        const auto row = findRowBounds (
-            [clip] (const TimelineRow& candidate)
-            { return candidate.kind == TimelineRowKind::instrumentTrack && candidate.trackId == clip->audioTrackId; });
-
-        if (! row.has_value())
-            return std::nullopt;
-
-        auto start = clip->timelineStartTick;
-        auto shownLength = clip->timelineLengthTicks;
-
-        if (const auto shown = getMidiClipDisplaySpan (*clip))
-        {
-            start = (*shown)[0];
-            shownLength = (*shown)[1];
-        }
-
-        return rowClipBounds (view, barTicks, getLanesViewport(), *row, start, shownLength);
-    }
+    case Item::midiClip:
+        onItsRow = [trackId = items.findMidiClip (item.midiClipId)->audioTrackId] (const TimelineRow& candidate)
+        { return candidate.kind == TimelineRowKind::instrumentTrack && candidate.trackId == trackId; };
+        break;
 
     case Item::padClip:
-    {
-        const auto* clip = items.findPadClip (item.padClipId);
-
-        if (clip == nullptr)
-            return std::nullopt;
-
-        const auto row = findRowBounds (
-            [clip] (const TimelineRow& candidate)
-            {
-                return candidate.kind == TimelineRowKind::padTrack &&
-                       candidate.padTrackId.toGlobalPadIndex() == clip->globalPadIndex;
-            });
-
-        if (! row.has_value())
-            return std::nullopt;
-
-        return rowClipBounds (view, barTicks, getLanesViewport(), *row, range->first, length);
-    }
+        onItsRow = [pad = items.findPadClip (item.padClipId)->globalPadIndex] (const TimelineRow& candidate)
+        { return candidate.kind == TimelineRowKind::padTrack && candidate.padTrackId.toGlobalPadIndex() == pad; };
+        break;
 
     case Item::patternClip:
     {
-        const auto& clips = items.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick);
+        const auto pad =
+            items.padClipsOfPatternClip (item.sequenceBlockId, item.patternId, item.startTick).front()->globalPadIndex;
 
-        if (clips.empty() || clips.front()->globalPadIndex >= 128)
+        if (pad >= 128)
             return std::nullopt;
 
-        const auto group = static_cast<std::uint16_t> (clips.front()->globalPadIndex / 16 + 1);
+        const auto group = static_cast<std::uint16_t> (pad / 16 + 1);
 
+        // An expanded group shows the pattern clip's pad clips on its pad rows instead.
         if (isGroupExpanded (group))
             return std::nullopt;
 
-        const auto row =
-            findRowBounds ([group] (const TimelineRow& candidate)
-                           { return candidate.kind == TimelineRowKind::groupHeader && candidate.groupId == group; });
-
-        if (! row.has_value())
-            return std::nullopt;
-
-        return rowClipBounds (view, barTicks, getLanesViewport(), *row, range->first, length);
+        onItsRow = [group] (const TimelineRow& candidate)
+        { return candidate.kind == TimelineRowKind::groupHeader && candidate.groupId == group; };
+        break;
     }
 
     default:
         return std::nullopt;
     }
+
+    const auto row = findRowBounds (onItsRow);
+
+    if (! row.has_value())
+        return std::nullopt;
+
+    return rowClipBounds (view, barTicks, getLanesViewport(), *row, range->first, length);
 }
 
 std::optional<SelectedTimelineItem> TimelineTrackArea::findLaneItemAt (juce::Point<int> point) const
@@ -391,27 +352,11 @@ std::vector<SelectedTimelineItem> TimelineTrackArea::findItemsInRectangle (juce:
     if (engine == nullptr || area.getWidth() <= 0 || area.getHeight() <= 0)
         return found;
 
-    // Items already considered, by the identity rule's fields, so a large song stays linear.
-    std::set<std::tuple<std::int32_t, std::uint64_t, std::uint64_t, sequencer::Tick>> seen;
-    const auto identity = [] (const Item& item)
-    {
-        switch (item.kind)
-        {
-        case Item::sequenceBlock:
-            return std::tuple (item.kind, item.sequenceBlockId, std::uint64_t{0}, sequencer::Tick{0});
-        case Item::patternClip:
-            return std::tuple (item.kind, item.sequenceBlockId, item.patternId, item.startTick);
-        case Item::padClip:
-            return std::tuple (item.kind, item.padClipId, std::uint64_t{0}, sequencer::Tick{0});
-        case Item::audioClip:
-            return std::tuple (item.kind, item.audioClipId, std::uint64_t{0}, sequencer::Tick{0});
-        default:
-            return std::tuple (item.kind, item.midiClipId, std::uint64_t{0}, sequencer::Tick{0});
-        }
-    };
+    // Items already considered, by the identity rule, so a large song stays linear.
+    std::set<Item::Identity> seen;
     const auto consider = [&] (const Item& item)
     {
-        if (! seen.insert (identity (item)).second)
+        if (! seen.insert (item.identity()).second)
             return;
 
         if (const auto bounds = getItemBounds (item);
@@ -443,17 +388,9 @@ std::vector<SelectedTimelineItem> TimelineTrackArea::findItemsInRectangle (juce:
         }
     }
 
+    // The entries list every block and clip; the pattern clips are their pad clips taken together.
     for (const auto* clip : items.getPadClips())
-    {
         consider (patternClipItem (*clip));
-        consider (padClipItem (*clip));
-    }
-
-    for (const auto* clip : items.getAudioClips())
-        consider (Item::makeAudioClip (clip->timelineStartTick, clip->audioClipId));
-
-    for (const auto* clip : items.getMidiClips())
-        consider (Item::makeMidiClip (clip->timelineStartTick, clip->midiClipId));
 
     return found;
 }

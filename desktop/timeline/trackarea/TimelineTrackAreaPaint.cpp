@@ -8,6 +8,7 @@
 #include "desktop/timeline/painting/TimelineFramePainter.h"
 #include "desktop/timeline/painting/TimelineGridPainter.h"
 #include "desktop/timeline/painting/TimelineTrackHeaderPainter.h"
+#include "desktop/timeline/rows/TimelineRowStack.h"
 #include "runtime/ProjectSession.h"
 
 namespace qo::desktop
@@ -61,39 +62,33 @@ void TimelineTrackArea::paintPatternClipBodies (juce::Graphics& g, juce::Rectang
     g.reduceClipRegion (lanes);
     const auto visible = g.getClipBounds();
     const auto barTicks = getBarTicks();
-    auto top = lanes.getY() - view.scrollY;
 
-    for (const auto& row : rows)
-    {
-        const juce::Rectangle<int> rowArea (lanes.getX(), top, lanes.getWidth(), row.height);
-        top += row.height;
-
-        if (rowArea.getY() >= visible.getBottom())
-            break;
-
-        const auto onGroup = row.kind == TimelineRowKind::groupHeader;
-
-        if ((! onGroup && row.kind != TimelineRowKind::padTrack) || (onGroup && isGroupExpanded (row.groupId)) ||
-            ! rowArea.intersects (visible))
-            continue;
-
-        const auto colour =
-            onGroup ? timelineGroupColour (session.getProject(), row.groupId) : getPadTrackColour (row.padTrackId);
-
-        // In start order: the first clip starting right of what shows ends the row.
-        for (const auto* clip : rowClips (row))
+    forEachRowInView (
+        rows, lanes, view.scrollY, visible,
+        [&] (const TimelineRow& row, juce::Rectangle<int> rowArea)
         {
-            if (const auto shown = getPadClipDisplayRange (*clip))
+            const auto onGroup = row.kind == TimelineRowKind::groupHeader;
+
+            if ((! onGroup && row.kind != TimelineRowKind::padTrack) || (onGroup && isGroupExpanded (row.groupId)))
+                return;
+
+            const auto colour =
+                onGroup ? timelineGroupColour (session.getProject(), row.groupId) : getPadTrackColour (row.padTrackId);
+
+            // In start order: the first clip starting right of what shows ends the row.
+            for (const auto* clip : rowClips (row))
             {
-                const auto box = rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]);
+                if (const auto shown = getPadClipDisplayRange (*clip))
+                {
+                    const auto box = rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]);
 
-                if (box.getX() >= visible.getRight())
-                    break;
+                    if (box.getX() >= visible.getRight())
+                        break;
 
-                fillTimelineItemBody (g, box, visible, colour, onGroup ? 0.18f : 0.24f, 2.0f);
+                    fillTimelineItemBody (g, box, visible, colour, onGroup ? 0.18f : 0.24f, 2.0f);
+                }
             }
-        }
-    }
+        });
 }
 
 void TimelineTrackArea::paintMidiClipBodies (juce::Graphics& g, juce::Rectangle<int> lanes) const
@@ -106,26 +101,21 @@ void TimelineTrackArea::paintMidiClipBodies (juce::Graphics& g, juce::Rectangle<
     const auto visible = g.getClipBounds();
     const auto barTicks = getBarTicks();
     const auto& items = getArrangementIndex();
-    auto top = lanes.getY() - view.scrollY;
 
-    for (const auto& row : rows)
-    {
-        const juce::Rectangle<int> rowArea (lanes.getX(), top, lanes.getWidth(), row.height);
-        top += row.height;
+    forEachRowInView (rows, lanes, view.scrollY, visible,
+                      [&] (const TimelineRow& row, juce::Rectangle<int> rowArea)
+                      {
+                          if (row.kind != TimelineRowKind::instrumentTrack || row.trackId == 0)
+                              return;
 
-        if (rowArea.getY() >= visible.getBottom())
-            break;
+                          const auto colour = getAudioTrackColour (row.trackId);
 
-        if (row.kind != TimelineRowKind::instrumentTrack || row.trackId == 0 || ! rowArea.intersects (visible))
-            continue;
-
-        const auto colour = getAudioTrackColour (row.trackId);
-
-        for (const auto* clip : items.midiClipsOfTrack (row.trackId))
-            if (const auto shown = getMidiClipDisplaySpan (*clip))
-                fillTimelineItemBody (g, rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]),
+                          for (const auto* clip : items.midiClipsOfTrack (row.trackId))
+                              if (const auto shown = getMidiClipDisplaySpan (*clip))
+                                  fillTimelineItemBody (
+                                      g, rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]),
                                       visible, colour, clip->muted ? 0.08f : 0.2f, 2.0f);
-    }
+                      });
 }
 
 void TimelineTrackArea::paintSequenceBlockBodies (juce::Graphics& g, juce::Rectangle<int> band) const
@@ -163,45 +153,38 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
         g.setOpacity (0.25f);
 
     const auto visible = g.getClipBounds();
-    auto top = lanes.getY() - view.scrollY;
 
-    for (const auto& row : rows)
-    {
-        const juce::Rectangle<int> rowArea (lanes.getX(), top, lanes.getWidth(), row.height);
-        top += row.height;
-
-        if (rowArea.getY() >= visible.getBottom())
-            break;
-
-        if (row.kind != TimelineRowKind::audioTrack || row.audioLaneId == 0 || ! rowArea.intersects (visible))
-            continue;
-
-        const auto colour = getAudioTrackColour (row.trackId);
-
-        for (const auto* clip : items.audioClipsOfLane (row.audioLaneId))
+    forEachRowInView (
+        rows, lanes, view.scrollY, visible,
+        [&] (const TimelineRow& row, juce::Rectangle<int> rowArea)
         {
-            AudioClipPaint clipPaint;
-            clipPaint.lanes = lanes;
-            clipPaint.row = rowArea;
-            clipPaint.clip = clip;
-            clipPaint.span = getAudioClipDisplaySpan (*clip);
-            clipPaint.trackColour = colour;
-            clipPaint.selected =
-                selection.contains (SelectedTimelineItem::makeAudioClip (clip->timelineStartTick, clip->audioClipId));
+            if (row.kind != TimelineRowKind::audioTrack || row.audioLaneId == 0)
+                return;
 
-            // Only what shows gets its name copied and its content drawn.
-            const auto bounds = audioClipBounds (view, barTicks, lanes, rowArea, clipPaint.span);
+            const auto colour = getAudioTrackColour (row.trackId);
 
-            if (! bounds.intersects (visible))
-                continue;
+            for (const auto* clip : items.audioClipsOfLane (row.audioLaneId))
+            {
+                AudioClipPaint clipPaint;
+                clipPaint.lanes = lanes;
+                clipPaint.row = rowArea;
+                clipPaint.clip = clip;
+                clipPaint.span = getAudioClipDisplaySpan (*clip);
+                clipPaint.trackColour = colour;
+                clipPaint.selected = selection.contains (
+                    SelectedTimelineItem::makeAudioClip (clip->timelineStartTick, clip->audioClipId));
 
-            clipPaint.name = items.getAudioClipName (clip->audioClipId);
-            drawAudioClip (g, view, barTicks, theme, clipPaint,
-                           [this, clip, detailLevel] (juce::Graphics& graphics, juce::Rectangle<int> content,
-                                                      juce::Rectangle<int> layout, juce::Colour clipColour)
-                           { drawAudioClipContent (graphics, content, layout, *clip, clipColour, detailLevel); });
-        }
-    }
+                // Only what shows gets its name copied and its content drawn.
+                if (! audioClipBounds (view, barTicks, lanes, rowArea, clipPaint.span).intersects (visible))
+                    continue;
+
+                clipPaint.name = items.getAudioClipName (clip->audioClipId);
+                drawAudioClip (g, view, barTicks, theme, clipPaint,
+                               [this, clip, detailLevel] (juce::Graphics& graphics, juce::Rectangle<int> content,
+                                                          juce::Rectangle<int> layout, juce::Colour clipColour)
+                               { drawAudioClipContent (graphics, content, layout, *clip, clipColour, detailLevel); });
+            }
+        });
 }
 
 void TimelineTrackArea::drawAudioClipContent (juce::Graphics& g, juce::Rectangle<int> content,

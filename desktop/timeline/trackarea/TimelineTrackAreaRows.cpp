@@ -280,7 +280,7 @@ void TimelineTrackArea::mouseWheelMove (const juce::MouseEvent& event, const juc
         if (! lanes.isEmpty())
         {
             const auto x = std::clamp (event.getPosition().x, lanes.getX(), lanes.getRight()) - lanes.getX();
-            zoomAt (std::clamp (0.8f * wheel.deltaY + 1.0f, 0.78f, 1.32f), x);
+            zoomAt (wheelZoomFactor (wheel.deltaY), x);
         }
 
         return;

@@ -56,6 +56,11 @@ bool zoomTimelineViewAt (TimelineViewState& view, float factor, int anchorX, int
     return true;
 }
 
+float wheelZoomFactor (float deltaY) noexcept
+{
+    return std::clamp (0.8f * deltaY + 1.0f, 0.78f, 1.32f);
+}
+
 void clampTimelineView (TimelineViewState& view, int lanesWidth, int lanesHeight, int contentHeight) noexcept
 {
     const auto pixelsPerBar = static_cast<std::int64_t> (view.pixelsPerBar);

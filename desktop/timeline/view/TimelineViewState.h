@@ -57,6 +57,9 @@ struct TimelineViewState
     stays under it. False, with the view untouched, when the width does not change. */
 bool zoomTimelineViewAt (TimelineViewState& view, float factor, int anchorX, int lanesWidth) noexcept;
 
+/** The zoom factor of a vertical wheel movement: 1 + 0.8 x deltaY, held within 0.78..1.32. */
+float wheelZoomFactor (float deltaY) noexcept;
+
 /** The view clamping after every row rebuild and view change: with a lanes viewport that is
     not empty, the timeline grows by 50 bars while (lanesWidth + scrollX) / pixelsPerBar is
     within 6 bars of its end; then scrollX is held within 0..barCount x pixelsPerBar -

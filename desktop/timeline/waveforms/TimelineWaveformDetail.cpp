@@ -1,5 +1,7 @@
 #include "desktop/timeline/waveforms/TimelineWaveformDetail.h"
 
+#include "desktop/timeline/rows/TimelineRowStack.h"
+
 #include <algorithm>
 
 namespace qo::desktop
@@ -30,22 +32,9 @@ int waveformZoomClass (int visibleWidth, int visibleHeight, int pixelsPerBar, bo
 int countVisibleAudioRows (const std::vector<TimelineRow>& rows, juce::Rectangle<int> visible, int scrollY) noexcept
 {
     auto counted = 0;
-    auto top = visible.getY() - scrollY;
-
-    for (const auto& row : rows)
-    {
-        const auto bottom = top + row.height;
-
-        if (top >= visible.getBottom() && counted > 0)
-            break;
-
-        if (row.kind == TimelineRowKind::audioTrack && row.audioLaneId != 0 && bottom > visible.getY() &&
-            top < visible.getBottom())
-            ++counted;
-
-        top = bottom;
-    }
-
+    forEachRowInView (rows, visible, scrollY, visible,
+                      [&counted] (const TimelineRow& row, juce::Rectangle<int>)
+                      { counted += row.kind == TimelineRowKind::audioTrack && row.audioLaneId != 0 ? 1 : 0; });
     return counted;
 }
 

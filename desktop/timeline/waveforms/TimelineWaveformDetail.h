@@ -28,8 +28,8 @@ bool shouldReduceWaveformDetail (const TimelineWaveformLodSwitches& switches, bo
     show; else 1 for more than a bar, 2 for more than half a bar, 3 for less. */
 int waveformZoomClass (int visibleWidth, int visibleHeight, int pixelsPerBar, bool reduce) noexcept;
 
-/** The audio rows with a lane that overlap the visible rectangle vertically; the walk stops at
-    the first row below it once one was counted. Rows start at the rectangle's top less scrollY. */
+/** The audio rows with a lane that overlap the visible rectangle vertically. Rows start at the
+    rectangle's top less scrollY. */
 int countVisibleAudioRows (const std::vector<TimelineRow>& rows, juce::Rectangle<int> visible, int scrollY) noexcept;
 
 /** The level for the counted rows: 3 for zoom class 0, else 1; reduced: 4, 5 with 3 or 4 rows,

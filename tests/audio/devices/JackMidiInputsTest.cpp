@@ -66,14 +66,14 @@ TEST (JackMidiInputs, WithoutAServerNothingIsListedAndNoneIsStarted)
 {
     ScratchFolder folder;
     NoAudioServerOrCard noServer (folder.file);
-    const auto serversBefore = processesNamed ("jackd");
+    const auto serversBefore = processesNamedFromThisTest ("jackd");
     JackMidiInputs inputs;
 
     EXPECT_TRUE (inputs.availableInputs().empty());
     inputs.setInputEnabled ("jack:keyboard:out", true);
     EXPECT_EQ (inputs.enabledInputs().size(), 1u) << "kept for a server that comes later";
     EXPECT_TRUE (inputs.availableInputs().empty());
-    EXPECT_EQ (processesNamed ("jackd"), serversBefore) << "listing started no server";
+    EXPECT_EQ (processesNamedFromThisTest ("jackd"), serversBefore) << "listing started no server";
     EXPECT_FALSE (JackMidiInputs::isJackIdentifier ("jack:"));
     EXPECT_FALSE (JackMidiInputs::isJackIdentifier ("alsa-seq-1"));
 }

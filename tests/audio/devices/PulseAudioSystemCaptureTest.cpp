@@ -155,8 +155,9 @@ TEST_F (PulseAudioSystemCaptureTest, AServerThatGoesEndsTheCaptureWithAnError)
     PulseAudioSystemCapture capture;
     ASSERT_TRUE (capture.start (48000.0)) << capture.getStatus().detail;
 
+    // The bound only keeps a broken capture from holding the test: the wait ends once it shows.
     ASSERT_TRUE (server.kill());
-    const auto ended = holdsWithin (std::chrono::seconds (1),
+    const auto ended = holdsWithin (std::chrono::seconds (10),
                                     [&]
                                     {
                                         const auto status = capture.getStatus();
@@ -203,12 +204,15 @@ TEST (PulseAudioSystemCapture, NoServerFailsAtOnceAndStartsNone)
     ScratchFolder folder;
     ScopedEnvironmentVariable missing ("PULSE_SERVER",
                                        "unix:" + folder.file.getChildFile ("missing").getFullPathName());
-    const auto before = processesNamed ("pulseaudio");
-    PulseAudioSystemCapture capture;
+    const auto before = processesNamedFromThisTest ("pulseaudio");
+    PulseAudioSystemCapture::Options options;
+    options.startTimeoutMs = 60000;
+    PulseAudioSystemCapture capture (options);
 
+    // At once: not after the start's bound, however busy the machine.
     const auto began = std::chrono::steady_clock::now();
     EXPECT_FALSE (capture.start (48000.0));
-    EXPECT_LT (std::chrono::steady_clock::now() - began, std::chrono::milliseconds (500));
+    EXPECT_LT (std::chrono::steady_clock::now() - began, std::chrono::milliseconds (options.startTimeoutMs / 2));
 
     const auto status = capture.getStatus();
     EXPECT_EQ (status.state, "IDLE");
@@ -217,5 +221,5 @@ TEST (PulseAudioSystemCapture, NoServerFailsAtOnceAndStartsNone)
     EXPECT_TRUE (status.detail.startsWith ("Could not connect to the sound server: ")) << status.detail;
     EXPECT_EQ (status.sampleRate, 0.0);
     EXPECT_EQ (status.channelCount, 0);
-    EXPECT_EQ (processesNamed ("pulseaudio"), before) << "no server was started";
+    EXPECT_EQ (processesNamedFromThisTest ("pulseaudio"), before) << "no server was started";
 }

@@ -114,7 +114,8 @@ struct PadBeatHit
     least `minimumHits` hits. The hits must be in loop order with the first at frame 0.
 */
 inline juce::String whyNotTheLoopedBeat (const std::vector<PadBeatOnset>& onsets, const std::vector<PadBeatHit>& loop,
-                                         std::int64_t loopFrames, int toleranceFrames, int minimumHits)
+                                         std::int64_t loopFrames, int toleranceFrames, int minimumHits,
+                                         int allowedSlips = 0, int slipFrames = 0)
 {
     if (loop.empty())
         return "no beat expected";
@@ -128,13 +129,26 @@ inline juce::String whyNotTheLoopedBeat (const std::vector<PadBeatOnset>& onsets
         return "only " + juce::String (static_cast<int> (onsets.size())) + " onsets, expected at least " +
                juce::String (minimumHits) + heard;
 
+    // A slip: the server itself lost or repeated a period (it reported an xrun), which moves
+    // everything after it by up to one period; the beat is then checked from there on.
+    std::int64_t slipped = 0;
+
     for (std::size_t i = 0; i < onsets.size(); ++i)
     {
         const auto& hit = loop[i % loop.size()];
         const auto expected = hit.frame + static_cast<std::int64_t> (i / loop.size()) * loopFrames;
-        const auto actual = static_cast<std::int64_t> (onsets[i].frame - onsets.front().frame);
+        const auto actual = static_cast<std::int64_t> (onsets[i].frame - onsets.front().frame) - slipped;
+        const auto off = actual - expected;
 
-        if (std::abs (actual - expected) > toleranceFrames || onsets[i].tone != hit.tone)
+        if (onsets[i].tone == hit.tone && std::abs (off) > toleranceFrames && allowedSlips > 0 &&
+            std::abs (off) <= slipFrames + toleranceFrames)
+        {
+            slipped += off;
+            --allowedSlips;
+            continue;
+        }
+
+        if (std::abs (off) > toleranceFrames || onsets[i].tone != hit.tone)
             return "onset " + juce::String (static_cast<int> (i)) + " at frame +" + juce::String (actual) + " tone " +
                    juce::String (onsets[i].tone) + ", expected +" + juce::String (expected) + " tone " +
                    juce::String (hit.tone) + heard;

@@ -221,6 +221,27 @@ inline std::set<int> processesNamed (const juce::String& name)
     return pids;
 }
 
+/** Of `processesNamed`, those started from this test: a child inherits the test's own home
+    (every test has one), so servers that tests running beside it start do not count. */
+inline std::set<int> processesNamedFromThisTest (const juce::String& name)
+{
+    const auto home = juce::String ("HOME=") + juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    std::set<int> pids;
+
+    for (const auto pid : processesNamed (name))
+    {
+        juce::MemoryBlock environment;
+        juce::File ("/proc/" + juce::String (pid) + "/environ").loadFileAsData (environment);
+        const auto variables =
+            juce::StringArray::fromTokens (environment.toString().replaceCharacter ('\0', '\n'), "\n", {});
+
+        if (variables.contains (home))
+            pids.insert (pid);
+    }
+
+    return pids;
+}
+
 /** The JACK type's output devices as JUCE lists them now. */
 inline juce::StringArray jackOutputDevices()
 {

@@ -93,12 +93,14 @@ public:
         return {};
     }
 
-    /** SIGTERM to the server's pid; whether it ended within the bound. */
+    /** SIGTERM to the server's pid (resumed first: a test that stopped on a failure while the
+        server was paused must not wait out the bound); whether it ended within the bound. */
     bool kill()
     {
         if (server == nullptr)
             return true;
 
+        server->signal (SIGCONT);
         server->signal (SIGTERM);
         return server->waitForExit (std::chrono::seconds (10));
     }

@@ -149,8 +149,9 @@ public:
                 package = projectWriter != nullptr
                               ? projectWriter (RunningApplication::libraryIn (home))
                               : writeProjectWithPadA1 (RunningApplication::libraryIn (home), "A1 Sine", sample,
-                                                       [this, &home] (runtime::ProjectSession& session)
-                                                       { return editProject == nullptr || editProject (session, home); });
+                                                       [this, &home] (runtime::ProjectSession& session) {
+                                                           return editProject == nullptr || editProject (session, home);
+                                                       });
 
                 if (chooseJack)
                     chooseStoredDeviceType (RunningApplication::productFolderIn (home), "JACK");

@@ -5,19 +5,23 @@
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "ui/pads/PadRequests.h"
 
+#include <functional>
+
 /*
     What a press on pad A1 should sound like: the controller of the test process
     loads the application's package (a copy of it) as the load flow does and
-    renders the press a click on A1 sends on a fake device of the private JACK
-    server's rate and period. The real application's recording is compared with it.
+    renders the press a click on A1 sends (or the notes a test plays) on a fake
+    device of the private JACK server's rate and period. The real application's
+    recording is compared with it.
 */
 namespace qo::test
 {
 
 struct PressOnA1Reference : desktop::test::ControllerFixture
 {
-    /** The rendered burst of a press and release on A1 at velocity 127. */
-    Burst renderPressOnA1 (const juce::File& package)
+    /** Loads the package as the application's load flow does and renders, on the fake device,
+        what `play` sends the controller once the device runs; the burst heard. */
+    Burst renderAfterLoading (const juce::File& package, const std::function<void()>& play)
     {
         constexpr int rate = ApplicationOnJack::sampleRate;
         constexpr int period = ApplicationOnJack::period;
@@ -30,6 +34,15 @@ struct PressOnA1Reference : desktop::test::ControllerFixture
 
         FakeAudioDevice device (rate, period, 2);
         engine().audioDeviceAboutToStart (&device);
+        play();
+        const auto rendered = renderDeviceBlocks (engine(), 2 * rate / period, period, 2);
+        engine().audioDeviceStopped();
+        return findBurst (rendered.getReadPointer (0), rendered.getNumSamples(), rate);
+    }
+
+    /** The press and release a click on A1 sends (velocity 127). */
+    void pressAndReleaseA1()
+    {
         ui::PadAuditionRequest press;
         press.padTrackId = padA1;
         auto release = press;
@@ -37,18 +50,17 @@ struct PressOnA1Reference : desktop::test::ControllerFixture
         auto callbacks = controller().makeWorkspaceHostCallbacks();
         callbacks.onPadAuditionRequest (press);
         callbacks.onPadAuditionRequest (release);
-        const auto rendered = renderDeviceBlocks (engine(), 2 * rate / period, period, 2);
-        engine().audioDeviceStopped();
-        return findBurst (rendered.getReadPointer (0), rendered.getNumSamples(), rate);
     }
 
-    /** The reference of the application's package, rendered from a copy so that the
-        application's own package stays as it wrote it. */
-    Burst renderReferenceFor (const ApplicationOnJack& application)
+    /** The reference of the application's package for what `play` sends (a click on A1 when
+        nothing is given), rendered from a copy so that the application's own package stays as
+        it wrote it. */
+    Burst renderReferenceFor (const ApplicationOnJack& application, std::function<void()> play = {})
     {
         const auto copy = application.folder.file.getChildFile ("Reference.qostudio");
         EXPECT_TRUE (application.package.copyDirectoryTo (copy));
-        return renderPressOnA1 (copy);
+        return renderAfterLoading (
+            copy, play != nullptr ? play : [this] { pressAndReleaseA1(); });
     }
 };
 

@@ -31,10 +31,24 @@ bool clickUntilActive (ApplicationOnJack& application, int control)
                .has_value();
 }
 
-/** PLAY, `seconds` of the outputs recorded from just before it, then STOP; the onsets heard
-    on the left channel, or nothing with the reason in `problem`. */
-std::vector<PadBeatOnset> recordPlay (ApplicationOnJack& application, double seconds, juce::String& problem)
+/** The xruns the private server has reported so far. */
+int serverXruns (ApplicationOnJack& application)
 {
+    int count = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (application.server.logText()))
+        count += line.contains ("XRun") ? 1 : 0;
+
+    return count;
+}
+
+/** PLAY, `seconds` of the outputs recorded from just before it, then STOP; the onsets heard
+    on the left channel, or nothing with the reason in `problem`. `xruns` counts the periods
+    the server reported lost meanwhile (a loaded machine). */
+std::vector<PadBeatOnset> recordPlay (ApplicationOnJack& application, double seconds, juce::String& problem,
+                                      int* xruns = nullptr)
+{
+    const auto xrunsBefore = serverXruns (application);
     JackCapture capture (application.folder.file, ApplicationOnJack::outputPorts);
     double recordedRate = 0.0;
 
@@ -57,6 +71,9 @@ std::vector<PadBeatOnset> recordPlay (ApplicationOnJack& application, double sec
         problem += "; jack_capture: " + capture.logText();
         return {};
     }
+
+    if (xruns != nullptr)
+        *xruns = serverXruns (application) - xrunsBefore;
 
     return findPadBeatOnsets (recorded.getReadPointer (0), recorded.getNumSamples(), rate);
 }
@@ -122,9 +139,12 @@ TEST (RealApplicationBeat, EveryStepOfEveryPadSoundsFromTheFirstPlayAfterLoadRec
     ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
 
     juce::String problem;
-    const auto opened = recordPlay (application, 4.3, problem);
+    int xruns = 0;
+    const auto opened = recordPlay (application, 4.3, problem, &xruns);
     ASSERT_EQ (problem, "");
-    EXPECT_EQ (whyNotTheLoopedBeat (opened, withoutTone (beatLoop (rate), 2), 2 * rate, toleranceFrames, 5), "")
+    EXPECT_EQ (whyNotTheLoopedBeat (opened, withoutTone (beatLoop (rate), 2), 2 * rate, toleranceFrames, 5, xruns,
+                                    ApplicationOnJack::period),
+               "")
         << "kick and snare from the first Play after Load Recent";
 
     // BROWSE on the empty hat pad: the file typed into the chooser.
@@ -140,9 +160,11 @@ TEST (RealApplicationBeat, EveryStepOfEveryPadSoundsFromTheFirstPlayAfterLoadRec
     ASSERT_TRUE (waitForScreen (cell, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value())
         << "pad 03 never showed its new sample";
 
-    const auto browsed = recordPlay (application, 4.3, problem);
+    const auto browsed = recordPlay (application, 4.3, problem, &xruns);
     ASSERT_EQ (problem, "");
-    EXPECT_EQ (whyNotTheLoopedBeat (browsed, beatLoop (rate), 2 * rate, toleranceFrames, 9), "")
+    EXPECT_EQ (
+        whyNotTheLoopedBeat (browsed, beatLoop (rate), 2 * rate, toleranceFrames, 9, xruns, ApplicationOnJack::period),
+        "")
         << "every pad, the hat too, from the first Play after BROWSE";
 }
 
@@ -158,9 +180,12 @@ TEST (RealApplicationBeat, ATwoPatternSequencePlaysBothPatternsInOrderFromTheFir
     ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
 
     juce::String problem;
-    const auto onsets = recordPlay (application, 8.4, problem);
+    int xruns = 0;
+    const auto onsets = recordPlay (application, 8.4, problem, &xruns);
     ASSERT_EQ (problem, "");
-    EXPECT_EQ (whyNotTheLoopedBeat (onsets, sequenceLoop (rate), 8 * rate, toleranceFrames, 13), "");
+    EXPECT_EQ (whyNotTheLoopedBeat (onsets, sequenceLoop (rate), 8 * rate, toleranceFrames, 13, xruns,
+                                    ApplicationOnJack::period),
+               "");
 }
 
 TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWriteEightSteps)

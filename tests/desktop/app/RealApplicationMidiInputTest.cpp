@@ -1,8 +1,6 @@
 #include "audio/devices/AudioDeviceSettingsStore.h"
-#include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/audio/support/JackMidiSender.h"
-#include "tests/desktop/app/ApplicationOnJack.h"
-#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/desktop/app/PressOnA1Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -23,34 +21,20 @@ constexpr int period = ApplicationOnJack::period;
 constexpr int burstFrames = rate / 2;
 
 /** The controller of the test process on a fake device of the server's rate and period. */
-struct RealApplicationMidiInput : qo::desktop::test::ControllerFixture
+struct RealApplicationMidiInput : PressOnA1Reference
 {
-    /** Loads the package as the application does and renders note 48 at velocity 100 and its
-        note-off, routed as the application routes a MIDI input's notes. */
-    Burst renderNote48 (const juce::File& package)
-    {
-        open ({});
-        auto loaded = false;
-        controller().getProjectFlows().loadProjectAt (package, [&loaded] { loaded = true; });
-        EXPECT_TRUE (loaded) << package.getFullPathName();
-        drainPostedMessages();
-
-        FakeAudioDevice device (rate, period, 2);
-        engine().audioDeviceAboutToStart (&device);
-        controller().handleMidiNoteMessage (48, 100, true, "reference");
-        controller().handleMidiNoteMessage (48, 127, false, "reference");
-        const auto rendered = renderDeviceBlocks (engine(), 2 * rate / period, period, 2);
-        engine().audioDeviceStopped();
-        return findBurst (rendered.getReadPointer (0), rendered.getNumSamples(), rate);
-    }
-
     /** Loads the project in the application, records its outputs while `send` plays note 48 and
         compares what was heard with the reference. */
     void expectNote48Heard (ApplicationOnJack& application, const std::function<bool (const juce::MidiMessage&)>& send)
     {
-        const auto copy = application.folder.file.getChildFile ("Reference.qostudio");
-        ASSERT_TRUE (application.package.copyDirectoryTo (copy));
-        const auto reference = renderNote48 (copy);
+        // Note 48 at velocity 100 and its note-off, routed as the application routes a MIDI
+        // input's notes.
+        const auto reference = renderReferenceFor (application,
+                                                   [this]
+                                                   {
+                                                       controller().handleMidiNoteMessage (48, 100, true, "reference");
+                                                       controller().handleMidiNoteMessage (48, 127, false, "reference");
+                                                   });
         ASSERT_NEAR (reference.length(), burstFrames, 2 * period);
 
         ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";

@@ -64,8 +64,7 @@ juce::File writeSongProject (const juce::File& library)
     turned into the zoom factor the track area applies to it. */
 float wheelZoomFactor (bool up)
 {
-    const auto delta = (up ? 50.0f : -50.0f) / 256.0f;
-    return std::clamp (0.8f * delta + 1.0f, 0.78f, 1.32f);
+    return qo::desktop::wheelZoomFactor ((up ? 50.0f : -50.0f) / 256.0f);
 }
 } // namespace
 

@@ -54,11 +54,12 @@ struct MixerPageFixture : ::testing::Test
         session.addListener (&writes);
         page = std::make_unique<DesktopMixerWorkspace> (theme, session);
         page->setBounds (0, 0, 1280, 305);
-        page->beginProjectEdit = [this] (juce::String name) { log.add ("begin " + name); };
-        page->commitProjectEdit = [this] { log.add ("commit"); };
-        page->cancelProjectEdit = [this] { log.add ("cancel"); };
-        page->focusAutomation = [this] (qo::desktop::DesktopAutomationFocusRequest request)
+        record.beginProjectEdit = [this] (juce::String name) { log.add ("begin " + name); };
+        record.commitProjectEdit = [this] { log.add ("commit"); };
+        record.cancelProjectEdit = [this] { log.add ("cancel"); };
+        record.focusAutomation = [this] (qo::desktop::DesktopAutomationFocusRequest request)
         { log.add ("focus " + juce::String (request.kind) + " " + juce::String (request.parameterId)); };
+        page->connectToHost (record);
     }
 
     ~MixerPageFixture() override
@@ -87,6 +88,8 @@ struct MixerPageFixture : ::testing::Test
     qo::runtime::ProjectSession session{qo::test::makeMixerTestProject()};
     bool loaded = false;
     MixWrites writes;
+    /** What the page is connected to, as the host's forwarders would be. */
+    qo::desktop::DesktopWorkspaceHostCallbacks record;
     std::unique_ptr<DesktopMixerWorkspace> page;
     juce::StringArray log;
 };
@@ -122,6 +125,7 @@ TEST_F (MixerPageFixture, AHundredFaderEventsInASecondAreAtMostOneWritePerInterv
     const auto fader = group.getLayout().fader;
     const auto from = juce::Point<float> (static_cast<float> (fader.getCentreX()), fader.getY() + 20.0f);
     qo::test::pressAt (group, from);
+    const auto began = juce::Time::getMillisecondCounterHiRes();
 
     for (int i = 1; i <= 100; ++i)
     {
@@ -129,14 +133,17 @@ TEST_F (MixerPageFixture, AHundredFaderEventsInASecondAreAtMostOneWritePerInterv
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
+    // A loaded machine stretches the hundred events over more than a second: the bound is
+    // one write per interval of the time they really took.
+    const auto intervals = static_cast<int> ((juce::Time::getMillisecondCounterHiRes() - began) / 33.0) + 1;
     const auto duringDrag = writes.count;
     qo::test::releaseAt (group, from + juce::Point<float> (0.0f, 50.0f), juce::ModifierKeys::leftButtonModifier, from);
     qo::test::drainPostedMessages();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-    // About 1 s of events: at most one write per 33 ms, then at most one at the release.
+    // At most one write per 33 ms, then at most one at the release.
     EXPECT_GE (duringDrag, 2);
-    EXPECT_LE (duringDrag, 31);
+    EXPECT_LE (duringDrag, intervals);
     EXPECT_LE (writes.count, duringDrag + 1);
     EXPECT_EQ (log.joinIntoString (","), "begin Change VOLUME for GROUP A,commit");
     EXPECT_FLOAT_EQ (static_cast<float> (groupLevel()), group.getLevel());
@@ -321,7 +328,8 @@ TEST_F (MixerPageFixture, EditAutomationMakesALaneOnceAtTheCurrentValueThenOnlyF
 TEST_F (MixerPageFixture, MidiLearnNamesTheChannelAndTheParameter)
 {
     std::vector<qo::domain::MidiMappedParameter> learned;
-    page->beginMidiLearn = [&learned] (qo::domain::MidiMappedParameter p) { learned.push_back (p); };
+    record.beginMidiLearn = [&learned] (qo::domain::MidiMappedParameter p) { learned.push_back (p); };
+    page->connectToHost (record);
     page->mapAudioTrackParameterToMidi (1, EditKind::sendA);
     page->mapMasterParameterToMidi (EditKind::volume);
     page->mapSendParameterToMidi (1, EditKind::pan);
@@ -344,7 +352,8 @@ TEST_F (MixerPageFixture, ControlsWithoutAControllerRequestAreHidden)
     EXPECT_TRUE (strip (0).getLayout().addButton.isEmpty());
     EXPECT_TRUE (page->getOutputSection().getMasterStrip().getLayout().addButton.isEmpty());
 
-    page->showInsertEffectChooser = [] (MixerInsertTarget, juce::String) {};
+    record.showInsertEffectChooser = [] (MixerInsertTarget, juce::String) {};
+    page->connectToHost (record);
     page->refreshStripsFromSession();
     EXPECT_FALSE (strip (0).getLayout().addButton.isEmpty());
     EXPECT_FALSE (page->getOutputSection().getMasterStrip().getLayout().addButton.isEmpty());

@@ -1,6 +1,7 @@
 #include "desktop/mixer/MixerStripDescriptors.h"
 
 #include "desktop/mixer/MixerChannelOperations.h"
+#include "desktop/mixer/MixerChannelValues.h"
 #include "desktop/mixer/MixerParameters.h"
 #include "desktop/mixer/MixerStripNames.h"
 #include "desktop/workspace/InsertDisplayNames.h"
@@ -46,15 +47,17 @@ TEST_F (DescriptorFixture, GroupsWithLoadedPadsThenTracksAndOpenedGroupsShowThei
     EXPECT_EQ (describe (build()), "GROUP A/GROUP A,Drums/AUDIO TRACK 1,AUDIO 2/AUDIO TRACK 2");
 
     expanded = {1, 2, 5};
+    meters.groups[0] = {0.5f, 0.5f};
+    meters.pads[0] = {0.25f, 0.25f};
     const auto opened = build();
     EXPECT_EQ (describe (opened), "GROUP A/GROUP A,Kick/GROUP A PAD 1,Drums/AUDIO TRACK 1,AUDIO 2/AUDIO TRACK 2");
     // Groups without a strip come back collapsed.
     EXPECT_EQ (expanded, (std::set<std::uint16_t>{1}));
     EXPECT_TRUE (opened[0].expanded);
-    EXPECT_EQ (opened[0].groupMeterIndex, 0);
+    EXPECT_FLOAT_EQ (opened[0].meterLeft, 0.5f); // group A's meter entry
     EXPECT_EQ (opened[1].kind, ChannelStripKind::pad);
-    EXPECT_EQ (opened[1].padMeterIndex, 0);
-    EXPECT_TRUE (opened[1].selected); // the new project selects pad A1
+    EXPECT_FLOAT_EQ (opened[1].meterLeft, 0.25f); // pad A1's meter entry
+    EXPECT_TRUE (opened[1].selected);             // the new project selects pad A1
     EXPECT_FALSE (opened[2].mono);
     EXPECT_TRUE (opened[3].mono);
     EXPECT_EQ (opened[3].audioTrackId, 2u);

@@ -254,3 +254,27 @@ TEST_F (SettingsModalPages, TheDiagnosticsSwitchesAreShownWithoutReportingAndCli
     qo::test::click (modal->includeProjectPathsRow);
     EXPECT_EQ (paths, std::vector<bool>{false});
 }
+
+TEST_F (SettingsModalPages, ListsWithoutRowsShrinkWithTheirViewportSoTheirEmptyTextStaysInView)
+{
+    modal->host.onRemoveMidiMapping = [] (qo::domain::MidiMappedParameter) {};
+    modal->open();
+    const std::pair<int, std::vector<juce::Viewport*>> pages[] = {
+        {4, {&modal->getMidiMappingListViewport()}},
+        {6, {&modal->getVstScanPathListViewport(), &modal->getVstScannedPluginListViewport()}}};
+
+    for (const auto& [page, viewports] : pages)
+    {
+        modal->setBounds (0, 0, 1000, 900);
+        modal->setActivePage (page);
+        modal->setBounds (0, 0, 1000, 600);
+
+        for (auto* viewport : viewports)
+        {
+            ASSERT_TRUE (viewport->isShowing()) << page;
+            ASSERT_GT (viewport->getHeight(), 0) << page;
+            EXPECT_EQ (viewport->getViewedComponent()->getHeight(), viewport->getHeight()) << page;
+            EXPECT_FALSE (viewport->getVerticalScrollBar().isVisible()) << page;
+        }
+    }
+}

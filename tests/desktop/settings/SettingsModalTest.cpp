@@ -199,6 +199,7 @@ TEST_F (SettingsModalFrame, AControlWhoseTargetIsMissingStaysHiddenInItsPlace)
     modal->menuOverlay = &overlay;
     modal->setActivePage (4);
     EXPECT_FALSE (modal->midiInputDropdown.isVisible());
+    EXPECT_FALSE (modal->getMidiMappingListViewport().isVisible()) << "no rows: it would tell of no mappings";
     EXPECT_TRUE (modal->midiRefreshButton.isVisible());
     modal->setActivePage (6);
     EXPECT_FALSE (modal->scanButton.isVisible());

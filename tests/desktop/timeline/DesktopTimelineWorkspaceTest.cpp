@@ -6,6 +6,7 @@
 #include "tests/desktop/sequencer/SequencerTestEngine.h"
 #include "tests/desktop/timeline/support/TimelineImageProbes.h"
 #include "tests/support/ColourMatch.h"
+#include "tests/support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +70,21 @@ TEST_F (TimelineWorkspace, TheTrackAreasRequestsReachThePageMembersOrNowhere)
     area.setAudioTrackArmed (track, true);
     ASSERT_EQ (steps.size(), 1);
     EXPECT_EQ (commits, 1);
+}
+
+TEST_F (TimelineWorkspace, ALayoutPassRepaintsTheTrackAreaOnlyWhenItsPlaceOrTrackListChanged)
+{
+    auto& recorder = qo::test::RepaintRecorder::installOn (page.getTrackArea());
+
+    page.layoutTrackArea ({0, 68, 1280, 237}, 256);
+    EXPECT_TRUE (recorder.areas.empty()) << "the controller lays the page out on every pass";
+
+    page.layoutTrackArea ({0, 68, 1280, 237}, 240);
+    EXPECT_FALSE (recorder.areas.empty()) << "a new track list width";
+    EXPECT_EQ (page.getTrackArea().getSidebarMeterOverlay().getBounds(), juce::Rectangle<int> (204, 42, 36, 181));
+
+    recorder.areas.clear();
+    page.layoutTrackArea ({0, 68, 1280, 200}, 240);
+    EXPECT_FALSE (recorder.areas.empty()) << "a new size";
+    EXPECT_EQ (page.getTrackArea().getSidebarMeterOverlay().getBounds(), juce::Rectangle<int> (204, 42, 36, 144));
 }

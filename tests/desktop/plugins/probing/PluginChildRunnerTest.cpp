@@ -71,6 +71,17 @@ TEST (PluginChildRunner, AChildPastItsTimeLimitIsKilledWithItsWholeProcessGroup)
     EXPECT_TRUE (processGroupIsGone (run.processId));
 }
 
+TEST (PluginChildRunner, WhatAChildStartedGoesWhenTheChildEndsOnItsOwn)
+{
+    // The grandchild would sleep on, in the child's group, long after the child's end.
+    const auto run = runShell ("sleep 60 & exit 5");
+
+    EXPECT_EQ (run.ending, PluginChildRun::Ending::exited);
+    EXPECT_EQ (run.exitCode, 5);
+    ASSERT_GT (run.processId, 0);
+    EXPECT_TRUE (processGroupIsGone (run.processId));
+}
+
 TEST (PluginChildRunner, AStopRequestEndsTheChildAndAMissingProgramDoesNotStart)
 {
     auto asked = 0;

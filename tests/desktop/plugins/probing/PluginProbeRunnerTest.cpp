@@ -124,3 +124,51 @@ TEST_F (PluginProbeRunner, APluginOutsideThePluginFoldersReachesNoChild)
     incomplete.name.clear();
     EXPECT_EQ (runPluginProbe (incomplete, {}, options), (ExternalPluginLoadResult{false, "INVALID PLUGIN STATE"}));
 }
+
+TEST (PluginProbeRunnerResult, AnOversizedResultFileIsNeverReadIntoTheProgram)
+{
+    // A stand-in child: writes an "ok" result padded to `padding` bytes into its third
+    // argument (the result file) and ends with `exit`, as a plug-in inside a probe child could.
+    const auto root = juce::File::createTempFile ("probe-result");
+    const auto pluginFolder = root.getChildFile ("vst3");
+    ASSERT_TRUE (pluginFolder.getChildFile ("Fake.vst3").createDirectory());
+    const auto child = root.getChildFile ("child.sh");
+
+    auto plugin = qo::domain::ExternalPluginInsertState{};
+    plugin.name = "Fake";
+    plugin.formatName = "VST3";
+    plugin.identifier = "VST3-Fake-1-2";
+    plugin.fileOrIdentifier = pluginFolder.getChildFile ("Fake.vst3").getFullPathName().toStdString();
+
+    PluginProbeRunnerOptions options;
+    options.executable = child;
+    options.exchangeRoot = root;
+    options.pluginFolders = {pluginFolder};
+
+    struct Case
+    {
+        int padding;
+        int exit;
+        ExternalPluginLoadResult verdict;
+    };
+
+    const Case cases[] = {
+        {16, 0, {true, "PLUGIN PROBE OK"}},
+        {2 << 20, 0, {false, "PLUGIN PROBE RETURNED INVALID RESULT"}},
+        {2 << 20, 1, {false, "PLUGIN PROBE CRASHED EXIT 1"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (child.replaceWithText (
+            "#!/bin/sh\nprintf '<QOSTUDIO_PLUGIN_PROBE_RESULT status=\"ok\" error=\"' > \"$3\"\nhead -c " +
+                juce::String (c.padding) + " /dev/zero | tr '\\0' a >> \"$3\"\nprintf '\"/>' >> \"$3\"\nexit " +
+                juce::String (c.exit) + "\n",
+            false, false, "\n")); // JUCE writes CRLF by default: "/bin/sh\r" is no interpreter
+        ASSERT_TRUE (child.setExecutePermission (true));
+
+        EXPECT_EQ (runPluginProbe (plugin, {}, options), c.verdict) << c.padding << " exit " << c.exit;
+    }
+
+    root.deleteRecursively();
+}

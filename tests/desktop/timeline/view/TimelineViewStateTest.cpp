@@ -130,3 +130,10 @@ TEST (TimelineViewState, SubdivisionsShowOnceABarIsWideEnoughForTheGrid)
         EXPECT_EQ (view.shouldDrawGridSubdivisions (test.grid, test.barTicks), test.drawn);
     }
 }
+
+TEST (TimelineViewState, AWheelMovementZoomsByAFactorHeldWithinItsLimits)
+{
+    for (const auto& [deltaY, factor] : {std::pair (0.0f, 1.0f), std::pair (0.1f, 1.08f), std::pair (-0.2f, 0.84f),
+                                         std::pair (0.4f, 1.32f), std::pair (-0.5f, 0.78f)})
+        EXPECT_FLOAT_EQ (qo::desktop::wheelZoomFactor (deltaY), factor) << deltaY;
+}
