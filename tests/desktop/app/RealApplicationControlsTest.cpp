@@ -156,8 +156,20 @@ TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatThe
         },
         std::chrono::seconds (20)))
         << "Escape did not close the dialog";
-    const auto afterDialog = waitForScreen (places.window, [&] (const Screenshot& shot)
-                                            { return shot.differingPixelsIn (*beforeDialog, dialogArea) == 0; });
+    // Repainted with the exposed area as its clip, an anti-aliased edge may round one level
+    // apart (a few pixels on the area's border); a kept dialog picture differs everywhere.
+    const auto stalePixels = [&] (const Screenshot& shot)
+    {
+        int stale = 0;
+
+        for (int y = dialogArea.getY(); y < dialogArea.getBottom(); ++y)
+            for (int x = dialogArea.getX(); x < dialogArea.getRight(); ++x)
+                stale += nearColour (shot.at (x, y), beforeDialog->at (x, y)) ? 0 : 1;
+
+        return stale;
+    };
+    const auto afterDialog =
+        waitForScreen (places.window, [&] (const Screenshot& shot) { return stalePixels (shot) == 0; });
     EXPECT_TRUE (afterDialog.has_value()) << "the window kept the picture of the closed dialog";
 
     // BROWSE again, the sample typed into the dialog: the wide details show the action column,
@@ -181,21 +193,33 @@ TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatThe
     const auto ten = qo::ui::computePadActionButtonRows (actionArea, 10);
     ASSERT_EQ (ten.size(), 10u);
     const auto buttonFill = themeColour (qo::ui::ThemeColourRole::groupSelectorBackground);
-    const auto buttonAt = [&] (const Screenshot& shot, juce::Rectangle<int> row)
+    const auto buttonAt = [&] (const Screenshot& shot, int y)
     {
-        const auto p = places.onScreen (row.getTopLeft() + juce::Point<int> (4, 4));
+        const auto p = places.onScreen ({actionArea.getX() + 4, y});
         return nearColour (shot.at (p.x, p.y), buttonFill);
     };
-    const auto column =
-        waitForScreen (places.window, [&] (const Screenshot& shot) { return buttonAt (shot, nine.front()); });
+
+    // Nine and ten buttons share the column's height: a line well inside a button of one
+    // layout that lies in a gap (or below the end) of the other tells which one is drawn.
+    const auto lineOnlyIn = [&] (const std::vector<juce::Rectangle<int>>& drawn,
+                                 const std::vector<juce::Rectangle<int>>& other) -> std::optional<int>
+    {
+        for (const auto& row : drawn)
+            for (int y = row.getY() + 3; y < row.getBottom() - 3; ++y)
+                if (std::none_of (other.begin(), other.end(),
+                                  [y] (const auto& r) { return r.getY() - 1 <= y && y <= r.getBottom(); }))
+                    return y;
+
+        return std::nullopt;
+    };
+    const auto nineOnly = lineOnlyIn (nine, ten);
+    const auto tenOnly = lineOnlyIn (ten, nine);
+    ASSERT_TRUE (nineOnly.has_value() && tenOnly.has_value()) << "nine and ten buttons would look alike";
+    const auto column = waitForScreen (places.window, [&] (const Screenshot& shot)
+                                       { return buttonAt (shot, nine.front().getY() + 4); });
     ASSERT_TRUE (column.has_value()) << "the sample never loaded: no action column";
-    const auto lastOfTen = ten.back();
-    const auto coveredByNine =
-        std::any_of (nine.begin(), nine.end(),
-                     [&] (const auto& row) { return row.contains (lastOfTen.getTopLeft() + juce::Point<int> (4, 4)); });
-    ASSERT_FALSE (coveredByNine) << "the layout leaves no place that only a tenth button takes";
-    EXPECT_TRUE (buttonAt (*column, nine.back()));
-    EXPECT_FALSE (buttonAt (*column, lastOfTen)) << "a tenth action button: SEPARATE STEMS is offered";
+    EXPECT_TRUE (buttonAt (*column, *nineOnly)) << "the column does not show nine buttons";
+    EXPECT_FALSE (buttonAt (*column, *tenOnly)) << "a tenth action button: SEPARATE STEMS is offered";
 
     // File > Save As... with the mouse: the item under the keyboard's highlight is found by
     // what changes when the highlight moves onto it, then clicked. The name is typed at once.

@@ -25,7 +25,8 @@ struct PathWithOpener
         if (exitCode >= 0)
         {
             const auto opener = folder.getChildFile ("xdg-open");
-            opener.replaceWithText ("#!/bin/sh\nexit " + juce::String (exitCode) + "\n");
+            // Unix line ends: with JUCE's default "\r\n" the kernel looks for "/bin/sh\r".
+            opener.replaceWithText ("#!/bin/sh\nexit " + juce::String (exitCode) + "\n", false, false, "\n");
             opener.setExecutePermission (true);
         }
 
