@@ -14,6 +14,11 @@ namespace
     constexpr float textTracking = 1.0f;
     /** How far a cell's texts shrink before they are shortened. */
     constexpr float smallestTextFraction = 0.76f;
+
+    FittedLabel oneLineLabel (const FittedLine& line)
+    {
+        return {line.font, line.text, juce::StringArray (line.text), line.shortened};
+    }
 } // namespace
 
 PadCellComponent::PadCellComponent (ThemeSettings& themeToUse)
@@ -197,12 +202,12 @@ void PadCellComponent::paintTexts (juce::Graphics& g) const
 
     const auto shown = getShownTexts();
     g.setColour (numberColour);
-    drawFittedLine (g, shown.number, shown.numberArea, juce::Justification::centredLeft);
+    drawFittedLabel (g, shown.number, shown.numberArea, shown.numberJustification);
 
     if (shown.nameShown)
     {
         g.setColour (nameColour);
-        drawFittedLine (g, shown.name, shown.nameArea, juce::Justification::centred);
+        drawFittedLabel (g, shown.name, shown.nameArea, juce::Justification::centred);
     }
 
     const auto bounds = getLocalBounds();
@@ -229,13 +234,31 @@ PadCellComponent::ShownTexts PadCellComponent::getShownTexts() const
 
     shown.numberArea = {bounds.getX() + margin, bounds.getY() + margin, std::max (bounds.getWidth() - 2 * margin, 0),
                         std::max (std::min (bounds.getHeight() - 2 * margin, 16), 0)};
-    shown.number = fitTextToWidth (makeUiFont (small ? 10.0f : 11.0f, juce::Font::bold), numberText,
-                                   static_cast<float> (shown.numberArea.getWidth()), smallestTextFraction);
+    const auto numberFont = makeUiFont (small ? 10.0f : 11.0f, juce::Font::bold);
+    shown.number = oneLineLabel (fitTextToWidth (
+        numberFont, numberText, static_cast<float> (shown.numberArea.getWidth()), smallestTextFraction));
 
     shown.nameShown = ! (small && getWidth() < 46);
     shown.nameArea = bounds.reduced (margin);
-    shown.name = fitTextToWidth (makeUiFont (sizeClass == 0 ? 14.0f : 12.0f, juce::Font::bold), nameText,
-                                 static_cast<float> (shown.nameArea.getWidth()), smallestTextFraction);
+    const auto nameFont = makeUiFont (sizeClass == 0 ? 14.0f : 12.0f, juce::Font::bold);
+    shown.name = oneLineLabel (
+        fitTextToWidth (nameFont, nameText, static_cast<float> (shown.nameArea.getWidth()), smallestTextFraction));
+
+    if (hasLabel && (shown.number.shortened || (shown.nameShown && shown.name.shortened)))
+    {
+        const auto textArea = bounds.reduced (margin);
+        const auto fitted =
+            fitLabelToArea (shown.nameShown ? nameFont : numberFont, label, textArea.toFloat(), smallestTextFraction);
+
+        if (! fitted.shortened)
+        {
+            shown.numberArea = textArea;
+            shown.number = fitted;
+            shown.numberJustification = juce::Justification::centred;
+            shown.nameShown = false;
+        }
+    }
+
     return shown;
 }
 

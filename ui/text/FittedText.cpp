@@ -2,6 +2,10 @@
 
 #include "ui/text/UiText.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace qo::ui
 {
 namespace
@@ -102,6 +106,87 @@ void drawFittedLine (juce::Graphics& g, const juce::String& text, juce::Rectangl
 {
     drawFittedLine (g, fitTextToWidth (font, text, static_cast<float> (area.getWidth()), smallestFraction), area,
                     justification);
+}
+
+FittedLabel fitLabelToArea (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area,
+                            float smallestFraction)
+{
+    const auto oneLine = fitTextToWidth (font, text, area.getWidth(), smallestFraction);
+
+    if (! oneLine.shortened)
+        return {oneLine.font, oneLine.text, juce::StringArray (oneLine.text), false};
+
+    const auto smallest = font.getHeight() * smallestFraction;
+    const auto fitsTwoLines = [&] (const juce::Font& f, const juce::String& first, const juce::String& second)
+    {
+        return f.getHeight() * 2.0f <= area.getHeight() &&
+               spacedTextWidth (f, first, labelTracking) <= area.getWidth() &&
+               spacedTextWidth (f, second, labelTracking) <= area.getWidth();
+    };
+
+    // The largest font any break allows; between breaks that allow the same font, the one
+    // whose wider line is narrower.
+    std::optional<FittedLabel> best;
+    auto bestWidth = 0.0f;
+
+    for (auto space = text.indexOfChar (' '); space >= 0; space = text.indexOfChar (space + 1, ' '))
+    {
+        const auto first = text.substring (0, space).trim();
+        const auto second = text.substring (space + 1).trim();
+
+        if (first.isEmpty() || second.isEmpty())
+            continue;
+
+        auto fitted = font;
+
+        while (! fitsTwoLines (fitted, first, second) && fitted.getHeight() > smallest)
+            fitted = fitted.withHeight (fitted.getHeight() - 0.5f);
+
+        if (! fitsTwoLines (fitted, first, second))
+            continue;
+
+        const auto width =
+            std::max (spacedTextWidth (fitted, first, labelTracking), spacedTextWidth (fitted, second, labelTracking));
+
+        if (! best || fitted.getHeight() > best->font.getHeight() ||
+            (fitted.getHeight() == best->font.getHeight() && width < bestWidth))
+        {
+            juce::StringArray lines;
+            lines.add (first);
+            lines.add (second);
+            best = FittedLabel{fitted, text, lines, false};
+            bestWidth = width;
+        }
+    }
+
+    if (best)
+        return *best;
+
+    return {oneLine.font, oneLine.text, juce::StringArray (oneLine.text), true};
+}
+
+void drawFittedLabel (juce::Graphics& g, const FittedLabel& label, juce::Rectangle<int> area,
+                      juce::Justification justification)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+    g.setFont (label.font.withHorizontalScale (spacedTextHorizontalScale (labelTracking)));
+
+    if (label.lines.size() <= 1)
+    {
+        g.drawText (label.text, area, justification, false);
+        return;
+    }
+
+    const auto lineHeight = juce::roundToInt (std::ceil (label.font.getHeight()));
+    const auto block = justification.appliedToRectangle (
+        juce::Rectangle<int> (area.getWidth(), lineHeight * label.lines.size()), area);
+    const auto lineJustification =
+        juce::Justification (justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
+
+    for (int index = 0; index < label.lines.size(); ++index)
+        g.drawText (label.lines[index], block.withY (block.getY() + index * lineHeight).withHeight (lineHeight),
+                    lineJustification, false);
 }
 
 } // namespace qo::ui

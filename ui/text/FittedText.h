@@ -62,4 +62,30 @@ void drawFittedLine (juce::Graphics& g, const FittedLine& line, juce::Rectangle<
 void drawFittedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                      float smallestFraction, juce::Justification justification);
 
+/**
+    A label as it fits an area of one or two lines: on one line as
+    `fitTextToWidth` fits it when it fits there whole. A text too wide for
+    one line even at the smallest font is broken at one of its spaces onto
+    two lines when both, shrunk together as `fitFontToWidth` shrinks one line, fit the
+    width whole and the area's height ("C3 SUS2" becomes "C3" over "SUS2",
+    so two chords never look alike); only a text that fits neither way is
+    shortened as `fitTextToWidth` shortens it. `text` is what is shown,
+    `lines` how it is drawn (one or two lines).
+*/
+struct FittedLabel
+{
+    juce::Font font;
+    juce::String text;
+    juce::StringArray lines;
+    bool shortened = false;
+};
+
+FittedLabel fitLabelToArea (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area,
+                            float smallestFraction);
+
+/** A fitted label drawn at horizontal scale 1.06, its lines stacked one font height apart and
+    placed as a block with the given justification, clipped to the area. */
+void drawFittedLabel (juce::Graphics& g, const FittedLabel& label, juce::Rectangle<int> area,
+                      juce::Justification justification);
+
 } // namespace qo::ui

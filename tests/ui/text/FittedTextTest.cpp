@@ -65,3 +65,45 @@ TEST (FittedText, ADrawnLineStaysInsideItsArea)
         for (int x : {0, 9, 70, 119})
             EXPECT_LT (image.getPixelAt (x, y).getBrightness(), 0.2f) << x << "," << y;
 }
+
+TEST (FittedText, ALabelTooWideForOneLineBreaksAtASpaceOntoTwoWholeLines)
+{
+    const auto font = makeUiFont (10.0f, juce::Font::bold);
+    const auto width = spacedTextWidth (font.withHeight (7.6f), "SUS2", 1.0f) + 1.0f;
+
+    const struct
+    {
+        const char* text;
+        float height;
+        juce::StringArray lines;
+        bool shortened;
+    } cases[] = {
+        {"C3", 40.0f, {"C3"}, false},                              // fits one line: unchanged
+        {"C3 SUS2", 40.0f, {"C3", "SUS2"}, false},                 // one space: "C3" over "SUS2"
+        {"C3 SUS4", 40.0f, {"C3", "SUS4"}, false},                 // told apart from SUS2
+        {"C3 SUS4", 12.0f, {"C3 SUS4"}, true},                     // no room for two lines: ellipsis
+        {"SUSPENDED4", 40.0f, {"SUSPENDED4"}, true},               // no space to break at
+        {"C3 SUS4 SUS2 SUS4", 40.0f, {"C3 SUS4 SUS2 SUS4"}, true}, // two lines are not enough
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto label = fitLabelToArea (font, c.text, {0.0f, 0.0f, width, c.height}, 0.76f);
+        EXPECT_EQ (label.shortened, c.shortened) << c.text << " in " << c.height;
+
+        if (c.shortened)
+        {
+            EXPECT_TRUE (label.text.endsWith (fittedTextEllipsis)) << c.text;
+            EXPECT_EQ (label.lines, juce::StringArray (label.text)) << c.text;
+            continue;
+        }
+
+        EXPECT_EQ (label.text, c.text);
+        EXPECT_EQ (label.lines, c.lines) << c.text;
+        EXPECT_LE (label.font.getHeight() * static_cast<float> (label.lines.size()), c.height) << c.text;
+        EXPECT_GT (label.font.getHeight(), 7.6f - 0.5f) << "one step past the limit at most: " << c.text;
+
+        for (const auto& line : label.lines)
+            EXPECT_LE (spacedTextWidth (label.font, line, 1.0f), width) << line;
+    }
+}
