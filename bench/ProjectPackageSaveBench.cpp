@@ -8,16 +8,20 @@
 //     (13,632 pad clips, project.json about 66 MB): save in place and load, each
 //     under 1.5 s.
 // Saves and loads run as the project session runs them: a save writes a copy of the
-// project with the engine's sequencer state; a load reads and checks the package,
-// restores the state into the engine and takes its text back. For the song, "stateText"
-// is the part of a save spent building the engine's text, "package" the package's own
-// part, "engineState" the part of a load spent restoring the engine and taking its text;
-// each with its wall and its CPU milliseconds (the machine is shared: CPU time shows
-// what a busy machine hides).
+// project with the engine's sequencer state, serialized again only when the state changed
+// since the project last took it (runtime::SequencerStateText); a load reads and checks the
+// package, restores the state into the engine and takes its text back. "stateText" is the
+// part of a save spent getting the engine's text, "package" the package's own part,
+// "engineState" the part of a load spent restoring the engine and taking its text; each
+// with its wall and its CPU milliseconds (the machine is shared: CPU time shows what a busy
+// machine hides). For the song, "editStateText" is one serialization of its state, what a
+// save pays after a sequencer change the session has not yet stored (and what the session
+// pays when it stores one).
 #include "bench/BenchFiles.h"
 #include "bench/SongFixtures.h"
 #include "domain/ProjectFactory.h"
 #include "project/ProjectPackage.h"
+#include "runtime/SequencerStateText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,7 +128,7 @@ struct SavedPackage
     /** The first save, gathering the assets `imports` holds. */
     void saveFirst (const juce::File& imports)
     {
-        project.setSequencerStateJson (engine->serializeSequencerState());
+        project.setSequencerStateJson (engineText.of (*engine));
         const auto outcome = project::saveProjectPackage (project, location, imports, {});
         saved = outcome.succeeded && outcome.problems.empty();
     }
@@ -132,7 +136,7 @@ struct SavedPackage
     bool saveInPlace()
     {
         auto copy = project;
-        copy.setSequencerStateJson (stateText.time ([this] { return engine->serializeSequencerState(); }));
+        copy.setSequencerStateJson (stateText.time ([this] { return engineText.of (*engine); }));
         return package.time ([&] { return project::saveProjectPackage (copy, location, working, location); }).succeeded;
     }
 
@@ -146,7 +150,7 @@ struct SavedPackage
                                             if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
                                                 return false;
 
-                                            outcome.project.setSequencerStateJson (engine->serializeSequencerState());
+                                            outcome.project.setSequencerStateJson (engineText.of (*engine));
                                             return true;
                                         });
     }
@@ -172,6 +176,8 @@ struct SavedPackage
     juce::File location;
     domain::Project project = domain::makeNewProjectWithEightGroups();
     std::unique_ptr<audio::PadAuditionEngine> engine;
+    /** Serializes the engine's state again only when it changed, as the session does. */
+    runtime::SequencerStateText engineText;
     bool saved = false;
 };
 
@@ -330,7 +336,18 @@ struct EventBuiltSong : SavedPackage
 static void BM_SaveEventBuiltSongInPlace (benchmark::State& state)
 {
     EventBuiltSong song;
-    timeEach (state, song, 1500.0, [&song] { return song.saveInPlace(); });
+    PartTimes editStateText;
+    timeEach (state, song, 1500.0,
+              [&song, &state, &editStateText]
+              {
+                  const auto savedInPlace = song.saveInPlace();
+                  state.PauseTiming();
+                  benchmark::DoNotOptimize (
+                      editStateText.time ([&song] { return song.engine->serializeSequencerState(); }));
+                  state.ResumeTiming();
+                  return savedInPlace;
+              });
+    editStateText.report (state, "editStateText");
     state.counters["documentMB"] = song.documentMegabytes();
 }
 BENCHMARK (BM_SaveEventBuiltSongInPlace)->Iterations (3)->Unit (benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include "runtime/MixerInsertTarget.h"
 #include "runtime/PadSampleJobRecords.h"
 #include "runtime/ProjectSessionListener.h"
+#include "runtime/SequencerStateText.h"
 #include "runtime/SessionJobPool.h"
 #include "runtime/SessionListenerList.h"
 #include "runtime/TimelineAudioClipResults.h"
@@ -819,6 +820,10 @@ private:
     project::ProjectOperationOutcome lastOperationOutcome;
     bool operationInProgress = false;
     bool dirty = false;
+    /** The engine's state text as the project last took it: a save after an edit outside the
+        sequencer, or after a sequencer edit the session already stored, writes that text
+        instead of serializing the song again. */
+    SequencerStateText engineStateText;
     SessionListenerList listeners;
     std::int32_t modelGeneration = 0;
     std::int32_t sampleGeneration = 0;

@@ -58,12 +58,12 @@ project::ProjectOperationOutcome ProjectSession::newProject (domain::Project new
         return copyOfLastOutcome();
 
     newDocument.setActivePlaybackTarget (domain::PlaybackTarget::defaultTarget());
-    std::string sequencerState;
+    std::shared_ptr<const std::string> sequencerState;
 
     if (engine != nullptr)
     {
         engine->resetSequencerState();
-        sequencerState = engine->serializeSequencerState();
+        sequencerState = engineStateText.of (*engine);
     }
 
     newDocument.setSequencerStateJson (std::move (sequencerState));
@@ -100,7 +100,7 @@ project::ProjectOperationOutcome ProjectSession::loadProject (const juce::File& 
             // empty sequencer rather than not at all.
             if (engine->restoreSequencerState (sequencerState))
             {
-                project.setSequencerStateJson (engine->serializeSequencerState());
+                project.setSequencerStateJson (engineStateText.of (*engine));
             }
             else
             {
@@ -132,7 +132,7 @@ project::ProjectOperationOutcome ProjectSession::saveProject (audio::PadAudition
     auto copy = project;
 
     if (engine != nullptr)
-        copy.setSequencerStateJson (engine->serializeSequencerState());
+        copy.setSequencerStateJson (engineStateText.of (*engine));
 
     auto outcome = project::saveProjectPackage (copy, projectLocation, sessionDirectory, projectLocation);
 
@@ -159,7 +159,7 @@ project::ProjectOperationOutcome ProjectSession::saveProjectAs (const juce::Stri
     copy.setProjectName (project::sanitizeProjectName (name).toStdString());
 
     if (engine != nullptr)
-        copy.setSequencerStateJson (engine->serializeSequencerState());
+        copy.setSequencerStateJson (engineStateText.of (*engine));
 
     const auto target = project::uniquePackageDirectory (project::projectLibraryDirectory(), name);
     auto outcome = project::saveProjectPackage (copy, target, sessionDirectory, projectLocation);
@@ -207,14 +207,14 @@ bool ProjectSession::restoreProjectSnapshot (domain::Project snapshot, const std
                                              audio::PadAuditionEngine& engine)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    std::string sequencerState;
+    std::shared_ptr<const std::string> sequencerState;
 
     if (! sequencerStateJson.empty())
     {
         if (! engine.restoreSequencerState (sequencerStateJson))
             return false;
 
-        sequencerState = engine.serializeSequencerState();
+        sequencerState = engineStateText.of (engine);
     }
     else
     {

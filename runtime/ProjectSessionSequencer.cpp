@@ -14,7 +14,7 @@ void ProjectSession::commitSequencerEdit (audio::PadAuditionEngine& engine, bool
         project.activePlaybackTarget().isSong())
         engine.selectSongPlaybackTarget();
 
-    project.setSequencerStateJson (engine.serializeSequencerState());
+    project.setSequencerStateJson (engineStateText.of (engine));
     recordModelChange();
     callListeners ([] (Listener& l, ProjectSession& s) { l.sequencerStateChanged (s); });
 }

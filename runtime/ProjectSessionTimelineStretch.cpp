@@ -337,7 +337,7 @@ void ProjectSession::applyTimelineAudioClipJob (TimelineAudioClipJob& job)
         return complete (1, "Could not update the stretched audio clip.");
     }
 
-    project.setSequencerStateJson (job.engine->serializeSequencerState());
+    project.setSequencerStateJson (engineStateText.of (*job.engine));
     recordModelChange();
     notifySequencerStateChanged();
 

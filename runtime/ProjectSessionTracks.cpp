@@ -62,7 +62,7 @@ std::uint64_t ProjectSession::nextAudioTrackId() const noexcept
 
 void ProjectSession::commitTrackArrangementEdit (audio::PadAuditionEngine& engine)
 {
-    project.setSequencerStateJson (engine.serializeSequencerState());
+    project.setSequencerStateJson (engineStateText.of (engine));
     recordModelChange();
     callListeners ([] (Listener& l, ProjectSession& s) { l.sequencerStateChanged (s); });
     callListeners ([] (Listener& l, ProjectSession& s) { l.projectChanged (s); });

@@ -136,7 +136,7 @@ bool ProjectSession::setTempo (audio::PadAuditionEngine& engine, double bpm)
     if (project.activePlaybackTarget().isSong())
         engine.selectSongPlaybackTarget();
 
-    project.setSequencerStateJson (engine.serializeSequencerState());
+    project.setSequencerStateJson (engineStateText.of (engine));
     recordModelChange();
     callListeners ([] (Listener& l, ProjectSession& s) { l.sequencerStateChanged (s); });
     return true;
@@ -186,7 +186,7 @@ bool ProjectSession::setTimeSignature (audio::PadAuditionEngine& engine, int num
     if (project.activePlaybackTarget().isSong())
         engine.selectSongPlaybackTarget();
 
-    project.setSequencerStateJson (engine.serializeSequencerState());
+    project.setSequencerStateJson (engineStateText.of (engine));
     recordModelChange();
     callListeners ([] (Listener& l, ProjectSession& s) { l.sequencerStateChanged (s); });
     return true;

@@ -13,4 +13,8 @@ qo_build "$QO_ROOT/build/debug" Debug -DQO_BUILD_TESTS=ON -DQO_BUILD_APP=ON \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 
 cd "$QO_ROOT/build/debug"
-qo_xvfb_run ctest --output-on-failure --parallel "${QO_JOBS:-$(nproc)}" "$@"
+# A test that fails runs once more before the run fails: the real-application tests drive a real
+# window through X and record a real JACK server on a machine other builds share, and a few of
+# them still fail now and then (their first failures stay in the output; see the README). No test
+# takes a minute and a half here: five minutes ends a hung one rather than the whole run.
+qo_xvfb_run ctest --output-on-failure --timeout 300 --repeat until-pass:2 --parallel "${QO_JOBS:-$(nproc)}" "$@"

@@ -5,6 +5,7 @@
 #include "sequencer/ArrangementMidiRecords.h"
 #include "sequencer/ArrangementPadRecords.h"
 #include "sequencer/PadPhrase.h"
+#include "sequencer/StoreIdentity.h"
 #include "sequencer/TickRules.h"
 
 #include <cstdint>
@@ -39,6 +40,8 @@ class var;
 namespace qo::sequencer
 {
 
+class JsonOutput;
+
 class SequencerPatternEngine;
 class SequencerSequenceEngine;
 
@@ -56,6 +59,8 @@ public:
     bool setSongTimelineGrid (int grid);
 
     std::uint64_t revision() const noexcept;
+    /** Renewed whenever the arrangement is made, copied or moved: with `revision`, one content. */
+    std::uint64_t identity() const noexcept { return identity_.get(); }
 
     //==============================================================================
     const PadClip* findPadClip (std::uint64_t clipId) const noexcept;
@@ -265,6 +270,8 @@ public:
 
     /** The grid, every list in list order and the nine id counters, unfiltered. */
     juce::var writeJson() const;
+    /** The same section written into `out` (the tree above, or its text without a tree). */
+    void writeJson (JsonOutput& out) const;
 
     /**
         Replaces every list, the grid and the nine id counters with the
@@ -363,6 +370,7 @@ private:
     std::uint64_t nextMidiClipId = 1;
     std::uint64_t nextMidiNoteId = 1;
     std::uint64_t revisionNumber = 0;
+    StoreIdentity identity_;
 };
 
 } // namespace qo::sequencer

@@ -1,6 +1,7 @@
 #include "sequencer/SequencerArrangement.h"
 
 #include "sequencer/CheckedTicks.h"
+#include "sequencer/JsonOutput.h"
 #include "sequencer/SequencerJsonValues.h"
 
 #include <algorithm>
@@ -33,11 +34,6 @@ namespace
     int unsignedByteProperty (const juce::var& object, const char* key, int defaultValue)
     {
         return static_cast<std::uint8_t> (readSmallIntProperty (object, key, defaultValue));
-    }
-
-    juce::var makeObject (juce::DynamicObject::Ptr object)
-    {
-        return juce::var (object.get());
     }
 
     /** The largest accepted id of each kind, in the order of the counters. */
@@ -92,18 +88,18 @@ namespace
         return reference;
     }
 
-    juce::var writeAudioAssetReference (const qo::domain::AudioAssetReference& reference)
+    void writeAudioAssetReference (JsonOutput& out, const qo::domain::AudioAssetReference& reference)
     {
-        juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("assetId", makeTextVar (reference.assetId));
-        object->setProperty ("packageRelativeAssetPath", makeTextVar (reference.packageRelativeAssetPath));
-        object->setProperty ("displayName", makeTextVar (reference.displayName));
-        object->setProperty ("fileExtension", makeTextVar (reference.fileExtension));
+        out.beginObject();
+        out.textMember ("assetId", reference.assetId);
+        out.textMember ("packageRelativeAssetPath", reference.packageRelativeAssetPath);
+        out.textMember ("displayName", reference.displayName);
+        out.textMember ("fileExtension", reference.fileExtension);
 
         if (! reference.contentHash.empty())
-            object->setProperty ("contentHash", makeTextVar (reference.contentHash));
+            out.textMember ("contentHash", reference.contentHash);
 
-        return makeObject (object);
+        out.endObject();
     }
 
     bool isEmptyReference (const qo::domain::AudioAssetReference& reference) noexcept
@@ -113,153 +109,149 @@ namespace
     }
 
     //==============================================================================
-    juce::var writePadLane (const PadLane& lane)
+    void writePadLane (JsonOutput& out, const PadLane& lane)
     {
-        juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("laneId", makeIdVar (lane.laneId));
-        object->setProperty ("globalPadIndex", static_cast<int> (lane.globalPadIndex));
-        object->setProperty ("clipIds", makeIdArray (lane.clipIds));
-        return makeObject (object);
+        out.beginObject();
+        out.idMember ("laneId", lane.laneId);
+        out.intMember ("globalPadIndex", static_cast<int> (lane.globalPadIndex));
+        out.idArrayMember ("clipIds", lane.clipIds);
+        out.endObject();
     }
 
-    /** The names of a pad clip's record, looked up in JUCE's string pool once instead of for
-        every clip: a song of a quarter of a million clips spent a third of its save there. */
-    struct PadClipNames
+    void writePadClip (JsonOutput& out, const PadClip& clip)
     {
-        const juce::Identifier clipId{"clipId"}, sequenceBlockId{"sequenceBlockId"}, globalPadIndex{"globalPadIndex"},
-            timelineStartTick{"timelineStartTick"}, timelineLengthTicks{"timelineLengthTicks"},
-            sourceStartTick{"sourceStartTick"}, contentKind{"contentKind"}, sourcePatternId{"sourcePatternId"},
-            sourcePhraseId{"sourcePhraseId"}, localPhraseId{"localPhraseId"};
-        const juce::var localPhrase{"localPhrase"}, linkedPatternPhrase{"linkedPatternPhrase"};
-    };
-
-    juce::var writePadClip (const PadClip& clip)
-    {
-        static const PadClipNames names;
-        juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty (names.clipId, makeIdVar (clip.clipId));
-        object->setProperty (names.sequenceBlockId, makeIdVar (clip.sequenceBlockId));
-        object->setProperty (names.globalPadIndex, static_cast<int> (clip.globalPadIndex));
-        object->setProperty (names.timelineStartTick, makeTickVar (clip.timelineStartTick));
-        object->setProperty (names.timelineLengthTicks, makeTickVar (clip.timelineLengthTicks));
-        object->setProperty (names.sourceStartTick, makeTickVar (clip.sourceStartTick));
-        object->setProperty (names.contentKind, clip.isLocal() ? names.localPhrase : names.linkedPatternPhrase);
-        object->setProperty (names.sourcePatternId, makeIdVar (clip.sourcePatternId));
-        object->setProperty (names.sourcePhraseId, makeIdVar (clip.sourcePhraseId));
-        object->setProperty (names.localPhraseId, makeIdVar (clip.localPhraseId));
-        return makeObject (object);
+        out.beginObject();
+        out.idMember ("clipId", clip.clipId);
+        out.idMember ("sequenceBlockId", clip.sequenceBlockId);
+        out.intMember ("globalPadIndex", static_cast<int> (clip.globalPadIndex));
+        out.tickMember ("timelineStartTick", clip.timelineStartTick);
+        out.tickMember ("timelineLengthTicks", clip.timelineLengthTicks);
+        out.tickMember ("sourceStartTick", clip.sourceStartTick);
+        // Literals rather than one juce::String per clip: the names are the same few bytes.
+        static const juce::String localPhrase ("localPhrase"), linkedPatternPhrase ("linkedPatternPhrase");
+        out.stringMember ("contentKind", clip.isLocal() ? localPhrase : linkedPatternPhrase);
+        out.idMember ("sourcePatternId", clip.sourcePatternId);
+        out.idMember ("sourcePhraseId", clip.sourcePhraseId);
+        out.idMember ("localPhraseId", clip.localPhraseId);
+        out.endObject();
     }
 
-    juce::var writeSequenceBlock (const SequenceBlock& block)
+    void writeSequenceBlock (JsonOutput& out, const SequenceBlock& block)
     {
-        juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("blockId", makeIdVar (block.blockId));
-        object->setProperty ("sourceSequenceNumber", static_cast<int> (block.sourceSequenceNumber));
-        object->setProperty ("sourcePatternId", makeIdVar (block.sourcePatternId));
-        object->setProperty ("timelineStartTick", makeTickVar (block.timelineStartTick));
-        object->setProperty ("timelineLengthTicks", makeTickVar (block.timelineLengthTicks));
-        object->setProperty ("padClipIds", makeIdArray (block.padClipIds));
-        return makeObject (object);
+        out.beginObject();
+        out.idMember ("blockId", block.blockId);
+        out.intMember ("sourceSequenceNumber", static_cast<int> (block.sourceSequenceNumber));
+        out.idMember ("sourcePatternId", block.sourcePatternId);
+        out.tickMember ("timelineStartTick", block.timelineStartTick);
+        out.tickMember ("timelineLengthTicks", block.timelineLengthTicks);
+        out.idArrayMember ("padClipIds", block.padClipIds);
+        out.endObject();
     }
 
-    juce::var writeLocalPadPhrase (const LocalPadPhrase& phrase)
+    void writeLocalPadPhrase (JsonOutput& out, const LocalPadPhrase& phrase)
     {
-        juce::Array<juce::var> events;
+        out.beginObject();
+        out.idMember ("localPhraseId", phrase.localPhraseId);
+        out.intMember ("globalPadIndex", static_cast<int> (phrase.globalPadIndex));
+        out.intMember ("probabilityPercent", phrase.probabilityPercent);
+        out.tickMember ("coordinateLengthTicks", phrase.coordinateLengthTicks);
+        out.idMember ("originPatternId", phrase.originPatternId);
+        out.idMember ("originPhraseId", phrase.originPhraseId);
+        out.key ("events");
+        out.beginArray();
 
         for (const auto& event : phrase.events)
-            events.add (writePhraseEventObject (event));
+            writePhraseEvent (out, event);
 
-        juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("localPhraseId", makeIdVar (phrase.localPhraseId));
-        object->setProperty ("globalPadIndex", static_cast<int> (phrase.globalPadIndex));
-        object->setProperty ("probabilityPercent", phrase.probabilityPercent);
-        object->setProperty ("coordinateLengthTicks", makeTickVar (phrase.coordinateLengthTicks));
-        object->setProperty ("originPatternId", makeIdVar (phrase.originPatternId));
-        object->setProperty ("originPhraseId", makeIdVar (phrase.originPhraseId));
-        object->setProperty ("events", std::move (events));
-        return makeObject (object);
+        out.endArray();
+        out.endObject();
     }
 
-    juce::var writeAudioAsset (const ArrangementAudioAsset& asset)
+    void writeAudioAsset (JsonOutput& out, const ArrangementAudioAsset& asset)
     {
-        juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("audioAssetId", makeIdVar (asset.audioAssetId));
-        object->setProperty ("sourceLengthSamples", makeTickVar (asset.sourceLengthSamples));
-        object->setProperty ("sourceSampleRate", asset.sourceSampleRate);
-        object->setProperty ("numChannels", asset.numChannels);
+        out.beginObject();
+        out.idMember ("audioAssetId", asset.audioAssetId);
+        out.tickMember ("sourceLengthSamples", asset.sourceLengthSamples);
+        out.numberMember ("sourceSampleRate", asset.sourceSampleRate);
+        out.intMember ("numChannels", asset.numChannels);
 
         if (! isEmptyReference (asset.asset))
-            object->setProperty ("asset", writeAudioAssetReference (asset.asset));
+        {
+            out.key ("asset");
+            writeAudioAssetReference (out, asset.asset);
+        }
 
-        return makeObject (object);
+        out.endObject();
     }
 
-    juce::var writeAudioLane (const AudioLane& lane)
+    void writeAudioLane (JsonOutput& out, const AudioLane& lane)
     {
-        juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("audioLaneId", makeIdVar (lane.audioLaneId));
-        object->setProperty ("outputRouteId", makeIdVar (lane.outputRouteId));
-        object->setProperty ("autoRemoveWhenEmpty", lane.autoRemoveWhenEmpty);
-        object->setProperty ("audioClipIds", makeIdArray (lane.audioClipIds));
-        return makeObject (object);
+        out.beginObject();
+        out.idMember ("audioLaneId", lane.audioLaneId);
+        out.idMember ("outputRouteId", lane.outputRouteId);
+        out.boolMember ("autoRemoveWhenEmpty", lane.autoRemoveWhenEmpty);
+        out.idArrayMember ("audioClipIds", lane.audioClipIds);
+        out.endObject();
     }
 
-    juce::var writeAudioClip (const AudioClip& clip)
+    void writeAudioClip (JsonOutput& out, const AudioClip& clip)
     {
-        juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("audioClipId", makeIdVar (clip.audioClipId));
-        object->setProperty ("audioLaneId", makeIdVar (clip.audioLaneId));
-        object->setProperty ("audioAssetId", makeIdVar (clip.audioAssetId));
-        object->setProperty ("timelineStartTick", makeTickVar (clip.timelineStartTick));
-        object->setProperty ("timelineLengthTicks", makeTickVar (clip.timelineLengthTicks));
-        object->setProperty ("sourceStartSample", makeTickVar (clip.sourceStartSample));
-        object->setProperty ("sourceLengthSamples", makeTickVar (clip.sourceLengthSamples));
-        object->setProperty ("gainDb", static_cast<double> (clip.gainDb));
-        object->setProperty ("panPercent", static_cast<int> (clip.panPercent));
-        object->setProperty ("fadeInTicks", makeTickVar (clip.fadeInTicks));
-        object->setProperty ("fadeOutTicks", makeTickVar (clip.fadeOutTicks));
-        object->setProperty ("reverse", clip.reverse);
-        object->setProperty ("holdTempo", clip.holdTempo);
-        object->setProperty ("muted", clip.muted);
-        return makeObject (object);
+        out.beginObject();
+        out.idMember ("audioClipId", clip.audioClipId);
+        out.idMember ("audioLaneId", clip.audioLaneId);
+        out.idMember ("audioAssetId", clip.audioAssetId);
+        out.tickMember ("timelineStartTick", clip.timelineStartTick);
+        out.tickMember ("timelineLengthTicks", clip.timelineLengthTicks);
+        out.tickMember ("sourceStartSample", clip.sourceStartSample);
+        out.tickMember ("sourceLengthSamples", clip.sourceLengthSamples);
+        out.numberMember ("gainDb", static_cast<double> (clip.gainDb));
+        out.intMember ("panPercent", static_cast<int> (clip.panPercent));
+        out.tickMember ("fadeInTicks", clip.fadeInTicks);
+        out.tickMember ("fadeOutTicks", clip.fadeOutTicks);
+        out.boolMember ("reverse", clip.reverse);
+        out.boolMember ("holdTempo", clip.holdTempo);
+        out.boolMember ("muted", clip.muted);
+        out.endObject();
     }
 
-    juce::var writeMidiClip (const MidiClip& clip)
+    void writeMidiClip (JsonOutput& out, const MidiClip& clip)
     {
-        juce::Array<juce::var> notes;
+        out.beginObject();
+        out.idMember ("midiClipId", clip.midiClipId);
+        out.idMember ("audioTrackId", clip.audioTrackId);
+        out.tickMember ("timelineStartTick", clip.timelineStartTick);
+        out.tickMember ("timelineLengthTicks", clip.timelineLengthTicks);
+        out.tickMember ("sourceStartTick", clip.sourceStartTick);
+        out.tickMember ("sourceLengthTicks", clip.sourceLengthTicks);
+        out.boolMember ("muted", clip.muted);
+        out.key ("notes");
+        out.beginArray();
 
         for (const auto& note : clip.notes)
         {
-            juce::DynamicObject::Ptr noteObject (new juce::DynamicObject());
-            noteObject->setProperty ("noteId", makeIdVar (note.noteId));
-            noteObject->setProperty ("startTick", makeTickVar (note.startTick));
-            noteObject->setProperty ("lengthTicks", makeTickVar (note.lengthTicks));
-            noteObject->setProperty ("key", static_cast<int> (note.key));
-            noteObject->setProperty ("velocity", static_cast<int> (note.velocity));
-            notes.add (makeObject (noteObject));
+            out.beginObject();
+            out.idMember ("noteId", note.noteId);
+            out.tickMember ("startTick", note.startTick);
+            out.tickMember ("lengthTicks", note.lengthTicks);
+            out.intMember ("key", static_cast<int> (note.key));
+            out.intMember ("velocity", static_cast<int> (note.velocity));
+            out.endObject();
         }
 
-        juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("midiClipId", makeIdVar (clip.midiClipId));
-        object->setProperty ("audioTrackId", makeIdVar (clip.audioTrackId));
-        object->setProperty ("timelineStartTick", makeTickVar (clip.timelineStartTick));
-        object->setProperty ("timelineLengthTicks", makeTickVar (clip.timelineLengthTicks));
-        object->setProperty ("sourceStartTick", makeTickVar (clip.sourceStartTick));
-        object->setProperty ("sourceLengthTicks", makeTickVar (clip.sourceLengthTicks));
-        object->setProperty ("muted", clip.muted);
-        object->setProperty ("notes", std::move (notes));
-        return makeObject (object);
+        out.endArray();
+        out.endObject();
     }
 
-    template <typename Item, typename Write> juce::var writeList (const std::vector<Item>& items, Write write)
+    template <typename Item, typename Write>
+    void writeList (JsonOutput& out, const char* name, const std::vector<Item>& items, Write write)
     {
-        juce::Array<juce::var> array;
-        array.ensureStorageAllocated (static_cast<int> (items.size()));
+        out.key (name);
+        out.beginArray();
 
         for (const auto& item : items)
-            array.add (write (item));
+            write (out, item);
 
-        return juce::var (std::move (array));
+        out.endArray();
     }
 
     //==============================================================================
@@ -522,31 +514,38 @@ void SequencerArrangement::rebuildPadMembershipLists()
 
 juce::var SequencerArrangement::writeJson() const
 {
+    JsonTreeOutput out;
+    writeJson (out);
+    return out.result();
+}
+
+void SequencerArrangement::writeJson (JsonOutput& out) const
+{
     const auto gridName = songGridName (songTimelineGrid());
 
-    juce::DynamicObject::Ptr counters (new juce::DynamicObject());
-    counters->setProperty ("nextPadLaneId", makeIdVar (nextPadLaneId));
-    counters->setProperty ("nextPadClipId", makeIdVar (nextPadClipId));
-    counters->setProperty ("nextSequenceBlockId", makeIdVar (nextSequenceBlockId));
-    counters->setProperty ("nextLocalPhraseId", makeIdVar (nextLocalPhraseId));
-    counters->setProperty ("nextLocalEventId", makeIdVar (nextLocalEventId));
-    counters->setProperty ("nextAudioLaneId", makeIdVar (nextAudioLaneId));
-    counters->setProperty ("nextAudioClipId", makeIdVar (nextAudioClipId));
-    counters->setProperty ("nextMidiClipId", makeIdVar (nextMidiClipId));
-    counters->setProperty ("nextMidiNoteId", makeIdVar (nextMidiNoteId));
-
-    juce::DynamicObject::Ptr section (new juce::DynamicObject());
-    section->setProperty ("SongTimelineGrid", juce::String (gridName.data(), gridName.size()));
-    section->setProperty ("PadLanes", writeList (PadLanes, writePadLane));
-    section->setProperty ("PadClips", writeList (PadClips, writePadClip));
-    section->setProperty ("SequenceBlocks", writeList (SequenceBlocks, writeSequenceBlock));
-    section->setProperty ("LocalPadPhrases", writeList (LocalPadPhrases, writeLocalPadPhrase));
-    section->setProperty ("AudioAssets", writeList (AudioAssets, writeAudioAsset));
-    section->setProperty ("AudioLanes", writeList (AudioLanes, writeAudioLane));
-    section->setProperty ("AudioClips", writeList (AudioClips, writeAudioClip));
-    section->setProperty ("MidiClips", writeList (MidiClips, writeMidiClip));
-    section->setProperty ("IdCounters", makeObject (counters));
-    return makeObject (section);
+    out.beginObject();
+    out.stringMember ("SongTimelineGrid", juce::String (gridName.data(), gridName.size()));
+    writeList (out, "PadLanes", PadLanes, writePadLane);
+    writeList (out, "PadClips", PadClips, writePadClip);
+    writeList (out, "SequenceBlocks", SequenceBlocks, writeSequenceBlock);
+    writeList (out, "LocalPadPhrases", LocalPadPhrases, writeLocalPadPhrase);
+    writeList (out, "AudioAssets", AudioAssets, writeAudioAsset);
+    writeList (out, "AudioLanes", AudioLanes, writeAudioLane);
+    writeList (out, "AudioClips", AudioClips, writeAudioClip);
+    writeList (out, "MidiClips", MidiClips, writeMidiClip);
+    out.key ("IdCounters");
+    out.beginObject();
+    out.idMember ("nextPadLaneId", nextPadLaneId);
+    out.idMember ("nextPadClipId", nextPadClipId);
+    out.idMember ("nextSequenceBlockId", nextSequenceBlockId);
+    out.idMember ("nextLocalPhraseId", nextLocalPhraseId);
+    out.idMember ("nextLocalEventId", nextLocalEventId);
+    out.idMember ("nextAudioLaneId", nextAudioLaneId);
+    out.idMember ("nextAudioClipId", nextAudioClipId);
+    out.idMember ("nextMidiClipId", nextMidiClipId);
+    out.idMember ("nextMidiNoteId", nextMidiNoteId);
+    out.endObject();
+    out.endObject();
 }
 
 bool SequencerArrangement::readJson (const juce::var& section)

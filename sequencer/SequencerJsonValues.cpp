@@ -1,5 +1,7 @@
 #include "sequencer/SequencerJsonValues.h"
 
+#include "sequencer/JsonOutput.h"
+
 #include <cmath>
 #include <limits>
 
@@ -227,18 +229,25 @@ bool phraseEventValuesInRange (const PhraseEvent& event) noexcept
            event.key <= 127 && event.panPercent >= -100 && event.panPercent <= 100 && event.sliceNumber <= 64;
 }
 
+void writePhraseEvent (JsonOutput& out, const PhraseEvent& event)
+{
+    out.beginObject();
+    out.idMember ("eventId", event.eventId);
+    out.tickMember ("startTick", event.startTick);
+    out.tickMember ("lengthTicks", event.lengthTicks);
+    out.intMember ("velocity", static_cast<int> (event.velocity));
+    out.intMember ("nudgePercent", static_cast<int> (event.nudgePercent));
+    out.intMember ("key", static_cast<int> (event.key));
+    out.intMember ("panPercent", static_cast<int> (event.panPercent));
+    out.intMember ("sliceNumber", static_cast<int> (event.sliceNumber));
+    out.endObject();
+}
+
 juce::var writePhraseEventObject (const PhraseEvent& event)
 {
-    juce::DynamicObject::Ptr object (new juce::DynamicObject());
-    object->setProperty ("eventId", makeIdVar (event.eventId));
-    object->setProperty ("startTick", makeTickVar (event.startTick));
-    object->setProperty ("lengthTicks", makeTickVar (event.lengthTicks));
-    object->setProperty ("velocity", static_cast<int> (event.velocity));
-    object->setProperty ("nudgePercent", static_cast<int> (event.nudgePercent));
-    object->setProperty ("key", static_cast<int> (event.key));
-    object->setProperty ("panPercent", static_cast<int> (event.panPercent));
-    object->setProperty ("sliceNumber", static_cast<int> (event.sliceNumber));
-    return juce::var (object.get());
+    JsonTreeOutput out;
+    writePhraseEvent (out, event);
+    return out.result();
 }
 
 } // namespace qo::sequencer

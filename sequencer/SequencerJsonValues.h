@@ -24,6 +24,8 @@
 namespace qo::sequencer
 {
 
+class JsonOutput;
+
 /**
     The id rule: a 64-bit integer keeps its bits, a 32-bit integer is sign-
     extended, a double is truncated toward zero (below 2^63 as a signed value
@@ -100,5 +102,7 @@ bool phraseEventValuesInRange (const PhraseEvent& event) noexcept;
 
 /** The event object with its keys in stored order. */
 juce::var writePhraseEventObject (const PhraseEvent& event);
+/** The same object written into `out`. */
+void writePhraseEvent (JsonOutput& out, const PhraseEvent& event);
 
 } // namespace qo::sequencer

@@ -3,6 +3,7 @@
 #include "domain/ThreadContract.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Sequence.h"
+#include "sequencer/StoreIdentity.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,8 @@ class var;
 
 namespace qo::sequencer
 {
+
+class JsonOutput;
 
 /**
     The pattern store: every pattern of the open project with its pad phrases
@@ -184,6 +187,8 @@ public:
 
     /** A change stamp: incremented once by every change. */
     std::uint64_t revision() const noexcept { return revision_; }
+    /** Renewed whenever the store is made, copied or moved: with `revision`, one content. */
+    std::uint64_t identity() const noexcept { return identity_.get(); }
 
     //==============================================================================
     // Stored state ("PatternEngine" section of the sequencer state)
@@ -194,6 +199,8 @@ public:
         events are written cut at the pattern's end.
     */
     juce::var writeJson() const;
+    /** The same section written into `out` (the tree above, or its text without a tree). */
+    void writeJson (JsonOutput& out) const;
 
     /**
         Replaces every pattern and the three id counters with the section's,
@@ -232,6 +239,7 @@ private:
     std::uint64_t nextPhraseId_ = 1;
     std::uint64_t nextEventId_ = 1;
     std::uint64_t revision_ = 0;
+    StoreIdentity identity_;
     Listener* listener_ = nullptr;
 };
 

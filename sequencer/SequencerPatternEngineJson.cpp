@@ -1,5 +1,6 @@
 #include "sequencer/SequencerPatternEngine.h"
 
+#include "sequencer/JsonOutput.h"
 #include "sequencer/SequencerJsonValues.h"
 
 #include <algorithm>
@@ -23,35 +24,42 @@ namespace
     }
 
     /** The pattern keys before "padPhrases", in stored order. */
-    void writePatternSettings (juce::DynamicObject& object, const Pattern& pattern)
+    void writePatternSettings (JsonOutput& out, const Pattern& pattern)
     {
-        object.setProperty ("patternId", makeIdVar (pattern.patternId));
-        object.setProperty ("groupIndex", static_cast<int> (pattern.groupIndex));
-        object.setProperty ("name", makeTextVar (pattern.name));
-        object.setProperty ("bars", pattern.bars);
-        object.setProperty ("signatureNumerator", pattern.signatureNumerator);
-        object.setProperty ("signatureDenominator", pattern.signatureDenominator);
-        object.setProperty ("timing", pattern.timing);
-        object.setProperty ("swingPercent", pattern.swingPercent);
-        object.setProperty ("humanizePercent", pattern.humanizePercent);
-        object.setProperty ("probabilityPercent", pattern.probabilityPercent);
+        out.idMember ("patternId", pattern.patternId);
+        out.intMember ("groupIndex", static_cast<int> (pattern.groupIndex));
+        out.textMember ("name", pattern.name);
+        out.intMember ("bars", pattern.bars);
+        out.intMember ("signatureNumerator", pattern.signatureNumerator);
+        out.intMember ("signatureDenominator", pattern.signatureDenominator);
+        out.intMember ("timing", pattern.timing);
+        out.intMember ("swingPercent", pattern.swingPercent);
+        out.intMember ("humanizePercent", pattern.humanizePercent);
+        out.intMember ("probabilityPercent", pattern.probabilityPercent);
+    }
+
+    /** Events that lie inside the pattern are written, cut at its end. */
+    bool isWritable (const PhraseEvent& event, Tick patternLength) noexcept
+    {
+        return event.startTick >= 0 && event.startTick < patternLength && event.lengthTicks > 0;
     }
 
     /** The phrase's events that lie inside the pattern, cut at its end. */
-    juce::Array<juce::var> writableEvents (const PadPhrase& phrase, Tick patternLength)
+    void writeEvents (JsonOutput& out, const PadPhrase& phrase, Tick patternLength)
     {
-        juce::Array<juce::var> events;
+        out.key ("events");
+        out.beginArray();
 
         for (auto event : phrase.events)
         {
-            if (event.startTick < 0 || event.startTick >= patternLength || event.lengthTicks <= 0)
+            if (! isWritable (event, patternLength))
                 continue;
 
             event.lengthTicks = std::min (event.lengthTicks, patternLength - event.startTick);
-            events.add (writePhraseEventObject (event));
+            writePhraseEvent (out, event);
         }
 
-        return events;
+        out.endArray();
     }
 
     /**
@@ -176,43 +184,50 @@ namespace
 //==============================================================================
 juce::var SequencerPatternEngine::writeJson() const
 {
-    juce::Array<juce::var> patternArray;
+    JsonTreeOutput out;
+    writeJson (out);
+    return out.result();
+}
+
+void SequencerPatternEngine::writeJson (JsonOutput& out) const
+{
+    out.beginObject();
+    out.key ("patterns");
+    out.beginArray();
 
     for (const auto& pattern : patterns_)
     {
         const Tick length = pattern.lengthTicks();
-        juce::Array<juce::var> phraseArray;
+        out.beginObject();
+        writePatternSettings (out, pattern);
+        out.key ("padPhrases");
+        out.beginArray();
 
         for (const auto& phrase : pattern.padPhrases)
         {
-            if (phrase.events.empty() && phrase.probabilityPercent == 0)
+            // A phrase with nothing to write and no probability is left out.
+            if (phrase.probabilityPercent == 0 &&
+                std::none_of (phrase.events.begin(), phrase.events.end(),
+                              [length] (const PhraseEvent& event) { return isWritable (event, length); }))
                 continue;
 
-            auto events = writableEvents (phrase, length);
-
-            if (events.isEmpty() && phrase.probabilityPercent == 0)
-                continue;
-
-            juce::DynamicObject::Ptr phraseObject (new juce::DynamicObject());
-            phraseObject->setProperty ("phraseId", makeIdVar (phrase.phraseId));
-            phraseObject->setProperty ("globalPadIndex", static_cast<int> (phrase.globalPadIndex));
-            phraseObject->setProperty ("probabilityPercent", phrase.probabilityPercent);
-            phraseObject->setProperty ("events", std::move (events));
-            phraseArray.add (juce::var (phraseObject.get()));
+            out.beginObject();
+            out.idMember ("phraseId", phrase.phraseId);
+            out.intMember ("globalPadIndex", static_cast<int> (phrase.globalPadIndex));
+            out.intMember ("probabilityPercent", phrase.probabilityPercent);
+            writeEvents (out, phrase, length);
+            out.endObject();
         }
 
-        juce::DynamicObject::Ptr patternObject (new juce::DynamicObject());
-        writePatternSettings (*patternObject, pattern);
-        patternObject->setProperty ("padPhrases", std::move (phraseArray));
-        patternArray.add (juce::var (patternObject.get()));
+        out.endArray();
+        out.endObject();
     }
 
-    juce::DynamicObject::Ptr section (new juce::DynamicObject());
-    section->setProperty ("patterns", std::move (patternArray));
-    section->setProperty ("nextPatternId", makeIdVar (nextPatternId_));
-    section->setProperty ("nextPhraseId", makeIdVar (nextPhraseId_));
-    section->setProperty ("nextEventId", makeIdVar (nextEventId_));
-    return juce::var (section.get());
+    out.endArray();
+    out.idMember ("nextPatternId", nextPatternId_);
+    out.idMember ("nextPhraseId", nextPhraseId_);
+    out.idMember ("nextEventId", nextEventId_);
+    out.endObject();
 }
 
 bool SequencerPatternEngine::readJson (const juce::var& section)

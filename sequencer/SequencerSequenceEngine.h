@@ -3,6 +3,7 @@
 #include "domain/ThreadContract.h"
 #include "sequencer/Sequence.h"
 #include "sequencer/SequencerPatternEngine.h"
+#include "sequencer/StoreIdentity.h"
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,8 @@ class var;
 
 namespace qo::sequencer
 {
+
+class JsonOutput;
 
 /**
     The sequence store: sequences numbered 1..99 that place patterns of the
@@ -122,12 +125,16 @@ public:
 
     /** A change stamp: incremented once by every change. */
     std::uint64_t revision() const noexcept { return revision_; }
+    /** Renewed whenever the store is made, copied or moved: with `revision`, one content. */
+    std::uint64_t identity() const noexcept { return identity_.get(); }
 
     //==============================================================================
     // Stored state ("SequenceEngine" section of the sequencer state)
 
     /** Every sequence in store order with all its slots, unfiltered. */
     juce::var writeJson() const;
+    /** The same section written into `out` (the tree above, or its text without a tree). */
+    void writeJson (JsonOutput& out) const;
 
     /**
         Replaces every sequence with the section's, checking slots against the
@@ -149,6 +156,7 @@ private:
     domain::OwnerThread ownerThread;
     std::vector<Sequence> sequences_;
     std::uint64_t revision_ = 0;
+    StoreIdentity identity_;
 };
 
 } // namespace qo::sequencer

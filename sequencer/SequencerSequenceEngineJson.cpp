@@ -1,5 +1,6 @@
 #include "sequencer/SequencerSequenceEngine.h"
 
+#include "sequencer/JsonOutput.h"
 #include "sequencer/SequencerJsonValues.h"
 
 #include <algorithm>
@@ -74,35 +75,44 @@ namespace
 //==============================================================================
 juce::var SequencerSequenceEngine::writeJson() const
 {
-    juce::Array<juce::var> sequenceArray;
+    JsonTreeOutput out;
+    writeJson (out);
+    return out.result();
+}
+
+void SequencerSequenceEngine::writeJson (JsonOutput& out) const
+{
+    out.beginObject();
+    out.key ("sequences");
+    out.beginArray();
 
     for (const auto& sequence : sequences_)
     {
-        juce::Array<juce::var> slotArray;
+        out.beginObject();
+        out.intMember ("sequenceNumber", static_cast<int> (sequence.sequenceNumber));
+        out.textMember ("name", sequence.name);
+        out.intMember ("bars", sequence.bars);
+        out.numberMember ("tempoBpm", sequence.tempoBpm);
+        out.intMember ("signatureNumerator", sequence.signatureNumerator);
+        out.intMember ("signatureDenominator", sequence.signatureDenominator);
+        out.key ("patternSlots");
+        out.beginArray();
 
         for (const auto& slot : sequence.patternSlots)
         {
-            juce::DynamicObject::Ptr slotObject (new juce::DynamicObject());
-            slotObject->setProperty ("groupIndex", static_cast<int> (slot.groupIndex));
-            slotObject->setProperty ("patternId", makeIdVar (slot.patternId));
-            slotObject->setProperty ("startTick", makeTickVar (slot.startTick));
-            slotArray.add (juce::var (slotObject.get()));
+            out.beginObject();
+            out.intMember ("groupIndex", static_cast<int> (slot.groupIndex));
+            out.idMember ("patternId", slot.patternId);
+            out.tickMember ("startTick", slot.startTick);
+            out.endObject();
         }
 
-        juce::DynamicObject::Ptr sequenceObject (new juce::DynamicObject());
-        sequenceObject->setProperty ("sequenceNumber", static_cast<int> (sequence.sequenceNumber));
-        sequenceObject->setProperty ("name", makeTextVar (sequence.name));
-        sequenceObject->setProperty ("bars", sequence.bars);
-        sequenceObject->setProperty ("tempoBpm", sequence.tempoBpm);
-        sequenceObject->setProperty ("signatureNumerator", sequence.signatureNumerator);
-        sequenceObject->setProperty ("signatureDenominator", sequence.signatureDenominator);
-        sequenceObject->setProperty ("patternSlots", std::move (slotArray));
-        sequenceArray.add (juce::var (sequenceObject.get()));
+        out.endArray();
+        out.endObject();
     }
 
-    juce::DynamicObject::Ptr section (new juce::DynamicObject());
-    section->setProperty ("sequences", std::move (sequenceArray));
-    return juce::var (section.get());
+    out.endArray();
+    out.endObject();
 }
 
 bool SequencerSequenceEngine::readJson (const juce::var& section, const SequencerPatternEngine& patterns)

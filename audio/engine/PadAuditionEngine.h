@@ -282,20 +282,26 @@ public:
 
     /** The whole sequencer state: song name, transport, playback choice and the three stores. */
     juce::var writeSequencerState() const;
-    /** `writeSequencerState` as multi-line JSON text. */
+    /** The same document written into `out`. */
+    void writeSequencerState (sequencer::JsonOutput& out) const;
+    /** `writeSequencerState` as multi-line JSON text, written without building its tree. */
     std::string serializeSequencerState() const;
 
     /**
         What `writeSequencerState` writes, in a form cheap to take and compare:
-        the stores by revision and every other saved value as it is. Equal
-        fingerprints of one engine give equal documents, unless a store was
-        replaced wholesale (a load restarts its revisions), so a keeper of the
-        text can skip serializing a large song when nothing saved changed.
+        the stores by identity and revision and every other saved value as it
+        is. Equal fingerprints give equal documents, whichever engine and
+        whatever happened between (a store replaced wholesale by a load or an
+        undo takes a new identity), so a keeper of the text can skip
+        serializing a large song when nothing saved changed.
     */
     struct SequencerStateFingerprint
     {
+        std::uint64_t patternStore = 0;
         std::uint64_t patterns = 0;
+        std::uint64_t sequenceStore = 0;
         std::uint64_t sequences = 0;
+        std::uint64_t arrangementStore = 0;
         std::uint64_t arrangement = 0;
         double tempo = 0.0;
         int signatureNumerator = 0;

@@ -1,6 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include "sequencer/JsonDocumentText.h"
+#include "sequencer/JsonOutput.h"
 #include "sequencer/SequencerJsonValues.h"
 #include "sequencer/TickRules.h"
 
@@ -243,33 +244,43 @@ namespace
 
 juce::var PadAuditionEngine::writeSequencerState() const
 {
+    sequencer::JsonTreeOutput out;
+    writeSequencerState (out);
+    return out.result();
+}
+
+void PadAuditionEngine::writeSequencerState (sequencer::JsonOutput& out) const
+{
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    auto* transportObject = new juce::DynamicObject();
-    const juce::var transportSection (transportObject);
-    transportObject->setProperty ("bpm", transport.getTempoBpm());
-    transportObject->setProperty ("signatureNumerator", signatureNumerator.load (std::memory_order_relaxed));
-    transportObject->setProperty ("signatureDenominator", signatureDenominator.load (std::memory_order_relaxed));
-    transportObject->setProperty ("playheadTick", sequencer::makeTickVar (transport.getPlayheadTick()));
-    transportObject->setProperty ("songLoopEnabled", songLoopEnabled);
-    transportObject->setProperty ("songLoopRangeCustom", songLoopRangeCustom);
-    transportObject->setProperty ("songLoopStartTick", sequencer::makeTickVar (songLoopStartTick));
-    transportObject->setProperty ("songLoopLengthTicks", sequencer::makeTickVar (songLoopLengthTicks));
+    out.beginObject();
+    out.intMember ("version", documentVersion);
+    out.textMember ("SongName", trimmedSongName (songName));
 
-    auto* playbackObject = new juce::DynamicObject();
-    const juce::var playbackSection (playbackObject);
-    playbackObject->setProperty ("activePlaybackSequenceNumber", activePlaybackSequenceNumber & 0xff);
-    playbackObject->setProperty ("activePlaybackPatternId", sequencer::makeIdVar (activePlaybackPatternId));
+    out.key ("Transport");
+    out.beginObject();
+    out.numberMember ("bpm", transport.getTempoBpm());
+    out.intMember ("signatureNumerator", signatureNumerator.load (std::memory_order_relaxed));
+    out.intMember ("signatureDenominator", signatureDenominator.load (std::memory_order_relaxed));
+    out.tickMember ("playheadTick", transport.getPlayheadTick());
+    out.boolMember ("songLoopEnabled", songLoopEnabled);
+    out.boolMember ("songLoopRangeCustom", songLoopRangeCustom);
+    out.tickMember ("songLoopStartTick", songLoopStartTick);
+    out.tickMember ("songLoopLengthTicks", songLoopLengthTicks);
+    out.endObject();
 
-    auto* documentObject = new juce::DynamicObject();
-    const juce::var document (documentObject);
-    documentObject->setProperty ("version", documentVersion);
-    documentObject->setProperty ("SongName", sequencer::makeTextVar (trimmedSongName (songName)));
-    documentObject->setProperty ("Transport", transportSection);
-    documentObject->setProperty ("Playback", playbackSection);
-    documentObject->setProperty ("PatternEngine", patternEngine.writeJson());
-    documentObject->setProperty ("SequenceEngine", sequenceEngine.writeJson());
-    documentObject->setProperty ("Arrangement", arrangement.writeJson());
-    return document;
+    out.key ("Playback");
+    out.beginObject();
+    out.intMember ("activePlaybackSequenceNumber", activePlaybackSequenceNumber & 0xff);
+    out.idMember ("activePlaybackPatternId", activePlaybackPatternId);
+    out.endObject();
+
+    out.key ("PatternEngine");
+    patternEngine.writeJson (out);
+    out.key ("SequenceEngine");
+    sequenceEngine.writeJson (out);
+    out.key ("Arrangement");
+    arrangement.writeJson (out);
+    out.endObject();
 }
 
 PadAuditionEngine::SequencerStateFingerprint PadAuditionEngine::sequencerStateFingerprint() const
@@ -278,8 +289,11 @@ PadAuditionEngine::SequencerStateFingerprint PadAuditionEngine::sequencerStateFi
     // stale text stand for a changed state.
     QO_ASSERT_OWNER_THREAD (ownerThread);
     SequencerStateFingerprint now;
+    now.patternStore = patternEngine.identity();
     now.patterns = patternEngine.revision();
+    now.sequenceStore = sequenceEngine.identity();
     now.sequences = sequenceEngine.revision();
+    now.arrangementStore = arrangement.identity();
     now.arrangement = arrangement.revision();
     now.tempo = transport.getTempoBpm();
     now.signatureNumerator = signatureNumerator.load (std::memory_order_relaxed);
@@ -298,7 +312,9 @@ PadAuditionEngine::SequencerStateFingerprint PadAuditionEngine::sequencerStateFi
 std::string PadAuditionEngine::serializeSequencerState() const
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    return sequencer::writeJsonText (writeSequencerState(), false, 15);
+    sequencer::JsonTextOutput out;
+    writeSequencerState (out);
+    return std::move (out.text);
 }
 
 bool PadAuditionEngine::restoreSequencerState (const std::string& text)

@@ -36,6 +36,32 @@ namespace
                     std::move (onChosen));
         }
 
+        void chooseMidiMappingPresetToLoad (std::function<void (juce::File)> onChosen) override
+        {
+            launch (std::make_unique<juce::FileChooser> (
+                        presetLoadTitle, juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                        presetLoadPatterns),
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                    std::move (onChosen));
+        }
+
+        void chooseMidiMappingPresetSaveTarget (const juce::File& initialFile,
+                                                std::function<void (juce::File)> onChosen) override
+        {
+            launch (std::make_unique<juce::FileChooser> (presetSaveTitle, initialFile, presetSavePatterns),
+                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                        juce::FileBrowserComponent::warnAboutOverwriting,
+                    std::move (onChosen));
+        }
+
+        void chooseFolder (const juce::String& title, const juce::File& initialFolder,
+                           std::function<void (juce::File)> onChosen) override
+        {
+            launch (std::make_unique<juce::FileChooser> (title, initialFolder, juce::String()),
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                    std::move (onChosen));
+        }
+
     private:
         void launch (std::unique_ptr<juce::FileChooser> chooser, int flags, std::function<void (juce::File)> onChosen)
         {

@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
 
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/timeline/DesktopTimelineMenuCommands.h"
 
 namespace qo::desktop
 {
@@ -40,6 +41,11 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.canShowWorkspacePage = [this] (int page) { return canShowWorkspacePage (page); };
     menuCommands.toggleWorkspace = [this] { toggleWorkspace(); };
     menuCommands.toggleMidiMonitor = [this] { toggleMidiMonitor(); };
+    menuCommands.toggleKeyboardWindow = [this]
+    {
+        if (impl->toggleKeyboardWindow != nullptr)
+            impl->toggleKeyboardWindow();
+    };
     menuCommands.shortcutTextFor = [this] (const juce::String& label)
     { return shortcutTextForLabel (impl->getShortcutTexts(), label); };
 
@@ -53,6 +59,15 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.openPreferences = [this] { impl->openPreferences(); };
     menuCommands.showProblem = [this] (const juce::String& heading, const juce::String& message)
     { impl->showProblemOverlay ("Help", heading, message); };
+    fillTimelineMenuCommands (
+        menuCommands, [this] { return impl->findTimelineCommands(); },
+        [this]
+        {
+            if (onCommandStateChanged != nullptr)
+                onCommandStateChanged();
+        },
+        {[this] (int tool) { impl->selectTimelineTool (tool); }, [this] { impl->duplicateTimelineSelection(); },
+         [this] { impl->reverseSelectedTimelineAudioClip(); }});
 }
 
 qo::ui::ThemeSettings& DesktopPlayerComponent::getTheme() noexcept

@@ -51,6 +51,9 @@ struct DesktopPlayerServices
     /** The capture of what the computer plays (the "system:audio" input); the platform's by
         default. */
     std::function<std::unique_ptr<qo::audio::SystemAudioCapture>()> makeSystemAudioCapture;
+    /** Whether a key is down now (a JUCE key code), as the keyboard window polls it; JUCE's
+        reading of the physical keys by default. */
+    std::function<bool (int keyCode)> keyboardKeyState;
     /** The plug-in host's probe child, limits and instance factory; the program's own by default. */
     DesktopExternalPluginHostOptions pluginHost;
 };

@@ -52,6 +52,8 @@ void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
     updateTimelineHardwareInputs();
     syncAudioEngineNow (true, true);
     publishTimelineAudioClipsToAuditionEngine();
+    // An undo, a redo or a load changes the mappings the settings rows show.
+    refreshMidiMappingRows();
     lowerWorkspaceHost.repaint();
 }
 
@@ -105,6 +107,10 @@ void DesktopPlayerComponent::Impl::timerCallback()
     updateProjectTitle();
     transportRecording->extendRecordingMidiClips();
     dragExports->purgeWhenDue();
+
+    // A burst of MIDI control values is one undo step, recorded once the values pause.
+    if (midiMappedControl != nullptr)
+        midiMappedControl->commitWhenIdle();
 
     // The first tick checks the device at once, later ones every 2 s.
     const auto now = nowMilliseconds();

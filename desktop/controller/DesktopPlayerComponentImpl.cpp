@@ -42,6 +42,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , projectNameOverlay (theme)
     , mcpModal (theme)
     , problemOverlay (theme)
+    , insertEffectChooser (theme, session)
+    , instrumentPluginChooser (theme)
     , padContextModal (theme)
     , dropdownOverlay (theme)
 {
@@ -76,6 +78,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     addChildrenInOrder();
     createProjectFlows();
     createTransport();
+    connectEffectEditors();
     createHeader();
     createTimelineWorkspace();
 
@@ -93,6 +96,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createModeBar();
     createMidiFooterMonitor();
     createSettingsModal();
+    createMidiMappedControl();
+    wirePluginScanning();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };
@@ -100,6 +105,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     { deliverMidiMessage (message); };
 
     installShortcuts();
+    createKeyboardModal();
 
     setWantsKeyboardFocus (true);
     setOpaque (true);
@@ -188,6 +194,8 @@ void DesktopPlayerComponent::Impl::addChildrenInOrder()
     addChildComponent (projectDecisionOverlay);
     addChildComponent (projectNameOverlay);
     addChildComponent (mcpModal);
+    addChildComponent (insertEffectChooser);
+    addChildComponent (instrumentPluginChooser);
     addChildComponent (problemOverlay);
     addChildComponent (padContextModal);
     addChildComponent (dropdownOverlay);

@@ -23,11 +23,15 @@
 #include "desktop/mcp/DesktopMcpHostHooks.h"
 #include "desktop/mcp/DesktopMcpModal.h"
 #include "desktop/mcp/McpServerState.h"
+#include "desktop/midimapping/DesktopMidiMappedControl.h"
+#include "desktop/mixer/DesktopInsertEffectChooserModal.h"
+#include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
 #include "desktop/plugins/DesktopExternalPluginHost.h"
+#include "desktop/plugins/DesktopInstrumentPluginChooserModal.h"
 #include "desktop/settings/DesktopMetronomeSettings.h"
 #include "desktop/settings/DesktopSettingViewsLink.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
@@ -67,6 +71,7 @@ namespace qo::desktop
 
 class DesktopDetachedWorkspaceWindow;
 class DesktopHeader;
+class DesktopKeyboardModal;
 class DesktopMcpService;
 class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
@@ -552,10 +557,40 @@ public:
         track instruments) into the project through the session, before a save. */
     void capturePluginStatesIntoProject();
 
+    // Scanning, the plug-in page, the choosers and plug-in problems
+    // (DesktopPlayerComponentPluginScan.cpp, DesktopPlayerComponentPluginChoosers.cpp).
+
+    /** The page's SCAN: status "STARTING PLUGIN SCAN", the list emptied, then the host's
+        statuses until the final one rebuilds the rows. */
+    void startPluginScanFromSettings();
+    /** The host's custom folders and usable plug-ins into the plug-in page's rows. */
+    void refreshSettingsScanPaths();
+    void refreshScannedPluginRows();
+    /** "Choose VST scan location" from the last custom folder (else home); an existing folder
+        chosen is added and the rows refreshed. */
+    void beginChooseVstScanPath();
+    /** The host's problem callback: an insert's failure names the insert's plug-in, anything
+        else (an instrument key, an insert gone) is "Plugin failed". */
+    void handlePluginProblem (const std::string& effectId, const ExternalPluginLoadResult& result);
+    void showPluginLoadProblem (const domain::InsertEffectState& insert, const ExternalPluginLoadResult& result);
+    void showInstrumentPluginProblem (const juce::String& message);
+    /** Each call: the states of a fresh list of the host's enabled instruments. */
+    std::function<std::vector<domain::ExternalPluginInsertState>()> instrumentPluginChoicesProvider();
+    /** The insert chooser over the player, to add to or replace on the target's chain. */
+    void showInsertEffectChooser (const runtime::MixerInsertTarget& target, const juce::String& title);
+    void showReplaceInsertEffectChooser (const runtime::MixerInsertTarget& target, const juce::String& title,
+                                         const std::string& insertId);
+    DesktopInsertEffectChooserModal& getInsertEffectChooser() noexcept { return insertEffectChooser; }
+    DesktopInstrumentPluginChooserModal& getInstrumentPluginChooser() noexcept { return instrumentPluginChooser; }
+
 private:
     /** Hands the host to the engine (before anything else reaches the engine) and lets engine
         synchronisation free the slots the project no longer uses. */
     void connectPluginHost();
+    /** The plug-in page's callbacks and values, the tool service's and the diagnostics' plug-in
+        sources, and the choosers' lists. */
+    void wirePluginScanning();
+    void fillPluginScanHooks (DesktopMcpHostHooks& hooks);
     // <<< Hosted plug-ins
 
 private:
@@ -653,6 +688,8 @@ private:
     DesktopProjectNameOverlay projectNameOverlay;
     DesktopMcpModal mcpModal;
     DesktopProblemOverlay problemOverlay;
+    DesktopInsertEffectChooserModal insertEffectChooser;
+    DesktopInstrumentPluginChooserModal instrumentPluginChooser;
     ui::PadContextModalComponent padContextModal;
     std::unique_ptr<DesktopFileChoosers> fileChoosers;
     // Declared before the project flows: they detach from it (their projects page) as they go.
@@ -822,14 +859,30 @@ public:
     void setKeyboardModal (std::unique_ptr<juce::Component> modal);
     bool isKeyboardModalVisible() const noexcept { return keyboardModal != nullptr && keyboardModal->isVisible(); }
 
+    // The computer keyboard window the controller builds (DesktopPlayerComponentKeyboard.cpp).
+
+    /** Null when a test put another component in its place. */
+    DesktopKeyboardModal* getKeyboardModal() const noexcept;
+    /** The mode bar's KEYBOARD toggle (without a bar: the window's visibility). */
+    bool isKeyboardModalShown() const;
+    /** Shows or hides the window and keeps the KEYBOARD toggle in step. */
+    void setKeyboardModalShown (bool shown);
+
     /** Opens the settings modal; the render settings, refused while a project operation or a
         render runs. Unset: the commands do nothing and their keys stay unused. */
     std::function<void()> openSettingsModal;
     std::function<void()> openRenderSettings;
 
-private:
-    bool dispatchShortcutKey (const juce::KeyPress& key);
+    /** What the timeline commands reach in the timeline slot; null while it holds none. */
     DesktopTimelineCommandTarget* findTimelineCommands() const;
+
+private:
+    void createKeyboardModal();
+    /** The mode bar's KEYBOARD callback: the window shown (area, first size, poll) or hidden. */
+    void showKeyboardModal (bool shown);
+    /** On every resize while it shows: the window back inside the player. */
+    void keepKeyboardModalInside();
+    bool dispatchShortcutKey (const juce::KeyPress& key);
     int clearTimelineTrackFlags (int kind);
 
     ShortcutTexts shortcutTexts;
@@ -878,6 +931,40 @@ private:
     std::unique_ptr<DesktopMidiNoteRouter> midiNoteRouter;
     // <<< MIDI input routing and monitor
     //==============================================================================
+    // >>> MIDI learn, mapped control and mapping presets (DesktopPlayerComponentMidiMapping.cpp)
+    //
+    // The pages' and the settings modal's MAP MIDI and CHANGE arm a learn; the next control
+    // message maps it, later ones drive their parameters (one undo step per burst, committed by
+    // the timer); presets are files in the settings folder, loaded as one undo step. Message
+    // thread.
+public:
+    void beginMidiLearn (const domain::MidiMappedParameter& parameter, bool changesExisting);
+    void removeMidiMapping (const domain::MidiMappedParameter& parameter);
+    DesktopMidiMappedControl& getMidiMappedControl() noexcept { return *midiMappedControl; }
+
+    /** The folder "MIDI Mapping Presets" beside the settings file. */
+    juce::File getMidiMappingPresetFolder() const;
+    /** The presets on disk in the modal's menu, `selected` (else the current preset) chosen. */
+    void refreshMidiMappingPresetList (const juce::String& selected);
+    void loadMidiMappingPreset (const juce::String& name);
+    void launchMidiMappingPresetLoadChooser();
+    void launchMidiMappingPresetSaveChooser();
+    void removeMidiMappingPreset (const juce::String& name);
+    /** The project's mappings become the preset's as one step "Load MIDI mapping preset NAME". */
+    void applyMidiMappingPreset (const juce::String& name, const domain::MidiMappingList& mappings);
+    const juce::String& getCurrentMidiMappingPresetName() const noexcept { return currentMidiMappingPresetName; }
+
+private:
+    /** After the footer monitor and the settings modal exist. */
+    void createMidiMappedControl();
+    /** The modal's rows when the session's mappings differ from what they show. */
+    void refreshMidiMappingRows();
+    juce::File midiMappingPresetDesktopFolder() const;
+
+    std::unique_ptr<DesktopMidiMappedControl> midiMappedControl;
+    juce::String currentMidiMappingPresetName;
+    // <<< MIDI learn, mapped control and mapping presets
+    //==============================================================================
     // >>> Timeline device inputs (DesktopPlayerComponentTimelineInputs.cpp)
     //
     // The device inputs follow what the song timeline's armed tracks need: exactly the first n
@@ -912,6 +999,26 @@ private:
         change callback does not repeat the rest of its work. */
     bool updatingInputsForDeviceChange = false;
     // <<< Timeline device inputs
+
+    //==============================================================================
+    // >>> Effect and plug-in editor windows (DesktopPlayerComponentEffectEditors.cpp)
+public:
+    /** Opens an insert's editor: a plug-in's own window, else the internal effect window. */
+    void openInsertEffectEditor (const runtime::MixerInsertTarget& target, const juce::String& label,
+                                 const std::string& effectId);
+    /** A plug-in insert's window, its BYPASS an undo step and Space the play/stop toggle. */
+    ExternalPluginLoadResult openExternalPluginWindow (const runtime::MixerInsertTarget& target,
+                                                       const domain::InsertEffectState& insert);
+    DesktopInsertEffectEditorModal& getInsertEffectEditorModal() noexcept { return *insertEffectEditorModal; }
+
+private:
+    /** The modal's eight callbacks and the host's key, undo and drag callbacks. */
+    void connectEffectEditors();
+    /** Every open editor window after an undo, redo or history jump. */
+    void refreshEffectEditorsAfterUndoRedo();
+
+    std::unique_ptr<DesktopInsertEffectEditorModal> insertEffectEditorModal;
+    // <<< Effect and plug-in editor windows
 
     JUCE_DECLARE_NON_COPYABLE (Impl)
 };

@@ -53,9 +53,9 @@ void DesktopPlayerComponent::Impl::resized()
     if (transportFooter != nullptr)
         transportFooter->setBounds (window.transportArea);
 
-    for (auto* overlay :
-         std::initializer_list<juce::Component*>{&undoHistoryModal, &projectDecisionOverlay, &projectNameOverlay,
-                                                 &mcpModal, &problemOverlay, &padContextModal, &dropdownOverlay})
+    for (auto* overlay : std::initializer_list<juce::Component*>{
+             &undoHistoryModal, &projectDecisionOverlay, &projectNameOverlay, &mcpModal, &insertEffectChooser,
+             &instrumentPluginChooser, &problemOverlay, &padContextModal, &dropdownOverlay})
         overlay->setBounds (getLocalBounds());
 
     if (crashRecoveryOverlay != nullptr)
@@ -65,6 +65,7 @@ void DesktopPlayerComponent::Impl::resized()
         settingsModal->getModalComponent().setBounds (getLocalBounds());
 
     keepFloatingWindowInside();
+    keepKeyboardModalInside();
 }
 
 void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)

@@ -146,6 +146,7 @@ void DesktopPlayerComponent::Impl::showMcpModal()
 DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
 {
     DesktopMcpHostHooks hooks;
+    fillPluginScanHooks (hooks);
 
     hooks.transportPlay = [this]
     {

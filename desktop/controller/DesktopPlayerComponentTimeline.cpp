@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "sequencer/TickRules.h"
 
 namespace qo::desktop
 {
@@ -13,12 +14,26 @@ namespace qo::desktop
 void DesktopPlayerComponent::Impl::createTimelineWorkspace()
 {
     auto page = std::make_unique<DesktopTimelineWorkspace> (theme, session);
+    page->onBeginSequencerEdit = [this] (const juce::String& stepName) { beginSequencerEdit (stepName); };
+    page->onCommitSequencerEdit = [this] { commitSequencerEdit(); };
+    page->onAudioImportFailed = [this] (const juce::String& message) { showAudioImportFailed (message); };
     page->onBeginProjectEdit = [this] (const juce::String& stepName) { beginProjectEdit (stepName); };
     page->onCommitProjectEdit = [this] { commitProjectEdit(); };
     page->onCancelProjectEdit = [this] { cancelProjectEdit(); };
     page->onSelectionChanged = [this] { notifyCommandStateChanged(); };
     page->getTrackArea().getAssetRoots = [this] { return assetRoots; };
     page->setAuditionEngine (&engine);
+    page->setSongGridCallbacks (
+        [this]
+        { return juce::String (std::string (sequencer::songGridName (engine.getArrangement().songTimelineGrid()))); },
+        [this] (int delta) { shiftSongGrid (delta); },
+        [this] (int delta)
+        {
+            // A grid outside the table counts as 1/16, as in the shift itself.
+            const auto grid = engine.getArrangement().songTimelineGrid();
+            const auto index = sequencer::isValidSongGrid (grid) ? grid : sequencer::defaultSongGrid;
+            return (delta < 0 && index > 0) || (delta > 0 && index <= 5);
+        });
 
     setChromeComponent (ChromeSlot::timelineWorkspace, std::move (page));
     setTimelineSettingsLink (makeTimelineSettingsLink());
@@ -54,8 +69,11 @@ DesktopTimelineSettingsLink DesktopPlayerComponent::Impl::makeTimelineSettingsLi
 void DesktopPlayerComponent::Impl::placeTimelineWorkspace (const ui::MainWindowLayout& window)
 {
     if (auto* page = findTimelineWorkspace())
+    {
+        page->layoutToolbar (window.upperBarArea - window.upperPaneArea.getPosition());
         page->layoutTrackArea (window.upperBodyArea - window.upperPaneArea.getPosition(),
                                window.upperLeftColumnArea.getWidth());
+    }
 }
 
 void DesktopPlayerComponent::Impl::refreshTimelineAfterUndoRedo()

@@ -40,6 +40,16 @@ public:
         the number of tracks changed. */
     virtual int clearTrackFlags (int kind) = 0;
 
+    /** Copies the selection to the timeline's clipboard; false when nothing was copied. */
+    virtual bool copySelection() = 0;
+    /** Pastes the clipboard at the playhead as one undo step; false when nothing was pasted. */
+    virtual bool pasteClipboard() = 0;
+    /** The Edit menu's enabled states: a selection with something to copy, a filled clipboard
+        and a project to paste into, a selection that can be duplicated. */
+    virtual bool canCopySelection() const = 0;
+    virtual bool canPasteClipboard() const = 0;
+    virtual bool canDuplicateSelection() const = 0;
+
     /** The selection's duplicate and bounces; each false when nothing happened. */
     virtual bool duplicateSelection() = 0;
     virtual bool bounceSelectionToNewTrack() = 0;

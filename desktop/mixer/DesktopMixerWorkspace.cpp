@@ -337,7 +337,9 @@ void DesktopMixerWorkspace::wireStrip (DesktopChannelStripComponent& strip, cons
         strip.onNameCommitted = [this, pad = descriptor.padTrackId] (juce::String name) { renamePad (pad, name); };
         strip.onMapMidi = [this, pad = descriptor.padTrackId] (EditKind kind) { mapPadParameterToMidi (pad, kind); };
         break;
-    default:
+    case ChannelStripKind::audioTrack:
+    case ChannelStripKind::send:
+    case ChannelStripKind::master:
         strip.onNameCommitted = [this, id = descriptor.audioTrackId] (juce::String name)
         { renameAudioTrack (id, name); };
         strip.onMapMidi = [this, id = descriptor.audioTrackId] (EditKind kind)

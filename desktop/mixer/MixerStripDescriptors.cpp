@@ -46,9 +46,13 @@ runtime::MixerInsertTarget stripChannel (const MixerStripDescriptor& strip)
         return runtime::MixerInsertTarget::forGroup (strip.groupNumber);
     case ChannelStripKind::pad:
         return runtime::MixerInsertTarget::forPad (strip.padTrackId);
-    default:
-        return audioTrackInsertTarget (strip.audioTrackId);
+    case ChannelStripKind::audioTrack:
+    case ChannelStripKind::send:
+    case ChannelStripKind::master:
+        break;
     }
+
+    return audioTrackInsertTarget (strip.audioTrackId);
 }
 
 std::vector<MixerStripDescriptor> buildMixerStripDescriptors (const domain::Project& project,

@@ -41,7 +41,7 @@ void DesktopProblemOverlay::resized()
 
 bool DesktopProblemOverlay::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::escapeKey)
+    if (key != juce::KeyPress::escapeKey && key != juce::KeyPress::returnKey)
         return false;
 
     dismiss();
@@ -52,11 +52,13 @@ void DesktopProblemOverlay::paint (juce::Graphics& g)
 {
     using Role = ui::ThemeColourRole;
     const auto layout = computeProblemOverlayLayout (getLocalBounds());
-    paintTitledOverlay (g, theme, getLocalBounds(), layout.panel, 0.82f, heading, layout.heading);
+    paintTitledOverlay (g, theme, getLocalBounds(), layout.panel, 0.82f, getShownHeading(), layout.heading);
 
+    g.setColour (theme.getColour (Role::accent));
+    ui::drawSpacedTextLeft (g, getShownTitle(), layout.title, ui::makeUiFont (11.0f, juce::Font::bold),
+                            overlayTextTracking);
     g.setColour (theme.getColour (Role::secondaryText));
-    ui::drawSpacedTextLeft (g, title, layout.title, ui::makeUiFont (11.0f, juce::Font::bold), overlayTextTracking);
-    ui::drawWrappedText (g, message, layout.message, ui::makeUiFont (13.0f, juce::Font::bold), 1.0f, 1.18f);
+    ui::drawWrappedText (g, message, layout.message, ui::makeUiFont (12.4f, juce::Font::bold), 1.0f, 1.18f);
 }
 
 } // namespace qo::desktop

@@ -17,9 +17,9 @@ ProblemOverlayLayout computeProblemOverlayLayout (juce::Rectangle<int> bounds) n
 
     const auto left = layout.content.getX();
     const auto top = layout.panel.getY();
-    layout.title = {left, top + 18, contentWidth, 20};
+    layout.title = {left, top + 24, contentWidth, 16};
     layout.heading = {left, top + 40, contentWidth, 34};
-    layout.message = {left, top + 86, contentWidth, 80};
+    layout.message = {left, top + 82, contentWidth, 74};
 
     const auto okWidth = std::min (contentWidth, 112);
     layout.okButton = {layout.content.getRight() - okWidth, top + 174, okWidth, 38};

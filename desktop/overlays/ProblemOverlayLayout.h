@@ -15,7 +15,8 @@ struct ProblemOverlayLayout
 };
 
 /** Panel min(width - 36, 520) (never below 0) x 236, centred with integer halves; content
-    max(panel - 56, 0) wide from 28 px inside; OK min(content, 112) x 38, right-aligned in the
+    max(panel - 56, 0) wide from 28 px inside; title at panel top + 24 (16 high), heading + 40
+    (34), message + 82 (74); OK min(content, 112) x 38, right-aligned in the
     content at panel top + 174. Pure; any thread. */
 ProblemOverlayLayout computeProblemOverlayLayout (juce::Rectangle<int> bounds) noexcept;
 

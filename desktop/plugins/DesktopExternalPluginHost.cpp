@@ -135,4 +135,47 @@ void DesktopExternalPluginHost::setOnPluginProblem (
     impl->onPluginProblem = std::move (callback);
 }
 
+ExternalPluginLoadResult DesktopExternalPluginHost::showEditorForInsert (
+    const std::string& effectId, const domain::ExternalPluginInsertState& plugin, bool bypassed,
+    std::function<bool (bool)> onBypassChanged, std::function<bool()> onSpace)
+{
+    return impl->showEditorForEffectId (effectId, plugin, bypassed, std::move (onBypassChanged), std::move (onSpace),
+                                        false);
+}
+
+ExternalPluginLoadResult DesktopExternalPluginHost::showEditorForInstrument (
+    const std::string& instrumentKey, const domain::ExternalPluginInsertState& plugin, std::function<bool()> onSpace)
+{
+    return impl->showEditorForEffectId (instrumentKey, plugin, false, {}, std::move (onSpace), true);
+}
+
+double DesktopExternalPluginHost::raiseEditorWindowsTemporarily()
+{
+    return impl->raiseEditorWindowsTemporarily();
+}
+
+void DesktopExternalPluginHost::setEditorBypassState (const std::string& effectId, bool bypassed)
+{
+    impl->setEditorBypassState (effectId, bypassed);
+}
+
+void DesktopExternalPluginHost::setOnKeyPressed (std::function<bool (const juce::KeyPress&)> handler)
+{
+    impl->onKeyPressed = std::move (handler);
+}
+
+void DesktopExternalPluginHost::setParameterUndoRecorder (
+    std::function<void (std::unique_ptr<juce::UndoableAction>, juce::String)> recorder)
+{
+    impl->recordParameterUndo = std::move (recorder);
+}
+
+void DesktopExternalPluginHost::setEditorDragHandlers (
+    std::function<bool (const juce::var&)> isInterested,
+    std::function<bool (const juce::var&, juce::Component&)> startNativeDrag)
+{
+    impl->isInterestedInDrag = std::move (isInterested);
+    impl->startNativeDrag = std::move (startNativeDrag);
+}
+
 } // namespace qo::desktop

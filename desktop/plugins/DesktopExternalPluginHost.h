@@ -3,8 +3,11 @@
 #include "audio/effects/ExternalPluginInsertProcessor.h"
 #include "desktop/plugins/DesktopExternalPluginHostOptions.h"
 #include "desktop/plugins/ExternalPluginLoadResult.h"
+#include "desktop/plugins/PluginChoiceLists.h"
+#include "desktop/plugins/scanning/PluginScanRun.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
@@ -31,6 +34,9 @@ class ThemeSettings;
     run and released it with the same settings and state (verdicts that
     passed are remembered for the host's life), and only plug-ins inside the
     plug-in folders are ever probed.
+
+    Plug-in files are listed by scan children too (see PluginScanRun): a file
+    whose child crashes or hangs is quarantined and never started again.
 
     Threads. Preparation, capture, statistics and release run on the message
     thread. Processing, latency queries and note queuing run on the engine's
@@ -100,6 +106,59 @@ public:
     /** Told of every failure of processing or capture, on the message thread after the failing
         call. */
     void setOnPluginProblem (std::function<void (std::string effectId, ExternalPluginLoadResult result)> callback);
+
+    //==============================================================================
+    // Scanning, its settings and the lists built from the known plug-ins (message thread).
+
+    /** Starts a scan on the host's scan thread and returns; statuses arrive on the message
+        thread. */
+    void startPluginScan (ExternalPluginScanStatusCallback callback);
+    bool isPluginScanRunning() const noexcept;
+
+    juce::Array<juce::File> getCustomScanPaths() const;
+    bool addCustomScanPath (const juce::String& path);
+    bool removeCustomScanPath (const juce::String& path);
+    /** "vst", "au" or "vst_au". */
+    juce::String getScanFormatMode() const;
+    /** "VST", "AU" or "VST + AU". */
+    juce::String getScanFormatModeLabel() const;
+    bool setScanFormatMode (const juce::String& mode);
+    bool setPluginEnabled (const juce::String& identifier, bool enabled);
+    /** Every usable known plug-in with its switch. */
+    std::vector<ScannedPlugin> getScannedPlugins() const;
+    std::vector<ExternalPluginChoice> getAvailableEffectPlugins() const;
+    std::vector<ExternalPluginChoice> getAvailableInstrumentPlugins() const;
+    /** Entries "<format>\t<plug-in>". */
+    juce::StringArray getScanQuarantine() const;
+    juce::File getScanLogFile() const;
+
+    //==============================================================================
+    // Editor windows (message thread).
+
+    /** Shows an insert's plug-in editor in its window (reused, or loaded and made);
+        `onBypassChanged` sets the insert's bypass as an undo step and answers whether it did,
+        `onSpace` is the play/stop toggle. "PLUGIN WINDOW READY", or why not. */
+    ExternalPluginLoadResult showEditorForInsert (const std::string& effectId,
+                                                  const domain::ExternalPluginInsertState& plugin, bool bypassed,
+                                                  std::function<bool (bool)> onBypassChanged,
+                                                  std::function<bool()> onSpace);
+    /** The same for an instrument slot key: no BYPASS. */
+    ExternalPluginLoadResult showEditorForInstrument (const std::string& instrumentKey,
+                                                      const domain::ExternalPluginInsertState& plugin,
+                                                      std::function<bool()> onSpace);
+    /** Keeps the visible editor windows on top for 8 s, during which opening an editor closes no
+        other window; the time the hold ends. */
+    double raiseEditorWindowsTemporarily();
+    /** The BYPASS switch of the effect's window shows the state. */
+    void setEditorBypassState (const std::string& effectId, bool bypassed);
+
+    /** Keys typed in an editor window that are not Space. */
+    void setOnKeyPressed (std::function<bool (const juce::KeyPress&)> handler);
+    /** Records the plug-ins' parameter, preset and pin steps; without one, nothing is polled. */
+    void setParameterUndoRecorder (std::function<void (std::unique_ptr<juce::UndoableAction>, juce::String)> recorder);
+    /** Which internal drags an editor window answers, and how one becomes a native file drag. */
+    void setEditorDragHandlers (std::function<bool (const juce::var&)> isInterested,
+                                std::function<bool (const juce::var&, juce::Component&)> startNativeDrag);
 
     Impl& getImpl() noexcept { return *impl; }
 

@@ -1,4 +1,5 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "desktop/plugins/PluginRuntimeLog.h"
 
 #include "desktop/plugins/PluginFileLocation.h"
 #include "project/Utf8Text.h"
@@ -23,10 +24,6 @@ namespace
         return exception != nullptr ? juce::String (prefix) + ": " + messageOf (exception) : juce::String (prefix);
     }
 
-    juce::String messagePart (const std::exception* exception)
-    {
-        return exception != nullptr ? " message=" + messageOf (exception) : juce::String();
-    }
 } // namespace
 
 juce::PluginDescription
@@ -70,7 +67,7 @@ DesktopExternalPluginHost::Impl::createPluginInstance (const domain::ExternalPlu
     catch (const std::exception& exception)
     {
         error = failureText ("PLUGIN LOOKUP FAILED", &exception);
-        writeRuntimeLog ("createInstance lookup exception plugin=" + name + messagePart (&exception));
+        writeRuntimeLog ("createInstance lookup exception plugin=" + name + exceptionMessagePart (&exception));
         return nullptr;
     }
     catch (...)
@@ -89,7 +86,7 @@ DesktopExternalPluginHost::Impl::createPluginInstance (const domain::ExternalPlu
     const auto createFailed = [&] (const std::exception* exception)
     {
         error = failureText ("PLUGIN INSTANCE CREATE FAILED", exception);
-        writeRuntimeLog ("createPluginInstance exception plugin=" + name + messagePart (exception));
+        writeRuntimeLog ("createPluginInstance exception plugin=" + name + exceptionMessagePart (exception));
     };
 
     try
@@ -137,7 +134,7 @@ DesktopExternalPluginHost::Impl::createPluginInstance (const domain::ExternalPlu
     catch (const std::exception& exception)
     {
         error = failureText ("PLUGIN STATE DECODE FAILED", &exception);
-        writeRuntimeLog ("setStateInformation decode exception plugin=" + name + messagePart (&exception));
+        writeRuntimeLog ("setStateInformation decode exception plugin=" + name + exceptionMessagePart (&exception));
         return nullptr;
     }
     catch (...)
@@ -159,7 +156,7 @@ DesktopExternalPluginHost::Impl::createPluginInstance (const domain::ExternalPlu
     const auto restoreFailed = [&] (const std::exception* exception)
     {
         error = failureText ("PLUGIN STATE RESTORE FAILED", exception);
-        writeRuntimeLog ("setStateInformation exception plugin=" + name + messagePart (exception));
+        writeRuntimeLog ("setStateInformation exception plugin=" + name + exceptionMessagePart (exception));
     };
 
     try

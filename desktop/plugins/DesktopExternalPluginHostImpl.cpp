@@ -1,6 +1,8 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "desktop/plugins/PluginRuntimeLog.h"
 
 #include "audio/effects/EngineInsertChainState.h"
+#include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "project/Utf8Text.h"
 
 #include <algorithm>
@@ -15,7 +17,13 @@ using project::toJuceString;
 
 namespace
 {
-    constexpr const char* knownListSetting = "desktop.externalPlugins.knownList";
+    /** In the settings folder; without user settings, in the product folder. */
+    juce::File pluginScanLogFileFor (const PluginScanSettings& settings)
+    {
+        const auto folder = settings.getSettingsFolder();
+        return (folder != juce::File() ? folder : DesktopDiagnosticsService::defaultProductFolder())
+            .getChildFile (pluginScanLogFileName);
+    }
     constexpr int waitPollsBeforeLogging = 200;
 
     juce::String displayNameOf (const domain::ExternalPluginInsertState& plugin)
@@ -23,11 +31,6 @@ namespace
         return toJuceString (plugin.displayName());
     }
 
-    /** " message=" and the text for a standard exception, nothing for another. */
-    juce::String messagePart (const std::exception* exception)
-    {
-        return exception != nullptr ? " message=" + juce::String::fromUTF8 (exception->what()) : juce::String();
-    }
 } // namespace
 
 void ExternalPluginSlot::resetToFree()
@@ -64,23 +67,25 @@ DesktopExternalPluginHost::Impl::Impl (juce::ApplicationProperties& propertiesTo
     : properties (propertiesToUse)
     , theme (themeToUse)
     , options (std::move (optionsToUse))
+    , scanSettings (propertiesToUse)
+    , scanLog (pluginScanLogFileFor (scanSettings))
 {
     formatManager.addDefaultFormats();
 
-    if (auto* settings = properties.getUserSettings())
+    if (auto xml = scanSettings.readKnownList())
     {
-        if (auto xml = settings->getXmlValue (knownListSetting))
-        {
-            const juce::ScopedLock known (knownListLock);
-            knownList.recreateFromXml (*xml);
-        }
+        const juce::ScopedLock known (knownListLock);
+        knownList.recreateFromXml (*xml);
     }
 
+    scanRun = makeScanRun();
     startTimerHz (timerHz);
 }
 
 DesktopExternalPluginHost::Impl::~Impl()
 {
+    // A running scan's child is killed now, not waited for.
+    scanRun.reset();
     stopTimer();
     alive->store (false);
 
@@ -104,8 +109,7 @@ DesktopExternalPluginHost::Impl::~Impl()
 
 void DesktopExternalPluginHost::Impl::timerCallback()
 {
-    drainRenderingReports();
-    freeIdlePrivateSlots();
+    runTimerTick();
 }
 
 //==============================================================================
@@ -133,7 +137,7 @@ juce::String DesktopExternalPluginHost::Impl::threadWord()
 
 void DesktopExternalPluginHost::Impl::writeRuntimeLog (const juce::String& line)
 {
-    juce::Logger::writeToLog ("QO Studio VST runtime: " + line);
+    writePluginRuntimeLog (line);
 }
 
 void DesktopExternalPluginHost::Impl::recordStatus (const std::string& effectId, const ExternalPluginLoadResult& result)
@@ -256,6 +260,11 @@ void DesktopExternalPluginHost::Impl::waitForAudioThread()
 void DesktopExternalPluginHost::Impl::releaseSlot (ExternalPluginSlot& slot)
 {
     const auto wasPrivate = slot.owner.load() != std::thread::id();
+
+    // The editor of an instance goes before the instance.
+    if (! wasPrivate)
+        closeEditorsForEffect (slot.effectId);
+
     unpublishSlot (slot);
     waitForAudioThread();
     destroySlotInstance (slot);
@@ -268,6 +277,8 @@ void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& s
 {
     const auto label = " effect=" + toJuceString (slot.effectId) + " plugin=" + displayNameOf (slot.description);
 
+    slot.monitor.reset();
+
     if (slot.instance != nullptr)
     {
         try
@@ -276,7 +287,7 @@ void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& s
         }
         catch (const std::exception& exception)
         {
-            writeRuntimeLog ("releaseResources exception" + label + messagePart (&exception));
+            writeRuntimeLog ("releaseResources exception" + label + exceptionMessagePart (&exception));
         }
         catch (...)
         {
@@ -290,7 +301,7 @@ void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& s
         catch (const std::exception& exception)
         {
             slot.instance.release();
-            writeRuntimeLog ("instance destroy exception" + label + messagePart (&exception));
+            writeRuntimeLog ("instance destroy exception" + label + exceptionMessagePart (&exception));
         }
         catch (...)
         {
@@ -320,6 +331,7 @@ void DesktopExternalPluginHost::Impl::releaseUnusedInserts (const std::vector<st
 
 void DesktopExternalPluginHost::Impl::releaseAll()
 {
+    destroyAllEditorWindows();
     const juce::ScopedLock table (tableLock);
 
     for (auto& slot : slots)
@@ -346,7 +358,7 @@ domain::ExternalPluginInsertState DesktopExternalPluginHost::Impl::captureInsert
     const auto fail = [&] (const std::exception* exception)
     {
         writeRuntimeLog ("getStateInformation exception effect=" + toJuceString (effectId) +
-                         " plugin=" + displayNameOf (slot->description) + messagePart (exception));
+                         " plugin=" + displayNameOf (slot->description) + exceptionMessagePart (exception));
         const ExternalPluginLoadResult result{
             false, exception != nullptr ? "PLUGIN STATE CAPTURE FAILED: " + std::string (exception->what())
                                         : std::string ("PLUGIN STATE CAPTURE FAILED")};

@@ -3,6 +3,10 @@
 #include "desktop/plugins/DesktopExternalPluginHost.h"
 #include "desktop/plugins/ExternalPluginRenderingReports.h"
 #include "desktop/plugins/ExternalPluginSlot.h"
+#include "desktop/plugins/PluginEditorWindow.h"
+#include "desktop/plugins/scanning/PluginScanLog.h"
+#include "desktop/plugins/scanning/PluginScanRun.h"
+#include "desktop/plugins/scanning/PluginScanSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -84,6 +88,57 @@ public:
     std::function<void (std::string, ExternalPluginLoadResult)> onPluginProblem;
 
     //==============================================================================
+    // Scanning (DesktopExternalPluginHostScanning.cpp).
+    PluginScanSettings& getScanSettings() noexcept { return scanSettings; }
+    const PluginScanLog& getScanLog() const noexcept { return scanLog; }
+    PluginScanRun& getScanRun() noexcept { return *scanRun; }
+    /** A copy of the known descriptions, taken under the known-list lock (held only for the
+        copy: a scan never holds it). */
+    juce::Array<juce::PluginDescription> copyKnownTypes() const;
+
+    //==============================================================================
+    // Editor windows (DesktopExternalPluginHostEditors.cpp), message thread.
+    static constexpr double editorHoldMilliseconds = 8000.0;
+
+    /** Reuses the effect's window or loads the plug-in and opens one; "PLUGIN WINDOW READY". */
+    ExternalPluginLoadResult showEditorForEffectId (const std::string& effectId,
+                                                    const domain::ExternalPluginInsertState& plugin, bool bypassed,
+                                                    std::function<bool (bool)> onBypassChanged,
+                                                    std::function<bool()> onSpace, bool instrument);
+    /** Keeps the visible unpinned windows on top for 8 s; opening an editor closes none meanwhile. */
+    double raiseEditorWindowsTemporarily();
+    void setEditorBypassState (const std::string& effectId, bool bypassed);
+    void requestEditorClose (const std::string& effectId);
+    bool pauseProcessingForEditorClose (const std::string& effectId);
+    void finishPendingEditorCloses();
+    void closeEditorsForEffect (const std::string& effectId);
+    void closeUnpinnedEditorsExcept (const std::string& effectId);
+    void destroyAllEditorWindows();
+    PluginEditorWindow* findEditorWindow (const std::string& effectId) const;
+    int getEditorWindowCount() const noexcept { return static_cast<int> (editorWindows.size()); }
+
+    std::function<bool (const juce::KeyPress&)> onKeyPressed;
+    std::function<bool (const juce::var&)> isInterestedInDrag;
+    std::function<bool (const juce::var&, juce::Component&)> startNativeDrag;
+
+    //==============================================================================
+    // Parameter and preset undo (DesktopExternalPluginHostParameterUndo.cpp), message thread.
+    static constexpr int quietFlushTicksBeforeRecording = 6;
+
+    /** One host tick: settled plug-in parameter changes, grouped per plug-in into undo steps once
+        six ticks in a row brought none. Nothing while no recorder is set. */
+    void flushParameterUndo();
+    /** Sets one parameter back (undo) or forward (redo) on its plug-in; false when it is gone. */
+    bool applyParameterValue (const std::string& effectId, const juce::String& parameterId, int parameterIndex,
+                              float value);
+    void attachParameterMonitor (ExternalPluginSlot& slot, const std::string& effectId);
+
+    std::function<void (std::unique_ptr<juce::UndoableAction>, juce::String)> recordParameterUndo;
+
+    /** What the 30 Hz timer does, for tests that tick by hand. */
+    void runTimerTick();
+
+    //==============================================================================
     // Rendering threads: no lock, no allocation.
     void processInsert (int chainIndex, int insertPosition, std::string_view effectId,
                         juce::AudioBuffer<float>& buffer) noexcept;
@@ -115,6 +170,9 @@ private:
     };
 
     void timerCallback() override;
+    std::unique_ptr<PluginScanRun> makeScanRun();
+    /** Scan thread: the run's list in place of the known list, then stored; the count. */
+    int publishScannedList (const juce::KnownPluginList& scanned);
 
     // Slots (message thread unless marked).
     ExternalPluginSlot* findSlotByEffectId (const std::string& effectId);
@@ -182,6 +240,8 @@ private:
     juce::CriticalSection formatLock;
     juce::KnownPluginList knownList;
     juce::CriticalSection knownListLock;
+    PluginScanSettings scanSettings;
+    PluginScanLog scanLog;
 
     std::array<ExternalPluginSlot, slotCount> slots;
     std::array<ExternalPluginSlot, privateSlotCount> privateSlots;
@@ -205,6 +265,22 @@ private:
     std::atomic<bool> closing{false};
     std::atomic<int> otherThreadCallers{0};
     const std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    // Editor windows and parameter undo (message thread).
+    class EditorLifecyclePauseGuard;
+    class ParameterUndoAction;
+    void destroyEditorWindow (std::size_t index, const juce::String& reason);
+    void endEditorHoldWhenDue();
+    std::vector<std::unique_ptr<PluginEditorWindow>> editorWindows;
+    std::vector<std::string> pendingEditorCloseIds;
+    double editorHoldUntilMs = 0.0;
+    std::atomic<bool> applyingParameter{false};
+    std::vector<ParameterChange> pendingParameterChanges;
+    int idleParameterTicks = 0;
+
+    /** Last: made when everything it uses exists, and stopped (its child killed, its thread
+        joined) first thing in the destructor. */
+    std::unique_ptr<PluginScanRun> scanRun;
 
     friend class DesktopExternalPluginHost;
 };

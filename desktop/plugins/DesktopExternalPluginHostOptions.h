@@ -8,10 +8,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 /*
-    The seams of the plug-in host: what it runs as its probe child, how long
-    a probe may take, where the probe's exchange files go, and how instances
+    The seams of the plug-in host: what it runs as its probe and scan
+    children, how long they may take, where their exchange files go, which
+    folders a scan searches, and how instances
     are made. The defaults are the program's own; tests point the child at
     the built application and make in-process test instances. (The plug-in
     types are only declared here: the controller's header carries these
@@ -36,11 +38,18 @@ struct DesktopExternalPluginHostOptions
     using ProbeStandIn = std::function<ExternalPluginLoadResult (const domain::ExternalPluginInsertState& plugin,
                                                                  const PluginProbeSettings& settings)>;
 
-    /** The program whose probe mode examines a plug-in first; the running executable when empty. */
+    /** The program whose probe and scan modes examine a plug-in first; the running executable
+        when empty. */
     juce::File childExecutable;
+    /** A scan child running longer is killed and its plug-in file quarantined. */
+    std::chrono::milliseconds scanTimeLimit{30000};
+    /** The folders a scan searches before the custom ones; empty: ~/.vst3, /usr/lib/vst3 and
+        /usr/local/lib/vst3. Tests scan only their fixtures. */
+    std::function<std::vector<juce::File>()> defaultScanFolders;
     /** A probe child running longer is killed and its plug-in refused. */
     std::chrono::milliseconds probeTimeLimit{45000};
-    /** Where each probe's private exchange folder is made; the temporary folder when empty. */
+    /** Where each probe's and scan child's private exchange folder is made; the temporary
+        folder when empty. */
     juce::File probeExchangeRoot;
     /** Empty: the format manager makes instances (only of plug-ins in the plug-in folders). */
     InstanceFactory createInstance;

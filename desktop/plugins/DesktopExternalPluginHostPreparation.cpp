@@ -131,6 +131,11 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareFoundSlot (Exte
         writeRuntimeLog ("create begin effect=" + toJuceString (id) + " plugin=" + displayNameOf (plugin) +
                          " thread=" + threadWord());
         const auto owner = slot.owner.load();
+
+        // A window showing the old instance's editor must not outlive it.
+        if (owner == std::thread::id())
+            closeEditorsForEffect (slot.effectId.empty() ? id : slot.effectId);
+
         releaseSlot (slot);
 
         if (owner != std::thread::id())
@@ -153,6 +158,9 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareFoundSlot (Exte
         slot.prepared.store (false);
         writeRuntimeLog ("create done effect=" + toJuceString (id) + " ok=" + (slot.instance != nullptr ? "1" : "0"));
 
+        if (owner == std::thread::id())
+            attachParameterMonitor (slot, id);
+
         if (slot.instance == nullptr)
         {
             writeRuntimeLog ("prepare skipped no-instance effect=" + toJuceString (id) +
@@ -168,6 +176,9 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareFoundSlot (Exte
         slot.description = plugin;
         slot.engineTag = preparation.engineTag;
         slot.descriptionValid = plugin.isValid();
+
+        if (slot.monitor == nullptr && slot.owner.load() == std::thread::id())
+            attachParameterMonitor (slot, id);
     }
 
     if (! isPreparedWith (slot, settings, preparation.instrument))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/plugins/ExternalPluginParameterUndoMonitor.h"
 #include "domain/ExternalPluginInsertState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -42,6 +43,8 @@ struct ExternalPluginSlot
 
     // Message thread, under the slot lock.
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    /** Watches the instance's parameters for undo steps; always destroyed before the instance. */
+    std::unique_ptr<ExternalPluginParameterUndoMonitor> monitor;
     domain::ExternalPluginInsertState description;
     std::string effectId;
     std::uint64_t engineTag = 0;

@@ -35,9 +35,8 @@ SettingsMidiPageLayout computeSettingsMidiPageLayout (juce::Rectangle<int> area)
 }
 
 //==============================================================================
-// The modal's MIDI page. Its menus and mapping rows belong to the MIDI mapping part: until it
-// supplies them (`showMidiInputMenu`, `showMidiMappingPresetMenu`, the rows' requests) the two
-// dropdowns and the mapping list with its title stay hidden.
+// The modal's MIDI page: the one MIDI input, the mapping presets and the rows of the project's
+// mappings. Every action leaves through the device coordinator or the host callbacks.
 
 void SettingsModal::layOutMidiPage (juce::Rectangle<int> area)
 {
@@ -52,7 +51,119 @@ void SettingsModal::layOutMidiPage (juce::Rectangle<int> area)
     midiStatusArea = layout.status;
     midiMappingsTitleArea = layout.mappingsTitle;
     midiMappingListViewport.setBounds (layout.list);
-    sizeListContent (midiMappingListViewport, 0);
+    layoutMidiMappingRows();
+}
+
+void SettingsModal::setMidiMappings (const domain::MidiMappingList& mappings)
+{
+    midiMappings = mappings;
+    rebuildMidiMappingRows();
+}
+
+void SettingsModal::rebuildMidiMappingRows()
+{
+    midiMappingRows.clear();
+    midiMappingListContent.removeAllChildren();
+    midiMappingListContent.setEmpty (midiMappings.empty());
+
+    for (const auto& mapping : midiMappings)
+    {
+        auto row = std::make_unique<MidiMappingRow> (theme, mapping);
+        row->onChange = [this] (domain::MidiMappedParameter parameter)
+        {
+            if (host.onChangeMidiMapping != nullptr)
+                host.onChangeMidiMapping (std::move (parameter));
+        };
+        row->onRemove = [this] (domain::MidiMappedParameter parameter)
+        {
+            if (host.onRemoveMidiMapping != nullptr)
+                host.onRemoveMidiMapping (std::move (parameter));
+        };
+        midiMappingListContent.addAndMakeVisible (*row);
+        midiMappingRows.push_back (std::move (row));
+    }
+
+    layoutMidiMappingRows();
+}
+
+void SettingsModal::layoutMidiMappingRows()
+{
+    const auto width = std::max (MidiMappingRow::minimumWidth, midiMappingListViewport.getMaximumVisibleWidth());
+    const auto rowHeight = MidiMappingRow::rowHeight;
+
+    for (std::size_t i = 0; i < midiMappingRows.size(); ++i)
+        midiMappingRows[i]->setBounds (0, rowHeight * static_cast<int> (i), width, rowHeight);
+
+    midiMappingListContent.setSize (
+        width, std::max (midiMappingListViewport.getHeight(), rowHeight * static_cast<int> (midiMappingRows.size())));
+}
+
+void SettingsModal::openMidiInputMenu()
+{
+    if (menuOverlay == nullptr)
+        return;
+
+    const auto snapshot = coordinator.getStore().getDeviceSnapshot();
+    const auto stored = snapshot.midiInputIdentifier;
+    std::vector<std::pair<juce::String, bool>> entries{{"OFF", stored.isEmpty()}};
+    juce::StringArray identifiers{juce::String()};
+
+    for (const auto& input : snapshot.midiInputs)
+    {
+        entries.emplace_back (input.name, input.identifier == stored);
+        identifiers.add (input.identifier);
+    }
+
+    showAudioChoiceMenu (midiInputDropdown, std::move (entries), {}, false,
+                         [identifiers, stored] (SettingsModal& modal, int index)
+                         {
+                             const auto& chosen = identifiers[index];
+
+                             if (chosen == stored)
+                                 return;
+
+                             // A refused input leaves the old one on; the line says why.
+                             const auto error = modal.coordinator.setMidiInput (chosen);
+                             modal.refreshAudioDeviceStatus();
+
+                             if (error.isNotEmpty())
+                                 modal.midiStatusText = "ERROR: " + error;
+
+                             modal.resized();
+                             modal.repaint();
+                         });
+}
+
+void SettingsModal::openMidiMappingPresetMenu()
+{
+    if (menuOverlay == nullptr)
+        return;
+
+    std::vector<std::pair<juce::String, bool>> entries;
+
+    for (int i = 0; i < midiMappingPresetNames.size(); ++i)
+        entries.emplace_back (midiMappingPresetNames[i], i == selectedMidiMappingPresetIndex);
+
+    showAudioChoiceMenu (midiMappingPresetDropdown, std::move (entries), {}, false,
+                         [names = midiMappingPresetNames] (SettingsModal& modal, int index)
+                         {
+                             // The names the menu showed: a list changed meanwhile loads nothing
+                             // it did not offer.
+                             if (index >= modal.midiMappingPresetNames.size() ||
+                                 modal.midiMappingPresetNames[index] != names[index])
+                                 return;
+
+                             modal.selectedMidiMappingPresetIndex = index;
+                             modal.midiMappingPresetDropdown.setValue (modal.midiMappingPresetNameAt (index));
+
+                             // "NO" only clears the selection; the project keeps its mappings.
+                             if (index >= 1 && modal.host.onLoadMidiMappingPreset != nullptr)
+                                 modal.host.onLoadMidiMappingPreset (modal.midiMappingPresetNameAt (index));
+
+                             modal.refreshAudioDeviceStatus();
+                             modal.resized();
+                             modal.repaint();
+                         });
 }
 
 void SettingsModal::setMidiMappingPresets (const juce::StringArray& names, const juce::String& selectedName)

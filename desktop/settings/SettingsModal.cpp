@@ -52,7 +52,7 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     , uiContent (themeToUse, {})
     , projectListContent (themeToUse, "NO RECENT PROJECTS")
     , shortcutListContent (themeToUse, shortcutTexts)
-    , midiMappingListContent (themeToUse, {})
+    , midiMappingListContent (themeToUse, "NO MIDI MAPPINGS")
     , vstScanPathListContent (themeToUse, "DEFAULT PLUGIN LOCATIONS ONLY")
     , vstScannedPluginListContent (themeToUse, "NO SCANNED PLUGINS")
     , scrollBarLook (themeToUse)
@@ -134,12 +134,15 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     vstScanPathListViewport.setViewedComponent (&vstScanPathListContent, false);
     vstScannedPluginListViewport.setViewedComponent (&vstScannedPluginListContent, false);
 
+    showMidiInputMenu = [this] (SettingsDropdownButton&) { openMidiInputMenu(); };
+    showMidiMappingPresetMenu = [this] (SettingsDropdownButton&) { openMidiMappingPresetMenu(); };
     wirePageControls();
 
     buildThemePresetButtons();
     syncThemePresetButtons();
     buildShortcutKeyButtons();
     formatDropdown.setValue ("VST");
+    showVstScanFormatMenu = [this] (SettingsDropdownButton& dropdown) { openVstScanFormatMenu (dropdown); };
     providerDropdown.setValue ("LALAL.AI");
     providerDropdown.setEnabled (false);
     keyEditor.setMultiLine (false);
@@ -220,9 +223,7 @@ void SettingsModal::buildPageControls()
         {&loadPresetButton, 4, set (host.onLoadMidiMappingPresetFile)},
         {&savePresetButton, 4, set (host.onSaveMidiMappingPreset)},
         {&removePresetButton, 4, set (host.onRemoveMidiMappingPreset)},
-        // Its rows, and what they raise, belong to the MIDI mapping part: until then an empty list
-        // would tell of no mappings where the project may hold some.
-        {&midiMappingListViewport, 4, set (host.onRemoveMidiMapping)},
+        {&midiMappingListViewport, 4, any},
         {&midiRefreshButton, 4, any},
         {&uiViewport, 5, any},
         {&resetColoursButton, 5, [this] { return colourResetConfirmation->isAvailable(); }},
@@ -231,7 +232,9 @@ void SettingsModal::buildPageControls()
         {&lodOnAudioClipEditRow, 5, set (host.onWaveformLodOnAudioClipEditChanged)},
         {&lodOnPlayRow, 5, set (host.onWaveformLodOnPlayChanged)},
         {&scanButton, 6, set (host.onScanPlugins)},
-        {&formatDropdown, 6, menuOf (showVstScanFormatMenu)},
+        {&formatDropdown, 6,
+         [this]
+         { return menuOverlay != nullptr && showVstScanFormatMenu != nullptr && host.onVstScanFormatModeChanged; }},
         {&addLocationButton, 6, set (host.onAddVstScanPath)},
         {&vstScanPathListViewport, 6, any},
         {&vstScannedPluginListViewport, 6, any},
@@ -620,6 +623,7 @@ void SettingsModal::paintActivePage (juce::Graphics& g)
         break;
     case 6:
         title ("VST PLUGINS", pageTitleArea);
+        paintVstScanStatus (g);
         title ("SCAN LOCATIONS", vstLocationsTitleArea);
         title ("SCANNED PLUGINS", vstScannedTitleArea);
         break;

@@ -9,10 +9,12 @@
 #include "desktop/settings/DesktopSettingViewsLink.h"
 #include "desktop/settings/SettingsDropdownButton.h"
 #include "desktop/settings/SettingsListContent.h"
+#include "desktop/settings/SettingsMidiMappingRow.h"
 #include "desktop/settings/SettingsModalPanels.h"
 #include "desktop/settings/SettingsSectionHeader.h"
 #include "desktop/settings/SettingsToggleRow.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
+#include "desktop/settings/SettingsVstRows.h"
 #include "desktop/settings/ShortcutCommands.h"
 #include "desktop/settings/ShortcutKeyButton.h"
 #include "domain/MidiMapping.h"
@@ -193,6 +195,23 @@ public:
     //==============================================================================
     // MIDI page (SettingsMidiPage.cpp)
 
+    using MidiMappingRow = SettingsMidiMappingRow;
+
+    /** Keeps the list and builds one row per mapping ("NO MIDI MAPPINGS" when none). */
+    void setMidiMappings (const domain::MidiMappingList& mappings);
+    const domain::MidiMappingList& getMidiMappings() const noexcept { return midiMappings; }
+    void rebuildMidiMappingRows();
+    /** Rows 60 px high, as wide as the viewport but at least 420 px; the content at least as
+        high as the viewport. */
+    void layoutMidiMappingRows();
+    const std::vector<std::unique_ptr<MidiMappingRow>>& getMidiMappingRows() const noexcept { return midiMappingRows; }
+    SettingsListContent& getMidiMappingListContent() noexcept { return midiMappingListContent; }
+    /** MIDI INPUT's menu: "OFF", then the snapshot's inputs; a new choice goes to the
+        coordinator, a refusal shows "ERROR: " and its text in the status line. */
+    void openMidiInputMenu();
+    /** MIDI MAPPING PRESET's menu: "NO", then the presets; a preset chosen is loaded. */
+    void openMidiMappingPresetMenu();
+
     /** "NO" first, then the names trimmed (empty ones skipped); the selected name chosen by
         exact match, else "NO". */
     void setMidiMappingPresets (const juce::StringArray& names, const juce::String& selectedName);
@@ -209,6 +228,37 @@ public:
     void chooseThemePreset (int presetIndex);
     void setInvertPads (bool inverted) { invertPadsRow.setOn (inverted); }
     void setWaveformLodSwitches (const TimelineWaveformLodSwitches& switches);
+
+    //==============================================================================
+    // VST page (SettingsVstPage.cpp)
+
+    /** Progress clamped to 0..1, an empty text shown as "READY"; SCAN enabled exactly when not
+        scanning. */
+    void setPluginScanStatus (bool scanning, float progress, int foundCount, const juce::String& text);
+    /** Stores the normalised mode ("vst", "au", "vst_au") and shows its label on FORMAT. */
+    void setVstScanFormatMode (const juce::String& mode);
+    const juce::String& getVstScanFormatMode() const noexcept { return vstScanFormatMode; }
+    /** The FORMAT menu: VST, AU, VST + AU; a new choice is shown, then reported. */
+    void openVstScanFormatMenu (SettingsDropdownButton& dropdown);
+    /** The custom folders (then their rows) and the scanned plug-ins (then theirs). */
+    void setVstScanPaths (const juce::Array<juce::File>& folders);
+    void setScannedPlugins (std::vector<ScannedPluginRow> plugins);
+    void rebuildVstScanPathRows();
+    void rebuildVstScannedPluginRows();
+    void layoutVstScanPathRows();
+    void layoutVstScannedPluginRows();
+
+    bool isPluginScanning() const noexcept { return pluginScanning; }
+    float getPluginScanProgress() const noexcept { return pluginScanProgress; }
+    int getPluginScanFoundCount() const noexcept { return pluginScanFoundCount; }
+    const juce::String& getPluginScanStatusText() const noexcept { return pluginScanStatusText; }
+    const std::vector<std::unique_ptr<VstScanPathRow>>& getVstScanPathRows() const noexcept { return vstScanPathRows; }
+    const std::vector<std::unique_ptr<VstScannedPluginRow>>& getVstScannedPluginRows() const noexcept
+    {
+        return vstScannedPluginRows;
+    }
+    /** Where the scan's progress bar was last laid out (modal coordinates). */
+    juce::Rectangle<int> getVstProgressBarArea() const noexcept { return vstProgressBarArea; }
 
     //==============================================================================
     // SHORTCUTS page (SettingsShortcutsPage.cpp)
@@ -347,6 +397,7 @@ private:
     void layOutShortcutsPage (juce::Rectangle<int> area);
     void layOutDiagPage (juce::Rectangle<int> area);
     void paintActivePage (juce::Graphics& g);
+    void paintVstScanStatus (juce::Graphics& g);
     /** A list's content as wide as its viewport shows (at least 360) and as high as its rows,
         at least the viewport's height: it shrinks with the viewport. */
     static void sizeListContent (juce::Viewport& viewport, int rowsHeight);
@@ -366,6 +417,17 @@ private:
     std::array<std::unique_ptr<SettingsUnderlineButton>, 4> themePresetButtons;
     std::vector<std::unique_ptr<ShortcutKeyButton>> shortcutKeyButtons;
     std::vector<std::unique_ptr<ProjectListRow>> projectRows;
+    domain::MidiMappingList midiMappings;
+    std::vector<std::unique_ptr<MidiMappingRow>> midiMappingRows;
+    std::vector<std::unique_ptr<VstScanPathRow>> vstScanPathRows;
+    std::vector<std::unique_ptr<VstScannedPluginRow>> vstScannedPluginRows;
+    juce::Array<juce::File> vstScanPaths;
+    std::vector<ScannedPluginRow> scannedPlugins;
+    juce::String vstScanFormatMode{"vst"};
+    bool pluginScanning = false;
+    float pluginScanProgress = 0.0f;
+    int pluginScanFoundCount = 0;
+    juce::String pluginScanStatusText{"READY"};
     std::vector<PageControl> pageControls;
 
     juce::StringArray midiMappingPresetNames{"NO"};
@@ -377,7 +439,8 @@ private:
     /** Where painting puts the page titles and status texts; laid out with the page. */
     juce::Rectangle<int> titleArea, pageTitleArea, sortLabelArea, audioStatusArea, driverStatusArea, processStatusArea,
         stemsMessageArea, midiStatusArea, midiMappingsTitleArea, vstLocationsTitleArea, vstScannedTitleArea,
-        shortcutFunctionHeaderArea, shortcutKeyHeaderArea, diagnosticsTextArea;
+        vstProgressBarArea, vstFoundCountArea, vstStatusArea, shortcutFunctionHeaderArea, shortcutKeyHeaderArea,
+        diagnosticsTextArea;
 
     juce::String audioStatusLine{"NO ACTIVE AUDIO DEVICE"};
     juce::String driverStatusLine{"DRIVER IN -- / OUT --"};

@@ -8,12 +8,45 @@ namespace qo::desktop
 DesktopTimelineWorkspace::DesktopTimelineWorkspace (ui::ThemeSettings& themeToUse,
                                                     runtime::ProjectSession& sessionToUse)
     : theme (themeToUse)
+    , session (sessionToUse)
+    , toolbar (themeToUse, view)
     , trackArea (themeToUse, sessionToUse, view)
 {
     theme.addListener (this);
+    addAndMakeVisible (toolbar);
     addAndMakeVisible (trackArea);
 
+    toolbar.onZoomIn = [this] { trackArea.zoomAroundCentre (1.32f); };
+    toolbar.onZoomOut = [this] { trackArea.zoomAroundCentre (0.78f); };
+    toolbar.onEditToolChanged = [this] (TimelineEditTool) { trackArea.handleEditToolChanged(); };
+    trackArea.onViewChanged = [this] { toolbar.repaint(); };
+
     // Each forward skips a target the controller left empty.
+    trackArea.onAudioImportFailed = [this] (const juce::String& message)
+    {
+        if (onAudioImportFailed != nullptr)
+            onAudioImportFailed (message);
+    };
+    trackArea.onOpenInstrumentTrackEditor = [this] (std::uint64_t trackId)
+    {
+        if (onOpenInstrumentTrackEditor != nullptr)
+            onOpenInstrumentTrackEditor (trackId);
+    };
+    trackArea.onOpenMidiClipEditor = [this] (std::uint64_t midiClipId)
+    {
+        if (onOpenMidiClipEditor != nullptr)
+            onOpenMidiClipEditor (midiClipId);
+    };
+    trackArea.onBeginSequencerEdit = [this] (const juce::String& stepName)
+    {
+        if (onBeginSequencerEdit != nullptr)
+            onBeginSequencerEdit (stepName);
+    };
+    trackArea.onCommitSequencerEdit = [this]
+    {
+        if (onCommitSequencerEdit != nullptr)
+            onCommitSequencerEdit();
+    };
     trackArea.onBeginProjectEdit = [this] (const juce::String& stepName)
     {
         if (onBeginProjectEdit != nullptr)
@@ -62,6 +95,21 @@ void DesktopTimelineWorkspace::layoutTrackArea (juce::Rectangle<int> bounds, int
     // (resized); an unchanged pass costs nothing.
     trackArea.setTrackHeaderWidth (trackHeaderWidth);
     trackArea.setBounds (bounds);
+}
+
+void DesktopTimelineWorkspace::layoutToolbar (juce::Rectangle<int> bounds)
+{
+    toolbar.setBounds (bounds);
+}
+
+void DesktopTimelineWorkspace::setSongGridCallbacks (std::function<juce::String()> label,
+                                                     std::function<void (int)> shift,
+                                                     std::function<bool (int)> canShift)
+{
+    toolbar.getSongGridLabel = std::move (label);
+    toolbar.onShiftSongGrid = std::move (shift);
+    toolbar.canShiftSongGrid = std::move (canShift);
+    toolbar.repaint();
 }
 
 void DesktopTimelineWorkspace::setPlayheadHeldAtStart (bool held)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/controller/DesktopTimelineCommandTarget.h"
+#include "desktop/timeline/toolbar/TimelineToolbarStrip.h"
 #include "desktop/timeline/trackarea/TimelineTrackArea.h"
 #include "desktop/timeline/view/TimelineViewState.h"
 #include "ui/theme/ThemeListener.h"
@@ -29,17 +31,27 @@ namespace qo::desktop
     callbacks (empty until installed, skipped while empty); the controller
     lays it out, gives it the engine and answers the callbacks.
 
-    The 42 px bar and 26 px strip above the track area keep the page's fill
-    until the toolbar strip and the ruler take them.
+    The toolbar strip takes the 42 px bar at the top; the 26 px strip below
+    it keeps the page's fill until the ruler takes it.
 
     Message thread only. The theme and the session outlive it.
 */
-class DesktopTimelineWorkspace final : public juce::Component, public ui::ThemeListener
+class DesktopTimelineWorkspace final : public juce::Component,
+                                       public ui::ThemeListener,
+                                       public DesktopTimelineCommandTarget
 {
 public:
     DesktopTimelineWorkspace (ui::ThemeSettings& theme, runtime::ProjectSession& session);
     ~DesktopTimelineWorkspace() override;
 
+    /** A message for the problem overlay. */
+    std::function<void (const juce::String& message)> onAudioImportFailed;
+    /** A double click on an instrument track's header, on a MIDI clip. */
+    std::function<void (std::uint64_t trackId)> onOpenInstrumentTrackEditor;
+    std::function<void (std::uint64_t midiClipId)> onOpenMidiClipEditor;
+    /** Sequencer-state undo steps around the track area's clip edits. */
+    std::function<void (const juce::String& stepName)> onBeginSequencerEdit;
+    std::function<void()> onCommitSequencerEdit;
     /** Project-snapshot undo steps the track area opens and closes. */
     std::function<void (const juce::String& stepName)> onBeginProjectEdit;
     std::function<void()> onCommitProjectEdit;
@@ -60,18 +72,47 @@ public:
         them changed. */
     void layoutTrackArea (juce::Rectangle<int> bounds, int trackHeaderWidth);
 
+    /** The toolbar strip's place in the page (the upper pane's bar). */
+    void layoutToolbar (juce::Rectangle<int> bounds);
+    /** The toolbar's song grid label, shift and can-shift callbacks; then it repaints. */
+    void setSongGridCallbacks (std::function<juce::String()> label, std::function<void (int)> shift,
+                               std::function<bool (int)> canShift);
+
     /** While held, the song playhead shows tick 0. */
     void setPlayheadHeldAtStart (bool held);
 
     TimelineViewState& getViewState() noexcept { return view; }
     TimelineTrackArea& getTrackArea() noexcept { return trackArea; }
+    TimelineToolbarStrip& getToolbarStrip() noexcept { return toolbar; }
 
     void paint (juce::Graphics& g) override;
     void themeChanged() override;
 
+    //==============================================================================
+    // The controller's timeline commands (DesktopTimelineWorkspaceCommands.cpp)
+
+    int getEditTool() const override;
+    void changeEditTool (int tool) override;
+    std::vector<std::uint64_t> getSelectedAudioClipIds() const override;
+    std::optional<std::uint64_t> getBendTargetClipId() const override;
+    bool reverseAudioClip (std::uint64_t clipId) override;
+    int clearTrackFlags (int kind) override;
+    bool copySelection() override;
+    bool pasteClipboard() override;
+    bool canCopySelection() const override;
+    bool canPasteClipboard() const override;
+    bool canDuplicateSelection() const override;
+    bool duplicateSelection() override;
+    bool bounceSelectionToNewTrack() override;
+    bool bounceSelectionInPlace() override;
+    void showAutomationLane (const DesktopAutomationFocusRequest& request) override;
+    void repaintTimeline (bool gridChanged) override;
+
 private:
     ui::ThemeSettings& theme;
+    runtime::ProjectSession& session;
     TimelineViewState view;
+    TimelineToolbarStrip toolbar;
     TimelineTrackArea trackArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopTimelineWorkspace)

@@ -2,9 +2,9 @@
 
 #include "desktop/undo/ProjectSnapshot.h"
 #include "desktop/undo/SequencerChangeNames.h"
-#include "desktop/undo/SequencerStateText.h"
 #include "desktop/workspace/Page.h"
 #include "runtime/ProjectSessionListener.h"
+#include "runtime/SequencerStateText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -153,7 +153,7 @@ private:
     audio::PadAuditionEngine& engine;
     DesktopUndoHistory& history;
     std::shared_ptr<UndoSnapshotRegistry> registry;
-    SequencerStateText sequencerText;
+    runtime::SequencerStateText sequencerText;
 
     Bracket project;
     SharedProjectSnapshot projectBefore;

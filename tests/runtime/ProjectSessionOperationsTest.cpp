@@ -1,6 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectFactory.h"
 #include "project/ProjectFolders.h"
+#include "project/ProjectPackage.h"
 #include "runtime/ProjectSession.h"
 #include "tests/runtime/SessionTestSupport.h"
 
@@ -394,4 +395,73 @@ TEST_F (SessionOperationsTest, AssetsResolveAgainstTheWorkingFolderUntilThePacka
 
     ASSERT_TRUE (package.deleteRecursively());
     EXPECT_EQ (session.getAssetRootDirectory(), session.getSessionDirectory());
+}
+
+TEST_F (SessionOperationsTest, SavingWritesTheEnginesStateHoweverItChanged)
+{
+    // Changes made on the engine behind the session's back: a save that took the text the
+    // project last stored would lose each of them.
+    saveOnce();
+    std::uint64_t pattern = 0;
+
+    const auto otherState = []
+    {
+        qo::audio::PadAuditionEngine other;
+        other.getPatternEngine().createPattern (3, "READ AFRESH");
+        return other.serializeSequencerState();
+    }();
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+
+    const std::vector<Change> changes{
+        {"a pattern", [&] { pattern = engine->getPatternEngine().createPattern (0, "BEAT"); }},
+        {"an event", [&] { engine->getPatternEngine().addEvent (pattern, 0, 96, {}); }},
+        {"a sequence", [&] { engine->getSequenceEngine().renameSequence (1, "VERSE"); }},
+        {"a clip", [&] { engine->addPatternToArrangement (pattern, 384, 384); }},
+        {"the tempo", [&] { engine->setTempoBpm (91.0); }},
+        {"the signature", [&] { engine->setTimeSignature (5, 4); }},
+        {"the playhead", [&] { engine->locateToTick (1920); }},
+        {"the loop", [&] { engine->setSongLoopRange (384, 768); }},
+        {"the playback pattern", [&] { engine->setActivePlaybackPatternId (pattern); }},
+        {"a state read afresh", [&] { ASSERT_TRUE (engine->restoreSequencerState (otherState)); }},
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        change.make();
+
+        const auto outcome = session.saveProject (engine.get());
+        ASSERT_TRUE (outcome.succeeded) << outcome.message;
+
+        const auto written = qo::project::loadProjectPackage (session.getProjectLocation(), "load");
+        ASSERT_TRUE (written.succeeded) << written.message;
+        qo::audio::PadAuditionEngine reader;
+        ASSERT_TRUE (reader.restoreSequencerState (written.project.sequencerStateJson()));
+        EXPECT_EQ (reader.serializeSequencerState(), engine->serializeSequencerState());
+        EXPECT_EQ (session.getProject().sequencerStateJson(), engine->serializeSequencerState());
+    }
+}
+
+TEST_F (SessionOperationsTest, SavingAnUnchangedSequencerWritesTheTextTheProjectHolds)
+{
+    saveOnce();
+    ASSERT_TRUE (session.setTempo (*engine, 97.0));
+    const auto stored = session.getProject().sharedSequencerStateJson();
+    ASSERT_EQ (*stored, engine->serializeSequencerState());
+    ASSERT_TRUE (session.setGroupMix (1, level (-6.0)));
+
+    const auto outcome = session.saveProject (engine.get());
+
+    ASSERT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_EQ (session.getProject().sharedSequencerStateJson(), stored) << "no second serialization of the song";
+    const auto written = qo::project::loadProjectPackage (session.getProjectLocation(), "load");
+    ASSERT_TRUE (written.succeeded) << written.message;
+    qo::audio::PadAuditionEngine reader;
+    ASSERT_TRUE (reader.restoreSequencerState (written.project.sequencerStateJson()));
+    EXPECT_EQ (reader.serializeSequencerState(), *stored);
 }

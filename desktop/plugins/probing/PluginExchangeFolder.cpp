@@ -37,4 +37,12 @@ juce::File PluginExchangeFolder::newFile (const juce::String& prefix) const
     return folder.getChildFile (prefix + juce::Uuid().toString() + ".xml");
 }
 
+std::unique_ptr<juce::XmlElement> PluginExchangeFolder::readResult (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maximumResultBytes)
+        return nullptr;
+
+    return juce::parseXML (file);
+}
+
 } // namespace qo::desktop

@@ -30,6 +30,14 @@ public:
     /** `prefix` + a new UUID + ".xml" inside the folder (nothing is created). */
     juce::File newFile (const juce::String& prefix) const;
 
+    /** Far above what a probe or scan child writes (settings, a few plug-in descriptions, one
+        error text): a larger file came from a plug-in that wrote into it. */
+    static constexpr juce::int64 maximumResultBytes = 1 << 20;
+
+    /** The XML a child left in `file`; nothing when the file is missing, unparsable or above
+        `maximumResultBytes` (such a file is never read into the program). */
+    static std::unique_ptr<juce::XmlElement> readResult (const juce::File& file);
+
     const juce::File& getFolder() const noexcept { return folder; }
 
 private:

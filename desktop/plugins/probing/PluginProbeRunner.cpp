@@ -17,18 +17,6 @@ namespace
         return toJuceString (plugin.displayName());
     }
 
-    /** Far above what a probe child writes (its settings, a few names, one error text): a larger
-        file came from a plug-in that wrote into it, and is never read into the program. */
-    constexpr juce::int64 maximumResultBytes = 1 << 20;
-
-    std::unique_ptr<juce::XmlElement> readResult (const juce::File& file)
-    {
-        if (! file.existsAsFile() || file.getSize() > maximumResultBytes)
-            return nullptr;
-
-        return juce::parseXML (file);
-    }
-
     juce::String failureMessage (const juce::String& status, const juce::String& error, int exitCode)
     {
         auto message = status.isNotEmpty() ? "PLUGIN PROBE FAILED: " + status.toUpperCase()
@@ -101,7 +89,7 @@ ExternalPluginLoadResult runPluginProbe (const domain::ExternalPluginInsertState
         break;
     }
 
-    const auto result = readResult (resultFile);
+    const auto result = PluginExchangeFolder::readResult (resultFile);
 
     if (run.exitCode != 0)
     {

@@ -1,6 +1,7 @@
 #include "desktop/timeline/selection/SelectedTimelineItem.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace qo::desktop
 {
@@ -31,6 +32,18 @@ SelectedTimelineItem::Identity SelectedTimelineItem::identity() const noexcept
     default:
         return {kind, 0, 0, 0};
     }
+}
+
+std::size_t SelectedTimelineItem::IdentityHash::operator() (const Identity& identity) const noexcept
+{
+    const auto& [itemKind, first, second, start] = identity;
+    auto seed = std::hash<std::uint64_t>{}(first);
+    const auto mix = [&seed] (std::uint64_t value)
+    { seed ^= std::hash<std::uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    mix (second);
+    mix (static_cast<std::uint64_t> (start));
+    mix (static_cast<std::uint64_t> (itemKind));
+    return seed;
 }
 
 SelectedTimelineItem SelectedTimelineItem::makeSequenceBlock (std::uint64_t blockId) noexcept

@@ -2,6 +2,7 @@
 
 #include "sequencer/TickRules.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <tuple>
 #include <vector>
@@ -50,6 +51,12 @@ struct SelectedTimelineItem
         that items can be kept in ordered sets by identity. */
     using Identity = std::tuple<std::int32_t, std::uint64_t, std::uint64_t, sequencer::Tick>;
     Identity identity() const noexcept;
+
+    /** Hashes an identity, so thousands of items are found each at once in unordered containers. */
+    struct IdentityHash
+    {
+        std::size_t operator() (const Identity& identity) const noexcept;
+    };
 
     static SelectedTimelineItem makeSequenceBlock (std::uint64_t blockId) noexcept;
     static SelectedTimelineItem makePatternClip (std::uint64_t blockId, std::uint64_t patternId,

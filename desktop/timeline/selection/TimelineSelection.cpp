@@ -1,5 +1,9 @@
 #include "desktop/timeline/selection/TimelineSelection.h"
 
+#include <set>
+#include <tuple>
+#include <unordered_set>
+
 #include <algorithm>
 
 namespace qo::desktop
@@ -67,6 +71,42 @@ bool TimelineSelection::toggle (const SelectedTimelineItem& item)
     auto longer = items;
     longer.push_back (item);
     return set (longer, item);
+}
+
+std::vector<SelectedTimelineItem> effectiveTimelineSelection (const std::vector<SelectedTimelineItem>& items)
+{
+    using Item = SelectedTimelineItem;
+    std::unordered_set<std::uint64_t> blocks;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, sequencer::Tick>> patternClips;
+
+    for (const auto& item : items)
+    {
+        if (item.kind == Item::sequenceBlock)
+            blocks.insert (item.sequenceBlockId);
+        else if (item.kind == Item::patternClip)
+            patternClips.emplace (item.sequenceBlockId, item.patternId, item.startTick);
+    }
+
+    std::vector<SelectedTimelineItem> kept;
+    std::unordered_set<Item::Identity, Item::IdentityHash> seen;
+
+    for (const auto& item : items)
+    {
+        if (item.kind == Item::none || ! seen.insert (item.identity()).second)
+            continue;
+
+        if ((item.kind == Item::patternClip || item.kind == Item::padClip) && item.sequenceBlockId != 0 &&
+            blocks.count (item.sequenceBlockId) > 0)
+            continue;
+
+        if (item.kind == Item::padClip &&
+            patternClips.count ({item.sequenceBlockId, item.patternId, item.startTick}) > 0)
+            continue;
+
+        kept.push_back (item);
+    }
+
+    return kept;
 }
 
 } // namespace qo::desktop

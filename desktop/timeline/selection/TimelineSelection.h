@@ -40,4 +40,9 @@ private:
     SelectedTimelineItem primary;
 };
 
+/** The list without redundant members, in order: no kind 0, no repeats, no pattern or pad clip
+    whose sequence block is listed, no pad clip whose pattern clip is listed. What the
+    selection-wide edits and the move act on. Linear in the list's length. */
+std::vector<SelectedTimelineItem> effectiveTimelineSelection (const std::vector<SelectedTimelineItem>& items);
+
 } // namespace qo::desktop

@@ -37,10 +37,8 @@ TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::Pr
         g.setColour (theme.getColour (ui::ThemeColourRole::timelineTrackListBackground));
         g.fillRect (bounds);
     };
-    interactionOverlay.onPaint = [] (juce::Graphics&, juce::Rectangle<int>)
-    {
-        // Drop previews, the split line and the marquee come with the gestures that make them.
-    };
+    interactionOverlay.onPaint = [this] (juce::Graphics& g, juce::Rectangle<int> bounds)
+    { paintInteractionOverlay (g, bounds); };
 
     theme.addListener (this);
     session.addListener (this);

@@ -2,6 +2,7 @@
 
 #include "audio/mixer/EngineMeterSnapshot.h"
 #include "desktop/settings/TimelineWaveformLodSettings.h"
+#include "desktop/timeline/gestures/TimelineGestureStates.h"
 #include "desktop/timeline/index/TimelineArrangementIndex.h"
 #include "desktop/timeline/painting/AudioClipDisplaySpan.h"
 #include "desktop/timeline/rows/TimelineRow.h"
@@ -41,6 +42,9 @@ class ProjectSession;
 namespace qo::desktop
 {
 
+/** "timeline audio clip" for one, else the count and " timeline audio clips". */
+juce::String audioClipCountText (int count);
+
 /**
     The body of the SONG page: the track list on the left, the 42 px band of
     sequence blocks across the top, and the lanes in which the song's clips
@@ -56,7 +60,10 @@ namespace qo::desktop
     Its files follow its concerns: frame and lifecycle (this header's .cpp),
     rows and the session's announcements, items and hit tests, painting,
     view upkeep (timer, detail level, view changes), the playhead, record
-    arming, and the press that picks an item.
+    arming, the mouse routing, the clip gestures (move, resize, fades, gain),
+    the tools, the clipboard with duplicate and delete, and the audio clip
+    commands. Every edit of the arrangement is one sequencer undo step opened
+    and closed through `onBeginSequencerEdit` and `onCommitSequencerEdit`.
 
     Message thread only. The engine and the session outlive it; the theme and
     the view state too.
@@ -260,11 +267,135 @@ public:
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
     //==============================================================================
-    // Picking (TimelineTrackAreaMouse.cpp)
+    // Editing: requests to the page and the controller (each skipped while empty)
 
-    /** A plain left press with the SELECT tool selects the item under it, or clears the
-        selection where there is none. */
+    /** Opens a sequencer-state undo step under this name; the commit closes it, recorded only
+        when the sequencer state changed. */
+    std::function<void (const juce::String& stepName)> onBeginSequencerEdit;
+    std::function<void()> onCommitSequencerEdit;
+    /** A message for the user's problem overlay (a refused drag out). */
+    std::function<void (const juce::String& message)> onAudioImportFailed;
+    std::function<void (std::uint64_t trackId)> onOpenInstrumentTrackEditor;
+    std::function<void (std::uint64_t midiClipId)> onOpenMidiClipEditor;
+    /** Starts the external drag of the items out of the program; false refuses it. Until the
+        bounce and clip drags exist nothing answers, so every drag out is refused. */
+    std::function<bool (const std::vector<SelectedTimelineItem>& items)> onDragOutRequested;
+
+    //==============================================================================
+    // Mouse routing (TimelineTrackAreaMouse.cpp)
+
     void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseMagnify (const juce::MouseEvent& event, float scaleFactor) override;
+
+    /** Ends every gesture without applying it (the fade and gain engine stamps go to -1000);
+        the undo step a gesture opened stays open. */
+    void cancelInteractions();
+    /** The reaction to the toolbar's tool change: hover mark, DRAW state, cursor, repaint. */
+    void handleEditToolChanged();
+
+    /** The audio or instrument track row whose bottom edge lies within 5 px of a point of the
+        track list (rows from the top; the first wins). */
+    std::optional<TimelineRowResizeHandle> findRowResizeHandle (juce::Point<int> point) const;
+    /** The instrument track row under a point of the lanes. */
+    std::optional<std::pair<std::uint64_t, juce::Rectangle<int>>>
+    findInstrumentTrackRowAt (juce::Point<int> point) const;
+
+    //==============================================================================
+    // Gestures (TimelineTrackAreaGestures.cpp: move, resize, fades, gain; their updates)
+
+    void beginClipMove (const SelectedTimelineItem& pressed, juce::Point<int> press);
+    void updateMoveDrag (juce::Point<int> position, juce::ModifierKeys modifiers);
+    bool applyClipMove (sequencer::Tick tickDelta, int rowDelta);
+    /** 0 none, 1 left, 2 right: the edges of the single selected item. */
+    int findResizeEdge (juce::Point<int> point) const;
+    bool beginClipResize (int edge, juce::ModifierKeys modifiers);
+    void updateEdgeResizeDrag (juce::Point<int> position, juce::ModifierKeys modifiers);
+    bool commitClipResize();
+    /** The row under `point` inside the lanes when it is an audio track's: fade and gain
+        handles are looked for there. */
+    std::optional<TimelineRowHit> findAudioTrackRowAt (juce::Point<int> point) const;
+    std::optional<std::pair<int, SelectedTimelineItem>> findFadeHandle (juce::Point<int> point) const;
+    bool beginFadeDrag (const SelectedTimelineItem& item, int which, int pressX);
+    void updateFadeDrag (int x);
+    std::optional<SelectedTimelineItem> findGainHandle (juce::Point<int> point) const;
+    bool beginGainDrag (const SelectedTimelineItem& item, int pressY);
+    void updateGainDrag (juce::Point<int> position);
+    void updateRowHeightDrag (juce::Point<int> position);
+    void updateMarqueeDrag (juce::Point<int> position);
+    /** A song range drag from its anchor (nothing starts one yet). */
+    void updateRangeSelectionDrag (int x);
+    std::optional<std::pair<sequencer::Tick, sequencer::Tick>>
+    getItemResizeLimits (const SelectedTimelineItem& item) const;
+
+    const TimelineMoveState& getMoveState() const noexcept { return moveState; }
+    const TimelineResizeState& getResizeState() const noexcept { return resizeState; }
+    const TimelineFadeState& getFadeState() const noexcept { return fadeState; }
+    const TimelineGainState& getGainState() const noexcept { return gainState; }
+    const TimelineMarqueeState& getMarqueeState() const noexcept { return marqueeState; }
+    const std::optional<TimelineCutPreview>& getCutPreview() const noexcept { return cutPreview; }
+    bool isGestureActive() const noexcept;
+
+    /** Whether a stretch or bend job runs for the clip: it cannot be moved, resized, split,
+        faded, given gain or dragged out. */
+    bool isAudioClipBusy (std::uint64_t audioClipId) const;
+    /** The pending-jobs entry of a clip (set while its stretch or bend job runs). */
+    void setAudioClipJobPending (std::uint64_t audioClipId, bool pending);
+
+    //==============================================================================
+    // Tools (TimelineTrackAreaTools.cpp: CUT, DRAW, ERASE, marquee, cursor)
+
+    std::optional<TimelineCutPreview> findSplitTarget (juce::Point<int> point, juce::ModifierKeys modifiers) const;
+    bool splitItemAtTick (const SelectedTimelineItem& item, sequencer::Tick tick);
+    void updateCutPreview (juce::Point<int> position, juce::ModifierKeys modifiers);
+    void clearHoverHighlight();
+    void updateMouseCursor (juce::Point<int> position);
+    /** The cursor the area shows now (for tests: the window's own cursor is the platform's). */
+    juce::MouseCursor::StandardCursorType getCurrentCursorType() const noexcept { return cursorType; }
+    const TimelineMidiDrawState& getMidiDrawState() const noexcept { return drawState; }
+
+    //==============================================================================
+    // Selection-wide edits (TimelineTrackAreaClipboard.cpp)
+
+    std::vector<SelectedTimelineItem> getEffectiveSelection() const;
+    bool itemExists (const SelectedTimelineItem& item) const;
+    std::vector<std::uint64_t> padClipsOfPatternClip (const SelectedTimelineItem& item) const;
+    bool hasActionableSelection() const;
+    bool copySelection();
+    bool pasteClipboard();
+    bool duplicateSelectedItems();
+    bool deleteSelectedItems();
+    bool duplicateItemAt (const SelectedTimelineItem& item, sequencer::Tick startTick, SelectedTimelineItem& copy);
+    /** Ends a paste or duplicate: selects the copies (the primary one, else the first), publishes
+        the song and closes the open sequencer edit; false when nothing was placed. */
+    bool finishPlacedCopies (const std::vector<SelectedTimelineItem>& copies, const SelectedTimelineItem& primary);
+    bool canDuplicateSelection() const;
+    /** An engine and a clipboard holding something. */
+    bool canPaste() const noexcept;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Rebuilds the song schedule in place while the transport plays or records, otherwise makes
+        the song the engine's target. */
+    void refreshSongSchedule();
+    /** After an arrangement edit: schedule, store into the project, view notice. */
+    void finishTimelineEdit();
+    /** Whether any group, pad or audio track has MUTE (kind 1) or SOLO (kind 2) on. */
+    bool hasAnyMuteOrSolo (int kind) const;
+
+    //==============================================================================
+    // Clip commands (TimelineTrackAreaCommands.cpp)
+
+    /** HOLD TEMPO of the selected audio clips to the opposite of the clicked one's, as one step;
+        switching it off gives each clip the length its source has at the project tempo. */
+    bool toggleAudioClipHoldTempo (const std::vector<std::uint64_t>& selectedIds, std::uint64_t clickedId);
+    /** REVERSE of the selected audio clips to the opposite of the clicked one's, as one step. */
+    bool toggleAudioClipReverse (const std::vector<std::uint64_t>& selectedIds, std::uint64_t clickedId);
+    /** MUTE (1) or SOLO (2) off on every group, pad and track in one step; the number changed. */
+    int clearAllMutesOrSolos (int kind);
 
     //==============================================================================
     // Playhead (TimelineTrackAreaPlayhead.cpp)
@@ -344,6 +475,74 @@ private:
     TimelineWaveformModels waveformModels;
     TimelineWaveformLodSwitches lodSwitches;
     juce::File waveformProjectLocation;
+
+    struct TimelineClipboardEntry
+    {
+        SelectedTimelineItem item;
+        sequencer::Tick offsetTicks = 0;
+        bool isPrimary = false;
+    };
+
+    // Mouse routing helpers (TimelineTrackAreaMouse.cpp).
+    bool pressOnScrollBars (const juce::MouseEvent& event, juce::Point<int> point);
+    bool pressWithTool (const juce::MouseEvent& event, juce::Point<int> point);
+    void pressOnItemOrSpace (const juce::MouseEvent& event, juce::Point<int> point);
+    void dragScrollBar (juce::Point<int> point);
+    void releaseInTrackList (juce::Point<int> point);
+    void stampInteraction();
+    void setCursorType (juce::MouseCursor::StandardCursorType type);
+
+    // Gesture helpers (TimelineTrackAreaGestures.cpp).
+    std::vector<int> audioRowsWithLane (std::vector<std::uint64_t>* lanes = nullptr) const;
+    int audioRowIndexOfLane (std::uint64_t laneId) const;
+    int audioRowIndexAt (juce::Point<int> point) const;
+    std::optional<std::pair<sequencer::Tick, sequencer::Tick>>
+    padClipContentExtent (const sequencer::PadClip& clip) const;
+    void finishMove (juce::Point<int> position, juce::ModifierKeys modifiers);
+    void finishResize (juce::Point<int> position, juce::ModifierKeys modifiers);
+    void finishFadeDrag (int x);
+    void finishGainDrag (juce::Point<int> position);
+    /** Hands a fade or gain drag's preview to the engine's published clip when it lags behind
+        and the last hand-over is at least a thirtieth of a second old, so the change is heard
+        while the pointer moves; the arrangement still changes only on release. */
+    void sendLiveClipSoundToEngine (double nowMilliseconds);
+    /** Gives the published clip back the values of the press after a drag that was heard
+        live but ends without an edit (refused or cancelled). */
+    void restoreLiveClipSound();
+
+    // Tool helpers (TimelineTrackAreaTools.cpp).
+    void pressCut (juce::Point<int> point, juce::ModifierKeys modifiers);
+    void beginMidiClipDraw (juce::Point<int> point);
+    void updateMidiClipDraw (juce::Point<int> point);
+    void commitMidiClipDraw();
+    void pressErase (juce::Point<int> point);
+    void beginMarqueeSelection (juce::Point<int> point, bool additive);
+    void commitMarqueeSelection();
+    void updateEditModeCursor (juce::Point<int> position);
+    void paintInteractionOverlay (juce::Graphics& g, juce::Rectangle<int> bounds);
+
+    TimelineMoveState moveState;
+    TimelineResizeState resizeState;
+    TimelineFadeState fadeState;
+    TimelineGainState gainState;
+    TimelineMarqueeState marqueeState;
+    TimelineScrollDragState scrollDrag;
+    TimelineRowResizeState rowResize;
+    TimelineMidiDrawState drawState;
+    std::optional<TimelineCutPreview> cutPreview;
+    std::optional<SelectedTimelineItem> pendingShiftPress;
+    bool dragOutStarted = false;
+    std::optional<SelectedTimelineItem> deferredCtrlPress;
+    bool headerControlMark = false;
+    bool rangeSelectionActive = false;
+    sequencer::Tick rangeAnchor = 0;
+    sequencer::Tick rangeStart = 0;
+    sequencer::Tick rangeEnd = 0;
+    juce::Point<int> pressPosition;
+    std::set<std::uint64_t> pendingAudioJobs;
+    std::vector<TimelineClipboardEntry> clipboard;
+    bool clipboardValid = false;
+    juce::MouseCursor::StandardCursorType cursorType = juce::MouseCursor::NormalCursor;
 
     /** Time stamps (ms) of the last zoom or scroll and of the last interaction; -1 for none. */
     double lastViewChangeMs = -1.0;

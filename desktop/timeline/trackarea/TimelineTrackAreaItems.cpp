@@ -67,6 +67,15 @@ TimelineTrackArea::getItemTickRange (const SelectedTimelineItem& item) const
     if (engine == nullptr)
         return std::nullopt;
 
+    // The previews of a resize and a move in progress; the arrangement changes on release.
+    if (resizeState.isActive() && item.isSameItem (resizeState.item) &&
+        resizeState.currentStart < resizeState.currentEnd)
+        return std::pair (resizeState.currentStart, resizeState.currentEnd);
+
+    if (moveState.active && moveState.tickDelta != 0)
+        if (const auto* entry = moveState.find (item); entry != nullptr && entry->length > 0)
+            return std::pair (entry->start + moveState.tickDelta, entry->start + moveState.tickDelta + entry->length);
+
     const auto& items = getArrangementIndex();
     const auto span = [] (sequencer::Tick start, sequencer::Tick length)
     { return std::pair (start, sequencer::saturatingAddTicks (start, length)); };
@@ -200,7 +209,10 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::getItemBounds (const Sele
         if (! row.has_value())
             return std::nullopt;
 
-        return audioClipBounds (view, barTicks, getLanesViewport(), *row, getAudioClipDisplaySpan (*clip));
+        auto shown = getAudioClipDisplaySpan (*clip);
+        shown.startTick = range->first;
+        shown.lengthTicks = length;
+        return audioClipBounds (view, barTicks, getLanesViewport(), *row, shown);
     }
 
     // The other kinds lie on one row over their tick range.

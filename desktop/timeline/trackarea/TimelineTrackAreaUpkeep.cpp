@@ -84,6 +84,9 @@ bool TimelineTrackArea::processPendingWaveformModelRequests (double nowMilliseco
 void TimelineTrackArea::upkeepTick (double nowMilliseconds)
 {
     const auto modelsArrived = processPendingWaveformModelRequests (nowMilliseconds);
+    // A fade or gain preview held back by the hand-over interval reaches the engine once the
+    // pointer rests.
+    sendLiveClipSoundToEngine (nowMilliseconds);
 
     const auto playing = engine != nullptr && engine->isPlaying();
     const auto lastActivity = std::max (lastViewChangeMs, lastInteractionMs);

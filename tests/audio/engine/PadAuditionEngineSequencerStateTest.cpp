@@ -1,10 +1,13 @@
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "sequencer/JsonDocumentText.h"
 #include "tests/audio/support/PreparedEngineTest.h"
+#include "tests/support/TestFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -516,6 +519,111 @@ TEST (PadAuditionEngineSequencerStateTest, WriteRestoreWriteGivesTheSameText)
     {
         SCOPED_TRACE (key);
         EXPECT_EQ (juce::JSON::toString (restored[key]), juce::JSON::toString (original[key]));
+    }
+}
+
+TEST (PadAuditionEngineSequencerStateTest, TheStateTextIsTheLayoutOfTheStateTree)
+{
+    // The text is written without the tree; every byte must still be the tree's layout, which
+    // is what every earlier save stored and every undo step compares.
+    const auto fixture = [] (const char* path)
+    {
+        return [path] (PadAuditionEngine& engine)
+        {
+            const auto text = test::readFixtureText (path);
+            ASSERT_FALSE (text.empty()) << path;
+            ASSERT_TRUE (engine.restoreSequencerState (text)) << path;
+        };
+    };
+
+    const auto everyKind = [] (PadAuditionEngine& engine)
+    {
+        ASSERT_TRUE (engine.restoreSequencerState (
+            R"({"version":2,"SongName":"Caf\u00e9 \"Nord\" \\ \t \ud83c\udfb5 end","PatternEngine":{},"SequenceEngine":{},
+                "Arrangement":{}})"));
+
+        auto& patterns = engine.getPatternEngine();
+        const auto beat = patterns.createPattern (1, "BEAT \"A\" \u00fc\u2603 \x01\x7f");
+        ASSERT_NE (patterns.addEvent (beat, 16, 0, {}), 0u);
+        ASSERT_NE (patterns.addEvent (beat, 17, 48, {127, 0, 96, 30, -100, 64}), 0u);
+        ASSERT_NE (patterns.addEvent (beat, 16, 700, {1, 127, 300, -30, 100, 0}), 0u);
+        const auto empty = patterns.createPattern (3, "");
+        ASSERT_TRUE (patterns.setPadPhraseProbability (empty, 48, 30));
+
+        auto& sequences = engine.getSequenceEngine();
+        ASSERT_TRUE (sequences.renameSequence (1, "INTRO / \u00c9T\u00c9"));
+        ASSERT_TRUE (sequences.setSequenceTempo (1, 97.35));
+        ASSERT_TRUE (sequences.addPatternSlot (patterns, 1, 1, beat, 0));
+        ASSERT_TRUE (sequences.addPatternSlot (patterns, 1, 3, empty, 384));
+        sequences.createSequence ("EMPTY");
+
+        auto& arrangement = engine.getArrangement();
+        ASSERT_NE (arrangement.placeSequence (patterns, sequences, 1, 768), 0u);
+        ASSERT_NE (engine.addPatternToArrangement (beat, 4608, 768), 0u);
+        ASSERT_TRUE (arrangement.setSongTimelineGrid (3));
+
+        sequencer::ArrangementAudioAsset bare;
+        bare.audioAssetId = 7;
+        bare.sourceLengthSamples = 44100;
+        bare.sourceSampleRate = 44100.0;
+        bare.numChannels = 1;
+        ASSERT_TRUE (arrangement.addAudioAsset (bare));
+        auto stored = bare;
+        stored.audioAssetId = 8;
+        stored.sourceSampleRate = 47999.99;
+        stored.numChannels = 2;
+        stored.asset.assetId = "loop-1";
+        stored.asset.packageRelativeAssetPath = "assets/loop \"1\".wav";
+        stored.asset.displayName = "Loop \u00e9";
+        stored.asset.fileExtension = "wav";
+        stored.asset.contentHash = "abc123";
+        ASSERT_TRUE (arrangement.addAudioAsset (stored));
+
+        const auto lane = arrangement.addAudioLane (41, true);
+        const auto clip = arrangement.addAudioClip (lane, 8, 384, 768, 10, 20000);
+        ASSERT_NE (clip, 0u);
+        ASSERT_TRUE (arrangement.setAudioClipGainDb (clip, -3.3f));
+        ASSERT_TRUE (arrangement.setAudioClipReverse (clip, true));
+        ASSERT_TRUE (arrangement.setAudioClipFades (clip, 12, 24));
+        ASSERT_NE (arrangement.addAudioClip (arrangement.addAudioLane (42, false), 7, 0, 96, 0, 4410), 0u);
+
+        const auto midi = arrangement.addMidiClip (41, 96, 768);
+        ASSERT_NE (midi, 0u);
+        ASSERT_NE (arrangement.addMidiNote (midi, 96, 48, 60, 100), 0u);
+        ASSERT_NE (arrangement.addMidiNote (midi, 192, 24, 127, 1), 0u);
+        ASSERT_NE (arrangement.addMidiClip (42, 1536, 384), 0u);
+
+        engine.setTempoBpm (133.7);
+        ASSERT_TRUE (engine.setTimeSignature (7, 8));
+        engine.locateToTick (1234);
+        engine.setSongLoopRange (96, 9000);
+        engine.setSongLoopEnabled (true);
+        ASSERT_TRUE (engine.setActivePlaybackPatternId (beat));
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (PadAuditionEngine&)> make;
+    };
+
+    const Case cases[] = {
+        {"a new engine", [] (PadAuditionEngine&) {}},
+        {"the populated engine", [] (PadAuditionEngine& engine) { populate (engine); }},
+        {"every kind of item and text", everyKind},
+        {"the first stored version", fixture ("audio/fixtures/sequencer-state-1.json")},
+        {"the second stored version", fixture ("audio/fixtures/sequencer-state-2.json")},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PadAuditionEngine engine{PadAuditionEngineOptions{0, 0}};
+        c.make (engine);
+
+        const auto tree = engine.writeSequencerState();
+        EXPECT_EQ (engine.serializeSequencerState(), sequencer::writeJsonText (tree, false, 15));
+        EXPECT_EQ (engine.serializeSequencerState(), juce::JSON::toString (tree, false, 15).toStdString());
     }
 }
 

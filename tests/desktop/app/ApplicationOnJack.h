@@ -207,8 +207,11 @@ public:
         const auto cell = places.padCell (0);
         const auto before = takeScreenshot (cell + places.window.getPosition());
 
-        if (! before.has_value() || ! clickAt (windowId, {10, places.menuBarHeight / 2}) ||
-            ! pressKeys ({"Down", "Down", "Down", "Right", "Return"}))
+        // Each key waits for the menu to show the one before: on a busy machine a key pressed
+        // before the menu opened would reach the window instead.
+        if (! before.has_value() ||
+            walkMenuBar (windowId, places.window, places.menuBarHeight, {"Down", "Down", "Down", "Right", "Return"})
+                .isNotEmpty())
             return false;
 
         return waitForScreen (cell + places.window.getPosition(),

@@ -24,7 +24,8 @@ TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryO
 {
     // The content sits below the window's menu bar; the controller lays it out as the layout
     // function says: the pads page in the lower pane (its 14 px side margin is the page's
-    // background), the SONG page's fill in the upper pane's bar above its track area.
+    // background), the SONG page's toolbar strip on the upper pane's bar above its track area
+    // (its fill between the tool buttons and the grid and zoom controls).
     const auto painted = waitForWindowShowing (
         [this] (juce::Rectangle<int> shown, const Screenshot& shot) -> juce::String
         {
@@ -36,7 +37,7 @@ TEST_F (RealApplicationWindow, TheLowerWorkspaceFillsTheLowerPaneAndViewHistoryO
             const auto upper = player.getPosition() + layout.upperBarArea.getCentre();
 
             if (shot.at (lower.x, lower.y) == themeColour (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground) &&
-                shot.at (upper.x, upper.y) == themeColour (qo::ui::ThemeColourRole::timelineBackground))
+                shot.at (upper.x, upper.y) == themeColour (qo::ui::ThemeColourRole::timelineToolbarBackground))
                 return {};
 
             return "lower " + shot.at (lower.x, lower.y).toString() + " upper " + shot.at (upper.x, upper.y).toString();

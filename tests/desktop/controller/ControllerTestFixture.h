@@ -50,6 +50,7 @@ struct ControllerFixture : ::testing::Test
         services.openMidiOutput = openMidiOutput;
         services.makeSystemAudioCapture = makeSystemAudioCapture;
         services.pluginHost = pluginHostOptions;
+        services.keyboardKeyState = keyboardKeyState;
 #ifdef QO_STUDIO_EXECUTABLE
         // The plug-in host's probe child is the application, not this test program.
         if (services.pluginHost.childExecutable == juce::File())
@@ -105,6 +106,8 @@ struct ControllerFixture : ::testing::Test
     std::function<std::unique_ptr<MidiOutputPort> (const juce::String&)> openMidiOutput;
     /** The system audio capture; the platform's when unset. */
     std::function<std::unique_ptr<audio::SystemAudioCapture>()> makeSystemAudioCapture;
+    /** The keys the keyboard window's poll finds down; JUCE's reading when unset. */
+    std::function<bool (int keyCode)> keyboardKeyState;
     std::unique_ptr<DesktopPlayerComponent> player;
 };
 

@@ -1,11 +1,16 @@
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
+#include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/chrome/MidiMonitorText.h"
+#include "desktop/keyboard/DesktopKeyboardModal.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/support/UiEvents.h"
+#include "ui/pads/PadMode.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 #include <thread>
 
 // MIDI input through the real controller: messages pushed from a thread of the test reach the
@@ -302,4 +307,50 @@ TEST_F (ControllerMidi, ThePadsMidiOutputChoicesAreThePlatformsOutputsAskedAfres
     EXPECT_EQ (listed[0].identifier, "out-b");
     EXPECT_EQ (listed[0].name, "Synth B");
     EXPECT_EQ (listed[1].identifier, "out-a");
+}
+
+TEST_F (ControllerMidi, TheKeyboardWindowShowsFromTheViewMenuAndTheModeBarAndPlaysThePadsPage)
+{
+    std::set<int> keysDown;
+    keyboardKeyState = [&keysDown] (int code) { return keysDown.contains (code); };
+    openWithSynth();
+    player->setBounds (0, 0, 1280, 800);
+    auto& c = controller();
+    auto* keyboard = c.getKeyboardModal();
+    ASSERT_NE (keyboard, nullptr);
+    EXPECT_FALSE (keyboard->isVisible());
+    auto& bar = c.getModeBar();
+    EXPECT_TRUE (bar.getUtilityButton (0).isVisible()) << "the mode bar's KEYBOARD shows";
+
+    ASSERT_NE (player->getMenuCommands().toggleKeyboardWindow, nullptr) << "View > Keyboard";
+    player->getMenuCommands().toggleKeyboardWindow();
+    EXPECT_TRUE (keyboard->isVisible());
+    EXPECT_TRUE (bar.isToggleOn (0));
+    EXPECT_EQ (keyboard->getBounds(), c.getLocalBounds().withSizeKeepingCentre (620, 218));
+
+    // Q, polled as held and then let go, presses and releases pad A1 in PADS mode.
+    keysDown.insert ('Q');
+    keyboard->pollKeys();
+    keysDown.clear();
+    keyboard->pollKeys();
+    EXPECT_EQ (sent->take(), (std::vector<Note>{on (40), off (40)}));
+
+    // In NOTES mode the arrows move the window's own octave.
+    pads().setPadMode (static_cast<int> (qo::ui::PadMode::notes));
+    keyboard->refreshModeState();
+    EXPECT_TRUE (keyboard->canShift (1));
+    EXPECT_EQ (keyboard->getCentreLabel(), "OCTAVE C3");
+
+    // The window stays inside the player when it shrinks.
+    player->setBounds (0, 0, 700, 400);
+    EXPECT_TRUE (c.getLocalBounds().contains (keyboard->getBounds()));
+
+    // Its close button hides it and the mode bar's toggle follows; the toggle shows it again.
+    qo::test::click (keyboard->getCloseButton());
+    EXPECT_FALSE (keyboard->isVisible());
+    EXPECT_FALSE (bar.isToggleOn (0));
+    qo::test::click (bar.getUtilityButton (0));
+    EXPECT_TRUE (keyboard->isVisible());
+    qo::test::click (bar.getUtilityButton (0));
+    EXPECT_FALSE (keyboard->isVisible());
 }

@@ -116,8 +116,11 @@ TEST_F (ControllerPadsStrips, ThePadsPageAutomatesItsControlsOnTheSelectedPad)
     EXPECT_FALSE (pads.hasAutomation ("PITCH"));
     pads.onEditAutomation (" pitch ");
     EXPECT_TRUE (pads.hasAutomation ("PITCH"));
-    // Nothing learns MIDI in the controller yet, so the page offers no MAP MIDI.
-    EXPECT_FALSE (pads.canMapMidi ("PITCH"));
+    // The controller learns MIDI, so the page offers MAP MIDI, which arms a learn for the pad.
+    EXPECT_TRUE (pads.canMapMidi ("PITCH"));
+    pads.onMapMidi ("PITCH");
+    ASSERT_TRUE (c.getMidiMappedControl().getPendingTarget().has_value());
+    EXPECT_EQ (c.getMidiMappedControl().getPendingTarget()->parameterId, "pad.pitch");
     pads.onRemoveAutomation ("PITCH");
 
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames(),

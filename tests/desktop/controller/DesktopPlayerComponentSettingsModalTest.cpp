@@ -186,3 +186,34 @@ TEST_F (ControllerSettingsModal, TheImportFormatAndTheStemsKeyAreStepsOfTheirOwn
     EXPECT_EQ (controller().getAiStemsLicenseKey(), "my-key");
     EXPECT_EQ (modal().getStemsStatusText(), "LALAL.AI key saved. Use TEST KEY or MINUTES LEFT to verify it.");
 }
+
+TEST_F (ControllerSettingsModal, InvertPadsUndoneFromTheEditMenuFlipsEveryPadsPageBackAndRedoTicksTheRow)
+{
+    player->getMenuCommands().openPreferences();
+    modal().setActivePage (5);
+    qo::test::click (modal().invertPadsRow);
+    ASSERT_EQ (topLeftPad(), 12);
+
+    ASSERT_NE (player->getMenuCommands().undo, nullptr);
+    player->getMenuCommands().undo();
+    EXPECT_FALSE (modal().invertPadsRow.isOn());
+    EXPECT_EQ (topLeftPad(), 0);
+
+    player->getMenuCommands().redo();
+    EXPECT_TRUE (modal().invertPadsRow.isOn());
+    EXPECT_EQ (topLeftPad(), 12);
+}
+
+TEST_F (ControllerSettingsModal, ABlockSizeTheDeviceRoundsIsRecordedAsTakenAndWithoutADeviceNothingIs)
+{
+    player->getMenuCommands().openPreferences();
+    modal().setActivePage (2);
+    ASSERT_NE (modal().host.onDeviceBlockSizeChosen, nullptr);
+    EXPECT_EQ (modal().host.onDeviceBlockSizeChosen (300), "");
+    EXPECT_EQ (steps(), std::vector<juce::String>{"Change BLOCK SIZE to 256 SAMPLES"});
+
+    deviceManager->type (0).unplug ("Speakers");
+    deviceManager->sendSynchronousChangeMessage();
+    EXPECT_NE (modal().host.onDeviceBlockSizeChosen (1024), "");
+    EXPECT_EQ (steps().size(), 1u) << "no device: no step";
+}

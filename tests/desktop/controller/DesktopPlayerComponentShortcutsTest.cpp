@@ -1,5 +1,6 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/controller/TimelineStandIn.h"
@@ -167,7 +168,9 @@ TEST_F (ControllerShortcuts, StoredTextsAreLoadedAtStartAndShownByTheMenu)
 TEST_F (ControllerShortcuts, ChoosingTheActiveToolAgainCallsNoToolChange)
 {
     open();
-    EXPECT_FALSE (press (plain ('2'))) << "no timeline: the tool keys are not used";
+    EXPECT_TRUE (press (plain ('2'))) << "the SONG page is the timeline the tool keys reach";
+    ASSERT_NE (controller().findTimelineWorkspace(), nullptr);
+    EXPECT_EQ (controller().findTimelineWorkspace()->getEditTool(), 1);
 
     auto& timeline = addTimeline();
 
@@ -197,6 +200,31 @@ TEST_F (ControllerShortcuts, ReverseTakesTheSelectedBendTargetElseTheLowestSelec
     EXPECT_FALSE (controller().reverseSelectedTimelineAudioClip());
 
     EXPECT_EQ (timeline.reversed, (std::vector<std::uint64_t>{4, 7, 4}));
+}
+
+TEST_F (ControllerShortcuts, TheEditMenusCopyAndPasteReachWhicheverTimelineIsInItsSlotAndRefreshTheMenu)
+{
+    open();
+    auto& commands = player->getMenuCommands();
+    auto& timeline = addTimeline();
+    auto refreshes = 0;
+    player->onCommandStateChanged = [&refreshes] { ++refreshes; };
+
+    EXPECT_FALSE (commands.canCopyTimelineSelection());
+    EXPECT_FALSE (commands.canPasteTimelineClipboard());
+    EXPECT_FALSE (commands.canDuplicateTimelineSelection());
+    EXPECT_FALSE (commands.canReverseTimelineAudioClip());
+
+    timeline.selected = {4};
+    EXPECT_TRUE (commands.canCopyTimelineSelection());
+    EXPECT_TRUE (commands.canDuplicateTimelineSelection());
+    EXPECT_TRUE (commands.canReverseTimelineAudioClip());
+    commands.copyTimelineSelection();
+    EXPECT_TRUE (commands.canPasteTimelineClipboard());
+    commands.pasteTimelineClipboard();
+    EXPECT_EQ (timeline.copies, 1);
+    EXPECT_EQ (timeline.pastes, 1);
+    EXPECT_EQ (refreshes, 2) << "each command refreshes the menu's enabled states";
 }
 
 TEST_F (ControllerShortcuts, ClearingMutesOrSolosRepaintsOnlyWhenATrackChanged)

@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "tests/support/RepaintRecorder.h"
+#include "tests/support/UiEvents.h"
 
 // The controller's SONG page: built after the header into the timeline slot with the engine,
 // its track area on the upper pane's body, the waveform detail switches reaching it, and the
@@ -79,4 +80,41 @@ TEST_F (ControllerTimeline, ASequencerEditOfTheSessionShowsOnTheTimeline)
     ASSERT_EQ (area.getRows().size(), 1u);
     EXPECT_EQ (area.getRows()[0].title, "GROUP A");
     EXPECT_EQ (area.getRows()[0].subtitle, "1 PAD TRACKS");
+}
+
+TEST_F (ControllerTimeline, TheToolbarStepsTheGridAndTheEditMenuCopiesAndPastesAsNamedSteps)
+{
+    open();
+    auto& c = controller();
+    auto* page = c.findTimelineWorkspace();
+    ASSERT_NE (page, nullptr);
+    const auto window = qo::desktop::computeDesktopPlayerLayout (c.getLocalBounds(), 0.5f, false, false).window;
+    auto& strip = page->getToolbarStrip();
+    EXPECT_EQ (strip.getBounds(), window.upperBarArea - window.upperPaneArea.getPosition());
+
+    // The grid "-" from 1/2 steps to BAR as one project step.
+    ASSERT_TRUE (engine().getArrangement().setSongTimelineGrid (2));
+    ASSERT_NE (strip.getSongGridLabel, nullptr);
+    EXPECT_EQ (strip.getSongGridLabel(), "1/2");
+    qo::test::clickAt (strip, strip.getLayout().gridDown.getCentre().toFloat());
+    EXPECT_EQ (engine().getArrangement().songTimelineGrid(), 1);
+    ASSERT_FALSE (c.getUndoHistory().getUndoStepNames().empty());
+    EXPECT_EQ (c.getUndoHistory().getUndoStepNames().back(), "Change SONG GRID to BAR");
+
+    // Copy and Paste of the Edit menu follow the selection and the clipboard; the paste is a
+    // sequencer step of the controller's history.
+    auto& commands = player->getMenuCommands();
+    ASSERT_NE (commands.canCopyTimelineSelection, nullptr);
+    EXPECT_FALSE (commands.canCopyTimelineSelection());
+    EXPECT_FALSE (commands.canPasteTimelineClipboard());
+    const auto clip = engine().getArrangement().addMidiClip (999, 768, 384);
+    session().commitSequencerEdit (engine(), false);
+    page->getTrackArea().selectItems ({qo::desktop::SelectedTimelineItem::makeMidiClip (768, clip)});
+    EXPECT_TRUE (commands.canCopyTimelineSelection());
+    EXPECT_TRUE (commands.canDuplicateTimelineSelection());
+    commands.copyTimelineSelection();
+    EXPECT_TRUE (commands.canPasteTimelineClipboard());
+    commands.pasteTimelineClipboard();
+    EXPECT_EQ (engine().getArrangement().midiClipCount(), 2);
+    EXPECT_EQ (c.getUndoHistory().getUndoStepNames().back(), "Paste timeline clip");
 }

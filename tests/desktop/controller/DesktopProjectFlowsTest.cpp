@@ -14,9 +14,10 @@ struct TestChoosers final : DesktopFileChoosers
 {
     struct Log
     {
-        int loadLaunches = 0, exportLaunches = 0, audioLaunches = 0;
-        juce::File exportInitialFile;
-        std::function<void (juce::File)> pendingLoad, pendingExport, pendingAudio;
+        int loadLaunches = 0, exportLaunches = 0, audioLaunches = 0, folderLaunches = 0;
+        juce::File exportInitialFile, folderInitialFile;
+        juce::String folderTitle;
+        std::function<void (juce::File)> pendingLoad, pendingExport, pendingAudio, pendingFolder;
     };
 
     explicit TestChoosers (std::shared_ptr<Log> logToUse)
@@ -28,6 +29,15 @@ struct TestChoosers final : DesktopFileChoosers
     {
         ++log->loadLaunches;
         log->pendingLoad = std::move (onChosen);
+    }
+
+    void chooseFolder (const juce::String& title, const juce::File& initial,
+                       std::function<void (juce::File)> onChosen) override
+    {
+        ++log->folderLaunches;
+        log->folderTitle = title;
+        log->folderInitialFile = initial;
+        log->pendingFolder = std::move (onChosen);
     }
 
     void chooseExportDestination (const juce::File& initial, std::function<void (juce::File)> onChosen) override
@@ -42,6 +52,9 @@ struct TestChoosers final : DesktopFileChoosers
         ++log->audioLaunches;
         log->pendingAudio = std::move (onChosen);
     }
+
+    void chooseMidiMappingPresetToLoad (std::function<void (juce::File)>) override {}
+    void chooseMidiMappingPresetSaveTarget (const juce::File&, std::function<void (juce::File)>) override {}
 
     std::shared_ptr<Log> log;
 };

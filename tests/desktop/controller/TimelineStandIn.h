@@ -34,6 +34,20 @@ struct TimelineStandIn final : juce::Component, DesktopTimelineCommandTarget
         return std::exchange (flagged, 0);
     }
 
+    bool copySelection() override
+    {
+        ++copies;
+        clipboardFilled = clipboardFilled || ! selected.empty();
+        return ! selected.empty();
+    }
+    bool pasteClipboard() override
+    {
+        pastes += clipboardFilled ? 1 : 0;
+        return clipboardFilled;
+    }
+    bool canCopySelection() const override { return ! selected.empty(); }
+    bool canPasteClipboard() const override { return clipboardFilled; }
+    bool canDuplicateSelection() const override { return ! selected.empty(); }
     bool duplicateSelection() override { return ! selected.empty(); }
     bool bounceSelectionToNewTrack() override { return false; }
     bool bounceSelectionInPlace() override { return false; }
@@ -46,6 +60,8 @@ struct TimelineStandIn final : juce::Component, DesktopTimelineCommandTarget
     std::optional<std::uint64_t> bendTarget;
     std::vector<std::uint64_t> reversed;
     int mutedTracks = 0, soloTracks = 0, repaints = 0, gridRepaints = 0;
+    bool clipboardFilled = false;
+    int copies = 0, pastes = 0;
     std::vector<DesktopAutomationFocusRequest> focused;
 };
 

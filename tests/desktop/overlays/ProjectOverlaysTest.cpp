@@ -217,3 +217,20 @@ TEST (ProblemOverlay, ShowsTheMessageUntilOkOrEscape)
     EXPECT_TRUE (qo::test::pressKey (overlay, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (overlay.isVisible());
 }
+
+TEST (ProblemOverlay, EmptyTextsShowTheDefaultsAndReturnClosesLikeOk)
+{
+    qo::ui::ThemeSettings theme;
+    DesktopProblemOverlay overlay (theme);
+    overlay.setBounds (0, 0, 300, 400);
+
+    overlay.showProblem ({}, {}, {});
+    EXPECT_EQ (overlay.getShownTitle(), "QO STUDIO");
+    EXPECT_EQ (overlay.getShownHeading(), "Operation failed");
+    EXPECT_EQ (overlay.getMessage(), "The operation could not be completed.");
+    EXPECT_EQ (overlay.getOkButton().getWidth(), 112);
+
+    EXPECT_TRUE (qo::test::pressKey (overlay, juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_FALSE (qo::test::pressKey (overlay, juce::KeyPress ('a')));
+}

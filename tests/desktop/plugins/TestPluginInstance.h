@@ -29,6 +29,10 @@
                                a note is held; records the notes it received
         "Test Synth 2 In"      the synth with 2 inputs it cannot drop
         "Test Synth 4 In"      the synth with 4 inputs it cannot drop
+        "Test Editor ..."      as Test Gain, with an editor (see createEditor)
+        "Test Params"          as Test Gain, with two parameters its own editor would move:
+                               "gain" (Gain) and "preset" (Preset, 0..2)
+        "Test Unnamed"         as Test Gain, with one parameter of no name
 
     Every instance reports to one `TestPluginLedger` (message thread, except
     the processing records).
@@ -95,6 +99,19 @@ public:
         , ledger (ledgerToUse)
         , kind (descriptionToUse.name)
     {
+        if (kind == "Test Params")
+        {
+            addHostedParameter (
+                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID ("gain", 1), "Gain", 0.0f, 1.0f, 1.0f));
+            addHostedParameter (
+                std::make_unique<juce::AudioParameterInt> (juce::ParameterID ("preset", 1), "Preset", 0, 2, 0));
+        }
+        else if (kind == "Test Unnamed")
+        {
+            addHostedParameter (
+                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID ("x", 1), "", 0.0f, 1.0f, 0.0f));
+        }
+
         ledger.events.push_back ("create " + kind.toStdString());
         ledger.latest = this;
         ledger.live.push_back (this);
@@ -173,8 +190,24 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return isSynth(); }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // "Test Editor Throws": createEditor throws; "Test Editor 0x0": an editor of no size;
+    // "Test Editor 240x200": an editor of that size; the others have none.
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        if (kind == "Test Editor Throws")
+            throw std::runtime_error ("test editor refused");
+
+        if (kind == "Test Editor 0x0" || kind == "Test Editor 240x200")
+        {
+            auto editor = std::make_unique<juce::GenericAudioProcessorEditor> (*this);
+            editor->setResizeLimits (0, 0, 4096, 4096);
+            editor->setSize (kind.endsWith ("0x0") ? 0 : 240, kind.endsWith ("0x0") ? 0 : 200);
+            return editor.release();
+        }
+
+        return nullptr;
+    }
+    bool hasEditor() const override { return kind.startsWith ("Test Editor"); }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}

@@ -69,11 +69,15 @@ TEST (SettingsDropdownButton, ItsMenuMarkIsClearedOnDismissalAndAMenuDismissedAf
     window.addToDesktop (0);
     window.setVisible (true);
 
+    qo::ui::DropdownMenuItem rate;
+    rate.id = 1;
+    rate.text = "44100 HZ";
+
     const auto show = [&]
     {
         dropdown->menuOpened();
         overlay.showSimpleMenu (
-            *dropdown, {{1, "44100 HZ"}}, [] (int) {}, {}, SettingsDropdownButton::makeMenuDismissCallback (*dropdown));
+            *dropdown, {rate}, [] (int) {}, {}, SettingsDropdownButton::makeMenuDismissCallback (*dropdown));
     };
 
     show();

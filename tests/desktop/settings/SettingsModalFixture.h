@@ -23,8 +23,8 @@ namespace qo::desktop::test
 struct SettingsModalFixture : ::testing::Test
 {
     explicit SettingsModalFixture (
-        std::vector<qo::test::FakeDeviceDescription> devices = {qo::test::outputDevice ("Speakers")})
-        : devices ({std::move (devices)})
+        std::vector<qo::test::FakeDeviceDescription> descriptions = {qo::test::outputDevice ("Speakers")})
+        : devices ({std::move (descriptions)})
     {
         coordinator.initialise (0, 2, true);
         modal = std::make_unique<SettingsModal> (

@@ -195,11 +195,11 @@ TEST_F (SettingsModalFrame, AControlWhoseTargetIsMissingStaysHiddenInItsPlace)
     EXPECT_FALSE (modal->sortButton.isVisible());
     EXPECT_TRUE (modal->audioRefreshButton.isVisible());
 
-    // The MIDI page's menus and the scan belong to later parts.
+    // The MIDI page's menus are the modal's own; the scan belongs to a later part.
     modal->menuOverlay = &overlay;
     modal->setActivePage (4);
-    EXPECT_FALSE (modal->midiInputDropdown.isVisible());
-    EXPECT_FALSE (modal->getMidiMappingListViewport().isVisible()) << "no rows: it would tell of no mappings";
+    EXPECT_TRUE (modal->midiInputDropdown.isVisible());
+    EXPECT_TRUE (modal->getMidiMappingListViewport().isVisible()) << "its empty text tells of no mappings";
     EXPECT_TRUE (modal->midiRefreshButton.isVisible());
     modal->setActivePage (6);
     EXPECT_FALSE (modal->scanButton.isVisible());

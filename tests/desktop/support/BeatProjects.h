@@ -88,7 +88,9 @@ struct BeatProjectWriter
             tones.push_back (writePadBeatToneWav (name, padBeatTones[static_cast<std::size_t> (pad.tone)], sampleRate));
 
             if (std::find (loadedPads.begin(), loadedPads.end(), pad.pad) != loadedPads.end())
+            {
                 EXPECT_TRUE (session.loadAudioFileIntoPad (pad.pad, tones.back(), nullptr, {}, false).ok);
+            }
         }
     }
 

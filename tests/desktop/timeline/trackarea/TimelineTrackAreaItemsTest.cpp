@@ -217,10 +217,13 @@ TEST_F (TimelineTrackAreaItems, APlainPressSelectsTheItemUnderItAndAPressOnNothi
         bool keeps;
     };
     const Case cases[] = {
-        {"the right button", {250, 90}, juce::ModifierKeys::rightButtonModifier, true},
-        {"SHIFT", {600, 90}, left.withFlags (juce::ModifierKeys::shiftModifier), true},
-        {"CTRL", {600, 90}, left.withFlags (juce::ModifierKeys::ctrlModifier), true},
-        {"the vertical scroll bar", {990, 200}, left, true},
+        {"the right button on a selected item", {250, 90}, juce::ModifierKeys::rightButtonModifier, true},
+        {"SHIFT on empty lanes (an additive marquee)",
+         {600, 90},
+         left.withFlags (juce::ModifierKeys::shiftModifier),
+         true},
+        {"CTRL on empty lanes (a marquee)", {600, 90}, left.withFlags (juce::ModifierKeys::ctrlModifier), false},
+        {"the vertical strip without a thumb (the rows fit)", {990, 200}, left, false},
         {"the horizontal scroll bar", {600, 393}, left, true},
         {"empty lanes", {600, 90}, left, false},
     };
@@ -236,7 +239,8 @@ TEST_F (TimelineTrackAreaItems, APlainPressSelectsTheItemUnderItAndAPressOnNothi
     area.selectItems ({midiClip});
     view.editTool = qo::desktop::TimelineEditTool::draw;
     qo::test::pressAt (area, {350.0f, 60.0f});
-    EXPECT_TRUE (area.getSelection().getPrimary().isSameItem (midiClip)) << "another tool's press is that tool's";
+    EXPECT_TRUE (area.getSelection().isEmpty()) << "DRAW off an instrument track's row only clears the selection";
+    EXPECT_EQ (engine.getArrangement().midiClipCount(), 1);
 }
 
 TEST_F (TimelineTrackAreaItems, AnUnchangedSongIsPaintedWithoutRebuildingItsIndex)

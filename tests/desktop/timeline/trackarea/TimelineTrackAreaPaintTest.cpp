@@ -103,7 +103,9 @@ TEST_F (TimelineTrackAreaPaint, EachClipIsPaintedInsideItsBoundsOnItsRowAsTheRow
             top += row.height;
 
             if (body.contains (title))
+            {
                 EXPECT_GT (qo::test::inkPixels (image, title, ink, 40), 0) << row.title;
+            }
         }
 
         EXPECT_EQ (qo::test::inkPixels (image, area.getRegions().corner,

@@ -84,7 +84,9 @@ TEST (TimelineViewState, ScrollingNearTheEndGrowsTheTimelineBy50BarsUntilSixBars
         EXPECT_EQ (view.barCount, test.expectedBars);
 
         if (test.lanesWidth > 0)
+        {
             EXPECT_GT (view.barCount - (test.lanesWidth + view.scrollX) / 88, 6);
+        }
 
         EXPECT_LE (view.scrollX, std::max (view.barCount * 88 - test.lanesWidth, 0));
     }

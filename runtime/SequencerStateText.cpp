@@ -1,6 +1,6 @@
-#include "desktop/undo/SequencerStateText.h"
+#include "runtime/SequencerStateText.h"
 
-namespace qo::desktop
+namespace qo::runtime
 {
 
 std::shared_ptr<const std::string> SequencerStateText::of (const audio::PadAuditionEngine& engine)
@@ -39,4 +39,4 @@ void SequencerStateText::projectReplaced (const std::shared_ptr<const std::strin
     invalidate();
 }
 
-} // namespace qo::desktop
+} // namespace qo::runtime

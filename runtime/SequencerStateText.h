@@ -7,23 +7,25 @@
 #include <optional>
 #include <string>
 
-namespace qo::desktop
+namespace qo::runtime
 {
 
 /**
     The engine's serialized sequencer state, serialized again only when the
-    engine's sequencer state may have changed: the three stores' revisions
-    and every other value the text holds (tempo, signature, playhead, loop,
-    playback choice, song name) are compared with those of the last text. An
-    edit of the project that leaves the sequencer alone then costs no
-    serialization of a large song, which takes tens of milliseconds.
+    engine's sequencer state may have changed: the three stores' identities
+    and revisions and every other value the text holds (tempo, signature,
+    playhead, loop, playback choice, song name) are compared with those of
+    the last text. An edit of the project that leaves the sequencer alone, or
+    a save after one, then costs no serialization of a large song, which
+    takes tens of milliseconds to seconds.
 
-    A store replaced wholesale (a load or an undo restores it) may count its
-    revisions again from an earlier value, so whoever sees the session announce
-    a replaced project calls `projectReplaced` and a sequencer change
-    `sequencerStateAnnounced`. The session stores a fresh text of the engine's
-    state in the project right before it announces a sequencer change; that
-    text is taken as it is, so the change costs no second serialization.
+    A store replaced wholesale (a load or an undo reads a new one) takes a new
+    identity, so its text is never taken for an earlier store's. The session
+    stores a fresh text of the engine's state in the project right before it
+    announces a sequencer change; whoever sees the announcement may take that
+    text as it is (`sequencerStateAnnounced`), so the change costs no second
+    serialization, and calls `projectReplaced` when the session replaced its
+    project, whose text was stored before the engine took its state.
 
     Message thread only, like the engine's stores.
 */
@@ -52,4 +54,4 @@ private:
     const std::string* projectTextSeen = nullptr;
 };
 
-} // namespace qo::desktop
+} // namespace qo::runtime

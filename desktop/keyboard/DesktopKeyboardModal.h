@@ -1,0 +1,143 @@
+#pragma once
+
+#include "desktop/keyboard/DesktopKeyboardModalLayout.h"
+#include "ui/theme/ThemeListener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+namespace qo::ui
+{
+class ThemeSettings;
+}
+
+namespace qo::desktop
+{
+
+/**
+    KEYBOARD: a small floating window that plays 17 semitones (C up to the E
+    of the next octave) from the keys Q 2 W 3 E R 5 T 6 Y 7 U I 9 O 0 P and
+    from the mouse, with TAB SUSTAIN, LEFT and RIGHT and a centre label
+    saying what the arrows move (the window's own octave in NOTES mode, the
+    slice page in SLICES, the chord octave in CHORDS; nothing in LEVELS and
+    PADS).
+
+    It owns no MIDI: every strike and release leaves through `onNote` (note,
+    key index, down), one note-on per key until its note-off, which carries
+    the note stored at the note-on however the octave moved since. The keys
+    are read by a 60 Hz poll of the physical key state (`isKeyDown`, JUCE's
+    by default: on X11 what JUCE saw delivered to its own windows), so a key
+    plays whichever component has the focus; `keyPressed` only consumes
+    them. The owner shows and hides it; hiding and destruction end every
+    note.
+
+    Message thread only; the theme outlives it.
+*/
+class DesktopKeyboardModal final : public juce::Component, private ui::ThemeListener, private juce::Timer
+{
+public:
+    /** The cross of the header; "Close". */
+    class HeaderCloseButton final : public juce::Button, private ui::ThemeListener
+    {
+    public:
+        explicit HeaderCloseButton (ui::ThemeSettings& theme);
+        ~HeaderCloseButton() override;
+
+    private:
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
+        void themeChanged() override { repaint(); }
+
+        ui::ThemeSettings& theme;
+    };
+
+    static constexpr int pollHz = 60;
+    static constexpr int firstWidth = 620;
+    static constexpr int firstHeight = 218;
+    static constexpr int headerHeight = 44;
+
+    explicit DesktopKeyboardModal (ui::ThemeSettings& theme);
+    ~DesktopKeyboardModal() override;
+
+    std::function<void (int note, size_t keyIndex, bool isDown)> onNote;
+    std::function<void()> onClose;
+    std::function<bool()> isNotesMode, isSlicesMode, isLevelsMode, isChordsMode;
+    std::function<int()> getSlicePage, getChordOctave;
+    std::function<bool (int direction)> canStepSlicePage, stepSlicePage, canShiftChordOctave, shiftChordOctave;
+    /** The key poll's reading of one key (a JUCE key code); JUCE's physical state by default. */
+    std::function<bool (int keyCode)> isKeyDown;
+
+    //==============================================================================
+    // The owner's operations
+
+    /** The owner's local bounds: where the window must stay. */
+    void setArea (juce::Rectangle<int> area) { ownerArea = area; }
+    /** 620 x 218 centred when it has no size yet, kept inside, visible and in front with the
+        focus, the poll started, the mode state refreshed. */
+    void show();
+    /** Only when visible: the poll stopped, every note ended, sustain and Tab cleared, hidden. */
+    void hide();
+    /** At most the area's size, moved to lie inside it. */
+    void keepWithinArea();
+
+    //==============================================================================
+    /** From the keyboard (`fromMouse` false) or the mouse; indices above 16 ignored. */
+    void pressKey (int keyIndex, bool fromMouse);
+    void releaseKey (int keyIndex, bool fromMouse);
+    void setSustain (bool shouldSustain);
+    /** Note-offs for every sounding key, then every key flag cleared. */
+    void releaseAllNotes();
+    /** The arrows: NOTES moves the octave (-4..3), CHORDS the chord octave, SLICES the page. */
+    bool canShift (int direction) const;
+    void shift (int direction);
+    /** The mode queries asked again; the octave back to 0 when NOTES ends. */
+    void refreshModeState();
+    /** One poll of the keys, as the timer runs it. */
+    void pollKeys();
+
+    int noteForKey (int keyIndex) const;
+    juce::String getCentreLabel() const;
+    bool isSustainOn() const noexcept { return sustain; }
+    bool isKeySounding (int keyIndex) const;
+    int getOctaveOffset() const noexcept { return octaveOffset; }
+    HeaderCloseButton& getCloseButton() noexcept { return closeButton; }
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusLost (FocusChangeType cause) override;
+    void resized() override;
+
+private:
+    /** Indices of the two hold arrays. */
+    static constexpr size_t keyboard = 0, mouse = 1;
+
+    void themeChanged() override { repaint(); }
+    void timerCallback() override { pollKeys(); }
+    void stopKey (int keyIndex);
+    void endSustainedKeys();
+    void endAndHide();
+    bool keyDown (int keyCode) const;
+    void repaintKey (int keyIndex);
+    int keyAt (juce::Point<int> point) const;
+
+    ui::ThemeSettings& theme;
+    HeaderCloseButton closeButton;
+    juce::ComponentDragger dragger;
+    juce::Rectangle<int> ownerArea, titleArea;
+
+    std::array<std::array<bool, keyboardModalKeyCount>, 2> held{};
+    std::array<bool, keyboardModalKeyCount> sounding{}, sustained{};
+    std::array<int, keyboardModalKeyCount> sentNote{};
+    int mouseKey = -1;
+    int octaveOffset = 0, slicePage = 1, chordOctave = 0;
+    bool notesMode = false, slicesMode = false, levelsMode = false, chordsMode = false, sustain = false;
+    bool tabDown = false, leftDown = false, rightDown = false, draggingHeader = false;
+
+    JUCE_DECLARE_NON_COPYABLE (DesktopKeyboardModal)
+};
+
+} // namespace qo::desktop

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "desktop/app/DesktopMenuBar.h"
+
+#include <functional>
+
+namespace qo::desktop
+{
+
+class DesktopTimelineCommandTarget;
+
+/** The controller's own timeline commands the Edit menu runs: the tool choice, Duplicate and
+    Reverse (each also a shortcut, so the controller keeps them). */
+struct DesktopTimelineControllerCommands
+{
+    std::function<void (int tool)> selectTool;
+    std::function<void()> duplicate;
+    std::function<void()> reverse;
+};
+
+/** Fills the Edit menu's timeline items (tools, Copy, Paste, Duplicate, Reverse) and their
+    enabled states. Copy and Paste go to the timeline `findTimeline` answers (nothing without one)
+    and then call `notifyCommandState`, so the menu follows the clipboard. Message thread. */
+void fillTimelineMenuCommands (DesktopMenuCommands& commands,
+                               std::function<DesktopTimelineCommandTarget*()> findTimeline,
+                               std::function<void()> notifyCommandState, DesktopTimelineControllerCommands controller);
+
+} // namespace qo::desktop

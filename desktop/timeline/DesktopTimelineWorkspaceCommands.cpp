@@ -1,0 +1,117 @@
+#include "desktop/timeline/DesktopTimelineWorkspace.h"
+
+#include <algorithm>
+
+namespace qo::desktop
+{
+
+// The controller's timeline commands on the page: tools, the selection's clipboard, duplicate
+// and reverse, the clearing of mutes and solos, automation focus and repaints. Bounces come
+// with their own part: until then they do nothing and their keys stay unused. Message thread.
+
+int DesktopTimelineWorkspace::getEditTool() const
+{
+    return static_cast<int> (view.editTool);
+}
+
+void DesktopTimelineWorkspace::changeEditTool (int tool)
+{
+    if (tool < 0 || tool > static_cast<int> (TimelineEditTool::draw) || tool == getEditTool())
+        return;
+
+    // As a click on the tool's button does.
+    toolbar.selectTool (static_cast<TimelineEditTool> (tool));
+    repaint();
+}
+
+std::vector<std::uint64_t> DesktopTimelineWorkspace::getSelectedAudioClipIds() const
+{
+    std::vector<std::uint64_t> ids;
+
+    for (const auto& item : trackArea.getSelection().getItems())
+        if (item.kind == SelectedTimelineItem::audioClip)
+            ids.push_back (item.audioClipId);
+
+    return ids;
+}
+
+std::optional<std::uint64_t> DesktopTimelineWorkspace::getBendTargetClipId() const
+{
+    return std::nullopt;
+}
+
+bool DesktopTimelineWorkspace::reverseAudioClip (std::uint64_t clipId)
+{
+    return trackArea.toggleAudioClipReverse ({clipId}, clipId);
+}
+
+int DesktopTimelineWorkspace::clearTrackFlags (int kind)
+{
+    return trackArea.clearAllMutesOrSolos (kind);
+}
+
+bool DesktopTimelineWorkspace::copySelection()
+{
+    return trackArea.copySelection();
+}
+
+bool DesktopTimelineWorkspace::pasteClipboard()
+{
+    return trackArea.pasteClipboard();
+}
+
+bool DesktopTimelineWorkspace::canPasteClipboard() const
+{
+    return trackArea.canPaste();
+}
+
+bool DesktopTimelineWorkspace::canCopySelection() const
+{
+    return trackArea.hasActionableSelection();
+}
+
+bool DesktopTimelineWorkspace::canDuplicateSelection() const
+{
+    return trackArea.canDuplicateSelection();
+}
+
+bool DesktopTimelineWorkspace::duplicateSelection()
+{
+    return trackArea.duplicateSelectedItems();
+}
+
+bool DesktopTimelineWorkspace::bounceSelectionToNewTrack()
+{
+    return false;
+}
+
+bool DesktopTimelineWorkspace::bounceSelectionInPlace()
+{
+    return false;
+}
+
+void DesktopTimelineWorkspace::showAutomationLane (const DesktopAutomationFocusRequest& request)
+{
+    if (request.kind == 0 || request.parameterId.empty())
+        return;
+
+    if (! view.showAutomation)
+    {
+        trackArea.cancelInteractions();
+        view.showAutomation = true;
+    }
+
+    trackArea.repaint();
+    repaint();
+}
+
+void DesktopTimelineWorkspace::repaintTimeline (bool gridChanged)
+{
+    if (gridChanged)
+        toolbar.repaint();
+
+    trackArea.repaint();
+    repaint();
+}
+
+} // namespace qo::desktop

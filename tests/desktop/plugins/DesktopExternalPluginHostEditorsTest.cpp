@@ -1,0 +1,170 @@
+#include "tests/desktop/plugins/InProcessPluginHost.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/UiEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace qo::desktop::test
+{
+namespace
+{
+    using qo::test::LogCapture;
+
+    ExternalPluginLoadResult show (
+        InProcessPluginHost& host, const std::string& id, const juce::String& kind,
+        std::function<bool (bool)> onBypass = [] (bool) { return true; })
+    {
+        return host->showEditorForInsert (id, testPlugin (kind), false, std::move (onBypass), [] { return true; });
+    }
+
+    TEST (DesktopExternalPluginHostEditors, AWindowOpensAtTheEditorsSizePlusTheStripAndIsReused)
+    {
+        InProcessPluginHost host;
+        LogCapture log ("QO Studio VST runtime: ");
+
+        EXPECT_EQ (show (host, "a", "Test Editor 240x200"), (ExternalPluginLoadResult{true, "PLUGIN WINDOW READY"}));
+        auto* window = host.impl().findEditorWindow ("a");
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getWidth(), 240);
+        EXPECT_EQ (window->getHeight(), 244);
+        EXPECT_TRUE (window->isVisible());
+
+        log.clear();
+        EXPECT_TRUE (show (host, "a", "Test Editor 240x200").loaded);
+        EXPECT_EQ (host.impl().findEditorWindow ("a"), window);
+        EXPECT_EQ (log.countStartingWith ("QO Studio VST runtime: editor reuse effect=a"), 1);
+        EXPECT_EQ (log.countStartingWith ("QO Studio VST runtime: prepare begin"), 0);
+    }
+
+    TEST (DesktopExternalPluginHostEditors, EditorsOfNoSizeOrNoneGetTheFallbacks)
+    {
+        InProcessPluginHost host;
+
+        for (const auto* kind : {"Test Editor 0x0", "Test Editor Throws", "Test Gain"})
+        {
+            ASSERT_TRUE (show (host, kind, kind).loaded) << kind;
+            auto* window = host.impl().findEditorWindow (kind);
+            ASSERT_NE (window, nullptr) << kind;
+            ASSERT_NE (window->getContent()->getEditor(), nullptr) << kind; // the generic editor
+
+            if (juce::String (kind) == "Test Editor 0x0")
+                EXPECT_EQ (window->getBounds().getWidth() * 1000 + window->getHeight(), 720 * 1000 + 464);
+        }
+    }
+
+    TEST (DesktopExternalPluginHostEditors, OpeningAnotherClosesTheUnpinnedWindowsUnlessHeld)
+    {
+        InProcessPluginHost host;
+        ASSERT_TRUE (show (host, "a", "Test Editor 240x200").loaded);
+        ASSERT_TRUE (show (host, "b", "Test Editor 240x200").loaded);
+        EXPECT_EQ (host.impl().findEditorWindow ("a"), nullptr);
+
+        host.impl().findEditorWindow ("b")->setPinned (true);
+        ASSERT_TRUE (show (host, "c", "Test Editor 240x200").loaded);
+        EXPECT_NE (host.impl().findEditorWindow ("b"), nullptr);
+
+        host->raiseEditorWindowsTemporarily();
+        ASSERT_TRUE (show (host, "d", "Test Editor 240x200").loaded);
+        EXPECT_NE (host.impl().findEditorWindow ("c"), nullptr);
+
+        host.now += 8001.0;
+        host.impl().runTimerTick();
+        EXPECT_FALSE (host.impl().findEditorWindow ("c")->isRaised());
+        ASSERT_TRUE (show (host, "a", "Test Editor 240x200").loaded);
+        EXPECT_EQ (host.impl().findEditorWindow ("c"), nullptr);
+        EXPECT_EQ (host.impl().findEditorWindow ("d"), nullptr);
+        EXPECT_EQ (host.impl().getEditorWindowCount(), 2);
+    }
+
+    TEST (DesktopExternalPluginHostEditors, CloseHidesAtOnceAndDestroysOnTheNextTick)
+    {
+        InProcessPluginHost host;
+        LogCapture log ("QO Studio VST runtime: ");
+        ASSERT_TRUE (show (host, "a", "Test Editor 240x200").loaded);
+        auto* window = host.impl().findEditorWindow ("a");
+
+        window->closeButtonPressed();
+        EXPECT_FALSE (window->isVisible());
+        EXPECT_EQ (log.countStartingWith ("QO Studio VST runtime: editor window close pending-destroy effect=a"), 1);
+
+        auto buffer = filledBuffer (2, 64, 0.5f);
+        host->processInsert (0, 0, "a", buffer);
+        EXPECT_EQ (buffer.getSample (0, 0), 0.5f); // passed through while the window waits
+
+        host.impl().runTimerTick();
+        EXPECT_EQ (log.countStartingWith ("QO Studio VST runtime: process skipped editor-lifecycle effect=a"), 1);
+        EXPECT_EQ (host.impl().findEditorWindow ("a"), nullptr);
+        EXPECT_EQ (log.countStartingWith ("QO Studio VST runtime: editor window close destroy begin effect=a"), 1);
+        EXPECT_EQ (log.countStartingWith ("QO Studio VST runtime: editor window close destroy done effect=a"), 1);
+    }
+
+    TEST (PluginEditorWindow, InstrumentWindowsHaveNoBypassAndARefusedBypassKeepsTheToggle)
+    {
+        InProcessPluginHost host;
+        ASSERT_TRUE (
+            host->showEditorForInstrument ("pad-instrument:x", testPlugin ("Test Editor 240x200"), [] { return true; })
+                .loaded);
+        auto* instrument = host.impl().findEditorWindow ("pad-instrument:x")->getContent();
+        EXPECT_FALSE (instrument->getBypassToggle().isVisible());
+        EXPECT_EQ (instrument->getWidth() - instrument->getTitleArea().getWidth(), 150.0f);
+
+        // A window wide enough for the title beside BYPASS and PIN (720, the fallback width).
+        ASSERT_TRUE (show (host, "a", "Test Editor 0x0", [] (bool) { return false; }).loaded);
+        auto* content = host.impl().findEditorWindow ("a")->getContent();
+        EXPECT_EQ (content->getWidth() - content->getTitleArea().getWidth(), 260.0f);
+        qo::test::click (content->getBypassToggle());
+        EXPECT_FALSE (content->getBypassToggle().isOn());
+    }
+
+    TEST (PluginEditorWindow, ShiftSpaceIsAnOrdinaryKeyAndTheGripClamps)
+    {
+        InProcessPluginHost host;
+        std::vector<juce::KeyPress> forwarded;
+        host->setOnKeyPressed (
+            [&forwarded] (const juce::KeyPress& key)
+            {
+                forwarded.push_back (key);
+                return true;
+            });
+        auto spaces = 0;
+        ASSERT_TRUE (host->showEditorForInsert ("a", testPlugin ("Test Editor 240x200"), false, {},
+                                                [&spaces] { return ++spaces > 0; })
+                         .loaded);
+        auto* content = host.impl().findEditorWindow ("a")->getContent();
+
+        content->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
+        content->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' '));
+        EXPECT_EQ (spaces, 1);
+        ASSERT_EQ (forwarded.size(), 1u);
+        EXPECT_TRUE (forwarded[0].getModifiers().isShiftDown());
+
+        using Handle = PluginEditorWindow::Content::ResizeHandle;
+        const juce::Rectangle<int> start (10, 20, 500, 400);
+        EXPECT_EQ (Handle::resizedBounds (start, -1000, -1000), juce::Rectangle<int> (10, 20, 360, 264));
+        EXPECT_EQ (Handle::resizedBounds (start, 9000, 9000), juce::Rectangle<int> (10, 20, 4096, 4096));
+    }
+
+    TEST (PluginEditorWindow, PinIsAStepThatFailsOnceTheWindowIsDestroyed)
+    {
+        InProcessPluginHost host;
+        std::vector<std::pair<std::unique_ptr<juce::UndoableAction>, juce::String>> steps;
+        host->setParameterUndoRecorder ([&steps] (std::unique_ptr<juce::UndoableAction> action, juce::String name)
+                                        { steps.emplace_back (std::move (action), name); });
+        ASSERT_TRUE (show (host, "a", "Test Editor 240x200").loaded);
+        auto* window = host.impl().findEditorWindow ("a");
+
+        qo::test::click (window->getContent()->getPinToggle());
+        ASSERT_EQ (steps.size(), 1u);
+        EXPECT_EQ (steps[0].second, "Change PIN to ON for TEST EDITOR 240X200 insert");
+        auto& pin = *steps[0].first;
+        EXPECT_TRUE (pin.perform());
+        EXPECT_TRUE (pin.undo());
+        EXPECT_FALSE (window->isPinned());
+        EXPECT_TRUE (pin.perform());
+        EXPECT_TRUE (window->isPinned());
+
+        host->releaseAll();
+        EXPECT_FALSE (pin.undo());
+    }
+} // namespace
+} // namespace qo::desktop::test
