@@ -61,16 +61,8 @@ void QOStudioDesktopApplication::initialise (const juce::String& commandLine)
 
     desktopStarted = true;
 
-    // Installed first so that a TERM during start-up still ends in a clean shutdown. A signal
-    // ends the application without the window's "Leave QO Studio?" question: whoever sent it
-    // (a session manager logging out, a terminal's Ctrl+C) cannot answer it, and a process
-    // left waiting for a click would be killed without the clean shutdown.
-    signalHandling = std::make_unique<qo::desktop::DesktopSignalHandling> (
-        [this]
-        {
-            juce::Logger::writeToLog ("QO Studio: quit requested by a signal");
-            quit();
-        });
+    // Installed first so that a TERM during start-up still ends in a clean shutdown.
+    signalHandling = std::make_unique<qo::desktop::DesktopSignalHandling> ([this] { systemRequestedQuit(); });
 
     diagnostics.start ({applicationName, applicationVersion, buildVersion, commandLine});
 
