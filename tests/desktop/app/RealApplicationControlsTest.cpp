@@ -264,6 +264,8 @@ TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatThe
     EXPECT_TRUE (application->waitForFileContaining (package.getChildFile ("project.json"), "Typed Name"))
         << "the typed name did not reach the field: no package at " << package.getFullPathName();
 
+    // Saved, nothing is left unsaved: a termination request quits at once, as the window's
+    // close would, through the clean shutdown.
     ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
-    EXPECT_TRUE (application->waitForExit().has_value());
+    EXPECT_EQ (application->waitForExit(), std::optional<int> (0));
 }
