@@ -1,5 +1,7 @@
 #include "sequencer/Sequence.h"
 
+#include "sequencer/TempoTolerance.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -17,13 +19,12 @@ bool isDefaultSequence (const Sequence& sequence)
 {
     constexpr int defaultBars = 2;
     constexpr double defaultTempoBpm = 120.0;
-    constexpr double tempoTolerance = 0.001;
 
     const auto name = juce::String::fromUTF8 (sequence.name.c_str()).trim();
     const auto number = sequence.sequenceNumber == 0 ? 1 : static_cast<int> (sequence.sequenceNumber);
 
     return (name.isEmpty() || name == juce::String (defaultSequenceName (number))) && sequence.bars == defaultBars &&
-           std::abs (sequence.tempoBpm - defaultTempoBpm) <= tempoTolerance && sequence.signatureNumerator == 4 &&
+           tempoWithinTolerance (sequence.tempoBpm, defaultTempoBpm) && sequence.signatureNumerator == 4 &&
            sequence.signatureDenominator == 4 && sequence.patternSlots.empty();
 }
 

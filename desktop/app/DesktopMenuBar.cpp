@@ -1,5 +1,7 @@
 #include "desktop/app/DesktopMenuBar.h"
 
+#include "desktop/app/WebPageOpener.h"
+
 #include "desktop/settings/ShortcutCommands.h"
 #include "desktop/update/UpdateCheckDesktopUpdater.h"
 
@@ -59,7 +61,17 @@ DesktopMenuBar::DesktopMenuBar (DesktopMenuCommands& commandsToUse, std::functio
         else
             juce::JUCEApplicationBase::quit();
     };
-    openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    openUrl = [this] (const juce::URL& url)
+    {
+        const auto address = url.toString (false);
+        openWebPage (address,
+                     [this, weakAlive = std::weak_ptr<bool> (alive), address] (bool opened)
+                     {
+                         if (! opened && weakAlive.lock() != nullptr && commands.showProblem != nullptr)
+                             commands.showProblem (noBrowserHeading, "No web browser could open the guide. Open " +
+                                                                         address + " in a web browser.");
+                     });
+    };
     rebuild();
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace qo::desktop
@@ -47,6 +48,8 @@ struct DesktopMenuCommands
     /** Whether that page exists; an empty query offers none. */
     std::function<bool (int pageIndex)> canShowWorkspacePage;
     std::function<void (const juce::File& project)> loadProjectFile;
+    /** Shows a problem (heading, message) over the window, e.g. a user guide no browser opened. */
+    std::function<void (const juce::String& heading, const juce::String& message)> showProblem;
 };
 
 /**
@@ -115,8 +118,11 @@ public:
     /** How "Exit" ends the application; tests replace it. By default the
         running application's quit request, else a plain quit. */
     std::function<void()> requestQuit;
-    /** How a user guide opens; by default the system's web browser. */
+    /** How a user guide opens; by default the system's web browser (`openWebPage`), and when
+        there is none the controller's `showProblem` names the address to open. */
     std::function<void (const juce::URL&)> openUrl;
+
+    static constexpr const char* noBrowserHeading = "No web browser";
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
@@ -136,6 +142,8 @@ private:
     std::function<DesktopUpdater*()> findUpdater;
     std::vector<DesktopRecentProjectEntry> recentProjects;
     bool projectCommandsEnabledAtRebuild = false;
+    /** Lets a browser check that ends after this menu bar is gone do nothing. */
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     std::map<juce::String, juce::String> shortcutTexts;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopMenuBar)

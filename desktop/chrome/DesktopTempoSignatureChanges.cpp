@@ -5,6 +5,7 @@
 #include "desktop/chrome/TempoSignatureText.h"
 #include "desktop/undo/DesktopUndoHistory.h"
 #include "runtime/ProjectSession.h"
+#include "sequencer/TempoTolerance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ void DesktopTempoSignatureChanges::finishTempoChange()
     tempoChangePending = false;
     const auto tempo = engine.getTempoBpm();
 
-    if (std::abs (tempo - tempoBeforeChange) <= unchangedTempoTolerance)
+    if (sequencer::tempoWithinTolerance (tempo, tempoBeforeChange))
     {
         transactions.cancelProjectEdit();
         return;

@@ -46,9 +46,6 @@ class DesktopUndoHistory;
 class DesktopTempoSignatureChanges final
 {
 public:
-    /** A tempo gesture that moved the tempo by no more than this records nothing. */
-    static constexpr double unchangedTempoTolerance = 0.001;
-
     using StretchCallback = std::function<void (runtime::TimelineAudioStretchCompletion)>;
     /** Asks for one clip's audio to fill (start, length) ticks at the engine's tempo; returns
         the session's outcome status (0 when a job started, which then calls back once). */

@@ -31,8 +31,7 @@ namespace
 
         void chooseAudioFile (std::function<void (juce::File)> onChosen) override
         {
-            const auto wildcard = audio::getSharedAudioFormatManager().getWildcardForAllFormats();
-            launch (std::make_unique<juce::FileChooser> (audioFileTitle, juce::File(), wildcard),
+            launch (std::make_unique<juce::FileChooser> (audioFileTitle, juce::File(), audioFilePatterns()),
                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                     std::move (onChosen));
         }
@@ -86,6 +85,11 @@ namespace
         std::unique_ptr<juce::FileChooser> active;
     };
 } // namespace
+
+juce::String DesktopFileChoosers::audioFilePatterns()
+{
+    return audio::supportedAudioFileWildcard();
+}
 
 std::unique_ptr<DesktopFileChoosers> makeNativeFileChoosers()
 {

@@ -47,6 +47,10 @@ public:
     static constexpr const char* presetSaveTitle = "Save MIDI mapping preset";
     static constexpr const char* presetSavePatterns = "*.qomidimap";
     static constexpr const char* vstScanLocationTitle = "Choose VST scan location";
+
+    /** The patterns of "Choose audio file": every format the import reads, those decoded by
+        FFmpeg (".m4a", ".oga") included, not only JUCE's own readers. */
+    static juce::String audioFilePatterns();
 };
 
 /** The native choosers (`juce::FileChooser`, launched asynchronously; a new one replaces the

@@ -57,6 +57,8 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.getRecentProjects = [&flows] { return flows.listRecentProjects(); };
     menuCommands.loadProjectFile = [&flows] (const juce::File& file) { flows.beginLoadProjectFromLocation (file, {}); };
     menuCommands.openPreferences = [this] { impl->openPreferences(); };
+    menuCommands.showProblem = [this] (const juce::String& heading, const juce::String& message)
+    { impl->showProblemOverlay ("Help", heading, message); };
     fillTimelineMenuCommands (
         menuCommands, [this] { return impl->findTimelineCommands(); },
         [this]

@@ -1,6 +1,6 @@
 #include "desktop/live/CommandButton.h"
 
-#include "desktop/live/FittedText.h"
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -53,9 +53,9 @@ void DesktopLiveWorkspace::CommandButton::paintButton (juce::Graphics& g, bool h
     g.fillRect (bounds.withTop (bounds.getBottom() - bar));
 
     g.setColour (active ? selectedText : theme.getColour (ThemeColourRole::groupSelectorText));
-    drawFittedTextCentred (g, getButtonText(),
-                           {bounds.getX() + 2, bounds.getY(), std::max (0, bounds.getWidth() - 4), bounds.getHeight()},
-                           ui::makeUiFont (getWidth() > 45 ? 9.8f : 8.8f, juce::Font::bold), 0.76f);
+    ui::drawFittedTextCentred (
+        g, getButtonText(), {bounds.getX() + 2, bounds.getY(), std::max (0, bounds.getWidth() - 4), bounds.getHeight()},
+        ui::makeUiFont (getWidth() > 45 ? 9.8f : 8.8f, juce::Font::bold), 0.76f);
 }
 
 } // namespace qo::desktop

@@ -3,9 +3,9 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/live/CommandButton.h"
 #include "desktop/live/EffectSelectionModal.h"
-#include "desktop/live/FittedText.h"
 #include "desktop/live/LivePad.h"
 #include "desktop/live/MixKnob.h"
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -287,7 +287,7 @@ void DesktopLiveWorkspace::paint (juce::Graphics& g)
     if (! mixLabelBounds.isEmpty() && g.clipRegionIntersects (mixLabelBounds))
     {
         g.setColour (theme.getColour (ThemeColourRole::desktopWorkspaceSectionHeading));
-        drawFittedTextCentred (g, "MIX", mixLabelBounds, ui::makeUiFont (10.0f, juce::Font::bold), 0.82f);
+        ui::drawFittedTextCentred (g, "MIX", mixLabelBounds, ui::makeUiFont (10.0f, juce::Font::bold), 0.82f);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "desktop/live/EffectSelectionModal.h"
 
 #include "desktop/live/EffectSelectionModalLayout.h"
-#include "desktop/live/FittedText.h"
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -68,16 +68,16 @@ void DesktopLiveWorkspace::EffectSelectionModal::EffectRow::paintButton (juce::G
                                        std::max (0, h - 14) - nameHeight);
 
     g.setColour (selected ? selectedText : primary);
-    drawFittedTextLeft (g, entry.name, name, ui::makeUiFont (12.0f, juce::Font::bold), 0.76f);
+    ui::drawFittedTextLeft (g, entry.name, name, ui::makeUiFont (12.0f, juce::Font::bold), 0.76f);
 
     g.setColour (selected ? selectedText : theme.getColour (ThemeColourRole::desktopWorkspaceSecondaryText));
-    drawFittedTextLeft (g, getLabelsText(), labels, ui::makeUiFont (9.5f, juce::Font::bold), 0.76f);
+    ui::drawFittedTextLeft (g, getLabelsText(), labels, ui::makeUiFont (9.5f, juce::Font::bold), 0.76f);
 
     if (selected)
     {
         g.setColour (selectedText);
-        drawFittedText (g, getBadgeText(), {x + 12, y + 12, std::max (0, w - 24), std::max (0, h - 24)},
-                        ui::makeUiFont (9.5f, juce::Font::bold), 0.76f, juce::Justification::centredRight);
+        ui::drawFittedText (g, getBadgeText(), {x + 12, y + 12, std::max (0, w - 24), std::max (0, h - 24)},
+                            ui::makeUiFont (9.5f, juce::Font::bold), 0.76f, juce::Justification::centredRight);
     }
 }
 
@@ -195,7 +195,7 @@ void DesktopLiveWorkspace::EffectSelectionModal::paint (juce::Graphics& g)
     if (g.clipRegionIntersects (title))
     {
         g.setColour (theme.getColour (ThemeColourRole::primaryText));
-        drawFittedTextLeft (g, getTitle(), title, ui::makeUiFont (15.0f, juce::Font::bold), 0.76f);
+        ui::drawFittedTextLeft (g, getTitle(), title, ui::makeUiFont (15.0f, juce::Font::bold), 0.76f);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "desktop/live/LivePad.h"
 
-#include "desktop/live/FittedText.h"
 #include "desktop/live/GearIcon.h"
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -144,8 +144,8 @@ void DesktopLiveWorkspace::LivePad::paint (juce::Graphics& g)
     if (g.clipRegionIntersects (layout.header))
     {
         g.setColour (active ? accent : theme.getColour (ThemeColourRole::primaryText));
-        drawFittedTextLeft (g, juce::String (padIndex + 1).paddedLeft ('0', 2) + "  " + effectName, layout.header,
-                            ui::makeUiFont (11.0f, juce::Font::bold), 0.76f);
+        ui::drawFittedTextLeft (g, juce::String (padIndex + 1).paddedLeft ('0', 2) + "  " + effectName, layout.header,
+                                ui::makeUiFont (11.0f, juce::Font::bold), 0.76f);
     }
 
     if (g.clipRegionIntersects (layout.gearIcon))
@@ -182,8 +182,8 @@ void DesktopLiveWorkspace::LivePad::paint (juce::Graphics& g)
     if (g.clipRegionIntersects (layout.footer))
     {
         g.setColour (theme.getColour (ThemeColourRole::desktopWorkspaceSecondaryText));
-        drawFittedTextCentred (g, xLabel + "  /  " + yLabel, layout.footer, ui::makeUiFont (9.5f, juce::Font::bold),
-                               0.76f);
+        ui::drawFittedTextCentred (g, xLabel + "  /  " + yLabel, layout.footer, ui::makeUiFont (9.5f, juce::Font::bold),
+                                   0.76f);
     }
 }
 

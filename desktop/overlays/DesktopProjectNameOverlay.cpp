@@ -14,7 +14,7 @@ void DesktopProjectNameOverlay::showNameRequest (const juce::String& newTitle, c
                                                  const juce::String& initialName,
                                                  std::function<void (juce::String)> callback)
 {
-    getConfirmButton().setButtonText (confirmText.toUpperCase());
+    getConfirmButton().setButtonText (confirmText);
     showRequest (newTitle, initialName, std::move (callback));
     getEditor().setCaretPosition (getEditor().getTotalNumChars());
     repaint();

@@ -51,10 +51,12 @@ NameFieldOverlay::NameFieldOverlay (ui::ThemeSettings& themeToUse, const juce::S
     setWantsKeyboardFocus (true);
     setVisible (false);
     theme.addListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 NameFieldOverlay::~NameFieldOverlay()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     theme.removeListener (this);
 }
 
@@ -66,9 +68,50 @@ void NameFieldOverlay::showRequest (const juce::String& newTitle, const juce::St
     onConfirm = std::move (callback);
 
     showOverlayInFront (*this);
+    focusEditor();
+}
 
-    if (isShowing())
+void NameFieldOverlay::globalFocusChanged (juce::Component* focused)
+{
+    // Called on the message thread after every focus change. A menu chosen with the mouse takes
+    // the window's keys with its own window; when the menu has closed and the window gets them
+    // back, it hands them to whatever held them before the menu opened, though this overlay,
+    // asked for by that menu, now covers it.
+    if (focused != nullptr && isShowing() && covers (*focused))
+        focusEditor();
+}
+
+bool NameFieldOverlay::covers (const juce::Component& focused) const
+{
+    if (&focused == this || isParentOf (&focused))
+        return false;
+
+    if (focused.isParentOf (this))
+        return true;
+
+    const auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+        return false;
+
+    for (const auto* c = &focused; c != nullptr; c = c->getParentComponent())
+        if (c->getParentComponent() == parent)
+            return parent->getIndexOfChildComponent (c) < parent->getIndexOfChildComponent (this);
+
+    return false;
+}
+
+void NameFieldOverlay::focusEditor()
+{
+    if (isShowing() && ! editor.hasKeyboardFocus (false))
         editor.grabKeyboardFocus();
+}
+
+void NameFieldOverlay::focusGained (FocusChangeType)
+{
+    // Focus handed back to the overlay (by its window, or by a click on its dimmed area) goes
+    // on to the name field, where typing belongs.
+    focusEditor();
 }
 
 void NameFieldOverlay::confirm()

@@ -24,6 +24,12 @@ namespace qo::desktop
     `computeNameOverlayLayout`, over the area of its owner (dimmed with the
     given role at 0.82).
 
+    While it shows, the name field holds the keyboard focus, so a name can be
+    typed at once: focus that lands on a component the overlay covers (or on
+    one of its ancestors) comes back to the field. That is how a window that
+    gets the keys back after a menu chosen with the mouse would otherwise
+    hand them to the component that had them before the menu opened.
+
     Confirming (the button or Return) asks the subclass what the field's text
     becomes; when it gives a name, the callback is taken out, the overlay
     hides and then the callback runs once with the name, so the callback may
@@ -31,7 +37,7 @@ namespace qo::desktop
     the overlay consumes Escape and lets other keys pass. Message thread
     only; the theme outlives it.
 */
-class NameFieldOverlay : public juce::Component, private ui::ThemeListener
+class NameFieldOverlay : public juce::Component, private ui::ThemeListener, private juce::FocusChangeListener
 {
 public:
     ~NameFieldOverlay() override;
@@ -50,6 +56,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
 
 protected:
     NameFieldOverlay (ui::ThemeSettings& theme, const juce::String& title, const juce::String& fieldLabel,
@@ -65,6 +72,12 @@ protected:
 
 private:
     void themeChanged() override;
+    void globalFocusChanged (juce::Component* focused) override;
+    /** Gives the name field the keys while the overlay is on screen. */
+    void focusEditor();
+    /** Whether keys sent to `focused` would go to something this overlay hides: a component
+        behind it under its parent, or one of its ancestors. */
+    bool covers (const juce::Component& focused) const;
 
     ui::ThemeSettings& theme;
     juce::String title;

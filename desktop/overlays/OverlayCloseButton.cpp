@@ -1,6 +1,6 @@
 #include "desktop/overlays/OverlayCloseButton.h"
 
-#include "desktop/live/FittedText.h"
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 
 namespace qo::desktop
@@ -35,7 +35,7 @@ void OverlayCloseButton::paintButton (juce::Graphics& g, bool highlighted, bool 
 
     if (labelFit == LabelFit::shrink)
     {
-        drawFittedTextCentred (g, "X", getLocalBounds(), font, 0.76f);
+        ui::drawFittedTextCentred (g, "X", getLocalBounds(), font, 0.76f);
         return;
     }
 

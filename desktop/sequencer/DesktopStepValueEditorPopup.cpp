@@ -57,6 +57,7 @@ DesktopStepValueEditorPopup::DesktopStepValueEditorPopup (ui::ThemeSettings& the
 {
     setOpaque (false);
     setVisible (false);
+    setWantsKeyboardFocus (true);
     theme.addListener (this);
 
     stepper->onStep = [this] (int delta)
@@ -79,6 +80,9 @@ DesktopStepValueEditorPopup::DesktopStepValueEditorPopup (ui::ThemeSettings& the
 
 DesktopStepValueEditorPopup::~DesktopStepValueEditorPopup()
 {
+    if (listeningForOutsidePresses)
+        juce::Desktop::getInstance().removeGlobalMouseListener (&outsidePresses);
+
     theme.removeListener (this);
 }
 
@@ -91,8 +95,13 @@ void DesktopStepValueEditorPopup::showForCell (juce::Rectangle<int> cell, const 
     panel = placeStepValuePanel (cell - getPosition(), getLocalBounds());
     stepper->setBounds (panel.getX() + stepperInsetX, panel.getY() + stepperInsetY, stepperWidth, stepperHeight);
 
+    shownAt = juce::Time::getCurrentTime();
     setVisible (true);
     toFront (false);
+
+    if (isShowing())
+        grabKeyboardFocus();
+
     repaint();
 }
 
@@ -108,6 +117,43 @@ void DesktopStepValueEditorPopup::mouseDown (const juce::MouseEvent& event)
     // The page under the shade never sees this press: beside the card it only closes the popup.
     if (! panel.contains (event.getPosition()))
         setVisible (false);
+}
+
+bool DesktopStepValueEditorPopup::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    setVisible (false);
+    return true;
+}
+
+void DesktopStepValueEditorPopup::visibilityChanged()
+{
+    // Presses on the popup itself come to `mouseDown`; the desktop listener only watches the
+    // rest of the window (the header, the other pane, the footer) while the card is up.
+    const auto listen = isVisible();
+
+    if (listen == listeningForOutsidePresses)
+        return;
+
+    listeningForOutsidePresses = listen;
+
+    if (listen)
+        juce::Desktop::getInstance().addGlobalMouseListener (&outsidePresses);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener (&outsidePresses);
+}
+
+void DesktopStepValueEditorPopup::OutsidePressListener::mouseDown (const juce::MouseEvent& event)
+{
+    auto* pressed = event.originalComponent;
+
+    // The press that opened the popup (a cell's) may still be passing through the listeners.
+    if (pressed == &popup || popup.isParentOf (pressed) || event.mouseDownTime < popup.shownAt)
+        return;
+
+    popup.setVisible (false);
 }
 
 void DesktopStepValueEditorPopup::paint (juce::Graphics& g)

@@ -32,6 +32,11 @@ juce::Rectangle<int> placeStepValuePanel (juce::Rectangle<int> cell, juce::Recta
     on the transparent rest closes it and reaches nothing underneath, so a
     click beside the card only dismisses it.
 
+    Like the page's other popups it also closes on Escape (it takes the
+    keyboard focus when shown) and on a press anywhere else in the window,
+    outside the page too (a mouse listener on the whole desktop while it is
+    shown).
+
     It keeps no value: the owner shows the selected event's value text and
     arrow states with `showForCell` and `updateValue` after every change. The
     stepper's steps and gesture go straight to the callbacks (an empty one is
@@ -73,14 +78,30 @@ public:
 
     void themeChanged() override { repaint(); }
     void mouseDown (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
 
 private:
+    /** Closes the popup on a press outside it anywhere in the program's windows. */
+    struct OutsidePressListener final : juce::MouseListener
+    {
+        explicit OutsidePressListener (DesktopStepValueEditorPopup& popupToClose)
+            : popup (popupToClose)
+        {
+        }
+        void mouseDown (const juce::MouseEvent& event) override;
+        DesktopStepValueEditorPopup& popup;
+    };
+
     DesktopStepValueEditorPopup (ui::ThemeSettings& theme, const ui::UiClockFactory& clocks);
 
     ui::ThemeSettings& theme;
     std::unique_ptr<ui::ValueStepperComponent> stepper;
     juce::Rectangle<int> panel;
+    OutsidePressListener outsidePresses{*this};
+    bool listeningForOutsidePresses = false;
+    juce::Time shownAt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopStepValueEditorPopup)
 };

@@ -3,6 +3,7 @@
 #include "desktop/chrome/TempoSignatureText.h"
 #include "desktop/undo/PadStepNames.h"
 #include "desktop/undo/UndoStepNames.h"
+#include "sequencer/TempoTolerance.h"
 #include "sequencer/TickRules.h"
 #include "ui/pads/PadCellTables.h"
 
@@ -42,7 +43,7 @@ namespace
 
     bool sameTempo (double a, double b)
     {
-        return std::abs (a - b) <= 0.001;
+        return sequencer::tempoWithinTolerance (a, b);
     }
 
     juce::String noun (const SequencerChangeContext& context)

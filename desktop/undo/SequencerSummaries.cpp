@@ -2,6 +2,7 @@
 
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "sequencer/TempoTolerance.h"
 
 #include <cmath>
 
@@ -67,7 +68,7 @@ bool sameSequenceSlots (const sequencer::Sequence& a, const sequencer::Sequence&
 bool sameSequence (const sequencer::Sequence& a, const sequencer::Sequence& b)
 {
     return a.sequenceNumber == b.sequenceNumber && a.name == b.name && a.bars == b.bars &&
-           std::abs (a.tempoBpm - b.tempoBpm) <= 0.001 && a.signatureNumerator == b.signatureNumerator &&
+           sequencer::tempoWithinTolerance (a.tempoBpm, b.tempoBpm) && a.signatureNumerator == b.signatureNumerator &&
            a.signatureDenominator == b.signatureDenominator && sameSequenceSlots (a, b);
 }
 

@@ -22,6 +22,8 @@ TEST (DefaultSequence, OnlyAnUnchangedNewSequenceCounts)
         {"blank name", [] (Sequence& s) { s.name = "  \t"; }, true},
         {"default name padded", [] (Sequence& s) { s.name = " SEQUENCE 3 "; }, true},
         {"tempo within 0.001", [] (Sequence& s) { s.tempoBpm = 120.0005; }, true},
+        {"tempo exactly 0.001 above", [] (Sequence& s) { s.tempoBpm = 120.001; }, true},
+        {"tempo exactly 0.001 below", [] (Sequence& s) { s.tempoBpm = 119.999; }, true},
         {"renamed", [] (Sequence& s) { s.name = "VERSE"; }, false},
         {"another number's name", [] (Sequence& s) { s.name = "SEQUENCE 4"; }, false},
         {"lower case default", [] (Sequence& s) { s.name = "sequence 3"; }, false},

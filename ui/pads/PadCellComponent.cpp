@@ -12,6 +12,13 @@ namespace qo::ui
 namespace
 {
     constexpr float textTracking = 1.0f;
+    /** How far a cell's texts shrink before they are shortened. */
+    constexpr float smallestTextFraction = 0.76f;
+
+    FittedLabel oneLineLabel (const FittedLine& line)
+    {
+        return {line.font, line.text, juce::StringArray (line.text), line.shortened};
+    }
 } // namespace
 
 PadCellComponent::PadCellComponent (ThemeSettings& themeToUse)
@@ -193,24 +200,17 @@ void PadCellComponent::paintTexts (juce::Graphics& g) const
     else if (padTrack != nullptr && padTrack->sourceKind() == domain::PadTrackSourceKind::empty)
         nameColour = emptyText;
 
-    const auto bounds = getLocalBounds();
-    const auto small = sizeClass == 2;
-    const auto margin = small ? 6 : 8;
-    const auto hasLabel = label.isNotEmpty();
-
-    const auto numberArea = juce::Rectangle<int> (bounds.getX() + margin, bounds.getY() + margin,
-                                                  std::max (bounds.getWidth() - 2 * margin, 0),
-                                                  std::max (std::min (bounds.getHeight() - 2 * margin, 16), 0));
+    const auto shown = getShownTexts();
     g.setColour (numberColour);
-    drawSpacedTextLeft (g, hasLabel ? label : padNumberText (*padTrack), numberArea,
-                        makeUiFont (small ? 10.0f : 11.0f, juce::Font::bold), textTracking);
+    drawFittedLabel (g, shown.number, shown.numberArea, shown.numberJustification);
 
-    if (! (small && getWidth() < 46))
+    if (shown.nameShown)
     {
         g.setColour (nameColour);
-        drawSpacedText (g, hasLabel ? label : juce::String (padTrack->name()), bounds.reduced (margin),
-                        makeUiFont (sizeClass == 0 ? 14.0f : 12.0f, juce::Font::bold), textTracking);
+        drawFittedLabel (g, shown.name, shown.nameArea, juce::Justification::centred);
     }
+
+    const auto bounds = getLocalBounds();
 
     if (sizeClass == 0)
     {
@@ -221,4 +221,45 @@ void PadCellComponent::paintTexts (juce::Graphics& g) const
         drawSpacedText (g, "-", dashArea, makeUiFont (12.0f), textTracking);
     }
 }
+
+PadCellComponent::ShownTexts PadCellComponent::getShownTexts() const
+{
+    ShownTexts shown;
+    const auto bounds = getLocalBounds();
+    const auto small = sizeClass == 2;
+    const auto margin = small ? 6 : 8;
+    const auto hasLabel = label.isNotEmpty();
+    const auto numberText = hasLabel ? label : padTrack != nullptr ? padNumberText (*padTrack) : juce::String();
+    const auto nameText = hasLabel ? label : padTrack != nullptr ? juce::String (padTrack->name()) : juce::String();
+
+    shown.numberArea = {bounds.getX() + margin, bounds.getY() + margin, std::max (bounds.getWidth() - 2 * margin, 0),
+                        std::max (std::min (bounds.getHeight() - 2 * margin, 16), 0)};
+    const auto numberFont = makeUiFont (small ? 10.0f : 11.0f, juce::Font::bold);
+    shown.number = oneLineLabel (fitTextToWidth (
+        numberFont, numberText, static_cast<float> (shown.numberArea.getWidth()), smallestTextFraction));
+
+    shown.nameShown = ! (small && getWidth() < 46);
+    shown.nameArea = bounds.reduced (margin);
+    const auto nameFont = makeUiFont (sizeClass == 0 ? 14.0f : 12.0f, juce::Font::bold);
+    shown.name = oneLineLabel (
+        fitTextToWidth (nameFont, nameText, static_cast<float> (shown.nameArea.getWidth()), smallestTextFraction));
+
+    if (hasLabel && (shown.number.shortened || (shown.nameShown && shown.name.shortened)))
+    {
+        const auto textArea = bounds.reduced (margin);
+        const auto fitted =
+            fitLabelToArea (shown.nameShown ? nameFont : numberFont, label, textArea.toFloat(), smallestTextFraction);
+
+        if (! fitted.shortened)
+        {
+            shown.numberArea = textArea;
+            shown.number = fitted;
+            shown.numberJustification = juce::Justification::centred;
+            shown.nameShown = false;
+        }
+    }
+
+    return shown;
+}
+
 } // namespace qo::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/PadTrack.h"
+#include "ui/text/FittedText.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -65,6 +66,25 @@ public:
     bool isUnavailable() const noexcept { return unavailable; }
     const juce::String& getLabel() const noexcept { return label; }
     int getSizeClass() const noexcept { return sizeClass; }
+
+    /** Where the cell draws its two texts and what they read there: the number line (the
+        label or the pad number) and the centred name (the label or the pad name; not shown in
+        a small cell narrower than 46 pixels). Each shrinks to 0.76 of its font's height and
+        then ends with an ellipsis, never inside a number. A label too wide for the number line
+        even so is a value that must not lose its end ("C3 SU…" would be both SUS2 and SUS4): it
+        breaks at a space onto two lines and is drawn once, centred in the cell's text area, as
+        the number text; the name line is then not drawn. */
+    struct ShownTexts
+    {
+        juce::Rectangle<int> numberArea;
+        FittedLabel number;
+        juce::Justification numberJustification = juce::Justification::centredLeft;
+        bool nameShown = false;
+        juce::Rectangle<int> nameArea;
+        FittedLabel name;
+    };
+
+    ShownTexts getShownTexts() const;
 
     /** The fill colour for the states, as painted. */
     juce::Colour fillColour (bool hovered, bool down) const noexcept;

@@ -183,6 +183,7 @@ void PadsWorkspaceComponent::installDetailsCallbacks()
         if (onPadStemSeparationRequest)
             onPadStemSeparationRequest (pad, target);
     };
+    details.offersStemSeparation = [this] { return onPadStemSeparationRequest != nullptr; };
     details.onChopRequested = [this] (domain::PadTrackId pad) { handleChopRequested (pad); };
     details.onSliceSelected = [this] (domain::PadTrackId pad, int slice)
     {

@@ -420,6 +420,21 @@ juce::Rectangle<int> ValueStepperComponent::getValueArea() const
     return {area.getX() + removed / 2, area.getY(), width, area.getHeight()};
 }
 
+juce::Rectangle<int> ValueStepperComponent::getValueTextArea() const
+{
+    const auto area = getValueArea();
+    const auto previousWidth = arrowWidth (area.getWidth());
+    const auto nextWidth = arrowWidth (area.getWidth() - previousWidth);
+    return area.withTrimmedLeft (previousWidth).withTrimmedRight (nextWidth);
+}
+
+FittedLine ValueStepperComponent::getShownValue() const
+{
+    constexpr float smallestValueFraction = 0.76f;
+    return fitTextToWidth (makeUiFont (valueFontHeight, juce::Font::bold), valueText,
+                           static_cast<float> (getValueTextArea().getWidth()), smallestValueFraction);
+}
+
 void ValueStepperComponent::resized()
 {
     const auto area = getValueArea();
@@ -437,13 +452,8 @@ void ValueStepperComponent::paint (juce::Graphics& g)
 {
     if (! editing)
     {
-        const auto area = getValueArea();
-        const auto previousWidth = arrowWidth (area.getWidth());
-        const auto nextWidth = arrowWidth (area.getWidth() - previousWidth);
-        const auto textArea = area.withTrimmedLeft (previousWidth).withTrimmedRight (nextWidth);
-
         g.setColour (theme.getColour (ThemeColourRole::primaryText));
-        drawSpacedText (g, valueText, textArea, makeUiFont (valueFontHeight, juce::Font::bold), textTracking);
+        drawFittedLine (g, getShownValue(), getValueTextArea(), juce::Justification::centred);
     }
 
     if (captionVisible)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/text/FittedText.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -102,6 +103,9 @@ public:
 
     void setValueText (const juce::String& text);
     const juce::String& getValueText() const noexcept { return valueText; }
+    /** The value as painted between the arrows: shrunk to 0.76 of its font, then shortened
+        with an ellipsis that never cuts a number. */
+    FittedLine getShownValue() const;
 
     void setCaption (const juce::String& text);
     const juce::String& getCaption() const noexcept { return caption; }
@@ -142,6 +146,7 @@ public:
 
     /** The area of the value and the arrows: at most 102 wide, centred, above the caption line. */
     juce::Rectangle<int> getValueArea() const;
+    juce::Rectangle<int> getValueTextArea() const;
 
     ArrowButton& getDecrementButton() noexcept { return previousArrow; }
     ArrowButton& getIncrementButton() noexcept { return nextArrow; }

@@ -89,6 +89,8 @@ TEST (NameOverlay, ReturnConfirmsTheSanitisedNameAndOnlySpacesBecomeNewProject)
     overlay.showNameRequest ("Save Project As", "Save", "Old", [&] (juce::String name) { confirmed.push_back (name); });
     EXPECT_EQ (overlay.getEditor().getText(), "Old");
     EXPECT_EQ (overlay.getEditor().getCaretPosition(), 3);
+    EXPECT_EQ (overlay.getSaveButton().getButtonText(), "Save") << "the confirm text as given";
+    EXPECT_EQ (overlay.getTitle(), "Save Project As");
     EXPECT_EQ (overlay.getSaveButton().getBounds(), juce::Rectangle<int> (718, 401, 124, 40));
 
     overlay.getEditor().setText ("  My/Song?  ");
@@ -102,6 +104,73 @@ TEST (NameOverlay, ReturnConfirmsTheSanitisedNameAndOnlySpacesBecomeNewProject)
     qo::test::click (overlay.getSaveButton());
 
     EXPECT_EQ (confirmed, (std::vector<juce::String>{"My-Song", "NEW PROJECT"}));
+}
+
+TEST (NameOverlay, TheNameFieldKeepsTheKeysAfterTheMenuThatOpenedItHandsFocusBack)
+{
+    qo::ui::ThemeSettings theme;
+    juce::Component window;
+    juce::TextEditor before; // what held the keys when the menu opened
+    DesktopProjectNameOverlay overlay (theme);
+    window.setBounds (0, 0, 1280, 720);
+    before.setBounds (10, 10, 200, 24);
+    overlay.setBounds (window.getLocalBounds());
+    window.addAndMakeVisible (before);
+    window.addChildComponent (overlay);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    before.grabKeyboardFocus();
+
+    overlay.showNameRequest ("Save Project As", "Save", "NEW PROJECT", [] (juce::String) {});
+    EXPECT_TRUE (overlay.getEditor().hasKeyboardFocus (false));
+
+    before.grabKeyboardFocus(); // the closing menu gives the focus back
+    qo::test::drainPostedMessages();
+    EXPECT_TRUE (overlay.getEditor().hasKeyboardFocus (false)) << "typing goes to the name";
+
+    overlay.grabKeyboardFocus(); // a click on the dimmed area
+    EXPECT_TRUE (overlay.getEditor().hasKeyboardFocus (false));
+    window.removeFromDesktop();
+}
+
+TEST (NameOverlay, TheNameFieldTakesTheKeysBackFromWhatTheWindowRestoresAfterAMouseChosenMenu)
+{
+    qo::ui::ThemeSettings theme;
+    juce::Component window, page;
+    juce::TextEditor before; // what held the keys when the menu opened, under the overlay
+    juce::TextEditor beside; // outside the area the overlay covers
+    DesktopProjectNameOverlay overlay (theme);
+    window.setBounds (0, 0, 1280, 720);
+    page.setBounds (0, 0, 1280, 600);
+    before.setBounds (10, 10, 200, 24);
+    beside.setBounds (10, 640, 200, 24);
+    overlay.setBounds (page.getLocalBounds());
+    page.addAndMakeVisible (before);
+    page.addChildComponent (overlay);
+    window.addAndMakeVisible (page);
+    window.addAndMakeVisible (beside);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    before.grabKeyboardFocus();
+    ASSERT_TRUE (before.hasKeyboardFocus (false));
+
+    // A press on the menu's own window takes the window's keys; the chosen item asks for a name
+    // once the menu has gone; then the window gets the keys back and hands them to what had
+    // them before the menu opened.
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleFocusLoss();
+    overlay.showNameRequest ("Save Project As", "Save", "NEW PROJECT", [] (juce::String) {});
+    qo::test::drainPostedMessages();
+    peer->handleFocusGain();
+    qo::test::drainPostedMessages();
+    EXPECT_TRUE (overlay.getEditor().hasKeyboardFocus (false)) << "typing goes to the name";
+
+    // Only what the overlay covers gives the keys back.
+    beside.grabKeyboardFocus();
+    qo::test::drainPostedMessages();
+    EXPECT_TRUE (beside.hasKeyboardFocus (false));
+    window.removeFromDesktop();
 }
 
 TEST (NameOverlay, CancelAndEscapeDropTheCallback)

@@ -183,3 +183,50 @@ TEST_F (StepValuePopup, OnlyTheCardAndItsShadowArePainted)
         << "the card's fill, left of the stepper";
     EXPECT_NE (image.getPixelAt (card.getCentreX(), card.getBottom() + 1), background) << "the shadow below the card";
 }
+
+TEST_F (StepValuePopup, EscapeAndARealPressElsewhereInTheWindowCloseIt)
+{
+    showOnLowCell();
+    EXPECT_FALSE (qo::test::pressKey (*popup, juce::KeyPress ('a'))) << "other keys pass";
+    EXPECT_TRUE (qo::test::pressKey (*popup, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (popup->isVisible());
+
+    // The page below a header in a window on the desktop; the press comes through the window's
+    // peer, as the display delivers it.
+    juce::Component window;
+    juce::TextButton header{"header"};
+    window.setBounds (0, 0, 600, 440);
+    header.setBounds (0, 0, 600, 40);
+    page.setTopLeftPosition (0, 40);
+    window.addAndMakeVisible (header);
+    window.addAndMakeVisible (page);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_NE (window.getPeer(), nullptr);
+
+    const auto realPress = [&window] (juce::Point<float> where)
+    {
+        auto* peer = window.getPeer();
+        const auto time = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, 0.0f, time);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, time + 1);
+    };
+
+    showOnLowCell();
+    EXPECT_TRUE (popup->hasKeyboardFocus (false)) << "Escape reaches it without a click first";
+    const auto card = popup->getPanelBounds() + page.getPosition();
+    realPress (card.getTopLeft().toFloat() + juce::Point<float> (3.0f, 3.0f));
+    EXPECT_TRUE (popup->isVisible()) << "a press on the card keeps it";
+
+    realPress ({300.0f, 20.0f});
+    EXPECT_FALSE (popup->isVisible()) << "a press on the header, outside the page, closes it";
+
+    showOnLowCell();
+    popup->setVisible (false);
+    realPress ({300.0f, 20.0f});
+    EXPECT_FALSE (popup->isVisible());
+    window.removeFromDesktop();
+}

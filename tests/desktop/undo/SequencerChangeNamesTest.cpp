@@ -149,6 +149,12 @@ TEST (SequencerChangeNames, TheFirstDifferenceInTheFixedOrderNamesTheStep)
         {"every sequence removed", [] (State&, State& after) { after.sequences.clear(); }, steps, "Delete SEQUENCE 1"},
         {"a tempo moved by less than 0.001 is no change",
          [] (State&, State& after) { after.sequence (1).tempoBpm = 120.0005; }, steps, "Change STEPS"},
+        {"a tempo moved by exactly 0.001 is no change",
+         [] (State&, State& after) { after.sequence (1).tempoBpm = 120.001; }, steps, "Change STEPS"},
+        {"a tempo moved down by exactly 0.001 is no change",
+         [] (State&, State& after) { after.sequence (1).tempoBpm = 119.999; }, steps, "Change STEPS"},
+        {"a tempo moved by 0.002 is a change", [] (State&, State& after) { after.sequence (1).tempoBpm = 120.002; },
+         steps, "Change TEMPO 120.0 to 120.0 for SEQUENCE 1"},
 
         // One sequence.
         {"slots cleared", [] (State&, State& after) { after.sequence (1).patternSlots.clear(); }, steps,

@@ -459,3 +459,25 @@ TEST_F (PadsWorkspaceTest, AShiftPadDragRestingOnAnotherGroupFor500MillisecondsS
     EXPECT_FALSE (page->getPadGrid().isDragging()) << "resting without Shift drops the pad";
     releaseAt (source, overB, shiftLeft, from);
 }
+
+TEST_F (PadsWorkspaceTest, SeparateStemsIsOfferedOnlyWithAServiceBehindIt)
+{
+    loadSample (1);
+    buildPage();
+
+    const auto stemButtonShown = [this]
+    {
+        for (const auto& button : page->getPadDetails().getSampleActionButtons())
+            if (button->getButtonText() == "SEPARATE STEMS" && button->isVisible())
+                return true;
+        return false;
+    };
+
+    page->getPadDetails().refreshFromSession(); // as any later session change does
+    ASSERT_TRUE (page->getPadDetails().getSampleActionButtons().front()->isVisible()) << "the wide action row";
+    EXPECT_FALSE (stemButtonShown()) << "the page forwards stem requests, but nothing takes them";
+
+    page->onPadStemSeparationRequest = [] (domain::PadTrackId, ui::StemSeparationTarget) {};
+    page->getPadDetails().refreshFromSession();
+    EXPECT_TRUE (stemButtonShown());
+}

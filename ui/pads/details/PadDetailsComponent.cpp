@@ -4,6 +4,7 @@
 #include "ui/pads/details/PadDetailsOptions.h"
 #include "ui/pads/details/PadDetailsOverlays.h"
 #include "ui/pads/details/PadDetailsTexts.h"
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
@@ -297,7 +298,7 @@ bool PadDetailsComponent::isSelectedPad (const domain::PadTrackId& padTrackId) c
     return padTrackId.text() == session.getSelectedPadTrackId().text();
 }
 
-PadDetailsPadKind PadDetailsComponent::selectedPadKind()
+PadDetailsPadKind PadDetailsComponent::selectedPadKind() const
 {
     const auto* pad = session.findSelectedPadTrack();
 
@@ -493,11 +494,10 @@ void PadDetailsComponent::paint (juce::Graphics& g)
     if (pad == nullptr)
         return;
 
-    const auto header = computePadDetailsHeader (getLocalBounds());
+    const auto header = headerLayout();
 
     g.setColour (theme.getColour (ThemeColourRole::padSelectedText));
-    drawSpacedTextLeft (g, "PAD " + padNumberText (*pad) + " - " + juce::String (pad->name()), header.titleArea,
-                        makeUiFont (header.titleFontSize, juce::Font::bold), headerTracking);
+    drawFittedLine (g, getShownTitle(), header.titleArea, juce::Justification::centredLeft);
 
     const auto rowFont = makeUiFont (10.0f, juce::Font::bold);
     const auto* sample = findSample (pad);
@@ -541,6 +541,38 @@ void PadDetailsComponent::paint (juce::Graphics& g)
     drawSpacedTextLeft (g, bpmText, placed.bpmValueArea, rowFont, headerTracking);
     drawSpacedTextLeft (g, keyText, placed.keyArea, rowFont, headerTracking);
     bpmValueBounds = placed.bpmValueBounds;
+}
+
+PadDetailsHeaderLayout PadDetailsComponent::headerLayout() const
+{
+    auto header = computePadDetailsHeader (getLocalBounds());
+
+    // In the wide layout the action column (BROWSE first) starts at the panel's top: the
+    // header's texts end where the main area does, never under those buttons.
+    const auto kind = selectedPadKind();
+    const auto mainRight =
+        getLocalBounds().getX() + computePadDetailsLayout (getLocalBounds(), wideLayout, kind).mainWidth;
+
+    for (auto* area : {&header.titleArea, &header.sourceLabelArea, &header.sourceTextArea})
+        area->setRight (std::max (area->getX(), std::min (area->getRight(), mainRight)));
+
+    header.textWidth = std::min (header.textWidth, header.titleArea.getWidth());
+    return header;
+}
+
+FittedLine PadDetailsComponent::getShownTitle() const
+{
+    const auto* pad = session.findSelectedPadTrack();
+
+    if (pad == nullptr)
+        return {};
+
+    // A long pad name shrinks, then ends with an ellipsis before the header's buttons.
+    constexpr float smallestTitleFraction = 0.76f;
+    const auto header = headerLayout();
+    return fitTextToWidth (makeUiFont (header.titleFontSize, juce::Font::bold),
+                           "PAD " + padNumberText (*pad) + " - " + juce::String (pad->name()),
+                           static_cast<float> (header.titleArea.getWidth()), smallestTitleFraction);
 }
 
 void PadDetailsComponent::paintOverChildren (juce::Graphics& g)

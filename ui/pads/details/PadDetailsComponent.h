@@ -12,6 +12,7 @@
 #include "ui/pads/details/PadInstrumentPanel.h"
 #include "ui/pads/details/PadInstrumentSteppers.h"
 #include "ui/pads/details/PadParameterPages.h"
+#include "ui/text/FittedText.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/waveform/WaveformPreviewComponent.h"
@@ -113,6 +114,10 @@ public:
     std::function<void (ChopCreationType)> onChopCreationTypeChanged;
     /** A stem of the selected pad was chosen; unset, the panel offers no stem separation. */
     std::function<void (domain::PadTrackId, StemSeparationTarget)> onSeparateStems;
+    /** Whether a stem separation service is behind `onSeparateStems` (one that only forwards
+        sets this); unset answers true. Without one, SEPARATE STEMS is neither a button nor an
+        entry of the options menu. */
+    std::function<bool()> offersStemSeparation;
 
     //==============================================================================
     // Set by the pads page
@@ -187,6 +192,8 @@ public:
     Button& getPadTypeButton() noexcept { return padTypeButton; }
     Button& getOptionsButton() noexcept { return optionsButton; }
     const std::vector<std::unique_ptr<Button>>& getSampleActionButtons() const noexcept { return sampleActionButtons; }
+    /** The header's "PAD A01 - NAME" as painted: shrunk, then shortened with an ellipsis. */
+    FittedLine getShownTitle() const;
     const std::vector<std::unique_ptr<Button>>& getInstrumentActionButtons() const noexcept
     {
         return instrumentActionButtons;
@@ -260,7 +267,9 @@ private:
     std::vector<DropdownMenuItem> sourceTypeItems();
     void chooseSourceType (int id);
     void showTransientStatus (const juce::String& text);
-    PadDetailsPadKind selectedPadKind();
+    PadDetailsPadKind selectedPadKind() const;
+    /** The header's text areas, kept left of the action column in the wide layout. */
+    PadDetailsHeaderLayout headerLayout() const;
     bool isSelectedPad (const domain::PadTrackId& padTrackId) const;
 
     // Refresh, waveform binding, playhead and BPM edit (PadDetailsComponentRefresh.cpp).

@@ -182,7 +182,8 @@ void PadDetailsComponent::showStemSeparationStatus (const domain::PadTrackId& pa
 PadSampleOptionState PadDetailsComponent::sampleOptionState (const domain::PadTrack& pad) const
 {
     return {session.isPadSampleJobRunning (pad.id()), findSample (&pad) != nullptr, chopModeActive,
-            static_cast<bool> (onSeparateStems), auditionEngine != nullptr};
+            onSeparateStems != nullptr && (offersStemSeparation == nullptr || offersStemSeparation()),
+            auditionEngine != nullptr};
 }
 
 void PadDetailsComponent::updateActionButtons (const domain::PadTrack* pad)
@@ -190,8 +191,11 @@ void PadDetailsComponent::updateActionButtons (const domain::PadTrack* pad)
     const auto sampleShown = wideLayout && findSample (pad) != nullptr;
     const auto instrumentShown = wideLayout && pad != nullptr && playsInstrument (*pad);
 
+    const auto stemsOffered = pad != nullptr && sampleOptionState (*pad).stemsOffered;
+
     for (const auto& button : sampleActionButtons)
-        button->setVisible (sampleShown);
+        button->setVisible (sampleShown && (stemsOffered || static_cast<int> (button->getProperties()["optionId"]) !=
+                                                                separateStemsOption));
 
     for (const auto& button : instrumentActionButtons)
         button->setVisible (instrumentShown);

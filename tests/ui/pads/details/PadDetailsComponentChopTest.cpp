@@ -1,5 +1,8 @@
 #include "tests/ui/pads/details/PadDetailsFixture.h"
 
+#include "ui/text/FittedText.h"
+#include "ui/text/UiText.h"
+
 using namespace qo::ui;
 using namespace qo::test;
 using qo::domain::ChopCreationMode;
@@ -97,6 +100,19 @@ TEST_F (PadDetailsChopTest, SplitCutsSixteenEqualSlicesAndSelectsTheFirst)
     EXPECT_EQ (sample().chop.creationMode, ChopCreationMode::manual);
     EXPECT_EQ (sample().chop.cueCount, 16) << "MANUAL keeps the cues";
     EXPECT_EQ (describeRow(), (Row{"PAGE 6 <", "TYPE MANUAL >", "-", "-"}));
+
+    // Too wide for its stepper, the type shrinks and then ends with an ellipsis: never "MANUA".
+    for (const auto width : {300, 700})
+    {
+        build (width > 300, width, 300);
+        panel->setChopMode (true);
+        const auto type = stepper (2).getShownValue();
+        EXPECT_TRUE (type.text == "MANUAL" || (type.text.endsWith (fittedTextEllipsis) &&
+                                               juce::String ("MANUAL").startsWith (type.text.dropLastCharacters (1))))
+            << width << ": " << type.text;
+        EXPECT_LE (spacedTextWidth (type.font, type.text, 1.0f),
+                   static_cast<float> (stepper (2).getValueTextArea().getWidth()));
+    }
 }
 
 TEST_F (PadDetailsChopTest, DetectPutsCuesAtTheTransientsAndRemembersItsSensitivity)

@@ -1,5 +1,6 @@
 #include "tests/ui/pads/details/PadDetailsFixture.h"
 
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 
@@ -50,7 +51,8 @@ protected:
         juce::Image image (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
         juce::Graphics g (image);
         g.setColour (theme.getColour (ThemeColourRole::padSelectedText));
-        drawSpacedTextLeft (g, title, {0, 0, panel->getWidth() - 88, 18}, makeUiFont (size, juce::Font::bold), 1.0f);
+        drawFittedLine (g, title, {0, 0, panel->getWidth() - 88, 18}, makeUiFont (size, juce::Font::bold), 0.76f,
+                        juce::Justification::centredLeft);
         return image;
     }
 
@@ -59,7 +61,7 @@ protected:
 
 } // namespace
 
-TEST_F (PadDetailsPanelTest, TheTitleIsTwelvePointsInPanelsNarrowerThan360AndClippedToTheTextWidth)
+TEST_F (PadDetailsPanelTest, TheTitleIsTwelvePointsInPanelsNarrowerThan360AndFittedToTheTextWidth)
 {
     loadSample (1);
     session.renamePad (padId (1), "A VERY LONG PAD NAME THAT NEEDS MORE ROOM THAN THE HEADER HAS");
@@ -76,7 +78,16 @@ TEST_F (PadDetailsPanelTest, TheTitleIsTwelvePointsInPanelsNarrowerThan360AndCli
         EXPECT_FALSE (sameArea (image, titleDrawnAt (otherSize, title), titleRow.withWidth (width - 88)));
         EXPECT_EQ (pixelsNear (image, {width - 88, 0, 50, 18}, colour (ThemeColourRole::padSelectedText)), 0)
             << "nothing of the title right of " << width - 88 << ", left of the options button";
+        EXPECT_TRUE (panel->getShownTitle().text.endsWith (fittedTextEllipsis)) << "shortened where all can see it";
     }
+
+    // Wide, the action column (BROWSE on top) starts at the panel's top: the title ends before it.
+    build (true, 700, 300);
+    const auto browse = panel->getSampleActionButtons().front()->getBounds();
+    ASSERT_EQ (panel->getSampleActionButtons().front()->getButtonText(), "BROWSE");
+    const auto shown = panel->getShownTitle();
+    EXPECT_LE (spacedTextWidth (shown.font, shown.text, 1.0f), static_cast<float> (browse.getX()))
+        << "nothing of the title hidden under BROWSE";
 }
 
 TEST_F (PadDetailsPanelTest, AnEmptyPadOffersBrowseAndPadTypeAndReadsAudioSample)

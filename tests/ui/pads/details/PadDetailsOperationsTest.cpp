@@ -55,9 +55,8 @@ TEST_F (PadDetailsOperationsTest, AnalyzeOfABusyPadSaysUnavailableAndOpensNoOver
     click (action ("NORMALIZE"));
     EXPECT_EQ (waveform().getOperationState(), State::normalizing);
     ASSERT_TRUE (session.isPadSampleJobRunning (padId (1)));
-    EXPECT_EQ (actions(),
-               (std::vector<std::string>{"BROWSE", "RENAME", "(ANALYZE)", "(TRUNCATE)", "(NORMALIZE)",
-                                         "(SEPARATE STEMS)", "CHOP", "(RESAMPLE)", "(REMOVE)", "CLEAR PAD"}));
+    EXPECT_EQ (actions(), (std::vector<std::string>{"BROWSE", "RENAME", "(ANALYZE)", "(TRUNCATE)", "(NORMALIZE)",
+                                                    "CHOP", "(RESAMPLE)", "(REMOVE)", "CLEAR PAD"}));
 
     panel->getSampleActionButtons()[2]->setEnabled (true); // the menu could be stale: the request decides
     click (*panel->getSampleActionButtons()[2]);
@@ -121,9 +120,9 @@ TEST_F (PadDetailsOperationsTest, ChopModeNoEngineAndMidiPadsTurnActionsOff)
 {
     loadSample (1);
     build (true, 500, 300);
-    EXPECT_EQ (actions(), (std::vector<std::string>{"BROWSE", "RENAME", "ANALYZE", "TRUNCATE", "NORMALIZE",
-                                                    "(SEPARATE STEMS)", "CHOP", "(RESAMPLE)", "REMOVE", "CLEAR PAD"}))
-        << "no stems callback and no engine";
+    EXPECT_EQ (actions(), (std::vector<std::string>{"BROWSE", "RENAME", "ANALYZE", "TRUNCATE", "NORMALIZE", "CHOP",
+                                                    "(RESAMPLE)", "REMOVE", "CLEAR PAD"}))
+        << "no stems callback (no SEPARATE STEMS at all) and no engine";
 
     PadDetailsTestEngine engine;
     panel->onSeparateStems = [] (domain::PadTrackId, ui::StemSeparationTarget) {};
