@@ -45,6 +45,24 @@ class JsonOutput;
 class SequencerPatternEngine;
 class SequencerSequenceEngine;
 
+/** One item's new place in a batch move (`SequencerArrangement::moveItems`). */
+struct ArrangementItemMove
+{
+    enum class Kind
+    {
+        padClip,
+        sequenceBlock,
+        audioClip,
+        midiClip
+    };
+
+    Kind kind = Kind::padClip;
+    std::uint64_t itemId = 0;
+    Tick startTick = 0;
+    /** Audio clips only: the lane the clip lands on; 0 keeps its lane. */
+    std::uint64_t audioLaneId = 0;
+};
+
 class SequencerArrangement
 {
 public:
@@ -95,6 +113,15 @@ public:
     bool movePadClip (std::uint64_t clipId, Tick startTick);
     /** Moves the block and every clip it lists by the same distance. */
     bool moveSequenceBlock (std::uint64_t blockId, Tick startTick);
+    /**
+        Many moves as one edit, in the order given: each is checked and applied as its single
+        form would (`movePadClip`, `moveSequenceBlock`, `moveAudioClipToLane`, `moveMidiClip`),
+        a refused one changes nothing, items are found by a lookup built once, and the lists
+        are sorted once at the end (a single move sorts every list, so a loop of them over a
+        big selection costs a sort per item). Lanes meant to go once empty go after the last
+        move, so clips may trade lanes. The number of moves applied; one revision when any.
+    */
+    int moveItems (const std::vector<ArrangementItemMove>& moves);
 
     /**
         Sets a clip's window. The content window is given in timeline ticks:

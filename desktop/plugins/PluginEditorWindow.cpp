@@ -182,7 +182,6 @@ PluginEditorWindow::Content::Content (ui::ThemeSettings& themeToUse, PluginEdito
     , pinToggle (themeToUse, "PIN", "Pin window")
     , callbacks (std::move (callbacksToUse))
 {
-    theme.addListener (this);
     addAndMakeVisible (closeButton);
     addAndMakeVisible (*resizeHandle);
     addChildComponent (bypassToggle);
@@ -206,6 +205,10 @@ PluginEditorWindow::Content::Content (ui::ThemeSettings& themeToUse, PluginEdito
     const auto width = editor != nullptr && editor->getWidth() > 0 ? editor->getWidth() : fallbackWidth;
     const auto height = editor != nullptr && editor->getHeight() > 0 ? editor->getHeight() : fallbackHeight;
     setSize (width, height + stripHeight);
+    // Last: the plug-in's editor code above may throw out of this constructor (the host turns
+    // that into "PLUGIN EDITOR CREATE FAILED"), and a half-built content never runs its
+    // destructor, which is what takes the listener off the theme again.
+    theme.addListener (this);
 }
 
 PluginEditorWindow::Content::~Content()

@@ -240,12 +240,14 @@ bool TimelineTrackArea::applyClipMove (sequencer::Tick tickDelta, int rowDelta)
     if (engine == nullptr)
         return false;
 
-    auto& arrangement = engine->getArrangement();
+    using Move = sequencer::ArrangementItemMove;
     std::vector<std::uint64_t> laneOfRow;
     audioRowsWithLane (&laneOfRow);
-    auto changed = false;
+    std::vector<Move> moves;
+    moves.reserve (moveState.entries.size());
 
-    // Items that keep their start need no move; audio clips may still change rows.
+    // Items that keep their start need no move; audio clips may still change rows. The whole
+    // selection goes to the arrangement as one batch: one sort, however many items.
     for (const auto& entry : moveState.entries)
     {
         const auto to = entry.start + tickDelta;
@@ -254,39 +256,36 @@ bool TimelineTrackArea::applyClipMove (sequencer::Tick tickDelta, int rowDelta)
         {
         case Item::sequenceBlock:
             if (tickDelta != 0)
-                changed = arrangement.moveSequenceBlock (entry.item.sequenceBlockId, to) || changed;
+                moves.push_back ({Move::Kind::sequenceBlock, entry.item.sequenceBlockId, to});
             break;
         case Item::patternClip:
             if (tickDelta != 0)
                 for (const auto& [clipId, start] : entry.padClips)
-                    changed = arrangement.movePadClip (clipId, start + tickDelta) || changed;
+                    moves.push_back ({Move::Kind::padClip, clipId, start + tickDelta});
             break;
         case Item::padClip:
             if (tickDelta != 0)
-                changed = arrangement.movePadClip (entry.item.padClipId, to) || changed;
+                moves.push_back ({Move::Kind::padClip, entry.item.padClipId, to});
             break;
         case Item::midiClip:
             if (tickDelta != 0)
-                changed = arrangement.moveMidiClip (entry.item.midiClipId, to) || changed;
+                moves.push_back ({Move::Kind::midiClip, entry.item.midiClipId, to});
             break;
         case Item::audioClip:
         {
             const auto targetRow = entry.audioRow + rowDelta;
-
-            if (entry.audioRow >= 0 && targetRow >= 0 && targetRow < static_cast<int> (laneOfRow.size()))
-                changed = arrangement.moveAudioClipToLane (entry.item.audioClipId,
-                                                           laneOfRow[static_cast<std::size_t> (targetRow)], to) ||
-                          changed;
-            else if (entry.audioLane != 0)
-                changed = arrangement.moveAudioClipToLane (entry.item.audioClipId, entry.audioLane, to) || changed;
-            else
-                changed = arrangement.moveAudioClip (entry.item.audioClipId, to) || changed;
+            const auto lane = entry.audioRow >= 0 && targetRow >= 0 && targetRow < static_cast<int> (laneOfRow.size())
+                                  ? laneOfRow[static_cast<std::size_t> (targetRow)]
+                                  : entry.audioLane;
+            moves.push_back ({Move::Kind::audioClip, entry.item.audioClipId, to, lane});
             break;
         }
         default:
             break;
         }
     }
+
+    const auto changed = ! moves.empty() && engine->getArrangement().moveItems (moves) > 0;
 
     if (changed)
         finishTimelineEdit();

@@ -52,6 +52,39 @@ namespace
         }
     }
 
+    TEST (DesktopExternalPluginHostEditors, AThrowEscapingTheWindowsConstructionLeavesNoWindowAndNoPause)
+    {
+        InProcessPluginHost host;
+        LogCapture log ("QO Studio VST runtime: ");
+        const ExternalPluginLoadResult failed{false, "PLUGIN EDITOR CREATE FAILED: test editor refused its window"};
+
+        // The plug-in's editor is made (no guard sees a throw there), then throws as the window's
+        // content takes it in.
+        EXPECT_EQ (show (host, "a", "Test Editor Refuses Parent"), failed);
+        EXPECT_EQ (host.impl().findEditorWindow ("a"), nullptr);
+        EXPECT_EQ (host.impl().getEditorWindowCount(), 0);
+        EXPECT_EQ (host->getStatus ("a"), failed);
+        EXPECT_EQ (log.countStartingWith (
+                       "QO Studio VST runtime: editor window create exception effect=a message=test editor refused"),
+                   1);
+        EXPECT_EQ (log.countStartingWith ("QO Studio VST runtime: editor window create done"), 0);
+
+        // The creation's pause ended with the call: the plug-in processes again.
+        const auto calls = host.ledger.processCalls.load();
+        auto buffer = filledBuffer (2, 64, 0.5f);
+        host->processInsert (0, 0, "a", buffer);
+        EXPECT_EQ (host.ledger.processCalls.load(), calls + 1);
+
+        // The half-built window left no listener behind: a theme change reaches only live
+        // components (a left one would be called on freed memory here).
+        host.theme.applyPreset (qo::ui::ThemePalettePreset::light);
+
+        // The failed one is tried afresh and fails alike; another editor still opens.
+        EXPECT_EQ (show (host, "a", "Test Editor Refuses Parent"), failed);
+        EXPECT_EQ (show (host, "b", "Test Editor 240x200"), (ExternalPluginLoadResult{true, "PLUGIN WINDOW READY"}));
+        EXPECT_EQ (host.impl().getEditorWindowCount(), 1);
+    }
+
     TEST (DesktopExternalPluginHostEditors, OpeningAnotherClosesTheUnpinnedWindowsUnlessHeld)
     {
         InProcessPluginHost host;

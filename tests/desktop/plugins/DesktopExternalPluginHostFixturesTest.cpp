@@ -1,4 +1,6 @@
 #include "desktop/plugins/DesktopExternalPluginHost.h"
+#include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "desktop/plugins/PluginEditorWindow.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "tests/desktop/plugins/PluginFixtures.h"
 #include "tests/support/LogCapture.h"
@@ -182,4 +184,39 @@ TEST_F (HostWithFixtures, TheSineFixtureSoundsAfterANoteOnAndABlockRenderedInPie
         for (int i = 0; i < 512; ++i)
             ASSERT_FLOAT_EQ (pieces.getSample (1, i), whole.getSample (1, i)) << "block " << block << " frame " << i;
     }
+}
+
+TEST_F (HostWithFixtures, TheFixtureWhoseEditorThrowsIsRefusedByItsProbeAndShownWithTheGenericEditorInProcess)
+{
+    auto throwing = gain;
+    throwing.fileOrIdentifier =
+        installFixture (gainFixtureBundle, "QoGainThrowInEditor").getFullPathName().toStdString();
+    const auto show = [&throwing] (DesktopExternalPluginHost& onHost)
+    {
+        return onHost.showEditorForInsert (
+            "insert-t", throwing, false, [] (bool) { return true; }, [] { return true; });
+    };
+
+    // The probe child asks for the editor too, so the plug-in never loads through it.
+    EXPECT_EQ (show (*host),
+               (ExternalPluginLoadResult{false, "PLUGIN PROBE FAILED: HAS-EDITOR-EXCEPTION fixture editor refused"}));
+    EXPECT_EQ (host->getImpl().getEditorWindowCount(), 0);
+
+    // Loaded in this program with the probe answered here: the throw from the plug-in's
+    // createEditor is caught and the window shows JUCE's generic editor of its parameters.
+    DesktopExternalPluginHostOptions options;
+    options.probe = [] (const qo::domain::ExternalPluginInsertState&, const PluginProbeSettings&) {
+        return ExternalPluginLoadResult{true, "PLUGIN PROBE OK"};
+    };
+    DesktopExternalPluginHost inProcess (properties, theme, std::move (options));
+    const qo::test::LogCapture log (runtimePrefix);
+
+    EXPECT_EQ (show (inProcess), (ExternalPluginLoadResult{true, "PLUGIN WINDOW READY"}));
+    auto* window = inProcess.getImpl().findEditorWindow ("insert-t");
+    ASSERT_NE (window, nullptr);
+    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (window->getContent()->getEditor()), nullptr);
+    EXPECT_TRUE (
+        log.lines().joinIntoString ("\n").contains ("exception plugin=QoGainFixture message=fixture editor refused"))
+        << log.lines().joinIntoString ("\n");
+    inProcess.releaseAll();
 }

@@ -30,6 +30,8 @@
         "Test Synth 2 In"      the synth with 2 inputs it cannot drop
         "Test Synth 4 In"      the synth with 4 inputs it cannot drop
         "Test Editor ..."      as Test Gain, with an editor (see createEditor)
+        "Test Editor Refuses Parent"  an editor that throws once it is put into a window,
+                               which no guard around createEditor sees
         "Test Params"          as Test Gain, with two parameters its own editor would move:
                                "gain" (Gain) and "preset" (Preset, 0..2)
         "Test Unnamed"         as Test Gain, with one parameter of no name
@@ -190,12 +192,32 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return isSynth(); }
     bool producesMidi() const override { return false; }
+    /** A 240 x 200 editor whose own code throws when it is given a parent component. */
+    struct ParentRefusingEditor final : juce::GenericAudioProcessorEditor
+    {
+        explicit ParentRefusingEditor (juce::AudioProcessor& processor)
+            : juce::GenericAudioProcessorEditor (processor)
+        {
+            setSize (240, 200);
+        }
+
+        void parentHierarchyChanged() override
+        {
+            if (getParentComponent() != nullptr)
+                throw std::runtime_error ("test editor refused its window");
+        }
+    };
+
     // "Test Editor Throws": createEditor throws; "Test Editor 0x0": an editor of no size;
-    // "Test Editor 240x200": an editor of that size; the others have none.
+    // "Test Editor 240x200": an editor of that size; "Test Editor Refuses Parent": see above;
+    // the others have none.
     juce::AudioProcessorEditor* createEditor() override
     {
         if (kind == "Test Editor Throws")
             throw std::runtime_error ("test editor refused");
+
+        if (kind == "Test Editor Refuses Parent")
+            return new ParentRefusingEditor (*this);
 
         if (kind == "Test Editor 0x0" || kind == "Test Editor 240x200")
         {

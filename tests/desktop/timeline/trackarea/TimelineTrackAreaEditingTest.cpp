@@ -155,6 +155,83 @@ TEST_F (TimelineTrackAreaEditing, APadClipWhoseBlockIsSelectedMovesOnce)
     EXPECT_EQ (engine.getArrangement().findPadClip (clipId)->timelineStartTick, 384);
 }
 
+TEST_F (TimelineTrackAreaEditing, ABigSelectionAcrossAudioTracksMovesInOneChangeAndOneStep)
+{
+    // 40 two-pad pattern clips (80 pad clips), and eight audio clips on each of three tracks;
+    // all but the third track's are selected.
+    const auto pattern = engine.getPatternEngine().createPattern (0, "BEAT");
+    engine.getPatternEngine().addEvent (pattern, 0, 0, {});
+    engine.getPatternEngine().addEvent (pattern, 1, 0, {});
+    std::vector<Item> selected;
+
+    for (int bar = 0; bar < 40; ++bar)
+    {
+        ASSERT_NE (engine.addPatternToArrangement (pattern, bar * 384, 384), 0u);
+        selected.push_back (Item::makePatternClip (0, pattern, bar * 384));
+    }
+
+    commit();
+    const auto file = qo::test::writeSineBurstWav ("many-take.wav", 48000, 48000.0);
+    std::vector<std::uint64_t> lanes;
+    std::vector<std::vector<std::uint64_t>> clipsOfTrack;
+
+    for (int track = 0; track < 3; ++track)
+    {
+        addAudioTrack();
+        lanes.push_back (area.getRows().back().audioLaneId);
+        clipsOfTrack.emplace_back();
+
+        for (int clip = 0; clip < 8; ++clip)
+        {
+            const auto added = session.addAudioClipFromFile (engine, file, clip * 768, lanes.back(), 0, "TAKE");
+            ASSERT_TRUE (added.ok) << added.message;
+            clipsOfTrack.back().push_back (added.audioClipId);
+
+            if (track < 2)
+                selected.push_back (Item::makeAudioClip (clip * 768, added.audioClipId));
+        }
+    }
+
+    ASSERT_EQ (engine.getArrangement().padClipCount(), 80);
+    const auto pressed = Item::makeAudioClip (0, clipsOfTrack[0][0]);
+    area.setSelection (selected, pressed);
+    const auto bounds = area.getItemBounds (pressed);
+    ASSERT_TRUE (bounds.has_value());
+    const auto before = engine.getArrangement();
+
+    // Two bars right (176 px at 88 px a bar) and one track row (44 px) down.
+    const auto press = bounds->getCentre();
+    qo::test::dragFromTo (area, at (press.x, press.y), at (press.x + 176, press.y + 44));
+
+    const auto& arrangement = engine.getArrangement();
+    EXPECT_EQ (arrangement.revision(), before.revision() + 1) << "one change for 96 items, not one per item";
+    EXPECT_EQ (steps(), std::vector<juce::String>{"Move timeline clip"});
+    EXPECT_EQ (opened.size(), static_cast<std::size_t> (closed));
+
+    for (const auto& clip : before.padClips())
+        EXPECT_EQ (arrangement.findPadClip (clip.clipId)->timelineStartTick, clip.timelineStartTick + 768);
+
+    for (int track = 0; track < 3; ++track)
+    {
+        for (int clip = 0; clip < 8; ++clip)
+        {
+            SCOPED_TRACE ("track " + std::to_string (track) + ", clip " + std::to_string (clip));
+            const auto* moved = arrangement.findAudioClip (clipsOfTrack[track][clip]);
+            const auto shifted = track < 2;
+            EXPECT_EQ (moved->timelineStartTick, clip * 768 + (shifted ? 768 : 0));
+            EXPECT_EQ (moved->audioLaneId, lanes[track + (shifted ? 1 : 0)]);
+        }
+    }
+
+    EXPECT_TRUE (arrangement.findAudioLane (lanes[0])->audioClipIds.empty());
+    EXPECT_EQ (arrangement.findAudioLane (lanes[2])->audioClipIds.size(), 16u);
+    EXPECT_EQ (area.getSelection().getItems().size(), selected.size()) << "the moved items stay selected";
+
+    ASSERT_TRUE (history.undo());
+    EXPECT_EQ (engine.getArrangement().padClips(), before.padClips());
+    EXPECT_EQ (engine.getArrangement().audioClips(), before.audioClips());
+}
+
 TEST_F (TimelineTrackAreaEditing, ResizeZonesDependOnTheClipsWidthAndExistForOneSelectedItemOnly)
 {
     const auto track = addInstrumentTrack();
