@@ -29,7 +29,8 @@ namespace
 } // namespace
 
 DesktopPlayerComponent::Impl::InsertLoadScope::InsertLoadScope (Impl& ownerToMark)
-    : owner (ownerToMark), previous (ownerToMark.insertChangeInProgress)
+    : owner (ownerToMark)
+    , previous (ownerToMark.insertChangeInProgress)
 {
     owner.insertChangeInProgress = true;
 }
@@ -41,7 +42,8 @@ DesktopPlayerComponent::Impl::InsertLoadScope::~InsertLoadScope()
 
 void DesktopPlayerComponent::Impl::wireInsertFlows()
 {
-    insertEffectChooser.onInternalEffectChosen = [this] (runtime::MixerInsertTarget target, domain::InsertEffectType type)
+    insertEffectChooser.onInternalEffectChosen =
+        [this] (runtime::MixerInsertTarget target, domain::InsertEffectType type)
     { addInternalInsertEffect (target, type); };
     insertEffectChooser.onInternalEffectReplacementChosen =
         [this] (runtime::MixerInsertTarget target, std::string insertId, domain::InsertEffectType type)
@@ -240,7 +242,8 @@ void DesktopPlayerComponent::Impl::primeAndOpenPluginInsert (const runtime::Mixe
 void DesktopPlayerComponent::Impl::openInsertEffectEditor (const runtime::MixerInsertTarget& target,
                                                            const juce::String& label, const std::string& effectId)
 {
-    if (const auto* insert = findInsertEffect (session, target, effectId); insert != nullptr && insert->isExternalPlugin())
+    if (const auto* insert = findInsertEffect (session, target, effectId);
+        insert != nullptr && insert->isExternalPlugin())
     {
         // A copy: the bypass step the window may record replaces the chain the pointer is in.
         const auto copy = *insert;

@@ -50,14 +50,16 @@ DesktopPlayerComponent::Impl::prepareInstrumentState (domain::ExternalPluginInse
 
 void DesktopPlayerComponent::Impl::wireInstrumentFlows()
 {
-    instrumentPluginChooser.onPadInstrumentChosen = [this] (domain::PadTrackId pad, domain::ExternalPluginInsertState state)
+    instrumentPluginChooser.onPadInstrumentChosen =
+        [this] (domain::PadTrackId pad, domain::ExternalPluginInsertState state)
     {
         if (loadInstrumentToPad (pad, std::move (state)))
             openPadInstrumentEditor (pad);
         else
             showInstrumentPluginProblem (assignFailedText);
     };
-    instrumentPluginChooser.onTrackInstrumentChosen = [this] (std::uint64_t trackId, domain::ExternalPluginInsertState state)
+    instrumentPluginChooser.onTrackInstrumentChosen =
+        [this] (std::uint64_t trackId, domain::ExternalPluginInsertState state)
     {
         if (loadInstrumentToTrack (trackId, std::move (state)))
             openInstrumentTrackEditor (trackId);
@@ -161,8 +163,8 @@ bool DesktopPlayerComponent::Impl::changeInputInstrument (std::uint64_t trackId,
 bool DesktopPlayerComponent::Impl::showInstrumentEditor (const std::string& slotKey,
                                                          const domain::ExternalPluginInsertState& plugin)
 {
-    const auto result = pluginHost.showEditorForInstrument (slotKey, plugin,
-                                                            [this] { return transportRecording->togglePlayback(); });
+    const auto result =
+        pluginHost.showEditorForInstrument (slotKey, plugin, [this] { return transportRecording->togglePlayback(); });
 
     if (result.loaded)
         return true;

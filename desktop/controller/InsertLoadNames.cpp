@@ -122,9 +122,9 @@ juce::String describePluginForLog (const domain::ExternalPluginInsertState& plug
     if (name.isEmpty())
         name = "<unnamed>";
 
-    return name + " format=" + toJuceString (plugin.formatName) + " manufacturer=" +
-           toJuceString (plugin.manufacturerName) + " file=" + toJuceString (plugin.fileOrIdentifier) +
-           " id=" + toJuceString (plugin.identifier);
+    return name + " format=" + toJuceString (plugin.formatName) +
+           " manufacturer=" + toJuceString (plugin.manufacturerName) +
+           " file=" + toJuceString (plugin.fileOrIdentifier) + " id=" + toJuceString (plugin.identifier);
 }
 
 juce::String describeInstrumentTrackForLog (const runtime::ProjectSession& session, std::uint64_t trackId)

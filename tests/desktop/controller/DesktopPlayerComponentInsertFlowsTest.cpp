@@ -128,9 +128,9 @@ TEST_F (InsertFlows, ReplacingTheSecondInsertKeepsItsPlaceAndUndoBringsBackItsId
     EXPECT_NE (delay.id, compId);
     EXPECT_EQ (delay.params, qo::domain::makeInternalInsertEffect (InsertEffectType::delay).params);
     EXPECT_EQ (steps().back(), "Change COMP insert to DELAY on GROUP A");
-    EXPECT_EQ (events(), juce::StringArray ("internal replace target=GROUP:1 effect=" + juce::String (compId) +
-                                                " type=Delay",
-                                            "internal replace done target=GROUP:1 effect=" + juce::String (delay.id)));
+    EXPECT_EQ (events(),
+               juce::StringArray ("internal replace target=GROUP:1 effect=" + juce::String (compId) + " type=Delay",
+                                  "internal replace done target=GROUP:1 effect=" + juce::String (delay.id)));
     EXPECT_NE (controller().getInsertEffectEditorModal().findWindow (delay.id), nullptr);
 
     ASSERT_TRUE (controller().undo());
@@ -139,7 +139,8 @@ TEST_F (InsertFlows, ReplacingTheSecondInsertKeepsItsPlaceAndUndoBringsBackItsId
     EXPECT_FLOAT_EQ (chain()[1].params[0], 0.9f);
     const auto* lanes = findTargetAutomationLanes (session(), group);
     ASSERT_NE (lanes, nullptr);
-    EXPECT_TRUE (std::any_of (lanes->begin(), lanes->end(), [&] (const auto& lane) { return lane.parameterId == laneId; }));
+    EXPECT_TRUE (
+        std::any_of (lanes->begin(), lanes->end(), [&] (const auto& lane) { return lane.parameterId == laneId; }));
 
     // The same type still makes a new insert; an id not in the chain does nothing at all.
     controller().replaceInsertWithInternalEffect (group, compId, InsertEffectType::comp);
@@ -214,7 +215,8 @@ TEST_F (InsertFlows, EachAcceptedBypassInThePluginWindowIsOneStepAndARefusedOneN
     ASSERT_TRUE (session().addExternalPluginInsert (group, plugin ("Test Editor 240x200")));
     ASSERT_TRUE (session().addExternalPluginInsert (group, plugin ("Test Editor 0x0")));
     ASSERT_TRUE (controller().openExternalPluginWindow (group, chain()[0]).loaded);
-    auto& bypass = controller().getPluginHost().getImpl().findEditorWindow (chain()[0].id)->getContent()->getBypassToggle();
+    auto& bypass =
+        controller().getPluginHost().getImpl().findEditorWindow (chain()[0].id)->getContent()->getBypassToggle();
 
     qo::test::click (bypass);
     EXPECT_TRUE (chain()[0].bypassed);
@@ -234,7 +236,8 @@ TEST_F (InsertFlows, EachAcceptedBypassInThePluginWindowIsOneStepAndARefusedOneN
     for (int i = 0; i < qo::domain::maxActiveInsertEffects + 8; ++i)
         session().addInsertEffect (MixerInsertTarget::forGroup (2), InsertEffectType::eqLow);
     const auto stepCount = steps().size();
-    auto& second = controller().getPluginHost().getImpl().findEditorWindow (chain()[1].id)->getContent()->getBypassToggle();
+    auto& second =
+        controller().getPluginHost().getImpl().findEditorWindow (chain()[1].id)->getContent()->getBypassToggle();
     qo::test::click (second);
     EXPECT_TRUE (chain()[1].bypassed);
     EXPECT_TRUE (second.isOn());
