@@ -2,9 +2,12 @@
 // strips) and 64 tracks, every level moving. Measures one meter tick (snapshot, ballistics,
 // strip setters; goal under 0.1 ms, "msPerTick"), painting the meters a tick dirties on a
 // 1600 x 1000 page in the software renderer (goal under 1.5 ms, "msPerMeterPaint") and a
-// rebuild of the 200 strips (goal under 20 ms, "msPerRebuild").
+// rebuild of the 200 strips (goal under 20 ms, "msPerRebuild"), and a refresh of every strip
+// from the session at a new playhead with four automated lanes of 1,000 points on every group,
+// pad and track (goal under 1 ms, "msPerRefresh").
 #include "desktop/mixer/DesktopMixerWorkspace.h"
 #include "domain/AudioTrack.h"
+#include "domain/AutomationLane.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "ui/theme/ThemeSettings.h"
@@ -176,3 +179,60 @@ static void rebuildStrips (benchmark::State& state)
     state.counters["msPerRebuild"] = millisecondsPer (start, state);
 }
 BENCHMARK (rebuildStrips)->Unit (benchmark::kMillisecond);
+
+static void refreshAtNewPlayhead (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceGui;
+    LargeMixer mixer;
+    auto& session = mixer.session;
+
+    const auto lanesOf = [] (int channel)
+    {
+        std::vector<qo::domain::AutomationLane> lanes;
+
+        for (const auto* id : {"mix.levelDecibels", "mix.pan", "mix.sendA", "mix.sendB"})
+        {
+            qo::domain::AutomationLane lane;
+            lane.parameterId = id;
+            const auto level = std::string (id) == "mix.levelDecibels";
+
+            for (int i = 0; i < 1000; ++i)
+            {
+                const auto wave = static_cast<double> ((i * 7 + channel) % 20) / 20.0;
+                lane.points.push_back ({static_cast<double> (i) * 4.0, level ? -24.0 * wave : wave});
+            }
+
+            lanes.push_back (std::move (lane));
+        }
+
+        return lanes;
+    };
+
+    for (std::uint16_t group = 1; group <= 8; ++group)
+    {
+        for (auto& lane : lanesOf (group))
+            session.setGroupAutomationLane (group, lane);
+
+        for (std::uint16_t pad = 1; pad <= 16; ++pad)
+            for (auto& lane : lanesOf (group * 16 + pad))
+                session.setPadTrackAutomationLane (qo::domain::PadTrackId::fromGroupAndPad (group, pad), lane);
+    }
+
+    for (std::uint64_t track = 1; track <= 64; ++track)
+        for (auto& lane : lanesOf (static_cast<int> (track) + 300))
+            session.setAudioTrackAutomationLane (track, lane);
+
+    std::int64_t tick = 0;
+    const auto start = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        // Each a new playhead: the page refreshes every strip from the session.
+        tick = (tick + 997) % 3'000'000;
+        mixer.page.setAutomationPreviewPosition (tick);
+    }
+
+    state.counters["strips"] = static_cast<double> (mixer.page.getStrips().size());
+    state.counters["msPerRefresh"] = millisecondsPer (start, state);
+}
+BENCHMARK (refreshAtNewPlayhead)->Unit (benchmark::kMicrosecond);

@@ -96,15 +96,13 @@ bool DesktopPadAudition::auditionPadFromRequest (const ui::PadAuditionRequest& r
 
     if (source.plugin.has_value() && source.plugin->isValid())
     {
-        const auto trigger = buildPadInstrumentTrigger (pad->id());
+        auto trigger = buildPadTriggerRequest (pad->id(), request.velocity, request.transpose, request.key);
 
         if (! trigger.has_value())
             return false;
 
-        auto withRequest = *trigger;
-        withRequest.transpose = request.transpose + source.plugin->padNoteMidi - 60;
-        fillChordAndVelocity (withRequest, request);
-        return engine.auditionPad (withRequest) == audio::PadAuditionEngine::auditionPosted;
+        fillChordAndVelocity (*trigger, request);
+        return engine.auditionPad (*trigger) == audio::PadAuditionEngine::auditionPosted;
     }
 
     if (source.midiInstrument.has_value() && pad->sourceKind() == domain::PadTrackSourceKind::midiInstrument)
@@ -137,22 +135,9 @@ bool DesktopPadAudition::auditionPadFromRequest (const ui::PadAuditionRequest& r
     return engine.auditionPad (trigger) == audio::PadAuditionEngine::auditionPosted;
 }
 
-std::optional<audio::PadPlaybackSource>
-DesktopPadAudition::buildPadInstrumentTrigger (const domain::PadTrackId& id) const
-{
-    const auto* pad = session.findPadTrack (id);
-
-    if (pad == nullptr || ! pad->source().plugin.has_value() || ! pad->source().plugin->isValid())
-        return std::nullopt;
-
-    audio::PadPlaybackSource trigger;
-    trigger.padTrackId = pad->id();
-    trigger.instrumentPlugin = *pad->source().plugin;
-    trigger.instrumentKey = makePadInstrumentSlotKey (*pad->source().plugin, pad->id());
-    return trigger;
-}
-
-std::optional<audio::PadPlaybackSource> DesktopPadAudition::buildPadPlaybackSource (const domain::PadTrackId& id) const
+std::optional<audio::PadPlaybackSource> DesktopPadAudition::buildPadTriggerRequest (const domain::PadTrackId& id,
+                                                                                    int velocity, int noteOffset,
+                                                                                    int extraValue) const
 {
     const auto* pad = session.findPadTrack (id);
 
@@ -160,9 +145,23 @@ std::optional<audio::PadPlaybackSource> DesktopPadAudition::buildPadPlaybackSour
         return std::nullopt;
 
     const auto& source = pad->source();
+    const auto fill = [&] (audio::PadPlaybackSource trigger)
+    {
+        trigger.padTrackId = pad->id();
+        trigger.triggerKey = extraValue;
+        trigger.velocity = static_cast<float> (std::clamp (velocity, 1, 127)) / 127.0f;
+        return std::optional<audio::PadPlaybackSource> (std::move (trigger));
+    };
 
     if (source.plugin.has_value() && source.plugin->isValid())
-        return buildPadInstrumentTrigger (id);
+    {
+        // The plug-in hears its pad note: the request's offset is relative to note 60.
+        audio::PadPlaybackSource trigger;
+        trigger.instrumentPlugin = *source.plugin;
+        trigger.instrumentKey = makePadInstrumentSlotKey (*source.plugin, pad->id());
+        trigger.transpose = source.plugin->padNoteMidi + noteOffset - 60;
+        return fill (std::move (trigger));
+    }
 
     if (pad->sourceKind() == domain::PadTrackSourceKind::midiInstrument && source.midiInstrument.has_value())
     {
@@ -173,9 +172,9 @@ std::optional<audio::PadPlaybackSource> DesktopPadAudition::buildPadPlaybackSour
         midiOutputs.ensureOutputOpen (juce::String (source.midiInstrument->midiOutputIdentifier));
 
         audio::PadPlaybackSource trigger;
-        trigger.padTrackId = pad->id();
         trigger.midiInstrument = *source.midiInstrument;
-        return trigger;
+        trigger.transpose = noteOffset;
+        return fill (std::move (trigger));
     }
 
     if (! assetRoots.has_value())
@@ -186,7 +185,9 @@ std::optional<audio::PadPlaybackSource> DesktopPadAudition::buildPadPlaybackSour
     if (description.status != runtime::PadSampleRenderDescription::ready)
         return std::nullopt;
 
-    return description.toPlaybackSource();
+    auto trigger = description.toPlaybackSource();
+    trigger.transpose = noteOffset;
+    return fill (std::move (trigger));
 }
 
 //==============================================================================

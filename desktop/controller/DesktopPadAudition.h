@@ -80,14 +80,15 @@ public:
     /** Audio thread: the engine's MIDI-instrument note callback. Never waits. */
     void handleMidiInstrumentEvent (const audio::MidiInstrumentEvent& event) noexcept;
 
-    /** The engine trigger of an instrument plug-in pad (for the engine's stored settings). */
-    std::optional<audio::PadPlaybackSource> buildPadInstrumentTrigger (const domain::PadTrackId& pad) const;
-
-    /** What the engine's stored settings of the pad are built from, which its sequenced notes
-        play: the instrument trigger of a plug-in pad, the output of an external MIDI
-        instrument pad (opened ahead of its first note), or the resolved sample of a sample
-        pad; nothing for an empty pad or a sample that cannot be found. */
-    std::optional<audio::PadPlaybackSource> buildPadPlaybackSource (const domain::PadTrackId& pad) const;
+    /** What the engine plays for the pad (its stored settings, which its sequenced notes play,
+        are built from it with velocity 127, offset 0 and extra value 0): an instrument plug-in
+        pad's plug-in and slot key at its pad note + `noteOffset` - 60, an external MIDI
+        instrument pad's output (opened ahead of its first note) at `noteOffset`, or a sample
+        pad's resolved sample at `noteOffset`; the velocity clamped to 1..127 and given as
+        velocity / 127, the extra value as the trigger key. Nothing for a missing or empty pad
+        or a sample that cannot be found. */
+    std::optional<audio::PadPlaybackSource> buildPadTriggerRequest (const domain::PadTrackId& pad, int velocity,
+                                                                    int noteOffset, int extraValue) const;
 
     /** The file of an asset under the current roots; empty without roots or for an unsafe one. */
     juce::File resolveAsset (const domain::AudioAssetReference& asset) const;

@@ -1,20 +1,9 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
-#include "desktop/mixer/InsertEffectNames.h"
-
-// The controller's side of the editor windows: the internal effect windows' modal it owns,
-// the plug-in host's editor windows, and the insert editors the mixer strips open. Message
-// thread only.
+// The controller's side of the editor windows: the internal effect windows' modal it owns and
+// the plug-in host's editor windows (the insert flows open them). Message thread only.
 namespace qo::desktop
 {
-
-namespace
-{
-    void writeInsertLoadLog (const juce::String& line)
-    {
-        juce::Logger::writeToLog ("QO Studio insert load: " + line);
-    }
-} // namespace
 
 void DesktopPlayerComponent::Impl::connectEffectEditors()
 {
@@ -61,70 +50,6 @@ void DesktopPlayerComponent::Impl::refreshEffectEditorsAfterUndoRedo()
 {
     if (insertEffectEditorModal != nullptr)
         insertEffectEditorModal->refreshWindowsFromSession();
-}
-
-void DesktopPlayerComponent::Impl::openInsertEffectEditor (const runtime::MixerInsertTarget& target,
-                                                           const juce::String& label, const std::string& effectId)
-{
-    if (const auto* chain = session.findInsertChain (target))
-    {
-        for (const auto& insert : *chain)
-        {
-            if (insert.id != effectId || ! insert.isExternalPlugin())
-                continue;
-
-            const auto copy = insert;
-
-            if (const auto result = openExternalPluginWindow (target, copy); ! result.loaded)
-            {
-                // The plug-in load problem: the plug-in's name over the host's message.
-                auto heading = juce::String::fromUTF8 (insertDisplayName (copy).toRawUTF8());
-                showProblemOverlay ("EXTERNAL PLUGIN", heading.isNotEmpty() ? heading : "Plugin load problem",
-                                    result.message.empty() ? juce::String ("The plugin could not be loaded.")
-                                                           : juce::String::fromUTF8 (result.message.c_str()));
-            }
-
-            return;
-        }
-    }
-
-    insertEffectEditorModal->setBounds (getLocalBounds());
-    insertEffectEditorModal->showForInsert (target, label, effectId);
-}
-
-ExternalPluginLoadResult
-DesktopPlayerComponent::Impl::openExternalPluginWindow (const runtime::MixerInsertTarget& target,
-                                                        const domain::InsertEffectState& insert)
-{
-    auto name = insert.plugin.displayName();
-
-    if (name.empty())
-        name = insert.plugin.identifier;
-
-    const auto upperName = juce::String::fromUTF8 (name.c_str()).toUpperCase();
-    const auto insertId = insert.id;
-
-    auto onBypassChanged = [this, target, insertId, upperName] (bool bypassed)
-    {
-        beginProjectEdit ((bypassed ? "Bypass " : "Enable ") + upperName + " insert");
-
-        if (session.setInsertBypassed (target, insertId, bypassed))
-        {
-            commitProjectEdit ({});
-            return true;
-        }
-
-        cancelProjectEdit();
-        return false;
-    };
-
-    const auto result =
-        pluginHost.showEditorForInsert (insert.id, insert.plugin, insert.bypassed, std::move (onBypassChanged),
-                                        [this] { return transportRecording->togglePlayback(); });
-
-    writeInsertLoadLog ("external editor result effect=" + juce::String (insert.id) + " loaded=" +
-                        (result.loaded ? "1" : "0") + " message=" + juce::String::fromUTF8 (result.message.c_str()));
-    return result;
 }
 
 } // namespace qo::desktop

@@ -15,9 +15,8 @@ namespace qo::desktop
 
 // The record through which the lower workspace pages reach the controller. Every function
 // captures only the controller, which outlives every page holding a copy. Requests whose
-// targets are not part of the controller yet (instrument editors,
-// stem separation, insert choosers and editors) stay unset: pages call a member
-// only when it is set. Automation focus goes to whatever timeline the controller holds.
+// targets are not part of the controller yet (stem separation) stay unset: pages call a
+// member only when it is set. Automation focus goes to whatever timeline the controller holds.
 
 DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCallbacks()
 {
@@ -58,9 +57,8 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
 
     callbacks.focusAutomation = [this] (DesktopAutomationFocusRequest request) { focusAutomationLane (request); };
     callbacks.beginMidiLearn = [this] (domain::MidiMappedParameter parameter) { beginMidiLearn (parameter, false); };
-    callbacks.openInsertEffectEditor =
-        [this] (runtime::MixerInsertTarget target, juce::String label, std::string effectId)
-    { openInsertEffectEditor (target, label, effectId); };
+    fillInsertFlowCallbacks (callbacks);
+    fillInstrumentFlowCallbacks (callbacks);
 
     return callbacks;
 }

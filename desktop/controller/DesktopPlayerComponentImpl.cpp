@@ -98,6 +98,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createSettingsModal();
     createMidiMappedControl();
     wirePluginScanning();
+    wireInsertFlows();
+    wireInstrumentFlows();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };

@@ -147,6 +147,7 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
 {
     DesktopMcpHostHooks hooks;
     fillPluginScanHooks (hooks);
+    fillInstrumentEditorHooks (hooks);
 
     hooks.transportPlay = [this]
     {

@@ -3,6 +3,14 @@
 namespace qo::desktop
 {
 
+std::optional<audio::PadPlaybackSource>
+DesktopPlayerComponent::Impl::buildPadTriggerRequest (const domain::PadTrackId& pad, int velocity, int noteOffset,
+                                                      int extraValue) const
+{
+    return padAudition != nullptr ? padAudition->buildPadTriggerRequest (pad, velocity, noteOffset, extraValue)
+                                  : std::nullopt;
+}
+
 // The controller's side of pad audition: the MIDI outputs with their sender thread, the
 // engine's MIDI-instrument note callback, the instrument triggers of the engine's stored pad
 // settings and the pad's "Choose audio file".
@@ -20,7 +28,7 @@ void DesktopPlayerComponent::Impl::createPadAudition()
                                            { audition->handleMidiInstrumentEvent (event); });
 
     engineSync.buildPadPlaybackSource = [audition = padAudition.get()] (const domain::PadTrackId& pad)
-    { return audition->buildPadPlaybackSource (pad); };
+    { return audition->buildPadTriggerRequest (pad, 127, 0, 0); };
 }
 
 void DesktopPlayerComponent::Impl::launchFileChooser (const domain::PadTrackId& pad)

@@ -360,7 +360,9 @@ namespace
         if (const auto tick = host.getAutomationPreviewTick())
             return tick;
 
-        if (const auto* engine = host.getAuditionEngine(); engine != nullptr && engine->isPlaying())
+        // A count-in shows the values the song starts with at its target.
+        if (const auto* engine = host.getAuditionEngine();
+            engine != nullptr && (engine->isPlaying() || engine->isCountInActive()))
             return static_cast<std::int64_t> (engine->getPlayheadTick());
 
         return std::nullopt;

@@ -25,11 +25,10 @@ namespace
             FixtureMode mode;
         };
 
-        static constexpr Token tokens[] = {{"MonoOnly", FixtureMode::monoOnly},
-                                           {"CrashOnCreate", FixtureMode::crashOnCreate},
-                                           {"HangOnCreate", FixtureMode::hangOnCreate},
-                                           {"AbortInProcess", FixtureMode::abortInProcess},
-                                           {"ThrowInEditor", FixtureMode::throwInEditor}};
+        static constexpr Token tokens[] = {
+            {"MonoOnly", FixtureMode::monoOnly},           {"CrashOnCreate", FixtureMode::crashOnCreate},
+            {"HangOnCreate", FixtureMode::hangOnCreate},   {"AbortInProcess", FixtureMode::abortInProcess},
+            {"ThrowInEditor", FixtureMode::throwInEditor}, {"HalfGain", FixtureMode::halfGain}};
 
         for (const auto& token : tokens)
             if (std::strstr (name, token.text) != nullptr)

@@ -11,6 +11,8 @@
         QoGainHangOnCreate.vst3     never returns while the plug-in is created
         QoGainAbortInProcess.vst3   abort() in processBlock
         QoGainThrowInEditor.vst3    createEditor throws std::runtime_error
+        QoGainHalfGain.vst3         its gain starts at 0.5 (a choice from a list is heard
+                                    halved without a stored state)
 
     Any other name behaves.
 */
@@ -24,7 +26,8 @@ enum class FixtureMode
     crashOnCreate,
     hangOnCreate,
     abortInProcess,
-    throwInEditor
+    throwInEditor,
+    halfGain
 };
 
 /** The mode of the shared object this code was loaded from; found once. */

@@ -35,7 +35,8 @@ public:
     GainFixtureProcessor()
         : juce::AudioProcessor (busesFor (currentFixtureMode()))
     {
-        gain = new juce::AudioParameterFloat (juce::ParameterID ("gain", 1), "Gain", 0.0f, 1.0f, 1.0f);
+        const auto startGain = currentFixtureMode() == FixtureMode::halfGain ? 0.5f : 1.0f;
+        gain = new juce::AudioParameterFloat (juce::ParameterID ("gain", 1), "Gain", 0.0f, 1.0f, startGain);
         latency = new juce::AudioParameterInt (juce::ParameterID ("latency", 1), "Latency", 0, 4096, 0);
         preset = new juce::AudioParameterChoice (juce::ParameterID ("preset", 1), "Preset",
                                                  juce::StringArray{"Custom", "Half", "Quarter"}, 0);

@@ -86,7 +86,7 @@ TEST (RealApplicationMixer, AShiftDragOnGroupAsFaderLowersA1BySixDecibelsAndOneU
 
     const auto page = qo::desktop::layoutMixerPage (pane.withZeroOrigin(), 1);
     const auto stripArea = page.strip (0) + page.viewport.getPosition() + pane.getPosition();
-    // No insert chooser is wired yet, so the strips show no add button.
+    // The add button in the insert header moves nothing the test uses.
     const auto strip =
         qo::desktop::layoutChannelStrip (stripArea.withZeroOrigin(), qo::desktop::ChannelStripKind::group, false);
     const auto fader = strip.fader + stripArea.getPosition();

@@ -1,5 +1,7 @@
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
 
+#include "audio/engine/PadAuditionEngine.h"
+
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/InsertDisplayNames.h"
 #include "domain/ProjectFactory.h"
@@ -226,4 +228,29 @@ TEST_F (PadsStripsFixture, TheStripsShowTheSelectionAndHideWhatHasNoTarget)
     EXPECT_TRUE (group->hasInsertTarget());
     // No insert chooser behind the add button: the button is hidden.
     EXPECT_TRUE (group->getLayout().addButton.isEmpty());
+}
+
+TEST_F (PadsStripsFixture, ThePadStripFollowsPanAutomationDuringACountIn)
+{
+    const auto pad = PadTrackId::fromGroupAndPad (1, 1);
+    ASSERT_TRUE (session.selectPadTrack (pad));
+    qo::domain::AutomationLane lane;
+    lane.parameterId = "mix.pan";
+    lane.enabled = true;
+    lane.points = {{0.0, 0.5}, {384.0, 0.5}};
+    ASSERT_TRUE (session.setPadTrackAutomationLane (pad, lane));
+    qo::audio::PadAuditionEngine engine;
+    host.setAuditionEngine (&engine);
+    auto* strip = strips().getPadStrip();
+    ASSERT_NE (strip, nullptr);
+
+    // Stopped, with no preview: the stored pan.
+    strips().refresh();
+    EXPECT_FLOAT_EQ (strip->getPan(), 0.0f);
+
+    ASSERT_GT (engine.startCountInFromTick (0), 0);
+    ASSERT_TRUE (engine.isCountInActive());
+    strips().refresh();
+    EXPECT_FLOAT_EQ (strip->getPan(), 0.5f);
+    host.setAuditionEngine (nullptr);
 }

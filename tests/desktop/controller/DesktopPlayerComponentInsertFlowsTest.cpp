@@ -1,0 +1,350 @@
+#include "desktop/controller/InsertLoadNames.h"
+#include "desktop/mixer/InsertEffectNames.h"
+#include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "desktop/plugins/PluginEditorWindow.h"
+#include "domain/InsertEffectCatalogue.h"
+#include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/desktop/plugins/TestPluginInstance.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/UiEvents.h"
+
+#include <gtest/gtest.h>
+
+// The controller's insert and instrument flows: what each edits, its undo step, its log lines,
+// and the editor or problem it shows.
+
+using namespace qo::desktop;
+using namespace qo::desktop::test;
+using qo::domain::InsertEffectType;
+using qo::domain::PadTrackId;
+using qo::runtime::MixerInsertTarget;
+
+namespace
+{
+qo::domain::ExternalPluginInsertState plugin (const juce::String& kind)
+{
+    qo::domain::ExternalPluginInsertState state;
+    state.name = kind.toStdString();
+    state.formatName = "VST3";
+    state.manufacturerName = "QO Tests";
+    state.identifier = ("VST3-" + kind.removeCharacters (" ")).toStdString();
+    state.fileOrIdentifier = ("/test/" + kind.removeCharacters (" ") + ".vst3").toStdString();
+    return state;
+}
+
+bool isInsertId (const juce::String& text)
+{
+    return text.length() == 32 && text.containsOnly ("0123456789abcdef");
+}
+
+/** The controller over in-process test plug-ins; "Test Broken" fails its probe. */
+struct InsertFlows : ControllerFixture
+{
+    InsertFlows()
+    {
+        pluginHostOptions.probe = [] (const qo::domain::ExternalPluginInsertState& state, const PluginProbeSettings&)
+        {
+            return state.name == "Test Broken" ? ExternalPluginLoadResult{false, "PLUGIN PROBE FAILED"}
+                                               : ExternalPluginLoadResult{true, "PLUGIN PROBE OK"};
+        };
+        pluginHostOptions.createInstance = [this] (const juce::PluginDescription& description, double, int,
+                                                   juce::String&) -> std::unique_ptr<juce::AudioPluginInstance>
+        { return std::make_unique<TestPluginInstance> (description, ledger); };
+        open();
+    }
+
+    ~InsertFlows() override { player.reset(); }
+
+    const qo::domain::InsertChain& chain (const MixerInsertTarget& target = MixerInsertTarget::forGroup (1))
+    {
+        return *session().findInsertChain (target);
+    }
+
+    std::vector<juce::String> steps() { return controller().getUndoHistory().getUndoStepNames(); }
+
+    juce::StringArray events()
+    {
+        juce::StringArray out;
+
+        for (const auto& line : log.lines())
+            out.add (line.fromFirstOccurrenceOf ("QO Studio insert load: ", false, false));
+
+        return out;
+    }
+
+    TestPluginLedger ledger;
+    qo::test::LogCapture log{"QO Studio insert load: "};
+};
+} // namespace
+
+TEST_F (InsertFlows, ACompAddedToGroupOneIsOneStepLoggedAndOpensItsEditorLabelledGroup)
+{
+    const auto group = MixerInsertTarget::forGroup (1);
+    controller().addInternalInsertEffect (group, InsertEffectType::comp);
+
+    ASSERT_EQ (chain().size(), 1u);
+    const auto id = chain().back().id;
+    const auto lines = events();
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_EQ (lines[0], "internal choose target=GROUP:1 type=Comp");
+    EXPECT_EQ (lines[1], "internal add done target=GROUP:1 effect=" + juce::String (id));
+    EXPECT_TRUE (isInsertId (id));
+    EXPECT_EQ (steps(), std::vector<juce::String>{"Add COMP insert to GROUP A"});
+
+    auto* window = controller().getInsertEffectEditorModal().findWindow (id);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "GROUP");
+
+    // The mended fault: an older snapshot step undone keeps the insert its own step added.
+    controller().beginProjectEdit ("Change VOLUME for GROUP A");
+    ASSERT_TRUE (setGroupLevel (-12.0));
+    controller().commitProjectEdit();
+    ASSERT_TRUE (controller().undo());
+    ASSERT_EQ (chain().size(), 1u);
+    EXPECT_EQ (chain().back().id, id);
+    ASSERT_TRUE (controller().undo());
+    EXPECT_TRUE (chain().empty());
+    ASSERT_TRUE (controller().redo());
+    ASSERT_EQ (chain().size(), 1u);
+    EXPECT_EQ (chain().back().id, id);
+}
+
+TEST_F (InsertFlows, ReplacingTheSecondInsertKeepsItsPlaceAndUndoBringsBackItsIdParametersAndLane)
+{
+    const auto group = MixerInsertTarget::forGroup (1);
+    ASSERT_TRUE (session().addInsertEffect (group, InsertEffectType::eqLow));
+    ASSERT_TRUE (session().addInsertEffect (group, InsertEffectType::comp));
+    const auto compId = chain()[1].id;
+    ASSERT_TRUE (session().setInsertParameter (group, compId, 0, 0.9f));
+    ASSERT_TRUE (setTargetAutomationLane (session(), group, makeInsertParameterAutomationLane (chain()[1], 0)));
+    const auto laneId = insertParameterAutomationId (chain()[1], 0);
+    log.clear();
+
+    controller().replaceInsertWithInternalEffect (group, compId, InsertEffectType::delay);
+
+    ASSERT_EQ (chain().size(), 2u);
+    const auto delay = chain()[1];
+    EXPECT_EQ (delay.type, InsertEffectType::delay);
+    EXPECT_NE (delay.id, compId);
+    EXPECT_EQ (delay.params, qo::domain::makeInternalInsertEffect (InsertEffectType::delay).params);
+    EXPECT_EQ (steps().back(), "Change COMP insert to DELAY on GROUP A");
+    EXPECT_EQ (events(),
+               juce::StringArray ("internal replace target=GROUP:1 effect=" + juce::String (compId) + " type=Delay",
+                                  "internal replace done target=GROUP:1 effect=" + juce::String (delay.id)));
+    EXPECT_NE (controller().getInsertEffectEditorModal().findWindow (delay.id), nullptr);
+
+    ASSERT_TRUE (controller().undo());
+    ASSERT_EQ (chain().size(), 2u);
+    EXPECT_EQ (chain()[1].id, compId);
+    EXPECT_FLOAT_EQ (chain()[1].params[0], 0.9f);
+    const auto* lanes = findTargetAutomationLanes (session(), group);
+    ASSERT_NE (lanes, nullptr);
+    EXPECT_TRUE (
+        std::any_of (lanes->begin(), lanes->end(), [&] (const auto& lane) { return lane.parameterId == laneId; }));
+
+    // The same type still makes a new insert; an id not in the chain does nothing at all.
+    controller().replaceInsertWithInternalEffect (group, compId, InsertEffectType::comp);
+    EXPECT_NE (chain()[1].id, compId);
+    EXPECT_EQ (chain()[1].params, qo::domain::makeInternalInsertEffect (InsertEffectType::comp).params);
+    const auto stepCount = steps().size();
+    log.clear();
+    const auto windows = controller().getInsertEffectEditorModal().getWindowCount();
+    controller().replaceInsertWithInternalEffect (group, "not-an-insert", InsertEffectType::delay);
+    EXPECT_EQ (steps().size(), stepCount);
+    EXPECT_TRUE (events().isEmpty());
+    EXPECT_EQ (controller().getInsertEffectEditorModal().getWindowCount(), windows);
+}
+
+TEST_F (InsertFlows, APluginAddedIsPrimedAndOpenedAndAFailedPrimeKeepsTheInsertAndItsStep)
+{
+    const auto group = MixerInsertTarget::forGroup (1);
+    const auto gain = plugin ("Test Editor 240x200");
+    controller().addExternalPluginInsert (group, gain);
+
+    ASSERT_EQ (chain().size(), 1u);
+    const juce::String id (chain().back().id);
+    const auto description = describePluginForLog (gain);
+    EXPECT_EQ (events(),
+               juce::StringArray ("external choose target=GROUP:1 plugin=" + description,
+                                  "external add done target=GROUP:1 effect=" + id + " plugin=" + description,
+                                  "external prime begin effect=" + id,
+                                  "external prime done effect=" + id + " loaded=1 message=PLUGIN READY",
+                                  "external editor result effect=" + id + " loaded=1 message=PLUGIN WINDOW READY"));
+    EXPECT_TRUE (description.startsWith ("Test Editor 240x200 format=VST3 manufacturer=QO Tests file=/test/"));
+    EXPECT_EQ (steps().back(), "Add TEST EDITOR 240X200 insert to GROUP A");
+    EXPECT_NE (controller().getPluginHost().getImpl().findEditorWindow (id.toStdString()), nullptr);
+
+    log.clear();
+    controller().addExternalPluginInsert (group, plugin ("Test Broken"));
+    ASSERT_EQ (chain().size(), 2u);
+    EXPECT_EQ (steps().back(), "Add TEST BROKEN insert to GROUP A");
+    const auto lines = events();
+    ASSERT_EQ (lines.size(), 4);
+    EXPECT_TRUE (lines[3].endsWith (" loaded=0 message=PLUGIN PROBE FAILED")) << lines[3];
+    auto& problem = controller().getProblemOverlay();
+    EXPECT_TRUE (problem.isVisible());
+    EXPECT_EQ (problem.getTitle(), "EXTERNAL PLUGIN");
+    EXPECT_EQ (problem.getHeading(), "Test Broken");
+    EXPECT_EQ (problem.getMessage(), "PLUGIN PROBE FAILED");
+}
+
+TEST_F (InsertFlows, APluginReplacementIsNamedAfterBothAndOpensTheNewPlugin)
+{
+    const auto group = MixerInsertTarget::forGroup (1);
+    ASSERT_TRUE (session().addInsertEffect (group, InsertEffectType::comp));
+    const auto compId = chain()[0].id;
+    auto editor = plugin ("Test Editor 240x200");
+    editor.descriptiveName = "Gain Editor";
+
+    controller().replaceInsertWithExternalPlugin (group, compId, editor);
+
+    ASSERT_EQ (chain().size(), 1u);
+    EXPECT_TRUE (chain()[0].isExternalPlugin());
+    EXPECT_FALSE (chain()[0].plugin.sharedInstanceId.empty());
+    EXPECT_EQ (steps().back(), "Change COMP insert to GAIN EDITOR on GROUP A");
+    EXPECT_NE (controller().getPluginHost().getImpl().findEditorWindow (chain()[0].id), nullptr);
+
+    const auto stepCount = steps().size();
+    controller().replaceInsertWithExternalPlugin (group, chain()[0].id, qo::domain::ExternalPluginInsertState{});
+    EXPECT_EQ (steps().size(), stepCount);
+}
+
+TEST_F (InsertFlows, EachAcceptedBypassInThePluginWindowIsOneStepAndARefusedOneNone)
+{
+    const auto group = MixerInsertTarget::forGroup (1);
+    ASSERT_TRUE (session().addExternalPluginInsert (group, plugin ("Test Editor 240x200")));
+    ASSERT_TRUE (session().addExternalPluginInsert (group, plugin ("Test Editor 0x0")));
+    ASSERT_TRUE (controller().openExternalPluginWindow (group, chain()[0]).loaded);
+    auto& bypass =
+        controller().getPluginHost().getImpl().findEditorWindow (chain()[0].id)->getContent()->getBypassToggle();
+
+    qo::test::click (bypass);
+    EXPECT_TRUE (chain()[0].bypassed);
+    EXPECT_EQ (steps().back(), "Bypass TEST EDITOR 240X200 insert");
+    qo::test::click (bypass);
+    EXPECT_FALSE (chain()[0].bypassed);
+    EXPECT_EQ (steps().back(), "Enable TEST EDITOR 240X200 insert");
+    EXPECT_EQ (steps().size(), 2u);
+
+    ASSERT_TRUE (controller().openExternalPluginWindow (group, chain()[1]).loaded);
+    qo::test::click (
+        controller().getPluginHost().getImpl().findEditorWindow (chain()[1].id)->getContent()->getBypassToggle());
+    EXPECT_EQ (steps().back(), "Bypass TEST EDITOR 0X0 insert");
+
+    // With the project's limit of active inserts reached, enabling is refused: no step, the
+    // switch stays on.
+    for (int i = 0; i < qo::domain::maxActiveInsertEffects + 8; ++i)
+        session().addInsertEffect (MixerInsertTarget::forGroup (2), InsertEffectType::eqLow);
+    const auto stepCount = steps().size();
+    auto& second =
+        controller().getPluginHost().getImpl().findEditorWindow (chain()[1].id)->getContent()->getBypassToggle();
+    qo::test::click (second);
+    EXPECT_TRUE (chain()[1].bypassed);
+    EXPECT_TRUE (second.isOn());
+    EXPECT_EQ (steps().size(), stepCount);
+}
+
+TEST_F (InsertFlows, InstrumentsLoadAsStepsWithFreshSharedIdsAndClampedNotes)
+{
+    std::uint64_t trackId = 0;
+    ASSERT_TRUE (session().addInstrumentTrack (engine(), trackId));
+    ASSERT_TRUE (session().renameAudioTrack (trackId, "Keys"));
+    const auto pad = PadTrackId::fromGroupAndPad (1, 3);
+
+    auto low = plugin ("Test Synth");
+    low.padNoteMidi = 20;
+    ASSERT_TRUE (controller().loadInstrumentToPad (pad, low));
+    const auto stored = *session().findPadTrack (pad)->instrumentPlugin();
+    EXPECT_EQ (stored.padNoteMidi, 36);
+    EXPECT_TRUE (isInsertId (stored.sharedInstanceId));
+    EXPECT_EQ (steps().back(), "Load instrument TEST SYNTH to GROUP A PAD 03");
+
+    auto high = plugin ("Test Synth");
+    high.padNoteMidi = 120;
+    high.sharedInstanceId = "kept-instance";
+    ASSERT_TRUE (controller().loadInstrumentToTrack (trackId, high));
+    auto onTrack = *session().findAudioTrack (trackId)->instrumentPlugin();
+    EXPECT_EQ (onTrack.padNoteMidi, 96);
+    EXPECT_EQ (onTrack.sharedInstanceId, "kept-instance");
+    EXPECT_EQ (steps().back(), "Load instrument TEST SYNTH to MIDI TRACK KEYS");
+
+    // A slot the project no longer names is released by the track flow.
+    ASSERT_TRUE (controller().getPluginHost().primeInsert ("pad-instrument:gone", plugin ("Test Gain")).loaded);
+    ASSERT_TRUE (controller().loadInstrumentToTrack (trackId, plugin ("Test Synth")));
+    EXPECT_FALSE (controller().getPluginHost().captureInsertState ("pad-instrument:gone").isValid());
+
+    EXPECT_FALSE (controller().loadInstrumentToTrack (trackId + 100, plugin ("Test Synth")));
+    EXPECT_FALSE (controller().loadInstrumentToPad (pad, qo::domain::ExternalPluginInsertState{}));
+
+    // An id no instance has is still the session's to refuse; the step would say INSTRUMENT.
+    const auto stepCount = steps().size();
+    EXPECT_FALSE (controller().changeInputInstrument (trackId, "no-such-instance"));
+    EXPECT_EQ (steps().size(), stepCount);
+    ASSERT_TRUE (controller().changeInputInstrument (trackId, stored.sharedInstanceId));
+    // The track took its plug-in's name when the plug-in was loaded.
+    EXPECT_EQ (steps().back(), "Change INPUT INSTRUMENT to TEST SYNTH for MIDI TRACK TEST SYNTH");
+    EXPECT_EQ (session().findAudioTrack (trackId)->instrumentPlugin()->sharedInstanceId, stored.sharedInstanceId);
+}
+
+TEST_F (InsertFlows, APadTriggerRequestPlaysThePadNoteAtTheVelocity)
+{
+    const auto pad = PadTrackId::fromGroupAndPad (1, 3);
+    auto synth = plugin ("Test Synth");
+    synth.padNoteMidi = 72;
+    ASSERT_TRUE (controller().loadInstrumentToPad (pad, synth));
+
+    const auto stored = controller().buildPadTriggerRequest (pad, 127, 0, 0);
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_EQ (stored->transpose, 12);
+    EXPECT_FLOAT_EQ (stored->velocity, 1.0f);
+    EXPECT_EQ (stored->instrumentKey, makePadInstrumentSlotKey (*stored->instrumentPlugin, pad));
+
+    const auto played = controller().buildPadTriggerRequest (pad, 500, -2, 7);
+    ASSERT_TRUE (played.has_value());
+    EXPECT_EQ (played->transpose, 10);
+    EXPECT_EQ (played->triggerKey, 7);
+    EXPECT_FLOAT_EQ (played->velocity, 1.0f);
+    EXPECT_FLOAT_EQ (controller().buildPadTriggerRequest (pad, 0, 0, 0)->velocity, 1.0f / 127.0f);
+    EXPECT_FALSE (controller().buildPadTriggerRequest (PadTrackId ("pad-track-9-99"), 127, 0, 0).has_value());
+}
+
+TEST_F (InsertFlows, InstrumentEditorsOpenTheirWindowOrTheChooserAndReportFailures)
+{
+    std::uint64_t instrumentTrack = 0, audioTrack = 0;
+    ASSERT_TRUE (session().addInstrumentTrack (engine(), instrumentTrack));
+    ASSERT_TRUE (session().appendAudioTrack (engine(), audioTrack, qo::domain::AudioTrackChannelMode::stereo));
+    auto& chooser = controller().getInstrumentPluginChooser();
+
+    EXPECT_TRUE (controller().openInstrumentTrackEditor (instrumentTrack));
+    EXPECT_TRUE (chooser.isVisible());
+    EXPECT_EQ (chooser.getTitle(), "SELECT INSTRUMENT");
+    EXPECT_EQ (chooser.targetKind, 1);
+    EXPECT_EQ (chooser.targetTrackId, instrumentTrack);
+    chooser.dismiss();
+    EXPECT_FALSE (controller().openInstrumentTrackEditor (audioTrack));
+    EXPECT_FALSE (chooser.isVisible());
+
+    const auto pad = PadTrackId::fromGroupAndPad (2, 5);
+    EXPECT_TRUE (controller().openPadInstrumentEditor (pad));
+    EXPECT_EQ (chooser.targetKind, 0);
+    EXPECT_EQ (chooser.targetPad, pad);
+    chooser.dismiss();
+
+    // A pad refused from the chooser shows why.
+    chooser.onPadInstrumentChosen (PadTrackId ("pad-track-9-99"), plugin ("Test Synth"));
+    EXPECT_EQ (controller().getProblemOverlay().getMessage(), "Instrument plugin could not be assigned.");
+
+    // A plug-in that fails to load: the host's message, shown.
+    ASSERT_TRUE (controller().loadInstrumentToPad (pad, plugin ("Test Broken")));
+    EXPECT_FALSE (controller().openPadInstrumentEditor (pad));
+    EXPECT_EQ (controller().getProblemOverlay().getHeading(), "Instrument plugin failed");
+    EXPECT_EQ (controller().getProblemOverlay().getMessage(), "PLUGIN PROBE FAILED");
+
+    // The workspace record loads through the same flow.
+    const auto callbacks = controller().makeWorkspaceHostCallbacks();
+    ASSERT_NE (callbacks.setPadInstrumentPlugin, nullptr);
+    ASSERT_NE (callbacks.showInsertEffectChooser, nullptr);
+    ASSERT_NE (callbacks.showReplaceInsertEffectChooser, nullptr);
+    EXPECT_TRUE (callbacks.setPadInstrumentPlugin (PadTrackId::fromGroupAndPad (2, 6), plugin ("Test Synth")));
+    EXPECT_EQ (steps().back(), "Load instrument TEST SYNTH to GROUP B PAD 06");
+}
