@@ -30,7 +30,8 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorksp
     area.getTrackMidiInputSourceId = [this] (std::uint64_t trackId)
     {
         const auto* track = session.findAudioTrack (trackId);
-        return track != nullptr ? juce::String::fromUTF8 (track->instrumentMidiInputSourceId().c_str()) : juce::String();
+        return track != nullptr ? juce::String::fromUTF8 (track->instrumentMidiInputSourceId().c_str())
+                                : juce::String();
     };
     area.onSetTrackMidiInput = [this] (std::uint64_t trackId, const juce::String& sourceId)
     { setInstrumentTrackMidiInputSourceWithUndo (trackId, sourceId); };

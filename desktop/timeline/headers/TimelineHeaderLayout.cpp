@@ -75,8 +75,7 @@ juce::Rectangle<int> timelineTrackSubtitleBounds (juce::Rectangle<int> header) n
 {
     const auto h = header.getHeight();
     const auto room = header.getWidth() >= 21 ? header.getWidth() - 20 : 0;
-    const juce::Rectangle<int> subtitle (header.getX() + 10, header.getY() + h / 2, std::max (0, room - 28),
-                                         h - h / 2);
+    const juce::Rectangle<int> subtitle (header.getX() + 10, header.getY() + h / 2, std::max (0, room - 28), h - h / 2);
     return clearOfControls (subtitle, header);
 }
 

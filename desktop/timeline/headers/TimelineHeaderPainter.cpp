@@ -124,8 +124,7 @@ void paintHeaderRecordArm (juce::Graphics& g, juce::Rectangle<int> cell, bool ar
     g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (above.toFloat().getCentre()));
 }
 
-void drawGroupExpandButton (juce::Graphics& g, juce::Rectangle<int> area, bool expanded,
-                            const ui::ThemeSettings& theme)
+void drawGroupExpandButton (juce::Graphics& g, juce::Rectangle<int> area, bool expanded, const ui::ThemeSettings& theme)
 {
     const auto side = std::min ({20, area.getWidth(), area.getHeight()});
     const auto square = juce::Rectangle<int> (side, side).withCentre (area.getCentre()).reduced (1);

@@ -50,8 +50,9 @@ void mergeMeterSnapshot (audio::EngineMeterSnapshot& kept, const audio::EngineMe
         audio::EngineTrackMeter shown{entry.trackId, 0.0f, 0.0f};
 
         const auto end = previous.begin() + previousCount;
-        const auto found = std::find_if (previous.begin(), end, [&entry] (const audio::EngineTrackMeter& old)
-                                         { return old.trackId == entry.trackId; });
+        const auto found =
+            std::find_if (previous.begin(), end,
+                          [&entry] (const audio::EngineTrackMeter& old) { return old.trackId == entry.trackId; });
 
         if (found != end)
         {

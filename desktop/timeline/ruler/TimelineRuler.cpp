@@ -19,8 +19,8 @@ namespace
     void drawButtonLetter (juce::Graphics& g, juce::Rectangle<int> area, int barHeight, const juce::String& letter,
                            float fontHeight)
     {
-        ui::drawSpacedText (g, letter, area.withTrimmedBottom (barHeight), ui::makeUiFont (fontHeight, juce::Font::bold),
-                            1.0f);
+        ui::drawSpacedText (g, letter, area.withTrimmedBottom (barHeight),
+                            ui::makeUiFont (fontHeight, juce::Font::bold), 1.0f);
     }
 } // namespace
 
@@ -117,8 +117,8 @@ void TimelineRuler::updateLoopEdgeDrag (int x, juce::ModifierKeys modifiers)
     const auto songLength = timelineSongLengthTicks (view, barTicks);
     const auto pointer = std::clamp<sequencer::Tick> (
         snapTickToGrid (tickAtX (view, barTicks, getLayout().timeArea.getX(), x), step), 0, songLength);
-    const auto [start, end] = timelineLoopRangeAfterEdgeDrag (draggedHandle, dragStartRange[0], dragStartRange[1],
-                                                              pointer, step, songLength);
+    const auto [start, end] =
+        timelineLoopRangeAfterEdgeDrag (draggedHandle, dragStartRange[0], dragStartRange[1], pointer, step, songLength);
     previewRange[0] = start;
     previewRange[1] = end;
     previewActive = true;
@@ -250,8 +250,7 @@ void TimelineRuler::paint (juce::Graphics& g)
                 if (quarter && beatLabels)
                 {
                     g.setColour (text.withAlpha (0.7f));
-                    ui::drawSpacedTextLeft (g,
-                                            juce::String (bar + 1) + "." + juce::String ((tick - barStart) / 96 + 1),
+                    ui::drawSpacedTextLeft (g, juce::String (bar + 1) + "." + juce::String ((tick - barStart) / 96 + 1),
                                             {tickX + 4, 1, 42, height - 2}, beatFont, 1.0f);
                 }
             }
@@ -297,10 +296,10 @@ void TimelineRuler::drawLoopRange (juce::Graphics& g, juce::Rectangle<int> timeA
     if (range->second < leftTick)
         return;
 
-    const auto x1 = std::clamp (tickToX (view, barTicks, timeArea.getX(), range->first), timeArea.getX(),
-                                timeArea.getRight());
-    const auto x2 = std::clamp (tickToX (view, barTicks, timeArea.getX(), range->second), timeArea.getX(),
-                                timeArea.getRight());
+    const auto x1 =
+        std::clamp (tickToX (view, barTicks, timeArea.getX(), range->first), timeArea.getX(), timeArea.getRight());
+    const auto x2 =
+        std::clamp (tickToX (view, barTicks, timeArea.getX(), range->second), timeArea.getX(), timeArea.getRight());
 
     if (x1 >= x2)
         return;

@@ -48,8 +48,8 @@ int timelineLoopHandleAt (int x, int startX, int endX) noexcept
     return 0;
 }
 
-sequencer::Tick timelineRulerSnappedTick (const TimelineViewState& view, sequencer::Tick barTicks, int timeAreaX,
-                                          int x, sequencer::Tick gridStep) noexcept
+sequencer::Tick timelineRulerSnappedTick (const TimelineViewState& view, sequencer::Tick barTicks, int timeAreaX, int x,
+                                          sequencer::Tick gridStep) noexcept
 {
     if (barTicks <= 0)
         barTicks = sequencer::ticksPerFourFourBar;
@@ -71,8 +71,7 @@ sequencer::Tick timelineLoopEdgeStep (int songGrid, sequencer::Tick barTicks, bo
 }
 
 std::pair<sequencer::Tick, sequencer::Tick> timelineLoopRangeAfterEdgeDrag (int handle, sequencer::Tick startTick,
-                                                                            sequencer::Tick endTick,
-                                                                            sequencer::Tick t,
+                                                                            sequencer::Tick endTick, sequencer::Tick t,
                                                                             sequencer::Tick minimum,
                                                                             sequencer::Tick songLength) noexcept
 {

@@ -43,8 +43,8 @@ int timelineLoopHandleAt (int x, int startX, int endX) noexcept;
 
 /** The ruler's tick under x: the unsnapped tick against the time area rounded to the nearest
     grid step (halves up; none for a step of 0) and held within 0..barCount x bar ticks. */
-sequencer::Tick timelineRulerSnappedTick (const TimelineViewState& view, sequencer::Tick barTicks, int timeAreaX,
-                                          int x, sequencer::Tick gridStep) noexcept;
+sequencer::Tick timelineRulerSnappedTick (const TimelineViewState& view, sequencer::Tick barTicks, int timeAreaX, int x,
+                                          sequencer::Tick gridStep) noexcept;
 
 /** The snap and the minimum loop length of an edge drag: a bar with SHIFT, else the grid step,
     a 64th of the bar for grid NO. */
@@ -55,8 +55,7 @@ sequencer::Tick timelineLoopEdgeStep (int songGrid, sequencer::Tick barTicks, bo
     0..max(end - minimum, 0); the end at least start + minimum and at most the song length.
     Any other handle leaves the range as it began. */
 std::pair<sequencer::Tick, sequencer::Tick> timelineLoopRangeAfterEdgeDrag (int handle, sequencer::Tick startTick,
-                                                                            sequencer::Tick endTick,
-                                                                            sequencer::Tick t,
+                                                                            sequencer::Tick endTick, sequencer::Tick t,
                                                                             sequencer::Tick minimum,
                                                                             sequencer::Tick songLength) noexcept;
 

@@ -4,8 +4,8 @@
 #include "desktop/timeline/headers/TimelineMeterLevels.h"
 #include "desktop/timeline/painting/TimelineTrackHeaderPainter.h"
 #include "desktop/timeline/rows/TimelineRowMenus.h"
-#include "desktop/timeline/rows/TimelineRowSwitches.h"
 #include "desktop/timeline/rows/TimelineRowStack.h"
+#include "desktop/timeline/rows/TimelineRowSwitches.h"
 #include "runtime/ProjectSession.h"
 
 namespace qo::desktop
@@ -114,16 +114,14 @@ void TimelineTrackArea::paintHeaderControls (juce::Graphics& g, const TimelineRo
 
     const auto cells = getTrackControlBounds (header);
     const auto instrument = row.kind == TimelineRowKind::instrumentTrack;
-    const auto armed =
-        instrument ? armedInstrumentTrack == row.trackId : armedAudioTracks.count (row.trackId) > 0;
+    const auto armed = instrument ? armedInstrumentTrack == row.trackId : armedAudioTracks.count (row.trackId) > 0;
     paintHeaderRecordArm (g, cells.arm, armed, theme);
 
     if (row.trackId != 0)
-        paintHeaderInputSelector (
-            g, cells.input,
-            instrument ? juce::String (track->instrumentPlugin().has_value() ? "INST" : "INPUT")
-                       : trackInputSourceLabel (row.trackId),
-            theme);
+        paintHeaderInputSelector (g, cells.input,
+                                  instrument ? juce::String (track->instrumentPlugin().has_value() ? "INST" : "INPUT")
+                                             : trackInputSourceLabel (row.trackId),
+                                  theme);
 
     toggles (track->mix(), cells.mute, cells.solo);
 }

@@ -492,9 +492,10 @@ bool TimelineTrackArea::showInstrumentTrackArmInputMenuAt (juce::Point<int> poin
     if (row.kind != TimelineRowKind::instrumentTrack || row.trackId == 0 || ! arm.contains (point))
         return false;
 
-    const auto current = getTrackMidiInputSourceId != nullptr ? getTrackMidiInputSourceId (row.trackId) : juce::String();
-    const auto choices = getMidiInputChoices != nullptr ? getMidiInputChoices()
-                                                        : std::vector<TimelineMidiInputSourceChoice>{};
+    const auto current =
+        getTrackMidiInputSourceId != nullptr ? getTrackMidiInputSourceId (row.trackId) : juce::String();
+    const auto choices =
+        getMidiInputChoices != nullptr ? getMidiInputChoices() : std::vector<TimelineMidiInputSourceChoice>{};
 
     placeMenuAnchor (arm);
     menuOverlay->showSimpleMenu (

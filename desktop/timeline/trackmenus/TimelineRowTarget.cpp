@@ -50,7 +50,8 @@ std::optional<TimelineRowTarget> rowModelTarget (const runtime::ProjectSession& 
     {
         const auto& tracks = project.audioTracks();
 
-        if (std::none_of (tracks.begin(), tracks.end(), [&row] (const auto& track) { return track.id() == row.trackId; }))
+        if (std::none_of (tracks.begin(), tracks.end(),
+                          [&row] (const auto& track) { return track.id() == row.trackId; }))
             return std::nullopt;
 
         target.kind = 2;

@@ -30,8 +30,9 @@ ui::DropdownPlacementOptions timelineAddTrackMenuPlacement() noexcept
     return {0, 0, 0, 148, 200, 6, 6.0f};
 }
 
-std::vector<ui::DropdownMenuItem> timelineInputSourceMenuItems (const std::vector<audio::RecordingInputSourceChoice>& choices,
-                                                                const juce::String& current)
+std::vector<ui::DropdownMenuItem>
+timelineInputSourceMenuItems (const std::vector<audio::RecordingInputSourceChoice>& choices,
+                              const juce::String& current)
 {
     if (choices.empty())
         return {makeTimelineMenuItem (0, "NO INPUT SOURCES", false, false, false)};
@@ -63,8 +64,9 @@ juce::String timelineInstrumentKey (const domain::ExternalPluginInsertState& ins
     return juce::String::fromUTF8 (instrument.fileOrIdentifier.c_str());
 }
 
-std::vector<ui::DropdownMenuItem> timelineInstrumentMenuItems (const std::vector<domain::ExternalPluginInsertState>& instances,
-                                                               const juce::String& currentKey)
+std::vector<ui::DropdownMenuItem>
+timelineInstrumentMenuItems (const std::vector<domain::ExternalPluginInsertState>& instances,
+                             const juce::String& currentKey)
 {
     std::vector<ui::DropdownMenuItem> items{makeTimelineMenuItem (1, "ADD INSTRUMENT", true, false, false)};
 

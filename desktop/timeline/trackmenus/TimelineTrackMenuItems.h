@@ -40,8 +40,9 @@ ui::DropdownPlacementOptions timelineAddTrackMenuPlacement() noexcept;
 
 /** One disabled 0 "NO INPUT SOURCES" without choices; else choice i as id i + 1 with its label,
     enabled while available, selected when it is the current source. */
-std::vector<ui::DropdownMenuItem> timelineInputSourceMenuItems (const std::vector<audio::RecordingInputSourceChoice>& choices,
-                                                                const juce::String& current);
+std::vector<ui::DropdownMenuItem>
+timelineInputSourceMenuItems (const std::vector<audio::RecordingInputSourceChoice>& choices,
+                              const juce::String& current);
 /** Below, right-aligned, 120..240 px, compact rows above eight choices. */
 ui::DropdownPlacementOptions timelineInputSourceMenuPlacement (std::size_t choiceCount) noexcept;
 
@@ -49,8 +50,9 @@ ui::DropdownPlacementOptions timelineInputSourceMenuPlacement (std::size_t choic
 juce::String timelineInstrumentKey (const domain::ExternalPluginInsertState& instrument);
 /** 1 "ADD INSTRUMENT"; then 0 "NO INSTRUMENTS LOADED" (disabled) or instance i as id i + 2 with
     its upper-cased name, enabled when valid, selected when its key is the current one. */
-std::vector<ui::DropdownMenuItem> timelineInstrumentMenuItems (const std::vector<domain::ExternalPluginInsertState>& instances,
-                                                               const juce::String& currentKey);
+std::vector<ui::DropdownMenuItem>
+timelineInstrumentMenuItems (const std::vector<domain::ExternalPluginInsertState>& instances,
+                             const juce::String& currentKey);
 
 /** 1 "ALL MIDI + KEYBOARD", 2 "INTERNAL KEYBOARD", then 0 "NO MIDI DEVICES" (disabled) or
     choice i as id i + 3, upper-cased, enabled when it has an id; the current one selected. */

@@ -61,7 +61,8 @@ TEST_F (TimelineRulerFixture, WithoutAnEngineBarsAre384TicksTheGridASixteenthAnd
 TEST_F (TimelineRulerFixture, APressSixPixelsRightOfTheStartHandleDragsItSevenSeeks)
 {
     setLoop (384, 384);
-    ASSERT_EQ (ruler.getDisplayedLoopRange(), std::make_optional (std::pair<qo::sequencer::Tick, qo::sequencer::Tick> (384, 768)));
+    ASSERT_EQ (ruler.getDisplayedLoopRange(),
+               std::make_optional (std::pair<qo::sequencer::Tick, qo::sequencer::Tick> (384, 768)));
 
     qo::test::pressAt (ruler, at (315));
     EXPECT_EQ (ruler.getDraggedLoopHandle(), 0);
@@ -98,8 +99,8 @@ TEST_F (TimelineRulerFixture, CloseHandlesGiveTheStartAndTheEndKeepsOneGridStep)
     ASSERT_EQ (ruler.getDraggedLoopHandle(), 2);
     qo::test::dragAt (ruler, at (322), at (230));
     EXPECT_EQ (ruler.getDisplayedLoopRange()->second, 408) << "one sixteenth after the start";
-    qo::test::dragAt (ruler, at (322), at (230), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier |
-                                                                      juce::ModifierKeys::shiftModifier));
+    qo::test::dragAt (ruler, at (322), at (230),
+                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier));
     EXPECT_EQ (ruler.getDisplayedLoopRange()->second, 768) << "a bar with SHIFT";
     qo::test::releaseAt (ruler, at (230));
     EXPECT_EQ (engine().getSongLoopLengthTicks(), 384);
@@ -192,6 +193,6 @@ TEST_F (TimelineRulerFixture, ThePlusMenuOffersThreeTracksBelowTheButton)
     EXPECT_TRUE (qo::test::clickDropdownMenuItem (overlay, "ADD MIDI TRACK"));
 
     EXPECT_EQ (audio, (std::vector<qo::domain::AudioTrackChannelMode>{qo::domain::AudioTrackChannelMode::mono,
-                                                                       qo::domain::AudioTrackChannelMode::stereo}));
+                                                                      qo::domain::AudioTrackChannelMode::stereo}));
     EXPECT_EQ (midi, 1);
 }

@@ -33,8 +33,7 @@ struct TimelineTrackList : qo::test::TimelineTrackAreaFixture
     ~TimelineTrackList() override { area.setDropdownMenuOverlay (nullptr); }
 
     /** The header rectangle of the row that `matches`, in the area's coordinates. */
-    template <typename Match>
-    juce::Rectangle<int> headerOf (Match matches) const
+    template <typename Match> juce::Rectangle<int> headerOf (Match matches) const
     {
         auto top = qo::desktop::timelineBandHeight - view.scrollY;
 
@@ -157,7 +156,8 @@ TEST_F (TimelineTrackList, APadRowOffersOnlyColourATrackRowAlsoDuplicateAndDelet
     const auto audio = addAudioTrack();
     area.setGroupExpanded (1, true);
 
-    rightClickAt (centre (headerOf ([] (const auto& row) { return row.kind == qo::desktop::TimelineRowKind::padTrack; })));
+    rightClickAt (
+        centre (headerOf ([] (const auto& row) { return row.kind == qo::desktop::TimelineRowKind::padTrack; })));
     ASSERT_TRUE (overlay.isShowingMenu());
     EXPECT_EQ (qo::test::dropdownMenuItemTexts (overlay), Texts{"51 COLOR"});
     overlay.dismiss();
