@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 // The SONG page's ruler and track list in the real application, on a display of its own and a
 // private JACK server, with the tool server on: a library project whose song holds a GROUP A
 // pattern, loaded with File > Load Recent. A click on the ruler's "+" where its layout puts it,
@@ -109,9 +108,9 @@ TEST_F (RealApplicationTimelineTracks, ThePlusMenuAddsAStereoTrackWhoseMuteIsOne
     const auto walked = walkMenuBar (app->windowId, app->places.window, app->places.menuBarHeight,
                                      {"Down", "Down", "Down", "Right", "Return"});
     ASSERT_TRUE (walked.isEmpty()) << walked;
-    const auto loaded = waitForState ([] (const juce::var& state)
-                                      { return state["timelineItems"].getArray() != nullptr &&
-                                               ! state["timelineItems"].getArray()->isEmpty(); });
+    const auto loaded = waitForState (
+        [] (const juce::var& state)
+        { return state["timelineItems"].getArray() != nullptr && ! state["timelineItems"].getArray()->isEmpty(); });
     ASSERT_TRUE (audioTracksOf (loaded).isEmpty()) << juce::JSON::toString (loaded);
 
     // "+" where the ruler's layout puts it over the track list, then the menu's first item: the
@@ -123,8 +122,8 @@ TEST_F (RealApplicationTimelineTracks, ThePlusMenuAddsAStereoTrackWhoseMuteIsOne
     const auto plus = ruler.addButton + strip.getPosition();
     ASSERT_EQ (ruler.addButton, juce::Rectangle<int> (12, 4, 30, 18));
     const auto firstItem = juce::Point<int> (plus.getX() + 40, plus.getBottom() + 6 + 4 + 20);
-    const auto menuOnScreen = juce::Rectangle<int> (firstItem.x - 20, firstItem.y - 10, 60, 20) +
-                              app->places.window.getPosition();
+    const auto menuOnScreen =
+        juce::Rectangle<int> (firstItem.x - 20, firstItem.y - 10, 60, 20) + app->places.window.getPosition();
     const auto beforeMenu = takeScreenshot (menuOnScreen);
     ASSERT_TRUE (beforeMenu.has_value());
     ASSERT_TRUE (clickAt (app->windowId, plus.getCentre()));
@@ -143,8 +142,7 @@ TEST_F (RealApplicationTimelineTracks, ThePlusMenuAddsAStereoTrackWhoseMuteIsOne
     const auto lit = themeColour (qo::ui::ThemeColourRole::groupSelectorSelectedText);
     const auto litNow = [&] (bool wanted)
     {
-        return waitForScreen (juce::Rectangle<int> (barPixel.x - 2, barPixel.y - 1, 4, 2),
-                              [&] (const Screenshot& shot)
+        return waitForScreen (juce::Rectangle<int> (barPixel.x - 2, barPixel.y - 1, 4, 2), [&] (const Screenshot& shot)
                               { return nearColour (shot.at (barPixel.x, barPixel.y), lit, 12) == wanted; })
             .has_value();
     };
@@ -159,7 +157,8 @@ TEST_F (RealApplicationTimelineTracks, ThePlusMenuAddsAStereoTrackWhoseMuteIsOne
 
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
     EXPECT_TRUE (litNow (false)) << "one Ctrl+Z undoes the whole mute";
-    EXPECT_EQ (audioTracksOf (waitForState ([] (const juce::var&) { return true; })), juce::StringArray ("AUDIO 1/stereo"))
+    EXPECT_EQ (audioTracksOf (waitForState ([] (const juce::var&) { return true; })),
+               juce::StringArray ("AUDIO 1/stereo"))
         << "and only the mute";
 
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
