@@ -4,7 +4,8 @@
 // audio clips on 16 tracks) at 24, 88 and 1,000 pixels per bar, the repaint of a 40 px
 // playhead strip, and a rebuild of the arrangement index. Goals: a full paint under 6 ms at
 // 88 and 1,000 px a bar, under 10 ms at 24 ("msPerPaint"); a strip under 0.5 ms; an index
-// rebuild under 3 ms; no index rebuild during the paints ("indexBuilds" 0).
+// rebuild under 3 ms; no index rebuild during the paints ("indexBuilds" 0). The track list's
+// meter overlay over 64 track rows repaints under 0.5 ms ("msPerPaint" of paintMeterOverlay).
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "bench/SongFixtures.h"
 #include "desktop/timeline/trackarea/TimelineTrackArea.h"
@@ -138,6 +139,47 @@ static void paintPlayheadStrip (benchmark::State& state)
     reportPaints (state, start, scene.area.getIndexBuildCount() - builds);
 }
 BENCHMARK (paintPlayheadStrip)->Unit (benchmark::kMillisecond);
+
+static void paintMeterOverlay (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceGui;
+    qo::ui::ThemeSettings theme;
+    qo::runtime::ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
+    auto engine = qo::bench::engineWithDenseSong (0);
+    qo::desktop::TimelineViewState view;
+    qo::desktop::TimelineTrackArea area{theme, session, view};
+
+    for (int track = 0; track < 64; ++track)
+    {
+        std::uint64_t trackId = 0;
+        session.appendAudioTrack (*engine, trackId,
+                                  track % 2 == 0 ? qo::domain::AudioTrackChannelMode::stereo
+                                                 : qo::domain::AudioTrackChannelMode::mono);
+    }
+
+    area.setBounds (0, 0, 1600, 64 * 44 + 60);
+    area.setAuditionEngine (engine.get());
+    const auto overlay = area.getSidebarMeterOverlay().getLocalBounds();
+    juce::Image image (juce::Image::ARGB, std::max (1, overlay.getWidth()), std::max (1, overlay.getHeight()), true,
+                       juce::SoftwareImageType());
+
+    if (area.getRows().size() != 64 || overlay.isEmpty())
+    {
+        state.SkipWithError ("the overlay does not cover 64 track rows");
+        return;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        area.paintSidebarMeters (g, overlay);
+    }
+
+    reportPaints (state, start, 0);
+}
+BENCHMARK (paintMeterOverlay)->Unit (benchmark::kMillisecond);
 
 static void rebuildArrangementIndex (benchmark::State& state)
 {

@@ -813,10 +813,17 @@ public:
     /** The page in the timeline slot; null while the slot holds something else. */
     DesktopTimelineWorkspace* findTimelineWorkspace() const;
 
+    /** An instrument track's MIDI input as one project step "Change MIDI input to ..."; false for
+        a missing or audio track, an unchanged source or a refusal. */
+    bool setInstrumentTrackMidiInputSourceWithUndo (std::uint64_t trackId, const juce::String& sourceId);
+
 private:
     void createTimelineWorkspace();
-    /** The stand-in's link with the waveform detail switches going to the page's track area. */
+    /** The link reaching the page's track area: its waveform detail switches, its map of track
+        inputs and its armed tracks (the stand-in's while the slot holds another component). */
     DesktopTimelineSettingsLink makeTimelineSettingsLink();
+    /** The track area's requests for inputs, instruments and arming, answered here. */
+    void wireTimelineTrackMenus (DesktopTimelineWorkspace& page);
     /** The track area on the upper pane's body, the track list as wide as its left column. */
     void placeTimelineWorkspace (const ui::MainWindowLayout& window);
     void refreshTimelineAfterUndoRedo();

@@ -23,6 +23,8 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     page->onSelectionChanged = [this] { notifyCommandStateChanged(); };
     page->getTrackArea().getAssetRoots = [this] { return assetRoots; };
     page->setAuditionEngine (&engine);
+    page->setDropdownMenuOverlay (&dropdownOverlay);
+    wireTimelineTrackMenus (*page);
     page->setSongGridCallbacks (
         [this]
         { return juce::String (std::string (sequencer::songGridName (engine.getArrangement().songTimelineGrid()))); },
@@ -46,8 +48,31 @@ DesktopTimelineWorkspace* DesktopPlayerComponent::Impl::findTimelineWorkspace() 
 
 DesktopTimelineSettingsLink DesktopPlayerComponent::Impl::makeTimelineSettingsLink()
 {
-    // The track inputs stay with the stand-in until the track menus set them on the timeline.
+    // With the page in the slot its track area keeps the track inputs and the arming; the
+    // stand-in answers only while a test put something else there.
     auto link = timelineSettingsStandIn.makeLink();
+    link.trackInputSource = [this, toStandIn = link.trackInputSource] (std::uint64_t trackId)
+    {
+        if (auto* page = findTimelineWorkspace())
+            return page->getTrackArea().getTrackInputSource (trackId);
+
+        return toStandIn != nullptr ? toStandIn (trackId) : std::nullopt;
+    };
+    link.setTrackInputSource =
+        [this, toStandIn = link.setTrackInputSource] (std::uint64_t trackId, const juce::String& sourceId)
+    {
+        if (auto* page = findTimelineWorkspace())
+            page->getTrackArea().setTrackInputSourceLocal (trackId, sourceId);
+        else if (toStandIn != nullptr)
+            toStandIn (trackId, sourceId);
+    };
+    link.armedTrackIds = [this]
+    {
+        if (auto* page = findTimelineWorkspace())
+            return page->getTrackArea().getArmedAudioTracks();
+
+        return std::set<std::uint64_t>{};
+    };
     link.waveformLodSwitches = [this]
     {
         if (auto* page = findTimelineWorkspace())
@@ -71,6 +96,8 @@ void DesktopPlayerComponent::Impl::placeTimelineWorkspace (const ui::MainWindowL
     if (auto* page = findTimelineWorkspace())
     {
         page->layoutToolbar (window.upperBarArea - window.upperPaneArea.getPosition());
+        page->layoutRuler (window.upperStripArea - window.upperPaneArea.getPosition(),
+                           window.upperLeftColumnArea.getWidth());
         page->layoutTrackArea (window.upperBodyArea - window.upperPaneArea.getPosition(),
                                window.upperLeftColumnArea.getWidth());
     }

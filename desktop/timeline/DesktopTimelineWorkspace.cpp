@@ -1,5 +1,6 @@
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 
+#include "audio/engine/PadAuditionEngine.h"
 #include "runtime/ProjectSession.h"
 
 namespace qo::desktop
@@ -10,16 +11,24 @@ DesktopTimelineWorkspace::DesktopTimelineWorkspace (ui::ThemeSettings& themeToUs
     : theme (themeToUse)
     , session (sessionToUse)
     , toolbar (themeToUse, view)
+    , ruler (themeToUse, view)
     , trackArea (themeToUse, sessionToUse, view)
 {
     theme.addListener (this);
     addAndMakeVisible (toolbar);
+    addAndMakeVisible (ruler);
     addAndMakeVisible (trackArea);
 
     toolbar.onZoomIn = [this] { trackArea.zoomAroundCentre (1.32f); };
     toolbar.onZoomOut = [this] { trackArea.zoomAroundCentre (0.78f); };
     toolbar.onEditToolChanged = [this] (TimelineEditTool) { trackArea.handleEditToolChanged(); };
-    trackArea.onViewChanged = [this] { toolbar.repaint(); };
+    trackArea.onViewChanged = [this]
+    {
+        ruler.repaint();
+        toolbar.repaint();
+    };
+    trackArea.onRulerRepaintRequest = [this] { ruler.repaint(); };
+    wireRuler();
 
     // Each forward skips a target the controller left empty.
     trackArea.onAudioImportFailed = [this] (const juce::String& message)
@@ -84,9 +93,84 @@ DesktopTimelineWorkspace::~DesktopTimelineWorkspace()
     theme.removeListener (this);
 }
 
+void DesktopTimelineWorkspace::wireRuler()
+{
+    ruler.onSeek = [this] (sequencer::Tick tick) { seekFromRuler (tick); };
+    ruler.onLoopRangeChanged = [this]
+    {
+        if (auto* engine = trackArea.getAuditionEngine())
+            session.commitSequencerEdit (*engine, false);
+
+        trackArea.repaint();
+        ruler.repaint();
+    };
+    ruler.onBeginSequencerEdit = [this] (const juce::String& stepName)
+    {
+        if (onBeginSequencerEdit != nullptr)
+            onBeginSequencerEdit (stepName);
+    };
+    ruler.onCommitSequencerEdit = [this]
+    {
+        if (onCommitSequencerEdit != nullptr)
+            onCommitSequencerEdit();
+    };
+    ruler.onAddAudioTrack = [this] (domain::AudioTrackChannelMode mode) { trackArea.addAudioTrack (mode); };
+    ruler.onAddInstrumentTrack = [this] { trackArea.addInstrumentTrack(); };
+    ruler.onShowAutomationChanged = [this] (bool)
+    {
+        trackArea.cancelInteractions();
+        trackArea.repaint();
+        toolbar.repaint();
+    };
+    ruler.onClearMutes = [this]
+    {
+        if (trackArea.clearAllMutesOrSolos (1) > 0)
+            ruler.repaint();
+    };
+    ruler.onClearSolos = [this]
+    {
+        if (trackArea.clearAllMutesOrSolos (2) > 0)
+            ruler.repaint();
+    };
+    ruler.isAnyTrackMuted = [this] { return trackArea.hasAnyMuteOrSolo (1); };
+    ruler.isAnyTrackSoloed = [this] { return trackArea.hasAnyMuteOrSolo (2); };
+}
+
+void DesktopTimelineWorkspace::seekFromRuler (sequencer::Tick tick)
+{
+    if (auto* engine = trackArea.getAuditionEngine())
+        engine->locateToTick (tick);
+
+    // The playhead follows the engine again from where the ruler put it.
+    trackArea.setPlayheadHeldAtStart (false);
+    trackArea.syncSongPlayheadOverlay (
+        (trackArea.clock != nullptr ? trackArea.clock() : juce::Time::getMillisecondCounterHiRes()) / 1000.0);
+    trackArea.repaint();
+    ruler.repaint();
+
+    if (onSeek != nullptr)
+        onSeek (tick);
+
+    trackArea.repaint();
+    ruler.repaint();
+}
+
 void DesktopTimelineWorkspace::setAuditionEngine (audio::PadAuditionEngine* engine)
 {
+    ruler.setAuditionEngine (engine);
     trackArea.setAuditionEngine (engine);
+}
+
+void DesktopTimelineWorkspace::layoutRuler (juce::Rectangle<int> bounds, int trackHeaderWidth)
+{
+    ruler.setTrackHeaderWidth (trackHeaderWidth);
+    ruler.setBounds (bounds);
+}
+
+void DesktopTimelineWorkspace::setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay)
+{
+    ruler.setDropdownMenuOverlay (overlay);
+    trackArea.setDropdownMenuOverlay (overlay);
 }
 
 void DesktopTimelineWorkspace::layoutTrackArea (juce::Rectangle<int> bounds, int trackHeaderWidth)

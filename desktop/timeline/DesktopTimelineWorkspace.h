@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/DesktopTimelineCommandTarget.h"
+#include "desktop/timeline/ruler/TimelineRuler.h"
 #include "desktop/timeline/toolbar/TimelineToolbarStrip.h"
 #include "desktop/timeline/trackarea/TimelineTrackArea.h"
 #include "desktop/timeline/view/TimelineViewState.h"
@@ -21,6 +22,11 @@ namespace qo::runtime
 class ProjectSession;
 }
 
+namespace qo::ui
+{
+class DropdownMenuOverlay;
+}
+
 namespace qo::desktop
 {
 
@@ -31,8 +37,8 @@ namespace qo::desktop
     callbacks (empty until installed, skipped while empty); the controller
     lays it out, gives it the engine and answers the callbacks.
 
-    The toolbar strip takes the 42 px bar at the top; the 26 px strip below
-    it keeps the page's fill until the ruler takes it.
+    The toolbar strip takes the 42 px bar at the top, the ruler the 26 px
+    strip below it, the track area the rest.
 
     Message thread only. The theme and the session outlive it.
 */
@@ -62,6 +68,8 @@ public:
     std::function<void()> onArmedTracksChanged;
     /** The armed instrument track changed. */
     std::function<void()> onArmedInstrumentChanged;
+    /** The ruler moved the song position (after the page located the engine there). */
+    std::function<void (sequencer::Tick tick)> onSeek;
 
     /** Hands the engine to the track area. */
     void setAuditionEngine (audio::PadAuditionEngine* engine);
@@ -74,6 +82,10 @@ public:
 
     /** The toolbar strip's place in the page (the upper pane's bar). */
     void layoutToolbar (juce::Rectangle<int> bounds);
+    /** The ruler's place in the page (the strip under the bar) and the track list's width. */
+    void layoutRuler (juce::Rectangle<int> bounds, int trackHeaderWidth);
+    /** The window's menu layer, for the ruler's and the track list's menus (null: none open). */
+    void setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay);
     /** The toolbar's song grid label, shift and can-shift callbacks; then it repaints. */
     void setSongGridCallbacks (std::function<juce::String()> label, std::function<void (int)> shift,
                                std::function<bool (int)> canShift);
@@ -84,6 +96,7 @@ public:
     TimelineViewState& getViewState() noexcept { return view; }
     TimelineTrackArea& getTrackArea() noexcept { return trackArea; }
     TimelineToolbarStrip& getToolbarStrip() noexcept { return toolbar; }
+    TimelineRuler& getRuler() noexcept { return ruler; }
 
     void paint (juce::Graphics& g) override;
     void themeChanged() override;
@@ -113,7 +126,11 @@ private:
     runtime::ProjectSession& session;
     TimelineViewState view;
     TimelineToolbarStrip toolbar;
+    TimelineRuler ruler;
     TimelineTrackArea trackArea;
+
+    void wireRuler();
+    void seekFromRuler (sequencer::Tick tick);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopTimelineWorkspace)
 };

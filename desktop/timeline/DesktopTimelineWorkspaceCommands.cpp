@@ -101,6 +101,8 @@ void DesktopTimelineWorkspace::showAutomationLane (const DesktopAutomationFocusR
         view.showAutomation = true;
     }
 
+    ruler.repaint();
+    toolbar.repaint();
     trackArea.repaint();
     repaint();
 }
@@ -110,6 +112,7 @@ void DesktopTimelineWorkspace::repaintTimeline (bool gridChanged)
     if (gridChanged)
         toolbar.repaint();
 
+    ruler.repaint();
     trackArea.repaint();
     repaint();
 }

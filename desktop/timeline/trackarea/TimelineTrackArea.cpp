@@ -1,7 +1,7 @@
 #include "desktop/timeline/trackarea/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
-#include "desktop/timeline/painting/TimelineColours.h"
+#include "desktop/timeline/headers/TimelineMeterLevels.h"
 #include "desktop/timeline/painting/TimelineTrackHeaderPainter.h"
 #include "runtime/ProjectSession.h"
 
@@ -30,13 +30,7 @@ TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::Pr
     clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
     meterOverlay.setOpaque (true);
-    meterOverlay.onPaint = [this] (juce::Graphics& g, juce::Rectangle<int> bounds)
-    {
-        // The track meters come with the track headers; until then the column shows the
-        // track list's own background.
-        g.setColour (theme.getColour (ui::ThemeColourRole::timelineTrackListBackground));
-        g.fillRect (bounds);
-    };
+    meterOverlay.onPaint = [this] (juce::Graphics& g, juce::Rectangle<int> bounds) { paintSidebarMeters (g, bounds); };
     interactionOverlay.onPaint = [this] (juce::Graphics& g, juce::Rectangle<int> bounds)
     { paintInteractionOverlay (g, bounds); };
 
@@ -44,7 +38,14 @@ TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::Pr
     session.addListener (this);
     setWantsKeyboardFocus (true);
 
+    menuAnchor.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (menuAnchor);
     addAndMakeVisible (meterOverlay);
+    addChildComponent (nameEditor);
+    applyInlineEditorTheme();
+    nameEditor.onReturnKey = [this] { commitTrackRename(); };
+    nameEditor.onFocusLost = [this] { commitTrackRename(); };
+    nameEditor.onEscapeKey = [this] { cancelTrackRename(); };
     addAndMakeVisible (interactionOverlay);
     addChildComponent (playheadOverlay);
     startTimerHz (timerHz);
@@ -180,21 +181,7 @@ std::set<int> TimelineTrackArea::padsWithEventsInPattern (std::uint64_t patternI
 
 bool TimelineTrackArea::pollMeters()
 {
-    const auto showsLevel = [] (const audio::EngineMeterSnapshot& snapshot)
-    {
-        const auto loud = [] (const audio::EngineMeterPair& pair) { return pair.left > 0.0f || pair.right > 0.0f; };
-
-        if (std::any_of (snapshot.pads.begin(), snapshot.pads.end(), loud) ||
-            std::any_of (snapshot.groups.begin(), snapshot.groups.end(), loud))
-            return true;
-
-        const auto tracks = std::clamp (snapshot.audioTrackCount, 0, audio::EngineMeterSnapshot::audioTrackCapacity);
-        return std::any_of (snapshot.audioTracks.begin(), snapshot.audioTracks.begin() + tracks,
-                            [] (const audio::EngineTrackMeter& track)
-                            { return track.left > 0.0f || track.right > 0.0f; });
-    };
-
-    const auto hadLevel = showsLevel (meters);
+    const auto hadLevel = meterSnapshotHasSignal (meters);
 
     if (engine == nullptr || ! isShowing())
     {
@@ -202,21 +189,11 @@ bool TimelineTrackArea::pollMeters()
         return hadLevel;
     }
 
-    // The kept snapshot is the newest one until the track meters bring their falling peaks.
+    // Rises show at once, falls ease towards the new level (the overlay's ballistics).
     audio::EngineMeterSnapshot latest;
     engine->getMeterSnapshot (latest);
-    meters = latest;
-    return hadLevel || showsLevel (meters);
-}
-
-juce::Colour TimelineTrackArea::getAudioTrackColour (std::uint64_t trackId) const
-{
-    return timelineTrackColour (session.getProject(), trackId, theme.getColour (ui::ThemeColourRole::accent));
-}
-
-juce::Colour TimelineTrackArea::getPadTrackColour (const domain::PadTrackId& pad) const
-{
-    return timelinePadColour (session.getProject(), pad);
+    mergeMeterSnapshot (meters, latest);
+    return hadLevel || meterSnapshotHasSignal (meters);
 }
 
 project::ProjectAssetRoots TimelineTrackArea::assetRoots() const
@@ -230,6 +207,7 @@ project::ProjectAssetRoots TimelineTrackArea::assetRoots() const
 
 void TimelineTrackArea::themeChanged()
 {
+    applyInlineEditorTheme();
     repaint();
     meterOverlay.repaint();
     interactionOverlay.repaint();

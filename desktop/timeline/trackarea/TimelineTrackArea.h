@@ -1,17 +1,22 @@
 #pragma once
 
+#include "audio/devices/RecordingInputSources.h"
 #include "audio/mixer/EngineMeterSnapshot.h"
 #include "desktop/settings/TimelineWaveformLodSettings.h"
 #include "desktop/timeline/gestures/TimelineGestureStates.h"
+#include "desktop/timeline/headers/TimelineHeaderLayout.h"
 #include "desktop/timeline/index/TimelineArrangementIndex.h"
 #include "desktop/timeline/painting/AudioClipDisplaySpan.h"
 #include "desktop/timeline/rows/TimelineRow.h"
 #include "desktop/timeline/rows/TimelineRowStack.h"
 #include "desktop/timeline/selection/TimelineSelection.h"
 #include "desktop/timeline/trackarea/TimelineTrackAreaOverlays.h"
+#include "desktop/timeline/trackmenus/TimelineRowTarget.h"
+#include "desktop/timeline/trackmenus/TimelineTrackMenuItems.h"
 #include "desktop/timeline/view/TimelineGeometry.h"
 #include "desktop/timeline/view/TimelineViewState.h"
 #include "desktop/timeline/waveforms/TimelineWaveformModels.h"
+#include "domain/AudioTrack.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/ProjectSessionListener.h"
 #include "ui/theme/ThemeListener.h"
@@ -37,6 +42,11 @@ class PadAuditionEngine;
 namespace qo::runtime
 {
 class ProjectSession;
+}
+
+namespace qo::ui
+{
+class DropdownMenuOverlay;
 }
 
 namespace qo::desktop
@@ -223,8 +233,11 @@ public:
     void clearSelection();
     void toggleItemSelection (const SelectedTimelineItem& item);
 
+    /** The colours clips are drawn in: the custom colour, else the group's (a pad) or the accent
+        (a track); a highlighted swatch of a track list menu stands in for its one target. */
     juce::Colour getAudioTrackColour (std::uint64_t trackId) const;
     juce::Colour getPadTrackColour (const domain::PadTrackId& pad) const;
+    juce::Colour getGroupColour (std::uint16_t groupId) const;
 
     //==============================================================================
     // Painting (TimelineTrackAreaPaint.cpp)
@@ -427,6 +440,100 @@ public:
     const std::set<std::uint64_t>& getArmedAudioTracks() const noexcept { return armedAudioTracks; }
     std::uint64_t getArmedInstrumentTrack() const noexcept { return armedInstrumentTrack; }
 
+    //==============================================================================
+    // Headers and meters (TimelineTrackAreaHeaders.cpp)
+
+    /** The input selector, arm, MUTE and SOLO cells of a track row's header. */
+    TimelineTrackControlCells getTrackControlBounds (juce::Rectangle<int> header) const noexcept
+    {
+        return timelineTrackControlCells (header);
+    }
+    /** A group header of the focused group, a pad row of the focused pad; never a track row. */
+    bool isFocusedRow (const TimelineRow& row) const;
+    /** Every visible header of the track list below the band: frame, controls, texts. */
+    void paintTrackHeaders (juce::Graphics& g, juce::Rectangle<int> body, juce::Rectangle<int> lanes);
+    /** A row's controls in normal view: arm, input, MUTE and SOLO of a track, MUTE and SOLO of a
+        group or pad; nothing for a row whose owner is gone. */
+    void paintHeaderControls (juce::Graphics& g, const TimelineRow& row, juce::Rectangle<int> header);
+    /** The meter overlay: each row's band and meter. */
+    void paintSidebarMeters (juce::Graphics& g, juce::Rectangle<int> bounds);
+    /** A left press on a header control in normal view: the input menu, the arm, MUTE or SOLO;
+        false when the point holds none. */
+    bool handleTrackHeaderControlClick (juce::Point<int> point);
+    /** A right press in the track list in normal view: the MIDI input of an instrument row's arm
+        cell, the row's context menu, or the add menu below the last row. */
+    bool handleTrackListRightClick (juce::Point<int> point);
+    /** The input label an audio track's header shows ("1/2", "3M", "SYSTEM"). */
+    juce::String trackInputSourceLabel (std::uint64_t trackId) const;
+
+    //==============================================================================
+    // Track menus and operations (TimelineTrackAreaTrackMenus.cpp)
+
+    /** Recording inputs offered to audio tracks; the source of a track that has none set. */
+    std::function<std::vector<audio::RecordingInputSourceChoice>()> getRecordingInputChoices;
+    std::function<juce::String()> getDefaultInputSourceId;
+    /** Applies an audio track's chosen input (the host records it as a step); without it the
+        choice is only stored here. */
+    std::function<void (std::uint64_t trackId, const juce::String& sourceId)> onSetTrackInputSource;
+    /** Instrument instances that can be given to an instrument track, and the requests the
+        instrument chooser makes. */
+    std::function<std::vector<domain::ExternalPluginInsertState>()> getInstrumentPluginChoices;
+    std::function<void (std::uint64_t trackId)> onSelectTrackInstrument;
+    std::function<void (std::uint64_t trackId, const juce::String& instanceKey)> onSetTrackInstrument;
+    /** MIDI inputs offered to instrument tracks, a track's current one and the setter. */
+    std::function<std::vector<TimelineMidiInputSourceChoice>()> getMidiInputChoices;
+    std::function<juce::String (std::uint64_t trackId)> getTrackMidiInputSourceId;
+    std::function<void (std::uint64_t trackId, const juce::String& sourceId)> onSetTrackMidiInput;
+
+    /** COLOR for any row, DUPLICATE and DELETE for track rows; false without a menu layer, an
+        engine or a row under the point. */
+    bool showTrackListContextMenu (juce::Point<int> point);
+    /** The add menu at a point of the track list below the last row. */
+    bool showEmptyTrackListAddMenu (juce::Point<int> point);
+    /** An audio track's recording input under its input cell (instrument rows: the chooser). */
+    bool showTrackInputSelectorMenu (const TimelineRow& row, juce::Rectangle<int> header);
+    bool showInstrumentTrackInputSelectorMenu (const TimelineRow& row, juce::Rectangle<int> header);
+    /** An instrument row's MIDI input under its arm cell. */
+    bool showInstrumentTrackArmInputMenuAt (juce::Point<int> point);
+
+    /** "Change COLOR for " + label as one step; whether the session took it. */
+    bool setRowColour (const TimelineRowTarget& target, juce::Colour colour, const juce::String& label);
+    /** Shows the colour on the target's clips until `endColourPreview`. */
+    void previewRowColour (const TimelineRowTarget& target, juce::Colour colour);
+    void endColourPreview();
+    bool isColourPreviewActive() const noexcept { return colourPreview.has_value(); }
+
+    /** "Duplicate " / "Delete " + the track's name as one step; a duplicated audio track keeps
+        its input, a deleted one leaves the armed tracks. */
+    bool duplicateTrack (std::uint64_t trackId);
+    bool deleteTrack (std::uint64_t trackId);
+    /** With an engine: the song becomes the playback target, without a step. */
+    void ensureSongPlaybackTarget();
+
+    /** The input stored for an audio track (none for id 0); an empty source stores the default. */
+    void setTrackInputSourceLocal (std::uint64_t trackId, const juce::String& sourceId);
+    std::optional<juce::String> getTrackInputSource (std::uint64_t trackId) const;
+    /** `getDefaultInputSourceId` when it answers something, else "device:0". */
+    juce::String defaultInputSourceId() const;
+
+    /** The inline name editor over an audio track's name field. */
+    void beginTrackRename (std::uint64_t trackId, juce::Rectangle<int> nameField);
+    /** Return or focus loss: "Rename " + the old name as one step unless the text is blank. */
+    void commitTrackRename();
+    /** Escape: the editor goes, nothing changes. */
+    void cancelTrackRename();
+    std::uint64_t getNameEditTrack() const noexcept { return nameEditTrack; }
+    juce::TextEditor& getTrackNameEditor() noexcept { return nameEditor; }
+    void applyInlineEditorTheme();
+
+    /** The window's menu layer; without it no track list menu opens. */
+    void setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay) noexcept { menuOverlay = overlay; }
+    ui::DropdownMenuOverlay* getDropdownMenuOverlay() const noexcept { return menuOverlay; }
+    /** A new audio track as one step "Add stereo audio track" or "Add mono audio track". */
+    void addAudioTrack (domain::AudioTrackChannelMode mode);
+    /** A new instrument track as one step "Add instrument track". */
+    void addInstrumentTrack();
+
 private:
     double now() const;
     void focusSelectedPad();
@@ -467,6 +574,26 @@ private:
     std::set<std::uint64_t> armedAudioTracks;
     std::uint16_t focusedGroupId = 0;
     domain::PadTrackId focusedPadId;
+
+    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    /** Where a track list menu hangs: the pressed point or the header cell it belongs to. */
+    juce::Component menuAnchor;
+    /** Each audio track's input source as the timeline knows it. */
+    std::map<std::uint64_t, juce::String> trackInputSources;
+    std::vector<audio::RecordingInputSourceChoice> inputChoices;
+    struct ColourPreview
+    {
+        TimelineRowTarget target;
+        juce::Colour colour;
+    };
+    std::optional<ColourPreview> colourPreview;
+    std::uint64_t nameEditTrack = 0;
+    juce::TextEditor nameEditor;
+
+    void placeMenuAnchor (juce::Rectangle<int> area);
+    std::optional<juce::Colour> previewColourFor (const TimelineRowTarget& target) const;
+    void chooseTrackListItem (const TimelineRow& row, const TimelineRowTarget& target, const juce::String& label,
+                              int itemId);
 
     mutable TimelineArrangementIndex index;
     mutable int indexBuildCount = 0;

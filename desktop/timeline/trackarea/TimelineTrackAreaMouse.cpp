@@ -195,7 +195,23 @@ void TimelineTrackArea::mouseDown (const juce::MouseEvent& event)
         }
     }
 
-    // Header controls (input, arm, MUTE, SOLO) and the automation selector consume no press yet.
+    // Header controls (input, arm, MUTE, SOLO) and the track list's menus take their presses;
+    // the automation view's selector is its own.
+    if (inTrackList && ! view.showAutomation)
+    {
+        if (left && handleTrackHeaderControlClick (point))
+        {
+            headerControlMark = true;
+            return;
+        }
+
+        // The release of a press that opened a menu selects and focuses nothing.
+        if (event.mods.isPopupMenu() && handleTrackListRightClick (point))
+        {
+            headerControlMark = true;
+            return;
+        }
+    }
 
     if (isShowing())
         grabKeyboardFocus();
@@ -613,7 +629,13 @@ void TimelineTrackArea::mouseDoubleClick (const juce::MouseEvent& event)
         {
             const auto& row = rows[static_cast<std::size_t> (hit->index)];
 
-            if (row.kind == TimelineRowKind::instrumentTrack && onOpenInstrumentTrackEditor != nullptr)
+            // An audio track's name field renames it in place.
+            if (row.kind == TimelineRowKind::audioTrack)
+                if (const auto name = timelineTrackTitleBounds (hit->bounds); name.contains (point))
+                    beginTrackRename (row.trackId, name);
+
+            if (row.kind == TimelineRowKind::instrumentTrack && onOpenInstrumentTrackEditor != nullptr &&
+                ! getTrackControlBounds (hit->bounds).block().contains (point))
                 onOpenInstrumentTrackEditor (row.trackId);
         }
 

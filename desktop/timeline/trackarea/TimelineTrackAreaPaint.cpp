@@ -30,7 +30,7 @@ void TimelineTrackArea::paint (juce::Graphics& g)
     const auto lanesVisible = ! regions.lanes.isEmpty() && g.clipRegionIntersects (regions.lanes);
 
     if (g.clipRegionIntersects (regions.trackListBody) || lanesVisible)
-        paintTrackHeaderTexts (g, regions.trackListBody, rows, view.scrollY, theme);
+        paintTrackHeaders (g, regions.trackListBody, regions.lanes);
 
     if (lanesVisible)
     {
@@ -72,8 +72,7 @@ void TimelineTrackArea::paintPatternClipBodies (juce::Graphics& g, juce::Rectang
             if ((! onGroup && row.kind != TimelineRowKind::padTrack) || (onGroup && isGroupExpanded (row.groupId)))
                 return;
 
-            const auto colour =
-                onGroup ? timelineGroupColour (session.getProject(), row.groupId) : getPadTrackColour (row.padTrackId);
+            const auto colour = onGroup ? getGroupColour (row.groupId) : getPadTrackColour (row.padTrackId);
 
             // In start order: the first clip starting right of what shows ends the row.
             for (const auto* clip : rowClips (row))

@@ -9,6 +9,47 @@
 namespace qo::test
 {
 
+/** Runs a client script of tests/mcp-client with an application's discovery file and
+    `arguments`; what it printed as JSON, or a failure with its output. */
+inline juce::var runMcpClientScript (const juce::File& discoveryFile, const char* script,
+                                     const juce::StringArray& arguments)
+{
+    juce::StringArray command{qo::mcp::test::findNode().getFullPathName(),
+                              qo::mcp::test::mcpClientFolder().getChildFile (script).getFullPathName(),
+                              discoveryFile.getFullPathName()};
+    command.addArray (arguments);
+    juce::ChildProcess client;
+
+    if (! client.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "the client did not start";
+        return {};
+    }
+
+    const auto output = client.readAllProcessOutput();
+    EXPECT_EQ (client.getExitCode(), 0u) << output;
+    return juce::JSON::parse (output.fromFirstOccurrenceOf ("{", true, false));
+}
+
+/** The structured results of tool calls made one after the other (name, arguments, ...) through
+    an application's discovery file; each call must succeed. */
+inline juce::Array<juce::var> callApplicationTools (const juce::File& discoveryFile,
+                                                    const juce::StringArray& toolsAndArguments)
+{
+    const auto seen = runMcpClientScript (discoveryFile, "call-app-tools.mjs", toolsAndArguments);
+    juce::Array<juce::var> results;
+
+    if (const auto* calls = seen["calls"].getArray())
+        for (const auto& call : *calls)
+        {
+            EXPECT_FALSE (static_cast<bool> (call["isError"])) << juce::JSON::toString (call, true);
+            results.add (call["result"]);
+        }
+
+    EXPECT_EQ (results.size(), toolsAndArguments.size() / 2) << juce::JSON::toString (seen, true);
+    return results;
+}
+
 /**
     The real application with the tool server switched on in its settings, and the official
     MCP client of tests/mcp-client, knowing nothing but the discovery file the application
@@ -31,38 +72,13 @@ protected:
         printed as JSON, or a failure with its output. */
     juce::var runClient (const char* script, const juce::StringArray& arguments)
     {
-        juce::StringArray command{qo::mcp::test::findNode().getFullPathName(),
-                                  qo::mcp::test::mcpClientFolder().getChildFile (script).getFullPathName(),
-                                  discoveryFile().getFullPathName()};
-        command.addArray (arguments);
-
-        juce::ChildProcess client;
-        if (! client.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        {
-            ADD_FAILURE() << "the client did not start";
-            return {};
-        }
-
-        const auto output = client.readAllProcessOutput();
-        EXPECT_EQ (client.getExitCode(), 0u) << output;
-        return juce::JSON::parse (output.fromFirstOccurrenceOf ("{", true, false));
+        return runMcpClientScript (discoveryFile(), script, arguments);
     }
 
     /** The structured results of tool calls made one after the other: name, arguments, ... */
     juce::Array<juce::var> callTools (const juce::StringArray& toolsAndArguments)
     {
-        const auto seen = runClient ("call-app-tools.mjs", toolsAndArguments);
-        juce::Array<juce::var> results;
-
-        if (const auto* calls = seen["calls"].getArray())
-            for (const auto& call : *calls)
-            {
-                EXPECT_FALSE (static_cast<bool> (call["isError"])) << juce::JSON::toString (call, true);
-                results.add (call["result"]);
-            }
-
-        EXPECT_EQ (results.size(), toolsAndArguments.size() / 2) << juce::JSON::toString (seen, true);
-        return results;
+        return callApplicationTools (discoveryFile(), toolsAndArguments);
     }
 
     void prepareHome (const juce::File& home) override

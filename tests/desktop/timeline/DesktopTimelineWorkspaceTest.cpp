@@ -7,11 +7,14 @@
 #include "tests/desktop/timeline/support/TimelineImageProbes.h"
 #include "tests/support/ColourMatch.h"
 #include "tests/support/RepaintRecorder.h"
+#include "tests/support/UiEvents.h"
+#include "tests/ui/support/DropdownMenuItemTexts.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
 
 #include <gtest/gtest.h>
 
-// The SONG page: its fill where the toolbar strip and the ruler will go, its track area where
-// the controller's layout puts it, and the requests it relays.
+// The SONG page: its fill, its ruler and track area where the controller's layout puts them,
+// and the requests it relays.
 
 using qo::ui::ThemeColourRole;
 
@@ -43,7 +46,14 @@ TEST_F (TimelineWorkspace, TheBarAndStripShowThePagesFillAboveTheTrackArea)
     const auto image = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
     const auto fill = theme.getColour (ThemeColourRole::timelineBackground);
     EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (640, 21), fill)) << "the 42 px bar";
-    EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (640, 55), fill)) << "the 26 px strip";
+    EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (640, 55), fill))
+        << "the 26 px strip before the ruler's layout";
+
+    page.layoutRuler ({0, 42, 1280, 26}, 256);
+    const auto withRuler = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (qo::test::nearColour (withRuler.getPixelAt (640, 50),
+                                       theme.getColour (ThemeColourRole::timelineRulerBackground)))
+        << "the ruler in the strip";
     EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (0, 30), theme.getColour (ThemeColourRole::timelineBorder)));
     EXPECT_TRUE (qo::test::nearColour (image.getPixelAt (100, 200),
                                        theme.getColour (ThemeColourRole::timelineTrackListBackground)))
@@ -87,4 +97,57 @@ TEST_F (TimelineWorkspace, ALayoutPassRepaintsTheTrackAreaOnlyWhenItsPlaceOrTrac
     page.layoutTrackArea ({0, 68, 1280, 200}, 240);
     EXPECT_FALSE (recorder.areas.empty()) << "a new size";
     EXPECT_EQ (page.getTrackArea().getSidebarMeterOverlay().getBounds(), juce::Rectangle<int> (204, 42, 36, 144));
+}
+
+TEST_F (TimelineWorkspace, TheRulersPlusMenuAddsATrackAndItsButtonsClearMutesAsOneStep)
+{
+    juce::Component window;
+    window.setBounds (0, 0, 1280, 600);
+    window.addAndMakeVisible (page);
+    qo::ui::DropdownMenuOverlay overlay{theme};
+    window.addChildComponent (overlay);
+    overlay.setBounds (window.getLocalBounds());
+    page.setDropdownMenuOverlay (&overlay);
+    page.layoutRuler ({0, 42, 1280, 26}, 256);
+
+    juce::StringArray steps;
+    auto commits = 0;
+    page.onBeginProjectEdit = [&] (const juce::String& name) { steps.add (name); };
+    page.onCommitProjectEdit = [&] { ++commits; };
+
+    qo::test::clickAt (page.getRuler(), {20.0f, 10.0f});
+    ASSERT_TRUE (qo::test::clickDropdownMenuItem (overlay, "ADD STEREO TRACK"));
+    qo::test::clickAt (page.getRuler(), {20.0f, 10.0f});
+    ASSERT_TRUE (qo::test::clickDropdownMenuItem (overlay, "ADD MIDI TRACK"));
+
+    EXPECT_EQ (steps, juce::StringArray ("Add stereo audio track", "Add instrument track"));
+    EXPECT_EQ (commits, 2);
+    const auto& tracks = session.getProject().audioTracks();
+    ASSERT_EQ (tracks.size(), 2u);
+    EXPECT_EQ (tracks[0].channelMode(), qo::domain::AudioTrackChannelMode::stereo);
+    EXPECT_TRUE (tracks[1].isInstrument());
+
+    // "M" clears every mute as one step, and nothing when none is set.
+    auto mix = tracks[0].mix();
+    mix.muted = true;
+    ASSERT_TRUE (session.setAudioTrackMix (tracks[0].id(), mix));
+    ASSERT_TRUE (page.getRuler().isAnyTrackMuted());
+    steps.clear();
+    qo::test::clickAt (page.getRuler(), {85.0f, 10.0f});
+    qo::test::clickAt (page.getRuler(), {85.0f, 10.0f});
+    EXPECT_EQ (steps, juce::StringArray ("Change MUTE to OFF for all timeline tracks"));
+    EXPECT_FALSE (page.getRuler().isAnyTrackMuted());
+    page.setDropdownMenuOverlay (nullptr);
+}
+
+TEST_F (TimelineWorkspace, ASeekFromTheRulerReleasesThePlayheadAndTellsThePage)
+{
+    page.layoutRuler ({0, 42, 1280, 26}, 256);
+    page.setPlayheadHeldAtStart (true);
+    std::vector<qo::sequencer::Tick> seeks;
+    page.onSeek = [&] (qo::sequencer::Tick tick) { seeks.push_back (tick); };
+
+    qo::test::clickAt (page.getRuler(), {256.0f + 88.0f, 13.0f});
+    EXPECT_EQ (seeks, std::vector<qo::sequencer::Tick>{384});
+    EXPECT_FALSE (page.getTrackArea().isPlayheadHeldAtStart());
 }

@@ -1,0 +1,98 @@
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "audio/devices/MidiDevicePorts.h"
+#include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/timeline/rows/TimelineRowBuilder.h"
+#include "desktop/timeline/trackmenus/TimelineTrackMenuItems.h"
+
+namespace qo::desktop
+{
+
+// The SONG page's track inputs: what the track list's menus offer (recording inputs, MIDI
+// inputs, the default source) and the undoable setters their choices reach. Message thread.
+
+void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorkspace& page)
+{
+    auto& area = page.getTrackArea();
+    area.getRecordingInputChoices = [this] { return recordingInputSourceChoices(); };
+    area.getDefaultInputSourceId = [this] { return deviceCoordinator.defaultTrackInputSourceId(); };
+    area.onSetTrackInputSource = [this] (std::uint64_t trackId, const juce::String& sourceId)
+    { setAudioTrackInputSourceWithUndo (trackId, sourceId); };
+    area.getMidiInputChoices = [this]
+    {
+        std::vector<TimelineMidiInputSourceChoice> choices;
+
+        for (const auto& port : midiPortsInUse().availableInputs())
+            choices.push_back ({port.identifier, port.name.isNotEmpty() ? port.name : port.identifier, true});
+
+        return choices;
+    };
+    area.getTrackMidiInputSourceId = [this] (std::uint64_t trackId)
+    {
+        const auto* track = session.findAudioTrack (trackId);
+        return track != nullptr ? juce::String::fromUTF8 (track->instrumentMidiInputSourceId().c_str())
+                                : juce::String();
+    };
+    area.onSetTrackMidiInput = [this] (std::uint64_t trackId, const juce::String& sourceId)
+    { setInstrumentTrackMidiInputSourceWithUndo (trackId, sourceId); };
+    area.getInstrumentPluginChoices = [this] { return session.getSharedInstrumentInstances(); };
+    area.onSetTrackInstrument = [this, &area] (std::uint64_t trackId, const juce::String& instanceKey)
+    {
+        beginProjectEdit ("Change INSTRUMENT for " + getTrackDisplayName (session.getProject(), trackId));
+
+        if (! session.setAudioTrackSharedInstrument (trackId, instanceKey.toStdString()))
+        {
+            cancelProjectEdit();
+            return;
+        }
+
+        commitProjectEdit();
+        syncAudioEngineNow (false, true);
+        area.repaint();
+    };
+    page.onArmedTracksChanged = [this] { timelineArmingChanged(); };
+    page.onArmedInstrumentChanged = [this] { syncAudioEngineNow (false, false); };
+}
+
+bool DesktopPlayerComponent::Impl::setInstrumentTrackMidiInputSourceWithUndo (std::uint64_t trackId,
+                                                                              const juce::String& sourceId)
+{
+    const auto* track = session.findAudioTrack (trackId);
+
+    if (track == nullptr || ! track->isInstrument() ||
+        sourceId == juce::String::fromUTF8 (track->instrumentMidiInputSourceId().c_str()))
+        return false;
+
+    const auto label = [this, &sourceId]
+    {
+        if (sourceId.isEmpty())
+            return juce::String ("ALL MIDI + KEYBOARD");
+
+        if (sourceId == timelineInternalKeyboardSource)
+            return juce::String ("INTERNAL KEYBOARD");
+
+        for (const auto& port : midiPortsInUse().availableInputs())
+            if (port.identifier == sourceId)
+                return port.name.isNotEmpty() ? port.name : port.identifier;
+
+        return sourceId;
+    }();
+
+    beginProjectEdit ("Change MIDI input to " + label.toUpperCase() + " for " +
+                      juce::String::fromUTF8 (track->name().c_str()).toUpperCase());
+
+    if (! session.setInstrumentTrackMidiInputSource (trackId, sourceId.toStdString()))
+    {
+        cancelProjectEdit();
+        return false;
+    }
+
+    commitProjectEdit();
+
+    if (auto* page = findTimelineWorkspace())
+        page->repaint();
+
+    return true;
+}
+
+} // namespace qo::desktop
