@@ -92,17 +92,8 @@ bool DesktopTimelineWorkspace::bounceSelectionInPlace()
 
 void DesktopTimelineWorkspace::showAutomationLane (const DesktopAutomationFocusRequest& request)
 {
-    if (request.kind == 0 || request.parameterId.empty())
-        return;
-
-    if (! view.showAutomation)
-    {
-        trackArea.cancelInteractions();
-        view.showAutomation = true;
-    }
-
-    trackArea.repaint();
-    repaint();
+    if (trackArea.focusAutomation (request))
+        repaint();
 }
 
 void DesktopTimelineWorkspace::repaintTimeline (bool gridChanged)
