@@ -24,8 +24,8 @@ juce::Point<int> automationPointPosition (const TimelineViewState& view, sequenc
 
 void drawAutomationLanePath (juce::Graphics& g, const TimelineViewState& view, sequencer::Tick barTicks,
                              juce::Rectangle<int> lanes, juce::Rectangle<int> laneArea,
-                             const domain::AutomationLane& lane,
-                             const domain::AutomationParameterDescriptor& parameter, const ui::ThemeSettings& theme)
+                             const domain::AutomationLane& lane, const domain::AutomationParameterDescriptor& parameter,
+                             const ui::ThemeSettings& theme)
 {
     if (lane.points.empty())
         return;
@@ -45,8 +45,7 @@ void drawAutomationLanePath (juce::Graphics& g, const TimelineViewState& view, s
     std::size_t from = 0;
     auto to = points.size();
 
-    if (std::is_sorted (points.begin(), points.end(),
-                        [] (const auto& a, const auto& b) { return a.beat < b.beat; }))
+    if (std::is_sorted (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.beat < b.beat; }))
     {
         const auto firstTick = tickAtX (view, barTicks, lanes.getX(), clip.getX());
         const auto lastTick = tickAtX (view, barTicks, lanes.getX(), clip.getRight()) + 1;
@@ -111,7 +110,8 @@ juce::Rectangle<int> automationCalloutBounds (juce::Rectangle<int> lanes, juce::
         left = point.x - width - 16;
 
     left = std::clamp (left, lanes.getX() + 6, std::max (lanes.getX() + 6, lanes.getRight() - width - 6));
-    const auto top = std::clamp (point.y - 27, laneArea.getY() + 4, std::max (laneArea.getY() + 4, laneArea.getBottom() - 26));
+    const auto top =
+        std::clamp (point.y - 27, laneArea.getY() + 4, std::max (laneArea.getY() + 4, laneArea.getBottom() - 26));
     return {left, top, width, 22};
 }
 
@@ -158,8 +158,8 @@ void drawAutomationSelectorButton (juce::Graphics& g, juce::Rectangle<int> heade
     g.fillRect (button.getX(), button.getBottom() - barHeight, button.getWidth(), barHeight);
 
     const auto textHeight = button.getHeight() - barHeight;
-    const auto ink = shown ? selectedText.withAlpha (0.95f)
-                           : theme.getColour (ThemeColourRole::secondaryText).withAlpha (0.62f);
+    const auto ink =
+        shown ? selectedText.withAlpha (0.95f) : theme.getColour (ThemeColourRole::secondaryText).withAlpha (0.62f);
     g.setColour (ink);
     ui::drawSpacedTextLeft (g, shown ? label : juce::String ("NO AUTO"),
                             {button.getX() + 6, button.getY(), 94, textHeight},

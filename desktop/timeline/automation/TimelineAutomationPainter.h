@@ -29,8 +29,8 @@ juce::Point<int> automationPointPosition (const TimelineViewState& view, sequenc
     off, and a disc on each point within 10 px of the lanes. Nothing for a lane without points. */
 void drawAutomationLanePath (juce::Graphics& g, const TimelineViewState& view, sequencer::Tick barTicks,
                              juce::Rectangle<int> lanes, juce::Rectangle<int> laneArea,
-                             const domain::AutomationLane& lane,
-                             const domain::AutomationParameterDescriptor& parameter, const ui::ThemeSettings& theme);
+                             const domain::AutomationLane& lane, const domain::AutomationParameterDescriptor& parameter,
+                             const ui::ThemeSettings& theme);
 
 /** The callout box of a point at `point` with a text `textWidth` px wide at tracking 1: width
     textWidth + 18 within 72..220, 22 high; right of the point by 16, or left of it when it would

@@ -86,8 +86,7 @@ const domain::AutomationParameterDescriptor* findAutomationParameter (const doma
     return found != parameters.end() ? &*found : nullptr;
 }
 
-juce::String automationParameterLabel (const domain::AutomationParameterList& parameters,
-                                       std::string_view parameterId)
+juce::String automationParameterLabel (const domain::AutomationParameterList& parameters, std::string_view parameterId)
 {
     if (const auto* parameter = findAutomationParameter (parameters, parameterId))
         return juce::String (parameter->displayName).toUpperCase();
@@ -111,13 +110,13 @@ int automationYForValue (juce::Rectangle<int> lane, const domain::AutomationPara
     if (parameter.parameterId == levelParameter)
     {
         const auto decibels = std::clamp (std::isfinite (value) ? value : -96.0, -96.0, 12.0);
-        position = decibels >= -50.0 ? 1.0 - 0.8 * (12.0 - decibels) / 62.0
-                                     : 1.0 - (0.8 + 0.2 * (-50.0 - decibels) / 46.0);
+        position =
+            decibels >= -50.0 ? 1.0 - 0.8 * (12.0 - decibels) / 62.0 : 1.0 - (0.8 + 0.2 * (-50.0 - decibels) / 46.0);
     }
     else if (parameter.maximumValue > parameter.minimumValue && std::isfinite (value))
     {
-        position = std::clamp ((value - parameter.minimumValue) / (parameter.maximumValue - parameter.minimumValue),
-                               0.0, 1.0);
+        position =
+            std::clamp ((value - parameter.minimumValue) / (parameter.maximumValue - parameter.minimumValue), 0.0, 1.0);
     }
 
     return lane.getY() + margin + static_cast<int> (std::lround ((1.0 - position) * usable));

@@ -49,8 +49,7 @@ const domain::AutomationParameterDescriptor* findAutomationParameter (const doma
                                                                       std::string_view parameterId) noexcept;
 
 /** The parameter's label in upper case, else the id in upper case. */
-juce::String automationParameterLabel (const domain::AutomationParameterList& parameters,
-                                       std::string_view parameterId);
+juce::String automationParameterLabel (const domain::AutomationParameterList& parameters, std::string_view parameterId);
 
 /** The margin above and below the values of a lane h px high: h / 5, 4 when that is 3 or less,
     10 when it passes 10. */

@@ -33,7 +33,9 @@ namespace
 } // namespace
 
 TimelineClipLayer::TimelineClipLayer (juce::Graphics& graphics, juce::Rectangle<int> area, bool fade)
-    : g (graphics), saved (graphics), faded (fade)
+    : g (graphics)
+    , saved (graphics)
+    , faded (fade)
 {
     g.reduceClipRegion (area);
 

@@ -174,8 +174,8 @@ void TimelineTrackArea::drawAutomationValueCallout (juce::Graphics& g, juce::Rec
 
     const auto parameters = getAutomationParameters (hit.target);
     const auto* parameter = findAutomationParameter (parameters, hit.parameterId);
-    const auto rowBounds = findRowBounds ([&] (const TimelineRow& row)
-                                          { return automationTargetForRow (row) == hit.target; });
+    const auto rowBounds =
+        findRowBounds ([&] (const TimelineRow& row) { return automationTargetForRow (row) == hit.target; });
 
     if (parameter == nullptr || ! rowBounds.has_value())
         return;
@@ -265,8 +265,8 @@ bool TimelineTrackArea::beginAutomationPress (juce::Point<int> position, juce::M
     const auto parameters = getAutomationParameters (hit->target);
     const auto* parameter = findAutomationParameter (parameters, hit->parameterId);
     const auto step = engine != nullptr ? sequencer::songGridStepTicks (getSongGrid(), getBarTicks()) : 0;
-    const auto beat = beatOfTick (
-        automationTickAtX (view, getBarTicks(), lanes.getX(), position.x, step, modifiers.isCtrlDown()));
+    const auto beat =
+        beatOfTick (automationTickAtX (view, getBarTicks(), lanes.getX(), position.x, step, modifiers.isCtrlDown()));
     auto& points = hit->lane.points;
     points.push_back ({beat, automationValueForY (hit->laneArea, *parameter, position.y)});
     std::stable_sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.beat < b.beat; });
@@ -478,8 +478,8 @@ bool TimelineTrackArea::focusAutomation (const DesktopAutomationFocusRequest& re
             if (top < viewport.getY())
                 view.scrollY += top - viewport.getY();
             else if (top + row.height > viewport.getBottom())
-                view.scrollY += row.height > viewport.getHeight() ? top - viewport.getY()
-                                                                   : top + row.height - viewport.getBottom();
+                view.scrollY +=
+                    row.height > viewport.getHeight() ? top - viewport.getY() : top + row.height - viewport.getBottom();
 
             break;
         }

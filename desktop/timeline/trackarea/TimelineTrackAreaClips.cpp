@@ -74,13 +74,13 @@ void TimelineTrackArea::drawPatternClipLanes (juce::Graphics& g, juce::Rectangle
                     continue;
 
                 const auto colour = onGroup ? timelineGroupColour (project, clip->globalPadIndex / 16 + 1) : padColour;
-                const auto item =
-                    onGroup ? Item::makePatternClip (clip->sequenceBlockId, clip->sourcePatternId,
-                                                     clip->timelineStartTick)
-                            : Item::makePadClip (clip->sequenceBlockId, clip->sourcePatternId,
-                                                 clip->timelineStartTick, clip->clipId);
-                const auto label = patternClipShowsLabel (box.getWidth(), ! onGroup) ? items.getPadClipName (clip->clipId)
-                                                                                      : juce::String();
+                const auto item = onGroup ? Item::makePatternClip (clip->sequenceBlockId, clip->sourcePatternId,
+                                                                   clip->timelineStartTick)
+                                          : Item::makePadClip (clip->sequenceBlockId, clip->sourcePatternId,
+                                                               clip->timelineStartTick, clip->clipId);
+                const auto label = patternClipShowsLabel (box.getWidth(), ! onGroup)
+                                       ? items.getPadClipName (clip->clipId)
+                                       : juce::String();
 
                 drawPatternClipBox (g, box, rowArea, colour, ! onGroup, selection.contains (item), label, theme);
                 drawPatternClipNotes (g, *clip, (*shown)[0], (*shown)[1], (*shown)[2], box, lanes, ! onGroup);
@@ -104,8 +104,8 @@ void TimelineTrackArea::drawPatternClipNotes (juce::Graphics& g, const sequencer
                                              clip.globalPadIndex);
 
     const auto spanLeft = tickToX (lanes, spanStart);
-    const juce::Rectangle<int> spanPixels (spanLeft, noteArea.getY(),
-                                           std::max (ticksToWidth (spanLength), 1), noteArea.getHeight());
+    const juce::Rectangle<int> spanPixels (spanLeft, noteArea.getY(), std::max (ticksToWidth (spanLength), 1),
+                                           noteArea.getHeight());
     const auto visible = g.getClipBounds().getIntersection (spanPixels);
 
     if (visible.isEmpty())
@@ -171,8 +171,7 @@ void TimelineTrackArea::drawMidiClipLanes (juce::Graphics& g, juce::Rectangle<in
                               if (! shown.has_value())
                                   continue;
 
-                              const auto box =
-                                  rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]);
+                              const auto box = rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]);
 
                               if (! box.intersects (visible))
                                   continue;
@@ -318,8 +317,8 @@ void TimelineTrackArea::drawSequenceLane (juce::Graphics& g, juce::Rectangle<int
         g.fillRect (corner);
         g.setColour (theme.getColour (ui::ThemeColourRole::timelineGroupText));
         ui::drawSpacedTextLeft (g, "SEQUENCES",
-                                {corner.getX() + 12, corner.getY(),
-                                 corner.getWidth() < 25 ? 0 : corner.getWidth() - 24, corner.getHeight()},
+                                {corner.getX() + 12, corner.getY(), corner.getWidth() < 25 ? 0 : corner.getWidth() - 24,
+                                 corner.getHeight()},
                                 ui::makeUiFont (11.0f, juce::Font::bold), 1.0f);
     }
 
@@ -348,8 +347,7 @@ void TimelineTrackArea::drawSequenceLane (juce::Graphics& g, juce::Rectangle<int
                 if (! box.intersects (visible))
                     continue;
 
-                drawSequenceBlockBox (g, box,
-                                      label.block->sourceSequenceNumber != 0 ? sequenceColour : patternColour,
+                drawSequenceBlockBox (g, box, label.block->sourceSequenceNumber != 0 ? sequenceColour : patternColour,
                                       selection.contains (Item::makeSequenceBlock (label.block->blockId)), false,
                                       label.label, theme);
             }

@@ -68,7 +68,8 @@ qo::domain::AutomationParameterDescriptor levelParameter()
 }
 } // namespace
 
-TEST (RealApplicationTimelineAutomation, DISABLED_EditAutomationOnTheMixerShowsTheLaneAClickAddsAPointAndCtrlZTakesItBack)
+TEST (RealApplicationTimelineAutomation,
+      DISABLED_EditAutomationOnTheMixerShowsTheLaneAClickAddsAPointAndCtrlZTakesItBack)
 {
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
@@ -96,8 +97,7 @@ TEST (RealApplicationTimelineAutomation, DISABLED_EditAutomationOnTheMixerShowsT
         const auto p = area.getPosition() + where;
         return nearColour (shot.at (p.x, p.y), accent, 24);
     };
-    const auto positionOf = [&] (double beat, double value)
-    {
+    const auto positionOf = [&] (double beat, double value) {
         return qo::desktop::automationPointPosition (view, 384, lanes, groupLane, levelParameter(), {beat, value});
     };
 
@@ -127,8 +127,8 @@ TEST (RealApplicationTimelineAutomation, DISABLED_EditAutomationOnTheMixerShowsT
     ASSERT_TRUE (waitForScreen (paneOnScreen,
                                 [&] (const Screenshot& now)
                                 {
-                                    const auto settled = ! now.sameAs (*padsShown) && previous.has_value() &&
-                                                         now.sameAs (*previous);
+                                    const auto settled =
+                                        ! now.sameAs (*padsShown) && previous.has_value() && now.sameAs (*previous);
                                     previous = now;
                                     return settled;
                                 })
@@ -141,9 +141,9 @@ TEST (RealApplicationTimelineAutomation, DISABLED_EditAutomationOnTheMixerShowsT
         qo::desktop::layoutChannelStrip (stripArea.withZeroOrigin(), qo::desktop::ChannelStripKind::group, false);
     const auto fader = strip.fader + stripArea.getPosition();
 
-    // A right press on the fader (the mixer's own test drags it from its centre) opens its menu against the press, right edges aligned, below
-    // or above by the room there: found as the pixels that changed around the press, its first
-    // 40 px row (4 px inside the list) is EDIT AUTOMATION.
+    // A right press on the fader (the mixer's own test drags it from its centre) opens its menu against the press,
+    // right edges aligned, below or above by the room there: found as the pixels that changed around the press, its
+    // first 40 px row (4 px inside the list) is EDIT AUTOMATION.
     const auto menuPress = fader.getCentre();
     const auto around = juce::Rectangle<int> (menuPress.x - 320, menuPress.y - 260, 340, 520)
                             .getIntersection (places.window.withZeroOrigin()) +
@@ -181,8 +181,8 @@ TEST (RealApplicationTimelineAutomation, DISABLED_EditAutomationOnTheMixerShowsT
     ASSERT_TRUE (waitForScreen (area,
                                 [&] (const Screenshot& now)
                                 {
-                                    lastSeen = now.at (area.getX() + firstPoint.x, area.getY() + firstPoint.y)
-                                                   .toString();
+                                    lastSeen =
+                                        now.at (area.getX() + firstPoint.x, area.getY() + firstPoint.y).toString();
                                     return discAt (now, firstPoint);
                                 })
                      .has_value())

@@ -39,8 +39,8 @@ TEST (TimelineAutomationRules, ALevelLaneOf44PixelsPutsItsDecibelsWhereTheScaleS
         int y;
     };
 
-    for (const auto& [decibels, y] : {Case{12.0, 108}, Case{-50.0, 108 + 22}, Case{-96.0, 136}, Case{-120.0, 136},
-                                      Case{40.0, 108}})
+    for (const auto& [decibels, y] :
+         {Case{12.0, 108}, Case{-50.0, 108 + 22}, Case{-96.0, 136}, Case{-120.0, 136}, Case{40.0, 108}})
         EXPECT_EQ (automationYForValue (lane, level(), decibels), y) << decibels << " dB";
 
     EXPECT_DOUBLE_EQ (automationValueForY (lane, level(), 108), 12.0);
@@ -85,10 +85,10 @@ TEST (TimelineAutomationRules, CalloutValuesDropTrailingZerosAndNameTheirUnit)
         const char* text;
     };
 
-    for (const auto& [parameter, value, text] : {Case{ranged (0.0, 2.0), 0.5, "0.5"}, Case{ranged (0.0, 10.0), 3.0, "3"},
-                                                 Case{ranged (0.0, 2.0), 1.25, "1.25"}, Case{level(), -6.0, "-6 dB"},
-                                                 Case{level(), 0.0, "0 dB"}, Case{onOff(), 1.0, "ON"},
-                                                 Case{onOff(), 0.49, "OFF"}})
+    for (const auto& [parameter, value, text] :
+         {Case{ranged (0.0, 2.0), 0.5, "0.5"}, Case{ranged (0.0, 10.0), 3.0, "3"},
+          Case{ranged (0.0, 2.0), 1.25, "1.25"}, Case{level(), -6.0, "-6 dB"}, Case{level(), 0.0, "0 dB"},
+          Case{onOff(), 1.0, "ON"}, Case{onOff(), 0.49, "OFF"}})
         EXPECT_EQ (automationValueText (parameter, value), juce::String (text)) << value;
 }
 

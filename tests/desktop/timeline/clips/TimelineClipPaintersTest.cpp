@@ -65,8 +65,7 @@ TEST (TimelineClipPainters, PatternNotesRepeatOverTheLoopAndStartFromTheSourceSt
     // A looped linked clip whose source start (900) lies past the 384-tick pattern draws its
     // events at (start - source start) mod 384: 0 -> 252, 96 -> 348, every loop after.
     const std::vector<PatternPreviewEvent> events{{0, 24}, {96, 24}, {400, 24}, {10, 0}};
-    EXPECT_EQ (barsOf (events, 900, 384, 800),
-               (Bars{{252, 276}, {636, 660}, {348, 372}, {732, 756}}))
+    EXPECT_EQ (barsOf (events, 900, 384, 800), (Bars{{252, 276}, {636, 660}, {348, 372}, {732, 756}}))
         << "events outside the loop and without length are left out";
 
     // A local phrase plays once: an event starting before the source start and ending inside
