@@ -92,19 +92,12 @@ bool DesktopTimelineWorkspace::bounceSelectionInPlace()
 
 void DesktopTimelineWorkspace::showAutomationLane (const DesktopAutomationFocusRequest& request)
 {
-    if (request.kind == 0 || request.parameterId.empty())
-        return;
-
-    if (! view.showAutomation)
+    if (trackArea.focusAutomation (request))
     {
-        trackArea.cancelInteractions();
-        view.showAutomation = true;
+        ruler.repaint();
+        toolbar.repaint();
+        repaint();
     }
-
-    ruler.repaint();
-    toolbar.repaint();
-    trackArea.repaint();
-    repaint();
 }
 
 void DesktopTimelineWorkspace::repaintTimeline (bool gridChanged)

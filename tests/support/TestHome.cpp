@@ -1,7 +1,5 @@
 #include "tests/support/TestHome.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -46,17 +44,6 @@ namespace
         homeStorage() = home;
     }
 
-    class HomePerTest final : public ::testing::EmptyTestEventListener
-    {
-    public:
-        void OnTestStart (const ::testing::TestInfo&) override
-        {
-            pointHomeAt (rootStorage() / "tests" / std::to_string (++count));
-        }
-
-    private:
-        int count = 0;
-    };
 } // namespace
 
 void installTemporaryHome()
@@ -79,9 +66,9 @@ void installTemporaryHome()
     std::atexit (removeTemporaryHome);
 }
 
-void giveEachTestAHomeOfItsOwn()
+void moveTemporaryHomeTo (const std::string& folderName)
 {
-    ::testing::UnitTest::GetInstance()->listeners().Append (new HomePerTest());
+    pointHomeAt (rootStorage() / "tests" / folderName);
 }
 
 const std::filesystem::path& temporaryHome()

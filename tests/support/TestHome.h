@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace qo::test
 {
@@ -23,6 +24,11 @@ void installTemporaryHome();
     framework is initialised.
 */
 void giveEachTestAHomeOfItsOwn();
+
+/** Points HOME and the XDG folders into a new folder of that name under the one
+    `installTemporaryHome` made (what each test gets; without the test framework, so that
+    benchmarks and fuzzers can link the home alone). */
+void moveTemporaryHomeTo (const std::string& folderName);
 
 /** The home of the running test (or the one `installTemporaryHome` made, outside a test). */
 const std::filesystem::path& temporaryHome();

@@ -22,14 +22,4 @@ juce::Rectangle<int> sequenceBlockBounds (const TimelineViewState& view, sequenc
             std::max (28, ticksToWidth (view, barTicks, length)), band.getHeight() - 12};
 }
 
-void fillTimelineItemBody (juce::Graphics& g, juce::Rectangle<int> box, juce::Rectangle<int> area, juce::Colour colour,
-                           float alpha, float corner)
-{
-    if (box.getHeight() <= 5 || ! box.intersects (area) || ! g.clipRegionIntersects (box))
-        return;
-
-    g.setColour (colour.withAlpha (alpha));
-    g.fillRoundedRectangle (box.toFloat(), corner);
-}
-
 } // namespace qo::desktop

@@ -8,7 +8,8 @@ namespace qo::desktop
 {
 
 void paintTimelineGrid (juce::Graphics& g, juce::Rectangle<int> lanes, const TimelineViewState& view,
-                        sequencer::Tick barTicks, int songGrid, const ui::ThemeSettings& theme)
+                        sequencer::Tick barTicks, int songGrid, const ui::ThemeSettings& theme,
+                        TimelineGridShades shades)
 {
     if (lanes.isEmpty() || view.pixelsPerBar <= 0)
         return;
@@ -26,9 +27,9 @@ void paintTimelineGrid (juce::Graphics& g, juce::Rectangle<int> lanes, const Tim
     const auto step = sequencer::songGridStepTicks (songGrid, barTicks);
     const auto subdivided = view.shouldDrawGridSubdivisions (songGrid, barTicks);
 
-    const auto barLine = theme.getColour (ui::ThemeColourRole::timelineGridMajor).withAlpha (0.66f);
-    const auto beatLine = theme.getColour (ui::ThemeColourRole::timelineGridMajor).withAlpha (0.36f);
-    const auto stepLine = theme.getColour (ui::ThemeColourRole::timelineGridMinor).withAlpha (0.22f);
+    const auto barLine = theme.getColour (ui::ThemeColourRole::timelineGridMajor).withAlpha (shades.bar);
+    const auto beatLine = theme.getColour (ui::ThemeColourRole::timelineGridMajor).withAlpha (shades.beat);
+    const auto stepLine = theme.getColour (ui::ThemeColourRole::timelineGridMinor).withAlpha (shades.step);
     const auto top = static_cast<float> (lanes.getY());
     const auto bottom = static_cast<float> (lanes.getBottom());
 

@@ -2,7 +2,11 @@
 
 #include "audio/devices/RecordingInputSources.h"
 #include "audio/mixer/EngineMeterSnapshot.h"
+#include "desktop/sequencer/PatternDragDescription.h"
 #include "desktop/settings/TimelineWaveformLodSettings.h"
+#include "desktop/timeline/automation/TimelineAutomationDrag.h"
+#include "desktop/timeline/automation/TimelineAutomationRules.h"
+#include "desktop/timeline/clips/TimelineClipPainters.h"
 #include "desktop/timeline/gestures/TimelineGestureStates.h"
 #include "desktop/timeline/headers/TimelineHeaderLayout.h"
 #include "desktop/timeline/index/TimelineArrangementIndex.h"
@@ -16,11 +20,13 @@
 #include "desktop/timeline/view/TimelineGeometry.h"
 #include "desktop/timeline/view/TimelineViewState.h"
 #include "desktop/timeline/waveforms/TimelineWaveformModels.h"
+#include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "domain/AudioTrack.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/ProjectSessionListener.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
+#include "ui/widgets/DropdownMenuItem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -245,6 +251,91 @@ public:
     void paint (juce::Graphics& g) override;
 
     //==============================================================================
+    // Clip drawers (TimelineTrackAreaClips.cpp). Each draws only rows and boxes that meet the
+    // rectangle given and the graphics clip; in automation mode all but the MIDI clip being
+    // drawn show at a quarter of their opacity.
+
+    /** Pattern clips on group rows (unless expanded) and pad rows, with labels and notes. */
+    void drawPatternClipLanes (juce::Graphics& g, juce::Rectangle<int> lanes) const;
+    /** MIDI clips on instrument track rows, with labels, notes and the notes held now. */
+    void drawMidiClipLanes (juce::Graphics& g, juce::Rectangle<int> lanes) const;
+    /** The MIDI clip the DRAW tool is drawing, at full opacity. */
+    void drawDrawnMidiClip (juce::Graphics& g, juce::Rectangle<int> lanes) const;
+    /** The "SEQUENCES" corner and the band with its grid and sequence blocks. */
+    void drawSequenceLane (juce::Graphics& g, juce::Rectangle<int> corner, juce::Rectangle<int> band) const;
+
+    //==============================================================================
+    // Automation lanes (TimelineTrackAreaAutomation.cpp). In automation mode every row shows one
+    // lane of its mixer channel; presses in the lanes add and drag points, each edit one project
+    // step through `onBeginProjectEdit` and `onCommitProjectEdit` / `onCancelProjectEdit`.
+
+    bool isAutomationMode() const noexcept { return view.showAutomation; }
+    /** Switches the mode; running gestures are cancelled when it changes. Repaints. */
+    void setAutomationMode (bool on);
+
+    AutomationTarget automationTargetForRow (const TimelineRow& row) const { return automationTargetOfRow (row); }
+    /** The target's lanes in the session; null for none. */
+    const domain::AutomationLaneList* findAutomationLanes (const AutomationTarget& target) const;
+    domain::AutomationParameterList getAutomationParameters (const AutomationTarget& target) const;
+    /** The parameter the row shows: the one chosen for its channel while it has that lane,
+        else its first lane's; none without lanes. */
+    std::optional<std::string> shownAutomationParameter (const TimelineRow& row) const;
+    /** The lane drawn on the row: a running drag's working copy on its own row, else the
+        model's lane of the shown parameter; null for none. */
+    const domain::AutomationLane* automationLaneForRow (const TimelineRow& row) const;
+    /** Records the parameter shown for a channel (not saved, not an undo step) and repaints. */
+    void setShownAutomationParameter (const AutomationTarget& target, const std::string& parameterId);
+    /** The selector menu of a row: one entry per lane (id = position + 1, the parameter's label),
+        the shown one selected; empty without lanes. */
+    std::vector<ui::DropdownMenuItem> automationSelectorMenuItems (const TimelineRow& row) const;
+    /** The selector menu's choice: entry n (1-based) of the row's lanes; false when out of range. */
+    bool chooseAutomationParameter (const TimelineRow& row, int entry);
+
+    /** One row's lane, drawn over its clips by `paint`. */
+    void drawAutomationLane (juce::Graphics& g, juce::Rectangle<int> lanes, juce::Rectangle<int> rowArea,
+                             const TimelineRow& row) const;
+    /** The value callout of a running point drag. */
+    void drawAutomationValueCallout (juce::Graphics& g, juce::Rectangle<int> lanes) const;
+    /** The header's selector button for the row (for the header painter in automation mode). */
+    void drawAutomationSelector (juce::Graphics& g, const TimelineRow& row, juce::Rectangle<int> header) const;
+
+    /** A left press in the lanes below the band: grabs the first point within 8 px or adds one
+        (a step even without movement); true when a point drag began. */
+    bool beginAutomationPress (juce::Point<int> position, juce::ModifierKeys modifiers);
+    /** Moves the dragged point (a fifth of the way from where it began with Shift). */
+    void dragAutomationPoint (juce::Point<int> position, juce::ModifierKeys modifiers);
+    /** Stores a changed lane and closes the step; an unchanged or refused drag cancels it. */
+    void endAutomationPointDrag (juce::Point<int> position);
+    /** A double click: the point under it back to its parameter's default, one step. */
+    bool resetAutomationPoint (juce::Point<int> position);
+    /** Hands the lane to the session's setter of the target's kind; whether it was stored. */
+    bool storeAutomationLane (const AutomationTarget& target, domain::AutomationLane lane);
+    /** Another page's request to show a lane: mode on, a pad's group expanded, the parameter
+        shown and its row scrolled into view. False (nothing changed) when the target kind is
+        0, the parameter empty or not one of the target's lanes. */
+    bool focusAutomation (const DesktopAutomationFocusRequest& request);
+    const TimelineAutomationDragState& getAutomationDrag() const noexcept { return automationDrag; }
+
+    /** Where a pattern dragged over a row would land, as the drop handling sets it while the drag
+        hovers; none while no pattern drag hovers. */
+    struct PatternDropPreview
+    {
+        PatternDrag drag;
+        sequencer::Tick dropTick = 0;
+        int rowTop = 0;
+        int rowHeight = 0;
+    };
+
+    /** Shows or clears the pattern drop preview and repaints. */
+    void setPatternDropPreview (std::optional<PatternDropPreview> preview);
+    /** The dragged pattern's card where it would land, in its group's colour. */
+    void drawPatternDropPreviews (juce::Graphics& g, juce::Rectangle<int> lanes) const;
+
+    /** The notes held while MIDI is recorded, asked for each time a MIDI clip is drawn; empty
+        until recording installs it. */
+    std::function<std::vector<TimelineHeldNote>()> getMidiNotePreviews;
+
+    //==============================================================================
     // View upkeep (TimelineTrackAreaUpkeep.cpp)
 
     /** Zooms around an x inside the lanes (held within them); nothing, and no notice, when the
@@ -306,7 +397,8 @@ public:
     void mouseMagnify (const juce::MouseEvent& event, float scaleFactor) override;
 
     /** Ends every gesture without applying it (the fade and gain engine stamps go to -1000);
-        the undo step a gesture opened stays open. */
+        the undo step a clip gesture opened stays open, an automation drag's project step is
+        cancelled (left open, the next project edits would fold into it under its name). */
     void cancelInteractions();
     /** The reaction to the toolbar's tool change: hover mark, DRAW state, cursor, repaint. */
     void handleEditToolChanged();
@@ -543,10 +635,13 @@ private:
     bool ensureSongTargetForRecordArm (std::uint64_t trackId);
     void forgetEngineState();
 
-    void paintPatternClipBodies (juce::Graphics& g, juce::Rectangle<int> lanes) const;
     void paintAudioLanes (juce::Graphics& g, juce::Rectangle<int> lanes);
-    void paintMidiClipBodies (juce::Graphics& g, juce::Rectangle<int> lanes) const;
-    void paintSequenceBlockBodies (juce::Graphics& g, juce::Rectangle<int> band) const;
+    void drawPatternClipNotes (juce::Graphics& g, const sequencer::PadClip& clip, sequencer::Tick spanStart,
+                               sequencer::Tick spanLength, sequencer::Tick sourceStart, juce::Rectangle<int> box,
+                               juce::Rectangle<int> lanes, bool onPadRow) const;
+    void drawMidiClipNotes (juce::Graphics& g, const sequencer::MidiClip& clip, sequencer::Tick spanStart,
+                            sequencer::Tick spanLength, sequencer::Tick sourceStart, juce::Rectangle<int> noteArea,
+                            juce::Rectangle<int> lanes, juce::Colour colour) const;
     void drawAudioClipContent (juce::Graphics& g, juce::Rectangle<int> content, juce::Rectangle<int> layout,
                                const sequencer::AudioClip& clip, juce::Colour colour, int detailLevel);
     std::optional<juce::Rectangle<int>> findRowBounds (const std::function<bool (const TimelineRow&)>& matches) const;
@@ -639,6 +734,10 @@ private:
 
     // Tool helpers (TimelineTrackAreaTools.cpp).
     void pressCut (juce::Point<int> point, juce::ModifierKeys modifiers);
+    std::optional<AutomationPointHit> hitAutomationPoint (juce::Point<int> position) const;
+    void beginAutomationDrag (const AutomationPointHit& hit, juce::Point<int> press, bool changed);
+    /** Ends a point drag without storing: its step cancelled, the working copy dropped. */
+    void cancelAutomationDrag();
     void beginMidiClipDraw (juce::Point<int> point);
     void updateMidiClipDraw (juce::Point<int> point);
     void commitMidiClipDraw();
@@ -656,6 +755,10 @@ private:
     TimelineScrollDragState scrollDrag;
     TimelineRowResizeState rowResize;
     TimelineMidiDrawState drawState;
+    TimelineAutomationDragState automationDrag;
+    std::optional<PatternDropPreview> patternDropPreview;
+    /** Target key -> parameter id chosen for it; lives as long as the area, over row rebuilds. */
+    std::map<juce::String, std::string> shownAutomationParameters;
     std::optional<TimelineCutPreview> cutPreview;
     std::optional<SelectedTimelineItem> pendingShiftPress;
     bool dragOutStarted = false;

@@ -14,8 +14,10 @@ namespace qo::desktop
 // (scroll bars, the track list, the chosen tool, the pressed clip's handles, the clip itself or
 // empty space); drags continue it and the release ends it. Message thread.
 //
+// In automation mode a left press in the lanes edits automation points and nothing else.
+//
 // Until their parts exist: a right press only selects (no clip menu), header controls consume
-// no press, LISTEN, BEND and automation presses start nothing, and the SHIFT drag out asks
+// no press, LISTEN and BEND presses start nothing, and the SHIFT drag out asks
 // `onDragOutRequested`, which refuses while empty.
 
 namespace
@@ -47,7 +49,7 @@ bool TimelineTrackArea::isGestureActive() const noexcept
 {
     return moveState.active || resizeState.isActive() || fadeState.active || gainState.active || marqueeState.active ||
            scrollDrag.kind != 0 || rowResize.active || drawState.active || pendingShiftPress.has_value() ||
-           deferredCtrlPress.has_value() || rangeSelectionActive;
+           deferredCtrlPress.has_value() || rangeSelectionActive || automationDrag.active;
 }
 
 //==============================================================================
@@ -216,9 +218,14 @@ void TimelineTrackArea::mouseDown (const juce::MouseEvent& event)
     if (isShowing())
         grabKeyboardFocus();
 
-    // Automation points are edited by their own part: a press there starts nothing.
+    // Automation mode: points are added and dragged; no clip gesture starts.
     if (view.showAutomation)
+    {
+        if (left)
+            beginAutomationPress (point, event.mods);
+
         return;
+    }
 
     if (left && pressWithTool (event, point))
         return;
@@ -356,6 +363,12 @@ void TimelineTrackArea::mouseDrag (const juce::MouseEvent& event)
     const auto point = event.getPosition();
     const auto mods = event.mods;
 
+    if (automationDrag.active)
+    {
+        dragAutomationPoint (point, mods);
+        return;
+    }
+
     if (drawState.active)
     {
         updateMidiClipDraw (point);
@@ -489,6 +502,12 @@ void TimelineTrackArea::mouseUp (const juce::MouseEvent& event)
     const auto point = event.getPosition();
     const auto mods = event.mods;
 
+    if (automationDrag.active)
+    {
+        endAutomationPointDrag (point);
+        return;
+    }
+
     if (drawState.active)
     {
         updateMidiClipDraw (point);
@@ -619,7 +638,10 @@ void TimelineTrackArea::releaseInTrackList (juce::Point<int> point)
 void TimelineTrackArea::mouseDoubleClick (const juce::MouseEvent& event)
 {
     if (view.showAutomation)
+    {
+        resetAutomationPoint (event.getPosition());
         return;
+    }
 
     const auto point = event.getPosition();
 
@@ -705,6 +727,7 @@ void TimelineTrackArea::cancelInteractions()
 {
     clearHoverHighlight();
     restoreLiveClipSound();
+    cancelAutomationDrag();
     moveState = {};
     resizeState = {};
     fadeState = {};

@@ -3,7 +3,6 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/waveform/WaveformPreviewModel.h"
 #include "desktop/timeline/painting/AudioClipPainter.h"
-#include "desktop/timeline/painting/TimelineClipBodyPainter.h"
 #include "desktop/timeline/painting/TimelineColours.h"
 #include "desktop/timeline/painting/TimelineFramePainter.h"
 #include "desktop/timeline/painting/TimelineGridPainter.h"
@@ -14,9 +13,9 @@
 namespace qo::desktop
 {
 
-// Painting: the regions in their order, each only where the graphics clip reaches. Audio clips
-// are drawn whole; pattern, pad and MIDI clips and sequence blocks as plain bodies until their
-// drawers come; meters, automation, recording takes and drop previews draw nothing yet.
+// Painting: the regions in their order, each only where the graphics clip reaches: grid, clips
+// (faded in automation mode), the automation lanes over them, the sequence band, scroll bars
+// and frame. Meters and recording takes draw nothing yet.
 
 void TimelineTrackArea::paint (juce::Graphics& g)
 {
@@ -35,13 +34,22 @@ void TimelineTrackArea::paint (juce::Graphics& g)
     if (lanesVisible)
     {
         paintTimelineGrid (g, regions.lanes, view, getBarTicks(), getSongGrid(), theme);
-        paintPatternClipBodies (g, regions.lanes);
+        drawPatternClipLanes (g, regions.lanes);
         paintAudioLanes (g, regions.lanes);
-        paintMidiClipBodies (g, regions.lanes);
+        drawMidiClipLanes (g, regions.lanes);
+        drawPatternDropPreviews (g, regions.lanes);
+
+        if (view.showAutomation)
+        {
+            forEachRowInView (rows, regions.lanes, view.scrollY, g.getClipBounds(),
+                              [&] (const TimelineRow& row, juce::Rectangle<int> rowArea)
+                              { drawAutomationLane (g, regions.lanes, rowArea, row); });
+            drawAutomationValueCallout (g, regions.lanes);
+        }
     }
 
-    if (! regions.band.isEmpty() && g.clipRegionIntersects (regions.band))
-        paintSequenceBlockBodies (g, regions.band);
+    if (g.clipRegionIntersects (regions.corner) || g.clipRegionIntersects (regions.band))
+        drawSequenceLane (g, regions.corner, regions.band);
 
     if (g.clipRegionIntersects (regions.rightStrip) || g.clipRegionIntersects (regions.bottomStrip))
         paintTimelineScrollBars (g,
@@ -53,89 +61,6 @@ void TimelineTrackArea::paint (juce::Graphics& g)
     paintTimelineFrame (g, getLocalBounds(), regions, theme);
 }
 
-void TimelineTrackArea::paintPatternClipBodies (juce::Graphics& g, juce::Rectangle<int> lanes) const
-{
-    if (engine == nullptr)
-        return;
-
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (lanes);
-    const auto visible = g.getClipBounds();
-    const auto barTicks = getBarTicks();
-
-    forEachRowInView (
-        rows, lanes, view.scrollY, visible,
-        [&] (const TimelineRow& row, juce::Rectangle<int> rowArea)
-        {
-            const auto onGroup = row.kind == TimelineRowKind::groupHeader;
-
-            if ((! onGroup && row.kind != TimelineRowKind::padTrack) || (onGroup && isGroupExpanded (row.groupId)))
-                return;
-
-            const auto colour = onGroup ? getGroupColour (row.groupId) : getPadTrackColour (row.padTrackId);
-
-            // In start order: the first clip starting right of what shows ends the row.
-            for (const auto* clip : rowClips (row))
-            {
-                if (const auto shown = getPadClipDisplayRange (*clip))
-                {
-                    const auto box = rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]);
-
-                    if (box.getX() >= visible.getRight())
-                        break;
-
-                    fillTimelineItemBody (g, box, visible, colour, onGroup ? 0.18f : 0.24f, 2.0f);
-                }
-            }
-        });
-}
-
-void TimelineTrackArea::paintMidiClipBodies (juce::Graphics& g, juce::Rectangle<int> lanes) const
-{
-    if (engine == nullptr)
-        return;
-
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (lanes);
-    const auto visible = g.getClipBounds();
-    const auto barTicks = getBarTicks();
-    const auto& items = getArrangementIndex();
-
-    forEachRowInView (rows, lanes, view.scrollY, visible,
-                      [&] (const TimelineRow& row, juce::Rectangle<int> rowArea)
-                      {
-                          if (row.kind != TimelineRowKind::instrumentTrack || row.trackId == 0)
-                              return;
-
-                          const auto colour = getAudioTrackColour (row.trackId);
-
-                          for (const auto* clip : items.midiClipsOfTrack (row.trackId))
-                              if (const auto shown = getMidiClipDisplaySpan (*clip))
-                                  fillTimelineItemBody (
-                                      g, rowClipBounds (view, barTicks, lanes, rowArea, (*shown)[0], (*shown)[1]),
-                                      visible, colour, clip->muted ? 0.08f : 0.2f, 2.0f);
-                      });
-}
-
-void TimelineTrackArea::paintSequenceBlockBodies (juce::Graphics& g, juce::Rectangle<int> band) const
-{
-    if (engine == nullptr)
-        return;
-
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (band);
-    const auto barTicks = getBarTicks();
-    const auto sequenceColour = theme.getColour (ui::ThemeColourRole::accent);
-    const auto patternColour = theme.getColour (ui::ThemeColourRole::timelineGroupText);
-
-    for (const auto& label : getArrangementIndex().getSequenceBlockLabels())
-        fillTimelineItemBody (g,
-                              sequenceBlockBounds (view, barTicks, band, label.block->timelineStartTick,
-                                                   label.block->timelineLengthTicks),
-                              band, label.block->sourceSequenceNumber != 0 ? sequenceColour : patternColour, 0.28f,
-                              2.5f);
-}
-
 void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int> lanes)
 {
     if (engine == nullptr)
@@ -145,12 +70,7 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
     const auto detailLevel = currentWaveformDetailLevel (now());
     const auto barTicks = getBarTicks();
 
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (lanes);
-
-    if (view.showAutomation)
-        g.setOpacity (0.25f);
-
+    const TimelineClipLayer layer (g, lanes, view.showAutomation);
     const auto visible = g.getClipBounds();
 
     forEachRowInView (

@@ -480,13 +480,7 @@ void TimelineTrackArea::paintInteractionOverlay (juce::Graphics& g, juce::Rectan
         }
     }
 
-    if (drawState.active)
-        if (const auto row = findInstrumentTrackRowAt (pressPosition))
-        {
-            g.setColour (accent.withAlpha (0.5f));
-            g.fillRect (rowClipBounds (view, getBarTicks(), lanes, row->second, drawState.start,
-                                       drawState.end - drawState.start));
-        }
+    drawDrawnMidiClip (g, lanes);
 }
 
 } // namespace qo::desktop

@@ -143,7 +143,8 @@ TEST (RealApplicationInsertFlows, TheGainFixtureChosenForGroupAHalvesA1AndUndoAn
     EXPECT_NEAR (juce::Decibels::gainToDecibels (redone.peak / full.peak), -6.02, 0.2);
 
     const auto log = app.application->logFile().loadFileAsString();
-    EXPECT_TRUE (log.contains ("QO Studio insert load: external choose target=GROUP:1 plugin=QoGainFixture format=VST3"))
+    EXPECT_TRUE (
+        log.contains ("QO Studio insert load: external choose target=GROUP:1 plugin=QoGainFixture format=VST3"))
         << log;
     EXPECT_TRUE (log.contains ("message=PLUGIN WINDOW READY")) << log;
 }

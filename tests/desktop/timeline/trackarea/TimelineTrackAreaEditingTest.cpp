@@ -211,14 +211,14 @@ TEST_F (TimelineTrackAreaEditing, ABigSelectionAcrossAudioTracksMovesInOneChange
     for (const auto& clip : before.padClips())
         EXPECT_EQ (arrangement.findPadClip (clip.clipId)->timelineStartTick, clip.timelineStartTick + 768);
 
-    for (int track = 0; track < 3; ++track)
+    for (std::size_t track = 0; track < 3; ++track)
     {
-        for (int clip = 0; clip < 8; ++clip)
+        for (std::size_t clip = 0; clip < 8; ++clip)
         {
             SCOPED_TRACE ("track " + std::to_string (track) + ", clip " + std::to_string (clip));
             const auto* moved = arrangement.findAudioClip (clipsOfTrack[track][clip]);
             const auto shifted = track < 2;
-            EXPECT_EQ (moved->timelineStartTick, clip * 768 + (shifted ? 768 : 0));
+            EXPECT_EQ (moved->timelineStartTick, static_cast<int> (clip) * 768 + (shifted ? 768 : 0));
             EXPECT_EQ (moved->audioLaneId, lanes[track + (shifted ? 1 : 0)]);
         }
     }

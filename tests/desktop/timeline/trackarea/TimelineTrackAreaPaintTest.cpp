@@ -62,6 +62,8 @@ TEST_F (TimelineTrackAreaPaint, EachClipIsPaintedInsideItsBoundsOnItsRowAsTheRow
 {
     ASSERT_EQ (area.getRows().size(), 3u);
     const auto lanes = area.getLanesViewport();
+    const auto corner = area.getRegions().corner;
+    juce::Image cornerUnscrolled;
 
     for (const auto scrollY : {0, 50})
     {
@@ -108,9 +110,13 @@ TEST_F (TimelineTrackAreaPaint, EachClipIsPaintedInsideItsBoundsOnItsRowAsTheRow
             }
         }
 
-        EXPECT_EQ (qo::test::inkPixels (image, area.getRegions().corner,
-                                        theme.getColour (ThemeColourRole::timelineGroupText), 40),
-                   0);
+        // The corner shows its "SEQUENCES" label and nothing of the rows scrolled under it.
+        EXPECT_GT (qo::test::inkPixels (image, corner, theme.getColour (ThemeColourRole::timelineGroupText), 40), 0);
+
+        if (cornerUnscrolled.isNull())
+            cornerUnscrolled = image.getClippedImage (corner).createCopy();
+        else
+            EXPECT_FALSE (qo::test::imagesDiffer (image.getClippedImage (corner).createCopy(), cornerUnscrolled));
     }
 }
 

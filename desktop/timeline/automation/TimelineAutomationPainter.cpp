@@ -1,0 +1,177 @@
+#include "desktop/timeline/automation/TimelineAutomationPainter.h"
+
+#include "desktop/timeline/automation/TimelineAutomationRules.h"
+#include "desktop/timeline/view/TimelineGeometry.h"
+#include "ui/text/UiFont.h"
+#include "ui/text/UiText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qo::desktop
+{
+
+using ui::ThemeColourRole;
+
+juce::Point<int> automationPointPosition (const TimelineViewState& view, sequencer::Tick barTicks,
+                                          juce::Rectangle<int> lanes, juce::Rectangle<int> laneArea,
+                                          const domain::AutomationParameterDescriptor& parameter,
+                                          const domain::AutomationPoint& point) noexcept
+{
+    const auto tick = static_cast<sequencer::Tick> (std::llround (point.beat * 96.0));
+    return {tickToX (view, barTicks, lanes.getX(), tick), automationYForValue (laneArea, parameter, point.value)};
+}
+
+void drawAutomationLanePath (juce::Graphics& g, const TimelineViewState& view, sequencer::Tick barTicks,
+                             juce::Rectangle<int> lanes, juce::Rectangle<int> laneArea,
+                             const domain::AutomationLane& lane, const domain::AutomationParameterDescriptor& parameter,
+                             const ui::ThemeSettings& theme)
+{
+    if (lane.points.empty())
+        return;
+
+    const auto accent = theme.getColour (ThemeColourRole::accent);
+    g.setColour (accent.withAlpha (0.08f));
+    g.fillRect (laneArea);
+
+    const auto steps = automationLaneDrawsSteps (lane, parameter);
+    const auto clip = g.getClipBounds();
+    const auto& points = lane.points;
+    const auto positionOf = [&] (std::size_t i)
+    { return automationPointPosition (view, barTicks, lanes, laneArea, parameter, points[i]); };
+
+    // A lane in beat order (a stored one) is drawn from the last point left of the repaint to
+    // the first right of it; a working copy folded back by a drag is drawn whole.
+    std::size_t from = 0;
+    auto to = points.size();
+
+    if (std::is_sorted (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.beat < b.beat; }))
+    {
+        const auto firstTick = tickAtX (view, barTicks, lanes.getX(), clip.getX());
+        const auto lastTick = tickAtX (view, barTicks, lanes.getX(), clip.getRight()) + 1;
+        const auto leftOf = std::lower_bound (points.begin(), points.end(), firstTick / 96.0,
+                                              [] (const auto& point, double beat) { return point.beat < beat; });
+        const auto rightOf = std::upper_bound (points.begin(), points.end(), lastTick / 96.0,
+                                               [] (double beat, const auto& point) { return beat < point.beat; });
+        from = static_cast<std::size_t> (std::max<std::ptrdiff_t> (leftOf - points.begin() - 1, 0));
+        to = std::min (points.size(), static_cast<std::size_t> (rightOf - points.begin()) + 1);
+    }
+
+    juce::Path path;
+    auto previous = positionOf (from);
+    path.startNewSubPath (previous.toFloat());
+
+    for (auto i = from + 1; i < to; ++i)
+    {
+        const auto at = positionOf (i);
+
+        if (steps)
+            path.lineTo (static_cast<float> (at.x), static_cast<float> (previous.y));
+
+        path.lineTo (at.toFloat());
+        previous = at;
+    }
+
+    if (to == points.size() && previous.x < lanes.getRight() + 12)
+        path.lineTo (static_cast<float> (lanes.getRight() + 12), static_cast<float> (previous.y));
+
+    g.setColour (accent.withAlpha (lane.enabled ? 0.96f : 0.36f));
+    g.strokePath (path, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    const auto background = theme.getColour (ThemeColourRole::timelineBackground).withAlpha (0.94f);
+    const auto disc = accent.withAlpha (lane.enabled ? 1.0f : 0.45f);
+    const auto ring = theme.getColour (ThemeColourRole::primaryText).withAlpha (0.62f);
+
+    for (auto i = from; i < to; ++i)
+    {
+        const auto at = positionOf (i);
+
+        if (at.x < lanes.getX() - 10 || at.x > lanes.getRight() + 10 || at.x < clip.getX() - 6 ||
+            at.x > clip.getRight() + 6)
+            continue;
+
+        const auto centre = at.toFloat();
+        g.setColour (background);
+        g.fillEllipse (centre.x - 5.5f, centre.y - 5.5f, 11.0f, 11.0f);
+        g.setColour (disc);
+        g.fillEllipse (centre.x - 4.0f, centre.y - 4.0f, 8.0f, 8.0f);
+        g.setColour (ring);
+        g.drawEllipse (centre.x - 4.0f, centre.y - 4.0f, 8.0f, 8.0f, 1.0f);
+    }
+}
+
+juce::Rectangle<int> automationCalloutBounds (juce::Rectangle<int> lanes, juce::Rectangle<int> laneArea,
+                                              juce::Point<int> point, float textWidth) noexcept
+{
+    const auto width = std::clamp (static_cast<int> (std::ceil (textWidth)) + 18, 72, 220);
+    auto left = point.x + 16;
+
+    if (point.x + width + 16 > lanes.getRight() - 8)
+        left = point.x - width - 16;
+
+    left = std::clamp (left, lanes.getX() + 6, std::max (lanes.getX() + 6, lanes.getRight() - width - 6));
+    const auto top =
+        std::clamp (point.y - 27, laneArea.getY() + 4, std::max (laneArea.getY() + 4, laneArea.getBottom() - 26));
+    return {left, top, width, 22};
+}
+
+void drawAutomationCallout (juce::Graphics& g, juce::Rectangle<int> lanes, juce::Rectangle<int> laneArea,
+                            juce::Point<int> point, const juce::String& text, const ui::ThemeSettings& theme)
+{
+    if (point.x < lanes.getX() - 24 || point.x > lanes.getRight() + 24)
+        return;
+
+    const auto font = ui::makeUiFont (10.0f, juce::Font::bold);
+    const auto box = automationCalloutBounds (lanes, laneArea, point, ui::spacedTextWidth (font, text, 1.0f));
+
+    g.setColour (theme.getColour (ThemeColourRole::modalBackground).withAlpha (0.94f));
+    g.fillRoundedRectangle (box.toFloat(), 4.0f);
+    g.setColour (theme.getColour (ThemeColourRole::accent).withAlpha (0.86f));
+    g.drawRoundedRectangle (static_cast<float> (box.getX()) + 0.5f, static_cast<float> (box.getY()) + 0.5f,
+                            static_cast<float> (box.getWidth() - 1), 21.0f, 4.0f, 1.0f);
+    g.setColour (theme.getColour (ThemeColourRole::primaryText));
+    ui::drawSpacedTextLeft (g, text, {box.getX() + 8, box.getY(), std::max (box.getWidth() - 16, 0), 22}, font, 1.0f);
+}
+
+juce::Rectangle<int> automationSelectorBounds (juce::Rectangle<int> header) noexcept
+{
+    const auto spare = std::max (header.getWidth() - 44, 0);
+    const auto height = std::clamp (header.getHeight() - 8, 16, 24);
+    const auto top = header.getY() + (header.getHeight() - height) / 2;
+    const auto left = spare >= 118 ? header.getX() + 8 + spare - 118 : header.getX() + 8 + (spare - 118) / 2;
+    return {left, top, 118, height};
+}
+
+void drawAutomationSelectorButton (juce::Graphics& g, juce::Rectangle<int> header, const juce::String& label,
+                                   const ui::ThemeSettings& theme)
+{
+    const auto button = automationSelectorBounds (header);
+    const auto shown = label.isNotEmpty();
+    const auto background = theme.getColour (ThemeColourRole::groupSelectorBackground);
+    const auto selectedText = theme.getColour (ThemeColourRole::groupSelectorSelectedText);
+
+    g.setColour (shown ? background.interpolatedWith (theme.getColour (ThemeColourRole::accent), 0.1f) : background);
+    g.fillRect (button);
+
+    const auto barHeight = shown ? 2 : 1;
+    g.setColour (selectedText.withAlpha (shown ? 0.42f : 0.14f));
+    g.fillRect (button.getX(), button.getBottom() - barHeight, button.getWidth(), barHeight);
+
+    const auto textHeight = button.getHeight() - barHeight;
+    const auto ink =
+        shown ? selectedText.withAlpha (0.95f) : theme.getColour (ThemeColourRole::secondaryText).withAlpha (0.62f);
+    g.setColour (ink);
+    ui::drawSpacedTextLeft (g, shown ? label : juce::String ("NO AUTO"),
+                            {button.getX() + 6, button.getY(), 94, textHeight},
+                            ui::makeUiFont (textHeight > 18 ? 9.5f : 8.5f, juce::Font::bold), 1.0f);
+
+    const auto centreY = static_cast<float> (button.getY()) + static_cast<float> (textHeight) / 2.0f + 1.0f;
+    const auto left = static_cast<float> (button.getX());
+    juce::Path chevron;
+    chevron.startNewSubPath (left + 106.0f, centreY - 2.5f);
+    chevron.lineTo (left + 110.0f, centreY + 2.5f);
+    chevron.lineTo (left + 114.0f, centreY - 2.5f);
+    g.strokePath (chevron, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+} // namespace qo::desktop
