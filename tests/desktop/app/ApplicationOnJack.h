@@ -193,8 +193,9 @@ public:
             },
             std::chrono::seconds (60));
 
+        // Still running without its ports, the description holds where its threads wait.
         if (! portsListed || application->exitStatus.has_value())
-            return "the application's JACK ports never appeared; its log: " + application->logFile().loadFileAsString();
+            return "the application's JACK ports never appeared; " + application->describeForFailure();
 
         return {};
     }
