@@ -331,7 +331,7 @@ ProjectOperationOutcome importProjectArchive (const juce::File& archiveFile, con
 
     const auto library = projectLibraryDirectory();
 
-    if (! library.createDirectory().wasOk() || ! library.isDirectory())
+    if (! createDirectoryWithAncestors (library))
         return fail ("library-unavailable", "Could not create the project library.");
 
     const auto destination = uniquePackageDirectory (library, toJuceString (outcome.project.projectName()));

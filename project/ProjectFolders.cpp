@@ -21,7 +21,7 @@ namespace
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
     }
 
-    bool makeDirectoryWithAncestors (const juce::File& folder)
+    bool makeDirectoryWithAncestors (const juce::File& folder, mode_t mode)
     {
         const auto path = folder.getFullPathName().toStdString();
         struct stat info = {};
@@ -31,10 +31,15 @@ namespace
 
         const auto parent = folder.getParentDirectory();
 
-        if (parent != folder && ! makeDirectoryWithAncestors (parent))
+        if (parent != folder && ! makeDirectoryWithAncestors (parent, mode))
             return false;
 
-        return ::mkdir (path.c_str(), 0700) == 0 || errno == EEXIST;
+        // Another thread or process may make it meanwhile (two imports, or a save beside an
+        // import): what counts is that it is a folder afterwards.
+        if (::mkdir (path.c_str(), mode) == 0)
+            return true;
+
+        return errno == EEXIST && ::stat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode);
     }
 } // namespace
 
@@ -53,9 +58,14 @@ juce::File projectOperationsDirectory()
     return userCacheDirectory().getChildFile ("QO Studio").getChildFile ("QO Studio Project Operations");
 }
 
+bool createDirectoryWithAncestors (const juce::File& folder)
+{
+    return folder.getFullPathName().isNotEmpty() && makeDirectoryWithAncestors (folder, 0777);
+}
+
 bool createPrivateDirectory (const juce::File& folder)
 {
-    if (folder.getFullPathName().isEmpty() || ! makeDirectoryWithAncestors (folder))
+    if (folder.getFullPathName().isEmpty() || ! makeDirectoryWithAncestors (folder, 0700))
         return false;
 
     const auto path = folder.getFullPathName().toStdString();

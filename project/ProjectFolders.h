@@ -30,6 +30,14 @@ juce::File exportsDirectory();
 juce::File projectOperationsDirectory();
 
 /**
+    Creates `folder` and its missing ancestors with the usual modes (as the user's umask leaves
+    them); true when it is a folder afterwards, also when another thread or process made it or
+    one of its ancestors at the same moment (where JUCE's `createDirectory` fails). The library
+    and exports folders are made through it.
+*/
+bool createDirectoryWithAncestors (const juce::File& folder);
+
+/**
     Creates `folder` and its missing ancestors, each new one with mode 0700, and makes sure
     the folder itself is a real folder (not a link) owned by this user and closed to everyone
     else (tightening its mode when needed). False when any of that fails; callers then report

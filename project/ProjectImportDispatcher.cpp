@@ -79,7 +79,7 @@ ProjectOperationOutcome importProjectPackage (const juce::File& sourceDirectory)
 
     const auto library = projectLibraryDirectory();
 
-    if (! library.createDirectory().wasOk() || ! library.isDirectory())
+    if (! createDirectoryWithAncestors (library))
         return loadFailure ("library-unavailable", "Could not create the project library.");
 
     const auto work = createWorkFolder ("import");

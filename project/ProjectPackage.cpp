@@ -7,6 +7,7 @@
 #include "project/PackageDirectoryOperations.h"
 #include "project/ProjectAssetRoots.h"
 #include "project/ProjectAssetStorage.h"
+#include "project/ProjectFolders.h"
 #include "project/ProjectNaming.h"
 #include "project/ProjectValidation.h"
 #include "project/StagedPackageWriter.h"
@@ -518,7 +519,7 @@ ProjectOperationOutcome saveProjectPackage (const domain::Project& project, cons
 
     const auto parent = targetDirectory.getParentDirectory();
 
-    if (! parent.createDirectory() || ! parent.isDirectory())
+    if (! createDirectoryWithAncestors (parent))
         return saveFailure ("library-unavailable", "Could not create the project library.");
 
     const auto staging = uniqueWorkDirectory (parent, targetDirectory.getFileNameWithoutExtension() + ".saving");

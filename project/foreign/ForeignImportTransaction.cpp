@@ -39,7 +39,7 @@ ProjectOperationOutcome runForeignImport (const ForeignImportFormat& format, con
     const juce::String label (format.label);
     const auto library = projectLibraryDirectory();
 
-    if (! library.createDirectory().wasOk() || ! library.isDirectory())
+    if (! createDirectoryWithAncestors (library))
         return loadFailure ("library-unavailable", "Could not create the project library.");
 
     WorkFolder work{createWorkFolder (format.stagingPrefix)};

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace qo::project
 {
@@ -59,6 +62,34 @@ namespace
         EXPECT_FALSE (createPrivateDirectory (scratch.child ("planted")));
         EXPECT_FALSE (createPrivateDirectory (scratch.child ("file")));
         EXPECT_FALSE (createPrivateDirectory (juce::File()));
+    }
+
+    TEST (ProjectFolders, FoldersMadeByManyThreadsAtOnceAreMadeForEveryOne)
+    {
+        // Two imports, or a save beside an import, make the library folder at the same moment:
+        // the one that loses the race must not fail for it.
+        test::ScratchFolder scratch;
+
+        for (int round = 0; round < 40; ++round)
+        {
+            const auto folder = scratch.child ("round-" + juce::String (round) + "/Documents/QO Studio Projects");
+            std::atomic<int> made{0};
+            std::vector<std::thread> threads;
+
+            for (int t = 0; t < 6; ++t)
+                threads.emplace_back ([&] { made += createDirectoryWithAncestors (folder) ? 1 : 0; });
+
+            for (auto& thread : threads)
+                thread.join();
+
+            ASSERT_EQ (made.load(), 6) << "round " << round;
+            ASSERT_TRUE (folder.isDirectory());
+        }
+
+        test::writeBytes (scratch.child ("file"), "x");
+        EXPECT_FALSE (createDirectoryWithAncestors (scratch.child ("file")));
+        EXPECT_FALSE (createDirectoryWithAncestors (scratch.child ("file/below")));
+        EXPECT_FALSE (createDirectoryWithAncestors (juce::File()));
     }
 
 } // namespace
