@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/controller/InsertLoadNames.h"
 #include "desktop/mixer/InsertEffectNames.h"
+#include "desktop/undo/ProjectEditStep.h"
 #include "domain/InsertEffectCatalogue.h"
 #include "project/Utf8Text.h"
 
@@ -25,6 +26,19 @@ namespace
     juce::String loaded (const ExternalPluginLoadResult& result)
     {
         return " loaded=" + juce::String (result.loaded ? "1" : "0") + " message=" + toJuceString (result.message);
+    }
+
+    /** The insert at `index` of the target's chain, its last for -1; null when there is none. */
+    const domain::InsertEffectState* findInsertAt (const runtime::ProjectSession& session,
+                                                   const runtime::MixerInsertTarget& target, int index)
+    {
+        const auto* chain = session.findInsertChain (target);
+
+        if (chain == nullptr || chain->empty())
+            return nullptr;
+
+        const auto position = index < 0 ? chain->size() - 1 : static_cast<std::size_t> (index);
+        return position < chain->size() ? &(*chain)[position] : nullptr;
     }
 } // namespace
 
@@ -88,25 +102,24 @@ void DesktopPlayerComponent::Impl::addInternalInsertEffect (const runtime::Mixer
 
     // The add is a step of its own: an undo of an older step then puts the insert back with
     // the rest of the project instead of losing it.
-    beginProjectEdit ("Add " + label.toUpperCase() + " insert to " + describeInsertTargetForUndo (session, target));
-
-    if (! session.addInsertEffect (target, type))
+    if (! runProjectEditStep (editTransactions,
+                              "Add " + label.toUpperCase() + " insert to " +
+                                  describeInsertTargetForUndo (session, target),
+                              [&] { return session.addInsertEffect (target, type); }))
     {
-        cancelProjectEdit();
         writeInsertLoadLog ("internal add failed target=" + key + " type=" + label);
         return;
     }
 
-    commitProjectEdit();
-    const auto* chain = session.findInsertChain (target);
+    const auto* added = findInsertAt (session, target, -1);
 
-    if (chain == nullptr || chain->empty())
+    if (added == nullptr)
     {
         writeInsertLoadLog ("internal add missing-chain target=" + key);
         return;
     }
 
-    const auto insertId = chain->back().id;
+    const auto insertId = added->id;
     writeInsertLoadLog ("internal add done target=" + key + " effect=" + toJuceString (insertId));
     openInsertEffectEditor (target, insertTargetShortLabel (session, target), insertId);
 }
@@ -126,26 +139,23 @@ void DesktopPlayerComponent::Impl::replaceInsertWithInternalEffect (const runtim
     const auto stepName = "Change " + insertDisplayName (*old).toUpperCase() + " insert to " + label.toUpperCase() +
                           " on " + describeInsertTargetForUndo (session, target);
     writeInsertLoadLog ("internal replace target=" + key + " effect=" + toJuceString (effectId) + " type=" + label);
-    beginProjectEdit (stepName);
-
-    if (! session.replaceInsert (target, effectId, type))
+    if (! runProjectEditStep (editTransactions, stepName,
+                              [&] { return session.replaceInsert (target, effectId, type); }))
     {
-        cancelProjectEdit();
         writeInsertLoadLog ("internal replace failed target=" + key + " effect=" + toJuceString (effectId) +
                             " type=" + label);
         return;
     }
 
-    commitProjectEdit (stepName);
-    const auto* chain = session.findInsertChain (target);
+    const auto* replacement = findInsertAt (session, target, index);
 
-    if (chain == nullptr || static_cast<std::size_t> (index) >= chain->size())
+    if (replacement == nullptr)
     {
         writeInsertLoadLog ("internal replace missing-chain target=" + key);
         return;
     }
 
-    const auto newId = (*chain)[static_cast<std::size_t> (index)].id;
+    const auto newId = replacement->id;
     writeInsertLoadLog ("internal replace done target=" + key + " effect=" + toJuceString (newId));
     openInsertEffectEditor (target, insertTargetShortLabel (session, target), newId);
 }
@@ -165,26 +175,25 @@ void DesktopPlayerComponent::Impl::replaceInsertWithExternalPlugin (const runtim
                           " on " + describeInsertTargetForUndo (session, target);
     writeInsertLoadLog ("external replace target=" + key + " effect=" + toJuceString (effectId) +
                         " plugin=" + describePluginForLog (state));
-    beginProjectEdit (stepName);
     const InsertLoadScope loading (*this);
 
-    if (! session.replaceExternalPluginInsert (target, effectId, std::move (state)))
+    if (! runProjectEditStep (editTransactions, stepName,
+                              [&]
+                              { return session.replaceExternalPluginInsert (target, effectId, std::move (state)); }))
     {
-        cancelProjectEdit();
         writeInsertLoadLog ("external replace failed target=" + key + " effect=" + toJuceString (effectId));
         return;
     }
 
-    commitProjectEdit (stepName);
-    const auto* chain = session.findInsertChain (target);
+    const auto* replaced = findInsertAt (session, target, index);
 
-    if (chain == nullptr || static_cast<std::size_t> (index) >= chain->size())
+    if (replaced == nullptr)
     {
         writeInsertLoadLog ("external replace missing-chain target=" + key);
         return;
     }
 
-    const auto replacement = (*chain)[static_cast<std::size_t> (index)];
+    const auto replacement = *replaced;
     writeInsertLoadLog ("external replace done target=" + key + " effect=" + toJuceString (replacement.id) +
                         " plugin=" + describePluginForLog (replacement.plugin));
     primeAndOpenPluginInsert (target, replacement);
@@ -196,26 +205,26 @@ void DesktopPlayerComponent::Impl::addExternalPluginInsert (const runtime::Mixer
     const auto key = describeInsertTargetForLog (session, target);
     writeInsertLoadLog ("external choose target=" + key + " plugin=" + describePluginForLog (state));
 
-    beginProjectEdit ("Add " + pluginStepName (state) + " insert to " + describeInsertTargetForUndo (session, target));
+    const auto stepName =
+        "Add " + pluginStepName (state) + " insert to " + describeInsertTargetForUndo (session, target);
     const InsertLoadScope loading (*this);
 
-    if (! session.addExternalPluginInsert (target, std::move (state)))
+    if (! runProjectEditStep (editTransactions, stepName,
+                              [&] { return session.addExternalPluginInsert (target, std::move (state)); }))
     {
-        cancelProjectEdit();
         writeInsertLoadLog ("external add failed target=" + key);
         return;
     }
 
-    commitProjectEdit();
-    const auto* chain = session.findInsertChain (target);
+    const auto* added = findInsertAt (session, target, -1);
 
-    if (chain == nullptr || chain->empty())
+    if (added == nullptr)
     {
         writeInsertLoadLog ("external add missing-chain target=" + key);
         return;
     }
 
-    const auto insert = chain->back();
+    const auto insert = *added;
     writeInsertLoadLog ("external add done target=" + key + " effect=" + toJuceString (insert.id) +
                         " plugin=" + describePluginForLog (insert.plugin));
     primeAndOpenPluginInsert (target, insert);

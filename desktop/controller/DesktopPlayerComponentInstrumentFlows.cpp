@@ -2,6 +2,7 @@
 
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/controller/InsertLoadNames.h"
+#include "desktop/undo/ProjectEditStep.h"
 #include "desktop/undo/UndoStepNames.h"
 #include "domain/InsertEffectState.h"
 #include "project/Utf8Text.h"
@@ -90,19 +91,14 @@ bool DesktopPlayerComponent::Impl::loadInstrumentToTrack (std::uint64_t trackId,
     state = prepareInstrumentState (std::move (state));
     const auto stepName =
         "Load instrument " + pluginStepName (state) + " to " + describeInstrumentTrackForLog (session, trackId);
-    beginProjectEdit (stepName);
-
-    if (! session.setAudioTrackInstrumentPlugin (trackId, std::move (state)))
-    {
-        cancelProjectEdit();
-        return false;
-    }
-
-    // The track's previous instrument is no longer named by the project: its slot goes.
-    pluginHost.releaseUnusedInserts (collectExternalPluginInserts (session));
-    syncAudioEngineNow (true, true);
-    commitProjectEdit (stepName);
-    return true;
+    return runProjectEditStep (
+        editTransactions, stepName, [&] { return session.setAudioTrackInstrumentPlugin (trackId, std::move (state)); },
+        [this]
+        {
+            // The track's previous instrument is no longer named by the project: its slot goes.
+            pluginHost.releaseUnusedInserts (collectExternalPluginInserts (session));
+            syncAudioEngineNow (true, true);
+        });
 }
 
 bool DesktopPlayerComponent::Impl::loadInstrumentToPad (const domain::PadTrackId& pad,
@@ -113,18 +109,10 @@ bool DesktopPlayerComponent::Impl::loadInstrumentToPad (const domain::PadTrackId
 
     state = prepareInstrumentState (std::move (state));
     const auto stepName = "Load instrument " + pluginStepName (state) + " to " + describePad (session, pad);
-    beginProjectEdit (stepName);
-
-    if (! session.setPadInstrumentPlugin (pad, std::move (state)))
-    {
-        cancelProjectEdit();
-        return false;
-    }
-
     // The replaced instrument stays loaded until the next release of unused slots.
-    engineSync.refreshPadPlaybackSource (pad.toGlobalPadIndex(), pad);
-    commitProjectEdit (stepName);
-    return true;
+    return runProjectEditStep (
+        editTransactions, stepName, [&] { return session.setPadInstrumentPlugin (pad, std::move (state)); },
+        [&] { engineSync.refreshPadPlaybackSource (pad.toGlobalPadIndex(), pad); });
 }
 
 bool DesktopPlayerComponent::Impl::changeInputInstrument (std::uint64_t trackId, const std::string& sharedInstanceId)
@@ -145,19 +133,14 @@ bool DesktopPlayerComponent::Impl::changeInputInstrument (std::uint64_t trackId,
 
     const auto stepName =
         "Change INPUT INSTRUMENT to " + name + " for " + describeInstrumentTrackForLog (session, trackId);
-    beginProjectEdit (stepName);
-
     // The session decides whether the key names an instance.
-    if (! session.setAudioTrackSharedInstrument (trackId, sharedInstanceId))
-    {
-        cancelProjectEdit();
-        return false;
-    }
-
-    pluginHost.releaseUnusedInserts (collectExternalPluginInserts (session));
-    syncAudioEngineNow (true, true);
-    commitProjectEdit (stepName);
-    return true;
+    return runProjectEditStep (
+        editTransactions, stepName, [&] { return session.setAudioTrackSharedInstrument (trackId, sharedInstanceId); },
+        [this]
+        {
+            pluginHost.releaseUnusedInserts (collectExternalPluginInserts (session));
+            syncAudioEngineNow (true, true);
+        });
 }
 
 bool DesktopPlayerComponent::Impl::showInstrumentEditor (const std::string& slotKey,

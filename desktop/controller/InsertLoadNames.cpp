@@ -1,5 +1,6 @@
 #include "desktop/controller/InsertLoadNames.h"
 
+#include "desktop/mixer/InsertEffectNames.h"
 #include "desktop/undo/UndoStepNames.h"
 #include "project/Utf8Text.h"
 #include "runtime/ProjectSession.h"
@@ -98,14 +99,8 @@ juce::String describeInsertTargetForUndo (const runtime::ProjectSession& session
         const auto name = trackLabel (session, target.audioTrackId);
         return "AUDIO TRACK " + (name.isNotEmpty() ? name : juce::String (target.audioTrackId));
     }
-    case Target::sendA:
-        return "SEND A";
-    case Target::sendB:
-        return "SEND B";
-    case Target::master:
-        return "MASTER";
     default:
-        return "INSERT TARGET";
+        return insertTargetDisplayName (target);
     }
 }
 
