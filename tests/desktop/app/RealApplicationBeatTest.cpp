@@ -84,24 +84,6 @@ std::vector<PadBeatHit> withoutTone (std::vector<PadBeatHit> loop, int tone)
     return loop;
 }
 
-/** The open "Choose audio file" dialog's window (JUCE's own), or nothing within 20 s. */
-std::optional<juce::String> waitForFileDialog()
-{
-    std::optional<juce::String> dialog;
-    waitFor (
-        [&]
-        {
-            dialog = runTool ({"xdotool", "search", "--name", "^Choose audio file$"});
-            return dialog.has_value() && dialog->trim().isNotEmpty();
-        },
-        std::chrono::seconds (20));
-
-    if (! dialog.has_value() || dialog->trim().isEmpty())
-        return std::nullopt;
-
-    return dialog->trim().upToFirstOccurrenceOf ("\n", false, false);
-}
-
 /** Chooses `file` in the dialog: a click in its file name field, 64 pixels above its bottom
     edge, the path typed and Return, which shows the file's folder with the file named, and
     Return again, which opens it. */
@@ -151,7 +133,7 @@ TEST (RealApplicationBeat, EveryStepOfEveryPadSoundsFromTheFirstPlayAfterLoadRec
     const auto& places = application.places;
     ASSERT_TRUE (application.pressPadCell (2)) << "pad 03 was not selected";
     ASSERT_TRUE (clickAt (application.windowId, places.padDetailsBrowseButton().getCentre()));
-    const auto dialog = waitForFileDialog();
+    const auto dialog = waitForWindowNamed ("^Choose audio file$");
     ASSERT_TRUE (dialog.has_value()) << "BROWSE opened no file dialog";
     const auto cell = places.padCell (2) + places.window.getPosition();
     const auto before = takeScreenshot (cell);

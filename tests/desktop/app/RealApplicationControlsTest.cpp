@@ -82,24 +82,6 @@ protected:
         return std::nullopt;
     }
 
-    /** The open "Choose audio file" dialog's window, or nothing within 20 s. */
-    static std::optional<juce::String> waitForFileDialog()
-    {
-        std::optional<juce::String> dialog;
-        waitFor (
-            [&]
-            {
-                dialog = runTool ({"xdotool", "search", "--name", "^Choose audio file$"});
-                return dialog.has_value() && dialog->trim().isNotEmpty();
-            },
-            std::chrono::seconds (20));
-
-        if (! dialog.has_value() || dialog->trim().isEmpty())
-            return std::nullopt;
-
-        return dialog->trim().upToFirstOccurrenceOf ("\n", false, false);
-    }
-
     juce::File sample;
 };
 } // namespace
@@ -144,7 +126,7 @@ TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatThe
         });
     ASSERT_TRUE (beforeDialog.has_value());
     ASSERT_TRUE (clickAt (windowId, places.padDetailsBrowseButton().getCentre()));
-    auto dialog = waitForFileDialog();
+    auto dialog = waitForWindowNamed ("^Choose audio file$");
     ASSERT_TRUE (dialog.has_value()) << "BROWSE opened no file dialog";
     const auto upperPane = places.inWindow (places.playerLayout().upperPaneArea) + places.window.getPosition();
     const auto dialogArea = windowGeometry (*dialog).getIntersection (upperPane);
@@ -175,7 +157,7 @@ TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatThe
     // BROWSE again, the sample typed into the dialog: the wide details show the action column,
     // nine buttons with no SEPARATE STEMS among them.
     ASSERT_TRUE (clickAt (windowId, places.padDetailsBrowseButton().getCentre()));
-    dialog = waitForFileDialog();
+    dialog = waitForWindowNamed ("^Choose audio file$");
     ASSERT_TRUE (dialog.has_value());
     const auto geometry = windowGeometry (*dialog);
     ASSERT_TRUE (

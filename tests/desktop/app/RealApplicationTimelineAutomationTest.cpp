@@ -134,7 +134,9 @@ TEST (RealApplicationTimelineAutomation, TheRulersAShowsTheLaneAClickAddsAPointA
     const auto added = positionOf (static_cast<double> (tick) / 96.0, value);
     ASSERT_NEAR (value, -3.5, 1e-9);
 
-    ASSERT_FALSE (discAt (*takeScreenshot (area), added)) << "a point already shows there";
+    const auto beforeClick = takeScreenshot (area);
+    ASSERT_TRUE (beforeClick.has_value());
+    ASSERT_FALSE (discAt (*beforeClick, added)) << "a point already shows there";
     ASSERT_TRUE (clickAt (app.windowId, places.inWindow (layout.upperBodyArea).getPosition() + press));
     // The pointer is drawn in the screenshots: moved off the lane, so that it hides no point.
     ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", app.windowId, 4, 4)));
@@ -144,5 +146,7 @@ TEST (RealApplicationTimelineAutomation, TheRulersAShowsTheLaneAClickAddsAPointA
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
     ASSERT_TRUE (waitForScreen (area, [&] (const Screenshot& now) { return ! discAt (now, added); }).has_value())
         << "Ctrl+Z did not take the point away";
-    EXPECT_TRUE (discAt (*takeScreenshot (area), firstPoint)) << "the lane's own points stay";
+    const auto afterUndo = takeScreenshot (area);
+    ASSERT_TRUE (afterUndo.has_value());
+    EXPECT_TRUE (discAt (*afterUndo, firstPoint)) << "the lane's own points stay";
 }

@@ -88,6 +88,24 @@ inline std::optional<juce::String> runTool (const juce::StringArray& toolAndArgu
     return run.succeeded ? std::optional<juce::String> (run.output) : std::nullopt;
 }
 
+/** The id of the first window whose name matches `namePattern` (xdotool's search), once one
+    shows within the bound; nothing when none did. */
+inline std::optional<juce::String> waitForWindowNamed (const juce::String& namePattern, int limitMs = 20000)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
+
+    do
+    {
+        if (const auto found = runTool ({"xdotool", "search", "--name", namePattern});
+            found.has_value() && found->trim().isNotEmpty())
+            return found->trim().upToFirstOccurrenceOf ("\n", false, false);
+
+        juce::Thread::sleep (50);
+    } while (juce::Time::getMillisecondCounter() < giveUp);
+
+    return std::nullopt;
+}
+
 /** One screenshot of a screen area, RGB. */
 struct Screenshot
 {

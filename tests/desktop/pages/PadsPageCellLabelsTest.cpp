@@ -107,7 +107,9 @@ TEST (PadsPageCellLabels, EveryModeShowsWholeValuesAtTheDefaultAndSmallestCellSi
                         EXPECT_EQ (shown.number.text, label) << "a value is shown whole";
 
                         if (shown.nameShown)
+                        {
                             EXPECT_EQ (shown.name.text, label);
+                        }
                     }
                     else if (const auto* padTrack = cell.getPadTrack())
                     {
