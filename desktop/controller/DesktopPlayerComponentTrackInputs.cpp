@@ -36,20 +36,15 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorksp
     area.onSetTrackMidiInput = [this] (std::uint64_t trackId, const juce::String& sourceId)
     { setInstrumentTrackMidiInputSourceWithUndo (trackId, sourceId); };
     area.getInstrumentPluginChoices = [this] { return session.getSharedInstrumentInstances(); };
+    // The instrument menu of a track header runs the controller's instrument flows: choosing
+    // a shared instance, the chooser for a new plug-in, the editor of the one on the track.
     area.onSetTrackInstrument = [this, &area] (std::uint64_t trackId, const juce::String& instanceKey)
     {
-        beginProjectEdit ("Change INSTRUMENT for " + getTrackDisplayName (session.getProject(), trackId));
-
-        if (! session.setAudioTrackSharedInstrument (trackId, instanceKey.toStdString()))
-        {
-            cancelProjectEdit();
-            return;
-        }
-
-        commitProjectEdit();
-        syncAudioEngineNow (false, true);
-        area.repaint();
+        if (changeInputInstrument (trackId, instanceKey.toStdString()))
+            area.repaint();
     };
+    area.onSelectTrackInstrument = [this] (std::uint64_t trackId) { openInstrumentChooserForTrack (trackId); };
+    page.onOpenInstrumentTrackEditor = [this] (std::uint64_t trackId) { openInstrumentTrackEditor (trackId); };
     page.onArmedTracksChanged = [this] { timelineArmingChanged(); };
     page.onArmedInstrumentChanged = [this] { syncAudioEngineNow (false, false); };
 }

@@ -1,7 +1,9 @@
+#include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/controller/InsertLoadNames.h"
 #include "desktop/mixer/InsertEffectNames.h"
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 #include "desktop/plugins/PluginEditorWindow.h"
+#include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "domain/InsertEffectCatalogue.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/plugins/TestPluginInstance.h"
@@ -37,15 +39,19 @@ bool isInsertId (const juce::String& text)
     return text.length() == 32 && text.containsOnly ("0123456789abcdef");
 }
 
-/** The controller over in-process test plug-ins; "Test Broken" fails its probe. */
+/** The controller over in-process test plug-ins; "Test Broken" fails its probe, "Test Mute Failure"
+    fails it without a message. */
 struct InsertFlows : ControllerFixture
 {
     InsertFlows()
     {
         pluginHostOptions.probe = [] (const qo::domain::ExternalPluginInsertState& state, const PluginProbeSettings&)
         {
-            return state.name == "Test Broken" ? ExternalPluginLoadResult{false, "PLUGIN PROBE FAILED"}
-                                               : ExternalPluginLoadResult{true, "PLUGIN PROBE OK"};
+            if (state.name == "Test Broken")
+                return ExternalPluginLoadResult{false, "PLUGIN PROBE FAILED"};
+
+            return state.name == "Test Mute Failure" ? ExternalPluginLoadResult{false, ""}
+                                                     : ExternalPluginLoadResult{true, "PLUGIN PROBE OK"};
         };
         pluginHostOptions.createInstance = [this] (const juce::PluginDescription& description, double, int,
                                                    juce::String&) -> std::unique_ptr<juce::AudioPluginInstance>
@@ -340,6 +346,11 @@ TEST_F (InsertFlows, InstrumentEditorsOpenTheirWindowOrTheChooserAndReportFailur
     EXPECT_EQ (controller().getProblemOverlay().getHeading(), "Instrument plugin failed");
     EXPECT_EQ (controller().getProblemOverlay().getMessage(), "PLUGIN PROBE FAILED");
 
+    // A failure the host gives no words for still tells the user what failed.
+    ASSERT_TRUE (controller().loadInstrumentToPad (pad, plugin ("Test Mute Failure")));
+    EXPECT_FALSE (controller().openPadInstrumentEditor (pad));
+    EXPECT_EQ (controller().getProblemOverlay().getMessage(), "Instrument plugin could not be opened.");
+
     // The workspace record loads through the same flow.
     const auto callbacks = controller().makeWorkspaceHostCallbacks();
     ASSERT_NE (callbacks.setPadInstrumentPlugin, nullptr);
@@ -347,4 +358,42 @@ TEST_F (InsertFlows, InstrumentEditorsOpenTheirWindowOrTheChooserAndReportFailur
     ASSERT_NE (callbacks.showReplaceInsertEffectChooser, nullptr);
     EXPECT_TRUE (callbacks.setPadInstrumentPlugin (PadTrackId::fromGroupAndPad (2, 6), plugin ("Test Synth")));
     EXPECT_EQ (steps().back(), "Load instrument TEST SYNTH to GROUP B PAD 06");
+}
+
+TEST_F (InsertFlows, TheSongPagesTrackInstrumentMenuRunsTheInstrumentFlows)
+{
+    std::uint64_t keys = 0, bass = 0;
+    ASSERT_TRUE (session().addInstrumentTrack (engine(), keys));
+    ASSERT_TRUE (session().addInstrumentTrack (engine(), bass));
+    ASSERT_TRUE (session().renameAudioTrack (bass, "Bass"));
+    auto* page = controller().findTimelineWorkspace();
+    ASSERT_NE (page, nullptr);
+    auto& area = page->getTrackArea();
+    auto& chooser = controller().getInstrumentPluginChooser();
+
+    // SELECT INSTRUMENT in a header's menu opens the chooser for that track.
+    ASSERT_NE (area.onSelectTrackInstrument, nullptr);
+    area.onSelectTrackInstrument (keys);
+    EXPECT_TRUE (chooser.isVisible());
+    EXPECT_EQ (chooser.getTitle(), "SELECT INSTRUMENT");
+    EXPECT_EQ (chooser.targetKind, 1);
+    EXPECT_EQ (chooser.targetTrackId, keys);
+    chooser.dismiss();
+    ASSERT_TRUE (controller().loadInstrumentToTrack (keys, plugin ("Test Synth")));
+    const auto shared = session().findAudioTrack (keys)->instrumentPlugin()->sharedInstanceId;
+
+    // Another track given the shared instance from the menu: the controller's named step.
+    ASSERT_NE (area.onSetTrackInstrument, nullptr);
+    area.onSetTrackInstrument (bass, juce::String (shared));
+    EXPECT_EQ (steps().back(), "Change INPUT INSTRUMENT to TEST SYNTH for MIDI TRACK BASS");
+    EXPECT_EQ (session().findAudioTrack (bass)->instrumentPlugin()->sharedInstanceId, shared);
+
+    // The instrument already on the track opens its window.
+    ASSERT_NE (page->onOpenInstrumentTrackEditor, nullptr);
+    page->onOpenInstrumentTrackEditor (bass);
+    const auto onBass = *session().findAudioTrack (bass)->instrumentPlugin();
+    EXPECT_NE (
+        controller().getPluginHost().getImpl().findEditorWindow (makeInstrumentTrackPluginSlotKey (bass, onBass)),
+        nullptr);
+    EXPECT_FALSE (controller().getProblemOverlay().isVisible());
 }

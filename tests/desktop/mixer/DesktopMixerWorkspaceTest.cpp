@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 // The mixer page over a session: which strips it shows, how value drags become coalesced
 // writes inside one named step, the named insert, automation, rename and MIDI-map operations,
 // and its meters. The controller's side of the steps is in the controller's tests.
@@ -412,4 +414,54 @@ TEST_F (MixerPageFixture, AutomationAtThePreviewTickShowsAndTheStoredLevelReturn
     page->setMeterSource (&playing);
     EXPECT_FLOAT_EQ (strip (0).getLevel(), -20.0f);
     page->setMeterSource (static_cast<qo::desktop::MixerMeterSource*> (nullptr));
+}
+
+TEST (MixerPageTracks, SeventyTracksShowTheirNamesOnlyTheFirst64MeterAndAStoredMasterSoloNeverShows)
+{
+    // Tracks 3..70 added to the test project; track 7 has an empty name; every track has a level
+    // the engine could publish, but its snapshot holds only 64 of them.
+    auto project = qo::test::makeMixerTestProject();
+
+    for (std::uint64_t id = 3; id <= 70; ++id)
+        project.audioTracks().push_back (qo::test::makeTrack (id, id == 7 ? "" : "Track " + std::to_string (id),
+                                                              qo::domain::AudioTrackChannelMode::stereo));
+
+    auto master = project.masterMix();
+    master.soloed = true;
+    master.muted = true;
+    ASSERT_TRUE (project.setMasterMix (master));
+    qo::runtime::ProjectSession session{std::move (project)};
+    qo::ui::ThemeSettings theme;
+    DesktopMixerWorkspace page (theme, session);
+    page.setBounds (0, 0, 1280, 305);
+
+    FakeMeters meters;
+
+    for (int i = 0; i < qo::audio::EngineMeterSnapshot::audioTrackCapacity; ++i)
+        meters.levels.audioTracks[static_cast<std::size_t> (i)] = {static_cast<std::uint64_t> (i + 1), 0.5f, 0.5f};
+
+    meters.levels.audioTrackCount = qo::audio::EngineMeterSnapshot::audioTrackCapacity;
+    page.setMeterSource (&meters);
+    page.setVisible (true);
+    page.setPageActive (true);
+    page.timerCallback();
+
+    // Track strips follow the project's track order: ids 1..70.
+    std::map<std::uint64_t, const DesktopChannelStripComponent*> tracks;
+
+    for (const auto& strip : page.getStrips())
+        if (strip->getStripKind() == ChannelStripKind::audioTrack)
+            tracks[tracks.size() + 1] = strip.get();
+
+    ASSERT_EQ (tracks.size(), 70u);
+    EXPECT_EQ (tracks.at (7)->getStripName(), "AUDIO 7");
+    EXPECT_EQ (tracks.at (8)->getStripName(), "Track 8");
+
+    for (const auto& [id, strip] : tracks)
+        EXPECT_FLOAT_EQ (strip->getMeter().getLeft(), id <= 64 ? 0.5f : 0.0f) << "track " << id;
+
+    const auto& masterStrip = page.getOutputSection().getMasterStrip();
+    EXPECT_TRUE (masterStrip.isMuted());
+    EXPECT_FALSE (masterStrip.isSoloed()) << "the master has no solo to show";
+    page.setMeterSource (static_cast<qo::desktop::MixerMeterSource*> (nullptr));
 }
