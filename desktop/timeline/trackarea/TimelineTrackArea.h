@@ -296,6 +296,11 @@ public:
                              const TimelineRow& row) const;
     /** The value callout of a running point drag. */
     void drawAutomationValueCallout (juce::Graphics& g, juce::Rectangle<int> lanes) const;
+    /** The row's parameter menu on its selector button; false (nothing shown) without lanes or an
+        overlay. Choosing a parameter only changes what the row shows: no project edit, no step. */
+    bool showAutomationSelectorMenu (const TimelineRow& row, juce::Rectangle<int> header);
+    /** A left press in automation view on a header's selector button opens its menu. */
+    bool handleAutomationSelectorPress (juce::Point<int> point);
     /** The header's selector button for the row (for the header painter in automation mode). */
     void drawAutomationSelector (juce::Graphics& g, const TimelineRow& row, juce::Rectangle<int> header) const;
 

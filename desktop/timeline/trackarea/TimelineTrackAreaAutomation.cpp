@@ -5,6 +5,7 @@
 #include "desktop/timeline/rows/TimelineRowStack.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangement.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,42 @@ bool TimelineTrackArea::chooseAutomationParameter (const TimelineRow& row, int e
 
     setShownAutomationParameter (target, (*lanes)[static_cast<std::size_t> (entry - 1)].parameterId);
     return true;
+}
+
+bool TimelineTrackArea::showAutomationSelectorMenu (const TimelineRow& row, juce::Rectangle<int> header)
+{
+    if (menuOverlay == nullptr)
+        return false;
+
+    auto items = automationSelectorMenuItems (row);
+
+    if (items.empty())
+        return false;
+
+    placeMenuAnchor (automationSelectorBounds (header));
+    // The choice is kept by the row's target, so a row rebuilt while the menu is open still gets it.
+    menuOverlay->showSimpleMenu (
+        menuAnchor, std::move (items),
+        [safe = juce::Component::SafePointer<TimelineTrackArea> (this), row] (int id)
+        {
+            if (auto* area = safe.getComponent(); area != nullptr && area->chooseAutomationParameter (row, id))
+                area->repaint();
+        },
+        ui::DropdownPlacementOptions{0, 1, 0, 132, 260, 6, 6.0f});
+    return true;
+}
+
+bool TimelineTrackArea::handleAutomationSelectorPress (juce::Point<int> point)
+{
+    if (! view.showAutomation)
+        return false;
+
+    const auto hit = findHeaderRowAt (point);
+
+    if (! hit.has_value() || ! automationSelectorBounds (hit->bounds).contains (point))
+        return false;
+
+    return showAutomationSelectorMenu (rows[static_cast<std::size_t> (hit->index)], hit->bounds);
 }
 
 //==============================================================================

@@ -215,6 +215,12 @@ void TimelineTrackArea::mouseDown (const juce::MouseEvent& event)
         }
     }
 
+    if (inTrackList && left && handleAutomationSelectorPress (point))
+    {
+        headerControlMark = true;
+        return;
+    }
+
     if (isShowing())
         grabKeyboardFocus();
 

@@ -3,6 +3,8 @@
 #include "desktop/timeline/automation/TimelineAutomationPainter.h"
 #include "tests/desktop/timeline/support/TimelineImageProbes.h"
 #include "tests/support/UiEvents.h"
+#include "tests/ui/support/DropdownMenuItemTexts.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
 
 // Automation mode on the track area with the session, the engine and the controller's undo
 // machinery: GROUP A's row shows its LEVEL lane (points at beats 4 and 8); hand-made presses grab,
@@ -220,4 +222,53 @@ TEST_F (TimelineTrackAreaAutomation, TheLaneIsDrawnOverTheClipsWhereItsPointsLie
         area.paint (g);
     }
     EXPECT_GT (test::colourDistance (plain.getPixelAt (point.x, point.y), accent), 8);
+}
+
+TEST_F (TimelineTrackAreaAutomation, APressOnTheHeadersSelectorOpensTheParameterMenuAndAChoiceShowsThatLane)
+{
+    EXPECT_TRUE (session.setGroupAutomationLane (1, levelLane ({{0.0, 0.0}}, "mix.pan")));
+    juce::Component window;
+    window.setBounds (0, 0, 1000, 700);
+    window.addAndMakeVisible (area);
+    qo::ui::DropdownMenuOverlay overlay{theme};
+    window.addChildComponent (overlay);
+    overlay.setBounds (window.getLocalBounds());
+
+    const juce::Rectangle<int> header (0, desktop::timelineBandHeight - view.scrollY, area.getTrackHeaderWidth(),
+                                       groupRow().height);
+    const auto selector = desktop::automationSelectorBounds (header);
+    const auto press = [&] (juce::Point<int> at)
+    {
+        area.mouseDown (test::makeMouseEvent (area, at.toFloat(), juce::ModifierKeys::leftButtonModifier));
+        area.mouseUp (test::makeMouseEvent (area, at.toFloat(), juce::ModifierKeys::leftButtonModifier));
+    };
+
+    press (selector.getCentre());
+    EXPECT_FALSE (overlay.isShowingMenu()) << "no overlay given: nothing shown";
+
+    area.setDropdownMenuOverlay (&overlay);
+    press ({selector.getX() - 4, selector.getCentreY()});
+    EXPECT_FALSE (overlay.isShowingMenu()) << "beside the button";
+
+    press (selector.getCentre());
+    ASSERT_TRUE (overlay.isShowingMenu());
+    EXPECT_EQ (test::dropdownMenuItemTexts (overlay), (std::vector<std::string>{"1 LEVEL", "2 PAN"}));
+    // The overlay covers the window, so its coordinates are the window's.
+    const auto list = overlay.getMainList().getBounds();
+    const auto button = selector + area.getPosition();
+    EXPECT_EQ (list.getRight(), button.getRight()) << "right edges aligned";
+    EXPECT_EQ (list.getY(), button.getBottom() + 6) << "6 px below the button";
+    EXPECT_GE (list.getWidth(), 132);
+    EXPECT_LE (list.getWidth(), 260);
+
+    test::click (*overlay.getMainList().getItemButton (1));
+    EXPECT_FALSE (overlay.isShowingMenu());
+    EXPECT_EQ (area.shownAutomationParameter (groupRow()), "mix.pan");
+    EXPECT_TRUE (steps().empty()) << "a choice is no project edit";
+
+    // Out of automation view the header's controls take the press again.
+    area.setAutomationMode (false);
+    press (selector.getCentre());
+    EXPECT_FALSE (overlay.isShowingMenu());
+    area.setDropdownMenuOverlay (nullptr);
 }
