@@ -148,6 +148,8 @@ public:
 
     void themeChanged() override { repaint(); }
 
+    using juce::Component::keyPressed;
+    using juce::Component::keyStateChanged;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool, juce::Component*) override { return false; }
 

@@ -195,8 +195,8 @@ public:
     /** A 240 x 200 editor whose own code throws when it is given a parent component. */
     struct ParentRefusingEditor final : juce::GenericAudioProcessorEditor
     {
-        explicit ParentRefusingEditor (juce::AudioProcessor& processor)
-            : juce::GenericAudioProcessorEditor (processor)
+        explicit ParentRefusingEditor (juce::AudioProcessor& owner)
+            : juce::GenericAudioProcessorEditor (owner)
         {
             setSize (240, 200);
         }
