@@ -30,6 +30,7 @@ void TimelineTrackArea::notifyTimelineViewChanged()
     settlePending = true;
 
     updateScrollLimits();
+    updateWaveformZoomState();
     syncSongPlayheadOverlay (time / 1000.0);
     repaint();
     meterOverlay.repaint();
@@ -76,6 +77,9 @@ bool TimelineTrackArea::processPendingWaveformModelRequests (double nowMilliseco
         return false;
 
     if (lodSwitches.onMovement && isTimelineViewMoving (nowMilliseconds))
+        return false;
+
+    if (lodSwitches.onAudioClipEdit && isAudioClipEditActive())
         return false;
 
     return waveformModels.serveQueuedRequests();
