@@ -85,8 +85,7 @@ void TimelineTrackArea::initialiseWaveformTiles()
 
 bool TimelineTrackArea::isAudioClipEditActive() const noexcept
 {
-    const auto audioResize =
-        resizeState.isActive() && resizeState.item.kind == SelectedTimelineItem::audioClip;
+    const auto audioResize = resizeState.isActive() && resizeState.item.kind == SelectedTimelineItem::audioClip;
     return audioResize || fadeState.active || gainState.active || ! pendingAudioJobs.empty();
 }
 
@@ -94,10 +93,9 @@ TimelineTrackArea::WaveformPaintState TimelineTrackArea::computeWaveformPaintSta
 {
     const auto lanes = getLanesViewport();
     const auto playing = engine != nullptr && engine->isPlaying();
-    const auto nonAudioResize =
-        resizeState.isActive() && resizeState.item.kind != SelectedTimelineItem::audioClip;
-    const auto moving = isTimelineViewMoving (nowMilliseconds) || scrollDrag.kind != 0 || moveState.active
-                        || nonAudioResize || drawState.active || marqueeState.active;
+    const auto nonAudioResize = resizeState.isActive() && resizeState.item.kind != SelectedTimelineItem::audioClip;
+    const auto moving = isTimelineViewMoving (nowMilliseconds) || scrollDrag.kind != 0 || moveState.active ||
+                        nonAudioResize || drawState.active || marqueeState.active;
     const auto editing = isAudioClipEditActive();
     const auto reduce = shouldReduceWaveformDetail (lodSwitches, playing, moving, editing);
     const auto busy = shouldReduceWaveformDetail (lodSwitches, false, moving, editing);
@@ -164,15 +162,16 @@ void TimelineTrackArea::drawClipWaveform (juce::Graphics& g, const ResolvedTimel
         draw.peaks = model.getPeaksForFramesPerPixel (length / std::max (1, layout.getWidth()));
         const auto total = static_cast<double> (draw.assetLengthSamples);
         draw.startFraction = std::clamp (static_cast<double> (span.layoutSourceStartSample) / total, 0.0, 1.0);
-        draw.endFraction = std::clamp (
-            static_cast<double> (span.layoutSourceStartSample + span.layoutSourceLengthSamples) / total,
-            draw.startFraction, 1.0);
+        draw.endFraction =
+            std::clamp (static_cast<double> (span.layoutSourceStartSample + span.layoutSourceLengthSamples) / total,
+                        draw.startFraction, 1.0);
     }
 
     if (draw.peaks == nullptr || draw.peaks->empty())
     {
         // Nothing at this resolution: the baseline alone.
-        const auto part = content.getIntersection ({layout.getX(), layout.getY(), layout.getWidth(), layout.getHeight()});
+        const auto part =
+            content.getIntersection ({layout.getX(), layout.getY(), layout.getWidth(), layout.getHeight()});
 
         if (part.getWidth() > 1 && part.getHeight() > 1)
         {
@@ -233,8 +232,8 @@ void TimelineTrackArea::drawClipWaveform (juce::Graphics& g, const ResolvedTimel
             drawWaveformTile (g, draw, neighbour, false, 2);
 }
 
-bool TimelineTrackArea::drawWaveformTile (juce::Graphics& g, const WaveformTileDraw& draw, int tileIndex,
-                                          bool drawing, int priority)
+bool TimelineTrackArea::drawWaveformTile (juce::Graphics& g, const WaveformTileDraw& draw, int tileIndex, bool drawing,
+                                          int priority)
 {
     const auto firstColumn = tileIndex * waveformTileColumns;
     const auto width = waveformTileWidth (draw.columns, tileIndex);
@@ -264,8 +263,8 @@ bool TimelineTrackArea::drawWaveformTile (juce::Graphics& g, const WaveformTileD
     {
         outdated = found.status == TimelineWaveformTileCache::LookupStatus::stale;
 
-        if (drawing && found.image != nullptr && found.image->isValid() && found.image->getWidth() == width
-            && found.image->getHeight() == draw.height)
+        if (drawing && found.image != nullptr && found.image->isValid() && found.image->getWidth() == width &&
+            found.image->getHeight() == draw.height)
         {
             juce::Graphics::ScopedSaveState saved (g);
             g.reduceClipRegion (roundedOut (draw.content));
@@ -301,8 +300,8 @@ bool TimelineTrackArea::drawPreviousLevelTile (juce::Graphics& g, const Waveform
     const auto key = makeTileKey (draw, previousWaveformZoom, draw.previousColumns, *standIn, width);
     const auto found = waveformTileCache.lookup (key, draw.version);
 
-    if (found.status == TimelineWaveformTileCache::LookupStatus::miss || found.image == nullptr
-        || ! found.image->isValid() || found.image->getWidth() != width || found.image->getHeight() != draw.height)
+    if (found.status == TimelineWaveformTileCache::LookupStatus::miss || found.image == nullptr ||
+        ! found.image->isValid() || found.image->getWidth() != width || found.image->getHeight() != draw.height)
         return false;
 
     const auto screen = waveformTileScreenBounds (draw.layout, draw.previousColumns, *standIn * waveformTileColumns,
@@ -322,8 +321,7 @@ bool TimelineTrackArea::drawPreviousLevelTile (juce::Graphics& g, const Waveform
 void TimelineTrackArea::drawWaveformDirectly (juce::Graphics& g, const WaveformTileDraw& draw,
                                               juce::Rectangle<int> area)
 {
-    const auto destination =
-        area.toFloat().getIntersection (draw.layout).getIntersection (g.getClipBounds().toFloat());
+    const auto destination = area.toFloat().getIntersection (draw.layout).getIntersection (g.getClipBounds().toFloat());
 
     if (destination.isEmpty())
         return;
@@ -346,8 +344,8 @@ void TimelineTrackArea::drawWaveformDirectly (juce::Graphics& g, const WaveformT
     drawWaveform (g, parameters);
 }
 
-TimelineWaveformTileKey TimelineTrackArea::makeTileKey (const WaveformTileDraw& draw, int zoomStep,
-                                                        int stripColumns, int tileIndex, int tileWidth) const
+TimelineWaveformTileKey TimelineTrackArea::makeTileKey (const WaveformTileDraw& draw, int zoomStep, int stripColumns,
+                                                        int tileIndex, int tileWidth) const
 {
     TimelineWaveformTileKey key;
     key.sourceKey = draw.entry->waveformKey;

@@ -57,8 +57,8 @@ bool drawWaveformColumns (juce::Graphics& g, const TimelineWaveformDrawParameter
 {
     const auto tooSmall = [] (juce::Rectangle<float> r) { return r.getWidth() <= 1.0f || r.getHeight() <= 1.0f; };
 
-    if (p.peaks == nullptr || p.peaks->empty() || tooSmall (p.clipArea) || tooSmall (p.contentArea)
-        || tooSmall (p.drawArea))
+    if (p.peaks == nullptr || p.peaks->empty() || tooSmall (p.clipArea) || tooSmall (p.contentArea) ||
+        tooSmall (p.drawArea))
         return true;
 
     if (cancel.cancelled())
@@ -152,8 +152,8 @@ TimelineWaveformCompletedTile renderTile (const TimelineWaveformTileRequest& req
     result.version = request.version;
     result.epoch = request.epoch;
 
-    if (request.peaks == nullptr || request.peaks->empty() || request.tileWidth <= 0 || request.tileHeight <= 0
-        || request.stripWidth <= 1 || cancel.cancelled())
+    if (request.peaks == nullptr || request.peaks->empty() || request.tileWidth <= 0 || request.tileHeight <= 0 ||
+        request.stripWidth <= 1 || cancel.cancelled())
         return result;
 
     // Tile coordinates: strip x minus the tile's left edge.

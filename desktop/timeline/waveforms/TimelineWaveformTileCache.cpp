@@ -27,7 +27,7 @@ TimelineWaveformTileCache::LookupResult TimelineWaveformTileCache::lookup (const
 
     recency.splice (recency.begin(), recency, found->second.position);
     const auto& version = found->second.version;
-    const auto status = version == wanted                    ? LookupStatus::exact
+    const auto status = version == wanted                        ? LookupStatus::exact
                         : version.columnStep > wanted.columnStep ? LookupStatus::stale
                         : version.peakCount < wanted.peakCount   ? LookupStatus::stale
                                                                  : LookupStatus::better;

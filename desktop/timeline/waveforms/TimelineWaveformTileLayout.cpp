@@ -52,9 +52,8 @@ juce::Rectangle<int> waveformTileScreenBounds (juce::Rectangle<float> layout, in
 
 bool waveformTileFitsImage (int width, int height) noexcept
 {
-    return width > 0 && height > 0
-           && static_cast<std::uint64_t> (width) * static_cast<std::uint64_t> (height) * 4u
-                  <= waveformTileMaxImageBytes;
+    return width > 0 && height > 0 &&
+           static_cast<std::uint64_t> (width) * static_cast<std::uint64_t> (height) * 4u <= waveformTileMaxImageBytes;
 }
 
 std::optional<int> waveformPreviousLevelTile (int previousColumns, int columns, int firstColumn) noexcept
@@ -62,8 +61,8 @@ std::optional<int> waveformPreviousLevelTile (int previousColumns, int columns, 
     if (previousColumns < 2 || columns <= 0)
         return std::nullopt;
 
-    const auto index = static_cast<int> (std::floor (static_cast<double> (previousColumns) * firstColumn / columns
-                                                     / waveformTileColumns));
+    const auto index = static_cast<int> (
+        std::floor (static_cast<double> (previousColumns) * firstColumn / columns / waveformTileColumns));
     const auto clamped = std::clamp (index, 0, (previousColumns - 1) / waveformTileColumns);
 
     if (waveformTileWidth (previousColumns, clamped) <= 0)

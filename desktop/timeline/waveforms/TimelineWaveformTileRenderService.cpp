@@ -84,8 +84,9 @@ TimelineWaveformTileRenderService::requestTile (TileRequest request, std::int32_
                                                                : 1;
     };
 
-    const auto queued = std::find_if (queue.begin(), queue.end(),
-                                      [&request] (const QueuedRequest& entry) { return entry.request.key == request.key; });
+    const auto queued =
+        std::find_if (queue.begin(), queue.end(),
+                      [&request] (const QueuedRequest& entry) { return entry.request.key == request.key; });
 
     if (queued != queue.end())
     {
@@ -314,12 +315,10 @@ bool TimelineWaveformTileRenderService::takeNextJob (QueuedRequest& job)
     if (stopping.load() || queue.empty())
         return false;
 
-    const auto next = std::min_element (queue.begin(), queue.end(),
-                                        [] (const QueuedRequest& a, const QueuedRequest& b)
-                                        {
-                                            return a.priority != b.priority ? a.priority < b.priority
-                                                                            : a.sequence < b.sequence;
-                                        });
+    const auto next =
+        std::min_element (queue.begin(), queue.end(),
+                          [] (const QueuedRequest& a, const QueuedRequest& b)
+                          { return a.priority != b.priority ? a.priority < b.priority : a.sequence < b.sequence; });
     job = std::move (*next);
     queue.erase (next);
     inFlight.insert_or_assign (job.request.key, InFlight{job, false});

@@ -18,8 +18,7 @@ namespace
     }
 
     /** The value's bytes in little-endian order, whatever the machine's order. */
-    template <typename Value>
-    std::uint64_t fnv1aOfValue (Value value) noexcept
+    template <typename Value> std::uint64_t fnv1aOfValue (Value value) noexcept
     {
         using Unsigned = std::make_unsigned_t<Value>;
         auto bits = static_cast<Unsigned> (value);

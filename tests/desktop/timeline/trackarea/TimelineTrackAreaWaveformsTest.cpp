@@ -220,8 +220,8 @@ TEST_F (TimelineTrackAreaWaveforms, ATileTooTallForAnImageIsDrawnDirectlyAndNeve
     juce::Image tall (juce::Image::ARGB, 600, 4200, true, juce::SoftwareImageType());
     juce::Graphics g (tall);
     const juce::Rectangle<int> layout (10, 10, 512, 4097);
-    area.drawClipWaveform (g, *entry, qo::desktop::AudioClipDisplaySpan::ofClip (*clip), layout, layout, *model,
-                           *clip, juce::Colours::white, area.computeWaveformPaintState (nowMs));
+    area.drawClipWaveform (g, *entry, qo::desktop::AudioClipDisplaySpan::ofClip (*clip), layout, layout, *model, *clip,
+                           juce::Colours::white, area.computeWaveformPaintState (nowMs));
 
     EXPECT_EQ (area.getPendingWaveformTileCount(), 0u);
     EXPECT_EQ (area.getWaveformTileService().queuedCount(), 0u);

@@ -78,8 +78,8 @@ TEST (TimelineWaveformDrawing, GainIsHeldBetweenTwoHundredthsAndOnePointSixOfFul
     {
         float gainDb;
         float factor;
-    } cases[] = {{-100.0f, 0.02f}, {-150.0f, 0.02f}, {-60.0f, 0.02f}, {0.0f, 1.0f}, {-6.0f, 0.501f},
-                 {6.0f, 1.6f},     {24.0f, 1.6f}};
+    } cases[] = {{-100.0f, 0.02f}, {-150.0f, 0.02f}, {-60.0f, 0.02f}, {0.0f, 1.0f},
+                 {-6.0f, 0.501f},  {6.0f, 1.6f},     {24.0f, 1.6f}};
 
     for (const auto& c : cases)
         EXPECT_NEAR (qo::desktop::waveformGainFactor (c.gainDb), c.factor, 0.001f) << c.gainDb;

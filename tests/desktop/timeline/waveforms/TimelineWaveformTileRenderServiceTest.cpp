@@ -25,8 +25,8 @@ const std::string fileB = "b|/b.wav|size=2|mtime=2";
 
 TimelineWaveformTileRequest requestOf (int index, int step = 1, const std::string& source = fileA)
 {
-    static const auto peaks = std::make_shared<const qo::audio::WaveformPeakLevel> (
-        std::size_t{4096}, qo::audio::WaveformPeak{-0.5f, 0.5f});
+    static const auto peaks =
+        std::make_shared<const qo::audio::WaveformPeakLevel> (std::size_t{4096}, qo::audio::WaveformPeak{-0.5f, 0.5f});
     TimelineWaveformTileRequest request;
     request.key.sourceKey = source;
     request.key.tileIndex = index;
@@ -84,8 +84,8 @@ public:
                                  [&]
                                  {
                                      return std::count_if (started.begin(), started.end(),
-                                                           [index] (const auto& s) { return s.first == index; })
-                                            >= times;
+                                                           [index] (const auto& s)
+                                                           { return s.first == index; }) >= times;
                                  });
     }
 
@@ -358,9 +358,8 @@ TEST (TimelineWaveformTileRenderService, RequestsAndCancelsAgainstTheWorkerKeepE
 
         if (choice < 70)
         {
-            const auto result =
-                service.requestTile (requestOf (index, 1 + static_cast<int> (random() % 8), source),
-                                     static_cast<int> (random() % 3), ticket);
+            const auto result = service.requestTile (requestOf (index, 1 + static_cast<int> (random() % 8), source),
+                                                     static_cast<int> (random() % 3), ticket);
             ASSERT_LE (result.code, 6);
         }
         else if (choice < 80)
@@ -380,7 +379,8 @@ TEST (TimelineWaveformTileRenderService, RequestsAndCancelsAgainstTheWorkerKeepE
 
     service.requestTile (requestOf (99), 0, ticket);
     ASSERT_TRUE (qo::test::runMessagesUntil (
-        [&received] {
+        [&received]
+        {
             return std::any_of (received.begin(), received.end(),
                                 [] (const auto& tile) { return tile.key.tileIndex == 99; });
         }));
