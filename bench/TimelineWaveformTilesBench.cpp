@@ -73,8 +73,8 @@ void tilesRenderedPerSecond (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations());
-    state.counters["tilesPerSecond"] = benchmark::Counter (static_cast<double> (state.iterations()),
-                                                           benchmark::Counter::kIsRate);
+    state.counters["tilesPerSecond"] =
+        benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void cacheBytesWhileScrolling (benchmark::State& state)
@@ -102,8 +102,8 @@ void cacheBytesWhileScrolling (benchmark::State& state)
                     completed.key.zoomStep = zoom;
                     completed.key.sourceStartSample = row;
                     completed.version = {static_cast<std::uint64_t> (peakCount), 1};
-                    completed.image = juce::Image (juce::Image::ARGB, completed.key.tileWidth, 60, false,
-                                                   juce::SoftwareImageType());
+                    completed.image =
+                        juce::Image (juce::Image::ARGB, completed.key.tileWidth, 60, false, juce::SoftwareImageType());
                     completed.byteSize = qo::desktop::tileImageBytes (completed.key.tileWidth, 60);
                     cache.insert (completed);
                     highest = std::max (highest, cache.getStats().bytes);

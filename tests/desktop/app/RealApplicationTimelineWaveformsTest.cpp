@@ -37,7 +37,10 @@ juce::File writeWaveformProject (const juce::File& library)
     const auto take = writePadSampleWav (
         "timeline-waveform-take.wav", 2, static_cast<int> (takeSeconds * 48000.0), 48000.0,
         [] (int, int frame)
-        { return takeLevel * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * frame / 48000.0)); });
+        {
+            return takeLevel *
+                   static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * frame / 48000.0));
+        });
 
     if (! session.addAudioClipFromFile (engine, take, 0, 0, 0, "TAKE").ok ||
         ! session.setActivePlaybackTarget (qo::domain::PlaybackTarget::song()))
@@ -72,10 +75,7 @@ protected:
                     .lanes;
     }
 
-    juce::Colour at (const Screenshot& shot, int x, int y) const
-    {
-        return shot.at (area.getX() + x, area.getY() + y);
-    }
+    juce::Colour at (const Screenshot& shot, int x, int y) const { return shot.at (area.getX() + x, area.getY() + y); }
 
     /** The clip's x range in the track area at the view's first zoom (88 px per bar, 2 s a bar
         at 120 BPM), 12 px inside its edges. */
@@ -83,7 +83,8 @@ protected:
     {
         const qo::desktop::TimelineViewState view;
         const auto left = qo::desktop::tickToX (view, 384, lanes.getX(), 0);
-        const auto right = left + qo::desktop::ticksToWidth (view, 384, static_cast<qo::sequencer::Tick> (takeSeconds / 2.0 * 384));
+        const auto right =
+            left + qo::desktop::ticksToWidth (view, 384, static_cast<qo::sequencer::Tick> (takeSeconds / 2.0 * 384));
         return {left + 12, std::min (right, lanes.getRight()) - 12};
     }
 
@@ -106,10 +107,9 @@ protected:
     juce::Rectangle<int> area;
     juce::Rectangle<int> lanes;
     /** The audio track's colour (the accent) at the waveform's 0.86 over the clip's body. */
-    const juce::Colour ink =
-        themeColour (qo::ui::ThemeColourRole::timelineBackground)
-            .overlaidWith (themeColour (qo::ui::ThemeColourRole::accent).withAlpha (0.2f))
-            .overlaidWith (themeColour (qo::ui::ThemeColourRole::accent).withAlpha (0.86f));
+    const juce::Colour ink = themeColour (qo::ui::ThemeColourRole::timelineBackground)
+                                 .overlaidWith (themeColour (qo::ui::ThemeColourRole::accent).withAlpha (0.2f))
+                                 .overlaidWith (themeColour (qo::ui::ThemeColourRole::accent).withAlpha (0.86f));
 };
 
 TEST_F (RealApplicationTimelineWaveforms, ALoadedClipShowsItsWaveformAndItsAssetIsResolvedOnce)
@@ -121,8 +121,8 @@ TEST_F (RealApplicationTimelineWaveforms, ALoadedClipShowsItsWaveformAndItsAsset
 
     // The pointer away from the lanes, so no hover mark lies over the clip.
     const auto away = app->places.inWindow (app->places.playerLayout().upperLeftColumnArea).getBottomLeft();
-    ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", app->windowId, away.x + 4, away.y - 4))
-                     .has_value());
+    ASSERT_TRUE (
+        runTool (commandLine ("xdotool", "mousemove", "--window", app->windowId, away.x + 4, away.y - 4)).has_value());
 
     // The band is 2 x 0.46 x 0.8 of the clip's content height (28 px in a 44 px row): at least
     // 12 px of ink in nearly every column across the clip.
@@ -138,14 +138,13 @@ TEST_F (RealApplicationTimelineWaveforms, ALoadedClipShowsItsWaveformAndItsAsset
                                           for (int x = columns.getStart(); x < columns.getEnd(); x += 8, ++probed)
                                               inked += inkRun (shot, x) >= 12 ? 1 : 0;
 
-                                          lastSeen = juce::String (inked) + " of " + juce::String (probed) +
-                                                     " columns inked";
+                                          lastSeen =
+                                              juce::String (inked) + " of " + juce::String (probed) + " columns inked";
                                           return probed > 20 && inked >= probed - 2;
                                       });
     ASSERT_TRUE (shown.has_value()) << "no waveform across the clip: " << lastSeen << "\n"
                                     << app->application->describeForFailure();
-    RecordProperty ("waveformShownAfterMs",
-                    static_cast<int> (juce::Time::getMillisecondCounterHiRes() - started));
+    RecordProperty ("waveformShownAfterMs", static_cast<int> (juce::Time::getMillisecondCounterHiRes() - started));
 
     const auto log = juce::StringArray::fromLines (app->application->logFile().loadFileAsString());
     juce::StringArray resolutions;
