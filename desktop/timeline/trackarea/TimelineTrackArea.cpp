@@ -26,8 +26,10 @@ TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::Pr
                   area->repaint();
           })
     , waveformProjectLocation (sessionToUse.getProjectLocation())
+    , waveformTileService (std::make_unique<TimelineWaveformTileRenderService> (waveformRenderQueueCapacity))
 {
     clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    initialiseWaveformTiles();
 
     meterOverlay.setOpaque (true);
     meterOverlay.onPaint = [this] (juce::Graphics& g, juce::Rectangle<int> bounds) { paintSidebarMeters (g, bounds); };
@@ -59,6 +61,7 @@ TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::Pr
 
 TimelineTrackArea::~TimelineTrackArea()
 {
+    waveformTileService->shutdown();
     vblank.reset();
     waveformModels.reset();
     stopTimer();
@@ -85,6 +88,7 @@ void TimelineTrackArea::forgetEngineState()
 {
     meters = {};
     waveformModels.reset();
+    resetWaveformTiles();
     waveformProjectLocation = session.getProjectLocation();
     invalidateArrangementIndex();
 

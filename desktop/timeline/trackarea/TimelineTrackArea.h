@@ -19,7 +19,10 @@
 #include "desktop/timeline/trackmenus/TimelineTrackMenuItems.h"
 #include "desktop/timeline/view/TimelineGeometry.h"
 #include "desktop/timeline/view/TimelineViewState.h"
+#include "desktop/timeline/waveforms/TimelineWaveformDetail.h"
 #include "desktop/timeline/waveforms/TimelineWaveformModels.h"
+#include "desktop/timeline/waveforms/TimelineWaveformTileCache.h"
+#include "desktop/timeline/waveforms/TimelineWaveformTileRenderService.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "domain/AudioTrack.h"
 #include "project/ProjectAssetRoots.h"
@@ -37,13 +40,16 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace qo::audio
 {
 class PadAuditionEngine;
-}
+class WaveformPreviewModel;
+} // namespace qo::audio
 
 namespace qo::runtime
 {
@@ -648,7 +654,8 @@ private:
                             sequencer::Tick spanLength, sequencer::Tick sourceStart, juce::Rectangle<int> noteArea,
                             juce::Rectangle<int> lanes, juce::Colour colour) const;
     void drawAudioClipContent (juce::Graphics& g, juce::Rectangle<int> content, juce::Rectangle<int> layout,
-                               const sequencer::AudioClip& clip, juce::Colour colour, int detailLevel);
+                               const sequencer::AudioClip& clip, const AudioClipDisplaySpan& span, juce::Colour colour,
+                               const TimelineWaveformPaintState& waveformState);
     std::optional<juce::Rectangle<int>> findRowBounds (const std::function<bool (const TimelineRow&)>& matches) const;
 
     ui::ThemeSettings& theme;
@@ -785,6 +792,81 @@ private:
     /** Set by every view change, cleared by the tick that finds the view at rest: exactly one
         full repaint follows each burst of movement. */
     bool settlePending = false;
+
+public:
+    //==============================================================================
+    // Waveform tiles (TimelineTrackAreaWaveforms.cpp). Clips draw their waveforms from tiles of
+    // at most 512 columns rendered by the tile service's worker and kept in the tile cache;
+    // what no tile covers yet is drawn directly. Tiles of the previous zoom bucket stand in
+    // while the new ones render. Message thread.
+
+    using WaveformPaintState = TimelineWaveformPaintState;
+    WaveformPaintState computeWaveformPaintState (double nowMilliseconds) const;
+    /** An audio clip edit runs: an audio clip resized, faded or given gain, or a job pending. */
+    bool isAudioClipEditActive() const noexcept;
+
+    /** The waveform source key of an arrangement asset's resolved file. */
+    static std::string makeWaveformSourceKey (const sequencer::ArrangementAudioAsset& asset,
+                                              const juce::File& resolvedFile);
+    /** The source key of the audio clip an item names; empty without an engine, a clip or a
+        resolution. */
+    std::string waveformSourceKeyForItem (const SelectedTimelineItem& item);
+
+    /** A clip's peaks from a ready model: from tiles, the previous bucket's tiles or directly. */
+    void drawClipWaveform (juce::Graphics& g, const ResolvedTimelineAudioAssetEntry& entry,
+                           const AudioClipDisplaySpan& span, juce::Rectangle<int> content, juce::Rectangle<int> layout,
+                           const audio::WaveformPreviewModel& model, const sequencer::AudioClip& clip,
+                           juce::Colour colour, const WaveformPaintState& state);
+
+    /** Stores delivered tiles of the current epoch and repaints the areas that wanted them. */
+    void handleCompletedWaveformTiles (std::vector<TimelineWaveformCompletedTile> tiles);
+    /** Drops the pending repaint areas of a source's tiles. */
+    void dropPendingTileRequests (const std::string& sourceKey);
+    /** Drops a source's cached tiles and pending areas. */
+    void dropCachedTiles (const std::string& sourceKey);
+    /** The service drops a source's queued, running and finished tiles; pending areas go. */
+    void invalidateAudioClipWaveform (const std::string& sourceKey);
+    /** Every tile, queued, running or cached, goes; a new epoch is given to the service, so
+        tiles in flight come back stale and are dropped. */
+    void resetWaveformTiles();
+    /** After a zoom or scroll: the zoom bucket (the old one stands in), the scroll direction,
+        a new ticket (older requests are dropped). */
+    void updateWaveformZoomState();
+
+    TimelineWaveformTileRenderService& getWaveformTileService() noexcept { return *waveformTileService; }
+    TimelineWaveformTileCache& getWaveformTileCache() noexcept { return waveformTileCache; }
+    std::size_t getPendingWaveformTileCount() const noexcept { return pendingTileRequests.size(); }
+    std::uint64_t getWaveformTileEpoch() const noexcept { return tileEpoch; }
+    int getWaveformZoomStep() const noexcept { return waveformZoom; }
+    int getPreviousWaveformZoomStep() const noexcept { return previousWaveformZoom; }
+
+private:
+    struct WaveformTileDraw;
+    /** The zoom bookkeeping from the view, and the service's callback. Constructor. */
+    void initialiseWaveformTiles();
+    bool drawWaveformTile (juce::Graphics& g, const WaveformTileDraw& draw, int tileIndex, bool drawing, int priority);
+    bool drawPreviousLevelTile (juce::Graphics& g, const WaveformTileDraw& draw, int firstColumn);
+    void drawWaveformDirectly (juce::Graphics& g, const WaveformTileDraw& draw, juce::Rectangle<int> area);
+    TimelineWaveformTileKey makeTileKey (const WaveformTileDraw& draw, int zoomStep, int stripColumns, int tileIndex,
+                                         int tileWidth) const;
+    void requestWaveformTile (const WaveformTileDraw& draw, const TimelineWaveformTileKey& key, int firstColumn,
+                              juce::Rectangle<int> repaintArea, int priority);
+
+    static constexpr std::uint64_t waveformTileCacheBytes = 50331648;
+    static constexpr std::uint64_t waveformTileCacheEntries = 256;
+    static constexpr std::size_t waveformRenderQueueCapacity = 128;
+    TimelineWaveformTileCache waveformTileCache{waveformTileCacheBytes, waveformTileCacheEntries};
+    /** Tile -> up to 8 areas to repaint when it arrives. */
+    std::unordered_map<TimelineWaveformTileKey, std::vector<juce::Rectangle<int>>, TimelineWaveformTileKeyHash>
+        pendingTileRequests;
+    std::uint64_t tileEpoch = 1;
+    std::uint64_t tileTicket = 1;
+    int waveformZoom = 0;
+    int previousWaveformZoom = 0;
+    int lastWaveformScrollX = 0;
+    int waveformScrollDirection = 1;
+    /** Shut down first in the destructor: its worker must end before anything it calls into. */
+    std::unique_ptr<TimelineWaveformTileRenderService> waveformTileService;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineTrackArea)
 };

@@ -67,7 +67,7 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
         return;
 
     const auto& items = getArrangementIndex();
-    const auto detailLevel = currentWaveformDetailLevel (now());
+    const auto waveformState = computeWaveformPaintState (now());
     const auto barTicks = getBarTicks();
 
     const TimelineClipLayer layer (g, lanes, view.showAutomation);
@@ -98,17 +98,20 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
                     continue;
 
                 clipPaint.name = items.getAudioClipName (clip->audioClipId);
-                drawAudioClip (g, view, barTicks, theme, clipPaint,
-                               [this, clip, detailLevel] (juce::Graphics& graphics, juce::Rectangle<int> content,
-                                                          juce::Rectangle<int> layout, juce::Colour clipColour)
-                               { drawAudioClipContent (graphics, content, layout, *clip, clipColour, detailLevel); });
+                drawAudioClip (
+                    g, view, barTicks, theme, clipPaint,
+                    [this, clip, &waveformState,
+                     &span = clipPaint.span] (juce::Graphics& graphics, juce::Rectangle<int> content,
+                                              juce::Rectangle<int> layout, juce::Colour clipColour)
+                    { drawAudioClipContent (graphics, content, layout, *clip, span, clipColour, waveformState); });
             }
         });
 }
 
 void TimelineTrackArea::drawAudioClipContent (juce::Graphics& g, juce::Rectangle<int> content,
                                               juce::Rectangle<int> layout, const sequencer::AudioClip& clip,
-                                              juce::Colour colour, int detailLevel)
+                                              const AudioClipDisplaySpan& span, juce::Colour colour,
+                                              const TimelineWaveformPaintState& waveformState)
 {
     if (content.getWidth() <= 3 || content.getHeight() <= 3 || layout.getWidth() <= 3 || layout.getHeight() <= 3)
         return;
@@ -124,12 +127,14 @@ void TimelineTrackArea::drawAudioClipContent (juce::Graphics& g, juce::Rectangle
 
     if (model == nullptr)
     {
-        waveformModels.queueRequest (*entry, detailLevel);
+        waveformModels.queueRequest (*entry, waveformState.detailLevel);
         return;
     }
 
-    // A ready model shows its centre line until the waveform tiles draw the peaks.
-    drawAudioClipPlaceholder (g, content, colour, static_cast<int> (model->getStatus()), theme);
+    if (model->getStatus() == audio::WaveformPreviewModel::Status::Ready)
+        drawClipWaveform (g, *entry, span, content, layout, *model, clip, colour, waveformState);
+    else
+        drawAudioClipPlaceholder (g, content, colour, static_cast<int> (model->getStatus()), theme);
 }
 
 } // namespace qo::desktop

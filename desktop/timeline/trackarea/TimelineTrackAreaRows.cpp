@@ -224,6 +224,7 @@ void TimelineTrackArea::projectChanged (runtime::ProjectSession&)
     {
         waveformProjectLocation = session.getProjectLocation();
         waveformModels.reset();
+        resetWaveformTiles();
     }
 
     rebuildRows();

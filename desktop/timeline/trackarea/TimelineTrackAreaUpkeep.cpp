@@ -30,6 +30,7 @@ void TimelineTrackArea::notifyTimelineViewChanged()
     settlePending = true;
 
     updateScrollLimits();
+    updateWaveformZoomState();
     syncSongPlayheadOverlay (time / 1000.0);
     repaint();
     meterOverlay.repaint();
@@ -46,12 +47,7 @@ bool TimelineTrackArea::isTimelineViewMoving (double nowMilliseconds) const noex
 
 int TimelineTrackArea::currentWaveformDetailLevel (double nowMilliseconds) const
 {
-    const auto lanes = getLanesViewport();
-    const auto playing = engine != nullptr && engine->isPlaying();
-    const auto reduce =
-        shouldReduceWaveformDetail (lodSwitches, playing, isTimelineViewMoving (nowMilliseconds), false);
-    const auto zoomClass = waveformZoomClass (lanes.getWidth(), lanes.getHeight(), view.pixelsPerBar, reduce);
-    return chooseWaveformDetailLevel (countVisibleAudioRows (rows, lanes, view.scrollY), zoomClass, reduce);
+    return computeWaveformPaintState (nowMilliseconds).drawStep;
 }
 
 void TimelineTrackArea::setWaveformLodSwitches (const TimelineWaveformLodSwitches& switches)
@@ -76,6 +72,9 @@ bool TimelineTrackArea::processPendingWaveformModelRequests (double nowMilliseco
         return false;
 
     if (lodSwitches.onMovement && isTimelineViewMoving (nowMilliseconds))
+        return false;
+
+    if (lodSwitches.onAudioClipEdit && isAudioClipEditActive())
         return false;
 
     return waveformModels.serveQueuedRequests();

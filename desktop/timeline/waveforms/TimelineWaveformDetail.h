@@ -18,6 +18,20 @@ namespace qo::desktop
     Pure functions; message thread.
 */
 
+/** What one paint of the audio lanes draws its waveforms with. */
+struct TimelineWaveformPaintState
+{
+    /** The zoom class: 0 coarse (reduced, nothing in view or 20 bars or more) .. 3 finest. */
+    int detailLevel = 0;
+    /** The column step of tiles and of direct drawing: `chooseWaveformDetailLevel`, 1..6. */
+    int drawStep = 1;
+    bool useTileCache = true;
+    /** No tiles are asked for while detail is reduced or the view is busy. */
+    bool requestTiles = true;
+    /** 1 when tiles are asked for; direct drawing then steps by 1, else by 8 at least. */
+    int fullQuality = 1;
+};
+
 /** Whether detail is reduced now: while playing, the on-play switch decides; otherwise the
     on-movement switch while the view moves, else the on-edit switch while an audio clip is
     edited or a stretch or bend job runs. */

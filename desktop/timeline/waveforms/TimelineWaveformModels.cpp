@@ -3,7 +3,7 @@
 #include "audio/waveform/WaveformPeakLog.h"
 #include "audio/waveform/WaveformPreviewModel.h"
 #include "desktop/timeline/index/TimelineArrangementIndex.h"
-#include "desktop/timeline/waveforms/TimelineWaveformKey.h"
+#include "desktop/timeline/waveforms/TimelineWaveformSourceKey.h"
 #include "project/ProjectAssetRoots.h"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ const ResolvedTimelineAudioAssetEntry* TimelineWaveformModels::resolve (const se
     entry.numChannels = asset->numChannels;
     entry.asset = asset->asset;
     entry.file = roots.resolveAssetFile (asset->asset);
-    entry.waveformKey = makeTimelineWaveformKey (entry.asset, entry.file);
+    entry.waveformKey = makeWaveformSourceKey (entry.asset, entry.file);
 
     audio::writeWaveformLogLine (
         "timeline resolved audioAssetId=" + juce::String (static_cast<juce::uint64> (clip.audioAssetId)) +

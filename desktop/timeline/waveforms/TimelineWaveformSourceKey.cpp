@@ -1,9 +1,9 @@
-#include "desktop/timeline/waveforms/TimelineWaveformKey.h"
+#include "desktop/timeline/waveforms/TimelineWaveformSourceKey.h"
 
 namespace qo::desktop
 {
 
-std::string makeTimelineWaveformKey (const domain::AudioAssetReference& asset, const juce::File& file)
+std::string makeWaveformSourceKey (const domain::AudioAssetReference& asset, const juce::File& file)
 {
     const auto path = file == juce::File() ? std::string() : file.getFullPathName().toStdString();
     const auto identity = ! asset.assetId.empty()                    ? asset.assetId

@@ -14,6 +14,6 @@ namespace qo::desktop
     the file's size, "|mtime=" and its modification time in ms since 1970 (each 0 when it
     cannot be read). Empty when no identity could be formed. A file rewritten in place gets a
     new key. Message thread (it reads the file's attributes). */
-std::string makeTimelineWaveformKey (const domain::AudioAssetReference& asset, const juce::File& file);
+std::string makeWaveformSourceKey (const domain::AudioAssetReference& asset, const juce::File& file);
 
 } // namespace qo::desktop
