@@ -7,6 +7,7 @@
 #include "desktop/timeline/automation/TimelineAutomationDrag.h"
 #include "desktop/timeline/automation/TimelineAutomationRules.h"
 #include "desktop/timeline/clips/TimelineClipPainters.h"
+#include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/gestures/TimelineGestureStates.h"
 #include "desktop/timeline/headers/TimelineHeaderLayout.h"
 #include "desktop/timeline/index/TimelineArrangementIndex.h"
@@ -501,6 +502,14 @@ public:
     bool toggleAudioClipReverse (const std::vector<std::uint64_t>& selectedIds, std::uint64_t clickedId);
     /** MUTE (1) or SOLO (2) off on every group, pad and track in one step; the number changed. */
     int clearAllMutesOrSolos (int kind);
+
+    //==============================================================================
+    // Drags out of the area and drops onto it (TimelineTrackAreaDragOut.cpp,
+    // TimelineTrackAreaDrops.cpp)
+
+    /** The bounce selection of the current selection; none without an engine or when nothing
+        selected has a range. */
+    std::optional<TimelineBounceSelection> computeBounceSelection() const;
 
     //==============================================================================
     // Playhead (TimelineTrackAreaPlayhead.cpp)
