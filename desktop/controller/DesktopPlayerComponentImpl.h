@@ -824,6 +824,9 @@ private:
     DesktopTimelineSettingsLink makeTimelineSettingsLink();
     /** The track area's requests for inputs, instruments and arming, answered here. */
     void wireTimelineTrackMenus (DesktopTimelineWorkspace& page);
+    /** What the track area's drops need of the controller: the revert of a refused multi-file
+        drop (DesktopPlayerComponentTimelineDrops.cpp). */
+    void wireTimelineDrops (DesktopTimelineWorkspace& page);
     /** The track area on the upper pane's body, the track list as wide as its left column. */
     void placeTimelineWorkspace (const ui::MainWindowLayout& window);
     void refreshTimelineAfterUndoRedo();

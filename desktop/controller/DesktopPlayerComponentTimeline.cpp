@@ -25,6 +25,7 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     page->setAuditionEngine (&engine);
     page->setDropdownMenuOverlay (&dropdownOverlay);
     wireTimelineTrackMenus (*page);
+    wireTimelineDrops (*page);
     page->setSongGridCallbacks (
         [this]
         { return juce::String (std::string (sequencer::songGridName (engine.getArrangement().songTimelineGrid()))); },

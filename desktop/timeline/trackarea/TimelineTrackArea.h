@@ -7,6 +7,9 @@
 #include "desktop/timeline/automation/TimelineAutomationDrag.h"
 #include "desktop/timeline/automation/TimelineAutomationRules.h"
 #include "desktop/timeline/clips/TimelineClipPainters.h"
+#include "desktop/timeline/drags/TimelineBounceSelection.h"
+#include "desktop/timeline/drags/TimelineDragPayloads.h"
+#include "desktop/timeline/drags/TimelineDropPlacement.h"
 #include "desktop/timeline/gestures/TimelineGestureStates.h"
 #include "desktop/timeline/headers/TimelineHeaderLayout.h"
 #include "desktop/timeline/index/TimelineArrangementIndex.h"
@@ -91,6 +94,8 @@ juce::String audioClipCountText (int count);
     the view state too.
 */
 class TimelineTrackArea final : public juce::Component,
+                                public juce::FileDragAndDropTarget,
+                                public juce::DragAndDropTarget,
                                 public ui::ThemeListener,
                                 public runtime::ProjectSessionListener,
                                 public juce::Timer
@@ -392,8 +397,8 @@ public:
     std::function<void (const juce::String& message)> onAudioImportFailed;
     std::function<void (std::uint64_t trackId)> onOpenInstrumentTrackEditor;
     std::function<void (std::uint64_t midiClipId)> onOpenMidiClipEditor;
-    /** Starts the external drag of the items out of the program; false refuses it. Until the
-        bounce and clip drags exist nothing answers, so every drag out is refused. */
+    /** A host's own drag of the items out of the area; false refuses it. Empty in the program:
+        the SHIFT drag out starts the area's own (`startSelectionDrag`). */
     std::function<bool (const std::vector<SelectedTimelineItem>& items)> onDragOutRequested;
 
     //==============================================================================
@@ -513,6 +518,123 @@ public:
     /** MUTE (1) or SOLO (2) off on every group, pad and track in one step; the number changed. */
     int clearAllMutesOrSolos (int kind);
 
+    //==============================================================================
+    // Drags out of the area and drops onto it (TimelineTrackAreaDragOut.cpp,
+    // TimelineTrackAreaDrops.cpp)
+
+    /** The bounce selection of the current selection; none without an engine or when nothing
+        selected has a range. */
+    std::optional<TimelineBounceSelection> computeBounceSelection() const;
+
+    /** The description a drag of the selection out carries and the label its image shows. */
+    struct OutgoingDrag
+    {
+        juce::var description;
+        juce::String label;
+    };
+
+    /** One selected audio clip the arrangement knows: its clip description, labelled with its
+        name ("AUDIO" without one); anything else: the bounce description of the selection,
+        labelled "BOUNCE" or "BOUNCE n CLIPS". None when nothing can be dragged. */
+    std::optional<OutgoingDrag> createSelectionDragDescription() const;
+    /** A press on an item that became a drag leaving it: refused (false) without an engine, for
+        an item of kind 0, for an audio clip whose stretch or bend runs (with the message
+        "TIMESTRETCH IS STILL RUNNING FOR THIS CLIP."), without an enclosing drag container or
+        without a description. An unselected pressed item becomes the only selected one first.
+        Then the drag starts, its image centred on the pointer, to other windows too. */
+    bool startSelectionDrag (const SelectedTimelineItem& pressed, const juce::MouseEvent& event);
+    /** The 180 x 44 px image every drag out of the timeline shows: the label over a stylised
+        waveform in a framed box. */
+    juce::Image createClipDragImage (const juce::String& label) const;
+    /** Hands a started drag to the window's container; empty: `startDragging` driven by the
+        event's pointer, which must really be dragging. Tests install a recorder. */
+    std::function<void (juce::DragAndDropContainer& container, const juce::var& description, const juce::Image& image,
+                        const juce::MouseEvent& event)>
+        outgoingDragStarter;
+    bool isOutgoingDragRunning() const noexcept { return dragOutStarted; }
+
+    /** Audio files from the desktop: refused in automation mode and without an engine; their
+        types are the session's question. Enter and move show where they would land. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    /** One file: `dropAudioFileAt`; several: `dropAudioFilesAt`; outside the lanes nothing. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** Sequences, patterns and (with the render hook) rendered pads; never the timeline's own
+        drags; nothing in automation mode or without an engine. */
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragEnter (const SourceDetails& details) override;
+    void itemDragMove (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+
+    /** The snapped tick a file or rendered pad dropped at x starts on (`timelineDropTickAtX`). */
+    sequencer::Tick dropTickAtX (int x) const;
+    /** Where files dropped at a point would land; none outside the lanes or without an engine. */
+    std::optional<AudioDropPlacement> computeAudioDropPlacement (juce::Point<int> point, int fileCount) const;
+    /** An audio track row under the point, else a new row's place below the row under it (or
+        below every row); none outside the lanes. */
+    std::optional<juce::Rectangle<int>> newTrackDropRect (juce::Point<int> point) const;
+    /** The rectangle a pattern lights where it may land: a row of its own group, or the empty
+        space below the rows; none on other rows or for a pattern the store lacks. */
+    std::optional<juce::Rectangle<int>> patternDropRowRect (const PatternDrag& drag, juce::Point<int> point) const;
+    std::optional<PatternDropTarget> patternDropTarget (const PatternDrag& drag, juce::Point<int> point) const;
+    /** The stored pattern's bars (else the description's) at the song's bar length. */
+    sequencer::Tick patternDropLengthTicks (const PatternDrag& drag) const;
+    /** The snapped tick held so the material ends inside the timeline. */
+    sequencer::Tick patternDropStartTick (int x, const PatternDrag& drag) const;
+    SequenceDropTarget sequenceDropTarget (const SequenceDrag& drag, int x) const;
+    sequencer::Tick sequenceDropStartTick (int x, const SequenceDrag& drag) const;
+    /** The stored sequence's length, else the description's bars in its signature. */
+    sequencer::Tick sequenceDropLengthTicks (const SequenceDrag& drag) const;
+
+    /** One file onto the audio track row under the point (else onto a new track) as the step
+        "Drop audio file on SONG timeline"; a refusal cancels the step and shows the session's
+        message. */
+    bool dropAudioFileAt (const juce::File& file, juce::Point<int> point);
+    /** Several files, each onto a new track at one tick, as the step "Drop n audio files on SONG
+        timeline"; the first failure reverts the whole step and names its file. */
+    bool dropAudioFilesAt (const juce::StringArray& files, juce::Point<int> point);
+    /** A pattern where `patternDropTarget` allows, as the step "Drop pattern on SONG timeline". */
+    bool dropPatternAt (const PatternDrag& drag, juce::Point<int> point);
+    /** A sequence dropped on the band becomes a block ("Drop sequence on SONG timeline") and the
+        groups its clips went to open; elsewhere nothing. */
+    bool dropSequenceAt (const SequenceDrag& drag, juce::Point<int> point);
+    /** The pad rendered through `renderPadToTemporaryFile`, then imported as a file ("Drop
+        rendered pad on SONG timeline"); a failed render shows its message and opens no step. */
+    bool dropRenderedPadAt (const PadTimelineRenderDrag& drag, juce::Point<int> point);
+    /** Forgets the resolved audio assets, so a new asset is resolved afresh. */
+    void clearResolvedAudioAssets();
+    /** Ends every drag-over preview (pads shown for a pattern go) and repaints. */
+    void clearDropPreviews();
+
+    const std::optional<AudioDropPlacement>& getAudioDropPreview() const noexcept { return audioDropPreview; }
+    const std::optional<SequenceDropTarget>& getSequenceDropPreview() const noexcept { return sequenceDropPreview; }
+    const std::optional<PatternDropPreview>& getPatternDropPreview() const noexcept { return patternDropPreview; }
+    const std::set<int>& getDragPreviewPads() const noexcept { return dragPreviewPads; }
+
+    /** Closes the open project step and puts the project back (a multi-file drop failing
+        halfway); without it the step is cancelled. */
+    std::function<void()> onRevertProjectEdit;
+    /** Asked before a rendered pad is dropped; false refuses it. */
+    std::function<bool()> isAudioDropAllowed;
+    /** Renders a pad to a temporary WAV file for a drop; empty in the program until pads can be
+        rendered offline, and then rendered-pad drags are refused. */
+    std::function<TimelinePadRenderResult (const domain::PadTrackId& pad)> renderPadToTemporaryFile;
+
+private:
+    void showDropMessage (const juce::String& message);
+    /** {track, lane} of the audio track row under the point, {0, 0} for a new track; none (after
+        the message) for a row whose track is gone. */
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> audioDropDestination (juce::Point<int> point);
+    bool isInSequenceBand (juce::Point<int> point) const;
+    void drawDropPreviews (juce::Graphics& g, juce::Rectangle<int> lanes, juce::Rectangle<int> band) const;
+
+    std::optional<AudioDropPlacement> audioDropPreview;
+    std::optional<SequenceDropTarget> sequenceDropPreview;
+
+public:
     //==============================================================================
     // Playhead (TimelineTrackAreaPlayhead.cpp)
 

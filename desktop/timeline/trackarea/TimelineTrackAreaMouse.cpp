@@ -17,8 +17,8 @@ namespace qo::desktop
 // In automation mode a left press in the lanes edits automation points and nothing else.
 //
 // Until their parts exist: a right press only selects (no clip menu), header controls consume
-// no press, LISTEN and BEND presses start nothing, and the SHIFT drag out asks
-// `onDragOutRequested`, which refuses while empty.
+// no press, and LISTEN and BEND presses start nothing. The SHIFT drag out asks
+// `onDragOutRequested` when a host set it, else starts the area's own drag out.
 
 namespace
 {
@@ -426,7 +426,8 @@ void TimelineTrackArea::mouseDrag (const juce::MouseEvent& event)
         if (! selection.contains (pending))
             items.insert (items.begin(), pending);
 
-        if (onDragOutRequested != nullptr && onDragOutRequested (items))
+        // A host that answers the request takes the drag over; else the area's own drag out.
+        if (onDragOutRequested != nullptr ? onDragOutRequested (items) : startSelectionDrag (pending, event))
             dragOutStarted = true;
         else
             pendingShiftPress.reset();

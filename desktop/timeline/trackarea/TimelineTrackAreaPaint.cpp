@@ -51,6 +51,8 @@ void TimelineTrackArea::paint (juce::Graphics& g)
     if (g.clipRegionIntersects (regions.corner) || g.clipRegionIntersects (regions.band))
         drawSequenceLane (g, regions.corner, regions.band);
 
+    drawDropPreviews (g, regions.lanes, regions.band);
+
     if (g.clipRegionIntersects (regions.rightStrip) || g.clipRegionIntersects (regions.bottomStrip))
         paintTimelineScrollBars (g,
                                  computeScrollBarLayout (getLocalBounds(), trackHeaderWidth,
