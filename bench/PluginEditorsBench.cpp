@@ -5,6 +5,7 @@
 #include "desktop/plugins/probing/PluginChildRunner.h"
 #include "desktop/plugins/probing/PluginProbeRunner.h"
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "ui/platform/X11WindowManagerAtoms.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -303,6 +304,9 @@ int main (int argc, char** argv)
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 
+    // The editor windows are real: on a bare X server (Xvfb, no window manager) the protocol
+    // atoms JUCE looks up must exist before its first window, or the server ends the program.
+    qo::ui::prepareX11WindowManagerAtoms();
     const auto result = qo::bench::runOnMessageThread (argc, argv);
     home.deleteRecursively();
     return result;

@@ -29,8 +29,17 @@ void FiftyGainCopiesScanned (benchmark::State& state)
     const auto folder = root.getChildFile ("vst3");
     folder.createDirectory();
 
+    // Each copy's shared object renamed with its bundle: the VST3 loader looks for
+    // Contents/<arch>/<bundle name>.so, so a copy that kept the fixture's name loads nothing.
     for (int i = 0; i < copies; ++i)
-        juce::File (QO_GAIN_FIXTURE_BUNDLE).copyDirectoryTo (folder.getChildFile ("Gain" + juce::String (i) + ".vst3"));
+    {
+        const auto name = "Gain" + juce::String (i);
+        const auto bundle = folder.getChildFile (name + ".vst3");
+        juce::File (QO_GAIN_FIXTURE_BUNDLE).copyDirectoryTo (bundle);
+
+        for (const auto& binary : bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so"))
+            binary.moveFileTo (binary.getSiblingFile (name + ".so"));
+    }
 
     const juce::File child (QO_PLUGIN_SCAN_CHILD);
     juce::ApplicationProperties properties;
@@ -71,6 +80,9 @@ void FiftyGainCopiesScanned (benchmark::State& state)
         state.counters["byHandSeconds"] = byHand;
         state.counters["msPerFileAboveChildren"] = (scan - byHand) * 1000.0 / copies;
         state.counters["known"] = (double)host.getScannedPlugins().size();
+
+        if (host.getScannedPlugins().size() != static_cast<std::size_t> (copies))
+            state.SkipWithError ("the scan did not find every copy");
     }
 
     properties.closeFiles();

@@ -4,6 +4,10 @@
 // instrument tracks each holding one 200-bar MIDI clip of 2,000 notes, and 8 audio tracks; then
 // the same in automation mode, every one of the 64 rows showing a lane of 500 points. At 24,
 // 88 and 4,000 pixels per bar. Goal: a median paint under 16 ms ("msPerPaint").
+// Beside it, a repaint of the meter overlay (the meters' column at the right of the track list)
+// over all 64 rows: the area made as tall as its rows for that, so every row's band and meter is
+// drawn. The engine runs no audio here, so the meters read silence: a lit level adds one
+// rectangle per bar. Goal: a median repaint under 0.5 ms ("msPerRepaint").
 #include "audio/engine/PadAuditionEngine.h"
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "desktop/timeline/trackarea/TimelineTrackArea.h"
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace
@@ -51,7 +56,7 @@ struct ClipsScene
 
             for (int pad = 0; pad < 4; ++pad)
                 for (int step = 0; step < 16; ++step)
-                    patterns.addEvent (pattern, pad, step * 24, {});
+                    patterns.addEvent (pattern, group * 16 + pad, step * 24, {});
 
             engine.addPatternToArrangement (pattern, 0, songBars * bar);
         }
@@ -134,7 +139,10 @@ static void paintClipsAndLanes (benchmark::State& state)
 
     if (scene.area.getRows().size() != 64u || scene.rowsWithLanes() != 64)
     {
-        state.SkipWithError ("the song does not have 64 rows with lanes");
+        const auto found =
+            "the song does not have 64 rows with lanes: " + std::to_string (scene.area.getRows().size()) + " rows, " +
+            std::to_string (scene.rowsWithLanes()) + " with lanes";
+        state.SkipWithError (found.c_str());
         return;
     }
 
@@ -152,6 +160,41 @@ static void paintClipsAndLanes (benchmark::State& state)
     state.counters["msPerPaint"] = times.empty() ? 0.0 : times[times.size() / 2];
 }
 BENCHMARK (paintClipsAndLanes)->ArgsProduct ({{24, 88, 4000}, {0, 1}})->Unit (benchmark::kMillisecond);
+
+/** The meter overlay's repaint over the 64 rows, as its 30 Hz poll asks for it. */
+static void repaintMeterOverlayOf64Rows (benchmark::State& state)
+{
+    ClipsScene scene;
+    scene.area.setBounds (0, 0, 1600, scene.area.contentHeight() + 200);
+    auto& overlay = scene.area.getSidebarMeterOverlay();
+    auto rowsHeight = 0;
+
+    for (const auto& row : scene.area.getRows())
+        rowsHeight += row.height;
+
+    if (scene.area.getRows().size() != 64u || ! overlay.isVisible() || overlay.getHeight() < rowsHeight)
+    {
+        state.SkipWithError ("the meter overlay does not show 64 rows");
+        return;
+    }
+
+    juce::Image image (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true, juce::SoftwareImageType());
+    std::vector<double> times;
+
+    for (auto _ : state)
+    {
+        scene.area.pollMeters();
+        const auto start = std::chrono::steady_clock::now();
+        juce::Graphics g (image);
+        overlay.paintEntireComponent (g, false);
+        times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    std::sort (times.begin(), times.end());
+    state.counters["msPerRepaint"] = times.empty() ? 0.0 : times[times.size() / 2];
+    state.counters["overlayHeight"] = overlay.getHeight();
+}
+BENCHMARK (repaintMeterOverlayOf64Rows)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
