@@ -59,6 +59,7 @@ TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::Pr
 
 TimelineTrackArea::~TimelineTrackArea()
 {
+    releaseOwnedJobSteps();
     vblank.reset();
     waveformModels.reset();
     stopTimer();
