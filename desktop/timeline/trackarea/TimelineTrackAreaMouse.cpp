@@ -16,8 +16,8 @@ namespace qo::desktop
 //
 // In automation mode a left press in the lanes edits automation points and nothing else.
 //
-// Until their parts exist: a right press only selects (no clip menu), header controls consume
-// no press, and LISTEN and BEND presses start nothing. The SHIFT drag out asks
+// A right press on an item selects it and opens its clip menu. Until their parts exist: header
+// controls consume no press and LISTEN presses start nothing. The SHIFT drag out asks
 // `onDragOutRequested` when a host set it, else starts the area's own drag out.
 
 namespace
@@ -49,7 +49,7 @@ bool TimelineTrackArea::isGestureActive() const noexcept
 {
     return moveState.active || resizeState.isActive() || fadeState.active || gainState.active || marqueeState.active ||
            scrollDrag.kind != 0 || rowResize.active || drawState.active || pendingShiftPress.has_value() ||
-           deferredCtrlPress.has_value() || rangeSelectionActive || automationDrag.active;
+           deferredCtrlPress.has_value() || rangeSelectionActive || automationDrag.active || bendState.active;
 }
 
 //==============================================================================
@@ -183,7 +183,7 @@ void TimelineTrackArea::mouseDown (const juce::MouseEvent& event)
         }
     }
 
-    // A right press selects the item under it; the clip menu comes with its own part.
+    // A right press selects the item under it and opens its menu.
     if (event.mods.isRightButtonDown() && ! view.showAutomation)
     {
         if (const auto item = findItemAt (point))
@@ -193,6 +193,7 @@ void TimelineTrackArea::mouseDown (const juce::MouseEvent& event)
 
             setSelection (selection.getItems(), *item);
             repaint();
+            showClipContextMenu (point, *item);
             return;
         }
     }
@@ -277,11 +278,12 @@ bool TimelineTrackArea::pressWithTool (const juce::MouseEvent& event, juce::Poin
         return inClipArea;
 
     case TimelineEditTool::bend:
-        // Bending comes with its own part: no bend begins, so the press clears the selection.
         if (! inClipArea)
             return false;
 
-        clearSelection();
+        if (! beginBendDrag (point, event.mods))
+            clearSelection();
+
         return true;
 
     case TimelineEditTool::select:
@@ -378,6 +380,12 @@ void TimelineTrackArea::mouseDrag (const juce::MouseEvent& event)
     if (drawState.active)
     {
         updateMidiClipDraw (point);
+        return;
+    }
+
+    if (bendState.active)
+    {
+        updateBendDrag (point, mods);
         return;
     }
 
@@ -512,6 +520,13 @@ void TimelineTrackArea::mouseUp (const juce::MouseEvent& event)
     if (automationDrag.active)
     {
         endAutomationPointDrag (point);
+        return;
+    }
+
+    if (bendState.active)
+    {
+        updateBendDrag (point, mods);
+        finishBendDrag (point);
         return;
     }
 
@@ -743,6 +758,7 @@ void TimelineTrackArea::cancelInteractions()
     scrollDrag = {};
     rowResize = {};
     drawState = {};
+    bendState = {};
     pendingShiftPress.reset();
     deferredCtrlPress.reset();
     dragOutStarted = false;
