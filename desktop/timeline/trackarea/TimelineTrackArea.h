@@ -993,7 +993,6 @@ private:
     int waveformScrollDirection = 1;
     /** Shut down first in the destructor: its worker must end before anything it calls into. */
     std::unique_ptr<TimelineWaveformTileRenderService> waveformTileService;
-=======
     //==============================================================================
     // Clip context menu (TimelineTrackAreaClipMenu.cpp); audio clip bend and time-stretch
     // (TimelineTrackAreaBend.cpp)
