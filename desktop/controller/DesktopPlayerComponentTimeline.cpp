@@ -22,12 +22,11 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     page->onCancelProjectEdit = [this] { cancelProjectEdit(); };
     page->onSelectionChanged = [this] { notifyCommandStateChanged(); };
     page->getTrackArea().getAssetRoots = [this] { return assetRoots; };
-    // A bend or stretch holds its step across its job; a refused SEPARATE L/R is rolled back.
+    // A bend or stretch holds its step across its job.
     page->getTrackArea().onBeginOwnedSequencerEdit = [this] (const juce::String& stepName)
     { return editTransactions.beginOwnedSequencerEdit (stepName); };
     page->getTrackArea().onCommitOwnedSequencerEdit = [this] (std::uint64_t owner)
     { editTransactions.commitOwnedSequencerEdit (owner); };
-    page->getTrackArea().onRevertProjectEdit = [this] { editTransactions.revertProjectEdit(); };
     page->setAuditionEngine (&engine);
     page->setDropdownMenuOverlay (&dropdownOverlay);
     wireTimelineTrackMenus (*page);

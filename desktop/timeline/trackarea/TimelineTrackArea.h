@@ -618,8 +618,8 @@ public:
     const std::optional<PatternDropPreview>& getPatternDropPreview() const noexcept { return patternDropPreview; }
     const std::set<int>& getDragPreviewPads() const noexcept { return dragPreviewPads; }
 
-    /** Closes the open project step and puts the project back (a multi-file drop failing
-        halfway); without it the step is cancelled. */
+    /** Closes the open project step and puts the project back (a multi-file drop or SEPARATE L/R
+        failing halfway); without it the step is cancelled. */
     std::function<void()> onRevertProjectEdit;
     /** Asked before a rendered pad is dropped; false refuses it. */
     std::function<bool()> isAudioDropAllowed;
@@ -997,8 +997,6 @@ private:
     // Clip context menu (TimelineTrackAreaClipMenu.cpp); audio clip bend and time-stretch
     // (TimelineTrackAreaBend.cpp)
 public:
-    /** Rolls back a project edit refused halfway (SEPARATE L/R); without it the edit is cancelled. */
-    std::function<void()> onRevertProjectEdit;
     /** A sequencer step only its owner closes (other commits leave it open): a bend or stretch
         keeps its step open across its job with it, so the next gesture's commit cannot close
         the step before the job's change lands. The begin answers the owner (0: none opened).
