@@ -17,7 +17,7 @@ namespace qo::desktop
 // In automation mode a left press in the lanes edits automation points and nothing else.
 //
 // Until their parts exist: a right press only selects (no clip menu), header controls consume
-// no press, LISTEN and BEND presses start nothing, and the SHIFT drag out asks
+// no press, BEND presses start nothing, and the SHIFT drag out asks
 // `onDragOutRequested`, which refuses while empty.
 
 namespace
@@ -267,8 +267,11 @@ bool TimelineTrackArea::pressWithTool (const juce::MouseEvent& event, juce::Poin
         return true;
 
     case TimelineEditTool::listen:
-        // The audition of a pressed item comes with the LISTEN part; the press ends here.
-        return inClipArea;
+        if (! inClipArea)
+            return false;
+
+        pressListen (point);
+        return true;
 
     case TimelineEditTool::bend:
         // Bending comes with its own part: no bend begins, so the press clears the selection.
@@ -362,6 +365,10 @@ void TimelineTrackArea::mouseDrag (const juce::MouseEvent& event)
 {
     const auto point = event.getPosition();
     const auto mods = event.mods;
+
+    // A held LISTEN plays where it was pressed.
+    if (listening)
+        return;
 
     if (automationDrag.active)
     {
@@ -501,6 +508,9 @@ void TimelineTrackArea::mouseUp (const juce::MouseEvent& event)
 {
     const auto point = event.getPosition();
     const auto mods = event.mods;
+
+    if (releaseListen())
+        return;
 
     if (automationDrag.active)
     {
