@@ -738,6 +738,8 @@ void TimelineTrackArea::cancelInteractions()
     clearHoverHighlight();
     restoreLiveClipSound();
     cancelAutomationDrag();
+    // A held LISTEN whose release will not come stops now, or it would play on.
+    releaseListen();
     moveState = {};
     resizeState = {};
     fadeState = {};

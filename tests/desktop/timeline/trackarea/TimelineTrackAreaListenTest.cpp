@@ -135,4 +135,13 @@ TEST_F (TimelineListen, ThePressAsksTheDragDoesNothingAndTheReleaseStops)
     qo::test::clickAt (area, empty);
     EXPECT_EQ (requests.size(), 1u);
     EXPECT_EQ (stops, 1);
+
+    // A press whose release never comes (the gestures cancelled) stops too, once.
+    qo::test::pressAt (area, press);
+    ASSERT_TRUE (area.isListening());
+    area.cancelInteractions();
+    EXPECT_EQ (stops, 2);
+    EXPECT_FALSE (area.isListening());
+    area.cancelInteractions();
+    EXPECT_EQ (stops, 2);
 }
