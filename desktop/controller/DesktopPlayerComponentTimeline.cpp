@@ -31,6 +31,8 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     page->setDropdownMenuOverlay (&dropdownOverlay);
     wireTimelineTrackMenus (*page);
     wireTimelineDrops (*page);
+    page->onOpenMidiClipEditor = [this] (std::uint64_t midiClipId) { openMidiClipEditor (midiClipId); };
+    wireTimelineListen (*page);
     page->setSongGridCallbacks (
         [this]
         { return juce::String (std::string (sequencer::songGridName (engine.getArrangement().songTimelineGrid()))); },

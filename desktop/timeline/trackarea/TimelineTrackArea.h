@@ -18,6 +18,7 @@
 #include "desktop/timeline/rows/TimelineRow.h"
 #include "desktop/timeline/rows/TimelineRowStack.h"
 #include "desktop/timeline/selection/TimelineSelection.h"
+#include "desktop/timeline/trackarea/TimelineListenRequest.h"
 #include "desktop/timeline/trackarea/TimelineTrackAreaOverlays.h"
 #include "desktop/timeline/trackmenus/TimelineClipMenuItems.h"
 #include "desktop/timeline/trackmenus/TimelineRowTarget.h"
@@ -762,6 +763,28 @@ public:
     void addAudioTrack (domain::AudioTrackChannelMode mode);
     /** A new instrument track as one step "Add instrument track". */
     void addInstrumentTrack();
+
+    //==============================================================================
+    // LISTEN (TimelineTrackAreaListen.cpp): while the left button is held on an item, the host
+    // plays that item alone from the pressed tick; the release stops it.
+
+    /** The request a LISTEN press at the point on the item makes: the unsnapped tick held within
+        the item's range and at least 0, and the item's pad clips (each once), audio clip or MIDI
+        clip. None without an engine, for a block or pattern clip without pad clips, or an id 0. */
+    std::optional<TimelineListenRequest> makeListenRequest (const SelectedTimelineItem& item,
+                                                            juce::Point<int> point) const;
+    std::function<void (const TimelineListenRequest& request)> onListenRequest;
+    std::function<void()> onListenStop;
+    /** A LISTEN press made a request and its release has not come yet. */
+    bool isListening() const noexcept { return listening; }
+
+private:
+    /** A LISTEN press in the clip area: the request for the item under it, if any. */
+    void pressListen (juce::Point<int> point);
+    /** The release of a press that made a request: the mark cleared, `onListenStop`. */
+    bool releaseListen();
+
+    bool listening = false;
 
 private:
     double now() const;

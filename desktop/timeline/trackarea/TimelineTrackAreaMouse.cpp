@@ -16,8 +16,8 @@ namespace qo::desktop
 //
 // In automation mode a left press in the lanes edits automation points and nothing else.
 //
-// A right press on an item selects it and opens its clip menu. Until their parts exist: header
-// controls consume no press and LISTEN presses start nothing. The SHIFT drag out asks
+// A right press on an item selects it and opens its clip menu; LISTEN holds play the pressed
+// item. Until their parts exist header controls consume no press. The SHIFT drag out asks
 // `onDragOutRequested` when a host set it, else starts the area's own drag out.
 
 namespace
@@ -274,8 +274,11 @@ bool TimelineTrackArea::pressWithTool (const juce::MouseEvent& event, juce::Poin
         return true;
 
     case TimelineEditTool::listen:
-        // The audition of a pressed item comes with the LISTEN part; the press ends here.
-        return inClipArea;
+        if (! inClipArea)
+            return false;
+
+        pressListen (point);
+        return true;
 
     case TimelineEditTool::bend:
         if (! inClipArea)
@@ -370,6 +373,10 @@ void TimelineTrackArea::mouseDrag (const juce::MouseEvent& event)
 {
     const auto point = event.getPosition();
     const auto mods = event.mods;
+
+    // A held LISTEN plays where it was pressed.
+    if (listening)
+        return;
 
     if (automationDrag.active)
     {
@@ -516,6 +523,9 @@ void TimelineTrackArea::mouseUp (const juce::MouseEvent& event)
 {
     const auto point = event.getPosition();
     const auto mods = event.mods;
+
+    if (releaseListen())
+        return;
 
     if (automationDrag.active)
     {
@@ -750,6 +760,8 @@ void TimelineTrackArea::cancelInteractions()
     clearHoverHighlight();
     restoreLiveClipSound();
     cancelAutomationDrag();
+    // A held LISTEN whose release will not come stops now, or it would play on.
+    releaseListen();
     moveState = {};
     resizeState = {};
     fadeState = {};
