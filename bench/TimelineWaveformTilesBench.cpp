@@ -215,8 +215,9 @@ struct SixteenLongClipsScene
         const auto* imported = arrangement.findAudioClip (added.audioClipId);
         const auto clipTicks = imported->timelineLengthTicks * clipSeconds / fileSeconds;
         const auto clipFrames = clipSeconds * framesPerSecond;
-        arrangement.replaceAudioClipSource (added.audioClipId, added.audioAssetId, 0, clipTicks, 0, clipFrames);
-        clipIds.push_back (added.audioClipId);
+        const auto trimmed =
+            arrangement.replaceAudioClipSource (added.audioClipId, added.audioAssetId, 0, clipTicks, 0, clipFrames);
+        clipIds.push_back (trimmed ? added.audioClipId : 0);
 
         for (int row = 1; row < viewRows; ++row)
             clipIds.push_back (arrangement.addAudioClip (lanes[static_cast<std::size_t> (row)], added.audioAssetId, 0,
