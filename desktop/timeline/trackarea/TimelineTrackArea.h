@@ -33,6 +33,7 @@
 #include "domain/AudioTrack.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/ProjectSessionListener.h"
+#include "runtime/TimelineAudioClipResults.h"
 #include "ui/pads/StemSeparationTarget.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
@@ -633,6 +634,9 @@ private:
     /** {track, lane} of the audio track row under the point, {0, 0} for a new track; none (after
         the message) for a row whose track is gone. */
     std::optional<std::pair<std::uint64_t, std::uint64_t>> audioDropDestination (juce::Point<int> point);
+    /** Ends an audio drop's project step: a failed import cancels it and shows why; a successful
+        one makes the song the target, rebuilds the rows and commits. */
+    bool finishAudioDropStep (const runtime::TimelineAudioClipImportResult& result);
     bool isInSequenceBand (juce::Point<int> point) const;
     void drawDropPreviews (juce::Graphics& g, juce::Rectangle<int> lanes, juce::Rectangle<int> band) const;
 

@@ -102,6 +102,24 @@ struct TimelineTrackAreaClipMenuFixture : TimelineTrackAreaEditingFixture
         return Item::makeAudioClip (engine.getArrangement().findAudioClip (clipId)->timelineStartTick, clipId);
     }
 
+    /** Three muted clips at ticks 0, 384 and 768 on a new track, all selected. */
+    std::vector<Item> selectThreeMutedClips()
+    {
+        const auto lane = addTrackLane();
+        std::vector<Item> items;
+
+        for (const auto start : {0, 384, 768})
+        {
+            const auto clip = addClip (lane, start);
+            EXPECT_TRUE (engine.getArrangement().setAudioClipMuted (clip, true));
+            items.push_back (audioItem (clip));
+        }
+
+        commit();
+        area.selectItems (items);
+        return items;
+    }
+
     juce::Point<float> centreOf (const Item& item)
     {
         const auto bounds = area.getItemBounds (item);

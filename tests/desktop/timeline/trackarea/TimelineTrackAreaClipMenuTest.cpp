@@ -47,22 +47,7 @@ TEST_F (TimelineClipMenu, EntriesFollowThePressedItemAndTheSelection)
          },
          {"6 MUTE", "1 BOUNCE TO NEW TRACK", "2 BOUNCE HERE", "50 SEPARATE STEMS"}},
         {"three muted clips, one pressed",
-         [] (TimelineClipMenu& t)
-         {
-             const auto lane = t.addTrackLane();
-             std::vector<Item> items;
-
-             for (const auto start : {0, 384, 768})
-             {
-                 const auto clip = t.addClip (lane, start);
-                 EXPECT_TRUE (t.engine.getArrangement().setAudioClipMuted (clip, true));
-                 items.push_back (t.audioItem (clip));
-             }
-
-             t.commit();
-             t.area.selectItems (items);
-             return items[1];
-         },
+         [] (TimelineClipMenu& t) { return t.selectThreeMutedClips()[1]; },
          {"8 DUPLICATE", "9 DELETE", "6 UNMUTE", "1 BOUNCE TO NEW TRACK", "2 BOUNCE HERE", "3 REVERSE", "4 HOLD TEMPO",
           "5 SEPARATE L/R", "50 SEPARATE STEMS", "52 EXTRACT"}},
         {"a pad clip",
@@ -170,23 +155,7 @@ TEST_F (TimelineClipMenu, EachEntryIsOneNamedStepThatUndoPutsBack)
     const auto firstClip = [] (TimelineClipMenu& t) { return t.engine.getArrangement().audioClips().front(); };
 
     const Case cases[] = {
-        {"UNMUTE",
-         [] (TimelineClipMenu& t)
-         {
-             const auto lane = t.addTrackLane();
-             std::vector<Item> items;
-
-             for (const auto start : {0, 384, 768})
-             {
-                 const auto clip = t.addClip (lane, start);
-                 EXPECT_TRUE (t.engine.getArrangement().setAudioClipMuted (clip, true));
-                 items.push_back (t.audioItem (clip));
-             }
-
-             t.commit();
-             t.area.selectItems (items);
-             return items[2];
-         },
+        {"UNMUTE", [] (TimelineClipMenu& t) { return t.selectThreeMutedClips()[2]; },
          "Change MUTE to OFF for 3 timeline audio clips",
          [] (TimelineClipMenu& t)
          {
