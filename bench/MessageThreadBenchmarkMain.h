@@ -19,6 +19,8 @@ inline int runOnMessageThread (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Timers started by what was measured leave JUCE's timer thread behind until this.
+    juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();
     return 0;
 }

@@ -28,6 +28,7 @@ void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSessio
     if (changed.getTransportState() != runtime::ProjectSession::TransportState::recording)
         transportRecording->finishMidiRecording();
 
+    syncTimelineInputRecording();
     publishDiagnosticsSnapshot();
 }
 

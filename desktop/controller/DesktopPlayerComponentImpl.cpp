@@ -82,6 +82,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createHeader();
     createTimelineWorkspace();
     createMidiClipEditor();
+    createTimelineInputRecorder();
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
     editTransactions.currentEventVerb = [this] { return padAudition->getSequencerEditVerb(); };

@@ -40,6 +40,8 @@
 #include "desktop/settings/ShortcutCommands.h"
 #include "desktop/settings/TimelineSettingsStandIn.h"
 #include "desktop/settings/TimelineWaveformLodSettings.h"
+#include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
+#include "desktop/timeline/recording/TimelineRecordingRecords.h"
 #include "desktop/timeline/trackarea/TimelineListenRequest.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
@@ -1138,6 +1140,39 @@ private:
 
     std::unique_ptr<DesktopMidiClipEditor> midiClipEditor;
     std::unique_ptr<DesktopTimelineListen> timelineListen;
+
+public:
+    //==============================================================================
+    // >>> The song's input recording (DesktopPlayerComponentTimelineRecording.cpp)
+    //
+    // The transport starts the recorder when it records on the song with armed audio tracks and
+    // stops it when it leaves the recording state; the takes become audio clips where they were
+    // played, as one "Record audio" step. Message thread.
+
+    /** Every transport change: starts or finishes the song's recording as the state asks. */
+    void syncTimelineInputRecording();
+    /** The recorder stopped, its takes imported, the device inputs back, diagnostics published. */
+    void finishTimelineRecording();
+    /** The recorder's takes as clips over the ranges they recorded (or handed to a live bounce). */
+    void importRecordedTakes();
+    /** The problem overlay "QO STUDIO" / "Recording failed" with the message, or the capture's,
+        or "Timeline recording could not start.". */
+    void showRecordingStartFailure (const juce::String& message);
+    /** The engine arrangement's audio lane of the track; 0 when it has none. */
+    std::uint64_t findTimelineTrack (std::uint64_t trackId) const;
+    /** One target per armed audio track the session still has, in ascending id order. */
+    std::vector<TimelineRecordingTarget> makeTimelineRecordingTargets();
+    /** A live MIDI bounce takes the recording's result over; true when it did. */
+    bool handOverRecordingToLiveMidiBounce (TimelineRecordingResult& result);
+    DesktopTimelineInputRecorder& getTimelineInputRecorder() noexcept { return *timelineInputRecorder; }
+
+private:
+    /** At construction, after the timeline page: the recorder, and its takes' view for the lanes. */
+    void createTimelineInputRecorder();
+
+    // After the engine and the system audio capture it reads: destroyed before them.
+    std::unique_ptr<DesktopTimelineInputRecorder> timelineInputRecorder;
+    // <<< The song's input recording
 
     JUCE_DECLARE_NON_COPYABLE (Impl)
 };

@@ -23,6 +23,9 @@ std::set<std::uint64_t> DesktopPlayerComponent::Impl::armedTimelineTracks() cons
 
 TimelineInputRecordingState DesktopPlayerComponent::Impl::timelineInputRecording() const
 {
+    if (timelineInputRecorder != nullptr && timelineInputRecorder->isRecording())
+        return {true, timelineInputRecorder->recordsDeviceInput()};
+
     return timelineSettingsLink.inputRecording != nullptr ? timelineSettingsLink.inputRecording()
                                                           : TimelineInputRecordingState{};
 }

@@ -15,6 +15,7 @@
 #include "desktop/timeline/headers/TimelineHeaderLayout.h"
 #include "desktop/timeline/index/TimelineArrangementIndex.h"
 #include "desktop/timeline/painting/AudioClipDisplaySpan.h"
+#include "desktop/timeline/recording/TimelineLiveTakeGeometry.h"
 #include "desktop/timeline/rows/TimelineRow.h"
 #include "desktop/timeline/rows/TimelineRowStack.h"
 #include "desktop/timeline/selection/TimelineSelection.h"
@@ -357,6 +358,25 @@ public:
         until recording installs it. */
     std::function<std::vector<TimelineHeldNote>()> getMidiNotePreviews;
 
+    //==============================================================================
+    // The takes being recorded (TimelineTrackAreaRecording.cpp)
+
+    /** The input recorder's read-only view, which the controller sets; null draws nothing. It
+        must outlive its use here or be set back to null first. */
+    void setLiveTakes (const TimelineLiveTakes* takes);
+    /** The span recorded so far, while the recorder records and an engine is present. */
+    std::optional<TimelineRecordingRange> getRecordingRange() const;
+    /** The track has a take open in the running recording. */
+    bool isRecordingTrack (std::uint64_t trackId) const;
+    /** The take on each recorded audio row (after the lanes' clips, which leave its span out). */
+    void drawRecordingTakes (juce::Graphics& g, juce::Rectangle<int> lanes) const;
+    /** The upkeep tick: repaints the recorded span's columns while the takes grow. */
+    void repaintRecordingTakes();
+
+private:
+    const TimelineLiveTakes* liveTakes = nullptr;
+
+public:
     //==============================================================================
     // View upkeep (TimelineTrackAreaUpkeep.cpp)
 

@@ -15,7 +15,7 @@ namespace qo::desktop
 
 // Painting: the regions in their order, each only where the graphics clip reaches: grid, clips
 // (faded in automation mode), the automation lanes over them, the sequence band, scroll bars
-// and frame. Meters and recording takes draw nothing yet.
+// and frame; the takes being recorded over the audio lanes, whose clips leave their span out.
 
 void TimelineTrackArea::paint (juce::Graphics& g)
 {
@@ -37,6 +37,7 @@ void TimelineTrackArea::paint (juce::Graphics& g)
         drawPatternClipLanes (g, regions.lanes);
         paintAudioLanes (g, regions.lanes);
         drawMidiClipLanes (g, regions.lanes);
+        drawRecordingTakes (g, regions.lanes);
         drawPatternDropPreviews (g, regions.lanes);
 
         if (view.showAutomation)
@@ -74,6 +75,7 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
 
     const TimelineClipLayer layer (g, lanes, view.showAutomation);
     const auto visible = g.getClipBounds();
+    const auto recordingRange = getRecordingRange();
 
     forEachRowInView (
         rows, lanes, view.scrollY, visible,
@@ -81,6 +83,19 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
         {
             if (row.kind != TimelineRowKind::audioTrack || row.audioLaneId == 0)
                 return;
+
+            // No clip shows through the take being recorded on this row, drawn there later.
+            const juce::Graphics::ScopedSaveState rowClip (g);
+
+            if (recordingRange.has_value() && isRecordingTrack (row.trackId))
+            {
+                const auto fromX = tickToX (lanes, recordingRange->startTick);
+                const auto toX = tickToX (lanes, recordingRange->startTick + recordingRange->lengthTicks);
+
+                if (toX > fromX)
+                    g.excludeClipRegion (
+                        juce::Rectangle<int> (fromX, rowArea.getY(), toX - fromX, rowArea.getHeight()));
+            }
 
             const auto colour = getAudioTrackColour (row.trackId);
 

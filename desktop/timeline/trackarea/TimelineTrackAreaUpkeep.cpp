@@ -9,7 +9,8 @@ namespace qo::desktop
 {
 
 // View upkeep: zoom, the view-changed step, the waveform detail level, and the 30 Hz timer
-// that serves waveform models, polls the meters and repaints once when the view comes to rest.
+// that serves waveform models, polls the meters, repaints once when the view comes to rest and
+// repaints the takes of a running recording as they grow.
 
 void TimelineTrackArea::zoomAt (float factor, int anchorX)
 {
@@ -101,6 +102,8 @@ void TimelineTrackArea::upkeepTick (double nowMilliseconds)
 
     if (modelsArrived || justSettled)
         repaint();
+    else
+        repaintRecordingTakes();
 }
 
 void TimelineTrackArea::timerCallback()
