@@ -252,8 +252,8 @@ bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const Timeline
             recording.timeline.setTrackArmed (armed, false);
 
     if (timelineSettingsLink.setTrackInputSource != nullptr)
-        timelineSettingsLink.setTrackInputSource (
-            trackId, audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
+        timelineSettingsLink.setTrackInputSource (trackId,
+                                                  audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
 
     if (recording.timeline.clearMidiInputTrack != nullptr)
         recording.timeline.clearMidiInputTrack();
@@ -309,8 +309,8 @@ void DesktopPlayerComponent::Impl::updateLiveMidiBounce()
         return;
     }
 
-    if (session.getTransportState() == runtime::ProjectSession::TransportState::stopped &&
-        ! engine.isCountInActive() && ! isTimelineInputRecorderRecording())
+    if (session.getTransportState() == runtime::ProjectSession::TransportState::stopped && ! engine.isCountInActive() &&
+        ! isTimelineInputRecorderRecording())
         cancelLiveMidiBounce (text::stoppedBeforeRecording);
 }
 

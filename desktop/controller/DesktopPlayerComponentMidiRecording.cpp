@@ -83,8 +83,7 @@ bool DesktopPlayerComponent::Impl::recordArmedTrackNoteOn (int note, int velocit
     const auto* track = session.findAudioTrack (*armed);
     const auto instrument = track != nullptr ? track->instrumentPlugin() : std::nullopt;
 
-    if (track == nullptr || ! track->isInstrument() || ! instrument.has_value() || ! instrument->isValid() ||
-        ! noteOn)
+    if (track == nullptr || ! track->isInstrument() || ! instrument.has_value() || ! instrument->isValid() || ! noteOn)
     {
         transportRecording->releaseMidiInstrumentNote (note, source);
         return true;

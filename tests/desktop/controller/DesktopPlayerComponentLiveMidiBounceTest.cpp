@@ -136,9 +136,8 @@ TEST_F (ControllerLiveMidiBounce, AStartedBounceRecordsTheInstrumentAloneOnANewT
     EXPECT_EQ (mix.audioTracks[0].inputEnabled, 1);
 
     juce::String error;
-    EXPECT_FALSE (controller().startLiveMidiBounceToNewTrack (padSelection(),
-                                                              controller().makeLiveMidiBounceRequest (padSelection()),
-                                                              &error));
+    EXPECT_FALSE (controller().startLiveMidiBounceToNewTrack (
+        padSelection(), controller().makeLiveMidiBounceRequest (padSelection()), &error));
     EXPECT_EQ (error, "A timeline recording or live bounce is already active.");
 }
 
