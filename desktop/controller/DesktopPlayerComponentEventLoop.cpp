@@ -105,6 +105,7 @@ void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::Projec
 void DesktopPlayerComponent::Impl::timerCallback()
 {
     engineSync.followPlayhead();
+    updateLiveMidiBounce();
     updateProjectTitle();
     transportRecording->extendRecordingMidiClips();
     dragExports->purgeWhenDue();

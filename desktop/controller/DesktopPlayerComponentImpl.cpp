@@ -179,7 +179,11 @@ DesktopPlayerComponent::Impl::~Impl()
 
 void DesktopPlayerComponent::Impl::connectEngine()
 {
-    engineSync.fillTrackInputRouting = [this] (audio::EngineMixState& mixState) { fillTrackInputRouting (mixState); };
+    engineSync.fillTrackInputRouting = [this] (audio::EngineMixState& mixState)
+    {
+        fillTrackInputRouting (mixState);
+        fillLiveMidiBounceRouting (mixState);
+    };
     engineSync.onPlayheadChanged = [this] (std::optional<std::int64_t> tick)
     {
         lowerWorkspaceHost.setAutomationPreviewTick (tick);

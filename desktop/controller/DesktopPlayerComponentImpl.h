@@ -40,6 +40,7 @@
 #include "desktop/settings/ShortcutCommands.h"
 #include "desktop/settings/TimelineSettingsStandIn.h"
 #include "desktop/settings/TimelineWaveformLodSettings.h"
+#include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
 #include "desktop/timeline/recording/TimelineRecordingRecords.h"
 #include "desktop/timeline/trackarea/TimelineListenRequest.h"
@@ -1016,6 +1017,85 @@ private:
     // <<< Timeline device inputs
 
     //==============================================================================
+    // >>> MIDI recording into the armed instrument track and the live MIDI bounce
+    // (DesktopPlayerComponentMidiRecording.cpp, DesktopPlayerComponentLiveMidiBounce.cpp)
+    //
+    // Notes played while an instrument track is armed sound on its instrument and, while the
+    // song records, become its MIDI clip. A live MIDI bounce plays a pad's external MIDI
+    // instrument over a song range and records its returning audio into a new audio track, in
+    // one step that stays open until the recording hands its take over or the bounce is
+    // cancelled. Message thread.
+public:
+    /** What the selection asks of a bounce to a new track: a live bounce when it holds a pad
+        playing an external MIDI instrument (with the refusal text when it cannot run). */
+    struct LiveMidiBounceRequest
+    {
+        bool liveBounce = false;
+        juce::String error;
+        domain::PadTrackId pad;
+        int globalPadIndex = -1;
+        int audioInputFirstChannel = -1;
+        int latencyCompensationMs = 0;
+        domain::InsertChain insertChain;
+    };
+
+    /** A running live bounce. */
+    struct LiveMidiBounceState
+    {
+        /** The bounce range and the selected ids. */
+        TimelineBounceSelection selection;
+        domain::PadTrackId pad;
+        int globalPadIndex = -1;
+        int audioInputChannel = 0;
+        int latencyCompensationMs = 0;
+        /** The bounce range widened by the latency on both sides (not below 0). */
+        sequencer::Tick recordStartTick = 0;
+        sequencer::Tick recordEndTick = 0;
+        std::uint64_t trackId = 0;
+        /** 0 when the new track has no lane. */
+        std::uint64_t laneId = 0;
+        juce::String trackName;
+        std::set<std::uint64_t> armedBefore;
+        bool songLoopWasOn = false;
+        DesktopEditTransactions::OwnerId editOwner = 0;
+    };
+
+    /** A note for the armed instrument track: false when none is armed or the note is above 127;
+        otherwise played (and recorded while the song records) or released, true. */
+    bool recordArmedTrackNoteOn (int note, int velocity, bool noteOn, const juce::String& sourceIdentifier);
+
+    LiveMidiBounceRequest makeLiveMidiBounceRequest (const TimelineBounceSelection& selection) const;
+    /** The clip menu's BOUNCE TO NEW TRACK: a live bounce starts, or its refusal shows. */
+    void bounceTimelineSelectionToNewTrack (const TimelineBounceSelection& selection);
+    /** False, with the message shown (and written to `error` when given), when it cannot start. */
+    bool startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection, const LiveMidiBounceRequest& request,
+                                        juce::String* error);
+    /** Ends a running bounce without a result: its recording deleted, loop and arms back, the
+        new track removed, the step cancelled; a non-empty message shows. */
+    void cancelLiveMidiBounce (const juce::String& message);
+    /** The input recorder's stop: true (and the bounce completed with the result) while a live
+        bounce runs, else false and the result is the caller's. */
+    bool handOverRecordingToLiveMidiBounce (TimelineRecordingResult& result);
+    /** Part of every mix state published: the bounced track listens to the instrument. */
+    void fillLiveMidiBounceRouting (audio::EngineMixState& mixState);
+    bool isLiveMidiBounceActive() const noexcept { return liveMidiBounce.has_value(); }
+    const std::optional<LiveMidiBounceState>& getLiveMidiBounce() const noexcept { return liveMidiBounce; }
+
+private:
+    /** The link's armed instrument track and note routing, and the transport recording's view
+        of the page's arming. */
+    void wireMidiRecording (DesktopTimelineSettingsLink& link);
+    void wireLiveMidiBounce (DesktopTimelineWorkspace& page);
+    /** The timer's duty: STOP at the bounce's end, cancel when stopped before it recorded. */
+    void updateLiveMidiBounce();
+    void finishLiveMidiBounce (TimelineRecordingResult& result);
+    void restoreStateBeforeBounce (const LiveMidiBounceState& bounce);
+    void setSongLoopForBounce (bool on);
+
+    std::optional<LiveMidiBounceState> liveMidiBounce;
+    // <<< MIDI recording into the armed instrument track and the live MIDI bounce
+
+    //==============================================================================
     // >>> Effect and plug-in editor windows (DesktopPlayerComponentEffectEditors.cpp)
 public:
     DesktopInsertEffectEditorModal& getInsertEffectEditorModal() noexcept { return *insertEffectEditorModal; }
@@ -1162,8 +1242,6 @@ public:
     std::uint64_t findTimelineTrack (std::uint64_t trackId) const;
     /** One target per armed audio track the session still has, in ascending id order. */
     std::vector<TimelineRecordingTarget> makeTimelineRecordingTargets();
-    /** A live MIDI bounce takes the recording's result over; true when it did. */
-    bool handOverRecordingToLiveMidiBounce (TimelineRecordingResult& result);
     DesktopTimelineInputRecorder& getTimelineInputRecorder() noexcept { return *timelineInputRecorder; }
 
 private:

@@ -33,6 +33,7 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     wireTimelineDrops (*page);
     page->onOpenMidiClipEditor = [this] (std::uint64_t midiClipId) { openMidiClipEditor (midiClipId); };
     wireTimelineListen (*page);
+    wireLiveMidiBounce (*page);
     page->setSongGridCallbacks (
         [this]
         { return juce::String (std::string (sequencer::songGridName (engine.getArrangement().songTimelineGrid()))); },
@@ -96,6 +97,7 @@ DesktopTimelineSettingsLink DesktopPlayerComponent::Impl::makeTimelineSettingsLi
         else if (toStandIn != nullptr)
             toStandIn (switches);
     };
+    wireMidiRecording (link);
     return link;
 }
 

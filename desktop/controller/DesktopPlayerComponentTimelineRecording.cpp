@@ -223,10 +223,4 @@ std::uint64_t DesktopPlayerComponent::Impl::findTimelineTrack (std::uint64_t tra
     return 0;
 }
 
-bool DesktopPlayerComponent::Impl::handOverRecordingToLiveMidiBounce (TimelineRecordingResult&)
-{
-    // Replaced by the live MIDI bounce.
-    return false;
-}
-
 } // namespace qo::desktop

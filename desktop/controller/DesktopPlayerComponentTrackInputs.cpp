@@ -46,7 +46,12 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorksp
     area.onSelectTrackInstrument = [this] (std::uint64_t trackId) { openInstrumentChooserForTrack (trackId); };
     page.onOpenInstrumentTrackEditor = [this] (std::uint64_t trackId) { openInstrumentTrackEditor (trackId); };
     page.onArmedTracksChanged = [this] { timelineArmingChanged(); };
-    page.onArmedInstrumentChanged = [this] { syncAudioEngineNow (false, false); };
+    page.onArmedInstrumentChanged = [this]
+    {
+        // A key held on a track that is no longer armed would never hear its note-off.
+        transportRecording->releaseStaleMidiInstrumentNotes();
+        syncAudioEngineNow (false, false);
+    };
 }
 
 bool DesktopPlayerComponent::Impl::setInstrumentTrackMidiInputSourceWithUndo (std::uint64_t trackId,

@@ -15,6 +15,8 @@ namespace
     using State = runtime::ProjectSession::TransportState;
 
     constexpr sequencer::Tick minimumRecordedNoteTicks = 24;
+    /** An instrument track's live notes are voices note + 700 (pads use other ranges). */
+    constexpr int instrumentTrackVoiceKeyBase = 700;
     constexpr int patternBars = 2;
     constexpr int patternTiming = 4;
     constexpr int patternSwing = 50;
@@ -284,14 +286,58 @@ void DesktopTransportRecording::deferSequencerChange()
         timeline.repaint();
 }
 
-void DesktopTransportRecording::openMidiRecordEdit (int trackNumber)
+void DesktopTransportRecording::openMidiRecordEdit (const juce::String& trackLabel)
 {
     if (midiRecordEditOwner != 0)
         return;
 
-    midiRecordEditOwner =
-        editTransactions.beginOwnedProjectEdit ("Record MIDI to MIDI TRACK " + juce::String (trackNumber));
+    midiRecordEditOwner = editTransactions.beginOwnedProjectEdit ("Record MIDI to MIDI TRACK " + trackLabel);
     midiRecordChanged = false;
+}
+
+bool DesktopTransportRecording::recordArmedTrackNoteOn (const ArmedTrackNoteOn& noteOn)
+{
+    if (noteOn.note < 0 || noteOn.note > 127 || noteOn.trackId == 0)
+        return false;
+
+    // A key pressed again before its note-off: the held note ends (and is written) first.
+    releaseMidiInstrumentNote (noteOn.note, {});
+
+    const auto recording =
+        session.getTransportState() == State::recording && session.getActivePlaybackTarget().isSong();
+    const auto startTick = recording ? std::max<sequencer::Tick> (0, engine.getPlayheadTick()) : sequencer::Tick (0);
+    const auto voiceKey = noteOn.note + instrumentTrackVoiceKeyBase;
+
+    if (! engine.instrumentNoteOn (noteOn.trackId, noteOn.slotKey, noteOn.instrument, noteOn.note, noteOn.velocity,
+                                   voiceKey))
+        return false;
+
+    auto recordsIntoClip = false;
+
+    if (recording)
+    {
+        openMidiRecordEdit (noteOn.trackLabel);
+
+        if (const auto clipId = findOrCreateRecordingMidiClip (noteOn.trackId, startTick, 1); clipId != 0)
+        {
+            auto& recordedEnd = recordedMidiClipEnds[clipId];
+            recordedEnd = std::max (recordedEnd, startTick);
+            midiRecordChanged = true;
+            deferSequencerChange();
+            recordsIntoClip = true;
+        }
+    }
+
+    auto& entry = heldNotes[static_cast<size_t> (noteOn.note)];
+    entry.trackId = noteOn.trackId;
+    entry.slotKey = noteOn.slotKey;
+    entry.voiceKey = voiceKey;
+    entry.sourceIdentifier = noteOn.sourceIdentifier;
+    entry.startTick = recordsIntoClip ? startTick : 0;
+    entry.velocity = noteOn.velocity > 0 ? std::min (noteOn.velocity, 127) : 1;
+    entry.recording = recordsIntoClip;
+    entry.held = true;
+    return true;
 }
 
 void DesktopTransportRecording::recordMidiNoteEnd (int note, HeldInstrumentTrackNote& entry)

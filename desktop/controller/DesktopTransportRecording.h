@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/undo/DesktopEditTransactions.h"
+#include "domain/ExternalPluginInsertState.h"
 #include "sequencer/TickRules.h"
 
 #include <array>
@@ -132,9 +133,32 @@ public:
         const auto found = recordingMidiClips.find (trackId);
         return found != recordingMidiClips.end() ? found->second : 0;
     }
-    /** The MIDI routing's first recorded note-on opens "Record MIDI to MIDI TRACK n", owned by
-        the recording; nothing happens while one is open. */
-    void openMidiRecordEdit (int trackNumber);
+    /** The MIDI routing's first recorded note-on opens "Record MIDI to MIDI TRACK " + the
+        label (the track's name in upper case), owned by the recording; nothing happens while
+        one is open. */
+    void openMidiRecordEdit (const juce::String& trackLabel);
+
+    /** A note-on for the armed instrument track, as the controller's MIDI routing found it. */
+    struct ArmedTrackNoteOn
+    {
+        std::uint64_t trackId = 0;
+        /** What the recording's step names the track: its name in upper case (its id when the
+            track has no name). */
+        juce::String trackLabel;
+        std::string slotKey;
+        domain::ExternalPluginInsertState instrument;
+        int note = 0;
+        int velocity = 0;
+        /** The MIDI input that pressed it; empty = any. */
+        std::string sourceIdentifier;
+    };
+
+    /** Ends the note held on that number first, then plays this one on the track's instrument
+        (voice key note + 700). While the song records, the first note opens the recording's
+        step and the track's clip (1 tick long at the playhead, growing with it); the note is
+        written when it ends. The engine's store is deferred to the recording's end, like every
+        recorded change. False when the engine refused the note (nothing is held then). */
+    bool recordArmedTrackNoteOn (const ArmedTrackNoteOn& noteOn);
     bool isMidiRecordEditOpen() const noexcept { return midiRecordEditOwner != 0; }
 
     void recordMidiNoteEnd (int note, HeldInstrumentTrackNote& entry);

@@ -1057,6 +1057,8 @@ public:
     /** BOUNCE TO NEW TRACK, BOUNCE HERE (onto the pressed clip's lane) and SEPARATE STEMS hand
         their selection to the host; each entry is offered only while its handler is installed. */
     std::function<void (const TimelineBounceSelection& selection)> onBounceToNewTrack;
+    /** When set, BOUNCE TO NEW TRACK is offered only for a selection it accepts. */
+    std::function<bool (const TimelineBounceSelection& selection)> canBounceSelectionToNewTrack;
     std::function<void (const TimelineBounceSelection& selection, std::uint64_t audioLaneId)> onBounceHere;
     std::function<void (const TimelineBounceSelection& selection, ui::StemSeparationTarget target)> onSeparateStems;
 

@@ -166,6 +166,12 @@ void TimelineTrackArea::showClipContextMenu (juce::Point<int> position, const Se
     facts.canSeparateChannels = context.separateChannelsClipId != 0;
     facts.canExtract = ! context.extractionTargets.empty() && onStartAudioClipToMidiExtraction != nullptr;
     facts.canBounceToNewTrack = onBounceToNewTrack != nullptr;
+
+    if (facts.canBounceToNewTrack && canBounceSelectionToNewTrack != nullptr)
+    {
+        const auto bounce = computeBounceSelection();
+        facts.canBounceToNewTrack = bounce.has_value() && canBounceSelectionToNewTrack (*bounce);
+    }
     facts.canBounceHere = onBounceHere != nullptr && context.bounceLaneId != 0;
     facts.canSeparateStems = context.stemSelection.has_value() && onSeparateStems != nullptr;
 

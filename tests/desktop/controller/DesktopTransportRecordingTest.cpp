@@ -46,7 +46,7 @@ struct TransportRecording : test::UndoFixture
     {
         auto& entry = recording.getHeldInstrumentTrackNotes()[static_cast<size_t> (note)];
         entry = {track, "instrument-track:7", 0, source, at, 100, true, true};
-        recording.openMidiRecordEdit (1);
+        recording.openMidiRecordEdit ("1");
     }
 
     std::vector<const qo::sequencer::MidiClip*> clips() const
@@ -260,7 +260,7 @@ TEST_F (TransportRecording, StoppingAtBarThreeBeatTwoEndsTheClipAtTheEndOfBarThr
 TEST_F (TransportRecording, AClipThatReceivedNoNoteGoesAndTheEditIsCancelled)
 {
     recordSongAt (bar);
-    recording.openMidiRecordEdit (2);
+    recording.openMidiRecordEdit ("2");
     ASSERT_NE (recording.findOrCreateRecordingMidiClip (track, bar, 10), 0u);
     ASSERT_EQ (clips().size(), 1u);
 

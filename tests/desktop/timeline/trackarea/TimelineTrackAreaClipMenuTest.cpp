@@ -300,6 +300,23 @@ TEST_F (TimelineClipMenu, BouncesTakeTheSelectionWhenChosenAndStemsTheClipsWhenO
     EXPECT_EQ (bounces[2].lane, 0u);
     EXPECT_TRUE (steps().empty()) << "the host records what it makes";
 
+    // A host that bounces only some selections offers the entry for those alone.
+    std::vector<qo::desktop::TimelineBounceSelection> asked;
+    area.canBounceSelectionToNewTrack = [&asked, b] (const qo::desktop::TimelineBounceSelection& selection)
+    {
+        asked.push_back (selection);
+        return selection.audioClipIds.count (b) != 0;
+    };
+    auto offered = menuOf (audioItem (a));
+    EXPECT_EQ (std::count (offered.begin(), offered.end(), "1 BOUNCE TO NEW TRACK"), 0);
+    ASSERT_FALSE (asked.empty());
+    EXPECT_EQ (asked.back().audioClipIds, (std::set<std::uint64_t>{a}));
+    overlay.dismiss();
+    offered = menuOf (audioItem (b));
+    EXPECT_EQ (std::count (offered.begin(), offered.end(), "1 BOUNCE TO NEW TRACK"), 1);
+    overlay.dismiss();
+    area.canBounceSelectionToNewTrack = nullptr;
+
     // Without their handlers the entries are left out.
     area.onBounceToNewTrack = nullptr;
     area.onBounceHere = nullptr;

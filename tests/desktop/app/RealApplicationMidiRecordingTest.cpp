@@ -1,0 +1,168 @@
+#include "audio/devices/AudioDeviceSettingsStore.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/settings/MetronomeSettingsStorage.h"
+#include "desktop/timeline/headers/TimelineHeaderLayout.h"
+#include "desktop/timeline/rows/TimelineRowBuilder.h"
+#include "desktop/timeline/view/TimelineGeometry.h"
+#include "runtime/ProjectSession.h"
+#include "tests/audio/support/JackMidiSender.h"
+#include "tests/desktop/app/ApplicationOnJack.h"
+#include "tests/desktop/app/RealApplicationMcpServer.h"
+#include "tests/desktop/plugins/PluginFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+// Notes played into the real application while the song records: a JACK keyboard of the test is
+// the stored MIDI input, the project's instrument track "keys" plays the sine fixture. A click on
+// the track's arm cell, REC and PLAY through the tool server, three notes through JACK MIDI, STOP:
+// the project state holds the track's MIDI clip with those notes, and one Ctrl+Z takes the whole
+// recording back.
+
+using namespace qo::test;
+
+namespace
+{
+/** The keys of the MIDI clips on the track, as the tool server lists them; none without a
+    clip, -1 for each clip beyond the first. */
+std::multiset<int> recordedKeys (const juce::var& state, std::int64_t trackId, int& clipCount)
+{
+    std::multiset<int> keys;
+    clipCount = 0;
+
+    if (const auto* clips = state["midiClips"].getArray())
+        for (const auto& clip : *clips)
+        {
+            if (static_cast<juce::int64> (clip["audioTrackId"]) != trackId)
+                continue;
+
+            ++clipCount;
+
+            if (const auto* notes = clip["notes"].getArray())
+                for (const auto& note : *notes)
+                    keys.insert (static_cast<int> (note["key"]));
+        }
+
+    return keys;
+}
+
+std::int64_t trackNamed (const juce::var& state, const juce::String& name)
+{
+    if (const auto* tracks = state["audioTracks"].getArray())
+        for (const auto& track : *tracks)
+            if (track["name"].toString() == name)
+                return static_cast<juce::int64> (track["audioTrackId"]);
+
+    return 0;
+}
+} // namespace
+
+TEST (RealApplicationMidiRecording, NotesPlayedIntoTheArmedInstrumentTrackWhileTheSongRecordsBecomeItsClipInOneStep)
+{
+    if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    if (const auto why = qo::mcp::test::whyTheMcpClientCannotRun(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    if (const auto why = qo::desktop::test::whyPluginFixturesAreMissing(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    ApplicationOnJack application (ApplicationOnJack::sampleRate / 2);
+    std::unique_ptr<JackMidiSender> keyboard;
+    application.onServerStarted = [&keyboard]() -> juce::String
+    {
+        keyboard = std::make_unique<JackMidiSender> ("qo-test-keys");
+        return keyboard->isOpen() ? juce::String() : "the test keyboard could not join the JACK server";
+    };
+    application.prepareHome = [] (const juce::File& home)
+    {
+        qo::desktop::test::installFixture (qo::desktop::test::sineFixtureBundle, "QoSineFixture",
+                                           home.getChildFile (".vst3"));
+    };
+    application.editProject = [] (qo::runtime::ProjectSession& session, const juce::File& home)
+    {
+        qo::audio::PadAuditionEngine engine (qo::audio::PadAuditionEngineOptions{0, 0});
+        std::uint64_t track = 0;
+        const auto synth = qo::desktop::test::scanFixture (home.getChildFile (".vst3/QoSineFixture.vst3"));
+        // The plug-in names the track after itself: the name comes after it.
+        return synth.isValid() && session.addInstrumentTrack (engine, track) &&
+               session.setAudioTrackInstrumentPlugin (track, synth) && session.renameAudioTrack (track, "keys") &&
+               session.setActivePlaybackTarget (qo::domain::PlaybackTarget::song());
+    };
+    application.storeSettings = [&keyboard] (juce::PropertiesFile& settings)
+    {
+        settings.setValue (qo::audio::AudioDeviceSettingKeys::midiInputIdentifier, keyboard->identifier());
+        settings.setValue ("mcpServerEnabled", true);
+        // Recording starts with PLAY, without four beats of count-in first.
+        settings.setValue (qo::desktop::metronomeSettingKeys::countIn, 0);
+    };
+    ASSERT_EQ (application.start(), "");
+
+    auto& running = *application.application;
+    const auto discovery = running.productFolder().getChildFile ("mcp-server.json");
+    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("QO Studio MIDI:midi_in_1"); }, std::chrono::seconds (30)))
+        << jackPorts().joinIntoString (", ");
+    ASSERT_TRUE (running.waitForFileContaining (discovery, "\"token\"")) << running.describeForFailure();
+    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
+
+    const auto state = [&discovery]
+    {
+        const auto read = callApplicationTools (discovery, {"qo_get_project_state", "{}"});
+        return read.size() == 1 ? read[0] : juce::var();
+    };
+    const auto track = trackNamed (state(), "keys");
+    ASSERT_NE (track, 0) << "the loaded project's instrument track";
+
+    // The track is the first row under the band (no pad has clips): its arm cell arms it.
+    const auto layout = application.places.playerLayout();
+    const auto body = application.places.inWindow (layout.upperBodyArea);
+    const juce::Rectangle<int> header (body.getX(), body.getY() + qo::desktop::timelineBandHeight,
+                                       layout.upperLeftColumnArea.getWidth(), qo::desktop::trackRowBaseHeight);
+    ASSERT_TRUE (clickAt (application.windowId, qo::desktop::timelineTrackControlCells (header).arm.getCentre()));
+
+    const auto transport = [&discovery] (const char* action)
+    {
+        return callApplicationTools (discovery, {"qo_transport", juce::String (R"({"action":")") + action + "\"}"})
+                   .size() == 1;
+    };
+    ASSERT_TRUE (transport ("record_arm"));
+    ASSERT_TRUE (transport ("play"));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            const auto now = state()["transport"];
+            return now["status"].toString() == "recording" && static_cast<int> (now["playheadTick"]) > 0;
+        },
+        std::chrono::seconds (20)))
+        << "the song never recorded";
+
+    for (const auto key : {60, 64, 67})
+    {
+        ASSERT_TRUE (keyboard->send (juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (100))));
+        juce::Thread::sleep (150);
+        ASSERT_TRUE (keyboard->send (juce::MidiMessage::noteOff (1, key)));
+        juce::Thread::sleep (100);
+    }
+
+    // The notes went through when the track's clip shows them; then STOP closes the recording.
+    int clips = 0;
+    ASSERT_TRUE (waitFor ([&] { return recordedKeys (state(), track, clips).size() == 3; }, std::chrono::seconds (20)))
+        << "the notes never reached the track's clip";
+    ASSERT_TRUE (transport ("stop"));
+
+    const auto stopped = state();
+    EXPECT_EQ (recordedKeys (stopped, track, clips), (std::multiset<int>{60, 64, 67}));
+    EXPECT_EQ (clips, 1);
+
+    ASSERT_TRUE (pressKeys ({"ctrl+z"}));
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            recordedKeys (state(), track, clips);
+            return clips == 0;
+        },
+        std::chrono::seconds (20)))
+        << "one Ctrl+Z did not take the recording back";
+}
