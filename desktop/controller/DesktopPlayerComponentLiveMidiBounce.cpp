@@ -350,6 +350,16 @@ void DesktopPlayerComponent::Impl::finishLiveMidiBounce (TimelineRecordingResult
 {
     // Stand-in for the bounce's own completion (a later part): the take lands on the new
     // track, trimmed to the bounce range past the latency; then arms, loop and step close.
+    if (! result.hasAudio)
+    {
+        // Stopped before a frame came back from the instrument: nothing to keep.
+        for (const auto& recorded : result.takes)
+            juce::File (juce::String::fromUTF8 (recorded.filePath.c_str())).deleteFile();
+
+        cancelLiveMidiBounce ("Live MIDI bounce stopped before recording started.");
+        return;
+    }
+
     const auto bounce = *liveMidiBounce;
     liveMidiBounce.reset();
     restoreStateBeforeBounce (bounce);
@@ -362,7 +372,7 @@ void DesktopPlayerComponent::Impl::finishLiveMidiBounce (TimelineRecordingResult
 
     auto succeeded = false;
 
-    if (result.hasAudio && take != nullptr)
+    if (take != nullptr)
     {
         const auto imported = session.addAudioClipFromFile (
             engine, juce::File (juce::String::fromUTF8 (take->filePath.c_str())), bounce.recordStartTick, bounce.laneId,

@@ -179,8 +179,11 @@ TEST_F (ControllerLiveMidiBounce, ARunningTransportIsRefusedWithItsText)
 
         session().startTransport();
         ASSERT_EQ (session().getTransportState(), running);
-        EXPECT_EQ (startBounce(), "Stop playback before starting live MIDI bounce.");
-        EXPECT_EQ (problem(), "Stop playback before starting live MIDI bounce.");
+        // Recording, the armed track's take is running: that refusal comes first.
+        const auto refusal = running == State::recording ? "A timeline recording or live bounce is already active."
+                                                         : "Stop playback before starting live MIDI bounce.";
+        EXPECT_EQ (startBounce(), refusal);
+        EXPECT_EQ (problem(), refusal);
     }
 
     session().stopTransport();
