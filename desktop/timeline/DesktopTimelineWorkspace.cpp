@@ -29,6 +29,12 @@ DesktopTimelineWorkspace::DesktopTimelineWorkspace (ui::ThemeSettings& themeToUs
     };
     trackArea.onRulerRepaintRequest = [this] { ruler.repaint(); };
     wireRuler();
+    // The clip menu's EXTRACT runs on the area itself: its overlay shows the run over the lanes.
+    trackArea.onStartAudioClipToMidiExtraction = [this] (const std::set<std::uint64_t>& audioClipIds, int mode)
+    {
+        trackArea.startAudioClipToMidiExtraction (audioClipIds,
+                                                  static_cast<runtime::TimelineAudioMidiExtractionMode> (mode));
+    };
 
     // Each forward skips a target the controller left empty.
     trackArea.onAudioImportFailed = [this] (const juce::String& message)

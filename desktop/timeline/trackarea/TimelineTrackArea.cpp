@@ -50,6 +50,12 @@ TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::Pr
     nameEditor.onEscapeKey = [this] { cancelTrackRename(); };
     addAndMakeVisible (interactionOverlay);
     addChildComponent (playheadOverlay);
+    addChildComponent (extractionOverlay);
+    extractionOverlay.onCancel = [this]
+    {
+        if (extractionCancelFlag != nullptr)
+            extractionCancelFlag->store (true);
+    };
     startTimerHz (timerHz);
 
     focusSelectedPad();
@@ -61,6 +67,7 @@ TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::Pr
 
 TimelineTrackArea::~TimelineTrackArea()
 {
+    shutDownMidiExtraction();
     releaseOwnedJobSteps();
     waveformTileService->shutdown();
     vblank.reset();
@@ -224,6 +231,7 @@ void TimelineTrackArea::resized()
     rebuildRows();
     layoutSidebarMeterOverlay();
     layoutInteractionOverlay();
+    extractionOverlay.setBounds (getLocalBounds());
     updatePlayheadAnimationState();
 }
 

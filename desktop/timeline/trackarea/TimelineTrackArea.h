@@ -10,6 +10,9 @@
 #include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/drags/TimelineDragPayloads.h"
 #include "desktop/timeline/drags/TimelineDropPlacement.h"
+#include "desktop/timeline/extraction/TimelineMidiExtractionJob.h"
+#include "desktop/timeline/extraction/TimelineMidiExtractionOverlay.h"
+#include "desktop/timeline/extraction/TimelineMidiExtractionQueue.h"
 #include "desktop/timeline/gestures/TimelineBendRules.h"
 #include "desktop/timeline/gestures/TimelineGestureStates.h"
 #include "desktop/timeline/headers/TimelineHeaderLayout.h"
@@ -43,6 +46,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -1132,6 +1136,57 @@ private:
     TimelineBendState bendState;
     /** Clip id -> the owner of the step its job holds open (0 for a plain step). */
     std::map<std::uint64_t, std::uint64_t> jobStepOwners;
+
+    //==============================================================================
+    // Audio-to-MIDI extraction runs (TimelineTrackAreaExtraction.cpp; the job, the queue and the
+    // overlay are in desktop/timeline/extraction/). The selected clips are analysed one after
+    // another on the area's one-thread pool while the overlay shows the progress; each result
+    // is applied on the message thread as one project step. Message thread, but for the job.
+public:
+    using TimelineMidiExtractionJob = qo::desktop::TimelineMidiExtractionJob;
+    using TimelineMidiExtractionOverlay = qo::desktop::TimelineMidiExtractionOverlay;
+
+    /** Starts a run over the clips that can be analysed now, in ascending id order; false when
+        nothing was started (no engine, a run busy, no such clip, the first one not prepared). */
+    bool startAudioClipToMidiExtraction (const std::set<std::uint64_t>& audioClipIds,
+                                         runtime::TimelineAudioMidiExtractionMode mode);
+    /** An engine, a clip with source and length, no stretch or bend job for it, no run busy. */
+    bool canExtractMidiFromAudioClip (std::uint64_t audioClipId) const;
+    /** Prepares the queue's next clip and hands its job to the pool; false when none was queued. */
+    bool startNextMidiExtraction();
+    /** A job's result on the message thread: applied as one step when its serial is still the
+        current one, then the next clip or the end of the run. */
+    void finishAudioClipToMidiExtraction (std::uint64_t serial,
+                                          const runtime::TimelineAudioMidiExtractionSource& source,
+                                          const runtime::TimelineAudioMidiExtractionAnalysisResult& result);
+
+    /** What the pool thread runs for a clip (`runtime::analyzeTimelineAudioMidiExtraction`); a
+        test hands in its own before the run starts. */
+    TimelineMidiExtractionAnalysis extractionAnalysis;
+
+    TimelineMidiExtractionOverlay& getMidiExtractionOverlay() noexcept { return extractionOverlay; }
+    const TimelineMidiExtractionQueue& getMidiExtractionQueue() const noexcept { return extractionQueue; }
+    std::uint64_t getMidiExtractionSerial() const noexcept { return extractionSerial; }
+    /** A run holds its cancel flag from its start to its end. */
+    bool isMidiExtractionRunActive() const noexcept { return extractionCancelFlag != nullptr; }
+
+private:
+    /** The run ends: its flag dropped, the queue cleared. */
+    void endMidiExtractionRun();
+    /** The success result hides itself 850 ms after it showed (the area's clock) unless another
+        job started or the overlay became busy meanwhile. Called by `upkeepTick`. */
+    void upkeepMidiExtraction (double nowMilliseconds);
+    /** The destructor's part: the flag set, the pool's jobs removed (waiting at most 1000 ms). */
+    void shutDownMidiExtraction();
+
+    TimelineMidiExtractionQueue extractionQueue;
+    std::shared_ptr<std::atomic<bool>> extractionCancelFlag;
+    std::uint64_t extractionSerial = 0;
+    /** When the success result hides (ms of the area's clock) and the serial it belongs to. */
+    std::optional<std::pair<double, std::uint64_t>> extractionHide;
+    TimelineMidiExtractionOverlay extractionOverlay{theme};
+    /** Made at the first run; one thread. */
+    std::unique_ptr<juce::ThreadPool> extractionPool;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineTrackArea)
 };

@@ -78,9 +78,7 @@ TimelineTrackArea::ClipMenuContext TimelineTrackArea::makeClipMenuContext (const
     const auto idle = [&] (std::uint64_t id) { return isAudioClipIdle (id); };
     const auto extractable = [&] (std::uint64_t id)
     {
-        const auto* clip = arrangement.findAudioClip (id);
-        return clip != nullptr && ! isAudioClipBusy (id) && clip->sourceLengthSamples > 0 &&
-               clip->timelineLengthTicks > 0 &&
+        return canExtractMidiFromAudioClip (id) &&
                (isAudioClipExtractionRunning == nullptr || ! isAudioClipExtractionRunning (id));
     };
 

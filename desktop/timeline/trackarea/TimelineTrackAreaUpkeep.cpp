@@ -87,6 +87,7 @@ void TimelineTrackArea::upkeepTick (double nowMilliseconds)
     // A fade or gain preview held back by the hand-over interval reaches the engine once the
     // pointer rests.
     sendLiveClipSoundToEngine (nowMilliseconds);
+    upkeepMidiExtraction (nowMilliseconds);
 
     const auto playing = engine != nullptr && engine->isPlaying();
     const auto lastActivity = std::max (lastViewChangeMs, lastInteractionMs);

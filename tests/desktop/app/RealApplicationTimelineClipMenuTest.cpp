@@ -117,12 +117,12 @@ TEST_F (RealApplicationMcpServer, TheClipMenusMuteMutesTheAudioClipAndCtrlZUnmut
                                       { return shot.at (lanesLeft + 40, rowY) != shot.at (lanesLeft + 600, rowY); });
     ASSERT_TRUE (shown.has_value()) << "the clip never showed on the audio track's row";
 
-    // Six entries (DUPLICATE, DELETE, MUTE, REVERSE, HOLD TEMPO, SEPARATE L/R) placed against the
-    // press as the overlay, which covers the player, places them; MUTE is the third row.
+    // Seven entries (DUPLICATE, DELETE, MUTE, REVERSE, HOLD TEMPO, SEPARATE L/R, EXTRACT) placed
+    // against the press as the overlay, which covers the player, places them; MUTE is the third row.
     const auto press = inWindow (lanesLeft + 40, rowY);
     const auto pressInPlayer = juce::Point<int> (lanesLeft + 40, rowY) - player.getPosition();
     const auto height =
-        6 * qo::ui::DropdownMenuComponent::regularRowHeight + 2 * qo::ui::DropdownMenuComponent::padding;
+        7 * qo::ui::DropdownMenuComponent::regularRowHeight + 2 * qo::ui::DropdownMenuComponent::padding;
     const auto list = qo::ui::placeDropdownList ({pressInPlayer.x, pressInPlayer.y, 1, 1}, player.withZeroOrigin(), 176,
                                                  height, qo::desktop::timelineClipMenuPlacement());
     const auto muteRow = list.getPosition() + player.getPosition() - window.getPosition() +
