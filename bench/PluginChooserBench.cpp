@@ -1,7 +1,9 @@
 // A keystroke in a plug-in chooser with 2,000 known plug-ins: the search text changes and the
-// chooser paints at 1280 x 720 in the software renderer, building its list afresh from the
-// host's known list (a copy under the known-list lock, classified, filtered by the disabled
-// identifiers, sorted), filtering it by the search and painting the visible rows. Run with the
+// chooser repaints what that change repaints (its lists) at 1280 x 720 in the software
+// renderer, filtering the list it built from the host's known list when it opened (a copy
+// under the known-list lock, classified, filtered by the disabled identifiers, sorted; built
+// again only when the host's revision of it changes) by the search and painting the visible
+// rows. Run with the
 // insert chooser (its VST section open) and the instrument chooser; "duringScan" runs the same
 // while a scan child of the host sleeps (the known list stays readable).
 // Goal: under 5 ms per keystroke ("msPerKeystroke"), also during a scan.
@@ -73,6 +75,8 @@ struct Fixture
 
         insertChooser.pluginChoicesProvider = [this] { return host->getAvailableEffectPlugins(); };
         instrumentChooser.choicesProvider = [this] { return host->getAvailableInstrumentPlugins(); };
+        insertChooser.pluginChoicesRevision = [this] { return host->getPluginChoicesRevision(); };
+        instrumentChooser.choicesRevision = [this] { return host->getPluginChoicesRevision(); };
         insertChooser.setBounds (0, 0, 1280, 720);
         instrumentChooser.setBounds (0, 0, 1280, 720);
         insertChooser.showForTarget ({}, "MASTER", {});
@@ -111,6 +115,8 @@ void keystrokes (benchmark::State& state, bool insert, bool duringScan)
         const auto started = std::chrono::steady_clock::now();
         const auto& text = searches[index++ % searches.size()];
         juce::Graphics g (fixture.image);
+        // What a change of the search repaints.
+        g.reduceClipRegion (insert ? fixture.insertChooser.getListArea() : fixture.instrumentChooser.getListArea());
 
         if (insert)
         {

@@ -20,6 +20,8 @@ void DesktopPlayerComponent::Impl::wirePluginScanning()
 
     insertEffectChooser.pluginChoicesProvider = [this] { return pluginHost.getAvailableEffectPlugins(); };
     instrumentPluginChooser.choicesProvider = [this] { return pluginHost.getAvailableInstrumentPlugins(); };
+    insertEffectChooser.pluginChoicesRevision = [this] { return pluginHost.getPluginChoicesRevision(); };
+    instrumentPluginChooser.choicesRevision = [this] { return pluginHost.getPluginChoicesRevision(); };
 
     diagnosticsSources.pluginScanReport = [this]
     {

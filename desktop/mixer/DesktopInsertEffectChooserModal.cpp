@@ -48,7 +48,7 @@ DesktopInsertEffectChooserModal::DesktopInsertEffectChooserModal (ui::ThemeSetti
     {
         internalScroll = 0;
         pluginScroll = 0;
-        repaint();
+        repaint (layout.list);
     };
     searchEditor.onEscapeKey = [this] { dismiss(); };
     addAndMakeVisible (searchEditor);
@@ -73,6 +73,7 @@ void DesktopInsertEffectChooserModal::showForTarget (const runtime::MixerInsertT
     target = newTarget;
     label = newLabel;
     replaceEffectId = insertId;
+    pluginChoices.forget();
     searchEditor.clear();
     internalExpanded = pluginExpanded = false;
     internalScroll = pluginScroll = 0;
@@ -176,12 +177,7 @@ void DesktopInsertEffectChooserModal::paint (juce::Graphics& g)
 
     const auto search = searchEditor.getText().trim().toLowerCase();
     const auto internal = filteredInternalTypes (search);
-    std::vector<ExternalPluginChoice> plugins;
-
-    if (pluginChoicesProvider != nullptr)
-        for (auto& choice : pluginChoicesProvider())
-            if (pluginChoiceMatchesSearch (choice.plugin, search))
-                plugins.push_back (std::move (choice));
+    const auto& plugins = pluginChoices.matching (pluginChoicesProvider, pluginChoicesRevision, search);
 
     internalContentHeight = pluginChooserContentHeight ((int)internal.size());
     pluginContentHeight = pluginChooserContentHeight ((int)plugins.size());

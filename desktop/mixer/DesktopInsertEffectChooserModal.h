@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/plugins/PluginChoiceLists.h"
+#include "desktop/plugins/PluginChoiceSearch.h"
 #include "desktop/plugins/PluginChooserDrawing.h"
 #include "domain/InsertEffectCatalogue.h"
 #include "runtime/MixerInsertTarget.h"
@@ -8,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,10 +28,11 @@ class ThemeSettings;
     ADD INSERT / CHANGE INSERT: the popup in which the effect for a new
     insert of a channel, or for one that replaces an insert, is picked from
     two collapsible sections, INTERNAL (the 16 offered effect types) and VST
-    (the plug-in host's effects, asked for at every paint), under one search
-    box. A choice hides it and leaves through one of four callbacks; the
-    chooser itself changes nothing in the project. At 32 active inserts every
-    entry is disabled, unless it replaces an insert that is itself active.
+    (the plug-in host's effects, asked for when it opens and again when
+    their revision changes, at every paint without one), under one search
+    box; a keystroke filters the kept list and repaints only the lists. A choice hides it and leaves through one of four
+   callbacks; the chooser itself changes nothing in the project. At 32 active inserts every entry is disabled, unless it
+   replaces an insert that is itself active.
 
     The controller owns one for the window's life and lays it over the player.
     Message thread only; the theme and the session outlive it.
@@ -47,6 +50,8 @@ public:
     std::function<void (runtime::MixerInsertTarget, std::string, domain::InsertEffectType)>
         onInternalEffectReplacementChosen;
     std::function<std::vector<ExternalPluginChoice>()> pluginChoicesProvider;
+    /** The host's revision of its choices (`getPluginChoicesRevision`). */
+    std::function<std::uint64_t()> pluginChoicesRevision;
     std::function<void (runtime::MixerInsertTarget, domain::ExternalPluginInsertState)> onPluginEffectChosen;
     std::function<void (runtime::MixerInsertTarget, std::string, domain::ExternalPluginInsertState)>
         onPluginEffectReplacementChosen;
@@ -77,6 +82,8 @@ public:
         return pluginHits;
     }
     juce::String getTitleText() const { return replaceEffectId.empty() ? "ADD INSERT" : "CHANGE INSERT"; }
+    /** Both sections as last laid out: what a change of the search repaints. */
+    juce::Rectangle<int> getListArea() const noexcept { return layout.list; }
     juce::Rectangle<int> getInternalHeader() const noexcept { return internalHeader; }
     juce::Rectangle<int> getPluginHeader() const noexcept { return pluginHeader; }
     juce::Rectangle<int> getInternalViewport() const noexcept { return internalViewport; }
@@ -120,6 +127,7 @@ private:
     juce::Rectangle<int> internalHeader, pluginHeader, internalViewport, pluginViewport;
     std::vector<std::pair<juce::Rectangle<int>, domain::InsertEffectType>> internalHits;
     std::vector<std::pair<juce::Rectangle<int>, ExternalPluginChoice>> pluginHits;
+    PluginChoiceSearch pluginChoices;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopInsertEffectChooserModal)
 };

@@ -128,6 +128,9 @@ public:
     std::vector<ScannedPlugin> getScannedPlugins() const;
     std::vector<ExternalPluginChoice> getAvailableEffectPlugins() const;
     std::vector<ExternalPluginChoice> getAvailableInstrumentPlugins() const;
+    /** Changes whenever the lists above may have: a scan's list swapped in, a plug-in switched
+        on or off. Any thread. */
+    std::uint64_t getPluginChoicesRevision() const noexcept;
     /** Entries "<format>\t<plug-in>". */
     juce::StringArray getScanQuarantine() const;
     juce::File getScanLogFile() const;

@@ -144,6 +144,8 @@ public:
                         juce::AudioBuffer<float>& buffer) noexcept;
     int getInsertLatencySamples (int chainIndex, int insertPosition, std::string_view effectId) noexcept;
     std::uint64_t getLatencyGeneration() const noexcept { return latencyGeneration.load(); }
+    std::uint64_t getPluginChoicesRevision() const noexcept { return pluginChoicesRevision.load(); }
+    void pluginChoicesChanged() noexcept { ++pluginChoicesRevision; }
     void resetProcessStats() noexcept;
     void queueNote (std::string_view key, const juce::MidiMessage& message) noexcept;
     void processInstrument (std::string_view key, juce::AudioBuffer<float>& output, int startSample,
@@ -257,6 +259,8 @@ private:
     ExternalPluginRenderingReports reports;
 
     std::atomic<std::uint64_t> latencyGeneration{0};
+    /** Counts swaps of the known list and switches of a plug-in, for the choosers' lists. */
+    std::atomic<std::uint64_t> pluginChoicesRevision{0};
     std::atomic<std::int32_t> inFlight{0};
     std::atomic<int> privateSlotsInUse{0};
     Settings lastSettings;

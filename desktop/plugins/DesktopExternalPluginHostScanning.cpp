@@ -48,6 +48,8 @@ int DesktopExternalPluginHost::Impl::publishScannedList (const juce::KnownPlugin
         count = knownList.getNumTypes();
     }
 
+    pluginChoicesChanged();
+
     if (xml != nullptr)
         scanSettings.storeKnownList (*xml);
 
@@ -112,6 +114,7 @@ bool DesktopExternalPluginHost::setPluginEnabled (const juce::String& identifier
     if (! impl->getScanSettings().setPluginEnabled (identifier, enabled))
         return false;
 
+    impl->pluginChoicesChanged();
     impl->getScanLog().write (juce::String ("plugin ") + (enabled ? "enabled" : "disabled") +
                               " identifier=" + identifier.trim());
     return true;
@@ -132,6 +135,11 @@ std::vector<ExternalPluginChoice> DesktopExternalPluginHost::getAvailableInstrum
 {
     return buildPluginChoices (impl->copyKnownTypes(), impl->getScanSettings().readDisabledIdentifiers(),
                                PluginChoiceKind::instrument);
+}
+
+std::uint64_t DesktopExternalPluginHost::getPluginChoicesRevision() const noexcept
+{
+    return impl->getPluginChoicesRevision();
 }
 
 juce::StringArray DesktopExternalPluginHost::getScanQuarantine() const

@@ -22,7 +22,7 @@ DesktopInstrumentPluginChooserModal::DesktopInstrumentPluginChooserModal (ui::Th
     searchField.onTextChange = [this]
     {
         scrollOffset = 0;
-        repaint();
+        repaint (layout.list);
     };
     searchField.onEscapeKey = [this] { dismiss(); };
     addAndMakeVisible (searchField);
@@ -44,6 +44,7 @@ void DesktopInstrumentPluginChooserModal::themeChanged()
 void DesktopInstrumentPluginChooserModal::show (const juce::String& newTitle)
 {
     title = newTitle;
+    choices.forget();
     searchField.clear();
     scrollOffset = 0;
     setVisible (true);
@@ -87,13 +88,7 @@ void DesktopInstrumentPluginChooserModal::paint (juce::Graphics& g)
     drawnChoices.clear();
     contentHeight = 0;
 
-    const auto search = searchField.getText();
-    std::vector<ExternalPluginChoice> listed;
-
-    if (choicesProvider != nullptr)
-        for (auto& choice : choicesProvider())
-            if (pluginChoiceMatchesSearch (choice.plugin, search))
-                listed.push_back (std::move (choice));
+    const auto& listed = choices.matching (choicesProvider, choicesRevision, searchField.getText());
 
     contentHeight = pluginChooserContentHeight ((int)listed.size());
     painter.paintSectionHeader (g, sectionHeaderArea, "VST INSTRUMENTS", false, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/plugins/PluginChoiceLists.h"
+#include "desktop/plugins/PluginChoiceSearch.h"
 #include "desktop/plugins/PluginChooserDrawing.h"
 #include "domain/PadTrackId.h"
 #include "ui/theme/ThemeListener.h"
@@ -21,8 +22,10 @@ class ThemeSettings;
     for a pad or for an instrument track, under "VST INSTRUMENTS", filtered by
     a search field (display name, maker or format), scrolled with the wheel.
     It closes on a choice, Escape, the "X" or a press outside its panel, each
-    emptying the search. The list is asked for afresh at every paint, so a
-    scan's result shows while it is open. The controller owns one, lays it
+    emptying the search. The list is asked for when it opens and again when
+    `choicesRevision` changes (at every paint without one), so a scan's
+    result shows while it is open; a keystroke filters the kept list and
+    repaints only the list. The controller owns one, lays it
     over the player, writes the target before `show` and receives the choice.
     Message thread only; the theme outlives it.
 */
@@ -36,6 +39,8 @@ public:
     ~DesktopInstrumentPluginChooserModal() override;
 
     std::function<std::vector<ExternalPluginChoice>()> choicesProvider;
+    /** The host's revision of its choices (`getPluginChoicesRevision`). */
+    std::function<std::uint64_t()> choicesRevision;
     std::function<void (domain::PadTrackId, domain::ExternalPluginInsertState)> onPadInstrumentChosen;
     std::function<void (std::uint64_t, domain::ExternalPluginInsertState)> onTrackInstrumentChosen;
 
@@ -55,6 +60,8 @@ public:
     const std::vector<juce::Rectangle<int>>& getRowHitAreas() const noexcept { return rowHitAreas; }
     const std::vector<ExternalPluginChoice>& getDrawnChoices() const noexcept { return drawnChoices; }
     const juce::String& getTitle() const noexcept { return title; }
+    /** The section header and list as last laid out: what a change of the search repaints. */
+    juce::Rectangle<int> getListArea() const noexcept { return layout.list; }
     /** The list's viewport as last laid out. */
     juce::Rectangle<int> getListViewport() const noexcept { return listViewport; }
 
@@ -75,6 +82,7 @@ private:
     juce::Rectangle<int> sectionHeaderArea, listViewport;
     std::vector<juce::Rectangle<int>> rowHitAreas;
     std::vector<ExternalPluginChoice> drawnChoices;
+    PluginChoiceSearch choices;
     juce::TextEditor searchField;
     int scrollOffset = 0;
     int contentHeight = 0;

@@ -136,3 +136,49 @@ TEST_F (InstrumentChooser, AClickOutsideTheEscapeKeyAndTheCloseButtonHideItAndEm
     EXPECT_FALSE (chooser.isVisible());
     EXPECT_TRUE (chosen.isEmpty());
 }
+
+TEST_F (InstrumentChooser, TheListIsAskedForWhenItOpensAndWhenItsRevisionChangesNotAtEveryKeystroke)
+{
+    int asked = 0;
+    std::uint64_t revision = 7;
+    chooser.choicesProvider = [this, &asked]
+    {
+        ++asked;
+        return choices;
+    };
+    chooser.choicesRevision = [&revision] { return revision; };
+    choices = {instrument ("Alpha"), instrument ("Beta")};
+
+    chooser.show ("PAD A01");
+    paint();
+    chooser.getSearchField().setText ("alp");
+    paint();
+    chooser.getSearchField().setText ("");
+    paint();
+    EXPECT_EQ (asked, 1);
+    ASSERT_EQ (chooser.getDrawnChoices().size(), 2u);
+
+    // A scan's result shows while the chooser is open, once the host's revision moves.
+    choices.push_back (instrument ("Gamma"));
+    paint();
+    EXPECT_EQ (chooser.getDrawnChoices().size(), 2u);
+    ++revision;
+    chooser.getSearchField().setText ("gam");
+    paint();
+    EXPECT_EQ (asked, 2);
+    ASSERT_EQ (chooser.getDrawnChoices().size(), 1u);
+    EXPECT_EQ (juce::String (chooser.getDrawnChoices()[0].plugin.name), "Gamma");
+
+    // Reopening asks again whatever the revision.
+    chooser.dismiss();
+    chooser.show ("PAD A02");
+    paint();
+    EXPECT_EQ (asked, 3);
+    EXPECT_EQ (chooser.getDrawnChoices().size(), 3u);
+
+    // Without a revision the list is asked for at every paint.
+    chooser.choicesRevision = nullptr;
+    paint();
+    paint();
+    EXPECT_EQ (asked, 5);
+}
