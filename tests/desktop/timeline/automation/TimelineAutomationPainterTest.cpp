@@ -123,9 +123,12 @@ TEST (TimelineAutomationPainter, PointDiscsGiveTheirEllipsesPixelsOnAndOffCutByT
 
             EXPECT_LE (largestChannelDifference (drawn, reference), scale == 1.0f ? 2 : 0)
                 << "scale " << scale << (enabled ? " on" : " off");
+
             if (enabled)
+            {
                 EXPECT_EQ (drawn.getPixelAt (static_cast<int> (centre.x * scale), static_cast<int> (centre.y * scale)),
                            accent.withAlpha (1.0f))
                     << "a disc's middle is the accent";
+            }
         }
 }
