@@ -32,11 +32,11 @@ struct BenchScratchFolder
 inline constexpr double tenMinutes = 600.0;
 
 /**
-    Writes 10 minutes of stereo 16-bit 48 kHz WAV (about 115 MB): noise at
-    0.2 with a burst at 0.9 in the first 600 frames of every 12000, so a
-    file reader has real data and transients to find.
+    Writes whole `seconds` of stereo 16-bit 48 kHz WAV (10 minutes: about
+    115 MB): noise at 0.2 with a burst at 0.9 in the first 600 frames of
+    every 12000, so a file reader has real data and transients to find.
 */
-inline juce::File writeTenMinuteStereoWav (const juce::File& target)
+inline juce::File writeStereoWav (const juce::File& target, int seconds)
 {
     constexpr double sampleRate = 48000.0;
     juce::WavAudioFormat wav;
@@ -48,7 +48,7 @@ inline juce::File writeTenMinuteStereoWav (const juce::File& target)
     juce::AudioBuffer<float> buffer (2, block);
     juce::Random random (42);
 
-    for (int second = 0; second < static_cast<int> (tenMinutes); ++second)
+    for (int second = 0; second < seconds; ++second)
     {
         for (int i = 0; i < block; ++i)
         {
@@ -61,6 +61,12 @@ inline juce::File writeTenMinuteStereoWav (const juce::File& target)
     }
 
     return target;
+}
+
+/** 10 minutes of `writeStereoWav`. */
+inline juce::File writeTenMinuteStereoWav (const juce::File& target)
+{
+    return writeStereoWav (target, static_cast<int> (tenMinutes));
 }
 
 } // namespace qo::bench

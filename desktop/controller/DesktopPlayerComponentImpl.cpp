@@ -81,6 +81,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     connectEffectEditors();
     createHeader();
     createTimelineWorkspace();
+    createMidiClipEditor();
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
     editTransactions.currentEventVerb = [this] { return padAudition->getSequencerEditVerb(); };

@@ -16,6 +16,7 @@
 #include "desktop/controller/DesktopRenderSetup.h"
 #include "desktop/controller/DesktopSettingsModalView.h"
 #include "desktop/controller/DesktopTimelineCommandTarget.h"
+#include "desktop/controller/DesktopTimelineListen.h"
 #include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/controller/MidiControlMessage.h"
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
@@ -32,12 +33,14 @@
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
 #include "desktop/plugins/DesktopExternalPluginHost.h"
 #include "desktop/plugins/DesktopInstrumentPluginChooserModal.h"
+#include "desktop/sequencer/DesktopMidiClipEditor.h"
 #include "desktop/settings/DesktopMetronomeSettings.h"
 #include "desktop/settings/DesktopSettingViewsLink.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
 #include "desktop/settings/ShortcutCommands.h"
 #include "desktop/settings/TimelineSettingsStandIn.h"
 #include "desktop/settings/TimelineWaveformLodSettings.h"
+#include "desktop/timeline/trackarea/TimelineListenRequest.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
 #include "desktop/undo/DesktopUndoHistoryModal.h"
@@ -1102,6 +1105,39 @@ private:
     /** A fresh shared instance id when it has none, the pad note within 36..96. */
     static domain::ExternalPluginInsertState prepareInstrumentState (domain::ExternalPluginInsertState state);
     // <<< Insert and instrument flows
+
+public:
+    //==============================================================================
+    // The song's MIDI clip editor in the lower pane, and the LISTEN tool with the recorded
+    // notes' preview (DesktopPlayerComponentMidiClipEditor.cpp, DesktopPlayerComponentListen.cpp)
+
+    /** The timeline's request: the editor shows that clip in place of the lower workspace (the
+        lower pane shown again first, without a step); false, and nothing, for a clip the
+        arrangement lacks. */
+    bool openMidiClipEditor (std::uint64_t midiClipId);
+    /** Only while a clip is open and the editor visible: the clip forgotten, the editor hidden,
+        the lower workspace back; the timeline takes the keyboard focus when asked. */
+    void closeMidiClipEditor (bool giveFocus);
+    bool isMidiClipEditorOpen() const noexcept;
+    DesktopMidiClipEditor& getMidiClipEditor() noexcept { return *midiClipEditor; }
+
+    /** LISTEN pressed on an item: the engine plays it alone from the request's tick. */
+    void startTimelineListen (const TimelineListenRequest& request);
+    /** LISTEN released: the engine stops and gets the song back (nothing while none plays). */
+    void stopTimelineListen();
+    bool isTimelineListening() const noexcept;
+    /** The notes held on the armed instrument track while the song records. */
+    std::vector<TimelineMidiNotePreview> getMidiNotePreviews() const;
+
+private:
+    void createMidiClipEditor();
+    /** The editor on the lower pane; whether it shows there (the host is hidden then). */
+    bool placeMidiClipEditor (juce::Rectangle<int> lowerPane, bool lowerPaneVisible);
+    void refreshMidiClipEditorAfterUndoRedo();
+    void wireTimelineListen (DesktopTimelineWorkspace& page);
+
+    std::unique_ptr<DesktopMidiClipEditor> midiClipEditor;
+    std::unique_ptr<DesktopTimelineListen> timelineListen;
 
     JUCE_DECLARE_NON_COPYABLE (Impl)
 };

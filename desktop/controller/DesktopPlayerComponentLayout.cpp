@@ -47,7 +47,9 @@ void DesktopPlayerComponent::Impl::resized()
 
     lowerWorkspaceHost.setBounds (window.lowerPaneArea);
     lowerWorkspaceHost.setPlaceholderBounds (layout.hostContentArea);
-    lowerWorkspaceHost.setVisible (layout.lowerPaneVisible);
+    // An open MIDI clip editor takes the lower pane in the host's place.
+    const auto editorShown = placeMidiClipEditor (window.lowerPaneArea, layout.lowerPaneVisible);
+    lowerWorkspaceHost.setVisible (layout.lowerPaneVisible && ! editorShown);
     lowerWorkspaceHost.repaint();
 
     if (transportFooter != nullptr)

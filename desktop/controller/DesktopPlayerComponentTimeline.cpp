@@ -22,10 +22,17 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     page->onCancelProjectEdit = [this] { cancelProjectEdit(); };
     page->onSelectionChanged = [this] { notifyCommandStateChanged(); };
     page->getTrackArea().getAssetRoots = [this] { return assetRoots; };
+    // A bend or stretch holds its step across its job.
+    page->getTrackArea().onBeginOwnedSequencerEdit = [this] (const juce::String& stepName)
+    { return editTransactions.beginOwnedSequencerEdit (stepName); };
+    page->getTrackArea().onCommitOwnedSequencerEdit = [this] (std::uint64_t owner)
+    { editTransactions.commitOwnedSequencerEdit (owner); };
     page->setAuditionEngine (&engine);
     page->setDropdownMenuOverlay (&dropdownOverlay);
     wireTimelineTrackMenus (*page);
     wireTimelineDrops (*page);
+    page->onOpenMidiClipEditor = [this] (std::uint64_t midiClipId) { openMidiClipEditor (midiClipId); };
+    wireTimelineListen (*page);
     page->setSongGridCallbacks (
         [this]
         { return juce::String (std::string (sequencer::songGridName (engine.getArrangement().songTimelineGrid()))); },

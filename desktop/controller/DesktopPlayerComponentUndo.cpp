@@ -54,6 +54,7 @@ void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
     resetSequencerUndoBaseline();
     lowerWorkspaceHost.repaint();
     refreshTimelineAfterUndoRedo();
+    refreshMidiClipEditorAfterUndoRedo();
     refreshEffectEditorsAfterUndoRedo();
     repaint();
 }

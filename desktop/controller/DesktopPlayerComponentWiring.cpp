@@ -31,6 +31,7 @@ void DesktopPlayerComponent::Impl::wireLowerWorkspaceHost (DesktopLowerWorkspace
 
 void DesktopPlayerComponent::Impl::handleModeBarPageChoice (Page page)
 {
+    closeMidiClipEditor (false);
     showWorkspacePage (page);
 
     // What changed while another page showed is no step of the editor shown now.

@@ -143,6 +143,7 @@ void DesktopPlayerComponent::Impl::storeDetachedWindowBounds (juce::Rectangle<in
 void DesktopPlayerComponent::Impl::changeWorkspaceWindowState (
     const std::function<bool (DesktopWorkspaceWindowState&)>& change, const juce::String& stepName)
 {
+    closeMidiClipEditor (false);
     const auto before = workspaceWindowState;
     auto after = before;
 

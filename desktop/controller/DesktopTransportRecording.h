@@ -125,6 +125,13 @@ public:
     // MIDI recording on instrument tracks
 
     std::array<HeldInstrumentTrackNote, 128>& getHeldInstrumentTrackNotes() noexcept { return heldNotes; }
+    const std::array<HeldInstrumentTrackNote, 128>& getHeldInstrumentTrackNotes() const noexcept { return heldNotes; }
+    /** The clip the song's recording writes the track's notes into; 0 for none. */
+    std::uint64_t findRecordingMidiClip (std::uint64_t trackId) const
+    {
+        const auto found = recordingMidiClips.find (trackId);
+        return found != recordingMidiClips.end() ? found->second : 0;
+    }
     /** The MIDI routing's first recorded note-on opens "Record MIDI to MIDI TRACK n", owned by
         the recording; nothing happens while one is open. */
     void openMidiRecordEdit (int trackNumber);

@@ -61,6 +61,7 @@ TimelineTrackArea::TimelineTrackArea (ui::ThemeSettings& themeToUse, runtime::Pr
 
 TimelineTrackArea::~TimelineTrackArea()
 {
+    releaseOwnedJobSteps();
     waveformTileService->shutdown();
     vblank.reset();
     waveformModels.reset();

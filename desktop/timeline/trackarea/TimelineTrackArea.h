@@ -10,6 +10,7 @@
 #include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/drags/TimelineDragPayloads.h"
 #include "desktop/timeline/drags/TimelineDropPlacement.h"
+#include "desktop/timeline/gestures/TimelineBendRules.h"
 #include "desktop/timeline/gestures/TimelineGestureStates.h"
 #include "desktop/timeline/headers/TimelineHeaderLayout.h"
 #include "desktop/timeline/index/TimelineArrangementIndex.h"
@@ -17,7 +18,9 @@
 #include "desktop/timeline/rows/TimelineRow.h"
 #include "desktop/timeline/rows/TimelineRowStack.h"
 #include "desktop/timeline/selection/TimelineSelection.h"
+#include "desktop/timeline/trackarea/TimelineListenRequest.h"
 #include "desktop/timeline/trackarea/TimelineTrackAreaOverlays.h"
+#include "desktop/timeline/trackmenus/TimelineClipMenuItems.h"
 #include "desktop/timeline/trackmenus/TimelineRowTarget.h"
 #include "desktop/timeline/trackmenus/TimelineTrackMenuItems.h"
 #include "desktop/timeline/view/TimelineGeometry.h"
@@ -30,6 +33,8 @@
 #include "domain/AudioTrack.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/ProjectSessionListener.h"
+#include "runtime/TimelineAudioClipResults.h"
+#include "ui/pads/StemSeparationTarget.h"
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuItem.h"
@@ -57,7 +62,8 @@ class WaveformPreviewModel;
 namespace qo::runtime
 {
 class ProjectSession;
-}
+struct TimelineAudioStretchCompletion;
+} // namespace qo::runtime
 
 namespace qo::ui
 {
@@ -499,8 +505,8 @@ public:
     bool canPaste() const noexcept;
     bool keyPressed (const juce::KeyPress& key) override;
 
-    /** Rebuilds the song schedule in place while the transport plays or records, otherwise makes
-        the song the engine's target. */
+    /** While the session's target is the song: rebuilds its schedule in place while the
+        transport plays or records, otherwise makes the song the engine's target. */
     void refreshSongSchedule();
     /** After an arrangement edit: schedule, store into the project, view notice. */
     void finishTimelineEdit();
@@ -614,8 +620,8 @@ public:
     const std::optional<PatternDropPreview>& getPatternDropPreview() const noexcept { return patternDropPreview; }
     const std::set<int>& getDragPreviewPads() const noexcept { return dragPreviewPads; }
 
-    /** Closes the open project step and puts the project back (a multi-file drop failing
-        halfway); without it the step is cancelled. */
+    /** Closes the open project step and puts the project back (a multi-file drop or SEPARATE L/R
+        failing halfway); without it the step is cancelled. */
     std::function<void()> onRevertProjectEdit;
     /** Asked before a rendered pad is dropped; false refuses it. */
     std::function<bool()> isAudioDropAllowed;
@@ -628,6 +634,9 @@ private:
     /** {track, lane} of the audio track row under the point, {0, 0} for a new track; none (after
         the message) for a row whose track is gone. */
     std::optional<std::pair<std::uint64_t, std::uint64_t>> audioDropDestination (juce::Point<int> point);
+    /** Ends an audio drop's project step: a failed import cancels it and shows why; a successful
+        one makes the song the target, rebuilds the rows and commits. */
+    bool finishAudioDropStep (const runtime::TimelineAudioClipImportResult& result);
     bool isInSequenceBand (juce::Point<int> point) const;
     void drawDropPreviews (juce::Graphics& g, juce::Rectangle<int> lanes, juce::Rectangle<int> band) const;
 
@@ -758,6 +767,28 @@ public:
     void addAudioTrack (domain::AudioTrackChannelMode mode);
     /** A new instrument track as one step "Add instrument track". */
     void addInstrumentTrack();
+
+    //==============================================================================
+    // LISTEN (TimelineTrackAreaListen.cpp): while the left button is held on an item, the host
+    // plays that item alone from the pressed tick; the release stops it.
+
+    /** The request a LISTEN press at the point on the item makes: the unsnapped tick held within
+        the item's range and at least 0, and the item's pad clips (each once), audio clip or MIDI
+        clip. None without an engine, for a block or pattern clip without pad clips, or an id 0. */
+    std::optional<TimelineListenRequest> makeListenRequest (const SelectedTimelineItem& item,
+                                                            juce::Point<int> point) const;
+    std::function<void (const TimelineListenRequest& request)> onListenRequest;
+    std::function<void()> onListenStop;
+    /** A LISTEN press made a request and its release has not come yet. */
+    bool isListening() const noexcept { return listening; }
+
+private:
+    /** A LISTEN press in the clip area: the request for the item under it, if any. */
+    void pressListen (juce::Point<int> point);
+    /** The release of a press that made a request: the mark cleared, `onListenStop`. */
+    bool releaseListen();
+
+    bool listening = false;
 
 private:
     double now() const;
@@ -903,7 +934,7 @@ private:
     sequencer::Tick rangeStart = 0;
     sequencer::Tick rangeEnd = 0;
     juce::Point<int> pressPosition;
-    std::set<std::uint64_t> pendingAudioJobs;
+    std::map<std::uint64_t, TimelinePendingAudioJob> pendingAudioJobs;
     std::vector<TimelineClipboardEntry> clipboard;
     bool clipboardValid = false;
     juce::MouseCursor::StandardCursorType cursorType = juce::MouseCursor::NormalCursor;
@@ -916,8 +947,8 @@ private:
     bool settlePending = false;
 
 public:
-    //==============================================================================
-    // Waveform tiles (TimelineTrackAreaWaveforms.cpp). Clips draw their waveforms from tiles of
+    //=======================================================================    // Waveform tiles
+    //(TimelineTrackAreaWaveforms.cpp). Clips draw their waveforms from tiles of
     // at most 512 columns rendered by the tile service's worker and kept in the tile cache;
     // what no tile covers yet is drawn directly. Tiles of the previous zoom bucket stand in
     // while the new ones render. Message thread.
@@ -989,6 +1020,96 @@ private:
     int waveformScrollDirection = 1;
     /** Shut down first in the destructor: its worker must end before anything it calls into. */
     std::unique_ptr<TimelineWaveformTileRenderService> waveformTileService;
+    //==============================================================================
+    // Clip context menu (TimelineTrackAreaClipMenu.cpp); audio clip bend and time-stretch
+    // (TimelineTrackAreaBend.cpp)
+public:
+    /** A sequencer step only its owner closes (other commits leave it open): a bend or stretch
+        keeps its step open across its job with it, so the next gesture's commit cannot close
+        the step before the job's change lands. The begin answers the owner (0: none opened).
+        Without them the plain begin and commit are used. */
+    std::function<std::uint64_t (const juce::String& stepName)> onBeginOwnedSequencerEdit;
+    std::function<void (std::uint64_t owner)> onCommitOwnedSequencerEdit;
+    /** Audio-to-MIDI extraction of clips (mode 0 drums, 1 chords, 2 melody) and whether one runs
+        for a clip; EXTRACT is offered only while the first is installed. */
+    std::function<void (const std::set<std::uint64_t>& audioClipIds, int mode)> onStartAudioClipToMidiExtraction;
+    std::function<bool (std::uint64_t audioClipId)> isAudioClipExtractionRunning;
+    /** BOUNCE TO NEW TRACK, BOUNCE HERE (onto the pressed clip's lane) and SEPARATE STEMS hand
+        their selection to the host; each entry is offered only while its handler is installed. */
+    std::function<void (const TimelineBounceSelection& selection)> onBounceToNewTrack;
+    std::function<void (const TimelineBounceSelection& selection, std::uint64_t audioLaneId)> onBounceHere;
+    std::function<void (const TimelineBounceSelection& selection, ui::StemSeparationTarget target)> onSeparateStems;
+
+    /** The right press's menu of an item: the entries that apply to it and to the selection,
+        against a 1 x 1 anchor at the press. Nothing without a menu layer or an engine. */
+    void showClipContextMenu (juce::Point<int> position, const SelectedTimelineItem& item);
+    /** A problem for the user (the host's problem overlay through `onAudioImportFailed`). */
+    void showTimelineMessage (const juce::String& message);
+    /** An engine, the clip in the arrangement and no bend or stretch job for it. */
+    bool isAudioClipIdle (std::uint64_t audioClipId) const;
+    /** "Change MUTE to ON for 3 timeline audio clips" as one step; whether a flag changed. */
+    bool setAudioClipsMuted (const std::set<std::uint64_t>& audioClipIds, bool muted);
+    /** An idle clip with source on a STEREO track whose asset has two or more channels and
+        covers the clip's source range. */
+    bool canSeparateAudioClipChannels (std::uint64_t audioClipId) const;
+    /** SEPARATE L/R: the clip's channels on two new mono tracks, one project step; a failure is
+        rolled back and reported. */
+    bool separateAudioClipChannels (std::uint64_t audioClipId);
+
+    /** The BEND tool's left press on an audio clip; false when no bend starts. */
+    bool beginBendDrag (juce::Point<int> position, juce::ModifierKeys modifiers);
+    void updateBendDrag (juce::Point<int> position, juce::ModifierKeys modifiers);
+    /** The release: the step "Bend AUDIO CLIP n from tick a to b" and the job; true when it started. */
+    bool commitTimelineAudioBendDrag();
+    /** The release of a SHIFT edge drag: the stretch job; true when it started (the step stays open). */
+    bool commitTimelineAudioStretchResize();
+    /** 0 without a bend; else (target - clip start, at least 0) + the ticks after the anchor. */
+    sequencer::Tick bendPreviewLengthTicks() const noexcept { return bendPreviewLength (bendState); }
+    const TimelineBendState& getBendState() const noexcept { return bendState; }
+    /** A bend or stretch job's completion as the session delivers it (the area's completion
+        callback calls it while the area exists): the clip is idle again, refreshed on success,
+        the failure reported ("BEND FAILED" / "TIMESTRETCH FAILED" without a message), and the
+        job's step closed. */
+    void completeAudioClipJob (std::uint64_t audioClipId, bool bend,
+                               const runtime::TimelineAudioStretchCompletion& completion);
+    /** The running job of a clip: its announced range (length 0: none announced). */
+    std::optional<TimelinePendingAudioJob> getPendingAudioJob (std::uint64_t audioClipId) const;
+
+private:
+    /** What an open clip menu acts on, copied at the press; later selection changes do not
+        alter it. */
+    struct ClipMenuContext
+    {
+        SelectedTimelineItem item;
+        std::uint64_t bounceLaneId = 0;
+        std::set<std::uint64_t> muteTargets;
+        std::set<std::uint64_t> reverseTargets;
+        std::uint64_t reverseTarget = 0;
+        std::set<std::uint64_t> holdTempoTargets;
+        std::uint64_t holdTempoTarget = 0;
+        std::uint64_t separateChannelsClipId = 0;
+        std::set<std::uint64_t> extractionTargets;
+        std::optional<TimelineBounceSelection> stemSelection;
+    };
+    ClipMenuContext makeClipMenuContext (const SelectedTimelineItem& item) const;
+    void runClipMenuEntry (const ClipMenuContext& context, int id);
+    void focusPressedItem (const SelectedTimelineItem& item);
+    bool toggleMidiClipMute (std::uint64_t midiClipId);
+
+    /** Starts the job's undo step, owned when the host offers it (taking over the plain step a
+        stretch opened at its press). */
+    void openJobStep (std::uint64_t audioClipId, const juce::String& name, bool plainStepOpen);
+    /** Closes the step a job (or a refused request) holds for the clip. */
+    void closeJobStep (std::uint64_t audioClipId);
+    std::function<void (runtime::TimelineAudioStretchCompletion)> makeJobCompletion (std::uint64_t audioClipId,
+                                                                                     bool bend);
+    void finishBendDrag (juce::Point<int> position);
+    /** Gives back every step the area still owns (its jobs outlive it). */
+    void releaseOwnedJobSteps();
+
+    TimelineBendState bendState;
+    /** Clip id -> the owner of the step its job holds open (0 for a plain step). */
+    std::map<std::uint64_t, std::uint64_t> jobStepOwners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineTrackArea)
 };

@@ -29,14 +29,16 @@ namespace
 
 void TimelineTrackArea::refreshSongSchedule()
 {
-    if (engine == nullptr)
+    // Only while the song is what the transport plays: an edit made while a pattern or a
+    // sequence plays must not switch the engine to the song.
+    if (engine == nullptr || ! session.getActivePlaybackTarget().isSong())
         return;
 
     // Rebuilt in place while the transport runs, else the song becomes the engine's target.
     const auto state = session.getTransportState();
 
     if (state == runtime::ProjectSession::TransportState::playing ||
-        state == runtime::ProjectSession::TransportState::recording)
+        state == runtime::ProjectSession::TransportState::recording || engine->isPlaying())
         engine->rebuildTimelineSchedule();
     else
         engine->selectTimelinePlaybackTarget();

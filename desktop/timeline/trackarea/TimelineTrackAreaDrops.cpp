@@ -267,23 +267,7 @@ bool TimelineTrackArea::dropAudioFileAt (const juce::File& file, juce::Point<int
     const auto result = session.addAudioClipFromFile (*engine, file, dropTickAtX (point.x), destination->second,
                                                       destination->first, {});
 
-    if (! result.ok)
-    {
-        if (onCancelProjectEdit != nullptr)
-            onCancelProjectEdit();
-
-        showDropMessage (result.message);
-        return false;
-    }
-
-    ensureSongPlaybackTarget();
-    rebuildRows();
-    notifyTimelineViewChanged();
-
-    if (onCommitProjectEdit != nullptr)
-        onCommitProjectEdit();
-
-    return true;
+    return finishAudioDropStep (result);
 }
 
 bool TimelineTrackArea::dropAudioFilesAt (const juce::StringArray& files, juce::Point<int> point)
@@ -323,6 +307,22 @@ bool TimelineTrackArea::dropAudioFilesAt (const juce::StringArray& files, juce::
         notifyTimelineViewChanged();
         showDropMessage (result.message.isNotEmpty() ? result.message + " (" + file.getFileName() + ")"
                                                      : "Selected file could not be imported: " + file.getFileName());
+        return false;
+    }
+
+    runtime::TimelineAudioClipImportResult allImported;
+    allImported.ok = true;
+    return finishAudioDropStep (allImported);
+}
+
+bool TimelineTrackArea::finishAudioDropStep (const runtime::TimelineAudioClipImportResult& result)
+{
+    if (! result.ok)
+    {
+        if (onCancelProjectEdit != nullptr)
+            onCancelProjectEdit();
+
+        showDropMessage (result.message);
         return false;
     }
 
@@ -538,24 +538,10 @@ bool TimelineTrackArea::dropRenderedPadAt (const PadTimelineRenderDrag& drag, ju
                                                       destination->first, render.label);
     render.file.deleteFile();
 
-    if (! result.ok)
-    {
-        if (onCancelProjectEdit != nullptr)
-            onCancelProjectEdit();
+    if (result.ok)
+        clearResolvedAudioAssets();
 
-        showDropMessage (result.message);
-        return false;
-    }
-
-    ensureSongPlaybackTarget();
-    clearResolvedAudioAssets();
-    rebuildRows();
-    notifyTimelineViewChanged();
-
-    if (onCommitProjectEdit != nullptr)
-        onCommitProjectEdit();
-
-    return true;
+    return finishAudioDropStep (result);
 }
 
 //==============================================================================

@@ -47,7 +47,7 @@ bool TimelineTrackArea::isAudioClipBusy (std::uint64_t audioClipId) const
 void TimelineTrackArea::setAudioClipJobPending (std::uint64_t audioClipId, bool pending)
 {
     if (pending)
-        pendingAudioJobs.insert (audioClipId);
+        pendingAudioJobs.emplace (audioClipId, TimelinePendingAudioJob{});
     else
         pendingAudioJobs.erase (audioClipId);
 }
@@ -624,14 +624,17 @@ void TimelineTrackArea::finishResize (juce::Point<int> position, juce::ModifierK
 {
     updateEdgeResizeDrag (position, modifiers);
 
-    // A stretch is rendered by a job of its own part; until that exists none starts, so nothing
-    // is applied and the step closes empty.
-    if (! resizeState.stretch)
+    // A stretch that started its job leaves the step open until the job's completion.
+    auto jobStarted = false;
+
+    if (resizeState.stretch)
+        jobStarted = commitTimelineAudioStretchResize();
+    else
         commitClipResize();
 
     resizeState = {};
 
-    if (onCommitSequencerEdit != nullptr)
+    if (! jobStarted && onCommitSequencerEdit != nullptr)
         onCommitSequencerEdit();
 
     updateMouseCursor (position);

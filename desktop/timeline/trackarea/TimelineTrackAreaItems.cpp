@@ -46,7 +46,23 @@ namespace
 
 AudioClipDisplaySpan TimelineTrackArea::getAudioClipDisplaySpan (const sequencer::AudioClip& clip) const
 {
-    return AudioClipDisplaySpan::ofClip (clip);
+    auto span = AudioClipDisplaySpan::ofClip (clip);
+
+    // A running job shows the range it announced, a bend its preview, both over the whole
+    // source the clip plays now.
+    if (const auto job = pendingAudioJobs.find (clip.audioClipId);
+        job != pendingAudioJobs.end() && job->second.lengthTicks > 0)
+    {
+        span.startTick = span.layoutStartTick = job->second.startTick;
+        span.lengthTicks = span.layoutLengthTicks = job->second.lengthTicks;
+    }
+    else if (bendState.active && bendState.item.audioClipId == clip.audioClipId && bendPreviewLengthTicks() > 0)
+    {
+        span.startTick = span.layoutStartTick = bendState.clipStart;
+        span.lengthTicks = span.layoutLengthTicks = bendPreviewLengthTicks();
+    }
+
+    return span;
 }
 
 std::optional<std::array<sequencer::Tick, 3>>

@@ -16,8 +16,8 @@ namespace qo::desktop
 //
 // In automation mode a left press in the lanes edits automation points and nothing else.
 //
-// Until their parts exist: a right press only selects (no clip menu), header controls consume
-// no press, and LISTEN and BEND presses start nothing. The SHIFT drag out asks
+// A right press on an item selects it and opens its clip menu; LISTEN holds play the pressed
+// item. Until their parts exist header controls consume no press. The SHIFT drag out asks
 // `onDragOutRequested` when a host set it, else starts the area's own drag out.
 
 namespace
@@ -49,7 +49,7 @@ bool TimelineTrackArea::isGestureActive() const noexcept
 {
     return moveState.active || resizeState.isActive() || fadeState.active || gainState.active || marqueeState.active ||
            scrollDrag.kind != 0 || rowResize.active || drawState.active || pendingShiftPress.has_value() ||
-           deferredCtrlPress.has_value() || rangeSelectionActive || automationDrag.active;
+           deferredCtrlPress.has_value() || rangeSelectionActive || automationDrag.active || bendState.active;
 }
 
 //==============================================================================
@@ -183,7 +183,7 @@ void TimelineTrackArea::mouseDown (const juce::MouseEvent& event)
         }
     }
 
-    // A right press selects the item under it; the clip menu comes with its own part.
+    // A right press selects the item under it and opens its menu.
     if (event.mods.isRightButtonDown() && ! view.showAutomation)
     {
         if (const auto item = findItemAt (point))
@@ -193,6 +193,7 @@ void TimelineTrackArea::mouseDown (const juce::MouseEvent& event)
 
             setSelection (selection.getItems(), *item);
             repaint();
+            showClipContextMenu (point, *item);
             return;
         }
     }
@@ -273,15 +274,19 @@ bool TimelineTrackArea::pressWithTool (const juce::MouseEvent& event, juce::Poin
         return true;
 
     case TimelineEditTool::listen:
-        // The audition of a pressed item comes with the LISTEN part; the press ends here.
-        return inClipArea;
-
-    case TimelineEditTool::bend:
-        // Bending comes with its own part: no bend begins, so the press clears the selection.
         if (! inClipArea)
             return false;
 
-        clearSelection();
+        pressListen (point);
+        return true;
+
+    case TimelineEditTool::bend:
+        if (! inClipArea)
+            return false;
+
+        if (! beginBendDrag (point, event.mods))
+            clearSelection();
+
         return true;
 
     case TimelineEditTool::select:
@@ -369,6 +374,10 @@ void TimelineTrackArea::mouseDrag (const juce::MouseEvent& event)
     const auto point = event.getPosition();
     const auto mods = event.mods;
 
+    // A held LISTEN plays where it was pressed.
+    if (listening)
+        return;
+
     if (automationDrag.active)
     {
         dragAutomationPoint (point, mods);
@@ -378,6 +387,12 @@ void TimelineTrackArea::mouseDrag (const juce::MouseEvent& event)
     if (drawState.active)
     {
         updateMidiClipDraw (point);
+        return;
+    }
+
+    if (bendState.active)
+    {
+        updateBendDrag (point, mods);
         return;
     }
 
@@ -509,9 +524,19 @@ void TimelineTrackArea::mouseUp (const juce::MouseEvent& event)
     const auto point = event.getPosition();
     const auto mods = event.mods;
 
+    if (releaseListen())
+        return;
+
     if (automationDrag.active)
     {
         endAutomationPointDrag (point);
+        return;
+    }
+
+    if (bendState.active)
+    {
+        updateBendDrag (point, mods);
+        finishBendDrag (point);
         return;
     }
 
@@ -735,6 +760,8 @@ void TimelineTrackArea::cancelInteractions()
     clearHoverHighlight();
     restoreLiveClipSound();
     cancelAutomationDrag();
+    // A held LISTEN whose release will not come stops now, or it would play on.
+    releaseListen();
     moveState = {};
     resizeState = {};
     fadeState = {};
@@ -743,6 +770,7 @@ void TimelineTrackArea::cancelInteractions()
     scrollDrag = {};
     rowResize = {};
     drawState = {};
+    bendState = {};
     pendingShiftPress.reset();
     deferredCtrlPress.reset();
     dragOutStarted = false;

@@ -137,6 +137,15 @@ bool TimelineWaveformModels::serveQueuedRequests()
     return madeOne;
 }
 
+std::optional<int> TimelineWaveformModels::queuedRequestLevel (const std::string& waveformKey) const
+{
+    for (const auto& request : queue)
+        if (request.first.waveformKey == waveformKey)
+            return request.second;
+
+    return std::nullopt;
+}
+
 std::size_t TimelineWaveformModels::modelCount() const noexcept
 {
     return static_cast<std::size_t> (

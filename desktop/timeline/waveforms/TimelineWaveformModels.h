@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -84,6 +85,8 @@ public:
     bool serveQueuedRequests();
 
     std::size_t queuedRequestCount() const noexcept { return queue.size(); }
+    /** The detail level the key's queued request carries; none when the key is not queued. */
+    std::optional<int> queuedRequestLevel (const std::string& waveformKey) const;
     std::size_t modelCount() const noexcept;
 
     /** Every model, request and resolution gone (a new engine or project). */

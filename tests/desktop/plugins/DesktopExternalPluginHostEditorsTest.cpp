@@ -48,7 +48,9 @@ namespace
             ASSERT_NE (window->getContent()->getEditor(), nullptr) << kind; // the generic editor
 
             if (juce::String (kind) == "Test Editor 0x0")
+            {
                 EXPECT_EQ (window->getBounds().getWidth() * 1000 + window->getHeight(), 720 * 1000 + 464);
+            }
         }
     }
 

@@ -1,0 +1,145 @@
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/controller/DesktopPlayerLayout.h"
+#include "desktop/timeline/trackmenus/TimelineClipMenuItems.h"
+#include "domain/ProjectFactory.h"
+#include "project/ProjectPackage.h"
+#include "runtime/ProjectSession.h"
+#include "tests/audio/support/PadSampleTestFiles.h"
+#include "tests/desktop/app/ApplicationWindowPlaces.h"
+#include "tests/desktop/app/RealApplicationMcpServer.h"
+#include "ui/widgets/DropdownMenuComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The real application with the tool server on: a project whose song holds a 10-s stereo
+// audio clip at tick 0 on a stereo track is loaded through qo_load_project. A right press on
+// the clip on the SONG page opens its menu; MUTE, clicked where the menu puts it, mutes the
+// clip as the state tool reads it, and Ctrl+Z unmutes it.
+
+using namespace qo::test;
+
+namespace
+{
+juce::File writeClipProject (const juce::File& folder)
+{
+    qo::runtime::ProjectSession session (qo::domain::makeNewProjectWithEightGroups());
+    qo::audio::PadAuditionEngine engine (qo::audio::PadAuditionEngineOptions{0, 0});
+    std::uint64_t track = 0;
+
+    if (! session.appendAudioTrack (engine, track, qo::domain::AudioTrackChannelMode::stereo))
+        return {};
+
+    const auto file = writePadSampleWav ("ten-seconds.wav", 2, 480000, 48000.0,
+                                         [] (int channel, int frame)
+                                         { return 0.3f * std::sin (0.01f * static_cast<float> (frame + channel)); });
+    // Onto the lane the track's row shows.
+    std::uint64_t lane = 0;
+
+    for (const auto& candidate : engine.getArrangement().audioLanes())
+        if (candidate.outputRouteId == track && lane == 0)
+            lane = candidate.audioLaneId;
+
+    const auto added = session.addAudioClipFromFile (engine, file, 0, lane, track, "TAKE");
+
+    if (! added.ok || ! session.setActivePlaybackTarget (qo::domain::PlaybackTarget::song()))
+        return {};
+
+    folder.createDirectory();
+    const auto package = folder.getChildFile ("Clip.qostudio");
+    const auto outcome =
+        qo::project::saveProjectPackage (session.getProject(), package, session.getSessionDirectory(), {});
+    return outcome.succeeded ? package : juce::File();
+}
+
+/** The "muted" flag of the state's only audio clip; none when it lists no single clip. */
+std::optional<bool> clipMuted (const juce::var& state)
+{
+    const auto* clips = state["audioClips"].getArray();
+
+    if (clips == nullptr || clips->size() != 1)
+        return std::nullopt;
+
+    return static_cast<bool> ((*clips)[0]["muted"]);
+}
+
+bool xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command{"xdotool"};
+    command.addArray (arguments);
+    return runTool (command).has_value();
+}
+} // namespace
+
+TEST_F (RealApplicationMcpServer, TheClipMenusMuteMutesTheAudioClipAndCtrlZUnmutesIt)
+{
+    ASSERT_TRUE (application->waitForFileContaining (discoveryFile(), "\"token\""))
+        << "no discovery file; log:\n"
+        << application->logFile().loadFileAsString();
+    ASSERT_TRUE (waitForLowerPaneBackground().has_value()) << "the window never settled: " << lastSeen;
+
+    const auto package = writeClipProject (folder.file.getChildFile ("projects"));
+    ASSERT_TRUE (package.exists());
+    const auto loaded =
+        callTools ({"qo_load_project", "{\"path\": " + juce::JSON::toString (package.getFullPathName()) + "}"});
+    ASSERT_EQ (loaded.size(), 1);
+    ASSERT_TRUE (static_cast<bool> (loaded[0]["ok"])) << juce::JSON::toString (loaded[0]);
+
+    const auto readMuted = [this] (bool wanted)
+    {
+        std::optional<bool> muted;
+
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            const auto state = callTools ({"qo_get_project_state", "{}"});
+
+            if (state.size() == 1 && (muted = clipMuted (state[0])) == wanted)
+                break;
+
+            juce::Thread::sleep (250);
+        }
+
+        return muted;
+    };
+    ASSERT_EQ (readMuted (false), std::optional<bool> (false));
+
+    // Groups without pads in use show no rows: the audio track's 44 px row is the first under
+    // the 42 px band. The clip (five bars at 88 px a bar) shows there once the project is on the
+    // page: its body differs from the empty lane further right.
+    const auto player = window.withTrimmedTop (menuBarHeight);
+    const auto layout = qo::desktop::computeDesktopPlayerLayout (player.withZeroOrigin(), 0.5f, false, false).window;
+    const auto area = layout.upperBodyArea + player.getPosition();
+    const auto lanesLeft = area.getX() + layout.upperLeftColumnArea.getWidth();
+    const auto rowY = area.getY() + 42 + 22;
+    const auto inWindow = [this] (int x, int y) { return juce::Point<int> (x, y) - window.getPosition(); };
+    const auto shown = waitForScreen (window, [&] (const Screenshot& shot)
+                                      { return shot.at (lanesLeft + 40, rowY) != shot.at (lanesLeft + 600, rowY); });
+    ASSERT_TRUE (shown.has_value()) << "the clip never showed on the audio track's row";
+
+    // Six entries (DUPLICATE, DELETE, MUTE, REVERSE, HOLD TEMPO, SEPARATE L/R) placed against the
+    // press as the overlay, which covers the player, places them; MUTE is the third row.
+    const auto press = inWindow (lanesLeft + 40, rowY);
+    const auto pressInPlayer = juce::Point<int> (lanesLeft + 40, rowY) - player.getPosition();
+    const auto height =
+        6 * qo::ui::DropdownMenuComponent::regularRowHeight + 2 * qo::ui::DropdownMenuComponent::padding;
+    const auto list = qo::ui::placeDropdownList ({pressInPlayer.x, pressInPlayer.y, 1, 1}, player.withZeroOrigin(), 176,
+                                                 height, qo::desktop::timelineClipMenuPlacement());
+    const auto muteRow = list.getPosition() + player.getPosition() - window.getPosition() +
+                         juce::Point<int> (40, qo::ui::DropdownMenuComponent::padding +
+                                                   2 * qo::ui::DropdownMenuComponent::regularRowHeight + 20);
+
+    const auto beforeMenu = takeScreenshot (window);
+    ASSERT_TRUE (beforeMenu.has_value());
+    ASSERT_TRUE (
+        xdotool ({"mousemove", "--window", windowId, juce::String (press.x), juce::String (press.y), "click", "3"}));
+    const auto menuAt = muteRow + window.getPosition();
+    ASSERT_TRUE (waitForScreen (window, [&] (const Screenshot& shot)
+                                { return shot.at (menuAt.x, menuAt.y) != beforeMenu->at (menuAt.x, menuAt.y); }))
+        << "the clip menu never showed";
+    ASSERT_TRUE (clickAt (windowId, muteRow));
+    EXPECT_EQ (readMuted (true), std::optional<bool> (true)) << "MUTE mutes the clip";
+
+    ASSERT_TRUE (pressKeys ({"ctrl+z"}));
+    EXPECT_EQ (readMuted (false), std::optional<bool> (false)) << "Ctrl+Z unmutes it";
+}
