@@ -132,3 +132,43 @@ TEST (TimelineAutomationPainter, PointDiscsGiveTheirEllipsesPixelsOnAndOffCutByT
             }
         }
 }
+
+// Zoomed far in, a lane's segments run thousands of pixels past the repaint; the line is cut just
+// outside it, which must leave the repainted pixels as the whole line gives them, in strips at the
+// lanes' edges and between the turns.
+TEST (TimelineAutomationPainter, ALineCutToTheRepaintGivesTheWholeLinesPixels)
+{
+    qo::ui::ThemeSettings theme;
+    TimelineViewState view;
+    view.pixelsPerBar = 96;
+    const juce::Rectangle<int> lanes (20, 0, 300, 60);
+    const juce::Rectangle<int> laneArea (20, 8, 300, 44);
+
+    qo::domain::AutomationLane lane;
+    lane.parameterId = "mix.levelDecibels";
+    // From 1,200 px left of the lanes to 1,400 px right of them, turning twice inside.
+    lane.points = {{-50.0, -90.0}, {2.0, 12.0}, {6.5, -60.0}, {70.0, -5.0}};
+
+    for (const auto strip : {juce::Rectangle<int> (20, 0, 40, 60), juce::Rectangle<int> (60, 0, 7, 60),
+                             juce::Rectangle<int> (150, 0, 90, 60), juce::Rectangle<int> (300, 0, 20, 60)})
+    {
+        const auto draw = [&] (bool reference)
+        {
+            juce::Image image (juce::Image::ARGB, 340, 60, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.fillAll (theme.getColour (ThemeColourRole::timelineBackground));
+            g.reduceClipRegion (lanes);
+            g.reduceClipRegion (strip);
+
+            if (reference)
+                drawReferenceLane (g, view, lanes, laneArea, lane, theme);
+            else
+                drawAutomationLanePath (g, view, 384, lanes, laneArea, lane, level(), theme);
+
+            return image;
+        };
+
+        // The discs are images against ellipses (2 to rounding); the line's pixels are its own.
+        EXPECT_LE (largestChannelDifference (draw (false), draw (true)), 2) << strip.toString();
+    }
+}
