@@ -38,7 +38,8 @@ void drawReferenceLane (juce::Graphics& g, const TimelineViewState& view, juce::
     {
         const auto at = automationPointPosition (view, 384, lanes, laneArea, level(), point).toFloat();
 
-        if (path.isEmpty())
+        // Path::isEmpty stays true while a path holds nothing but its start.
+        if (&point == &lane.points.front())
             path.startNewSubPath (at);
         else
             path.lineTo (at);
@@ -121,7 +122,10 @@ TEST (TimelineAutomationPainter, PointDiscsGiveTheirEllipsesPixelsOnAndOffCutByT
             const auto accent = theme.getColour (ThemeColourRole::accent);
             const auto centre = automationPointPosition (view, 384, lanes, laneArea, level(), lane.points[3]);
 
-            EXPECT_LE (largestChannelDifference (drawn, reference), scale == 1.0f ? 2 : 0)
+            // A disc's image laid over the line rounds its edge pixels once more than the
+            // ellipses drawn there (8-bit premultiplied): a few units, where a missing or
+            // misplaced disc or line differs by a hundred and more.
+            EXPECT_LE (largestChannelDifference (drawn, reference), scale == 1.0f ? 10 : 0)
                 << "scale " << scale << (enabled ? " on" : " off");
 
             if (enabled)
@@ -154,8 +158,10 @@ TEST (TimelineAutomationPainter, ALineCutToTheRepaintGivesTheWholeLinesPixels)
     {
         const auto draw = [&] (bool reference)
         {
-            juce::Image image (juce::Image::ARGB, 340, 60, true, juce::SoftwareImageType());
+            // At a scale of 2 the discs are ellipses on both sides: only the line can differ.
+            juce::Image image (juce::Image::ARGB, 680, 120, true, juce::SoftwareImageType());
             juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
             g.fillAll (theme.getColour (ThemeColourRole::timelineBackground));
             g.reduceClipRegion (lanes);
             g.reduceClipRegion (strip);
@@ -168,7 +174,8 @@ TEST (TimelineAutomationPainter, ALineCutToTheRepaintGivesTheWholeLinesPixels)
             return image;
         };
 
-        // The discs are images against ellipses (2 to rounding); the line's pixels are its own.
+        // A cut edge is sampled by the rasteriser from another start: a unit or two, where a lost
+        // segment or an end cap showing differs by a hundred and more.
         EXPECT_LE (largestChannelDifference (draw (false), draw (true)), 2) << strip.toString();
     }
 }
