@@ -10,7 +10,8 @@
 // Saves and loads run as the project session runs them: a save writes a copy of the
 // project with the engine's sequencer state, serialized again only when the state changed
 // since the project last took it (runtime::SequencerStateText); a load reads and checks the
-// package, restores the state into the engine and takes its text back. "stateText" is the
+// package, restores the state into the engine and keeps the text it read as the engine's when
+// the engine writes its state as those very bytes. "stateText" is the
 // part of a save spent getting the engine's text, "package" the package's own part,
 // "engineState" the part of a load spent restoring the engine and taking its text; each
 // with its wall and its CPU milliseconds (the machine is shared: CPU time shows what a busy
@@ -147,10 +148,12 @@ struct SavedPackage
         return outcome.succeeded && engineState.time (
                                         [&]
                                         {
-                                            if (! engine->restoreSequencerState (outcome.project.sequencerStateJson()))
+                                            const auto read = outcome.project.sharedSequencerStateJson();
+
+                                            if (read == nullptr || ! engine->restoreSequencerState (*read))
                                                 return false;
 
-                                            outcome.project.setSequencerStateJson (engineText.of (*engine));
+                                            outcome.project.setSequencerStateJson (engineText.restored (read, *engine));
                                             return true;
                                         });
     }

@@ -90,7 +90,15 @@ project::ProjectOperationOutcome ProjectSession::loadProject (const juce::File& 
 
     if (outcome.succeeded)
     {
-        const auto sequencerState = outcome.project.sequencerStateJson();
+        // Shared, not copied: the engine reads it and, when it writes its state as these very
+        // bytes, the project keeps it as the engine's text.
+        const auto sequencerState = outcome.project.sharedSequencerStateJson();
+
+        // Until the engine has read it the project holds no text: whoever is told of the new
+        // project meanwhile never takes the file's text for the engine's, still the old state.
+        if (engine != nullptr)
+            outcome.project.setSequencerStateJson (std::shared_ptr<const std::string>());
+
         adoptProject (std::move (outcome.project), outcome.packageDirectory, false);
         outcome.project = domain::makeNewProjectWithFourGroups();
 
@@ -98,9 +106,9 @@ project::ProjectOperationOutcome ProjectSession::loadProject (const juce::File& 
         {
             // A state the engine cannot read does not fail the load: the project opens with an
             // empty sequencer rather than not at all.
-            if (engine->restoreSequencerState (sequencerState))
+            if (engine->restoreSequencerState (sequencerState != nullptr ? *sequencerState : std::string()))
             {
-                project.setSequencerStateJson (engineStateText.of (*engine));
+                project.setSequencerStateJson (engineStateText.restored (sequencerState, *engine));
             }
             else
             {

@@ -1,5 +1,7 @@
 #include "runtime/SequencerStateText.h"
 
+#include "sequencer/JsonOutput.h"
+
 namespace qo::runtime
 {
 
@@ -14,6 +16,23 @@ std::shared_ptr<const std::string> SequencerStateText::of (const audio::PadAudit
     }
 
     return text;
+}
+
+std::shared_ptr<const std::string> SequencerStateText::restored (const std::shared_ptr<const std::string>& restoredFrom,
+                                                                 const audio::PadAuditionEngine& engine)
+{
+    if (restoredFrom != nullptr && ! restoredFrom->empty())
+    {
+        sequencer::JsonTextOutput written (*restoredFrom);
+        engine.writeSequencerState (written);
+
+        text = written.wroteExpected() ? restoredFrom : std::make_shared<const std::string> (std::move (written.text));
+        fingerprint = engine.sequencerStateFingerprint();
+        return text;
+    }
+
+    invalidate();
+    return of (engine);
 }
 
 void SequencerStateText::sequencerStateAnnounced (const std::shared_ptr<const std::string>& projectText,

@@ -35,6 +35,13 @@ public:
     /** The text of the engine's state now; unchanged state gives the same text object. */
     std::shared_ptr<const std::string> of (const audio::PadAuditionEngine& engine);
 
+    /** The text of the engine's state right after it restored `restoredFrom`, written in one
+        pass: that very text when the engine writes its state as exactly those bytes (checked
+        as it is written, without building a second copy), else the text written, grown in
+        room for one the size of `restoredFrom` rather than by doubling. */
+    std::shared_ptr<const std::string> restored (const std::shared_ptr<const std::string>& restoredFrom,
+                                                 const audio::PadAuditionEngine& engine);
+
     /** The next `of` serializes. */
     void invalidate() noexcept { fingerprint.reset(); }
 

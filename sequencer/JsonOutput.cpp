@@ -2,6 +2,7 @@
 
 #include "sequencer/JsonDocumentText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -142,6 +143,48 @@ JsonTextOutput::JsonTextOutput()
 {
 }
 
+JsonTextOutput::JsonTextOutput (const std::string& expectedText)
+    : JsonTextOutput()
+{
+    expected = &expectedText;
+}
+
+void JsonTextOutput::compareWritten()
+{
+    if (expected == nullptr)
+        return;
+
+    if (comparedBytes + text.size() <= expected->size() && expected->compare (comparedBytes, text.size(), text) == 0)
+    {
+        comparedBytes += text.size();
+        text.clear();
+        return;
+    }
+
+    // Written on as a text of its own, in room for one as long as the expected (and an eighth).
+    std::string whole;
+    whole.reserve (std::max (expected->size() + expected->size() / 8, comparedBytes + text.size()));
+    whole.append (*expected, 0, comparedBytes).append (text);
+    text = std::move (whole);
+    expected = nullptr;
+}
+
+bool JsonTextOutput::wroteExpected()
+{
+    compareWritten();
+
+    if (expected == nullptr)
+        return false;
+
+    if (comparedBytes == expected->size())
+        return true;
+
+    // Written is only the start of the expected.
+    text.assign (*expected, 0, comparedBytes);
+    expected = nullptr;
+    return false;
+}
+
 void JsonTextOutput::appendBreak (bool comma, bool newLine, std::size_t depth)
 {
     // The comma, line end and indent of a value in one append: a song writes millions.
@@ -164,6 +207,10 @@ void JsonTextOutput::appendBreak (bool comma, bool newLine, std::size_t depth)
 
 void JsonTextOutput::beginValue()
 {
+    // Compared in pieces of a few pages: a text of tens of megabytes is never held twice.
+    if (expected != nullptr && text.size() >= 16384)
+        compareWritten();
+
     if (levels.empty())
         return;
 

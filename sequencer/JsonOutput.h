@@ -92,6 +92,15 @@ class JsonTextOutput final : public JsonOutput
 {
 public:
     JsonTextOutput();
+    /** Compares what is written with `expected` as it goes instead of keeping it: while the
+        two agree `text` holds only the bytes not compared yet; from the first difference on it
+        holds everything written, in room for a text the size of `expected`. `expected`
+        outlives the output. */
+    explicit JsonTextOutput (const std::string& expected);
+
+    /** In comparing mode, once everything is written: whether it was `expected` whole. When
+        not, `text` holds everything written. */
+    bool wroteExpected();
 
     void beginObject() override;
     void endObject() override;
@@ -119,6 +128,11 @@ private:
     /** A comma, a line end and the indent of `depth` levels, each where asked. */
     void appendBreak (bool comma, bool newLine, std::size_t depth);
 
+    /** In comparing mode: compares `text` with the expected bytes that follow those compared
+        and empties it (keeping its room); at a difference, puts the agreeing bytes before it
+        and stops comparing. */
+    void compareWritten();
+
     /** Levels whose indent is taken whole from `lineBreak`. */
     static constexpr std::size_t maxFastDepth = 64;
 
@@ -127,6 +141,8 @@ private:
     /** ",", JUCE's line end, then the spaces of the deepest fast indent. */
     const std::string lineBreak;
     const std::size_t newLineLength;
+    const std::string* expected = nullptr;
+    std::size_t comparedBytes = 0;
 };
 
 } // namespace qo::sequencer

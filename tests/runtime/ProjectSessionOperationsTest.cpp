@@ -277,6 +277,46 @@ TEST_F (SessionOperationsTest, LoadingAPackageAdoptsItAndHandsTheSequencerStateT
     other.removeListener (&otherListener);
 }
 
+TEST_F (SessionOperationsTest, ALoadKeepsTheTextItReadAndAListenerKeepingTheEnginesTextTakesIt)
+{
+    ASSERT_TRUE (session.setTempo (*engine, 97.0));
+    const auto package = saveOnce();
+
+    // As the desktop's edit transactions keep the engine's text: a new project's text is never
+    // the engine's, a text stored before a sequencer change is.
+    struct EngineTextKeeper final : ProjectSession::Listener
+    {
+        explicit EngineTextKeeper (const qo::audio::PadAuditionEngine& e)
+            : engine (e)
+        {
+        }
+        void projectChanged (ProjectSession& s) override
+        {
+            text.projectReplaced (s.getProject().sharedSequencerStateJson());
+        }
+        void sequencerStateChanged (ProjectSession& s) override
+        {
+            text.sequencerStateAnnounced (s.getProject().sharedSequencerStateJson(), engine);
+        }
+
+        const qo::audio::PadAuditionEngine& engine;
+        qo::runtime::SequencerStateText text;
+    };
+
+    auto otherEngine = std::make_unique<qo::audio::PadAuditionEngine>();
+    otherEngine->setTempoBpm (150.0);
+    ProjectSession other (qo::domain::makeNewProjectWithFourGroups());
+    EngineTextKeeper keeper (*otherEngine);
+    other.addListener (&keeper);
+
+    ASSERT_TRUE (other.loadProject (package, otherEngine.get()).succeeded);
+    const auto& text = other.getProject().sharedSequencerStateJson();
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (*text, otherEngine->serializeSequencerState());
+    EXPECT_EQ (keeper.text.of (*otherEngine), text) << "taken as the engine's, not written again";
+    other.removeListener (&keeper);
+}
+
 TEST_F (SessionOperationsTest, FailedLoadChangesNothingButTheOutcome)
 {
     ASSERT_TRUE (session.selectGroup (4));

@@ -92,3 +92,63 @@ TEST (SequencerStateText, AStateRestoredWholesaleIsNeverTakenForTheOneBefore)
     EXPECT_NE (text.of (engine)->find ("SECOND"), std::string::npos);
     EXPECT_NE (*text.of (engine), *first);
 }
+
+TEST (SequencerStateText, ARestoredTextIsKeptOnlyWhenTheEngineWritesItsStateAsThoseBytes)
+{
+    qo::audio::PadAuditionEngine writer{qo::audio::PadAuditionEngineOptions{0, 0}};
+    // Past the pieces the text is compared in.
+    for (int p = 0; p < 64; ++p)
+    {
+        const auto pattern = writer.getPatternEngine().createPattern (p % 8, "BEAT " + std::to_string (p));
+
+        for (int step = 0; step < 16; ++step)
+            writer.getPatternEngine().addEvent (pattern, (p % 8) * 16 + step % 4, step * 24, {});
+    }
+
+    writer.setTempoBpm (97.5);
+    const auto written = std::make_shared<const std::string> (writer.serializeSequencerState());
+    ASSERT_GT (written->size(), 50000u);
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool keptAsItIs;
+    };
+
+    // The same state in another layout, and the text with a byte more or less after its end.
+    const auto compact =
+        juce::JSON::toString (juce::JSON::parse (juce::String::fromUTF8 (written->data(), (int)written->size())), true)
+            .toStdString();
+    const Case cases[] = {
+        {"the engine's own text", *written, true},
+        {"one line", compact, false},
+        {"a line end after it", *written + "\n", false},
+        {"another tempo",
+         [&]
+         {
+             auto text = *written;
+             if (const auto at = text.find ("97.5"); at != std::string::npos)
+                 text.replace (at, 4, "97.6");
+
+             return text;
+         }(),
+         false},
+    };
+
+    for (const auto& c : cases)
+    {
+        qo::audio::PadAuditionEngine engine{qo::audio::PadAuditionEngineOptions{0, 0}};
+        SequencerStateText text;
+        const auto given = std::make_shared<const std::string> (c.text);
+        ASSERT_TRUE (engine.restoreSequencerState (*given)) << c.what;
+        const auto restored = text.restored (given, engine);
+
+        EXPECT_EQ (restored == given, c.keptAsItIs) << c.what;
+        EXPECT_EQ (*restored, engine.serializeSequencerState()) << c.what;
+        EXPECT_EQ (text.of (engine), restored) << c.what << ": the state unchanged gives the same text";
+
+        engine.setTempoBpm (120.0);
+        EXPECT_EQ (*text.of (engine), engine.serializeSequencerState()) << c.what << ": a change writes anew";
+    }
+}

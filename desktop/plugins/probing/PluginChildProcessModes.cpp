@@ -1,6 +1,7 @@
 #include "desktop/plugins/probing/PluginChildProcessModes.h"
 
 #include "desktop/plugins/probing/PluginChildModeSupport.h"
+#include "desktop/plugins/probing/PluginExchangeFolder.h"
 
 namespace qo::desktop
 {
@@ -63,7 +64,7 @@ juce::File pluginChildFileArgument (const juce::String& path)
 void writePluginChildResult (const juce::XmlElement& result, const juce::File& file)
 {
     if (file != juce::File())
-        result.writeTo (file);
+        PluginExchangeFolder::writeExchangeFile (result, file);
 }
 
 } // namespace qo::desktop

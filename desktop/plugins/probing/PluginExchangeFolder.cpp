@@ -45,4 +45,24 @@ std::unique_ptr<juce::XmlElement> PluginExchangeFolder::readResult (const juce::
     return juce::parseXML (file);
 }
 
+bool PluginExchangeFolder::writeExchangeFile (const juce::XmlElement& xml, const juce::File& file)
+{
+    // XmlElement::writeTo (File) would flush the file to disk before its rename.
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        xml.writeTo (out, {});
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
 } // namespace qo::desktop

@@ -38,6 +38,13 @@ public:
         `maximumResultBytes` (such a file is never read into the program). */
     static std::unique_ptr<juce::XmlElement> readResult (const juce::File& file);
 
+    /** Writes (replaces) `file` with `xml` in JUCE's default XML text format, through a
+        temporary file renamed over it, without forcing it to disk: an exchange file is read
+        once, right after the other side has written it, and is worthless after a crash (a
+        flush to disk cost a scan 150 ms per plug-in on a busy disk). False when it could not
+        be written. */
+    static bool writeExchangeFile (const juce::XmlElement& xml, const juce::File& file);
+
     const juce::File& getFolder() const noexcept { return folder; }
 
 private:

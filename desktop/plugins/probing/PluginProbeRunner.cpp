@@ -55,7 +55,8 @@ ExternalPluginLoadResult runPluginProbe (const domain::ExternalPluginInsertState
     const auto requestFile = exchange.newFile ("QOStudioPluginProbeRequest-");
     const auto resultFile = exchange.newFile ("QOStudioPluginProbe-");
 
-    if (! exchange.isReady() || ! createProbeRequestXml (plugin, settings)->writeTo (requestFile))
+    if (! exchange.isReady() ||
+        ! PluginExchangeFolder::writeExchangeFile (*createProbeRequestXml (plugin, settings), requestFile))
     {
         log ("probe worker failed-to-start plugin=" + label);
         return {false, probeVerdicts::couldNotStart};

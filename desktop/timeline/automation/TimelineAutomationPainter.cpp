@@ -7,11 +7,120 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qo::desktop
 {
 
 using ui::ThemeColourRole;
+
+namespace
+{
+    /** The colours of a point's disc: its backing, the disc and the ring around it. */
+    struct AutomationPointMarker
+    {
+        juce::Colour background, disc, ring;
+
+        bool operator== (const AutomationPointMarker& other) const noexcept
+        {
+            return background == other.background && disc == other.disc && ring == other.ring;
+        }
+    };
+
+    void drawAutomationPointMarker (juce::Graphics& g, const AutomationPointMarker& marker, juce::Point<float> centre)
+    {
+        g.setColour (marker.background);
+        g.fillEllipse (centre.x - 5.5f, centre.y - 5.5f, 11.0f, 11.0f);
+        g.setColour (marker.disc);
+        g.fillEllipse (centre.x - 4.0f, centre.y - 4.0f, 8.0f, 8.0f);
+        g.setColour (marker.ring);
+        g.drawEllipse (centre.x - 4.0f, centre.y - 4.0f, 8.0f, 8.0f, 1.0f);
+    }
+
+    /** The marker reaches 6 px from its centre: a 14-px image with the centre on pixel 7. */
+    constexpr int markerSpriteCentre = 7;
+
+    /** A marker drawn once into an image. Points sit on whole pixels, so at a scale of 1 the
+        image put at the point gives the marker's pixels (to rounding) for a fraction of three
+        path fills per point, which a lane of hundreds of points makes the bulk of a paint.
+        Kept per thread, since a sprite is drawn wherever the thread draws. Nothing under a
+        scale or transform the image would be resampled by: the caller draws the marker. */
+    const juce::Image* markerSpriteFor (juce::Graphics& g, const AutomationPointMarker& marker)
+    {
+        if (! juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+            return nullptr;
+
+        struct Sprite
+        {
+            AutomationPointMarker marker;
+            juce::Image image;
+        };
+        thread_local std::vector<Sprite> sprites;
+
+        for (const auto& sprite : sprites)
+            if (sprite.marker == marker)
+                return &sprite.image;
+
+        // Themes and lane switches give a handful of colour sets; a stray many start afresh.
+        if (sprites.size() >= 8)
+            sprites.clear();
+
+        juce::Image image (juce::Image::ARGB, 2 * markerSpriteCentre, 2 * markerSpriteCentre, true,
+                           juce::SoftwareImageType());
+        {
+            juce::Graphics spriteGraphics (image);
+            drawAutomationPointMarker (
+                spriteGraphics, marker,
+                {static_cast<float> (markerSpriteCentre), static_cast<float> (markerSpriteCentre)});
+        }
+        sprites.push_back ({marker, std::move (image)});
+        return &sprites.back().image;
+    }
+
+    /** How far outside the repaint a line is cut: beyond its half width and smoothing. */
+    constexpr int automationPathMargin = 4;
+
+    juce::Point<float> pointAtX (juce::Point<float> a, juce::Point<float> b, float x) noexcept
+    {
+        const auto t = (x - a.x) / (b.x - a.x);
+        return {x, a.y + (b.y - a.y) * t};
+    }
+
+    /** The line through `corners`, cut to the columns `left`..`right`: a lane zoomed in has
+        segments thousands of pixels long, and the renderer works along the whole of a sloping
+        edge however little of it shows. Cuts fall outside the repaint (by
+        `automationPathMargin`), where the ends they make do not show; inside, the line and its
+        joints are the same. A segment wholly outside ends the run; the next starts afresh. */
+    juce::Path automationPathWithin (const std::vector<juce::Point<float>>& corners, float left, float right)
+    {
+        juce::Path path;
+        auto open = false;
+
+        for (std::size_t i = 0; i + 1 < corners.size(); ++i)
+        {
+            const auto a = corners[i];
+            const auto b = corners[i + 1];
+
+            if ((a.x < left && b.x < left) || (a.x > right && b.x > right))
+            {
+                open = false;
+                continue;
+            }
+
+            // One end outside means the ends differ in x: the cut is a proper interpolation.
+            const auto start = a.x < left ? pointAtX (a, b, left) : a.x > right ? pointAtX (a, b, right) : a;
+            const auto end = b.x < left ? pointAtX (a, b, left) : b.x > right ? pointAtX (a, b, right) : b;
+
+            if (! open || start != a)
+                path.startNewSubPath (start);
+
+            path.lineTo (end);
+            open = end == b;
+        }
+
+        return path;
+    }
+} // namespace
 
 juce::Point<int> automationPointPosition (const TimelineViewState& view, sequencer::Tick barTicks,
                                           juce::Rectangle<int> lanes, juce::Rectangle<int> laneArea,
@@ -57,30 +166,39 @@ void drawAutomationLanePath (juce::Graphics& g, const TimelineViewState& view, s
         to = std::min (points.size(), static_cast<std::size_t> (rightOf - points.begin()) + 1);
     }
 
-    juce::Path path;
+    std::vector<juce::Point<float>> corners;
+    corners.reserve (2 * (to - from) + 1);
     auto previous = positionOf (from);
-    path.startNewSubPath (previous.toFloat());
+    corners.push_back (previous.toFloat());
 
     for (auto i = from + 1; i < to; ++i)
     {
         const auto at = positionOf (i);
 
         if (steps)
-            path.lineTo (static_cast<float> (at.x), static_cast<float> (previous.y));
+            corners.push_back ({static_cast<float> (at.x), static_cast<float> (previous.y)});
 
-        path.lineTo (at.toFloat());
+        corners.push_back (at.toFloat());
         previous = at;
     }
 
     if (to == points.size() && previous.x < lanes.getRight() + 12)
-        path.lineTo (static_cast<float> (lanes.getRight() + 12), static_cast<float> (previous.y));
+        corners.push_back ({static_cast<float> (lanes.getRight() + 12), static_cast<float> (previous.y)});
+
+    // Nothing drawn here leaves the lane by more than a marker's reach: the renderer's cost for
+    // a path grows with the height of the region it may fill, so the region is cut to that.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (laneArea.expanded (0, markerSpriteCentre));
 
     g.setColour (accent.withAlpha (lane.enabled ? 0.96f : 0.36f));
-    g.strokePath (path, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (automationPathWithin (corners, static_cast<float> (clip.getX() - automationPathMargin),
+                                        static_cast<float> (clip.getRight() + automationPathMargin)),
+                  juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    const auto background = theme.getColour (ThemeColourRole::timelineBackground).withAlpha (0.94f);
-    const auto disc = accent.withAlpha (lane.enabled ? 1.0f : 0.45f);
-    const auto ring = theme.getColour (ThemeColourRole::primaryText).withAlpha (0.62f);
+    const AutomationPointMarker marker{theme.getColour (ThemeColourRole::timelineBackground).withAlpha (0.94f),
+                                       accent.withAlpha (lane.enabled ? 1.0f : 0.45f),
+                                       theme.getColour (ThemeColourRole::primaryText).withAlpha (0.62f)};
+    const auto* sprite = markerSpriteFor (g, marker);
 
     for (auto i = from; i < to; ++i)
     {
@@ -90,13 +208,15 @@ void drawAutomationLanePath (juce::Graphics& g, const TimelineViewState& view, s
             at.x > clip.getRight() + 6)
             continue;
 
-        const auto centre = at.toFloat();
-        g.setColour (background);
-        g.fillEllipse (centre.x - 5.5f, centre.y - 5.5f, 11.0f, 11.0f);
-        g.setColour (disc);
-        g.fillEllipse (centre.x - 4.0f, centre.y - 4.0f, 8.0f, 8.0f);
-        g.setColour (ring);
-        g.drawEllipse (centre.x - 4.0f, centre.y - 4.0f, 8.0f, 8.0f, 1.0f);
+        if (sprite != nullptr)
+        {
+            g.setColour (juce::Colours::black);
+            g.drawImageAt (*sprite, at.x - markerSpriteCentre, at.y - markerSpriteCentre);
+        }
+        else
+        {
+            drawAutomationPointMarker (g, marker, at.toFloat());
+        }
     }
 }
 

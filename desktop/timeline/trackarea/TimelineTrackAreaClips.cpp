@@ -37,7 +37,8 @@ void TimelineTrackArea::drawPatternClipLanes (juce::Graphics& g, juce::Rectangle
     if (engine == nullptr || lanes.isEmpty() || ! g.clipRegionIntersects (lanes))
         return;
 
-    const TimelineClipLayer layer (g, lanes, view.showAutomation);
+    // Faded, in automation mode, by the one layer `paint` opens around the clip drawers.
+    const TimelineClipLayer layer (g, lanes, false);
     const auto visible = g.getClipBounds().getIntersection (lanes);
     const auto barTicks = getBarTicks();
     const auto& items = getArrangementIndex();
@@ -150,7 +151,8 @@ void TimelineTrackArea::drawMidiClipLanes (juce::Graphics& g, juce::Rectangle<in
     if (engine == nullptr || lanes.isEmpty() || ! g.clipRegionIntersects (lanes))
         return;
 
-    const TimelineClipLayer layer (g, lanes, view.showAutomation);
+    // Faded, in automation mode, by the one layer `paint` opens around the clip drawers.
+    const TimelineClipLayer layer (g, lanes, false);
     const auto visible = g.getClipBounds().getIntersection (lanes);
     const auto barTicks = getBarTicks();
     const auto& items = getArrangementIndex();

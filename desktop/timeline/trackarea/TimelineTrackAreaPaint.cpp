@@ -34,9 +34,17 @@ void TimelineTrackArea::paint (juce::Graphics& g)
     if (lanesVisible)
     {
         paintTimelineGrid (g, regions.lanes, view, getBarTicks(), getSongGrid(), theme);
-        drawPatternClipLanes (g, regions.lanes);
-        paintAudioLanes (g, regions.lanes);
-        drawMidiClipLanes (g, regions.lanes);
+        {
+            // Pattern, audio and MIDI clips each draw on rows of their own, so in automation mode
+            // one faded layer over the three gives the pixels three layers would, for a third of
+            // the layers' image work (an image the size of the lanes, cleared and composited).
+            const TimelineClipLayer fadedClips (g, regions.lanes, view.showAutomation);
+            drawPatternClipLanes (g, regions.lanes);
+            paintAudioLanes (g, regions.lanes);
+            drawMidiClipLanes (g, regions.lanes);
+        }
+
+        // Takes being recorded lie over the clips, in a faded layer of their own.
         drawRecordingTakes (g, regions.lanes);
         drawPatternDropPreviews (g, regions.lanes);
 
@@ -73,7 +81,8 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
     const auto waveformState = computeWaveformPaintState (now());
     const auto barTicks = getBarTicks();
 
-    const TimelineClipLayer layer (g, lanes, view.showAutomation);
+    // Faded, in automation mode, by the one layer `paint` opens around the clip drawers.
+    const TimelineClipLayer layer (g, lanes, false);
     const auto visible = g.getClipBounds();
     const auto recordingRange = getRecordingRange();
 
