@@ -356,7 +356,7 @@ void DesktopPlayerComponent::Impl::finishLiveMidiBounce (TimelineRecordingResult
         for (const auto& recorded : result.takes)
             juce::File (juce::String::fromUTF8 (recorded.filePath.c_str())).deleteFile();
 
-        cancelLiveMidiBounce ("Live MIDI bounce stopped before recording started.");
+        cancelLiveMidiBounce (text::stoppedBeforeRecording);
         return;
     }
 

@@ -64,12 +64,6 @@ std::optional<bool> clipMuted (const juce::var& state)
     return static_cast<bool> ((*clips)[0]["muted"]);
 }
 
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command{"xdotool"};
-    command.addArray (arguments);
-    return runTool (command).has_value();
-}
 } // namespace
 
 TEST_F (RealApplicationMcpServer, TheClipMenusMuteMutesTheAudioClipAndCtrlZUnmutesIt)

@@ -52,12 +52,6 @@ std::vector<qo::sequencer::Tick> padClipStarts (const juce::var& state)
     return starts;
 }
 
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command{"xdotool"};
-    command.addArray (arguments);
-    return runTool (command).has_value();
-}
 } // namespace
 
 TEST_F (RealApplicationMcpServer, ATimelineClipDraggedTwoBarsIsOneUndoStepInHistoryAndUndoPutsItBack)

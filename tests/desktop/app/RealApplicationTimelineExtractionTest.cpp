@@ -115,12 +115,6 @@ int menuWidth (const std::vector<qo::ui::DropdownMenuItem>& items)
     return list.getPreferredWidth (placement.minWidth, placement.maxWidth);
 }
 
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command{"xdotool"};
-    command.addArray (arguments);
-    return runTool (command).has_value();
-}
 } // namespace
 
 TEST_F (RealApplicationMcpServer, ExtractMelodyFromTheClipMenuMakesItsMidiTrackAndCtrlZRemovesIt)

@@ -88,6 +88,14 @@ inline std::optional<juce::String> runTool (const juce::StringArray& toolAndArgu
     return run.succeeded ? std::optional<juce::String> (run.output) : std::nullopt;
 }
 
+/** Runs xdotool with the arguments on the test's display; false when it failed. */
+inline bool xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command{"xdotool"};
+    command.addArray (arguments);
+    return runTool (command).has_value();
+}
+
 /** The id of the first window whose name matches `namePattern` (xdotool's search), once one
     shows within the bound; nothing when none did. */
 inline std::optional<juce::String> waitForWindowNamed (const juce::String& namePattern, int limitMs = 20000)
