@@ -6,6 +6,7 @@
 #include "runtime/ProjectSession.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
+#include "tests/desktop/app/AudioClipProjectFiles.h"
 #include "tests/desktop/app/RealApplicationMcpServer.h"
 #include "ui/widgets/DropdownMenuComponent.h"
 
@@ -24,33 +25,10 @@ namespace
 {
 juce::File writeClipProject (const juce::File& folder)
 {
-    qo::runtime::ProjectSession session (qo::domain::makeNewProjectWithEightGroups());
-    qo::audio::PadAuditionEngine engine (qo::audio::PadAuditionEngineOptions{0, 0});
-    std::uint64_t track = 0;
-
-    if (! session.appendAudioTrack (engine, track, qo::domain::AudioTrackChannelMode::stereo))
-        return {};
-
     const auto file = writePadSampleWav ("ten-seconds.wav", 2, 480000, 48000.0,
                                          [] (int channel, int frame)
                                          { return 0.3f * std::sin (0.01f * static_cast<float> (frame + channel)); });
-    // Onto the lane the track's row shows.
-    std::uint64_t lane = 0;
-
-    for (const auto& candidate : engine.getArrangement().audioLanes())
-        if (candidate.outputRouteId == track && lane == 0)
-            lane = candidate.audioLaneId;
-
-    const auto added = session.addAudioClipFromFile (engine, file, 0, lane, track, "TAKE");
-
-    if (! added.ok || ! session.setActivePlaybackTarget (qo::domain::PlaybackTarget::song()))
-        return {};
-
-    folder.createDirectory();
-    const auto package = folder.getChildFile ("Clip.qostudio");
-    const auto outcome =
-        qo::project::saveProjectPackage (session.getProject(), package, session.getSessionDirectory(), {});
-    return outcome.succeeded ? package : juce::File();
+    return writeAudioClipProject (folder, "Clip.qostudio", file);
 }
 
 /** The "muted" flag of the state's only audio clip; none when it lists no single clip. */

@@ -7,6 +7,7 @@
 #include "runtime/ProjectSession.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
+#include "tests/desktop/app/AudioClipProjectFiles.h"
 #include "tests/desktop/app/RealApplicationMcpServer.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuComponent.h"
@@ -39,30 +40,8 @@ float melodySample (int, int frame)
 
 juce::File writeMelodyProject (const juce::File& folder)
 {
-    qo::runtime::ProjectSession session (qo::domain::makeNewProjectWithEightGroups());
-    qo::audio::PadAuditionEngine engine (qo::audio::PadAuditionEngineOptions{0, 0});
-    std::uint64_t track = 0;
-
-    if (! session.appendAudioTrack (engine, track, qo::domain::AudioTrackChannelMode::stereo))
-        return {};
-
-    const auto file = writePadSampleWav ("melody.wav", 2, 88200, 44100.0, melodySample);
-    std::uint64_t lane = 0;
-
-    for (const auto& candidate : engine.getArrangement().audioLanes())
-        if (candidate.outputRouteId == track && lane == 0)
-            lane = candidate.audioLaneId;
-
-    const auto added = session.addAudioClipFromFile (engine, file, 0, lane, track, "TAKE");
-
-    if (! added.ok || ! session.setActivePlaybackTarget (qo::domain::PlaybackTarget::song()))
-        return {};
-
-    folder.createDirectory();
-    const auto package = folder.getChildFile ("Melody.qostudio");
-    const auto outcome =
-        qo::project::saveProjectPackage (session.getProject(), package, session.getSessionDirectory(), {});
-    return outcome.succeeded ? package : juce::File();
+    return writeAudioClipProject (folder, "Melody.qostudio",
+                                  writePadSampleWav ("melody.wav", 2, 88200, 44100.0, melodySample));
 }
 
 /** What the state says of the extraction: the extracted track's presence and its MIDI clip. */
