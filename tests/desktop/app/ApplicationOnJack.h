@@ -202,17 +202,21 @@ public:
 
     /** File > Load Recent with real key events: File opens with a click, New, Load... and Load
         Recent are the enabled items from the top, Right opens the list on its first (only)
-        entry. True once pad A1's cell shows the loaded pad. */
+        entry. Each key waits for the menu to show the one before: on a busy machine a key
+        pressed before the menu opened would reach the window instead. The walk's failure, or
+        empty. */
+    juce::String chooseLoadRecent()
+    {
+        return walkMenuBar (windowId, places.window, places.menuBarHeight, {"Down", "Down", "Down", "Right", "Return"});
+    }
+
+    /** `chooseLoadRecent`; true once pad A1's cell shows the loaded pad. */
     bool loadRecentProject()
     {
         const auto cell = places.padCell (0);
         const auto before = takeScreenshot (cell + places.window.getPosition());
 
-        // Each key waits for the menu to show the one before: on a busy machine a key pressed
-        // before the menu opened would reach the window instead.
-        if (! before.has_value() ||
-            walkMenuBar (windowId, places.window, places.menuBarHeight, {"Down", "Down", "Down", "Right", "Return"})
-                .isNotEmpty())
+        if (! before.has_value() || chooseLoadRecent().isNotEmpty())
             return false;
 
         return waitForScreen (cell + places.window.getPosition(),

@@ -16,12 +16,6 @@ using namespace qo::test;
 
 namespace
 {
-/** The tool's arguments for a path. */
-juce::String loadArguments (const juce::File& file)
-{
-    return "{\"path\": " + juce::JSON::toString (file.getFullPathName()) + "}";
-}
-
 /** The problem overlay as the window paints it for a failed load with `message`, at `size`. */
 juce::Image paintedProblemOverlay (juce::Rectangle<int> size, const juce::String& heading, const juce::String& message)
 {
@@ -52,9 +46,6 @@ int differingPixels (const Screenshot& shot, juce::Point<int> playerOrigin, cons
 
 TEST_F (RealApplicationMcpServer, AForeignProjectIsImportedThroughTheToolAndABrokenOneShowsLoadFailed)
 {
-    ASSERT_TRUE (application->waitForFileContaining (discoveryFile(), "\"token\""))
-        << "no discovery file; log:\n"
-        << application->logFile().loadFileAsString();
     ASSERT_TRUE (waitForLowerPaneBackground().has_value()) << "the window never settled: " << lastSeen;
 
     const auto groove = foreign::typicalEspiProject().writeTo (folder.file.getChildFile ("Groove.espi"));
@@ -62,8 +53,8 @@ TEST_F (RealApplicationMcpServer, AForeignProjectIsImportedThroughTheToolAndABro
     truncated.resize (300);
     const auto bad = foreign::writeBytesTo (folder.file.getChildFile ("Bad.koala"), truncated);
 
-    const auto results = callTools ({"qo_load_project", loadArguments (groove), "qo_get_project_state", "{}",
-                                     "qo_load_project", loadArguments (bad)});
+    const auto results = callTools ({"qo_load_project", loadProjectArguments (groove), "qo_get_project_state", "{}",
+                                     "qo_load_project", loadProjectArguments (bad)});
     ASSERT_EQ (results.size(), 3);
 
     const auto& loaded = results[0];

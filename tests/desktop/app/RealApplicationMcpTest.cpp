@@ -26,10 +26,8 @@ constexpr const char* toolArguments = "{}";
 
 TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDiscoveryFile)
 {
+    // The fixture waited for the file in the settings folder to name the token.
     const auto discoveryFile = application->productFolder().getChildFile ("mcp-server.json");
-    ASSERT_TRUE (application->waitForFileContaining (discoveryFile, "\"token\""))
-        << "no discovery file; log:\n"
-        << application->logFile().loadFileAsString();
 
     const auto port = static_cast<int> (juce::JSON::parse (discoveryFile.loadFileAsString())["port"]);
     ASSERT_TRUE (port >= 55124 && port <= 55139) << discoveryFile.loadFileAsString();
@@ -69,9 +67,6 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
 
 TEST_F (RealApplicationMcpServer, AToolTempoShowsInTheHeaderAndTheEditMenuUndoesIt)
 {
-    ASSERT_TRUE (application->waitForFileContaining (discoveryFile(), "\"token\""))
-        << "no discovery file; log:\n"
-        << application->logFile().loadFileAsString();
     ASSERT_TRUE (waitForLowerPaneBackground().has_value()) << "the window never settled: " << lastSeen;
 
     // The header's TEMPO field, on the screen.

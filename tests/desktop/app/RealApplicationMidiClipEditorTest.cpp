@@ -4,8 +4,7 @@
 #include "domain/ProjectFactory.h"
 #include "project/ProjectPackage.h"
 #include "runtime/ProjectSession.h"
-#include "tests/desktop/app/ApplicationOnJack.h"
-#include "tests/desktop/app/RealApplicationMcpServer.h"
+#include "tests/desktop/app/RealApplicationMcpServerOnJack.h"
 #include "tests/support/ColourMatch.h"
 
 #include <gtest/gtest.h>
@@ -61,56 +60,25 @@ int midiNoteCountOf (const juce::var& state)
 }
 } // namespace
 
-class RealApplicationMidiClipEditor : public ::testing::Test
+class RealApplicationMidiClipEditor : public RealApplicationMcpServerOnJack
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<ApplicationOnJack> makeApplication() override
     {
-        if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
-            GTEST_SKIP() << why;
-
-        if (const auto why = qo::mcp::test::whyTheMcpClientCannotRun(); why.isNotEmpty())
-            GTEST_SKIP() << why;
-
-        app = std::make_unique<ApplicationOnJack> (writeMidiClipSong);
-        app->storeSettings = [] (juce::PropertiesFile& settings) { settings.setValue ("mcpServerEnabled", true); };
-
-        if (const auto problem = app->start(); problem.isNotEmpty())
-            FAIL() << problem;
+        return std::make_unique<ApplicationOnJack> (writeMidiClipSong);
     }
 
-    juce::File discoveryFile() const { return app->application->productFolder().getChildFile ("mcp-server.json"); }
-
-    /** Reads the project until `wanted` holds for its note count (each read a real tool call; the
-        clicks and keys land through the X server, so the state follows them). */
-    int waitForNoteCount (const std::function<bool (int)>& wanted)
+    /** Reads the project until `wanted` holds for its note count. */
+    int waitForNoteCount (const std::function<bool (int)>& wanted) const
     {
-        auto count = -1;
-
-        for (int attempt = 0; attempt < 40; ++attempt)
-        {
-            const auto read = callApplicationTools (discoveryFile(), {"qo_get_project_state", "{}"});
-
-            if (read.size() == 1 && wanted (count = midiNoteCountOf (read[0])))
-                return count;
-
-            juce::Thread::sleep (250);
-        }
-
-        return count;
+        return midiNoteCountOf (
+            waitForState ([&] (const juce::var& state) { return wanted (midiNoteCountOf (state)); }));
     }
-
-    std::unique_ptr<ApplicationOnJack> app;
 };
 
 TEST_F (RealApplicationMidiClipEditor, ADoubleClickOpensTheClipAClickAddsANoteCtrlZTakesItBackEscapeCloses)
 {
-    ASSERT_TRUE (app->application->waitForFileContaining (discoveryFile(), "\"token\""))
-        << "no discovery file; log:\n"
-        << app->application->logFile().loadFileAsString();
-
-    const auto walked = walkMenuBar (app->windowId, app->places.window, app->places.menuBarHeight,
-                                     {"Down", "Down", "Down", "Right", "Return"});
+    const auto walked = app->chooseLoadRecent();
     ASSERT_TRUE (walked.isEmpty()) << walked;
     ASSERT_EQ (waitForNoteCount ([] (int count) { return count == 2; }), 2) << "the loaded clip's two notes";
 

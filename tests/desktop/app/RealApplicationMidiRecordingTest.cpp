@@ -6,8 +6,7 @@
 #include "desktop/timeline/view/TimelineGeometry.h"
 #include "runtime/ProjectSession.h"
 #include "tests/audio/support/JackMidiSender.h"
-#include "tests/desktop/app/ApplicationOnJack.h"
-#include "tests/desktop/app/RealApplicationMcpServer.h"
+#include "tests/desktop/app/RealApplicationMcpServerOnJack.h"
 #include "tests/desktop/plugins/PluginFixtures.h"
 
 #include <gtest/gtest.h>
@@ -58,61 +57,60 @@ std::int64_t trackNamed (const juce::var& state, const juce::String& name)
 }
 } // namespace
 
-TEST (RealApplicationMidiRecording, NotesPlayedIntoTheArmedInstrumentTrackWhileTheSongRecordsBecomeItsClipInOneStep)
+class RealApplicationMidiRecording : public RealApplicationMcpServerOnJack
 {
-    if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
-        GTEST_SKIP() << why;
+protected:
+    void SetUp() override
+    {
+        if (const auto why = qo::desktop::test::whyPluginFixturesAreMissing(); why.isNotEmpty())
+            GTEST_SKIP() << why;
 
-    if (const auto why = qo::mcp::test::whyTheMcpClientCannotRun(); why.isNotEmpty())
-        GTEST_SKIP() << why;
+        RealApplicationMcpServerOnJack::SetUp();
+    }
 
-    if (const auto why = qo::desktop::test::whyPluginFixturesAreMissing(); why.isNotEmpty())
-        GTEST_SKIP() << why;
+    std::unique_ptr<ApplicationOnJack> makeApplication() override
+    {
+        auto application = std::make_unique<ApplicationOnJack> (ApplicationOnJack::sampleRate / 2);
+        application->onServerStarted = [this]() -> juce::String
+        {
+            keyboard = std::make_unique<JackMidiSender> ("qo-test-keys");
+            return keyboard->isOpen() ? juce::String() : "the test keyboard could not join the JACK server";
+        };
+        application->prepareHome = [] (const juce::File& home)
+        {
+            qo::desktop::test::installFixture (qo::desktop::test::sineFixtureBundle, "QoSineFixture",
+                                               home.getChildFile (".vst3"));
+        };
+        application->editProject = [] (qo::runtime::ProjectSession& session, const juce::File& home)
+        {
+            qo::audio::PadAuditionEngine engine (qo::audio::PadAuditionEngineOptions{0, 0});
+            std::uint64_t track = 0;
+            const auto synth = qo::desktop::test::scanFixture (home.getChildFile (".vst3/QoSineFixture.vst3"));
+            // The plug-in names the track after itself: the name comes after it.
+            return synth.isValid() && session.addInstrumentTrack (engine, track) &&
+                   session.setAudioTrackInstrumentPlugin (track, synth) && session.renameAudioTrack (track, "keys") &&
+                   session.setActivePlaybackTarget (qo::domain::PlaybackTarget::song());
+        };
+        application->storeSettings = [this] (juce::PropertiesFile& settings)
+        {
+            settings.setValue (qo::audio::AudioDeviceSettingKeys::midiInputIdentifier, keyboard->identifier());
+            // Recording starts with PLAY, without four beats of count-in first.
+            settings.setValue (qo::desktop::metronomeSettingKeys::countIn, 0);
+        };
+        return application;
+    }
 
-    ApplicationOnJack application (ApplicationOnJack::sampleRate / 2);
     std::unique_ptr<JackMidiSender> keyboard;
-    application.onServerStarted = [&keyboard]() -> juce::String
-    {
-        keyboard = std::make_unique<JackMidiSender> ("qo-test-keys");
-        return keyboard->isOpen() ? juce::String() : "the test keyboard could not join the JACK server";
-    };
-    application.prepareHome = [] (const juce::File& home)
-    {
-        qo::desktop::test::installFixture (qo::desktop::test::sineFixtureBundle, "QoSineFixture",
-                                           home.getChildFile (".vst3"));
-    };
-    application.editProject = [] (qo::runtime::ProjectSession& session, const juce::File& home)
-    {
-        qo::audio::PadAuditionEngine engine (qo::audio::PadAuditionEngineOptions{0, 0});
-        std::uint64_t track = 0;
-        const auto synth = qo::desktop::test::scanFixture (home.getChildFile (".vst3/QoSineFixture.vst3"));
-        // The plug-in names the track after itself: the name comes after it.
-        return synth.isValid() && session.addInstrumentTrack (engine, track) &&
-               session.setAudioTrackInstrumentPlugin (track, synth) && session.renameAudioTrack (track, "keys") &&
-               session.setActivePlaybackTarget (qo::domain::PlaybackTarget::song());
-    };
-    application.storeSettings = [&keyboard] (juce::PropertiesFile& settings)
-    {
-        settings.setValue (qo::audio::AudioDeviceSettingKeys::midiInputIdentifier, keyboard->identifier());
-        settings.setValue ("mcpServerEnabled", true);
-        // Recording starts with PLAY, without four beats of count-in first.
-        settings.setValue (qo::desktop::metronomeSettingKeys::countIn, 0);
-    };
-    ASSERT_EQ (application.start(), "");
+};
 
-    auto& running = *application.application;
-    const auto discovery = running.productFolder().getChildFile ("mcp-server.json");
+TEST_F (RealApplicationMidiRecording, NotesPlayedIntoTheArmedInstrumentTrackWhileTheSongRecordsBecomeItsClipInOneStep)
+{
+    auto& application = *app;
     ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("QO Studio MIDI:midi_in_1"); }, std::chrono::seconds (30)))
         << jackPorts().joinIntoString (", ");
-    ASSERT_TRUE (running.waitForFileContaining (discovery, "\"token\"")) << running.describeForFailure();
     ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
 
-    const auto state = [&discovery]
-    {
-        const auto read = callApplicationTools (discovery, {"qo_get_project_state", "{}"});
-        return read.size() == 1 ? read[0] : juce::var();
-    };
-    const auto track = trackNamed (state(), "keys");
+    const auto track = trackNamed (readState(), "keys");
     ASSERT_NE (track, 0) << "the loaded project's instrument track";
 
     // The track is the first row under the band (no pad has clips): its arm cell arms it.
@@ -122,21 +120,17 @@ TEST (RealApplicationMidiRecording, NotesPlayedIntoTheArmedInstrumentTrackWhileT
                                        layout.upperLeftColumnArea.getWidth(), qo::desktop::trackRowBaseHeight);
     ASSERT_TRUE (clickAt (application.windowId, qo::desktop::timelineTrackControlCells (header).arm.getCentre()));
 
-    const auto transport = [&discovery] (const char* action)
-    {
-        return callApplicationTools (discovery, {"qo_transport", juce::String (R"({"action":")") + action + "\"}"})
-                   .size() == 1;
+    const auto transport = [this] (const char* action) {
+        return callTools ({"qo_transport", juce::String (R"({"action":")") + action + "\"}"}).size() == 1;
     };
     ASSERT_TRUE (transport ("record_arm"));
     ASSERT_TRUE (transport ("play"));
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            const auto now = state()["transport"];
-            return now["status"].toString() == "recording" && static_cast<int> (now["playheadTick"]) > 0;
-        },
-        std::chrono::seconds (20)))
-        << "the song never recorded";
+    const auto recording = [] (const juce::var& state)
+    {
+        const auto now = state["transport"];
+        return now["status"].toString() == "recording" && static_cast<int> (now["playheadTick"]) > 0;
+    };
+    ASSERT_TRUE (recording (waitForState (recording))) << "the song never recorded";
 
     for (const auto key : {60, 64, 67})
     {
@@ -148,21 +142,19 @@ TEST (RealApplicationMidiRecording, NotesPlayedIntoTheArmedInstrumentTrackWhileT
 
     // The notes went through when the track's clip shows them; then STOP closes the recording.
     int clips = 0;
-    ASSERT_TRUE (waitFor ([&] { return recordedKeys (state(), track, clips).size() == 3; }, std::chrono::seconds (20)))
-        << "the notes never reached the track's clip";
+    const auto threeNotes = [&] (const juce::var& state) { return recordedKeys (state, track, clips).size() == 3; };
+    ASSERT_TRUE (threeNotes (waitForState (threeNotes))) << "the notes never reached the track's clip";
     ASSERT_TRUE (transport ("stop"));
 
-    const auto stopped = state();
+    const auto stopped = readState();
     EXPECT_EQ (recordedKeys (stopped, track, clips), (std::multiset<int>{60, 64, 67}));
     EXPECT_EQ (clips, 1);
 
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
-    EXPECT_TRUE (waitFor (
-        [&]
-        {
-            recordedKeys (state(), track, clips);
-            return clips == 0;
-        },
-        std::chrono::seconds (20)))
-        << "one Ctrl+Z did not take the recording back";
+    const auto noClip = [&] (const juce::var& state)
+    {
+        recordedKeys (state, track, clips);
+        return clips == 0;
+    };
+    EXPECT_TRUE (noClip (waitForState (noClip))) << "one Ctrl+Z did not take the recording back";
 }

@@ -46,34 +46,14 @@ std::optional<bool> clipMuted (const juce::var& state)
 
 TEST_F (RealApplicationMcpServer, TheClipMenusMuteMutesTheAudioClipAndCtrlZUnmutesIt)
 {
-    ASSERT_TRUE (application->waitForFileContaining (discoveryFile(), "\"token\""))
-        << "no discovery file; log:\n"
-        << application->logFile().loadFileAsString();
     ASSERT_TRUE (waitForLowerPaneBackground().has_value()) << "the window never settled: " << lastSeen;
 
     const auto package = writeClipProject (folder.file.getChildFile ("projects"));
-    ASSERT_TRUE (package.exists());
-    const auto loaded =
-        callTools ({"qo_load_project", "{\"path\": " + juce::JSON::toString (package.getFullPathName()) + "}"});
-    ASSERT_EQ (loaded.size(), 1);
-    ASSERT_TRUE (static_cast<bool> (loaded[0]["ok"])) << juce::JSON::toString (loaded[0]);
+    const auto notLoaded = whyTheProjectDidNotLoad (package);
+    ASSERT_TRUE (notLoaded.isEmpty()) << notLoaded;
 
     const auto readMuted = [this] (bool wanted)
-    {
-        std::optional<bool> muted;
-
-        for (int attempt = 0; attempt < 40; ++attempt)
-        {
-            const auto state = callTools ({"qo_get_project_state", "{}"});
-
-            if (state.size() == 1 && (muted = clipMuted (state[0])) == wanted)
-                break;
-
-            juce::Thread::sleep (250);
-        }
-
-        return muted;
-    };
+    { return clipMuted (waitForState ([wanted] (const juce::var& state) { return clipMuted (state) == wanted; })); };
     ASSERT_EQ (readMuted (false), std::optional<bool> (false));
 
     // Groups without pads in use show no rows: the audio track's 44 px row is the first under

@@ -56,17 +56,11 @@ std::vector<qo::sequencer::Tick> padClipStarts (const juce::var& state)
 
 TEST_F (RealApplicationMcpServer, ATimelineClipDraggedTwoBarsIsOneUndoStepInHistoryAndUndoPutsItBack)
 {
-    ASSERT_TRUE (application->waitForFileContaining (discoveryFile(), "\"token\""))
-        << "no discovery file; log:\n"
-        << application->logFile().loadFileAsString();
     ASSERT_TRUE (waitForLowerPaneBackground().has_value()) << "the window never settled: " << lastSeen;
 
     const auto package = writeMoveProject (folder.file.getChildFile ("projects"));
-    ASSERT_TRUE (package.exists());
-    const auto loaded =
-        callTools ({"qo_load_project", "{\"path\": " + juce::JSON::toString (package.getFullPathName()) + "}"});
-    ASSERT_EQ (loaded.size(), 1);
-    ASSERT_TRUE (static_cast<bool> (loaded[0]["ok"])) << juce::JSON::toString (loaded[0]);
+    const auto notLoaded = whyTheProjectDidNotLoad (package);
+    ASSERT_TRUE (notLoaded.isEmpty()) << notLoaded;
 
     // The track area in the upper pane; GROUP A's header row is the first row, 32 px high.
     const auto player = window.withTrimmedTop (menuBarHeight);
@@ -96,19 +90,17 @@ TEST_F (RealApplicationMcpServer, ATimelineClipDraggedTwoBarsIsOneUndoStepInHist
     ASSERT_TRUE (xdotool ({"mouseup", "1"}));
 
     // The state tool sees the move.
-    std::vector<qo::sequencer::Tick> starts;
-
-    for (int attempt = 0; attempt < 20; ++attempt)
+    const auto padClipStartsOnceAllAt = [this] (qo::sequencer::Tick wanted)
     {
-        const auto state = callTools ({"qo_get_project_state", "{}"});
-        ASSERT_EQ (state.size(), 1);
-        starts = padClipStarts (state[0]);
-
-        if (! starts.empty() && std::all_of (starts.begin(), starts.end(), [] (auto tick) { return tick == 768; }))
-            break;
-
-        juce::Thread::sleep (100);
-    }
+        return padClipStarts (waitForState (
+            [wanted] (const juce::var& state)
+            {
+                const auto starts = padClipStarts (state);
+                return ! starts.empty() &&
+                       std::all_of (starts.begin(), starts.end(), [wanted] (auto tick) { return tick == wanted; });
+            }));
+    };
+    auto starts = padClipStartsOnceAllAt (768);
 
     ASSERT_FALSE (starts.empty());
     EXPECT_TRUE (std::all_of (starts.begin(), starts.end(), [] (auto tick) { return tick == 768; }))
@@ -157,17 +149,7 @@ TEST_F (RealApplicationMcpServer, ATimelineClipDraggedTwoBarsIsOneUndoStepInHist
     const auto undone = walkMenuBar (windowId, window, menuBarHeight, {"Right", "Down", "Return"});
     ASSERT_TRUE (undone.isEmpty()) << undone;
 
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        const auto state = callTools ({"qo_get_project_state", "{}"});
-        ASSERT_EQ (state.size(), 1);
-        starts = padClipStarts (state[0]);
-
-        if (! starts.empty() && std::all_of (starts.begin(), starts.end(), [] (auto tick) { return tick == 0; }))
-            break;
-
-        juce::Thread::sleep (100);
-    }
+    starts = padClipStartsOnceAllAt (0);
 
     ASSERT_FALSE (starts.empty());
     EXPECT_TRUE (std::all_of (starts.begin(), starts.end(), [] (auto tick) { return tick == 0; }))

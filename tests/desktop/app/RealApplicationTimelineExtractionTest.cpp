@@ -98,40 +98,17 @@ int menuWidth (const std::vector<qo::ui::DropdownMenuItem>& items)
 
 TEST_F (RealApplicationMcpServer, ExtractMelodyFromTheClipMenuMakesItsMidiTrackAndCtrlZRemovesIt)
 {
-    ASSERT_TRUE (application->waitForFileContaining (discoveryFile(), "\"token\""))
-        << "no discovery file; log:\n"
-        << application->logFile().loadFileAsString();
     ASSERT_TRUE (waitForLowerPaneBackground().has_value()) << "the window never settled: " << lastSeen;
 
     const auto package = writeMelodyProject (folder.file.getChildFile ("projects"));
-    ASSERT_TRUE (package.exists());
-    const auto loaded =
-        callTools ({"qo_load_project", "{\"path\": " + juce::JSON::toString (package.getFullPathName()) + "}"});
-    ASSERT_EQ (loaded.size(), 1);
-    ASSERT_TRUE (static_cast<bool> (loaded[0]["ok"])) << juce::JSON::toString (loaded[0]);
+    const auto notLoaded = whyTheProjectDidNotLoad (package);
+    ASSERT_TRUE (notLoaded.isEmpty()) << notLoaded;
 
     const auto readState = [this] (const std::function<bool (const ExtractionState&)>& wanted)
     {
-        ExtractionState found;
-        juce::String text;
-
-        for (int attempt = 0; attempt < 80; ++attempt)
-        {
-            const auto state = callTools ({"qo_get_project_state", "{}"});
-
-            if (state.size() == 1)
-            {
-                found = extractionStateOf (state[0]);
-                text = juce::JSON::toString (state[0]);
-
-                if (wanted (found))
-                    break;
-            }
-
-            juce::Thread::sleep (250);
-        }
-
-        return std::make_pair (found, text);
+        const auto state =
+            waitForState ([&wanted] (const juce::var& read) { return wanted (extractionStateOf (read)); });
+        return std::make_pair (extractionStateOf (state), juce::JSON::toString (state));
     };
     const auto before = readState ([] (const ExtractionState& s) { return s.audioLength > 0; });
     ASSERT_GT (before.first.audioLength, 0) << before.second;

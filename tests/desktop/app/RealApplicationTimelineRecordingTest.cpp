@@ -6,8 +6,7 @@
 #include "project/ProjectPackage.h"
 #include "runtime/ProjectSession.h"
 #include "tests/audio/support/JackSignalSender.h"
-#include "tests/desktop/app/ApplicationOnJack.h"
-#include "tests/desktop/app/RealApplicationMcpServer.h"
+#include "tests/desktop/app/RealApplicationMcpServerOnJack.h"
 
 #include <gtest/gtest.h>
 
@@ -80,61 +79,26 @@ juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
 }
 } // namespace
 
-class RealApplicationTimelineRecording : public ::testing::Test
+class RealApplicationTimelineRecording : public RealApplicationMcpServerOnJack
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<ApplicationOnJack> makeApplication() override
     {
-        if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
-            GTEST_SKIP() << why;
-
-        if (const auto why = qo::mcp::test::whyTheMcpClientCannotRun(); why.isNotEmpty())
-            GTEST_SKIP() << why;
-
-        app = std::make_unique<ApplicationOnJack> (writeSongWithAudioTrack);
-        app->storeSettings = [] (juce::PropertiesFile& settings)
+        auto application = std::make_unique<ApplicationOnJack> (writeSongWithAudioTrack);
+        application->storeSettings = [] (juce::PropertiesFile& settings)
         {
-            settings.setValue ("mcpServerEnabled", true);
             settings.setValue (qo::desktop::audioImportSettingKeys::sampleRate, 48000);
             settings.setValue (qo::desktop::audioImportSettingKeys::bitRate, "32f");
         };
-
-        if (const auto problem = app->start(); problem.isNotEmpty())
-            FAIL() << problem;
-    }
-
-    juce::File discoveryFile() const { return app->application->productFolder().getChildFile ("mcp-server.json"); }
-
-    juce::var waitForState (const std::function<bool (const juce::var&)>& wanted)
-    {
-        juce::var state;
-
-        for (int attempt = 0; attempt < 80; ++attempt)
-        {
-            const auto read = callApplicationTools (discoveryFile(), {"qo_get_project_state", "{}"});
-
-            if (read.size() == 1 && wanted (state = read[0]))
-                return state;
-
-            juce::Thread::sleep (250);
-        }
-
-        return state;
+        return application;
     }
 
     bool click (juce::Rectangle<int> control) { return clickAt (app->windowId, control.getCentre()); }
-
-    std::unique_ptr<ApplicationOnJack> app;
 };
 
 TEST_F (RealApplicationTimelineRecording, AnArmedTrackRecordsTheJackInputIntoAClipHoldingTheSameSignal)
 {
-    ASSERT_TRUE (app->application->waitForFileContaining (discoveryFile(), "\"token\""))
-        << "no discovery file; log:\n"
-        << app->application->logFile().loadFileAsString();
-
-    const auto walked = walkMenuBar (app->windowId, app->places.window, app->places.menuBarHeight,
-                                     {"Down", "Down", "Down", "Right", "Return"});
+    const auto walked = app->chooseLoadRecent();
     ASSERT_TRUE (walked.isEmpty()) << walked;
     const auto loaded =
         waitForState ([] (const juce::var& state)

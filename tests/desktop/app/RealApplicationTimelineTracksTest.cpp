@@ -5,8 +5,7 @@
 #include "domain/ProjectFactory.h"
 #include "project/ProjectPackage.h"
 #include "runtime/ProjectSession.h"
-#include "tests/desktop/app/ApplicationOnJack.h"
-#include "tests/desktop/app/RealApplicationMcpServer.h"
+#include "tests/desktop/app/RealApplicationMcpServerOnJack.h"
 #include "tests/support/ColourMatch.h"
 
 #include <gtest/gtest.h>
@@ -57,56 +56,18 @@ juce::StringArray audioTracksOf (const juce::var& state)
 }
 } // namespace
 
-class RealApplicationTimelineTracks : public ::testing::Test
+class RealApplicationTimelineTracks : public RealApplicationMcpServerOnJack
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<ApplicationOnJack> makeApplication() override
     {
-        if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
-            GTEST_SKIP() << why;
-
-        if (const auto why = qo::mcp::test::whyTheMcpClientCannotRun(); why.isNotEmpty())
-            GTEST_SKIP() << why;
-
-        app = std::make_unique<ApplicationOnJack> (writeGroupASong);
-        app->storeSettings = [] (juce::PropertiesFile& settings) { settings.setValue ("mcpServerEnabled", true); };
-
-        if (const auto problem = app->start(); problem.isNotEmpty())
-            FAIL() << problem;
+        return std::make_unique<ApplicationOnJack> (writeGroupASong);
     }
-
-    juce::File discoveryFile() const { return app->application->productFolder().getChildFile ("mcp-server.json"); }
-
-    /** Reads the project until `wanted` holds for it (each read a real tool call; the clicks
-        land through the X server, so the state follows them, not a clock of ours). */
-    juce::var waitForState (const std::function<bool (const juce::var&)>& wanted)
-    {
-        juce::var state;
-
-        for (int attempt = 0; attempt < 40; ++attempt)
-        {
-            const auto read = callApplicationTools (discoveryFile(), {"qo_get_project_state", "{}"});
-
-            if (read.size() == 1 && wanted (state = read[0]))
-                return state;
-
-            juce::Thread::sleep (250);
-        }
-
-        return state;
-    }
-
-    std::unique_ptr<ApplicationOnJack> app;
 };
 
 TEST_F (RealApplicationTimelineTracks, ThePlusMenuAddsAStereoTrackWhoseMuteIsOneStepAndCtrlZRemovesIt)
 {
-    ASSERT_TRUE (app->application->waitForFileContaining (discoveryFile(), "\"token\""))
-        << "no discovery file; log:\n"
-        << app->application->logFile().loadFileAsString();
-
-    const auto walked = walkMenuBar (app->windowId, app->places.window, app->places.menuBarHeight,
-                                     {"Down", "Down", "Down", "Right", "Return"});
+    const auto walked = app->chooseLoadRecent();
     ASSERT_TRUE (walked.isEmpty()) << walked;
     const auto loaded = waitForState (
         [] (const juce::var& state)
@@ -157,9 +118,7 @@ TEST_F (RealApplicationTimelineTracks, ThePlusMenuAddsAStereoTrackWhoseMuteIsOne
 
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
     EXPECT_TRUE (litNow (false)) << "one Ctrl+Z undoes the whole mute";
-    EXPECT_EQ (audioTracksOf (waitForState ([] (const juce::var&) { return true; })),
-               juce::StringArray ("AUDIO 1/stereo"))
-        << "and only the mute";
+    EXPECT_EQ (audioTracksOf (readState()), juce::StringArray ("AUDIO 1/stereo")) << "and only the mute";
 
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
     const auto removed = waitForState ([] (const juce::var& state) { return audioTracksOf (state).isEmpty(); });
