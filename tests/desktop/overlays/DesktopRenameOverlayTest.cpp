@@ -1,5 +1,6 @@
 #include "desktop/overlays/DesktopRenameOverlay.h"
 
+#include "tests/support/FocusedTestWindow.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/UiEvents.h"
 #include "ui/theme/ThemeSettings.h"
@@ -29,7 +30,7 @@ struct RenameOverlay : ::testing::Test
     }
 
     qo::ui::ThemeSettings theme;
-    juce::Component window;
+    qo::test::FocusedTestWindow window;
     DesktopSequenceRenameOverlay overlay{theme};
     std::vector<juce::String> names;
 };

@@ -3,6 +3,7 @@
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
 #include "desktop/overlays/ProjectDeleteConfirmOverlay.h"
 #include "desktop/overlays/ProjectListRow.h"
+#include "tests/support/FocusedTestWindow.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/UiEvents.h"
 #include "ui/theme/ThemeSettings.h"
@@ -109,7 +110,7 @@ TEST (NameOverlay, ReturnConfirmsTheSanitisedNameAndOnlySpacesBecomeNewProject)
 TEST (NameOverlay, TheNameFieldKeepsTheKeysAfterTheMenuThatOpenedItHandsFocusBack)
 {
     qo::ui::ThemeSettings theme;
-    juce::Component window;
+    qo::test::FocusedTestWindow window;
     juce::TextEditor before; // what held the keys when the menu opened
     DesktopProjectNameOverlay overlay (theme);
     window.setBounds (0, 0, 1280, 720);
@@ -120,11 +121,13 @@ TEST (NameOverlay, TheNameFieldKeepsTheKeysAfterTheMenuThatOpenedItHandsFocusBac
     window.addToDesktop (0);
     window.setVisible (true);
     before.grabKeyboardFocus();
+    ASSERT_TRUE (before.hasKeyboardFocus (false));
 
     overlay.showNameRequest ("Save Project As", "Save", "NEW PROJECT", [] (juce::String) {});
     EXPECT_TRUE (overlay.getEditor().hasKeyboardFocus (false));
 
     before.grabKeyboardFocus(); // the closing menu gives the focus back
+    ASSERT_TRUE (before.hasKeyboardFocus (false)) << "the keys went back to what had them";
     qo::test::drainPostedMessages();
     EXPECT_TRUE (overlay.getEditor().hasKeyboardFocus (false)) << "typing goes to the name";
 
@@ -136,7 +139,8 @@ TEST (NameOverlay, TheNameFieldKeepsTheKeysAfterTheMenuThatOpenedItHandsFocusBac
 TEST (NameOverlay, TheNameFieldTakesTheKeysBackFromWhatTheWindowRestoresAfterAMouseChosenMenu)
 {
     qo::ui::ThemeSettings theme;
-    juce::Component window, page;
+    qo::test::FocusedTestWindow window;
+    juce::Component page;
     juce::TextEditor before; // what held the keys when the menu opened, under the overlay
     juce::TextEditor beside; // outside the area the overlay covers
     DesktopProjectNameOverlay overlay (theme);
