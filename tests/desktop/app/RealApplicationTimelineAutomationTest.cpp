@@ -69,8 +69,7 @@ TEST (RealApplicationTimelineAutomation, TheRulersAShowsTheLaneAClickAddsAPointA
 
     ApplicationOnJack app (writeAutomatedSong);
     ASSERT_EQ (app.start(), "");
-    const auto walked = walkMenuBar (app.windowId, app.places.window, app.places.menuBarHeight,
-                                     {"Down", "Down", "Down", "Right", "Return"});
+    const auto walked = app.chooseLoadRecent();
     ASSERT_TRUE (walked.isEmpty()) << walked;
 
     const auto& places = app.places;

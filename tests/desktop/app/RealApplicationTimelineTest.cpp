@@ -146,8 +146,7 @@ protected:
 
 TEST_F (RealApplicationTimeline, ALoadedSongShowsOnTheSongPageZoomsAroundThePointerPicksClipsAndPlays)
 {
-    const auto walked = walkMenuBar (app->windowId, app->places.window, app->places.menuBarHeight,
-                                     {"Down", "Down", "Down", "Right", "Return"});
+    const auto walked = app->chooseLoadRecent();
     ASSERT_TRUE (walked.isEmpty()) << walked;
     findTrackArea();
 

@@ -114,8 +114,7 @@ protected:
 
 TEST_F (RealApplicationTimelineWaveforms, ALoadedClipShowsItsWaveformAndItsAssetIsResolvedOnce)
 {
-    const auto walked = walkMenuBar (app->windowId, app->places.window, app->places.menuBarHeight,
-                                     {"Down", "Down", "Down", "Right", "Return"});
+    const auto walked = app->chooseLoadRecent();
     ASSERT_TRUE (walked.isEmpty()) << walked;
     findTrackArea();
 
