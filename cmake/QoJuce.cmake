@@ -17,8 +17,12 @@ target_link_libraries(qo_juce
         juce::juce_audio_processors
         juce::juce_dsp
     PUBLIC
-        juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# JUCE's recommended configuration flags would add "-g -O0" to Debug compiles after, and so
+# over, the debug information level the build scripts choose (line tables: -g1); only the
+# optimisation levels are kept.
+target_compile_options(qo_juce PUBLIC $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Release>:-O3>)
 
 target_compile_definitions(qo_juce
     PUBLIC

@@ -12,7 +12,7 @@ namespace qo::mcp
 {
 namespace
 {
-    constexpr const char* jsonContentType = "application/json; charset=utf-8";
+    constexpr const char* dispatchJsonContentType = "application/json; charset=utf-8";
     constexpr const char* shutdownMessage = "QO Studio MCP server is shutting down";
 
     juce::var makeObject()
@@ -67,7 +67,7 @@ void McpHttpServer::Impl::handlePost (const httplib::Request& request, httplib::
     auto answer = [&response] (int status, const juce::String& body)
     {
         response.status = status;
-        response.set_content (body.toStdString(), jsonContentType);
+        response.set_content (body.toStdString(), dispatchJsonContentType);
     };
 
     juce::var message;

@@ -29,7 +29,7 @@ namespace
 
     const char* const tooLargeToImportMessage = "Portable project archive is too large to import.";
 
-    fs::path toPath (const juce::File& file)
+    fs::path archivePathOf (const juce::File& file)
     {
         return fs::path (file.getFullPathName().toStdString());
     }
@@ -37,7 +37,7 @@ namespace
     bool isRegularFile (const juce::File& file)
     {
         std::error_code error;
-        return file.getFullPathName().isNotEmpty() && fs::is_regular_file (fs::status (toPath (file), error));
+        return file.getFullPathName().isNotEmpty() && fs::is_regular_file (fs::status (archivePathOf (file), error));
     }
 
     bool somethingExistsAt (const juce::File& path)
@@ -69,7 +69,7 @@ namespace
     std::optional<juce::File> contentFileOf (const juce::File& file)
     {
         std::error_code error;
-        const auto path = toPath (file);
+        const auto path = archivePathOf (file);
 
         if (! fs::is_symlink (fs::symlink_status (path, error)))
             return file;

@@ -19,7 +19,7 @@ namespace qo::runtime
 
 namespace
 {
-    constexpr int noQuantize = 8;
+    constexpr int noRecordingQuantize = 8;
     constexpr sequencer::Tick maxEarlyWindowTicks = 12;
 
     sequencer::Tick positiveModulo (sequencer::Tick value, sequencer::Tick modulus) noexcept
@@ -145,7 +145,7 @@ bool ProjectSession::recordPadTrigger (audio::PadAuditionEngine& engine, const d
 
     const auto tick = *played;
     const auto position = positiveModulo (tick, length);
-    const auto startTick = pattern->timing == noQuantize
+    const auto startTick = pattern->timing == noRecordingQuantize
                                ? position
                                : ((position + earlyWindowTicks (stepTicks)) / stepTicks * stepTicks) % length;
 

@@ -24,7 +24,7 @@ namespace
 {
 
     /** Timeline items whose end would not fit in 64 bits would overflow every later tick sum. */
-    bool endFits (Tick start, Tick length) noexcept
+    bool jsonEndFits (Tick start, Tick length) noexcept
     {
         Tick end = 0;
         return checkedAdd (start, length, end);
@@ -282,7 +282,7 @@ namespace
         clip.localPhraseId = readUInt64Property (object, "localPhraseId", 0);
 
         return isUsableStoredId (clip.clipId) && isValidGlobalPadIndex (pad) && clip.timelineStartTick >= 0 &&
-               clip.timelineLengthTicks > 0 && endFits (clip.timelineStartTick, clip.timelineLengthTicks) &&
+               clip.timelineLengthTicks > 0 && jsonEndFits (clip.timelineStartTick, clip.timelineLengthTicks) &&
                clip.sourceStartTick >= 0;
     }
 
@@ -296,7 +296,7 @@ namespace
         block.timelineLengthTicks = readInt64Property (object, "timelineLengthTicks", 0);
 
         return isUsableStoredId (block.blockId) && block.timelineStartTick >= 0 && block.timelineLengthTicks > 0 &&
-               endFits (block.timelineStartTick, block.timelineLengthTicks);
+               jsonEndFits (block.timelineStartTick, block.timelineLengthTicks);
     }
 
     bool readLocalPadPhrase (const juce::var& object, LocalPadPhrase& phrase)
@@ -320,7 +320,7 @@ namespace
             const auto event = readPhraseEventObject (*eventObject, 0);
 
             if (isUsableStoredId (event.eventId) && event.startTick >= 0 && event.lengthTicks > 0 &&
-                endFits (event.startTick, event.lengthTicks) && phraseEventValuesInRange (event))
+                jsonEndFits (event.startTick, event.lengthTicks) && phraseEventValuesInRange (event))
                 phrase.events.push_back (event);
         }
 
@@ -390,7 +390,7 @@ namespace
             note.velocity = static_cast<std::uint8_t> (velocity);
 
             if (! isUsableStoredId (note.noteId) || note.startTick < 0 || note.lengthTicks <= 0 ||
-                ! endFits (note.startTick, note.lengthTicks) || key > 127 || velocity < 1 || velocity > 127)
+                ! jsonEndFits (note.startTick, note.lengthTicks) || key > 127 || velocity < 1 || velocity > 127)
                 continue;
 
             raise (largestNoteId, note.noteId);

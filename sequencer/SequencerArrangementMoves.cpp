@@ -36,7 +36,7 @@ namespace
         return found == index.end() ? nullptr : &items[found->second];
     }
 
-    bool endFits (Tick start, Tick length) noexcept
+    bool moveEndFits (Tick start, Tick length) noexcept
     {
         Tick end = 0;
         return checkedAdd (start, length, end);
@@ -92,7 +92,7 @@ int SequencerArrangement::moveItems (const std::vector<ArrangementItemMove>& mov
             auto* clip = lookUp (AudioClips, audioClipIndex, move.itemId);
             const auto lane = move.audioLaneId != 0 ? move.audioLaneId : (clip != nullptr ? clip->audioLaneId : 0);
 
-            if (clip == nullptr || ! endFits (move.startTick, clip->timelineLengthTicks) ||
+            if (clip == nullptr || ! moveEndFits (move.startTick, clip->timelineLengthTicks) ||
                 (move.audioLaneId != 0 && findAudioLane (lane) == nullptr))
                 break;
 
@@ -112,7 +112,7 @@ int SequencerArrangement::moveItems (const std::vector<ArrangementItemMove>& mov
         case Kind::midiClip:
             if (auto* clip = lookUp (MidiClips, midiClipIndex, move.itemId);
                 clip != nullptr && move.startTick != clip->timelineStartTick &&
-                endFits (move.startTick, clip->timelineLengthTicks))
+                moveEndFits (move.startTick, clip->timelineLengthTicks))
             {
                 clip->timelineStartTick = move.startTick;
                 ++applied;

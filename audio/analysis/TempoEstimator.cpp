@@ -10,14 +10,14 @@ namespace qo::audio
 {
 namespace
 {
-    constexpr std::size_t minSignalSamples = 2048;
+    constexpr std::size_t tempoMinSignalSamples = 2048;
     constexpr double minSignalSeconds = 1.0;
-    constexpr float minSignalPeak = 0.0001f;
+    constexpr float tempoMinSignalPeak = 0.0001f;
     constexpr int minFrames = 8;
     constexpr double minNoveltyRise = 1e-7;
     constexpr double minRelativeRise = 0.02;
     constexpr double minBestScore = 0.08;
-    constexpr double minConfidence = 0.16;
+    constexpr double tempoMinConfidence = 0.16;
     constexpr double levelTolerance = 0.7;
     constexpr int salienceMultiples = 8;
     constexpr std::size_t fineHopDivisor = 8;
@@ -298,8 +298,8 @@ TempoEstimate estimateTempo (const AnalysisSignal& signal)
     const auto& x = signal.samples;
     const double sr = signal.sampleRate;
 
-    if (x.size() < minSignalSamples || ! (sr > 0.0) || ! (signal.analyzedSeconds >= minSignalSeconds) ||
-        ! (signal.peak >= minSignalPeak))
+    if (x.size() < tempoMinSignalSamples || ! (sr > 0.0) || ! (signal.analyzedSeconds >= minSignalSeconds) ||
+        ! (signal.peak >= tempoMinSignalPeak))
         return {};
 
     const auto window = static_cast<std::size_t> (std::clamp (std::lround (0.046 * sr), 256L, 1024L));
@@ -414,7 +414,7 @@ TempoEstimate estimateTempo (const AnalysisSignal& signal)
     const auto confidence =
         static_cast<float> (std::clamp (1.8 * (bestScore - runnerUp) / std::max (bestScore, 0.0001), 0.0, 1.0));
 
-    if (confidence < minConfidence)
+    if (confidence < tempoMinConfidence)
         return {};
 
     beatPeriod = refineBeatPeriodFinely (x, window, hop, beatPeriod);

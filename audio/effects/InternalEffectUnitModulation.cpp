@@ -12,9 +12,9 @@ namespace qo::audio
 {
 namespace
 {
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr double modulationTwoPi = juce::MathConstants<double>::twoPi;
 
-    float lerp (float from, float to, float amount) noexcept
+    float lerpModulation (float from, float to, float amount) noexcept
     {
         return from + (to - from) * amount;
     }
@@ -85,7 +85,7 @@ void InternalEffectUnit::processRingModulator (juce::AudioBuffer<float>& buffer)
 {
     const auto frequency = 18.0 + 1582.0 * currentParameters[0];
     const auto mix = std::clamp (currentParameters[1], 0.0f, 1.0f);
-    const auto increment = twoPi * frequency / sampleRate;
+    const auto increment = modulationTwoPi * frequency / sampleRate;
     const auto numChannels = buffer.getNumChannels();
     auto* const* channelData = buffer.getArrayOfWritePointers();
 
@@ -94,8 +94,8 @@ void InternalEffectUnit::processRingModulator (juce::AudioBuffer<float>& buffer)
         const auto carrier = static_cast<float> (std::sin (ringPhase));
         ringPhase += increment;
 
-        if (ringPhase >= twoPi)
-            ringPhase -= twoPi;
+        if (ringPhase >= modulationTwoPi)
+            ringPhase -= modulationTwoPi;
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -108,16 +108,18 @@ void InternalEffectUnit::processRingModulator (juce::AudioBuffer<float>& buffer)
 void InternalEffectUnit::processFlanger (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto amount = currentParameters[0];
-    applyChorus ({lerp (0.08f, 0.55f, amount), lerp (0.08f, 0.92f, amount), lerp (1.4f, 4.9f, amount),
-                  lerp (0.08f, 0.72f, amount), std::clamp (currentParameters[1], 0.0f, 1.0f)});
+    applyChorus ({lerpModulation (0.08f, 0.55f, amount), lerpModulation (0.08f, 0.92f, amount),
+                  lerpModulation (1.4f, 4.9f, amount), lerpModulation (0.08f, 0.72f, amount),
+                  std::clamp (currentParameters[1], 0.0f, 1.0f)});
     runStereoProcessor (chorus, buffer);
 }
 
 void InternalEffectUnit::processPhaser (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto amount = currentParameters[0];
-    applyPhaser ({lerp (0.08f, 1.2f, amount), lerp (0.18f, 0.95f, amount), lerp (320.0f, 3200.0f, amount),
-                  lerp (0.12f, 0.74f, amount), std::clamp (currentParameters[1], 0.0f, 1.0f)});
+    applyPhaser ({lerpModulation (0.08f, 1.2f, amount), lerpModulation (0.18f, 0.95f, amount),
+                  lerpModulation (320.0f, 3200.0f, amount), lerpModulation (0.12f, 0.74f, amount),
+                  std::clamp (currentParameters[1], 0.0f, 1.0f)});
     runStereoProcessor (phaser, buffer);
 }
 
@@ -176,12 +178,13 @@ void InternalEffectUnit::processVinyl (juce::AudioBuffer<float>& buffer) noexcep
         }
     }
 
-    applyChorus ({lerp (0.08f, 0.55f, wow), lerp (0.08f, 0.92f, wow), lerp (1.4f, 4.9f, wow), lerp (0.08f, 0.72f, wow),
-                  0.62f * wow});
+    applyChorus ({lerpModulation (0.08f, 0.55f, wow), lerpModulation (0.08f, 0.92f, wow),
+                  lerpModulation (1.4f, 4.9f, wow), lerpModulation (0.08f, 0.72f, wow), 0.62f * wow});
     runStereoProcessor (chorus, buffer);
 
-    applyPhaser ({lerp (0.05f, 0.18f, amount), lerp (0.08f, 0.34f, amount), lerp (480.0f, 1600.0f, amount),
-                  lerp (0.04f, 0.22f, amount), lerp (0.06f, 0.20f, amount)});
+    applyPhaser ({lerpModulation (0.05f, 0.18f, amount), lerpModulation (0.08f, 0.34f, amount),
+                  lerpModulation (480.0f, 1600.0f, amount), lerpModulation (0.04f, 0.22f, amount),
+                  lerpModulation (0.06f, 0.20f, amount)});
     runStereoProcessor (phaser, buffer);
 }
 

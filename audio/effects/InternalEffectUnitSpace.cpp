@@ -9,9 +9,9 @@ namespace qo::audio
 {
 namespace
 {
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr double spaceTwoPi = juce::MathConstants<double>::twoPi;
 
-    float lerp (float from, float to, float amount) noexcept
+    float lerpSpace (float from, float to, float amount) noexcept
     {
         return from + (to - from) * amount;
     }
@@ -50,9 +50,9 @@ void InternalEffectUnit::processReverb (juce::AudioBuffer<float>& buffer) noexce
         const auto width = std::clamp (currentParameters[3], 0.0f, 1.0f);
 
         juce::Reverb::Parameters parameters;
-        parameters.roomSize = lerp (0.22f, 0.90f, size);
-        parameters.damping = lerp (0.1f, 0.9f, damping);
-        parameters.wetLevel = lerp (0.0f, 0.6f, mix);
+        parameters.roomSize = lerpSpace (0.22f, 0.90f, size);
+        parameters.damping = lerpSpace (0.1f, 0.9f, damping);
+        parameters.wetLevel = lerpSpace (0.0f, 0.6f, mix);
         // The reverb doubles its dry level: 0.5 keeps the dry signal at unity, so
         // raising Mix from 0 adds the tail without lifting the dry signal by 6 dB.
         parameters.dryLevel = 0.5f;
@@ -129,7 +129,7 @@ void InternalEffectUnit::processTapeDelay (juce::AudioBuffer<float>& buffer) noe
     const auto target = static_cast<double> (targetDelaySamples (currentParameters[1]));
     const auto glide = std::exp (-1.0 / (0.06 * sampleRate));
     const auto depth = 9.0 * flutter;
-    const auto increment = twoPi * (0.15 + 1.45 * flutter) / sampleRate;
+    const auto increment = spaceTwoPi * (0.15 + 1.45 * flutter) / sampleRate;
     const auto toneCoefficient = 0.08f + 0.42f * tone;
     const auto numSamples = buffer.getNumSamples();
 
@@ -144,7 +144,7 @@ void InternalEffectUnit::processTapeDelay (juce::AudioBuffer<float>& buffer) noe
         if (line.currentDelaySamples < 0.0)
             line.currentDelaySamples = target;
 
-        auto phase = std::fmod (flutterPhase + 0.7 * channel, twoPi);
+        auto phase = std::fmod (flutterPhase + 0.7 * channel, spaceTwoPi);
         auto* samples = buffer.getWritePointer (channel);
 
         for (int i = 0; i < numSamples; ++i)
@@ -166,12 +166,12 @@ void InternalEffectUnit::processTapeDelay (juce::AudioBuffer<float>& buffer) noe
 
             phase += increment;
 
-            if (phase >= twoPi)
-                phase -= twoPi;
+            if (phase >= spaceTwoPi)
+                phase -= spaceTwoPi;
         }
     }
 
-    flutterPhase = std::fmod (flutterPhase + numSamples * increment, twoPi);
+    flutterPhase = std::fmod (flutterPhase + numSamples * increment, spaceTwoPi);
 }
 
 } // namespace qo::audio

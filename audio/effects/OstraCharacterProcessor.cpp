@@ -50,7 +50,7 @@ namespace
     }
 
     /** At least 1; a rate that is not a number also counts as 1. */
-    double usableRate (double sampleRate) noexcept
+    double usableOstraRate (double sampleRate) noexcept
     {
         return sampleRate >= 1.0 ? sampleRate : 1.0;
     }
@@ -79,7 +79,7 @@ void OstraCharacterProcessor::prepare (double sampleRate) noexcept
 
 void OstraCharacterProcessor::setHostSampleRate (double sampleRate) noexcept
 {
-    hostSampleRate = usableRate (sampleRate);
+    hostSampleRate = usableOstraRate (sampleRate);
     updateTargetRate();
 }
 

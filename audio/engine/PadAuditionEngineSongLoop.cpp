@@ -11,7 +11,7 @@ namespace qo::audio
 {
 namespace
 {
-    constexpr sequencer::Tick minimumLoopLengthTicks = 6;
+    constexpr sequencer::Tick minimumSongLoopLengthTicks = 6;
 } // namespace
 
 sequencer::Tick PadAuditionEngine::getSongLoopStartTick() const noexcept
@@ -24,7 +24,7 @@ sequencer::Tick PadAuditionEngine::getSongLoopLengthTicks() const
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
     if (songLoopRangeCustom)
-        return std::max (songLoopLengthTicks, minimumLoopLengthTicks);
+        return std::max (songLoopLengthTicks, minimumSongLoopLengthTicks);
 
     // The automatic region covers the song in whole 4/4 bars, whatever the signature.
     const auto extent = computeArrangementExtent();
@@ -79,7 +79,7 @@ void PadAuditionEngine::setSongLoopRange (sequencer::Tick startTick, sequencer::
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
     const auto start = std::max<sequencer::Tick> (startTick, 0);
-    const auto length = lengthTicks < 7 ? minimumLoopLengthTicks : lengthTicks;
+    const auto length = lengthTicks < 7 ? minimumSongLoopLengthTicks : lengthTicks;
 
     if (songLoopRangeCustom && songLoopStartTick == start && songLoopLengthTicks == length)
         return;

@@ -1,4 +1,5 @@
 #include "audio/live/LiveEffectDelayUnits.h"
+#include "audio/live/LiveEffectUnitMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +9,9 @@ namespace qo::audio::live
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
-
     int ringLengthFor (double sampleRate, double seconds) noexcept
     {
         return static_cast<int> (std::ceil (seconds * sampleRate)) + 8;
-    }
-
-    int processedChannels (const juce::AudioBuffer<float>& wet, int numChannels) noexcept
-    {
-        return std::min ({numChannels, 2, wet.getNumChannels()});
     }
 
     double validRate (double sampleRate) noexcept
@@ -25,15 +19,6 @@ namespace
         return sampleRate > 0.0 ? sampleRate : 44100.0;
     }
 
-    // The units' oscillators and windows are evaluated in single precision.
-    float sineOf (double phase) noexcept
-    {
-        return std::sin (static_cast<float> (phase));
-    }
-    float cosineOf (double phase) noexcept
-    {
-        return std::cos (static_cast<float> (phase));
-    }
 } // namespace
 
 //==============================================================================

@@ -1,18 +1,11 @@
 #include "audio/live/LiveEffectDynamicsUnits.h"
+#include "audio/live/LiveEffectUnitMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace qo::audio::live
 {
-
-namespace
-{
-    int processedChannels (const juce::AudioBuffer<float>& wet, int numChannels) noexcept
-    {
-        return std::min ({numChannels, 2, wet.getNumChannels()});
-    }
-} // namespace
 
 //==============================================================================
 void CompressorUnit::prepare (double newSampleRate) noexcept

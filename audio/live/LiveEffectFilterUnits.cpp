@@ -1,4 +1,5 @@
 #include "audio/live/LiveEffectFilterUnits.h"
+#include "audio/live/LiveEffectUnitMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +13,6 @@ namespace
     float clampCutoff (double value, double lowest, double highest) noexcept
     {
         return static_cast<float> (std::min (std::max (value, lowest), highest));
-    }
-
-    int processedChannels (const juce::AudioBuffer<float>& wet, int numChannels) noexcept
-    {
-        return std::min ({numChannels, 2, wet.getNumChannels()});
     }
 
     juce::dsp::ProcessSpec stereoSpec (double sampleRate, int blockSize) noexcept

@@ -1,15 +1,11 @@
 #include "audio/live/LiveEffectGrainScatterUnit.h"
+#include "audio/live/LiveEffectUnitMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace qo::audio::live
 {
-
-namespace
-{
-    constexpr double twoPi = 6.283185307179586476925286766559;
-}
 
 GrainScatterUnit::GrainScatterUnit (std::uint32_t seed) noexcept
     : randomState (seed != 0 ? seed : defaultSeed)

@@ -1,4 +1,5 @@
 #include "audio/live/LiveEffectModulationUnits.h"
+#include "audio/live/LiveEffectUnitMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,29 +9,8 @@ namespace qo::audio::live
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
     constexpr double pi = 3.1415926535897932384626433832795;
 
-    int processedChannels (const juce::AudioBuffer<float>& wet, int numChannels) noexcept
-    {
-        return std::min ({numChannels, 2, wet.getNumChannels()});
-    }
-
-    int stepsFor (double sampleRate, double seconds) noexcept
-    {
-        return static_cast<int> (std::floor (sampleRate * seconds));
-    }
-
-    // The units' oscillators are evaluated in single precision on double phases.
-    float sineOf (double phase) noexcept
-    {
-        return std::sin (static_cast<float> (phase));
-    }
-
-    float cosineOf (double phase) noexcept
-    {
-        return std::cos (static_cast<float> (phase));
-    }
 } // namespace
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "audio/live/LiveEffectRack.h"
+#include "audio/live/LiveEffectUnitMath.h"
 
 #include "domain/ThreadContract.h"
 
@@ -19,11 +20,6 @@ namespace qo::audio::live
 namespace
 {
     constexpr float silentFade = 0.0001f;
-
-    int stepsFor (double sampleRate, double seconds) noexcept
-    {
-        return static_cast<int> (std::floor (sampleRate * seconds));
-    }
 
     float clampUnit (float value) noexcept
     {

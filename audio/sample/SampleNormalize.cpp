@@ -11,7 +11,7 @@ namespace qo::audio
 {
 namespace
 {
-    constexpr int blockFrames = 16384;
+    constexpr int normalizeBlockFrames = 16384;
     constexpr float silencePeak = 1.0e-9f;
     constexpr float unityTolerance = 1.0e-5f;
 
@@ -27,12 +27,12 @@ namespace
     /** The highest |x| over every channel of [start, end); false on a failed read. */
     bool measurePeak (juce::AudioFormatReader& reader, std::int64_t start, std::int64_t end, float& peak)
     {
-        juce::AudioBuffer<float> buffer ((int)reader.numChannels, blockFrames);
+        juce::AudioBuffer<float> buffer ((int)reader.numChannels, normalizeBlockFrames);
         peak = 0.0f;
 
         for (auto position = start; position < end;)
         {
-            const auto frames = (int)std::min<std::int64_t> (end - position, blockFrames);
+            const auto frames = (int)std::min<std::int64_t> (end - position, normalizeBlockFrames);
 
             if (! reader.read (&buffer, 0, frames, position, true, true))
                 return false;
@@ -66,12 +66,12 @@ namespace
     WritePassOutcome writeScaled (juce::AudioFormatReader& reader, TemporarySampleFile& output, std::int64_t start,
                                   std::int64_t end, float gain, float target)
     {
-        juce::AudioBuffer<float> buffer ((int)reader.numChannels, blockFrames);
+        juce::AudioBuffer<float> buffer ((int)reader.numChannels, normalizeBlockFrames);
         const auto length = reader.lengthInSamples;
 
         for (std::int64_t position = 0; position < length;)
         {
-            const auto frames = (int)std::min<std::int64_t> (length - position, blockFrames);
+            const auto frames = (int)std::min<std::int64_t> (length - position, normalizeBlockFrames);
 
             if (! reader.read (&buffer, 0, frames, position, true, true))
                 return WritePassOutcome::readFailed;

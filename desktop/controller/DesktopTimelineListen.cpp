@@ -11,7 +11,7 @@ namespace qo::desktop
 
 namespace
 {
-    void call (const std::function<void()>& hook)
+    void callListenHook (const std::function<void()>& hook)
     {
         if (hook != nullptr)
             hook();
@@ -41,8 +41,8 @@ bool DesktopTimelineListen::start (const TimelineListenRequest& request)
 
     if (! previewItems (request))
     {
-        call (hooks.publishTimelineAudioClips);
-        call (hooks.syncEngineWithSession);
+        callListenHook (hooks.publishTimelineAudioClips);
+        callListenHook (hooks.syncEngineWithSession);
         return false;
     }
 
@@ -50,7 +50,7 @@ bool DesktopTimelineListen::start (const TimelineListenRequest& request)
     const auto startTick = std::max<std::int64_t> (0, request.startTick);
     prepareListenMix (request);
     engine.playFromTick (startTick);
-    call (hooks.refreshTimeline);
+    callListenHook (hooks.refreshTimeline);
     return true;
 }
 
@@ -68,7 +68,7 @@ bool DesktopTimelineListen::previewItems (const TimelineListenRequest& request)
         if (request.audioClipId == 0)
             return false;
 
-        call (hooks.publishTimelineAudioClips);
+        callListenHook (hooks.publishTimelineAudioClips);
         return engine.soloTimelineAudioClip (request.audioClipId) && engine.beginTimelinePreview();
 
     case TimelineListenRequest::midiClip:
@@ -88,9 +88,9 @@ void DesktopTimelineListen::stop()
     listening = false;
     engine.stop();
     engine.clearPlaybackTarget();
-    call (hooks.publishTimelineAudioClips);
-    call (hooks.syncEngineWithSession);
-    call (hooks.refreshTimeline);
+    callListenHook (hooks.publishTimelineAudioClips);
+    callListenHook (hooks.syncEngineWithSession);
+    callListenHook (hooks.refreshTimeline);
 }
 
 void DesktopTimelineListen::prepareListenMix (const TimelineListenRequest& request)

@@ -18,7 +18,7 @@ namespace
 {
     constexpr int midiQueueBytes = ExternalPluginSlot::midiQueueCapacityEvents * 16;
 
-    juce::String displayNameOf (const domain::ExternalPluginInsertState& plugin)
+    juce::String preparedDisplayNameOf (const domain::ExternalPluginInsertState& plugin)
     {
         return toJuceString (plugin.displayName());
     }
@@ -54,7 +54,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::loadAndPrepare (const 
 
     if (id.empty() || ! plugin.isValid())
     {
-        writeRuntimeLog ("prepare skipped invalid effect=" + toJuceString (id) + " plugin=" + displayNameOf (plugin));
+        writeRuntimeLog ("prepare skipped invalid effect=" + toJuceString (id) +
+                         " plugin=" + preparedDisplayNameOf (plugin));
         const ExternalPluginLoadResult result{false, "INVALID PLUGIN INSERT"};
         recordStatus (id, result);
         return result;
@@ -73,8 +74,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::loadAndPrepare (const 
         if (! verdict.loaded)
         {
             recordStatus (id, verdict);
-            writeRuntimeLog ("prepare skipped probe-failed effect=" + toJuceString (id) +
-                             " plugin=" + displayNameOf (plugin) + " message=" + toJuceString (verdict.message));
+            writeRuntimeLog ("prepare skipped probe-failed effect=" + toJuceString (id) + " plugin=" +
+                             preparedDisplayNameOf (plugin) + " message=" + toJuceString (verdict.message));
             return verdict;
         }
     }
@@ -87,7 +88,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::loadAndPrepare (const 
 
     if (slot == nullptr)
     {
-        writeRuntimeLog ("prepare skipped no-slot effect=" + toJuceString (id) + " plugin=" + displayNameOf (plugin));
+        writeRuntimeLog ("prepare skipped no-slot effect=" + toJuceString (id) +
+                         " plugin=" + preparedDisplayNameOf (plugin));
         const ExternalPluginLoadResult result{false, "NO FREE EXTERNAL PLUGIN SLOT"};
         recordStatus (id, result);
         return result;
@@ -128,7 +130,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareFoundSlot (Exte
 
     if (slot.instance == nullptr || slotDiffersFrom (slot, id, plugin))
     {
-        writeRuntimeLog ("create begin effect=" + toJuceString (id) + " plugin=" + displayNameOf (plugin) +
+        writeRuntimeLog ("create begin effect=" + toJuceString (id) + " plugin=" + preparedDisplayNameOf (plugin) +
                          " thread=" + threadWord());
         const auto owner = slot.owner.load();
 
@@ -164,7 +166,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareFoundSlot (Exte
         if (slot.instance == nullptr)
         {
             writeRuntimeLog ("prepare skipped no-instance effect=" + toJuceString (id) +
-                             " plugin=" + displayNameOf (plugin));
+                             " plugin=" + preparedDisplayNameOf (plugin));
             const ExternalPluginLoadResult result{
                 false, error.isNotEmpty() ? error.toStdString() : std::string ("PLUGIN INSTANCE COULD NOT BE CREATED")};
             recordStatus (id, result);
@@ -338,7 +340,7 @@ void DesktopExternalPluginHost::Impl::updateLatency (ExternalPluginSlot& slot, s
 ExternalPluginLoadResult DesktopExternalPluginHost::Impl::primeInsert (const std::string& effectId,
                                                                        const domain::ExternalPluginInsertState& plugin)
 {
-    writeRuntimeLog ("prime begin effect=" + toJuceString (effectId) + " plugin=" + displayNameOf (plugin) +
+    writeRuntimeLog ("prime begin effect=" + toJuceString (effectId) + " plugin=" + preparedDisplayNameOf (plugin) +
                      " thread=" + threadWord());
 
     Preparation preparation;

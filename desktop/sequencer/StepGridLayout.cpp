@@ -9,7 +9,7 @@ namespace qo::desktop
 
 namespace
 {
-    int nonNegative (int value) noexcept
+    int nonNegativeGridSize (int value) noexcept
     {
         return std::max (0, value);
     }
@@ -18,19 +18,19 @@ namespace
 PatternEditorRegions computePatternEditorRegions (juce::Rectangle<int> pageBounds)
 {
     const juce::Rectangle<int> inset{pageBounds.getX() + 14, pageBounds.getY() + 12,
-                                     nonNegative (pageBounds.getWidth() - 28),
-                                     nonNegative (pageBounds.getHeight() - 24)};
+                                     nonNegativeGridSize (pageBounds.getWidth() - 28),
+                                     nonNegativeGridSize (pageBounds.getHeight() - 24)};
     const auto pads = ui::computePadsWorkspaceLayout (inset, false);
     const auto editor = pads.middleColumn;
 
     PatternEditorRegions regions;
     regions.padColumn = pads.gridColumn;
     regions.editorPanel = editor;
-    regions.functionRow = {editor.getX() + 2, pads.topRowArea.getY(), nonNegative (editor.getWidth() - 4),
+    regions.functionRow = {editor.getX() + 2, pads.topRowArea.getY(), nonNegativeGridSize (editor.getWidth() - 4),
                            pads.topRowArea.getHeight()};
     const auto gridTop = regions.functionRow.getBottom() + 10;
     regions.gridArea = {regions.functionRow.getX(), gridTop, regions.functionRow.getWidth(),
-                        nonNegative (editor.getBottom() - 10 - gridTop)};
+                        nonNegativeGridSize (editor.getBottom() - 10 - gridTop)};
     regions.sidebar = pads.rightColumn;
     return regions;
 }
@@ -43,17 +43,17 @@ std::vector<juce::Rectangle<int>> layoutFunctionButtonRow (juce::Rectangle<int> 
         return buttons;
 
     const auto width = row.getWidth();
-    const auto each = nonNegative ((width - 6 * count + 6) / count);
+    const auto each = nonNegativeGridSize ((width - 6 * count + 6) / count);
     auto x = row.getX();
     auto left = width;
 
     for (int i = 0; i < count; ++i)
     {
-        const auto w = std::min (nonNegative (left), each);
+        const auto w = std::min (nonNegativeGridSize (left), each);
         buttons.emplace_back (x, row.getY(), w, row.getHeight());
         x += w;
         left -= w;
-        const auto gap = std::min (6, nonNegative (left));
+        const auto gap = std::min (6, nonNegativeGridSize (left));
         x += gap;
         left -= gap;
     }
@@ -68,23 +68,23 @@ PatternSidebarLayout layoutPatternSidebar (juce::Rectangle<int> sidebar)
     const auto w = sidebar.getWidth();
     const auto h = sidebar.getHeight();
 
-    const auto belowGap = nonNegative (h - 18);
+    const auto belowGap = nonNegativeGridSize (h - 18);
     const auto top = std::min (h, std::min (belowGap, belowGap / 2 + 34));
     const auto cardGap = std::min (18, h - top);
 
     PatternSidebarLayout layout;
-    layout.card = {x, y + top + cardGap, w, nonNegative (h - top - cardGap)};
+    layout.card = {x, y + top + cardGap, w, nonNegativeGridSize (h - top - cardGap)};
 
-    const auto inner = nonNegative (w - 4);
-    const auto titleHeight = std::min (nonNegative (top - 8), 32);
+    const auto inner = nonNegativeGridSize (w - 4);
+    const auto titleHeight = std::min (nonNegativeGridSize (top - 8), 32);
     const auto optionsWidth = std::min (inner, 38);
-    layout.optionsButton = {x + 2 + inner - optionsWidth, y + 6, optionsWidth, nonNegative (titleHeight - 4)};
+    layout.optionsButton = {x + 2 + inner - optionsWidth, y + 6, optionsWidth, nonNegativeGridSize (titleHeight - 4)};
 
-    const auto titleRoom = nonNegative (inner - 38);
+    const auto titleRoom = nonNegativeGridSize (inner - 38);
     layout.title = {x + 2, y + 4, titleRoom - std::min (8, titleRoom), titleHeight};
 
     // What is left of the top block under the title holds the two rows of steppers.
-    auto rest = nonNegative (top - 4 - titleHeight);
+    auto rest = nonNegativeGridSize (top - 4 - titleHeight);
     const auto titleGap = std::min (8, rest);
     rest -= titleGap;
     const auto extraGap = std::min (4, rest);
@@ -92,7 +92,7 @@ PatternSidebarLayout layoutPatternSidebar (juce::Rectangle<int> sidebar)
     auto rowY = y + 4 + titleHeight + titleGap + extraGap;
 
     const auto rowHeight = std::min (rest, std::max (44, (rest - 8) / 2));
-    const auto halfWidth = nonNegative ((inner - 8) / 2);
+    const auto halfWidth = nonNegativeGridSize ((inner - 8) / 2);
     layout.steppers[0] = {x + 2, rowY, halfWidth, rowHeight};
     layout.steppers[2] = {x + 2 + halfWidth + 8, rowY, halfWidth, rowHeight};
     rest -= rowHeight;
@@ -102,7 +102,7 @@ PatternSidebarLayout layoutPatternSidebar (juce::Rectangle<int> sidebar)
     rest -= rowGap;
     rowY += rowGap;
 
-    const auto quarterWidth = nonNegative ((inner - 24) / 4);
+    const auto quarterWidth = nonNegativeGridSize ((inner - 24) / 4);
     const auto secondHeight = std::min (rest, rowHeight);
 
     for (int i = 0; i < 4; ++i)
@@ -114,7 +114,8 @@ PatternSidebarLayout layoutPatternSidebar (juce::Rectangle<int> sidebar)
 
 juce::Rectangle<int> patternCardPreviewArea (juce::Rectangle<int> card)
 {
-    return {card.getX() + 2, card.getY() + 16, nonNegative (card.getWidth() - 4), nonNegative (card.getHeight() - 32)};
+    return {card.getX() + 2, card.getY() + 16, nonNegativeGridSize (card.getWidth() - 4),
+            nonNegativeGridSize (card.getHeight() - 32)};
 }
 
 juce::Rectangle<int> patternCardDragImageArea (juce::Rectangle<int> card)
@@ -148,7 +149,7 @@ StepGridLayout layoutStepGrid (juce::Rectangle<int> area)
 
     grid.rowGap = h < 300 ? 4 : 5;
     const auto rowGaps = 7 * grid.rowGap;
-    const auto below = nonNegative (h - StepGridLayout::labelHeight);
+    const auto below = nonNegativeGridSize (h - StepGridLayout::labelHeight);
     grid.cellHeight = std::max (8, (below - rowGaps) / StepGridLayout::rows);
     grid.gridHeight = StepGridLayout::rows * grid.cellHeight + rowGaps;
 

@@ -12,13 +12,13 @@ namespace qo::project
 {
 namespace
 {
-    const juce::String label ("ESPI project");
+    const juce::String espiReaderLabel ("ESPI project");
     constexpr int maxSegments = 99;
     constexpr std::int64_t barTicks = 384;
     /** Far past the 64 bars a segment can hold, far below what a double rounds badly. */
     constexpr double maxEventTick = 1.0e12;
 
-    [[noreturn]] void fail (const char* message)
+    [[noreturn]] void failEspiRead (const char* message)
     {
         throw std::runtime_error (message);
     }
@@ -129,7 +129,7 @@ void readEspiPads (EspiProject& project, BoundedZipArchive& archive, const juce:
 
             pad.sampleEntry = archive.getEntries()[(size_t)entry].name;
             pad.sampleFile = scratch.getChildFile ("pad-" + juce::String (index) + ".wav");
-            copyZipEntryToFile (archive, entry, pad.sampleFile, label,
+            copyZipEntryToFile (archive, entry, pad.sampleFile, espiReaderLabel,
                                 "Could not write ESPI sample into the project package.");
 
             if (const auto facts = readWavFileFacts (pad.sampleFile); facts.valid)
@@ -261,17 +261,17 @@ void readEspiSongs (EspiProject& project, const juce::var& uiState, const std::m
 
 EspiProject readEspiProject (BoundedZipArchive& archive, const juce::File& scratch, std::int64_t maxJsonBytes)
 {
-    requireOpenedArchive (archive, label);
+    requireOpenedArchive (archive, espiReaderLabel);
 
-    const auto config = readZipJson (archive, "config.json", label, maxJsonBytes);
+    const auto config = readZipJson (archive, "config.json", espiReaderLabel, maxJsonBytes);
 
     if (! isJsonObject (config))
-        fail ("Selected file is not an ESPI project.");
+        failEspiRead ("Selected file is not an ESPI project.");
 
     const auto& uiState = config["uiState"];
 
     if (! isJsonObject (uiState))
-        fail ("ESPI project is missing uiState.");
+        failEspiRead ("ESPI project is missing uiState.");
 
     EspiProject project;
 
@@ -295,7 +295,7 @@ EspiProject readEspiProject (BoundedZipArchive& archive, const juce::File& scrat
     }
 
     if (std::none_of (project.pads.begin(), project.pads.end(), [] (const EspiPad& pad) { return pad.isSamplePad(); }))
-        fail ("ESPI project does not contain sample pads.");
+        failEspiRead ("ESPI project does not contain sample pads.");
 
     if (! project.songMode)
         project.songSteps.clear();

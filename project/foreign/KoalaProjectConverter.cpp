@@ -15,7 +15,7 @@ namespace qo::project
 {
 namespace
 {
-    const juce::String label ("Koala project");
+    const juce::String koalaConverterLabel ("Koala project");
 
     juce::String sampleNameOf (const KoalaProject& koala, int sampleId)
     {
@@ -46,7 +46,7 @@ std::map<int, ImportedSampleAsset> importKoalaSamples (const KoalaProject& koala
         const auto entry = archive.findEntry (entryPath);
 
         if (entry < 0)
-            throw std::runtime_error ((label + " is missing " + entryPath).toStdString());
+            throw std::runtime_error ((koalaConverterLabel + " is missing " + entryPath).toStdString());
 
         const auto assetName = freeImportedAssetName (stagingPackage, koalaAssetBaseName (koala, pad));
         const auto target = importedAssetFile (stagingPackage, assetName);
@@ -54,7 +54,8 @@ std::map<int, ImportedSampleAsset> importKoalaSamples (const KoalaProject& koala
         if (! target.getParentDirectory().createDirectory().wasOk())
             throw std::runtime_error ("Could not write Koala sample into the project package.");
 
-        copyZipEntryToFile (archive, entry, target, label, "Could not write Koala sample into the project package.");
+        copyZipEntryToFile (archive, entry, target, koalaConverterLabel,
+                            "Could not write Koala sample into the project package.");
 
         ImportedSampleAsset asset;
         asset.reference = importedAssetReference (assetName, sampleNameOf (koala, pad.sampleId));

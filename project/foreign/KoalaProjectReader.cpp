@@ -12,12 +12,12 @@ namespace qo::project
 {
 namespace
 {
-    const juce::String label ("Koala project");
+    const juce::String koalaReaderLabel ("Koala project");
     constexpr int maxSequences = 99;
     /** Far past the 64 bars a sequence can hold, far below what a double rounds badly. */
     constexpr double maxNoteTicks = 1.0e12;
 
-    [[noreturn]] void fail (const char* message)
+    [[noreturn]] void failKoalaRead (const char* message)
     {
         throw std::runtime_error (message);
     }
@@ -46,7 +46,7 @@ namespace
         if (archive.findEntry (entryPath) < 0)
             return {};
 
-        return readZipJson (archive, entryPath, label, maxJsonBytes);
+        return readZipJson (archive, entryPath, koalaReaderLabel, maxJsonBytes);
     }
 } // namespace
 
@@ -224,13 +224,13 @@ void readKoalaMixer (KoalaProject& project, const juce::var& mixer)
 
 KoalaProject readKoalaProject (BoundedZipArchive& archive, std::int64_t maxJsonBytes)
 {
-    requireOpenedArchive (archive, label);
+    requireOpenedArchive (archive, koalaReaderLabel);
 
-    const auto sampler = readZipJson (archive, "sampler/sampler.json", label, maxJsonBytes);
-    const auto sequence = readZipJson (archive, "sequence.json", label, maxJsonBytes);
+    const auto sampler = readZipJson (archive, "sampler/sampler.json", koalaReaderLabel, maxJsonBytes);
+    const auto sequence = readZipJson (archive, "sequence.json", koalaReaderLabel, maxJsonBytes);
 
     if (! isJsonObject (sampler) || ! isJsonObject (sequence))
-        fail ("Selected file is not a Koala project.");
+        failKoalaRead ("Selected file is not a Koala project.");
 
     KoalaProject project;
 
@@ -245,7 +245,7 @@ KoalaProject readKoalaProject (BoundedZipArchive& archive, std::int64_t maxJsonB
         readKoalaMixer (project, mixer);
 
     if (project.pads.empty())
-        fail ("Koala project does not contain sample pads.");
+        failKoalaRead ("Koala project does not contain sample pads.");
 
     return project;
 }

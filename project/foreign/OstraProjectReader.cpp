@@ -13,7 +13,7 @@ namespace
 {
     const char* const notAnOstraProject = "Selected file is not a OSTRA project.";
 
-    [[noreturn]] void fail (const char* message)
+    [[noreturn]] void failOstraRead (const char* message)
     {
         throw std::runtime_error (message);
     }
@@ -164,7 +164,7 @@ namespace
     OstraProjectState readDocument (const juce::XmlElement& root, const SetAside& setAside)
     {
         if (! root.hasTagName ("OSTRAState"))
-            fail (notAnOstraProject);
+            failOstraRead (notAnOstraProject);
 
         OstraProjectState state;
 
@@ -176,7 +176,7 @@ namespace
         const auto* projectState = root.getChildByName ("ProjectState");
 
         if (projectState == nullptr)
-            fail ("OSTRA project is missing ProjectState.");
+            failOstraRead ("OSTRA project is missing ProjectState.");
 
         if (const auto* pads = projectState->getChildByName ("Pads"))
             for (const auto* pad : pads->getChildWithTagNameIterator ("Pad"))
@@ -184,7 +184,7 @@ namespace
                     state.pads.push_back (readPad (*pad, setAside));
 
         if (state.pads.size() < static_cast<size_t> (ostraPadCount))
-            fail ("OSTRA project must contain 32 pad slots.");
+            failOstraRead ("OSTRA project must contain 32 pad slots.");
 
         if (const auto* pattern = projectState->getChildByName ("Pattern"))
         {
@@ -192,7 +192,7 @@ namespace
             {
                 // Each slot holds 160 rows; a file of tiny slots could otherwise cost gigabytes.
                 if (state.patternSlots.size() >= static_cast<size_t> (maxOstraPatternSlots))
-                    fail ("OSTRA project is too large to import.");
+                    failOstraRead ("OSTRA project is too large to import.");
 
                 state.patternSlots.push_back (readPatternSlot (*slot));
             }
@@ -262,9 +262,9 @@ OstraProjectState readOstraProjectStateFromBytes (std::shared_ptr<const juce::Me
     case OstraXmlCheck::acceptable:
         break;
     case OstraXmlCheck::tooLarge:
-        fail ("OSTRA project is too large to import.");
+        failOstraRead ("OSTRA project is too large to import.");
     case OstraXmlCheck::refused:
-        fail (notAnOstraProject);
+        failOstraRead (notAnOstraProject);
     }
 
     // Parsed from the text in memory: a document parsed from the file could pull in others.
@@ -272,7 +272,7 @@ OstraProjectState readOstraProjectStateFromBytes (std::shared_ptr<const juce::Me
         scan.reducedText.data(), static_cast<int> (std::min<std::size_t> (scan.reducedText.size(), 0x7fffffff))));
 
     if (root == nullptr)
-        fail (notAnOstraProject);
+        failOstraRead (notAnOstraProject);
 
     return readDocument (*root, {std::move (bytes), scan.embeddedValues});
 }
@@ -288,12 +288,12 @@ OstraProjectState readOstraProjectState (const juce::File& file, std::int64_t ma
     juce::FileInputStream input (file);
 
     if (input.failedToOpen())
-        fail (notAnOstraProject);
+        failOstraRead (notAnOstraProject);
 
     const auto length = input.getTotalLength();
 
     if (length > maxFileBytes)
-        fail ("OSTRA project is too large to import.");
+        failOstraRead ("OSTRA project is too large to import.");
 
     // One block of the file's size, filled in place: the only copy of the samples' text.
     auto bytes = std::make_shared<juce::MemoryBlock> (static_cast<std::size_t> (std::max<std::int64_t> (0, length)));

@@ -9,7 +9,7 @@ namespace qo::runtime
 {
 namespace
 {
-    constexpr std::size_t minSignalSamples = 256;
+    constexpr std::size_t minDrumSignalSamples = 256;
     constexpr std::size_t maxOnsets = 1024;
     constexpr double tiny = 0.000000001;
 
@@ -247,7 +247,7 @@ std::vector<DetectedMidiNote> detectDrumNotes (const audio::AnalysisSignal& sign
     const double rate = signal.sampleRate;
     const auto length = clip.timelineLengthTicks;
 
-    if (isExtractionCancelled (cancelFlag) || signal.samples.size() < minSignalSamples || ! (rate > 0.0) ||
+    if (isExtractionCancelled (cancelFlag) || signal.samples.size() < minDrumSignalSamples || ! (rate > 0.0) ||
         ! (signal.peak > 0.0001f) || length < 1)
         return {};
 

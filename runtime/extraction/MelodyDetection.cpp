@@ -14,8 +14,8 @@ namespace
 {
     constexpr int frameSamples = 2048;
     constexpr int hopSamples = 512;
-    constexpr double lowCutHz = 110.0;
-    constexpr double highCutHz = 4200.0;
+    constexpr double melodyLowCutHz = 110.0;
+    constexpr double melodyHighCutHz = 4200.0;
     constexpr double minConfidence = 0.18;
     constexpr double maxOctaveStep = 7.0;
     constexpr int medianReach = 2;
@@ -198,7 +198,7 @@ std::vector<DetectedMidiNote> detectMelodyNotes (const audio::AnalysisSignal& si
         ! (signal.sampleRate > 0.0) || ! (signal.peak > 0.0001f) || clip.timelineLengthTicks <= 0)
         return {};
 
-    const auto filtered = bandLimitAnalysisBuffer (signal, lowCutHz, highCutHz);
+    const auto filtered = bandLimitAnalysisBuffer (signal, melodyLowCutHz, melodyHighCutHz);
 
     if (filtered.samples.size() < static_cast<std::size_t> (frameSamples) || ! (filtered.peak > 0.0001f))
         return {};

@@ -10,7 +10,7 @@ namespace qo::ui
 {
 namespace
 {
-    double clampUnit (double value) noexcept
+    double clampPreviewUnit (double value) noexcept
     {
         return std::clamp (value, 0.0, 1.0);
     }
@@ -53,15 +53,15 @@ void WaveformPreviewComponent::setEnvelope (domain::AdsrEnvelope envelope)
 
 void WaveformPreviewComponent::setLoopRange (double start, double end)
 {
-    const auto startChanged = assignIfChanged (markers.loopStart, clampUnit (start));
+    const auto startChanged = assignIfChanged (markers.loopStart, clampPreviewUnit (start));
 
-    if (assignIfChanged (markers.loopEnd, clampUnit (end)) || startChanged)
+    if (assignIfChanged (markers.loopEnd, clampPreviewUnit (end)) || startChanged)
         repaint();
 }
 
 void WaveformPreviewComponent::setLoopRelease (double release)
 {
-    if (assignIfChanged (markers.loopRelease, clampUnit (release)))
+    if (assignIfChanged (markers.loopRelease, clampPreviewUnit (release)))
         repaint();
 }
 
@@ -143,7 +143,7 @@ void WaveformPreviewComponent::setDropHighlight (bool highlighted)
 
 void WaveformPreviewComponent::setPlayhead (double position, bool visible)
 {
-    playheadPosition = clampUnit (position);
+    playheadPosition = clampPreviewUnit (position);
     playheadVisible = visible;
     updatePlaybackOverlay();
 }

@@ -19,7 +19,7 @@ namespace
     }
 
     // A visible stepper with its caption and value; the arrows are set by the caller.
-    PadStepperView shown (const juce::String& caption, const juce::String& value, bool previous, bool next)
+    PadStepperView shownStepperView (const juce::String& caption, const juce::String& value, bool previous, bool next)
     {
         return {true, caption, value, previous, next, false};
     }
@@ -34,7 +34,7 @@ namespace
         if (! visible)
             return hidden (caption);
 
-        return shown (caption, juce::String (value), hasSample && value > 0, hasSample && value < 99);
+        return shownStepperView (caption, juce::String (value), hasSample && value > 0, hasSample && value < 99);
     }
 
     PadStepperView viewOf (PadParameter parameter, PadParameterPage page, const PadParameterViewState& state,
@@ -54,62 +54,63 @@ namespace
 
         case PadParameter::triggerType:
             if (! hasSample)
-                return shown ("TYPE", "SHOT", false, false);
+                return shownStepperView ("TYPE", "SHOT", false, false);
             if (playback.loop.loopActive)
-                return shown ("TYPE", "LOOP", false, false);
-            return shown ("TYPE", playback.triggerMode == domain::SampleTriggerMode::gate ? "GATE" : "SHOT", true,
-                          true);
+                return shownStepperView ("TYPE", "LOOP", false, false);
+            return shownStepperView ("TYPE", playback.triggerMode == domain::SampleTriggerMode::gate ? "GATE" : "SHOT",
+                                     true, true);
 
         case PadParameter::voices:
         {
             const auto mono = playback.voice.allocationMode == domain::VoiceAllocationMode::monophonic ||
                               playback.voice.maxVoices <= 1;
-            return shown ("POLY", mono ? "MONO" : "POLY", hasSample, hasSample);
+            return shownStepperView ("POLY", mono ? "MONO" : "POLY", hasSample, hasSample);
         }
 
         case PadParameter::pitch:
-            return shown ("PITCH", juce::String (playback.pitchSemitones) + " st",
-                          hasSample && playback.pitchSemitones >= -23, hasSample && playback.pitchSemitones < 24);
+            return shownStepperView ("PITCH", juce::String (playback.pitchSemitones) + " st",
+                                     hasSample && playback.pitchSemitones >= -23,
+                                     hasSample && playback.pitchSemitones < 24);
 
         case PadParameter::loopEdit:
-            return shown ("LOOP", onOff (hasSample && state.loopEditVisible), hasSample, hasSample);
+            return shownStepperView ("LOOP", onOff (hasSample && state.loopEditVisible), hasSample, hasSample);
 
         case PadParameter::adsrEdit:
-            return shown ("ADSR", onOff (hasSample && state.adsrEditVisible), hasSample, hasSample);
+            return shownStepperView ("ADSR", onOff (hasSample && state.adsrEditVisible), hasSample, hasSample);
 
         case PadParameter::muteGroup:
-            return shown ("MUTE", muteGroupText (playback.muteGroup), hasSample && playback.muteGroup > 0,
-                          hasSample && playback.muteGroup < domain::maxMuteGroup);
+            return shownStepperView ("MUTE", muteGroupText (playback.muteGroup), hasSample && playback.muteGroup > 0,
+                                     hasSample && playback.muteGroup < domain::maxMuteGroup);
 
         case PadParameter::pan:
         {
             const auto channels = hasSample ? std::optional<int> (sample->metadata.numChannels) : std::nullopt;
             const auto multichannel = channels.has_value() && *channels > 1;
             const auto position = channelModeStepIndex (playback.voice.channelMode);
-            return shown ("PAN", channelModeText (playback.voice.channelMode, channels), multichannel && position > 0,
-                          multichannel && position < 3);
+            return shownStepperView ("PAN", channelModeText (playback.voice.channelMode, channels),
+                                     multichannel && position > 0, multichannel && position < 3);
         }
 
         case PadParameter::reverse:
-            return shown ("REVERSE", onOff (hasSample && playback.reverse), hasSample, hasSample);
+            return shownStepperView ("REVERSE", onOff (hasSample && playback.reverse), hasSample, hasSample);
 
         case PadParameter::characterEngine:
         {
             const auto position = characterEngineStepIndex (character.characterMode);
             static const char* const texts[]{"OFF", "OSTRA", "MARL"};
-            return shown ("CHAR", texts[position], hasSample && position > 0, hasSample && position < 2);
+            return shownStepperView ("CHAR", texts[position], hasSample && position > 0, hasSample && position < 2);
         }
 
         case PadParameter::rate:
             if (! hasSample || ! (marl || ostra))
                 return hidden ("RATE");
             if (marl)
-                return shown ("RATE", juce::String (character.marlRate), character.marlRate > 30,
-                              character.marlRate < 200);
+                return shownStepperView ("RATE", juce::String (character.marlRate), character.marlRate > 30,
+                                         character.marlRate < 200);
             {
                 static const char* const texts[]{"HIFI", "STANDARD", "LOFI", "LOFI2"};
                 const auto position = ostraRateStepIndex (character.ostraRate);
-                return shown ("RATE", texts[position], position > 0, position < 3);
+                return shownStepperView ("RATE", texts[position], position > 0, position < 3);
             }
 
         case PadParameter::marlFilter:
@@ -128,17 +129,19 @@ namespace
         case PadParameter::chopType:
         {
             const auto position = static_cast<int> (state.chopCreationType);
-            return shown ("TYPE", padChopCreationTypeText (state.chopCreationType), hasSample && position > 0,
-                          hasSample && position < 2);
+            return shownStepperView ("TYPE", padChopCreationTypeText (state.chopCreationType),
+                                     hasSample && position > 0, hasSample && position < 2);
         }
 
         case PadParameter::chopAmount:
             if (state.chopCreationType == PadChopCreationType::split)
-                return shown ("SLICES", juce::String (state.splitSliceCount), hasSample && state.splitSliceCount > 2,
-                              hasSample && state.splitSliceCount < 64);
+                return shownStepperView ("SLICES", juce::String (state.splitSliceCount),
+                                         hasSample && state.splitSliceCount > 2,
+                                         hasSample && state.splitSliceCount < 64);
             if (state.chopCreationType == PadChopCreationType::detect)
-                return shown ("SENS", juce::String (state.detectSensitivity) + "%",
-                              hasSample && state.detectSensitivity > 0, hasSample && state.detectSensitivity < 100);
+                return shownStepperView ("SENS", juce::String (state.detectSensitivity) + "%",
+                                         hasSample && state.detectSensitivity > 0,
+                                         hasSample && state.detectSensitivity < 100);
             return hidden();
         }
 
@@ -251,7 +254,8 @@ PadStepperViews makeSampleStepperViews (const PadParameterViewState& state, cons
 {
     PadStepperViews views;
     const auto pageCount = padParameterPageCount (state.wideLayout, state.chopModeActive, sample);
-    views[0] = shown ("PAGE", juce::String (state.currentPage), state.currentPage > 1, state.currentPage < pageCount);
+    views[0] = shownStepperView ("PAGE", juce::String (state.currentPage), state.currentPage > 1,
+                                 state.currentPage < pageCount);
 
     const auto page = padParameterPageAt (state.wideLayout, state.chopModeActive, state.currentPage);
 

@@ -1,0 +1,60 @@
+# Batched compiles. Most of a source file's compile time is parsing the JUCE
+# (and GoogleTest) headers it includes, several seconds each; a batch of eight
+# files of one folder parses them once. A batch is a generated source that
+# includes its files by their path from the repository root, so the generated
+# text is the same in every clone and the shared ccache still serves a clone
+# in another folder. Batches are made per folder, so a file added to one folder
+# changes no other folder's batches.
+#
+# Files of a batch share one translation unit: helpers in unnamed namespaces
+# must not share a name with another file's of the same folder.
+option(QO_UNITY_BUILD "Compile the sources of each folder in batches" ON)
+set(QO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of a batched compile")
+
+# qo_unity_sources(<out-var> <target> <sources...>)
+# Sets <out-var> to the sources to give <target>: the sources themselves (marked
+# as not compiled on their own) and the batches that compile them.
+function(qo_unity_sources out target)
+    if(NOT QO_UNITY_BUILD)
+        set(${out} ${ARGN} PARENT_SCOPE)
+        return()
+    endif()
+    set(sources ${ARGN})
+    list(SORT sources)
+    set(batches)
+    set(folder "")
+    set(content "")
+    set(count 0)
+    set(index 0)
+    foreach(source IN LISTS sources)
+        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
+        get_filename_component(source_folder "${relative}" DIRECTORY)
+        if(count GREATER 0 AND (count EQUAL QO_UNITY_BATCH_SIZE OR NOT source_folder STREQUAL folder))
+            _qo_write_unity_batch(batch "${target}" "${folder}" ${index} "${content}")
+            list(APPEND batches "${batch}")
+            math(EXPR index "${index} + 1")
+            set(content "")
+            set(count 0)
+        endif()
+        if(NOT source_folder STREQUAL folder)
+            set(index 0)
+        endif()
+        set(folder "${source_folder}")
+        string(APPEND content "#include \"${relative}\"\n")
+        math(EXPR count "${count} + 1")
+    endforeach()
+    if(count GREATER 0)
+        _qo_write_unity_batch(batch "${target}" "${folder}" ${index} "${content}")
+        list(APPEND batches "${batch}")
+    endif()
+    set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+    set(${out} ${sources} ${batches} PARENT_SCOPE)
+endfunction()
+
+# Writes one batch (only when its text changed, so an unchanged batch is not rebuilt).
+function(_qo_write_unity_batch out target folder index content)
+    string(REPLACE "/" "_" name "${folder}")
+    set(path "${CMAKE_BINARY_DIR}/batches/${target}/${name}_${index}.cpp")
+    file(CONFIGURE OUTPUT "${path}" CONTENT "// Generated: one batched compile.\n${content}")
+    set(${out} "${path}" PARENT_SCOPE)
+endfunction()
