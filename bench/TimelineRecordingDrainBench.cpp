@@ -2,8 +2,8 @@
 // recording into float WAV takes. Each iteration lets the device deliver one 30 Hz frame of
 // 16 input channels (1,600 frames, not timed) and times the recorder's drain of it into the
 // 16 writers. "medianMs" and "p99Ms" are the drains' median and 99th percentile (goals: under
-// 0.5 ms and 3 ms), "allocationsPerTick" the heap allocations a drain made once the takes'
-// writers had their first growth (goal: 0). BM_DrainBacklog drains 2 s of input that waited
+// 0.5 ms and 3 ms), "allocationsPerTick" the heap allocations a drain made after the first
+// 30 (goal: 0). BM_DrainBacklog drains 2 s of input that waited
 // (goal: under 40 ms).
 #include "audio/engine/PadAuditionEngine.h"
 #include "bench/MessageThreadBenchmarkMain.h"

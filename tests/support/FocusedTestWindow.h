@@ -22,16 +22,19 @@ namespace qo::test
 class FocusedTestWindow : public juce::Component
 {
 protected:
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new Peer (*this, styleFlags); }
+    juce::ComponentPeer* createNewPeer (int windowStyleFlags, void*) override { return new Peer (*this, windowStyleFlags); }
 
 private:
     class Peer final : public juce::ComponentPeer
     {
     public:
-        Peer (juce::Component& window, int styleFlags)
-            : ComponentPeer (window, styleFlags)
+        Peer (juce::Component& window, int windowStyleFlags)
+            : ComponentPeer (window, windowStyleFlags)
         {
         }
+
+        using ComponentPeer::globalToLocal;
+        using ComponentPeer::localToGlobal;
 
         bool isFocused() const override { return true; }
         void grabFocus() override {}

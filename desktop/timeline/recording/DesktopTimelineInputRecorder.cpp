@@ -89,7 +89,6 @@ bool DesktopTimelineInputRecorder::start (const juce::File& folder, double devic
     lastError.clear();
     writers.clear();
 
-    juce::WavAudioFormat wav;
     const auto reservedPeaks =
         static_cast<std::size_t> (deviceSampleRate * reservedLivePeakSeconds / framesPerLivePeak);
 
@@ -101,18 +100,7 @@ bool DesktopTimelineInputRecorder::start (const juce::File& folder, double devic
         if (stream == nullptr)
             continue;
 
-        // JUCE 7's writer takes the stream only when it is made; 32 bits is float there.
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), deviceSampleRate, 2, 32, {}, 0));
-
-        if (writer == nullptr)
-        {
-            stream.reset();
-            file.deleteFile();
-            continue;
-        }
-
-        stream.release();
+        auto writer = std::make_unique<TimelineTakeWavWriter> (std::move (stream), deviceSampleRate);
 
         TrackWriter entry;
         entry.trackId = target.trackId;
@@ -247,61 +235,56 @@ void DesktopTimelineInputRecorder::drainCapturedInput()
 
         for (auto& writer : writers)
         {
-            fillScratch (writer, frames, capturedChannels);
-            writer.writer->writeFromAudioSampleBuffer (scratch, 0, frames);
-            measure (writer, frames);
+            const auto [left, right] = sourceOf (writer, capturedChannels);
+            writer.writer->write (left, right, frames, interleaved.data());
+            juce::FloatVectorOperations::add (mono.data(), left, right, frames);
+            juce::FloatVectorOperations::multiply (mono.data(), 0.5f, frames);
+            measure (writer, mono.data(), frames);
         }
 
         totalFrames += frames;
     }
 }
 
-void DesktopTimelineInputRecorder::fillScratch (const TrackWriter& writer, int frames, int capturedChannels)
+std::pair<const float*, const float*> DesktopTimelineInputRecorder::sourceOf (const TrackWriter& writer,
+                                                                              int capturedChannels) const
 {
-    const float* left = nullptr;
-    const float* right = nullptr;
-
     if (writer.systemAudio)
-    {
-        left = systemBlock.getReadPointer (0);
-        right = systemBlock.getReadPointer (1);
-    }
-    else
-    {
-        const auto channel = writer.channelIndex;
-        left = input.getReadPointer (channel);
-        right = writer.channelCount == 2 && channel + 1 < capturedChannels ? input.getReadPointer (channel + 1) : left;
-    }
+        return {systemBlock.getReadPointer (0), systemBlock.getReadPointer (1)};
 
-    juce::FloatVectorOperations::copy (scratch.getWritePointer (0), left, frames);
-    juce::FloatVectorOperations::copy (scratch.getWritePointer (1), right, frames);
+    const auto channel = writer.channelIndex;
+    const auto* left = input.getReadPointer (channel);
+    const auto* right =
+        writer.channelCount == 2 && channel + 1 < capturedChannels ? input.getReadPointer (channel + 1) : left;
+    return {left, right};
 }
 
-void DesktopTimelineInputRecorder::measure (TrackWriter& writer, int frames)
+void DesktopTimelineInputRecorder::measure (TrackWriter& writer, const float* monoFrames, int frames)
 {
-    const auto* left = scratch.getReadPointer (0);
-    const auto* right = scratch.getReadPointer (1);
-
-    for (int frame = 0; frame < frames; ++frame)
+    // Bucket by bucket: a vectorised min and max over each piece of a bucket the block holds.
+    for (int done = 0; done < frames;)
     {
-        const auto mono = (left[frame] + right[frame]) * 0.5f;
+        const auto count = std::min (frames - done, framesPerLivePeak - writer.bucketFrames);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (monoFrames + done, count);
 
         if (writer.bucketFrames == 0)
         {
-            writer.bucketMin = mono;
-            writer.bucketMax = mono;
+            writer.bucketMin = range.getStart();
+            writer.bucketMax = range.getEnd();
         }
         else
         {
-            writer.bucketMin = std::min (writer.bucketMin, mono);
-            writer.bucketMax = std::max (writer.bucketMax, mono);
+            writer.bucketMin = std::min (writer.bucketMin, range.getStart());
+            writer.bucketMax = std::max (writer.bucketMax, range.getEnd());
         }
 
-        const auto magnitude = std::abs (mono);
+        const auto magnitude = std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
         writer.peak = std::max (writer.peak, magnitude);
         overallPeak = std::max (overallPeak, magnitude);
+        writer.bucketFrames += count;
+        done += count;
 
-        if (++writer.bucketFrames == framesPerLivePeak)
+        if (writer.bucketFrames == framesPerLivePeak)
         {
             writer.livePeaks.push_back ({writer.bucketMin, writer.bucketMax});
             writer.bucketFrames = 0;

@@ -2,13 +2,14 @@
 
 #include "desktop/timeline/recording/TimelineLiveTakes.h"
 #include "desktop/timeline/recording/TimelineRecordingRecords.h"
+#include "desktop/timeline/recording/TimelineTakeWavWriter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qo::audio
@@ -35,8 +36,7 @@ namespace qo::desktop
     Threads: message thread only. The engine's capture FIFO and the system
     audio capture's FIFO are single-reader queues, and this is their reader.
     Every buffer the drain uses is made by the constructor (which throws
-    std::bad_alloc when it cannot), so a drain allocates nothing but the
-    writers' own first growth.
+    std::bad_alloc when it cannot), so a drain allocates nothing.
 */
 class DesktopTimelineInputRecorder final : public TimelineLiveTakes, private juce::Timer
 {
@@ -90,7 +90,7 @@ private:
         int channelIndex = 0;
         int channelCount = 2;
         bool systemAudio = false;
-        std::unique_ptr<juce::AudioFormatWriter> writer;
+        std::unique_ptr<TimelineTakeWavWriter> writer;
         juce::File file;
         std::vector<TimelineLivePeak> livePeaks;
         int bucketFrames = 0;
@@ -104,8 +104,10 @@ private:
     /** The system audio for the next `frames` device frames, into `systemBlock`. */
     void readSystemAudioBlock (int frames);
     void resampleSystemAudio (int frames, double captureRate);
-    void fillScratch (const TrackWriter& writer, int frames, int capturedChannels);
-    void measure (TrackWriter& writer, int frames);
+    /** The device or system audio channels the take records, left and right. */
+    std::pair<const float*, const float*> sourceOf (const TrackWriter& writer, int capturedChannels) const;
+    /** The take's live peaks and peak from `mono`, the (left + right) / 2 of its new frames. */
+    void measure (TrackWriter& writer, const float* mono, int frames);
     /** Closes every writer and deletes its file: a take nobody will import. */
     void discardWriters();
     void resetInterpolators();
@@ -114,7 +116,9 @@ private:
     audio::SystemAudioCapture* systemAudioCapture;
 
     juce::AudioBuffer<float> input{maxInputChannels, blockFrames};
-    juce::AudioBuffer<float> scratch{2, blockFrames};
+    /** A take's frames as the file holds them, and their mono sum for its peaks. */
+    std::vector<float> interleaved = std::vector<float> (2 * static_cast<std::size_t> (blockFrames));
+    std::vector<float> mono = std::vector<float> (static_cast<std::size_t> (blockFrames));
     juce::AudioBuffer<float> systemBlock{2, blockFrames};
     /** Capture frames read but not yet consumed by the resampling, from frame 0. */
     juce::AudioBuffer<float> systemPending{2, blockFrames};

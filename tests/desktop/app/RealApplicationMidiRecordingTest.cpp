@@ -6,18 +6,21 @@
 #include "desktop/timeline/view/TimelineGeometry.h"
 #include "runtime/ProjectSession.h"
 #include "tests/audio/support/JackMidiSender.h"
+#include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/RealApplicationMcpServerOnJack.h"
 #include "tests/desktop/plugins/PluginFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
 
 // Notes played into the real application while the song records: a JACK keyboard of the test is
 // the stored MIDI input, the project's instrument track "keys" plays the sine fixture. A click on
 // the track's arm cell, REC and PLAY through the tool server, three notes through JACK MIDI, STOP:
 // the project state holds the track's MIDI clip with those notes, and one Ctrl+Z takes the whole
-// recording back.
+// recording back. The recording left the project changed: a termination signal asks "Leave QO
+// Studio?", and LEAVE WITHOUT SAVING ends the program with status 0 and none of its children left.
 
 using namespace qo::test;
 
@@ -44,6 +47,39 @@ std::multiset<int> recordedKeys (const juce::var& state, std::int64_t trackId, i
         }
 
     return keys;
+}
+
+/** The processes `pid` started that run now (each thread's children, as /proc lists them). */
+juce::StringArray childProcessesOf (int pid)
+{
+    juce::StringArray children;
+
+    for (const auto& task :
+         juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        children.addTokens (task.getChildFile ("children").loadFileAsString(), " \n", "");
+
+    children.removeEmptyStrings();
+    children.removeDuplicates (false);
+    return children;
+}
+
+/** Those of `pids` that still run, with their command lines (an ended child that waits to be
+    reaped is not running). */
+juce::StringArray stillRunning (const juce::StringArray& pids)
+{
+    juce::StringArray running;
+
+    for (const auto& pid : pids)
+    {
+        const auto stat = juce::File ("/proc/" + pid + "/stat").loadFileAsString();
+        const auto state = stat.fromLastOccurrenceOf (")", false, false).trim().substring (0, 1);
+
+        if (stat.isNotEmpty() && state != "Z" && state != "X")
+            running.add (pid + " " +
+                         juce::File ("/proc/" + pid + "/cmdline").loadFileAsString().replaceCharacter ('\0', ' '));
+    }
+
+    return running;
 }
 
 std::int64_t trackNamed (const juce::var& state, const juce::String& name)
@@ -157,4 +193,21 @@ TEST_F (RealApplicationMidiRecording, NotesPlayedIntoTheArmedInstrumentTrackWhil
         return clips == 0;
     };
     EXPECT_TRUE (noClip (waitForState (noClip))) << "one Ctrl+Z did not take the recording back";
+
+    auto& running = *application.application;
+    const auto children = childProcessesOf (running.pid);
+    ASSERT_EQ (::kill (running.pid, SIGTERM), 0);
+    const auto& places = application.places;
+    const auto panel = places.onScreen (places.decisionPanel().getPosition() + juce::Point<int> (12, 12));
+    const auto asked = waitForScreen (
+        places.window, [&] (const Screenshot& shot)
+        { return shot.at (panel.x, panel.y) == themeColour (qo::ui::ThemeColourRole::modalBackground); });
+    ASSERT_TRUE (asked.has_value()) << "no \"Leave QO Studio?\" question; " << running.describeForFailure();
+    ASSERT_TRUE (clickAt (application.windowId, places.decision().discard.getCentre()));
+
+    const auto exitCode = running.waitForExit();
+    ASSERT_TRUE (exitCode.has_value()) << running.describeForFailure();
+    EXPECT_EQ (*exitCode, 0) << running.describeForFailure();
+    const auto leftChildren = stillRunning (children);
+    EXPECT_TRUE (leftChildren.isEmpty()) << leftChildren.joinIntoString ("\n");
 }

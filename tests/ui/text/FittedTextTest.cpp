@@ -48,7 +48,9 @@ TEST (FittedText, ShrinksWithinItsLimitThenShortensWithoutCuttingANumber)
         EXPECT_GT (line.font.getHeight(), font.getHeight() * 0.76f - 0.5f) << "one step past the limit at most";
 
         if (line.text.isNotEmpty())
+        {
             EXPECT_LE (spacedTextWidth (line.font, line.text, 1.0f), std::max (c.width, 0.0f)) << c.text;
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -61,6 +63,37 @@ namespace
         take.bits = reader->bitsPerSample;
         take.floatingPoint = reader->usesFloatingPointData;
         return take;
+    }
+
+    /** The file JUCE's WAV writer makes of the staircases of two channels (stereo 32-bit float,
+        as the recorder's takes have always been written), in blocks of `blockFrames`. */
+    juce::MemoryBlock juceWavOfStaircases (int left, int right, int frames, double rate, int blockFrames)
+    {
+        juce::MemoryBlock bytes;
+        {
+            juce::AudioBuffer<float> samples (2, frames);
+
+            for (int frame = 0; frame < frames; ++frame)
+            {
+                samples.setSample (0, frame, staircase (left, frame));
+                samples.setSample (1, frame, staircase (right, frame));
+            }
+
+            juce::WavAudioFormat wav;
+            auto* stream = new juce::MemoryOutputStream (bytes, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, rate, 2, 32, {}, 0));
+
+            if (writer == nullptr)
+            {
+                delete stream;
+                ADD_FAILURE() << "JUCE made no WAV writer";
+                return bytes;
+            }
+
+            for (int start = 0; start < frames; start += blockFrames)
+                writer->writeFromAudioSampleBuffer (samples, start, std::min (blockFrames, frames - start));
+        }
+        return bytes;
     }
 
     struct InputRecorder : ::testing::Test
@@ -167,6 +200,12 @@ namespace
                 ASSERT_EQ (take.samples.getSample (1, frame), staircase (channels[t].right, frame))
                     << t << " " << frame;
             }
+
+            // Byte for byte the file JUCE's own writer makes of these frames, header included.
+            juce::MemoryBlock written;
+            ASSERT_TRUE (juce::File (result.takes[t].filePath).loadFileAsData (written));
+            EXPECT_TRUE (written == juceWavOfStaircases (channels[t].left, channels[t].right, 48000, deviceRate, 24000))
+                << t << ": " << written.getSize() << " bytes";
         }
 
         EXPECT_EQ (log.lines(),
