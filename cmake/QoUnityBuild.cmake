@@ -12,8 +12,8 @@ option(QO_UNITY_BUILD "Compile the sources of each folder in batches" ON)
 set(QO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of a batched compile")
 
 # qo_unity_sources(<out-var> <target> <sources...>)
-# Sets <out-var> to the sources to give <target>: the sources themselves (marked
-# as not compiled on their own) and the batches that compile them.
+# Sets <out-var> to the batches that compile the sources, to give <target> instead
+# of them (a source may belong to more than one target: it is not marked).
 function(qo_unity_sources out target)
     if(NOT QO_UNITY_BUILD)
         set(${out} ${ARGN} PARENT_SCOPE)
@@ -47,8 +47,7 @@ function(qo_unity_sources out target)
         _qo_write_unity_batch(batch "${target}" "${folder}" ${index} "${content}")
         list(APPEND batches "${batch}")
     endif()
-    set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
-    set(${out} ${sources} ${batches} PARENT_SCOPE)
+    set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
 # Writes one batch (only when its text changed, so an unchanged batch is not rebuilt).

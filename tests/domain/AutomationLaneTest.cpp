@@ -11,7 +11,7 @@ namespace
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-AutomationLane laneOf (std::string parameterId, std::vector<AutomationPoint> points = {{0.0, 0.5}})
+AutomationLane automationLaneLaneOf (std::string parameterId, std::vector<AutomationPoint> points = {{0.0, 0.5}})
 {
     AutomationLane lane;
     lane.parameterId = std::move (parameterId);
@@ -19,7 +19,7 @@ AutomationLane laneOf (std::string parameterId, std::vector<AutomationPoint> poi
     return lane;
 }
 
-std::vector<std::string> idsOf (const AutomationLaneList& lanes)
+std::vector<std::string> automationLaneIdsOf (const AutomationLaneList& lanes)
 {
     std::vector<std::string> ids;
     for (const auto& lane : lanes)
@@ -58,19 +58,19 @@ TEST (AutomationLane, ValidityRules)
         bool valid;
     };
     const Case cases[] = {
-        {"no points", laneOf ("mix.pan", {}), true},
-        {"ascending", laneOf ("mix.pan", {{0.0, -1.0}, {1.0, 1.0}, {4.5, 0.0}}), true},
-        {"values are not range-checked", laneOf ("mix.pan", {{0.0, 1000.0}}), true},
-        {"empty id", laneOf ("", {{0.0, 0.0}}), false},
-        {"negative beat", laneOf ("mix.pan", {{-0.5, 0.0}}), false},
-        {"NaN beat", laneOf ("mix.pan", {{notANumber, 0.0}}), false},
-        {"infinite beat", laneOf ("mix.pan", {{infinity, 0.0}}), false},
-        {"NaN value", laneOf ("mix.pan", {{1.0, notANumber}}), false},
-        {"infinite value", laneOf ("mix.pan", {{1.0, -infinity}}), false},
-        {"descending", laneOf ("mix.pan", {{2.0, 0.0}, {1.0, 0.0}}), false},
-        {"equal beats", laneOf ("mix.pan", {{1.0, 0.0}, {1.0, 0.0}}), false},
-        {"beats 1e-9 apart", laneOf ("mix.pan", {{1.0, 0.0}, {1.0 + 0.5e-9, 0.0}}), false},
-        {"beats 1e-8 apart", laneOf ("mix.pan", {{1.0, 0.0}, {1.0 + 1e-8, 0.0}}), true},
+        {"no points", automationLaneLaneOf ("mix.pan", {}), true},
+        {"ascending", automationLaneLaneOf ("mix.pan", {{0.0, -1.0}, {1.0, 1.0}, {4.5, 0.0}}), true},
+        {"values are not range-checked", automationLaneLaneOf ("mix.pan", {{0.0, 1000.0}}), true},
+        {"empty id", automationLaneLaneOf ("", {{0.0, 0.0}}), false},
+        {"negative beat", automationLaneLaneOf ("mix.pan", {{-0.5, 0.0}}), false},
+        {"NaN beat", automationLaneLaneOf ("mix.pan", {{notANumber, 0.0}}), false},
+        {"infinite beat", automationLaneLaneOf ("mix.pan", {{infinity, 0.0}}), false},
+        {"NaN value", automationLaneLaneOf ("mix.pan", {{1.0, notANumber}}), false},
+        {"infinite value", automationLaneLaneOf ("mix.pan", {{1.0, -infinity}}), false},
+        {"descending", automationLaneLaneOf ("mix.pan", {{2.0, 0.0}, {1.0, 0.0}}), false},
+        {"equal beats", automationLaneLaneOf ("mix.pan", {{1.0, 0.0}, {1.0, 0.0}}), false},
+        {"beats 1e-9 apart", automationLaneLaneOf ("mix.pan", {{1.0, 0.0}, {1.0 + 0.5e-9, 0.0}}), false},
+        {"beats 1e-8 apart", automationLaneLaneOf ("mix.pan", {{1.0, 0.0}, {1.0 + 1e-8, 0.0}}), true},
     };
     for (const auto& c : cases)
         EXPECT_EQ (isValidAutomationLane (c.lane), c.valid) << c.what;
@@ -79,15 +79,18 @@ TEST (AutomationLane, ValidityRules)
 TEST (AutomationLane, ListValidityNeedsValidLanesWithDistinctIds)
 {
     EXPECT_TRUE (isValidAutomationLaneList ({}));
-    EXPECT_TRUE (isValidAutomationLaneList ({laneOf ("mix.sendA"), laneOf ("mix.pan")}));
-    EXPECT_FALSE (isValidAutomationLaneList ({laneOf ("mix.pan"), laneOf ("mix.sendA"), laneOf ("mix.pan")}));
-    EXPECT_FALSE (isValidAutomationLaneList ({laneOf ("mix.pan"), laneOf ("mix.sendA", {{-1.0, 0.0}})}));
+    EXPECT_TRUE (isValidAutomationLaneList ({automationLaneLaneOf ("mix.sendA"), automationLaneLaneOf ("mix.pan")}));
+    EXPECT_FALSE (isValidAutomationLaneList (
+        {automationLaneLaneOf ("mix.pan"), automationLaneLaneOf ("mix.sendA"), automationLaneLaneOf ("mix.pan")}));
+    EXPECT_FALSE (isValidAutomationLaneList (
+        {automationLaneLaneOf ("mix.pan"), automationLaneLaneOf ("mix.sendA", {{-1.0, 0.0}})}));
 }
 
 TEST (AutomationLane, UpsertSortsPointsAndMergesNearDuplicates)
 {
     AutomationLaneList lanes;
-    ASSERT_TRUE (upsertAutomationLane (lanes, laneOf ("mix.pan", {{2.0, 0.2}, {1.0, 0.1}, {1.0000000005, 0.15}})));
+    ASSERT_TRUE (
+        upsertAutomationLane (lanes, automationLaneLaneOf ("mix.pan", {{2.0, 0.2}, {1.0, 0.1}, {1.0000000005, 0.15}})));
     ASSERT_EQ (lanes.size(), 1u);
     const std::vector<AutomationPoint> expected{{1.0000000005, 0.15}, {2.0, 0.2}};
     EXPECT_EQ (lanes[0].points, expected);
@@ -96,7 +99,8 @@ TEST (AutomationLane, UpsertSortsPointsAndMergesNearDuplicates)
 TEST (AutomationLane, UpsertKeepsTheLastOfARunOfEqualBeats)
 {
     AutomationLaneList lanes;
-    ASSERT_TRUE (upsertAutomationLane (lanes, laneOf ("mix.pan", {{3.0, 0.1}, {0.0, 0.0}, {3.0, 0.2}, {3.0, 0.3}})));
+    ASSERT_TRUE (upsertAutomationLane (
+        lanes, automationLaneLaneOf ("mix.pan", {{3.0, 0.1}, {0.0, 0.0}, {3.0, 0.2}, {3.0, 0.3}})));
     const std::vector<AutomationPoint> expected{{0.0, 0.0}, {3.0, 0.3}};
     EXPECT_EQ (lanes[0].points, expected);
     EXPECT_TRUE (isValidAutomationLane (lanes[0]));
@@ -105,14 +109,14 @@ TEST (AutomationLane, UpsertKeepsTheLastOfARunOfEqualBeats)
 TEST (AutomationLane, UpsertRefusalsLeaveTheListUnchanged)
 {
     AutomationLaneList lanes;
-    ASSERT_TRUE (upsertAutomationLane (lanes, laneOf ("mix.pan", {{1.0, 0.5}})));
+    ASSERT_TRUE (upsertAutomationLane (lanes, automationLaneLaneOf ("mix.pan", {{1.0, 0.5}})));
     const auto before = lanes;
 
     const AutomationLane refused[] = {
-        laneOf ("mix.pan", {{-0.5, 0.0}}),
-        laneOf ("mix.pan", {{1.0, notANumber}}),
-        laneOf ("mix.sendA", {{0.0, 0.0}, {infinity, 0.0}}),
-        laneOf ("", {{0.0, 0.0}}),
+        automationLaneLaneOf ("mix.pan", {{-0.5, 0.0}}),
+        automationLaneLaneOf ("mix.pan", {{1.0, notANumber}}),
+        automationLaneLaneOf ("mix.sendA", {{0.0, 0.0}, {infinity, 0.0}}),
+        automationLaneLaneOf ("", {{0.0, 0.0}}),
     };
     for (const auto& lane : refused)
     {
@@ -124,17 +128,17 @@ TEST (AutomationLane, UpsertRefusalsLeaveTheListUnchanged)
 TEST (AutomationLane, UpsertOrdersNewLanesByIdAndReplacesInPlace)
 {
     AutomationLaneList lanes;
-    ASSERT_TRUE (upsertAutomationLane (lanes, laneOf ("mix.sendA")));
-    ASSERT_TRUE (upsertAutomationLane (lanes, laneOf ("mix.levelDecibels")));
-    ASSERT_TRUE (upsertAutomationLane (lanes, laneOf ("insert:insert-3:bypass")));
+    ASSERT_TRUE (upsertAutomationLane (lanes, automationLaneLaneOf ("mix.sendA")));
+    ASSERT_TRUE (upsertAutomationLane (lanes, automationLaneLaneOf ("mix.levelDecibels")));
+    ASSERT_TRUE (upsertAutomationLane (lanes, automationLaneLaneOf ("insert:insert-3:bypass")));
     const std::vector<std::string> expectedOrder{"insert:insert-3:bypass", "mix.levelDecibels", "mix.sendA"};
-    EXPECT_EQ (idsOf (lanes), expectedOrder);
+    EXPECT_EQ (automationLaneIdsOf (lanes), expectedOrder);
 
-    auto replacement = laneOf ("mix.sendA", {{4.0, 1.0}});
+    auto replacement = automationLaneLaneOf ("mix.sendA", {{4.0, 1.0}});
     replacement.curve = AutomationCurve::step;
     replacement.enabled = false;
     ASSERT_TRUE (upsertAutomationLane (lanes, replacement));
-    EXPECT_EQ (idsOf (lanes), expectedOrder);
+    EXPECT_EQ (automationLaneIdsOf (lanes), expectedOrder);
     EXPECT_EQ (lanes[2], replacement);
 }
 
@@ -142,21 +146,22 @@ TEST (AutomationLane, UpsertSortsIdsByteWiseWithPrefixesFirst)
 {
     AutomationLaneList lanes;
     for (const char* id : {"pad.loopStart", "pad.loop", "mix.sendB", "pad.chopCue10", "pad.chopCue2", "Z"})
-        ASSERT_TRUE (upsertAutomationLane (lanes, laneOf (id)));
-    EXPECT_EQ (idsOf (lanes), (std::vector<std::string>{"Z", "mix.sendB", "pad.chopCue10", "pad.chopCue2", "pad.loop",
-                                                        "pad.loopStart"}));
+        ASSERT_TRUE (upsertAutomationLane (lanes, automationLaneLaneOf (id)));
+    EXPECT_EQ (automationLaneIdsOf (lanes), (std::vector<std::string>{"Z", "mix.sendB", "pad.chopCue10", "pad.chopCue2",
+                                                                      "pad.loop", "pad.loopStart"}));
 }
 
 TEST (AutomationLane, ReplacingInPlaceKeepsAnUnsortedListInItsOrder)
 {
-    AutomationLaneList lanes{laneOf ("mix.solo"), laneOf ("mix.pan")};
-    ASSERT_TRUE (upsertAutomationLane (lanes, laneOf ("mix.solo", {{1.0, 1.0}})));
-    EXPECT_EQ (idsOf (lanes), (std::vector<std::string>{"mix.solo", "mix.pan"}));
+    AutomationLaneList lanes{automationLaneLaneOf ("mix.solo"), automationLaneLaneOf ("mix.pan")};
+    ASSERT_TRUE (upsertAutomationLane (lanes, automationLaneLaneOf ("mix.solo", {{1.0, 1.0}})));
+    EXPECT_EQ (automationLaneIdsOf (lanes), (std::vector<std::string>{"mix.solo", "mix.pan"}));
 }
 
 TEST (AutomationLane, FindAndRemoveMatchWholeIds)
 {
-    AutomationLaneList lanes{laneOf ("mix.pan", {{0.0, 0.1}}), laneOf ("mix.sendA"), laneOf ("mix.pan", {{0.0, 0.2}})};
+    AutomationLaneList lanes{automationLaneLaneOf ("mix.pan", {{0.0, 0.1}}), automationLaneLaneOf ("mix.sendA"),
+                             automationLaneLaneOf ("mix.pan", {{0.0, 0.2}})};
 
     const auto* found = findAutomationLane (lanes, "mix.pan");
     ASSERT_NE (found, nullptr);
@@ -167,5 +172,5 @@ TEST (AutomationLane, FindAndRemoveMatchWholeIds)
     EXPECT_FALSE (removeAutomationLane (lanes, "mix.sendB"));
     EXPECT_EQ (lanes.size(), 3u);
     EXPECT_TRUE (removeAutomationLane (lanes, "mix.pan"));
-    EXPECT_EQ (idsOf (lanes), (std::vector<std::string>{"mix.sendA"}));
+    EXPECT_EQ (automationLaneIdsOf (lanes), (std::vector<std::string>{"mix.sendA"}));
 }

@@ -6,7 +6,7 @@ using namespace qo::domain;
 
 namespace
 {
-InsertEffectState internalInsert (std::string id, InsertEffectType type)
+InsertEffectState automationParameterCatalogueInternalInsert (std::string id, InsertEffectType type)
 {
     InsertEffectState insert;
     insert.id = std::move (id);
@@ -27,7 +27,7 @@ InsertEffectState pluginInsert (std::string id, std::string name, std::string de
     return insert;
 }
 
-std::vector<std::string> idsOf (const AutomationParameterList& list)
+std::vector<std::string> automationParameterCatalogueIdsOf (const AutomationParameterList& list)
 {
     std::vector<std::string> ids;
     for (const auto& descriptor : list)
@@ -35,7 +35,8 @@ std::vector<std::string> idsOf (const AutomationParameterList& list)
     return ids;
 }
 
-AutomationLane laneOf (std::string parameterId, std::vector<AutomationPoint> points = {{0.0, 0.5}})
+AutomationLane automationParameterCatalogueLaneOf (std::string parameterId,
+                                                   std::vector<AutomationPoint> points = {{0.0, 0.5}})
 {
     AutomationLane lane;
     lane.parameterId = std::move (parameterId);
@@ -69,13 +70,13 @@ TEST (AutomationParameterCatalogue, EmptyChainOffersTheSixMixParameters)
 
 TEST (AutomationParameterCatalogue, InsertsAddBypassAndNamedParametersInChainOrder)
 {
-    auto invalid = internalInsert ("bad", InsertEffectType::stutter);
-    const InsertChain chain{internalInsert ("insert-3", InsertEffectType::delay),
+    auto invalid = automationParameterCatalogueInternalInsert ("bad", InsertEffectType::stutter);
+    const InsertChain chain{automationParameterCatalogueInternalInsert ("insert-3", InsertEffectType::delay),
                             pluginInsert ("p1", "Space", "Space Reverb"), invalid, pluginInsert ("p2", "Crush", "")};
     const auto list = listChannelAutomationParameters (chain);
 
     EXPECT_EQ (list.size(), 6u + 4u + 1u + 1u);
-    const auto ids = idsOf (list);
+    const auto ids = automationParameterCatalogueIdsOf (list);
     const std::vector<std::string> insertIds (ids.begin() + 6, ids.end());
     EXPECT_EQ (insertIds,
                (std::vector<std::string>{"insert:insert-3:bypass", "insert:insert-3:param:0", "insert:insert-3:param:1",
@@ -95,7 +96,8 @@ TEST (AutomationParameterCatalogue, InsertsAddBypassAndNamedParametersInChainOrd
 
 TEST (AutomationParameterCatalogue, FiveParameterTypesOfferAllFive)
 {
-    const auto list = listChannelAutomationParameters ({internalInsert ("t", InsertEffectType::tapeDelay)});
+    const auto list = listChannelAutomationParameters (
+        {automationParameterCatalogueInternalInsert ("t", InsertEffectType::tapeDelay)});
     ASSERT_EQ (list.size(), 12u);
     EXPECT_EQ (list.back().parameterId, "insert:t:param:4");
     EXPECT_EQ (list.back().displayName, "Tape Delay Flutter");
@@ -120,7 +122,7 @@ TEST (AutomationParameterCatalogue, PadCatalogueOfAnEmptyChainHasNinetySixEntrie
     EXPECT_EQ (list[32], (AutomationParameterDescriptor{"pad.chopCue1", "CHOP CUE 1", "", V::continuous, 0, 1, 0}));
     EXPECT_EQ (list[95], (AutomationParameterDescriptor{"pad.chopCue64", "CHOP CUE 64", "", V::continuous, 0, 1, 0}));
 
-    const auto ids = idsOf (list);
+    const auto ids = automationParameterCatalogueIdsOf (list);
     const std::vector<std::string> padIds (ids.begin() + 6, ids.begin() + 32);
     EXPECT_EQ (padIds, (std::vector<std::string>{"pad.type",        "pad.poly",          "pad.pitch",
                                                  "pad.loop",        "pad.adsr",          "pad.muteGroup",
@@ -159,7 +161,8 @@ TEST (AutomationParameterCatalogue, ThePadTableStepsTheSwitchesAndNamesTheLongLo
 
 TEST (AutomationParameterCatalogue, PadCatalogueInsertsTheChannelEntriesBeforeThePadOnes)
 {
-    const auto list = listPadAutomationParameters ({internalInsert ("e", InsertEffectType::eqMid)});
+    const auto list =
+        listPadAutomationParameters ({automationParameterCatalogueInternalInsert ("e", InsertEffectType::eqMid)});
     ASSERT_EQ (list.size(), 100u);
     EXPECT_EQ (list[6].parameterId, "insert:e:bypass");
     EXPECT_EQ (list[9].parameterId, "insert:e:param:2");
@@ -169,7 +172,7 @@ TEST (AutomationParameterCatalogue, PadCatalogueInsertsTheChannelEntriesBeforeTh
 
 TEST (AutomationParameterCatalogue, FindLooksUpExactIdsInTheRightCatalogue)
 {
-    const InsertChain chain{internalInsert ("a", InsertEffectType::comp)};
+    const InsertChain chain{automationParameterCatalogueInternalInsert ("a", InsertEffectType::comp)};
     ASSERT_TRUE (findChannelAutomationParameter (chain, "insert:a:param:4").has_value());
     EXPECT_EQ (findChannelAutomationParameter (chain, "insert:a:param:4")->displayName, "Comp Gain");
     EXPECT_FALSE (findChannelAutomationParameter (chain, "insert:a:param:5").has_value());
@@ -183,11 +186,11 @@ TEST (AutomationParameterCatalogue, FindLooksUpExactIdsInTheRightCatalogue)
 
 TEST (AutomationParameterCatalogue, ClampKeepsValuesInTheParameterRange)
 {
-    auto level = laneOf ("mix.levelDecibels", {{0.0, -120.0}, {1.0, -6.0}, {2.0, 20.0}});
+    auto level = automationParameterCatalogueLaneOf ("mix.levelDecibels", {{0.0, -120.0}, {1.0, -6.0}, {2.0, 20.0}});
     ASSERT_TRUE (clampAutomationLaneToChannelParameters (level, {}));
     EXPECT_EQ (level.points, (std::vector<AutomationPoint>{{0.0, -96.0}, {1.0, -6.0}, {2.0, 12.0}}));
 
-    auto pitch = laneOf ("pad.pitch", {{0.0, 30.0}});
+    auto pitch = automationParameterCatalogueLaneOf ("pad.pitch", {{0.0, 30.0}});
     EXPECT_FALSE (clampAutomationLaneToChannelParameters (pitch, {}));
     EXPECT_EQ (pitch.points[0].value, 30.0);
     ASSERT_TRUE (clampAutomationLaneToPadParameters (pitch, {}));
@@ -196,10 +199,12 @@ TEST (AutomationParameterCatalogue, ClampKeepsValuesInTheParameterRange)
 
 TEST (AutomationParameterCatalogue, PruneRemovesUnknownLanesAndClampsTheRest)
 {
-    const InsertChain chain{internalInsert ("keep", InsertEffectType::reverb)};
-    AutomationLaneList lanes{laneOf ("mix.sendB", {{0.0, 2.0}}), laneOf ("insert:gone:bypass"),
-                             laneOf ("insert:keep:param:3", {{0.0, -1.0}}), laneOf ("pad.pitch", {{0.0, 30.0}}),
-                             laneOf ("insert:keep:param:4")};
+    const InsertChain chain{automationParameterCatalogueInternalInsert ("keep", InsertEffectType::reverb)};
+    AutomationLaneList lanes{automationParameterCatalogueLaneOf ("mix.sendB", {{0.0, 2.0}}),
+                             automationParameterCatalogueLaneOf ("insert:gone:bypass"),
+                             automationParameterCatalogueLaneOf ("insert:keep:param:3", {{0.0, -1.0}}),
+                             automationParameterCatalogueLaneOf ("pad.pitch", {{0.0, 30.0}}),
+                             automationParameterCatalogueLaneOf ("insert:keep:param:4")};
 
     auto channelLanes = lanes;
     pruneChannelAutomationLanes (channelLanes, chain);

@@ -9,7 +9,7 @@ using namespace qo::domain;
 
 namespace
 {
-InsertEffectState internalInsert (std::string id, InsertEffectType type, bool bypassed = false)
+InsertEffectState insertEffectStateInternalInsert (std::string id, InsertEffectType type, bool bypassed = false)
 {
     InsertEffectState insert;
     insert.id = std::move (id);
@@ -20,7 +20,7 @@ InsertEffectState internalInsert (std::string id, InsertEffectType type, bool by
     return insert;
 }
 
-InsertEffectState pluginInsert (std::string id)
+InsertEffectState insertEffectStatePluginInsert (std::string id)
 {
     InsertEffectState insert;
     insert.id = std::move (id);
@@ -42,15 +42,16 @@ TEST (InsertEffectState, InternalInsertsMustUseAnOfferedTypeWithParametersInRang
     for (int value = 0; value < 20; ++value)
     {
         const auto type = static_cast<InsertEffectType> (value);
-        EXPECT_EQ (internalInsert ("a", type).isValid(), isAvailableInsertEffectType (type)) << value;
+        EXPECT_EQ (insertEffectStateInternalInsert ("a", type).isValid(), isAvailableInsertEffectType (type)) << value;
     }
 
     using T = InsertEffectType;
     for (auto type : {T::pitch, T::pitchFree, T::timeStretch, T::stutter})
-        EXPECT_FALSE (isValidInsertChain ({internalInsert ("a", T::reverb), internalInsert ("b", type)}))
+        EXPECT_FALSE (isValidInsertChain (
+            {insertEffectStateInternalInsert ("a", T::reverb), insertEffectStateInternalInsert ("b", type)}))
             << insertEffectTypeId (type);
 
-    auto outOfRange = internalInsert ("a", T::comp);
+    auto outOfRange = insertEffectStateInternalInsert ("a", T::comp);
     outOfRange.params[4] = 1.01f; // an unnamed slot still counts
     EXPECT_FALSE (outOfRange.isValid());
     outOfRange.params[4] = std::numeric_limits<float>::quiet_NaN();
@@ -60,28 +61,29 @@ TEST (InsertEffectState, InternalInsertsMustUseAnOfferedTypeWithParametersInRang
     outOfRange.params[4] = 1.0f;
     EXPECT_TRUE (outOfRange.isValid());
 
-    EXPECT_FALSE (internalInsert ("", T::comp).isValid());
-    EXPECT_FALSE (internalInsert ("a", static_cast<InsertEffectType> (20)).isValid());
+    EXPECT_FALSE (insertEffectStateInternalInsert ("", T::comp).isValid());
+    EXPECT_FALSE (insertEffectStateInternalInsert ("a", static_cast<InsertEffectType> (20)).isValid());
 }
 
 TEST (InsertEffectState, PluginInsertsNeedACompleteDescription)
 {
-    EXPECT_TRUE (pluginInsert ("p").isValid());
+    EXPECT_TRUE (insertEffectStatePluginInsert ("p").isValid());
 
-    auto noIdentifier = pluginInsert ("p");
+    auto noIdentifier = insertEffectStatePluginInsert ("p");
     noIdentifier.plugin.identifier.clear();
-    EXPECT_FALSE (isValidInsertChain ({internalInsert ("a", InsertEffectType::delay), noIdentifier}));
+    EXPECT_FALSE (isValidInsertChain ({insertEffectStateInternalInsert ("a", InsertEffectType::delay), noIdentifier}));
 
-    auto noDescriptiveName = pluginInsert ("p");
+    auto noDescriptiveName = insertEffectStatePluginInsert ("p");
     noDescriptiveName.plugin.descriptiveName.clear();
-    EXPECT_TRUE (isValidInsertChain ({internalInsert ("a", InsertEffectType::delay), noDescriptiveName}));
+    EXPECT_TRUE (
+        isValidInsertChain ({insertEffectStateInternalInsert ("a", InsertEffectType::delay), noDescriptiveName}));
 
     // Out-of-range params do not matter for a plug-in insert.
-    auto strayParams = pluginInsert ("p");
+    auto strayParams = insertEffectStatePluginInsert ("p");
     strayParams.params[0] = 7.0f;
     EXPECT_TRUE (strayParams.isValid());
 
-    auto unknownKind = pluginInsert ("p");
+    auto unknownKind = insertEffectStatePluginInsert ("p");
     unknownKind.kind = static_cast<InsertEffectKind> (2);
     EXPECT_FALSE (unknownKind.isValid());
     EXPECT_FALSE (unknownKind.isInternalEffect());
@@ -96,23 +98,25 @@ TEST (InsertEffectState, EmptyChainIsValidAndCountsNothing)
 
 TEST (InsertEffectState, ActiveCountIgnoresKindAndValidity)
 {
-    const InsertChain chain{internalInsert ("a", InsertEffectType::reverb), pluginInsert ("b"),
-                            internalInsert ("c", InsertEffectType::delay, true)};
+    const InsertChain chain{insertEffectStateInternalInsert ("a", InsertEffectType::reverb),
+                            insertEffectStatePluginInsert ("b"),
+                            insertEffectStateInternalInsert ("c", InsertEffectType::delay, true)};
     EXPECT_EQ (countActiveInserts (chain), 2);
 
-    auto bypassedInvalid = internalInsert ("", InsertEffectType::stutter, true);
+    auto bypassedInvalid = insertEffectStateInternalInsert ("", InsertEffectType::stutter, true);
     EXPECT_EQ (countActiveInserts ({bypassedInvalid}), 0);
-    auto activeInvalid = internalInsert ("", InsertEffectType::stutter);
+    auto activeInvalid = insertEffectStateInternalInsert ("", InsertEffectType::stutter);
     EXPECT_EQ (countActiveInserts ({activeInvalid}), 1);
 }
 
 TEST (InsertEffectState, ActiveLimitComparesTheProjectCountAfterTheSwap)
 {
-    const auto reverb = internalInsert ("a", InsertEffectType::reverb);
-    const auto delay = internalInsert ("b", InsertEffectType::delay);
+    const auto reverb = insertEffectStateInternalInsert ("a", InsertEffectType::reverb);
+    const auto delay = insertEffectStateInternalInsert ("b", InsertEffectType::delay);
     const InsertChain two{reverb, delay};
-    const InsertChain three{reverb, delay, internalInsert ("c", InsertEffectType::comp)};
-    const InsertChain threeOneBypassed{reverb, delay, internalInsert ("c", InsertEffectType::comp, true)};
+    const InsertChain three{reverb, delay, insertEffectStateInternalInsert ("c", InsertEffectType::comp)};
+    const InsertChain threeOneBypassed{reverb, delay,
+                                       insertEffectStateInternalInsert ("c", InsertEffectType::comp, true)};
 
     EXPECT_TRUE (fitsActiveInsertLimit (31, two, three));
     EXPECT_FALSE (fitsActiveInsertLimit (32, two, three));
@@ -120,8 +124,10 @@ TEST (InsertEffectState, ActiveLimitComparesTheProjectCountAfterTheSwap)
     EXPECT_TRUE (fitsActiveInsertLimit (33, three, two));
     EXPECT_FALSE (fitsActiveInsertLimit (40, three, two));
     EXPECT_FALSE (fitsActiveInsertLimit (40, two, two));
-    EXPECT_TRUE (fitsActiveInsertLimit (0, {}, InsertChain (32, internalInsert ("x", InsertEffectType::reverb))));
-    EXPECT_FALSE (fitsActiveInsertLimit (0, {}, InsertChain (33, internalInsert ("x", InsertEffectType::reverb))));
+    EXPECT_TRUE (fitsActiveInsertLimit (
+        0, {}, InsertChain (32, insertEffectStateInternalInsert ("x", InsertEffectType::reverb))));
+    EXPECT_FALSE (fitsActiveInsertLimit (
+        0, {}, InsertChain (33, insertEffectStateInternalInsert ("x", InsertEffectType::reverb))));
 }
 
 TEST (InsertEffectState, NewIdsAreThirtyTwoHexDigitsAndDistinct)
@@ -149,7 +155,7 @@ TEST (InsertEffectState, NewInternalInsertIsActiveWithTheTypeDefaults)
     EXPECT_TRUE (insert.isValid());
     EXPECT_NE (insert.id, makeInternalInsertEffect (InsertEffectType::comp).id);
 
-    auto plugin = pluginInsert ("unused").plugin;
+    auto plugin = insertEffectStatePluginInsert ("unused").plugin;
     const auto hosted = makeExternalPluginInsertEffect (plugin);
     EXPECT_TRUE (hosted.isExternalPlugin());
     EXPECT_EQ (hosted.plugin, plugin);
@@ -158,8 +164,9 @@ TEST (InsertEffectState, NewInternalInsertIsActiveWithTheTypeDefaults)
 
 TEST (InsertEffectState, FindReturnsTheFirstExactIdMatch)
 {
-    InsertChain chain{internalInsert ("a", InsertEffectType::reverb), internalInsert ("b", InsertEffectType::delay),
-                      internalInsert ("b", InsertEffectType::comp)};
+    InsertChain chain{insertEffectStateInternalInsert ("a", InsertEffectType::reverb),
+                      insertEffectStateInternalInsert ("b", InsertEffectType::delay),
+                      insertEffectStateInternalInsert ("b", InsertEffectType::comp)};
     ASSERT_NE (findInsertEffect (chain, "b"), nullptr);
     EXPECT_EQ (findInsertEffect (chain, "b"), &chain[1]);
     EXPECT_EQ (findInsertEffect (chain, "B"), nullptr);
@@ -169,7 +176,8 @@ TEST (InsertEffectState, FindReturnsTheFirstExactIdMatch)
 
 TEST (InsertEffectState, SetParameterClampsAndAnswersWhetherAValueChanged)
 {
-    InsertChain chain{internalInsert ("a", InsertEffectType::reverb), internalInsert ("b", InsertEffectType::delay)};
+    InsertChain chain{insertEffectStateInternalInsert ("a", InsertEffectType::reverb),
+                      insertEffectStateInternalInsert ("b", InsertEffectType::delay)};
 
     EXPECT_TRUE (setInsertParameter (chain, "b", 0, 1.7f));
     EXPECT_EQ (chain[1].params[0], 1.0f);
@@ -187,7 +195,8 @@ TEST (InsertEffectState, SetParameterClampsAndAnswersWhetherAValueChanged)
 
 TEST (InsertEffectState, SetParameterRefusalsLeaveTheChainUnchanged)
 {
-    InsertChain chain{internalInsert ("a", InsertEffectType::reverb), internalInsert ("b", InsertEffectType::delay)};
+    InsertChain chain{insertEffectStateInternalInsert ("a", InsertEffectType::reverb),
+                      insertEffectStateInternalInsert ("b", InsertEffectType::delay)};
     const auto before = chain;
 
     struct Case
@@ -210,7 +219,8 @@ TEST (InsertEffectState, SetParameterRefusalsLeaveTheChainUnchanged)
 
 TEST (InsertEffectState, SetParameterChangesOnlyTheFirstInsertWithTheId)
 {
-    InsertChain chain{internalInsert ("a", InsertEffectType::reverb), internalInsert ("a", InsertEffectType::delay)};
+    InsertChain chain{insertEffectStateInternalInsert ("a", InsertEffectType::reverb),
+                      insertEffectStateInternalInsert ("a", InsertEffectType::delay)};
     EXPECT_TRUE (setInsertParameter (chain, "a", 1, 0.9f));
     EXPECT_EQ (chain[0].params[1], 0.9f);
     EXPECT_EQ (chain[1].params[1], 0.5f);

@@ -44,14 +44,14 @@ PadTrack makeSamplePad()
     return pad;
 }
 
-InsertEffectState makeInsert (std::string id, InsertEffectType type = InsertEffectType::filterLowPass)
+InsertEffectState padTrackMakeInsert (std::string id, InsertEffectType type = InsertEffectType::filterLowPass)
 {
     auto insert = makeInternalInsertEffect (type);
     insert.id = std::move (id);
     return insert;
 }
 
-AutomationLane makeLane (std::string parameterId, double value)
+AutomationLane padTrackMakeLane (std::string parameterId, double value)
 {
     AutomationLane lane;
     lane.parameterId = std::move (parameterId);
@@ -454,19 +454,19 @@ TEST (PadTrack, SetMixRequiresAValidStateRoutedToTheGroup)
 TEST (PadTrack, InsertChainReplacementPrunesAutomation)
 {
     auto pad = makePad();
-    ASSERT_TRUE (pad.setInsertChain ({makeInsert ("insert-3"), makeInsert ("insert-4")}));
-    ASSERT_TRUE (pad.setAutomationLane (makeLane ("insert:insert-3:bypass", 1.0)));
-    ASSERT_TRUE (pad.setAutomationLane (makeLane ("insert:insert-3:param:0", 0.5)));
-    ASSERT_TRUE (pad.setAutomationLane (makeLane ("insert:insert-4:bypass", 1.0)));
-    ASSERT_TRUE (pad.setAutomationLane (makeLane ("pad.pitch", 12.0)));
-    ASSERT_TRUE (pad.setAutomationLane (makeLane ("mix.pan", -0.5)));
+    ASSERT_TRUE (pad.setInsertChain ({padTrackMakeInsert ("insert-3"), padTrackMakeInsert ("insert-4")}));
+    ASSERT_TRUE (pad.setAutomationLane (padTrackMakeLane ("insert:insert-3:bypass", 1.0)));
+    ASSERT_TRUE (pad.setAutomationLane (padTrackMakeLane ("insert:insert-3:param:0", 0.5)));
+    ASSERT_TRUE (pad.setAutomationLane (padTrackMakeLane ("insert:insert-4:bypass", 1.0)));
+    ASSERT_TRUE (pad.setAutomationLane (padTrackMakeLane ("pad.pitch", 12.0)));
+    ASSERT_TRUE (pad.setAutomationLane (padTrackMakeLane ("mix.pan", -0.5)));
 
-    auto invalid = makeInsert ("insert-5", InsertEffectType::stutter);
+    auto invalid = padTrackMakeInsert ("insert-5", InsertEffectType::stutter);
     const PadSnapshot before (pad);
-    EXPECT_FALSE (pad.setInsertChain ({makeInsert ("insert-4"), invalid}));
+    EXPECT_FALSE (pad.setInsertChain ({padTrackMakeInsert ("insert-4"), invalid}));
     EXPECT_EQ (PadSnapshot (pad), before);
 
-    ASSERT_TRUE (pad.setInsertChain ({makeInsert ("insert-4")}));
+    ASSERT_TRUE (pad.setInsertChain ({padTrackMakeInsert ("insert-4")}));
     std::vector<std::string> remaining;
     for (const auto& lane : pad.automationLanes())
         remaining.push_back (lane.parameterId);
@@ -476,22 +476,22 @@ TEST (PadTrack, InsertChainReplacementPrunesAutomation)
 TEST (PadTrack, InsertParameterAndAutomationUseThePadCatalogue)
 {
     auto pad = makePad();
-    ASSERT_TRUE (pad.setInsertChain ({makeInsert ("insert-1")}));
+    ASSERT_TRUE (pad.setInsertChain ({padTrackMakeInsert ("insert-1")}));
     EXPECT_TRUE (pad.setInsertParameter ("insert-1", 1, 1.7f));
     EXPECT_FLOAT_EQ (pad.insertChain()[0].params[1], 1.0f);
     EXPECT_FALSE (pad.setInsertParameter ("insert-1", 5, 0.5f));
     EXPECT_FALSE (pad.setInsertParameter ("insert-9", 0, 0.5f));
 
-    EXPECT_TRUE (pad.setAutomationLane (makeLane ("pad.pitch", 30.0)));
+    EXPECT_TRUE (pad.setAutomationLane (padTrackMakeLane ("pad.pitch", 30.0)));
     ASSERT_EQ (pad.automationLanes().size(), 1u);
     EXPECT_DOUBLE_EQ (pad.automationLanes()[0].points[0].value, 24.0);
 
     const PadSnapshot before (pad);
-    EXPECT_FALSE (pad.setAutomationLane (makeLane ("group.unknown", 1.0)));
-    EXPECT_FALSE (pad.setAutomationLanes ({makeLane ("mix.pan", 0.0), makeLane ("mix.pan", 1.0)}));
+    EXPECT_FALSE (pad.setAutomationLane (padTrackMakeLane ("group.unknown", 1.0)));
+    EXPECT_FALSE (pad.setAutomationLanes ({padTrackMakeLane ("mix.pan", 0.0), padTrackMakeLane ("mix.pan", 1.0)}));
     EXPECT_EQ (PadSnapshot (pad), before);
 
-    EXPECT_TRUE (pad.setAutomationLanes ({makeLane ("mix.pan", 0.0), makeLane ("nowhere", 1.0)}));
+    EXPECT_TRUE (pad.setAutomationLanes ({padTrackMakeLane ("mix.pan", 0.0), padTrackMakeLane ("nowhere", 1.0)}));
     ASSERT_EQ (pad.automationLanes().size(), 1u);
     EXPECT_EQ (pad.automationLanes()[0].parameterId, "mix.pan");
 

@@ -151,7 +151,7 @@ namespace
 
         for (std::uint32_t seed = 1; seed <= 600; ++seed)
         {
-            test::RandomJson random (seed);
+            qo::test::RandomJson random (seed);
             const auto document = random.value (0);
 
             for (const auto& text : {sequencer::writeJsonText (document, false, 15), toJsonText (document, false),
@@ -228,7 +228,7 @@ namespace
 
         for (std::uint32_t seed = 1; seed <= 400; ++seed)
         {
-            test::RandomJson random (seed);
+            qo::test::RandomJson random (seed);
             juce::DynamicObject::Ptr document (new juce::DynamicObject());
             document->setProperty ("before", random.value (1));
             document->setProperty ("SequencerState", juce::Array<juce::var>{random.value (1), random.value (1)});
@@ -307,7 +307,7 @@ namespace
     TEST (CompactJsonText, WritesTheRichStoredProjectAsTheParsingWayDoes)
     {
         const JsonProjectSerializer serializer;
-        auto project = serializer.read (test::readFixtureText ("project/fixtures/project-0.14.json"));
+        auto project = serializer.read (qo::test::readFixtureText ("project/fixtures/project-0.14.json"));
         const auto readerLayout = project.sequencerStateJson();
         const auto engineLayout = sequencer::writeJsonText (
             juce::JSON::parse (juce::String::fromUTF8 (readerLayout.data(), static_cast<int> (readerLayout.size()))),

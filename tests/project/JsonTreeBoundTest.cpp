@@ -37,7 +37,7 @@ namespace
                                   "\"nudgePercent\": 0, \"key\": 62, \"panPercent\": -25, \"sliceNumber\": 0}";
 
         const Case cases[] = {
-            {"the stored rich project", test::readFixtureText ("project/fixtures/project-0.14.json"), true},
+            {"the stored rich project", qo::test::readFixtureText ("project/fixtures/project-0.14.json"), true},
             {"pattern events", arrayOf (event, 5000), true},
             {"insert parameters", arrayOf ("0.44999998807907104", 20000), true},
             {"short numbers", arrayOf ("0.0", 20000), true},

@@ -56,7 +56,7 @@ namespace
         folder.getChildFile ("assets").createDirectory();
     }
 
-    std::string documentOf (const domain::Project& project)
+    std::string projectPackageDocumentOf (const domain::Project& project)
     {
         return JsonProjectSerializer().write (project);
     }
@@ -97,7 +97,9 @@ namespace
         ASSERT_FALSE (document.empty());
         EXPECT_EQ (document.front(), '{');
         EXPECT_FALSE (hasLoneLineFeed (document));
-        EXPECT_EQ (document, withCrLfLineEnds (juce::String::fromUTF8 (documentOf (f.project).c_str())).toStdString());
+        EXPECT_EQ (
+            document,
+            withCrLfLineEnds (juce::String::fromUTF8 (projectPackageDocumentOf (f.project).c_str())).toStdString());
 
         const auto loaded = openProjectPackage (f.target);
         ASSERT_TRUE (loaded.succeeded) << loaded.message;
@@ -249,7 +251,7 @@ namespace
         test::ScratchFolder scratch;
         auto project = domain::makeNewProjectWithFourGroups();
         project.setProjectName ("Caf\xc3\xa9");
-        const auto plain = documentOf (project);
+        const auto plain = projectPackageDocumentOf (project);
         const auto latin = plain.substr (0, plain.find ("Caf")) + "Caf\xe9" + plain.substr (plain.find ("Caf") + 5);
         const auto wide = juce::String::fromUTF8 (plain.data(), static_cast<int> (plain.size()));
         std::string utf16 = "\xff\xfe";
@@ -277,7 +279,7 @@ namespace
             const auto outcome = openProjectPackage (package);
 
             ASSERT_TRUE (outcome.succeeded) << outcome.message;
-            EXPECT_EQ (documentOf (outcome.project), documentOf (expected));
+            EXPECT_EQ (projectPackageDocumentOf (outcome.project), projectPackageDocumentOf (expected));
         }
     }
 
@@ -295,7 +297,7 @@ namespace
 
     TEST (ProjectPackage, LoadRefusalsCarryTheirCodes)
     {
-        const auto validDocument = documentOf (domain::makeNewProjectWithFourGroups());
+        const auto validDocument = projectPackageDocumentOf (domain::makeNewProjectWithFourGroups());
 
         struct Case
         {
@@ -380,7 +382,7 @@ namespace
     {
         test::ScratchFolder scratch;
         const auto package = scratch.child ("Beat.qostudio");
-        writePackage (package, documentOf (domain::makeNewProjectWithFourGroups()));
+        writePackage (package, projectPackageDocumentOf (domain::makeNewProjectWithFourGroups()));
         test::writeBytes (package.getChildFile ("manifest.json"), "");
 
         EXPECT_TRUE (openProjectPackage (package).succeeded);
@@ -390,7 +392,8 @@ namespace
     {
         test::ScratchFolder scratch;
         const auto package = scratch.child ("Beat.qostudio");
-        writePackage (package, documentOf (test::projectWithSample (test::makeSample ("kick", "assets/kick.wav"))));
+        writePackage (
+            package, projectPackageDocumentOf (test::projectWithSample (test::makeSample ("kick", "assets/kick.wav"))));
 
         const auto outcome = openProjectPackage (package);
         EXPECT_TRUE (outcome.succeeded);
@@ -406,7 +409,7 @@ namespace
         const auto package = scratch.child ("Beat.qostudio");
         auto project = test::projectWithSample (test::makeSample ("kick", "assets/../kick.wav"));
         project.setProjectName ("Read As Is");
-        writePackage (package, documentOf (project));
+        writePackage (package, projectPackageDocumentOf (project));
 
         const auto outcome = openProjectPackage (package);
         EXPECT_FALSE (outcome.succeeded);
@@ -419,7 +422,7 @@ namespace
     {
         test::ScratchFolder scratch;
         const auto outsideProject = scratch.child ("outside.json");
-        test::writeBytes (outsideProject, documentOf (domain::makeNewProjectWithFourGroups()));
+        test::writeBytes (outsideProject, projectPackageDocumentOf (domain::makeNewProjectWithFourGroups()));
         test::writeBytes (scratch.child ("private.wav"), "secret");
 
         const auto linkedDocument = scratch.child ("Linked.qostudio");
@@ -438,7 +441,8 @@ namespace
         EXPECT_EQ (openProjectPackage (fifoDocument).errorCode, "project-read-failed");
 
         const auto linkedAsset = scratch.child ("Asset.qostudio");
-        writePackage (linkedAsset, documentOf (test::projectWithSample (test::makeSample ("kick", "assets/kick.wav"))));
+        writePackage (linkedAsset, projectPackageDocumentOf (
+                                       test::projectWithSample (test::makeSample ("kick", "assets/kick.wav"))));
         test::makeLink (linkedAsset.getChildFile ("assets/kick.wav"), scratch.child ("private.wav"));
 
         outcome = openProjectPackage (linkedAsset);
@@ -452,7 +456,7 @@ namespace
             auto project = domain::makeNewProjectWithFourGroups();
             project.setSequencerStateJson (
                 R"({"Arrangement": {"AudioAssets": [{"asset": {"packageRelativeAssetPath": "assets/take.wav"}}]}})");
-            auto document = documentOf (project);
+            auto document = projectPackageDocumentOf (project);
             document.replace (document.find ("AudioAssets"), 11, assetsName);
 
             const auto linkedSongAsset = scratch.child ("Song.qostudio");
@@ -533,12 +537,12 @@ namespace
     // A save that runs out of file size half-way, in a child process with a file size limit:
     // either the limit kills it (as a crash would) or its writes fail.
 
-    constexpr const char* childTargetVariable = "QO_PACKAGE_TEST_TARGET";
+    constexpr const char* packageChildTargetVariable = "QO_PACKAGE_TEST_TARGET";
     constexpr const char* childIgnoreVariable = "QO_PACKAGE_TEST_IGNORE_FILE_LIMIT_SIGNAL";
 
     TEST (ProjectPackageChildProcess, SaveOfALargeProject)
     {
-        const auto* target = std::getenv (childTargetVariable);
+        const auto* target = std::getenv (packageChildTargetVariable);
 
         if (target == nullptr)
             GTEST_SKIP() << "runs only as the child of the file size limit tests";
@@ -561,7 +565,7 @@ namespace
     {
         const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
         juce::String script;
-        script << "ulimit -f 256; export " << childTargetVariable << "='" << target.getFullPathName() << "'; ";
+        script << "ulimit -f 256; export " << packageChildTargetVariable << "='" << target.getFullPathName() << "'; ";
 
         if (ignoreSignal)
             script << "export " << childIgnoreVariable << "=1; ";

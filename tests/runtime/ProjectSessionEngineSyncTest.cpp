@@ -17,12 +17,12 @@ using qo::runtime::ProjectSession;
 namespace
 {
 
-AutomationLane laneOf (std::string parameterId, std::vector<qo::domain::AutomationPoint> points,
-                       AutomationCurve curve = AutomationCurve::linear)
+AutomationLane projectSessionEngineSyncLaneOf (std::string parameterId, std::vector<qo::domain::AutomationPoint> points,
+                                               AutomationCurve projectSessionEngineSyncCurve = AutomationCurve::linear)
 {
     AutomationLane lane;
     lane.parameterId = std::move (parameterId);
-    lane.curve = curve;
+    lane.curve = projectSessionEngineSyncCurve;
     lane.points = std::move (points);
     return lane;
 }
@@ -66,12 +66,16 @@ TEST (SessionEngineSync, LanesReachTheEngineOnlyWithAPosition)
     ProjectSession session (std::move (project));
     const auto pad = PadTrackId::fromGroupAndPad (1, 3);
 
+    ASSERT_TRUE (session.setPadTrackAutomationLane (
+        pad, projectSessionEngineSyncLaneOf ("mix.mute", {{0.0, 0.49}, {2.0, 0.5}}, AutomationCurve::step)));
+    ASSERT_TRUE (session.setGroupAutomationLane (
+        1, projectSessionEngineSyncLaneOf ("mix.levelDecibels", {{0.0, -12.0}, {4.0, 0.0}})));
     ASSERT_TRUE (
-        session.setPadTrackAutomationLane (pad, laneOf ("mix.mute", {{0.0, 0.49}, {2.0, 0.5}}, AutomationCurve::step)));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("mix.levelDecibels", {{0.0, -12.0}, {4.0, 0.0}})));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:kept-off:bypass", {{0.0, 0.0}})));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:kept-on:bypass", {{0.0, 0.7}})));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:kept-off:param:0", {{0.0, 1.3}})));
+        session.setGroupAutomationLane (1, projectSessionEngineSyncLaneOf ("insert:kept-off:bypass", {{0.0, 0.0}})));
+    ASSERT_TRUE (
+        session.setGroupAutomationLane (1, projectSessionEngineSyncLaneOf ("insert:kept-on:bypass", {{0.0, 0.7}})));
+    ASSERT_TRUE (
+        session.setGroupAutomationLane (1, projectSessionEngineSyncLaneOf ("insert:kept-off:param:0", {{0.0, 1.3}})));
 
     auto state = std::make_unique<qo::audio::EngineMixState>();
 
@@ -206,7 +210,7 @@ TEST (SessionEngineSync, AReplacedInsertRunsAsANewInstance)
     auto project = qo::domain::makeNewProjectWithEightGroups();
     ASSERT_TRUE (project.groups()[0].setInsertChain ({internalInsert ("a")}));
     ProjectSession session (std::move (project));
-    ASSERT_TRUE (session.setGroupAutomationLane (1, laneOf ("insert:a:param:1", {{0.0, 0.9}})));
+    ASSERT_TRUE (session.setGroupAutomationLane (1, projectSessionEngineSyncLaneOf ("insert:a:param:1", {{0.0, 0.9}})));
     auto state = std::make_unique<qo::audio::EngineMixState>();
 
     session.applyAutomationToEngine (*state, 0);

@@ -51,7 +51,7 @@ qo::domain::Project projectWithTracks()
     return project;
 }
 
-bool isRandomId (const std::string& text)
+bool projectSessionInstrumentsIsRandomId (const std::string& text)
 {
     return std::regex_match (text, std::regex ("[0-9a-f]{32}"));
 }
@@ -124,8 +124,8 @@ TEST_F (SessionInstrumentsTest, PadInstrumentGetsAnInstanceOfItsOwnWhenItHasNone
 
     const auto first = session->findPadTrack (padA)->instrumentPlugin()->sharedInstanceId;
     const auto second = session->findPadTrack (padB)->instrumentPlugin()->sharedInstanceId;
-    EXPECT_TRUE (isRandomId (first)) << first;
-    EXPECT_TRUE (isRandomId (second)) << second;
+    EXPECT_TRUE (projectSessionInstrumentsIsRandomId (first)) << first;
+    EXPECT_TRUE (projectSessionInstrumentsIsRandomId (second)) << second;
     EXPECT_NE (first, second);
 
     ASSERT_TRUE (session->setPadInstrumentPlugin (padB, synth ("kept")));
@@ -232,7 +232,7 @@ TEST_F (SessionInstrumentsTest, TrackInstrumentNamesTheTrackAndIsAnnouncedToTheM
 
     const auto stored = track (instrumentTrackId).instrumentPlugin();
     ASSERT_TRUE (stored.has_value());
-    EXPECT_TRUE (isRandomId (stored->sharedInstanceId));
+    EXPECT_TRUE (projectSessionInstrumentsIsRandomId (stored->sharedInstanceId));
     EXPECT_EQ (stored->padNoteMidi, 36);
     EXPECT_EQ (track (instrumentTrackId).name(), "Synth Deluxe");
     EXPECT_EQ (session->getModelGeneration(), counters.modelGeneration + 1);

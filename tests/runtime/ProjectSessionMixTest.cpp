@@ -23,12 +23,13 @@ namespace
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
-constexpr std::uint64_t trackId = 77;
+constexpr std::uint64_t projectSessionMixTrackId = 77;
 
-qo::domain::Project projectWithTrack()
+qo::domain::Project projectSessionMixProjectWithTrack()
 {
     auto project = qo::domain::makeNewProjectWithEightGroups();
-    project.addAudioTrack (qo::domain::AudioTrack (trackId, "AUDIO 1", {}, {}, {}, {}, {}, std::nullopt, {}));
+    project.addAudioTrack (
+        qo::domain::AudioTrack (projectSessionMixTrackId, "AUDIO 1", {}, {}, {}, {}, {}, std::nullopt, {}));
     return project;
 }
 
@@ -66,14 +67,15 @@ protected:
              [pad] (ProjectSession& s, const MixState& m)
              { return s.setPadTrackMix (pad, PadTrackMixState::fromMixState (m)); },
              [pad] (const ProjectSession& s) { return s.findPadTrack (pad)->mix().mixState(); }},
-            {"track", [] (ProjectSession& s, const MixState& m) { return s.setAudioTrackMix (trackId, m); },
+            {"track",
+             [] (ProjectSession& s, const MixState& m) { return s.setAudioTrackMix (projectSessionMixTrackId, m); },
              [] (const ProjectSession& s) { return s.getProject().audioTracks().front().mix(); }},
             {"master", [] (ProjectSession& s, const MixState& m) { return s.setMasterMix (m); },
              [] (const ProjectSession& s) { return s.getProject().masterMix(); }},
         };
     }
 
-    ProjectSession session{projectWithTrack()};
+    ProjectSession session{projectSessionMixProjectWithTrack()};
     RecordingListener listener;
 };
 
@@ -130,7 +132,7 @@ TEST_F (SessionMixTest, ValidatedChannelsAcceptTheBoundsAndRefuseBeyondThem)
 TEST_F (SessionMixTest, UnknownChannelsAreRefused)
 {
     EXPECT_FALSE (session.setGroupMix (42, {}));
-    EXPECT_FALSE (session.setAudioTrackMix (trackId + 1, {}));
+    EXPECT_FALSE (session.setAudioTrackMix (projectSessionMixTrackId + 1, {}));
     EXPECT_FALSE (session.setPadTrackMix (PadTrackId ("pad-track-9-9"), {}));
     EXPECT_TRUE (listener.calls.empty());
     EXPECT_EQ (SessionCounters::of (session), SessionCounters{});

@@ -20,7 +20,7 @@ using qo::runtime::test::SessionCounters;
 namespace
 {
 
-const std::vector<std::string> oneCommit{"sequencerStateChanged"};
+const std::vector<std::string> projectSessionRecordingOneCommit{"sequencerStateChanged"};
 
 /** A recording session and an engine on a fake device, whose playhead the test places by
     rendering an empty block after a play request. The active pattern "REC" of group 0 is one
@@ -204,7 +204,7 @@ TEST_F (SessionRecordingTest, AHitIsCommittedOnce)
     EXPECT_TRUE (session.getHeldRecordHits().empty());
     EXPECT_EQ (session.getModelGeneration(), counters.modelGeneration + 1);
     EXPECT_EQ (session.getProject().sequencerStateJson(), engine->serializeSequencerState());
-    EXPECT_EQ (listener.calls, oneCommit);
+    EXPECT_EQ (listener.calls, projectSessionRecordingOneCommit);
 }
 
 TEST_F (SessionRecordingTest, AHitUnderASequenceTargetLoopsItsPatternThere)
@@ -255,7 +255,7 @@ TEST_F (SessionRecordingTest, PatternsMadeForARefusedHitAreStillCommitted)
     EXPECT_TRUE (session.getHeldRecordHits().empty());
     EXPECT_EQ (session.getModelGeneration(), counters.modelGeneration + 1);
     EXPECT_EQ (session.getProject().sequencerStateJson(), engine->serializeSequencerState());
-    EXPECT_EQ (listener.calls, oneCommit);
+    EXPECT_EQ (listener.calls, projectSessionRecordingOneCommit);
 }
 
 TEST_F (SessionRecordingTest, NothingIsWrittenUnlessRecordingAndPlaying)
@@ -372,7 +372,7 @@ TEST_F (SessionRecordingTest, ReleaseGivesTheHeldHitItsLength)
         EXPECT_TRUE (session.getHeldRecordHits().empty());
         EXPECT_EQ (session.getModelGeneration(), counters.modelGeneration + 1);
         EXPECT_EQ (session.getProject().sequencerStateJson(), engine->serializeSequencerState());
-        EXPECT_EQ (listener.calls, oneCommit);
+        EXPECT_EQ (listener.calls, projectSessionRecordingOneCommit);
     }
 }
 
@@ -412,7 +412,7 @@ TEST_F (SessionRecordingTest, ReleaseMatchesPadAndHoldKeyOnly)
 
     // Both chord tones of the pad end in one commit; the other pad stays held.
     EXPECT_TRUE (session.releaseHeldPadRecord (*engine, pad, 7));
-    EXPECT_EQ (listener.calls, oneCommit);
+    EXPECT_EQ (listener.calls, projectSessionRecordingOneCommit);
     ASSERT_EQ (session.getHeldRecordHits().size(), 1u);
     EXPECT_EQ (session.getHeldRecordHits().front().padTrackId, PadTrackId::fromGroupAndPad (1, 5));
 

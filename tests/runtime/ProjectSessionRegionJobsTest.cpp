@@ -32,8 +32,8 @@ namespace
 
 const PadTrackId pad1 = PadTrackId::fromGroupAndPad (1, 1);
 const PadTrackId pad2 = PadTrackId::fromGroupAndPad (1, 2);
-const PadTrackId emptyPad = PadTrackId::fromGroupAndPad (1, 5);
-const PadTrackId missingPad = PadTrackId::fromGroupAndPad (12, 1);
+const PadTrackId regionJobsEmptyPad = PadTrackId::fromGroupAndPad (1, 5);
+const PadTrackId regionJobsMissingPad = PadTrackId::fromGroupAndPad (12, 1);
 constexpr int frames = 44100;
 constexpr double rate = 44100.0;
 
@@ -235,8 +235,8 @@ TEST_F (RegionJobsTest, TruncateRefusalsChangeNothing)
     expectRefusalsChangeNothing<PadTruncateCompletion> (
         {
             {"pad busy", 0.25, 0.5, true, pad1, true, 2},
-            {"no such pad", 0.25, 0.5, true, missingPad, false, 3},
-            {"empty pad", 0.25, 0.5, true, emptyPad, false, 3},
+            {"no such pad", 0.25, 0.5, true, regionJobsMissingPad, false, 3},
+            {"empty pad", 0.25, 0.5, true, regionJobsEmptyPad, false, 3},
             {"invalid region", 0.5, 0.25, true, pad1, false, 3},
             {"whole region, file missing", 0.0, 1.0, false, pad1, false, 3},
             {"file missing", 0.25, 0.5, false, pad1, false, 3},
@@ -313,8 +313,8 @@ TEST_F (RegionJobsTest, RemoveRefusalsChangeNothing)
     expectRefusalsChangeNothing<PadRemoveCompletion> (
         {
             {"pad busy", 0.25, 0.5, true, pad1, true, 3},
-            {"no such pad", 0.25, 0.5, true, missingPad, false, 4},
-            {"empty pad", 0.25, 0.5, true, emptyPad, false, 4},
+            {"no such pad", 0.25, 0.5, true, regionJobsMissingPad, false, 4},
+            {"empty pad", 0.25, 0.5, true, regionJobsEmptyPad, false, 4},
             {"invalid region", 0.5, 0.25, true, pad1, false, 4},
             {"empty region", 0.5, 0.50001, true, pad1, false, 2},
             {"file missing", 0.25, 0.5, false, pad1, false, 4},

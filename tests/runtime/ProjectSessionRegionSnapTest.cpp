@@ -23,12 +23,13 @@ using qo::runtime::test::writeTestWavTo;
 namespace
 {
 
-const PadTrackId pad1 = PadTrackId::fromGroupAndPad (1, 1);
-const PadTrackId pad2 = PadTrackId::fromGroupAndPad (1, 2);
-constexpr int frames = 4410;
+const PadTrackId projectSessionRegionSnapPad1 = PadTrackId::fromGroupAndPad (1, 1);
+const PadTrackId projectSessionRegionSnapPad2 = PadTrackId::fromGroupAndPad (1, 2);
+constexpr int projectSessionRegionSnapFrames = 4410;
 const juce::String snapPrefix ("QO Studio sample region snap: ");
 
-AudioSampleSource sampleNamed (const std::string& name, SampleRegion region, std::int64_t metadataLength = frames)
+AudioSampleSource sampleNamed (const std::string& name, SampleRegion region,
+                               std::int64_t metadataLength = projectSessionRegionSnapFrames)
 {
     auto source = qo::runtime::test::storedSampleNamed (name, metadataLength);
     source.playback.region = region;
@@ -41,7 +42,7 @@ TestSignal silence()
 }
 
 /**
-    Pad 1 plays "one.wav" (the fixture's signal, 4410 frames) with the region the test asks for;
+    Pad 1 plays "one.wav" (the fixture's signal, 4410 projectSessionRegionSnapFrames) with the region the test asks for;
     pad 2 plays "two.wav", a sine that normalises. Listens from the start.
 */
 class RegionSnapTest : public ::testing::Test
@@ -53,22 +54,25 @@ protected:
             session->removeListener (&listener);
     }
 
-    void build (SampleRegion region, const TestSignal& signal, std::int64_t metadataLength = frames)
+    void build (SampleRegion region, const TestSignal& signal,
+                std::int64_t metadataLength = projectSessionRegionSnapFrames)
     {
         auto project = qo::domain::makeNewProjectWithEightGroups();
-        padOf (project, pad1).setAudioSampleSource (sampleNamed ("one.wav", region, metadataLength));
-        padOf (project, pad2).setAudioSampleSource (sampleNamed ("two.wav", {}));
+        padOf (project, projectSessionRegionSnapPad1)
+            .setAudioSampleSource (sampleNamed ("one.wav", region, metadataLength));
+        padOf (project, projectSessionRegionSnapPad2).setAudioSampleSource (sampleNamed ("two.wav", {}));
         session = std::make_unique<ProjectSession> (std::move (project));
 
         const auto assets = session->getAssetRootDirectory().getChildFile ("assets");
-        writeTestWavTo (assets.getChildFile ("one.wav"), 1, frames, 44100.0, signal);
-        writeTestWavTo (assets.getChildFile ("two.wav"), 1, frames, 44100.0, qo::runtime::test::sineAt (0.25f));
+        writeTestWavTo (assets.getChildFile ("one.wav"), 1, projectSessionRegionSnapFrames, 44100.0, signal);
+        writeTestWavTo (assets.getChildFile ("two.wav"), 1, projectSessionRegionSnapFrames, 44100.0,
+                        qo::runtime::test::sineAt (0.25f));
         session->addListener (&listener);
     }
 
     ProjectSession& s() { return *session; }
 
-    SampleRegion regionOfPad1() { return sampleOf (s(), pad1)->playback.region; }
+    SampleRegion regionOfPad1() { return sampleOf (s(), projectSessionRegionSnapPad1)->playback.region; }
 
     /** Queues an empty job and waits for its completion: the jobs queued before it have run
         and their posted results have been handled by then. */
@@ -94,9 +98,9 @@ TEST_F (RegionSnapTest, TheSnappedRegionIsSetAndLoggedInFull)
     build ({}, [] (int, int frame) { return frame == 435 ? 0.0f : 0.5f; });
     const auto serial = s().getPadSampleEditSerial();
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (projectSessionRegionSnapPad1, {0.1, 0.9}));
     EXPECT_EQ (s().getPadSampleEditSerial(), serial + 1);
-    EXPECT_FALSE (s().isPadSampleJobRunning (pad1));
+    EXPECT_FALSE (s().isPadSampleJobRunning (projectSessionRegionSnapPad1));
     EXPECT_TRUE (listener.calls.empty());
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
 
@@ -104,7 +108,8 @@ TEST_F (RegionSnapTest, TheSnappedRegionIsSetAndLoggedInFull)
     EXPECT_EQ (log.lines(), juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
                                               "requested=441-3969 resolved=435-3969 snappedStart=1 snappedEnd=0 "
                                               "fadeStart=0 fadeEnd=1"});
-    EXPECT_EQ (regionOfPad1(), (SampleRegion{435.0 / frames, 3969.0 / frames}));
+    EXPECT_EQ (regionOfPad1(),
+               (SampleRegion{435.0 / projectSessionRegionSnapFrames, 3969.0 / projectSessionRegionSnapFrames}));
     EXPECT_EQ (listener.calls, std::vector<std::string>{"padTrackChanged"});
     EXPECT_EQ (s().getModelGeneration(), 1);
     EXPECT_TRUE (s().hasUnsavedChanges());
@@ -114,8 +119,8 @@ TEST_F (RegionSnapTest, OfTwoRequestsInARowOnlyTheSecondIsApplied)
 {
     build ({}, silence());
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.2, 0.8}));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (projectSessionRegionSnapPad1, {0.1, 0.9}));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (projectSessionRegionSnapPad1, {0.2, 0.8}));
 
     finishQueuedJobs();
     ASSERT_EQ (log.lines().size(), 1);
@@ -130,9 +135,9 @@ TEST_F (RegionSnapTest, ASampleReplacedMeanwhileOnAnotherPadMakesTheResultObsole
     build ({}, silence());
     CompletionCatcher<PadNormalizeCompletion> normalised;
 
-    ASSERT_EQ (s().requestPadSampleNormalize (pad2, nullptr, normalised.callback()).status,
+    ASSERT_EQ (s().requestPadSampleNormalize (projectSessionRegionSnapPad2, nullptr, normalised.callback()).status,
                qo::runtime::PadNormalizeOutcome::started);
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (projectSessionRegionSnapPad1, {0.1, 0.9}));
 
     finishQueuedJobs();
     ASSERT_TRUE (normalised.arrived());
@@ -145,7 +150,7 @@ TEST_F (RegionSnapTest, ARegionEqualToTheCurrentOneOnlyAnnouncesThePad)
 {
     build ({0.1, 0.9}, silence());
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (projectSessionRegionSnapPad1, {0.1, 0.9}));
     finishQueuedJobs();
 
     EXPECT_TRUE (log.lines()[0].contains ("requested=441-3969 resolved=441-3969 snappedStart=0 snappedEnd=0"))
@@ -165,10 +170,10 @@ TEST_F (RegionSnapTest, RefusedRequestsQueueNothing)
     };
 
     const Case cases[] = {
-        {"start equals end", pad1, {0.5, 0.5}},
-        {"start after end", pad1, {0.6, 0.4}},
-        {"negative start", pad1, {-0.1, 0.5}},
-        {"end beyond the sample", pad1, {0.2, 1.1}},
+        {"start equals end", projectSessionRegionSnapPad1, {0.5, 0.5}},
+        {"start after end", projectSessionRegionSnapPad1, {0.6, 0.4}},
+        {"negative start", projectSessionRegionSnapPad1, {-0.1, 0.5}},
+        {"end beyond the sample", projectSessionRegionSnapPad1, {0.2, 1.1}},
         {"empty pad", PadTrackId::fromGroupAndPad (1, 5), {0.1, 0.9}},
         {"no such pad", PadTrackId::fromGroupAndPad (12, 1), {0.1, 0.9}},
     };
@@ -195,7 +200,7 @@ TEST_F (RegionSnapTest, AMissingSampleFileIsRefusedWithALogLine)
     ASSERT_TRUE (s().getAssetRootDirectory().getChildFile ("assets/one.wav").deleteFile());
     const auto serial = s().getPadSampleEditSerial();
 
-    EXPECT_FALSE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
+    EXPECT_FALSE (s().requestPadSampleRegionSnap (projectSessionRegionSnapPad1, {0.1, 0.9}));
     EXPECT_EQ (log.lines(), juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
                                               "failure=asset-unavailable"});
     EXPECT_EQ (s().getPadSampleEditSerial(), serial);
@@ -207,7 +212,7 @@ TEST_F (RegionSnapTest, AFileThatIsNotAudioIsLoggedWithItsFailureCode)
     build ({}, silence());
     s().getAssetRootDirectory().getChildFile ("assets/one.wav").replaceWithText ("not audio at all");
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (projectSessionRegionSnapPad1, {0.1, 0.9}));
     finishQueuedJobs();
 
     EXPECT_EQ (log.lines(), juce::StringArray{"QO Studio sample region snap: pad=pad-track-1-1 asset=asset-one.wav "
@@ -228,7 +233,7 @@ TEST_F (RegionSnapTest, ASampleOfUnderTwoFramesUsesTheSmallMinimumLength)
         log.lines().clear();
         build ({}, silence(), metadataLength);
 
-        ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.2, 0.3}));
+        ASSERT_TRUE (s().requestPadSampleRegionSnap (projectSessionRegionSnapPad1, {0.2, 0.3}));
         finishQueuedJobs();
         EXPECT_EQ (regionOfPad1(), (SampleRegion{0.2, 0.3}));
     }
@@ -238,7 +243,7 @@ TEST_F (RegionSnapTest, AResultArrivingAfterTheSessionClosedIsDropped)
 {
     build ({}, silence());
 
-    ASSERT_TRUE (s().requestPadSampleRegionSnap (pad1, {0.1, 0.9}));
+    ASSERT_TRUE (s().requestPadSampleRegionSnap (projectSessionRegionSnapPad1, {0.1, 0.9}));
     session->removeListener (&listener);
     session.reset();
 

@@ -32,12 +32,12 @@ const PadTrackId pad3 = PadTrackId::fromGroupAndPad (1, 3);
 const PadTrackId pad4 = PadTrackId::fromGroupAndPad (1, 4);
 /** Global pad index 128: one past the engine's pads. */
 const PadTrackId padBeyondTheEngine = PadTrackId::fromGroupAndPad (9, 1);
-constexpr int frames = 4410;
+constexpr int projectSessionResampleFrames = 4410;
 const juce::String resamplePrefix ("QO Studio RESAMPLE ");
 
-AudioSampleSource sampleNamed (const std::string& name)
+AudioSampleSource projectSessionResampleSampleNamed (const std::string& name)
 {
-    auto source = storedSampleNamed (name, frames);
+    auto source = storedSampleNamed (name, projectSessionResampleFrames);
     source.playback.region = {0.0, 0.5};
     source.chop.cueCount = 1;
     return source;
@@ -131,17 +131,19 @@ protected:
     void build (qo::domain::InsertChain chain)
     {
         auto project = qo::domain::makeNewProjectWithEightGroups();
-        padOf (project, pad3).setAudioSampleSource (sampleNamed ("one.wav"));
-        padOf (project, pad4).setAudioSampleSource (sampleNamed ("two.wav"));
+        padOf (project, pad3).setAudioSampleSource (projectSessionResampleSampleNamed ("one.wav"));
+        padOf (project, pad4).setAudioSampleSource (projectSessionResampleSampleNamed ("two.wav"));
         auto outsider = qo::domain::makeEmptyPadTrack (padBeyondTheEngine, 17, "OUTSIDER");
-        outsider.setAudioSampleSource (sampleNamed ("two.wav"));
+        outsider.setAudioSampleSource (projectSessionResampleSampleNamed ("two.wav"));
         project.groups().back().padTracks().push_back (std::move (outsider));
         EXPECT_TRUE (padOf (project, pad3).setInsertChain (std::move (chain)));
         session = std::make_unique<ProjectSession> (std::move (project));
 
         const auto assets = session->getAssetRootDirectory().getChildFile ("assets");
-        writeTestWavTo (assets.getChildFile ("one.wav"), 1, frames, 44100.0, qo::runtime::test::sineAt (0.25f));
-        writeTestWavTo (assets.getChildFile ("two.wav"), 1, frames, 44100.0, qo::runtime::test::sineAt (0.25f));
+        writeTestWavTo (assets.getChildFile ("one.wav"), 1, projectSessionResampleFrames, 44100.0,
+                        qo::runtime::test::sineAt (0.25f));
+        writeTestWavTo (assets.getChildFile ("two.wav"), 1, projectSessionResampleFrames, 44100.0,
+                        qo::runtime::test::sineAt (0.25f));
         session->addListener (&listener);
     }
 

@@ -30,9 +30,9 @@ using qo::runtime::test::writeTestWavTo;
 namespace
 {
 
-const PadTrackId pad1 = PadTrackId::fromGroupAndPad (1, 1);
-const PadTrackId pad2 = PadTrackId::fromGroupAndPad (1, 2);
-const PadTrackId emptyPad = PadTrackId::fromGroupAndPad (1, 5);
+const PadTrackId projectSessionSampleJobsPad1 = PadTrackId::fromGroupAndPad (1, 1);
+const PadTrackId projectSessionSampleJobsPad2 = PadTrackId::fromGroupAndPad (1, 2);
+const PadTrackId projectSessionSampleJobsEmptyPad = PadTrackId::fromGroupAndPad (1, 5);
 constexpr int sampleFrames = 4410;
 
 /**
@@ -56,8 +56,10 @@ protected:
             session->removeListener (&listener);
 
         auto project = qo::domain::makeNewProjectWithEightGroups();
-        padOf (project, pad1).setAudioSampleSource (storedSampleNamed ("one.wav", sampleFrames));
-        padOf (project, pad2).setAudioSampleSource (storedSampleNamed ("two.wav", sampleFrames));
+        padOf (project, projectSessionSampleJobsPad1)
+            .setAudioSampleSource (storedSampleNamed ("one.wav", sampleFrames));
+        padOf (project, projectSessionSampleJobsPad2)
+            .setAudioSampleSource (storedSampleNamed ("two.wav", sampleFrames));
 
         if (adjust)
             adjust (project);
@@ -80,12 +82,12 @@ protected:
 //==============================================================================
 TEST_F (ProjectSessionSampleJobs, NormaliseReplacesTheSampleAndKeepsTheOldOneForUndo)
 {
-    const auto before = *sampleOf (s(), pad1);
+    const auto before = *sampleOf (s(), projectSessionSampleJobsPad1);
     CompletionCatcher<PadNormalizeCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status,
+    ASSERT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, done.callback()).status,
                qo::runtime::PadNormalizeOutcome::started);
-    EXPECT_TRUE (s().isPadSampleJobRunning (pad1));
+    EXPECT_TRUE (s().isPadSampleJobRunning (projectSessionSampleJobsPad1));
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
     EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged"}));
 
@@ -93,41 +95,42 @@ TEST_F (ProjectSessionSampleJobs, NormaliseReplacesTheSampleAndKeepsTheOldOneFor
     EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied);
     EXPECT_TRUE (done.completion().message.isEmpty());
     EXPECT_EQ (done.calls(), 1);
-    EXPECT_FALSE (s().isPadSampleJobRunning (pad1));
+    EXPECT_FALSE (s().isPadSampleJobRunning (projectSessionSampleJobsPad1));
     EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged", "padTrackChanged"}));
     EXPECT_EQ (SessionCounters::of (s()), (SessionCounters{1, 1, true}));
     EXPECT_EQ (s().getPadSampleEditSerial(), 1);
 
-    const auto after = *sampleOf (s(), pad1);
+    const auto after = *sampleOf (s(), projectSessionSampleJobsPad1);
     EXPECT_NE (after.asset.assetId, before.asset.assetId);
     EXPECT_EQ (after.asset.displayName, before.asset.displayName);
     EXPECT_EQ (after.metadata.lengthInSamples, sampleFrames);
     EXPECT_EQ (after.playback, before.playback);
-    EXPECT_TRUE (qo::runtime::test::sampleFileOf (s(), pad1).existsAsFile());
-    EXPECT_TRUE (s().hasPadSampleUndo (pad1));
+    EXPECT_TRUE (qo::runtime::test::sampleFileOf (s(), projectSessionSampleJobsPad1).existsAsFile());
+    EXPECT_TRUE (s().hasPadSampleUndo (projectSessionSampleJobsPad1));
     EXPECT_EQ (assetFilesOf (s()).size(), 3u);
 
-    ASSERT_TRUE (s().restorePadSampleUndo (pad1, nullptr));
-    EXPECT_EQ (*sampleOf (s(), pad1), before);
+    ASSERT_TRUE (s().restorePadSampleUndo (projectSessionSampleJobsPad1, nullptr));
+    EXPECT_EQ (*sampleOf (s(), projectSessionSampleJobsPad1), before);
 }
 
 TEST_F (ProjectSessionSampleJobs, ABusyPadRefusesEveryRequestUntilItsCompletionRan)
 {
     CompletionCatcher<PadNormalizeCompletion> first;
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, first.callback()).status,
+    ASSERT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, first.callback()).status,
                qo::runtime::PadNormalizeOutcome::started);
     listener.calls.clear();
 
     CompletionCatcher<PadNormalizeCompletion> refusedNormalize;
     CompletionCatcher<PadAnalyzeCompletion> refusedAnalyze;
-    EXPECT_EQ (s().requestPadSampleNormalize (pad1, nullptr, refusedNormalize.callback()).status,
-               qo::runtime::PadNormalizeOutcome::padBusy);
-    EXPECT_EQ (s().requestPadSampleAnalyze (pad1, refusedAnalyze.callback()).status,
+    EXPECT_EQ (
+        s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, refusedNormalize.callback()).status,
+        qo::runtime::PadNormalizeOutcome::padBusy);
+    EXPECT_EQ (s().requestPadSampleAnalyze (projectSessionSampleJobsPad1, refusedAnalyze.callback()).status,
                qo::runtime::PadAnalyzeOutcome::padBusy);
     EXPECT_TRUE (listener.calls.empty());
 
     CompletionCatcher<PadNormalizeCompletion> otherPad;
-    EXPECT_EQ (s().requestPadSampleNormalize (pad2, nullptr, otherPad.callback()).status,
+    EXPECT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad2, nullptr, otherPad.callback()).status,
                qo::runtime::PadNormalizeOutcome::started);
 
     ASSERT_TRUE (first.wait());
@@ -139,7 +142,7 @@ TEST_F (ProjectSessionSampleJobs, ABusyPadRefusesEveryRequestUntilItsCompletionR
 
     // Applied: the next request is accepted (the region is at the target now).
     CompletionCatcher<PadNormalizeCompletion> again;
-    EXPECT_EQ (s().requestPadSampleNormalize (pad1, nullptr, again.callback()).status,
+    EXPECT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, again.callback()).status,
                qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (again.wait());
 }
@@ -167,7 +170,7 @@ TEST_F (ProjectSessionSampleJobs, RefusedRequestsChangeNothingAndNeverCallBack)
 
     const Case cases[] = {
         {"no such pad", PadTrackId::fromGroupAndPad (9, 9), 3, 2},
-        {"empty pad", emptyPad, 3, 2},
+        {"empty pad", projectSessionSampleJobsEmptyPad, 3, 2},
         {"sample file missing", PadTrackId::fromGroupAndPad (1, 3), 3, 2},
         {"unsafe asset path", PadTrackId::fromGroupAndPad (1, 6), 3, 2},
         {"sample of no length", PadTrackId::fromGroupAndPad (1, 4), 1, 2},
@@ -194,21 +197,21 @@ TEST_F (ProjectSessionSampleJobs, RefusedRequestsChangeNothingAndNeverCallBack)
 
 TEST_F (ProjectSessionSampleJobs, AnEditWhileTheJobRunsDiscardsItsResult)
 {
-    const auto before = *sampleOf (s(), pad1);
+    const auto before = *sampleOf (s(), projectSessionSampleJobsPad1);
     const auto filesBefore = assetFilesOf (s());
     CompletionCatcher<PadNormalizeCompletion> done;
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status,
+    ASSERT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, done.callback()).status,
                qo::runtime::PadNormalizeOutcome::started);
 
-    ASSERT_TRUE (s().renamePad (pad2, "SNARE"));
+    ASSERT_TRUE (s().renamePad (projectSessionSampleJobsPad2, "SNARE"));
     ASSERT_TRUE (done.wait());
 
     EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::discarded);
     EXPECT_TRUE (done.completion().message.isEmpty());
-    EXPECT_EQ (*sampleOf (s(), pad1), before);
+    EXPECT_EQ (*sampleOf (s(), projectSessionSampleJobsPad1), before);
     EXPECT_EQ (assetFilesOf (s()), filesBefore);
-    EXPECT_FALSE (s().hasPadSampleUndo (pad1));
-    EXPECT_FALSE (s().isPadSampleJobRunning (pad1));
+    EXPECT_FALSE (s().hasPadSampleUndo (projectSessionSampleJobsPad1));
+    EXPECT_FALSE (s().isPadSampleJobRunning (projectSessionSampleJobsPad1));
     EXPECT_EQ (s().getPadSampleEditSerial(), 0);
 }
 
@@ -218,14 +221,14 @@ TEST_F (ProjectSessionSampleJobs, SilentRegionHasNothingToNormalize)
     const auto filesBefore = assetFilesOf (s());
     CompletionCatcher<PadNormalizeCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, done.callback()).status,
+    ASSERT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, done.callback()).status,
                qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (done.wait());
 
     EXPECT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::failed);
     EXPECT_EQ (done.completion().message, "NOTHING TO NORMALIZE");
     EXPECT_EQ (assetFilesOf (s()), filesBefore);
-    EXPECT_FALSE (s().hasPadSampleUndo (pad1));
+    EXPECT_FALSE (s().hasPadSampleUndo (projectSessionSampleJobsPad1));
     EXPECT_EQ (SessionCounters::of (s()), SessionCounters{});
     EXPECT_EQ (listener.calls, (std::vector<std::string>{"padTrackChanged", "padTrackChanged"}));
 }
@@ -238,44 +241,46 @@ TEST_F (ProjectSessionSampleJobs, TwoOperationsInARowKeepOnlyTheSampleBeforeTheS
         {
             auto sample = storedSampleNamed ("one.wav", sampleFrames);
             sample.playback.region = {0.5, 1.0};
-            padOf (project, pad1).setAudioSampleSource (sample);
+            padOf (project, projectSessionSampleJobsPad1).setAudioSampleSource (sample);
         },
         [] (int channel, int frame)
         { return (frame < sampleFrames / 2 ? 0.1f : 0.25f) * sineAt (1.0f) (channel, frame); });
-    const auto original = qo::runtime::test::sampleFileOf (s(), pad1);
+    const auto original = qo::runtime::test::sampleFileOf (s(), projectSessionSampleJobsPad1);
 
     CompletionCatcher<PadNormalizeCompletion> first;
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, first.callback()).status,
+    ASSERT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, first.callback()).status,
                qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (first.wait());
     ASSERT_EQ (first.completion().status, qo::runtime::JobCompletionStatus::applied);
-    const auto afterFirst = *sampleOf (s(), pad1);
-    const auto firstResult = qo::runtime::test::sampleFileOf (s(), pad1);
+    const auto afterFirst = *sampleOf (s(), projectSessionSampleJobsPad1);
+    const auto firstResult = qo::runtime::test::sampleFileOf (s(), projectSessionSampleJobsPad1);
 
-    ASSERT_TRUE (s().setPadRegion (pad1, {0.0, 0.5}));
+    ASSERT_TRUE (s().setPadRegion (projectSessionSampleJobsPad1, {0.0, 0.5}));
     CompletionCatcher<PadNormalizeCompletion> second;
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, second.callback()).status,
+    ASSERT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, second.callback()).status,
                qo::runtime::PadNormalizeOutcome::started);
     ASSERT_TRUE (second.wait());
     ASSERT_EQ (second.completion().status, qo::runtime::JobCompletionStatus::applied);
-    const auto secondResult = qo::runtime::test::sampleFileOf (s(), pad1);
+    const auto secondResult = qo::runtime::test::sampleFileOf (s(), projectSessionSampleJobsPad1);
 
     EXPECT_FALSE (original.existsAsFile());
     EXPECT_TRUE (firstResult.existsAsFile());
     EXPECT_EQ (s().getPadSampleEditSerial(), 2);
 
-    ASSERT_TRUE (s().restorePadSampleUndo (pad1, nullptr));
-    EXPECT_EQ (sampleOf (s(), pad1)->asset, afterFirst.asset);
+    ASSERT_TRUE (s().restorePadSampleUndo (projectSessionSampleJobsPad1, nullptr));
+    EXPECT_EQ (sampleOf (s(), projectSessionSampleJobsPad1)->asset, afterFirst.asset);
     EXPECT_FALSE (secondResult.existsAsFile());
-    EXPECT_FALSE (s().restorePadSampleUndo (pad1, nullptr));
+    EXPECT_FALSE (s().restorePadSampleUndo (projectSessionSampleJobsPad1, nullptr));
 }
 
 TEST_F (ProjectSessionSampleJobs, AnEmptyCallbackStillApplies)
 {
-    ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, {}).status, qo::runtime::PadNormalizeOutcome::started);
+    ASSERT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, {}).status,
+               qo::runtime::PadNormalizeOutcome::started);
 
-    ASSERT_TRUE (qo::test::runMessagesUntil ([this] { return ! s().isPadSampleJobRunning (pad1); }));
-    EXPECT_TRUE (s().hasPadSampleUndo (pad1));
+    ASSERT_TRUE (
+        qo::test::runMessagesUntil ([this] { return ! s().isPadSampleJobRunning (projectSessionSampleJobsPad1); }));
+    EXPECT_TRUE (s().hasPadSampleUndo (projectSessionSampleJobsPad1));
 }
 
 TEST_F (ProjectSessionSampleJobs, ClosingTheSessionDropsQueuedAndFinishedJobsWithoutCallingBack)
@@ -293,7 +298,7 @@ TEST_F (ProjectSessionSampleJobs, ClosingTheSessionDropsQueuedAndFinishedJobsWit
                     std::this_thread::yield();
             },
             {});
-        ASSERT_EQ (s().requestPadSampleNormalize (pad1, nullptr, queued.callback()).status,
+        ASSERT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad1, nullptr, queued.callback()).status,
                    qo::runtime::PadNormalizeOutcome::started);
 
         while (! holding)
@@ -310,7 +315,7 @@ TEST_F (ProjectSessionSampleJobs, ClosingTheSessionDropsQueuedAndFinishedJobsWit
     {
         build ({});
         CompletionCatcher<PadNormalizeCompletion> finished;
-        ASSERT_EQ (s().requestPadSampleNormalize (pad2, nullptr, finished.callback()).status,
+        ASSERT_EQ (s().requestPadSampleNormalize (projectSessionSampleJobsPad2, nullptr, finished.callback()).status,
                    qo::runtime::PadNormalizeOutcome::started);
         session->removeListener (&listener);
         session.reset();
@@ -326,15 +331,16 @@ TEST_F (ProjectSessionSampleJobs, AnalyseStoresTheAnalysisOfTheSampleItRead)
     build ({}, qo::runtime::test::clicksEvery (22050));
     CompletionCatcher<PadAnalyzeCompletion> done;
 
-    ASSERT_EQ (s().requestPadSampleAnalyze (pad1, done.callback()).status, qo::runtime::PadAnalyzeOutcome::started);
-    EXPECT_TRUE (s().isPadSampleJobRunning (pad1));
+    ASSERT_EQ (s().requestPadSampleAnalyze (projectSessionSampleJobsPad1, done.callback()).status,
+               qo::runtime::PadAnalyzeOutcome::started);
+    EXPECT_TRUE (s().isPadSampleJobRunning (projectSessionSampleJobsPad1));
     ASSERT_TRUE (done.wait());
 
     ASSERT_EQ (done.completion().status, qo::runtime::JobCompletionStatus::applied) << done.completion().message;
     ASSERT_TRUE (done.completion().analysis.has_value());
     EXPECT_EQ (done.completion().analysis->assetContentHash, "hash-one.wav");
-    EXPECT_EQ (sampleOf (s(), pad1)->analysis, done.completion().analysis);
-    EXPECT_FALSE (s().hasPadSampleUndo (pad1));
+    EXPECT_EQ (sampleOf (s(), projectSessionSampleJobsPad1)->analysis, done.completion().analysis);
+    EXPECT_FALSE (s().hasPadSampleUndo (projectSessionSampleJobsPad1));
     EXPECT_EQ (s().getPadSampleEditSerial(), 0);
     EXPECT_EQ (s().getSampleGeneration(), 0);
 }
@@ -343,23 +349,24 @@ TEST_F (ProjectSessionSampleJobs, AnalyseReportsDiscardedAndFailedResults)
 {
     // Edited meanwhile: discarded, nothing stored.
     CompletionCatcher<PadAnalyzeCompletion> discarded;
-    ASSERT_EQ (s().requestPadSampleAnalyze (pad1, discarded.callback()).status,
+    ASSERT_EQ (s().requestPadSampleAnalyze (projectSessionSampleJobsPad1, discarded.callback()).status,
                qo::runtime::PadAnalyzeOutcome::started);
-    ASSERT_TRUE (s().renamePad (pad2, "SNARE"));
+    ASSERT_TRUE (s().renamePad (projectSessionSampleJobsPad2, "SNARE"));
     ASSERT_TRUE (discarded.wait());
     EXPECT_EQ (discarded.completion().status, qo::runtime::JobCompletionStatus::discarded);
     EXPECT_FALSE (discarded.completion().analysis.has_value());
-    EXPECT_FALSE (sampleOf (s(), pad1)->analysis.has_value());
+    EXPECT_FALSE (sampleOf (s(), projectSessionSampleJobsPad1)->analysis.has_value());
 
     // A file no reader opens: the analyser's own text.
     s().getAssetRootDirectory().getChildFile ("assets/two.wav").replaceWithText ("not audio");
     CompletionCatcher<PadAnalyzeCompletion> failed;
-    ASSERT_EQ (s().requestPadSampleAnalyze (pad2, failed.callback()).status, qo::runtime::PadAnalyzeOutcome::started);
+    ASSERT_EQ (s().requestPadSampleAnalyze (projectSessionSampleJobsPad2, failed.callback()).status,
+               qo::runtime::PadAnalyzeOutcome::started);
     ASSERT_TRUE (failed.wait());
     EXPECT_EQ (failed.completion().status, qo::runtime::JobCompletionStatus::failed);
     EXPECT_EQ (failed.completion().message, "Could not read sample for analysis.");
     EXPECT_FALSE (failed.completion().analysis.has_value());
-    EXPECT_FALSE (sampleOf (s(), pad2)->analysis.has_value());
+    EXPECT_FALSE (sampleOf (s(), projectSessionSampleJobsPad2)->analysis.has_value());
 }
 
 //==============================================================================
@@ -371,7 +378,7 @@ TEST_F (ProjectSessionSampleJobs, BpmIsStoredToATenthWithFullConfidence)
     keyed.keyConfidence = 0.7f;
     keyed.bpm = 90.0;
     keyed.bpmConfidence = 0.4f;
-    ASSERT_TRUE (s().setPadSampleAnalysis (pad1, keyed));
+    ASSERT_TRUE (s().setPadSampleAnalysis (projectSessionSampleJobsPad1, keyed));
 
     struct Case
     {
@@ -383,12 +390,12 @@ TEST_F (ProjectSessionSampleJobs, BpmIsStoredToATenthWithFullConfidence)
     };
 
     const Case cases[] = {
-        {"rounded to a tenth", pad1, 119.97, true, 120.0},
-        {"lowest", pad1, 20.0, true, 20.0},
-        {"below the range", pad1, 19.9, false, 0},
-        {"above the range", pad1, 320.5, false, 0},
-        {"not a number", pad1, std::numeric_limits<double>::quiet_NaN(), false, 0},
-        {"empty pad", emptyPad, 120.0, false, 0},
+        {"rounded to a tenth", projectSessionSampleJobsPad1, 119.97, true, 120.0},
+        {"lowest", projectSessionSampleJobsPad1, 20.0, true, 20.0},
+        {"below the range", projectSessionSampleJobsPad1, 19.9, false, 0},
+        {"above the range", projectSessionSampleJobsPad1, 320.5, false, 0},
+        {"not a number", projectSessionSampleJobsPad1, std::numeric_limits<double>::quiet_NaN(), false, 0},
+        {"empty pad", projectSessionSampleJobsEmptyPad, 120.0, false, 0},
     };
 
     for (const auto& c : cases)
@@ -419,10 +426,10 @@ TEST_F (ProjectSessionSampleJobs, BpmIsStoredToATenthWithFullConfidence)
 
     // The same value again changes nothing and tells nobody.
     listener.calls.clear();
-    EXPECT_FALSE (s().setPadSampleBpm (pad1, 20.0));
+    EXPECT_FALSE (s().setPadSampleBpm (projectSessionSampleJobsPad1, 20.0));
     EXPECT_TRUE (listener.calls.empty());
 
     AudioSampleAnalysis invalid;
     invalid.bpm = 10.0;
-    EXPECT_FALSE (s().setPadSampleAnalysis (pad1, invalid));
+    EXPECT_FALSE (s().setPadSampleAnalysis (projectSessionSampleJobsPad1, invalid));
 }

@@ -23,7 +23,7 @@ using qo::test::runMessagesUntil;
 namespace
 {
 
-constexpr double rate = 44100.0;
+constexpr double projectSessionTimelineStretchRate = 44100.0;
 /** One second at the engine's default 120 BPM. */
 constexpr std::int64_t secondTicks = 192;
 
@@ -195,7 +195,7 @@ TEST_F (SessionTimelineStretchTest, StretchAppliesTheRenderingAsTheNextAssetAndK
     qo::sequencer::ArrangementAudioAsset spare;
     spare.audioAssetId = 41;
     spare.sourceLengthSamples = 10;
-    spare.sourceSampleRate = rate;
+    spare.sourceSampleRate = projectSessionTimelineStretchRate;
     spare.numChannels = 1;
     ASSERT_TRUE (arrangement().addAudioAsset (spare));
     ASSERT_TRUE (arrangement().setAudioClipGainDb (clipId, -3.0f));
@@ -349,7 +349,7 @@ TEST_F (SessionTimelineStretchTest, FailuresCompleteWithTheirMessageAndLeaveNoFi
             qo::sequencer::ArrangementAudioAsset last;
             last.audioAssetId = std::numeric_limits<std::uint64_t>::max();
             last.sourceLengthSamples = 10;
-            last.sourceSampleRate = rate;
+            last.sourceSampleRate = projectSessionTimelineStretchRate;
             last.numChannels = 1;
             ASSERT_TRUE (arrangement().addAudioAsset (last));
         }
@@ -432,7 +432,7 @@ TEST_F (SessionTimelineStretchTest, AnEmptyCallbackStillApplies)
 TEST_F (SessionTimelineStretchTest, ASessionDestroyedWithJobsPendingNeverCallsBack)
 {
     auto doomed = std::make_unique<ProjectSession> (qo::domain::makeNewProjectWithEightGroups());
-    const auto wav = writeTestWav ("doomed.wav", 2, 44100, rate, sineAt (0.5f));
+    const auto wav = writeTestWav ("doomed.wav", 2, 44100, projectSessionTimelineStretchRate, sineAt (0.5f));
     const auto first = doomed->addAudioClipFromFile (*engine, wav, 0, 0, 0, "Doomed");
     const auto second = doomed->addAudioClipFromFile (*engine, wav, 0, 0, 0, "Doomed too");
     ASSERT_TRUE (first.ok && second.ok);

@@ -18,7 +18,7 @@ juce::var objectWith (const std::string& json)
 }
 
 constexpr std::uint64_t maxId = std::numeric_limits<std::uint64_t>::max();
-constexpr std::int64_t maxTick = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t sequencerJsonValuesMaxTick = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t minTick = std::numeric_limits<std::int64_t>::min();
 
 TEST (SequencerJsonValues, TheIdRuleKeepsEveryIntegerExactly)
@@ -63,10 +63,14 @@ TEST (SequencerJsonValues, TheTickRuleTruncatesAndSaturates)
     };
 
     const Case cases[] = {
-        {"-384", -384},     {"9007199254740993", 9007199254740993ll},
-        {"767.9", 767},     {"-2.5", -2},
-        {"1e300", maxTick}, {"-1e300", minTick},
-        {"\"1\"", 11},      {"false", 11},
+        {"-384", -384},
+        {"9007199254740993", 9007199254740993ll},
+        {"767.9", 767},
+        {"-2.5", -2},
+        {"1e300", sequencerJsonValuesMaxTick},
+        {"-1e300", minTick},
+        {"\"1\"", 11},
+        {"false", 11},
     };
 
     for (const auto& c : cases)

@@ -10,7 +10,7 @@ using namespace qo::sequencer;
 
 namespace
 {
-struct CountingListener : SequencerPatternEngine::Listener
+struct SequencerPatternEngineCountingListener : SequencerPatternEngine::Listener
 {
     void patternEngineChanged() override { ++calls; }
     int calls = 0;
@@ -78,7 +78,7 @@ protected:
     }
 
     SequencerPatternEngine store;
-    CountingListener listener;
+    SequencerPatternEngineCountingListener listener;
 };
 } // namespace
 

@@ -11,17 +11,17 @@ using namespace qo::sequencer;
 
 namespace
 {
-juce::var parse (const std::string& text)
+juce::var sequencerSequenceEngineJsonParse (const std::string& text)
 {
     return juce::JSON::parse (juce::String::fromUTF8 (text.c_str()));
 }
 
-std::string toText (const juce::var& value)
+std::string sequencerSequenceEngineJsonToText (const juce::var& value)
 {
     return juce::JSON::toString (value, false, 15).toStdString();
 }
 
-std::vector<std::string> keysOf (const juce::var& object)
+std::vector<std::string> sequencerSequenceEngineJsonKeysOf (const juce::var& object)
 {
     std::vector<std::string> keys;
 
@@ -62,7 +62,10 @@ protected:
                R"(,"startTick":)" + start + "}";
     }
 
-    void read (const std::string& text) { ASSERT_TRUE (store.readJson (parse (text), patterns)) << text; }
+    void read (const std::string& text)
+    {
+        ASSERT_TRUE (store.readJson (sequencerSequenceEngineJsonParse (text), patterns)) << text;
+    }
 
     SequencerPatternEngine patterns;
     SequencerSequenceEngine store;
@@ -82,12 +85,12 @@ TEST_F (SequencerSequenceEngineJsonTest, WriteReadWriteGivesTheSameTextAndState)
     store.setSequenceSignature (second, 6, 8);
     store.addPatternSlot (patterns, second, 1, oneBarGroup1, 288 * 3);
 
-    const auto text = toText (store.writeJson());
+    const auto text = sequencerSequenceEngineJsonToText (store.writeJson());
 
     SequencerSequenceEngine copy;
-    ASSERT_TRUE (copy.readJson (parse (text), patterns));
+    ASSERT_TRUE (copy.readJson (sequencerSequenceEngineJsonParse (text), patterns));
     EXPECT_EQ (copy.sequences(), store.sequences());
-    EXPECT_EQ (toText (copy.writeJson()), text);
+    EXPECT_EQ (sequencerSequenceEngineJsonToText (copy.writeJson()), text);
 }
 
 TEST_F (SequencerSequenceEngineJsonTest, KeysAreWrittenInTheirFixedOrder)
@@ -96,11 +99,11 @@ TEST_F (SequencerSequenceEngineJsonTest, KeysAreWrittenInTheirFixedOrder)
     store.addPatternSlot (patterns, number, 0, twoBarsGroup0, 0);
     const auto section = store.writeJson();
 
-    EXPECT_EQ (keysOf (section), (std::vector<std::string>{"sequences"}));
-    EXPECT_EQ (keysOf (section["sequences"][0]),
+    EXPECT_EQ (sequencerSequenceEngineJsonKeysOf (section), (std::vector<std::string>{"sequences"}));
+    EXPECT_EQ (sequencerSequenceEngineJsonKeysOf (section["sequences"][0]),
                (std::vector<std::string>{"sequenceNumber", "name", "bars", "tempoBpm", "signatureNumerator",
                                          "signatureDenominator", "patternSlots"}));
-    EXPECT_EQ (keysOf (section["sequences"][0]["patternSlots"][0]),
+    EXPECT_EQ (sequencerSequenceEngineJsonKeysOf (section["sequences"][0]["patternSlots"][0]),
                (std::vector<std::string>{"groupIndex", "patternId", "startTick"}));
 }
 
@@ -110,7 +113,9 @@ TEST_F (SequencerSequenceEngineJsonTest, ARefusedReadLeavesTheStoreAlone)
     const auto sequences = store.sequences();
     const auto revision = store.revision();
 
-    for (const auto& value : {juce::var(), parse ("[]"), parse ("3"), parse (R"("sequences")")})
+    for (const auto& value :
+         {juce::var(), sequencerSequenceEngineJsonParse ("[]"), sequencerSequenceEngineJsonParse ("3"),
+          sequencerSequenceEngineJsonParse (R"("sequences")")})
     {
         EXPECT_FALSE (store.readJson (value, patterns));
         EXPECT_EQ (store.sequences(), sequences);

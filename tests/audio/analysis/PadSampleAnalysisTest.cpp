@@ -9,9 +9,9 @@ using namespace qo::audio;
 
 namespace
 {
-constexpr double fileRate = 44100.0;
+constexpr double padSampleAnalysisFileRate = 44100.0;
 
-juce::File scratch()
+juce::File padSampleAnalysisScratch()
 {
     static const auto folder = qo::test::makeScratchFolder ("pad-sample-analysis");
     return folder;
@@ -26,13 +26,15 @@ qo::domain::AudioSampleSource sourceWithHash (const std::string& hash)
 
 juce::File writeStereo (const juce::String& name, const std::vector<float>& samples)
 {
-    return qo::test::writeFloatWav (scratch().getChildFile (name), {samples, samples}, fileRate);
+    return qo::test::writeFloatWav (padSampleAnalysisScratch().getChildFile (name), {samples, samples},
+                                    padSampleAnalysisFileRate);
 }
 } // namespace
 
 TEST (PadSampleAnalysis, SilenceGivesNoTempoAndNoKeyWithoutError)
 {
-    const auto file = writeStereo ("silence.wav", std::vector<float> (static_cast<std::size_t> (4 * fileRate), 0.0f));
+    const auto file = writeStereo ("silence.wav",
+                                   std::vector<float> (static_cast<std::size_t> (4 * padSampleAnalysisFileRate), 0.0f));
     const auto result = analyzeSampleFile (file, sourceWithHash ("hash-1"));
 
     EXPECT_TRUE (result.error.isEmpty());
@@ -47,7 +49,8 @@ TEST (PadSampleAnalysis, SilenceGivesNoTempoAndNoKeyWithoutError)
 
 TEST (PadSampleAnalysis, DrumLoopFileGivesItsTempo)
 {
-    const auto file = writeStereo ("loop-120.wav", qo::test::makeDrumLoop (fileRate, 120.0, 4, qo::test::rockBeat));
+    const auto file =
+        writeStereo ("loop-120.wav", qo::test::makeDrumLoop (padSampleAnalysisFileRate, 120.0, 4, qo::test::rockBeat));
     const auto result = analyzeSampleFile (file, sourceWithHash ("loop"));
 
     ASSERT_TRUE (result.error.isEmpty());
@@ -59,8 +62,8 @@ TEST (PadSampleAnalysis, DrumLoopFileGivesItsTempo)
 // tempo off its beat.
 TEST (PadSampleAnalysis, TwoSecondOneBarLoopReads120)
 {
-    const auto file =
-        writeStereo ("bar-120.wav", qo::test::makeDrumLoop (fileRate, 120.0, 1, qo::test::fourOnTheFloor));
+    const auto file = writeStereo (
+        "bar-120.wav", qo::test::makeDrumLoop (padSampleAnalysisFileRate, 120.0, 1, qo::test::fourOnTheFloor));
     const auto result = analyzeSampleFile (file, sourceWithHash ("bar"));
 
     ASSERT_TRUE (result.error.isEmpty());
@@ -70,8 +73,9 @@ TEST (PadSampleAnalysis, TwoSecondOneBarLoopReads120)
 TEST (PadSampleAnalysis, CMajorProgressionFileGivesCMajor)
 {
     const auto file = writeStereo (
-        "c-major.wav", qo::test::makeChordProgression (
-                           fileRate, {{48, 60, 64, 67}, {53, 65, 69, 72}, {55, 67, 71, 74}, {48, 60, 64, 67}}, 2.0));
+        "c-major.wav",
+        qo::test::makeChordProgression (padSampleAnalysisFileRate,
+                                        {{48, 60, 64, 67}, {53, 65, 69, 72}, {55, 67, 71, 74}, {48, 60, 64, 67}}, 2.0));
     const auto result = analyzeSampleFile (file, sourceWithHash ("chords"));
 
     ASSERT_TRUE (result.error.isEmpty());
@@ -82,7 +86,8 @@ TEST (PadSampleAnalysis, CMajorProgressionFileGivesCMajor)
 
 TEST (PadSampleAnalysis, UnreadableFileReportsTheErrorAndKeepsDefaults)
 {
-    const auto result = analyzeSampleFile (scratch().getChildFile ("missing.wav"), sourceWithHash ("gone"));
+    const auto result =
+        analyzeSampleFile (padSampleAnalysisScratch().getChildFile ("missing.wav"), sourceWithHash ("gone"));
 
     EXPECT_EQ (result.error, juce::String ("Could not read sample for analysis."));
     EXPECT_EQ (result.bpm, 0.0);

@@ -10,7 +10,7 @@ using namespace qo::audio;
 
 namespace
 {
-constexpr double fileRate = 44100.0;
+constexpr double tempoEstimatorFileRate = 44100.0;
 
 const double tempoTable[] = {60.0,  66.0,  72.0,  80.0,  85.0,  90.0,  95.0,  100.0, 105.0, 110.0,
                              115.0, 120.0, 124.0, 128.0, 132.0, 135.0, 140.0, 145.0, 150.0, 160.0,
@@ -34,7 +34,8 @@ TEST (TempoEstimator, ClickTracksFrom60To200BpmReadWithinHalfABpm)
         for (const auto& length : lengths)
         {
             const auto signal = qo::test::makeAnalysisSignal (
-                qo::test::makeClickTrack (fileRate, bpm, length.beats, length.firstBeatSeconds), fileRate);
+                qo::test::makeClickTrack (tempoEstimatorFileRate, bpm, length.beats, length.firstBeatSeconds),
+                tempoEstimatorFileRate);
             const auto estimate = estimateTempo (signal);
 
             SCOPED_TRACE (testing::Message() << bpm << " BPM, " << length.beats << " beats");
@@ -56,8 +57,8 @@ TEST (TempoEstimator, DrumLoopsFrom60To200BpmReadWithinHalfABpm)
         {
             for (const int bars : {2, 4})
             {
-                const auto signal =
-                    qo::test::makeAnalysisSignal (qo::test::makeDrumLoop (fileRate, bpm, bars, pattern), fileRate);
+                const auto signal = qo::test::makeAnalysisSignal (
+                    qo::test::makeDrumLoop (tempoEstimatorFileRate, bpm, bars, pattern), tempoEstimatorFileRate);
                 const auto estimate = estimateTempo (signal);
 
                 SCOPED_TRACE (testing::Message() << pattern.name << " at " << bpm << " BPM, " << bars << " bars");
@@ -78,8 +79,8 @@ TEST (TempoEstimator, OneBarLoopsCutOnTheDownbeatReadTheirTempo)
     {
         for (const auto& pattern : patterns)
         {
-            const auto signal =
-                qo::test::makeAnalysisSignal (qo::test::makeDrumLoop (fileRate, bpm, 1, pattern), fileRate);
+            const auto signal = qo::test::makeAnalysisSignal (
+                qo::test::makeDrumLoop (tempoEstimatorFileRate, bpm, 1, pattern), tempoEstimatorFileRate);
             const auto estimate = estimateTempo (signal);
 
             SCOPED_TRACE (testing::Message() << pattern.name << " at " << bpm << " BPM");
@@ -93,8 +94,8 @@ TEST (TempoEstimator, OneBarLoopsCutOnTheDownbeatReadTheirTempo)
 // whole-lag grid it came out as 118.4.
 TEST (TempoEstimator, SteadyLoopAt120IsNotReadOnTheWholeLagGrid)
 {
-    const auto signal =
-        qo::test::makeAnalysisSignal (qo::test::makeDrumLoop (fileRate, 120.0, 4, qo::test::rockBeat), fileRate);
+    const auto signal = qo::test::makeAnalysisSignal (
+        qo::test::makeDrumLoop (tempoEstimatorFileRate, 120.0, 4, qo::test::rockBeat), tempoEstimatorFileRate);
     const auto estimate = estimateTempo (signal);
 
     ASSERT_TRUE (estimate.valid);
@@ -105,7 +106,8 @@ TEST (TempoEstimator, SteadyLoopAt120IsNotReadOnTheWholeLagGrid)
 // runner-up, leaving too little confidence for any tempo.
 TEST (TempoEstimator, ShortClickTrackStillGivesATempo)
 {
-    const auto signal = qo::test::makeAnalysisSignal (qo::test::makeClickTrack (fileRate, 120.0, 16), fileRate);
+    const auto signal = qo::test::makeAnalysisSignal (qo::test::makeClickTrack (tempoEstimatorFileRate, 120.0, 16),
+                                                      tempoEstimatorFileRate);
     const auto estimate = estimateTempo (signal);
 
     ASSERT_TRUE (estimate.valid);
@@ -114,7 +116,8 @@ TEST (TempoEstimator, ShortClickTrackStillGivesATempo)
 
 TEST (TempoEstimator, ResultHasOneDecimal)
 {
-    const auto signal = qo::test::makeAnalysisSignal (qo::test::makeClickTrack (fileRate, 97.13, 32), fileRate);
+    const auto signal = qo::test::makeAnalysisSignal (qo::test::makeClickTrack (tempoEstimatorFileRate, 97.13, 32),
+                                                      tempoEstimatorFileRate);
     const auto estimate = estimateTempo (signal);
 
     ASSERT_TRUE (estimate.valid);
@@ -130,24 +133,26 @@ TEST (TempoEstimator, SignalsWithoutAPulseGiveNoTempo)
         double analyzedSeconds;
     };
 
-    std::vector<float> noise (static_cast<std::size_t> (10 * fileRate));
+    std::vector<float> noise (static_cast<std::size_t> (10 * tempoEstimatorFileRate));
     std::mt19937 random (3);
     std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
 
     for (auto& sample : noise)
         sample = uniform (random);
 
-    std::vector<float> steadyTone (static_cast<std::size_t> (5 * fileRate));
+    std::vector<float> steadyTone (static_cast<std::size_t> (5 * tempoEstimatorFileRate));
 
     for (std::size_t i = 0; i < steadyTone.size(); ++i)
-        steadyTone[i] = 0.5f * static_cast<float> (std::sin (2.0 * 3.14159265358979 * 220.0 * i / fileRate));
+        steadyTone[i] =
+            0.5f * static_cast<float> (std::sin (2.0 * 3.14159265358979 * 220.0 * i / tempoEstimatorFileRate));
 
-    auto shortClicks = qo::test::makeClickTrack (fileRate, 120.0, 8);
-    shortClicks.resize (static_cast<std::size_t> (0.9 * fileRate));
+    auto shortClicks = qo::test::makeClickTrack (tempoEstimatorFileRate, 120.0, 8);
+    shortClicks.resize (static_cast<std::size_t> (0.9 * tempoEstimatorFileRate));
 
     const Case cases[] = {
-        {"silence", std::vector<float> (static_cast<std::size_t> (4 * fileRate), 0.0f), 4.0},
-        {"below the peak floor", std::vector<float> (static_cast<std::size_t> (4 * fileRate), 0.00005f), 4.0},
+        {"silence", std::vector<float> (static_cast<std::size_t> (4 * tempoEstimatorFileRate), 0.0f), 4.0},
+        {"below the peak floor", std::vector<float> (static_cast<std::size_t> (4 * tempoEstimatorFileRate), 0.00005f),
+         4.0},
         {"white noise", noise, 10.0},
         {"steady tone", steadyTone, 5.0},
         {"under one second", shortClicks, 0.9},
@@ -156,7 +161,7 @@ TEST (TempoEstimator, SignalsWithoutAPulseGiveNoTempo)
 
     for (const auto& c : cases)
     {
-        auto signal = qo::test::makeAnalysisSignal (c.samples, fileRate);
+        auto signal = qo::test::makeAnalysisSignal (c.samples, tempoEstimatorFileRate);
         signal.analyzedSeconds = c.analyzedSeconds;
         const auto estimate = estimateTempo (signal);
 
@@ -172,7 +177,8 @@ TEST (TempoEstimator, EmptyOrRateLessSignalGivesNoTempo)
     AnalysisSignal empty;
     EXPECT_FALSE (estimateTempo (empty).valid);
 
-    auto rateless = qo::test::makeAnalysisSignal (qo::test::makeClickTrack (fileRate, 120.0, 16), fileRate);
+    auto rateless = qo::test::makeAnalysisSignal (qo::test::makeClickTrack (tempoEstimatorFileRate, 120.0, 16),
+                                                  tempoEstimatorFileRate);
     rateless.sampleRate = 0.0;
     EXPECT_FALSE (estimateTempo (rateless).valid);
 }

@@ -17,7 +17,7 @@ using qo::audio::PulseAudioSystemCapture;
 
 namespace
 {
-constexpr int rate = PrivatePulseServer::sampleRate;
+constexpr int pulseAudioSystemCaptureRate = PrivatePulseServer::sampleRate;
 
 /** Drains the capture as the recorder's timer does until `frames` are collected (or the bound
     passes); the frames in order. */
@@ -64,7 +64,7 @@ double sineFrequency (const float* samples, int count)
         }
     }
 
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+    return crossings > 1 ? (crossings - 1) * pulseAudioSystemCaptureRate / (last - first) : 0.0;
 }
 
 template <typename Condition> bool holdsWithin (std::chrono::milliseconds bound, Condition&& condition)
@@ -129,9 +129,9 @@ TEST_F (PulseAudioSystemCaptureTest, RecordsWhatTheComputerPlaysAtTheAskedRate)
     EXPECT_EQ (log.lines(), juce::StringArray ("QO Studio system audio capture: active sampleRate=48000.0 channels=2"));
 
     ASSERT_TRUE (player.isPlaying()) << player.logText();
-    collect (capture, rate / 4); // the stream's first moments
-    const auto heard = collect (capture, 2 * rate);
-    ASSERT_EQ (heard.getNumSamples(), 2 * rate);
+    collect (capture, pulseAudioSystemCaptureRate / 4); // the stream's first moments
+    const auto heard = collect (capture, 2 * pulseAudioSystemCaptureRate);
+    ASSERT_EQ (heard.getNumSamples(), 2 * pulseAudioSystemCaptureRate);
 
     for (int c = 0; c < 2; ++c)
     {

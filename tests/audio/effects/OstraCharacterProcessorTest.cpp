@@ -18,7 +18,8 @@ namespace
 {
 
 /** Runs `input` through the processor sample by sample on a marked rendering thread. */
-std::vector<float> processAll (OstraCharacterProcessor& processor, const std::vector<float>& input)
+std::vector<float> ostraCharacterProcessorProcessAll (OstraCharacterProcessor& processor,
+                                                      const std::vector<float>& input)
 {
     std::vector<float> output (input.size());
     qo::test::ScopedRealtimeThread rendering;
@@ -40,7 +41,7 @@ std::vector<float> staircase (int length)
     return signal;
 }
 
-OstraCharacterProcessor makeProcessor (double sampleRate, OstraRateMode mode)
+OstraCharacterProcessor ostraCharacterProcessorMakeProcessor (double sampleRate, OstraRateMode mode)
 {
     OstraCharacterProcessor processor;
     processor.prepare (sampleRate);
@@ -72,21 +73,21 @@ TEST (OstraCharacterProcessor, EachModeHoldsAtItsRateLimitedToTheOutputRate)
 
     for (const auto& c : cases)
     {
-        auto processor = makeProcessor (c.outputRate, c.mode);
+        auto processor = ostraCharacterProcessorMakeProcessor (c.outputRate, c.mode);
         EXPECT_EQ (processor.getTargetRate(), c.expectedTargetRate)
             << static_cast<int> (c.mode) << " at " << c.outputRate;
         EXPECT_GE (processor.getHostSampleRate(), 1.0);
     }
 
-    auto unknown = makeProcessor (48000.0, static_cast<OstraRateMode> (7));
+    auto unknown = ostraCharacterProcessorMakeProcessor (48000.0, static_cast<OstraRateMode> (7));
     EXPECT_EQ (unknown.getRateMode(), OstraRateMode::hifi);
 }
 
 TEST (OstraCharacterProcessor, HifiAt48kHoldsEachInputSampleFor48000Over31250Samples)
 {
-    auto processor = makeProcessor (48000.0, OstraRateMode::hifi);
+    auto processor = ostraCharacterProcessorMakeProcessor (48000.0, OstraRateMode::hifi);
     const auto input = staircase (48000);
-    const auto output = processAll (processor, input);
+    const auto output = ostraCharacterProcessorProcessAll (processor, input);
 
     // The first sample is held at once; after that one hold per 48000/31250 samples.
     EXPECT_EQ (output[0], 1.0f);
@@ -127,8 +128,8 @@ TEST (OstraCharacterProcessor, HifiAtOrBelow31250PassesTheSignalBitForBit)
 
     for (const auto rate : {31250.0, 22050.0, 8000.0})
     {
-        auto processor = makeProcessor (rate, OstraRateMode::hifi);
-        const auto output = processAll (processor, input);
+        auto processor = ostraCharacterProcessorMakeProcessor (rate, OstraRateMode::hifi);
+        const auto output = ostraCharacterProcessorProcessAll (processor, input);
         EXPECT_EQ (0, std::memcmp (output.data(), input.data(), input.size() * sizeof (float))) << rate;
     }
 }
@@ -147,14 +148,14 @@ TEST (OstraCharacterProcessor, HifiPassesAnImpulseWholeAndTheOtherModesSmoothIt)
         {OstraRateMode::lofi2, 1.56f},
     };
 
-    auto hifi = makeProcessor (48000.0, OstraRateMode::hifi);
-    EXPECT_EQ (processAll (hifi, {1.0f, 0.0f})[0], 1.0f);
+    auto hifi = ostraCharacterProcessorMakeProcessor (48000.0, OstraRateMode::hifi);
+    EXPECT_EQ (ostraCharacterProcessorProcessAll (hifi, {1.0f, 0.0f})[0], 1.0f);
 
     // The filtered modes answer an impulse at once, but with less than their gain.
     for (const auto& c : cases)
     {
-        auto processor = makeProcessor (48000.0, c.mode);
-        const auto first = processAll (processor, {1.0f, 0.0f})[0];
+        auto processor = ostraCharacterProcessorMakeProcessor (48000.0, c.mode);
+        const auto first = ostraCharacterProcessorProcessAll (processor, {1.0f, 0.0f})[0];
         EXPECT_GT (first, 0.0f) << static_cast<int> (c.mode);
         EXPECT_LT (first, c.gain) << static_cast<int> (c.mode);
     }
@@ -166,15 +167,15 @@ TEST (OstraCharacterProcessor, EveryModeIsLinear)
 
     for (const auto mode : {OstraRateMode::hifi, OstraRateMode::standard, OstraRateMode::lofi, OstraRateMode::lofi2})
     {
-        auto single = makeProcessor (48000.0, mode);
-        auto tripled = makeProcessor (48000.0, mode);
+        auto single = ostraCharacterProcessorMakeProcessor (48000.0, mode);
+        auto tripled = ostraCharacterProcessorMakeProcessor (48000.0, mode);
         std::vector<float> louder (input.size());
 
         for (std::size_t i = 0; i < input.size(); ++i)
             louder[i] = 3.0f * input[i];
 
-        const auto once = processAll (single, input);
-        const auto thrice = processAll (tripled, louder);
+        const auto once = ostraCharacterProcessorProcessAll (single, input);
+        const auto thrice = ostraCharacterProcessorProcessAll (tripled, louder);
 
         for (std::size_t i = 0; i < input.size(); ++i)
             ASSERT_NEAR (thrice[i], 3.0f * once[i], 1.0e-5f) << static_cast<int> (mode) << " sample " << i;
@@ -188,13 +189,13 @@ TEST (OstraCharacterProcessor, StandardHoldsTheRawInputNotTheFilteredOne)
     // the held level at 0, so all that reaches the output is the held difference
     // between the raw input (0) and the filtered one (above 0): the output never
     // rises above 0. Holding the filtered input would lift it.
-    auto processor = makeProcessor (31250.0, OstraRateMode::standard);
+    auto processor = ostraCharacterProcessorMakeProcessor (31250.0, OstraRateMode::standard);
     std::vector<float> input (2000, 0.0f);
 
     for (std::size_t i = 2; i < input.size(); i += 2)
         input[i] = 1.0f;
 
-    const auto output = processAll (processor, input);
+    const auto output = ostraCharacterProcessorProcessAll (processor, input);
     float lowest = 0.0f;
 
     for (std::size_t i = 0; i < output.size(); ++i)
@@ -223,8 +224,8 @@ TEST (OstraCharacterProcessor, SteadyLevelGainIsTheModesMakeUpGain)
 
     for (const auto& c : cases)
     {
-        auto processor = makeProcessor (48000.0, c.mode);
-        const auto output = processAll (processor, std::vector<float> (4800, 0.5f));
+        auto processor = ostraCharacterProcessorMakeProcessor (48000.0, c.mode);
+        const auto output = ostraCharacterProcessorProcessAll (processor, std::vector<float> (4800, 0.5f));
         EXPECT_NEAR (output.back(), 0.5f * c.gain, 1.0e-4f) << static_cast<int> (c.mode);
     }
 }
@@ -247,10 +248,12 @@ TEST (OstraCharacterProcessor, LowRateModesDarkenHighFrequencies)
 
     for (const auto& c : cases)
     {
-        auto lowProcessor = makeProcessor (48000.0, c.mode);
-        auto highProcessor = makeProcessor (48000.0, c.mode);
-        const auto low = rmsFrom (processAll (lowProcessor, sine (100.0, 48000.0, 9600, 0.5f)), 4800);
-        const auto high = rmsFrom (processAll (highProcessor, sine (12000.0, 48000.0, 9600, 0.5f)), 4800);
+        auto lowProcessor = ostraCharacterProcessorMakeProcessor (48000.0, c.mode);
+        auto highProcessor = ostraCharacterProcessorMakeProcessor (48000.0, c.mode);
+        const auto low =
+            rmsFrom (ostraCharacterProcessorProcessAll (lowProcessor, sine (100.0, 48000.0, 9600, 0.5f)), 4800);
+        const auto high =
+            rmsFrom (ostraCharacterProcessorProcessAll (highProcessor, sine (12000.0, 48000.0, 9600, 0.5f)), 4800);
 
         EXPECT_NEAR (low / (0.5 / std::sqrt (2.0)), c.lowGain, 0.1) << static_cast<int> (c.mode);
         EXPECT_LT (high / low, c.maximumHighToLowRatio) << static_cast<int> (c.mode);
@@ -263,16 +266,17 @@ TEST (OstraCharacterProcessor, PrepareClearsStatesAndHoldsTheNextSampleAtOnce)
 
     for (const auto mode : {OstraRateMode::hifi, OstraRateMode::standard, OstraRateMode::lofi, OstraRateMode::lofi2})
     {
-        auto fresh = makeProcessor (48000.0, mode);
-        auto used = makeProcessor (48000.0, mode);
-        processAll (used, staircase (777));
+        auto fresh = ostraCharacterProcessorMakeProcessor (48000.0, mode);
+        auto used = ostraCharacterProcessorMakeProcessor (48000.0, mode);
+        ostraCharacterProcessorProcessAll (used, staircase (777));
 
         {
             qo::test::ScopedRealtimeThread rendering;
             used.prepare (48000.0);
         }
 
-        EXPECT_EQ (processAll (used, input), processAll (fresh, input)) << static_cast<int> (mode);
+        EXPECT_EQ (ostraCharacterProcessorProcessAll (used, input), ostraCharacterProcessorProcessAll (fresh, input))
+            << static_cast<int> (mode);
         EXPECT_EQ (used.getRateMode(), mode);
     }
 }
@@ -282,29 +286,30 @@ TEST (OstraCharacterProcessor, RateChangeKeepsStatesAndModeChangeHoldsAtOnce)
     const auto input = staircase (100);
     const std::vector<float> head (input.begin(), input.begin() + 50);
     const std::vector<float> tail (input.begin() + 50, input.end());
-    auto plain = makeProcessor (48000.0, OstraRateMode::lofi);
-    auto told = makeProcessor (48000.0, OstraRateMode::lofi);
+    auto plain = ostraCharacterProcessorMakeProcessor (48000.0, OstraRateMode::lofi);
+    auto told = ostraCharacterProcessorMakeProcessor (48000.0, OstraRateMode::lofi);
 
-    EXPECT_EQ (processAll (plain, head), processAll (told, head));
+    EXPECT_EQ (ostraCharacterProcessorProcessAll (plain, head), ostraCharacterProcessorProcessAll (told, head));
     {
         qo::test::ScopedRealtimeThread rendering;
         told.setHostSampleRate (48000.0);
     }
-    EXPECT_EQ (processAll (plain, tail), processAll (told, tail));
+    EXPECT_EQ (ostraCharacterProcessorProcessAll (plain, tail), ostraCharacterProcessorProcessAll (told, tail));
 
     // Hifi at 48 kHz holds samples 0 and 1 but not 2 (phase 14500 + 31250 stays
     // below 48000); a mode set just before sample 2 holds it at once.
-    auto untouched = makeProcessor (48000.0, OstraRateMode::hifi);
-    auto reset = makeProcessor (48000.0, OstraRateMode::hifi);
-    EXPECT_EQ (processAll (untouched, {1.0f, 2.0f, 3.0f}), (std::vector<float>{1.0f, 2.0f, 2.0f}));
-    processAll (reset, {1.0f, 2.0f});
+    auto untouched = ostraCharacterProcessorMakeProcessor (48000.0, OstraRateMode::hifi);
+    auto reset = ostraCharacterProcessorMakeProcessor (48000.0, OstraRateMode::hifi);
+    EXPECT_EQ (ostraCharacterProcessorProcessAll (untouched, {1.0f, 2.0f, 3.0f}),
+               (std::vector<float>{1.0f, 2.0f, 2.0f}));
+    ostraCharacterProcessorProcessAll (reset, {1.0f, 2.0f});
     reset.setRateMode (OstraRateMode::hifi);
-    EXPECT_EQ (processAll (reset, {3.0f})[0], 3.0f);
+    EXPECT_EQ (ostraCharacterProcessorProcessAll (reset, {3.0f})[0], 3.0f);
 }
 
 TEST (OstraCharacterProcessor, RaisingTheOutputRateRestoresTheModesHoldRate)
 {
-    auto processor = makeProcessor (22050.0, OstraRateMode::hifi);
+    auto processor = ostraCharacterProcessorMakeProcessor (22050.0, OstraRateMode::hifi);
     EXPECT_EQ (processor.getTargetRate(), 22050.0);
 
     processor.prepare (96000.0);
@@ -324,7 +329,7 @@ TEST (OstraCharacterProcessor, BlockProcessingAndSettingsMatchTheSampleByTheSamp
 
     OstraCharacterProcessor byBlock;
     CharacterProcessor& base = byBlock;
-    auto bySample = makeProcessor (44100.0, OstraRateMode::standard);
+    auto bySample = ostraCharacterProcessorMakeProcessor (44100.0, OstraRateMode::standard);
     auto block = input;
 
     {
@@ -337,7 +342,7 @@ TEST (OstraCharacterProcessor, BlockProcessingAndSettingsMatchTheSampleByTheSamp
     }
 
     EXPECT_EQ (byBlock.getRateMode(), OstraRateMode::standard);
-    EXPECT_EQ (block, processAll (bySample, input));
+    EXPECT_EQ (block, ostraCharacterProcessorProcessAll (bySample, input));
 
     byBlock.reset();
     auto again = input;

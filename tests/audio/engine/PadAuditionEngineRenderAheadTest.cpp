@@ -21,7 +21,7 @@ namespace
     using test::CallbackBuffers;
     using test::runDeviceCallback;
 
-    constexpr double rate = 48000.0;
+    constexpr double padAuditionEngineRenderAheadRate = 48000.0;
 
     /** Alternates +1 and -1: the output stage's DC blocker lets it through at full level. */
     test::PadSampleSignal alternating()
@@ -40,7 +40,7 @@ namespace
     {
         PadPlaybackSource source;
         source.padTrackId = domain::PadTrackId::fromGroupAndPad (1, pad);
-        source.sampleFile = test::writePadSampleWav (fileName, 2, frames, rate, signal);
+        source.sampleFile = test::writePadSampleWav (fileName, 2, frames, padAuditionEngineRenderAheadRate, signal);
         source.metadata.lengthInSamples = frames;
         return source;
     }
@@ -217,7 +217,7 @@ namespace
         std::uint64_t allocationsAtStart = test::realtimeAllocationsOnAllThreads();
         WorkerHoldingClock clock;
         test::FakeExternalPluginInsertProcessor host;
-        test::FakeAudioDevice device{rate, block, 2, 2};
+        test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, block, 2, 2};
         std::unique_ptr<PadAuditionEngine> engine =
             std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{}, clock);
         CallbackBuffers outputs{2, block};
@@ -621,7 +621,7 @@ namespace
 
     TEST (PadAuditionEngineRenderAheadModeTest, AnEngineOutsideTheDeviceModeHasNoWorkerAndIgnoresRestarts)
     {
-        test::FakeAudioDevice device{rate, 128, 2};
+        test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, 128, 2};
         PadAuditionEngine offline (PadAuditionEngineOptions{0, 0});
         offline.audioDeviceAboutToStart (&device);
 
@@ -653,7 +653,7 @@ namespace
 
         const auto allocationsAtStart = test::realtimeAllocationsOnAllThreads();
         test::FakeExternalPluginInsertProcessor host;
-        test::FakeAudioDevice device{rate, deviceBlockSize, 2, 2};
+        test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, deviceBlockSize, 2, 2};
         auto engine = std::make_unique<PadAuditionEngine>();
         engine->setExternalPluginProcessor (&host);
         engine->audioDeviceAboutToStart (&device);

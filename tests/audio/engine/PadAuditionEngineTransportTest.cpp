@@ -14,8 +14,8 @@ namespace
     using test::CallbackBuffers;
     using test::runDeviceCallback;
 
-    constexpr double rate = 48000.0;
-    constexpr int block = 480;
+    constexpr double padAuditionEngineTransportRate = 48000.0;
+    constexpr int padAuditionEngineTransportBlock = 480;
 
     class ManualClock final : public EngineTransport::Clock
     {
@@ -31,7 +31,7 @@ namespace
 
         ~PadAuditionEngineTransportTest() override { engine->audioDeviceStopped(); }
 
-        void renderBlocks (int count, int samples = block)
+        void renderBlocks (int count, int samples = padAuditionEngineTransportBlock)
         {
             test::ScopedRealtimeThread rendering;
 
@@ -42,13 +42,14 @@ namespace
         std::uint64_t locateGeneration() const { return engine->readTransportSnapshot().locateGeneration; }
 
         ManualClock clock;
-        test::FakeAudioDevice device{rate, block, 2};
+        test::FakeAudioDevice device{padAuditionEngineTransportRate, padAuditionEngineTransportBlock, 2};
         std::unique_ptr<PadAuditionEngine> engine =
             std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{}, clock);
-        CallbackBuffers outputs{2, block};
+        CallbackBuffers outputs{2, padAuditionEngineTransportBlock};
     };
 
-    constexpr double ticksPerBlock = block * 120.0 * 96.0 / (rate * 60.0);
+    constexpr double ticksPerBlock =
+        padAuditionEngineTransportBlock * 120.0 * 96.0 / (padAuditionEngineTransportRate * 60.0);
 } // namespace
 
 TEST_F (PadAuditionEngineTransportTest, LocateThenPlayStartsAtTheLocatedTick)
@@ -153,7 +154,8 @@ TEST_F (PadAuditionEngineTransportTest, TempoIsClampedAndDrivesTheAdvance)
 
     engine->play();
     renderBlocks (1);
-    EXPECT_NEAR (engine->getPlayheadPositionTicks(), block * 90.0 * 96.0 / (rate * 60.0), 1.0e-9);
+    EXPECT_NEAR (engine->getPlayheadPositionTicks(),
+                 padAuditionEngineTransportBlock * 90.0 * 96.0 / (padAuditionEngineTransportRate * 60.0), 1.0e-9);
 }
 
 TEST_F (PadAuditionEngineTransportTest, SnapshotIsStampedWithTheEndOfTheBlock)
@@ -163,7 +165,8 @@ TEST_F (PadAuditionEngineTransportTest, SnapshotIsStampedWithTheEndOfTheBlock)
 
     const auto snapshot = engine->readTransportSnapshot();
     EXPECT_TRUE (snapshot.valid);
-    EXPECT_NEAR (snapshot.blockTimeSeconds, clock.now + block / rate, 1.0e-12);
+    EXPECT_NEAR (snapshot.blockTimeSeconds,
+                 clock.now + padAuditionEngineTransportBlock / padAuditionEngineTransportRate, 1.0e-12);
     EXPECT_NEAR (snapshot.lookAheadSeconds, 0.08, 1.0e-12);
     EXPECT_NEAR (snapshot.ticksPerSecond, 192.0, 1.0e-9);
 }

@@ -17,7 +17,7 @@ namespace
     using test::CallbackBuffers;
     using test::runDeviceCallback;
 
-    constexpr int block = 128;
+    constexpr int padAuditionEngineVoicesBlock = 128;
 
     std::shared_ptr<const juce::AudioBuffer<float>> constantSample (int frames, float value = 0.25f)
     {
@@ -61,7 +61,7 @@ namespace
             test::ScopedRealtimeThread rendering;
 
             for (int n = 0; n < count; ++n)
-                runDeviceCallback (*engine, nullptr, outputs, block);
+                runDeviceCallback (*engine, nullptr, outputs, padAuditionEngineVoicesBlock);
         }
 
         /** Serials of the sounding voices of a pad. */
@@ -78,9 +78,9 @@ namespace
             return serials;
         }
 
-        test::FakeAudioDevice device{48000.0, block, 2};
+        test::FakeAudioDevice device{48000.0, padAuditionEngineVoicesBlock, 2};
         std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>();
-        CallbackBuffers outputs{2, block};
+        CallbackBuffers outputs{2, padAuditionEngineVoicesBlock};
         std::shared_ptr<const juce::AudioBuffer<float>> sample = constantSample (48000);
     };
 } // namespace
@@ -255,14 +255,14 @@ TEST_F (PadAuditionEngineVoicesTest, AToneFarAboveTheKeyboardEndsOrLoopsWhileThe
 
                 EXPECT_EQ (soundingSerials (settings).size(), c.voicesAfterOneBlock) << c.highTone;
                 // The normal tone plays on: the block's last frame holds its constant sample.
-                EXPECT_GT (std::abs (outputs.get (0, block - 1)), 0.1f) << c.highTone;
+                EXPECT_GT (std::abs (outputs.get (0, padAuditionEngineVoicesBlock - 1)), 0.1f) << c.highTone;
 
                 bool normalToneFound = false;
 
                 for (int i = 0; i < engine->getVoicePoolSize(); ++i)
                     if (const auto& voice = PadAuditionEngineTestAccess::getVoice (*engine, i);
                         voice.active && voice.pitchRatio == 1.0 && voice.padId == settings.padTrackId.text())
-                        normalToneFound = voice.position == static_cast<double> (block);
+                        normalToneFound = voice.position == static_cast<double> (padAuditionEngineVoicesBlock);
 
                 EXPECT_TRUE (normalToneFound) << c.highTone;
             }

@@ -53,7 +53,7 @@ void renderSteady (Unit& unit, juce::AudioBuffer<float>& signal, float a, float 
 }
 
 /** Sample i holds i on the left and 2 i on the right. */
-juce::AudioBuffer<float> staircase (int numSamples)
+juce::AudioBuffer<float> liveEffectDelayUnitsStaircase (int numSamples)
 {
     juce::AudioBuffer<float> signal (2, numSamples);
 
@@ -133,7 +133,7 @@ TEST (LiveEffectVinylWarpUnit, WithoutDepthItIsATwoMillisecondDelay)
     unit.prepare (48000.0);
     EXPECT_EQ (unit.getLineLength(), 7208);
 
-    auto signal = staircase (12000);
+    auto signal = liveEffectDelayUnitsStaircase (12000);
     renderSteady (unit, signal, 0.5f, 0.0f);
 
     // The depth glides from its restart value to 0 and the wet share in over 45 ms; once
@@ -150,7 +150,7 @@ TEST (LiveEffectVinylWarpUnit, DepthWobblesTheDelayBetweenTwoAndFiftyTwoMillisec
     VinylWarpUnit unit;
     unit.prepare (48000.0);
 
-    auto signal = staircase (96000);
+    auto signal = liveEffectDelayUnitsStaircase (96000);
     renderSteady (unit, signal, 0.5f, 1.0f); // about 1.1 Hz, 25 ms depth
 
     double shortest = 1.0e9;
@@ -389,7 +389,7 @@ TEST (LiveEffectPitchDiveUnit, AtTheMiddlePitchItIsAPureDelayOfOneAndAHalfWindow
     EXPECT_DOUBLE_EQ (unit.getWindowLength(), 2640.0);
     EXPECT_EQ (unit.getLineLength(), 16808);
 
-    auto signal = staircase (12000);
+    auto signal = liveEffectDelayUnitsStaircase (12000);
     renderSteady (unit, signal, 0.5f, 0.5f);
 
     for (int i = 4000; i < signal.getNumSamples(); ++i)

@@ -12,7 +12,7 @@ using namespace qo::audio::live;
 
 namespace
 {
-LiveEffectParameterRamp steady (float a, float b, int numSamples)
+LiveEffectParameterRamp liveEffectDynamicsUnitsSteady (float a, float b, int numSamples)
 {
     return {a, a, b, b, numSamples};
 }
@@ -67,7 +67,8 @@ TEST (LiveEffectDynamicsUnits, CompressorSettlesWhereItsCurveSays)
         unit.prepare (48000.0);
         unit.reset();
         const auto output =
-            run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (testCase.amount, 0.0f, n)); },
+            run ([&] (auto& wet, int n)
+                 { unit.process (wet, n, 2, liveEffectDynamicsUnitsSteady (testCase.amount, 0.0f, n)); },
                  [&] (int) { return testCase.input; }, 48000);
 
         EXPECT_NEAR (output.back(), testCase.settled, 1.0e-4f) << testCase.what;
@@ -78,8 +79,9 @@ TEST (LiveEffectDynamicsUnits, CompressorOutputIsLimitedWhileTheEnvelopeCatchesU
 {
     CompressorUnit unit;
     unit.prepare (48000.0);
-    const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (1.0f, 0.0f, n)); },
-                             [] (int) { return 1.0f; }, 4);
+    const auto output =
+        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, liveEffectDynamicsUnitsSteady (1.0f, 0.0f, n)); },
+             [] (int) { return 1.0f; }, 4);
 
     EXPECT_EQ (output[0], 1.5f); // make-up 5 on an ungained first sample, clamped
 }
@@ -88,7 +90,9 @@ TEST (LiveEffectDynamicsUnits, CrusherAtFullBitsAndNoHoldRoundsToHalfSteps)
 {
     CrusherUnit unit;
     const auto input = [] (int n) { return std::sin (n * 0.01f) * 1.1f; };
-    const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (1.0f, 0.0f, n)); }, input, 2000);
+    const auto output =
+        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, liveEffectDynamicsUnitsSteady (1.0f, 0.0f, n)); }, input,
+             2000);
 
     std::set<float> values (output.begin(), output.end());
     EXPECT_EQ (values, (std::set<float>{-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}));
@@ -103,7 +107,8 @@ TEST (LiveEffectDynamicsUnits, CrusherHoldsEachValueForItsRateInSamples)
     CrusherUnit unit;
     const auto input = [] (int n) { return n * 0.001f; };
     const auto output =
-        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n)); }, input, 256, 100);
+        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, liveEffectDynamicsUnitsSteady (0.0f, 1.0f, n)); }, input,
+             256, 100);
 
     for (std::size_t n = 0; n < output.size(); ++n)
         ASSERT_NEAR (output[n], input (static_cast<int> (n / 32 * 32)), 1.0e-4f) << n;
@@ -134,7 +139,8 @@ TEST (LiveEffectDynamicsUnits, FreeRunningTranceGateOpensForTheFirstShareOfEachP
     const LiveEffectPositionInfo stopped{120.0, 5.3, false, false};
 
     const auto output =
-        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.6f, 0.0f, n), stopped, sync, true); },
+        run ([&] (auto& wet, int n)
+             { unit.process (wet, n, 2, liveEffectDynamicsUnitsSteady (0.6f, 0.0f, n), stopped, sync, true); },
              [] (int) { return 1.0f; }, 13000);
 
     struct Probe
@@ -177,7 +183,7 @@ TEST (LiveEffectDynamicsUnits, SyncedTranceGateWaitsForTheSongGridThenFollowsIt)
                 wet.setSample (c, n, 1.0f);
 
         const LiveEffectPositionInfo playing{120.0, 0.1 + start / 24000.0, true, true};
-        unit.process (wet, block, 2, steady (0.6f, 0.0f, block), playing, sync, true);
+        unit.process (wet, block, 2, liveEffectDynamicsUnitsSteady (0.6f, 0.0f, block), playing, sync, true);
 
         for (int n = 0; n < block; ++n)
             output[static_cast<std::size_t> (start + n)] = wet.getSample (0, n);
@@ -196,16 +202,19 @@ TEST (LiveEffectDynamicsUnits, TranceGateSwitchedOffWhileRunningClosesThenStops)
     LiveEffectSlotSync sync;
     const LiveEffectPositionInfo stopped{120.0, 0.0, false, false};
 
-    run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n), stopped, sync, true); },
+    run ([&] (auto& wet, int n)
+         { unit.process (wet, n, 2, liveEffectDynamicsUnitsSteady (0.0f, 1.0f, n), stopped, sync, true); },
          [] (int) { return 1.0f; }, 1000);
     ASSERT_TRUE (sync.running);
 
-    run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n), stopped, sync, false); },
+    run ([&] (auto& wet, int n)
+         { unit.process (wet, n, 2, liveEffectDynamicsUnitsSteady (0.0f, 1.0f, n), stopped, sync, false); },
          [] (int) { return 1.0f; }, 128);
     EXPECT_TRUE (sync.stopping);
 
     const auto tail =
-        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 1.0f, n), stopped, sync, false); },
+        run ([&] (auto& wet, int n)
+             { unit.process (wet, n, 2, liveEffectDynamicsUnitsSteady (0.0f, 1.0f, n), stopped, sync, false); },
              [] (int) { return 1.0f; }, 4800);
     EXPECT_FALSE (sync.running || sync.stopping || sync.armed);
     EXPECT_LT (tail.back(), 0.0001f);

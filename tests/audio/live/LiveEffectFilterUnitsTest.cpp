@@ -10,7 +10,7 @@ using namespace qo::audio::live;
 
 namespace
 {
-LiveEffectParameterRamp steady (float a, float b, int numSamples)
+LiveEffectParameterRamp liveEffectFilterUnitsSteady (float a, float b, int numSamples)
 {
     return {a, a, b, b, numSamples};
 }
@@ -36,7 +36,7 @@ float sinePeak (Unit& unit, double sampleRate, double frequency, float amplitude
                                amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi *
                                                                          frequency * (start + n) / sampleRate)));
 
-        unit.process (wet, block, 2, steady (a, b, block));
+        unit.process (wet, block, 2, liveEffectFilterUnitsSteady (a, b, block));
 
         if (start >= length / 2)
             peak = std::max (peak, wet.getMagnitude (0, 0, block));
@@ -70,7 +70,7 @@ TEST (LiveEffectFilterUnits, FilterCutoffFollowsCutoffParameterWithinTheRateLimi
         wet.clear();
 
         qo::test::ScopedRealtimeThread rendering;
-        unit.process (wet, 64, 2, steady (testCase.a, 0.0f, 64));
+        unit.process (wet, 64, 2, liveEffectFilterUnitsSteady (testCase.a, 0.0f, 64));
 
         EXPECT_NEAR (unit.getCutoffFrequency(), testCase.cutoff, testCase.cutoff * 1.0e-5f)
             << testCase.sampleRate << " " << testCase.a;
@@ -139,7 +139,7 @@ TEST (LiveEffectFilterUnits, IsolatorToneSweepsLowPassThenHighPass)
         unit.prepare (44100.0, 32);
         juce::AudioBuffer<float> wet (2, 32);
         wet.clear();
-        unit.process (wet, 32, 2, steady (testCase.tone, 0.0f, 32));
+        unit.process (wet, 32, 2, liveEffectFilterUnitsSteady (testCase.tone, 0.0f, 32));
 
         EXPECT_NEAR (unit.getLowPassCutoff(), testCase.lowPass, 0.01f) << testCase.tone;
         EXPECT_NEAR (unit.getHighPassCutoff(), testCase.highPass, 0.01f) << testCase.tone;
@@ -174,10 +174,10 @@ TEST (LiveEffectFilterUnits, ResetClearsFilterMemory)
     juce::AudioBuffer<float> wet (2, 64);
     for (int n = 0; n < 64; ++n)
         wet.setSample (0, n, 1.0f);
-    unit.process (wet, 64, 1, steady (0.2f, 0.5f, 64));
+    unit.process (wet, 64, 1, liveEffectFilterUnitsSteady (0.2f, 0.5f, 64));
 
     unit.reset();
     wet.clear();
-    unit.process (wet, 64, 1, steady (0.2f, 0.5f, 64));
+    unit.process (wet, 64, 1, liveEffectFilterUnitsSteady (0.2f, 0.5f, 64));
     EXPECT_EQ (wet.getMagnitude (0, 0, 64), 0.0f);
 }

@@ -14,7 +14,8 @@ namespace
 /** Runs `signal` through the unit as the rack does: every sub-block is appended to the
     capture ring first, then processed in place.
 */
-void render (GrainScatterUnit& unit, juce::AudioBuffer<float>& signal, int blockSize, float a, float b)
+void liveEffectGrainScatterUnitRender (GrainScatterUnit& unit, juce::AudioBuffer<float>& signal, int blockSize, float a,
+                                       float b)
 {
     juce::AudioBuffer<float> wet (2, blockSize);
     qo::test::ScopedRealtimeThread rendering;
@@ -86,7 +87,7 @@ TEST (LiveEffectGrainScatterUnit, GrainLengthsFollowSizeWithinTheirLimits)
 
         captureOnly (unit, noise (unit.getRingLength(), 0.5f, 1));
         auto signal = silence (64);
-        render (unit, signal, 64, c.size, 0.0f);
+        liveEffectGrainScatterUnitRender (unit, signal, 64, c.size, 0.0f);
 
         EXPECT_TRUE (unit.getGrain (0).active) << c.sampleRate << " size " << c.size;
         EXPECT_EQ (unit.getGrain (0).length, c.expectedLength) << c.sampleRate << " size " << c.size;
@@ -110,7 +111,7 @@ TEST (LiveEffectGrainScatterUnit, WithoutScatterEveryGrainReplaysTheSameMomentEv
     captureOnly (unit, history);
 
     auto output = silence (5000);
-    render (unit, output, blockSize, 0.0f, 0.0f);
+    liveEffectGrainScatterUnitRender (unit, output, blockSize, 0.0f, 0.0f);
     EXPECT_EQ (unit.getReferenceCounter(), reference);
 
     std::vector<int> echoes;
@@ -232,7 +233,7 @@ TEST (LiveEffectGrainScatterUnit, OutputStaysWithinOneAndAHalf)
     unit.prepare (48000.0);
 
     auto loud = noise (96000, 8.0f, 11);
-    render (unit, loud, 256, 0.3f, 0.5f);
+    liveEffectGrainScatterUnitRender (unit, loud, 256, 0.3f, 0.5f);
 
     EXPECT_LE (loud.getMagnitude (48000, 48000), 1.5f + 1.0e-5f);
     EXPECT_GT (loud.getMagnitude (48000, 48000), 1.0f);
@@ -244,12 +245,12 @@ TEST (LiveEffectGrainScatterUnit, AudioCapturedBeforeAResetIsNeverHeard)
     unit.prepare (48000.0);
 
     auto before = noise (90000, 0.8f, 5);
-    render (unit, before, 256, 0.5f, 1.0f);
+    liveEffectGrainScatterUnitRender (unit, before, 256, 0.5f, 1.0f);
 
     // The slot reset keeps the ring's contents; only what is captured afterwards counts.
     unit.reset();
     auto after = silence (60000);
-    render (unit, after, 256, 0.5f, 1.0f);
+    liveEffectGrainScatterUnitRender (unit, after, 256, 0.5f, 1.0f);
 
     EXPECT_EQ (after.getMagnitude (0, after.getNumSamples()), 0.0f);
 }

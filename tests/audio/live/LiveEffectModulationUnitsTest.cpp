@@ -11,15 +11,16 @@ using namespace qo::audio::live;
 
 namespace
 {
-LiveEffectParameterRamp steady (float a, float b, int numSamples)
+LiveEffectParameterRamp liveEffectModulationUnitsSteady (float a, float b, int numSamples)
 {
     return {a, a, b, b, numSamples};
 }
 
 /** Runs a stereo signal through `process` in sub-blocks; returns both channels. */
-std::vector<std::vector<float>> run (const std::function<void (juce::AudioBuffer<float>&, int)>& process,
-                                     const std::function<float (int channel, int n)>& signal, int length,
-                                     int bufferChannels = 2, int block = 128)
+std::vector<std::vector<float>>
+liveEffectModulationUnitsRun (const std::function<void (juce::AudioBuffer<float>&, int)>& process,
+                              const std::function<float (int channel, int n)>& signal, int length,
+                              int bufferChannels = 2, int block = 128)
 {
     std::vector<std::vector<float>> output (static_cast<std::size_t> (bufferChannels),
                                             std::vector<float> (static_cast<std::size_t> (length)));
@@ -62,8 +63,9 @@ TEST (LiveEffectModulationUnits, RingModWithNoMixPassesTheSignalUnchanged)
 {
     RingModUnit unit;
     unit.prepare (44100.0);
-    const auto output =
-        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.8f, 0.0f, n)); }, testSignal, 4410);
+    const auto output = liveEffectModulationUnitsRun (
+        [&] (auto& wet, int n) { unit.process (wet, n, 2, liveEffectModulationUnitsSteady (0.8f, 0.0f, n)); },
+        testSignal, 4410);
 
     EXPECT_EQ (output[0], expectedSignal (0, 4410));
     EXPECT_EQ (output[1], expectedSignal (1, 4410));
@@ -85,8 +87,9 @@ TEST (LiveEffectModulationUnits, RingModCarrierRunsAtItsFrequency)
     {
         RingModUnit unit;
         unit.prepare (48000.0);
-        const auto output = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (testCase.a, 1.0f, n)); },
-                                 [] (int, int) { return 1.0f; }, 48000 * 2);
+        const auto output = liveEffectModulationUnitsRun (
+            [&] (auto& wet, int n) { unit.process (wet, n, 2, liveEffectModulationUnitsSteady (testCase.a, 1.0f, n)); },
+            [] (int, int) { return 1.0f; }, 48000 * 2);
 
         int crossings = 0;
         for (std::size_t n = 48001; n < output[0].size(); ++n)
@@ -111,9 +114,10 @@ TEST (LiveEffectModulationUnits, StereoSpinLeavesFewerThanTwoChannelsUnchanged)
     {
         StereoSpinUnit unit;
         unit.prepare (48000.0);
-        const auto output =
-            run ([&] (auto& wet, int n) { unit.process (wet, n, testCase.channels, steady (1.0f, 1.0f, n)); },
-                 testSignal, 4800, testCase.bufferChannels);
+        const auto output = liveEffectModulationUnitsRun (
+            [&] (auto& wet, int n)
+            { unit.process (wet, n, testCase.channels, liveEffectModulationUnitsSteady (1.0f, 1.0f, n)); },
+            testSignal, 4800, testCase.bufferChannels);
 
         EXPECT_EQ (output[0], expectedSignal (0, 4800)) << testCase.what;
     }
@@ -123,9 +127,9 @@ TEST (LiveEffectModulationUnits, StereoSpinMovesTheImageWithinBounds)
 {
     StereoSpinUnit unit;
     unit.prepare (48000.0);
-    const auto output =
-        run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (1.0f, 1.0f, n)); },
-             [] (int c, int n) { return c == 0 ? 1.9f * std::sin (0.01f * n) : -1.9f * std::sin (0.013f * n); }, 48000);
+    const auto output = liveEffectModulationUnitsRun (
+        [&] (auto& wet, int n) { unit.process (wet, n, 2, liveEffectModulationUnitsSteady (1.0f, 1.0f, n)); },
+        [] (int c, int n) { return c == 0 ? 1.9f * std::sin (0.01f * n) : -1.9f * std::sin (0.013f * n); }, 48000);
 
     float largestChange = 0.0f;
     for (std::size_t n = 0; n < output[0].size(); ++n)
@@ -144,14 +148,16 @@ TEST (LiveEffectModulationUnits, PhaserPassesASteadyLevelAndOffsetsItsChannels)
     unit.prepare (48000.0);
 
     // All-pass sections pass a constant whatever their coefficient.
-    const auto level = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.0f, 0.0f, n)); },
-                            [] (int, int) { return 0.5f; }, 48000);
+    const auto level = liveEffectModulationUnitsRun (
+        [&] (auto& wet, int n) { unit.process (wet, n, 2, liveEffectModulationUnitsSteady (0.0f, 0.0f, n)); },
+        [] (int, int) { return 0.5f; }, 48000);
     EXPECT_NEAR (level[0].back(), 0.5f, 0.001f);
 
     // The right channel's LFO runs a quarter cycle ahead, so equal inputs come out apart.
     unit.reset();
-    const auto tone = run ([&] (auto& wet, int n) { unit.process (wet, n, 2, steady (0.2f, 0.8f, n)); },
-                           [] (int, int n) { return 0.5f * std::sin (0.05f * n); }, 48000);
+    const auto tone = liveEffectModulationUnitsRun (
+        [&] (auto& wet, int n) { unit.process (wet, n, 2, liveEffectModulationUnitsSteady (0.2f, 0.8f, n)); },
+        [] (int, int n) { return 0.5f * std::sin (0.05f * n); }, 48000);
     float difference = 0.0f;
     for (std::size_t n = 0; n < tone[0].size(); ++n)
         difference = std::max (difference, std::abs (tone[0][n] - tone[1][n]));

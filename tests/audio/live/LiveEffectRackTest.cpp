@@ -26,8 +26,10 @@ std::unique_ptr<LiveEffectRack> makeRack (double sampleRate, int blockSize, int 
 /** Runs `length` samples of the signal through the rack in calls of `callSize`, on a
     thread marked as rendering, and returns both channels' output.
 */
-std::vector<std::vector<float>> render (LiveEffectRack& rack, const std::function<float (int channel, int n)>& signal,
-                                        int length, int callSize, LiveEffectPositionInfo position = stopped)
+std::vector<std::vector<float>> liveEffectRackRender (LiveEffectRack& rack,
+                                                      const std::function<float (int channel, int n)>& signal,
+                                                      int length, int callSize,
+                                                      LiveEffectPositionInfo position = stopped)
 {
     std::vector<std::vector<float>> output (2, std::vector<float> (static_cast<std::size_t> (length)));
     juce::AudioBuffer<float> buffer (2, callSize);
@@ -59,11 +61,11 @@ std::vector<std::vector<float>> render (LiveEffectRack& rack, const std::functio
 
 void renderSilence (LiveEffectRack& rack, int length, int callSize = 256)
 {
-    render (
+    liveEffectRackRender (
         rack, [] (int, int) { return 0.0f; }, length, callSize);
 }
 
-float sine (int n, double frequency, double sampleRate, float amplitude)
+float liveEffectRackSine (int n, double frequency, double sampleRate, float amplitude)
 {
     return amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * n / sampleRate));
 }
@@ -231,7 +233,7 @@ TEST (LiveEffectRack, OutputStageBlocksDcAndSoftClipsAndZeroesNonFiniteSamples)
     for (const auto& testCase : cases)
     {
         auto rack = makeRack (48000.0, 64);
-        const auto output = render (
+        const auto output = liveEffectRackRender (
             *rack, [&] (int, int n) { return testCase.input[static_cast<std::size_t> (n)]; },
             static_cast<int> (testCase.input.size()), 64);
 
@@ -245,7 +247,7 @@ TEST (LiveEffectRack, OutputStageBlocksDcAndSoftClipsAndZeroesNonFiniteSamples)
 TEST (LiveEffectRack, OutputStageRemovesASteadyOffset)
 {
     auto rack = makeRack (48000.0, 256);
-    const auto output = render (
+    const auto output = liveEffectRackRender (
         *rack, [] (int, int) { return 0.5f; }, 48000, 256);
 
     EXPECT_FLOAT_EQ (output[0][0], 0.5f);
@@ -313,9 +315,9 @@ TEST (LiveEffectRack, AnEnabledSlotRunsItsDefaultKindAfterPrepare)
     EXPECT_EQ (rack->getActiveKind (7), LiveEffectType::crusher);
     EXPECT_EQ (rack->getFadeLevel (7), 1.0f);
 
-    auto signal = [rate] (int, int n) { return sine (n, 110.0, rate, 0.9f); };
-    const auto output = render (*rack, signal, 4800, 128);
-    const auto expected = render (
+    auto signal = [rate] (int, int n) { return liveEffectRackSine (n, 110.0, rate, 0.9f); };
+    const auto output = liveEffectRackRender (*rack, signal, 4800, 128);
+    const auto expected = liveEffectRackRender (
         *reference, [&] (int c, int n) { return std::round (2.0f * signal (c, n)) / 2.0f; }, 4800, 128);
 
     for (std::size_t n = 0; n < output[0].size(); ++n)
@@ -334,9 +336,9 @@ TEST (LiveEffectRack, MixZeroLeavesOnlyTheOutputStage)
 
     renderSilence (*rack, 4800);
 
-    auto signal = [rate] (int c, int n) { return sine (n, c == 0 ? 220.0 : 330.0, rate, 0.7f); };
-    const auto output = render (*rack, signal, 4800, 100);
-    const auto expected = render (*reference, signal, 4800, 100);
+    auto signal = [rate] (int c, int n) { return liveEffectRackSine (n, c == 0 ? 220.0 : 330.0, rate, 0.7f); };
+    const auto output = liveEffectRackRender (*rack, signal, 4800, 100);
+    const auto expected = liveEffectRackRender (*reference, signal, 4800, 100);
 
     EXPECT_EQ (output, expected);
 }
@@ -353,8 +355,8 @@ TEST (LiveEffectRack, MixBlendsTheProcessedSignalWithTheInput)
     renderSilence (*rack, 4800);
 
     auto signal = [] (int, int n) { return (n / 50) % 2 == 0 ? 0.2f : 0.4f; };
-    const auto output = render (*rack, signal, 400, 128);
-    const auto expected = render (
+    const auto output = liveEffectRackRender (*rack, signal, 400, 128);
+    const auto expected = liveEffectRackRender (
         *reference, [&] (int c, int n) { return signal (c, n) == 0.2f ? 0.1f : 0.45f; }, 400, 128);
 
     for (std::size_t n = 0; n < output[0].size(); ++n)
@@ -462,7 +464,7 @@ TEST (LiveEffectRack, AnEchoTailKeepsTheRackBusyUntilTheSlotIsReset)
 {
     auto rack = makeRack (48000.0, 128);
     enableSlot (*rack, 0, LiveEffectType::dubDelay, 0.5f, 0.8f);
-    render (
+    liveEffectRackRender (
         *rack, [] (int, int n) { return n < 64 ? 0.8f : 0.0f; }, 4096, 128);
 
     rack->setSlotEnabled (0, false);
@@ -472,13 +474,13 @@ TEST (LiveEffectRack, AnEchoTailKeepsTheRackBusyUntilTheSlotIsReset)
     // A slot reset from outside while it still fades out writes its line again; the
     // rack resets it once more when the fade ends.
     enableSlot (*rack, 0, LiveEffectType::dubDelay, 0.5f, 0.8f);
-    render (
+    liveEffectRackRender (
         *rack, [] (int, int n) { return n < 64 ? 0.8f : 0.0f; }, 4096, 128);
     EXPECT_FALSE (rack->isIdle());
     rack->setSlotEnabled (0, false);
     rack->reset();
     EXPECT_FALSE (rack->isIdle());
-    render (
+    liveEffectRackRender (
         *rack, [] (int, int) { return 0.5f; }, 1024, 128);
     EXPECT_TRUE (rack->isIdle());
 }
@@ -503,7 +505,7 @@ TEST (LiveEffectRack, SubBlocksCarryTheSongPositionForTempoSync)
         enableSlot (*rack, 0, LiveEffectType::tranceGate, 0.6f, 0.0f);
         const LiveEffectPositionInfo playing{120.0, 0.1, true, true};
 
-        render (
+        liveEffectRackRender (
             *rack, [] (int, int) { return 0.0f; }, testCase.samples, testCase.samples, playing);
 
         EXPECT_TRUE (rack->getSync (0).armed);
@@ -524,7 +526,7 @@ TEST (LiveEffectRack, AllKindsInAllSlotsRenderWithoutAllocatingAndStayBounded)
             enableSlot (*rack, s, static_cast<LiveEffectType> ((round + s * 3) % liveEffectTypeCount), 0.3f + 0.05f * s,
                         0.9f - 0.1f * s);
 
-        const auto output = render (*rack, noise, 2400, 300, round % 2 == 0 ? playing : stopped);
+        const auto output = liveEffectRackRender (*rack, noise, 2400, 300, round % 2 == 0 ? playing : stopped);
 
         for (const auto& channel : output)
             for (float sample : channel)
@@ -543,10 +545,10 @@ TEST (LiveEffectRack, GrainScatterRendersAreReproducibleFromTheSeed)
     {
         auto rack = makeRack (44100.0, 256, 2, seed);
         juce::Random random (3);
-        render (
+        liveEffectRackRender (
             *rack, [&] (int, int) { return random.nextFloat() - 0.5f; }, 44100, 256);
         enableSlot (*rack, 5, LiveEffectType::grainScatter, 0.2f, 1.0f);
-        return render (
+        return liveEffectRackRender (
             *rack, [&] (int, int) { return random.nextFloat() - 0.5f; }, 22050, 256);
     };
 
@@ -561,7 +563,7 @@ TEST (LiveEffectRack, AMonoRackProcessesOnlyTheFirstChannel)
     enableSlot (*rack, 0, LiveEffectType::crusher, 1.0f, 0.0f);
     renderSilence (*rack, 4800);
 
-    const auto output = render (
+    const auto output = liveEffectRackRender (
         *rack, [] (int, int) { return 0.2f; }, 1, 1);
     EXPECT_EQ (output[0][0], 0.0f); // crushed, then the blocker
     EXPECT_EQ (output[1][0], 0.2f); // untouched

@@ -10,13 +10,14 @@ using qo::audio::live::TapeStopUnit;
 
 namespace
 {
-LiveEffectParameterRamp steady (float a, float b, int numSamples)
+LiveEffectParameterRamp liveEffectTapeStopUnitSteady (float a, float b, int numSamples)
 {
     return {a, a, b, b, numSamples};
 }
 
 /** Runs `signal` through the unit in sub-blocks of `blockSize`, in place. */
-void render (TapeStopUnit& unit, juce::AudioBuffer<float>& signal, int blockSize, float a, float b)
+void liveEffectTapeStopUnitRender (TapeStopUnit& unit, juce::AudioBuffer<float>& signal, int blockSize, float a,
+                                   float b)
 {
     juce::AudioBuffer<float> wet (2, blockSize);
     qo::test::ScopedRealtimeThread rendering;
@@ -28,7 +29,7 @@ void render (TapeStopUnit& unit, juce::AudioBuffer<float>& signal, int blockSize
         for (int channel = 0; channel < 2; ++channel)
             wet.copyFrom (channel, 0, signal, channel, start, n);
 
-        unit.process (wet, n, 2, steady (a, b, n));
+        unit.process (wet, n, 2, liveEffectTapeStopUnitSteady (a, b, n));
 
         for (int channel = 0; channel < 2; ++channel)
             signal.copyFrom (channel, start, wet, channel, 0, n);
@@ -36,7 +37,7 @@ void render (TapeStopUnit& unit, juce::AudioBuffer<float>& signal, int blockSize
 }
 
 /** Sample i holds i on the left and 100000 + i on the right. */
-juce::AudioBuffer<float> staircase (int numSamples)
+juce::AudioBuffer<float> liveEffectTapeStopUnitStaircase (int numSamples)
 {
     juce::AudioBuffer<float> signal (2, numSamples);
 
@@ -76,7 +77,7 @@ TEST (LiveEffectTapeStopUnit, MapsTimeAndDepthToSpeedCoefficientAndFinalSpeed)
         wet.clear();
         {
             qo::test::ScopedRealtimeThread rendering;
-            unit.process (wet, 16, 2, steady (c.a, c.b, 16));
+            unit.process (wet, 16, 2, liveEffectTapeStopUnitSteady (c.a, c.b, 16));
         }
 
         EXPECT_NEAR (unit.getTargetSpeed(), c.finalSpeed, 1.0e-6f) << c.a << " " << c.b;
@@ -92,8 +93,8 @@ TEST (LiveEffectTapeStopUnit, SlowsTheTapeExponentiallyThenRunsFourSecondsLate)
     unit.prepare (rate);
     const auto length = unit.getTapeLength();
 
-    auto signal = staircase (length + 16000);
-    render (unit, signal, 64, 0.0f, 1.0f);
+    auto signal = liveEffectTapeStopUnitStaircase (length + 16000);
+    liveEffectTapeStopUnitRender (unit, signal, 64, 0.0f, 1.0f);
 
     // The output is the staircase read at the slowing head: each step is the tape speed.
     EXPECT_EQ (signal.getSample (0, 0), 0.0f);
@@ -123,15 +124,15 @@ TEST (LiveEffectTapeStopUnit, ARestartedUnitPlaysAtFullSpeedFromTheFirstSample)
     TapeStopUnit unit;
     unit.prepare (8000.0);
 
-    auto first = staircase (4000);
-    render (unit, first, 128, 0.0f, 1.0f);
+    auto first = liveEffectTapeStopUnitStaircase (4000);
+    liveEffectTapeStopUnitRender (unit, first, 128, 0.0f, 1.0f);
     EXPECT_GT (unit.getLag(), 1000.0);
 
     unit.reset();
-    auto second = staircase (256);
+    auto second = liveEffectTapeStopUnitStaircase (256);
     second.applyGain (-1.0f);
     const auto expected = second;
-    render (unit, second, 128, 0.0f, 1.0f);
+    liveEffectTapeStopUnitRender (unit, second, 128, 0.0f, 1.0f);
 
     // Speed starts at 1 and glides down: the first samples are the input itself, and no
     // sample of the earlier run comes back.

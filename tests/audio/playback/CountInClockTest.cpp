@@ -19,7 +19,7 @@ using qo::sequencer::Tick;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double countInClockRate = 48000.0;
 constexpr float barAccent = 0.9f;
 constexpr float quarterAccent = 0.6f;
 
@@ -65,7 +65,7 @@ CountInRun runCountIn (CountInClock& clock, int blockSize, double bpm = 120.0, i
             break;
 
         const auto finished =
-            clock.advance (blockSize, rate, bpm, numerator, clicksEnabled, barAccent, quarterAccent, bank);
+            clock.advance (blockSize, countInClockRate, bpm, numerator, clicksEnabled, barAccent, quarterAccent, bank);
 
         for (int v = 0; v < ClickVoiceBank::voiceCount; ++v)
         {
@@ -73,7 +73,7 @@ CountInRun runCountIn (CountInClock& clock, int blockSize, double bpm = 120.0, i
 
             if (voice.active && voice.position == 0)
                 run.clicks.push_back ({static_cast<std::int64_t> (block) * blockSize + voice.startDelaySamples,
-                                       voice.phaseIncrement * rate / juce::MathConstants<double>::twoPi,
+                                       voice.phaseIncrement * countInClockRate / juce::MathConstants<double>::twoPi,
                                        voice.amplitude});
         }
 
@@ -132,7 +132,7 @@ TEST_F (CountInClockTest, FourBeatsAt120BpmClickHalfASecondApartAndEndAfter384Ti
 TEST_F (CountInClockTest, TheTransportPlaysFromTheTargetInTheBlockAfterTheEnd)
 {
     EngineTransport transport;
-    transport.setSampleRate (rate);
+    transport.setSampleRate (countInClockRate);
     CountInClock clock;
     ClickVoiceBank bank;
     constexpr int blockSize = 480;
@@ -159,7 +159,7 @@ TEST_F (CountInClockTest, TheTransportPlaysFromTheTargetInTheBlockAfterTheEnd)
             {
                 ++countInBlocks;
 
-                if (clock.advance (blockSize, rate, transport.getTempoBpm(), 4, true, 1.0f, 0.82f, bank))
+                if (clock.advance (blockSize, countInClockRate, transport.getTempoBpm(), 4, true, 1.0f, 0.82f, bank))
                 {
                     transport.requestPlayFromTick (clock.getFinishedTargetTick());
                     transport.advanceBlock (0);
@@ -289,7 +289,7 @@ TEST_F (CountInClockTest, RequestsTakenAtTheStartOfABlock)
             clock.beginBlock();
 
             for (int block = 0; block < 60; ++block)
-                clock.advance (480, rate, 120.0, 4, true, 1.0f, 1.0f, bank);
+                clock.advance (480, countInClockRate, 120.0, 4, true, 1.0f, 1.0f, bank);
 
             ASSERT_TRUE (clock.isRunning());
             ASSERT_GT (clock.getPositionTicks(), 96.0);
@@ -326,7 +326,7 @@ TEST_F (CountInClockTest, RequestsTakenAtTheStartOfABlock)
         else if (! c.expectRunning)
         {
             EXPECT_EQ (clock.getRemainingTicks(), 0);
-            EXPECT_FALSE (clock.advance (480, rate, 120.0, 4, true, 1.0f, 1.0f, bank));
+            EXPECT_FALSE (clock.advance (480, countInClockRate, 120.0, 4, true, 1.0f, 1.0f, bank));
         }
     }
 }
@@ -340,7 +340,11 @@ TEST_F (CountInClockTest, AdvanceWithoutRateTempoOrSamplesStandsStill)
         double bpm;
     };
 
-    const Case cases[] = {{0, rate, 120.0}, {-5, rate, 120.0}, {480, 0.0, 120.0}, {480, rate, 0.0}, {480, rate, -60.0}};
+    const Case cases[] = {{0, countInClockRate, 120.0},
+                          {-5, countInClockRate, 120.0},
+                          {480, 0.0, 120.0},
+                          {480, countInClockRate, 0.0},
+                          {480, countInClockRate, -60.0}};
 
     for (const auto& c : cases)
     {

@@ -16,11 +16,11 @@ using qo::audio::scheduleMetronomeClicks;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr double ticksPerSample = 120.0 * 96.0 / (rate * 60.0); // 0.004: 24 ticks = 6000 samples
+constexpr double metronomeClickSchedulerRate = 48000.0;
+constexpr double ticksPerSample = 120.0 * 96.0 / (metronomeClickSchedulerRate * 60.0); // 0.004: 24 ticks = 6000 samples
 
 /** One click as the voice that plays it describes it. */
-struct HeardClick
+struct MetronomeClickSchedulerHeardClick
 {
     double tick;
     double frequencyHz;
@@ -47,9 +47,10 @@ BlockTiming playingBlock (double startTicks, int numSamples, double blockTicksPe
     `untilTick`, and collects every click from the voices it triggers: where it
     starts (block start + offset, in ticks), its pitch and its level.
 */
-std::vector<HeardClick> listenFromTickZero (const MetronomeSettings& settings, int numerator, double untilTick)
+std::vector<MetronomeClickSchedulerHeardClick> listenFromTickZero (const MetronomeSettings& settings, int numerator,
+                                                                   double untilTick)
 {
-    std::vector<HeardClick> heard;
+    std::vector<MetronomeClickSchedulerHeardClick> heard;
     heard.reserve (256);
     constexpr int blockSize = 480;
     ClickVoiceBank bank;
@@ -60,7 +61,8 @@ std::vector<HeardClick> listenFromTickZero (const MetronomeSettings& settings, i
 
         {
             qo::test::ScopedRealtimeThread rendering;
-            scheduleMetronomeClicks (playingBlock (start, blockSize), true, settings, numerator, rate, bank);
+            scheduleMetronomeClicks (playingBlock (start, blockSize), true, settings, numerator,
+                                     metronomeClickSchedulerRate, bank);
         }
 
         for (int v = 0; v < ClickVoiceBank::voiceCount; ++v)
@@ -68,9 +70,10 @@ std::vector<HeardClick> listenFromTickZero (const MetronomeSettings& settings, i
             const auto& voice = bank.getVoice (v);
 
             if (voice.active)
-                heard.push_back ({start + voice.startDelaySamples * ticksPerSample,
-                                  voice.phaseIncrement * rate / juce::MathConstants<double>::twoPi,
-                                  voice.amplitude / ClickVoiceBank::amplitudePerLevel});
+                heard.push_back (
+                    {start + voice.startDelaySamples * ticksPerSample,
+                     voice.phaseIncrement * metronomeClickSchedulerRate / juce::MathConstants<double>::twoPi,
+                     voice.amplitude / ClickVoiceBank::amplitudePerLevel});
         }
     }
 
@@ -82,7 +85,8 @@ MetronomeSettings distinctLevels (std::uint8_t division)
     return {division, 1.0f, 0.8f, 0.6f, 0.4f};
 }
 
-void expectClicks (const std::vector<HeardClick>& heard, const std::vector<HeardClick>& expected)
+void expectClicks (const std::vector<MetronomeClickSchedulerHeardClick>& heard,
+                   const std::vector<MetronomeClickSchedulerHeardClick>& expected)
 {
     ASSERT_EQ (heard.size(), expected.size());
 
@@ -105,7 +109,7 @@ TEST_F (MetronomeClickSchedulerTest, DivisionSixteenAccentsBarQuarterEighthAndSi
 {
     const auto heard = listenFromTickZero (distinctLevels (16), 4, 400.0);
 
-    std::vector<HeardClick> expected;
+    std::vector<MetronomeClickSchedulerHeardClick> expected;
 
     for (int step = 0; step <= 16; ++step)
     {
@@ -145,7 +149,7 @@ TEST_F (MetronomeClickSchedulerTest, BarsAreCountedInQuartersWhateverTheSignatur
         SCOPED_TRACE (testing::Message() << "division " << int (c.division) << " numerator " << c.numerator);
         const auto heard = listenFromTickZero (distinctLevels (c.division), c.numerator, 15.0 * 96.0 + 1.0);
 
-        std::vector<HeardClick> expected;
+        std::vector<MetronomeClickSchedulerHeardClick> expected;
 
         for (int quarter = 0; quarter <= 15; ++quarter)
         {
@@ -162,12 +166,14 @@ TEST_F (MetronomeClickSchedulerTest, AClickOnABlockBoundaryBelongsToTheLaterBloc
     // A quarter tick per sample keeps the arithmetic exact: blocks of 96 samples
     // span 24 ticks, so every sixteenth falls on a block start.
     ClickVoiceBank first;
-    scheduleMetronomeClicks (playingBlock (0.0, 96, 0.25), true, distinctLevels (16), 4, rate, first);
+    scheduleMetronomeClicks (playingBlock (0.0, 96, 0.25), true, distinctLevels (16), 4, metronomeClickSchedulerRate,
+                             first);
     ASSERT_EQ (first.getActiveVoiceCount(), 1) << "the click at 24 ends the block, it does not sound in it";
     EXPECT_EQ (first.getVoice (0).startDelaySamples, 0);
 
     ClickVoiceBank second;
-    scheduleMetronomeClicks (playingBlock (24.0, 96, 0.25), true, distinctLevels (16), 4, rate, second);
+    scheduleMetronomeClicks (playingBlock (24.0, 96, 0.25), true, distinctLevels (16), 4, metronomeClickSchedulerRate,
+                             second);
     ASSERT_EQ (second.getActiveVoiceCount(), 1);
     EXPECT_EQ (second.getVoice (0).startDelaySamples, 0);
     EXPECT_FLOAT_EQ (second.getVoice (0).amplitude, 0.4f * ClickVoiceBank::amplitudePerLevel);
@@ -177,7 +183,7 @@ TEST_F (MetronomeClickSchedulerTest, OffsetsFollowTheExactPlayheadWithinTheBlock
 {
     ClickVoiceBank bank;
     // The block starts 0.5 ticks before the quarter at 96: 125 samples in.
-    scheduleMetronomeClicks (playingBlock (95.5, 512), true, distinctLevels (4), 4, rate, bank);
+    scheduleMetronomeClicks (playingBlock (95.5, 512), true, distinctLevels (4), 4, metronomeClickSchedulerRate, bank);
 
     ASSERT_EQ (bank.getActiveVoiceCount(), 1);
     EXPECT_EQ (bank.getVoice (0).startDelaySamples, 125);
@@ -209,7 +215,7 @@ TEST_F (MetronomeClickSchedulerTest, StaysSilentWhenOffStoppedOrNotAdvancing)
         timing.numSamples = c.numSamples;
 
         ClickVoiceBank bank;
-        scheduleMetronomeClicks (timing, c.enabled, distinctLevels (16), 4, rate, bank);
+        scheduleMetronomeClicks (timing, c.enabled, distinctLevels (16), 4, metronomeClickSchedulerRate, bank);
         EXPECT_EQ (bank.getActiveVoiceCount(), 0) << c.name;
     }
 }

@@ -30,7 +30,7 @@ constexpr double ticksPerSampleAt120 = 0.004;
 constexpr std::int64_t samplesPerTickAt120 = 250;
 constexpr std::int64_t oneBar = 384;
 
-struct Note
+struct ScheduleEventExtractionNote
 {
     std::int64_t start = 0;
     std::int64_t length = 24;
@@ -57,7 +57,7 @@ public:
     PlaybackSchedule& operator*() { return *schedule; }
     PlaybackSchedule* operator->() { return schedule.get(); }
 
-    void add (const Note& note)
+    void add (const ScheduleEventExtractionNote& note)
     {
         ScheduleRecord on;
         on.tick = note.start;

@@ -19,8 +19,8 @@ namespace
 {
     constexpr double engineRate = 48000.0;
     constexpr int blockSize = 256;
-    constexpr std::uint64_t trackA = 71;
-    constexpr std::uint64_t trackB = 72;
+    constexpr std::uint64_t timelineAudioRendererTrackA = 71;
+    constexpr std::uint64_t timelineAudioRendererTrackB = 72;
     constexpr std::uint64_t clipId = 9;
 
     using Signal = std::function<float (int channel, int frame)>;
@@ -59,7 +59,7 @@ namespace
         TimelineAudioClipEntry entry;
         entry.audioClipId = clipId;
         entry.audioLaneId = 1;
-        entry.outputRouteId = trackA;
+        entry.outputRouteId = timelineAudioRendererTrackA;
         entry.timelineStartTick = startTick;
         entry.timelineLengthTicks = lengthTicks;
         entry.sourceStartSample = sourceStart;
@@ -97,8 +97,8 @@ namespace
         {
             mixer->prepare (engineRate, blockSize, channels);
             mix->audioTrackCount = 2;
-            mix->audioTracks[0].trackId = trackA;
-            mix->audioTracks[1].trackId = trackB;
+            mix->audioTracks[0].trackId = timelineAudioRendererTrackA;
+            mix->audioTracks[1].trackId = timelineAudioRendererTrackB;
             mixer->publishMixState (*mix, false);
             tape.setSize (channels, tapeBlocks * blockSize);
             tape.clear();
@@ -204,7 +204,7 @@ TEST (TimelineAudioRendererTest, ASongClipPlaysItsFileWithItsLevelAndPan)
     asset.numChannels = 2;
     asset.asset.packageRelativeAssetPath = file.getFullPathName().toStdString();
     ASSERT_TRUE (arrangement.addAudioAsset (asset));
-    const auto lane = arrangement.addAudioLane (trackB, false);
+    const auto lane = arrangement.addAudioLane (timelineAudioRendererTrackB, false);
     const auto clip = arrangement.addAudioClip (lane, 1, 16, 96, 200, 2000);
     ASSERT_TRUE (arrangement.setAudioClipGainDb (clip, -6.0f));
 

@@ -50,7 +50,7 @@ void expectUnchangedOutcome (const SampleNormalizeResult& result)
     EXPECT_TRUE (result.message.isEmpty());
 }
 
-void expectFailure (const SampleNormalizeResult& result, const juce::String& message)
+void sampleNormalizeExpectFailure (const SampleNormalizeResult& result, const juce::String& message)
 {
     EXPECT_FALSE (result.ok);
     EXPECT_FALSE (result.changed);
@@ -178,7 +178,7 @@ TEST (SampleNormalize, RefusalsReportTheirMessagesAndWriteNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.message);
-        expectFailure (writeNormalizedSample (c.file, c.start, c.end, c.targetPeak), c.message);
+        sampleNormalizeExpectFailure (writeNormalizedSample (c.file, c.start, c.end, c.targetPeak), c.message);
     }
 
     EXPECT_EQ (qo::test::countTemporarySampleFiles(), filesBefore);

@@ -13,7 +13,7 @@ using qo::test::decodeAudioFile;
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double sourceRate = 44100.0;
+constexpr double sampleStretchSourceRate = 44100.0;
 
 std::vector<std::vector<float>> sineChannels (int channels, int frames, double frequency)
 {
@@ -21,7 +21,8 @@ std::vector<std::vector<float>> sineChannels (int channels, int frames, double f
 
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
-            data[(size_t)c][(size_t)i] = 0.5f * (float)std::sin (2.0 * pi * frequency * i / sourceRate + 0.5 * c);
+            data[(size_t)c][(size_t)i] =
+                0.5f * (float)std::sin (2.0 * pi * frequency * i / sampleStretchSourceRate + 0.5 * c);
 
     return data;
 }
@@ -29,14 +30,14 @@ std::vector<std::vector<float>> sineChannels (int channels, int frames, double f
 juce::File writeSource (const juce::String& folderName, const std::vector<std::vector<float>>& channels)
 {
     const auto folder = qo::test::makeScratchFolder (folderName);
-    return qo::test::writeFloatWav (folder.getChildFile ("source.wav"), channels, sourceRate);
+    return qo::test::writeFloatWav (folder.getChildFile ("source.wav"), channels, sampleStretchSourceRate);
 }
 
-void expectFloatWav (const SampleRenderResult& result, int channels, std::int64_t frames)
+void sampleStretchExpectFloatWav (const SampleRenderResult& result, int channels, std::int64_t frames)
 {
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_TRUE (result.message.isEmpty());
-    EXPECT_EQ (result.sampleRate, sourceRate);
+    EXPECT_EQ (result.sampleRate, sampleStretchSourceRate);
     EXPECT_EQ (result.numChannels, channels);
     EXPECT_EQ (result.numSamples, frames);
 
@@ -44,12 +45,12 @@ void expectFloatWav (const SampleRenderResult& result, int channels, std::int64_
     ASSERT_TRUE (decoded.readable);
     EXPECT_EQ (decoded.bitsPerSample, 32);
     EXPECT_TRUE (decoded.floatingPoint);
-    EXPECT_EQ (decoded.sampleRate, sourceRate);
+    EXPECT_EQ (decoded.sampleRate, sampleStretchSourceRate);
     EXPECT_EQ ((int)decoded.channels.size(), channels);
     EXPECT_EQ ((std::int64_t)decoded.frames(), frames);
 }
 
-void expectFailure (const SampleRenderResult& result, const juce::String& message)
+void sampleStretchExpectFailure (const SampleRenderResult& result, const juce::String& message)
 {
     EXPECT_FALSE (result.ok);
     EXPECT_EQ (result.message, message);
@@ -69,8 +70,8 @@ double peakFrequency (const std::vector<float>& samples, size_t start, size_t co
         for (size_t i = 0; i < count; ++i)
         {
             const double weight = (0.5 - 0.5 * std::cos (2.0 * pi * (double)i / (double)count)) * samples[start + i];
-            re += weight * std::cos (2.0 * pi * frequency * (double)i / sourceRate);
-            im += weight * std::sin (2.0 * pi * frequency * (double)i / sourceRate);
+            re += weight * std::cos (2.0 * pi * frequency * (double)i / sampleStretchSourceRate);
+            im += weight * std::sin (2.0 * pi * frequency * (double)i / sampleStretchSourceRate);
         }
 
         if (re * re + im * im > bestPower)
@@ -103,7 +104,7 @@ TEST (SampleStretch, OutputHasExactlyTheTargetLength)
     for (const auto& c : cases)
     {
         const auto result = writeStretchedSample (source, c.start, c.end, c.target);
-        expectFloatWav (result, 2, c.expectedFrames);
+        sampleStretchExpectFloatWav (result, 2, c.expectedFrames);
         result.outputFile.deleteFile();
     }
 }
@@ -137,7 +138,7 @@ TEST (SampleStretch, StretchedSineKeepsItsPitch)
 {
     const auto source = writeSource ("stretch-pitch", sineChannels (1, 88200, 440.0));
     const auto result = writeStretchedSample (source, 0, 88200, 132300);
-    expectFloatWav (result, 1, 132300);
+    sampleStretchExpectFloatWav (result, 1, 132300);
 
     const auto decoded = decodeAudioFile (result.outputFile);
     const size_t count = 22050;
@@ -167,7 +168,7 @@ TEST (SampleStretch, RefusalsLeaveNoFileBehind)
     };
 
     for (const auto& c : cases)
-        expectFailure (writeStretchedSample (c.file, c.start, c.end, c.target), c.message);
+        sampleStretchExpectFailure (writeStretchedSample (c.file, c.start, c.end, c.target), c.message);
 
     EXPECT_EQ (qo::test::countTemporarySampleFiles(), filesBefore);
 }
@@ -186,7 +187,7 @@ TEST (SampleStretch, AnExitSignalStopsStretchAndBendWithoutAFile)
 
         const auto result = bend ? writeBentSample (source, 0, 20 * 44100, 30 * 44100, 40 * 44100, cancel)
                                  : writeStretchedSample (source, 0, 30 * 44100, 60 * 44100, cancel);
-        expectFailure (result, "The sample operation was cancelled.");
+        sampleStretchExpectFailure (result, "The sample operation was cancelled.");
         EXPECT_LE (readings, 4) << bend;
     }
 
@@ -197,7 +198,7 @@ TEST (SampleStretch, KeepsAtMostEightChannels)
 {
     const auto source = writeSource ("stretch-ten-channels", sineChannels (10, 20000, 500.0));
     const auto result = writeStretchedSample (source, 0, 20000, 25000);
-    expectFloatWav (result, 8, 25000);
+    sampleStretchExpectFloatWav (result, 8, 25000);
     result.outputFile.deleteFile();
 }
 
@@ -224,7 +225,7 @@ TEST (SampleBend, LengthIsHeadPlusTailAndTheTailIsUntouched)
         const auto result = writeBentSample (source, c.start, c.point, c.end, c.head);
         const auto end = std::min<std::int64_t> (c.end, 30000);
         const auto tail = end - c.point;
-        expectFloatWav (result, 2, c.head + tail);
+        sampleStretchExpectFloatWav (result, 2, c.head + tail);
 
         const auto decoded = decodeAudioFile (result.outputFile);
 
@@ -263,10 +264,10 @@ TEST (SampleBend, RefusesEmptySourceOrResultWithoutLeavingFiles)
     };
 
     for (const auto& c : cases)
-        expectFailure (writeBentSample (source, c.start, c.point, c.end, c.head), c.message);
+        sampleStretchExpectFailure (writeBentSample (source, c.start, c.point, c.end, c.head), c.message);
 
-    expectFailure (writeBentSample (source.getSiblingFile ("missing.wav"), 0, 10, 20, 5),
-                   "Source sample could not be read.");
+    sampleStretchExpectFailure (writeBentSample (source.getSiblingFile ("missing.wav"), 0, 10, 20, 5),
+                                "Source sample could not be read.");
     EXPECT_EQ (qo::test::countTemporarySampleFiles(), filesBefore);
 }
 
@@ -274,6 +275,6 @@ TEST (SampleBend, StretchedHeadOfATenChannelSourceKeepsEightChannels)
 {
     const auto source = writeSource ("bend-ten-channels", sineChannels (10, 30000, 500.0));
     const auto result = writeBentSample (source, 0, 15000, 30000, 20000);
-    expectFloatWav (result, 8, 35000);
+    sampleStretchExpectFloatWav (result, 8, 35000);
     result.outputFile.deleteFile();
 }

@@ -10,7 +10,7 @@ using namespace qo::audio;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+constexpr double spectralFrameProcessorPi = 3.14159265358979323846;
 constexpr int frameLength44k = 5292; // 0.12 s at 44.1 kHz
 constexpr int hop44k = 1323;         // 0.03 s
 
@@ -85,7 +85,7 @@ TEST (SpectralFrameProcessor, BandKIsCentredOnKPlusAHalfBins)
         std::vector<float> input ((size_t)frameLength44k);
 
         for (int i = 0; i < frameLength44k; ++i)
-            input[(size_t)i] = (float)std::cos (2.0 * pi * (targetBand + 0.5) * i / n);
+            input[(size_t)i] = (float)std::cos (2.0 * spectralFrameProcessorPi * (targetBand + 0.5) * i / n);
 
         processor.clearState (1.0f);
         processor.storeInput (0, 0, frameLength44k, input.data());

@@ -9,7 +9,7 @@ using namespace qo::audio;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+constexpr double timeStretchEnginePi = 3.14159265358979323846;
 constexpr double sampleRate = 44100.0;
 constexpr int frameLength = 5292;
 constexpr int hop = 1323;
@@ -53,7 +53,8 @@ Signal sine (int channelCount, double seconds, double frequency, float amplitude
     for (size_t c = 0; c < signal.channels.size(); ++c)
         for (size_t i = 0; i < signal.channels[c].size(); ++i)
             signal.channels[c][i] =
-                amplitude * (float)std::sin (2.0 * pi * frequency * (double)i / sampleRate + 0.3 * (double)c);
+                amplitude *
+                (float)std::sin (2.0 * timeStretchEnginePi * frequency * (double)i / sampleRate + 0.3 * (double)c);
 
     return signal;
 }
@@ -73,7 +74,8 @@ Signal stretched (const Signal& input, int outputFrames, bool* accepted = nullpt
 }
 
 // Frequency of the strongest Hann-windowed DFT component between low and high Hz, in 0.1 Hz steps.
-double peakFrequency (const std::vector<float>& samples, size_t start, size_t count, double low, double high)
+double timeStretchEnginePeakFrequency (const std::vector<float>& samples, size_t start, size_t count, double low,
+                                       double high)
 {
     double bestFrequency = low;
     double bestPower = -1.0;
@@ -84,8 +86,8 @@ double peakFrequency (const std::vector<float>& samples, size_t start, size_t co
 
         for (size_t i = 0; i < count; ++i)
         {
-            const double window = 0.5 - 0.5 * std::cos (2.0 * pi * (double)i / (double)count);
-            const double phase = 2.0 * pi * frequency * (double)i / sampleRate;
+            const double window = 0.5 - 0.5 * std::cos (2.0 * timeStretchEnginePi * (double)i / (double)count);
+            const double phase = 2.0 * timeStretchEnginePi * frequency * (double)i / sampleRate;
             re += window * samples[start + i] * std::cos (phase);
             im -= window * samples[start + i] * std::sin (phase);
         }
@@ -133,7 +135,7 @@ TEST (TimeStretchEngine, StretchedSineKeepsItsPitchAndLevel)
         const size_t count = (size_t)(0.5 * sampleRate);
         const size_t start = (samples.size() - count) / 2;
 
-        EXPECT_NEAR (peakFrequency (samples, start, count, 420.0, 460.0), 440.0, 4.4) << c.factor;
+        EXPECT_NEAR (timeStretchEnginePeakFrequency (samples, start, count, 420.0, 460.0), 440.0, 4.4) << c.factor;
         EXPECT_NEAR (rms (samples, start, count), 0.5 / std::sqrt (2.0), 0.05) << c.factor;
     }
 }
@@ -203,7 +205,7 @@ TEST (TimeStretchEngine, OutputHasNoClicksOrDropouts)
     const auto input = sine (1, 2.0, 440.0, 0.5f);
     const auto output = stretched (input, (int)(input.frames() * 3 / 2));
     const auto& samples = output.channels[0];
-    const double largestStep = 0.5 * 2.0 * pi * 440.0 / sampleRate;
+    const double largestStep = 0.5 * 2.0 * timeStretchEnginePi * 440.0 / sampleRate;
 
     for (size_t i = (size_t)frameLength; i + (size_t)frameLength < samples.size(); ++i)
         ASSERT_LT (std::abs (samples[i] - samples[i - 1]), 1.25 * largestStep) << i;

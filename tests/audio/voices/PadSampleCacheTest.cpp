@@ -13,7 +13,7 @@ namespace qo::audio
 {
 namespace
 {
-    constexpr double fileRate = 44100.0;
+    constexpr double padSampleCacheFileRate = 44100.0;
 
     PadPlaybackSource sourceFor (const juce::File& file, std::int64_t lengthInSamples, double start = 0.0,
                                  double end = 1.0)
@@ -29,7 +29,7 @@ namespace
 
 TEST (PadSampleCacheTest, KeyCarriesTheFileAsItIsNowAndTheUnsnappedRegion)
 {
-    const auto file = test::writePadSampleWav ("cache-key.wav", 1, 1000, fileRate, test::loudConstant());
+    const auto file = test::writePadSampleWav ("cache-key.wav", 1, 1000, padSampleCacheFileRate, test::loudConstant());
     const auto key = PadSampleCache::makeKey (sourceFor (file, 1000, 0.1, 0.9));
 
     EXPECT_EQ (key.sampleFile, file);
@@ -88,7 +88,7 @@ TEST (PadSampleCacheTest, DecodeLimits)
     for (const auto& c : cases)
     {
         const auto file = test::writePadSampleWav (juce::String ("cache-limits-") + c.name + ".wav", c.channels,
-                                                   c.frames, fileRate, signal);
+                                                   c.frames, padSampleCacheFileRate, signal);
         PadSampleCache cache;
         const auto entry = cache.load (sourceFor (file, c.frames));
         ASSERT_EQ (entry.has_value(), c.expectedEntry) << c.name;
@@ -107,7 +107,8 @@ TEST (PadSampleCacheTest, DecodeLimits)
 
 TEST (PadSampleCacheTest, AHeaderClaimingMoreFramesThanTheFileHoldsPlaysTheFramesItHolds)
 {
-    const auto file = test::writePadSampleWav ("cache-claims-too-much.wav", 2, 500, fileRate, test::staircase());
+    const auto file =
+        test::writePadSampleWav ("cache-claims-too-much.wav", 2, 500, padSampleCacheFileRate, test::staircase());
 
     // Rewrite the data chunk's size as if the file held a billion bytes of audio.
     juce::MemoryBlock bytes;
@@ -133,7 +134,8 @@ TEST (PadSampleCacheTest, AHeaderClaimingMoreFramesThanTheFileHoldsPlaysTheFrame
 
 TEST (PadSampleCacheTest, OneDecodePerFileVersionAndOneEntryPerRegion)
 {
-    const auto file = test::writePadSampleWav ("cache-shared.wav", 2, 2000, fileRate, test::loudConstant());
+    const auto file =
+        test::writePadSampleWav ("cache-shared.wav", 2, 2000, padSampleCacheFileRate, test::loudConstant());
     PadSampleCache cache;
 
     const auto first = cache.load (sourceFor (file, 2000));
@@ -162,13 +164,14 @@ TEST (PadSampleCacheTest, OneDecodePerFileVersionAndOneEntryPerRegion)
 
 TEST (PadSampleCacheTest, AFileReplacedOnDiskIsDecodedAgain)
 {
-    const auto file = test::writePadSampleWav ("cache-replaced.wav", 1, 1000, fileRate, test::loudConstant());
+    const auto file =
+        test::writePadSampleWav ("cache-replaced.wav", 1, 1000, padSampleCacheFileRate, test::loudConstant());
     PadSampleCache cache;
 
     const auto before = cache.load (sourceFor (file, 1000));
     ASSERT_TRUE (before.has_value());
 
-    test::writePadSampleWav ("cache-replaced.wav", 1, 1500, fileRate, test::silence());
+    test::writePadSampleWav ("cache-replaced.wav", 1, 1500, padSampleCacheFileRate, test::silence());
     const auto after = cache.load (sourceFor (file, 1000));
     ASSERT_TRUE (after.has_value());
 
@@ -181,8 +184,9 @@ TEST (PadSampleCacheTest, AFileReplacedOnDiskIsDecodedAgain)
 
 TEST (PadSampleCacheTest, ReleaseUnusedFreesOnlyWhatNothingElseHolds)
 {
-    const auto kept = test::writePadSampleWav ("cache-kept.wav", 1, 1000, fileRate, test::loudConstant());
-    const auto dropped = test::writePadSampleWav ("cache-dropped.wav", 1, 1000, fileRate, test::loudConstant());
+    const auto kept = test::writePadSampleWav ("cache-kept.wav", 1, 1000, padSampleCacheFileRate, test::loudConstant());
+    const auto dropped =
+        test::writePadSampleWav ("cache-dropped.wav", 1, 1000, padSampleCacheFileRate, test::loudConstant());
     PadSampleCache cache;
 
     auto holder = cache.load (sourceFor (kept, 1000, 0.0, 0.5))->sample;

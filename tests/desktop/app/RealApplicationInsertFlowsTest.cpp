@@ -48,7 +48,7 @@ Burst burstOf (const juce::AudioBuffer<float>& recorded)
     return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), rate);
 }
 
-juce::String findVisibleWindowNamed (const juce::String& name)
+juce::String realApplicationInsertFlowsFindVisibleWindowNamed (const juce::String& name)
 {
     return runTool (commandLine ("xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"))
         .value_or ("")
@@ -119,14 +119,15 @@ TEST (RealApplicationInsertFlows, TheGainFixtureChosenForGroupAHalvesA1AndUndoAn
     ASSERT_TRUE (clickAt (app.windowId, firstRow.getCentre()));
 
     juce::String editorId;
-    ASSERT_TRUE (waitFor ([&] { return (editorId = findVisibleWindowNamed ("QoGainFixture")).isNotEmpty(); },
-                          std::chrono::seconds (60)))
+    ASSERT_TRUE (waitFor (
+        [&] { return (editorId = realApplicationInsertFlowsFindVisibleWindowNamed ("QoGainFixture")).isNotEmpty(); },
+        std::chrono::seconds (60)))
         << app.application->logFile().loadFileAsString();
 
     // Its Close, in the strip's top left: the window lies over the pads otherwise.
     ASSERT_TRUE (clickAt (editorId, {24, 22}));
-    ASSERT_TRUE (
-        waitFor ([] { return findVisibleWindowNamed ("QoGainFixture").isEmpty(); }, std::chrono::seconds (60)));
+    ASSERT_TRUE (waitFor ([] { return realApplicationInsertFlowsFindVisibleWindowNamed ("QoGainFixture").isEmpty(); },
+                          std::chrono::seconds (60)));
 
     const auto halved = burstOf (app.recordPressOnLoadedA1 (1.0, problem));
     ASSERT_EQ (problem, "");

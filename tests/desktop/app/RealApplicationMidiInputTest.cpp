@@ -16,9 +16,9 @@ using namespace qo::test;
 
 namespace
 {
-constexpr int rate = ApplicationOnJack::sampleRate;
+constexpr int realApplicationMidiInputRate = ApplicationOnJack::sampleRate;
 constexpr int period = ApplicationOnJack::period;
-constexpr int burstFrames = rate / 2;
+constexpr int realApplicationMidiInputBurstFrames = realApplicationMidiInputRate / 2;
 
 /** The controller of the test process on a fake device of the server's rate and period. */
 struct RealApplicationMidiInput : PressOnA1Reference
@@ -35,7 +35,7 @@ struct RealApplicationMidiInput : PressOnA1Reference
                                                        controller().handleMidiNoteMessage (48, 100, true, "reference");
                                                        controller().handleMidiNoteMessage (48, 127, false, "reference");
                                                    });
-        ASSERT_NEAR (reference.length(), burstFrames, 2 * period);
+        ASSERT_NEAR (reference.length(), realApplicationMidiInputBurstFrames, 2 * period);
 
         ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
 
@@ -43,13 +43,15 @@ struct RealApplicationMidiInput : PressOnA1Reference
         ASSERT_TRUE (capture.waitUntilRecording()) << capture.logText();
         ASSERT_TRUE (send (juce::MidiMessage::noteOn (1, 48, static_cast<juce::uint8> (100))));
         ASSERT_TRUE (send (juce::MidiMessage::noteOff (1, 48)));
-        ASSERT_TRUE (capture.waitForMoreThan (capture.bytesWritten(), 2.0, 2, rate) && capture.stop())
+        ASSERT_TRUE (capture.waitForMoreThan (capture.bytesWritten(), 2.0, 2, realApplicationMidiInputRate) &&
+                     capture.stop())
             << capture.logText();
 
         double recordedRate = 0.0;
         const auto recorded = capture.read (recordedRate);
-        ASSERT_EQ (recordedRate, rate);
-        expectOneBurstLike (recorded, reference, burstFrames, period, rate);
+        ASSERT_EQ (recordedRate, realApplicationMidiInputRate);
+        expectOneBurstLike (recorded, reference, realApplicationMidiInputBurstFrames, period,
+                            realApplicationMidiInputRate);
     }
 };
 
@@ -60,7 +62,7 @@ TEST_F (RealApplicationMidiInput, AJackKeyboardPlaysA1AndADyingServerLeavesTheAp
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
 
-    ApplicationOnJack application (burstFrames);
+    ApplicationOnJack application (realApplicationMidiInputBurstFrames);
     std::unique_ptr<JackMidiSender> keyboard;
     application.onServerStarted = [&keyboard]() -> juce::String
     {
@@ -103,7 +105,7 @@ TEST_F (RealApplicationMidiInput, AnAlsaSequencerKeyboardPlaysA1)
     ASSERT_NE (keyboard, nullptr);
     const auto identifier = keyboard->getIdentifier();
 
-    ApplicationOnJack application (burstFrames);
+    ApplicationOnJack application (realApplicationMidiInputBurstFrames);
     application.storeSettings = [&identifier] (juce::PropertiesFile& settings)
     { settings.setValue (qo::audio::AudioDeviceSettingKeys::midiInputIdentifier, identifier); };
     ASSERT_EQ (application.start(), "");

@@ -13,8 +13,8 @@ using namespace qo::test;
 
 namespace
 {
-constexpr int rate = ApplicationOnJack::sampleRate;
-constexpr int burstFrames = rate / 4;
+constexpr int realApplicationMixerRate = ApplicationOnJack::sampleRate;
+constexpr int realApplicationMixerBurstFrames = realApplicationMixerRate / 4;
 
 /** Pad 02 takes the selection (so the press on A1 shows), jack_capture records, A1 is pressed
     and recorded for a second more; the burst on the left output, or the problem. */
@@ -33,14 +33,14 @@ Burst recordAnotherPressOnA1 (ApplicationOnJack& app, juce::String& problem)
         problem = "jack_capture did not record";
     else if (! app.pressPadCell (0))
         problem = "the press on A1 was not taken";
-    else if (! capture.waitForMoreThan (capture.bytesWritten(), 1.0, 2, rate) || ! capture.stop())
+    else if (! capture.waitForMoreThan (capture.bytesWritten(), 1.0, 2, realApplicationMixerRate) || ! capture.stop())
         problem = "jack_capture ended early";
 
     if (problem.isNotEmpty())
         return {};
 
     const auto recorded = capture.read (recordedRate);
-    return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), rate);
+    return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), realApplicationMixerRate);
 }
 
 /** A mode bar page button (0 PADS .. 5 MIXER) in the window. */
@@ -55,13 +55,13 @@ TEST (RealApplicationMixer, AShiftDragOnGroupAsFaderLowersA1BySixDecibelsAndOneU
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
 
-    ApplicationOnJack app (burstFrames);
+    ApplicationOnJack app (realApplicationMixerBurstFrames);
     ASSERT_EQ (app.start(), "");
 
     juce::String problem;
     const auto first = app.recordPressOnA1 (1.0, problem);
     ASSERT_EQ (problem, "");
-    const auto before = findBurst (first.getReadPointer (0), first.getNumSamples(), rate);
+    const auto before = findBurst (first.getReadPointer (0), first.getNumSamples(), realApplicationMixerRate);
     ASSERT_GT (before.length(), 0) << "A1 did not sound";
 
     // MIXER: the page fills the lower pane; GROUP A is the row's first strip, 6 px inside.

@@ -16,9 +16,9 @@ using namespace qo::test;
 
 namespace
 {
-constexpr int rate = ApplicationOnJack::sampleRate;
-constexpr int period = ApplicationOnJack::period;
-constexpr int burstFrames = rate / 2;
+constexpr int realApplicationSettingsRate = ApplicationOnJack::sampleRate;
+constexpr int realApplicationSettingsPeriod = ApplicationOnJack::period;
+constexpr int realApplicationSettingsBurstFrames = realApplicationSettingsRate / 2;
 
 /** Where the settings modal puts things in the window (it covers the player). */
 struct ModalPlaces
@@ -88,7 +88,7 @@ TEST_F (RealApplicationSettings, TheAudioPagePicksAJackServerStartedLaterAndA1Is
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
 
-    ApplicationOnJack application (burstFrames);
+    ApplicationOnJack application (realApplicationSettingsBurstFrames);
     ASSERT_EQ (application.startApplication (false), "");
     auto& running = *application.application;
     const auto& places = application.places;
@@ -137,11 +137,12 @@ TEST_F (RealApplicationSettings, TheAudioPagePicksAJackServerStartedLaterAndA1Is
     ASSERT_TRUE (showsModalClosed()) << "Escape did not close SETTINGS";
 
     const auto reference = renderReferenceFor (application);
-    ASSERT_NEAR (reference.length(), burstFrames, 2 * period);
+    ASSERT_NEAR (reference.length(), realApplicationSettingsBurstFrames, 2 * realApplicationSettingsPeriod);
     juce::String problem;
     const auto recorded = application.recordPressOnLoadedA1 (2.0, problem);
     ASSERT_EQ (problem, "");
-    expectOneBurstLike (recorded, reference, burstFrames, period, rate);
+    expectOneBurstLike (recorded, reference, realApplicationSettingsBurstFrames, realApplicationSettingsPeriod,
+                        realApplicationSettingsRate);
 
     juce::PropertiesFile settings (qo::desktop::DesktopSettingsStore::makeOptions (running.productFolder()));
     EXPECT_EQ (settings.getValue (qo::audio::AudioDeviceSettingKeys::deviceType), "JACK");

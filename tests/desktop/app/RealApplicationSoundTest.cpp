@@ -11,9 +11,9 @@ using namespace qo::test;
 
 namespace
 {
-constexpr int rate = ApplicationOnJack::sampleRate;
-constexpr int period = ApplicationOnJack::period;
-constexpr int burstFrames = rate / 2;
+constexpr int realApplicationSoundRate = ApplicationOnJack::sampleRate;
+constexpr int realApplicationSoundPeriod = ApplicationOnJack::period;
+constexpr int realApplicationSoundBurstFrames = realApplicationSoundRate / 2;
 
 using RealApplicationSound = PressOnA1Reference;
 } // namespace
@@ -23,18 +23,19 @@ TEST_F (RealApplicationSound, APressOnA1AfterLoadRecentIsHeardAsTheEngineRenders
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
 
-    ApplicationOnJack application (burstFrames);
+    ApplicationOnJack application (realApplicationSoundBurstFrames);
     ASSERT_EQ (application.start(), "");
 
     const auto reference = renderReferenceFor (application);
-    ASSERT_NEAR (reference.length(), burstFrames, 2 * period);
+    ASSERT_NEAR (reference.length(), realApplicationSoundBurstFrames, 2 * realApplicationSoundPeriod);
 
     // The press was taken when its look was drawn: two seconds of recording later the half
     // second burst is over and silence follows it.
     juce::String problem;
     const auto recorded = application.recordPressOnA1 (2.0, problem);
     ASSERT_EQ (problem, "");
-    expectOneBurstLike (recorded, reference, burstFrames, period, rate);
+    expectOneBurstLike (recorded, reference, realApplicationSoundBurstFrames, realApplicationSoundPeriod,
+                        realApplicationSoundRate);
 
     EXPECT_EQ (whyItDidNotEndCleanly (*application.application), "");
 }
@@ -45,7 +46,7 @@ TEST (RealApplicationSoundServer, AServerKilledWhileA1SoundsLeavesTheApplication
         GTEST_SKIP() << why;
 
     // A minute of sine: A1 still sounds when the server goes.
-    ApplicationOnJack application (60 * rate);
+    ApplicationOnJack application (60 * realApplicationSoundRate);
     ASSERT_EQ (application.start(), "");
 
     // The recording shows A1 still sounding near its end, just before the server is killed (a
@@ -54,9 +55,10 @@ TEST (RealApplicationSoundServer, AServerKilledWhileA1SoundsLeavesTheApplication
     juce::String problem;
     const auto recorded = application.recordPressOnA1 (0.5, problem);
     ASSERT_EQ (problem, "");
-    const auto sounding = findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), rate);
+    const auto sounding = findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), realApplicationSoundRate);
     ASSERT_GT (sounding.length(), 0) << "A1 did not sound";
-    ASSERT_GT (sounding.last, recorded.getNumSamples() - rate / 4) << "A1 stopped before the recording did";
+    ASSERT_GT (sounding.last, recorded.getNumSamples() - realApplicationSoundRate / 4)
+        << "A1 stopped before the recording did";
 
     // A server that did not end has not told its clients: its log says why.
     const auto serverEnded = application.server.kill();

@@ -16,13 +16,13 @@ using qo::runtime::MixerInsertTarget;
 
 namespace
 {
-qo::domain::AudioTrack track (std::uint64_t id, std::string name, qo::domain::AudioTrackKind kind)
+qo::domain::AudioTrack insertLoadNamesTrack (std::uint64_t id, std::string name, qo::domain::AudioTrackKind kind)
 {
     return {id, std::move (name), {}, {}, {}, qo::domain::AudioTrackChannelMode::stereo, kind, std::nullopt, {}};
 }
 
 /** Eight groups, group 2 renamed "Group bass", group 3 unnamed; tracks 7 " drums " and 8 unnamed,
-    instrument track 9 "Keys". */
+    instrument insertLoadNamesTrack 9 "Keys". */
 qo::domain::Project namedProject()
 {
     auto project = qo::domain::makeNewProjectWithEightGroups();
@@ -34,9 +34,9 @@ qo::domain::Project namedProject()
                                       group.insertChain(), group.trackColour());
     }
 
-    project.audioTracks().push_back (track (7, " drums ", qo::domain::AudioTrackKind::audio));
-    project.audioTracks().push_back (track (8, "", qo::domain::AudioTrackKind::audio));
-    project.audioTracks().push_back (track (9, "Keys", qo::domain::AudioTrackKind::instrument));
+    project.audioTracks().push_back (insertLoadNamesTrack (7, " drums ", qo::domain::AudioTrackKind::audio));
+    project.audioTracks().push_back (insertLoadNamesTrack (8, "", qo::domain::AudioTrackKind::audio));
+    project.audioTracks().push_back (insertLoadNamesTrack (9, "Keys", qo::domain::AudioTrackKind::instrument));
     return project;
 }
 
@@ -73,8 +73,8 @@ TEST (InsertLoadNames, TargetsHaveTheirLabelsLogKeysAndUndoNames)
         {MixerInsertTarget::forGroup (2), "GROUP", "GROUP:2", "GROUP BASS", "GROUP B"},
         {MixerInsertTarget::forGroup (3), "GROUP", "GROUP:3", "GROUP C", "GROUP C"},
         {MixerInsertTarget::forGroup (27), "GROUP", "GROUP:27", "GROUP 27", "GROUP 27"},
-        {MixerInsertTarget::forPad (PadTrackId::fromGroupAndPad (1, 3)), "PAD", "PAD:pad-track-1-3", "GROUP A PAD 03",
-         "GROUP A PAD 3"},
+        {MixerInsertTarget::forPad (PadTrackId::fromGroupAndPad (1, 3)), "PAD", "PAD:pad-insertLoadNamesTrack-1-3",
+         "GROUP A PAD 03", "GROUP A PAD 3"},
         {audioTrack (7), "DRUMS", "DRUMS:7", "AUDIO TRACK DRUMS", "AUDIO TRACK 7"},
         {audioTrack (8), "AUDIO", "AUDIO:8", "AUDIO TRACK 8", "AUDIO TRACK 8"},
         {audioTrack (70), "AUDIO", "AUDIO:70", "AUDIO TRACK 70", "AUDIO TRACK 70"},

@@ -15,7 +15,7 @@ namespace
     class McpJobStepsTest : public ::testing::Test
     {
     protected:
-        test::RecordingStepHooks hooks;
+        qo::test::RecordingStepHooks hooks;
         std::int32_t generation = 3;
         McpJobTable jobs{[this] { return generation; }, [] { return juce::int64 (1700000000000); }};
 
@@ -36,7 +36,7 @@ namespace
                 hooks.beginProjectEdit = nullptr;
 
             bool requested = false;
-            EXPECT_EQ (test::toolRefusal (
+            EXPECT_EQ (qo::test::toolRefusal (
                            [&]
                            {
                                start (
@@ -140,7 +140,7 @@ namespace
         }
 
         // Without hooks the job still finishes.
-        test::RecordingStepHooks none;
+        qo::test::RecordingStepHooks none;
         none.commitProjectEdit = nullptr;
         none.cancelProjectEdit = nullptr;
         const auto id = jobs.createJob ("analyze_pad_sample", "GROUP A PAD 1");

@@ -91,7 +91,7 @@ namespace
 
         for (const char* id : {"job-0", "job-2", "JOB-1", "job-01", " job-1", ""})
         {
-            EXPECT_EQ (test::toolRefusal ([&] { jobs.jobStatusToJson (id); }), "Unknown jobId") << id;
+            EXPECT_EQ (qo::test::toolRefusal ([&] { jobs.jobStatusToJson (id); }), "Unknown jobId") << id;
             EXPECT_THROW (jobs.jobStartedResult (id), mcp::ToolError) << id;
         }
         EXPECT_EQ (jobs.findJob ("job-1")->status, "running");

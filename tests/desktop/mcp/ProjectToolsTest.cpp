@@ -11,7 +11,7 @@ namespace qo::desktop
 {
 namespace
 {
-    class ProjectToolsTest : public test::McpToolTestHost
+    class ProjectToolsTest : public qo::test::McpToolTestHost
     {
     };
 
@@ -31,7 +31,7 @@ namespace
             {R"({})", "Missing required argument: path"},
             {R"({"path": "/tmp/a.qostudio", "allowDiscardUnsaved": "yes"})", "allowDiscardUnsaved must be a boolean"},
             {R"({"path": "songs/a.qostudio"})", "path must be an absolute path"},
-            {R"({"path": 5, "expectedGeneration": 2})", test::staleGenerationRefusal (3)},
+            {R"({"path": 5, "expectedGeneration": 2})", qo::test::staleGenerationRefusal (3)},
         };
 
         for (const auto& c : cases)
@@ -48,13 +48,13 @@ namespace
 
     TEST_F (ProjectToolsTest, LoadGivesTheControllerTheTrimmedPathAndPassesItsRefusalOnAsAnAnswer)
     {
-        loadAnswer = test::parseToolArguments (
+        loadAnswer = qo::test::parseToolArguments (
             R"({"ok": false, "error": "Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway."})");
 
         const auto answer = call ("qo_load_project", R"({"path": "  /tmp/Song One.qostudio "})");
 
         EXPECT_EQ (loads, (std::vector<std::string>{"/tmp/Song One.qostudio keep"}));
-        EXPECT_EQ (test::oneLineJson (answer), test::oneLineJson (loadAnswer)) << "not a tool error";
+        EXPECT_EQ (qo::test::oneLineJson (answer), qo::test::oneLineJson (loadAnswer)) << "not a tool error";
 
         call ("qo_load_project", R"({"path": "/tmp/b.ostra", "allowDiscardUnsaved": true, "expectedGeneration": 0})");
         EXPECT_EQ (loads.back(), "/tmp/b.ostra discard");
@@ -88,7 +88,7 @@ namespace
         EXPECT_EQ (refusal ("qo_get_job_status", R"({"jobId": "JOB-1"})"), "Unknown jobId");
         EXPECT_EQ (refusal ("qo_get_job_status", R"({"jobId": 3})"), "jobId must be a string");
         EXPECT_EQ (refusal ("qo_get_job_status", R"({})"), "Missing required argument: jobId");
-        EXPECT_EQ (test::oneLineJson (service->jobStartedResult (first)).substring (0, 11), R"({"ok": true)");
+        EXPECT_EQ (qo::test::oneLineJson (service->jobStartedResult (first)).substring (0, 11), R"({"ok": true)");
     }
 
 } // namespace

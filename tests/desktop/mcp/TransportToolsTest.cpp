@@ -15,7 +15,7 @@ namespace
 {
     using Calls = std::vector<std::string>;
 
-    class TransportToolsTest : public test::McpToolTestHost
+    class TransportToolsTest : public qo::test::McpToolTestHost
     {
     };
 
@@ -34,7 +34,7 @@ namespace
             {R"({"bpm": null})", "bpm must be a number"},
             {R"({})", "Missing required argument: bpm"},
             {R"({"bpm": 140, "expectedGeneration": "5"})", "expectedGeneration must be an integer"},
-            {R"({"bpm": "x", "expectedGeneration": 7})", test::staleGenerationRefusal (0)},
+            {R"({"bpm": "x", "expectedGeneration": 7})", qo::test::staleGenerationRefusal (0)},
         };
 
         for (const auto& c : cases)
@@ -50,7 +50,7 @@ namespace
         const auto before = session.getModelGeneration();
         const auto answer = call ("qo_set_tempo", R"({"bpm": 320})");
 
-        EXPECT_EQ (test::oneLineJson (answer),
+        EXPECT_EQ (qo::test::oneLineJson (answer),
                    R"({"ok": true, "modelGeneration": )" + juce::String (before + 1) + R"(, "tempoBpm": 320.0})");
         EXPECT_EQ (steps.calls, (Calls{"begin Change TEMPO", "commit"}));
         EXPECT_EQ (session.getProject().tempo(), 320.0);
@@ -71,7 +71,7 @@ namespace
         const auto tempo = engine.getTempoBpm();
 
         EXPECT_EQ (refusal ("qo_set_tempo", R"({"bpm": 140, "expectedGeneration": 11})"),
-                   test::staleGenerationRefusal (12));
+                   qo::test::staleGenerationRefusal (12));
         EXPECT_EQ (engine.getTempoBpm(), tempo) << "nothing changed";
         EXPECT_EQ (session.getModelGeneration(), 12);
         EXPECT_TRUE (steps.calls.empty());
@@ -86,7 +86,7 @@ namespace
         const auto answer = call ("qo_set_signature", R"({"numerator": 6, "denominator": 8})");
 
         EXPECT_EQ (steps.calls, (Calls{"begin Change SIGNATURE 4/4 to 6/8", "commit"}));
-        EXPECT_EQ (test::oneLineJson (answer),
+        EXPECT_EQ (qo::test::oneLineJson (answer),
                    R"({"ok": true, "modelGeneration": 1, "signatureNumerator": 6, "signatureDenominator": 8, )"
                    R"("signature": "6/8"})");
 
@@ -143,13 +143,13 @@ namespace
 
     TEST_F (TransportToolsTest, PlayWhileTheEngineAlreadyPlaysPressesNothing)
     {
-        test::FakeAudioDevice device{48000.0, 480, 2};
-        test::CallbackBuffers outputs{2, 480};
+        qo::test::FakeAudioDevice device{48000.0, 480, 2};
+        qo::test::CallbackBuffers outputs{2, 480};
         engine.audioDeviceAboutToStart (&device);
         engine.play();
         {
-            test::ScopedRealtimeThread rendering;
-            test::runDeviceCallback (engine, nullptr, outputs, 480);
+            qo::test::ScopedRealtimeThread rendering;
+            qo::test::runDeviceCallback (engine, nullptr, outputs, 480);
         }
         ASSERT_TRUE (engine.isPlaying());
 
@@ -173,31 +173,31 @@ namespace
     TEST_F (TransportToolsTest, MetronomeChecksTheGenerationThenTheHostAndTurnsARefusalIntoAToolError)
     {
         advanceGenerationTo (2);
-        metronomeAnswer = test::parseToolArguments (
+        metronomeAnswer = qo::test::parseToolArguments (
             R"({"ok": false, "error": "division must be one of 1/4, 1/8, 1/16", "modelGeneration": 2})");
 
         EXPECT_EQ (refusal ("qo_set_metronome", R"({"division": "1/2", "barAccent": 0.5})"),
                    "division must be one of 1/4, 1/8, 1/16");
         ASSERT_EQ (metronomeArguments.size(), 1u);
-        EXPECT_EQ (test::oneLineJson (metronomeArguments[0]), R"({"division": "1/2", "barAccent": 0.5})")
+        EXPECT_EQ (qo::test::oneLineJson (metronomeArguments[0]), R"({"division": "1/2", "barAccent": 0.5})")
             << "the controller reads the arguments as sent";
 
-        metronomeAnswer = test::parseToolArguments (R"({"ok": false})");
+        metronomeAnswer = qo::test::parseToolArguments (R"({"ok": false})");
         EXPECT_EQ (refusal ("qo_set_metronome", R"({})"), "Metronome settings were rejected");
 
-        metronomeAnswer = test::parseToolArguments (R"({"ok": true, "type": "PLAY + REC", "barAccent": 1})");
-        EXPECT_EQ (test::oneLineJson (call ("qo_set_metronome", R"({"type": "play_rec", "barAccent": 1.7})")),
+        metronomeAnswer = qo::test::parseToolArguments (R"({"ok": true, "type": "PLAY + REC", "barAccent": 1})");
+        EXPECT_EQ (qo::test::oneLineJson (call ("qo_set_metronome", R"({"type": "play_rec", "barAccent": 1.7})")),
                    R"({"ok": true, "type": "PLAY + REC", "barAccent": 1})");
 
         metronomeArguments.clear();
-        EXPECT_EQ (refusal ("qo_set_metronome", R"({"expectedGeneration": 1})"), test::staleGenerationRefusal (2));
+        EXPECT_EQ (refusal ("qo_set_metronome", R"({"expectedGeneration": 1})"), qo::test::staleGenerationRefusal (2));
         EXPECT_TRUE (metronomeArguments.empty()) << "the generation comes before the host";
         EXPECT_TRUE (steps.calls.empty()) << "settings are no project edit";
 
         auto hooks = recordingHooks();
         hooks.setMetronomeSettings = nullptr;
         useHooks (std::move (hooks));
-        EXPECT_EQ (refusal ("qo_set_metronome", R"({"expectedGeneration": 1})"), test::staleGenerationRefusal (2));
+        EXPECT_EQ (refusal ("qo_set_metronome", R"({"expectedGeneration": 1})"), qo::test::staleGenerationRefusal (2));
         EXPECT_EQ (refusal ("qo_set_metronome", R"({})"), "Metronome settings are not available in this host");
     }
 

@@ -15,9 +15,9 @@ namespace
 
     /** A session with inserts on group 1, a modal whose undo steps land in a history and whose
         33 ms commits run when the test says. */
-    struct EditorFixture
+    struct DesktopInsertEffectEditorModalEditorFixture
     {
-        EditorFixture()
+        DesktopInsertEffectEditorModalEditorFixture()
         {
             modal.beginProjectEdit = [this] (juce::String name) { edits.push_back ("begin " + name); };
             modal.commitProjectEdit = [this] { edits.push_back ("commit"); };
@@ -64,7 +64,7 @@ namespace
 
     TEST (DesktopInsertEffectEditorModal, OpeningAnotherInsertDestroysTheUnpinnedWindowNotThePinnedOne)
     {
-        EditorFixture f;
+        DesktopInsertEffectEditorModalEditorFixture f;
         const auto a = f.addInsert (Type::comp);
         const auto b = f.addInsert (Type::reverb);
 
@@ -96,7 +96,7 @@ namespace
 
     TEST (DesktopInsertEffectEditorModal, PinIsOneUndoStepThatDoesNothingOnceTheWindowIsGone)
     {
-        EditorFixture f;
+        DesktopInsertEffectEditorModalEditorFixture f;
         const auto comp = f.addInsert (Type::comp);
         const auto other = f.addInsert (Type::delay);
         f.modal.showForInsert (f.group, "GROUP", comp);
@@ -125,7 +125,7 @@ namespace
 
     TEST (DesktopInsertEffectEditorModal, AKnobDragWritesCoalescedAndIsOneNamedStep)
     {
-        EditorFixture f;
+        DesktopInsertEffectEditorModalEditorFixture f;
         const auto comp = f.addInsert (Type::comp);
         f.modal.showForInsert (f.group, "GROUP A", comp);
         auto& content = f.modal.findWindow (comp)->getContent();
@@ -153,7 +153,7 @@ namespace
 
     TEST (DesktopInsertEffectEditorModal, KeysPlayAndHideAndTheFourUnofferedTypesHaveTheGenericHeading)
     {
-        EditorFixture f;
+        DesktopInsertEffectEditorModalEditorFixture f;
         const auto id = f.addInsert (Type::comp);
 
         f.modal.showForInsert (f.group, "GROUP", id);
@@ -178,7 +178,7 @@ namespace
 
     TEST (DesktopInsertEffectEditorModal, BypassIsAStepAndARemovedInsertHidesItsWindowOnRefresh)
     {
-        EditorFixture f;
+        DesktopInsertEffectEditorModalEditorFixture f;
         const auto comp = f.addInsert (Type::comp);
         f.modal.showForInsert (f.group, "GROUP", comp);
         auto* window = f.modal.findWindow (comp);

@@ -16,7 +16,7 @@ using namespace qo::desktop::test;
 
 namespace
 {
-constexpr const char* runtimePrefix = "QO Studio VST runtime: ";
+constexpr const char* desktopExternalPluginHostFixturesRuntimePrefix = "QO Studio VST runtime: ";
 
 struct HostWithFixtures : ::testing::Test
 {
@@ -62,7 +62,8 @@ struct HostWithFixtures : ::testing::Test
 
     int probeStarts (const qo::test::LogCapture& log) const
     {
-        return log.countStartingWith (juce::String (runtimePrefix) + "probe worker start");
+        return log.countStartingWith (juce::String (desktopExternalPluginHostFixturesRuntimePrefix) +
+                                      "probe worker start");
     }
 
     juce::File root = juce::File::createTempFile ("host-fixtures");
@@ -76,16 +77,17 @@ struct HostWithFixtures : ::testing::Test
 
 TEST_F (HostWithFixtures, TheGainFixtureAtHalfGainHalvesTheSignal)
 {
-    const qo::test::LogCapture log (runtimePrefix);
+    const qo::test::LogCapture log (desktopExternalPluginHostFixturesRuntimePrefix);
     auto half = gain;
     half.stateBase64 = gainFixtureStateAt (gain, 0.5f);
     ASSERT_FALSE (half.stateBase64.empty());
 
     ASSERT_TRUE (prepare ("insert-g", half));
     EXPECT_FLOAT_EQ (processed ("insert-g"), 0.5f);
-    EXPECT_TRUE (
-        log.lines().contains (juce::String (runtimePrefix) + "probe worker done plugin=QoGainFixture debugger=0"));
-    EXPECT_TRUE (log.lines().contains (juce::String (runtimePrefix) + "prepare done effect=insert-g"));
+    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostFixturesRuntimePrefix) +
+                                       "probe worker done plugin=QoGainFixture debugger=0"));
+    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostFixturesRuntimePrefix) +
+                                       "prepare done effect=insert-g"));
     EXPECT_EQ (exchangeRoot.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
     // Its state as the host captures it, "N." and the encoded bytes, gives a new instance the
@@ -102,7 +104,7 @@ TEST_F (HostWithFixtures, TheGainFixtureAtHalfGainHalvesTheSignal)
 
 TEST_F (HostWithFixtures, PassedVerdictsAreRememberedPerSettingsAndRefusalsAreProbedAgain)
 {
-    const qo::test::LogCapture log (runtimePrefix);
+    const qo::test::LogCapture log (desktopExternalPluginHostFixturesRuntimePrefix);
 
     ASSERT_TRUE (prepare ("insert-a", gain));
     ASSERT_TRUE (prepare ("insert-a", gain));
@@ -130,7 +132,7 @@ TEST_F (HostWithFixtures, PassedVerdictsAreRememberedPerSettingsAndRefusalsArePr
 
 TEST_F (HostWithFixtures, TheFixturesLatencyParameterBumpsTheLatencyGeneration)
 {
-    const qo::test::LogCapture log (runtimePrefix);
+    const qo::test::LogCapture log (desktopExternalPluginHostFixturesRuntimePrefix);
     ASSERT_TRUE (prepare ("insert-a", gain));
     const auto before = host->getLatencyGeneration();
     EXPECT_EQ (host->getInsertLatencySamples (0, 0, "insert-a"), 0);
@@ -141,7 +143,8 @@ TEST_F (HostWithFixtures, TheFixturesLatencyParameterBumpsTheLatencyGeneration)
 
     EXPECT_EQ (host->getInsertLatencySamples (0, 1, "insert-b"), 64);
     EXPECT_EQ (host->getLatencyGeneration(), before + 1);
-    EXPECT_TRUE (log.lines().contains (juce::String (runtimePrefix) + "latency effect=insert-b samples=64"));
+    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostFixturesRuntimePrefix) +
+                                       "latency effect=insert-b samples=64"));
 }
 
 TEST_F (HostWithFixtures, TheSineFixtureSoundsAfterANoteOnAndABlockRenderedInPiecesSoundsAsAWhole)
@@ -209,7 +212,7 @@ TEST_F (HostWithFixtures, TheFixtureWhoseEditorThrowsIsRefusedByItsProbeAndShown
         return ExternalPluginLoadResult{true, "PLUGIN PROBE OK"};
     };
     DesktopExternalPluginHost inProcess (properties, theme, std::move (options));
-    const qo::test::LogCapture log (runtimePrefix);
+    const qo::test::LogCapture log (desktopExternalPluginHostFixturesRuntimePrefix);
 
     EXPECT_EQ (show (inProcess), (ExternalPluginLoadResult{true, "PLUGIN WINDOW READY"}));
     auto* window = inProcess.getImpl().findEditorWindow ("insert-t");

@@ -12,7 +12,7 @@ using namespace qo::desktop::test;
 namespace
 {
 constexpr const char* key = "pad-instrument:shared-1";
-constexpr const char* runtimePrefix = "QO Studio VST runtime: ";
+constexpr const char* desktopExternalPluginHostInstrumentsRuntimePrefix = "QO Studio VST runtime: ";
 
 struct InstrumentHost : ::testing::Test
 {
@@ -105,11 +105,11 @@ TEST_F (InstrumentHost, ABlockSplitAtEventsRunsThePluginForItsFramesAlone)
 TEST (DesktopExternalPluginHostInstruments, AnInstrumentMayKeepInputsUpToItsOutputs)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (runtimePrefix);
+    const qo::test::LogCapture log (desktopExternalPluginHostInstrumentsRuntimePrefix);
 
     host->prepareInstrument ("instrument-track:1", testPlugin ("Test Synth 2 In"), 48000.0, 512, 2);
     EXPECT_EQ (host->getStatus ("instrument-track:1"), (ExternalPluginLoadResult{true, "PLUGIN READY"}));
-    EXPECT_TRUE (log.lines().contains (juce::String (runtimePrefix) +
+    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostInstrumentsRuntimePrefix) +
                                        "instrument layout accepted context=prepare expected 0/2 got 2/2"));
 
     host->prepareInstrument ("instrument-track:2", testPlugin ("Test Synth 4 In"), 48000.0, 512, 2);

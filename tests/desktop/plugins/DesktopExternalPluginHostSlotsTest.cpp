@@ -11,7 +11,7 @@ using namespace qo::desktop::test;
 
 namespace
 {
-constexpr const char* runtimePrefix = "QO Studio VST runtime: ";
+constexpr const char* desktopExternalPluginHostSlotsRuntimePrefix = "QO Studio VST runtime: ";
 
 float processed (InProcessPluginHost& host, const std::string& id, int position = 0, float value = 1.0f)
 {
@@ -30,20 +30,26 @@ void setLatestGain (InProcessPluginHost& host, float gain)
 TEST (DesktopExternalPluginHostSlots, TheSamePreparationTwiceLoadsAndPreparesOnce)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (runtimePrefix);
+    const qo::test::LogCapture log (desktopExternalPluginHostSlotsRuntimePrefix);
 
     EXPECT_TRUE (host.prepare ("insert-a", "Test Gain"));
     EXPECT_TRUE (host.prepare ("insert-a", "Test Gain"));
 
-    EXPECT_EQ (log.countStartingWith (juce::String (runtimePrefix) + "prepare begin effect=insert-a"), 1);
-    EXPECT_EQ (log.countStartingWith (juce::String (runtimePrefix) + "create begin effect=insert-a"), 1);
+    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostSlotsRuntimePrefix) +
+                                      "prepare begin effect=insert-a"),
+               1);
+    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostSlotsRuntimePrefix) +
+                                      "create begin effect=insert-a"),
+               1);
     EXPECT_EQ (host.ledger.countEvents ("prepare Test Gain"), 1);
     EXPECT_EQ (host->getStatus ("insert-a"), (ExternalPluginLoadResult{true, "PLUGIN READY"}));
     EXPECT_EQ (host.probes.load(), 1) << "the passed verdict is remembered";
 
     // Another block size prepares again, the same instance.
     EXPECT_TRUE (host.prepare ("insert-a", "Test Gain", 0, 48000.0, 256));
-    EXPECT_EQ (log.countStartingWith (juce::String (runtimePrefix) + "prepare begin effect=insert-a"), 2);
+    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostSlotsRuntimePrefix) +
+                                      "prepare begin effect=insert-a"),
+               2);
     EXPECT_EQ (host.ledger.countEvents ("create"), 1);
 }
 
@@ -84,7 +90,7 @@ TEST (DesktopExternalPluginHostSlots, ChannelCountsAreClampedToOneToEightOutputs
     for (const auto& c : cases)
     {
         InProcessPluginHost host;
-        const qo::test::LogCapture log (runtimePrefix);
+        const qo::test::LogCapture log (desktopExternalPluginHostSlotsRuntimePrefix);
         ASSERT_TRUE (host.prepare ("insert-a", "Test Gain", 0, 48000.0, 512, c.channels)) << c.channels;
         EXPECT_EQ (host.ledger.events.back(), c.expected) << c.channels;
         EXPECT_TRUE (log.lines().joinIntoString ("\n").contains (
@@ -177,12 +183,12 @@ TEST (DesktopExternalPluginHostSlots, AStaleRoutingCellNeverRunsAnotherIdsPlugin
 TEST (DesktopExternalPluginHostSlots, RefusedAndIncompleteLoadsTouchNoSlot)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (runtimePrefix);
+    const qo::test::LogCapture log (desktopExternalPluginHostSlotsRuntimePrefix);
     host.refusedKinds.add ("Test Gain");
 
     EXPECT_FALSE (host.prepare ("insert-a", "Test Gain"));
     EXPECT_EQ (host->getStatus ("insert-a"), (ExternalPluginLoadResult{false, "PLUGIN PROBE FAILED: TEST"}));
-    EXPECT_TRUE (log.lines().contains (juce::String (runtimePrefix) +
+    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostSlotsRuntimePrefix) +
                                        "prepare skipped probe-failed effect=insert-a plugin=Test Gain "
                                        "message=PLUGIN PROBE FAILED: TEST"));
 

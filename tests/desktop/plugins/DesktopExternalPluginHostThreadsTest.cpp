@@ -16,9 +16,9 @@ using namespace qo::desktop::test;
 
 namespace
 {
-constexpr const char* runtimePrefix = "QO Studio VST runtime: ";
+constexpr const char* desktopExternalPluginHostThreadsRuntimePrefix = "QO Studio VST runtime: ";
 
-std::string gainState (float gain)
+std::string desktopExternalPluginHostThreadsGainState (float gain)
 {
     return juce::MemoryBlock (&gain, sizeof (gain)).toBase64Encoding().toStdString();
 }
@@ -26,7 +26,7 @@ std::string gainState (float gain)
 qo::domain::ExternalPluginInsertState gainAt (float gain)
 {
     auto plugin = testPlugin ("Test Gain");
-    plugin.stateBase64 = gainState (gain);
+    plugin.stateBase64 = desktopExternalPluginHostThreadsGainState (gain);
     return plugin;
 }
 } // namespace
@@ -107,7 +107,7 @@ TEST (DesktopExternalPluginHostThreads, RenderingCallsRunWhileTheMessageThreadPr
 TEST (DesktopExternalPluginHostThreads, AnOfflineRenderGetsAPrivateInstanceAndTheLiveSlotKeepsItsRateAndState)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (runtimePrefix);
+    const qo::test::LogCapture log (desktopExternalPluginHostThreadsRuntimePrefix);
     ASSERT_TRUE (host->prepareInsert (0, 0, "insert-a", gainAt (0.5f), 1, 48000.0, 512, 2));
     const auto liveEvents = host.ledger.events;
 
@@ -175,7 +175,9 @@ TEST (DesktopExternalPluginHostThreads, AnOfflineRenderGetsAPrivateInstanceAndTh
     host.now = lastUse + 2000.0;
     host.impl().freeIdlePrivateSlots();
     EXPECT_EQ (host.ledger.countEvents ("destroy"), 1);
-    EXPECT_EQ (log.countStartingWith (juce::String (runtimePrefix) + "private instance released effect=insert-a"), 1);
+    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostThreadsRuntimePrefix) +
+                                      "private instance released effect=insert-a"),
+               1);
 
     auto buffer = filledBuffer (2, 512, 1.0f);
     host->processInsert (0, 0, "insert-a", buffer);

@@ -11,7 +11,7 @@ namespace
 const auto pad1 = qo::domain::PadTrackId::fromGroupAndPad (1, 1);
 const auto pad2 = qo::domain::PadTrackId::fromGroupAndPad (1, 2);
 
-qo::domain::AudioSampleSource makeSample (const std::string& id)
+qo::domain::AudioSampleSource padTrackSnapshotUndoActionMakeSample (const std::string& id)
 {
     qo::domain::AudioSampleSource sample;
     sample.asset.assetId = id;
@@ -25,7 +25,7 @@ qo::domain::AudioSampleSource makeSample (const std::string& id)
     return sample;
 }
 
-qo::domain::ExternalPluginInsertState makePlugin()
+qo::domain::ExternalPluginInsertState padTrackSnapshotUndoActionMakePlugin()
 {
     qo::domain::ExternalPluginInsertState plugin;
     plugin.name = "Synth";
@@ -58,8 +58,9 @@ TEST_F (PadSnapshots, UndoPutsBackEverySourceKindWithMixAndChain)
     };
 
     const Case cases[] = {
-        {"sample", [] (auto& s) { return s.setPadAudioSampleSource (pad1, makeSample ("kick")); }},
-        {"plug-in", [] (auto& s) { return s.setPadInstrumentPlugin (pad1, makePlugin()); }},
+        {"sample",
+         [] (auto& s) { return s.setPadAudioSampleSource (pad1, padTrackSnapshotUndoActionMakeSample ("kick")); }},
+        {"plug-in", [] (auto& s) { return s.setPadInstrumentPlugin (pad1, padTrackSnapshotUndoActionMakePlugin()); }},
         {"MIDI",
          [midi] (auto& s) { return s.setPadSource (pad1, qo::domain::PadTrackSource::fromMidiInstrument (midi)); }},
         {"empty", [] (auto& s) { return s.clearPadSource (pad1) || true; }},
@@ -76,7 +77,7 @@ TEST_F (PadSnapshots, UndoPutsBackEverySourceKindWithMixAndChain)
             << c.name;
         const auto before = now (pad1);
 
-        ASSERT_TRUE (session.setPadAudioSampleSource (pad1, makeSample ("other")));
+        ASSERT_TRUE (session.setPadAudioSampleSource (pad1, padTrackSnapshotUndoActionMakeSample ("other")));
         mix.pan = 0.75;
         ASSERT_TRUE (session.setPadTrackMix (pad1, mix));
         ASSERT_TRUE (session.setPadTrackInsertChain (pad1, {}));
@@ -95,10 +96,10 @@ TEST_F (PadSnapshots, UndoPutsBackEverySourceKindWithMixAndChain)
 TEST_F (PadSnapshots, StepsOfOnePadMergeAndStepsOfAnotherPadDoNot)
 {
     const auto original = now (pad1);
-    ASSERT_TRUE (session.setPadAudioSampleSource (pad1, makeSample ("a")));
+    ASSERT_TRUE (session.setPadAudioSampleSource (pad1, padTrackSnapshotUndoActionMakeSample ("a")));
     auto first = stepFor (pad1, original);
     const auto middle = now (pad1);
-    ASSERT_TRUE (session.setPadAudioSampleSource (pad1, makeSample ("b")));
+    ASSERT_TRUE (session.setPadAudioSampleSource (pad1, padTrackSnapshotUndoActionMakeSample ("b")));
     auto second = stepFor (pad1, middle);
     auto other = stepFor (pad2, now (pad2));
 
@@ -122,12 +123,12 @@ TEST_F (PadSnapshots, APadThatIsGoneFailsTheStep)
 
 TEST_F (PadSnapshots, TheSnapshotsOfAKeptStepKeepTheirSampleAssetsNeeded)
 {
-    const auto kick = makeSample ("kick");
+    const auto kick = padTrackSnapshotUndoActionMakeSample ("kick");
     ASSERT_TRUE (session.setPadAudioSampleSource (pad1, kick));
     auto step = stepFor (pad1, now (pad1));
 
     EXPECT_TRUE (registry->namesAsset (kick.asset));
-    EXPECT_FALSE (registry->namesAsset (makeSample ("snare").asset));
+    EXPECT_FALSE (registry->namesAsset (padTrackSnapshotUndoActionMakeSample ("snare").asset));
 
     step.reset();
     EXPECT_FALSE (registry->namesAsset (kick.asset));
@@ -135,7 +136,7 @@ TEST_F (PadSnapshots, TheSnapshotsOfAKeptStepKeepTheirSampleAssetsNeeded)
 
 TEST_F (UndoFixture, AProjectSnapshotKeepsItsPadAssetsNeededWhileItLives)
 {
-    const auto kick = makeSample ("kick");
+    const auto kick = padTrackSnapshotUndoActionMakeSample ("kick");
     ASSERT_TRUE (session.setPadAudioSampleSource (pad1, kick));
 
     auto snapshot = transactions.captureProjectSnapshot();

@@ -22,7 +22,7 @@ namespace
         return readKoalaProject (archive, 1 << 20);
     }
 
-    const domain::PadTrack& padAt (const ProjectOperationOutcome& outcome, int globalPad)
+    const domain::PadTrack& koalaProjectPadAt (const ProjectOperationOutcome& outcome, int globalPad)
     {
         return outcome.project.groups()[(size_t)(globalPad / 16)].padTracks()[(size_t)(globalPad % 16)];
     }
@@ -137,13 +137,13 @@ namespace
                    (std::vector<std::string>{"Kick.wav.wav", "Snare.wav", "bad.wav.wav", "loop.wav.wav"}));
 
         // Sample 7 on pads 1 and 17: one asset, named after the first pad, shown by the sample's name.
-        const auto first = padAt (outcome, 1).audioSampleSource();
-        const auto second = padAt (outcome, 17).audioSampleSource();
+        const auto first = koalaProjectPadAt (outcome, 1).audioSampleSource();
+        const auto second = koalaProjectPadAt (outcome, 17).audioSampleSource();
         ASSERT_TRUE (first.has_value() && second.has_value());
         EXPECT_EQ (first->asset, second->asset);
         EXPECT_EQ (first->asset.packageRelativeAssetPath, "assets/Snare.wav");
         EXPECT_EQ (first->asset.displayName, "snare.wav");
-        EXPECT_NEAR (padAt (outcome, 17).mix().levelDecibels, -6.0206, 1e-4);
+        EXPECT_NEAR (koalaProjectPadAt (outcome, 17).mix().levelDecibels, -6.0206, 1e-4);
 
         // Pad 37: group 3, pad 6.
         const auto& looped = outcome.project.groups()[2].padTracks()[5];
@@ -160,19 +160,19 @@ namespace
         EXPECT_NEAR (loop.adsr.releaseFraction, 0.8, 1e-12);
         EXPECT_DOUBLE_EQ (looped.mix().pan, -1.0);
 
-        const auto off = padAt (outcome, 38).audioSampleSource()->playback;
+        const auto off = koalaProjectPadAt (outcome, 38).audioSampleSource()->playback;
         EXPECT_FALSE (off.loop.loopActive);
         EXPECT_EQ (off.triggerMode, domain::SampleTriggerMode::gate);
         EXPECT_DOUBLE_EQ (off.region.startNormalized, 0.0);
         EXPECT_DOUBLE_EQ (off.loop.loopStartNormalized, 0.0);
         EXPECT_EQ (off.muteGroup, 0);
-        EXPECT_DOUBLE_EQ (padAt (outcome, 38).mix().pan, 1.0);
+        EXPECT_DOUBLE_EQ (koalaProjectPadAt (outcome, 38).mix().pan, 1.0);
 
-        const auto bad = padAt (outcome, 39).audioSampleSource();
+        const auto bad = koalaProjectPadAt (outcome, 39).audioSampleSource();
         EXPECT_EQ (bad->metadata, (domain::AudioSampleMetadata{0.0, 2, 0, 0.0}));
         EXPECT_EQ (bad->playback.region, domain::SampleRegion{});
         EXPECT_DOUBLE_EQ (bad->playback.adsr.attackFraction, 0.0);
-        EXPECT_TRUE (padAt (outcome, 39).mix().muted);
+        EXPECT_TRUE (koalaProjectPadAt (outcome, 39).mix().muted);
 
         const double levels[] = {3.0, -96.0, 12.0, 0.0};
 

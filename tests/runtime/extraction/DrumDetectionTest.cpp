@@ -15,16 +15,16 @@ using qo::runtime::test::silenceOf;
 
 namespace
 {
-constexpr double rate = 11025.0;
+constexpr double drumDetectionRate = 11025.0;
 
 /** A 60 Hz sine decaying as 0.8 e^(-t / 80 ms), 0.3 s long: a kick. */
 void addKick (std::vector<float>& samples, double startSeconds)
 {
-    const auto first = static_cast<std::size_t> (std::llround (startSeconds * rate));
+    const auto first = static_cast<std::size_t> (std::llround (startSeconds * drumDetectionRate));
 
-    for (std::size_t i = 0; i < static_cast<std::size_t> (0.3 * rate) && first + i < samples.size(); ++i)
+    for (std::size_t i = 0; i < static_cast<std::size_t> (0.3 * drumDetectionRate) && first + i < samples.size(); ++i)
     {
-        const double t = static_cast<double> (i) / rate;
+        const double t = static_cast<double> (i) / drumDetectionRate;
         samples[first + i] +=
             static_cast<float> (0.8 * std::exp (-t / 0.08) * std::sin (2.0 * std::numbers::pi * 60.0 * t));
     }
@@ -34,14 +34,14 @@ void addKick (std::vector<float>& samples, double startSeconds)
 void addNoiseBurst (std::vector<float>& samples, double startSeconds, std::uint32_t seed = 12345,
                     double amplitude = 0.8)
 {
-    const auto first = static_cast<std::size_t> (std::llround (startSeconds * rate));
+    const auto first = static_cast<std::size_t> (std::llround (startSeconds * drumDetectionRate));
     std::uint32_t state = seed;
 
-    for (std::size_t i = 0; i < static_cast<std::size_t> (0.03 * rate) && first + i < samples.size(); ++i)
+    for (std::size_t i = 0; i < static_cast<std::size_t> (0.03 * drumDetectionRate) && first + i < samples.size(); ++i)
     {
         state = state * 1664525u + 1013904223u;
         const double noise = static_cast<double> (state >> 8) / static_cast<double> (1u << 24) * 2.0 - 1.0;
-        const double t = static_cast<double> (i) / rate;
+        const double t = static_cast<double> (i) / drumDetectionRate;
         samples[first + i] += static_cast<float> (amplitude * std::exp (-t / 0.01) * noise);
     }
 }
@@ -49,20 +49,20 @@ void addNoiseBurst (std::vector<float>& samples, double startSeconds, std::uint3
 std::vector<DetectedMidiNote> detect (const std::vector<float>& samples, std::int64_t lengthTicks,
                                       const std::atomic<bool>* cancelFlag = nullptr)
 {
-    return detectDrumNotes (signalOf (samples, rate), clipOfTicks (lengthTicks), cancelFlag);
+    return detectDrumNotes (signalOf (samples, drumDetectionRate), clipOfTicks (lengthTicks), cancelFlag);
 }
 
-struct Written
+struct DrumDetectionWritten
 {
     std::int64_t start, length;
     std::int32_t key;
 
-    bool operator== (const Written&) const = default;
+    bool operator== (const DrumDetectionWritten&) const = default;
 };
 
-std::vector<Written> writtenOf (const std::vector<DetectedMidiNote>& notes)
+std::vector<DrumDetectionWritten> drumDetectionWrittenOf (const std::vector<DetectedMidiNote>& notes)
 {
-    std::vector<Written> written;
+    std::vector<DrumDetectionWritten> written;
 
     for (const auto& note : notes)
         written.push_back ({note.startTick, note.lengthTicks, note.key});
@@ -78,7 +78,7 @@ TEST (DrumDetection, EachHitBecomesTheNoteOfItsClass)
     {
         const char* what;
         std::function<void (std::vector<float>&)> add;
-        std::vector<Written> written;
+        std::vector<DrumDetectionWritten> written;
     };
 
     const Case cases[] = {
@@ -91,10 +91,10 @@ TEST (DrumDetection, EachHitBecomesTheNoteOfItsClass)
 
     for (const auto& c : cases)
     {
-        auto samples = silenceOf (2.0, rate);
+        auto samples = silenceOf (2.0, drumDetectionRate);
         c.add (samples);
         const auto notes = detect (samples, 768);
-        EXPECT_EQ (writtenOf (notes), c.written) << c.what;
+        EXPECT_EQ (drumDetectionWrittenOf (notes), c.written) << c.what;
 
         for (const auto& note : notes)
         {
@@ -106,7 +106,7 @@ TEST (DrumDetection, EachHitBecomesTheNoteOfItsClass)
 
 TEST (DrumDetection, TransientsCloserThan45MillisecondsAreOneHit)
 {
-    auto samples = silenceOf (2.0, rate);
+    auto samples = silenceOf (2.0, drumDetectionRate);
     addNoiseBurst (samples, 0.5, 1);
     addNoiseBurst (samples, 0.53, 2);
     addNoiseBurst (samples, 1.2, 3);
@@ -127,25 +127,25 @@ TEST (DrumDetection, TransientsCloserThan45MillisecondsAreOneHit)
 TEST (DrumDetection, ALowHitWithABrightClickWritesTwoNotesAtOneTickSortedByKey)
 {
     // Added out of order; the kick at 1.0 s carries a loud click, which brightens it enough for 62.
-    auto samples = silenceOf (2.0, rate);
+    auto samples = silenceOf (2.0, drumDetectionRate);
     addNoiseBurst (samples, 1.0, 12345, 1.6);
     addKick (samples, 1.0);
     addNoiseBurst (samples, 0.5);
     addKick (samples, 0.25);
 
-    EXPECT_EQ (writtenOf (detect (samples, 768)),
-               (std::vector<Written>{{98, 48, 60}, {192, 21, 62}, {385, 48, 60}, {385, 21, 62}}));
+    EXPECT_EQ (drumDetectionWrittenOf (detect (samples, 768)),
+               (std::vector<DrumDetectionWritten>{{98, 48, 60}, {192, 21, 62}, {385, 48, 60}, {385, 21, 62}}));
 }
 
 TEST (DrumDetection, NothingFromSilenceShortSignalsOrACancel)
 {
-    EXPECT_TRUE (detect (silenceOf (2.0, rate), 768).empty());
+    EXPECT_TRUE (detect (silenceOf (2.0, drumDetectionRate), 768).empty());
 
     std::vector<float> short255 (255, 0.0f);
     short255[10] = 0.9f;
     EXPECT_TRUE (detect (short255, 768).empty());
 
-    auto samples = silenceOf (2.0, rate);
+    auto samples = silenceOf (2.0, drumDetectionRate);
     addKick (samples, 0.5);
     EXPECT_TRUE (detect (samples, 0).empty());
 

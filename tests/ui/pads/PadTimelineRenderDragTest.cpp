@@ -18,7 +18,7 @@ PadTrack padWithIndex (std::uint16_t index)
     return project.groups()[0].padTracks()[static_cast<size_t> (index - 1)];
 }
 
-qo::domain::AudioSampleSource sampleNamed (const std::string& displayName)
+qo::domain::AudioSampleSource padTimelineRenderDragSampleNamed (const std::string& displayName)
 {
     qo::domain::AudioSampleSource sample;
     sample.asset.assetId = "asset-1";
@@ -42,10 +42,10 @@ TEST (PadTimelineRenderDrag, LabelsThePadBySampleNameThenPadNameThenNumber)
     auto pad = padWithIndex (7);
     EXPECT_EQ (padNumberText (pad), "07");
 
-    pad.setAudioSampleSource (sampleNamed ("  Kick 808 "));
+    pad.setAudioSampleSource (padTimelineRenderDragSampleNamed ("  Kick 808 "));
     EXPECT_EQ (padTimelineRenderLabel (pad), "Kick 808");
 
-    pad.setAudioSampleSource (sampleNamed (" "));
+    pad.setAudioSampleSource (padTimelineRenderDragSampleNamed (" "));
     pad.setCustomName ("  LOW TOM ");
     EXPECT_EQ (padTimelineRenderLabel (pad), "LOW TOM");
 

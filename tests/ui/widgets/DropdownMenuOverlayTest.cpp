@@ -14,7 +14,7 @@ using namespace qo::test;
 namespace
 {
 
-DropdownMenuItem makeItem (int id, const char* text, bool hasSubmenu = false, bool enabled = true)
+DropdownMenuItem dropdownMenuOverlayMakeItem (int id, const char* text, bool hasSubmenu = false, bool enabled = true)
 {
     DropdownMenuItem item;
     item.id = id;
@@ -47,8 +47,9 @@ struct DropdownMenuOverlayTest : ::testing::Test
 
     void showMainMenu (DropdownPlacementOptions options = {})
     {
-        showMenuWith ({makeItem (1, "COPY"), makeItem (2, "MORE", true), makeItem (3, "LOCKED", false, false),
-                       makeItem (4, "EMPTY", true)},
+        showMenuWith ({dropdownMenuOverlayMakeItem (1, "COPY"), dropdownMenuOverlayMakeItem (2, "MORE", true),
+                       dropdownMenuOverlayMakeItem (3, "LOCKED", false, false),
+                       dropdownMenuOverlayMakeItem (4, "EMPTY", true)},
                       options);
     }
 
@@ -61,7 +62,8 @@ struct DropdownMenuOverlayTest : ::testing::Test
                 log.push_back ("provide " + std::to_string (id));
 
                 if (id == 2)
-                    return std::vector<DropdownMenuItem>{makeItem (21, "LEFT"), makeItem (22, "RIGHT", true)};
+                    return std::vector<DropdownMenuItem>{dropdownMenuOverlayMakeItem (21, "LEFT"),
+                                                         dropdownMenuOverlayMakeItem (22, "RIGHT", true)};
 
                 return std::vector<DropdownMenuItem>();
             },
@@ -178,7 +180,7 @@ TEST_F (DropdownMenuOverlayTest, AnEmptySubmenuOrAMissingProviderOpensNothing)
     EXPECT_FALSE (overlay.getSubmenuList().isVisible());
 
     log.clear();
-    overlay.showSimpleMenu (*anchor, {makeItem (2, "MORE", true)},
+    overlay.showSimpleMenu (*anchor, {dropdownMenuOverlayMakeItem (2, "MORE", true)},
                             [this] (int id) { log.push_back ("select " + std::to_string (id)); });
     click (mainButton (0));
 
@@ -282,11 +284,12 @@ TEST_F (DropdownMenuOverlayTest, ANewMenuReplacesTheOpenOneWithoutItsDismissCall
 TEST_F (DropdownMenuOverlayTest, ASelectCallbackMayOpenTheNextMenu)
 {
     Log second;
-    overlay.showSimpleMenu (*anchor, {makeItem (1, "NEXT")},
+    overlay.showSimpleMenu (*anchor, {dropdownMenuOverlayMakeItem (1, "NEXT")},
                             [&] (int)
                             {
                                 overlay.showSimpleMenu (
-                                    *anchor, {makeItem (5, "A"), makeItem (6, "B")},
+                                    *anchor,
+                                    {dropdownMenuOverlayMakeItem (5, "A"), dropdownMenuOverlayMakeItem (6, "B")},
                                     [&] (int id) { second.push_back ("select " + std::to_string (id)); }, {},
                                     [&] { second.push_back ("dismiss"); });
                             });

@@ -11,7 +11,7 @@ using qo::domain::AutomationValueType;
 
 namespace
 {
-AutomationParameterDescriptor level()
+AutomationParameterDescriptor timelineAutomationRulesLevel()
 {
     return {"mix.levelDecibels", "LEVEL", "dB", AutomationValueType::continuous, -96.0, 12.0, 0.0};
 }
@@ -41,12 +41,14 @@ TEST (TimelineAutomationRules, ALevelLaneOf44PixelsPutsItsDecibelsWhereTheScaleS
 
     for (const auto& [decibels, y] :
          {Case{12.0, 108}, Case{-50.0, 108 + 22}, Case{-96.0, 136}, Case{-120.0, 136}, Case{40.0, 108}})
-        EXPECT_EQ (automationYForValue (lane, level(), decibels), y) << decibels << " dB";
+        EXPECT_EQ (automationYForValue (lane, timelineAutomationRulesLevel(), decibels), y) << decibels << " dB";
 
-    EXPECT_DOUBLE_EQ (automationValueForY (lane, level(), 108), 12.0);
-    EXPECT_DOUBLE_EQ (automationValueForY (lane, level(), 136), -96.0);
-    EXPECT_DOUBLE_EQ (automationValueForY (lane, level(), 50), 12.0) << "above the margin reads the top";
-    EXPECT_NEAR (automationValueForY (lane, level(), 108 + 22), 12.0 - 62.0 * (22.0 / 28.0) / 0.8, 1e-9);
+    EXPECT_DOUBLE_EQ (automationValueForY (lane, timelineAutomationRulesLevel(), 108), 12.0);
+    EXPECT_DOUBLE_EQ (automationValueForY (lane, timelineAutomationRulesLevel(), 136), -96.0);
+    EXPECT_DOUBLE_EQ (automationValueForY (lane, timelineAutomationRulesLevel(), 50), 12.0)
+        << "above the margin reads the top";
+    EXPECT_NEAR (automationValueForY (lane, timelineAutomationRulesLevel(), 108 + 22),
+                 12.0 - 62.0 * (22.0 / 28.0) / 0.8, 1e-9);
 }
 
 TEST (TimelineAutomationRules, MarginsLinearRangesAndSwitches)
@@ -69,7 +71,7 @@ TEST (TimelineAutomationRules, MarginsLinearRangesAndSwitches)
     qo::domain::AutomationLane linear;
     linear.curve = qo::domain::AutomationCurve::linear;
     EXPECT_TRUE (automationLaneDrawsSteps (linear, onOff())) << "a switch draws steps even on a linear curve";
-    EXPECT_FALSE (automationLaneDrawsSteps (linear, level()));
+    EXPECT_FALSE (automationLaneDrawsSteps (linear, timelineAutomationRulesLevel()));
 
     auto defaulted = ranged (0.0, 1.0);
     defaulted.defaultValue = 3.0;
@@ -87,8 +89,8 @@ TEST (TimelineAutomationRules, CalloutValuesDropTrailingZerosAndNameTheirUnit)
 
     for (const auto& [parameter, value, text] :
          {Case{ranged (0.0, 2.0), 0.5, "0.5"}, Case{ranged (0.0, 10.0), 3.0, "3"},
-          Case{ranged (0.0, 2.0), 1.25, "1.25"}, Case{level(), -6.0, "-6 dB"}, Case{level(), 0.0, "0 dB"},
-          Case{onOff(), 1.0, "ON"}, Case{onOff(), 0.49, "OFF"}})
+          Case{ranged (0.0, 2.0), 1.25, "1.25"}, Case{timelineAutomationRulesLevel(), -6.0, "-6 dB"},
+          Case{timelineAutomationRulesLevel(), 0.0, "0 dB"}, Case{onOff(), 1.0, "ON"}, Case{onOff(), 0.49, "OFF"}})
         EXPECT_EQ (automationValueText (parameter, value), juce::String (text)) << value;
 }
 
@@ -130,7 +132,7 @@ TEST (TimelineAutomationRules, TargetsKeysAndLabels)
     EXPECT_EQ (automationTargetLabel (pad), "PAD 03  SNARE");
     EXPECT_EQ (automationTargetLabel (synth), "MIDI TRACK SYNTH");
 
-    const qo::domain::AutomationParameterList parameters{level()};
+    const qo::domain::AutomationParameterList parameters{timelineAutomationRulesLevel()};
     EXPECT_EQ (automationParameterLabel (parameters, "mix.levelDecibels"), "LEVEL");
     EXPECT_EQ (automationParameterLabel (parameters, "fx.gone"), "FX.GONE");
 }

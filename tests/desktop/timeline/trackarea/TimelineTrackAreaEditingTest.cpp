@@ -22,11 +22,12 @@ using juce::ModifierKeys;
 
 namespace
 {
-const auto left = ModifierKeys::leftButtonModifier;
+const auto timelineTrackAreaEditingLeft = ModifierKeys::leftButtonModifier;
 const auto withCtrl = ModifierKeys (ModifierKeys::leftButtonModifier | ModifierKeys::ctrlModifier);
-const auto withShift = ModifierKeys (ModifierKeys::leftButtonModifier | ModifierKeys::shiftModifier);
+const auto timelineTrackAreaEditingWithShift =
+    ModifierKeys (ModifierKeys::leftButtonModifier | ModifierKeys::shiftModifier);
 
-juce::Point<float> at (int x, int y)
+juce::Point<float> timelineTrackAreaEditingAt (int x, int y)
 {
     return {static_cast<float> (x), static_cast<float> (y)};
 }
@@ -45,12 +46,12 @@ TEST_F (TimelineTrackAreaEditing, MovingAPatternClipIsOneStepThatUndoPutsBack)
     };
 
     // Pressed and released in place: selected, nothing moved, no step.
-    qo::test::clickAt (area, at (250, 60));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (250, 60));
     EXPECT_TRUE (steps().empty());
     EXPECT_EQ (area.getSelection().getItems().size(), 1u);
 
     // 176 px right at 88 px a bar: two bars.
-    qo::test::dragFromTo (area, at (250, 60), at (426, 60));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (250, 60), timelineTrackAreaEditingAt (426, 60));
     EXPECT_TRUE (clipsAt (768));
     EXPECT_EQ (steps(), std::vector<juce::String>{"Move timeline clip"});
     EXPECT_EQ (area.getSelection().getPrimary().startTick, 768) << "the pattern clip keeps its identity";
@@ -67,7 +68,7 @@ TEST_F (TimelineTrackAreaEditing, AMoveSnapsAtThreeQuartersOfAStepFollowsThePoin
     const auto clip = engine.getArrangement().addMidiClip (track, 384, 96);
     commit();
     view.pixelsPerBar = 384;
-    const auto press = at (220 + 400, 60);
+    const auto press = timelineTrackAreaEditingAt (220 + 400, 60);
 
     struct Case
     {
@@ -76,8 +77,10 @@ TEST_F (TimelineTrackAreaEditing, AMoveSnapsAtThreeQuartersOfAStepFollowsThePoin
         Tick delta;
     };
     const Case cases[] = {
-        {5, 17, left, 0},  {5, 18, left, 24}, {5, -18, left, -24}, {5, 17, withCtrl, 17},
-        {0, 17, left, 17}, {0, -5, left, -5}, {3, 71, left, 0},    {3, 72, left, 96},
+        {5, 17, timelineTrackAreaEditingLeft, 0},    {5, 18, timelineTrackAreaEditingLeft, 24},
+        {5, -18, timelineTrackAreaEditingLeft, -24}, {5, 17, withCtrl, 17},
+        {0, 17, timelineTrackAreaEditingLeft, 17},   {0, -5, timelineTrackAreaEditingLeft, -5},
+        {3, 71, timelineTrackAreaEditingLeft, 0},    {3, 72, timelineTrackAreaEditingLeft, 96},
     };
 
     for (const auto& test : cases)
@@ -86,7 +89,7 @@ TEST_F (TimelineTrackAreaEditing, AMoveSnapsAtThreeQuartersOfAStepFollowsThePoin
         ASSERT_TRUE (engine.getArrangement().setSongTimelineGrid (test.grid) ||
                      engine.getArrangement().songTimelineGrid() == test.grid);
         qo::test::pressAt (area, press, test.mods);
-        qo::test::dragAt (area, press, press + at (test.dx, 0), test.mods);
+        qo::test::dragAt (area, press, press + timelineTrackAreaEditingAt (test.dx, 0), test.mods);
         EXPECT_EQ (area.getMoveState().tickDelta, test.delta);
         EXPECT_EQ (engine.getArrangement().findMidiClip (clip)->timelineStartTick, 384) << "a drag only previews";
         EXPECT_EQ (area.getItemTickRange (Item::makeMidiClip (384, clip))->first, 384 + test.delta);
@@ -106,7 +109,7 @@ TEST_F (TimelineTrackAreaEditing, ASelectionStartingAt96StopsAtTheTimelineStart)
     view.pixelsPerBar = 384;
     area.selectItems ({Item::makeMidiClip (96, first), Item::makeMidiClip (500, second)});
 
-    qo::test::dragFromTo (area, at (220 + 520, 60), at (225, 60));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (220 + 520, 60), timelineTrackAreaEditingAt (225, 60));
     EXPECT_EQ (arrangement.findMidiClip (first)->timelineStartTick, 0);
     EXPECT_EQ (arrangement.findMidiClip (second)->timelineStartTick, 404);
     EXPECT_EQ (steps(), std::vector<juce::String>{"Move timeline clip"});
@@ -122,12 +125,13 @@ TEST_F (TimelineTrackAreaEditing, AnAudioClipDraggedBelowTheLastAudioRowLandsOnT
     ASSERT_EQ (area.getRows().size(), 3u);
 
     // Rows at y 42, 86 and 130; down past the last row to y 300.
-    qo::test::pressAt (area, at (250, 60));
-    qo::test::dragAt (area, at (250, 60), at (250, 150));
+    qo::test::pressAt (area, timelineTrackAreaEditingAt (250, 60));
+    qo::test::dragAt (area, timelineTrackAreaEditingAt (250, 60), timelineTrackAreaEditingAt (250, 150));
     EXPECT_EQ (area.getMoveState().rowDelta, 2);
-    qo::test::dragAt (area, at (250, 60), at (250, 300));
+    qo::test::dragAt (area, timelineTrackAreaEditingAt (250, 60), timelineTrackAreaEditingAt (250, 300));
     EXPECT_EQ (area.getMoveState().rowDelta, 2) << "below the audio rows the row offset stays";
-    qo::test::releaseAt (area, at (250, 300), left, at (250, 60));
+    qo::test::releaseAt (area, timelineTrackAreaEditingAt (250, 300), timelineTrackAreaEditingLeft,
+                         timelineTrackAreaEditingAt (250, 60));
 
     EXPECT_EQ (engine.getArrangement().findAudioClip (clip)->audioLaneId, lastLane);
     EXPECT_EQ (steps(), std::vector<juce::String>{"Move timeline clip"});
@@ -150,7 +154,7 @@ TEST_F (TimelineTrackAreaEditing, APadClipWhoseBlockIsSelectedMovesOnce)
     area.setSelection ({Item::makeSequenceBlock (block), padItem}, Item::makeSequenceBlock (block));
 
     // The block in the band, moved one bar right.
-    qo::test::dragFromTo (area, at (240, 20), at (328, 20));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (240, 20), timelineTrackAreaEditingAt (328, 20));
     EXPECT_EQ (engine.getArrangement().findSequenceBlock (block)->timelineStartTick, 384);
     EXPECT_EQ (engine.getArrangement().findPadClip (clipId)->timelineStartTick, 384);
 }
@@ -201,7 +205,8 @@ TEST_F (TimelineTrackAreaEditing, ABigSelectionAcrossAudioTracksMovesInOneChange
 
     // Two bars right (176 px at 88 px a bar) and one track row (44 px) down.
     const auto press = bounds->getCentre();
-    qo::test::dragFromTo (area, at (press.x, press.y), at (press.x + 176, press.y + 44));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (press.x, press.y),
+                          timelineTrackAreaEditingAt (press.x + 176, press.y + 44));
 
     const auto& arrangement = engine.getArrangement();
     EXPECT_EQ (arrangement.revision(), before.revision() + 1) << "one change for 96 items, not one per item";
@@ -268,18 +273,19 @@ TEST_F (TimelineTrackAreaEditing, ARightEdgeStopsOneStepOrOneTickAfterTheStartAn
     const auto clip = arrangement.addMidiClip (track, 384, 384);
     commit();
     // From x 308 to 396.
-    qo::test::clickAt (area, at (350, 60));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (350, 60));
 
-    qo::test::dragFromTo (area, at (396, 60), at (250, 60));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (396, 60), timelineTrackAreaEditingAt (250, 60));
     EXPECT_EQ (arrangement.findMidiClip (clip)->timelineLengthTicks, 24);
     EXPECT_EQ (steps(), std::vector<juce::String>{"Resize timeline clip"});
 
     // Now drawn 8 px wide from 308: its right edge with CTRL far left.
-    qo::test::dragFromTo (area, at (314, 60), at (230, 60), 4, withCtrl);
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (314, 60), timelineTrackAreaEditingAt (230, 60), 4,
+                          withCtrl);
     EXPECT_EQ (arrangement.findMidiClip (clip)->timelineLengthTicks, 1);
 
     // A MIDI clip may grow past its content: to x 836, bar 7 at 88 px a bar.
-    qo::test::dragFromTo (area, at (315, 60), at (836, 60));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (315, 60), timelineTrackAreaEditingAt (836, 60));
     EXPECT_EQ (arrangement.findMidiClip (clip)->timelineStartTick, 384);
     EXPECT_EQ (arrangement.findMidiClip (clip)->timelineLengthTicks, 2304);
     EXPECT_EQ (steps().size(), 3u);
@@ -292,11 +298,11 @@ TEST_F (TimelineTrackAreaEditing, APadClipStopsAtItsPatternsContent)
     area.setGroupExpanded (1, true);
     const auto clipId = engine.getArrangement().padClips().front().clipId;
     // Pad 1's row from y 74, 26 px; the clip from x 220 to 308.
-    qo::test::clickAt (area, at (260, 85));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (260, 85));
     ASSERT_EQ (area.getSelection().getPrimary().padClipId, clipId);
 
     // x 900 is tick 2976 on the grid; the clip ends where its pattern does.
-    qo::test::dragFromTo (area, at (308, 85), at (900, 85));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (308, 85), timelineTrackAreaEditingAt (900, 85));
     EXPECT_EQ (engine.getArrangement().findPadClip (clipId)->timelineLengthTicks, std::min<Tick> (content, 2976));
     EXPECT_EQ (opened.back(), "Resize timeline clip");
     EXPECT_EQ (closed, static_cast<int> (opened.size()));
@@ -309,20 +315,21 @@ TEST_F (TimelineTrackAreaEditing, FadesStopAtTheOtherFadeAndGainFollowsTheStripI
     ASSERT_TRUE (arrangement.setAudioClipFades (clip, 0, 100));
     commit();
 
-    // The fade-in corner at the clip's top left, dragged far right: it stops at the fade-out.
-    qo::test::dragFromTo (area, at (222, 50), at (900, 50));
+    // The fade-in corner at the clip's top left, dragged far right: it
+    // stops at the fade-out.
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (222, 50), timelineTrackAreaEditingAt (900, 50));
     EXPECT_EQ (arrangement.findAudioClip (clip)->fadeInTicks, 284);
     EXPECT_EQ (arrangement.findAudioClip (clip)->fadeOutTicks, 100);
     // Left of the clip's start gives 0.
-    qo::test::dragFromTo (area, at (222, 50), at (120, 50));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (222, 50), timelineTrackAreaEditingAt (120, 50));
     EXPECT_EQ (arrangement.findAudioClip (clip)->fadeInTicks, 0);
 
     // The gain strip between the corners: 35 px up from 0 dB.
-    qo::test::dragFromTo (area, at (250, 50), at (250, 15));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (250, 50), timelineTrackAreaEditingAt (250, 15));
     EXPECT_FLOAT_EQ (arrangement.findAudioClip (clip)->gainDb, 3.5f);
     ASSERT_TRUE (arrangement.setAudioClipGainDb (clip, -95.0f));
     commit();
-    qo::test::dragFromTo (area, at (250, 50), at (250, 70));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (250, 50), timelineTrackAreaEditingAt (250, 70));
     EXPECT_FLOAT_EQ (arrangement.findAudioClip (clip)->gainDb, -96.0f);
 
     const std::vector<juce::String> expected{
@@ -330,11 +337,11 @@ TEST_F (TimelineTrackAreaEditing, FadesStopAtTheOtherFadeAndGainFollowsTheStripI
         "Change GAIN for timeline audio clip", "Change GAIN for timeline audio clip"};
     EXPECT_EQ (steps(), expected);
 
-    qo::test::moveTo (area, at (250, 50));
+    qo::test::moveTo (area, timelineTrackAreaEditingAt (250, 50));
     EXPECT_EQ (area.getCurrentCursorType(), juce::MouseCursor::UpDownResizeCursor);
-    qo::test::moveTo (area, at (222, 50));
+    qo::test::moveTo (area, timelineTrackAreaEditingAt (222, 50));
     EXPECT_EQ (area.getCurrentCursorType(), juce::MouseCursor::TopLeftCornerResizeCursor);
-    qo::test::moveTo (area, at (600, 200));
+    qo::test::moveTo (area, timelineTrackAreaEditingAt (600, 200));
     EXPECT_EQ (area.getCurrentCursorType(), juce::MouseCursor::NormalCursor);
 }
 
@@ -358,24 +365,25 @@ TEST_F (TimelineTrackAreaEditing, FadeAndGainDragsAreHeardLiveAtMostThirtyTimesA
     const auto& stored = *engine.getArrangement().findAudioClip (clip);
 
     // The gain strip 10 px up: the engine hears +1 dB at once while the arrangement waits.
-    qo::test::pressAt (area, at (250, 50));
-    qo::test::dragAt (area, at (250, 50), at (250, 40));
+    qo::test::pressAt (area, timelineTrackAreaEditingAt (250, 50));
+    qo::test::dragAt (area, timelineTrackAreaEditingAt (250, 50), timelineTrackAreaEditingAt (250, 40));
     EXPECT_NEAR (published().gain, std::pow (10.0f, 1.0f / 20.0f), 1.0e-5f);
     EXPECT_FLOAT_EQ (stored.gainDb, 0.0f);
     // 10 px more within the same thirtieth of a second waits; the resting pointer's timer sends it.
     nowMs += 10.0;
-    qo::test::dragAt (area, at (250, 50), at (250, 30));
+    qo::test::dragAt (area, timelineTrackAreaEditingAt (250, 50), timelineTrackAreaEditingAt (250, 30));
     EXPECT_NEAR (published().gain, std::pow (10.0f, 1.0f / 20.0f), 1.0e-5f);
     nowMs += 30.0;
     area.upkeepTick (nowMs);
     EXPECT_NEAR (published().gain, std::pow (10.0f, 2.0f / 20.0f), 1.0e-5f);
-    qo::test::releaseAt (area, at (250, 30), left, at (250, 50));
+    qo::test::releaseAt (area, timelineTrackAreaEditingAt (250, 30), timelineTrackAreaEditingLeft,
+                         timelineTrackAreaEditingAt (250, 50));
     EXPECT_FLOAT_EQ (stored.gainDb, 2.0f);
 
     // A fade-in drag heard live and then cancelled gives the engine back the press's fades.
     nowMs += 1000.0;
-    qo::test::pressAt (area, at (222, 50));
-    qo::test::dragAt (area, at (222, 50), at (266, 50));
+    qo::test::pressAt (area, timelineTrackAreaEditingAt (222, 50));
+    qo::test::dragAt (area, timelineTrackAreaEditingAt (222, 50), timelineTrackAreaEditingAt (266, 50));
     EXPECT_EQ (published().fadeInTicks, 192);
     EXPECT_EQ (stored.fadeInTicks, 0);
     area.cancelInteractions();
@@ -404,17 +412,17 @@ TEST_F (TimelineTrackAreaEditing, CutSplitsAtThePointerAtGridNoOnTheNearestLineA
     };
 
     // x 350: tick 567.27 under the pointer.
-    qo::test::clickAt (area, at (308, 60));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (308, 60));
     EXPECT_EQ (starts(), std::vector<Tick>{384}) << "a clip's edge does not split";
     EXPECT_TRUE (opened.empty());
 
-    qo::test::clickAt (area, at (350, 60));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (350, 60));
     EXPECT_EQ (starts(), (std::vector<Tick>{384, 576}));
 
     ASSERT_TRUE (arrangement.setSongTimelineGrid (0));
     commit();
     // x 331: tick 484 exactly, not on a line.
-    qo::test::clickAt (area, at (331, 60));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (331, 60));
     EXPECT_EQ (starts(), (std::vector<Tick>{384, 484, 576}));
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Split timeline clip", "Split timeline clip"}));
 }
@@ -427,7 +435,7 @@ TEST_F (TimelineTrackAreaEditing, DrawMakesAGridStepClipOnTheQuarterLeftOfThePoi
     view.editTool = qo::desktop::TimelineEditTool::draw;
 
     // x 350: tick 567; the quarter left of it starts at 480.
-    qo::test::clickAt (area, at (350, 60));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (350, 60));
     ASSERT_EQ (engine.getArrangement().midiClipCount(), 1);
     const auto* clip = engine.getArrangement().midiClipAt (0);
     EXPECT_EQ (clip->timelineStartTick, 480);
@@ -447,7 +455,7 @@ TEST_F (TimelineTrackAreaEditing, EraseDeletesExactlyThePressedClipAndUnselectsT
     area.selectItems ({Item::makeMidiClip (0, a), Item::makeMidiClip (384, b), Item::makeMidiClip (768, c)});
     view.editTool = qo::desktop::TimelineEditTool::erase;
 
-    qo::test::clickAt (area, at (315, 60));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (315, 60));
     EXPECT_EQ (arrangement.findMidiClip (b), nullptr);
     EXPECT_NE (arrangement.findMidiClip (a), nullptr);
     EXPECT_NE (arrangement.findMidiClip (c), nullptr);
@@ -472,28 +480,32 @@ TEST_F (TimelineTrackAreaEditing, ClickRulesWithShiftAndCtrl)
     };
 
     // A SHIFT marquee from empty space over B keeps A in front.
-    qo::test::clickAt (area, at (230, 60));
-    qo::test::dragFromTo (area, at (300, 50), at (340, 70), 2, withShift);
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (230, 60));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (300, 50), timelineTrackAreaEditingAt (340, 70), 2,
+                          timelineTrackAreaEditingWithShift);
     ASSERT_EQ (area.getSelection().getItems().size(), 2u);
     EXPECT_TRUE (area.getSelection().getItems()[0].isSameItem (itemA));
     EXPECT_TRUE (area.getSelection().getPrimary().isSameItem (itemA));
 
     // CTRL+click and release on a selected item deselects it.
-    qo::test::clickAt (area, at (320, 60), withCtrl);
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (320, 60), withCtrl);
     EXPECT_EQ (area.getSelection().getItems().size(), 1u);
     EXPECT_FALSE (area.getSelection().contains (itemB));
 
     // A SHIFT drag of 7 px toggles on release; one of 8 px asks for the drag out, which refuses.
-    qo::test::dragFromTo (area, at (320, 60), at (327, 60), 1, withShift);
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (320, 60), timelineTrackAreaEditingAt (327, 60), 1,
+                          timelineTrackAreaEditingWithShift);
     EXPECT_TRUE (area.getSelection().contains (itemB));
     EXPECT_EQ (dragOuts, 0);
-    qo::test::dragFromTo (area, at (320, 60), at (328, 60), 1, withShift);
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (320, 60), timelineTrackAreaEditingAt (328, 60), 1,
+                          timelineTrackAreaEditingWithShift);
     EXPECT_EQ (dragOuts, 1);
     EXPECT_TRUE (area.getSelection().contains (itemB)) << "a refused drag out toggles nothing";
 
     // CTRL+drag on a selected item moves the whole selection unsnapped.
     view.pixelsPerBar = 384;
-    qo::test::dragFromTo (area, at (220 + 400, 60), at (220 + 417, 60), 2, withCtrl);
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (220 + 400, 60), timelineTrackAreaEditingAt (220 + 417, 60),
+                          2, withCtrl);
     EXPECT_EQ (arrangement.findMidiClip (a)->timelineStartTick, 17);
     EXPECT_EQ (arrangement.findMidiClip (b)->timelineStartTick, 401);
     EXPECT_EQ (steps(), std::vector<juce::String>{"Move timeline clip"});
@@ -504,27 +516,30 @@ TEST_F (TimelineTrackAreaEditing, TrackListReleasesRowHeightsAndPinches)
     placePattern (0, {0}, 0);
     const auto track = addAudioTrack();
 
-    // GROUP A's header from y 42: a release at x 27 toggles it, at 28 only selects it.
-    qo::test::clickAt (area, at (28, 50));
+    // GROUP A's header from y 42: a release at x 27 toggles it, at 28
+    // only selects it.
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (28, 50));
     EXPECT_FALSE (area.isGroupExpanded (1));
     EXPECT_EQ (area.getFocusedGroupId(), 1);
-    qo::test::clickAt (area, at (27, 50));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (27, 50));
     EXPECT_TRUE (area.isGroupExpanded (1));
-    qo::test::clickAt (area, at (27, 50));
+    qo::test::clickAt (area, timelineTrackAreaEditingAt (27, 50));
     ASSERT_FALSE (area.isGroupExpanded (1));
 
     // The audio track's row from y 74 to 118: its bottom edge drags its height within 26..250.
-    qo::test::dragFromTo (area, at (100, 116), at (100, 0));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (100, 116), timelineTrackAreaEditingAt (100, 0));
     EXPECT_EQ (area.getTrackRowHeight (track), 26);
-    qo::test::dragFromTo (area, at (100, 98), at (100, 400));
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (100, 98), timelineTrackAreaEditingAt (100, 400));
     EXPECT_EQ (area.getTrackRowHeight (track), 250);
     EXPECT_TRUE (steps().empty());
 
     area.setRowHeightScale (3.3f);
-    area.mouseMagnify (qo::test::makeMouseEvent (area, at (500, 100), ModifierKeys::ctrlModifier), 1.35f);
+    area.mouseMagnify (
+        qo::test::makeMouseEvent (area, timelineTrackAreaEditingAt (500, 100), ModifierKeys::ctrlModifier), 1.35f);
     EXPECT_FLOAT_EQ (area.getRowHeightScale(), 3.4f);
     area.setRowHeightScale (1.0f);
-    area.mouseMagnify (qo::test::makeMouseEvent (area, at (500, 100), ModifierKeys::ctrlModifier), 2.0f);
+    area.mouseMagnify (
+        qo::test::makeMouseEvent (area, timelineTrackAreaEditingAt (500, 100), ModifierKeys::ctrlModifier), 2.0f);
     EXPECT_FLOAT_EQ (area.getRowHeightScale(), 1.35f);
 }
 
@@ -607,7 +622,8 @@ TEST_F (TimelineTrackAreaEditing, HoldTempoOffGivesTheSourcesLengthAndBusyClipsA
     area.setAudioClipJobPending (second, true);
 
     ASSERT_TRUE (area.toggleAudioClipHoldTempo ({first, second}, first));
-    EXPECT_EQ (arrangement.findAudioClip (first)->timelineLengthTicks, 384) << "96,000 samples at 48 kHz, 120 BPM";
+    EXPECT_EQ (arrangement.findAudioClip (first)->timelineLengthTicks, 384)
+        << "96,000 samples timelineTrackAreaEditingAt 48 kHz, 120 BPM";
     EXPECT_FALSE (arrangement.findAudioClip (first)->holdTempo);
     EXPECT_TRUE (arrangement.findAudioClip (second)->holdTempo) << "its job runs";
     EXPECT_EQ (steps().back(), "Change HOLD TEMPO to OFF for timeline audio clip");
