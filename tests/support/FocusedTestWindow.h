@@ -22,7 +22,10 @@ namespace qo::test
 class FocusedTestWindow : public juce::Component
 {
 protected:
-    juce::ComponentPeer* createNewPeer (int windowStyleFlags, void*) override { return new Peer (*this, windowStyleFlags); }
+    juce::ComponentPeer* createNewPeer (int windowStyleFlags, void*) override
+    {
+        return new Peer (*this, windowStyleFlags);
+    }
 
 private:
     class Peer final : public juce::ComponentPeer

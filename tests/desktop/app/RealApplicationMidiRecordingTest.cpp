@@ -131,7 +131,7 @@ protected:
         {
             settings.setValue (qo::audio::AudioDeviceSettingKeys::midiInputIdentifier, keyboard->identifier());
             // Recording starts with PLAY, without four beats of count-in first.
-            settings.setValue (qo::desktop::metronomeSettingKeys::countIn, 0);
+            settings.setValue (qo::desktop::metronomeSettingKeys::countIn, juce::var (0));
         };
         return application;
     }
