@@ -3,11 +3,12 @@
 # `.ci/run` with an empty private ccache, pinned to the given cores (default: two), and the split
 # of its time is reported: set-up and format check, JUCE, the layer libraries, the test programs,
 # the tests, and of those the real-application tests.
-# Usage: scripts/measure-cold-ci.sh [cores]   (e.g. 0,1; keep other work off those cores)
+# Usage: scripts/measure-cold-ci.sh [cores]   (default: the first two this process may use; keep
+# other work off them)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-cores="${1:-0,1}"
+cores="${1:-$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export CCACHE_DIR="$work/ccache"
