@@ -622,8 +622,7 @@ TEST_F (TimelineTrackAreaEditing, HoldTempoOffGivesTheSourcesLengthAndBusyClipsA
     area.setAudioClipJobPending (second, true);
 
     ASSERT_TRUE (area.toggleAudioClipHoldTempo ({first, second}, first));
-    EXPECT_EQ (arrangement.findAudioClip (first)->timelineLengthTicks, 384)
-        << "96,000 samples timelineTrackAreaEditingAt 48 kHz, 120 BPM";
+    EXPECT_EQ (arrangement.findAudioClip (first)->timelineLengthTicks, 384) << "96,000 samples at 48 kHz, 120 BPM";
     EXPECT_FALSE (arrangement.findAudioClip (first)->holdTempo);
     EXPECT_TRUE (arrangement.findAudioClip (second)->holdTempo) << "its job runs";
     EXPECT_EQ (steps().back(), "Change HOLD TEMPO to OFF for timeline audio clip");
