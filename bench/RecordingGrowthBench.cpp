@@ -60,7 +60,7 @@ struct RecordingSong
 
         auto& entry = recording.getHeldInstrumentTrackNotes()[60];
         entry = {trackId, "instrument-track", 0, {}, 0, 100, true, true};
-        recording.openMidiRecordEdit (1);
+        recording.openMidiRecordEdit ("1");
         advanceOneFrame();
         recording.releaseMidiInstrumentNote (60, {});
     }
