@@ -35,7 +35,8 @@ public:
         EXPECT_TRUE (session.appendAudioTrack (*engine, trackId, qo::domain::AudioTrackChannelMode::stereo));
         otherLaneId = arrangement().addAudioLane (trackId, false);
         const auto imported = session.addAudioClipFromFile (
-            *engine, writeTestWav ("one-second.wav", 2, 44100, rate, sineAt (0.5f)), 0, 0, trackId, "Guitar");
+            *engine, writeTestWav ("one-second.wav", 2, 44100, projectSessionTimelineStretchRate, sineAt (0.5f)), 0, 0,
+            trackId, "Guitar");
         EXPECT_TRUE (imported.ok) << imported.message;
         clipId = imported.audioClipId;
         firstAssetId = imported.audioAssetId;
@@ -123,8 +124,9 @@ public:
 TEST_F (SessionTimelineStretchTest, RefusedRequestsAnswerTheirCodeAndChangeNothing)
 {
     // A second clip whose file is gone.
-    const auto gone = session.addAudioClipFromFile (*engine, writeTestWav ("gone.wav", 1, 44100, rate, sineAt (0.5f)),
-                                                    0, otherLaneId, 0, "Gone");
+    const auto gone = session.addAudioClipFromFile (
+        *engine, writeTestWav ("gone.wav", 1, 44100, projectSessionTimelineStretchRate, sineAt (0.5f)), 0, otherLaneId,
+        0, "Gone");
     ASSERT_TRUE (gone.ok);
     qo::sequencer::ArrangementAudioAsset goneAsset;
     ASSERT_TRUE (arrangement().getAudioAsset (gone.audioAssetId, goneAsset));

@@ -271,7 +271,8 @@ TEST_F (DropdownMenuOverlayTest, ANewMenuReplacesTheOpenOneWithoutItsDismissCall
 
     Log second;
     overlay.showSimpleMenu (
-        *anchor, {makeItem (9, "OTHER")}, [&] (int id) { second.push_back ("select " + std::to_string (id)); }, {},
+        *anchor, {dropdownMenuOverlayMakeItem (9, "OTHER")},
+        [&] (int id) { second.push_back ("select " + std::to_string (id)); }, {},
         [&] { second.push_back ("dismiss"); });
 
     EXPECT_EQ (overlay.getMainList().getNumItems(), 1);
@@ -366,7 +367,7 @@ TEST_F (DropdownMenuOverlayTest, AMenuAtAPointOpensOnePixelBelowIt)
     options.horizontalAlignment = 0;
     log.clear();
     overlay.showMenuAt (
-        *anchor, {30, 10}, {makeItem (1, "RESET")},
+        *anchor, {30, 10}, {dropdownMenuOverlayMakeItem (1, "RESET")},
         [this] (int id) { log.push_back ("select " + std::to_string (id)); }, options,
         [this] { log.push_back ("dismiss"); });
 
