@@ -11,10 +11,13 @@
 namespace qo::desktop
 {
 
+/** What every line of the runtime log starts with. */
+inline constexpr const char* pluginRuntimeLogPrefix = "QO Studio VST runtime: ";
+
 /** One line of the runtime log. */
 inline void writePluginRuntimeLog (const juce::String& line)
 {
-    juce::Logger::writeToLog ("QO Studio VST runtime: " + line);
+    juce::Logger::writeToLog (pluginRuntimeLogPrefix + line);
 }
 
 /** " message=" and the text of a standard exception; nothing for anything else thrown. */

@@ -1,3 +1,4 @@
+#include "desktop/plugins/PluginRuntimeLog.h"
 #include "tests/desktop/plugins/InProcessPluginHost.h"
 #include "tests/support/LogCapture.h"
 
@@ -11,7 +12,6 @@ using namespace qo::desktop::test;
 
 namespace
 {
-constexpr const char* runtimePrefix = "QO Studio VST runtime: ";
 
 std::string gainState (float gain)
 {
@@ -75,13 +75,13 @@ TEST (DesktopExternalPluginHostCreation, SavedDataIsRestoredSkippedWhenItDoesNot
     for (const auto& c : cases)
     {
         InProcessPluginHost host;
-        const qo::test::LogCapture log (runtimePrefix);
+        const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
         auto plugin = testPlugin (c.kind);
         plugin.stateBase64 = c.state;
 
         EXPECT_EQ (host->prepareInsert (0, 0, "insert-a", plugin, 1, 48000.0, 512, 2), c.loads) << c.state;
         EXPECT_FLOAT_EQ (processedBy (host, "insert-a"), c.heard) << c.state;
-        EXPECT_TRUE (log.lines().contains (juce::String (runtimePrefix) + c.logLine)) << c.state;
+        EXPECT_TRUE (log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) + c.logLine)) << c.state;
         EXPECT_EQ (host->getStatus ("insert-a")->message, c.status) << c.state;
     }
 }
@@ -110,12 +110,12 @@ TEST (DesktopExternalPluginHostCreation, ACapturedStateGivesANewInstanceTheSameS
 TEST (DesktopExternalPluginHostCreation, PrimingUsesTheLastPreparationSettings)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (runtimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
 
     EXPECT_EQ (host->primeInsert ("insert-p", testPlugin ("Test Gain")),
                (ExternalPluginLoadResult{true, "PLUGIN READY"}));
     EXPECT_EQ (host.ledger.events.back(), "prepare Test Gain 44100.0 512 2/2");
-    EXPECT_TRUE (log.lines().contains (juce::String (runtimePrefix) +
+    EXPECT_TRUE (log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                        "prime done effect=insert-p loaded=1 message=PLUGIN READY"));
 
     ASSERT_TRUE (host.prepare ("insert-a", "Test Gain", 0, 96000.0, 128, 1));

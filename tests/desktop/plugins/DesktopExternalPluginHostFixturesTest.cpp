@@ -1,6 +1,7 @@
 #include "desktop/plugins/DesktopExternalPluginHost.h"
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 #include "desktop/plugins/PluginEditorWindow.h"
+#include "desktop/plugins/PluginRuntimeLog.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "tests/desktop/plugins/PluginFixtures.h"
 #include "tests/support/LogCapture.h"
@@ -16,7 +17,6 @@ using namespace qo::desktop::test;
 
 namespace
 {
-constexpr const char* desktopExternalPluginHostFixturesRuntimePrefix = "QO Studio VST runtime: ";
 
 struct HostWithFixtures : ::testing::Test
 {
@@ -62,8 +62,7 @@ struct HostWithFixtures : ::testing::Test
 
     int probeStarts (const qo::test::LogCapture& log) const
     {
-        return log.countStartingWith (juce::String (desktopExternalPluginHostFixturesRuntimePrefix) +
-                                      "probe worker start");
+        return log.countStartingWith (juce::String (qo::desktop::pluginRuntimeLogPrefix) + "probe worker start");
     }
 
     juce::File root = juce::File::createTempFile ("host-fixtures");
@@ -77,17 +76,17 @@ struct HostWithFixtures : ::testing::Test
 
 TEST_F (HostWithFixtures, TheGainFixtureAtHalfGainHalvesTheSignal)
 {
-    const qo::test::LogCapture log (desktopExternalPluginHostFixturesRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
     auto half = gain;
     half.stateBase64 = gainFixtureStateAt (gain, 0.5f);
     ASSERT_FALSE (half.stateBase64.empty());
 
     ASSERT_TRUE (prepare ("insert-g", half));
     EXPECT_FLOAT_EQ (processed ("insert-g"), 0.5f);
-    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostFixturesRuntimePrefix) +
+    EXPECT_TRUE (log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                        "probe worker done plugin=QoGainFixture debugger=0"));
-    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostFixturesRuntimePrefix) +
-                                       "prepare done effect=insert-g"));
+    EXPECT_TRUE (
+        log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) + "prepare done effect=insert-g"));
     EXPECT_EQ (exchangeRoot.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
     // Its state as the host captures it, "N." and the encoded bytes, gives a new instance the
@@ -104,7 +103,7 @@ TEST_F (HostWithFixtures, TheGainFixtureAtHalfGainHalvesTheSignal)
 
 TEST_F (HostWithFixtures, PassedVerdictsAreRememberedPerSettingsAndRefusalsAreProbedAgain)
 {
-    const qo::test::LogCapture log (desktopExternalPluginHostFixturesRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
 
     ASSERT_TRUE (prepare ("insert-a", gain));
     ASSERT_TRUE (prepare ("insert-a", gain));
@@ -132,7 +131,7 @@ TEST_F (HostWithFixtures, PassedVerdictsAreRememberedPerSettingsAndRefusalsArePr
 
 TEST_F (HostWithFixtures, TheFixturesLatencyParameterBumpsTheLatencyGeneration)
 {
-    const qo::test::LogCapture log (desktopExternalPluginHostFixturesRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
     ASSERT_TRUE (prepare ("insert-a", gain));
     const auto before = host->getLatencyGeneration();
     EXPECT_EQ (host->getInsertLatencySamples (0, 0, "insert-a"), 0);
@@ -143,7 +142,7 @@ TEST_F (HostWithFixtures, TheFixturesLatencyParameterBumpsTheLatencyGeneration)
 
     EXPECT_EQ (host->getInsertLatencySamples (0, 1, "insert-b"), 64);
     EXPECT_EQ (host->getLatencyGeneration(), before + 1);
-    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostFixturesRuntimePrefix) +
+    EXPECT_TRUE (log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                        "latency effect=insert-b samples=64"));
 }
 
@@ -212,7 +211,7 @@ TEST_F (HostWithFixtures, TheFixtureWhoseEditorThrowsIsRefusedByItsProbeAndShown
         return ExternalPluginLoadResult{true, "PLUGIN PROBE OK"};
     };
     DesktopExternalPluginHost inProcess (properties, theme, std::move (options));
-    const qo::test::LogCapture log (desktopExternalPluginHostFixturesRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
 
     EXPECT_EQ (show (inProcess), (ExternalPluginLoadResult{true, "PLUGIN WINDOW READY"}));
     auto* window = inProcess.getImpl().findEditorWindow ("insert-t");

@@ -1,3 +1,4 @@
+#include "desktop/plugins/PluginRuntimeLog.h"
 #include "tests/desktop/plugins/InProcessPluginHost.h"
 #include "tests/support/LogCapture.h"
 
@@ -12,7 +13,6 @@ using namespace qo::desktop::test;
 namespace
 {
 constexpr const char* key = "pad-instrument:shared-1";
-constexpr const char* desktopExternalPluginHostInstrumentsRuntimePrefix = "QO Studio VST runtime: ";
 
 struct InstrumentHost : ::testing::Test
 {
@@ -105,11 +105,11 @@ TEST_F (InstrumentHost, ABlockSplitAtEventsRunsThePluginForItsFramesAlone)
 TEST (DesktopExternalPluginHostInstruments, AnInstrumentMayKeepInputsUpToItsOutputs)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (desktopExternalPluginHostInstrumentsRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
 
     host->prepareInstrument ("instrument-track:1", testPlugin ("Test Synth 2 In"), 48000.0, 512, 2);
     EXPECT_EQ (host->getStatus ("instrument-track:1"), (ExternalPluginLoadResult{true, "PLUGIN READY"}));
-    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostInstrumentsRuntimePrefix) +
+    EXPECT_TRUE (log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                        "instrument layout accepted context=prepare expected 0/2 got 2/2"));
 
     host->prepareInstrument ("instrument-track:2", testPlugin ("Test Synth 4 In"), 48000.0, 512, 2);

@@ -1,3 +1,4 @@
+#include "desktop/plugins/PluginRuntimeLog.h"
 #include "tests/desktop/plugins/InProcessPluginHost.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MessageLoop.h"
@@ -14,7 +15,6 @@ using namespace qo::desktop::test;
 
 namespace
 {
-constexpr const char* desktopExternalPluginHostProcessingRuntimePrefix = "QO Studio VST runtime: ";
 
 TestPluginInstance& latest (InProcessPluginHost& host)
 {
@@ -73,7 +73,7 @@ TEST (DesktopExternalPluginHostProcessing, AThrowingPluginIsHeardDryFromThenOnAn
     std::vector<std::pair<std::string, ExternalPluginLoadResult>> problems;
     host->setOnPluginProblem ([&problems] (std::string id, ExternalPluginLoadResult result)
                               { problems.emplace_back (std::move (id), std::move (result)); });
-    const qo::test::LogCapture log (desktopExternalPluginHostProcessingRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
     ASSERT_TRUE (host.prepare ("insert-t", "Test Throwing"));
 
     for (int block = 0; block < 3; ++block)
@@ -86,7 +86,7 @@ TEST (DesktopExternalPluginHostProcessing, AThrowingPluginIsHeardDryFromThenOnAn
     EXPECT_EQ (host.ledger.processCalls.load(), 1) << "disabled after the failure";
     const ExternalPluginLoadResult failed{false, "PLUGIN PROCESS FAILED: test plug-in failed"};
     EXPECT_EQ (host.status ("insert-t"), failed);
-    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostProcessingRuntimePrefix) +
+    EXPECT_TRUE (log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                        "process exception effect=insert-t message=test plug-in failed"));
 
     ASSERT_TRUE (qo::test::runMessagesUntil ([&problems] { return ! problems.empty(); }));
@@ -130,7 +130,7 @@ TEST (DesktopExternalPluginHostProcessing, StatisticsCountEveryCallPerSlotAndRes
 TEST (DesktopExternalPluginHostProcessing, ALatencyChangeBumpsTheGenerationAndIsLoggedByPreparation)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (desktopExternalPluginHostProcessingRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
     ASSERT_TRUE (host.prepare ("insert-a", "Test Gain"));
     const auto before = host->getLatencyGeneration();
     EXPECT_EQ (host->getInsertLatencySamples (0, 0, "insert-a"), 0);
@@ -140,7 +140,7 @@ TEST (DesktopExternalPluginHostProcessing, ALatencyChangeBumpsTheGenerationAndIs
     ASSERT_TRUE (host.prepare ("insert-a", "Test Gain"));
     EXPECT_EQ (host->getLatencyGeneration(), before + 1);
     EXPECT_EQ (host->getInsertLatencySamples (0, 0, "insert-a"), 128);
-    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostProcessingRuntimePrefix) +
+    EXPECT_TRUE (log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                        "latency effect=insert-a samples=128"));
 
     // Processing follows a change too, silently; a negative report counts as 0.
@@ -149,14 +149,13 @@ TEST (DesktopExternalPluginHostProcessing, ALatencyChangeBumpsTheGenerationAndIs
     host->processInsert (0, 0, "insert-a", buffer);
     EXPECT_EQ (host->getInsertLatencySamples (0, 0, "insert-a"), 0);
     EXPECT_EQ (host->getLatencyGeneration(), before + 2);
-    EXPECT_EQ (
-        log.countStartingWith (juce::String (desktopExternalPluginHostProcessingRuntimePrefix) + "latency effect="), 1);
+    EXPECT_EQ (log.countStartingWith (juce::String (qo::desktop::pluginRuntimeLogPrefix) + "latency effect="), 1);
 }
 
 TEST (DesktopExternalPluginHostProcessing, APausedEditorSkipsTheSlotWithOneLogLineAndBudgetedLinesFollowAnOpening)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (desktopExternalPluginHostProcessingRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
     ASSERT_TRUE (host.prepare ("insert-a", "Test Gain"));
     latest (host).gain = 0.5f;
 
@@ -170,7 +169,7 @@ TEST (DesktopExternalPluginHostProcessing, APausedEditorSkipsTheSlotWithOneLogLi
     }
 
     host.impl().drainRenderingReports();
-    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostProcessingRuntimePrefix) +
+    EXPECT_EQ (log.countStartingWith (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                       "process skipped editor-lifecycle effect=insert-a"),
                1);
 
@@ -185,13 +184,12 @@ TEST (DesktopExternalPluginHostProcessing, APausedEditorSkipsTheSlotWithOneLogLi
     }
 
     host.impl().drainRenderingReports();
-    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostProcessingRuntimePrefix) +
-                                      "process begin effect=insert-a"),
-               6);
-    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostProcessingRuntimePrefix) +
-                                      "process done effect=insert-a"),
-               6);
-    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostProcessingRuntimePrefix) +
+    EXPECT_EQ (
+        log.countStartingWith (juce::String (qo::desktop::pluginRuntimeLogPrefix) + "process begin effect=insert-a"),
+        6);
+    EXPECT_EQ (
+        log.countStartingWith (juce::String (qo::desktop::pluginRuntimeLogPrefix) + "process done effect=insert-a"), 6);
+    EXPECT_TRUE (log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                        "process begin effect=insert-a samples=512 channels=2 budget=0"));
     EXPECT_FALSE (host.impl().setEditorLifecyclePause ("insert-none", true, "create", false));
 }

@@ -1,3 +1,4 @@
+#include "desktop/plugins/PluginRuntimeLog.h"
 #include "tests/desktop/plugins/InProcessPluginHost.h"
 #include "tests/support/LogCapture.h"
 
@@ -11,7 +12,6 @@ using namespace qo::desktop::test;
 
 namespace
 {
-constexpr const char* desktopExternalPluginHostSlotsRuntimePrefix = "QO Studio VST runtime: ";
 
 float processed (InProcessPluginHost& host, const std::string& id, int position = 0, float value = 1.0f)
 {
@@ -30,26 +30,25 @@ void setLatestGain (InProcessPluginHost& host, float gain)
 TEST (DesktopExternalPluginHostSlots, TheSamePreparationTwiceLoadsAndPreparesOnce)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (desktopExternalPluginHostSlotsRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
 
     EXPECT_TRUE (host.prepare ("insert-a", "Test Gain"));
     EXPECT_TRUE (host.prepare ("insert-a", "Test Gain"));
 
-    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostSlotsRuntimePrefix) +
-                                      "prepare begin effect=insert-a"),
-               1);
-    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostSlotsRuntimePrefix) +
-                                      "create begin effect=insert-a"),
-               1);
+    EXPECT_EQ (
+        log.countStartingWith (juce::String (qo::desktop::pluginRuntimeLogPrefix) + "prepare begin effect=insert-a"),
+        1);
+    EXPECT_EQ (
+        log.countStartingWith (juce::String (qo::desktop::pluginRuntimeLogPrefix) + "create begin effect=insert-a"), 1);
     EXPECT_EQ (host.ledger.countEvents ("prepare Test Gain"), 1);
     EXPECT_EQ (host->getStatus ("insert-a"), (ExternalPluginLoadResult{true, "PLUGIN READY"}));
     EXPECT_EQ (host.probes.load(), 1) << "the passed verdict is remembered";
 
     // Another block size prepares again, the same instance.
     EXPECT_TRUE (host.prepare ("insert-a", "Test Gain", 0, 48000.0, 256));
-    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostSlotsRuntimePrefix) +
-                                      "prepare begin effect=insert-a"),
-               2);
+    EXPECT_EQ (
+        log.countStartingWith (juce::String (qo::desktop::pluginRuntimeLogPrefix) + "prepare begin effect=insert-a"),
+        2);
     EXPECT_EQ (host.ledger.countEvents ("create"), 1);
 }
 
@@ -90,7 +89,7 @@ TEST (DesktopExternalPluginHostSlots, ChannelCountsAreClampedToOneToEightOutputs
     for (const auto& c : cases)
     {
         InProcessPluginHost host;
-        const qo::test::LogCapture log (desktopExternalPluginHostSlotsRuntimePrefix);
+        const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
         ASSERT_TRUE (host.prepare ("insert-a", "Test Gain", 0, 48000.0, 512, c.channels)) << c.channels;
         EXPECT_EQ (host.ledger.events.back(), c.expected) << c.channels;
         EXPECT_TRUE (log.lines().joinIntoString ("\n").contains (
@@ -183,12 +182,12 @@ TEST (DesktopExternalPluginHostSlots, AStaleRoutingCellNeverRunsAnotherIdsPlugin
 TEST (DesktopExternalPluginHostSlots, RefusedAndIncompleteLoadsTouchNoSlot)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (desktopExternalPluginHostSlotsRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
     host.refusedKinds.add ("Test Gain");
 
     EXPECT_FALSE (host.prepare ("insert-a", "Test Gain"));
     EXPECT_EQ (host->getStatus ("insert-a"), (ExternalPluginLoadResult{false, "PLUGIN PROBE FAILED: TEST"}));
-    EXPECT_TRUE (log.lines().contains (juce::String (desktopExternalPluginHostSlotsRuntimePrefix) +
+    EXPECT_TRUE (log.lines().contains (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                        "prepare skipped probe-failed effect=insert-a plugin=Test Gain "
                                        "message=PLUGIN PROBE FAILED: TEST"));
 

@@ -1,3 +1,4 @@
+#include "desktop/plugins/PluginRuntimeLog.h"
 #include "tests/desktop/plugins/InProcessPluginHost.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MessageLoop.h"
@@ -16,7 +17,6 @@ using namespace qo::desktop::test;
 
 namespace
 {
-constexpr const char* desktopExternalPluginHostThreadsRuntimePrefix = "QO Studio VST runtime: ";
 
 std::string desktopExternalPluginHostThreadsGainState (float gain)
 {
@@ -107,7 +107,7 @@ TEST (DesktopExternalPluginHostThreads, RenderingCallsRunWhileTheMessageThreadPr
 TEST (DesktopExternalPluginHostThreads, AnOfflineRenderGetsAPrivateInstanceAndTheLiveSlotKeepsItsRateAndState)
 {
     InProcessPluginHost host;
-    const qo::test::LogCapture log (desktopExternalPluginHostThreadsRuntimePrefix);
+    const qo::test::LogCapture log (qo::desktop::pluginRuntimeLogPrefix);
     ASSERT_TRUE (host->prepareInsert (0, 0, "insert-a", gainAt (0.5f), 1, 48000.0, 512, 2));
     const auto liveEvents = host.ledger.events;
 
@@ -175,7 +175,7 @@ TEST (DesktopExternalPluginHostThreads, AnOfflineRenderGetsAPrivateInstanceAndTh
     host.now = lastUse + 2000.0;
     host.impl().freeIdlePrivateSlots();
     EXPECT_EQ (host.ledger.countEvents ("destroy"), 1);
-    EXPECT_EQ (log.countStartingWith (juce::String (desktopExternalPluginHostThreadsRuntimePrefix) +
+    EXPECT_EQ (log.countStartingWith (juce::String (qo::desktop::pluginRuntimeLogPrefix) +
                                       "private instance released effect=insert-a"),
                1);
 
