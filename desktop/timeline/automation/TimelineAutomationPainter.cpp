@@ -37,29 +37,49 @@ namespace
         g.drawEllipse (centre.x - 4.0f, centre.y - 4.0f, 8.0f, 8.0f, 1.0f);
     }
 
-    /** The marker reaches 6 px from its centre: a 14-px image with the centre on pixel 7. */
+    /** The marker reaches 6 px from its centre: it is drawn into a 14-px image with the centre
+        on pixel 7. */
     constexpr int markerSpriteCentre = 7;
 
-    /** A marker drawn once into an image. Points sit on whole pixels, so at a scale of 1 the
-        image put at the point gives the marker's pixels (to rounding) for a fraction of three
-        path fills per point, which a lane of hundreds of points makes the bulk of a paint.
-        Kept per thread, since a sprite is drawn wherever the thread draws. Nothing under a
-        scale or transform the image would be resampled by: the caller draws the marker. */
-    const juce::Image* markerSpriteFor (juce::Graphics& g, const AutomationPointMarker& marker)
+    /** A marker drawn once into an image, kept cut to the pixels it covers and where they lie
+        from the centre. */
+    struct MarkerSprite
+    {
+        AutomationPointMarker marker;
+        juce::Image image;
+        juce::Point<int> offset;
+    };
+
+    /** The pixels of `image` that are not fully transparent. */
+    juce::Rectangle<int> coveredPixels (const juce::Image& image)
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        juce::Rectangle<int> covered;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (pixels.getPixelColour (x, y).getAlpha() != 0)
+                    covered = covered.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : covered.getUnion ({x, y, 1, 1});
+
+        return covered;
+    }
+
+    /** Points sit on whole pixels, so at a scale of 1 the sprite put at the point gives the
+        marker's pixels (to rounding) for a fraction of three path fills per point, which a lane
+        of hundreds of points makes the bulk of a paint; cut to what it covers, it blends a
+        quarter fewer pixels than the square it is drawn in. Kept per thread, since a sprite is
+        drawn wherever the thread draws. Nothing under a scale or transform the image would be
+        resampled by: the caller draws the marker. */
+    const MarkerSprite* markerSpriteFor (juce::Graphics& g, const AutomationPointMarker& marker)
     {
         if (! juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
             return nullptr;
 
-        struct Sprite
-        {
-            AutomationPointMarker marker;
-            juce::Image image;
-        };
-        thread_local std::vector<Sprite> sprites;
+        thread_local std::vector<MarkerSprite> sprites;
 
         for (const auto& sprite : sprites)
             if (sprite.marker == marker)
-                return &sprite.image;
+                return &sprite;
 
         // Themes and lane switches give a handful of colour sets; a stray many start afresh.
         if (sprites.size() >= 8)
@@ -73,8 +93,22 @@ namespace
                 spriteGraphics, marker,
                 {static_cast<float> (markerSpriteCentre), static_cast<float> (markerSpriteCentre)});
         }
-        sprites.push_back ({marker, std::move (image)});
-        return &sprites.back().image;
+
+        auto covered = coveredPixels (image);
+
+        if (covered.isEmpty())
+            covered = image.getBounds();
+
+        auto cut =
+            juce::Image (juce::Image::ARGB, covered.getWidth(), covered.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics cutGraphics (cut);
+            cutGraphics.drawImageAt (image, -covered.getX(), -covered.getY());
+        }
+
+        sprites.push_back ({marker, std::move (cut),
+                            covered.getPosition() - juce::Point<int> (markerSpriteCentre, markerSpriteCentre)});
+        return &sprites.back();
     }
 
     /** How far outside the repaint a line is cut: beyond its half width and smoothing. */
@@ -211,7 +245,7 @@ void drawAutomationLanePath (juce::Graphics& g, const TimelineViewState& view, s
         if (sprite != nullptr)
         {
             g.setColour (juce::Colours::black);
-            g.drawImageAt (*sprite, at.x - markerSpriteCentre, at.y - markerSpriteCentre);
+            g.drawImageAt (sprite->image, at.x + sprite->offset.x, at.y + sprite->offset.y);
         }
         else
         {

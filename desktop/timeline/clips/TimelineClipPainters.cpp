@@ -187,45 +187,47 @@ int midiNoteBarTop (juce::Rectangle<int> noteArea, const MidiKeyRange& keys, int
 }
 
 void drawPatternClipBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Rectangle<int> row, juce::Colour colour,
-                         bool onPadRow, bool selected, const juce::String& label, const ui::ThemeSettings& theme)
+                         bool onPadRow, bool selected, const juce::String& label, const ui::ThemeSettings& theme,
+                         TimelineClipInk ink)
 {
     if (box.getHeight() <= 5)
         return;
 
-    g.setColour (colour.withAlpha (onPadRow ? 0.24f : 0.18f));
+    g.setColour (ink (colour.withAlpha (onPadRow ? 0.24f : 0.18f)));
     g.fillRoundedRectangle (box.toFloat(), 2.0f);
-    strokeOutline (g, box, 0.5f, colour.withAlpha (0.88f), 2.0f, 0.9f);
+    strokeOutline (g, box, 0.5f, ink (colour.withAlpha (0.88f)), 2.0f, 0.9f);
 
     const auto text = theme.getColour (ThemeColourRole::primaryText);
 
     if (selected)
-        strokeOutline (g, box, 1.5f, text.withAlpha (0.96f), 1.75f, 1.4f);
+        strokeOutline (g, box, 1.5f, ink (text.withAlpha (0.96f)), 1.75f, 1.4f);
 
     if (patternClipShowsLabel (box.getWidth(), onPadRow))
         drawBoxLabel (g, label,
                       {box.getX() + 7, row.getY() + 4, std::max (box.getWidth() - 14, 0),
                        std::min (std::max (box.getHeight() - 2, 0), 11)},
-                      9.0f, text.withAlpha (0.88f));
+                      9.0f, ink (text.withAlpha (0.88f)));
 }
 
 void drawMidiClipBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Rectangle<int> row, juce::Colour colour,
-                      bool muted, bool selected, const ui::ThemeSettings& theme)
+                      bool muted, bool selected, const ui::ThemeSettings& theme, TimelineClipInk ink)
 {
     if (box.getHeight() <= 5)
         return;
 
     const auto text = theme.getColour (ThemeColourRole::primaryText);
-    g.setColour (colour.withAlpha (muted ? 0.08f : 0.2f));
+    g.setColour (ink (colour.withAlpha (muted ? 0.08f : 0.2f)));
     g.fillRoundedRectangle (box.toFloat(), 2.0f);
 
     const auto outlineAlpha = muted ? 0.45f : (selected ? 0.96f : 0.92f);
-    strokeOutline (g, box, 0.5f, (selected ? text : colour).withAlpha (outlineAlpha), 2.0f, selected ? 2.0f : 1.0f);
+    strokeOutline (g, box, 0.5f, ink ((selected ? text : colour).withAlpha (outlineAlpha)), 2.0f,
+                   selected ? 2.0f : 1.0f);
 
     if (midiClipShowsLabel (box.getWidth()))
         drawBoxLabel (g, muted ? "MIDI MUTE" : "MIDI",
                       {box.getX() + 7, row.getY() + 4, std::max (box.getWidth() - 14, 0),
                        std::min (std::max (box.getHeight() - 2, 0), 12)},
-                      9.0f, text.withAlpha (muted ? 0.48f : 0.9f));
+                      9.0f, ink (text.withAlpha (muted ? 0.48f : 0.9f)));
 }
 
 void drawDrawnMidiClipBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Rectangle<int> row, int pixelWidth,
@@ -247,22 +249,22 @@ void drawDrawnMidiClipBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Re
 }
 
 void drawSequenceBlockBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Colour base, bool selected, bool preview,
-                           const juce::String& name, const ui::ThemeSettings& theme)
+                           const juce::String& name, const ui::ThemeSettings& theme, TimelineClipInk ink)
 {
     if (box.getWidth() <= 0 || box.getHeight() <= 0)
         return;
 
-    g.setColour (base.withAlpha (preview ? 0.16f : 0.28f));
+    g.setColour (ink (base.withAlpha (preview ? 0.16f : 0.28f)));
     g.fillRoundedRectangle (box.toFloat(), 2.5f);
-    strokeOutline (g, box, 0.5f, base.withAlpha (preview ? 0.7f : 0.95f), 2.5f, preview ? 1.0f : 1.2f);
+    strokeOutline (g, box, 0.5f, ink (base.withAlpha (preview ? 0.7f : 0.95f)), 2.5f, preview ? 1.0f : 1.2f);
 
     const auto text = theme.getColour (ThemeColourRole::primaryText);
 
     if (selected && ! preview)
-        strokeOutline (g, box, 1.5f, text.withAlpha (0.95f), 2.0f, 1.6f);
+        strokeOutline (g, box, 1.5f, ink (text.withAlpha (0.95f)), 2.0f, 1.6f);
 
     drawBoxLabel (g, name, {box.getX() + 9, box.getY(), std::max (box.getWidth() - 18, 0), box.getHeight()}, 10.5f,
-                  text.withAlpha (preview ? 0.72f : 0.96f));
+                  ink (text.withAlpha (preview ? 0.72f : 0.96f)));
 }
 
 juce::String sequenceDropPreviewName (const juce::String& sequenceName, int sequenceNumber)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/timeline/painting/TimelineClipInk.h"
 #include "sequencer/ArrangementMidiRecords.h"
 #include "sequencer/TickRules.h"
 #include "ui/theme/ThemeSettings.h"
@@ -24,10 +25,11 @@ namespace qo::desktop
     drawing into its own image).
 */
 
-/** The layer the clips of the lanes or the band are drawn in: the graphics state saved and
-    clipped to the area and, in automation mode (where the lanes are drawn over the clips), a
-    transparency layer of opacity 0.25 that fades everything drawn into it, text and previews
-    included; restored when it ends. */
+/** The graphics state the clips of the lanes or the band are drawn in: saved and clipped to the
+    area, restored when it ends. With `faded` (automation mode) it also opens a transparency layer
+    of opacity 0.25 over everything drawn inside: for drawers that cannot take a
+    `TimelineClipInk` (the pattern drop preview) and the takes being recorded; the clip drawers
+    fade through their ink. */
 class TimelineClipLayer
 {
 public:
@@ -125,11 +127,12 @@ int midiNoteBarTop (juce::Rectangle<int> noteArea, const MidiKeyRange& keys, int
 /** Box, outline and label of a pattern clip (fill 0.18 on group rows, 0.24 on pad rows;
     outline 0.88; the selection outline in `primaryText`; the label only where it shows). */
 void drawPatternClipBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Rectangle<int> row, juce::Colour colour,
-                         bool onPadRow, bool selected, const juce::String& label, const ui::ThemeSettings& theme);
+                         bool onPadRow, bool selected, const juce::String& label, const ui::ThemeSettings& theme,
+                         TimelineClipInk ink = {});
 
 /** Box, outline and label of a MIDI clip in its track colour (fainter when muted). */
 void drawMidiClipBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Rectangle<int> row, juce::Colour colour,
-                      bool muted, bool selected, const ui::ThemeSettings& theme);
+                      bool muted, bool selected, const ui::ThemeSettings& theme, TimelineClipInk ink = {});
 
 /** The MIDI clip the DRAW tool is drawing: fill 0.16, outline 0.92 at 1.5 px and "MIDI" once
     the box is wider than 54 px. Nothing on a row under 7 px. */
@@ -138,7 +141,7 @@ void drawDrawnMidiClipBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Re
 
 /** A sequence block (or the drop preview of one) with its name. */
 void drawSequenceBlockBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Colour base, bool selected, bool preview,
-                           const juce::String& name, const ui::ThemeSettings& theme);
+                           const juce::String& name, const ui::ThemeSettings& theme, TimelineClipInk ink = {});
 
 /** The text of the sequence drop preview: the sequence's trimmed name in upper case, else
     "SEQUENCE " and its number, "SEQUENCE" without a number (0). */

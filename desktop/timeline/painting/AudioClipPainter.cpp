@@ -25,13 +25,14 @@ namespace
                 std::max (0.0f, static_cast<float> (r.getHeight()) - shrink)};
     }
 
-    void drawFadeHandle (juce::Graphics& g, float x, float y, juce::Colour colour, const ui::ThemeSettings& theme)
+    void drawFadeHandle (juce::Graphics& g, float x, float y, juce::Colour colour, const ui::ThemeSettings& theme,
+                         TimelineClipInk ink)
     {
-        g.setColour (role (theme, ui::ThemeColourRole::timelineBackground, 0.88f));
+        g.setColour (ink (role (theme, ui::ThemeColourRole::timelineBackground, 0.88f)));
         g.fillEllipse (x - 4.5f, y - 4.5f, 9.0f, 9.0f);
-        g.setColour (colour.withAlpha (0.98f));
+        g.setColour (ink (colour.withAlpha (0.98f)));
         g.fillEllipse (x - 3.5f, y - 3.5f, 7.0f, 7.0f);
-        g.setColour (role (theme, ui::ThemeColourRole::primaryText, 0.82f));
+        g.setColour (ink (role (theme, ui::ThemeColourRole::primaryText, 0.82f)));
         g.drawEllipse (x - 3.0f, y - 3.0f, 6.0f, 6.0f, 1.0f);
     }
 } // namespace
@@ -61,15 +62,16 @@ void drawAudioClip (
 
     const auto background = theme.getColour (ui::ThemeColourRole::timelineBackground);
     const auto colour = clip.muted ? paint.trackColour.interpolatedWith (background, 0.58f) : paint.trackColour;
+    const auto ink = paint.ink;
 
-    g.setColour (colour.withAlpha (clip.muted ? 0.1f : 0.2f));
+    g.setColour (ink (colour.withAlpha (clip.muted ? 0.1f : 0.2f)));
     g.fillRoundedRectangle (r.toFloat(), 2.0f);
-    g.setColour (colour.withAlpha (clip.muted ? 0.48f : 0.92f));
+    g.setColour (ink (colour.withAlpha (clip.muted ? 0.48f : 0.92f)));
     g.drawRoundedRectangle (insetOutline (r, 0.5f), 2.0f, 1.0f);
 
     if (paint.selected)
     {
-        g.setColour (role (theme, ui::ThemeColourRole::primaryText, 0.96f));
+        g.setColour (ink (role (theme, ui::ThemeColourRole::primaryText, 0.96f)));
         g.drawRoundedRectangle (insetOutline (r, 1.5f), 1.75f, 1.4f);
     }
 
@@ -80,20 +82,20 @@ void drawAudioClip (
                                        r.getY() + 4, std::max (0, layoutWidth - 6), std::max (0, r.getHeight() - 8));
 
     if (drawContent != nullptr)
-        drawContent (g, content, layout, colour);
+        drawContent (g, content, layout, ink (colour));
 
     drawAudioClipFades (g, view, barTicks, content, clip.fadeInTicks, clip.fadeOutTicks, span.lengthTicks, colour,
-                        theme);
+                        theme, ink);
 
     if (clip.muted)
     {
-        g.setColour (background.withAlpha (0.36f));
+        g.setColour (ink (background.withAlpha (0.36f)));
         g.fillRoundedRectangle (insetOutline (r, 1.5f), 1.5f);
     }
 
     if (r.getWidth() > 54)
     {
-        g.setColour (role (theme, ui::ThemeColourRole::primaryText, 0.9f));
+        g.setColour (ink (role (theme, ui::ThemeColourRole::primaryText, 0.9f)));
         ui::drawSpacedTextLeft (g, paint.name,
                                 {r.getX() + 7, r.getY() + 1, std::max (0, r.getWidth() - 14),
                                  std::min (12, std::max (0, r.getHeight() - 2))},
@@ -101,19 +103,20 @@ void drawAudioClip (
     }
 
     if (clip.muted)
-        drawMuteBadge (g, r, theme);
+        drawMuteBadge (g, r, theme, ink);
 
     if (paint.gainDragDb.has_value())
-        drawGainBadge (g, r, *paint.gainDragDb, theme);
+        drawGainBadge (g, r, *paint.gainDragDb, theme, ink);
 }
 
 void drawAudioClipPlaceholder (juce::Graphics& g, juce::Rectangle<int> content, juce::Colour colour, int status,
-                               const ui::ThemeSettings& theme)
+                               const ui::ThemeSettings& theme, TimelineClipInk ink)
 {
     if (content.getWidth() <= 3 || content.getHeight() <= 3)
         return;
 
-    g.setColour (colour.withAlpha (0.3f));
+    // The colour may come through the clip's ink already: its own alpha scales the line's.
+    g.setColour (colour.withMultipliedAlpha (0.3f));
     g.drawHorizontalLine (juce::roundToInt (content.getY() + content.getHeight() * 0.5),
                           static_cast<float> (content.getX()), static_cast<float> (content.getRight()));
 
@@ -122,7 +125,7 @@ void drawAudioClipPlaceholder (juce::Graphics& g, juce::Rectangle<int> content, 
     if (*word == 0 || content.getWidth() < 42 || content.getHeight() < 12)
         return;
 
-    g.setColour (role (theme, ui::ThemeColourRole::primaryText, 0.48f));
+    g.setColour (ink (role (theme, ui::ThemeColourRole::primaryText, 0.48f)));
     ui::drawSpacedText (
         g, word,
         {content.getX() + 4, content.getY(), std::max (0, content.getWidth() - 8), std::max (0, content.getHeight())},
@@ -131,13 +134,14 @@ void drawAudioClipPlaceholder (juce::Graphics& g, juce::Rectangle<int> content, 
 
 void drawAudioClipFades (juce::Graphics& g, const TimelineViewState& view, sequencer::Tick barTicks,
                          juce::Rectangle<int> content, sequencer::Tick fadeInTicks, sequencer::Tick fadeOutTicks,
-                         sequencer::Tick shownLengthTicks, juce::Colour colour, const ui::ThemeSettings& theme)
+                         sequencer::Tick shownLengthTicks, juce::Colour colour, const ui::ThemeSettings& theme,
+                         TimelineClipInk ink)
 {
     if (shownLengthTicks <= 0 || content.getWidth() <= 4 || content.getHeight() <= 4)
         return;
 
     const auto a = content.toFloat();
-    const auto fadeColour = colour.withAlpha (0.95f);
+    const auto fadeColour = ink (colour.withAlpha (0.95f));
     const auto fadeWidth = [&] (sequencer::Tick ticks)
     { return static_cast<float> (std::clamp (ticksToWidth (view, barTicks, ticks), 1, content.getWidth())); };
 
@@ -146,7 +150,7 @@ void drawAudioClipFades (juce::Graphics& g, const TimelineViewState& view, seque
         const auto k = fadeWidth (fadeInTicks);
         g.setColour (fadeColour);
         g.drawLine (a.getX(), a.getBottom(), a.getX() + k, a.getY(), 1.4f);
-        drawFadeHandle (g, a.getX() + k, a.getY(), colour, theme);
+        drawFadeHandle (g, a.getX() + k, a.getY(), colour, theme, ink);
     }
 
     if (fadeOutTicks > 0)
@@ -154,27 +158,28 @@ void drawAudioClipFades (juce::Graphics& g, const TimelineViewState& view, seque
         const auto k = fadeWidth (fadeOutTicks);
         g.setColour (fadeColour);
         g.drawLine (a.getRight() - k, a.getY(), a.getRight(), a.getBottom(), 1.4f);
-        drawFadeHandle (g, a.getRight() - k, a.getY(), colour, theme);
+        drawFadeHandle (g, a.getRight() - k, a.getY(), colour, theme, ink);
     }
 }
 
-void drawMuteBadge (juce::Graphics& g, juce::Rectangle<int> r, const ui::ThemeSettings& theme)
+void drawMuteBadge (juce::Graphics& g, juce::Rectangle<int> r, const ui::ThemeSettings& theme, TimelineClipInk ink)
 {
     if (r.getWidth() <= 21 || r.getHeight() <= 14)
         return;
 
     const juce::Rectangle<int> box (r.getRight() - 18, r.getY() + 3, 14, std::min (r.getHeight() - 6, 13));
-    g.setColour (role (theme, ui::ThemeColourRole::timelineBackground, 0.88f));
+    g.setColour (ink (role (theme, ui::ThemeColourRole::timelineBackground, 0.88f)));
     g.fillRoundedRectangle (box.toFloat(), 2.0f);
-    g.setColour (role (theme, ui::ThemeColourRole::primaryText, 0.78f));
+    g.setColour (ink (role (theme, ui::ThemeColourRole::primaryText, 0.78f)));
     g.drawRoundedRectangle (
         {box.getX() + 0.5f, box.getY() + 0.5f, 13.0f, std::max (0.0f, static_cast<float> (box.getHeight()) - 1.0f)},
         2.0f, 1.0f);
-    g.setColour (role (theme, ui::ThemeColourRole::primaryText, 0.95f));
+    g.setColour (ink (role (theme, ui::ThemeColourRole::primaryText, 0.95f)));
     ui::drawSpacedText (g, "M", box, ui::makeUiFont (9.0f, juce::Font::bold), 1.0f);
 }
 
-void drawGainBadge (juce::Graphics& g, juce::Rectangle<int> r, float gainDb, const ui::ThemeSettings& theme)
+void drawGainBadge (juce::Graphics& g, juce::Rectangle<int> r, float gainDb, const ui::ThemeSettings& theme,
+                    TimelineClipInk ink)
 {
     if (r.getWidth() <= 27 || r.getHeight() <= 13)
         return;
@@ -184,13 +189,13 @@ void drawGainBadge (juce::Graphics& g, juce::Rectangle<int> r, float gainDb, con
     const juce::Rectangle<int> box (r.getX() + (r.getWidth() - 10 - width) / 2 + 5,
                                     r.getY() + r.getHeight() / 2 - height / 2, width, height);
 
-    g.setColour (role (theme, ui::ThemeColourRole::timelineBackground, 0.82f));
+    g.setColour (ink (role (theme, ui::ThemeColourRole::timelineBackground, 0.82f)));
     g.fillRoundedRectangle (box.toFloat(), 2.0f);
-    g.setColour (role (theme, ui::ThemeColourRole::accent, 0.84f));
+    g.setColour (ink (role (theme, ui::ThemeColourRole::accent, 0.84f)));
     g.drawRoundedRectangle (
         {box.getX() + 0.5f, box.getY() + 0.5f, static_cast<float> (width - 1), static_cast<float> (height - 1)}, 2.0f,
         1.0f);
-    g.setColour (role (theme, ui::ThemeColourRole::primaryText, 0.96f));
+    g.setColour (ink (role (theme, ui::ThemeColourRole::primaryText, 0.96f)));
     ui::drawSpacedText (g, gainBadgeText (gainDb), {box.getX() + 3, box.getY(), std::max (0, width - 6), height},
                         ui::makeUiFont (10.0f, juce::Font::bold), 1.0f);
 }

@@ -826,7 +826,7 @@ private:
     void paintAudioLanes (juce::Graphics& g, juce::Rectangle<int> lanes);
     void drawPatternClipNotes (juce::Graphics& g, const sequencer::PadClip& clip, sequencer::Tick spanStart,
                                sequencer::Tick spanLength, sequencer::Tick sourceStart, juce::Rectangle<int> box,
-                               juce::Rectangle<int> lanes, bool onPadRow) const;
+                               juce::Rectangle<int> lanes, bool onPadRow, TimelineClipInk ink) const;
     void drawMidiClipNotes (juce::Graphics& g, const sequencer::MidiClip& clip, sequencer::Tick spanStart,
                             sequencer::Tick spanLength, sequencer::Tick sourceStart, juce::Rectangle<int> noteArea,
                             juce::Rectangle<int> lanes, juce::Colour colour) const;

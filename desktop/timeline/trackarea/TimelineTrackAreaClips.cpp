@@ -37,8 +37,8 @@ void TimelineTrackArea::drawPatternClipLanes (juce::Graphics& g, juce::Rectangle
     if (engine == nullptr || lanes.isEmpty() || ! g.clipRegionIntersects (lanes))
         return;
 
-    // Faded, in automation mode, by the one layer `paint` opens around the clip drawers.
     const TimelineClipLayer layer (g, lanes, false);
+    const auto ink = TimelineClipInk::forAutomationMode (view.showAutomation);
     const auto visible = g.getClipBounds().getIntersection (lanes);
     const auto barTicks = getBarTicks();
     const auto& items = getArrangementIndex();
@@ -83,8 +83,8 @@ void TimelineTrackArea::drawPatternClipLanes (juce::Graphics& g, juce::Rectangle
                                        ? items.getPadClipName (clip->clipId)
                                        : juce::String();
 
-                drawPatternClipBox (g, box, rowArea, colour, ! onGroup, selection.contains (item), label, theme);
-                drawPatternClipNotes (g, *clip, (*shown)[0], (*shown)[1], (*shown)[2], box, lanes, ! onGroup);
+                drawPatternClipBox (g, box, rowArea, colour, ! onGroup, selection.contains (item), label, theme, ink);
+                drawPatternClipNotes (g, *clip, (*shown)[0], (*shown)[1], (*shown)[2], box, lanes, ! onGroup, ink);
             }
         });
 }
@@ -92,7 +92,7 @@ void TimelineTrackArea::drawPatternClipLanes (juce::Graphics& g, juce::Rectangle
 void TimelineTrackArea::drawPatternClipNotes (juce::Graphics& g, const sequencer::PadClip& clip,
                                               sequencer::Tick spanStart, sequencer::Tick spanLength,
                                               sequencer::Tick sourceStart, juce::Rectangle<int> box,
-                                              juce::Rectangle<int> lanes, bool onPadRow) const
+                                              juce::Rectangle<int> lanes, bool onPadRow, TimelineClipInk ink) const
 {
     const auto noteArea = patternClipNoteArea (box, onPadRow);
 
@@ -114,7 +114,7 @@ void TimelineTrackArea::drawPatternClipNotes (juce::Graphics& g, const sequencer
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (spanPixels);
-    g.setColour (theme.getColour (ui::ThemeColourRole::primaryText).withAlpha (onPadRow ? 0.78f : 0.58f));
+    g.setColour (ink (theme.getColour (ui::ThemeColourRole::primaryText).withAlpha (onPadRow ? 0.78f : 0.58f)));
 
     const auto loopLength = clip.contentKind == sequencer::PadClipContentKind::linkedPatternPhrase &&
                                     patterns.findPattern (clip.sourcePatternId) != nullptr
@@ -151,8 +151,8 @@ void TimelineTrackArea::drawMidiClipLanes (juce::Graphics& g, juce::Rectangle<in
     if (engine == nullptr || lanes.isEmpty() || ! g.clipRegionIntersects (lanes))
         return;
 
-    // Faded, in automation mode, by the one layer `paint` opens around the clip drawers.
     const TimelineClipLayer layer (g, lanes, false);
+    const auto ink = TimelineClipInk::forAutomationMode (view.showAutomation);
     const auto visible = g.getClipBounds().getIntersection (lanes);
     const auto barTicks = getBarTicks();
     const auto& items = getArrangementIndex();
@@ -183,11 +183,11 @@ void TimelineTrackArea::drawMidiClipLanes (juce::Graphics& g, juce::Rectangle<in
 
                               const auto selected =
                                   selection.contains (Item::makeMidiClip (clip->timelineStartTick, clip->midiClipId));
-                              drawMidiClipBox (g, box, rowArea, *colour, clip->muted, selected, theme);
+                              drawMidiClipBox (g, box, rowArea, *colour, clip->muted, selected, theme, ink);
 
                               drawMidiClipNotes (g, *clip, (*shown)[0], (*shown)[1], (*shown)[2],
                                                  midiClipNoteArea (box, midiClipShowsLabel (box.getWidth())), lanes,
-                                                 colour->withAlpha (clip->muted ? 0.42f : 1.0f));
+                                                 ink (colour->withAlpha (clip->muted ? 0.42f : 1.0f)));
                           }
                       });
 }
@@ -332,7 +332,8 @@ void TimelineTrackArea::drawSequenceLane (juce::Graphics& g, juce::Rectangle<int
 
         if (engine != nullptr)
         {
-            const TimelineClipLayer layer (g, band, view.showAutomation);
+            const TimelineClipLayer layer (g, band, false);
+            const auto ink = TimelineClipInk::forAutomationMode (view.showAutomation);
             const auto visible = g.getClipBounds().getIntersection (band);
             const auto barTicks = getBarTicks();
             const auto sequenceColour = theme.getColour (ui::ThemeColourRole::accent);
@@ -351,7 +352,7 @@ void TimelineTrackArea::drawSequenceLane (juce::Graphics& g, juce::Rectangle<int
 
                 drawSequenceBlockBox (g, box, label.block->sourceSequenceNumber != 0 ? sequenceColour : patternColour,
                                       selection.contains (Item::makeSequenceBlock (label.block->blockId)), false,
-                                      label.label, theme);
+                                      label.label, theme, ink);
             }
         }
     }

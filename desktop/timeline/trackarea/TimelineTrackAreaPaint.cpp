@@ -14,8 +14,9 @@ namespace qo::desktop
 {
 
 // Painting: the regions in their order, each only where the graphics clip reaches: grid, clips
-// (faded in automation mode), the automation lanes over them, the sequence band, scroll bars
-// and frame; the takes being recorded over the audio lanes, whose clips leave their span out.
+// (each thing of a clip laid on at a quarter of its opacity in automation mode), the automation
+// lanes over them, the sequence band, scroll bars and frame; the takes being recorded over the
+// audio lanes, whose clips leave their span out.
 
 void TimelineTrackArea::paint (juce::Graphics& g)
 {
@@ -34,15 +35,9 @@ void TimelineTrackArea::paint (juce::Graphics& g)
     if (lanesVisible)
     {
         paintTimelineGrid (g, regions.lanes, view, getBarTicks(), getSongGrid(), theme);
-        {
-            // Pattern, audio and MIDI clips each draw on rows of their own, so in automation mode
-            // one faded layer over the three gives the pixels three layers would, for a third of
-            // the layers' image work (an image the size of the lanes, cleared and composited).
-            const TimelineClipLayer fadedClips (g, regions.lanes, view.showAutomation);
-            drawPatternClipLanes (g, regions.lanes);
-            paintAudioLanes (g, regions.lanes);
-            drawMidiClipLanes (g, regions.lanes);
-        }
+        drawPatternClipLanes (g, regions.lanes);
+        paintAudioLanes (g, regions.lanes);
+        drawMidiClipLanes (g, regions.lanes);
 
         // Takes being recorded lie over the clips, in a faded layer of their own.
         drawRecordingTakes (g, regions.lanes);
@@ -81,8 +76,8 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
     const auto waveformState = computeWaveformPaintState (now());
     const auto barTicks = getBarTicks();
 
-    // Faded, in automation mode, by the one layer `paint` opens around the clip drawers.
     const TimelineClipLayer layer (g, lanes, false);
+    const auto ink = TimelineClipInk::forAutomationMode (view.showAutomation);
     const auto visible = g.getClipBounds();
     const auto recordingRange = getRecordingRange();
 
@@ -116,6 +111,7 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
                 clipPaint.clip = clip;
                 clipPaint.span = getAudioClipDisplaySpan (*clip);
                 clipPaint.trackColour = colour;
+                clipPaint.ink = ink;
                 clipPaint.selected = selection.contains (
                     SelectedTimelineItem::makeAudioClip (clip->timelineStartTick, clip->audioClipId));
 
@@ -160,7 +156,8 @@ void TimelineTrackArea::drawAudioClipContent (juce::Graphics& g, juce::Rectangle
     if (model->getStatus() == audio::WaveformPreviewModel::Status::Ready)
         drawClipWaveform (g, *entry, span, content, layout, *model, clip, colour, waveformState);
     else
-        drawAudioClipPlaceholder (g, content, colour, static_cast<int> (model->getStatus()), theme);
+        drawAudioClipPlaceholder (g, content, colour, static_cast<int> (model->getStatus()), theme,
+                                  TimelineClipInk::forAutomationMode (view.showAutomation));
 }
 
 } // namespace qo::desktop

@@ -177,7 +177,7 @@ void TimelineTrackArea::drawClipWaveform (juce::Graphics& g, const ResolvedTimel
         {
             juce::Graphics::ScopedSaveState saved (g);
             g.reduceClipRegion (part);
-            g.setColour (colour.withAlpha (0.18f));
+            g.setColour (colour.withMultipliedAlpha (0.18f));
             g.drawHorizontalLine (juce::roundToInt (layout.getY() + layout.getHeight() * 0.5),
                                   static_cast<float> (part.getX()), static_cast<float> (part.getRight()));
         }

@@ -73,9 +73,10 @@ bool drawWaveformColumns (juce::Graphics& g, const TimelineWaveformDrawParameter
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (juce::roundToInt (p.drawArea.getX()), juce::roundToInt (p.drawArea.getY()),
                         juce::roundToInt (p.drawArea.getWidth()), juce::roundToInt (p.drawArea.getHeight()));
-    g.setColour (p.colour.withAlpha (0.2f));
+    // The colour's own alpha (a faded clip's) scales the line's and the peaks'.
+    g.setColour (p.colour.withMultipliedAlpha (0.2f));
     g.drawHorizontalLine (juce::roundToInt (centre), drawX, drawRight);
-    g.setColour (p.colour.withAlpha (0.86f));
+    g.setColour (p.colour.withMultipliedAlpha (0.86f));
 
     const auto span = std::max (p.sourceEndFraction - p.sourceStartFraction, 1e-6);
     const auto count = static_cast<std::int64_t> (peaks.size());

@@ -89,6 +89,24 @@ TEST_F (TimelineTrackAreaClips, AutomationModeFadesClipsAndBlocksButNotTheMidiCl
                                      lanesFill().overlaidWith (groupColour.withAlpha (0.18f * 0.25f))),
                2);
 
+    // The clip's notes fade with it, each laid on at a quarter of its own opacity over the
+    // faded box (the first note lies at the clip's start).
+    const auto text = theme.getColour (ThemeColourRole::primaryText);
+    const auto noteOverBox = [&] (float opacity)
+    {
+        return lanesFill()
+            .overlaidWith (groupColour.withAlpha (0.18f * opacity))
+            .overlaidWith (text.withAlpha (0.58f * opacity));
+    };
+    std::optional<juce::Point<int>> note;
+
+    for (auto y = rowTop (0); y < rowTop (0) + area.getRows()[0].height && ! note.has_value(); ++y)
+        if (test::colourDistance (plain.getPixelAt (222, y), noteOverBox (1.0f)) <= 2)
+            note = juce::Point<int> (222, y);
+
+    ASSERT_TRUE (note.has_value()) << "the first note shows at the clip's start";
+    EXPECT_LE (test::colourDistance (faded.getPixelAt (note->x, note->y), noteOverBox (0.25f)), 2);
+
     // The DRAW tool's clip, drawn while the mode is on, keeps its 0.16 fill.
     view.showAutomation = false;
     view.editTool = desktop::TimelineEditTool::draw;
