@@ -99,14 +99,7 @@ namespace
         if (covered.isEmpty())
             covered = image.getBounds();
 
-        auto cut =
-            juce::Image (juce::Image::ARGB, covered.getWidth(), covered.getHeight(), true, juce::SoftwareImageType());
-        {
-            juce::Graphics cutGraphics (cut);
-            cutGraphics.drawImageAt (image, -covered.getX(), -covered.getY());
-        }
-
-        sprites.push_back ({marker, std::move (cut),
+        sprites.push_back ({marker, image.getClippedImage (covered).createCopy(),
                             covered.getPosition() - juce::Point<int> (markerSpriteCentre, markerSpriteCentre)});
         return &sprites.back();
     }

@@ -824,6 +824,8 @@ private:
     void forgetEngineState();
 
     void paintAudioLanes (juce::Graphics& g, juce::Rectangle<int> lanes);
+    /** How strongly clips and blocks are drawn: at a quarter in automation mode. */
+    TimelineClipInk clipInk() const noexcept { return TimelineClipInk::forAutomationMode (view.showAutomation); }
     void drawPatternClipNotes (juce::Graphics& g, const sequencer::PadClip& clip, sequencer::Tick spanStart,
                                sequencer::Tick spanLength, sequencer::Tick sourceStart, juce::Rectangle<int> box,
                                juce::Rectangle<int> lanes, bool onPadRow, TimelineClipInk ink) const;

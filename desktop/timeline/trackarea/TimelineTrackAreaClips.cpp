@@ -38,7 +38,7 @@ void TimelineTrackArea::drawPatternClipLanes (juce::Graphics& g, juce::Rectangle
         return;
 
     const TimelineClipLayer layer (g, lanes, false);
-    const auto ink = TimelineClipInk::forAutomationMode (view.showAutomation);
+    const auto ink = clipInk();
     const auto visible = g.getClipBounds().getIntersection (lanes);
     const auto barTicks = getBarTicks();
     const auto& items = getArrangementIndex();
@@ -152,7 +152,7 @@ void TimelineTrackArea::drawMidiClipLanes (juce::Graphics& g, juce::Rectangle<in
         return;
 
     const TimelineClipLayer layer (g, lanes, false);
-    const auto ink = TimelineClipInk::forAutomationMode (view.showAutomation);
+    const auto ink = clipInk();
     const auto visible = g.getClipBounds().getIntersection (lanes);
     const auto barTicks = getBarTicks();
     const auto& items = getArrangementIndex();
@@ -333,7 +333,7 @@ void TimelineTrackArea::drawSequenceLane (juce::Graphics& g, juce::Rectangle<int
         if (engine != nullptr)
         {
             const TimelineClipLayer layer (g, band, false);
-            const auto ink = TimelineClipInk::forAutomationMode (view.showAutomation);
+            const auto ink = clipInk();
             const auto visible = g.getClipBounds().getIntersection (band);
             const auto barTicks = getBarTicks();
             const auto sequenceColour = theme.getColour (ui::ThemeColourRole::accent);

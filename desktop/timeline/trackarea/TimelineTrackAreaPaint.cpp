@@ -77,7 +77,7 @@ void TimelineTrackArea::paintAudioLanes (juce::Graphics& g, juce::Rectangle<int>
     const auto barTicks = getBarTicks();
 
     const TimelineClipLayer layer (g, lanes, false);
-    const auto ink = TimelineClipInk::forAutomationMode (view.showAutomation);
+    const auto ink = clipInk();
     const auto visible = g.getClipBounds();
     const auto recordingRange = getRecordingRange();
 
@@ -156,8 +156,7 @@ void TimelineTrackArea::drawAudioClipContent (juce::Graphics& g, juce::Rectangle
     if (model->getStatus() == audio::WaveformPreviewModel::Status::Ready)
         drawClipWaveform (g, *entry, span, content, layout, *model, clip, colour, waveformState);
     else
-        drawAudioClipPlaceholder (g, content, colour, static_cast<int> (model->getStatus()), theme,
-                                  TimelineClipInk::forAutomationMode (view.showAutomation));
+        drawAudioClipPlaceholder (g, content, colour, static_cast<int> (model->getStatus()), theme, clipInk());
 }
 
 } // namespace qo::desktop
