@@ -30,8 +30,7 @@ struct BigFolder
             big.getChildFile ("Kit " + juce::String (i).paddedLeft ('0', 3)).createDirectory();
 
         for (int i = 0; i < 10000; ++i)
-            big.getChildFile ("take " + juce::String (i).paddedLeft ('0', 5) + (i % 3 == 0 ? ".WAV" : ".wav"))
-                .create();
+            big.getChildFile ("take " + juce::String (i).paddedLeft ('0', 5) + (i % 3 == 0 ? ".WAV" : ".wav")).create();
     }
 
     ~BigFolder() { root.deleteRecursively(); }
@@ -39,11 +38,11 @@ struct BigFolder
     /** In the future: read at every listing; an hour back: kept. */
     void setReadEveryTime (bool everyTime) const
     {
-        big.setLastModificationTime (juce::Time::getCurrentTime() +
-                                     juce::RelativeTime::hours (everyTime ? 1.0 : -1.0));
+        big.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (everyTime ? 1.0 : -1.0));
     }
 
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qo-browser-bench", "");
+    juce::File root =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qo-browser-bench", "");
     juce::File big = root.getChildFile ("Big");
     juce::File empty = root.getChildFile ("Empty");
 };
@@ -65,10 +64,7 @@ double residentMegabytes()
 
 struct Page
 {
-    Page()
-    {
-        page.setBounds (0, 0, 1600, 1000);
-    }
+    Page() { page.setBounds (0, 0, 1600, 1000); }
 
     void paintList()
     {

@@ -216,6 +216,11 @@ void DesktopBrowserWorkspace::selectEntry (int index, bool preview)
     repaintRows();
 }
 
+void DesktopBrowserWorkspace::stopSamplePreview()
+{
+    samplePreview->stopPlayback();
+}
+
 project::AudioFileInfo DesktopBrowserWorkspace::previewAudioFile (const juce::File& file)
 {
     auto info = project::readAudioFileInfo (file);

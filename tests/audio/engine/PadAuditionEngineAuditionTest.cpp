@@ -292,10 +292,12 @@ TEST_F (PadAuditionEngineAuditionTest, APreviewStartsAtItsOwnLinearGainAndTheLev
 {
     // 750 Hz at the device's rate: every 128-frame block holds two whole cycles, so every block of
     // a steady voice has the same RMS.
-    const auto file = test::writePadSampleWav ("engine-preview-gain.wav", 2, 48000, 48000.0,
-                                               [] (int, int frame)
-                                               { return 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi *
-                                                                         750.0f * static_cast<float> (frame) / 48000.0f); });
+    const auto file =
+        test::writePadSampleWav ("engine-preview-gain.wav", 2, 48000, 48000.0,
+                                 [] (int, int frame) {
+                                     return 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 750.0f *
+                                                             static_cast<float> (frame) / 48000.0f);
+                                 });
     auto preview = sampleSource (file);
     preview.padTrackId = domain::PadTrackId ("desktop-browser-preview");
     preview.metadata.lengthInSamples = 48000;

@@ -28,8 +28,8 @@ inline void writeTone (const juce::File& file, double frequency)
     writeFloatWav (file, 1, browserToneFrames, browserRate,
                    [frequency] (int, int frame)
                    {
-                       return 0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi *
-                                                                    frequency * frame / browserRate));
+                       return 0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency *
+                                                                    frame / browserRate));
                    });
 }
 
@@ -55,7 +55,10 @@ struct BrowserPlaces
     }
 
     juce::Rectangle<int> list() const { return layout.list + pane.getPosition(); }
-    juce::Rectangle<int> tab (int index) const { return layout.tabs[static_cast<std::size_t> (index)] + pane.getPosition(); }
+    juce::Rectangle<int> tab (int index) const
+    {
+        return layout.tabs[static_cast<std::size_t> (index)] + pane.getPosition();
+    }
     juce::Rectangle<int> search() const { return layout.searchBox + pane.getPosition(); }
 
     /** Row `index` of a list of `count` rows scrolled to `top`. */
@@ -72,7 +75,8 @@ struct BrowserPlaces
     juce::Rectangle<int> padCell (int cell) const
     {
         const auto grid =
-            qo::ui::computePadsWorkspaceLayout (pane.withZeroOrigin().reduced (14, 12), false).padGridArea + pane.getPosition();
+            qo::ui::computePadsWorkspaceLayout (pane.withZeroOrigin().reduced (14, 12), false).padGridArea +
+            pane.getPosition();
         return qo::ui::computePadGridLayout (grid.withZeroOrigin(), false).cells[static_cast<std::size_t> (cell)] +
                grid.getPosition();
     }
@@ -184,8 +188,8 @@ TEST (RealApplicationBrowserPage, ASearchedSampleDraggedOntoA2IsHeardAndAFolderS
     const auto page = browser.pane;
 
     // BROWSER, then Samples and Drums by clicks on their rows.
-    ASSERT_TRUE (clickAndWait (app, app.places.inWindow (app.places.playerLayout().footerButtonAreas[7]).getCentre(),
-                               page))
+    ASSERT_TRUE (
+        clickAndWait (app, app.places.inWindow (app.places.playerLayout().footerButtonAreas[7]).getCentre(), page))
         << "the BROWSER page did not show";
     const auto homeRows = listedNames (home);
     ASSERT_TRUE (clickAndWait (app, browser.row (homeRows.indexOf ("Samples"), homeRows.size()).getCentre(), page));
@@ -234,9 +238,11 @@ TEST (RealApplicationBrowserPage, ASearchedSampleDraggedOntoA2IsHeardAndAFolderS
     for (int index = 0; index <= 4; ++index)
         if (const auto scrolled = qo::desktop::browserScrollTopToShowRow (index, top, browser.list().getHeight()))
             top = std::clamp (*scrolled, 0,
-                              qo::desktop::browserListContentHeight (6, browser.list().getHeight()) - browser.list().getHeight());
+                              qo::desktop::browserListContentHeight (6, browser.list().getHeight()) -
+                                  browser.list().getHeight());
 
-    const auto selectedFill = rowFill.interpolatedWith (themeColour (qo::ui::ThemeColourRole::groupSelectorSelectedText), 0.08f);
+    const auto selectedFill =
+        rowFill.interpolatedWith (themeColour (qo::ui::ThemeColourRole::groupSelectorSelectedText), 0.08f);
     const auto selected = waitForScreen (pageOnScreen,
                                          [&] (const Screenshot& shot)
                                          {
@@ -256,7 +262,8 @@ TEST (RealApplicationBrowserPage, ASearchedSampleDraggedOntoA2IsHeardAndAFolderS
     ASSERT_TRUE (waitForChange (a2OnScreen, *emptyA2).has_value()) << "A2 did not take the file";
 
     // On the PADS page: A2 is heard at 500 Hz; after Ctrl+Z it is silent.
-    ASSERT_TRUE (clickAt (app.windowId, app.places.inWindow (app.places.playerLayout().footerButtonAreas[0]).getCentre()));
+    ASSERT_TRUE (
+        clickAt (app.windowId, app.places.inWindow (app.places.playerLayout().footerButtonAreas[0]).getCentre()));
     juce::String problem;
     const auto heard = recordPressOnA2 (app, problem);
     ASSERT_EQ (problem, "");
@@ -271,8 +278,8 @@ TEST (RealApplicationBrowserPage, ASearchedSampleDraggedOntoA2IsHeardAndAFolderS
     EXPECT_EQ (undone.length(), 0) << "A2 still sounds after Ctrl+Z";
 
     // Back on BROWSER, scrolled to the top: "..", then Drums onto the first EMPTY tab.
-    ASSERT_TRUE (clickAndWait (app, app.places.inWindow (app.places.playerLayout().footerButtonAreas[7]).getCentre(),
-                               page));
+    ASSERT_TRUE (
+        clickAndWait (app, app.places.inWindow (app.places.playerLayout().footerButtonAreas[7]).getCentre(), page));
     ASSERT_TRUE (moveTo (app.windowId, browser.list().getCentre()));
 
     for (int wheel = 0; wheel < 10; ++wheel)
@@ -287,8 +294,8 @@ TEST (RealApplicationBrowserPage, ASearchedSampleDraggedOntoA2IsHeardAndAFolderS
                              tab.getCentre()));
     ASSERT_TRUE (moveTo (app.windowId, browser.search().getCentre()));
     const auto settingsFile = app.application->productFolder().getChildFile ("QO Studio.settings");
-    ASSERT_TRUE (app.application->waitForFileContaining (
-        settingsFile, "\"desktopBrowser.folderSlot.2\" val=\"" + drums.getFullPathName() + "\""))
+    ASSERT_TRUE (app.application->waitForFileContaining (settingsFile, "\"desktopBrowser.folderSlot.2\" val=\"" +
+                                                                           drums.getFullPathName() + "\""))
         << settingsFile.loadFileAsString();
     const auto namedTab = waitForChange (tabOnScreen, *emptyTab);
     ASSERT_TRUE (namedTab.has_value()) << "the tab did not change";
@@ -297,12 +304,10 @@ TEST (RealApplicationBrowserPage, ASearchedSampleDraggedOntoA2IsHeardAndAFolderS
     // termination signal asks "Leave QO Studio?", and LEAVE WITHOUT SAVING ends it.
     ASSERT_EQ (::kill (app.application->pid, SIGTERM), 0);
     const auto panel = app.places.onScreen (app.places.decisionPanel().getPosition() + juce::Point<int> (12, 12));
-    ASSERT_TRUE (waitForScreen (app.places.window,
-                                [&] (const Screenshot& shot) {
-                                    return shot.at (panel.x, panel.y) ==
-                                           themeColour (qo::ui::ThemeColourRole::modalBackground);
-                                })
-                     .has_value())
+    ASSERT_TRUE (
+        waitForScreen (app.places.window, [&] (const Screenshot& shot)
+                       { return shot.at (panel.x, panel.y) == themeColour (qo::ui::ThemeColourRole::modalBackground); })
+            .has_value())
         << "no \"Leave QO Studio?\" question";
     ASSERT_TRUE (clickAt (app.windowId, app.places.decision().discard.getCentre()));
     const auto ended = app.application->waitForExit();
