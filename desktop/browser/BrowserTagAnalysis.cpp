@@ -4,7 +4,9 @@
 #include "desktop/browser/BrowserTagMatching.h"
 #include "desktop/browser/BrowserTagStorage.h"
 
+#include <dirent.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <utility>
 
@@ -33,56 +35,87 @@ namespace
     {
     public:
         FolderWalk (const juce::StringArray& tagsToFind, const std::function<bool()>& stop)
-            : tags (tagsToFind)
+            : matcher (tagsToFind)
             , shouldStop (stop)
         {
         }
 
         /** False once asked to stop. */
-        bool walk (const juce::File& folder)
+        bool walk (const juce::String& folderPath)
         {
             FolderIdentity identity;
 
             // A folder met again through a link is walked once: links that lead back into the
             // tree end there.
-            if (! identityOf (folder, identity) || ! seen.insert (identity).second)
+            if (! identityOf (folderPath, identity) || ! seen.insert (identity).second)
                 return true;
 
-            for (const auto& entry : juce::RangedDirectoryIterator (
-                     folder, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::yes))
+            auto* directory = ::opendir (folderPath.toRawUTF8());
+
+            if (directory == nullptr)
+                return true;
+
+            const auto prefix = folderPath.endsWithChar ('/') ? folderPath : folderPath + "/";
+            auto going = true;
+
+            while (const auto* entry = ::readdir (directory))
             {
                 if (shouldStop != nullptr && shouldStop())
-                    return false;
-
-                const auto file = entry.getFile();
-
-                if (entry.isDirectory())
                 {
-                    if (! walk (file))
-                        return false;
-
-                    continue;
+                    going = false;
+                    break;
                 }
 
-                if (! isBrowserAudioFileName (file.getFileName()))
+                const std::string_view name (entry->d_name);
+
+                if (name == "." || name == "..")
                     continue;
 
-                const auto path = file.getFullPathName();
+                const auto path = prefix + juce::String::fromUTF8 (entry->d_name);
+                auto kind = entry->d_type;
 
-                if (! isStorableTagPath (path))
-                    continue;
+                // Links are followed; an entry of unknown type is asked for.
+                if (kind == DT_LNK || kind == DT_UNKNOWN)
+                {
+                    struct stat info
+                    {
+                    };
+                    kind = ::stat (path.toRawUTF8(), &info) != 0 ? DT_UNKNOWN
+                           : S_ISDIR (info.st_mode)              ? DT_DIR
+                                                                 : DT_REG;
+                }
 
-                if (auto found = tagsForFileName (file.getFileNameWithoutExtension(), tags); ! found.isEmpty())
-                    result.found.push_back ({path, std::move (found)});
+                if (kind == DT_DIR)
+                {
+                    if (! walk (path))
+                    {
+                        going = false;
+                        break;
+                    }
+                }
+                else if (kind == DT_REG)
+                {
+                    take (juce::File (path));
+                }
             }
 
-            return true;
+            ::closedir (directory);
+            return going;
         }
 
         FolderTagAnalysis result;
 
     private:
-        const juce::StringArray& tags;
+        void take (const juce::File& file)
+        {
+            if (! isBrowserAudioFileName (file.getFileName()) || ! isStorableTagPath (file.getFullPathName()))
+                return;
+
+            if (auto found = matcher.tagsFor (file.getFileNameWithoutExtension()); ! found.isEmpty())
+                result.found.push_back ({file.getFullPathName(), std::move (found)});
+        }
+
+        TagNameMatcher matcher;
         const std::function<bool()>& shouldStop;
         std::set<FolderIdentity> seen;
     };
@@ -92,7 +125,7 @@ FolderTagAnalysis analyseFolderTags (const juce::File& folder, const juce::Strin
                                      const std::function<bool()>& shouldStop)
 {
     FolderWalk walk (tags, shouldStop);
-    walk.result.interrupted = ! walk.walk (folder);
+    walk.result.interrupted = ! walk.walk (folder.getFullPathName());
     return std::move (walk.result);
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/browser/BrowserTagMatching.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace qo::desktop
@@ -15,16 +16,72 @@ namespace
         }
     };
 
-    /** Upper-cased, every character that is no letter or digit a space. */
-    juce::String lettersAndDigitsAsWords (const juce::String& name)
+    /** A name as matching reads it: its runs of letters and digits, upper-cased, and all of them
+        run together. */
+    struct NameWords
     {
-        juce::String words;
-        words.preallocateBytes (name.getNumBytesAsUTF8());
+        explicit NameWords (const juce::String& name)
+        {
+            std::u32string word;
 
-        for (auto c : name.toUpperCase())
-            words += juce::CharacterFunctions::isLetterOrDigit (c) ? c : static_cast<juce::juce_wchar> (' ');
+            for (auto c : name)
+            {
+                if (juce::CharacterFunctions::isLetterOrDigit (c))
+                {
+                    const auto upper = static_cast<char32_t> (juce::CharacterFunctions::toUpperCase (c));
+                    word += upper;
+                    compact += upper;
+                }
+                else if (! word.empty())
+                {
+                    tokens.push_back (std::move (word));
+                    word.clear();
+                }
+            }
 
-        return words;
+            if (! word.empty())
+                tokens.push_back (std::move (word));
+        }
+
+        bool carries (const std::u32string& keyword) const
+        {
+            if (keyword.empty())
+                return false;
+
+            if (std::find (tokens.begin(), tokens.end(), keyword) != tokens.end())
+                return true;
+
+            return keyword.size() >= 4 && compact.find (keyword) != std::u32string::npos;
+        }
+
+        std::vector<std::u32string> tokens;
+        std::u32string compact;
+    };
+
+    std::u32string toU32 (const juce::String& text)
+    {
+        std::u32string result;
+
+        for (auto c : text)
+            result += static_cast<char32_t> (c);
+
+        return result;
+    }
+
+    std::vector<std::u32string> normalisedKeywords (const juce::String& tag)
+    {
+        std::vector<std::u32string> keywords;
+
+        for (const auto& keyword : tagKeywords (tag))
+            keywords.push_back (toU32 (normaliseTagText (keyword)));
+
+        return keywords;
+    }
+
+    bool carriesAny (const NameWords& words, const std::vector<std::u32string>& keywords)
+    {
+        return std::any_of (keywords.begin(), keywords.end(),
+                            [&words] (const std::u32string& keyword) { return words.carries (keyword); });
     }
 } // namespace
 
@@ -51,42 +108,33 @@ juce::StringArray tagKeywords (const juce::String& tag)
 
 bool fileNameMatchesTag (const juce::String& nameWithoutExtension, const juce::String& tag)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (lettersAndDigitsAsWords (nameWithoutExtension), " \t\r\n", {});
-    tokens.removeEmptyStrings();
-    const auto compact = normaliseTagText (nameWithoutExtension);
-
-    for (const auto& keyword : tagKeywords (tag))
-    {
-        const auto key = normaliseTagText (keyword);
-
-        if (key.isEmpty())
-            continue;
-
-        for (const auto& token : tokens)
-            if (normaliseTagText (token) == key)
-                return true;
-
-        if (key.length() >= 4 && compact.contains (key))
-            return true;
-    }
-
-    return false;
+    return carriesAny (NameWords (nameWithoutExtension), normalisedKeywords (tag));
 }
 
 juce::StringArray tagsForFileName (const juce::String& nameWithoutExtension, const juce::StringArray& tags)
 {
-    juce::StringArray found;
+    return TagNameMatcher (tags).tagsFor (nameWithoutExtension);
+}
 
-    for (const auto& given : tags)
+TagNameMatcher::TagNameMatcher (const juce::StringArray& given)
+{
+    for (const auto& each : given)
+        if (const auto tag = normaliseBrowserTag (each); tag.isNotEmpty())
+            tags.push_back ({tag, normalisedKeywords (tag)});
+}
+
+juce::StringArray TagNameMatcher::tagsFor (const juce::String& nameWithoutExtension) const
+{
+    juce::StringArray found;
+    const NameWords words (nameWithoutExtension);
+
+    for (const auto& tag : tags)
     {
         if (found.size() >= maximumTagsPerFile)
             break;
 
-        const auto tag = normaliseBrowserTag (given);
-
-        if (tag.isNotEmpty() && ! found.contains (tag) && fileNameMatchesTag (nameWithoutExtension, tag))
-            found.add (tag);
+        if (! found.contains (tag.text) && carriesAny (words, tag.keywords))
+            found.add (tag.text);
     }
 
     return found;

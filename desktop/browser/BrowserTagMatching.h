@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <vector>
 
 /*
@@ -27,6 +28,27 @@ bool fileNameMatchesTag (const juce::String& nameWithoutExtension, const juce::S
 
 /** The first two tags of the list (in its order) the name carries, each once. */
 juce::StringArray tagsForFileName (const juce::String& nameWithoutExtension, const juce::StringArray& tags);
+
+/**
+    `tagsForFileName` for many names against one list: the tags' keywords are
+    prepared once, and each name is read once however many tags there are.
+*/
+class TagNameMatcher
+{
+public:
+    explicit TagNameMatcher (const juce::StringArray& tags);
+
+    juce::StringArray tagsFor (const juce::String& nameWithoutExtension) const;
+
+private:
+    struct Tag
+    {
+        juce::String text;
+        std::vector<std::u32string> keywords;
+    };
+
+    std::vector<Tag> tags;
+};
 
 /** Adds found tags to the assignments: each file's tags fill its free places (two at most) in the
     found order, tags it has stay; a file without an assignment gets one at the end. True when

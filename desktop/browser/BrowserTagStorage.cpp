@@ -1,5 +1,8 @@
 #include "desktop/browser/BrowserTagStorage.h"
 
+#include <string>
+#include <string_view>
+
 namespace qo::desktop
 {
 
@@ -10,7 +13,10 @@ bool isStorableTag (const juce::String& tag)
 
 bool isStorableTagPath (const juce::String& path)
 {
-    return path.isNotEmpty() && ! path.containsAnyOf ("\t\n\r");
+    // On the UTF-8 bytes: a tab or line break is one byte there and never part of another
+    // character.
+    const std::string_view bytes (path.toRawUTF8());
+    return ! bytes.empty() && bytes.find_first_of ("\t\n\r") == std::string_view::npos;
 }
 
 juce::StringArray storedTagLines (const juce::String& stored)
@@ -85,13 +91,30 @@ std::vector<TagAssignment> readAudioTagAssignments (const juce::String& stored)
 
 juce::String writeAudioTagAssignments (const std::vector<TagAssignment>& assignments)
 {
-    juce::StringArray lines;
+    // Built as UTF-8 bytes in one buffer: the key of ten thousand files is written at every change.
+    std::string text;
 
     for (const auto& assignment : assignments)
-        if (isStorableTagPath (assignment.path) && ! assignment.tags.isEmpty())
-            lines.add (assignment.path + "\t" + assignment.tags.joinIntoString (","));
+    {
+        if (! isStorableTagPath (assignment.path) || assignment.tags.isEmpty())
+            continue;
 
-    return lines.joinIntoString ("\n");
+        if (! text.empty())
+            text += '\n';
+
+        text += assignment.path.toRawUTF8();
+        text += '\t';
+
+        for (int i = 0; i < assignment.tags.size(); ++i)
+        {
+            if (i > 0)
+                text += ',';
+
+            text += assignment.tags[i].toRawUTF8();
+        }
+    }
+
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
 } // namespace qo::desktop
