@@ -1,5 +1,8 @@
 #include "audio/devices/JackMidiInputs.h"
 
+#include "audio/devices/JackClients.h"
+#include "audio/devices/JackServerWatch.h"
+
 #include <jack/jack.h>
 
 #include <cerrno>
@@ -52,6 +55,11 @@ std::vector<MidiPortChoice> JackMidiInputs::availableInputs()
     // A dead client's enabled inputs come back once a server runs again.
     if (! wanted.empty())
         ensureClient();
+
+    // Without a server (the watch's last answer), no client is opened here: on the message
+    // thread an open could wait for a server that is stopping.
+    if (! usable() && ! serverMayRun())
+        return {};
 
     auto lister = usable() ? entry : JackClients::open (clientName);
     std::vector<MidiPortChoice> choices;
@@ -116,12 +124,30 @@ void JackMidiInputs::setReceiver (Receiver newReceiver)
 }
 
 //==============================================================================
+bool JackMidiInputs::serverMayRun()
+{
+    auto& watch = JackServerWatch::instance();
+    const auto answer = watch.latest();
+
+    if (answer.generation > 0 && ! answer.serverRunning)
+    {
+        watch.requestProbe();
+        return false;
+    }
+
+    return true;
+}
+
 bool JackMidiInputs::ensureClient()
 {
     if (usable())
         return true;
 
     dropClient();
+
+    if (! serverMayRun())
+        return false;
+
     entry = JackClients::open (clientName);
 
     if (entry == nullptr)

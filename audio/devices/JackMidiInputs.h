@@ -94,6 +94,8 @@ private:
 
     /** The client can be used: open, and its server alive. */
     bool usable() const;
+    /** False when the server watch's last answer found no server (and asks it again). */
+    static bool serverMayRun();
     /** A usable client with the enabled inputs' ports connected; false without a server. */
     bool ensureClient();
     /** Closes the client (handing a dead one to `JackClients`), forgetting its ports. */

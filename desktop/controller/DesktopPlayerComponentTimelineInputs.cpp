@@ -54,6 +54,8 @@ int DesktopPlayerComponent::Impl::requiredTimelineInputChannelCount()
 
 juce::String DesktopPlayerComponent::Impl::updateTimelineHardwareInputs()
 {
+    // Every device change and recovery passes here: the lists the headers paint follow it.
+    deviceViewLists.refresh();
     const auto required = requiredTimelineInputChannelCount();
     auto& store = deviceCoordinator.getStore();
     juce::String error;
@@ -131,8 +133,7 @@ void DesktopPlayerComponent::Impl::refreshTimelineHardwareInputs()
 
 std::vector<audio::RecordingInputSourceChoice> DesktopPlayerComponent::Impl::recordingInputSourceChoices()
 {
-    return audio::withSystemAudioSupport (deviceCoordinator.getStore().getRecordingInputSourceChoices(),
-                                          systemAudioCapture != nullptr && systemAudioCapture->getStatus().supported);
+    return deviceViewLists.recordingInputChoices();
 }
 
 } // namespace qo::desktop
