@@ -347,13 +347,7 @@ namespace
             listener = JackServerWatch::instance().addListener (
                 [this]
                 {
-                    const auto answer = JackServerWatch::instance().latest();
-
-                    if (serverSeen != answer.serverRunning)
-                        juce::Logger::writeToLog (answer.serverRunning ? "QO Studio JACK: a server answers"
-                                                                       : "QO Studio JACK: the server is gone");
-
-                    take (answer);
+                    take (JackServerWatch::instance().latest());
                     callDeviceChangeListeners();
                 });
         }
@@ -374,19 +368,18 @@ namespace
                 return;
             }
 
-            scanned = true;
             const auto started = juce::Time::getMillisecondCounterHiRes();
             auto answeredInTime = false;
             take (watch.probeAndWait (JackServerWatch::firstAnswerBound, &answeredInTime));
+            scanned = true;
 
             if (juce::MessageManager::existsAndIsCurrentThread())
                 juce::Logger::writeToLog (
                     "QO Studio JACK: waited " +
                     juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)) +
                     " ms for the JACK server's answer (at most " +
-                    juce::String (static_cast<int> (JackServerWatch::firstAnswerBound.count())) + " ms): " +
-                    (! answeredInTime ? "no answer yet"
-                                      : (names[1].isEmpty() && names[0].isEmpty() ? "no server" : "server running")));
+                    juce::String (static_cast<int> (JackServerWatch::firstAnswerBound.count())) +
+                    " ms): " + (! answeredInTime ? "no answer yet" : (serverSeen ? "server running" : "no server")));
         }
 
         juce::StringArray getDeviceNames (bool wantInputNames) const override { return names[wantInputNames ? 0 : 1]; }
@@ -413,8 +406,13 @@ namespace
         }
 
     private:
+        /** Takes the watch's answer; after the first, a server found or lost is logged. */
         void take (const JackServerWatch::Answer& answer)
         {
+            if (scanned && serverSeen != answer.serverRunning)
+                juce::Logger::writeToLog (answer.serverRunning ? "QO Studio JACK: a server answers"
+                                                               : "QO Studio JACK: the server is gone");
+
             serverSeen = answer.serverRunning;
             names[0] = juce::StringArray (answer.inputDevices.data(), static_cast<int> (answer.inputDevices.size()));
             names[1] = juce::StringArray (answer.outputDevices.data(), static_cast<int> (answer.outputDevices.size()));

@@ -56,32 +56,40 @@ std::vector<MidiPortChoice> JackMidiInputs::availableInputs()
     if (! wanted.empty())
         ensureClient();
 
-    // Without a server (the watch's last answer), no client is opened here: on the message
-    // thread an open could wait for a server that is stopping.
-    if (! usable() && ! serverMayRun())
-        return {};
-
-    auto lister = usable() ? entry : JackClients::open (clientName);
     std::vector<MidiPortChoice> choices;
-
-    if (lister == nullptr)
-        return choices;
-
-    if (const char** ports = jack_get_ports (lister->client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))
+    const auto add = [&choices] (const juce::String& name)
     {
-        for (auto** port = ports; *port != nullptr; ++port)
-        {
-            const auto name = juce::String (juce::CharPointer_UTF8 (*port));
+        if (! isOurs (name))
+            choices.push_back ({identifierPrefix + name, name});
+    };
 
-            if (! isOurs (name))
-                choices.push_back ({identifierPrefix + name, name});
+    if (usable())
+    {
+        if (const char** ports = jack_get_ports (entry->client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))
+        {
+            for (auto** port = ports; *port != nullptr; ++port)
+                add (juce::String (juce::CharPointer_UTF8 (*port)));
+
+            jack_free (ports);
         }
 
-        jack_free (ports);
+        return choices;
     }
 
-    if (lister != entry)
-        JackClients::close (lister);
+    // Without a client of ours the list is the server watch's: no client is opened here (the
+    // message thread's listings, every few seconds for the diagnostics, must not wait inside
+    // libjack). The first listing waits for a fresh answer, bounded; later ones take the last
+    // answer and ask for the next.
+    auto& watch = JackServerWatch::instance();
+    const auto answer = listedOnce ? watch.latest() : watch.probeAndWait (JackServerWatch::firstAnswerBound);
+
+    if (listedOnce)
+        watch.requestProbe();
+
+    listedOnce = true;
+
+    for (const auto& name : answer.midiSources)
+        add (name);
 
     return choices;
 }

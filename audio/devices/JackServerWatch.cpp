@@ -12,28 +12,31 @@ namespace qo::audio
 {
 namespace
 {
-    constexpr const char* probeClientName = "QO Studio";
+    constexpr const char* probeClientName = "QO Studio probe";
+    /** Every client of ours begins so: the device, the MIDI inputs and the probe. */
+    constexpr const char* ourPrefix = "QO Studio";
 
-    std::vector<juce::String> otherClientsWithPorts (jack_client_t* client, unsigned long flags)
+    /** Other clients' ports of a type and direction: their client names, or the whole port
+        names when `wholeNames`. */
+    std::vector<juce::String> otherPorts (jack_client_t* client, const char* type, unsigned long flags, bool wholeNames)
     {
-        std::vector<juce::String> clients;
+        std::vector<juce::String> found;
 
-        if (const char** ports = jack_get_ports (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
+        if (const char** ports = jack_get_ports (client, nullptr, type, flags))
         {
             for (auto** port = ports; *port != nullptr; ++port)
             {
-                const auto owner =
-                    juce::String (juce::CharPointer_UTF8 (*port)).upToFirstOccurrenceOf (":", false, false);
+                const auto name = juce::String (juce::CharPointer_UTF8 (*port));
+                const auto entry = wholeNames ? name : name.upToFirstOccurrenceOf (":", false, false);
 
-                if (! owner.startsWith (probeClientName) &&
-                    std::find (clients.begin(), clients.end(), owner) == clients.end())
-                    clients.push_back (owner);
+                if (! name.startsWith (ourPrefix) && std::find (found.begin(), found.end(), entry) == found.end())
+                    found.push_back (entry);
             }
 
             jack_free (ports);
         }
 
-        return clients;
+        return found;
     }
 } // namespace
 
@@ -60,8 +63,9 @@ JackServerWatch::Answer JackServerWatch::probe()
         return answer;
 
     answer.serverRunning = true;
-    answer.inputDevices = otherClientsWithPorts (scanning->client, JackPortIsOutput);
-    answer.outputDevices = otherClientsWithPorts (scanning->client, JackPortIsInput);
+    answer.inputDevices = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
+    answer.outputDevices = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, false);
+    answer.midiSources = otherPorts (scanning->client, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, true);
     JackClients::close (scanning);
     return answer;
 }
@@ -165,6 +169,7 @@ void JackServerWatch::serverLost()
         current.serverRunning = false;
         current.inputDevices.clear();
         current.outputDevices.clear();
+        current.midiSources.clear();
     }
 
     tellListeners();

@@ -24,8 +24,9 @@
     of its own, and the program's recovery opens the device once a server is
     there again.
 
-    A probe opens a client ("QO Studio"), lists the other clients' audio
-    ports and closes it. While no server answered the last probe, the watch
+    A probe opens a client of its own name ("QO Studio probe": never the
+    device's "QO Studio", which JACK would rename had the probe taken it),
+    lists the other clients' audio and MIDI ports and closes it. While no server answered the last probe, the watch
     probes again every `idleProbeInterval`, so a server started later is
     found without anyone asking (while a device type listens: the program's
     lives as long as it does). A server lost (a client of ours was told so)
@@ -54,11 +55,13 @@ public:
         std::vector<juce::String> inputDevices;
         /** Other clients with input ports (they take our outputs). */
         std::vector<juce::String> outputDevices;
+        /** Other clients' MIDI output ports ("client:port"): our MIDI inputs. */
+        std::vector<juce::String> midiSources;
 
         bool sameDevicesAs (const Answer& other) const
         {
             return serverRunning == other.serverRunning && inputDevices == other.inputDevices &&
-                   outputDevices == other.outputDevices;
+                   outputDevices == other.outputDevices && midiSources == other.midiSources;
         }
     };
 

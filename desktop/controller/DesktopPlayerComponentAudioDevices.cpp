@@ -99,7 +99,9 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
     if (deviceCoordinator.hasActiveOutput())
     {
         // The device changed but still runs (a new rate, a device plugged in): the render-ahead
-        // worker keeps its block size.
+        // worker keeps its block size. A stored MIDI input whose source was missing at start-up
+        // is enabled once the source is listed (enabling an enabled input changes nothing).
+        deviceCoordinator.getStore().applyStoredMidiInput();
         updateTimelineHardwareInputs();
         resyncEngineImmediately();
         transportRecording->updateMetronomeForTransport();
