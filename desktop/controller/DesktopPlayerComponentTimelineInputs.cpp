@@ -54,8 +54,6 @@ int DesktopPlayerComponent::Impl::requiredTimelineInputChannelCount()
 
 juce::String DesktopPlayerComponent::Impl::updateTimelineHardwareInputs()
 {
-    // Every device change and recovery passes here: the lists the headers paint follow it.
-    deviceViewLists.refresh();
     const auto required = requiredTimelineInputChannelCount();
     auto& store = deviceCoordinator.getStore();
     juce::String error;
