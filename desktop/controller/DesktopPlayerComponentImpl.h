@@ -79,6 +79,7 @@ class DesktopDetachedWorkspaceWindow;
 class DesktopHeader;
 class DesktopKeyboardModal;
 class DesktopMcpService;
+class DesktopMetronomeModal;
 class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
 class DesktopTimelineWorkspace;
@@ -769,6 +770,16 @@ public:
                                         const juce::String& stepName);
     const DesktopMetronomeSettings& getMetronomeSettings() const noexcept { return metronomeSettings; }
 
+    // The metronome window the controller builds (DesktopPlayerComponentMetronome.cpp).
+
+    DesktopMetronomeModal* getMetronomeModal() const noexcept { return metronomeModal.get(); }
+    /** The mode bar's METRONOME toggle (without a bar: the window's visibility). */
+    bool isMetronomeModalShown() const;
+    /** Shows or hides the window and keeps the METRONOME toggle in step. */
+    void setMetronomeModalShown (bool shown);
+    /** Flips the metronome window's toggle (View > Metronome). */
+    std::function<void()> toggleMetronomeWindow;
+
     /** The theme's preset choice (installed as its preset change recorder). */
     void recordThemePalettePresetChange (ui::ThemePalettePreset preset, const ui::ThemePalette& before,
                                          const ui::ThemePalette& after);
@@ -805,9 +816,16 @@ private:
     void recordTimelineWaveformLodChange (TimelineWaveformLodSwitch which, bool on);
     bool isSettingsModalShowing() const;
     void refreshSettingsDeviceSection (bool refreshSettings);
+    void createMetronomeModal();
+    /** The mode bar's METRONOME callback: the window shown (area, first size, settings) or
+        hidden. */
+    void showMetronomeModal (bool shown);
+    /** On every resize while it shows: the window back inside the player. */
+    void keepMetronomeModalInside();
 
     project::AudioAssetImportOptions audioImportOptions{44100.0, 2};
     DesktopMetronomeSettings metronomeSettings;
+    std::unique_ptr<DesktopMetronomeModal> metronomeModal;
     std::optional<ui::ThemePalettePreset> matchedPalettePreset;
     DesktopSettingViewsLink settingViewsLink;
     TimelineSettingsStandIn timelineSettingsStandIn{[this] { return deviceCoordinator.defaultTrackInputSourceId(); }};
