@@ -214,6 +214,11 @@ public:
     /** Renders the dragged item into a file to drag out of the program. */
     DesktopExternalAudioDrag prepareExternalAudioDrag (const DesktopExternalAudioDragDescription& drag);
 
+    /** A drag inside the window that leaves it: the browser's audio file becomes the system's
+        own file drag. */
+    bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,
+                                               juce::StringArray& files, bool& canMoveFiles) override;
+
     /** The lower workspace host's wiring to the controller, in one step. */
     void wireLowerWorkspaceHost (DesktopLowerWorkspaceHost& host, ui::DropdownMenuOverlay& overlay);
     /** The mode bar's page choice: the page shown (detached: in the top pane), the sequencer
