@@ -346,13 +346,19 @@ namespace
             // client registry watches the errors for libjack's own cleanup of dead clients.
             JackClients::quietLibrary();
 
-            // A new answer of the server watch is a change of the device list: the manager
-            // hears of it as of any other, and the program's recovery follows.
+            // A server found or lost by the watch is a change of the device list: the manager
+            // hears of it as of any other, and the program's recovery follows. Clients coming
+            // and going beside a running server (a recorder, a keyboard) only update the names:
+            // the program treats a device change as a reason to resynchronise its engine,
+            // which a musician would hear as a gap.
             listener = JackServerWatch::instance().addListener (
                 [this]
                 {
+                    const auto hadServer = serverSeen;
                     take (JackServerWatch::instance().latest());
-                    callDeviceChangeListeners();
+
+                    if (serverSeen != hadServer)
+                        callDeviceChangeListeners();
                 });
         }
 
