@@ -74,7 +74,10 @@ namespace
         return text;
     }
 
-    int exitCodeOf (int status) { return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status); }
+    int exitCodeOf (int status)
+    {
+        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    }
 
     /** Appends what the descriptor holds now; false once it reached its end (or failed). */
     bool readAvailable (int fd, std::string& into)
@@ -181,8 +184,8 @@ namespace
         {
             const auto untilNext = std::min (deadline, drainUntil) - Clock::now();
             const auto waitMs = std::max<long long> (
-                1, std::min<long long> (
-                       200, std::chrono::duration_cast<std::chrono::milliseconds> (untilNext).count() + 1));
+                1, std::min<long long> (200,
+                                        std::chrono::duration_cast<std::chrono::milliseconds> (untilNext).count() + 1));
             pollfd waits[] = {{outputOpen ? outputPipe[0] : -1, POLLIN, 0},
                               {errorsOpen ? errorPipe[0] : -1, POLLIN, 0},
                               {ended ? -1 : processFd, POLLIN, 0}};
@@ -258,8 +261,8 @@ std::string describeProcessThreads (int processId, std::chrono::milliseconds lim
     if (findOnPath ("gdb").empty())
         return "its threads could not be shown: gdb is not installed";
 
-    const auto run = runOnce (
-        {"gdb", "-batch", "-nx", "-p", std::to_string (processId), "-ex", "thread apply all bt"}, limit, {}, false);
+    const auto run = runOnce ({"gdb", "-batch", "-nx", "-p", std::to_string (processId), "-ex", "thread apply all bt"},
+                              limit, {}, false);
 
     if (run.timedOut)
         return "its threads could not be shown: gdb did not end within " + std::to_string (limit.count()) + " ms";

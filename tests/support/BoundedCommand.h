@@ -56,8 +56,8 @@ CommandRun runBoundedCommand (const std::vector<std::string>& arguments, const C
 
 /** The same for a list of texts of another kind (a juce::StringArray). */
 template <typename Texts>
-    requires (! std::is_convertible_v<const Texts&, const std::vector<std::string>&>)
-CommandRun runBoundedCommand (const Texts& arguments, const CommandBounds& bounds = {})
+requires (! std::is_convertible_v<const Texts&, const std::vector<std::string>&>) CommandRun
+    runBoundedCommand (const Texts& arguments, const CommandBounds& bounds = {})
 {
     std::vector<std::string> texts;
 

@@ -179,7 +179,23 @@ namespace
             configure (ahead);
             engine->playFromTick (0);
             deviceBlock();
-            deviceBlock();
+
+            // A block that finds the FIFO empty just as the worker starts its render is left
+            // silent and leaves render-ahead unused until the next block, as on a device (a
+            // loaded machine that ran the worker late): blocks go on until the worker, which
+            // then renders again, has one in reserve.
+            for (int n = 0; n < 20 && PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) < ahead;
+                 ++n)
+            {
+                deviceBlock();
+                ASSERT_TRUE (waitFor (
+                    [this]
+                    {
+                        return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >= ahead ||
+                               ! engine->isRenderAheadActive();
+                    }));
+            }
+
             waitForWorker();
             const auto before = stats().renderAheadBlocksConsumed;
             deviceBlock();

@@ -28,7 +28,12 @@ TEST (BoundedCommand, ACommandThatEndsIsRunOnceAndAnswersItsCodeAndBothStreams)
     const EndedCommand cases[] = {
         {"both streams", {"sh", "-c", "echo out; echo err >&2"}, {}, 0, "out\n", "err\n"},
         {"a failure's code", {"sh", "-c", "echo partial; exit 3"}, {}, 3, "partial\n", ""},
-        {"an environment entry", {"sh", "-c", "echo \"$QO_BOUNDED_WORD\""}, {"QO_BOUNDED_WORD=given"}, 0, "given\n", ""},
+        {"an environment entry",
+         {"sh", "-c", "echo \"$QO_BOUNDED_WORD\""},
+         {"QO_BOUNDED_WORD=given"},
+         0,
+         "given\n",
+         ""},
         // A background process it leaves holding the pipes does not keep the call waiting.
         {"a descendant left behind", {"sh", "-c", "sleep 3 & echo done"}, {}, 0, "done\n", ""},
     };
@@ -62,8 +67,7 @@ TEST (BoundedCommand, AHungCommandIsKilledWithWhatItStartedReportedWithItsStacks
 
     // The first attempt starts a child and hangs; the second ends at once.
     const std::string script = "if [ -e '" + marker + "' ]; then echo second; exit 0; fi; touch '" + marker +
-                               "'; sleep 1000 & echo $! >> '" + children.getFullPathName().toStdString() +
-                               "'; wait";
+                               "'; sleep 1000 & echo $! >> '" + children.getFullPathName().toStdString() + "'; wait";
     const auto run = runBoundedCommand ({"sh", "-c", script}, {300ms, 2, {}});
 
     EXPECT_TRUE (run.succeeded()) << run.report;
