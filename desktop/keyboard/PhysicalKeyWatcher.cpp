@@ -16,7 +16,10 @@ namespace
     using KeysymToKeycode = unsigned char (*) (void*, unsigned long);
     using QueryKeymap = int (*) (void*, char*);
 
-    double engineSecondsNow() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+    double engineSecondsNow()
+    {
+        return juce::Time::getMillisecondCounterHiRes() * 0.001;
+    }
 } // namespace
 
 PhysicalKeyWatcher::PhysicalKeyWatcher (const std::vector<int>& juceKeyCodes)
@@ -68,7 +71,8 @@ bool PhysicalKeyWatcher::start (const juce::String& displayName)
     queryKeymap = ::dlsym (library, "XQueryKeymap");
 
     if (openDisplay == nullptr || keysymToKeycode == nullptr || queryKeymap == nullptr ||
-        ::dlsym (library, "XCloseDisplay") == nullptr || (display = openDisplay (displayName.isNotEmpty() ? displayName.toRawUTF8() : nullptr)) == nullptr)
+        ::dlsym (library, "XCloseDisplay") == nullptr ||
+        (display = openDisplay (displayName.isNotEmpty() ? displayName.toRawUTF8() : nullptr)) == nullptr)
         return false;
 
     serverKeyCodes.clear();

@@ -14,7 +14,8 @@ std::optional<double> inputEventEngineSeconds (juce::Time eventTime)
 std::optional<double> inputEventEngineSeconds (juce::int64 eventWallMilliseconds, juce::int64 nowWallMilliseconds,
                                                double nowEngineSeconds) noexcept
 {
-    const auto ageSeconds = static_cast<double> (std::max<juce::int64> (0, nowWallMilliseconds - eventWallMilliseconds)) * 0.001;
+    const auto ageSeconds =
+        static_cast<double> (std::max<juce::int64> (0, nowWallMilliseconds - eventWallMilliseconds)) * 0.001;
 
     if (ageSeconds > oldestTrustedSeconds)
         return std::nullopt;

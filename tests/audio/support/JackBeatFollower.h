@@ -174,8 +174,9 @@ private:
     static int processCallback (jack_nframes_t frames, void* gate)
     {
         audio::withCancellationHeldOff (
-            [&]
-            { static_cast<Gate*> (gate)->enter ([frames] (JackBeatFollower& follower) { follower.process (frames); }); });
+            [&] {
+                static_cast<Gate*> (gate)->enter ([frames] (JackBeatFollower& follower) { follower.process (frames); });
+            });
         return 0;
     }
 

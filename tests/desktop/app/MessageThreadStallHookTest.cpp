@@ -13,9 +13,15 @@ TEST (MessageThreadStallHook, OnlyAPlainStallOfUpToTenSecondsInstallsIt)
         std::optional<int> stall;
     };
 
-    const Case cases[] = {{"400", 400},       {"1", 1},          {"10000", 10000}, {nullptr, std::nullopt},
-                          {"", std::nullopt}, {"0", std::nullopt}, {"10001", std::nullopt},
-                          {"-5", std::nullopt}, {"400ms", std::nullopt}};
+    const Case cases[] = {{"400", 400},
+                          {"1", 1},
+                          {"10000", 10000},
+                          {nullptr, std::nullopt},
+                          {"", std::nullopt},
+                          {"0", std::nullopt},
+                          {"10001", std::nullopt},
+                          {"-5", std::nullopt},
+                          {"400ms", std::nullopt}};
 
     for (const auto& c : cases)
         EXPECT_EQ (qo::desktop::MessageThreadStallHook::requestedStallMs (c.value), c.stall)
