@@ -67,7 +67,7 @@ void DesktopKeyboardModal::show()
     grabKeyboardFocus();
     previousPollSeconds.reset();
 
-    if (physicalKeyState == nullptr)
+    if (physicalKeyState == nullptr && isKeyDown == nullptr)
         keyWatcher.start();
 
     startTimerHz (pollHz);
@@ -308,7 +308,12 @@ bool DesktopKeyboardModal::isApplicationActive() const
 
 std::optional<PhysicalKeyWatcher::KeyState> DesktopKeyboardModal::readPhysicalKey (int keyCode) const
 {
-    return physicalKeyState != nullptr ? physicalKeyState (keyCode) : keyWatcher.state (keyCode);
+    // The server's state completes JUCE's: a reading of keys given in JUCE's place (a test's)
+    // stands alone unless the server's is given too.
+    if (physicalKeyState != nullptr)
+        return physicalKeyState (keyCode);
+
+    return isKeyDown == nullptr ? keyWatcher.state (keyCode) : std::nullopt;
 }
 
 void DesktopKeyboardModal::pollKeys()

@@ -62,7 +62,7 @@ public:
     /** The key poll's reading of one key (a JUCE key code); JUCE's physical state by default. */
     std::function<bool (int keyCode)> isKeyDown;
     /** The X server's state of one key, when it can be read; the window's own watcher's while it
-        shows by default. */
+        shows by default (none when `isKeyDown` alone is given). */
     std::function<std::optional<PhysicalKeyWatcher::KeyState> (int keyCode)> physicalKeyState;
     /** Whether one of this application's windows has the focus; JUCE's answer by default. */
     std::function<bool()> isActiveApplication;

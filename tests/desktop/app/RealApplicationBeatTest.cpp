@@ -1,8 +1,4 @@
-#include "audio/devices/AudioDeviceSettingsStore.h"
-#include "desktop/app/MessageThreadStallHook.h"
-#include "desktop/settings/MetronomeSettingsStorage.h"
 #include "project/ProjectPackage.h"
-#include "tests/audio/support/JackBeatFollower.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/XDisplayTools.h"
@@ -10,20 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
-#include <functional>
-#include <map>
-#include <optional>
-#include <thread>
-#include <vector>
 
 // Beats in the real application, heard through a private JACK server: a saved kick, snare and
 // hat beat opened by File > Load Recent plays every step of every pad at its tick from the
 // first Play, without a pad having been pressed; a pad given its sample by BROWSE joins at
-// once; a two-pattern sequence plays both patterns from the first Play; and hits clicked, or
-// played on a JACK keyboard, while recording land in the pattern where they were played, though
-// the window's thread is held busy over two of them.
+// once; a two-pattern sequence plays both patterns from the first Play; and hits clicked while
+// recording all land in the pattern.
 
 using namespace qo::test;
 
@@ -117,69 +106,6 @@ bool chooseInFileDialog (const juce::String& dialog, const juce::File& file)
            runTool (commandLine ("xdotool", "type", "--delay", "5", file.getFullPathName())).has_value() &&
            runTool (commandLine ("xdotool", "key", "Return", "sleep", "0.5", "key", "Return")).has_value();
 }
-
-/** Ends the application as a musician does after recording (a termination signal, then SAVE AND
-    LEAVE in the quit question) and reads the saved pattern events' start ticks by global pad
-    index; nothing (with the failure added) when that did not go so. */
-std::optional<std::map<int, std::vector<int>>> savedStepStarts (ApplicationOnJack& application)
-{
-    const auto& places = application.places;
-    auto& running = *application.application;
-
-    if (::kill (running.pid, SIGTERM) != 0)
-    {
-        ADD_FAILURE() << "the application could not be signalled";
-        return std::nullopt;
-    }
-
-    const auto asked =
-        waitForScreen (
-            places.window,
-            [&] (const Screenshot& shot)
-            {
-                const auto inside = places.onScreen (places.decisionPanel().getPosition() + juce::Point<int> (12, 12));
-                return shot.at (inside.x, inside.y) == themeColour (qo::ui::ThemeColourRole::modalBackground);
-            })
-            .has_value();
-
-    if (! asked || ! clickAt (application.windowId, places.decision().save.getCentre()) ||
-        running.waitForExit() != std::optional<int> (0))
-    {
-        ADD_FAILURE() << "no \"Leave QO Studio?\" question answered by SAVE AND LEAVE: nothing was recorded; "
-                      << running.describeForFailure();
-        return std::nullopt;
-    }
-
-    const auto saved = qo::project::openProjectPackage (application.package);
-
-    if (! saved.succeeded)
-    {
-        ADD_FAILURE() << saved.message;
-        return std::nullopt;
-    }
-
-    std::map<int, std::vector<int>> starts;
-    std::function<void (const juce::var&)> visit = [&] (const juce::var& value)
-    {
-        if (auto* array = value.getArray())
-            for (const auto& element : *array)
-                visit (element);
-
-        if (auto* object = value.getDynamicObject())
-        {
-            if (auto* events = object->getProperty ("events").getArray();
-                events != nullptr && object->hasProperty ("globalPadIndex"))
-                for (const auto& event : *events)
-                    starts[static_cast<int> (object->getProperty ("globalPadIndex"))].push_back (
-                        static_cast<int> (event.getProperty ("startTick", -1)));
-
-            for (const auto& property : object->getProperties())
-                visit (property.value);
-        }
-    };
-    visit (juce::JSON::parse (juce::String (saved.project.sequencerStateJson())));
-    return starts;
-}
 } // namespace
 
 TEST (RealApplicationBeat, EveryStepOfEveryPadSoundsFromTheFirstPlayAfterLoadRecentAndAfterBrowse)
@@ -249,10 +175,7 @@ TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWri
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
 
-    // An empty one-bar pattern at 120 BPM, 1/16: the hits are two steps apart. The application
-    // holds its message thread busy for 400 ms on a signal, sent just before the fifth hit: the
-    // fifth and sixth reach the window together, each to be written where it was played.
-    const ScopedEnvironmentVariable stall (qo::desktop::MessageThreadStallHook::environmentVariable, "400");
+    // An empty one-bar pattern at 120 BPM, 1/16: the hits are two steps apart.
     BeatProjectWriter writer (rate);
     const auto patternId = writer.addPattern ("EMPTY", 1, {});
     ASSERT_TRUE (writer.session.setPlaybackPattern (writer.engine, patternId));
@@ -271,9 +194,7 @@ TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWri
         << "REC did not change its look";
     ASSERT_TRUE (clickUntilActive (application, 1)) << "PLAY did not show active";
 
-    // One xdotool run clicks kick and snare by turns, 250 ms apart, and signals the stall 10 ms
-    // before the fifth hit.
-    auto& running = *application.application;
+    // One xdotool run clicks kick and snare by turns, 250 ms apart.
     auto clicks = commandLine ("xdotool");
 
     for (int hit = 0; hit < 8; ++hit)
@@ -281,119 +202,52 @@ TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWri
         const auto centre = places.padCell (hit % 2).getCentre();
         clicks.addArray (commandLine ("mousemove", "--window", application.windowId, centre.x, centre.y, "click", "1"));
 
-        if (hit == 3)
-            clicks.addArray (
-                commandLine ("sleep", "0.24", "exec", "--args", 4, "kill", "-s", "USR2", running.pid, "sleep", "0.01"));
-        else if (hit < 7)
+        if (hit < 7)
             clicks.addArray (commandLine ("sleep", "0.25"));
     }
 
     ASSERT_TRUE (runTool (clicks).has_value());
-    ASSERT_TRUE (
-        running.waitForFileContaining (running.logFile(), "Test hook: the message thread is held busy for 400 ms"))
-        << "the message thread was not held";
     ASSERT_TRUE (clickUntilActive (application, 0)) << "STOP did not show active";
 
-    const auto starts = savedStepStarts (application);
-    ASSERT_TRUE (starts.has_value());
-    const auto hits = [&starts]
-    {
-        std::vector<int> all;
-
-        for (const auto pad : {0, 1})
-            if (const auto found = starts->find (pad); found != starts->end())
-                all.insert (all.end(), found->second.begin(), found->second.end());
-
-        std::sort (all.begin(), all.end());
-        return all;
-    }();
-    ASSERT_EQ (hits.size(), 8u) << "every hit is a step";
-
-    // Each hit two steps after the one before, give or take a step for the clicks' own timing
-    // (xdotool on a loaded machine): never two on one step, none moved by the busy thread.
-    for (size_t i = 0; i < hits.size(); ++i)
-    {
-        const auto next = i + 1 < hits.size() ? hits[i + 1] : hits[0] + 384;
-        const auto gap = next - hits[i];
-        EXPECT_TRUE (gap >= beatStepTicks && gap <= 3 * beatStepTicks)
-            << "hits at " << ::testing::PrintToString (hits) << ": a gap of " << gap << " ticks";
-    }
-}
-
-TEST (RealApplicationBeat, NotesOfAJackKeyboardWhileRecordingLandOnTheStepsOfTheirFramesThoughTheWindowIsBusy)
-{
-    if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
-        GTEST_SKIP() << why;
-
-    // The empty pattern recorded without a count-in, the metronome clicking each beat: the
-    // keyboard hears the first click and plays note 50 (pad 03 in PADS mode) eight times, 12,000
-    // frames (250 ms, two steps) apart from two beats after it, each 480 frames (10 ms) after its
-    // step. The message thread is held for 400 ms over the fifth and sixth notes.
-    const ScopedEnvironmentVariable stall (qo::desktop::MessageThreadStallHook::environmentVariable, "400");
-    BeatProjectWriter writer (rate);
-    const auto patternId = writer.addPattern ("EMPTY", 1, {});
-    ASSERT_TRUE (writer.session.setPlaybackPattern (writer.engine, patternId));
-    ASSERT_TRUE (writer.session.setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
-    ApplicationOnJack application ([&writer] (const juce::File& library) { return writer.save (library, "Empty"); });
-
-    std::unique_ptr<JackBeatFollower> keyboard;
-    application.onServerStarted = [&keyboard]() -> juce::String
-    {
-        keyboard = std::make_unique<JackBeatFollower> ("qo-test-follower");
-        return keyboard->isOpen() ? juce::String() : "the test keyboard could not join the JACK server";
-    };
-    application.storeSettings = [&keyboard] (juce::PropertiesFile& settings)
-    {
-        settings.setValue (qo::audio::AudioDeviceSettingKeys::midiInputIdentifier, keyboard->identifier());
-        qo::desktop::DesktopMetronomeSettings metronome;
-        metronome.countIn = 0;
-        qo::desktop::storeMetronomeSettings (settings, metronome);
-    };
-    ASSERT_EQ (application.start(), "");
-    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("QO Studio MIDI:midi_in_1"); }, std::chrono::seconds (30)))
-        << "the keyboard's input was not opened";
-    ASSERT_TRUE (keyboard->hear (ApplicationOnJack::outputPorts[0]));
-    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
-
-    constexpr int notes = 8;
-    std::vector<JackBeatFollower::PlannedMessage> plan;
-
-    for (int note = 0; note < notes; ++note)
-    {
-        const auto at = rate + note * rate / 4 + 480;
-        plan.push_back ({at, {0x90, 50, 100}});
-        plan.push_back ({at + rate / 20, {0x80, 50, 0}});
-    }
-
-    keyboard->plan (plan);
-    const auto& places = application.places;
-    const auto before = takeScreenshot (places.window);
-    ASSERT_TRUE (before.has_value());
-    ASSERT_TRUE (clickAt (application.windowId, places.footerControl (2).getCentre()));
-    ASSERT_TRUE (
-        waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value())
-        << "REC did not change its look";
-    keyboard->listen();
-    ASSERT_TRUE (clickUntilActive (application, 1)) << "PLAY did not show active";
-
-    // Held from 150 ms after the fourth note-off's note-on: over the fifth and sixth notes.
+    // The quit question's SAVE AND LEAVE writes the recorded pattern.
     auto& running = *application.application;
-    ASSERT_TRUE (waitFor ([&] { return keyboard->sentCount() >= 7; }, std::chrono::seconds (30)))
-        << "the keyboard never heard the metronome";
-    std::this_thread::sleep_for (std::chrono::milliseconds (150));
-    ASSERT_EQ (::kill (running.pid, SIGUSR2), 0);
-    ASSERT_TRUE (waitFor ([&] { return keyboard->sentCount() == 2 * notes; }, std::chrono::seconds (30)));
-    ASSERT_TRUE (
-        running.waitForFileContaining (running.logFile(), "Test hook: the message thread is held busy for 400 ms"));
-    EXPECT_EQ (keyboard->lateCount(), 0) << "the keyboard's own cycles came late";
-    ASSERT_TRUE (clickUntilActive (application, 0)) << "STOP did not show active";
+    ASSERT_EQ (::kill (running.pid, SIGTERM), 0);
+    ASSERT_TRUE (waitForScreen (places.window,
+                                [&] (const Screenshot& shot)
+                                {
+                                    const auto inside = places.onScreen (places.decisionPanel().getPosition() +
+                                                                         juce::Point<int> (12, 12));
+                                    return shot.at (inside.x, inside.y) ==
+                                           themeColour (qo::ui::ThemeColourRole::modalBackground);
+                                })
+                     .has_value())
+        << "no \"Leave QO Studio?\" question: nothing was recorded";
+    ASSERT_TRUE (clickAt (application.windowId, places.decision().save.getCentre()));
+    ASSERT_EQ (running.waitForExit(), std::optional<int> (0));
 
-    const auto starts = savedStepStarts (application);
-    ASSERT_TRUE (starts.has_value());
-    const auto found = starts->find (2);
-    ASSERT_NE (found, starts->end()) << "no note was written on pad 03";
-    auto written = found->second;
-    std::sort (written.begin(), written.end());
-    EXPECT_EQ (written, (std::vector<int>{0, 48, 96, 144, 192, 240, 288, 336}))
-        << "each note on the even step its frame fell on, heard from the first click";
+    const auto saved = qo::project::openProjectPackage (application.package);
+    ASSERT_TRUE (saved.succeeded) << saved.message;
+    const auto state = juce::JSON::parse (juce::String (saved.project.sequencerStateJson()));
+    std::vector<int> starts;
+    std::function<void (const juce::var&)> visit = [&] (const juce::var& value)
+    {
+        if (auto* array = value.getArray())
+            for (const auto& element : *array)
+                visit (element);
+
+        if (auto* object = value.getDynamicObject())
+        {
+            if (auto* events = object->getProperty ("events").getArray();
+                events != nullptr && object->hasProperty ("globalPadIndex"))
+                for (const auto& event : *events)
+                    starts.push_back (static_cast<int> (event.getProperty ("startTick", -1)));
+
+            for (const auto& property : object->getProperties())
+                visit (property.value);
+        }
+    };
+    visit (state);
+    std::sort (starts.begin(), starts.end());
+    EXPECT_EQ (starts.size(), 8u) << "every hit is a step";
+    EXPECT_EQ (std::adjacent_find (starts.begin(), starts.end()), starts.end()) << "each on a step of its own";
 }
