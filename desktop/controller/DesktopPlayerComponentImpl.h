@@ -19,6 +19,7 @@
 #include "desktop/controller/DesktopTimelineListen.h"
 #include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/controller/MidiControlMessage.h"
+#include "desktop/devices/DeviceViewLists.h"
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
 #include "desktop/mcp/DesktopMcpHostHooks.h"
@@ -1025,7 +1026,7 @@ public:
     /** The timeline's hardware input refresh: the inputs, then an immediate resync. */
     void refreshTimelineHardwareInputs();
     /** The device's channels as recording inputs, then system audio (recordable when this
-        platform's capture is). */
+        platform's capture is), as the last device change left them: paint reads this. */
     std::vector<audio::RecordingInputSourceChoice> recordingInputSourceChoices();
     /** The one capture of what the computer plays; the timeline's recorder starts and stops it. */
     audio::SystemAudioCapture& getSystemAudioCapture() noexcept { return *systemAudioCapture; }
@@ -1035,6 +1036,13 @@ private:
     TimelineInputRecordingState timelineInputRecording() const;
 
     std::unique_ptr<audio::SystemAudioCapture> systemAudioCapture;
+    /** The recording inputs the track headers paint, rebuilt with every device change. */
+    DeviceViewLists deviceViewLists{[this]
+                                    {
+                                        return audio::withSystemAudioSupport (
+                                            deviceCoordinator.getStore().getRecordingInputSourceChoices(),
+                                            systemAudioCapture != nullptr && systemAudioCapture->getStatus().supported);
+                                    }};
     /** Set while a landed device change opens the inputs itself, so the coordinator's nested
         change callback does not repeat the rest of its work. */
     bool updatingInputsForDeviceChange = false;
