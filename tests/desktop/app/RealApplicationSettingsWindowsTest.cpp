@@ -534,7 +534,7 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     const auto question = qo::desktop::computeDeleteConfirmLayout (again.frame.panel.withZeroOrigin());
     ASSERT_TRUE (clickAt (application.windowId,
                           placesAgain.inWindow (question.deleteButton + again.frame.panel.getPosition()).getCentre()));
-    EXPECT_TRUE (waitUntil ([&] { return ! application.package.exists(); })) << "DELETE left the package";
+    EXPECT_TRUE (waitUntilSettingsShow ([&] { return ! application.package.exists(); })) << "DELETE left the package";
     ASSERT_TRUE (pressKeys ({"Escape"}));
 
     EXPECT_EQ (whyItDidNotEndCleanly (*application.application), "");
