@@ -27,7 +27,8 @@ const juce::Colour storedPaneColour (0xff123456);
 
 /** `seconds` of the outputs while the transport plays; the clicks on the left channel, or
     nothing with the reason in `problem`. */
-std::vector<HeardClick> recordClicks (ApplicationOnJack& application, double seconds, juce::String& problem)
+std::vector<qo::test::settingsmoves::HeardClick> recordClicks (ApplicationOnJack& application, double seconds,
+                                                               juce::String& problem)
 {
     JackCapture capture (application.folder.file, ApplicationOnJack::outputPorts);
     double recordedRate = 0.0;
@@ -48,12 +49,13 @@ std::vector<HeardClick> recordClicks (ApplicationOnJack& application, double sec
         return {};
     }
 
-    return findMetronomeClicks (recorded.getReadPointer (0), recorded.getNumSamples(), settingsWindowsRate, true);
+    return qo::test::settingsmoves::findMetronomeClicks (recorded.getReadPointer (0), recorded.getNumSamples(),
+                                                         settingsWindowsRate, true);
 }
 
-bool everyGapIsOne (const std::vector<HeardClick>& clicks, int frames)
+bool everyGapIsOne (const std::vector<qo::test::settingsmoves::HeardClick>& clicks, int frames)
 {
-    return everyGapIs (clicks, frames, settingsWindowsTolerance);
+    return qo::test::settingsmoves::everyGapIs (clicks, frames, settingsWindowsTolerance);
 }
 } // namespace
 
@@ -62,6 +64,7 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
 
+    namespace moves = qo::test::settingsmoves;
     using Role = qo::ui::ThemeColourRole;
     const auto paneColourKey = qo::ui::themeColourSettingKey (Role::desktopLowerWorkspaceBackground);
     ApplicationOnJack application (settingsWindowsRate / 4);
@@ -74,7 +77,7 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     ASSERT_TRUE (application.loadRecentProject());
 
     const auto& places = application.places;
-    const SettingsWindowsPlaces at (places);
+    const moves::SettingsWindowsPlaces at (places);
     const auto& id = application.windowId;
     const auto window = places.window;
     const auto& metronomeLayout = at.metronomeLayout;
@@ -82,8 +85,8 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
 
     //==============================================================================
     // View > Metronome, TYPE PLAY, then PLAY: a click every beat, a bar's first the higher one.
-    ASSERT_EQ (showMetronomeWindow (application), "");
-    ASSERT_EQ (chooseMetronomeType (application, 1), "");
+    ASSERT_EQ (moves::showMetronomeWindow (application), "");
+    ASSERT_EQ (moves::chooseMetronomeType (application, 1), "");
 
     const auto play = places.footerControl (1);
     ASSERT_TRUE (clickAt (id, play.getCentre()));
@@ -93,67 +96,70 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     juce::String problem;
     const auto quarters = recordClicks (application, 2.6, problem);
     ASSERT_EQ (problem, "");
-    ASSERT_GE (quarters.size(), 4u) << describeClicks (quarters);
-    EXPECT_TRUE (everyGapIsOne (quarters, beatFrames)) << describeClicks (quarters);
-    EXPECT_GE (std::count_if (quarters.begin(), quarters.end(), [] (const HeardClick& c) { return c.barClick; }), 1)
-        << describeClicks (quarters);
+    ASSERT_GE (quarters.size(), 4u) << moves::describeClicks (quarters);
+    EXPECT_TRUE (everyGapIsOne (quarters, beatFrames)) << moves::describeClicks (quarters);
+    EXPECT_GE (std::count_if (quarters.begin(), quarters.end(), [] (const moves::HeardClick& c) { return c.barClick; }),
+               1)
+        << moves::describeClicks (quarters);
 
     // GRID 1/8: every half beat.
     ASSERT_TRUE (clickAt (id, at.inMetronome (metronomeLayout.gridSegments[1]).getCentre()));
-    ASSERT_TRUE (waitForStoredValue (running, qo::desktop::metronomeSettingKeys::division, "1/8"))
+    ASSERT_TRUE (moves::waitForStoredValue (running, qo::desktop::metronomeSettingKeys::division, "1/8"))
         << "GRID 1/8 was not taken";
     const auto eighths = recordClicks (application, 1.6, problem);
     ASSERT_EQ (problem, "");
-    EXPECT_TRUE (everyGapIsOne (eighths, beatFrames / 2)) << describeClicks (eighths);
+    EXPECT_TRUE (everyGapIsOne (eighths, beatFrames / 2)) << moves::describeClicks (eighths);
 
     // Ctrl+Z takes the grid back.
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
-    ASSERT_TRUE (waitForStoredValue (running, qo::desktop::metronomeSettingKeys::division, "1/4"))
+    ASSERT_TRUE (moves::waitForStoredValue (running, qo::desktop::metronomeSettingKeys::division, "1/4"))
         << "Ctrl+Z did not take the grid back";
     const auto undone = recordClicks (application, 1.6, problem);
     ASSERT_EQ (problem, "");
-    EXPECT_TRUE (everyGapIsOne (undone, beatFrames)) << describeClicks (undone);
+    EXPECT_TRUE (everyGapIsOne (undone, beatFrames)) << moves::describeClicks (undone);
 
     // 1 BAR ACCENT dragged down 160 px (140 span its range): each bar's first click is gone.
     const auto knobColumn = at.inMetronome (metronomeLayout.knobColumns[0]);
-    ASSERT_TRUE (pointerDrag (id, knobColumn.getCentre(), knobColumn.getCentre() + juce::Point<int> (0, 160), 8));
-    ASSERT_TRUE (waitForStoredValue (running, qo::desktop::metronomeSettingKeys::barAccent, "0.0"))
+    ASSERT_TRUE (
+        moves::pointerDrag (id, knobColumn.getCentre(), knobColumn.getCentre() + juce::Point<int> (0, 160), 8));
+    ASSERT_TRUE (moves::waitForStoredValue (running, qo::desktop::metronomeSettingKeys::barAccent, "0.0"))
         << "the drag did not take 1 BAR ACCENT to 0 %";
     const auto withoutBars = recordClicks (application, 3.2, problem);
     ASSERT_EQ (problem, "");
-    ASSERT_GE (withoutBars.size(), 4u) << describeClicks (withoutBars);
-    const auto gaps = gapsBetween (withoutBars);
+    ASSERT_GE (withoutBars.size(), 4u) << moves::describeClicks (withoutBars);
+    const auto gaps = moves::gapsBetween (withoutBars);
     const auto near = [] (int gap, int frames) { return std::abs (gap - frames) <= settingsWindowsTolerance; };
-    EXPECT_TRUE (std::none_of (withoutBars.begin(), withoutBars.end(), [] (const HeardClick& c) { return c.barClick; }))
-        << describeClicks (withoutBars);
+    EXPECT_TRUE (
+        std::none_of (withoutBars.begin(), withoutBars.end(), [] (const moves::HeardClick& c) { return c.barClick; }))
+        << moves::describeClicks (withoutBars);
     EXPECT_GE (std::count_if (gaps.begin(), gaps.end(), [&] (int gap) { return near (gap, 2 * beatFrames); }), 1)
-        << "no bar's first click missing: " << describeClicks (withoutBars);
+        << "no bar's first click missing: " << moves::describeClicks (withoutBars);
     EXPECT_TRUE (std::all_of (gaps.begin(), gaps.end(),
                               [&] (int gap) { return near (gap, beatFrames) || near (gap, 2 * beatFrames); }))
-        << describeClicks (withoutBars);
+        << moves::describeClicks (withoutBars);
 
     const auto stop = places.footerControl (0);
     ASSERT_TRUE (clickAt (id, stop.getCentre()));
     ASSERT_TRUE (
         waitForScreen (window, [&] (const Screenshot& shot) { return showsActive (shot, places, stop); }).has_value());
-    ASSERT_EQ (closeMetronomeWindow (application), "");
+    ASSERT_EQ (moves::closeMetronomeWindow (application), "");
 
     //==============================================================================
     // Preferences, SHORTCUTS, OPEN MIXER's key: Ctrl+S and Tab are the editor's (the project is
     // not saved, no keyboard window opens), F5 replaces them, Return confirms.
     const auto projectDocument = application.package.getChildFile ("project.json");
     const auto savedAt = projectDocument.getLastModificationTime();
-    ASSERT_EQ (openShortcutsPage (application), "");
-    ASSERT_EQ (typeIntoShortcutEditor (application, 11, {"ctrl+s", "Tab", "F5", "Return"}), "");
-    ASSERT_TRUE (waitForStoredValue (running, "desktop.shortcut.openMixer", "F5"));
+    ASSERT_EQ (moves::openShortcutsPage (application), "");
+    ASSERT_EQ (moves::typeIntoShortcutEditor (application, 11, {"ctrl+s", "Tab", "F5", "Return"}), "");
+    ASSERT_TRUE (moves::waitForStoredValue (running, "desktop.shortcut.openMixer", "F5"));
     EXPECT_EQ (projectDocument.getLastModificationTime(), savedAt) << "Ctrl+S saved the project";
 
     // UI: the Desktop Lower Workspace Background row and a drag in the picker; the pane shows
     // the picked colour itself once SETTINGS is closed, and no window floats over the player.
     juce::Colour picked;
-    ASSERT_EQ (pickColourForRow (application, storedPaneColour, paneColourKey, picked), "");
-    ASSERT_EQ (closeSettings (application), "");
-    EXPECT_TRUE (paneShows (application, picked)) << "the pane does not show " << picked.toString();
+    ASSERT_EQ (moves::pickColourForRow (application, storedPaneColour, paneColourKey, picked), "");
+    ASSERT_EQ (moves::closeSettings (application), "");
+    EXPECT_TRUE (moves::paneShows (application, picked)) << "the pane does not show " << picked.toString();
     const auto shown = takeScreenshot (window);
     const auto keyboardWindow = places.inWindow (places.player().withZeroOrigin().withSizeKeepingCentre (620, 218));
     const auto keyboardHeader = places.onScreen (keyboardWindow.getTopRight() + juce::Point<int> (-20, 20));
@@ -166,12 +172,12 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     // termination signal ends the program without a question. The next start gets the settings
     // file this one left.
     ASSERT_TRUE (pressKeys ({"ctrl+s"}));
-    ASSERT_TRUE (waitUntil ([&] { return projectDocument.getLastModificationTime() != savedAt; }))
+    ASSERT_TRUE (moves::waitUntil ([&] { return projectDocument.getLastModificationTime() != savedAt; }))
         << "Ctrl+S did not save the project";
     ASSERT_EQ (whyItDidNotEndCleanly (running), "");
 
     const auto keptSettings = application.folder.file.getChildFile ("kept.settings");
-    ASSERT_TRUE (settingsFileIn (running).copyFileTo (keptSettings));
+    ASSERT_TRUE (moves::settingsFileIn (running).copyFileTo (keptSettings));
     application.storeSettings = nullptr;
     application.prepareHome = [&keptSettings] (const juce::File& home)
     {
@@ -181,9 +187,10 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
         keptSettings.copyFileTo (qo::desktop::DesktopSettingsStore::makeOptions (product).getDefaultFile());
     };
     ASSERT_EQ (application.startApplication (true), "");
-    const SettingsWindowsPlaces again (application.places);
+    const moves::SettingsWindowsPlaces again (application.places);
     const auto& placesAgain = application.places;
-    EXPECT_TRUE (paneShows (application, picked)) << "after the restart the pane does not show " << picked.toString();
+    EXPECT_TRUE (moves::paneShows (application, picked))
+        << "after the restart the pane does not show " << picked.toString();
 
     // CMND/CTRL+6, then SETTINGS opened and closed, which shows both keys were taken: the pads
     // page is still shown. F5 shows the MIXER page.
@@ -191,12 +198,12 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     ASSERT_TRUE (pressKeys ({"ctrl+6", "ctrl+comma"}));
     ASSERT_TRUE (waitForScreen (placesAgain.window, [&] (const Screenshot& shot) { return again.showsSettings (shot); })
                      .has_value());
-    ASSERT_EQ (closeSettings (application), "");
+    ASSERT_EQ (moves::closeSettings (application), "");
     const auto closed = takeScreenshot (placesAgain.window);
     ASSERT_TRUE (closed.has_value());
     EXPECT_TRUE (again.tileLit (*closed, 0)) << "PADS";
     EXPECT_FALSE (again.tileLit (*closed, 5)) << "CMND/CTRL+6 showed the MIXER page";
-    EXPECT_EQ (keyShowsMixer (application, "F5"), "");
+    EXPECT_EQ (moves::keyShowsMixer (application, "F5"), "");
 
     //==============================================================================
     // Preferences, PROJECT: the library's one project, "A1 Sine", in the first row; REMOVE
@@ -219,8 +226,8 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     const auto question = qo::desktop::computeDeleteConfirmLayout (again.frame.panel.withZeroOrigin());
     ASSERT_TRUE (clickAt (application.windowId,
                           placesAgain.inWindow (question.deleteButton + again.frame.panel.getPosition()).getCentre()));
-    EXPECT_TRUE (waitUntil ([&] { return ! application.package.exists(); })) << "DELETE left the package";
-    ASSERT_EQ (closeSettings (application), "");
+    EXPECT_TRUE (moves::waitUntil ([&] { return ! application.package.exists(); })) << "DELETE left the package";
+    ASSERT_EQ (moves::closeSettings (application), "");
 
     EXPECT_EQ (whyItDidNotEndCleanly (*application.application), "");
 }

@@ -25,8 +25,11 @@
     places come from the layout functions the program uses; every wait is on
     what the application shows or stores (a screenshot also changes with the
     pointer alone), bounded only to keep a broken run from hanging.
+
+    Their own namespace keeps their names apart from the helpers other tests of a batched
+    compile keep in unnamed namespaces; a test names them in a block-scope using-directive.
 */
-namespace qo::test
+namespace qo::test::settingsmoves
 {
 
 /** Where the windows and the preferences' parts are, in the window's coordinates. */
@@ -215,8 +218,8 @@ inline float toneStrength (const float* samples, int start, int window, double h
     starts at the first sample above -40 dBFS from one window earlier, and is a bar click when
     1760 Hz is the strongest there.
 */
-inline std::vector<HeardClick> findMetronomeClicks (const float* samples, int count, double sampleRate,
-                                                    bool offBeats, float threshold = 0.03f)
+inline std::vector<HeardClick> findMetronomeClicks (const float* samples, int count, double sampleRate, bool offBeats,
+                                                    float threshold = 0.03f)
 {
     const auto window = static_cast<int> (0.01 * sampleRate);
     const auto hop = std::max (1, static_cast<int> (0.0025 * sampleRate));
@@ -274,8 +277,9 @@ inline std::vector<int> gapsBetween (const std::vector<HeardClick>& clicks)
 inline bool everyGapIs (const std::vector<HeardClick>& clicks, int frames, int tolerance)
 {
     const auto gaps = gapsBetween (clicks);
-    return ! gaps.empty() && std::all_of (gaps.begin(), gaps.end(), [frames, tolerance] (int gap)
-                                          { return std::abs (gap - frames) <= tolerance; });
+    return ! gaps.empty() &&
+           std::all_of (gaps.begin(), gaps.end(),
+                        [frames, tolerance] (int gap) { return std::abs (gap - frames) <= tolerance; });
 }
 
 inline juce::String describeClicks (const std::vector<HeardClick>& clicks)
@@ -341,9 +345,11 @@ inline juce::String closeMetronomeWindow (ApplicationOnJack& application)
     if (! clickAt (application.windowId, at.inMetronome (at.metronomeLayout.header.closeButton).getCentre()))
         return "Close could not be clicked";
 
-    return waitForScreen (application.places.window,
-                          [&] (const Screenshot& shot) { return ! at.showsMetronome (shot); })
-                   .has_value()
+    return waitForScreen (
+               application.places.window,
+               [&] (const Screenshot& shot) {
+                   return ! at.showsMetronome (shot);
+               }).has_value()
                ? juce::String()
                : "Close did not hide the metronome window";
 }
@@ -378,8 +384,7 @@ inline juce::String typeIntoShortcutEditor (ApplicationOnJack& application, int 
 
     // The editor dims the settings panel around its own, the panel's margin included.
     if (! clickAt (application.windowId, key.getCentre()) ||
-        ! waitForScreen (places.window, [&] (const Screenshot& shot) { return ! at.showsSettings (shot); })
-              .has_value())
+        ! waitForScreen (places.window, [&] (const Screenshot& shot) { return ! at.showsSettings (shot); }).has_value())
         return "the key button opened no editor";
 
     if (! pressKeys (keys))
@@ -476,8 +481,7 @@ inline juce::String pickColourForRow (ApplicationOnJack& application, juce::Colo
     if (! pointerDrag (id, from, from + juce::Point<int> (selector.getWidth() / 5, 80), 6))
         return "the drag in the picker failed";
 
-    if (! waitForScreen (window,
-                         [&] (const Screenshot& shot)
+    if (! waitForScreen (window, [&] (const Screenshot& shot)
                          { return shot.at (margin.x, margin.y) != before->at (margin.x, margin.y); })
               .has_value())
         return "the pane did not change while the editor was open";
@@ -501,8 +505,7 @@ inline juce::String closeSettings (ApplicationOnJack& application)
     if (! pressKeys ({"Escape"}))
         return "Escape could not be pressed";
 
-    return waitForScreen (application.places.window,
-                          [&] (const Screenshot& shot) { return ! at.showsSettings (shot); })
+    return waitForScreen (application.places.window, [&] (const Screenshot& shot) { return ! at.showsSettings (shot); })
                    .has_value()
                ? juce::String()
                : "Escape did not close SETTINGS";
@@ -513,8 +516,8 @@ inline bool paneShows (ApplicationOnJack& application, juce::Colour colour)
 {
     const SettingsWindowsPlaces at (application.places);
     const auto margin = at.paneMargin();
-    return waitForScreen (application.places.window,
-                          [&] (const Screenshot& shot) { return shot.at (margin.x, margin.y) == colour.withAlpha (1.0f); })
+    return waitForScreen (application.places.window, [&] (const Screenshot& shot)
+                          { return shot.at (margin.x, margin.y) == colour.withAlpha (1.0f); })
         .has_value();
 }
 
@@ -534,4 +537,4 @@ inline juce::String keyShowsMixer (ApplicationOnJack& application, const juce::S
                : key + " did not show the MIXER page";
 }
 
-} // namespace qo::test
+} // namespace qo::test::settingsmoves

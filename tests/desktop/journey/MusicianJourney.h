@@ -358,10 +358,10 @@ public:
         with its hits; STOP, then TYPE REC again (later plays hear no click) and Close. */
     juce::String hearMetronomeWhilePlaying (double seconds)
     {
-        if (const auto why = showMetronomeWindow (app); why.isNotEmpty())
+        if (const auto why = settingsmoves::showMetronomeWindow (app); why.isNotEmpty())
             return why;
 
-        if (const auto why = chooseMetronomeType (app, 1); why.isNotEmpty())
+        if (const auto why = settingsmoves::chooseMetronomeType (app, 1); why.isNotEmpty())
             return why;
 
         auto recorder = listen (seconds + 10.0);
@@ -407,8 +407,8 @@ public:
             std::pair<int, float> best{from, 0.0f};
 
             for (auto frame = std::max (0, from); frame < to && frame + window < frames; frame += rate / 1000)
-                if (const auto strength = std::max (toneStrength (samples, frame, window, 1760.0, rate),
-                                                    toneStrength (samples, frame, window, 1320.0, rate));
+                if (const auto strength = std::max (settingsmoves::toneStrength (samples, frame, window, 1760.0, rate),
+                                                    settingsmoves::toneStrength (samples, frame, window, 1320.0, rate));
                     strength > best.second)
                     best = {frame, strength};
 
@@ -426,8 +426,8 @@ public:
             if (strength < 0.05f)
                 missing << "the beat at frame " << beat << " (" << strength << "); ";
 
-            barClicks.push_back (toneStrength (samples, frame, window, 1760.0, rate) >
-                                 toneStrength (samples, frame, window, 1320.0, rate));
+            barClicks.push_back (settingsmoves::toneStrength (samples, frame, window, 1760.0, rate) >
+                                 settingsmoves::toneStrength (samples, frame, window, 1320.0, rate));
         }
 
         if (barClicks.size() < 8 || missing.isNotEmpty())
@@ -440,25 +440,25 @@ public:
                             barClicks.begin() + static_cast<long> (first + 4), true) != 1)
                 return "not one bar click in every four beats";
 
-        if (const auto why = chooseMetronomeType (app, 0); why.isNotEmpty())
+        if (const auto why = settingsmoves::chooseMetronomeType (app, 0); why.isNotEmpty())
             return why;
 
-        return closeMetronomeWindow (app);
+        return settingsmoves::closeMetronomeWindow (app);
     }
 
     /** Preferences, SHORTCUTS: OPEN MIXER given `key` in the editor, stored; SETTINGS closed. */
     juce::String giveOpenMixer (const juce::String& key)
     {
-        if (const auto why = openShortcutsPage (app); why.isNotEmpty())
+        if (const auto why = settingsmoves::openShortcutsPage (app); why.isNotEmpty())
             return why;
 
-        if (const auto why = typeIntoShortcutEditor (app, 11, {key, "Return"}); why.isNotEmpty())
+        if (const auto why = settingsmoves::typeIntoShortcutEditor (app, 11, {key, "Return"}); why.isNotEmpty())
             return why;
 
-        if (! waitForStoredValue (*app.application, "desktop.shortcut.openMixer", key))
+        if (! settingsmoves::waitForStoredValue (*app.application, "desktop.shortcut.openMixer", key))
             return "OPEN MIXER's " + key + " was not stored";
 
-        return closeSettings (app);
+        return settingsmoves::closeSettings (app);
     }
 
     /** Preferences, UI: the lower workspace's background picked anew in the colour editor
@@ -470,16 +470,17 @@ public:
         if (! pressKeys ({"ctrl+comma"}))
             return "CMND/CTRL+, could not be pressed";
 
-        if (const auto why =
-                pickColourForRow (app, themeColour (Role::desktopLowerWorkspaceBackground),
-                                  ui::themeColourSettingKey (Role::desktopLowerWorkspaceBackground), pickedPaneColour);
+        if (const auto why = settingsmoves::pickColourForRow (
+                app, themeColour (Role::desktopLowerWorkspaceBackground),
+                ui::themeColourSettingKey (Role::desktopLowerWorkspaceBackground), pickedPaneColour);
             why.isNotEmpty())
             return why;
 
-        if (const auto why = closeSettings (app); why.isNotEmpty())
+        if (const auto why = settingsmoves::closeSettings (app); why.isNotEmpty())
             return why;
 
-        return paneShows (app, pickedPaneColour) ? juce::String() : "the pane does not show the picked colour";
+        return settingsmoves::paneShows (app, pickedPaneColour) ? juce::String()
+                                                                : "the pane does not show the picked colour";
     }
 
     juce::Colour pickedPaneColour;

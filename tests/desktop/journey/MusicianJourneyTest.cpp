@@ -69,13 +69,14 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
 
     ASSERT_EQ (journey.quitAndStartAgain(), "") << journey.log();
     EXPECT_LT (journey.portsAfterWindowMs, 2000.0) << "the ports came late after the window";
-    EXPECT_TRUE (paneShows (journey.app, journey.pickedPaneColour)) << "the pane lost its colour";
+    EXPECT_TRUE (qo::test::settingsmoves::paneShows (journey.app, journey.pickedPaneColour))
+        << "the pane lost its colour";
     ASSERT_EQ (journey.loadRecent(), "");
 
     const auto after = journey.playAndRecord (8.4, problem);
     ASSERT_EQ (problem, "");
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
-    EXPECT_EQ (keyShowsMixer (journey.app, "F5"), "");
+    EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
 }
