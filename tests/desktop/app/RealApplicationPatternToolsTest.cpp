@@ -46,8 +46,7 @@ int eventCountOf (const juce::var& state, juce::int64 patternId)
 
 /** Why the onsets are not A1's bursts with gaps following `cycle` (seconds, in order, from any
     place in it) within the tolerance, at least `minimumGaps` of them; empty when they are. */
-juce::String whyNotTheGaps (const std::vector<PadBeatOnset>& onsets, const std::vector<double>& cycle,
-                            int minimumGaps)
+juce::String whyNotTheGaps (const std::vector<PadBeatOnset>& onsets, const std::vector<double>& cycle, int minimumGaps)
 {
     juce::String heard ("; heard (frame:tone)");
 
@@ -157,8 +156,9 @@ protected:
 
     static juce::String step (juce::int64 patternId, int stepIndex, bool enabled)
     {
-        return "{\"patternId\": " + juce::String (patternId) + ", \"groupIndex\": 1, \"padIndex\": 1, \"stepIndex\": " +
-               juce::String (stepIndex) + ", \"enabled\": " + (enabled ? "true" : "false") + "}";
+        return "{\"patternId\": " + juce::String (patternId) +
+               ", \"groupIndex\": 1, \"padIndex\": 1, \"stepIndex\": " + juce::String (stepIndex) +
+               ", \"enabled\": " + (enabled ? "true" : "false") + "}";
     }
 };
 
@@ -179,8 +179,8 @@ TEST_F (RealApplicationPatternTools, AToolBuiltBeatSoundsOnItsStepsFollowsAnAdde
     ASSERT_EQ (built.size(), 3);
     const auto sequenceNumber = static_cast<int> (built[2]["sequenceNumber"]);
     callAll ({{"qo_sequence_assign_pattern",
-               "{\"sequenceNumber\": " + juce::String (sequenceNumber) + ", \"patternId\": " + juce::String (patternId) +
-                   "}",
+               "{\"sequenceNumber\": " + juce::String (sequenceNumber) +
+                   ", \"patternId\": " + juce::String (patternId) + "}",
                {}},
               {"qo_transport", R"({"action": "play"})", {}}});
 
@@ -201,7 +201,8 @@ TEST_F (RealApplicationPatternTools, AToolBuiltBeatSoundsOnItsStepsFollowsAnAdde
     const auto title = qo::desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).title + header.getPosition();
     ASSERT_TRUE (clickAt (app->windowId, app->places.inWindow (title).getCentre()));
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
-    const auto undone = waitForState ([patternId] (const juce::var& state) { return eventCountOf (state, patternId) == 2; });
+    const auto undone =
+        waitForState ([patternId] (const juce::var& state) { return eventCountOf (state, patternId) == 2; });
     EXPECT_EQ (eventCountOf (undone, patternId), 2) << "Ctrl+Z takes the step back";
     const auto afterUndo = recordOnsets (4.5, problem);
     ASSERT_EQ (problem, "");
@@ -219,8 +220,7 @@ TEST_F (RealApplicationPatternTools, AToolBuiltBeatSoundsOnItsStepsFollowsAnAdde
          {"qo_create_pattern", R"({"name": "FILL", "bars": 2, "timing": "eighth"})", {}},
          {"qo_create_pattern", R"({"signatureDenominator": 8})", "signature must be 4/4, 3/4, 7/8, 5/4, or 6/8"},
          {"qo_create_sequence", R"({"name": 5})", "name must be a string"},
-         {"qo_sequence_assign_pattern", "{\"sequenceNumber\": 42, \"patternId\": " + p + "}",
-          "Unknown sequenceNumber"},
+         {"qo_sequence_assign_pattern", "{\"sequenceNumber\": 42, \"patternId\": " + p + "}", "Unknown sequenceNumber"},
          {"qo_set_step", step (patternId, 16, true), "stepIndex 16 is out of range; pattern has 16 steps"}});
     ASSERT_EQ (first.size(), 7);
     EXPECT_EQ (static_cast<int> (first[0]["eventCount"]), 2);
@@ -230,8 +230,8 @@ TEST_F (RealApplicationPatternTools, AToolBuiltBeatSoundsOnItsStepsFollowsAnAdde
     { return "{\"sequenceNumber\": " + sequence + ", \"groupIndex\": 1, \"patternId\": " + q + ", " + more + "}"; };
     const auto row = [] (const juce::String& pattern, int group, int pad, const juce::String& more)
     {
-        return "{\"patternId\": " + pattern + ", \"groupIndex\": " + juce::String (group) + ", \"padIndex\": " +
-               juce::String (pad) + more + "}";
+        return "{\"patternId\": " + pattern + ", \"groupIndex\": " + juce::String (group) +
+               ", \"padIndex\": " + juce::String (pad) + more + "}";
     };
     const auto second = callAll (
         {{"qo_update_pattern", "{\"patternId\": " + q + ", \"swingPercent\": 60}", {}},
@@ -245,7 +245,8 @@ TEST_F (RealApplicationPatternTools, AToolBuiltBeatSoundsOnItsStepsFollowsAnAdde
          {"qo_set_pad_phrase_probability", row (q, 2, 3, ", \"probabilityPercent\": 40"),
           "Pad phrase probability change was rejected"},
          {"qo_sequence_assign_pattern",
-          "{\"sequenceNumber\": " + sequence + ", \"patternId\": " + q + ", \"startTick\": 768}", {}},
+          "{\"sequenceNumber\": " + sequence + ", \"patternId\": " + q + ", \"startTick\": 768}",
+          {}},
          {"qo_sequence_move_pattern_clip", clip ("\"oldStartTick\": 768, \"newStartTick\": 1536"), {}},
          {"qo_sequence_move_pattern_clip",
           "{\"sequenceNumber\": " + sequence +
@@ -267,8 +268,7 @@ TEST_F (RealApplicationPatternTools, AToolBuiltBeatSoundsOnItsStepsFollowsAnAdde
 
     const auto third = callAll (
         {{"qo_update_pattern_event", event (", \"velocity\": 90"), {}},
-         {"qo_update_pattern_event", "{\"patternId\": " + q + ", \"eventId\": 999999}",
-          "Unknown patternId or eventId"},
+         {"qo_update_pattern_event", "{\"patternId\": " + q + ", \"eventId\": 999999}", "Unknown patternId or eventId"},
          {"qo_remove_pattern_event", event (""), {}},
          {"qo_remove_pattern_event", event (""), "Pattern event remove was rejected"},
          {"qo_clear_pad_phrase", row (q, 1, 3, ""), {}},
