@@ -19,6 +19,7 @@
 #include "desktop/controller/DesktopTimelineListen.h"
 #include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/controller/MidiControlMessage.h"
+#include "desktop/devices/DeviceViewLists.h"
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
 #include "desktop/mcp/DesktopMcpHostHooks.h"
@@ -947,7 +948,8 @@ public:
     void handleComputerKeyboardNote (int note, unsigned int padIndex, bool isNoteOn);
     bool armedTrackUsesInternalKeyboard() const;
     /** The instrument track armed for MIDI recording takes the note; false when none is. */
-    bool routeMidiNoteToRecordingTrack (int note, int velocity, bool isNoteOn, const juce::String& sourceIdentifier);
+    bool routeMidiNoteToRecordingTrack (int note, int velocity, bool isNoteOn, const juce::String& sourceIdentifier,
+                                        std::optional<double> playedAtSeconds);
     /** Ends the pad press the note holds, if any. */
     void releaseMidiPadNote (int note);
     /** The pads' MIDI-out choices: the outputs the platform offers at each call. */
@@ -1024,7 +1026,7 @@ public:
     /** The timeline's hardware input refresh: the inputs, then an immediate resync. */
     void refreshTimelineHardwareInputs();
     /** The device's channels as recording inputs, then system audio (recordable when this
-        platform's capture is). */
+        platform's capture is), as the last device change left them: paint reads this. */
     std::vector<audio::RecordingInputSourceChoice> recordingInputSourceChoices();
     /** The one capture of what the computer plays; the timeline's recorder starts and stops it. */
     audio::SystemAudioCapture& getSystemAudioCapture() noexcept { return *systemAudioCapture; }
@@ -1034,6 +1036,13 @@ private:
     TimelineInputRecordingState timelineInputRecording() const;
 
     std::unique_ptr<audio::SystemAudioCapture> systemAudioCapture;
+    /** The recording inputs the track headers paint, rebuilt with every device change. */
+    DeviceViewLists deviceViewLists{[this]
+                                    {
+                                        return audio::withSystemAudioSupport (
+                                            deviceCoordinator.getStore().getRecordingInputSourceChoices(),
+                                            systemAudioCapture != nullptr && systemAudioCapture->getStatus().supported);
+                                    }};
     /** Set while a landed device change opens the inputs itself, so the coordinator's nested
         change callback does not repeat the rest of its work. */
     bool updatingInputsForDeviceChange = false;
@@ -1085,7 +1094,8 @@ public:
 
     /** A note for the armed instrument track: false when none is armed or the note is above 127;
         otherwise played (and recorded while the song records) or released, true. */
-    bool recordArmedTrackNoteOn (int note, int velocity, bool noteOn, const juce::String& sourceIdentifier);
+    bool recordArmedTrackNoteOn (int note, int velocity, bool noteOn, const juce::String& sourceIdentifier,
+                                 std::optional<double> playedAtSeconds = std::nullopt);
 
     LiveMidiBounceRequest makeLiveMidiBounceRequest (const TimelineBounceSelection& selection) const;
     /** The clip menu's BOUNCE TO NEW TRACK: a live bounce starts, or its refusal shows. */
