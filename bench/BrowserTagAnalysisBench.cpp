@@ -149,8 +149,8 @@ static void rowClickOnALongFile (benchmark::State& state)
         {
             const auto start = std::chrono::steady_clock::now();
             turn();
-            longest = std::max (longest,
-                                std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+            longest = std::max (
+                longest, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
         };
 
         measure ([&] { page.selectEntry (1, true); });

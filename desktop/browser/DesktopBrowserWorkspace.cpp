@@ -289,10 +289,16 @@ bool DesktopBrowserWorkspace::keyPressed (const juce::KeyPress& key)
 void DesktopBrowserWorkspace::visibilityChanged()
 {
     const auto shown = pageActive && isShowing();
+    const auto wasShown = samplePreview->isPageShown();
     pads.setWorkspaceVisible (shown);
 
-    if (shown != samplePreview->isPageShown())
+    if (shown != wasShown)
         samplePreview->setPageShown (shown);
+
+    // Files may have come and gone while another page showed: the folder is listed again
+    // (from the kept listing when its modification time still holds).
+    if (shown && ! wasShown)
+        requestBrowserEntriesRefresh();
 }
 
 void DesktopBrowserWorkspace::themeChanged()

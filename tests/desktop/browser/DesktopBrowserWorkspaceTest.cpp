@@ -259,6 +259,29 @@ TEST_F (BrowserListing, TheSelectedFileStaysSelectedAcrossListingsAndModes)
     EXPECT_FALSE (page->isEntryHighlighted (kick.getFullPathName(), false));
 }
 
+TEST_F (BrowserListing, APageShownAgainListsWhatCameWhileItWasHidden)
+{
+    build();
+    juce::Component window;
+    window.setBounds (0, 0, 1240, 500);
+    window.addAndMakeVisible (*page);
+    window.addToDesktop (0);
+    const auto folder = qo::test::browser::makeFolder ("Shown");
+    page->openFolder (folder);
+    page->setPageActive (true);
+    ASSERT_TRUE (qo::test::drainPostedMessages());
+    EXPECT_EQ (labels(), juce::StringArray ({".."}));
+
+    // Hidden, a file arrives; shown again, one listing shows it.
+    page->setPageActive (false);
+    qo::test::browser::writeWav (folder.getChildFile ("new.wav"));
+    EXPECT_EQ (labels(), juce::StringArray ({".."})) << "nothing listed while hidden";
+    page->setPageActive (true);
+    ASSERT_TRUE (qo::test::drainPostedMessages());
+    EXPECT_EQ (labels(), juce::StringArray ({"..", "new.wav"}));
+    window.removeFromDesktop();
+}
+
 TEST_F (BrowserListing, AClickOpensAFolderFromTheTopAndSelectsAFileThatNoReaderOpensWithoutPreviewingIt)
 {
     build();
