@@ -15,14 +15,14 @@ namespace
     {
         switch (target.kind)
         {
-            case Kind::pad:
-                return session.findPadTrackAutomation (target.padTrackId);
-            case Kind::group:
-                return session.findGroupAutomation (target.groupId);
-            case Kind::audioTrack:
-                return session.findAudioTrackAutomation (target.audioTrackId);
-            default:
-                return nullptr;
+        case Kind::pad:
+            return session.findPadTrackAutomation (target.padTrackId);
+        case Kind::group:
+            return session.findGroupAutomation (target.groupId);
+        case Kind::audioTrack:
+            return session.findAudioTrackAutomation (target.audioTrackId);
+        default:
+            return nullptr;
         }
     }
 
@@ -41,14 +41,14 @@ domain::AutomationParameterList listAutomationParameters (const runtime::Project
 {
     switch (target.kind)
     {
-        case Kind::pad:
-            return session.getPadTrackAutomationParameters (target.padTrackId);
-        case Kind::group:
-            return session.getGroupAutomationParameters (target.groupId);
-        case Kind::audioTrack:
-            return session.getAudioTrackAutomationParameters (target.audioTrackId);
-        default:
-            return {};
+    case Kind::pad:
+        return session.getPadTrackAutomationParameters (target.padTrackId);
+    case Kind::group:
+        return session.getGroupAutomationParameters (target.groupId);
+    case Kind::audioTrack:
+        return session.getAudioTrackAutomationParameters (target.audioTrackId);
+    default:
+        return {};
     }
 }
 
@@ -79,19 +79,20 @@ juce::var automationLaneToJson (const domain::AutomationLane& lane, const domain
         {{"parameterId", juce::String (lane.parameterId)},
          {"curve", lane.curve == domain::AutomationCurve::step ? "step" : "linear"},
          {"enabled", lane.enabled},
-         {"points", jsonArrayOf (lane.points, [] (const domain::AutomationPoint& point)
-                                 { return makeJsonObject ({{"beat", point.beat}, {"value", point.value}}); })},
+         {"points", jsonArrayOf (lane.points,
+                                 [] (const domain::AutomationPoint& point) {
+                                     return makeJsonObject ({{"beat", point.beat}, {"value", point.value}});
+                                 })},
          {"descriptor", descriptor}});
 }
 
-juce::var automationParametersToJson (const runtime::ProjectSession& session,
-                                      const runtime::MixerInsertTarget& target)
+juce::var automationParametersToJson (const runtime::ProjectSession& session, const runtime::MixerInsertTarget& target)
 {
-    return makeJsonObject ({{"ok", true},
-                            {"modelGeneration", session.getModelGeneration()},
-                            {"target", mixerTargetToJson (target)},
-                            {"parameters", jsonArrayOf (listAutomationParameters (session, target),
-                                                        automationParameterToJson)}});
+    return makeJsonObject (
+        {{"ok", true},
+         {"modelGeneration", session.getModelGeneration()},
+         {"target", mixerTargetToJson (target)},
+         {"parameters", jsonArrayOf (listAutomationParameters (session, target), automationParameterToJson)}});
 }
 
 juce::var automationLanesToJson (const runtime::ProjectSession& session, const runtime::MixerInsertTarget& target)
@@ -131,8 +132,7 @@ juce::var automationTargetsToJson (const runtime::ProjectSession& session)
         targets.add (targetEntry (session, target));
     }
 
-    return makeJsonObject (
-        {{"ok", true}, {"modelGeneration", session.getModelGeneration()}, {"targets", targets}});
+    return makeJsonObject ({{"ok", true}, {"modelGeneration", session.getModelGeneration()}, {"targets", targets}});
 }
 
 } // namespace qo::desktop

@@ -30,8 +30,7 @@ juce::var automationParameterToJson (const domain::AutomationParameterDescriptor
 juce::var automationLaneToJson (const domain::AutomationLane& lane, const domain::AutomationParameterList& parameters);
 
 /** {"ok", "modelGeneration", "target", "parameters"}. */
-juce::var automationParametersToJson (const runtime::ProjectSession& session,
-                                      const runtime::MixerInsertTarget& target);
+juce::var automationParametersToJson (const runtime::ProjectSession& session, const runtime::MixerInsertTarget& target);
 
 /** {"ok", "modelGeneration", "target", "lanes"}; refuses "Target has no automation state" for
     the sends, the master and a channel that does not exist. */

@@ -21,7 +21,7 @@ domain::AutomationLane parseAutomationLaneArgs (const juce::var& arguments,
     domain::AutomationLane lane;
     lane.parameterId = descriptor.parameterId;
     lane.curve = descriptor.valueType == domain::AutomationValueType::boolean ? domain::AutomationCurve::step
-                                                                               : domain::AutomationCurve::linear;
+                                                                              : domain::AutomationCurve::linear;
     lane.enabled = true;
 
     if (hasJsonProperty (arguments, "enabled"))
@@ -62,10 +62,10 @@ domain::AutomationLane parseAutomationLaneArgs (const juce::var& arguments,
     }
     else
     {
-        const auto value = hasJsonProperty (arguments, "value")
-                               ? requireNumberInRange (arguments, "value", descriptor.minimumValue,
-                                                       descriptor.maximumValue)
-                               : descriptor.defaultValue;
+        const auto value =
+            hasJsonProperty (arguments, "value")
+                ? requireNumberInRange (arguments, "value", descriptor.minimumValue, descriptor.maximumValue)
+                : descriptor.defaultValue;
         const auto endBeat = hasJsonProperty (arguments, "endBeat")
                                  ? requireNumberInRange (arguments, "endBeat", 0.0, largestBeat)
                                  : flatLaneEndBeat;

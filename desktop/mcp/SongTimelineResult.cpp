@@ -20,16 +20,16 @@ namespace
             sequencer::ArrangementSongEntry entry;
 
             if (engine.getSongEntry (index, entry))
-                entries.add (makeJsonObject ({{"index", entry.index},
-                                              {"sequenceBlockId", jsonId (entry.sequenceBlockId)},
-                                              {"sourceSequenceNumber", static_cast<int> (entry.sourceSequenceNumber)},
-                                              {"sourcePatternId", jsonId (entry.sourcePatternId)},
-                                              {"timelineStartTick", static_cast<juce::int64> (entry.timelineStartTick)},
-                                              {"timelineLengthTicks", static_cast<juce::int64> (entry.timelineLengthTicks)},
-                                              {"timelineEndTickExclusive",
-                                               static_cast<juce::int64> (entry.timelineEndTickExclusive)},
-                                              {"padClipCount", entry.padClipCount},
-                                              {"containsLocalPadClip", entry.containsLocalPadClip}}));
+                entries.add (makeJsonObject (
+                    {{"index", entry.index},
+                     {"sequenceBlockId", jsonId (entry.sequenceBlockId)},
+                     {"sourceSequenceNumber", static_cast<int> (entry.sourceSequenceNumber)},
+                     {"sourcePatternId", jsonId (entry.sourcePatternId)},
+                     {"timelineStartTick", static_cast<juce::int64> (entry.timelineStartTick)},
+                     {"timelineLengthTicks", static_cast<juce::int64> (entry.timelineLengthTicks)},
+                     {"timelineEndTickExclusive", static_cast<juce::int64> (entry.timelineEndTickExclusive)},
+                     {"padClipCount", entry.padClipCount},
+                     {"containsLocalPadClip", entry.containsLocalPadClip}}));
         }
 
         return entries;
@@ -65,11 +65,11 @@ juce::var songTimelineToJson (const runtime::ProjectSession& session, const audi
          {"timelineItems", timelineItemsToJson (arrangement)},
          {"sequenceBlocks",
           jsonArrayOfFound (
-              arrangement.sequenceBlockCount(), [&arrangement] (int index) { return arrangement.sequenceBlockAt (index); },
-              sequenceBlockToJson)},
+              arrangement.sequenceBlockCount(),
+              [&arrangement] (int index) { return arrangement.sequenceBlockAt (index); }, sequenceBlockToJson)},
          {"padClips", jsonArrayOfFound (
-                          arrangement.padClipCount(), [&arrangement] (int index) { return arrangement.padClipAt (index); },
-                          padClipToJson)}});
+                          arrangement.padClipCount(),
+                          [&arrangement] (int index) { return arrangement.padClipAt (index); }, padClipToJson)}});
 }
 
 } // namespace qo::desktop

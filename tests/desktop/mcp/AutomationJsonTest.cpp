@@ -1,5 +1,5 @@
-#include "audio/engine/PadAuditionEngine.h"
 #include "desktop/mcp/AutomationJson.h"
+#include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectFactory.h"
 #include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
 
@@ -100,9 +100,9 @@ namespace
             EXPECT_EQ (automationParametersToJson (session, ofKind (kind))["parameters"].size(), 0);
         }
 
-        EXPECT_EQ (qo::test::toolRefusal (
-                       [&] { automationLanesToJson (session, runtime::MixerInsertTarget::forGroup (2)); }),
-                   "Target has no automation state");
+        EXPECT_EQ (
+            qo::test::toolRefusal ([&] { automationLanesToJson (session, runtime::MixerInsertTarget::forGroup (2)); }),
+            "Target has no automation state");
         EXPECT_EQ (qo::test::oneLineJson (automationParametersToJson (session, ofKind (Kind::sendA))),
                    R"({"ok": true, "modelGeneration": )" + juce::String (session.getModelGeneration()) +
                        R"(, "target": {"kind": "send_a", "label": "SEND A"}, "parameters": []})");

@@ -56,9 +56,8 @@ namespace
 
         for (const auto& c : cases)
         {
-            const auto lane =
-                parseAutomationLaneArgs (qo::test::parseToolArguments (c.arguments),
-                                         c.boolean ? muteDescriptor() : levelDescriptor());
+            const auto lane = parseAutomationLaneArgs (qo::test::parseToolArguments (c.arguments),
+                                                       c.boolean ? muteDescriptor() : levelDescriptor());
             EXPECT_EQ (lane.parameterId, c.boolean ? "mix.muted" : "mix.levelDecibels") << c.arguments;
             EXPECT_EQ (pointsOf (lane), c.points) << c.arguments;
             EXPECT_EQ (lane.curve, c.curve) << c.arguments;

@@ -50,13 +50,13 @@ namespace
                                              "timelineItems", "sequenceBlocks", "padClips"}));
         EXPECT_EQ (static_cast<int> (result["modelGeneration"]), project.session.getModelGeneration());
         EXPECT_EQ (static_cast<juce::int64> (result["firstCreatedBlockId"]), 12);
-        EXPECT_EQ (static_cast<juce::int64> (result["firstCreatedPadClipId"]),
-                   static_cast<juce::int64> (firstClipId));
+        EXPECT_EQ (static_cast<juce::int64> (result["firstCreatedPadClipId"]), static_cast<juce::int64> (firstClipId));
         EXPECT_EQ (static_cast<juce::int64> (result["songRevision"]),
                    static_cast<juce::int64> (project.engine->getSongRevision()));
         EXPECT_EQ (qo::desktop::test::jsonText (result["songLayout"]),
                    qo::desktop::test::jsonText (songLayoutToJson (project.engine->computeArrangementExtent())));
-        EXPECT_EQ (qo::desktop::test::jsonText (result["sequenceSongLayout"]), qo::desktop::test::jsonText (result["songLayout"]));
+        EXPECT_EQ (qo::desktop::test::jsonText (result["sequenceSongLayout"]),
+                   qo::desktop::test::jsonText (result["songLayout"]));
         EXPECT_EQ (result["padClips"].size(), 2);
         EXPECT_EQ (result["timelineItems"].size(), 2);
         EXPECT_EQ (static_cast<juce::int64> (result["timelineItems"][0]["timelineStartTick"]), 384);
@@ -74,8 +74,8 @@ namespace
         auto& engine = *project.engine;
         const auto late = project.arrangement().placeSequence (engine.getPatternEngine(), engine.getSequenceEngine(),
                                                                sequenceNumber, 1536);
-        const auto early = project.arrangement().placeSequence (engine.getPatternEngine(),
-                                                                engine.getSequenceEngine(), sequenceNumber, 0);
+        const auto early = project.arrangement().placeSequence (engine.getPatternEngine(), engine.getSequenceEngine(),
+                                                                sequenceNumber, 0);
         ASSERT_NE (late, 0u);
         ASSERT_NE (early, 0u);
         project.commit();

@@ -21,14 +21,14 @@ namespace
     {
         switch (target.kind)
         {
-            case Kind::pad:
-                return session.getPadTrackAutomationValue (target.padTrackId, parameterId, tick);
-            case Kind::group:
-                return session.getGroupAutomationValue (target.groupId, parameterId, tick);
-            case Kind::audioTrack:
-                return session.getAudioTrackAutomationValue (target.audioTrackId, parameterId, tick);
-            default:
-                return std::nullopt;
+        case Kind::pad:
+            return session.getPadTrackAutomationValue (target.padTrackId, parameterId, tick);
+        case Kind::group:
+            return session.getGroupAutomationValue (target.groupId, parameterId, tick);
+        case Kind::audioTrack:
+            return session.getAudioTrackAutomationValue (target.audioTrackId, parameterId, tick);
+        default:
+            return std::nullopt;
         }
     }
 
@@ -37,14 +37,14 @@ namespace
     {
         switch (target.kind)
         {
-            case Kind::pad:
-                return session.setPadTrackAutomationLane (target.padTrackId, std::move (lane));
-            case Kind::group:
-                return session.setGroupAutomationLane (target.groupId, std::move (lane));
-            case Kind::audioTrack:
-                return session.setAudioTrackAutomationLane (target.audioTrackId, std::move (lane));
-            default:
-                return false;
+        case Kind::pad:
+            return session.setPadTrackAutomationLane (target.padTrackId, std::move (lane));
+        case Kind::group:
+            return session.setGroupAutomationLane (target.groupId, std::move (lane));
+        case Kind::audioTrack:
+            return session.setAudioTrackAutomationLane (target.audioTrackId, std::move (lane));
+        default:
+            return false;
         }
     }
 
@@ -53,14 +53,14 @@ namespace
     {
         switch (target.kind)
         {
-            case Kind::pad:
-                return session.removePadTrackAutomationLane (target.padTrackId, parameterId);
-            case Kind::group:
-                return session.removeGroupAutomationLane (target.groupId, parameterId);
-            case Kind::audioTrack:
-                return session.removeAudioTrackAutomationLane (target.audioTrackId, parameterId);
-            default:
-                return false;
+        case Kind::pad:
+            return session.removePadTrackAutomationLane (target.padTrackId, parameterId);
+        case Kind::group:
+            return session.removeGroupAutomationLane (target.groupId, parameterId);
+        case Kind::audioTrack:
+            return session.removeAudioTrackAutomationLane (target.audioTrackId, parameterId);
+        default:
+            return false;
         }
     }
 
@@ -82,8 +82,7 @@ namespace
     juce::var pointSchema()
     {
         const auto properties = makeJsonObject (
-            {{"beat", mcp::makeNumberProperty (0.0, 1000000.0,
-                                               "The timeline beat position; 4 beats make one 4/4 bar")},
+            {{"beat", mcp::makeNumberProperty (0.0, 1000000.0, "The timeline beat position; 4 beats make one 4/4 bar")},
              {"value", mcp::makeNumberProperty (-1000000.0, 1000000.0,
                                                 "The parameter value in the units of the parameter's descriptor")}});
         return mcp::makeObjectSchema (properties, {"beat", "value"});
@@ -147,8 +146,7 @@ namespace
                     const auto target = service.parseAutomationTarget (arguments);
                     const auto parameterId = requireString (arguments, "parameterId");
                     const auto tick = requireIntegerInRange (arguments, "timelineTick", 0, 2147483647);
-                    const auto value =
-                        automationValue (service.getSession(), target, parameterId.toStdString(), tick);
+                    const auto value = automationValue (service.getSession(), target, parameterId.toStdString(), tick);
 
                     return makeJsonObject ({{"ok", true},
                                             {"modelGeneration", service.getSession().getModelGeneration()},
@@ -168,52 +166,53 @@ namespace
              {"curve", mcp::makeStringEnumProperty ({"linear", "step"})},
              {"enabled", mcp::makeBooleanProperty ("Whether the lane is active")},
              {"points", makeJsonObject ({{"type", "array"}, {"items", pointSchema()}})},
-             {"value", mcp::makeNumberProperty (-1000000.0, 1000000.0, "The constant value used when points are omitted")},
+             {"value",
+              mcp::makeNumberProperty (-1000000.0, 1000000.0, "The constant value used when points are omitted")},
              {"endBeat", mcp::makeNumberProperty (0.0, 1000000.0,
                                                   "The end beat of the default second point when points are "
                                                   "omitted; default 384")},
              {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
-        return {
-            .name = "qo_set_automation_lane",
-            .title = "Set Automation Lane",
-            .description = "Create or replace one automation lane of a target. Give either explicit points (objects of "
-                           "beat and value, beats strictly increasing, values in the parameter's range) or a single "
-                           "value with an optional endBeat for a constant line from beat 0. A boolean parameter's "
-                           "lane gets a step curve unless curve says otherwise. Undoable as a project edit (\"Set "
-                           "automation <parameter> for <target>\").",
-            .inputSchema = mcp::makeObjectSchema (properties, {"target", "parameterId"}),
-            .handler = [&service] (const juce::var& arguments)
-            {
-                service.checkExpectedGeneration (arguments);
-                const auto target = service.parseAutomationTarget (arguments);
-                const auto parameterId = requireString (arguments, "parameterId").toStdString();
-                const auto parameters = service.listAutomationParameters (target);
-                const auto* parameter = findParameter (parameters, parameterId);
+        return {.name = "qo_set_automation_lane",
+                .title = "Set Automation Lane",
+                .description =
+                    "Create or replace one automation lane of a target. Give either explicit points (objects of "
+                    "beat and value, beats strictly increasing, values in the parameter's range) or a single "
+                    "value with an optional endBeat for a constant line from beat 0. A boolean parameter's "
+                    "lane gets a step curve unless curve says otherwise. Undoable as a project edit (\"Set "
+                    "automation <parameter> for <target>\").",
+                .inputSchema = mcp::makeObjectSchema (properties, {"target", "parameterId"}),
+                .handler = [&service] (const juce::var& arguments)
+                {
+                    service.checkExpectedGeneration (arguments);
+                    const auto target = service.parseAutomationTarget (arguments);
+                    const auto parameterId = requireString (arguments, "parameterId").toStdString();
+                    const auto parameters = service.listAutomationParameters (target);
+                    const auto* parameter = findParameter (parameters, parameterId);
 
-                if (parameter == nullptr)
-                    throw mcp::ToolError ("Unknown automation parameterId for target");
+                    if (parameter == nullptr)
+                        throw mcp::ToolError ("Unknown automation parameterId for target");
 
-                auto lane = parseAutomationLaneArgs (arguments, *parameter);
+                    auto lane = parseAutomationLaneArgs (arguments, *parameter);
 
-                return service.runProjectEdit (
-                    "Set automation " + juce::String (parameter->displayName) + " for " + mixerTargetLabel (target),
-                    [&]
-                    {
-                        if (! setLane (service.getSession(), target, std::move (lane)))
-                            throw mcp::ToolError ("Automation lane change was rejected");
+                    return service.runProjectEdit ("Set automation " + juce::String (parameter->displayName) + " for " +
+                                                       mixerTargetLabel (target),
+                                                   [&]
+                                                   {
+                                                       if (! setLane (service.getSession(), target, std::move (lane)))
+                                                           throw mcp::ToolError ("Automation lane change was rejected");
 
-                        return service.automationLanesToJson (target);
-                    });
-            }};
+                                                       return service.automationLanesToJson (target);
+                                                   });
+                }};
     }
 
     mcp::ToolDefinition makeRemoveLaneTool (DesktopMcpService& service)
     {
-        const auto properties = makeJsonObject (
-            {{"target", mcp::makeAutomationTargetSchema()},
-             {"parameterId", mcp::makeStringProperty ("A parameter id from qo_get_automation_lanes")},
-             {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+        const auto properties =
+            makeJsonObject ({{"target", mcp::makeAutomationTargetSchema()},
+                             {"parameterId", mcp::makeStringProperty ("A parameter id from qo_get_automation_lanes")},
+                             {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
         return {.name = "qo_remove_automation_lane",
                 .title = "Remove Automation Lane",
@@ -230,15 +229,15 @@ namespace
                     const auto* parameter = findParameter (parameters, parameterId);
                     const auto name = parameter != nullptr ? parameter->displayName : parameterId;
 
-                    return service.runProjectEdit (
-                        "Remove automation " + juce::String (name) + " for " + mixerTargetLabel (target),
-                        [&]
-                        {
-                            if (! removeLane (service.getSession(), target, parameterId))
-                                throw mcp::ToolError ("Automation lane remove was rejected");
+                    return service.runProjectEdit ("Remove automation " + juce::String (name) + " for " +
+                                                       mixerTargetLabel (target),
+                                                   [&]
+                                                   {
+                                                       if (! removeLane (service.getSession(), target, parameterId))
+                                                           throw mcp::ToolError ("Automation lane remove was rejected");
 
-                            return service.automationLanesToJson (target);
-                        });
+                                                       return service.automationLanesToJson (target);
+                                                   });
                 }};
     }
 } // namespace

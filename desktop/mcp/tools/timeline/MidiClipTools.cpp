@@ -24,48 +24,49 @@ namespace
                              {"timelineEndTickExclusive",
                               mcp::makeIntegerProperty (1, largestPublished, "The new visible timeline end tick")}}));
 
-        return {
-            .name = "qo_timeline_resize_midi_clip",
-            .title = "Timeline Resize MIDI Clip",
-            .description = "Resize or trim one MIDI clip to a new visible window. Notes outside the window stay in the "
-                           "clip as hidden notes, so a later untrim to the left or right brings them back at their "
-                           "former ticks. Undoable as \"Resize MIDI CLIP <id> to ticks <start>-<end>\".",
-            .inputSchema = mcp::makeObjectSchema (properties,
-                                                  {"midiClipId", "timelineStartTick", "timelineEndTickExclusive"}),
-            .handler = [&service] (const juce::var& arguments)
-            {
-                service.checkExpectedGeneration (arguments);
-                const auto clipId = requireId (arguments, "midiClipId");
-                const auto start = requireIntegerInRange (arguments, "timelineStartTick", 0, largestTick);
-                const auto end = requireIntegerInRange (arguments, "timelineEndTickExclusive", 1, largestTick);
+        return {.name = "qo_timeline_resize_midi_clip",
+                .title = "Timeline Resize MIDI Clip",
+                .description =
+                    "Resize or trim one MIDI clip to a new visible window. Notes outside the window stay in the "
+                    "clip as hidden notes, so a later untrim to the left or right brings them back at their "
+                    "former ticks. Undoable as \"Resize MIDI CLIP <id> to ticks <start>-<end>\".",
+                .inputSchema =
+                    mcp::makeObjectSchema (properties, {"midiClipId", "timelineStartTick", "timelineEndTickExclusive"}),
+                .handler = [&service] (const juce::var& arguments)
+                {
+                    service.checkExpectedGeneration (arguments);
+                    const auto clipId = requireId (arguments, "midiClipId");
+                    const auto start = requireIntegerInRange (arguments, "timelineStartTick", 0, largestTick);
+                    const auto end = requireIntegerInRange (arguments, "timelineEndTickExclusive", 1, largestTick);
 
-                if (start >= end)
-                    refuse ("timelineEndTickExclusive must be greater than timelineStartTick");
+                    if (start >= end)
+                        refuse ("timelineEndTickExclusive must be greater than timelineStartTick");
 
-                return service.runProjectEdit (
-                    "Resize MIDI CLIP " + idText (clipId) + " to ticks " + juce::String (start) + "-" +
-                        juce::String (end),
-                    [&]
-                    {
-                        constexpr auto refusal = "MIDI clip resize was rejected or unchanged";
-                        const auto& clip = requireMidiClip (service, clipId);
-                        // Where the clip's source tick 0 and its content end lie on the timeline.
-                        const auto contentStart = clip.timelineStartTick - clip.sourceStartTick;
-                        const auto contentEnd = checkedSum (contentStart, clip.sourceLengthTicks, refusal);
-                        requireApplied (service.getEngine().getArrangement().setMidiClipBounds (
-                                            clipId, start, end, contentStart, contentEnd),
-                                        refusal);
-                        finishTimelineEdit (service, false);
-                        return service.songTimelineToJson (0, 0);
-                    });
-            }};
+                    return service.runProjectEdit (
+                        "Resize MIDI CLIP " + idText (clipId) + " to ticks " + juce::String (start) + "-" +
+                            juce::String (end),
+                        [&]
+                        {
+                            constexpr auto refusal = "MIDI clip resize was rejected or unchanged";
+                            const auto& clip = requireMidiClip (service, clipId);
+                            // Where the clip's source tick 0 and its content end lie on the timeline.
+                            const auto contentStart = clip.timelineStartTick - clip.sourceStartTick;
+                            const auto contentEnd = checkedSum (contentStart, clip.sourceLengthTicks, refusal);
+                            requireApplied (service.getEngine().getArrangement().setMidiClipBounds (
+                                                clipId, start, end, contentStart, contentEnd),
+                                            refusal);
+                            finishTimelineEdit (service, false);
+                            return service.songTimelineToJson (0, 0);
+                        });
+                }};
     }
 
     mcp::ToolDefinition makeSplitTool (DesktopMcpService& service)
     {
-        const auto properties = withExpectedGeneration (makeJsonObject (
-            {{"midiClipId", clipIdProperty()},
-             {"splitTick", mcp::makeIntegerProperty (1, largestPublished, "The timeline tick where the clip is split")}}));
+        const auto properties = withExpectedGeneration (
+            makeJsonObject ({{"midiClipId", clipIdProperty()},
+                             {"splitTick", mcp::makeIntegerProperty (1, largestPublished,
+                                                                     "The timeline tick where the clip is split")}}));
 
         return {.name = "qo_timeline_split_midi_clip",
                 .title = "Timeline Split MIDI Clip",
@@ -97,44 +98,43 @@ namespace
 
     mcp::ToolDefinition makeDuplicateTool (DesktopMcpService& service)
     {
-        const auto properties = withExpectedGeneration (makeJsonObject (
-            {{"midiClipId", clipIdProperty()},
-             {"timelineStartTick", startTickProperty ("The timeline start tick of the duplicate")}}));
+        const auto properties = withExpectedGeneration (
+            makeJsonObject ({{"midiClipId", clipIdProperty()},
+                             {"timelineStartTick", startTickProperty ("The timeline start tick of the duplicate")}}));
 
-        return {
-            .name = "qo_timeline_duplicate_midi_clip",
-            .title = "Timeline Duplicate MIDI Clip",
-            .description = "Duplicate one MIDI clip, notes and hidden notes included, to a new timeline start tick on "
-                           "its track; the copy is \"newMidiClipId\". Undoable as \"Duplicate MIDI CLIP <id> to tick "
-                           "<tick>\".",
-            .inputSchema = mcp::makeObjectSchema (properties, {"midiClipId", "timelineStartTick"}),
-            .handler = [&service] (const juce::var& arguments)
-            {
-                service.checkExpectedGeneration (arguments);
-                const auto clipId = requireId (arguments, "midiClipId");
-                const auto start = requireIntegerInRange (arguments, "timelineStartTick", 0, largestTick);
+        return {.name = "qo_timeline_duplicate_midi_clip",
+                .title = "Timeline Duplicate MIDI Clip",
+                .description =
+                    "Duplicate one MIDI clip, notes and hidden notes included, to a new timeline start tick on "
+                    "its track; the copy is \"newMidiClipId\". Undoable as \"Duplicate MIDI CLIP <id> to tick "
+                    "<tick>\".",
+                .inputSchema = mcp::makeObjectSchema (properties, {"midiClipId", "timelineStartTick"}),
+                .handler = [&service] (const juce::var& arguments)
+                {
+                    service.checkExpectedGeneration (arguments);
+                    const auto clipId = requireId (arguments, "midiClipId");
+                    const auto start = requireIntegerInRange (arguments, "timelineStartTick", 0, largestTick);
 
-                return service.runProjectEdit (
-                    "Duplicate MIDI CLIP " + idText (clipId) + " to tick " + juce::String (start),
-                    [&]
-                    {
-                        constexpr auto refusal = "MIDI clip duplicate was rejected";
-                        const auto& clip = requireMidiClip (service, clipId);
-                        checkedSum (start, clip.timelineLengthTicks, refusal);
-                        const auto copyId = service.getEngine().getArrangement().duplicateMidiClip (clipId, start);
-                        requireApplied (copyId != 0, refusal);
-                        finishTimelineEdit (service, false);
-                        return withKey (service.songTimelineToJson (0, 0), "newMidiClipId",
-                                        static_cast<juce::int64> (copyId));
-                    });
-            }};
+                    return service.runProjectEdit (
+                        "Duplicate MIDI CLIP " + idText (clipId) + " to tick " + juce::String (start),
+                        [&]
+                        {
+                            constexpr auto refusal = "MIDI clip duplicate was rejected";
+                            const auto& clip = requireMidiClip (service, clipId);
+                            checkedSum (start, clip.timelineLengthTicks, refusal);
+                            const auto copyId = service.getEngine().getArrangement().duplicateMidiClip (clipId, start);
+                            requireApplied (copyId != 0, refusal);
+                            finishTimelineEdit (service, false);
+                            return withKey (service.songTimelineToJson (0, 0), "newMidiClipId",
+                                            static_cast<juce::int64> (copyId));
+                        });
+                }};
     }
 
     mcp::ToolDefinition makeDrawTool (DesktopMcpService& service)
     {
         const auto properties = withExpectedGeneration (makeJsonObject (
-            {{"audioTrackId",
-              idProperty ("An instrument track id from the audioTracks list of qo_get_project_state")},
+            {{"audioTrackId", idProperty ("An instrument track id from the audioTracks list of qo_get_project_state")},
              {"timelineStartTick", startTickProperty ("The timeline start tick of the clip")},
              {"timelineLengthTicks", mcp::makeIntegerProperty (1, largestPublished, "The clip length in ticks")}}));
 
@@ -207,9 +207,9 @@ namespace
                         refuse ("Unknown midiClipId " + juce::String (id));
 
                 const bool muted = requireBool (arguments, "muted");
-                const auto clipText = clipIds.size() == 1 ? juce::String ("timeline MIDI clip")
-                                                          : juce::String (static_cast<int> (clipIds.size())) +
-                                                                " timeline MIDI clips";
+                const auto clipText = clipIds.size() == 1
+                                          ? juce::String ("timeline MIDI clip")
+                                          : juce::String (static_cast<int> (clipIds.size())) + " timeline MIDI clips";
 
                 return service.runProjectEdit (
                     "Change MUTE to " + juce::String (muted ? "ON" : "OFF") + " for " + clipText,
@@ -223,12 +223,12 @@ namespace
                         if (changed)
                             finishTimelineEdit (service, false);
 
-                        return makeJsonObject ({{"ok", true},
-                                                {"modelGeneration", service.getSession().getModelGeneration()},
-                                                {"changed", changed},
-                                                {"muted", muted},
-                                                {"midiClipIds", jsonArrayOf (clipIds, [] (juce::int64 id)
-                                                                             { return juce::var (id); })}});
+                        return makeJsonObject (
+                            {{"ok", true},
+                             {"modelGeneration", service.getSession().getModelGeneration()},
+                             {"changed", changed},
+                             {"muted", muted},
+                             {"midiClipIds", jsonArrayOf (clipIds, [] (juce::int64 id) { return juce::var (id); })}});
                     });
             }};
     }

@@ -96,7 +96,7 @@ namespace
 
                         const auto timelineTick = checkedSum (clip.timelineStartTick, start, outsideClip);
                         const auto noteId = service.getEngine().getArrangement().addMidiNote (clipId, timelineTick,
-                                                                                             length, key, velocity);
+                                                                                              length, key, velocity);
                         requireApplied (noteId != 0, "MIDI note add was rejected");
                         finishTimelineEdit (service, false);
                         return withKey (service.songTimelineToJson (0, 0), "noteId", static_cast<juce::int64> (noteId));
@@ -121,16 +121,16 @@ namespace
                     const auto clipId = requireNoteClipId (arguments);
                     const auto noteId = requireId (arguments, "noteId", largestPublished);
 
-                    return service.runProjectEdit (clipStepName ("Remove note from", clipId),
-                                                   [&]
-                                                   {
-                                                       requireMidiClip (service, clipId);
-                                                       requireApplied (service.getEngine().getArrangement().removeMidiNote (
-                                                                           clipId, noteId),
-                                                                       "Unknown noteId or MIDI note remove was rejected");
-                                                       finishTimelineEdit (service, false);
-                                                       return service.songTimelineToJson (0, 0);
-                                                   });
+                    return service.runProjectEdit (
+                        clipStepName ("Remove note from", clipId),
+                        [&]
+                        {
+                            requireMidiClip (service, clipId);
+                            requireApplied (service.getEngine().getArrangement().removeMidiNote (clipId, noteId),
+                                            "Unknown noteId or MIDI note remove was rejected");
+                            finishTimelineEdit (service, false);
+                            return service.songTimelineToJson (0, 0);
+                        });
                 }};
     }
 
@@ -142,43 +142,43 @@ namespace
              {"startTick", startTickProperty ("The new local start, counted from the visible start of the clip")},
              {"key", keyProperty ("The new MIDI key")}}));
 
-        return {
-            .name = "qo_midi_clip_move_note",
-            .title = "MIDI Clip Move Note",
-            .description = "Move one note of a SONG timeline MIDI clip to a new local start and key, keeping its "
-                           "length; it must stay inside the visible clip. Undoable as a timeline edit (\"Move note in "
-                           "MIDI CLIP <id>\").",
-            .inputSchema = mcp::makeObjectSchema (properties, {"midiClipId", "noteId", "startTick", "key"}),
-            .handler = [&service] (const juce::var& arguments)
-            {
-                service.checkExpectedGeneration (arguments);
-                const auto clipId = requireNoteClipId (arguments);
-                const auto noteId = requireId (arguments, "noteId", largestPublished);
-                const auto start = requireIntegerInRange (arguments, "startTick", 0, largestPublished);
-                const auto key = static_cast<int> (requireIntegerInRange (arguments, "key", 0, 127));
+        return {.name = "qo_midi_clip_move_note",
+                .title = "MIDI Clip Move Note",
+                .description =
+                    "Move one note of a SONG timeline MIDI clip to a new local start and key, keeping its "
+                    "length; it must stay inside the visible clip. Undoable as a timeline edit (\"Move note in "
+                    "MIDI CLIP <id>\").",
+                .inputSchema = mcp::makeObjectSchema (properties, {"midiClipId", "noteId", "startTick", "key"}),
+                .handler = [&service] (const juce::var& arguments)
+                {
+                    service.checkExpectedGeneration (arguments);
+                    const auto clipId = requireNoteClipId (arguments);
+                    const auto noteId = requireId (arguments, "noteId", largestPublished);
+                    const auto start = requireIntegerInRange (arguments, "startTick", 0, largestPublished);
+                    const auto key = static_cast<int> (requireIntegerInRange (arguments, "key", 0, 127));
 
-                return service.runProjectEdit (
-                    clipStepName ("Move note in", clipId),
-                    [&]
-                    {
-                        constexpr auto outside = "Moved note range must stay inside the visible MIDI clip length";
-                        const auto& clip = requireMidiClip (service, clipId);
-                        const auto* note = findNote (clip, noteId);
+                    return service.runProjectEdit (
+                        clipStepName ("Move note in", clipId),
+                        [&]
+                        {
+                            constexpr auto outside = "Moved note range must stay inside the visible MIDI clip length";
+                            const auto& clip = requireMidiClip (service, clipId);
+                            const auto* note = findNote (clip, noteId);
 
-                        if (note == nullptr)
-                            refuse ("Unknown noteId");
+                            if (note == nullptr)
+                                refuse ("Unknown noteId");
 
-                        if (! insideVisibleClip (clip, start, note->lengthTicks))
-                            refuse (outside);
+                            if (! insideVisibleClip (clip, start, note->lengthTicks))
+                                refuse (outside);
 
-                        const auto sourceTick = checkedSum (clip.sourceStartTick, start, outside);
-                        requireApplied (
-                            service.getEngine().getArrangement().setMidiNotePosition (clipId, noteId, sourceTick, key),
-                            "MIDI note move was rejected or unchanged");
-                        finishTimelineEdit (service, false);
-                        return service.songTimelineToJson (0, 0);
-                    });
-            }};
+                            const auto sourceTick = checkedSum (clip.sourceStartTick, start, outside);
+                            requireApplied (service.getEngine().getArrangement().setMidiNotePosition (clipId, noteId,
+                                                                                                      sourceTick, key),
+                                            "MIDI note move was rejected or unchanged");
+                            finishTimelineEdit (service, false);
+                            return service.songTimelineToJson (0, 0);
+                        });
+                }};
     }
 
     mcp::ToolDefinition makeSetNoteRangeTool (DesktopMcpService& service)
@@ -189,38 +189,38 @@ namespace
              {"startTick", startTickProperty ("The new local start, counted from the visible start of the clip")},
              {"lengthTicks", lengthProperty ("The new note length in ticks")}}));
 
-        return {
-            .name = "qo_midi_clip_set_note_range",
-            .title = "MIDI Clip Set Note Range",
-            .description = "Set one note's local start and length in a SONG timeline MIDI clip; the note must end "
-                           "inside the visible clip. Undoable as a timeline edit (\"Change note length in MIDI CLIP "
-                           "<id>\").",
-            .inputSchema = mcp::makeObjectSchema (properties, {"midiClipId", "noteId", "startTick", "lengthTicks"}),
-            .handler = [&service] (const juce::var& arguments)
-            {
-                service.checkExpectedGeneration (arguments);
-                const auto clipId = requireNoteClipId (arguments);
-                const auto noteId = requireId (arguments, "noteId", largestPublished);
-                const auto start = requireIntegerInRange (arguments, "startTick", 0, largestPublished);
-                const auto length = requireIntegerInRange (arguments, "lengthTicks", 1, largestPublished);
+        return {.name = "qo_midi_clip_set_note_range",
+                .title = "MIDI Clip Set Note Range",
+                .description =
+                    "Set one note's local start and length in a SONG timeline MIDI clip; the note must end "
+                    "inside the visible clip. Undoable as a timeline edit (\"Change note length in MIDI CLIP "
+                    "<id>\").",
+                .inputSchema = mcp::makeObjectSchema (properties, {"midiClipId", "noteId", "startTick", "lengthTicks"}),
+                .handler = [&service] (const juce::var& arguments)
+                {
+                    service.checkExpectedGeneration (arguments);
+                    const auto clipId = requireNoteClipId (arguments);
+                    const auto noteId = requireId (arguments, "noteId", largestPublished);
+                    const auto start = requireIntegerInRange (arguments, "startTick", 0, largestPublished);
+                    const auto length = requireIntegerInRange (arguments, "lengthTicks", 1, largestPublished);
 
-                return service.runProjectEdit (
-                    clipStepName ("Change note length in", clipId),
-                    [&]
-                    {
-                        const auto& clip = requireMidiClip (service, clipId);
+                    return service.runProjectEdit (
+                        clipStepName ("Change note length in", clipId),
+                        [&]
+                        {
+                            const auto& clip = requireMidiClip (service, clipId);
 
-                        if (! insideVisibleClip (clip, start, length))
-                            refuse (outsideClip);
+                            if (! insideVisibleClip (clip, start, length))
+                                refuse (outsideClip);
 
-                        const auto sourceTick = checkedSum (clip.sourceStartTick, start, outsideClip);
-                        requireApplied (
-                            service.getEngine().getArrangement().setMidiNoteTiming (clipId, noteId, sourceTick, length),
-                            "Unknown noteId or MIDI note range was rejected or unchanged");
-                        finishTimelineEdit (service, false);
-                        return service.songTimelineToJson (0, 0);
-                    });
-            }};
+                            const auto sourceTick = checkedSum (clip.sourceStartTick, start, outsideClip);
+                            requireApplied (service.getEngine().getArrangement().setMidiNoteTiming (clipId, noteId,
+                                                                                                    sourceTick, length),
+                                            "Unknown noteId or MIDI note range was rejected or unchanged");
+                            finishTimelineEdit (service, false);
+                            return service.songTimelineToJson (0, 0);
+                        });
+                }};
     }
 
     mcp::ToolDefinition makeSetNoteVelocityTool (DesktopMcpService& service)

@@ -65,12 +65,12 @@ namespace
                 auto start = placementStart (service, arguments, placement);
                 const auto* pattern = engine.getPatternEngine().findPattern (patternId);
                 // The clip spans the pattern's bars in the song's bar length, not its own signature's.
-                const auto length = pattern != nullptr
-                                        ? sequencer::patternLengthTicks (
-                                              pattern->bars, sequencer::barTicksForSignature (
-                                                                 engine.getSignatureNumerator(),
-                                                                 engine.getSignatureDenominator()))
-                                        : 0;
+                const auto length =
+                    pattern != nullptr
+                        ? sequencer::patternLengthTicks (
+                              pattern->bars, sequencer::barTicksForSignature (engine.getSignatureNumerator(),
+                                                                              engine.getSignatureDenominator()))
+                        : 0;
 
                 if (length <= 0)
                     refuse ("Pattern has invalid timeline length");
@@ -93,8 +93,8 @@ namespace
     juce::var addSequenceBlockToTimeline (DesktopMcpService& service, const juce::var& arguments)
     {
         service.checkExpectedGeneration (arguments);
-        const auto sequenceNumber = static_cast<int> (
-            requireIntegerInRange (arguments, "sequenceNumber", sequencer::minSequenceNumber, sequencer::maxSequenceNumber));
+        const auto sequenceNumber = static_cast<int> (requireIntegerInRange (
+            arguments, "sequenceNumber", sequencer::minSequenceNumber, sequencer::maxSequenceNumber));
         const auto placement = readPlacement (
             arguments, "insertIndex is a sequence-chain SONG operation; desktop sequence drops use timelineStartTick "
                        "or append to arrangement end");
@@ -109,10 +109,9 @@ namespace
             {
                 auto& arrangement = engine.getArrangement();
                 auto start = placementStart (service, arguments, placement);
-                requireRepeatsFit (start,
-                                   engine.getSequenceEngine().sequenceLengthTicks (engine.getPatternEngine(),
-                                                                                  sequenceNumber),
-                                   placement.repeatCount, sequenceBlockRefusal);
+                requireRepeatsFit (
+                    start, engine.getSequenceEngine().sequenceLengthTicks (engine.getPatternEngine(), sequenceNumber),
+                    placement.repeatCount, sequenceBlockRefusal);
                 std::vector<std::uint64_t> created;
                 const auto refuseRemovingCreated = [&] (const char* refusal)
                 {
@@ -147,11 +146,10 @@ namespace
     juce::var placementProperties (const char* source, juce::var sourceProperty, const juce::String& repeatText,
                                    const juce::String& startText)
     {
-        return makeJsonObject (
-            {{source, sourceProperty},
-             {"repeatCount", mcp::makeIntegerProperty (1, 64, repeatText)},
-             {"timelineStartTick", startTickProperty (startText)},
-             {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+        return makeJsonObject ({{source, sourceProperty},
+                                {"repeatCount", mcp::makeIntegerProperty (1, 64, repeatText)},
+                                {"timelineStartTick", startTickProperty (startText)},
+                                {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
     }
 
     juce::var patternClipProperties (const juce::String& startText)
@@ -219,8 +217,8 @@ std::vector<CataloguedTool> makeSongPlacementTools (DesktopMcpService& service)
                          "at the end of the arrangement, repeated one after another. Timeline playback does not "
                          "need sequence blocks: pattern clips play on their own. Activates SONG. Undoable as a "
                          "project edit.",
-          .inputSchema = mcp::makeObjectSchema (
-              sequenceBlockProperties ("The exact timeline start of the first block"), {"sequenceNumber"}),
+          .inputSchema = mcp::makeObjectSchema (sequenceBlockProperties ("The exact timeline start of the first block"),
+                                                {"sequenceNumber"}),
           .handler = sequenceBlocks}},
     };
 }

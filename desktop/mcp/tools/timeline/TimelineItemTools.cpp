@@ -24,9 +24,8 @@ namespace
     /** "kind" (one of the four, exactly) and "itemId", in that order. */
     Item readItem (const juce::var& arguments)
     {
-        const auto kind =
-            requireOneOf (requireString (arguments, "kind"), {"sequence_block", "pad_clip", "audio_clip", "midi_clip"},
-                          "kind");
+        const auto kind = requireOneOf (requireString (arguments, "kind"),
+                                        {"sequence_block", "pad_clip", "audio_clip", "midi_clip"}, "kind");
         Item item;
         item.kind = kind == "sequence_block" ? ItemKind::sequenceBlock
                     : kind == "pad_clip"     ? ItemKind::padClip
@@ -42,22 +41,22 @@ namespace
     {
         switch (item.kind)
         {
-            case ItemKind::sequenceBlock:
-                if (arrangement.findSequenceBlock (item.id) == nullptr)
-                    refuse ("Unknown sequenceBlockId");
-                break;
-            case ItemKind::padClip:
-                if (arrangement.findPadClip (item.id) == nullptr)
-                    refuse ("Unknown padClipId");
-                break;
-            case ItemKind::audioClip:
-                if (arrangement.findAudioClip (item.id) == nullptr)
-                    refuse ("Unknown audioClipId");
-                break;
-            case ItemKind::midiClip:
-                if (arrangement.findMidiClip (item.id) == nullptr)
-                    refuse ("Unknown midiClipId");
-                break;
+        case ItemKind::sequenceBlock:
+            if (arrangement.findSequenceBlock (item.id) == nullptr)
+                refuse ("Unknown sequenceBlockId");
+            break;
+        case ItemKind::padClip:
+            if (arrangement.findPadClip (item.id) == nullptr)
+                refuse ("Unknown padClipId");
+            break;
+        case ItemKind::audioClip:
+            if (arrangement.findAudioClip (item.id) == nullptr)
+                refuse ("Unknown audioClipId");
+            break;
+        case ItemKind::midiClip:
+            if (arrangement.findMidiClip (item.id) == nullptr)
+                refuse ("Unknown midiClipId");
+            break;
         }
     }
 
@@ -66,14 +65,14 @@ namespace
     {
         switch (item.kind)
         {
-            case ItemKind::sequenceBlock:
-                return arrangement.findSequenceBlock (item.id)->timelineLengthTicks;
-            case ItemKind::padClip:
-                return arrangement.findPadClip (item.id)->timelineLengthTicks;
-            case ItemKind::audioClip:
-                return arrangement.findAudioClip (item.id)->timelineLengthTicks;
-            case ItemKind::midiClip:
-                return arrangement.findMidiClip (item.id)->timelineLengthTicks;
+        case ItemKind::sequenceBlock:
+            return arrangement.findSequenceBlock (item.id)->timelineLengthTicks;
+        case ItemKind::padClip:
+            return arrangement.findPadClip (item.id)->timelineLengthTicks;
+        case ItemKind::audioClip:
+            return arrangement.findAudioClip (item.id)->timelineLengthTicks;
+        case ItemKind::midiClip:
+            return arrangement.findMidiClip (item.id)->timelineLengthTicks;
         }
 
         return 0;
@@ -84,23 +83,23 @@ namespace
     {
         switch (item.kind)
         {
-            case ItemKind::sequenceBlock:
-                return arrangement.moveSequenceBlock (item.id, start);
-            case ItemKind::padClip:
-                return arrangement.movePadClip (item.id, start);
-            case ItemKind::audioClip:
-                if (hasJsonProperty (arguments, "destinationAudioLaneId"))
-                {
-                    const auto laneId = requireId (arguments, "destinationAudioLaneId");
+        case ItemKind::sequenceBlock:
+            return arrangement.moveSequenceBlock (item.id, start);
+        case ItemKind::padClip:
+            return arrangement.movePadClip (item.id, start);
+        case ItemKind::audioClip:
+            if (hasJsonProperty (arguments, "destinationAudioLaneId"))
+            {
+                const auto laneId = requireId (arguments, "destinationAudioLaneId");
 
-                    if (arrangement.findAudioLane (laneId) == nullptr)
-                        refuse ("Unknown destinationAudioLaneId");
+                if (arrangement.findAudioLane (laneId) == nullptr)
+                    refuse ("Unknown destinationAudioLaneId");
 
-                    return arrangement.moveAudioClipToLane (item.id, laneId, start);
-                }
-                return arrangement.moveAudioClip (item.id, start);
-            case ItemKind::midiClip:
-                return arrangement.moveMidiClip (item.id, start);
+                return arrangement.moveAudioClipToLane (item.id, laneId, start);
+            }
+            return arrangement.moveAudioClip (item.id, start);
+        case ItemKind::midiClip:
+            return arrangement.moveMidiClip (item.id, start);
         }
 
         return false;
@@ -110,14 +109,14 @@ namespace
     {
         switch (item.kind)
         {
-            case ItemKind::sequenceBlock:
-                return arrangement.removeSequenceBlock (item.id);
-            case ItemKind::padClip:
-                return arrangement.removePadClip (item.id);
-            case ItemKind::audioClip:
-                return arrangement.removeAudioClip (item.id);
-            case ItemKind::midiClip:
-                return arrangement.removeMidiClip (item.id);
+        case ItemKind::sequenceBlock:
+            return arrangement.removeSequenceBlock (item.id);
+        case ItemKind::padClip:
+            return arrangement.removePadClip (item.id);
+        case ItemKind::audioClip:
+            return arrangement.removeAudioClip (item.id);
+        case ItemKind::midiClip:
+            return arrangement.removeMidiClip (item.id);
         }
 
         return false;
@@ -126,52 +125,53 @@ namespace
     //==============================================================================
     mcp::ToolDefinition makeMoveItemTool (DesktopMcpService& service)
     {
-        const auto properties = makeJsonObject (
-            {{"kind", kindProperty()},
-             {"itemId", idProperty ("An item id from the timelineItems list of qo_get_project_state")},
-             {"timelineStartTick", startTickProperty ("The new start tick on the SONG timeline")},
-             {"destinationAudioLaneId",
-              idProperty ("The optional destination audio lane of an audio clip (audio_clip only)")},
-             {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+        const auto properties =
+            makeJsonObject ({{"kind", kindProperty()},
+                             {"itemId", idProperty ("An item id from the timelineItems list of qo_get_project_state")},
+                             {"timelineStartTick", startTickProperty ("The new start tick on the SONG timeline")},
+                             {"destinationAudioLaneId",
+                              idProperty ("The optional destination audio lane of an audio clip (audio_clip only)")},
+                             {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
-        return {
-            .name = "qo_timeline_move_item",
-            .title = "Timeline Move Item",
-            .description = "Move one timeline item of the given kind to a new start tick; a sequence block takes its "
-                           "pad clips along. For an audio clip destinationAudioLaneId may also move it to another "
-                           "audio lane. Undoable as \"Move <KIND> <id> to tick <tick>\".",
-            .inputSchema = mcp::makeObjectSchema (properties, {"kind", "itemId", "timelineStartTick"}),
-            .handler = [&service] (const juce::var& arguments)
-            {
-                service.checkExpectedGeneration (arguments);
-                const auto item = readItem (arguments);
-                const auto start = requireIntegerInRange (arguments, "timelineStartTick", 0, largestTick);
+        return {.name = "qo_timeline_move_item",
+                .title = "Timeline Move Item",
+                .description =
+                    "Move one timeline item of the given kind to a new start tick; a sequence block takes its "
+                    "pad clips along. For an audio clip destinationAudioLaneId may also move it to another "
+                    "audio lane. Undoable as \"Move <KIND> <id> to tick <tick>\".",
+                .inputSchema = mcp::makeObjectSchema (properties, {"kind", "itemId", "timelineStartTick"}),
+                .handler = [&service] (const juce::var& arguments)
+                {
+                    service.checkExpectedGeneration (arguments);
+                    const auto item = readItem (arguments);
+                    const auto start = requireIntegerInRange (arguments, "timelineStartTick", 0, largestTick);
 
-                return service.runProjectEdit (
-                    "Move " + item.label + " " + juce::String (static_cast<juce::int64> (item.id)) + " to tick " +
-                        juce::String (start),
-                    [&]
-                    {
-                        auto& arrangement = service.getEngine().getArrangement();
-                        requireItem (arrangement, item);
-                        // An end past the last tick would wrap: such a move is refused like any other.
-                        checkedSum (start, itemLength (arrangement, item),
-                                    "Timeline item move was rejected or unchanged");
-                        requireApplied (moveItem (arrangement, item, start, arguments),
-                                        "Timeline item move was rejected or unchanged");
-                        finishTimelineEdit (service, false);
-                        return service.songTimelineToJson (0, 0);
-                    });
-            }};
+                    return service.runProjectEdit ("Move " + item.label + " " +
+                                                       juce::String (static_cast<juce::int64> (item.id)) + " to tick " +
+                                                       juce::String (start),
+                                                   [&]
+                                                   {
+                                                       auto& arrangement = service.getEngine().getArrangement();
+                                                       requireItem (arrangement, item);
+                                                       // An end past the last tick would wrap: such a move is refused
+                                                       // like any other.
+                                                       checkedSum (start, itemLength (arrangement, item),
+                                                                   "Timeline item move was rejected or unchanged");
+                                                       requireApplied (moveItem (arrangement, item, start, arguments),
+                                                                       "Timeline item move was rejected or unchanged");
+                                                       finishTimelineEdit (service, false);
+                                                       return service.songTimelineToJson (0, 0);
+                                                   });
+                }};
     }
 
     mcp::ToolDefinition makeRemoveItemTool (DesktopMcpService& service, const char* name, const char* title,
                                             const char* verb, const char* refusal, const juce::String& description)
     {
-        const auto properties = makeJsonObject (
-            {{"kind", kindProperty()},
-             {"itemId", idProperty ("An item id from the timelineItems list of qo_get_project_state")},
-             {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+        const auto properties =
+            makeJsonObject ({{"kind", kindProperty()},
+                             {"itemId", idProperty ("An item id from the timelineItems list of qo_get_project_state")},
+                             {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
         return {.name = name,
                 .title = title,
@@ -182,16 +182,16 @@ namespace
                     service.checkExpectedGeneration (arguments);
                     const auto item = readItem (arguments);
 
-                    return service.runProjectEdit (
-                        juce::String (verb) + " " + item.label + " " + juce::String (static_cast<juce::int64> (item.id)),
-                        [&]
-                        {
-                            auto& arrangement = service.getEngine().getArrangement();
-                            requireItem (arrangement, item);
-                            requireApplied (removeItem (arrangement, item), refusal);
-                            finishTimelineEdit (service, false);
-                            return service.songTimelineToJson (0, 0);
-                        });
+                    return service.runProjectEdit (juce::String (verb) + " " + item.label + " " +
+                                                       juce::String (static_cast<juce::int64> (item.id)),
+                                                   [&]
+                                                   {
+                                                       auto& arrangement = service.getEngine().getArrangement();
+                                                       requireItem (arrangement, item);
+                                                       requireApplied (removeItem (arrangement, item), refusal);
+                                                       finishTimelineEdit (service, false);
+                                                       return service.songTimelineToJson (0, 0);
+                                                   });
                 }};
     }
 } // namespace

@@ -80,22 +80,21 @@ namespace
             {with (groupTarget, R"("parameterId": "mix.pan", "points": [{"beat": 4, "value": 0.5}, )"
                                 R"({"beat": 4, "value": 0.7}])"),
              "Automation lane is invalid: points must be finite and strictly increasing by beat"},
-            {with (groupTarget, ("\"parameterId\": \"mix.pan\", \"expectedGeneration\": " + juce::String (generation + 5))
-                                    .toRawUTF8()),
+            {with (groupTarget,
+                   ("\"parameterId\": \"mix.pan\", \"expectedGeneration\": " + juce::String (generation + 5))
+                       .toRawUTF8()),
              qo::test::staleGenerationRefusal (generation)},
         };
 
         for (const auto& [arguments, text] : setCases)
             expectRefusedWithoutChange ("qo_set_automation_lane", arguments.toRawUTF8(), text);
 
-        expectRefusedWithoutChange ("qo_remove_automation_lane",
-                                    with (groupTarget, R"("parameterId": "mix.sendA")").toRawUTF8(),
-                                    "Automation lane remove was rejected",
-                                    {"begin Remove automation SEND A for GROUP A", "revert"});
-        expectRefusedWithoutChange ("qo_remove_automation_lane",
-                                    with (groupTarget, R"("parameterId": "insert:5:param:0")").toRawUTF8(),
-                                    "Automation lane remove was rejected",
-                                    {"begin Remove automation insert:5:param:0 for GROUP A", "revert"});
+        expectRefusedWithoutChange (
+            "qo_remove_automation_lane", with (groupTarget, R"("parameterId": "mix.sendA")").toRawUTF8(),
+            "Automation lane remove was rejected", {"begin Remove automation SEND A for GROUP A", "revert"});
+        expectRefusedWithoutChange (
+            "qo_remove_automation_lane", with (groupTarget, R"("parameterId": "insert:5:param:0")").toRawUTF8(),
+            "Automation lane remove was rejected", {"begin Remove automation insert:5:param:0 for GROUP A", "revert"});
 
         const auto removed =
             call ("qo_remove_automation_lane", with (groupTarget, R"("parameterId": "mix.pan")").toRawUTF8());
@@ -110,20 +109,20 @@ namespace
         const auto valueAt = [&] (const char* parameterId, int tick)
         {
             return qo::test::oneLineJson (
-                       call ("qo_get_automation_value",
-                             ("{" + track + ", \"parameterId\": \"" + parameterId + "\", \"timelineTick\": " +
-                              juce::String (tick) + "}")
-                                 .toRawUTF8()))
+                       call ("qo_get_automation_value", ("{" + track + ", \"parameterId\": \"" + parameterId +
+                                                         "\", \"timelineTick\": " + juce::String (tick) + "}")
+                                                            .toRawUTF8()))
                 .fromFirstOccurrenceOf ("\"parameterId\"", true, false);
         };
 
         EXPECT_EQ (valueAt ("mix.levelDecibels", 0),
                    R"("parameterId": "mix.levelDecibels", "timelineTick": 0, "hasValue": false, "value": 0.0})");
 
-        call ("qo_set_automation_lane",
-              ("{" + track +
-               R"(, "parameterId": "mix.levelDecibels", "points": [{"beat": 1, "value": -12}, {"beat": 3, "value": 0}]})")
-                  .toRawUTF8());
+        call (
+            "qo_set_automation_lane",
+            ("{" + track +
+             R"(, "parameterId": "mix.levelDecibels", "points": [{"beat": 1, "value": -12}, {"beat": 3, "value": 0}]})")
+                .toRawUTF8());
 
         // Beat = tick / 96: before the first point its value, halfway the middle, after the last its value.
         EXPECT_EQ (valueAt ("mix.levelDecibels", 0),
@@ -145,12 +144,13 @@ namespace
         EXPECT_EQ (targets.size(), 8 * 17 + 1);
         EXPECT_EQ (targets[17]["target"]["label"].toString(), "GROUP B");
 
-        const auto parameters = call ("qo_list_automation_parameters", ("{" + juce::String (groupTarget) + "}").toRawUTF8());
+        const auto parameters =
+            call ("qo_list_automation_parameters", ("{" + juce::String (groupTarget) + "}").toRawUTF8());
         EXPECT_EQ (parameters["parameters"][0]["parameterId"].toString(), "mix.levelDecibels");
         EXPECT_EQ (parameters["parameters"].size(), static_cast<int> (session.getGroupAutomationParameters (1).size()));
 
-        EXPECT_EQ (qo::test::oneLineJson (call ("qo_get_automation_lanes", ("{" + juce::String (groupTarget) + "}")
-                                                                               .toRawUTF8())),
+        EXPECT_EQ (qo::test::oneLineJson (
+                       call ("qo_get_automation_lanes", ("{" + juce::String (groupTarget) + "}").toRawUTF8())),
                    R"({"ok": true, "modelGeneration": )" + juce::String (session.getModelGeneration()) +
                        R"(, "target": {"kind": "group", "groupIndex": 1, "label": "GROUP A"}, "lanes": []})");
         EXPECT_EQ (refusal ("qo_get_automation_lanes", R"({"target": {"kind": "group", "groupIndex": 9}})"),

@@ -79,9 +79,8 @@ namespace
                                     {"begin Split MIDI CLIP " + std::to_string (clipId) + " at tick 384", "revert"});
         steps.calls.clear();
 
-        const auto split =
-            call ("qo_timeline_split_midi_clip",
-                  ("{\"midiClipId\": " + juce::String (clipId) + ", \"splitTick\": 192}").toRawUTF8());
+        const auto split = call ("qo_timeline_split_midi_clip",
+                                 ("{\"midiClipId\": " + juce::String (clipId) + ", \"splitTick\": 192}").toRawUTF8());
         const auto rightId = idOf (split["rightMidiClipId"]);
         EXPECT_EQ (midiClip (clipId).timelineLengthTicks, 192);
         EXPECT_EQ (midiClip (rightId).timelineStartTick, 192);
@@ -93,9 +92,10 @@ namespace
         const auto copyId = idOf (copy["newMidiClipId"]);
         EXPECT_EQ (visibleNoteTicks (copyId), "3840");
 
-        const auto drawn = call ("qo_timeline_draw_midi_clip", ("{\"audioTrackId\": " + juce::String (trackId) +
-                                                                R"(, "timelineStartTick": 96, "timelineLengthTicks": 200})")
-                                                                   .toRawUTF8());
+        const auto drawn =
+            call ("qo_timeline_draw_midi_clip", ("{\"audioTrackId\": " + juce::String (trackId) +
+                                                 R"(, "timelineStartTick": 96, "timelineLengthTicks": 200})")
+                                                    .toRawUTF8());
         const auto drawnId = idOf (drawn["midiClipId"]);
         EXPECT_EQ (idOf (drawn["firstCreatedMidiClipId"]), drawnId);
         EXPECT_EQ (midiClip (drawnId).timelineStartTick, 96);
@@ -103,10 +103,9 @@ namespace
         EXPECT_TRUE (midiClip (drawnId).notes.empty());
 
         const auto t = std::to_string (trackId);
-        EXPECT_EQ (steps.calls,
-                   (Calls{"begin Split MIDI CLIP " + std::to_string (clipId) + " at tick 192", "commit",
-                          "begin Duplicate MIDI CLIP " + std::to_string (rightId) + " to tick 3840", "commit",
-                          "begin Draw MIDI CLIP on MIDI TRACK " + t + " at tick 96", "commit"}));
+        EXPECT_EQ (steps.calls, (Calls{"begin Split MIDI CLIP " + std::to_string (clipId) + " at tick 192", "commit",
+                                       "begin Duplicate MIDI CLIP " + std::to_string (rightId) + " to tick 3840",
+                                       "commit", "begin Draw MIDI CLIP on MIDI TRACK " + t + " at tick 96", "commit"}));
     }
 
     TEST_F (MidiClipToolsTest, ClipRefusalsChangeNothing)
@@ -125,29 +124,27 @@ namespace
         for (const auto& [arguments, text] : cases)
             expectRefusedWithoutChange ("qo_timeline_resize_midi_clip", arguments.toRawUTF8(), text);
 
-        expectRefusedWithoutChange ("qo_timeline_draw_midi_clip",
-                                    ("{\"audioTrackId\": " + audioTrackId +
-                                     R"(, "timelineStartTick": 0, "timelineLengthTicks": 96})")
-                                        .toRawUTF8(),
-                                    "Unknown instrument track audioTrackId");
+        expectRefusedWithoutChange (
+            "qo_timeline_draw_midi_clip",
+            ("{\"audioTrackId\": " + audioTrackId + R"(, "timelineStartTick": 0, "timelineLengthTicks": 96})")
+                .toRawUTF8(),
+            "Unknown instrument track audioTrackId");
         expectRefusedWithoutChange ("qo_timeline_draw_midi_clip",
                                     R"({"audioTrackId": 777, "timelineStartTick": 0, "timelineLengthTicks": 96})",
                                     "Unknown instrument track audioTrackId");
         // A clip ending past the last countable tick would wrap.
-        expectRefusedWithoutChange ("qo_timeline_draw_midi_clip",
-                                    ("{\"audioTrackId\": " + trackId +
-                                     R"(, "timelineStartTick": 9223372036854775000, "timelineLengthTicks": 1000})")
-                                        .toRawUTF8(),
-                                    "MIDI clip draw was rejected",
-                                    {"begin Draw MIDI CLIP on MIDI TRACK " + trackId.toStdString() +
-                                         " at tick 9223372036854775000",
-                                     "revert"});
-        expectRefusedWithoutChange ("qo_timeline_duplicate_midi_clip",
-                                    ("{\"midiClipId\": " + clipId + R"(, "timelineStartTick": 9223372036854775800})")
-                                        .toRawUTF8(),
-                                    "MIDI clip duplicate was rejected",
-                                    {"begin Duplicate MIDI CLIP " + clipId.toStdString() + " to tick 9223372036854775800",
-                                     "revert"});
+        expectRefusedWithoutChange (
+            "qo_timeline_draw_midi_clip",
+            ("{\"audioTrackId\": " + trackId +
+             R"(, "timelineStartTick": 9223372036854775000, "timelineLengthTicks": 1000})")
+                .toRawUTF8(),
+            "MIDI clip draw was rejected",
+            {"begin Draw MIDI CLIP on MIDI TRACK " + trackId.toStdString() + " at tick 9223372036854775000", "revert"});
+        expectRefusedWithoutChange (
+            "qo_timeline_duplicate_midi_clip",
+            ("{\"midiClipId\": " + clipId + R"(, "timelineStartTick": 9223372036854775800})").toRawUTF8(),
+            "MIDI clip duplicate was rejected",
+            {"begin Duplicate MIDI CLIP " + clipId.toStdString() + " to tick 9223372036854775800", "revert"});
         expectRefusedWithoutChange ("qo_timeline_split_midi_clip", R"({"midiClipId": 99, "splitTick": 5})",
                                     "Unknown midiClipId", {"begin Split MIDI CLIP 99 at tick 5", "revert"});
     }
@@ -159,12 +156,13 @@ namespace
         for (sequencer::Tick start = 0; start < 5 * 384; start += 384)
             addMidiClip (trackId, start, 96);
 
-        const auto answer = call ("qo_set_midi_clip_mute", R"({"midiClipIds": [5, 3], "midiClipId": 5, "muted": true})");
+        const auto answer =
+            call ("qo_set_midi_clip_mute", R"({"midiClipIds": [5, 3], "midiClipId": 5, "muted": true})");
 
         EXPECT_EQ (steps.calls, (Calls{"begin Change MUTE to ON for 2 timeline MIDI clips", "commit"}));
-        EXPECT_EQ (qo::test::oneLineJson (answer),
-                   R"({"ok": true, "modelGeneration": )" + juce::String (session.getModelGeneration()) +
-                       R"(, "changed": true, "muted": true, "midiClipIds": [3, 5]})");
+        EXPECT_EQ (qo::test::oneLineJson (answer), R"({"ok": true, "modelGeneration": )" +
+                                                       juce::String (session.getModelGeneration()) +
+                                                       R"(, "changed": true, "muted": true, "midiClipIds": [3, 5]})");
         EXPECT_TRUE (midiClip (3).muted);
         EXPECT_TRUE (midiClip (5).muted);
         EXPECT_FALSE (midiClip (4).muted);

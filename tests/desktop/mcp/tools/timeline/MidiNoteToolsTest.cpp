@@ -48,13 +48,14 @@ namespace
                                     "Note range must stay inside the visible MIDI clip length",
                                     {"begin Add note to MIDI CLIP " + id, "revert"});
 
-        const auto answer =
-            call ("qo_midi_clip_add_note", clip (clipId, R"("startTick": 300, "lengthTicks": 84, "key": 64)").toRawUTF8());
+        const auto answer = call ("qo_midi_clip_add_note",
+                                  clip (clipId, R"("startTick": 300, "lengthTicks": 84, "key": 64)").toRawUTF8());
 
         EXPECT_EQ (steps.calls.back(), "commit");
         const auto& notes = midiClip (clipId).notes;
-        const auto added = std::find_if (notes.begin(), notes.end(), [&] (const sequencer::MidiNote& note)
-                                         { return note.noteId == idOf (answer["noteId"]); });
+        const auto added =
+            std::find_if (notes.begin(), notes.end(),
+                          [&] (const sequencer::MidiNote& note) { return note.noteId == idOf (answer["noteId"]); });
         ASSERT_NE (added, notes.end());
         EXPECT_EQ (added->startTick, 96 + 300);
         EXPECT_EQ (added->lengthTicks, 84);
@@ -71,10 +72,10 @@ namespace
         const Calls moveStep{"begin Move note in MIDI CLIP " + id, "revert"};
         const Calls rangeStep{"begin Change note length in MIDI CLIP " + id, "revert"};
 
-        expectRefusedWithoutChange ("qo_midi_clip_move_note",
-                                    clip (clipId, ("\"noteId\": " + note + R"(, "startTick": 0, "key": 60)").toRawUTF8())
-                                        .toRawUTF8(),
-                                    "MIDI note move was rejected or unchanged", moveStep);
+        expectRefusedWithoutChange (
+            "qo_midi_clip_move_note",
+            clip (clipId, ("\"noteId\": " + note + R"(, "startTick": 0, "key": 60)").toRawUTF8()).toRawUTF8(),
+            "MIDI note move was rejected or unchanged", moveStep);
         expectRefusedWithoutChange (
             "qo_midi_clip_move_note",
             clip (clipId, ("\"noteId\": " + note + R"(, "startTick": 340, "key": 60)").toRawUTF8()).toRawUTF8(),
@@ -98,11 +99,13 @@ namespace
 
         call ("qo_midi_clip_move_note",
               clip (clipId, ("\"noteId\": " + note + R"(, "startTick": 100, "key": 62)").toRawUTF8()).toRawUTF8());
-        call ("qo_midi_clip_set_note_range",
-              clip (clipId, ("\"noteId\": " + note + R"(, "startTick": 10, "lengthTicks": 20)").toRawUTF8()).toRawUTF8());
+        call (
+            "qo_midi_clip_set_note_range",
+            clip (clipId, ("\"noteId\": " + note + R"(, "startTick": 10, "lengthTicks": 20)").toRawUTF8()).toRawUTF8());
         const auto& moved = *std::find_if (midiClip (clipId).notes.begin(), midiClip (clipId).notes.end(),
-                                           [&] (const sequencer::MidiNote& n)
-                                           { return n.noteId == static_cast<std::uint64_t> (note.getLargeIntValue()); });
+                                           [&] (const sequencer::MidiNote& n) {
+                                               return n.noteId == static_cast<std::uint64_t> (note.getLargeIntValue());
+                                           });
         EXPECT_EQ (moved.startTick, 106);
         EXPECT_EQ (moved.lengthTicks, 20);
         EXPECT_EQ (moved.key, 62);
@@ -117,7 +120,8 @@ namespace
         const auto id = std::to_string (clipId);
         const auto ids = std::vector<std::uint64_t>{noteId (clipId, 0), noteId (clipId, 1), noteId (clipId, 2)};
 
-        const auto answer = call ("qo_midi_clip_set_note_velocity", clip (clipId, R"("startTick": 0, "velocity": 90)").toRawUTF8());
+        const auto answer =
+            call ("qo_midi_clip_set_note_velocity", clip (clipId, R"("startTick": 0, "velocity": 90)").toRawUTF8());
 
         EXPECT_EQ (qo::test::oneLineJson (answer["changedNoteIds"]),
                    "[" + juce::String (ids[0]) + ", " + juce::String (ids[1]) + ", " + juce::String (ids[2]) + "]");
@@ -135,7 +139,8 @@ namespace
 
         const std::pair<juce::String, std::string> inStep[] = {
             {clip (clipId, R"("startTick": 0, "velocity": 90)"), "MIDI note velocity was rejected or unchanged"},
-            {clip (clipId, R"("startTick": 384, "velocity": 90)"), "startTick must stay inside the visible MIDI clip length"},
+            {clip (clipId, R"("startTick": 384, "velocity": 90)"),
+             "startTick must stay inside the visible MIDI clip length"},
             {clip (clipId, R"("startTick": 5, "velocity": 90)"), "No MIDI notes matched noteId or startTick"},
             {clip (clipId, R"("noteId": 999, "velocity": 90)"), "Unknown noteId"},
         };
@@ -144,11 +149,10 @@ namespace
             expectRefusedWithoutChange ("qo_midi_clip_set_note_velocity", arguments.toRawUTF8(), text, velocityStep);
 
         // A note by id first, then the notes at the position, each once.
-        const auto both = call ("qo_midi_clip_set_note_velocity",
-                                clip (clipId, ("\"noteId\": " + juce::String (ids[2]) +
-                                               R"(, "startTick": 0, "velocity": 20)")
-                                                  .toRawUTF8())
-                                    .toRawUTF8());
+        const auto both = call (
+            "qo_midi_clip_set_note_velocity",
+            clip (clipId, ("\"noteId\": " + juce::String (ids[2]) + R"(, "startTick": 0, "velocity": 20)").toRawUTF8())
+                .toRawUTF8());
         EXPECT_EQ (qo::test::oneLineJson (both["changedNoteIds"]),
                    "[" + juce::String (ids[2]) + ", " + juce::String (ids[0]) + ", " + juce::String (ids[1]) + "]");
     }

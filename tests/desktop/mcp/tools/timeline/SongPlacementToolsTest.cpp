@@ -119,12 +119,11 @@ namespace
             for (const auto* tool : {"qo_song_add_sequence_block", "qo_timeline_create_sequence_block"})
                 expectRefusedWithoutChange (tool, arguments.toRawUTF8(), text);
 
-        expectRefusedWithoutChange ("qo_song_add_sequence_block",
-                                    ("{\"sequenceNumber\": " + juce::String (sequenceNumber) +
-                                     ", \"timelineStartTick\": 9223372036854775500}")
-                                        .toRawUTF8(),
-                                    "Sequence block creation was rejected",
-                                    {"begin Add SEQUENCE block to timeline", "revert"});
+        expectRefusedWithoutChange (
+            "qo_song_add_sequence_block",
+            ("{\"sequenceNumber\": " + juce::String (sequenceNumber) + ", \"timelineStartTick\": 9223372036854775500}")
+                .toRawUTF8(),
+            "Sequence block creation was rejected", {"begin Add SEQUENCE block to timeline", "revert"});
         EXPECT_FALSE (session.getActivePlaybackTarget().isSong());
     }
 
@@ -133,10 +132,10 @@ namespace
         const auto sequenceNumber = sequenceOf (addPattern ({{0, 0}, {1, 48}}));
         const auto length = engine.getSequenceEngine().sequenceLengthTicks (engine.getPatternEngine(), sequenceNumber);
 
-        const auto answer = call ("qo_timeline_create_sequence_block",
-                                  ("{\"sequenceNumber\": " + juce::String (sequenceNumber) +
-                                   ", \"repeatCount\": 2, \"timelineStartTick\": 384}")
-                                      .toRawUTF8());
+        const auto answer =
+            call ("qo_timeline_create_sequence_block", ("{\"sequenceNumber\": " + juce::String (sequenceNumber) +
+                                                        ", \"repeatCount\": 2, \"timelineStartTick\": 384}")
+                                                           .toRawUTF8());
 
         EXPECT_EQ (steps.calls, (Calls{"begin Add SEQUENCE block to timeline", "commit"}));
         ASSERT_EQ (answer["sequenceBlocks"].size(), 2);

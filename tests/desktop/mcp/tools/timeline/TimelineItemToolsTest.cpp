@@ -36,10 +36,9 @@ namespace
 
         const auto generation = session.getModelGeneration();
         steps.calls.clear();
-        const auto answer = call ("qo_timeline_move_item",
-                                  item ("pad_clip", padClipId,
-                                        R"("timelineStartTick": 0, "destinationAudioLaneId": 424242)")
-                                      .toRawUTF8());
+        const auto answer = call (
+            "qo_timeline_move_item",
+            item ("pad_clip", padClipId, R"("timelineStartTick": 0, "destinationAudioLaneId": 424242)").toRawUTF8());
         EXPECT_GT (session.getModelGeneration(), generation);
         EXPECT_EQ (steps.calls, (Calls{"begin Move PAD CLIP " + std::to_string (padClipId) + " to tick 0", "commit"}));
         EXPECT_EQ (static_cast<int> (answer["firstCreatedBlockId"]), 0);
@@ -65,11 +64,11 @@ namespace
         EXPECT_EQ (song().findAudioClip (clipId)->timelineStartTick, 96);
         EXPECT_EQ (song().findAudioClip (clipId)->audioLaneId, firstLane);
 
-        const auto answer = call ("qo_timeline_move_item",
-                                  item ("audio_clip", clipId,
-                                        "\"timelineStartTick\": 192, \"destinationAudioLaneId\": " +
-                                            juce::String (secondLane))
-                                      .toRawUTF8());
+        const auto answer =
+            call ("qo_timeline_move_item",
+                  item ("audio_clip", clipId,
+                        "\"timelineStartTick\": 192, \"destinationAudioLaneId\": " + juce::String (secondLane))
+                      .toRawUTF8());
         EXPECT_EQ (song().findAudioClip (clipId)->audioLaneId, secondLane);
         EXPECT_EQ (idOf (answer["timelineItems"][0]["audioLaneId"]), secondLane);
     }
@@ -105,8 +104,9 @@ namespace
     TEST_F (TimelineItemToolsTest, RefusedItemsChangeNothing)
     {
         const auto midiClipId = addMidiClip (addInstrumentTrack(), 0, 96);
-        const auto refusedInStep = [] (const char* verb, const char* label, const char* more = "")
-        { return Calls{std::string ("begin ") + verb + " " + label + " 99" + more, "revert"}; };
+        const auto refusedInStep = [] (const char* verb, const char* label, const char* more = "") {
+            return Calls{std::string ("begin ") + verb + " " + label + " 99" + more, "revert"};
+        };
 
         const std::pair<juce::String, std::string> cases[] = {
             {item ("track", 1, "\"timelineStartTick\": 0"),
