@@ -110,9 +110,10 @@ namespace
 
     TEST_F (MidiClipToolsTest, ClipRefusalsChangeNothing)
     {
-        const auto trackId = juce::String (addInstrumentTrack());
+        const auto instrumentTrackId = addInstrumentTrack();
+        const auto trackId = juce::String (instrumentTrackId);
         const auto audioTrackId = juce::String (addAudioTrack());
-        const auto clipId = juce::String (addMidiClip (trackId.getLargeIntValue(), 0, 384));
+        const auto clipId = juce::String (addMidiClip (instrumentTrackId, 0, 384));
 
         const std::pair<juce::String, std::string> cases[] = {
             {"{\"midiClipId\": " + clipId + R"(, "timelineStartTick": 10, "timelineEndTickExclusive": 10})",

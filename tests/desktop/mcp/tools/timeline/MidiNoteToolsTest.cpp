@@ -35,7 +35,10 @@ namespace
             return "{\"midiClipId\": " + juce::String (clipId) + ", " + more + "}";
         }
 
-        std::uint64_t noteId (std::uint64_t clipId, int index) { return midiClip (clipId).notes.at (index).noteId; }
+        std::uint64_t noteId (std::uint64_t clipId, std::size_t index)
+        {
+            return midiClip (clipId).notes.at (index).noteId;
+        }
     };
 
     TEST_F (MidiNoteToolsTest, ANoteMustEndInsideTheVisibleClipAndLandsAtTheSourceStartPlusItsTick)
