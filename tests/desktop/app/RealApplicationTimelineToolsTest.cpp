@@ -140,7 +140,8 @@ TEST_F (RealApplicationTimelineTools, ToolPlacedClipsSoundAndFollowALevelLaneADe
     const auto track = state["audioTracks"][0]["audioTrackId"].toString();
     const auto first = callAll (
         {{"qo_timeline_draw_midi_clip",
-          "{\"audioTrackId\": " + track + ", \"timelineStartTick\": 768, \"timelineLengthTicks\": 384}", {}},
+          "{\"audioTrackId\": " + track + ", \"timelineStartTick\": 768, \"timelineLengthTicks\": 384}",
+          {}},
          {"qo_timeline_draw_midi_clip",
           R"({"audioTrackId": 424242, "timelineStartTick": 0, "timelineLengthTicks": 384})",
           "Unknown instrument track audioTrackId"},
@@ -179,7 +180,9 @@ TEST_F (RealApplicationTimelineTools, ToolPlacedClipsSoundAndFollowALevelLaneADe
         {{"qo_midi_clip_move_note", inClip ("\"noteId\": " + note + ", \"startTick\": 200, \"key\": 65"), {}},
          {"qo_midi_clip_move_note", inClip ("\"noteId\": " + note + ", \"startTick\": 200, \"key\": 65"),
           "MIDI note move was rejected or unchanged"},
-         {"qo_midi_clip_set_note_range", inClip ("\"noteId\": " + note + ", \"startTick\": 200, \"lengthTicks\": 48"), {}},
+         {"qo_midi_clip_set_note_range",
+          inClip ("\"noteId\": " + note + ", \"startTick\": 200, \"lengthTicks\": 48"),
+          {}},
          {"qo_midi_clip_set_note_range", inClip ("\"noteId\": 999999, \"startTick\": 0, \"lengthTicks\": 48"),
           "Unknown noteId or MIDI note range was rejected or unchanged"},
          {"qo_midi_clip_set_note_velocity", inClip (R"("startTick": 0, "velocity": 90)"), {}},
@@ -193,8 +196,7 @@ TEST_F (RealApplicationTimelineTools, ToolPlacedClipsSoundAndFollowALevelLaneADe
          {"qo_timeline_split_midi_clip", inClip (R"("splitTick": 1152)"), {}},
          {"qo_timeline_split_midi_clip", inClip (R"("splitTick": 768)"), "MIDI clip split was rejected"},
          {"qo_timeline_duplicate_midi_clip", inClip (R"("timelineStartTick": 6144)"), {}},
-         {"qo_timeline_duplicate_midi_clip", R"({"midiClipId": 424242, "timelineStartTick": 0})",
-          "Unknown midiClipId"},
+         {"qo_timeline_duplicate_midi_clip", R"({"midiClipId": 424242, "timelineStartTick": 0})", "Unknown midiClipId"},
          {"qo_set_midi_clip_mute", "{\"midiClipIds\": [" + clip + "], \"muted\": true}", {}},
          {"qo_set_midi_clip_mute", R"({"muted": true})", "Provide midiClipId or midiClipIds"}});
     ASSERT_EQ (third.size(), 16);
@@ -203,7 +205,9 @@ TEST_F (RealApplicationTimelineTools, ToolPlacedClipsSoundAndFollowALevelLaneADe
 
     const auto group = juce::String (R"("target": {"kind": "group", "groupIndex": 1})");
     const auto fourth = callAll (
-        {{"qo_timeline_move_item", "{\"kind\": \"midi_clip\", \"itemId\": " + clip + ", \"timelineStartTick\": 384}", {}},
+        {{"qo_timeline_move_item",
+          "{\"kind\": \"midi_clip\", \"itemId\": " + clip + ", \"timelineStartTick\": 384}",
+          {}},
          {"qo_timeline_move_item", "{\"kind\": \"midi_clip\", \"itemId\": " + clip + ", \"timelineStartTick\": 384}",
           "Timeline item move was rejected or unchanged"},
          {"qo_timeline_delete_item", "{\"kind\": \"sequence_block\", \"itemId\": " + block + "}", {}},
@@ -215,8 +219,10 @@ TEST_F (RealApplicationTimelineTools, ToolPlacedClipsSoundAndFollowALevelLaneADe
          {"qo_list_automation_parameters", "{" + group + "}", {}},
          {"qo_list_automation_parameters", R"({"target": {"kind": "master"}})",
           "Automation target.kind must be pad, group, or audio_track"},
-         {"qo_set_automation_lane", "{" + group + R"(, "parameterId": "mix.pan", "points": [{"beat": 0, "value": -1}, )"
-                                                  R"({"beat": 8, "value": 1}]})",
+         {"qo_set_automation_lane",
+          "{" + group +
+              R"(, "parameterId": "mix.pan", "points": [{"beat": 0, "value": -1}, )"
+              R"({"beat": 8, "value": 1}]})",
           {}},
          {"qo_set_automation_lane", "{" + group + R"(, "parameterId": "mix.pan", "curve": "Linear"})",
           "curve must be linear or step"},

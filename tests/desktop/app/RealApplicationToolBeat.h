@@ -154,8 +154,7 @@ protected:
         }
 
         tool_beat::HeardBursts heard;
-        heard.onsets =
-            findPadBeatOnsets (recorded.getReadPointer (0), recorded.getNumSamples(), tool_beat::beatRate);
+        heard.onsets = findPadBeatOnsets (recorded.getReadPointer (0), recorded.getNumSamples(), tool_beat::beatRate);
         std::erase_if (heard.onsets, [] (const PadBeatOnset& onset) { return onset.frame < tool_beat::a1BurstFrames; });
 
         for (const auto& onset : heard.onsets)
@@ -170,8 +169,7 @@ protected:
     bool pressUndo() const
     {
         const auto header = app->places.playerLayout().headerArea;
-        const auto title =
-            desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).title + header.getPosition();
+        const auto title = desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).title + header.getPosition();
         return clickAt (app->windowId, app->places.inWindow (title).getCentre()) && pressKeys ({"ctrl+z"});
     }
 };
