@@ -238,7 +238,7 @@ juce::String storedValue (const RunningApplication& application, const juce::Str
 }
 
 /** Polls `done` every 50 ms for up to 30 s. */
-bool waitUntil (const std::function<bool()>& done)
+bool waitUntilItHolds (const std::function<bool()>& done)
 {
     for (int attempt = 0; attempt < 600; ++attempt)
     {
@@ -414,8 +414,8 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     };
 
     std::optional<int> rowY;
-    ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", id, uiViewport.getCentreX(),
-                                       uiViewport.getCentreY())));
+    ASSERT_TRUE (runTool (
+        commandLine ("xdotool", "mousemove", "--window", id, uiViewport.getCentreX(), uiViewport.getCentreY())));
 
     for (int scrolls = 0; scrolls < 40 && ! rowY.has_value(); ++scrolls)
     {
@@ -426,7 +426,8 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
             break;
 
         ASSERT_TRUE (runTool (commandLine ("xdotool", "click", "--repeat", "4", "--delay", "20", "5")));
-        ASSERT_TRUE (waitForScreen (uiOnScreen, [&] (const Screenshot& next) { return ! next.sameAs (*shot); }).has_value())
+        ASSERT_TRUE (
+            waitForScreen (uiOnScreen, [&] (const Screenshot& next) { return ! next.sameAs (*shot); }).has_value())
             << "the UI page did not scroll";
     }
 
@@ -445,10 +446,10 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     const auto pickTo = pickFrom + juce::Point<int> (selector.getWidth() / 5, 80);
     ASSERT_TRUE (pointerDrag (id, pickFrom, pickTo, 6));
 
-    ASSERT_TRUE (waitForScreen (window,
-                                [&] (const Screenshot& shot)
-                                { return shot.at (paneMargin.x, paneMargin.y) != beforePick->at (paneMargin.x, paneMargin.y); })
-                     .has_value())
+    ASSERT_TRUE (
+        waitForScreen (window, [&] (const Screenshot& shot)
+                       { return shot.at (paneMargin.x, paneMargin.y) != beforePick->at (paneMargin.x, paneMargin.y); })
+            .has_value())
         << "the pane did not change while the editor was open";
     const auto picked = juce::Colour::fromString (storedValue (*application.application, paneColourKey));
     EXPECT_NE (picked, storedPaneColour) << "the picked colour was not stored";
@@ -456,8 +457,9 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     // DONE, Escape: the pane shows the picked colour itself.
     ASSERT_TRUE (clickAt (id, (editor.done + panel.getPosition()).getCentre()));
     ASSERT_TRUE (pressKeys ({"Escape"}));
-    const auto closedSettings = waitForScreen (
-        window, [&] (const Screenshot& shot) { return shot.at (paneMargin.x, paneMargin.y) == picked.withAlpha (1.0f); });
+    const auto closedSettings =
+        waitForScreen (window, [&] (const Screenshot& shot)
+                       { return shot.at (paneMargin.x, paneMargin.y) == picked.withAlpha (1.0f); });
     ASSERT_TRUE (closedSettings.has_value()) << "the pane does not show " << picked.toString();
     EXPECT_NE (closedSettings->at (header.x, header.y), themeColour (Role::desktopTransportFooterBackground))
         << "a window floats over the player: Tab opened the keyboard window";
@@ -468,7 +470,7 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     // file this one left: F5 shows the MIXER page, CMND/CTRL+6 no longer does, and the pane keeps
     // its colour.
     ASSERT_TRUE (pressKeys ({"ctrl+s"}));
-    ASSERT_TRUE (waitUntil ([&] { return projectDocument.getLastModificationTime() != savedAt; }))
+    ASSERT_TRUE (waitUntilItHolds ([&] { return projectDocument.getLastModificationTime() != savedAt; }))
         << "Ctrl+S did not save the project";
     ASSERT_EQ (whyItDidNotEndCleanly (*application.application), "");
 
@@ -485,8 +487,7 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     ASSERT_EQ (application.startApplication (true), "");
     const SettingsWindowsPlaces again (application.places);
     const auto margin = again.paneMargin();
-    ASSERT_TRUE (waitForScreen (application.places.window,
-                                [&] (const Screenshot& shot)
+    ASSERT_TRUE (waitForScreen (application.places.window, [&] (const Screenshot& shot)
                                 { return shot.at (margin.x, margin.y) == picked.withAlpha (1.0f); })
                      .has_value())
         << "after the restart the pane does not show " << picked.toString();
