@@ -226,8 +226,8 @@ inline bool clickPhoneIcon (const juce::String& windowId, const WindowPlaces& pl
 inline juce::String readShownCode (const WindowPlaces& places, const PanelPlaces& panel)
 {
     juce::String code;
-    waitForScreen (places.window,
-                   [&] (const Screenshot& shot) { return (code = readPairingCode (shot, panel.codeRow)).isNotEmpty(); });
+    waitForScreen (places.window, [&] (const Screenshot& shot)
+                   { return (code = readPairingCode (shot, panel.codeRow)).isNotEmpty(); });
     return code;
 }
 

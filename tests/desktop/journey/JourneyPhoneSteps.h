@@ -1,9 +1,9 @@
 #pragma once
 
+#include "project/ProjectPackage.h"
 #include "tests/desktop/app/FakePhoneChild.h"
 #include "tests/desktop/app/PhonePanelOnScreen.h"
 #include "tests/desktop/journey/MusicianJourney.h"
-#include "project/ProjectPackage.h"
 
 /*
     The journey's import from the phone: the phone is the fake phone program on 127.0.0.1,

@@ -79,10 +79,10 @@ TEST (TransferServerEnvironment, TheSwitchOnlyNarrowsToLoopbackAndTakesOnlyTwoVa
     };
 
     // Anything set narrows; only a well-formed pair of ports moves the responder.
-    for (const auto& c : {Case{"1", 5353, 5353}, Case{"40000,40001", 40000, 40001},
-                          Case{" 40000 , 40001 ", 40000, 40001}, Case{"65535,1", 65535, 1}, Case{"0,5", 5353, 5353},
-                          Case{"70000,1", 5353, 5353}, Case{"-5,6", 5353, 5353}, Case{"a,b", 5353, 5353},
-                          Case{"1,2,3", 5353, 5353}, Case{"40000", 5353, 5353}})
+    for (const auto& c :
+         {Case{"1", 5353, 5353}, Case{"40000,40001", 40000, 40001}, Case{" 40000 , 40001 ", 40000, 40001},
+          Case{"65535,1", 65535, 1}, Case{"0,5", 5353, 5353}, Case{"70000,1", 5353, 5353}, Case{"-5,6", 5353, 5353},
+          Case{"a,b", 5353, 5353}, Case{"1,2,3", 5353, 5353}, Case{"40000", 5353, 5353}})
     {
         const transfer_environment_test::LoopbackSwitch set (c.value);
         transfer_environment_test::expectLoopbackOnly (TransferServerEnvironment::forProcess(), c.bindPort,
