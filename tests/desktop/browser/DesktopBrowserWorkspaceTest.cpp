@@ -265,6 +265,7 @@ TEST_F (BrowserListing, APageShownAgainListsWhatCameWhileItWasHidden)
     juce::Component window;
     window.setBounds (0, 0, 1240, 500);
     window.addAndMakeVisible (*page);
+    window.setVisible (true);
     window.addToDesktop (0);
     const auto folder = qo::test::browser::makeFolder ("Shown");
     page->openFolder (folder);
