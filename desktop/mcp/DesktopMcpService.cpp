@@ -10,6 +10,7 @@
 #include "desktop/mcp/TransportJson.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
+#include "desktop/mcp/tools/pads/PadTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
@@ -73,6 +74,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeSequenceTools (*this));
     catalogue.add (makeStepTools (*this));
     catalogue.add (makeJobTools (*this));
+    catalogue.add (makePadTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }
 

@@ -194,6 +194,9 @@ public:
     juce::var jobStatusToJson (const juce::String& jobId) const;
     /** The status object with "ok" true: what a tool that started a job answers. */
     juce::var jobStartedResult (const juce::String& jobId) const;
+    /** The job table itself, for the tools that start a job inside an undo step
+        (`startJobInProjectEditStep`). */
+    McpJobTable& getJobTable() noexcept { return jobs; }
 
     //==============================================================================
     /** The tool table in catalogue order, as tools/list shows it. */
