@@ -24,6 +24,7 @@ void DesktopPadsPage::connectToHost (const DesktopWorkspaceHostCallbacks& host)
     pads.cancelProjectEdit = host.cancelProjectEdit;
     pads.onPadChopSliceTrigger = host.onPadChopSliceTrigger;
     pads.onAudioImportFailed = host.onAudioImportFailed;
+    pads.setTimelineDropRenderer (host.padTimelineDrops);
     // Stem separation, the instrument editor and instrument plug-in drops (from the sample
     // browser) arrive with their own services; until then the page is told of none of them, so
     // it offers no SEPARATE STEMS, its instrument card is inert and it takes no plug-in drags.
