@@ -36,6 +36,7 @@ void DesktopPlayerComponent::Impl::initialiseAudio()
     // A device that fails to open leaves the window to open anyway: one log line, and the
     // coordinator's status tells the rest.
     const auto result = deviceCoordinator.initialise (0, 2, true);
+    deviceViewLists.refresh();
 
     if (const auto line = audio::desktopAudioInitialiseLogLine (result, deviceCoordinator.getStatus());
         line.isNotEmpty())
@@ -60,6 +61,9 @@ void DesktopPlayerComponent::Impl::onAudioDeviceChanged()
     // from inside: the rest below runs once, for both.
     if (updatingInputsForDeviceChange)
         return;
+
+    // The lists the track headers paint follow every device change and recovery.
+    deviceViewLists.refresh();
 
     {
         // Input-side changes and recoveries leave the inputs closed: armed tracks need them back.
@@ -100,6 +104,7 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
     {
         // The device changed but still runs (a new rate, a device plugged in): the render-ahead
         // worker keeps its block size.
+        deviceViewLists.refresh();
         updateTimelineHardwareInputs();
         resyncEngineImmediately();
         transportRecording->updateMetronomeForTransport();
@@ -132,6 +137,9 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     {
         watchdogChecksSinceMidiListing = 0;
         refreshDiagnosticsMidiPorts();
+        // A stored MIDI input whose source came after start-up is enabled now (enabling an
+        // enabled input changes nothing).
+        deviceCoordinator.getStore().applyStoredMidiInput();
     }
 
     // The session marker's audio figures are refreshed with every check.

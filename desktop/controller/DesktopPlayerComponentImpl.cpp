@@ -4,6 +4,7 @@
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/metronome/DesktopMetronomeModal.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingsModal.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
@@ -110,6 +111,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
 
     installShortcuts();
     createKeyboardModal();
+    createMetronomeModal();
 
     setWantsKeyboardFocus (true);
     setOpaque (true);

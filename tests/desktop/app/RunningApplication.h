@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/BoundedCommand.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -57,11 +59,22 @@ struct RunningApplication
         ".<pid>"): on its standard error a report would pass unseen whenever the test passes. */
     juce::File sanitizerReports = juce::File::createTempFile ("application-sanitizer");
     pid_t pid = -1;
+    /** False for a restart in an earlier run's home: that run deletes it. */
+    bool ownsHome = true;
 
     RunningApplication (const juce::File& executable, const std::vector<std::string>& arguments,
                         const std::string& display = {},
-                        const std::function<void (const juce::File& home)>& prepareHome = {})
+                        const std::function<void (const juce::File& home)>& prepareHome = {},
+                        const juce::File& homeOfAnEarlierRun = {})
     {
+        // A restart runs in the home the earlier run left (its settings, library and recent
+        // projects), which the earlier run's object then keeps.
+        if (homeOfAnEarlierRun != juce::File())
+        {
+            home = homeOfAnEarlierRun;
+            ownsHome = false;
+        }
+
         home.createDirectory();
 
         if (prepareHome != nullptr)
@@ -131,7 +144,9 @@ struct RunningApplication
             ::kill (pid, SIGKILL);
             ::waitpid (pid, nullptr, 0);
         }
-        home.deleteRecursively();
+        if (ownsHome)
+            home.deleteRecursively();
+
         failOnSanitizerReports();
     }
 
@@ -241,23 +256,7 @@ struct RunningApplication
         if (exitStatus.has_value())
             return text + "\nit ended with status " + juce::String (*exitStatus);
 
-        juce::ChildProcess debugger;
-        const juce::StringArray command{"timeout",
-                                        "-s",
-                                        "KILL",
-                                        "120",
-                                        "gdb",
-                                        "-batch",
-                                        "-nx",
-                                        "-p",
-                                        juce::String (pid),
-                                        "-ex",
-                                        "thread apply all bt"};
-
-        if (! debugger.start (command))
-            return text + "\nits threads could not be shown: no timeout command";
-
-        return text + "\nits threads:\n" + debugger.readAllProcessOutput();
+        return text + "\nits threads:\n" + describeProcessThreads (pid);
     }
 
     /** A descriptor that turns readable when the process ends (called directly: this C
