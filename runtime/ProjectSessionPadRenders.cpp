@@ -116,8 +116,8 @@ TimelineAudioClipRenderResult ProjectSession::renderPadToTemporaryFile (const au
 
     if (! rendered.succeeded)
     {
-        result.error = rendered.errorMessage.empty() ? juce::String (padRenderFailedMessage)
-                                                     : utf8Text (rendered.errorMessage);
+        result.error =
+            rendered.errorMessage.empty() ? juce::String (padRenderFailedMessage) : utf8Text (rendered.errorMessage);
         return result;
     }
 

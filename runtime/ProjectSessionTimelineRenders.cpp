@@ -91,14 +91,16 @@ namespace
             if (stop != nullptr && stop->load (std::memory_order_relaxed))
                 return position;
 
-            const auto frames = static_cast<int> (std::min<std::int64_t> (OfflineBlockPump::blockSize, mostFrames - position));
+            const auto frames =
+                static_cast<int> (std::min<std::int64_t> (OfflineBlockPump::blockSize, mostFrames - position));
             const auto peak = pump.renderBlock (frames);
             const auto length = static_cast<std::int64_t> (rendered.getNumSamples());
 
             if (position + frames > length)
             {
-                const auto grown = std::min (mostFrames, std::max (position + frames, length + std::max<std::int64_t> (
-                                                                                                   OfflineBlockPump::blockSize, length / 2)));
+                const auto grown = std::min (
+                    mostFrames, std::max (position + frames,
+                                          length + std::max<std::int64_t> (OfflineBlockPump::blockSize, length / 2)));
                 rendered.setSize (2, static_cast<int> (grown), true, true, false);
             }
 
@@ -171,14 +173,14 @@ ProjectSession::renderTimelineBounceToTemporaryFile (const audio::PadAuditionEng
 
     switch (writeRenderWav (file, rendered, static_cast<int> (frames), rate))
     {
-        case RenderWavOutcome::noStream:
-            result.error = bounceFileMessage;
-            return result;
-        case RenderWavOutcome::writeFailed:
-            result.error = bounceWriteMessage;
-            return result;
-        case RenderWavOutcome::written:
-            break;
+    case RenderWavOutcome::noStream:
+        result.error = bounceFileMessage;
+        return result;
+    case RenderWavOutcome::writeFailed:
+        result.error = bounceWriteMessage;
+        return result;
+    case RenderWavOutcome::written:
+        break;
     }
 
     result.success = true;
@@ -199,7 +201,8 @@ void ProjectSession::captureTimelineExportSources (TimelineExportRenderRequest& 
     request.packageLocation = projectLocation;
 }
 
-TimelineExportRenderResult ProjectSession::renderTimelineExportToTemporaryFile (const TimelineExportRenderRequest& request) const
+TimelineExportRenderResult
+ProjectSession::renderTimelineExportToTemporaryFile (const TimelineExportRenderRequest& request) const
 {
     // Reads its request only, never the session: it may run on a render thread while the
     // message thread edits the project.
@@ -267,10 +270,10 @@ TimelineExportRenderResult ProjectSession::renderTimelineExportToTemporaryFile (
         startSongAt (*engine, request.startTick);
 
         const auto rangeFrames = rangeFrameCount (rate, engine->getTempoBpm(), request.startTick, request.endTick);
-        const auto mostFrames = request.includeTail
-                                    ? std::min (renderFrameLimit (rate),
-                                                rangeFrames + static_cast<std::int64_t> (rate * tailSecondsAtMost))
-                                    : rangeFrames;
+        const auto mostFrames =
+            request.includeTail
+                ? std::min (renderFrameLimit (rate), rangeFrames + static_cast<std::int64_t> (rate * tailSecondsAtMost))
+                : rangeFrames;
 
         rendered.setSize (2, static_cast<int> (rangeFrames));
         rendered.clear();
@@ -293,9 +296,8 @@ TimelineExportRenderResult ProjectSession::renderTimelineExportToTemporaryFile (
         const auto detectedTailFrames = request.includeTail ? std::max<std::int64_t> (0, position - rangeFrames) : 0;
         const auto stats = engine->getPerformanceStats();
         juce::Logger::writeToLog ("QO Studio render export: frames=" + juce::String (totalFrames) +
-                                  " peak=" + describePeak (peakOf (rendered, totalFrames)) +
-                                  " detectedTailFrames=" + juce::String (detectedTailFrames) +
-                                  describeRenderCounters (stats));
+                                  " peak=" + describePeak (peakOf (rendered, totalFrames)) + " detectedTailFrames=" +
+                                  juce::String (detectedTailFrames) + describeRenderCounters (stats));
         engine->audioDeviceStopped();
     }
 
@@ -305,14 +307,14 @@ TimelineExportRenderResult ProjectSession::renderTimelineExportToTemporaryFile (
 
     switch (writeRenderWav (file, rendered, totalFrames, rate))
     {
-        case RenderWavOutcome::noStream:
-            result.error = exportFileMessage;
-            return result;
-        case RenderWavOutcome::writeFailed:
-            result.error = exportWriteMessage;
-            return result;
-        case RenderWavOutcome::written:
-            break;
+    case RenderWavOutcome::noStream:
+        result.error = exportFileMessage;
+        return result;
+    case RenderWavOutcome::writeFailed:
+        result.error = exportWriteMessage;
+        return result;
+    case RenderWavOutcome::written:
+        break;
     }
 
     result.success = true;

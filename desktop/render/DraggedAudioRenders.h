@@ -49,7 +49,6 @@ ui::PadTimelineDropRenderer makePadTimelineDropRenderer (const runtime::ProjectS
 
 /** A pad rendered for a drop onto the SONG page, as the track area takes it. */
 TimelinePadRenderResult renderPadForSongDrop (const runtime::ProjectSession& session,
-                                              const audio::PadAuditionEngine& engine,
-                                              const domain::PadTrackId& pad);
+                                              const audio::PadAuditionEngine& engine, const domain::PadTrackId& pad);
 
 } // namespace qo::desktop

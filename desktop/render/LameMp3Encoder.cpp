@@ -66,13 +66,10 @@ bool runLameEncoder (const juce::File& lame, const juce::File& wav, const juce::
     if (stop != nullptr)
         limits.shouldStop = [stop] { return stop->load(); };
 
-    const auto run = runPluginChild (lame,
-                                     {"--quiet", "--cbr", "-b", juce::String (kbps), wav.getFullPathName(),
-                                      mp3.getFullPathName()},
-                                     limits);
+    const auto run = runPluginChild (
+        lame, {"--quiet", "--cbr", "-b", juce::String (kbps), wav.getFullPathName(), mp3.getFullPathName()}, limits);
 
-    if (run.ending == PluginChildRun::Ending::exited && run.exitCode == 0 && mp3.existsAsFile() &&
-        mp3.getSize() > 0)
+    if (run.ending == PluginChildRun::Ending::exited && run.exitCode == 0 && mp3.existsAsFile() && mp3.getSize() > 0)
         return true;
 
     mp3.deleteFile();

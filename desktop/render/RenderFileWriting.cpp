@@ -20,7 +20,8 @@ namespace
     constexpr const char* notReadMessage = "Rendered audio could not be read.";
     constexpr const char* noRenderFileMessage = "Could not create the render file.";
     constexpr const char* renderNotWrittenMessage = "Could not write the render file.";
-    constexpr const char* noLameMessage = "Could not find the LAME MP3 encoder. Install lame or set QOSTUDIO_LAME_PATH.";
+    constexpr const char* noLameMessage =
+        "Could not find the LAME MP3 encoder. Install lame or set QOSTUDIO_LAME_PATH.";
     constexpr const char* noMp3FileMessage = "Could not create the MP3 render file.";
     constexpr const char* mp3NotWrittenMessage = "Could not write the MP3 render file.";
     constexpr const char* noMp3OutputMessage = "LAME did not produce an MP3 file.";
@@ -103,14 +104,14 @@ int mp3BitRateKbps (int mp3BitRateIndex) noexcept
 {
     switch (mp3BitRateIndex)
     {
-        case 0:
-            return 128;
-        case 1:
-            return 192;
-        case 2:
-            return 256;
-        default:
-            return 320;
+    case 0:
+        return 128;
+    case 1:
+        return 192;
+    case 2:
+        return 256;
+    default:
+        return 320;
     }
 }
 
@@ -123,8 +124,7 @@ juce::AudioBuffer<float> resampleRenderAudio (const juce::AudioBuffer<float>& au
     if (source == targetRate || length <= 0)
         return audio;
 
-    const auto frames =
-        std::max<std::int64_t> (1, std::llround (static_cast<double> (length) * targetRate / source));
+    const auto frames = std::max<std::int64_t> (1, std::llround (static_cast<double> (length) * targetRate / source));
     juce::AudioBuffer<float> converted (audio.getNumChannels(), static_cast<int> (frames));
     const auto step = source / targetRate;
 
@@ -152,8 +152,7 @@ bool writeRenderFile (const juce::File& temporaryFile, const juce::File& target,
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (temporaryFile));
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 ||
-        reader->lengthInSamples > std::numeric_limits<int>::max())
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
         return fail (failure, notDecodedMessage);
 
     const auto channels = std::clamp (static_cast<int> (reader->numChannels), 1, 2);
@@ -173,12 +172,12 @@ bool writeRenderFile (const juce::File& temporaryFile, const juce::File& target,
 
     switch (writeWav (target, converted, targetRate, renderFileBitDepth (request.bitDepthIndex)))
     {
-        case WavWrite::noStream:
-            return fail (failure, noRenderFileMessage);
-        case WavWrite::failed:
-            return fail (failure, renderNotWrittenMessage);
-        case WavWrite::written:
-            break;
+    case WavWrite::noStream:
+        return fail (failure, noRenderFileMessage);
+    case WavWrite::failed:
+        return fail (failure, renderNotWrittenMessage);
+    case WavWrite::written:
+        break;
     }
 
     return true;

@@ -134,9 +134,8 @@ std::vector<RenderStem> makeRenderStems (const SettingsRenderRequest& request)
             continue;
 
         const auto name = track.trackName.trim();
-        stems.push_back ({name.isNotEmpty() ? name : "AUDIO TRACK " + juce::String (track.trackId),
-                          {},
-                          {track.trackId}});
+        stems.push_back (
+            {name.isNotEmpty() ? name : "AUDIO TRACK " + juce::String (track.trackId), {}, {track.trackId}});
     }
 
     return stems;

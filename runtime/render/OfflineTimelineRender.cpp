@@ -130,7 +130,7 @@ bool hasRenderableClips (const sequencer::SequencerArrangement& arrangement) noe
 juce::File renderAssetRoot (const OfflineTimelineSources& sources)
 {
     return sources.packageLocation != juce::File() && sources.packageLocation.isDirectory() ? sources.packageLocation
-                                                                                             : sources.sessionDirectory;
+                                                                                            : sources.sessionDirectory;
 }
 
 void loadPadsForRender (audio::PadAuditionEngine& engine, const OfflineTimelineSources& sources)
@@ -196,12 +196,11 @@ std::int64_t renderFrameLimit (double sampleRate) noexcept
     return static_cast<std::int64_t> (sampleRate * longestRenderSeconds);
 }
 
-std::int64_t rangeFrameCount (double sampleRate, double tempoBpm, std::int64_t startTick,
-                              std::int64_t endTick) noexcept
+std::int64_t rangeFrameCount (double sampleRate, double tempoBpm, std::int64_t startTick, std::int64_t endTick) noexcept
 {
     const auto tempo = tempoBpm > 0.0 ? tempoBpm : fallbackTempoBpm;
-    const auto frames = std::llround (sampleRate * 60.0 / (tempo * ticksPerQuarterNote) *
-                                      static_cast<double> (endTick - startTick));
+    const auto frames =
+        std::llround (sampleRate * 60.0 / (tempo * ticksPerQuarterNote) * static_cast<double> (endTick - startTick));
 
     if (frames < 1)
         return 1;
@@ -229,8 +228,7 @@ juce::String describeRenderCounters (const audio::EnginePerformanceStats& stats)
            " maxEventsSeen=" + juce::String (stats.maxEventsSeen) + " blocks=" + juce::String (stats.callbackBlocks);
 }
 
-juce::File createFreshRenderFile (const juce::File& folder, const juce::String& baseName,
-                                  const juce::String& extension)
+juce::File createFreshRenderFile (const juce::File& folder, const juce::String& baseName, const juce::String& extension)
 {
     for (int number = 1; number <= mostRenderFileNumbers; ++number)
     {

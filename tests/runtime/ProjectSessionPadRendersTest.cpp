@@ -20,8 +20,8 @@ const PadTrackId padRendersPad = PadTrackId::fromGroupAndPad (1, 1);
     project put back as a whole. */
 void loadPad (TimelineRenderBench& bench, const std::function<void (qo::domain::PadTrack&)>& edit = {})
 {
-    const auto loaded = bench.session.loadAudioFileIntoPad (
-        padRendersPad, bench.tone ("pad.wav", 0.5, 0.5f), bench.engine.get(), "Vox", false);
+    const auto loaded = bench.session.loadAudioFileIntoPad (padRendersPad, bench.tone ("pad.wav", 0.5, 0.5f),
+                                                            bench.engine.get(), "Vox", false);
     ASSERT_TRUE (loaded.ok) << loaded.message;
 
     if (edit == nullptr)
@@ -29,7 +29,8 @@ void loadPad (TimelineRenderBench& bench, const std::function<void (qo::domain::
 
     auto project = bench.session.getProject();
     edit (qo::runtime::test::padOf (project, padRendersPad));
-    ASSERT_TRUE (bench.session.restoreProjectSnapshot (project, bench.engine->serializeSequencerState(), *bench.engine));
+    ASSERT_TRUE (
+        bench.session.restoreProjectSnapshot (project, bench.engine->serializeSequencerState(), *bench.engine));
 }
 
 /** A mono file whose frame n holds n / 100000, so order and range show exactly. */
@@ -51,9 +52,8 @@ TEST (ProjectSessionPadRenders, APadIsNamedAfterItsSampleOrItselfWithRenderOnce)
     };
 
     const Case cases[] = {
-        {"Vox", "LEAD", "Vox RENDER"},        {"", "KICK", "KICK RENDER"},
-        {"snare render", "X", "snare render"}, {"  ", "  hat ", "hat RENDER"},
-        {"", "", "PAD RENDER"},
+        {"Vox", "LEAD", "Vox RENDER"},  {"", "KICK", "KICK RENDER"}, {"snare render", "X", "snare render"},
+        {"  ", "  hat ", "hat RENDER"}, {"", "", "PAD RENDER"},
     };
 
     for (const auto& c : cases)
@@ -120,8 +120,8 @@ TEST (ProjectSessionPadRenders, APadWithoutASampleToPlayIsRefused)
     synth.fileOrIdentifier = "/plugins/Synth.vst3";
     ASSERT_TRUE (bench.session.setPadInstrumentPlugin (PadTrackId::fromGroupAndPad (1, 2), synth));
 
-    for (const auto& pad : {PadTrackId::fromGroupAndPad (1, 2), PadTrackId::fromGroupAndPad (1, 3),
-                            PadTrackId::fromGroupAndPad (9, 1)})
+    for (const auto& pad :
+         {PadTrackId::fromGroupAndPad (1, 2), PadTrackId::fromGroupAndPad (1, 3), PadTrackId::fromGroupAndPad (9, 1)})
     {
         const auto result = bench.session.renderPadToTemporaryFile (*bench.engine, pad);
         EXPECT_FALSE (result.success);

@@ -49,7 +49,8 @@ TEST (ProjectSessionTimelineRenders, ABarBouncesToExactlyItsFramesAsStereoFloatA
     const auto generationBefore = bench.session.getModelGeneration();
     const qo::test::LogCapture log ("QO Studio bounce: ");
 
-    const auto first = bench.session.renderTimelineBounceToTemporaryFile (*bench.engine, bounceOf (0, 384, {clip.clipId}));
+    const auto first =
+        bench.session.renderTimelineBounceToTemporaryFile (*bench.engine, bounceOf (0, 384, {clip.clipId}));
     const auto second =
         bench.session.renderTimelineBounceToTemporaryFile (*bench.engine, bounceOf (0, 384, {clip.clipId}));
 
@@ -222,7 +223,8 @@ TEST (ProjectSessionTimelineRenders, AnExportsTailRunsUntilASecondOfQuietKeeping
         bench.addClip (bench.tone ("tail.wav", c.clipSeconds, 0.5f, c.fadeSeconds), 0);
         const qo::test::LogCapture log ("QO Studio render export: ");
 
-        const auto result = bench.session.renderTimelineExportToTemporaryFile (bench.exportOf (0, c.endTick, c.includeTail));
+        const auto result =
+            bench.session.renderTimelineExportToTemporaryFile (bench.exportOf (0, c.endTick, c.includeTail));
         ASSERT_TRUE (result.success) << result.error;
         EXPECT_EQ (result.file, bench.session.getSessionDirectory().getChildFile ("renders/timeline-render.wav"));
         const auto wav = readAudioFileContents (result.file);

@@ -75,8 +75,8 @@ protected:
         const auto width = row.getWidth() / 8;
         const auto wider = row.getWidth() - 8 * width;
         const auto x = group * width + std::min (group, wider);
-        const auto button = juce::Rectangle<int> (row.getX() + x, row.getY(), width + (group < wider ? 1 : 0),
-                                                  row.getHeight());
+        const auto button =
+            juce::Rectangle<int> (row.getX() + x, row.getY(), width + (group < wider ? 1 : 0), row.getHeight());
         return app->places.inWindow (button + page.getPosition()).getCentre();
     }
 
@@ -198,7 +198,8 @@ TEST_F (RealApplicationRenderDrops, APadDroppedOnTheSongAndSongAudioDroppedOnPad
     EXPECT_NEAR (juce::Decibels::gainToDecibels (b1.peak / a1.peak), 0.0f, 0.2f);
 
     // The pattern clip and the new clip together with SHIFT onto C1: their bounce, two hits 4 s apart.
-    ASSERT_TRUE (clickInWindow (songPoint (0, regions.lanes.getY() + renderDropsGroupRowHeight / 2) + juce::Point<int> (12, 0)));
+    ASSERT_TRUE (
+        clickInWindow (songPoint (0, regions.lanes.getY() + renderDropsGroupRowHeight / 2) + juce::Point<int> (12, 0)));
     ASSERT_TRUE (clickInWindow (clipPoint, true));
     ASSERT_TRUE (clickInWindow (groupButton (2)));
     ASSERT_TRUE (dragBetween (clipPoint, padCentre (0), true));

@@ -27,7 +27,8 @@ TEST (DraggedAudioRenders, EachKindOfDragRendersWhatItNamesAndOthersNothing)
     qo::test::TimelineRenderBench bench (draggedAudioRate);
     const auto pad = qo::domain::PadTrackId::fromGroupAndPad (1, 1);
     ASSERT_TRUE (
-        bench.session.loadAudioFileIntoPad (pad, bench.tone ("dragged-pad.wav", 0.25, 0.5f), nullptr, "KICK", false).ok);
+        bench.session.loadAudioFileIntoPad (pad, bench.tone ("dragged-pad.wav", 0.25, 0.5f), nullptr, "KICK", false)
+            .ok);
     const auto clip = bench.addClip (bench.tone ("dragged-clip.wav", 1.0, 0.5f), 0);
 
     TimelineBounceDrag bounce;
@@ -53,7 +54,10 @@ TEST (DraggedAudioRenders, EachKindOfDragRendersWhatItNamesAndOthersNothing)
         {"a bounce without a label", makeTimelineBounceDragDescription (unlabelled), false, true, "BOUNCE"},
         {"a pad where pads are taken", padDrag (pad), true, false, "KICK RENDER"},
         {"a pad where they are not", padDrag (pad), false, false, {}},
-        {"anything else", juce::JSON::parse (R"({"type": "qostudio.desktop.pattern", "patternId": "1"})"), true, false,
+        {"anything else",
+         juce::JSON::parse (R"({"type": "qostudio.desktop.pattern", "patternId": "1"})"),
+         true,
+         false,
          {}},
         {"no object", juce::var ("qostudio.timeline.bounce"), true, false, {}},
     };
@@ -82,8 +86,8 @@ TEST (DraggedAudioRenders, APadsDropAndTheSongsPadDropCarryTheRendersOutcome)
 {
     qo::test::TimelineRenderBench bench (draggedAudioRate);
     const auto pad = qo::domain::PadTrackId::fromGroupAndPad (1, 1);
-    ASSERT_TRUE (bench.session.loadAudioFileIntoPad (pad, bench.tone ("song-pad.wav", 0.25, 0.5f), nullptr, "KICK", false)
-                     .ok);
+    ASSERT_TRUE (
+        bench.session.loadAudioFileIntoPad (pad, bench.tone ("song-pad.wav", 0.25, 0.5f), nullptr, "KICK", false).ok);
 
     const auto onSong = renderPadForSongDrop (bench.session, *bench.engine, pad);
     EXPECT_TRUE (onSong.ok);
@@ -91,7 +95,8 @@ TEST (DraggedAudioRenders, APadsDropAndTheSongsPadDropCarryTheRendersOutcome)
     EXPECT_TRUE (onSong.file.existsAsFile());
     onSong.file.deleteFile();
 
-    const auto empty = renderPadForSongDrop (bench.session, *bench.engine, qo::domain::PadTrackId::fromGroupAndPad (1, 2));
+    const auto empty =
+        renderPadForSongDrop (bench.session, *bench.engine, qo::domain::PadTrackId::fromGroupAndPad (1, 2));
     EXPECT_FALSE (empty.ok);
     EXPECT_EQ (empty.message, "Selected pad has no renderable sample.");
 

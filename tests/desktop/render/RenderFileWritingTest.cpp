@@ -1,5 +1,5 @@
-#include "desktop/render/LameMp3Encoder.h"
 #include "desktop/render/RenderFileWriting.h"
+#include "desktop/render/LameMp3Encoder.h"
 #include "tests/audio/support/AudioFileContents.h"
 #include "tests/runtime/SampleJobTestSupport.h"
 #include "tests/support/TestHome.h"
@@ -51,13 +51,13 @@ juce::File folderFor (const juce::String& name)
 /** A float WAV of a 441 Hz sine at half scale on every channel, as a render writes it. */
 juce::File renderedWav (int channels, int frames, double rate)
 {
-    return runtime::test::writeTestWav ("rendered.wav", channels, frames, rate,
-                                        [rate] (int channel, int frame)
-                                        {
-                                            return (channel == 0 ? 0.5f : 0.25f) *
-                                                   static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi *
-                                                                                 441.0 * frame / rate));
-                                        });
+    return runtime::test::writeTestWav (
+        "rendered.wav", channels, frames, rate,
+        [rate] (int channel, int frame)
+        {
+            return (channel == 0 ? 0.5f : 0.25f) *
+                   static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * frame / rate));
+        });
 }
 
 juce::File executableScript (const juce::File& folder, const juce::String& name, const juce::String& body)
@@ -85,8 +85,7 @@ std::optional<juce::String> runBounded (juce::StringArray command)
         return std::nullopt;
 
     const auto output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (70000) && process.getExitCode() == 0 ? std::optional (output)
-                                                                                 : std::nullopt;
+    return process.waitForProcessToFinish (70000) && process.getExitCode() == 0 ? std::optional (output) : std::nullopt;
 }
 
 } // namespace qo::test::render_writing
@@ -193,8 +192,7 @@ TEST (RenderFileWriting, WhatCannotBeReadOrWrittenFailsClearlyAndLeavesNoTarget)
 {
     const auto folder = folderFor ("failures");
     const auto garbage = qo::runtime::test::writeNotAudio ("not-rendered.wav");
-    const auto empty =
-        qo::runtime::test::writeTestWav ("empty.wav", 2, 0, 44100.0, qo::runtime::test::silentSignal());
+    const auto empty = qo::runtime::test::writeTestWav ("empty.wav", 2, 0, 44100.0, qo::runtime::test::silentSignal());
     const auto good = renderedWav (2, 100, 44100.0);
 
     struct Case
@@ -210,7 +208,8 @@ TEST (RenderFileWriting, WhatCannotBeReadOrWrittenFailsClearlyAndLeavesNoTarget)
         {"no frames", empty, folder.getChildFile ("b.wav"), "Rendered audio could not be decoded."},
         {"a missing file", folder.getChildFile ("gone.wav"), folder.getChildFile ("c.wav"),
          "Rendered audio could not be decoded."},
-        {"a folder that is not there", good, folder.getChildFile ("missing/d.wav"), "Could not create the render file."},
+        {"a folder that is not there", good, folder.getChildFile ("missing/d.wav"),
+         "Could not create the render file."},
     };
 
     for (const auto& c : cases)
@@ -232,8 +231,8 @@ TEST (RenderFileWriting, LameIsFoundWhereTheVariableTheProgramOrThePathSays)
     root.getChildFile ("path-b").createDirectory();
     const auto onPath = executableScript (root.getChildFile ("path-b"), "lame", "exit 0\n");
     const auto noProgram = root.getChildFile ("nothing-here");
-    const auto pathList = " : " + root.getChildFile ("path-a").getFullPathName() + " ::" +
-                          root.getChildFile ("path-b").getFullPathName() + " ";
+    const auto pathList = " : " + root.getChildFile ("path-a").getFullPathName() +
+                          " ::" + root.getChildFile ("path-b").getFullPathName() + " ";
 
     struct Case
     {
@@ -246,8 +245,8 @@ TEST (RenderFileWriting, LameIsFoundWhereTheVariableTheProgramOrThePathSays)
 
     const Case cases[] = {
         {"the variable, trimmed", "  " + named.getFullPathName() + "\t", noProgram, pathList, named},
-        {"a variable naming nothing falls through", root.getChildFile ("gone").getFullPathName(), root.getChildFile ("program"),
-         pathList, beside},
+        {"a variable naming nothing falls through", root.getChildFile ("gone").getFullPathName(),
+         root.getChildFile ("program"), pathList, beside},
         {"a variable naming a folder falls through", root.getFullPathName(), noProgram, pathList, onPath},
         {"the path in order, blanks skipped", {}, noProgram, pathList, onPath},
         {"nowhere", {}, noProgram, root.getChildFile ("path-a").getFullPathName(), juce::File()},
@@ -267,7 +266,8 @@ TEST (RenderFileWriting, AnMp3WithoutLameOrWithoutItsOutputFailsAndLeavesNoTarge
     request.mp3BitRateIndex = 9;
 
     {
-        const ScopedEnvironmentVariable noVariable ("QOSTUDIO_LAME_PATH", folder.getChildFile ("none").getFullPathName());
+        const ScopedEnvironmentVariable noVariable ("QOSTUDIO_LAME_PATH",
+                                                    folder.getChildFile ("none").getFullPathName());
         const ScopedEnvironmentVariable noPath ("PATH", folder.getFullPathName());
         const auto target = folder.getChildFile ("Nothing.mp3");
         juce::String failure;
@@ -279,8 +279,8 @@ TEST (RenderFileWriting, AnMp3WithoutLameOrWithoutItsOutputFailsAndLeavesNoTarge
 
     // A LAME that notes its arguments and exits 0 without writing anything.
     const auto arguments = folder.getChildFile ("arguments.txt");
-    const auto fake = executableScript (folder, "silent-lame",
-                                        "echo \"$@\" > '" + arguments.getFullPathName() + "'\nexit 0\n");
+    const auto fake =
+        executableScript (folder, "silent-lame", "echo \"$@\" > '" + arguments.getFullPathName() + "'\nexit 0\n");
     const ScopedEnvironmentVariable useFake ("QOSTUDIO_LAME_PATH", fake.getFullPathName());
     const auto target = folder.getChildFile ("Silent.mp3");
     juce::String failure;

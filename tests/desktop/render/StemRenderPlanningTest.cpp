@@ -1,5 +1,5 @@
-#include "desktop/render/RenderFileWriting.h"
 #include "desktop/render/StemRenderPlanning.h"
+#include "desktop/render/RenderFileWriting.h"
 #include "tests/runtime/render/TimelineRenderBench.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ DesktopRenderSetup::Pad pad (int group, int number, const char* name, int muteGr
 {
     DesktopRenderSetup::Pad entry;
     entry.padTrackId = group > 0 ? domain::PadTrackId::fromGroupAndPad (static_cast<std::uint16_t> (group),
-                                                                         static_cast<std::uint16_t> (number))
+                                                                        static_cast<std::uint16_t> (number))
                                  : domain::PadTrackId();
     entry.groupNumber = group;
     entry.padNumber = number;
@@ -47,8 +47,8 @@ TEST (StemRenderPlanning, StemsAreSelectedPadsMuteGroupsAndTracksInOrderWithThei
     DesktopRenderSetup::Group unnamed;
     unnamed.groupNumber = 1;
     unnamed.selected = false; // only the pads' flags count
-    unnamed.pads = {pad (1, 1, "Kick", 0), pad (1, 2, "", 2),         pad (1, 3, " ", 2), pad (1, 5, "", 0),
-                    pad (0, 4, "NOWHERE", 0), pad (1, 6, "Off", 0, false)};
+    unnamed.pads = {pad (1, 1, "Kick", 0), pad (1, 2, "", 2),        pad (1, 3, " ", 2),
+                    pad (1, 5, "", 0),     pad (0, 4, "NOWHERE", 0), pad (1, 6, "Off", 0, false)};
     DesktopRenderSetup::Group drums;
     drums.groupNumber = 2;
     drums.groupName = "drums";
@@ -57,12 +57,8 @@ TEST (StemRenderPlanning, StemsAreSelectedPadsMuteGroupsAndTracksInOrderWithThei
     request.audioTracks = {{7, "", true}, {0, "NOBODY", true}, {8, "Vox", false}, {9, " Bass ", true}};
 
     const std::vector<RenderStem> expected = {
-        {"Kick", {0}, {}},
-        {"PAD 05", {4}, {}},
-        {"GROUP 1 MUTE 2", {1, 2}, {}},
-        {"drums MUTE 1", {16}, {}},
-        {"drums MUTE 3", {31}, {}},
-        {"AUDIO TRACK 7", {}, {7}},
+        {"Kick", {0}, {}},          {"PAD 05", {4}, {}},        {"GROUP 1 MUTE 2", {1, 2}, {}},
+        {"drums MUTE 1", {16}, {}}, {"drums MUTE 3", {31}, {}}, {"AUDIO TRACK 7", {}, {7}},
         {"Bass", {}, {9}},
     };
 

@@ -65,11 +65,7 @@ TEST (OfflineBlockPump, PullsBlocksOf512AndAShorterLastOneBackToBackWithoutAlloc
     };
 
     const Case cases[] = {
-        {1300, {512, 512, 276}},
-        {100, {100}},
-        {1024, {512, 512}},
-        {513, {512, 1}},
-        {0, {}},
+        {1300, {512, 512, 276}}, {100, {100}}, {1024, {512, 512}}, {513, {512, 1}}, {0, {}},
     };
 
     for (const auto& c : cases)

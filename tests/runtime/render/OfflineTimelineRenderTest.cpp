@@ -46,8 +46,8 @@ TEST (OfflineTimelineRender, AnItemOverlapsARangeOnlyWithSomeOfItsLengthInside)
 
     // The range [192, 384).
     const Case cases[] = {
-        {0, 192, false},  {0, 193, true},    {383, 1, true},  {384, 10, false},
-        {200, 0, false},  {200, -20, false}, {100, 500, true}, {191, 1, false},
+        {0, 192, false}, {0, 193, true},    {383, 1, true},   {384, 10, false},
+        {200, 0, false}, {200, -20, false}, {100, 500, true}, {191, 1, false},
     };
 
     for (const auto& c : cases)

@@ -52,9 +52,10 @@ struct TimelineRenderBench
             [rate, peak, fadeSeconds] (int, int frame)
             {
                 const auto time = frame / rate;
-                const auto level = fadeSeconds > 0.0 && time > 0.5 ? std::pow (10.0, -3.0 * (time - 0.5) / fadeSeconds)
-                                                                   : 1.0;
-                return static_cast<float> (peak * level * std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * time));
+                const auto level =
+                    fadeSeconds > 0.0 && time > 0.5 ? std::pow (10.0, -3.0 * (time - 0.5) / fadeSeconds) : 1.0;
+                return static_cast<float> (peak * level *
+                                           std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * time));
             });
     }
 
