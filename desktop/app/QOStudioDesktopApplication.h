@@ -10,7 +10,8 @@
 namespace qo::desktop
 {
 class DesktopSignalHandling;
-}
+class MessageThreadStallHook;
+} // namespace qo::desktop
 
 /**
     The root of the process: JUCE creates it, calls initialise with the
@@ -76,5 +77,6 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<qo::desktop::DesktopUpdater> updater;
     std::unique_ptr<qo::desktop::DesktopSignalHandling> signalHandling;
+    std::unique_ptr<qo::desktop::MessageThreadStallHook> stallHook;
     bool desktopStarted = false;
 };

@@ -46,6 +46,10 @@ struct ShutdownWitness
     }
 };
 
+} // namespace
+
+namespace qo::test::jackclients
+{
 class JackClientsTest : public ::testing::Test
 {
 protected:
@@ -79,7 +83,9 @@ protected:
     qo::test::ScratchFolder folder;
     qo::test::PrivateJackServer server{folder.file};
 };
-} // namespace
+} // namespace qo::test::jackclients
+
+using qo::test::jackclients::JackClientsTest;
 
 TEST_F (JackClientsTest, AnOpenAfterALossFreesTheClientsNotYetHandedOverAndTheirEntriesSaySo)
 {
@@ -171,6 +177,10 @@ struct DyingServer
     }
 };
 
+} // namespace
+
+namespace qo::test::jackclients
+{
 class JackClientsWithADyingServer : public ::testing::Test
 {
 protected:
@@ -188,7 +198,9 @@ protected:
 
     const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
 };
-} // namespace
+} // namespace qo::test::jackclients
+
+using qo::test::jackclients::JackClientsWithADyingServer;
 
 TEST_F (JackClientsWithADyingServer, AClientWhoseServerWentIsClosedOffTheCallersThreadAndNoOpenWaitsForIt)
 {
