@@ -7,8 +7,10 @@
 
 /*
     The client of the LALAL.AI stem-separation service: its records (what one separation
-    needs, what it delivered, how far it is) and the cancel flag every long step polls. The
-    exchanges run on a background thread; the cancel flag is set from the message thread.
+    needs, what it delivered, how far it is), the cancel flag every long step polls, and the
+    reading of the service's replies (error messages and their classes, names of result
+    files, which addresses may be talked to). The exchanges run on a background thread; the
+    cancel flag is set from the message thread; the reading functions are pure, any thread.
 */
 namespace qo::runtime
 {
@@ -77,6 +79,49 @@ public:
         /** The service's own percentage; -1 when not given. */
         int percent = -1;
     };
+
+    /** The outcome of one request. */
+    struct Reply
+    {
+        bool connectionFailed = false;
+        int statusCode = 0;
+        juce::String body;
+        /** The parsed body; void when it is empty or unreadable. */
+        juce::var json;
+        /** Set for a failed connection or an unreadable body. */
+        juce::String error;
+    };
+
+    /** The service's own address, used unless the start-up override replaces it. */
+    static constexpr const char* defaultApiBaseUrl = "https://www.lalal.ai/api/v1";
+    /** The environment variable read at start-up that may replace the default address. */
+    static constexpr const char* apiBaseUrlVariable = "QOSTUDIO_STEMS_API_URL";
+
+    /** Whether the service (or a result track) may be reached at `url`: https anywhere, http
+        only to this computer (127.0.0.1, ::1, localhost); never with a user part, never
+        another scheme (a file:// "track" would copy a local file). */
+    static bool isPermittedServiceUrl (const juce::String& url);
+    /** The base address for the override `value` (the variable's text, empty when unset): the
+        default when it is empty or not permitted, in which case `ignored` says why. */
+    static juce::String chooseApiBaseUrl (const juce::String& value, juce::String& ignored);
+    /** `url` trimmed, without trailing "/"; the default when that leaves nothing. */
+    static juce::String resolveApiBaseUrl (const juce::String& url);
+
+    /** The string under `name` of an object; empty otherwise. */
+    static juce::String jsonStringProperty (const juce::var& value, const juce::Identifier& name);
+    /** The message of an error reply ("detail" as text, list or object, else "error"). */
+    static juce::String errorMessageFromJson (const juce::var& value);
+    static bool isMinutesOrSizeError (const juce::String& code, const juce::String& message);
+    static bool isNotDetectedError (const juce::String& code, const juce::String& message);
+    /** A failed result read from a reply: the connection, the rate limit, the minutes, the
+        stem not detected, the status and the message (`fallback` when the reply has none). */
+    static Result failureFromResponse (const Reply& response, const juce::String& fallback);
+    /** A service track label made safe as part of a file name ("Vocals / Lead: take 2" gives
+        "Vocals_Lead_take_2"); empty when nothing is left. */
+    static juce::String sanitizeTrackFileName (const juce::String& name);
+    /** The name an uploaded source is announced under: its file name without quotes or line
+        breaks, "qostudio-stem-source.wav" when nothing is left. */
+    static juce::String uploadFileName (const juce::File& source);
 
     /** Sets the cancel flag; whether it was set before. Any thread. */
     bool requestCancel() noexcept { return cancelRequested.exchange (true); }
