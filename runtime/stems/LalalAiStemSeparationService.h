@@ -3,14 +3,22 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 /*
     The client of the LALAL.AI stem-separation service: its records (what one separation
-    needs, what it delivered, how far it is), the cancel flag every long step polls, and the
-    reading of the service's replies (error messages and their classes, names of result
-    files, which addresses may be talked to). The exchanges run on a background thread; the
-    cancel flag is set from the message thread; the reading functions are pure, any thread.
+    needs, what it delivered, how far it is), the cancel flag every long step polls, its
+    requests (a JSON POST, the upload of a source, the download of a result, the deletion of
+    a source and the cancellation of a task) and the reading of the service's replies (error
+    messages and their classes, names of result files, which addresses may be talked to).
+
+    Requests block their calling thread, always a background thread. The cancel flag is set
+    from the message thread; setting it also cancels the request in flight, and `abandon`
+    (the owner going away) refuses every later request, so no thread waits out a stalled
+    server. POSTs follow no redirect: the key would go to the redirect's host. The key is
+    never logged or written anywhere. The reading functions are pure, any thread.
 */
 namespace qo::runtime
 {
@@ -92,6 +100,46 @@ public:
         juce::String error;
     };
 
+    /** The outcome of `deleteSource`. */
+    struct DeleteResult
+    {
+        bool ok = false;
+        bool connectionFailed = false;
+        int statusCode = 0;
+        juce::String error;
+    };
+
+    using ProgressCallback = std::function<void (const Progress&)>;
+
+    static constexpr int connectionTimeoutMs = 30000;
+
+    LalalAiStemSeparationService() = default;
+    ~LalalAiStemSeparationService();
+
+    /** POSTs the JSON text of `body` to base + `path` with the key; the reply, parsed. */
+    Reply postJson (const juce::String& baseUrl, const juce::String& path, const juce::var& body,
+                    const juce::String& key);
+    /** POSTs the source file's bytes as they are to base + `path`; the reply, parsed. */
+    Reply uploadSource (const juce::String& baseUrl, const juce::String& path, const juce::File& source,
+                        const juce::String& key);
+    /** Downloads a result track to `target`; true only for a whole, non-empty file. On false
+        `error` says why and no partial file is left. */
+    bool downloadTrack (const juce::String& url, const juce::File& target, juce::String& error);
+    /** Deletes an uploaded source at the service. */
+    DeleteResult deleteSource (const juce::String& baseUrl, const juce::String& key, const juce::String& sourceId);
+    /** Best effort: asks the service to cancel the task, reporting the stage; the reply is ignored. */
+    void cancelTask (const Request& request, const juce::String& taskId, const ProgressCallback& progress);
+    /** Best effort: deletes the uploaded source, reporting the stage; the outcome is ignored. */
+    void deleteRemoteSource (const Request& request, const juce::String& sourceId, const ProgressCallback& progress);
+    static void reportProgress (const ProgressCallback& callback, const Progress& progress);
+
+    /** Refuses every later request and cancels the one in flight. Any thread; for the owner's
+        shutdown. */
+    void abandon();
+
+    /** The key as it is stored and sent: trimmed, every CR and LF removed. */
+    static juce::String normaliseKey (const juce::String& key);
+
     /** The service's own address, used unless the start-up override replaces it. */
     static constexpr const char* defaultApiBaseUrl = "https://www.lalal.ai/api/v1";
     /** The environment variable read at start-up that may replace the default address. */
@@ -123,14 +171,26 @@ public:
         breaks, "qostudio-stem-source.wav" when nothing is left. */
     static juce::String uploadFileName (const juce::File& source);
 
-    /** Sets the cancel flag; whether it was set before. Any thread. */
-    bool requestCancel() noexcept { return cancelRequested.exchange (true); }
+    /** Sets the cancel flag and cancels the request in flight; whether the flag was set
+        before. Any thread. */
+    bool requestCancel();
     /** Clears the cancel flag; whether it was set before. Any thread. */
     bool clearCancelRequest() noexcept { return cancelRequested.exchange (false); }
     bool isCancelRequested() const noexcept { return cancelRequested.load(); }
 
 private:
+    /** Sends one request (POST when `postData` is given) and reads its reply; `unreachable`
+        names a failed connection, `unreadable` prefixes a JSON parser's message. */
+    Reply exchange (const juce::String& url, const juce::MemoryBlock* postData, const juce::String& headers,
+                    const juce::String& unreachable, const juce::String& unreadable);
+    /** Registers the stream as the one in flight; false when the service was abandoned. */
+    bool beginRequest (juce::WebInputStream& stream);
+    void endRequest();
+
     std::atomic<bool> cancelRequested{false};
+    std::mutex streamLock;
+    juce::WebInputStream* activeStream = nullptr;
+    bool abandoned = false;
 };
 
 } // namespace qo::runtime
