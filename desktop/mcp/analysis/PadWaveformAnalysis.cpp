@@ -24,7 +24,8 @@ double padRenderBodyFrames (const domain::SampleRegion& region, std::int64_t sou
     if (sourceSampleRate <= 0.0 || renderRate <= 0.0 || sourceLengthInSamples <= 0)
         return 0.0;
 
-    const auto regionSamples = (region.endNormalized - region.startNormalized) * static_cast<double> (sourceLengthInSamples);
+    const auto regionSamples =
+        (region.endNormalized - region.startNormalized) * static_cast<double> (sourceLengthInSamples);
     const auto speed = std::pow (2.0, semitones / 12.0);
     return regionSamples * renderRate / sourceSampleRate / speed;
 }
@@ -103,7 +104,8 @@ bool scanPadWaveform (juce::AudioFormatReader& reader, const domain::SampleRegio
     if (found.size() > keep)
         found.resize (keep);
 
-    std::sort (found.begin(), found.end(), [] (const PadTransient& a, const PadTransient& b)
+    std::sort (found.begin(), found.end(),
+               [] (const PadTransient& a, const PadTransient& b)
                { return a.positionNormalized < b.positionNormalized; });
 
     std::vector<double> cues{region.startNormalized};

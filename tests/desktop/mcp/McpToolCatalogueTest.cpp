@@ -73,32 +73,34 @@ namespace
             EXPECT_FALSE (static_cast<bool> (tool.inputSchema["additionalProperties"])) << tool.name;
         }
 
-        EXPECT_EQ (names.joinIntoString (" "),
-                   "qo_get_project_state qo_load_project qo_pad_open_instrument_editor qo_list_midi_instrument_io "
-                   "qo_pad_set_source_type qo_pad_set_instrument_note qo_pad_set_instrument_instance "
-                   "qo_pad_remove_instrument qo_clear_pad qo_copy_pad_source qo_rename_pad "
-                   "qo_pad_set_midi_instrument_output qo_pad_set_midi_instrument_root_note "
-                   "qo_pad_set_midi_instrument_audio_input qo_pad_set_midi_instrument_latency_compensation qo_get_pad "
-                   "qo_get_pattern qo_transport qo_set_metronome qo_set_tempo "
-                   "qo_set_signature qo_song_add_pattern_block qo_timeline_create_pattern_clips "
-                   "qo_song_add_sequence_block qo_timeline_create_sequence_block qo_timeline_move_item "
-                   "qo_timeline_delete_item qo_list_automation_targets qo_list_automation_parameters "
-                   "qo_get_automation_lanes qo_get_automation_value qo_set_automation_lane qo_remove_automation_lane "
-                   "qo_erase_timeline_item qo_timeline_resize_midi_clip qo_timeline_split_midi_clip "
-                   "qo_timeline_duplicate_midi_clip qo_timeline_draw_midi_clip qo_midi_clip_add_note "
-                   "qo_midi_clip_remove_note qo_midi_clip_move_note qo_midi_clip_set_note_range "
-                   "qo_midi_clip_set_note_velocity qo_create_pattern qo_create_sequence qo_sequence_assign_pattern "
-                   "qo_sequence_move_pattern_clip qo_sequence_remove_pattern_clip qo_update_pattern "
-                   "qo_duplicate_pattern qo_delete_pattern qo_clear_pattern qo_double_pattern qo_clear_pad_phrase "
-                   "qo_set_pad_phrase_probability qo_add_pattern_event qo_update_pattern_event "
-                   "qo_remove_pattern_event qo_set_step qo_move_step qo_set_pad_pitch qo_set_pad_trigger_mode "
-                   "qo_set_pad_adsr qo_set_pad_region qo_set_pad_chop qo_truncate_pad qo_normalize_pad "
-                   "qo_analyze_pad_sample qo_set_pad_sample_bpm qo_resample_pad qo_stretch_pad qo_get_job_status "
-                   "qo_set_midi_clip_mute");
+        EXPECT_EQ (
+            names.joinIntoString (" "),
+            "qo_get_project_state qo_load_project qo_pad_open_instrument_editor qo_list_midi_instrument_io "
+            "qo_pad_set_source_type qo_pad_set_instrument_note qo_pad_set_instrument_instance "
+            "qo_pad_remove_instrument qo_clear_pad qo_copy_pad_source qo_rename_pad "
+            "qo_pad_set_midi_instrument_output qo_pad_set_midi_instrument_root_note "
+            "qo_pad_set_midi_instrument_audio_input qo_pad_set_midi_instrument_latency_compensation qo_get_pad "
+            "qo_get_pattern qo_transport qo_set_metronome qo_set_tempo "
+            "qo_set_signature qo_song_add_pattern_block qo_timeline_create_pattern_clips "
+            "qo_song_add_sequence_block qo_timeline_create_sequence_block qo_timeline_move_item "
+            "qo_timeline_delete_item qo_list_automation_targets qo_list_automation_parameters "
+            "qo_get_automation_lanes qo_get_automation_value qo_set_automation_lane qo_remove_automation_lane "
+            "qo_erase_timeline_item qo_timeline_resize_midi_clip qo_timeline_split_midi_clip "
+            "qo_timeline_duplicate_midi_clip qo_timeline_draw_midi_clip qo_midi_clip_add_note "
+            "qo_midi_clip_remove_note qo_midi_clip_move_note qo_midi_clip_set_note_range "
+            "qo_midi_clip_set_note_velocity qo_create_pattern qo_create_sequence qo_sequence_assign_pattern "
+            "qo_sequence_move_pattern_clip qo_sequence_remove_pattern_clip qo_update_pattern "
+            "qo_duplicate_pattern qo_delete_pattern qo_clear_pattern qo_double_pattern qo_clear_pad_phrase "
+            "qo_set_pad_phrase_probability qo_add_pattern_event qo_update_pattern_event "
+            "qo_remove_pattern_event qo_set_step qo_move_step qo_set_pad_pitch qo_set_pad_trigger_mode "
+            "qo_set_pad_adsr qo_set_pad_region qo_set_pad_chop qo_analyze_pad_waveform qo_chop_pad_by_transients "
+            "qo_truncate_pad qo_normalize_pad "
+            "qo_analyze_pad_sample qo_set_pad_sample_bpm qo_resample_pad qo_stretch_pad qo_get_job_status "
+            "qo_set_midi_clip_mute");
         EXPECT_EQ (readOnly.joinIntoString (" "),
                    "qo_get_project_state qo_list_midi_instrument_io qo_get_pad qo_get_pattern "
                    "qo_list_automation_targets qo_list_automation_parameters "
-                   "qo_get_automation_lanes qo_get_automation_value qo_get_job_status");
+                   "qo_get_automation_lanes qo_get_automation_value qo_analyze_pad_waveform qo_get_job_status");
     }
 
     TEST_F (McpToolCatalogueTest, EveryToolHasItsOwnPositionAndTheFirstSevenKeepTheirs)
@@ -139,6 +141,7 @@ namespace
             {"qo_get_pad", 66},
             {"qo_set_pad_pitch", 120},
             {"qo_set_pad_chop", 124},
+            {"qo_chop_pad_by_transients", 126},
             {"qo_truncate_pad", 129},
             {"qo_stretch_pad", 134},
         };

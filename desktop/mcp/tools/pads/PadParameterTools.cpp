@@ -99,8 +99,9 @@ namespace
                         "Change PITCH",
                         [&]
                         {
-                            requireApplied (service.getSession().setPadPitch (address.id(), juce::jlimit (-24, 24, semitones)),
-                                            "Pitch change was rejected");
+                            requireApplied (
+                                service.getSession().setPadPitch (address.id(), juce::jlimit (-24, 24, semitones)),
+                                "Pitch change was rejected");
                             return makeJsonObject ({{"ok", true},
                                                     {"modelGeneration", service.getSession().getModelGeneration()},
                                                     {"groupIndex", address.group},
@@ -129,15 +130,17 @@ namespace
                         refuse ("triggerMode must be one_shot or gate");
 
                     const auto gate = mode == "gate";
-                    const auto step = "Change TYPE to " + juce::String (gate ? "GATE" : "SHOT") + " for " + address.label();
+                    const auto step =
+                        "Change TYPE to " + juce::String (gate ? "GATE" : "SHOT") + " for " + address.label();
 
                     return service.runProjectEdit (step,
                                                    [&]
                                                    {
-                                                       requireApplied (service.getSession().setPadTriggerMode (
-                                                                           address.id(), gate ? domain::SampleTriggerMode::gate
-                                                                                              : domain::SampleTriggerMode::oneShot),
-                                                                       "Trigger mode change was rejected");
+                                                       requireApplied (
+                                                           service.getSession().setPadTriggerMode (
+                                                               address.id(), gate ? domain::SampleTriggerMode::gate
+                                                                                  : domain::SampleTriggerMode::oneShot),
+                                                           "Trigger mode change was rejected");
                                                        return padResult (service, address);
                                                    });
                 }};
@@ -151,13 +154,13 @@ namespace
                                "fractions of the played length, and the attack and sustain levels, each 0 to 1. "
                                "attackFraction + decayFraction + releaseFraction must be at most 1. Answers the pad "
                                "after the edit. Undoable as \"Change ADSR\".",
-                .inputSchema = makePadSchema ({{"attackFraction", fractionProperty ("Attack duration fraction")},
-                                               {"attackLevel", mcp::makeNumberProperty (0.0, 1.0)},
-                                               {"decayFraction", fractionProperty ("Decay duration fraction")},
-                                               {"sustainLevel", mcp::makeNumberProperty (0.0, 1.0)},
-                                               {"releaseFraction", fractionProperty ("Release duration fraction")}},
-                                              {"attackFraction", "attackLevel", "decayFraction", "sustainLevel",
-                                               "releaseFraction"}),
+                .inputSchema = makePadSchema (
+                    {{"attackFraction", fractionProperty ("Attack duration fraction")},
+                     {"attackLevel", mcp::makeNumberProperty (0.0, 1.0)},
+                     {"decayFraction", fractionProperty ("Decay duration fraction")},
+                     {"sustainLevel", mcp::makeNumberProperty (0.0, 1.0)},
+                     {"releaseFraction", fractionProperty ("Release duration fraction")}},
+                    {"attackFraction", "attackLevel", "decayFraction", "sustainLevel", "releaseFraction"}),
                 .handler = [&service] (const juce::var& arguments)
                 {
                     service.checkExpectedGeneration (arguments);
@@ -239,9 +242,10 @@ namespace
                                "cuePositionsNormalized is measured against the full source file, and the values are "
                                "sanitised to the pad's safe slice spacing. Answers the pad after the edit. Undoable "
                                "as \"Set CHOP\".",
-                .inputSchema = makePadSchema ({{"creationMode", mcp::makeStringEnumProperty ({"manual", "split", "detect"})},
-                                               {"cuePositionsNormalized", cuesHolder}},
-                                              {"cuePositionsNormalized"}),
+                .inputSchema =
+                    makePadSchema ({{"creationMode", mcp::makeStringEnumProperty ({"manual", "split", "detect"})},
+                                    {"cuePositionsNormalized", cuesHolder}},
+                                   {"cuePositionsNormalized"}),
                 .handler = [&service] (const juce::var& arguments)
                 {
                     service.checkExpectedGeneration (arguments);
@@ -354,11 +358,10 @@ namespace
 
 std::vector<CataloguedTool> makePadParameterTools (DesktopMcpService& service)
 {
-    return {{56, makeClearPadTool (service)},   {57, makeCopyPadSourceTool (service)},
-            {58, makeRenamePadTool (service)},  {66, makeGetPadTool (service)},
-            {120, makePitchTool (service)},     {121, makeTriggerModeTool (service)},
-            {122, makeAdsrTool (service)},      {123, makeRegionTool (service)},
-            {124, makeChopTool (service)}};
+    return {
+        {56, makeClearPadTool (service)}, {57, makeCopyPadSourceTool (service)}, {58, makeRenamePadTool (service)},
+        {66, makeGetPadTool (service)},   {120, makePitchTool (service)},        {121, makeTriggerModeTool (service)},
+        {122, makeAdsrTool (service)},    {123, makeRegionTool (service)},       {124, makeChopTool (service)}};
 }
 
 } // namespace qo::desktop::pad_tools

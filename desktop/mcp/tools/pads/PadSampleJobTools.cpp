@@ -9,18 +9,6 @@ namespace
 {
     constexpr const char* busyMessage = "A destructive edit is already running for this pad";
 
-    /** What a pad job tool is: its name, operation, step word and its request. */
-    struct PadJob
-    {
-        const char* toolName;
-        const char* title;
-        const char* description;
-        /** The job table's operation name. */
-        const char* operation;
-        /** "TRUNCATE", "NORMALIZE" …: the step name's first word and the completion text's. */
-        const char* word;
-    };
-
     /**
         The completion of a started job, on the message thread: nothing once the service is
         gone; otherwise the step is committed (applied) or cancelled and the job finished.
@@ -78,7 +66,8 @@ namespace
 
                             switch (outcome.status)
                             {
-                            case runtime::PadTruncateOutcome::started: return McpJobStart::running();
+                            case runtime::PadTruncateOutcome::started:
+                                return McpJobStart::running();
                             case runtime::PadTruncateOutcome::nothingToDo:
                                 return McpJobStart::finishedAtOnce (McpJobStatus::succeeded, "Nothing to truncate");
                             case runtime::PadTruncateOutcome::padBusy:
@@ -114,7 +103,8 @@ namespace
 
                             switch (outcome.status)
                             {
-                            case runtime::PadNormalizeOutcome::started: return McpJobStart::running();
+                            case runtime::PadNormalizeOutcome::started:
+                                return McpJobStart::running();
                             case runtime::PadNormalizeOutcome::nothingToDo:
                                 return McpJobStart::finishedAtOnce (McpJobStatus::succeeded, "Nothing to normalize");
                             case runtime::PadNormalizeOutcome::padBusy:
@@ -131,9 +121,10 @@ namespace
     {
         return {.name = "qo_analyze_pad_sample",
                 .title = "Analyze Pad Sample",
-                .description = "Start an asynchronous non-destructive ANALYZE of a sampled pad: it estimates BPM and key "
-                               "and stores the result on the pad's sample; the change is undoable. Poll the returned "
-                               "jobId with qo_get_job_status and read the result with qo_get_pad.",
+                .description =
+                    "Start an asynchronous non-destructive ANALYZE of a sampled pad: it estimates BPM and key "
+                    "and stores the result on the pad's sample; the change is undoable. Poll the returned "
+                    "jobId with qo_get_job_status and read the result with qo_get_pad.",
                 .inputSchema = jobSchema(),
                 .handler = [&service] (const juce::var& arguments)
                 {
@@ -150,7 +141,8 @@ namespace
 
                             switch (outcome.status)
                             {
-                            case runtime::PadAnalyzeOutcome::started: return McpJobStart::running();
+                            case runtime::PadAnalyzeOutcome::started:
+                                return McpJobStart::running();
                             case runtime::PadAnalyzeOutcome::padBusy:
                                 return McpJobStart::finishedAtOnce (McpJobStatus::rejected,
                                                                     "A sample edit is already running for this pad");
@@ -183,7 +175,8 @@ namespace
                 .title = "Set Pad Sample BPM",
                 .description = "Set the stored BPM analysis value of a sampled pad by hand, 20 to 320, as double-click "
                                "editing of the BPM value in the pad details does; undoable.",
-                .inputSchema = jobSchema ({{"bpm", mcp::makeNumberProperty (20.0, 320.0, "Manual BPM value")}}, {"bpm"}),
+                .inputSchema =
+                    jobSchema ({{"bpm", mcp::makeNumberProperty (20.0, 320.0, "Manual BPM value")}}, {"bpm"}),
                 .handler = [&service] (const juce::var& arguments)
                 {
                     service.checkExpectedGeneration (arguments);
@@ -229,7 +222,8 @@ namespace
 
                             switch (outcome.status)
                             {
-                            case runtime::PadResampleOutcome::started: return McpJobStart::running();
+                            case runtime::PadResampleOutcome::started:
+                                return McpJobStart::running();
                             case runtime::PadResampleOutcome::padBusy:
                                 return McpJobStart::finishedAtOnce (McpJobStatus::rejected, busyMessage);
                             default:
@@ -244,9 +238,10 @@ namespace
     {
         return {.name = "qo_stretch_pad",
                 .title = "Stretch Pad Sample",
-                .description = "Start an asynchronous destructive STRETCH of the pad sample's current START/END region, "
-                               "rendering it to targetBeats quarter-note beats at the project tempo, and return a "
-                               "jobId to poll with qo_get_job_status. On success undoable as \"STRETCH SAMPLE\".",
+                .description =
+                    "Start an asynchronous destructive STRETCH of the pad sample's current START/END region, "
+                    "rendering it to targetBeats quarter-note beats at the project tempo, and return a "
+                    "jobId to poll with qo_get_job_status. On success undoable as \"STRETCH SAMPLE\".",
                 .inputSchema = jobSchema (
                     {{"targetBeats", mcp::makeNumberProperty (0.25, 256.0, "Target length in quarter-note beats")}},
                     {"targetBeats"}),
@@ -270,7 +265,8 @@ namespace
 
                             switch (outcome.status)
                             {
-                            case runtime::PadStretchOutcome::started: return McpJobStart::running();
+                            case runtime::PadStretchOutcome::started:
+                                return McpJobStart::running();
                             case runtime::PadStretchOutcome::noChange:
                                 return McpJobStart::finishedAtOnce (McpJobStatus::succeeded, "No change");
                             case runtime::PadStretchOutcome::padBusy:
@@ -286,9 +282,8 @@ namespace
 
 std::vector<CataloguedTool> makePadSampleJobTools (DesktopMcpService& service)
 {
-    return {{129, makeTruncateTool (service)},  {130, makeNormalizeTool (service)},
-            {131, makeAnalyzeTool (service)},   {132, makeSampleBpmTool (service)},
-            {133, makeResampleTool (service)},  {134, makeStretchTool (service)}};
+    return {{129, makeTruncateTool (service)},  {130, makeNormalizeTool (service)}, {131, makeAnalyzeTool (service)},
+            {132, makeSampleBpmTool (service)}, {133, makeResampleTool (service)},  {134, makeStretchTool (service)}};
 }
 
 } // namespace qo::desktop::pad_tools

@@ -43,9 +43,10 @@ namespace
         auto midi = pad.midiInstrumentSource().value_or (domain::MidiInstrumentSource{});
         change (midi);
         auto& session = service.getSession();
-        const auto applied = pad.source().kind == domain::PadTrackSourceKind::midiInstrument
-                                 ? session.setPadMidiInstrument (address.id(), midi)
-                                 : session.setPadSource (address.id(), domain::PadTrackSource::fromMidiInstrument (midi));
+        const auto applied =
+            pad.source().kind == domain::PadTrackSourceKind::midiInstrument
+                ? session.setPadMidiInstrument (address.id(), midi)
+                : session.setPadSource (address.id(), domain::PadTrackSource::fromMidiInstrument (midi));
         requireApplied (applied, refusal);
     }
 
@@ -100,43 +101,43 @@ namespace
 
     mcp::ToolDefinition makeSourceTypeTool (DesktopMcpService& service)
     {
-        return {.name = "qo_pad_set_source_type",
-                .title = "Set Pad Source Type",
-                .description = "Set a pad's source type: \"audioSample\" (the pad is emptied; load a sample with "
-                               "another tool), \"instrumentPlugin\" or \"midiInstrument\". The two instrument modes "
-                               "may create an empty slot.",
-                .inputSchema = makePadSchema (
-                    {{"sourceType", mcp::makeStringEnumProperty ({"audioSample", "instrumentPlugin", "midiInstrument"})}},
-                    {"sourceType"}),
-                .handler = [&service] (const juce::var& arguments)
-                {
-                    service.checkExpectedGeneration (arguments);
-                    const auto address = readPadAddress (arguments);
-                    const auto type = requireStringArgument (arguments, "sourceType");
+        return {
+            .name = "qo_pad_set_source_type",
+            .title = "Set Pad Source Type",
+            .description = "Set a pad's source type: \"audioSample\" (the pad is emptied; load a sample with "
+                           "another tool), \"instrumentPlugin\" or \"midiInstrument\". The two instrument modes "
+                           "may create an empty slot.",
+            .inputSchema = makePadSchema (
+                {{"sourceType", mcp::makeStringEnumProperty ({"audioSample", "instrumentPlugin", "midiInstrument"})}},
+                {"sourceType"}),
+            .handler = [&service] (const juce::var& arguments)
+            {
+                service.checkExpectedGeneration (arguments);
+                const auto address = readPadAddress (arguments);
+                const auto type = requireStringArgument (arguments, "sourceType");
 
-                    return service.runProjectEdit (
-                        "Set source type " + type.toUpperCase() + " for " + address.label(),
-                        [&]
-                        {
-                            auto& session = service.getSession();
-                            bool applied = false;
+                return service.runProjectEdit (
+                    "Set source type " + type.toUpperCase() + " for " + address.label(),
+                    [&]
+                    {
+                        auto& session = service.getSession();
+                        bool applied = false;
 
-                            if (type == "instrumentPlugin")
-                                applied = session.setPadSource (
-                                    address.id(),
-                                    domain::PadTrackSource::fromInstrumentPlugin (domain::ExternalPluginInsertState{}));
-                            else if (type == "midiInstrument")
-                                applied = session.setPadSource (
-                                    address.id(), domain::PadTrackSource::fromMidiInstrument (domain::MidiInstrumentSource{}));
-                            else if (type == "audioSample")
-                                applied = session.clearPadSource (address.id());
-                            else
-                                refuse ("sourceType must be audioSample, instrumentPlugin, or midiInstrument");
+                        if (type == "instrumentPlugin")
+                            applied = session.setPadSource (address.id(), domain::PadTrackSource::fromInstrumentPlugin (
+                                                                              domain::ExternalPluginInsertState{}));
+                        else if (type == "midiInstrument")
+                            applied = session.setPadSource (address.id(), domain::PadTrackSource::fromMidiInstrument (
+                                                                              domain::MidiInstrumentSource{}));
+                        else if (type == "audioSample")
+                            applied = session.clearPadSource (address.id());
+                        else
+                            refuse ("sourceType must be audioSample, instrumentPlugin, or midiInstrument");
 
-                            requireApplied (applied, "Failed to set pad source type");
-                            return padResult (service, address);
-                        });
-                }};
+                        requireApplied (applied, "Failed to set pad source type");
+                        return padResult (service, address);
+                    });
+            }};
     }
 
     mcp::ToolDefinition makeInstrumentNoteTool (DesktopMcpService& service)
@@ -153,14 +154,14 @@ namespace
                     auto plugin = requireInstrument (service, address);
                     plugin.padNoteMidi = note;
 
-                    return service.runProjectEdit ("Change PAD NOTE for " + address.label(),
-                                                   [&]
-                                                   {
-                                                       requireApplied (service.getSession().setPadInstrumentNote (
-                                                                           address.id(), plugin),
-                                                                       "Failed to set pad instrument note");
-                                                       return padResult (service, address);
-                                                   });
+                    return service.runProjectEdit (
+                        "Change PAD NOTE for " + address.label(),
+                        [&]
+                        {
+                            requireApplied (service.getSession().setPadInstrumentNote (address.id(), plugin),
+                                            "Failed to set pad instrument note");
+                            return padResult (service, address);
+                        });
                 }};
     }
 
@@ -171,9 +172,9 @@ namespace
                 .description = "Assign an existing shared VST instrument instance to a pad; an empty "
                                "sharedInstanceId sets the pad's instrument to EMPTY.",
                 .inputSchema = makePadSchema (
-                    {{"sharedInstanceId",
-                      mcp::makeStringProperty ("An effectiveInstanceId of a plug-in description as qo_get_project_state "
-                                               "and qo_get_pad report them, or empty for EMPTY")}},
+                    {{"sharedInstanceId", mcp::makeStringProperty (
+                                              "An effectiveInstanceId of a plug-in description as qo_get_project_state "
+                                              "and qo_get_pad report them, or empty for EMPTY")}},
                     {"sharedInstanceId"}),
                 .handler = [&service] (const juce::var& arguments)
                 {
@@ -189,10 +190,10 @@ namespace
 
                             if (id.empty())
                             {
-                                requireApplied (session.setPadSource (address.id(),
-                                                                      domain::PadTrackSource::fromInstrumentPlugin (
-                                                                          domain::ExternalPluginInsertState{})),
-                                                "Failed to set instrument slot to EMPTY");
+                                requireApplied (
+                                    session.setPadSource (address.id(), domain::PadTrackSource::fromInstrumentPlugin (
+                                                                            domain::ExternalPluginInsertState{})),
+                                    "Failed to set instrument slot to EMPTY");
                                 return padResult (service, address);
                             }
 
@@ -255,9 +256,9 @@ namespace
                 .description = "Set the MIDI OUT device of a MIDI Instrument pad (a pad of another kind becomes one); "
                                "an empty midiOutputIdentifier means NONE. Identifiers come from "
                                "qo_list_midi_instrument_io.",
-                .inputSchema = makePadSchema (
-                    {{"midiOutputIdentifier", mcp::makeStringProperty()}, {"midiOutputName", mcp::makeStringProperty()}},
-                    {"midiOutputIdentifier"}),
+                .inputSchema = makePadSchema ({{"midiOutputIdentifier", mcp::makeStringProperty()},
+                                               {"midiOutputName", mcp::makeStringProperty()}},
+                                              {"midiOutputIdentifier"}),
                 .handler = [&service] (const juce::var& arguments)
                 {
                     service.checkExpectedGeneration (arguments);
@@ -296,15 +297,16 @@ namespace
                     const auto address = readPadAddress (arguments);
                     const auto note = static_cast<int> (requireIntegerInRange (arguments, "midiNote", 36, 96));
 
-                    return service.runProjectEdit (
-                        "Change ROOT NOTE for " + address.label(),
-                        [&]
-                        {
-                            updateMidiInstrument (
-                                service, address, [note] (domain::MidiInstrumentSource& midi) { midi.rootNoteMidi = note; },
-                                "Failed to set MIDI instrument root note");
-                            return padResult (service, address);
-                        });
+                    return service.runProjectEdit ("Change ROOT NOTE for " + address.label(),
+                                                   [&]
+                                                   {
+                                                       updateMidiInstrument (
+                                                           service, address,
+                                                           [note] (domain::MidiInstrumentSource& midi)
+                                                           { midi.rootNoteMidi = note; },
+                                                           "Failed to set MIDI instrument root note");
+                                                       return padResult (service, address);
+                                                   });
                 }};
     }
 
@@ -358,18 +360,20 @@ namespace
                 {
                     service.checkExpectedGeneration (arguments);
                     const auto address = readPadAddress (arguments);
-                    const auto latency = static_cast<int> (requireIntegerInRange (arguments, "latencyCompensationMs", 0, 100));
+                    const auto latency =
+                        static_cast<int> (requireIntegerInRange (arguments, "latencyCompensationMs", 0, 100));
 
-                    return service.runProjectEdit (
-                        "Change LATENCY to " + juce::String (latency) + " ms for " + address.label(),
-                        [&]
-                        {
-                            updateMidiInstrument (
-                                service, address,
-                                [latency] (domain::MidiInstrumentSource& midi) { midi.latencyCompensationMs = latency; },
-                                "Failed to set MIDI instrument latency compensation");
-                            return padResult (service, address);
-                        });
+                    return service.runProjectEdit ("Change LATENCY to " + juce::String (latency) + " ms for " +
+                                                       address.label(),
+                                                   [&]
+                                                   {
+                                                       updateMidiInstrument (
+                                                           service, address,
+                                                           [latency] (domain::MidiInstrumentSource& midi)
+                                                           { midi.latencyCompensationMs = latency; },
+                                                           "Failed to set MIDI instrument latency compensation");
+                                                       return padResult (service, address);
+                                                   });
                 }};
     }
 } // namespace

@@ -4,6 +4,7 @@
 #include "desktop/mcp/McpToolArgumentTargets.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/ProjectStateJson.h"
+#include "desktop/mcp/analysis/PadWaveformAnalysis.h"
 #include "desktop/mcp/tools/ToolCatalogue.h"
 #include "mcp/ToolSchema.h"
 #include "runtime/ProjectSession.h"
@@ -24,6 +25,10 @@ std::vector<CataloguedTool> makePadParameterTools (DesktopMcpService& service);
 std::vector<CataloguedTool> makePadSourceTools (DesktopMcpService& service);
 std::vector<CataloguedTool> makePadSampleJobTools (DesktopMcpService& service);
 std::vector<CataloguedTool> makePadWaveformTools (DesktopMcpService& service);
+
+/** The waveform analysis of a pad (see desktop/mcp/analysis): renders the pad, scans the
+    render for transients and answers the report; the render is deleted on every way out. */
+juce::var analyzePadWaveform (DesktopMcpService& service, int group, int pad, const PadWaveformSettings& settings);
 
 inline constexpr const char* noSampleMessage = "Pad has no sample; assign one first";
 

@@ -9,8 +9,8 @@ std::vector<CataloguedTool> makePadTools (DesktopMcpService& service)
 {
     std::vector<CataloguedTool> tools;
 
-    for (auto part : {pad_tools::makePadSourceTools, pad_tools::makePadParameterTools,
-                      pad_tools::makePadSampleJobTools})
+    for (auto part : {pad_tools::makePadSourceTools, pad_tools::makePadParameterTools, pad_tools::makePadSampleJobTools,
+                      pad_tools::makePadWaveformTools})
         for (auto& tool : part (service))
             tools.push_back (std::move (tool));
 

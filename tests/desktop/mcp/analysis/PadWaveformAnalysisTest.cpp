@@ -25,21 +25,22 @@ inline juce::File writeClicks (const juce::String& name, int bodyFrames)
 
     const Click clicks[] = {{0.25, -6.0f}, {0.5, -12.0f}, {0.75, -18.0f}};
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, ".wav");
-    writeFloatWav (file, 2, bodyFrames + rate / 40, rate,
-                   [&] (int, int frame)
-                   {
-                       for (const auto& click : clicks)
-                       {
-                           const auto start = static_cast<int> (click.at * bodyFrames);
+    writeFloatWav (
+        file, 2, bodyFrames + rate / 40, rate,
+        [&] (int, int frame)
+        {
+            for (const auto& click : clicks)
+            {
+                const auto start = static_cast<int> (click.at * bodyFrames);
 
-                           if (frame >= start && frame < start + rate / 200)
-                               return juce::Decibels::decibelsToGain (click.db) *
-                                      static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 *
-                                                                    (frame - start) / rate + 0.5));
-                       }
+                if (frame >= start && frame < start + rate / 200)
+                    return juce::Decibels::decibelsToGain (click.db) *
+                           static_cast<float> (std::sin (
+                               2.0 * juce::MathConstants<double>::pi * 2000.0 * (frame - start) / rate + 0.5));
+            }
 
-                       return 0.0f;
-                   });
+            return 0.0f;
+        });
     return file;
 }
 
@@ -75,7 +76,6 @@ TEST (PadWaveformAnalysis, ClicksBecomeCuesMeasuredAgainstTheBodyNotTheTail)
 
     std::vector<std::int64_t> frames;
 
-
     for (const auto& transient : result.scan.transients)
         frames.push_back (transient.frame);
 
@@ -108,7 +108,8 @@ TEST (PadWaveformAnalysis, SettingsRegionAndSilence)
     file.deleteFile();
 
     // Silence: no transient, the single cue 0, -120 dB.
-    const auto silent = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("silent", ".wav");
+    const auto silent =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("silent", ".wav");
     qo::test::writeFloatWav (silent, 1, rate, rate, [] (int, int) { return 0.0f; });
     const auto quiet = scan (silent, {0.0, 1.0}, rate, rate);
     silent.deleteFile();

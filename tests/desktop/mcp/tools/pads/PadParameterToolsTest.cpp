@@ -40,7 +40,8 @@ TEST_F (PadParameterTools, RefusalsChangeNothing)
 
     const Case cases[] = {
         {"qo_get_pad", R"({"groupIndex": 9, "padIndex": 17})", "padIndex must be between 1 and 16"},
-        {"qo_set_pad_pitch", R"({"groupIndex": 1, "padIndex": 2, "semitones": 3})", "Pad has no sample; assign one first"},
+        {"qo_set_pad_pitch", R"({"groupIndex": 1, "padIndex": 2, "semitones": 3})",
+         "Pad has no sample; assign one first"},
         {"qo_set_pad_pitch", R"({"groupIndex": 1, "padIndex": 1, "semitones": 25})",
          "semitones must be between -24 and 24"},
         {"qo_set_pad_trigger_mode", R"({"groupIndex": 1, "padIndex": 1, "triggerMode": "GATE"})",
@@ -69,17 +70,18 @@ TEST_F (PadParameterTools, RefusalsChangeNothing)
         expectRefusedWithoutChange (c.tool, c.arguments.c_str(), c.refusal);
 
     // Refused by the session inside the step: the step is reverted.
-    expectRefusedWithoutChange ("qo_copy_pad_source",
-                                R"({"sourceGroupIndex": 1, "sourcePadIndex": 1, "targetGroupIndex": 1, "targetPadIndex": 1})",
-                                "Failed to copy pad source",
-                                {"begin Copy pad from GROUP A PAD 1 to GROUP A PAD 1", "revert"});
+    expectRefusedWithoutChange (
+        "qo_copy_pad_source",
+        R"({"sourceGroupIndex": 1, "sourcePadIndex": 1, "targetGroupIndex": 1, "targetPadIndex": 1})",
+        "Failed to copy pad source", {"begin Copy pad from GROUP A PAD 1 to GROUP A PAD 1", "revert"});
 }
 
 TEST_F (PadParameterTools, EditsAreOneStepEachAndAnswerThePad)
 {
     const auto pitch = call ("qo_set_pad_pitch", R"({"groupIndex": 1, "padIndex": 1, "semitones": 12})");
-    EXPECT_EQ (qo::test::oneLineJson (pitch), R"({"ok": true, "modelGeneration": )" + juce::String (session.getModelGeneration()) +
-                                        R"(, "groupIndex": 1, "padIndex": 1, "pitchSemitones": 12})");
+    EXPECT_EQ (qo::test::oneLineJson (pitch), R"({"ok": true, "modelGeneration": )" +
+                                                  juce::String (session.getModelGeneration()) +
+                                                  R"(, "groupIndex": 1, "padIndex": 1, "pitchSemitones": 12})");
     EXPECT_EQ (pad (1, 1).audioSampleSource()->playback.pitchSemitones, 12);
 
     const auto adsr = call (
@@ -92,17 +94,18 @@ TEST_F (PadParameterTools, EditsAreOneStepEachAndAnswerThePad)
     call ("qo_set_pad_region", R"({"groupIndex": 1, "padIndex": 1, "startNormalized": 0.1, "endNormalized": 0.9})");
     const auto renamed = call ("qo_rename_pad", R"({"groupIndex": 1, "padIndex": 1, "name": "  kick  "})");
     EXPECT_EQ (renamed.getProperty ("name", {}).toString(), "kick");
-    call ("qo_copy_pad_source", R"({"sourceGroupIndex": 1, "sourcePadIndex": 1, "targetGroupIndex": 2, "targetPadIndex": 3})");
+    call ("qo_copy_pad_source",
+          R"({"sourceGroupIndex": 1, "sourcePadIndex": 1, "targetGroupIndex": 2, "targetPadIndex": 3})");
     EXPECT_TRUE (pad (2, 3).audioSampleSource().has_value());
     const auto cleared = call ("qo_clear_pad", R"({"groupIndex": 2, "padIndex": 3})");
     EXPECT_EQ (cleared.getProperty ("sourceKind", {}).toString(), "empty");
 
-    EXPECT_EQ (steps.calls, (Calls{"begin Change PITCH", "commit", "begin Change ADSR for GROUP A PAD 1", "commit",
-                                   "begin Change TYPE to GATE for GROUP A PAD 1", "commit",
-                                   "begin Change REGION for GROUP A PAD 1", "commit",
-                                   "begin Rename GROUP A PAD 1 to KICK", "commit",
-                                   "begin Copy pad from GROUP A PAD 1 to GROUP B PAD 3", "commit",
-                                   "begin Clear GROUP B PAD 3", "commit"}));
+    EXPECT_EQ (
+        steps.calls,
+        (Calls{"begin Change PITCH", "commit", "begin Change ADSR for GROUP A PAD 1", "commit",
+               "begin Change TYPE to GATE for GROUP A PAD 1", "commit", "begin Change REGION for GROUP A PAD 1",
+               "commit", "begin Rename GROUP A PAD 1 to KICK", "commit",
+               "begin Copy pad from GROUP A PAD 1 to GROUP B PAD 3", "commit", "begin Clear GROUP B PAD 3", "commit"}));
 
     // The reader reads what the edits left.
     const auto read = call ("qo_get_pad", R"({"groupIndex": 1, "padIndex": 1})");
@@ -121,7 +124,8 @@ TEST_F (PadParameterTools, ChopCuesAreSanitisedAndAnUnchangedChopIsNoEdit)
 
     // The same cues again: the pad as it is, the generation unchanged.
     const auto generation = session.getModelGeneration();
-    const auto again = call ("qo_set_pad_chop", R"({"groupIndex": 1, "padIndex": 1, "cuePositionsNormalized": [0, 0.25, 0.5]})");
+    const auto again =
+        call ("qo_set_pad_chop", R"({"groupIndex": 1, "padIndex": 1, "cuePositionsNormalized": [0, 0.25, 0.5]})");
     EXPECT_EQ (again.getProperty ("modelGeneration", {}), juce::var (generation));
     EXPECT_EQ (session.getModelGeneration(), generation);
 

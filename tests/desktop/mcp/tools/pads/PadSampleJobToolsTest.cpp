@@ -20,7 +20,8 @@ protected:
 
     juce::var statusOf (const juce::var& started)
     {
-        return call ("qo_get_job_status", ("{\"jobId\": \"" + started.getProperty ("jobId", {}).toString() + "\"}").toRawUTF8());
+        return call ("qo_get_job_status",
+                     ("{\"jobId\": \"" + started.getProperty ("jobId", {}).toString() + "\"}").toRawUTF8());
     }
 };
 
@@ -57,7 +58,8 @@ TEST_F (PadSampleJobTools, ANormalizeJobRunsThenCommitsItsStep)
     EXPECT_EQ (started.getProperty ("status", {}).toString(), "running");
     EXPECT_EQ (started.getProperty ("message", {}).toString(), "Queued");
 
-    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return statusOf (started).getProperty ("status", {}) != "running"; }));
+    ASSERT_TRUE (
+        qo::test::runMessagesUntil ([&] { return statusOf (started).getProperty ("status", {}) != "running"; }));
     const auto finished = statusOf (started);
     EXPECT_EQ (finished.getProperty ("status", {}).toString(), "succeeded");
     EXPECT_EQ (finished.getProperty ("message", {}).toString(), "NORMALIZE completed");
@@ -96,8 +98,9 @@ TEST_F (PadSampleJobTools, StepNamesOfStretchAndTheManualBpm)
     for (const auto& c : cases)
     {
         steps.calls.clear();
-        const auto answer = call ("qo_set_pad_sample_bpm",
-                                  (juce::String (R"({"groupIndex": 1, "padIndex": 1, "bpm": )") + c.bpm + "}").toRawUTF8());
+        const auto answer =
+            call ("qo_set_pad_sample_bpm",
+                  (juce::String (R"({"groupIndex": 1, "padIndex": 1, "bpm": )") + c.bpm + "}").toRawUTF8());
         EXPECT_EQ (steps.calls, (JobCalls{c.step, "commit"})) << c.bpm;
         EXPECT_EQ (pad (1, 1).audioSampleSource()->analysis->bpm, c.stored) << c.bpm;
         EXPECT_EQ (answer.getProperty ("sample", {}).getProperty ("analysis", {}).getProperty ("analyzed", {}),

@@ -43,18 +43,19 @@ TEST_F (PadSourceTools, SourceTypesAndTheirRefusals)
     expectRefusedWithoutChange ("qo_pad_set_midi_instrument_latency_compensation",
                                 R"({"groupIndex": 1, "padIndex": 1, "latencyCompensationMs": 101})",
                                 "latencyCompensationMs must be between 0 and 100");
-    expectRefusedWithoutChange ("qo_pad_set_instrument_instance",
-                                R"({"groupIndex": 1, "padIndex": 1, "sharedInstanceId": "nobody"})",
-                                "Unknown shared VST instrument instance",
-                                {"begin Change INSTRUMENT for GROUP A PAD 1", "revert"});
+    expectRefusedWithoutChange (
+        "qo_pad_set_instrument_instance", R"({"groupIndex": 1, "padIndex": 1, "sharedInstanceId": "nobody"})",
+        "Unknown shared VST instrument instance", {"begin Change INSTRUMENT for GROUP A PAD 1", "revert"});
     expectRefusedWithoutChange ("qo_pad_open_instrument_editor", R"({"groupIndex": 1, "padIndex": 1})",
                                 "Pad has no assigned instrument plugin");
 
-    const auto plugin = call ("qo_pad_set_source_type", R"({"groupIndex": 1, "padIndex": 1, "sourceType": "instrumentPlugin"})");
+    const auto plugin =
+        call ("qo_pad_set_source_type", R"({"groupIndex": 1, "padIndex": 1, "sourceType": "instrumentPlugin"})");
     EXPECT_EQ (plugin.getProperty ("sourceKind", {}).toString(), "instrumentPlugin");
     EXPECT_EQ (plugin.getProperty ("hasInstrument", {}), juce::var (false));
 
-    const auto midi = call ("qo_pad_set_source_type", R"({"groupIndex": 1, "padIndex": 1, "sourceType": "midiInstrument"})");
+    const auto midi =
+        call ("qo_pad_set_source_type", R"({"groupIndex": 1, "padIndex": 1, "sourceType": "midiInstrument"})");
     EXPECT_EQ (midi.getProperty ("sourceKind", {}).toString(), "midiInstrument");
     EXPECT_EQ (steps.calls.back(), "commit");
     EXPECT_EQ (steps.calls[steps.calls.size() - 2], "begin Set source type MIDIINSTRUMENT for GROUP A PAD 1");
@@ -62,7 +63,8 @@ TEST_F (PadSourceTools, SourceTypesAndTheirRefusals)
 
 TEST_F (PadSourceTools, MidiInstrumentRoutingMakesAMidiInstrumentPad)
 {
-    call ("qo_pad_set_midi_instrument_output", R"({"groupIndex": 1, "padIndex": 1, "midiOutputIdentifier": " usb-1 "})");
+    call ("qo_pad_set_midi_instrument_output",
+          R"({"groupIndex": 1, "padIndex": 1, "midiOutputIdentifier": " usb-1 "})");
     auto midi = pad (1, 1).midiInstrumentSource();
     ASSERT_TRUE (midi.has_value());
     EXPECT_EQ (midi->midiOutputIdentifier, "usb-1");
@@ -135,7 +137,10 @@ TEST_F (PadSourceTools, TheIoListCarriesTheGenerationWithOrWithoutAProvider)
 
     auto hooks = recordingHooks();
     hooks.getMidiInstrumentIo = []
-    { return qo::desktop::makeJsonObject ({{"ok", true}, {"midiOutputs", juce::Array<juce::var>()}, {"audioInputs", juce::Array<juce::var>()}}); };
+    {
+        return qo::desktop::makeJsonObject (
+            {{"ok", true}, {"midiOutputs", juce::Array<juce::var>()}, {"audioInputs", juce::Array<juce::var>()}});
+    };
     useHooks (hooks);
     EXPECT_EQ (qo::test::oneLineJson (call ("qo_list_midi_instrument_io", "{}")),
                R"({"ok": true, "midiOutputs": [], "audioInputs": [], "modelGeneration": )" +

@@ -29,13 +29,11 @@ protected:
 
     static domain::PadTrackId padId (int group, int pad)
     {
-        return domain::PadTrackId::fromGroupAndPad (static_cast<std::uint16_t> (group), static_cast<std::uint16_t> (pad));
+        return domain::PadTrackId::fromGroupAndPad (static_cast<std::uint16_t> (group),
+                                                    static_cast<std::uint16_t> (pad));
     }
 
-    const domain::PadTrack& pad (int group, int padNumber) const
-    {
-        return service->requirePad (group, padNumber);
-    }
+    const domain::PadTrack& pad (int group, int padNumber) const { return service->requirePad (group, padNumber); }
 };
 
 } // namespace qo::test
