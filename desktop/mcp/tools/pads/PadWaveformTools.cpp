@@ -34,8 +34,8 @@ namespace
     {
         return makePadSchema (
             {{"sensitivity", mcp::makeNumberProperty (0.0, 1.0, "0 conservative, 1 sensitive; default 0.55")},
-             {"minSliceMs",
-              mcp::makeNumberProperty (10.0, 5000.0, "Minimum spacing between detected slices in milliseconds; default 80")},
+             {"minSliceMs", mcp::makeNumberProperty (
+                                10.0, 5000.0, "Minimum spacing between detected slices in milliseconds; default 80")},
              {"maxSlices", mcp::makeIntegerProperty (1, 64, "Maximum cue count including cue 1; default 32")}},
             {}, edits);
     }
@@ -57,22 +57,23 @@ juce::var analyzePadWaveform (DesktopMcpService& service, int group, int pad, co
     if (! rendered.success)
         refuse (rendered.error.isNotEmpty() ? rendered.error : "Could not render pad for waveform analysis");
 
-    std::unique_ptr<juce::AudioFormatReader> reader (audio::getSharedAudioFormatManager().createReaderFor (render.file));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        audio::getSharedAudioFormatManager().createReaderFor (render.file));
 
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->sampleRate <= 0.0)
         refuse ("Could not read rendered pad audio for waveform analysis");
 
-    const auto body = padRenderBodyFrames (playback.region, sample.metadata.lengthInSamples,
-                                           sample.metadata.sampleRate, reader->sampleRate, playback.pitchSemitones);
+    const auto body = padRenderBodyFrames (playback.region, sample.metadata.lengthInSamples, sample.metadata.sampleRate,
+                                           reader->sampleRate, playback.pitchSemitones);
     PadWaveformScan scan;
 
     if (! scanPadWaveform (*reader, playback.region, sample.metadata.lengthInSamples, body, settings, scan))
         refuse ("Could not read rendered pad samples for waveform analysis");
 
     reader.reset();
-    const PadWaveformReportPad reported{session.getModelGeneration(), group, pad,
-                                        juce::String (sample.asset.displayName), sample.metadata.lengthInSamples,
-                                        playback.region};
+    const PadWaveformReportPad reported{
+        session.getModelGeneration(),    group,          pad, juce::String (sample.asset.displayName),
+        sample.metadata.lengthInSamples, playback.region};
     return padWaveformReportToJson (reported, settings, scan);
 }
 

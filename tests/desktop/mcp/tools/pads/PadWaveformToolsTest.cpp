@@ -19,8 +19,8 @@ protected:
         givePadASample (1, 1, "clicks.wav", 48000,
                         [] (int, int frame)
                         {
-                            for (const auto& [at, db] : {std::pair (12000, -6.0f), std::pair (24000, -12.0f),
-                                                         std::pair (36000, -18.0f)})
+                            for (const auto& [at, db] :
+                                 {std::pair (12000, -6.0f), std::pair (24000, -12.0f), std::pair (36000, -18.0f)})
                                 if (frame >= at && frame < at + 240)
                                     return juce::Decibels::decibelsToGain (db) *
                                            static_cast<float> (std::sin (0.5 + (frame - at) * 0.2618));
