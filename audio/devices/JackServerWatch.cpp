@@ -1,5 +1,6 @@
 #include "audio/devices/JackServerWatch.h"
 
+#include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
 
 #include <jack/jack.h>
@@ -178,6 +179,11 @@ void JackServerWatch::serverLost()
     }
 
     tellListeners();
+}
+
+void JackServerWatch::portRegisteredOrGone (std::uint32_t, int, void*)
+{
+    withCancellationHeldOff ([] { instance().requestProbe(); });
 }
 
 int JackServerWatch::addListener (std::function<void()> listener)

@@ -1,4 +1,5 @@
 #include "tests/desktop/journey/MusicianJourney.h"
+#include "tests/desktop/journey/JourneyMidiSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,10 @@
 //    The song (a beat in group A's lane on every bar, a stereo audio track's clip at bar 2)
 //    loaded with Load Recent plays on time from its first bar; STOP clicked twenty times while
 //    it plays ends the sound within 100 ms of each click, and no JACK client is opened on the
-//    message thread meanwhile (the track headers paint from the device side's lists). Quit and
-//    start again: the device comes back by itself, its ports within 2 s of the window, and the
+//    message thread meanwhile (the track headers paint from the device side's lists). A JACK MIDI
+//    controller is chosen as the MIDI input, its CC 7 learnt for the group level and the project
+//    saved. Quit and start again: the device comes back by itself, its ports within 2 s of the
+//    window, the MIDI input is open again and the learnt controller moves the level, and the
 //    song loaded again plays as before, first bar included, within 2 ms.
 // 2. The server killed by its pid while the beat plays: the window keeps answering clicks, the
 //    log says the server went, the server started again brings the sound back, and SIGTERM
@@ -60,9 +63,13 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
         << "JACK clients opened on the message thread while the song played:\n"
         << journey.log();
 
+    JourneyMidiSteps midi (journey);
+    ASSERT_EQ (midi.learnAControllerAndSave(), "") << journey.log();
+
     ASSERT_EQ (journey.quitAndStartAgain(), "") << journey.log();
     EXPECT_LT (journey.portsAfterWindowMs, 2000.0) << "the ports came late after the window";
     ASSERT_EQ (journey.loadRecent(), "");
+    EXPECT_EQ (midi.learntControllerStillWorks(), "") << journey.log();
 
     const auto after = journey.playAndRecord (8.4, problem);
     ASSERT_EQ (problem, "");
