@@ -214,8 +214,8 @@ private:
         auto& app = journey.app;
         const auto before = takeScreenshot (app.places.window);
 
-        if (! before.has_value() ||
-            ! runTool (commandLine ("xdotool", "mousemove", "--window", app.windowId, point.x, point.y, "click", button)))
+        if (! before.has_value() || ! runTool (commandLine ("xdotool", "mousemove", "--window", app.windowId, point.x,
+                                                            point.y, "click", button)))
             return false;
 
         return waitForScreen (app.places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); })
