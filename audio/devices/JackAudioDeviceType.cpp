@@ -95,7 +95,7 @@ namespace
             lastError.clear();
             jack_set_process_callback (client, processCallback, gate.get());
             jack_on_info_shutdown (client, shutdownCallback, gate.get());
-            jack_set_port_registration_callback (client, JackServerWatch::portRegisteredOrGone, nullptr);
+            jack_set_port_registration_callback (client, JackServerWatch::portRegistered, nullptr);
 
             if (jack_activate (client) != 0)
                 return lastError = "JACK refused to start the client";

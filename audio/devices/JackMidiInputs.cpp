@@ -446,14 +446,14 @@ int JackMidiInputs::processCallback (jack_nframes_t frames, void* gate)
 
 void JackMidiInputs::portRegistrationCallback (jack_port_id_t port, int registered, void* gate)
 {
-    JackServerWatch::portRegisteredOrGone (port, registered, nullptr);
-
     // The watch's next answer may come too late to show a source that went and came back
     // (it may see neither), so a port that came is checked against the unconnected inputs
     // on the message thread: libjack must not be asked to connect from its own notification
     // thread.
     if (registered == 0)
         return;
+
+    JackServerWatch::portRegistered (port, registered, nullptr);
 
     withCancellationHeldOff (
         [gate]

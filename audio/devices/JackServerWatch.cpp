@@ -181,9 +181,10 @@ void JackServerWatch::serverLost()
     tellListeners();
 }
 
-void JackServerWatch::portRegisteredOrGone (std::uint32_t, int, void*)
+void JackServerWatch::portRegistered (std::uint32_t, int registered, void*)
 {
-    withCancellationHeldOff ([] { instance().requestProbe(); });
+    if (registered != 0)
+        withCancellationHeldOff ([] { instance().requestProbe(); });
 }
 
 int JackServerWatch::addListener (std::function<void()> listener)
