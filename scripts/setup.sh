@@ -37,11 +37,15 @@ packages=(
   # recorder of what it plays, and synthetic key and mouse input for the
   # application under Xvfb
   jackd2 jack-capture xdotool
+  # the moments the X server saw the test's clicks, read as XInput2 raw events (loaded at run time)
+  libxi6
   # the system audio capture's tests: a private PulseAudio server with a null sink, and pacat
   # playing into it
   pulseaudio pulseaudio-utils
   # every thread's stack of a real application that a test found stuck, for its failure message
   gdb
+  # the MP3 encoder that MP3 renders run as a child process
+  lame
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/journey/JourneyMidiSteps.h"
+#include "tests/desktop/journey/JourneyPhoneSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 //    the project saved. Quit and start again: the device comes back by itself, its ports within
 //    2 s of the window, the pane keeps its colour, the MIDI input is open again and the learnt
 //    controller moves the level, the song loaded again plays as before, first bar included,
-//    within 2 ms, and F5 shows the MIXER page.
+//    within 2 ms, and F5 shows the MIXER page. The header's phone opens IMPORT FROM APP; the
+//    phone on 127.0.0.1 pairs with the code shown and sends its song; IMPORT opens it and it
+//    plays.
 // 2. The server killed by its pid while the beat plays: the window keeps answering clicks, the
 //    log says the server went, the server started again brings the sound back, and SIGTERM
 //    then ends the application with status 0.
@@ -49,6 +52,7 @@ using qo::test::journey::twoMilliseconds;
 
 TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestart)
 {
+    JourneyPhone phone; // before the first start: the transfer stays on 127.0.0.1
     journey.useAlsaDefaultThatFails();
     ASSERT_EQ (journey.startFirstTime(), "");
     ASSERT_EQ (journey.loadRecent(), "");
@@ -84,6 +88,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     ASSERT_EQ (problem, "");
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
+    EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
 }
