@@ -67,20 +67,19 @@ public:
         return controller->isOpen() ? juce::String() : "the journey's controller could not join the JACK server";
     }
 
-    /** File > Preferences..., the MIDI tab, MIDI INPUT: the controller (the entry after OFF),
+    /** CTRL+, (SETTINGS), the MIDI tab, MIDI INPUT: the controller (the entry after OFF),
         Escape. The application's MIDI port must be open and connected to the controller. */
     juce::String chooseControllerAsMidiInput()
     {
         auto& app = journey.app;
         const Places modal (app.places);
 
-        if (const auto why = walkMenuBar (app.windowId, app.places.window, app.places.menuBarHeight,
-                                          {"Down", "Down", "Down", "Down", "Down", "Down", "Return"});
-            why.isNotEmpty())
-            return "File > Preferences...: " + why;
+        // STOP first (nothing while stopped) so that the player has the keyboard.
+        if (! journey.clickFooter (MusicianJourney::footerStop) || ! pressKeys ({"ctrl+comma"}))
+            return "CTRL+, could not be pressed";
 
         if (! showsModal (modal, true, 0))
-            return "File > Preferences... did not open SETTINGS";
+            return "CTRL+, did not open SETTINGS";
 
         if (! clickAt (app.windowId, modal.tab (midiTab).getCentre()) || ! showsModal (modal, true, midiTab))
             return "the MIDI tab did not show";
