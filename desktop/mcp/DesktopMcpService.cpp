@@ -10,6 +10,7 @@
 #include "desktop/mcp/TransportJson.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
+#include "desktop/mcp/tools/mixer/MixerTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
@@ -70,6 +71,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeTransportTools (*this));
     catalogue.add (makeTimelineTools (*this));
     catalogue.add (makeAutomationTools (*this));
+    catalogue.add (makeMixerTools (*this));
     catalogue.add (makeSequenceTools (*this));
     catalogue.add (makeStepTools (*this));
     catalogue.add (makeJobTools (*this));

@@ -31,24 +31,24 @@ namespace
         }
 
         const Steps& undoSteps() { return controller().getUndoHistory().getUndoStepNames(); }
-
     };
 
     TEST_F (ControllerMcpTimelineTools, EachEditIsOneNamedStepAndARefusalInsideItLeavesNothing)
     {
         const auto patternId = call ("qo_create_pattern", R"({"bars": 1})")["patternId"].toString();
-        call ("qo_set_step", "{\"patternId\": " + patternId +
-                                 R"(, "groupIndex": 1, "padIndex": 1, "stepIndex": 0, "enabled": true})");
+        call ("qo_set_step",
+              "{\"patternId\": " + patternId + R"(, "groupIndex": 1, "padIndex": 1, "stepIndex": 0, "enabled": true})");
         const auto placed =
             call ("qo_song_add_pattern_block", "{\"patternId\": " + patternId + ", \"repeatCount\": 3}");
         const auto clipId = placed["padClips"][2]["padClipId"].toString();
-        call ("qo_timeline_move_item", "{\"kind\": \"pad_clip\", \"itemId\": " + clipId + ", \"timelineStartTick\": 1536}");
+        call ("qo_timeline_move_item",
+              "{\"kind\": \"pad_clip\", \"itemId\": " + clipId + ", \"timelineStartTick\": 1536}");
         call ("qo_set_automation_lane",
               R"({"target": {"kind": "group", "groupIndex": 1}, "parameterId": "mix.levelDecibels", "value": -12})");
 
-        EXPECT_EQ (undoSteps(), (Steps{"Create PATTERN", "Edit steps", "Add PATTERN clips to timeline",
-                                       "Move PAD CLIP " + clipId + " to tick 1536",
-                                       "Set automation LEVEL for GROUP A"}));
+        EXPECT_EQ (undoSteps(),
+                   (Steps{"Create PATTERN", "Edit steps", "Add PATTERN clips to timeline",
+                          "Move PAD CLIP " + clipId + " to tick 1536", "Set automation LEVEL for GROUP A"}));
 
         const auto generation = session().getModelGeneration();
         const auto song = juce::JSON::toString (engine().getArrangement().writeJson(), true);
@@ -56,7 +56,8 @@ namespace
             {"qo_song_add_pattern_block",
              "{\"patternId\": " + patternId + ", \"repeatCount\": 2, \"timelineStartTick\": 9223372036854775500}"},
             {"qo_timeline_delete_item", R"({"kind": "midi_clip", "itemId": 77})"},
-            {"qo_remove_automation_lane", R"({"target": {"kind": "group", "groupIndex": 1}, "parameterId": "mix.pan"})"},
+            {"qo_remove_automation_lane",
+             R"({"target": {"kind": "group", "groupIndex": 1}, "parameterId": "mix.pan"})"},
         };
 
         for (const auto& [tool, arguments] : refusedInside)

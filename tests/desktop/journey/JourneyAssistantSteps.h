@@ -77,7 +77,8 @@ private:
     {
         const auto& places = app.places;
         const auto header = places.playerLayout().headerArea;
-        const auto button = desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).mcpButton + header.getPosition();
+        const auto button =
+            desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).mcpButton + header.getPosition();
 
         if (! clickAt (app.windowId, places.inWindow (button).getCentre()))
             return "the header's MCP button could not be clicked";
