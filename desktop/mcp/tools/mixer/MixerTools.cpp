@@ -47,28 +47,27 @@ namespace
 
         switch (target.kind)
         {
-            case Kind::pad:
-            {
-                const auto& mix =
-                    service.requirePad (target.padTrackId.group(), target.padTrackId.pad()).mix();
-                return {mix.levelDecibels, mix.pan, mix.sendALevel, mix.sendBLevel, mix.muted, mix.soloed};
-            }
-            case Kind::group:
-                if (const auto* group = session.findGroup (target.groupId))
-                    return group->mix();
-                throw mcp::ToolError ("Group target not found");
-            case Kind::audioTrack:
-                if (const auto* track = session.findAudioTrack (target.audioTrackId))
-                    return track->mix();
-                throw mcp::ToolError ("Audio track target not found");
-            case Kind::sendA:
-                return session.getSendReturnMix (0);
-            case Kind::sendB:
-                return session.getSendReturnMix (1);
-            case Kind::master:
-                return session.getProject().masterMix();
-            default:
-                throw mcp::ToolError ("Unsupported mixer target");
+        case Kind::pad:
+        {
+            const auto& mix = service.requirePad (target.padTrackId.group(), target.padTrackId.pad()).mix();
+            return {mix.levelDecibels, mix.pan, mix.sendALevel, mix.sendBLevel, mix.muted, mix.soloed};
+        }
+        case Kind::group:
+            if (const auto* group = session.findGroup (target.groupId))
+                return group->mix();
+            throw mcp::ToolError ("Group target not found");
+        case Kind::audioTrack:
+            if (const auto* track = session.findAudioTrack (target.audioTrackId))
+                return track->mix();
+            throw mcp::ToolError ("Audio track target not found");
+        case Kind::sendA:
+            return session.getSendReturnMix (0);
+        case Kind::sendB:
+            return session.getSendReturnMix (1);
+        case Kind::master:
+            return session.getProject().masterMix();
+        default:
+            throw mcp::ToolError ("Unsupported mixer target");
         }
     }
 
@@ -108,30 +107,30 @@ namespace
 
         switch (target.kind)
         {
-            case Kind::pad:
-            {
-                // The pad keeps its output route; only the six values change.
-                auto padMix = service.requirePad (target.padTrackId.group(), target.padTrackId.pad()).mix();
-                padMix.levelDecibels = mix.levelDecibels;
-                padMix.pan = mix.pan;
-                padMix.sendALevel = mix.sendALevel;
-                padMix.sendBLevel = mix.sendBLevel;
-                padMix.muted = mix.muted;
-                padMix.soloed = mix.soloed;
-                return session.setPadTrackMix (target.padTrackId, padMix);
-            }
-            case Kind::group:
-                return session.setGroupMix (target.groupId, mix);
-            case Kind::audioTrack:
-                return session.setAudioTrackMix (target.audioTrackId, mix);
-            case Kind::sendA:
-                return session.setSendReturnMix (0, mix);
-            case Kind::sendB:
-                return session.setSendReturnMix (1, mix);
-            case Kind::master:
-                return session.setMasterMix (mix);
-            default:
-                return false;
+        case Kind::pad:
+        {
+            // The pad keeps its output route; only the six values change.
+            auto padMix = service.requirePad (target.padTrackId.group(), target.padTrackId.pad()).mix();
+            padMix.levelDecibels = mix.levelDecibels;
+            padMix.pan = mix.pan;
+            padMix.sendALevel = mix.sendALevel;
+            padMix.sendBLevel = mix.sendBLevel;
+            padMix.muted = mix.muted;
+            padMix.soloed = mix.soloed;
+            return session.setPadTrackMix (target.padTrackId, padMix);
+        }
+        case Kind::group:
+            return session.setGroupMix (target.groupId, mix);
+        case Kind::audioTrack:
+            return session.setAudioTrackMix (target.audioTrackId, mix);
+        case Kind::sendA:
+            return session.setSendReturnMix (0, mix);
+        case Kind::sendB:
+            return session.setSendReturnMix (1, mix);
+        case Kind::master:
+            return session.setMasterMix (mix);
+        default:
+            return false;
         }
     }
 
@@ -164,15 +163,15 @@ namespace
 
 std::vector<CataloguedTool> makeMixerTools (DesktopMcpService& service)
 {
-    const auto properties = makeJsonObject (
-        {{"target", mcp::makeMixerTargetSchema()},
-         {"levelDecibels", mcp::makeNumberProperty (-96.0, 12.0, "The channel level in dB")},
-         {"pan", mcp::makeNumberProperty (-1.0, 1.0, "The pan, -1 left to 1 right")},
-         {"sendALevel", mcp::makeNumberProperty (0.0, 1.0, "The send A level")},
-         {"sendBLevel", mcp::makeNumberProperty (0.0, 1.0, "The send B level")},
-         {"muted", mcp::makeBooleanProperty ("The mute state")},
-         {"soloed", mcp::makeBooleanProperty ("The solo state")},
-         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+    const auto properties =
+        makeJsonObject ({{"target", mcp::makeMixerTargetSchema()},
+                         {"levelDecibels", mcp::makeNumberProperty (-96.0, 12.0, "The channel level in dB")},
+                         {"pan", mcp::makeNumberProperty (-1.0, 1.0, "The pan, -1 left to 1 right")},
+                         {"sendALevel", mcp::makeNumberProperty (0.0, 1.0, "The send A level")},
+                         {"sendBLevel", mcp::makeNumberProperty (0.0, 1.0, "The send B level")},
+                         {"muted", mcp::makeBooleanProperty ("The mute state")},
+                         {"soloed", mcp::makeBooleanProperty ("The solo state")},
+                         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
     return {{128,
              {.name = "qo_set_mixer_channel",

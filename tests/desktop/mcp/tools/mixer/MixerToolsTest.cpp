@@ -19,8 +19,8 @@ namespace
 
     TEST_F (MixerToolsTest, TheStepNamesTheGivenFieldsInTheirOrderAndTheOthersKeepTheirValues)
     {
-        const auto answer =
-            call ("qo_set_mixer_channel", R"({"target": {"kind": "group", "groupIndex": 2}, "soloed": true, "pan": 0.5})");
+        const auto answer = call ("qo_set_mixer_channel",
+                                  R"({"target": {"kind": "group", "groupIndex": 2}, "soloed": true, "pan": 0.5})");
 
         EXPECT_EQ (steps.calls, (Calls{"begin Change PAN/SOLO for GROUP B", "commit"}));
         EXPECT_EQ (qo::test::oneLineJson (answer),
@@ -66,17 +66,23 @@ namespace
         const auto generation = session.getModelGeneration();
 
         const std::tuple<const char*, std::string, Calls> cases[] = {
-            {R"({"target": {"kind": "group", "groupIndex": 2}})", "No mixer fields were provided",
+            {R"({"target": {"kind": "group", "groupIndex": 2}})",
+             "No mixer fields were provided",
              {"begin Change MIXER for GROUP B", "revert"}},
             {R"({"target": {"kind": "group", "groupIndex": 2}, "pan": 0.25, "sendBLevel": 2})",
-             "sendBLevel must be between 0 and 1", {"begin Change PAN/SEND B for GROUP B", "revert"}},
+             "sendBLevel must be between 0 and 1",
+             {"begin Change PAN/SEND B for GROUP B", "revert"}},
             {R"({"target": {"kind": "group", "groupIndex": 2}, "levelDecibels": 12.5})",
-             "levelDecibels must be between -96 and 12", {"begin Change LEVEL for GROUP B", "revert"}},
-            {R"({"target": {"kind": "group", "groupIndex": 2}, "muted": 1})", "muted must be a boolean",
+             "levelDecibels must be between -96 and 12",
+             {"begin Change LEVEL for GROUP B", "revert"}},
+            {R"({"target": {"kind": "group", "groupIndex": 2}, "muted": 1})",
+             "muted must be a boolean",
              {"begin Change MUTE for GROUP B", "revert"}},
             {R"({"target": {"kind": "Group", "groupIndex": 2}, "muted": true})",
-             "target.kind must be pad, group, audio_track, send_a, send_b, or master", {}},
-            {R"({"target": {"kind": "audio_track", "audioTrackId": 7}, "muted": true})", "No audio track with id 7",
+             "target.kind must be pad, group, audio_track, send_a, send_b, or master",
+             {}},
+            {R"({"target": {"kind": "audio_track", "audioTrackId": 7}, "muted": true})",
+             "No audio track with id 7",
              {}},
             {R"({"muted": true})", "Missing required argument: target", {}},
         };
