@@ -16,6 +16,7 @@
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
 #include "desktop/mcp/tools/timeline/TimelineTools.h"
+#include "desktop/mcp/tools/tracks/TrackTools.h"
 #include "desktop/mcp/tools/transport/TransportTools.h"
 #include "mcp/ToolArguments.h"
 
@@ -72,6 +73,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeTimelineTools (*this));
     catalogue.add (makeAutomationTools (*this));
     catalogue.add (makeMixerTools (*this));
+    catalogue.add (makeTrackTools (*this));
     catalogue.add (makeSequenceTools (*this));
     catalogue.add (makeStepTools (*this));
     catalogue.add (makeJobTools (*this));
