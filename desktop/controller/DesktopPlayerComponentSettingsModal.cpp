@@ -2,6 +2,8 @@
 
 #include "audio/devices/InputSourceIds.h"
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/settings/PhoneTransferEnvironment.h"
+#include "desktop/settings/QOImportFromPhoneSettingsPanel.h"
 #include "desktop/settings/SettingsModal.h"
 
 namespace qo::desktop
@@ -9,7 +11,8 @@ namespace qo::desktop
 
 // The controller's settings modal: built hidden once the workspaces exist, wired to the
 // project flows, the setting changes with undo, the diagnostics page and the device
-// coordinator, and opened by File > Preferences..., its shortcut and the header's gear.
+// coordinator, and opened by File > Preferences..., its shortcut and the header's gear; with the
+// import from the phone app over it by File > Import From App and the header's phone.
 // Message thread only.
 
 void DesktopPlayerComponent::Impl::createSettingsModal()
@@ -54,11 +57,18 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     host.onWaveformLodOnPlayChanged = [this] (bool on) { recordTimelineWaveformLodOnPlayChange (on); };
     // The theme records the choice as one step through its preset change recorder.
     host.onThemePresetChosen = [this] (ui::ThemePalettePreset preset) { theme.choosePreset (preset); };
-    host.onSaveStemsKey = [this] (juce::String key) { recordAiStemsLicenseKeyChange (key); };
+    stemServiceKeyFlow = std::make_unique<StemServiceKeyFlow> (makeStemServiceKeyContext());
+    host.onSaveStemsKey = [this] (juce::String key) { stemServiceKeyFlow->recordKeyChange (key); };
+    host.onTestStemsKey = [this] (juce::String key)
+    { stemServiceKeyFlow->runMinutesCheck (key, "Testing LALAL.AI key..."); };
+    host.onCheckStemsMinutes = [this] (juce::String key)
+    { stemServiceKeyFlow->runMinutesCheck (key, "Checking LALAL.AI minutes..."); };
 
     onDiagnosticsPageChanged = [this] { showDiagnosticsPage(); };
     openSettingsModal = [this] { openPreferences(); };
 
+    modal.setImportFromPhonePanel (
+        std::make_unique<QOImportFromPhoneSettingsPanel> (theme, makeApplicationTransferEnvironment()));
     setSettingsModal (&modal);
     flows.attachProjectsPage (&modal);
     setSettingViewsLink (modal.makeSettingViewsLink());
@@ -94,6 +104,14 @@ void DesktopPlayerComponent::Impl::openPreferences()
     refreshDiagnosticsSettings();
     modal.setAudioImportOptions (audioImportOptions);
     showSettingsModal();
+}
+
+void DesktopPlayerComponent::Impl::openImportFromPhone()
+{
+    openPreferences();
+
+    if (ownedSettingsModal != nullptr)
+        ownedSettingsModal->openImportFromPhone();
 }
 
 } // namespace qo::desktop
