@@ -15,34 +15,34 @@ namespace qo::desktop
 
 void DesktopPlayerComponent::Impl::createSongRender (SettingsModal& modal)
 {
-    songRenderFlow = std::make_unique<SongRenderFlow> (SongRenderFlow::Context{
-        session,
-        engine,
-        renderInProgress,
-        [] { return project::projectLibraryDirectory(); },
-        [this] (const juce::String& message)
-        { showProblemOverlay (DesktopProjectFlows::problemTitle, "Render failed", message); },
-        [this] (const juce::File& folder) { revealToUser (folder); },
-        [this] (bool enabled)
-        {
-            if (ownedSettingsModal != nullptr)
-                ownedSettingsModal->setProjectControlsEnabled (enabled);
-        },
-        [this] { dropdownOverlay.dismiss(); },
-        [this] { closeSettingsModal(); },
-        [this] { publishDiagnosticsSnapshot(); },
-        {}});
+    songRenderFlow = std::make_unique<SongRenderFlow> (
+        SongRenderFlow::Context{session,
+                                engine,
+                                renderInProgress,
+                                [] { return project::projectLibraryDirectory(); },
+                                [this] (const juce::String& message)
+                                { showProblemOverlay (DesktopProjectFlows::problemTitle, "Render failed", message); },
+                                [this] (const juce::File& folder) { revealToUser (folder); },
+                                [this] (bool enabled)
+                                {
+                                    if (ownedSettingsModal != nullptr)
+                                        ownedSettingsModal->setProjectControlsEnabled (enabled);
+                                },
+                                [this] { dropdownOverlay.dismiss(); },
+                                [this] { closeSettingsModal(); },
+                                [this] { publishDiagnosticsSnapshot(); },
+                                {}});
 
     installRenderDialog (modal, theme, dropdownOverlay, *songRenderFlow,
                          [this] (SettingsRenderModal::DestinationCallback chosen)
                          {
-                             fileChoosers->chooseFolder (
-                                 "Choose render destination", project::projectLibraryDirectory(),
-                                 [chosen = std::move (chosen)] (juce::File folder)
-                                 {
-                                     if (folder.isDirectory())
-                                         chosen (folder, folder.getFullPathName(), {});
-                                 });
+                             fileChoosers->chooseFolder ("Choose render destination",
+                                                         project::projectLibraryDirectory(),
+                                                         [chosen = std::move (chosen)] (juce::File folder)
+                                                         {
+                                                             if (folder.isDirectory())
+                                                                 chosen (folder, folder.getFullPathName(), {});
+                                                         });
                          });
 
     openRenderSettings = [this]

@@ -31,9 +31,9 @@ RenderProgressCardLayout computeRenderProgressCardLayout (juce::Rectangle<int> b
     layout.title = {left, top, width, 28};
     layout.status = {left, top + 28, width, 22};
     layout.barTrack = {left, top + 64, width, 16};
-    layout.barFill = {left + 2, top + 66,
-                      static_cast<int> (static_cast<double> (std::max (0, width - 4)) * std::clamp (fraction, 0.0, 1.0)),
-                      12};
+    layout.barFill = {
+        left + 2, top + 66,
+        static_cast<int> (static_cast<double> (std::max (0, width - 4)) * std::clamp (fraction, 0.0, 1.0)), 12};
     layout.percentage = {left + width - percentWidth, top + 92, percentWidth, 22};
     layout.times = {left, top + 92, width - percentWidth, 22};
     return layout;
@@ -66,8 +66,9 @@ juce::String renderProgressTimesText (double elapsedSeconds, double fraction)
 //==============================================================================
 RenderProgressOverlay::RenderProgressOverlay (ui::ThemeSettings& themeToUse, std::function<double()> nowMilliseconds)
     : theme (themeToUse)
-    , now (nowMilliseconds != nullptr ? std::move (nowMilliseconds)
-                                      : std::function<double()> ([] { return juce::Time::getMillisecondCounterHiRes(); }))
+    , now (nowMilliseconds != nullptr
+               ? std::move (nowMilliseconds)
+               : std::function<double()> ([] { return juce::Time::getMillisecondCounterHiRes(); }))
 {
     theme.addListener (this);
     setVisible (false);

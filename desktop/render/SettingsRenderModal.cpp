@@ -99,7 +99,8 @@ void SettingsRenderModal::StemListContent::paint (juce::Graphics& g)
     if (empty)
     {
         g.setColour (theme.getColour (ui::ThemeColourRole::secondaryText));
-        drawSettingsText (g, "NO STEM SOURCES", getLocalBounds().reduced (10), ui::makeUiFont (11.0f, juce::Font::bold));
+        drawSettingsText (g, "NO STEM SOURCES", getLocalBounds().reduced (10),
+                          ui::makeUiFont (11.0f, juce::Font::bold));
     }
 }
 
@@ -247,8 +248,8 @@ void SettingsRenderModal::rebuildStemRows()
     stemRows.clear();
     stemContent.removeAllChildren();
 
-    const auto addRow = [this] (int kind, int groupPosition, int itemPosition, juce::String label, juce::String detail,
-                                int indent)
+    const auto addRow =
+        [this] (int kind, int groupPosition, int itemPosition, juce::String label, juce::String detail, int indent)
     {
         auto row = std::make_unique<StemToggleRow> (theme, std::move (label), std::move (detail), indent);
         row->onClick = [this, kind, groupPosition, itemPosition] { flipStemRow (kind, groupPosition, itemPosition); };
@@ -392,9 +393,10 @@ void SettingsRenderModal::showMenu (SettingsDropdownButton& button, std::vector<
 
 void SettingsRenderModal::showRangeMenu()
 {
-    showMenu (rangeButton,
-              {ui::makeSpacedMenuItem (1, "LOOP", request.range == 0), ui::makeSpacedMenuItem (2, "ALL", request.range != 0)},
-              [this] (int id) { request.range = id == 2 ? 1 : 0; });
+    showMenu (
+        rangeButton,
+        {ui::makeSpacedMenuItem (1, "LOOP", request.range == 0), ui::makeSpacedMenuItem (2, "ALL", request.range != 0)},
+        [this] (int id) { request.range = id == 2 ? 1 : 0; });
 }
 
 void SettingsRenderModal::showTypeMenu()
@@ -451,7 +453,7 @@ void SettingsRenderModal::chooseDestination()
 
     onChooseDestination (
         [safe = juce::Component::SafePointer<SettingsRenderModal> (this)] (juce::File folder, juce::String label,
-                                                                            juce::String data)
+                                                                           juce::String data)
         {
             if (safe == nullptr)
                 return;

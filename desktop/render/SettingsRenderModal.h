@@ -108,7 +108,10 @@ public:
 private:
     struct StemListContent final : public juce::Component
     {
-        explicit StemListContent (ui::ThemeSettings& themeToUse) : theme (themeToUse) {}
+        explicit StemListContent (ui::ThemeSettings& themeToUse)
+            : theme (themeToUse)
+        {
+        }
         void paint (juce::Graphics& g) override;
 
         ui::ThemeSettings& theme;

@@ -87,8 +87,10 @@ void SongRenderFlow::render (SettingsRenderRequest request)
         [flow = std::weak_ptr<SongRenderFlow*> (self), request = std::move (request), plan = std::move (plan),
          renderExport = context.renderExport, stop = &stopping]
         {
-            const auto progress = [&flow] (int done, int total, const juce::String& text)
-            { postWhileAlive (flow, [done, total, text] (SongRenderFlow& owner) { owner.showProgress (done, total, text); }); };
+            const auto progress = [&flow] (int done, int total, const juce::String& text) {
+                postWhileAlive (flow, [done, total, text] (SongRenderFlow& owner)
+                                { owner.showProgress (done, total, text); });
+            };
 
             const auto result = runSongRender (request, plan, renderExport, progress, stop);
             postWhileAlive (flow, [result] (SongRenderFlow& owner) { owner.finish (result); });

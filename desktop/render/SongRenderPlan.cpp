@@ -53,8 +53,9 @@ SongRenderPlan makeSongRenderPlan (const SettingsRenderRequest& request,
 {
     SongRenderPlan plan;
     plan.renderDirectory = resolveRenderDirectory (request, libraryFolder);
-    plan.outputDirectory = request.type == 0 ? plan.renderDirectory
-                                             : plan.renderDirectory.getChildFile (sanitizeRenderFileName (request.name));
+    plan.outputDirectory = request.type == 0
+                               ? plan.renderDirectory
+                               : plan.renderDirectory.getChildFile (sanitizeRenderFileName (request.name));
 
     if (baseExport.startTick >= baseExport.endTick)
     {

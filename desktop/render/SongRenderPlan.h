@@ -70,7 +70,8 @@ SongRenderPlan makeSongRenderPlan (const SettingsRenderRequest& request,
                                    const runtime::TimelineExportRenderRequest& baseExport,
                                    const sequencer::SequencerArrangement& arrangement, const juce::File& libraryFolder);
 
-using SongRenderExport = std::function<runtime::TimelineExportRenderResult (const runtime::TimelineExportRenderRequest&)>;
+using SongRenderExport =
+    std::function<runtime::TimelineExportRenderResult (const runtime::TimelineExportRenderRequest&)>;
 /** (done, total, text): "Rendering <label>" before a file, "Rendered <label>" after it. */
 using SongRenderProgress = std::function<void (int done, int total, const juce::String& text)>;
 

@@ -128,7 +128,8 @@ TimelineBounceOutcome TimelineBounces::bounceInPlace (const TimelineBounceSelect
     auto& session = context.session;
     auto& engine = context.engine;
     context.edits.beginProjectEdit (inPlaceStepName);
-    const auto imported = session.addAudioClipFromFile (engine, rendered, selection.startTick, audioLaneId, 0, "BOUNCE");
+    const auto imported =
+        session.addAudioClipFromFile (engine, rendered, selection.startTick, audioLaneId, 0, "BOUNCE");
     rendered.deleteFile();
 
     if (! imported.ok)

@@ -12,7 +12,7 @@ using Rect = juce::Rectangle<int>;
 
 TEST (RenderProgressOverlay, DurationsAreRoundedMinutesAndSeconds)
 {
-    const std::pair<double, const char*> cases[] = {{7.4, "00:07"}, {59.5, "01:00"}, {6000.0, "100:00"},
+    const std::pair<double, const char*> cases[] = {{7.4, "00:07"},  {59.5, "01:00"}, {6000.0, "100:00"},
                                                     {-3.0, "00:00"}, {0.0, "00:00"},  {3599.4, "59:59"}};
 
     for (const auto& [seconds, text] : cases)

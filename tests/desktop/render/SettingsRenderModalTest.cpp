@@ -179,8 +179,8 @@ TEST (SettingsRenderModal, StemRowsNameGroupsPadsAndTracksAndSelectTogether)
         int indent;
     };
 
-    const Row rows[] = {{"DRUMS", "3 PADS", 0},      {"PAD 01", "", 18},        {"PAD 03  kick", "MUTE 2", 18},
-                        {"PAD 04", "", 18},          {"GROUP 2", "0 PADS", 0},  {"AUDIO TRACK 7", "AUDIO", 0},
+    const Row rows[] = {{"DRUMS", "3 PADS", 0}, {"PAD 01", "", 18},       {"PAD 03  kick", "MUTE 2", 18},
+                        {"PAD 04", "", 18},     {"GROUP 2", "0 PADS", 0}, {"AUDIO TRACK 7", "AUDIO", 0},
                         {"VOX", "AUDIO", 0}};
     ASSERT_EQ (modal.getStemRowCount(), 7);
 

@@ -24,17 +24,11 @@ struct FlowBench
     {
         bench.addClip (bench.tone ("flow.wav", 0.5, 0.5f), 0);
         flow = std::make_unique<SongRenderFlow> (SongRenderFlow::Context{
-            bench.session,
-            *bench.engine,
-            renderInProgress,
-            [this] { return library; },
+            bench.session, *bench.engine, renderInProgress, [this] { return library; },
             [this] (const juce::String& message) { failures.add (message); },
             [this] (const juce::File& folder) { revealed.push_back (folder); },
-            [this] (bool enabled) { controlsEnabled = enabled; },
-            [this] { ++menusDismissed; },
-            [this] { ++settingsClosed; },
-            [this] { ++diagnosticsPublished; },
-            std::move (renderExport)});
+            [this] (bool enabled) { controlsEnabled = enabled; }, [this] { ++menusDismissed; },
+            [this] { ++settingsClosed; }, [this] { ++diagnosticsPublished; }, std::move (renderExport)});
         flow->setProgressOverlay (&card);
         card.setBounds (0, 0, 760, 684);
         request.range = 1;
@@ -93,8 +87,10 @@ TEST (SongRenderFlow, TwoQuickRendersStartOneWhichWritesTheSongAndRevealsItsFold
 
 TEST (SongRenderFlow, ARefusedPlanOrAFailedRenderShowsItsReasonAndKeepsTheSettingsOpen)
 {
-    FlowBench bench ([] (const qo::runtime::TimelineExportRenderRequest&)
-                     { return qo::runtime::TimelineExportRenderResult{false, {}, "The disk is full."}; });
+    FlowBench bench (
+        [] (const qo::runtime::TimelineExportRenderRequest&) {
+            return qo::runtime::TimelineExportRenderResult{false, {}, "The disk is full."};
+        });
     auto nothing = bench.request;
     nothing.range = 0;
     bench.bench.engine->setSongLoopRange (3840, 384);

@@ -99,8 +99,8 @@ TEST (SongRenderPlan, RefusesWhatHasNothingToRenderWithItsReason)
 
     SettingsRenderRequest master;
     master.name = "Song";
-    const auto loopWithoutItems = makeSongRenderPlan (
-        master, makeTimelineExportRequest (bench.session, engine, 0, 0), engine.getArrangement(), library);
+    const auto loopWithoutItems = makeSongRenderPlan (master, makeTimelineExportRequest (bench.session, engine, 0, 0),
+                                                      engine.getArrangement(), library);
     EXPECT_FALSE (loopWithoutItems.ok);
     EXPECT_EQ (loopWithoutItems.error, "There is no song timeline audio to render.");
 
@@ -159,8 +159,8 @@ TEST (SongRenderPlan, StemsWithClipsGoIntoTheRendersSubFolderUnderFreeNames)
     EXPECT_TRUE (destination.getChildFile ("Mix/Mix - KICK.wav").existsAsFile());
     EXPECT_TRUE (destination.getChildFile ("Mix/Mix - KICK(2).wav").existsAsFile());
     EXPECT_FALSE (temporary.getChildFile ("timeline-render.wav").exists()) << "the temporary render is deleted";
-    EXPECT_EQ (reports, std::vector<juce::String> ({"0/1 Rendering KICK", "1/1 Rendered KICK", "0/1 Rendering KICK",
-                                                    "1/1 Rendered KICK"}));
+    EXPECT_EQ (reports, std::vector<juce::String> (
+                            {"0/1 Rendering KICK", "1/1 Rendered KICK", "0/1 Rendering KICK", "1/1 Rendered KICK"}));
 }
 
 TEST (SongRenderPlan, AFailingStemEndsTheRenderWithItsReasonAndKeepsTheFilesBeforeIt)

@@ -17,7 +17,10 @@ namespace qo::test::timeline_bounces
 
 struct BounceBench
 {
-    BounceBench() { transactions.currentPage = [] { return Page::pads; }; }
+    BounceBench()
+    {
+        transactions.currentPage = [] { return Page::pads; };
+    }
 
     TimelineBounces::Context context()
     {
