@@ -5,11 +5,14 @@
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/MixerJson.h"
+#include "desktop/mcp/PluginDescriptionJson.h"
+#include "desktop/mcp/ProjectStateMidiInputs.h"
 #include "desktop/mcp/TrackColourJson.h"
 #include "desktop/mcp/TrackColourText.h"
 #include "mcp/ToolSchema.h"
 #include "runtime/ProjectSession.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qo::desktop
@@ -181,6 +184,97 @@ namespace
                                                                    {"name", name}});
                                        });
     }
+    /** The instrument track of "audioTrackId", or "Unknown instrument track audioTrackId". */
+    const domain::AudioTrack& requireInstrumentTrack (DesktopMcpService& service, const juce::var& arguments)
+    {
+        const auto trackId =
+            static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestTrackId));
+        const auto* track = service.getSession().findAudioTrack (trackId);
+
+        if (track == nullptr || ! track->isInstrument())
+            throw mcp::ToolError ("Unknown instrument track audioTrackId");
+
+        return *track;
+    }
+
+    juce::var deleteInstrumentTrack (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+        const auto& track = requireInstrumentTrack (service, arguments);
+        const auto trackId = track.id();
+
+        return service.runProjectEdit (
+            "Delete MIDI TRACK " + juce::String::fromUTF8 (track.name().c_str()).toUpperCase(),
+            [&]
+            {
+                auto& session = service.getSession();
+
+                if (! session.removeAudioTrack (service.getEngine(), trackId))
+                    throw mcp::ToolError ("Could not delete instrument track");
+
+                return makeJsonObject ({{"ok", true},
+                                        {"modelGeneration", session.getModelGeneration()},
+                                        {"audioTrackId", static_cast<juce::int64> (trackId)}});
+            });
+    }
+
+    juce::var openInstrumentTrackEditor (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+        const auto& track = requireInstrumentTrack (service, arguments);
+        const auto plugin = track.instrumentPlugin();
+
+        if (! plugin.has_value())
+            throw mcp::ToolError ("Instrument track has no assigned instrument plugin");
+
+        const auto& open = service.getHooks().openInstrumentTrackEditor;
+
+        if (open == nullptr || ! open (track.id()))
+            throw mcp::ToolError ("Instrument track editor could not be opened");
+
+        return makeJsonObject ({{"ok", true},
+                                {"audioTrackId", static_cast<juce::int64> (track.id())},
+                                {"editorOpened", true},
+                                {"instrumentPlugin", pluginDescriptionToJson (*plugin)}});
+    }
+
+    juce::var setMidiInputSource (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+        const auto trackId =
+            static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestTrackId));
+        const auto sourceId = requireString (arguments, "midiInputSourceId").trim();
+        const auto* track = service.getSession().findAudioTrack (trackId);
+
+        if (track == nullptr || ! track->isInstrument())
+            throw mcp::ToolError ("Unknown instrument track audioTrackId");
+
+        // The devices as they are at this call: one that left since the last state read is refused.
+        const auto devices = service.listMidiInputDevices();
+
+        if (sourceId.isNotEmpty() && sourceId != "__internal_keyboard" &&
+            std::none_of (devices.begin(), devices.end(),
+                          [&sourceId] (const audio::MidiPortChoice& device) { return device.identifier == sourceId; }))
+            throw mcp::ToolError ("Unknown midiInputSourceId; use qo_get_project_state.midiInputSources");
+
+        const auto label = midiInputSourceLabel (sourceId, devices);
+
+        return service.runProjectEdit ("Change MIDI input to " + label.toUpperCase() + " for " +
+                                           juce::String::fromUTF8 (track->name().c_str()).toUpperCase(),
+                                       [&]
+                                       {
+                                           auto& session = service.getSession();
+                                           const auto changed = session.setInstrumentTrackMidiInputSource (
+                                               trackId, sourceId.toStdString());
+
+                                           return makeJsonObject ({{"ok", true},
+                                                                   {"modelGeneration", session.getModelGeneration()},
+                                                                   {"changed", changed},
+                                                                   {"audioTrackId", static_cast<juce::int64> (trackId)},
+                                                                   {"midiInputSourceId", sourceId},
+                                                                   {"displayName", label}});
+                                       });
+    }
 } // namespace
 
 std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
@@ -198,6 +292,17 @@ std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
     const auto renameProperties = makeJsonObject (
         {{"audioTrackId", trackIdProperty ("An audio track id from the audioTracks list of qo_get_project_state")},
          {"name", mcp::makeStringProperty()},
+         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+
+    const auto instrumentTrackProperty =
+        trackIdProperty ("An instrument track id from the audioTracks list of qo_get_project_state");
+    const auto instrumentTrackProperties = makeJsonObject (
+        {{"audioTrackId", instrumentTrackProperty}, {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+    const auto midiInputProperties = makeJsonObject (
+        {{"audioTrackId", instrumentTrackProperty},
+         {"midiInputSourceId",
+          mcp::makeStringProperty ("A midiInputSourceId from the midiInputSources list of qo_get_project_state; empty "
+                                   "for all MIDI devices and the keyboard")},
          {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
     return {
@@ -224,6 +329,29 @@ std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
                          "edit.",
           .inputSchema = mcp::makeObjectSchema (addInstrumentProperties),
           .handler = [&service] (const juce::var& arguments) { return addInstrumentTrack (service, arguments); }}},
+        {165,
+         {.name = "qo_open_instrument_track_editor",
+          .title = "Open Instrument Track Editor",
+          .description = "Open the VST instrument editor window of a SONG timeline instrument track that has an "
+                         "assigned instrument.",
+          .inputSchema = mcp::makeObjectSchema (instrumentTrackProperties, {"audioTrackId"}),
+          .handler = [&service] (const juce::var& arguments)
+          { return openInstrumentTrackEditor (service, arguments); }}},
+        {167,
+         {.name = "qo_set_instrument_track_midi_input_source",
+          .title = "Set Instrument Track MIDI Input Source",
+          .description = "Choose where the recorded MIDI of an instrument track comes from, by a midiInputSourceId "
+                         "from the midiInputSources list of qo_get_project_state; the empty string means all MIDI "
+                         "devices plus the internal keyboard. Undoable as a project edit.",
+          .inputSchema = mcp::makeObjectSchema (midiInputProperties, {"audioTrackId", "midiInputSourceId"}),
+          .handler = [&service] (const juce::var& arguments) { return setMidiInputSource (service, arguments); }}},
+        {168,
+         {.name = "qo_delete_instrument_track",
+          .title = "Delete Instrument Track",
+          .description = "Delete an instrument track from the SONG timeline and the mixer, with its MIDI clips. "
+                         "Undoable as a project edit (\"Delete MIDI TRACK <name>\").",
+          .inputSchema = mcp::makeObjectSchema (instrumentTrackProperties, {"audioTrackId"}),
+          .handler = [&service] (const juce::var& arguments) { return deleteInstrumentTrack (service, arguments); }}},
         {172,
          {.name = "qo_rename_audio_track",
           .title = "Rename Audio Track",

@@ -108,3 +108,94 @@ namespace
 
 } // namespace
 } // namespace qo::desktop
+
+namespace qo::desktop
+{
+namespace
+{
+    using Calls = std::vector<std::string>;
+
+    class InstrumentTrackToolsTest : public qo::test::TimelineToolTestHost
+    {
+    protected:
+        std::vector<audio::MidiPortChoice> devices{{"jack:keys", "Keys"}};
+
+        void useDevices()
+        {
+            service->setMidiInputDevices ([this] { return devices; });
+        }
+
+        juce::String onTrack (std::uint64_t trackId, const juce::String& more = {})
+        {
+            return "{\"audioTrackId\": " + juce::String (trackId) + (more.isNotEmpty() ? ", " + more : juce::String()) +
+                   "}";
+        }
+    };
+
+    TEST_F (InstrumentTrackToolsTest, AMidiInputIsCheckedAgainstTheDevicesAtTheCall)
+    {
+        useDevices();
+        const auto trackId = addInstrumentTrack();
+        ASSERT_TRUE (session.renameAudioTrack (trackId, "Keys"));
+
+        const auto keyboard = call ("qo_set_instrument_track_midi_input_source",
+                                    onTrack (trackId, R"("midiInputSourceId": " __internal_keyboard ")").toRawUTF8());
+        EXPECT_EQ (steps.calls, (Calls{"begin Change MIDI input to INTERNAL KEYBOARD for KEYS", "commit"}));
+        EXPECT_EQ (keyboard["displayName"].toString(), "INTERNAL KEYBOARD");
+        EXPECT_TRUE (static_cast<bool> (keyboard["changed"]));
+
+        const auto device = call ("qo_set_instrument_track_midi_input_source",
+                                  onTrack (trackId, R"("midiInputSourceId": "jack:keys")").toRawUTF8());
+        EXPECT_EQ (device["midiInputSourceId"].toString(), "jack:keys");
+        const auto again = call ("qo_set_instrument_track_midi_input_source",
+                                 onTrack (trackId, R"("midiInputSourceId": "jack:keys")").toRawUTF8());
+        EXPECT_FALSE (static_cast<bool> (again["changed"]));
+
+        devices.clear(); // the JACK MIDI client left
+        expectRefusedWithoutChange ("qo_set_instrument_track_midi_input_source",
+                                    onTrack (trackId, R"("midiInputSourceId": "jack:keys")").toRawUTF8(),
+                                    "Unknown midiInputSourceId; use qo_get_project_state.midiInputSources");
+        expectRefusedWithoutChange ("qo_set_instrument_track_midi_input_source",
+                                    onTrack (addAudioTrack(), R"("midiInputSourceId": "")").toRawUTF8(),
+                                    "Unknown instrument track audioTrackId");
+    }
+
+    TEST_F (InstrumentTrackToolsTest, TheEditorNeedsAPluginAndTheHookAndDeletingTakesTheTrack)
+    {
+        const auto trackId = addInstrumentTrack();
+        ASSERT_TRUE (session.renameAudioTrack (trackId, "Keys"));
+        expectRefusedWithoutChange ("qo_open_instrument_track_editor", onTrack (trackId).toRawUTF8(),
+                                    "Instrument track has no assigned instrument plugin");
+
+        domain::ExternalPluginInsertState plugin;
+        plugin.name = "Synth";
+        plugin.formatName = "VST3";
+        plugin.identifier = "vst3:synth";
+        ASSERT_TRUE (session.setAudioTrackInstrumentPlugin (trackId, plugin));
+        expectRefusedWithoutChange ("qo_open_instrument_track_editor", onTrack (trackId).toRawUTF8(),
+                                    "Instrument track editor could not be opened");
+
+        std::vector<std::uint64_t> opened;
+        auto hooks = recordingHooks();
+        hooks.openInstrumentTrackEditor = [&opened] (std::uint64_t id)
+        {
+            opened.push_back (id);
+            return true;
+        };
+        useHooks (std::move (hooks));
+        const auto answer = call ("qo_open_instrument_track_editor", onTrack (trackId).toRawUTF8());
+        EXPECT_EQ (opened, std::vector<std::uint64_t>{trackId});
+        EXPECT_TRUE (static_cast<bool> (answer["editorOpened"]));
+        EXPECT_EQ (answer["instrumentPlugin"]["name"].toString(), "Synth");
+
+        expectRefusedWithoutChange ("qo_delete_instrument_track", onTrack (addAudioTrack()).toRawUTF8(),
+                                    "Unknown instrument track audioTrackId");
+        steps.calls.clear();
+        call ("qo_delete_instrument_track", onTrack (trackId).toRawUTF8());
+        // The track took its instrument's name when the plug-in was loaded.
+        EXPECT_EQ (steps.calls, (Calls{"begin Delete MIDI TRACK SYNTH", "commit"}));
+        EXPECT_EQ (session.findAudioTrack (trackId), nullptr);
+    }
+
+} // namespace
+} // namespace qo::desktop
