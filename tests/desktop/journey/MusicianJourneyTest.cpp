@@ -1,6 +1,7 @@
 #include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/journey/JourneyAssistantSteps.h"
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
+#include "tests/desktop/journey/JourneyRenderSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 //    message thread meanwhile (the track headers paint from the device side's lists). The
 //    metronome, set to PLAY in its window, clicks every beat of the song, and is set back to REC;
 //    in the preferences OPEN MIXER gets F5 and the lower workspace a colour of the musician's.
+//    Ctrl+Shift+R and RENDER write the song into the library's "Renders": 44100 Hz, 24 bit, the
+//    beat and the clip at their ticks.
 //    Quit and start again: the device comes back by itself, its ports within 2 s of the window,
 //    the pane keeps its colour, the song loaded again plays as before, first bar included, within
 //    2 ms, and F5 shows the MIXER page. The musician switches the AI tool server on from the
@@ -72,6 +75,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (journey.hearMetronomeWhilePlaying (5.0), "");
     ASSERT_EQ (journey.giveOpenMixer ("F5"), "");
     ASSERT_EQ (journey.pickLowerPaneColour(), "");
+    EXPECT_EQ (qo::test::journey::renderTheSongFromTheDialog (journey), "") << journey.log();
 
     ASSERT_EQ (journey.quitAndStartAgain(), "") << journey.log();
     EXPECT_LT (journey.portsAfterWindowMs, 2000.0) << "the ports came late after the window";
