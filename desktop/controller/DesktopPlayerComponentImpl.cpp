@@ -1,5 +1,8 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/render/SongRenderFlow.h"
+#include "desktop/render/TimelineBounces.h"
+
 #include "audio/devices/JackAudioDeviceType.h"
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
@@ -152,6 +155,7 @@ DesktopPlayerComponent::Impl::~Impl()
 
     stemJobsStopping.store (true);
     joinWorkerThreads();
+    songRenderFlow.reset();
     stopTimer();
 
     engineSync.cancelPendingSync();

@@ -88,6 +88,8 @@ class DesktopTimelineWorkspace;
 class DesktopTransportFooter;
 class DesktopWorkspaceModeBar;
 class SettingsModal;
+class SongRenderFlow;
+class TimelineBounces;
 
 /** A service the controller owns and destroys before anything else (the AI tool service,
     whose destructor stops its jobs and its server). */
@@ -216,7 +218,7 @@ public:
     static bool isAutomatablePadParameter (const juce::String& parameterId);
 
     /** Renders the dragged item into a file to drag out of the program. */
-    DesktopExternalAudioDrag prepareExternalAudioDrag (const DesktopExternalAudioDragDescription& drag);
+    DesktopExternalAudioDrag prepareExternalAudioDrag (const juce::var& description);
 
     /** A drag inside the window that leaves it: the browser's audio file becomes the system's
         own file drag. */
@@ -628,6 +630,8 @@ private:
     void createMidiFooterMonitor();
     /** Built hidden once the workspaces exist, after the project flows. */
     void createSettingsModal();
+    /** The RENDER dialog, its progress card and File > Render (DesktopPlayerComponentSongRender.cpp). */
+    void createSongRender (SettingsModal& modal);
     void showDiagnosticsPage();
     /** The projects page's controls usable exactly while no project operation runs. */
     void enableSettingsProjectControls();
@@ -717,6 +721,7 @@ private:
     std::array<std::thread, 3> workerThreads;
     std::array<std::atomic<bool>, 3> workerRunning{};
     std::atomic<bool> renderInProgress{false};
+    std::unique_ptr<SongRenderFlow> songRenderFlow;
     // Overlays, drag export and indicators (DesktopPlayerComponentOverlays.cpp, ...Wiring.cpp).
     DesktopSettingsModalView* settingsModal = nullptr;
     const std::unique_ptr<DesktopFloatingWindows> floatingWindows = std::make_unique<DesktopFloatingWindows> (*this);
@@ -1130,6 +1135,8 @@ private:
     void setSongLoopForBounce (bool on);
 
     std::optional<LiveMidiBounceState> liveMidiBounce;
+    /** The offline bounces of the song page's selection (desktop/render). */
+    std::unique_ptr<TimelineBounces> timelineBounces;
     // <<< MIDI recording into the armed instrument track and the live MIDI bounce
 
     //==============================================================================

@@ -78,6 +78,7 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     modal.setWaveformLodSwitches (readTimelineWaveformLodSwitches (applicationProperties.getUserSettings()));
     modal.showStemServiceKey (getAiStemsLicenseKey());
     showDiagnosticsPage();
+    createSongRender (modal);
 }
 
 void DesktopPlayerComponent::Impl::showDiagnosticsPage()
