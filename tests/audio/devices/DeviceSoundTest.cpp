@@ -14,7 +14,7 @@
     a fake device. And with no server and no card the coordinator reports a
     clear error and nothing crashes.
 */
-namespace
+namespace device_sound_test
 {
 using namespace qo;
 using namespace std::chrono_literals;
@@ -95,7 +95,9 @@ protected:
     test::PrivateJackServer server{folder.file};
     juce::File sample;
 };
-} // namespace
+} // namespace device_sound_test
+
+using namespace device_sound_test;
 
 TEST_F (JackSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
 {

@@ -22,7 +22,7 @@ struct JackClientsTestAccess
 };
 } // namespace qo::audio
 
-namespace
+namespace jack_clients_test
 {
 using qo::audio::JackClients;
 using qo::audio::JackClientsTestAccess;
@@ -79,7 +79,9 @@ protected:
     qo::test::ScratchFolder folder;
     qo::test::PrivateJackServer server{folder.file};
 };
-} // namespace
+} // namespace jack_clients_test
+
+using namespace jack_clients_test;
 
 TEST_F (JackClientsTest, AnOpenAfterALossFreesTheClientsNotYetHandedOverAndTheirEntriesSaySo)
 {
@@ -114,7 +116,7 @@ TEST_F (JackClientsTest, AClientHandedOverIsClosedBeforeTheNextOpenAndOnlyThere)
     JackClients::close (lost);
 }
 
-namespace
+namespace jack_clients_test
 {
 /**
     libjack's open and close as a server that has told its clients it stopped but has not
@@ -188,7 +190,9 @@ protected:
 
     const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
 };
-} // namespace
+} // namespace jack_clients_test
+
+using namespace jack_clients_test;
 
 TEST_F (JackClientsWithADyingServer, AClientWhoseServerWentIsClosedOffTheCallersThreadAndNoOpenWaitsForIt)
 {

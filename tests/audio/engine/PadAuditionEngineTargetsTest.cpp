@@ -141,13 +141,13 @@ namespace
 
     TEST_F (PadAuditionEngineTargetsTest, AnUnplayableSongIsStillTheTargetButPublishesNothing)
     {
-        // A block that lists a clip which does not exist.
-        sequencer::SequenceBlock block;
-        block.blockId = 1;
-        block.sourceSequenceNumber = 1;
-        block.timelineLengthTicks = 384;
-        block.padClipIds = {77};
-        sequencer::SequencerArrangementTestAccess::blocksOf (engine->getArrangement()).push_back (block);
+        // A orphanBlock that lists a clip which does not exist.
+        sequencer::SequenceBlock orphanBlock;
+        orphanBlock.blockId = 1;
+        orphanBlock.sourceSequenceNumber = 1;
+        orphanBlock.timelineLengthTicks = 384;
+        orphanBlock.padClipIds = {77};
+        sequencer::SequencerArrangementTestAccess::blocksOf (engine->getArrangement()).push_back (orphanBlock);
 
         EXPECT_FALSE (engine->selectSongPlaybackTarget());
 

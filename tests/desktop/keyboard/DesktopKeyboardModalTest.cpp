@@ -13,7 +13,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace desktop_keyboard_modal_test
 {
 struct Note
 {
@@ -73,7 +73,9 @@ struct KeyboardModal : ::testing::Test
     std::vector<Note> notes;
     bool notesMode = false;
 };
-} // namespace
+} // namespace desktop_keyboard_modal_test
+
+using namespace desktop_keyboard_modal_test;
 
 TEST (KeyboardModalLayout, APlainWindowPlacesItsKeysAndButtons)
 {

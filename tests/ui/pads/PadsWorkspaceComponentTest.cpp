@@ -7,7 +7,7 @@ using namespace qo;
 using namespace qo::test;
 using Layout = ui::PadsWorkspaceComponent::LayoutMode;
 
-namespace
+namespace pads_workspace_component_test
 {
 class PadsWorkspaceTest : public PadDetailsFixture
 {
@@ -82,7 +82,9 @@ protected:
     std::unique_ptr<ui::PadsWorkspaceComponent> page;
     std::vector<ui::PadAuditionRequest> auditions;
 };
-} // namespace
+} // namespace pads_workspace_component_test
+
+using namespace pads_workspace_component_test;
 
 TEST_F (PadsWorkspaceTest, TheDesktopLayoutHasFiveModeButtonsAndTheCompactOnesASelectorAndShift)
 {
