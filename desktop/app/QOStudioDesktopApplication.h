@@ -10,7 +10,8 @@
 namespace qo::desktop
 {
 class DesktopSignalHandling;
-}
+class MainWindow;
+} // namespace qo::desktop
 
 /**
     The root of the process: JUCE creates it, calls initialise with the
@@ -28,8 +29,6 @@ class DesktopSignalHandling;
 class QOStudioDesktopApplication final : public juce::JUCEApplication
 {
 public:
-    class MainWindow;
-
     /** What a process started with this command line is. */
     enum class ProcessMode
     {
@@ -62,7 +61,7 @@ public:
     juce::ApplicationProperties& getApplicationProperties() noexcept { return applicationProperties; }
     qo::desktop::DesktopDiagnosticsService& getDiagnostics() noexcept { return diagnostics; }
     qo::desktop::DesktopUpdater* getUpdater() const noexcept { return updater.get(); }
-    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    qo::desktop::MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
     static constexpr const char* applicationName = "QO Studio";
     static constexpr const char* applicationVersion = "0.2.1";
@@ -73,7 +72,7 @@ private:
 
     juce::ApplicationProperties applicationProperties;
     qo::desktop::DesktopDiagnosticsService diagnostics;
-    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<qo::desktop::MainWindow> mainWindow;
     std::unique_ptr<qo::desktop::DesktopUpdater> updater;
     std::unique_ptr<qo::desktop::DesktopSignalHandling> signalHandling;
     bool desktopStarted = false;
