@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 namespace qo::desktop
 {
 
@@ -72,7 +74,7 @@ void DesktopPlayerComponent::Impl::onAudioDeviceChanged()
     resyncEngineImmediately();
     transportRecording->updateMetronomeForTransport();
     resetWatchdogCounters();
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 juce::String DesktopPlayerComponent::Impl::recoverAudioDevice (const juce::String& reason)
@@ -106,7 +108,7 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
         resetWatchdogCounters();
         refreshSettingsDeviceSection (true);
         logAudioDeviceStatus ("device-change");
-        publishDiagnosticsSnapshot();
+        diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
@@ -117,13 +119,13 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
     {
         juce::Logger::writeToLog ("QO Studio desktop audio: recovery " + deviceCoordinator.getStatus().state +
                                   " reason=desktop-device-change error=" + error);
-        publishDiagnosticsSnapshot();
+        diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
     updateTimelineHardwareInputs();
     logAudioDeviceStatus ("device-change-recovered");
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
@@ -131,11 +133,11 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     if (++watchdogChecksSinceMidiListing >= watchdogChecksPerMidiListing)
     {
         watchdogChecksSinceMidiListing = 0;
-        refreshDiagnosticsMidiPorts();
+        diagnosticsFlows->refreshDiagnosticsMidiPorts();
     }
 
     // The session marker's audio figures are refreshed with every check.
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 
     if (audioDeviceChangeInProgress || deviceCoordinator.getStatus().recovering)
         return;
@@ -190,13 +192,13 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     {
         juce::Logger::writeToLog ("QO Studio desktop audio: watchdog recovery " + deviceCoordinator.getStatus().state +
                                   " error=" + error);
-        publishDiagnosticsSnapshot();
+        diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
     updateTimelineHardwareInputs();
     logAudioDeviceStatus ("watchdog-recovered");
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::logAudioDeviceStatus (const juce::String& reason)
