@@ -27,8 +27,7 @@ target_compile_options(qo_juce PUBLIC $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Release>
 # that warning is JUCE's to mend, and only JUCE's own sources compile here (PRIVATE).
 target_compile_options(qo_juce PRIVATE -Wno-deprecated-declarations)
 
-target_compile_definitions(qo_juce
-    PUBLIC
+set(qo_juce_definitions
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=1
         JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
@@ -48,7 +47,11 @@ target_compile_definitions(qo_juce
         # Test programs drive dialogs through modal loops; the library is built
         # once for the application and the tests, so the switch is on for both.
         JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_compile_definitions(qo_juce
+    PUBLIC
+        ${qo_juce_definitions}
     INTERFACE
         $<TARGET_PROPERTY:qo_juce,COMPILE_DEFINITIONS>)
 
@@ -63,6 +66,30 @@ pkg_check_modules(QO_SYSTEM_AUDIO REQUIRED IMPORTED_TARGET
 target_link_libraries(qo_juce PUBLIC PkgConfig::QO_SYSTEM_AUDIO)
 
 set_target_properties(qo_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# juce_core alone, with the same settings, for programs that must stand apart from the
+# application's code and link nothing else of JUCE (the transfer tests' fake phone). Built only
+# when such a program asks for it.
+# It needs no web client, so it does without curl.
+set(qo_juce_core_definitions ${qo_juce_definitions})
+list(REMOVE_ITEM qo_juce_core_definitions JUCE_USE_CURL=1)
+list(APPEND qo_juce_core_definitions JUCE_USE_CURL=0)
+add_library(qo_juce_core STATIC EXCLUDE_FROM_ALL)
+target_link_libraries(qo_juce_core PRIVATE juce::juce_core)
+target_compile_options(qo_juce_core PUBLIC $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Release>:-O3>)
+target_compile_definitions(qo_juce_core
+    PUBLIC
+        ${qo_juce_core_definitions}
+    INTERFACE
+        $<TARGET_PROPERTY:qo_juce_core,COMPILE_DEFINITIONS>)
+target_include_directories(qo_juce_core INTERFACE $<TARGET_PROPERTY:qo_juce_core,INCLUDE_DIRECTORIES>)
+pkg_check_modules(QO_ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(qo_juce_core PUBLIC PkgConfig::QO_ZLIB ${CMAKE_DL_LIBS})
+set_target_properties(qo_juce_core PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     VISIBILITY_INLINES_HIDDEN ON
     C_VISIBILITY_PRESET hidden

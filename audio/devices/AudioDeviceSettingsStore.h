@@ -209,6 +209,10 @@ public:
     juce::String enableInputMonitoringChannels (int numChannels);
     /** Recovery: the first output of any type that opens, on channels 0/1, for this run only. */
     juce::String openFirstWorkingOutputDevice();
+    /** Before the first device opens: the manager's current type becomes the stored type when
+        that lists the stored output device (or any output when none is stored). Nothing when
+        a device is open already or nothing is stored. */
+    void selectStoredDeviceType();
     /** Recovery: the stored type, output device, pair and buffer size, then the stored MIDI
         input; a setup that fails as stored is retried on 0/1 at the default size. */
     juce::String applyStoredSettings();

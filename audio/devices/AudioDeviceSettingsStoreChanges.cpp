@@ -391,6 +391,20 @@ juce::String AudioDeviceSettingsStore::openFirstWorkingOutputDevice()
     return tried ? lastError : juce::String ("NO OUTPUT DEVICE");
 }
 
+void AudioDeviceSettingsStore::selectStoredDeviceType()
+{
+    auto* type = findType (getStringSetting (Keys::deviceType));
+
+    if (type == nullptr || type->getTypeName() == currentTypeName() || deviceManager.getCurrentAudioDevice() != nullptr)
+        return;
+
+    type->scanForDevices();
+    const auto outputName = getStringSetting (Keys::outputDeviceName);
+
+    if (outputName.isNotEmpty() ? listsName (*type, false, outputName) : ! type->getDeviceNames (false).isEmpty())
+        switchDeviceType (type->getTypeName());
+}
+
 juce::String AudioDeviceSettingsStore::applyStoredSettings()
 {
     const auto outputName = getStringSetting (Keys::outputDeviceName);

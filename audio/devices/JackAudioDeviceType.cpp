@@ -2,6 +2,7 @@
 
 #include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
+#include "audio/devices/JackServerWatch.h"
 
 #include <jack/jack.h>
 
@@ -38,11 +39,6 @@ namespace
     juce::String clientOf (const juce::String& port)
     {
         return port.upToFirstOccurrenceOf (":", false, false);
-    }
-
-    bool isOurClient (const juce::String& name)
-    {
-        return name.startsWith (clientName);
     }
 
     /** The ports of one client: its output ports feed our inputs, its input ports take our outputs. */
@@ -345,25 +341,45 @@ namespace
             // A missing server is an ordinary answer here, not something for the terminal; the
             // client registry watches the errors for libjack's own cleanup of dead clients.
             JackClients::quietLibrary();
+
+            // A new answer of the server watch is a change of the device list: the manager
+            // hears of it as of any other, and the program's recovery follows.
+            listener = JackServerWatch::instance().addListener (
+                [this]
+                {
+                    take (JackServerWatch::instance().latest());
+                    callDeviceChangeListeners();
+                });
         }
 
+        ~JackAudioDeviceType() override { JackServerWatch::instance().removeListener (listener); }
+
+        /** The first scan waits for the server's answer (logged, at most the watch's bound);
+            later ones take the last answer and ask for a new one without waiting, so a scan
+            on the message thread never waits inside libjack. */
         void scanForDevices() override
         {
-            names[0].clear();
-            names[1].clear();
+            auto& watch = JackServerWatch::instance();
 
-            const auto scanning = JackClients::open (clientName);
-
-            if (scanning == nullptr)
+            if (scanned)
+            {
+                take (watch.latest());
+                watch.requestProbe();
                 return;
+            }
 
-            // Clients with output ports feed inputs; clients with input ports take outputs.
-            for (const auto isInput : {true, false})
-                for (const auto& port : listPorts (scanning->client, isInput ? JackPortIsOutput : JackPortIsInput))
-                    if (const auto name = clientOf (port); ! isOurClient (name))
-                        names[isInput ? 0 : 1].addIfNotAlreadyThere (name);
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            auto answeredInTime = false;
+            take (watch.probeAndWait (JackServerWatch::firstAnswerBound, &answeredInTime));
+            scanned = true;
 
-            JackClients::close (scanning);
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                juce::Logger::writeToLog (
+                    "QO Studio JACK: waited " +
+                    juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)) +
+                    " ms for the JACK server's answer (at most " +
+                    juce::String (static_cast<int> (JackServerWatch::firstAnswerBound.count())) +
+                    " ms): " + (! answeredInTime ? "no answer yet" : (serverSeen ? "server running" : "no server")));
         }
 
         juce::StringArray getDeviceNames (bool wantInputNames) const override { return names[wantInputNames ? 0 : 1]; }
@@ -390,7 +406,22 @@ namespace
         }
 
     private:
+        /** Takes the watch's answer; after the first, a server found or lost is logged. */
+        void take (const JackServerWatch::Answer& answer)
+        {
+            if (scanned && serverSeen != answer.serverRunning)
+                juce::Logger::writeToLog (answer.serverRunning ? "QO Studio JACK: a server answers"
+                                                               : "QO Studio JACK: the server is gone");
+
+            serverSeen = answer.serverRunning;
+            names[0] = juce::StringArray (answer.inputDevices.data(), static_cast<int> (answer.inputDevices.size()));
+            names[1] = juce::StringArray (answer.outputDevices.data(), static_cast<int> (answer.outputDevices.size()));
+        }
+
         juce::StringArray names[2];
+        bool scanned = false;
+        bool serverSeen = false;
+        int listener = 0;
     };
 } // namespace
 
@@ -401,10 +432,13 @@ std::unique_ptr<juce::AudioIODeviceType> makeJackAudioDeviceType()
 
 void PlatformAudioDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
 {
+    // JACK first: it lists devices only while a server runs, and a running server is what the
+    // user started for sound, so it wins over ALSA's default, which on a desktop often reaches
+    // a sound server that is not there (and fails with "no channels").
+    types.add (makeJackAudioDeviceType().release());
+
     if (auto* alsa = juce::AudioIODeviceType::createAudioIODeviceType_ALSA())
         types.add (alsa);
-
-    types.add (makeJackAudioDeviceType().release());
 }
 
 } // namespace qo::audio

@@ -29,7 +29,7 @@ namespace qo::audio
 std::unique_ptr<juce::AudioIODeviceType> makeJackAudioDeviceType();
 
 /**
-    The device manager the program uses: ALSA, then JACK (ours). Everything
+    The device manager the program uses: JACK (ours), then ALSA. Everything
     else is JUCE's `juce::AudioDeviceManager`.
 */
 class PlatformAudioDeviceManager final : public juce::AudioDeviceManager

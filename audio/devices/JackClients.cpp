@@ -1,5 +1,9 @@
 #include "audio/devices/JackClients.h"
 
+#include "audio/devices/JackServerWatch.h"
+
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -31,6 +35,8 @@ namespace
 
     /** Set by libjack's error function when an open cleans up the clients of a dead server. */
     std::atomic<bool> libraryCleanedUp{false};
+
+    std::atomic<std::uint64_t> opensOnTheMessageThread{0};
 
     constexpr const char* cleanupMessage = "Jack server was closed but clients are still allocated";
 } // namespace
@@ -109,6 +115,15 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
             return nullptr;
     }
 
+    // The message thread should never get here: libjack may wait seconds for a server that is
+    // stopping. Each such open is counted and logged, so a test can prove none happens while a
+    // song plays.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        opensOnTheMessageThread.fetch_add (1);
+        juce::Logger::writeToLog (juce::String ("QO Studio JACK: client opened on the message thread name=") + name);
+    }
+
     libraryCleanedUp.store (false);
     jack_status_t status{};
     auto* client = library().open (name, &status);
@@ -134,9 +149,18 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
 
 void JackClients::handOver (Entry& entry)
 {
-    const std::scoped_lock lock (registry().mutex);
-    auto expected = Entry::State::open;
-    entry.state.compare_exchange_strong (expected, Entry::State::handedOver);
+    {
+        const std::scoped_lock lock (registry().mutex);
+        auto expected = Entry::State::open;
+        entry.state.compare_exchange_strong (expected, Entry::State::handedOver);
+    }
+
+    JackServerWatch::instance().serverLost();
+}
+
+std::uint64_t JackClients::opensOnMessageThread() noexcept
+{
+    return opensOnTheMessageThread.load();
 }
 
 void JackClients::close (const std::shared_ptr<Entry>& entry)

@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace qo::audio
@@ -73,6 +74,10 @@ public:
 
     /** libjack may still be called for the client: neither closed nor dead. */
     static bool usable (const Entry& entry) noexcept { return entry.state.load() == Entry::State::open; }
+
+    /** How many opens ran on the message thread (each is also logged): the device's own
+        client when a server is known to run, nothing else. */
+    static std::uint64_t opensOnMessageThread() noexcept;
 
     /** Installed as libjack's error function by the device type: quiet, but watching for the cleanup. */
     static void takeLibraryError (const char* message);

@@ -1,5 +1,8 @@
 #include "audio/devices/JackMidiInputs.h"
 
+#include "audio/devices/JackClients.h"
+#include "audio/devices/JackServerWatch.h"
+
 #include <jack/jack.h>
 
 #include <cerrno>
@@ -53,27 +56,40 @@ std::vector<MidiPortChoice> JackMidiInputs::availableInputs()
     if (! wanted.empty())
         ensureClient();
 
-    auto lister = usable() ? entry : JackClients::open (clientName);
     std::vector<MidiPortChoice> choices;
-
-    if (lister == nullptr)
-        return choices;
-
-    if (const char** ports = jack_get_ports (lister->client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))
+    const auto add = [&choices] (const juce::String& name)
     {
-        for (auto** port = ports; *port != nullptr; ++port)
-        {
-            const auto name = juce::String (juce::CharPointer_UTF8 (*port));
+        if (! isOurs (name))
+            choices.push_back ({identifierPrefix + name, name});
+    };
 
-            if (! isOurs (name))
-                choices.push_back ({identifierPrefix + name, name});
+    if (usable())
+    {
+        if (const char** ports = jack_get_ports (entry->client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))
+        {
+            for (auto** port = ports; *port != nullptr; ++port)
+                add (juce::String (juce::CharPointer_UTF8 (*port)));
+
+            jack_free (ports);
         }
 
-        jack_free (ports);
+        return choices;
     }
 
-    if (lister != entry)
-        JackClients::close (lister);
+    // Without a client of ours the list is the server watch's: no client is opened here (the
+    // message thread's listings, every few seconds for the diagnostics, must not wait inside
+    // libjack). The first listing waits for a fresh answer, bounded; later ones take the last
+    // answer and ask for the next.
+    auto& watch = JackServerWatch::instance();
+    const auto answer = listedOnce ? watch.latest() : watch.probeAndWait (JackServerWatch::firstAnswerBound);
+
+    if (listedOnce)
+        watch.requestProbe();
+
+    listedOnce = true;
+
+    for (const auto& name : answer.midiSources)
+        add (name);
 
     return choices;
 }
@@ -116,12 +132,30 @@ void JackMidiInputs::setReceiver (Receiver newReceiver)
 }
 
 //==============================================================================
+bool JackMidiInputs::serverMayRun()
+{
+    auto& watch = JackServerWatch::instance();
+    const auto answer = watch.latest();
+
+    if (answer.generation > 0 && ! answer.serverRunning)
+    {
+        watch.requestProbe();
+        return false;
+    }
+
+    return true;
+}
+
 bool JackMidiInputs::ensureClient()
 {
     if (usable())
         return true;
 
     dropClient();
+
+    if (! serverMayRun())
+        return false;
+
     entry = JackClients::open (clientName);
 
     if (entry == nullptr)

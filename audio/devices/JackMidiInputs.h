@@ -65,7 +65,8 @@ public:
     static bool isJackIdentifier (const juce::String& identifier);
 
     /** Every MIDI output port of the other clients, in the server's order; empty without a
-        server. */
+        server. Without a client of ours, the server watch's answer: no client is opened to
+        list, and only the first listing waits (bounded) for a fresh answer. */
     std::vector<MidiPortChoice> availableInputs();
 
     /** Connects or disconnects one input. An identifier of no JACK port, or more than 16
@@ -94,6 +95,8 @@ private:
 
     /** The client can be used: open, and its server alive. */
     bool usable() const;
+    /** False when the server watch's last answer found no server (and asks it again). */
+    static bool serverMayRun();
     /** A usable client with the enabled inputs' ports connected; false without a server. */
     bool ensureClient();
     /** Closes the client (handing a dead one to `JackClients`), forgetting its ports. */
@@ -118,6 +121,8 @@ private:
     std::atomic<bool> processing{false};
     std::array<Slot, maximumInputs> slots;
     std::set<juce::String> wanted;
+    /** The watch was asked once already: later listings do not wait for it. */
+    bool listedOnce = false;
 
     juce::AbstractFifo queue{1 << 16};
     std::vector<std::uint8_t> queueBytes = std::vector<std::uint8_t> (1 << 16);

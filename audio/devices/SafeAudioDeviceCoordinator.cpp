@@ -17,13 +17,15 @@ SafeAudioDeviceCoordinator::SafeAudioDeviceCoordinator (juce::ApplicationPropert
 
 juce::String SafeAudioDeviceCoordinator::initialise (int numInputChannels, int numOutputChannels, bool allowAnyOutput)
 {
-    if (auto error = deviceManager.initialise (numInputChannels, numOutputChannels, nullptr, true, {}, nullptr);
-        error.isNotEmpty())
-    {
-        setStatus ("ERROR", "initialise", error, false);
-        return error;
-    }
+    // The stored type opens first when it offers devices, so that the manager's default type
+    // is never opened (and closed again) on the way to the user's device.
+    store.selectStoredDeviceType();
 
+    // A default device that fails to open (ALSA's default through a sound server that is not
+    // running) must not end the start-up silent while the stored device, a JACK server or
+    // another output would work: the recovery below tries each of them, and its outcome is
+    // the status, and its text says why when nothing opens.
+    deviceManager.initialise (numInputChannels, numOutputChannels, nullptr, true, {}, nullptr);
     return recover ("initialise", allowAnyOutput);
 }
 
@@ -75,8 +77,11 @@ juce::String SafeAudioDeviceCoordinator::applyChange (bool unchanged, const juce
 
 juce::String SafeAudioDeviceCoordinator::setOutputDevice (const juce::String& name)
 {
-    return applyChange (isCurrentDevice (false, name), "output-device",
-                        [&] { return store.applyDevice (false, name); });
+    // A device a recovery opened for this run only is not the user's choice yet: choosing it
+    // stores it.
+    const auto unchanged =
+        isCurrentDevice (false, name) && store.getStringSetting (AudioDeviceSettingKeys::outputDeviceName) == name;
+    return applyChange (unchanged, "output-device", [&] { return store.applyDevice (false, name); });
 }
 
 juce::String SafeAudioDeviceCoordinator::setInputDevice (const juce::String& name)

@@ -71,7 +71,9 @@ public:
     std::function<void()> onChanged;
 
     /** Opens the default device, then re-applies the stored settings through `recover`
-        ("initialise"). The desktop calls it once with (0, 2, true). */
+        ("initialise"), also when the default device fails to open: the stored device, a
+        running JACK server or any other output may still work. The stored device type is
+        the manager's first choice. The desktop calls it once with (0, 2, true). */
     juce::String initialise (int numInputChannels, int numOutputChannels, bool allowAnyOutput);
 
     Status getStatus() const { return status; }

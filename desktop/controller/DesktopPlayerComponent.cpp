@@ -46,6 +46,11 @@ void DesktopPlayerComponent::fillMenuCommands()
         if (impl->toggleKeyboardWindow != nullptr)
             impl->toggleKeyboardWindow();
     };
+    menuCommands.toggleMetronomeWindow = [this]
+    {
+        if (impl->toggleMetronomeWindow != nullptr)
+            impl->toggleMetronomeWindow();
+    };
     menuCommands.shortcutTextFor = [this] (const juce::String& label)
     { return shortcutTextForLabel (impl->getShortcutTexts(), label); };
 

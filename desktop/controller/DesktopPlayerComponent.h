@@ -36,7 +36,7 @@ class DesktopDiagnosticsService;
     the defaults are the real ones, tests give their own. */
 struct DesktopPlayerServices
 {
-    /** The device manager the controller opens; empty: the program's (ALSA, then JACK). */
+    /** The device manager the controller opens; empty: the program's (JACK, then ALSA). */
     std::function<std::unique_ptr<juce::AudioDeviceManager>()> makeDeviceManager;
     /** The MIDI ports of the device settings; empty: the platform's. */
     std::shared_ptr<qo::audio::MidiDevicePorts> midiPorts;

@@ -38,6 +38,7 @@ void DesktopPlayerComponent::Impl::initialiseAudio()
     // A device that fails to open leaves the window to open anyway: one log line, and the
     // coordinator's status tells the rest.
     const auto result = deviceCoordinator.initialise (0, 2, true);
+    deviceViewLists.refresh();
 
     if (const auto line = audio::desktopAudioInitialiseLogLine (result, deviceCoordinator.getStatus());
         line.isNotEmpty())
@@ -62,6 +63,9 @@ void DesktopPlayerComponent::Impl::onAudioDeviceChanged()
     // from inside: the rest below runs once, for both.
     if (updatingInputsForDeviceChange)
         return;
+
+    // The lists the track headers paint follow every device change and recovery.
+    deviceViewLists.refresh();
 
     {
         // Input-side changes and recoveries leave the inputs closed: armed tracks need them back.
@@ -101,7 +105,10 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
     if (deviceCoordinator.hasActiveOutput())
     {
         // The device changed but still runs (a new rate, a device plugged in): the render-ahead
-        // worker keeps its block size.
+        // worker keeps its block size. A stored MIDI input whose source was missing at start-up
+        // is enabled once the source is listed (enabling an enabled input changes nothing).
+        deviceCoordinator.getStore().applyStoredMidiInput();
+        deviceViewLists.refresh();
         updateTimelineHardwareInputs();
         resyncEngineImmediately();
         transportRecording->updateMetronomeForTransport();

@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/browser/DesktopBrowserPageInstall.h"
 #include "desktop/controller/DesktopMixerPageInstall.h"
 #include "desktop/pages/DesktopLivePage.h"
 #include "desktop/pages/DesktopPadsPage.h"
@@ -88,6 +89,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceH
     host.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
     installMixerPage (host, theme, session);
     host.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
+    installBrowserPage (host, theme, session, applicationProperties, instrumentPluginChoicesProvider());
     applyInvertPadsTo (host);
     installMidiOutputChoices (host);
 }

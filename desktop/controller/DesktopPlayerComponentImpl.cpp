@@ -5,6 +5,7 @@
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+#include "desktop/metronome/DesktopMetronomeModal.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingsModal.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
@@ -114,6 +115,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
 
     installShortcuts();
     createKeyboardModal();
+    createMetronomeModal();
 
     setWantsKeyboardFocus (true);
     setOpaque (true);

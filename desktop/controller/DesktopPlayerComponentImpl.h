@@ -19,6 +19,7 @@
 #include "desktop/controller/DesktopTimelineListen.h"
 #include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/controller/MidiControlMessage.h"
+#include "desktop/devices/DeviceViewLists.h"
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
 #include "desktop/mcp/DesktopMcpHostHooks.h"
@@ -80,6 +81,7 @@ class DesktopDiagnosticsFlows;
 class DesktopHeader;
 class DesktopKeyboardModal;
 class DesktopMcpService;
+class DesktopMetronomeModal;
 class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
 class DesktopTimelineWorkspace;
@@ -213,6 +215,11 @@ public:
 
     /** Renders the dragged item into a file to drag out of the program. */
     DesktopExternalAudioDrag prepareExternalAudioDrag (const DesktopExternalAudioDragDescription& drag);
+
+    /** A drag inside the window that leaves it: the browser's audio file becomes the system's
+        own file drag. */
+    bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,
+                                               juce::StringArray& files, bool& canMoveFiles) override;
 
     /** The lower workspace host's wiring to the controller, in one step. */
     void wireLowerWorkspaceHost (DesktopLowerWorkspaceHost& host, ui::DropdownMenuOverlay& overlay);
@@ -694,6 +701,16 @@ public:
                                         const juce::String& stepName);
     const DesktopMetronomeSettings& getMetronomeSettings() const noexcept { return metronomeSettings; }
 
+    // The metronome window the controller builds (DesktopPlayerComponentMetronome.cpp).
+
+    DesktopMetronomeModal* getMetronomeModal() const noexcept { return metronomeModal.get(); }
+    /** The mode bar's METRONOME toggle (without a bar: the window's visibility). */
+    bool isMetronomeModalShown() const;
+    /** Shows or hides the window and keeps the METRONOME toggle in step. */
+    void setMetronomeModalShown (bool shown);
+    /** Flips the metronome window's toggle (View > Metronome). */
+    std::function<void()> toggleMetronomeWindow;
+
     /** The theme's preset choice (installed as its preset change recorder). */
     void recordThemePalettePresetChange (ui::ThemePalettePreset preset, const ui::ThemePalette& before,
                                          const ui::ThemePalette& after);
@@ -730,9 +747,16 @@ private:
     void recordTimelineWaveformLodChange (TimelineWaveformLodSwitch which, bool on);
     bool isSettingsModalShowing() const;
     void refreshSettingsDeviceSection (bool refreshSettings);
+    void createMetronomeModal();
+    /** The mode bar's METRONOME callback: the window shown (area, first size, settings) or
+        hidden. */
+    void showMetronomeModal (bool shown);
+    /** On every resize while it shows: the window back inside the player. */
+    void keepMetronomeModalInside();
 
     project::AudioAssetImportOptions audioImportOptions{44100.0, 2};
     DesktopMetronomeSettings metronomeSettings;
+    std::unique_ptr<DesktopMetronomeModal> metronomeModal;
     std::optional<ui::ThemePalettePreset> matchedPalettePreset;
     DesktopSettingViewsLink settingViewsLink;
     TimelineSettingsStandIn timelineSettingsStandIn{[this] { return deviceCoordinator.defaultTrackInputSourceId(); }};
@@ -926,7 +950,7 @@ public:
     /** The timeline's hardware input refresh: the inputs, then an immediate resync. */
     void refreshTimelineHardwareInputs();
     /** The device's channels as recording inputs, then system audio (recordable when this
-        platform's capture is). */
+        platform's capture is), as the last device change left them: paint reads this. */
     std::vector<audio::RecordingInputSourceChoice> recordingInputSourceChoices();
     /** The one capture of what the computer plays; the timeline's recorder starts and stops it. */
     audio::SystemAudioCapture& getSystemAudioCapture() noexcept { return *systemAudioCapture; }
@@ -936,6 +960,13 @@ private:
     TimelineInputRecordingState timelineInputRecording() const;
 
     std::unique_ptr<audio::SystemAudioCapture> systemAudioCapture;
+    /** The recording inputs the track headers paint, rebuilt with every device change. */
+    DeviceViewLists deviceViewLists{[this]
+                                    {
+                                        return audio::withSystemAudioSupport (
+                                            deviceCoordinator.getStore().getRecordingInputSourceChoices(),
+                                            systemAudioCapture != nullptr && systemAudioCapture->getStatus().supported);
+                                    }};
     /** Set while a landed device change opens the inputs itself, so the coordinator's nested
         change callback does not repeat the rest of its work. */
     bool updatingInputsForDeviceChange = false;

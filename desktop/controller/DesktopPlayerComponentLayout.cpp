@@ -70,6 +70,7 @@ void DesktopPlayerComponent::Impl::resized()
 
     keepFloatingWindowInside();
     keepKeyboardModalInside();
+    keepMetronomeModalInside();
 }
 
 void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)

@@ -7,15 +7,15 @@ namespace qo::desktop
 
 // The controller's mode bar: page buttons show the installed pages, HISTORY opens the undo
 // history, MIDI shows and hides the footer's MIDI monitor, the toggle hides and shows the lower
-// workspace (its menu detaches and attaches it), KEYBOARD shows and hides the computer keyboard
-// window. The metronome window is not part of the application yet: its control stays hidden.
+// workspace (its menu detaches and attaches it), KEYBOARD and METRONOME show and hide the
+// computer keyboard and metronome windows.
 
 void DesktopPlayerComponent::Impl::createModeBar()
 {
     auto bar = std::make_unique<DesktopWorkspaceModeBar> (
         theme, [this] (Page page) { handleModeBarPageChoice (page); }, [this] { toggleWorkspaceVisibility(); },
-        [this] (bool on) { showKeyboardModal (on); }, nullptr, [this] { showUndoHistory(); },
-        [this] (bool on) { handleMidiToggle (on); });
+        [this] (bool on) { showKeyboardModal (on); }, [this] (bool on) { showMetronomeModal (on); },
+        [this] { showUndoHistory(); }, [this] (bool on) { handleMidiToggle (on); });
     bar->setMenuOverlay (&dropdownOverlay);
     bar->setPageAvailability ([this] (Page page) { return canShowWorkspacePage (page); });
     bar->setActivePage (currentLowerPage(), false);

@@ -5,6 +5,7 @@
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "desktop/workspace/PadAutomationParameters.h"
 #include "project/ProjectFolders.h"
+#include "ui/pads/BrowserAudioFileDrag.h"
 
 namespace qo::desktop
 {
@@ -134,6 +135,19 @@ DesktopExternalAudioDrag
 DesktopPlayerComponent::Impl::prepareExternalAudioDrag (const DesktopExternalAudioDragDescription& drag)
 {
     return dragExports->prepare (drag);
+}
+
+bool DesktopPlayerComponent::Impl::shouldDropFilesWhenDraggedExternally (
+    const juce::DragAndDropTarget::SourceDetails& details, juce::StringArray& files, bool& canMoveFiles)
+{
+    if (const auto file = ui::browserAudioFileFromDragDescription (details.description); file && file->existsAsFile())
+    {
+        files.add (file->getFullPathName());
+        canMoveFiles = false;
+        return true;
+    }
+
+    return false;
 }
 
 } // namespace qo::desktop

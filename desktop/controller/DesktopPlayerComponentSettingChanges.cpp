@@ -422,6 +422,10 @@ void DesktopPlayerComponent::Impl::recordMetronomeSettingsChange (const DesktopM
                                                               { return applyMetronomeSettings (value, true, true); },
                                                               before, after),
         metronomeSettingsStepName (stepName), true);
+
+    // The change was applied without storing (a knob drag applies every level it passes):
+    // the step is where it reaches the file.
+    storeMetronomeSettings();
 }
 
 //==============================================================================

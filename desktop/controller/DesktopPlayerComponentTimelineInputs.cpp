@@ -133,8 +133,7 @@ void DesktopPlayerComponent::Impl::refreshTimelineHardwareInputs()
 
 std::vector<audio::RecordingInputSourceChoice> DesktopPlayerComponent::Impl::recordingInputSourceChoices()
 {
-    return audio::withSystemAudioSupport (deviceCoordinator.getStore().getRecordingInputSourceChoices(),
-                                          systemAudioCapture != nullptr && systemAudioCapture->getStatus().supported);
+    return deviceViewLists.recordingInputChoices();
 }
 
 } // namespace qo::desktop

@@ -25,53 +25,9 @@ namespace
 } // namespace
 
 //==============================================================================
-DesktopKeyboardModal::HeaderCloseButton::HeaderCloseButton (ui::ThemeSettings& themeToUse)
-    : juce::Button ("Close")
-    , theme (themeToUse)
-{
-    setTooltip ("Close");
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    theme.addListener (this);
-}
-
-DesktopKeyboardModal::HeaderCloseButton::~HeaderCloseButton()
-{
-    theme.removeListener (this);
-}
-
-void DesktopKeyboardModal::HeaderCloseButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
-{
-    auto colour = theme.getColour (Role::primaryText);
-    const auto accent = theme.getColour (Role::accent);
-
-    if (isMouseOver)
-        colour = colour.interpolatedWith (accent, 0.18f);
-
-    if (isButtonDown)
-        colour = colour.interpolatedWith (accent, 0.28f);
-
-    const auto cross = getLocalBounds().toFloat().withSizeKeepingCentre (11.0f, 11.0f);
-    g.setColour (colour);
-    g.drawLine ({cross.getTopLeft(), cross.getBottomRight()}, 1.55f);
-    g.drawLine ({cross.getTopRight(), cross.getBottomLeft()}, 1.55f);
-}
-
-//==============================================================================
 DesktopKeyboardModal::DesktopKeyboardModal (ui::ThemeSettings& themeToUse)
-    : theme (themeToUse)
-    , closeButton (themeToUse)
+    : FloatingWindowFrame (themeToUse, "KEYBOARD")
 {
-    closeButton.onClick = [this]
-    {
-        if (! isVisible())
-            return;
-
-        endAndHide();
-
-        if (onClose != nullptr)
-            onClose();
-    };
-    addAndMakeVisible (closeButton);
     theme.addListener (this);
     setWantsKeyboardFocus (true);
     setVisible (false);
@@ -87,10 +43,7 @@ DesktopKeyboardModal::~DesktopKeyboardModal()
 //==============================================================================
 void DesktopKeyboardModal::show()
 {
-    if (getWidth() <= 0 || getHeight() <= 0)
-        setBounds (ownerArea.withSizeKeepingCentre (firstWidth, firstHeight));
-
-    keepWithinArea();
+    placeInArea ({firstWidth, firstHeight});
     setVisible (true);
     toFront (true);
     grabKeyboardFocus();
@@ -113,17 +66,12 @@ void DesktopKeyboardModal::endAndHide()
     setVisible (false);
 }
 
-void DesktopKeyboardModal::keepWithinArea()
+void DesktopKeyboardModal::closeFromHeader()
 {
-    if (ownerArea.isEmpty())
-        return;
+    endAndHide();
 
-    auto bounds = getBounds();
-    bounds.setSize (std::min (bounds.getWidth(), ownerArea.getWidth()),
-                    std::min (bounds.getHeight(), ownerArea.getHeight()));
-    bounds.setX (std::max (ownerArea.getX(), std::min (bounds.getX(), ownerArea.getRight() - bounds.getWidth())));
-    bounds.setY (std::max (ownerArea.getY(), std::min (bounds.getY(), ownerArea.getBottom() - bounds.getHeight())));
-    setBounds (bounds);
+    if (onClose != nullptr)
+        onClose();
 }
 
 //==============================================================================
@@ -420,15 +368,11 @@ int DesktopKeyboardModal::keyAt (juce::Point<int> point) const
 void DesktopKeyboardModal::mouseDown (const juce::MouseEvent& event)
 {
     grabKeyboardFocus();
-    const auto point = event.getPosition();
 
-    if (point.y < headerHeight)
-    {
-        draggingHeader = true;
-        toFront (true);
-        dragger.startDraggingComponent (this, event);
+    if (beginHeaderDrag (event))
         return;
-    }
+
+    const auto point = event.getPosition();
 
     const auto layout = computeKeyboardModalLayout (getWidth(), getHeight());
 
@@ -455,13 +399,12 @@ void DesktopKeyboardModal::mouseDown (const juce::MouseEvent& event)
 
 void DesktopKeyboardModal::mouseDrag (const juce::MouseEvent& event)
 {
-    if (draggingHeader)
-        dragger.dragComponent (this, event, nullptr);
+    continueHeaderDrag (event);
 }
 
 void DesktopKeyboardModal::mouseUp (const juce::MouseEvent&)
 {
-    draggingHeader = false;
+    endHeaderDrag();
 
     if (mouseKey >= 0)
     {
@@ -477,33 +420,15 @@ void DesktopKeyboardModal::repaintKey (int keyIndex)
 
 void DesktopKeyboardModal::resized()
 {
-    const auto layout = computeKeyboardModalLayout (getWidth(), getHeight());
-    closeButton.setBounds (layout.closeButton);
-    titleArea = layout.title;
+    layOutHeader();
 }
 
 void DesktopKeyboardModal::paint (juce::Graphics& g)
 {
     const auto layout = computeKeyboardModalLayout (getWidth(), getHeight());
-    const auto bounds = getLocalBounds().toFloat();
     const auto colour = [this] (Role role) { return theme.getColour (role); };
 
-    g.setColour (colour (Role::panelBackground));
-    g.fillRoundedRectangle (bounds, 5.0f);
-
-    juce::Path header;
-    header.addRoundedRectangle (0.0f, 0.0f, bounds.getWidth(), static_cast<float> (layout.header.getHeight() + 5), 5.0f,
-                                5.0f, true, true, false, false);
-    g.setColour (colour (Role::desktopTransportFooterBackground));
-    g.fillPath (header);
-    g.setColour (colour (Role::desktopTransportFooterBorder));
-    g.fillRect (0, layout.header.getBottom() - 1, getWidth(), 1);
-    g.drawRoundedRectangle (
-        bounds.translated (0.5f, 0.5f).withSizeKeepingCentre (bounds.getWidth() - 1.0f, bounds.getHeight() - 1.0f),
-        5.0f, 1.0f);
-
-    g.setColour (colour (Role::primaryText));
-    drawLabel (g, "KEYBOARD", titleArea, 14.5f);
+    paintFrame (g, Role::panelBackground, Role::desktopTransportFooterBorder);
 
     g.setColour (colour (Role::appBackground));
     g.fillRoundedRectangle (layout.strip.toFloat(), 4.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/floating/FloatingWindowFrame.h"
 #include "desktop/keyboard/DesktopKeyboardModalLayout.h"
 #include "ui/theme/ThemeListener.h"
 
@@ -31,31 +32,17 @@ namespace qo::desktop
     by default: on X11 what JUCE saw delivered to its own windows), so a key
     plays whichever component has the focus; `keyPressed` only consumes
     them. The owner shows and hides it; hiding and destruction end every
-    note.
+    note. Its header, Close and the keeping inside the owner's area are the
+    floating windows' (`FloatingWindowFrame`).
 
     Message thread only; the theme outlives it.
 */
-class DesktopKeyboardModal final : public juce::Component, private ui::ThemeListener, private juce::Timer
+class DesktopKeyboardModal final : public FloatingWindowFrame, private ui::ThemeListener, private juce::Timer
 {
 public:
-    /** The cross of the header; "Close". */
-    class HeaderCloseButton final : public juce::Button, private ui::ThemeListener
-    {
-    public:
-        explicit HeaderCloseButton (ui::ThemeSettings& theme);
-        ~HeaderCloseButton() override;
-
-    private:
-        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
-        void themeChanged() override { repaint(); }
-
-        ui::ThemeSettings& theme;
-    };
-
     static constexpr int pollHz = 60;
     static constexpr int firstWidth = 620;
     static constexpr int firstHeight = 218;
-    static constexpr int headerHeight = 44;
 
     explicit DesktopKeyboardModal (ui::ThemeSettings& theme);
     ~DesktopKeyboardModal() override;
@@ -69,17 +56,13 @@ public:
     std::function<bool (int keyCode)> isKeyDown;
 
     //==============================================================================
-    // The owner's operations
+    // The owner's operations (besides `setArea` and `keepWithinArea`)
 
-    /** The owner's local bounds: where the window must stay. */
-    void setArea (juce::Rectangle<int> area) { ownerArea = area; }
     /** 620 x 218 centred when it has no size yet, kept inside, visible and in front with the
         focus, the poll started, the mode state refreshed. */
     void show();
     /** Only when visible: the poll stopped, every note ended, sustain and Tab cleared, hidden. */
     void hide();
-    /** At most the area's size, moved to lie inside it. */
-    void keepWithinArea();
 
     //==============================================================================
     /** From the keyboard (`fromMouse` false) or the mouse; indices above 16 ignored. */
@@ -101,7 +84,6 @@ public:
     bool isSustainOn() const noexcept { return sustain; }
     bool isKeySounding (int keyIndex) const;
     int getOctaveOffset() const noexcept { return octaveOffset; }
-    HeaderCloseButton& getCloseButton() noexcept { return closeButton; }
 
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
@@ -117,6 +99,8 @@ private:
 
     void themeChanged() override { repaint(); }
     void timerCallback() override { pollKeys(); }
+    /** Close: as the owner's hide, then `onClose`. */
+    void closeFromHeader() override;
     void stopKey (int keyIndex);
     void endSustainedKeys();
     void endAndHide();
@@ -124,18 +108,13 @@ private:
     void repaintKey (int keyIndex);
     int keyAt (juce::Point<int> point) const;
 
-    ui::ThemeSettings& theme;
-    HeaderCloseButton closeButton;
-    juce::ComponentDragger dragger;
-    juce::Rectangle<int> ownerArea, titleArea;
-
     std::array<std::array<bool, keyboardModalKeyCount>, 2> held{};
     std::array<bool, keyboardModalKeyCount> sounding{}, sustained{};
     std::array<int, keyboardModalKeyCount> sentNote{};
     int mouseKey = -1;
     int octaveOffset = 0, slicePage = 1, chordOctave = 0;
     bool notesMode = false, slicesMode = false, levelsMode = false, chordsMode = false, sustain = false;
-    bool tabDown = false, leftDown = false, rightDown = false, draggingHeader = false;
+    bool tabDown = false, leftDown = false, rightDown = false;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopKeyboardModal)
 };

@@ -1,5 +1,7 @@
 #include "desktop/keyboard/DesktopKeyboardModalLayout.h"
 
+#include "desktop/floating/FloatingWindowFrame.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,10 +25,10 @@ KeyboardModalLayout computeKeyboardModalLayout (int width, int height)
     const auto h = std::max (0, height);
     KeyboardModalLayout layout;
 
-    const auto headerHeight = std::min (h, 44);
-    layout.header = {0, 0, w, headerHeight};
-    layout.closeButton = {10, 6, std::max (0, std::min (w - 20, 28)), std::max (0, headerHeight - 12)};
-    layout.title = {54, 0, std::max (0, w - 108), headerHeight};
+    const auto header = computeFloatingHeaderLayout (w, h);
+    layout.header = header.header;
+    layout.closeButton = header.closeButton;
+    layout.title = header.title;
 
     const auto s = std::max (0, std::max (0, h - 44) - 18);
     const auto stripHeight = std::min (s, 30);

@@ -24,9 +24,10 @@ void DesktopPadsPage::connectToHost (const DesktopWorkspaceHostCallbacks& host)
     pads.cancelProjectEdit = host.cancelProjectEdit;
     pads.onPadChopSliceTrigger = host.onPadChopSliceTrigger;
     pads.onAudioImportFailed = host.onAudioImportFailed;
-    // Stem separation, the instrument editor and instrument plug-in drops (from the sample
-    // browser) arrive with their own services; until then the page is told of none of them, so
-    // it offers no SEPARATE STEMS, its instrument card is inert and it takes no plug-in drags.
+    // Instrument plug-ins dragged from the sample browser land on a pad through the host.
+    pads.setPadInstrumentPlugin = host.setPadInstrumentPlugin;
+    // Stem separation and the instrument editor arrive with their own services; until then the
+    // page is told of neither, so it offers no SEPARATE STEMS and its instrument card is inert.
 }
 
 void DesktopPadsPage::setAuditionEngine (audio::PadAuditionEngine* engine)

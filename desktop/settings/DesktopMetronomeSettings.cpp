@@ -82,6 +82,11 @@ juce::String metronomeCountInText (int countIn)
     return "4 BEATS";
 }
 
+juce::String metronomeAccentText (float level)
+{
+    return juce::String (static_cast<int> (std::lround (clampLevel (level) * 100.0f))) + "%";
+}
+
 std::optional<std::uint8_t> parseMetronomeDivision (const juce::String& text)
 {
     const auto word = text.trim().toLowerCase();

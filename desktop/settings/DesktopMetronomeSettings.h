@@ -40,6 +40,9 @@ juce::String metronomeDivisionText (int division);
 juce::String metronomeTypeText (int type);
 /** 0: "NO COUNT IN"; 8: "8 BEATS"; anything else: "4 BEATS". */
 juce::String metronomeCountInText (int countIn);
+/** An accent level as the metronome window shows it: clamped to 0..1, in percent to the
+    nearest integer, then "%" ("82%"). */
+juce::String metronomeAccentText (float level);
 
 /** "1/8", "eighth", "eighth_note" … in any case and with outer spaces; none when not recognised. */
 std::optional<std::uint8_t> parseMetronomeDivision (const juce::String& text);

@@ -250,7 +250,11 @@ void SettingsModal::showAudioDeviceMenu (bool input)
                          {
                              const auto& chosen = names[index];
 
-                             if (chosen == current)
+                             // An output a recovery opened for this run only becomes the user's
+                             // choice when chosen: the coordinator stores it.
+                             if (chosen == current &&
+                                 (input || modal.coordinator.getStore().getStringSetting (
+                                               audio::AudioDeviceSettingKeys::outputDeviceName) == chosen))
                                  return;
 
                              modal.finishDeviceChoice (input ? modal.coordinator.setInputDevice (chosen)

@@ -1,8 +1,11 @@
 #include "desktop/settings/SettingsModal.h"
 
+#include "desktop/settings/ColorEditorOverlay.h"
+#include "desktop/settings/ConfirmOverlay.h"
 #include "desktop/settings/SettingsModalLayout.h"
 #include "desktop/settings/SettingsProjectPage.h"
 #include "desktop/settings/SettingsText.h"
+#include "desktop/settings/ShortcutEditOverlay.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -102,8 +105,13 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
     , lodOnPlayRow (themeToUse, "LOD ON PLAY", {})
     , feelHeader (themeToUse, "FEEL & PERFORMANCE")
     , themeHeader (themeToUse, "THEME")
-    , colourEditor (hiddenStandIn<SettingsModalPanel>())
-    , colourResetConfirmation (hiddenStandIn<SettingsModalPanel>())
+    , colourEditor (std::make_unique<ColorEditorOverlay> (themeToUse, onThemeChanged))
+    , colourResetConfirmation (std::make_unique<ConfirmOverlay> (themeToUse,
+                                                                 [this]
+                                                                 {
+                                                                     theme.resetToDefaultPalette();
+                                                                     call (onThemeChanged);
+                                                                 }))
     , projectDeleteConfirmation (themeToUse,
                                  [this] (juce::File folder)
                                  {
@@ -111,7 +119,7 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
                                          onDeleteProject (folder);
                                  })
     , phoneImportPanel (hiddenStandIn<SettingsPhoneImportPanel>())
-    , shortcutEditor (hiddenStandIn<SettingsShortcutEditorStandIn>())
+    , shortcutEditor (std::make_unique<ShortcutEditOverlay> (themeToUse))
     , renderModal (hiddenStandIn<SettingsRenderPanelStandIn>())
     , renderProgress (hiddenStandIn<SettingsModalPanel>())
     , onClose (std::move (closeAction))
@@ -140,6 +148,7 @@ SettingsModal::SettingsModal (ui::ThemeSettings& themeToUse, juce::ApplicationPr
 
     buildThemePresetButtons();
     syncThemePresetButtons();
+    buildColourRows();
     buildShortcutKeyButtons();
     formatDropdown.setValue ("VST");
     showVstScanFormatMenu = [this] (SettingsDropdownButton& dropdown) { openVstScanFormatMenu (dropdown); };
@@ -677,7 +686,7 @@ template <typename Panel> void SettingsModal::installPanel (std::unique_ptr<Pane
     showControlsOfActivePage();
 }
 
-void SettingsModal::setColourEditor (std::unique_ptr<SettingsModalPanel> panel)
+void SettingsModal::setColourEditor (std::unique_ptr<SettingsColourEditorPanel> panel)
 {
     installPanel (colourEditor, std::move (panel));
 }

@@ -6,6 +6,7 @@
 #include "desktop/controller/DesktopSettingsModalView.h"
 #include "desktop/overlays/ProjectDeleteConfirmOverlay.h"
 #include "desktop/overlays/ProjectListRow.h"
+#include "desktop/settings/ColorRow.h"
 #include "desktop/settings/DesktopSettingViewsLink.h"
 #include "desktop/settings/SettingsDropdownButton.h"
 #include "desktop/settings/SettingsListContent.h"
@@ -227,6 +228,8 @@ public:
     void layoutThemePresetButtons (juce::Rectangle<int> area);
     void chooseThemePreset (int presetIndex);
     void setInvertPads (bool inverted) { invertPadsRow.setOn (inverted); }
+    /** The editable colour roles, one row each, in role order. */
+    const std::vector<std::unique_ptr<ColorRow>>& getColourRows() const noexcept { return colourRows; }
     void setWaveformLodSwitches (const TimelineWaveformLodSwitches& switches);
 
     //==============================================================================
@@ -279,16 +282,17 @@ public:
     const juce::String& getDiagnosticsText() const noexcept { return diagnosticsText; }
 
     //==============================================================================
-    // The overlays: a later part supplies the real one in place of the stand-in.
+    // The overlays: the modal's own, or a later part's in place of the stand-in; a test may put
+    // its own in their place.
 
-    void setColourEditor (std::unique_ptr<SettingsModalPanel> panel);
+    void setColourEditor (std::unique_ptr<SettingsColourEditorPanel> panel);
     void setColourResetConfirmation (std::unique_ptr<SettingsModalPanel> panel);
     void setImportFromPhonePanel (std::unique_ptr<SettingsPhoneImportPanel> panel);
     void setShortcutEditor (std::unique_ptr<SettingsShortcutEditorPanel> panel);
     void setRenderModal (std::unique_ptr<SettingsRenderPanel> panel);
     void setRenderProgressOverlay (std::unique_ptr<SettingsModalPanel> panel);
 
-    SettingsModalPanel& getColourEditor() noexcept { return *colourEditor; }
+    SettingsColourEditorPanel& getColourEditor() noexcept { return *colourEditor; }
     SettingsModalPanel& getColourResetConfirmation() noexcept { return *colourResetConfirmation; }
     ProjectDeleteConfirmOverlay& getProjectDeleteConfirmation() noexcept { return projectDeleteConfirmation; }
     SettingsPhoneImportPanel& getImportFromPhonePanel() noexcept { return *phoneImportPanel; }
@@ -404,6 +408,7 @@ private:
     void requestProjectRemoval (const juce::File& folder);
     void buildShortcutKeyButtons();
     void buildThemePresetButtons();
+    void buildColourRows();
     void showAudioChoiceMenu (SettingsDropdownButton& dropdown, std::vector<std::pair<juce::String, bool>> entries,
                               const juce::String& emptyText, bool compactWhenLong,
                               std::function<void (SettingsModal&, int index)> choose);
@@ -416,6 +421,7 @@ private:
 
     std::array<std::unique_ptr<SettingsUnderlineButton>, 4> themePresetButtons;
     std::vector<std::unique_ptr<ShortcutKeyButton>> shortcutKeyButtons;
+    std::vector<std::unique_ptr<ColorRow>> colourRows;
     std::vector<std::unique_ptr<ProjectListRow>> projectRows;
     domain::MidiMappingList midiMappings;
     std::vector<std::unique_ptr<MidiMappingRow>> midiMappingRows;
@@ -455,7 +461,7 @@ private:
     bool projectControlsEnabled = true;
     bool stemsStatusIsError = false;
 
-    std::unique_ptr<SettingsModalPanel> colourEditor;
+    std::unique_ptr<SettingsColourEditorPanel> colourEditor;
     std::unique_ptr<SettingsModalPanel> colourResetConfirmation;
     ProjectDeleteConfirmOverlay projectDeleteConfirmation;
     std::unique_ptr<SettingsPhoneImportPanel> phoneImportPanel;

@@ -1,19 +1,21 @@
 #pragma once
 
 #include "desktop/controller/DesktopRenderSetup.h"
+#include "ui/theme/ThemeColourRole.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 /*
-    The overlays other parts of the application lay over the settings modal's
-    panel (colour editor and reset question, import from a phone, shortcut
-    editor, render modal and its progress), as narrow interfaces the modal
-    drives. Until a part supplies its overlay the modal holds the stand-in
-    beside its interface: a hidden component that reports itself unavailable,
-    so the control that would open it stays hidden (its place kept) and
-    nothing else of the modal changes. Message thread only.
+    The overlays laid over the settings modal's panel (colour editor and reset
+    question, import from a phone, shortcut editor, render modal and its
+    progress), as narrow interfaces the modal drives; a test may put its own
+    in their place. The modal builds the colour editor, the reset question and
+    the shortcut editor itself; until a part supplies one of the others the
+    modal holds a stand-in: a hidden component that reports itself
+    unavailable, so the control that would open it stays hidden (its place
+    kept) and nothing else of the modal changes. Message thread only.
 */
 namespace qo::desktop
 {
@@ -28,6 +30,13 @@ public:
     virtual void openPanel();
     /** Hides it with whatever it runs (a timer, a menu, a server); harmless when hidden. */
     virtual void closePanel() { setVisible (false); }
+};
+
+/** The colour editor: opens over the panel for one colour role of the theme. */
+class SettingsColourEditorPanel : public SettingsModalPanel
+{
+public:
+    virtual void openForRole (ui::ThemeColourRole role) = 0;
 };
 
 /** The render modal: filled from the render setup and shown. */
@@ -52,17 +61,11 @@ public:
                                   std::function<void (juce::String)> commit) = 0;
 };
 
-/** The stand-ins, until their parts exist. */
+/** The stand-in, until its part exists. */
 class SettingsRenderPanelStandIn final : public SettingsRenderPanel
 {
 public:
     void openWithSetup (const DesktopRenderSetup&) override {}
-};
-
-class SettingsShortcutEditorStandIn final : public SettingsShortcutEditorPanel
-{
-public:
-    void openForShortcut (const juce::String&, const juce::String&, std::function<void (juce::String)>) override {}
 };
 
 } // namespace qo::desktop

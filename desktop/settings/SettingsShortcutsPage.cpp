@@ -37,9 +37,9 @@ juce::Rectangle<int> settingsShortcutKeyBounds (int index, int contentWidth, int
 }
 
 //==============================================================================
-// The modal's SHORTCUTS page. The shortcut editor belongs to the shortcuts part: until it
-// supplies one the key buttons stay hidden and the list shows each shortcut as text in its
-// button's place.
+// The modal's SHORTCUTS page: each command's label and its key button, which opens the shortcut
+// editor. With an editor that is not available (a test's) the buttons stay hidden and the list
+// shows each shortcut as text in its button's place.
 
 void SettingsModal::layOutShortcutsPage (juce::Rectangle<int> area)
 {

@@ -50,9 +50,8 @@ std::array<juce::Rectangle<int>, 4> computeThemePresetButtonBounds (juce::Rectan
 }
 
 //==============================================================================
-// The modal's UI page. The colour rows, the colour editor and the reset question belong to the
-// colour settings part: until it supplies them there are no rows and RESET MODERN COLORS stays
-// hidden.
+// The modal's UI page: the feel switches, the theme presets, one row per editable colour role
+// (each opens the colour editor) and RESET MODERN COLORS (the reset question).
 
 void SettingsModal::layOutUiPage (juce::Rectangle<int> area)
 {
@@ -60,7 +59,8 @@ void SettingsModal::layOutUiPage (juce::Rectangle<int> area)
     resetColoursButton.setBounds (layout.resetColours);
     uiViewport.setBounds (layout.viewport);
 
-    const auto content = computeSettingsUiContentLayout (uiViewport.getMaximumVisibleWidth(), 0);
+    const auto content =
+        computeSettingsUiContentLayout (uiViewport.getMaximumVisibleWidth(), static_cast<int> (colourRows.size()));
     feelHeader.setBounds (content.feelHeader);
     SettingsToggleRow* const rows[] = {&invertPadsRow, &lodOnMovementRow, &lodOnAudioClipEditRow, &lodOnPlayRow};
 
@@ -69,7 +69,22 @@ void SettingsModal::layOutUiPage (juce::Rectangle<int> area)
 
     themeHeader.setBounds (content.themeHeader);
     layoutThemePresetButtons (content.presetRow);
+
+    for (size_t i = 0; i < colourRows.size(); ++i)
+        colourRows[i]->setBounds (settingsColourRowBounds (static_cast<int> (i), content.width));
+
     uiContent.setSize (content.width, content.height);
+}
+
+void SettingsModal::buildColourRows()
+{
+    for (const auto role : editableThemeColourRoles())
+    {
+        auto row = std::make_unique<ColorRow> (theme, role);
+        row->onClick = [this, role] { colourEditor->openForRole (role); };
+        uiContent.addAndMakeVisible (*row);
+        colourRows.push_back (std::move (row));
+    }
 }
 
 void SettingsModal::buildThemePresetButtons()

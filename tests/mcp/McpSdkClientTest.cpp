@@ -3,11 +3,13 @@
 #include "mcp/McpAccessToken.h"
 #include "mcp/ToolSchema.h"
 #include "tests/mcp/McpTestClient.h"
+#include "tests/support/BoundedCommand.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <future>
 #include <vector>
 
 namespace qo::mcp
@@ -39,21 +41,21 @@ namespace
         McpHttpServer server (tools, config);
         ASSERT_TRUE (server.start());
 
-        juce::ChildProcess client;
         const auto endpoint = McpHttpServer::endpointUrl (server.getPort());
-        ASSERT_TRUE (client.start (juce::StringArray{node.getFullPathName(),
-                                                     clientFolder.getChildFile ("check-server.mjs").getFullPathName(),
-                                                     endpoint, config.token},
-                                   juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-
-        // Tool calls run on this (message) thread, so keep dispatching while
-        // the client works.
-        qo::test::runMessagesUntil ([&] { return ! client.isRunning(); });
-        if (client.isRunning())
-            client.kill();
-
-        const auto output = client.readAllProcessOutput();
-        EXPECT_EQ (client.getExitCode(), 0u) << output;
+        const juce::StringArray command{node.getFullPathName(),
+                                        clientFolder.getChildFile ("check-server.mjs").getFullPathName(), endpoint,
+                                        config.token};
+        // The client runs on a thread of its own (within its bound): tool calls run on this
+        // (message) thread, so it keeps dispatching while the client works.
+        auto client = std::async (std::launch::async,
+                                  [&command] {
+                                      return qo::test::runBoundedCommand (command, {std::chrono::seconds (120), 1, {}});
+                                  });
+        qo::test::runMessagesUntil (
+            [&] { return client.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
+        const auto run = client.get();
+        const juce::String output (run.output);
+        EXPECT_TRUE (run.succeeded()) << output << run.errors << run.report;
         const auto summary = juce::JSON::parse (output.fromFirstOccurrenceOf ("{", true, false));
         EXPECT_TRUE (static_cast<bool> (summary["ok"])) << output;
         EXPECT_EQ (summary["refusal"].toString(), "Tempo change was rejected") << output;

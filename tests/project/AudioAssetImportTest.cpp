@@ -3,6 +3,7 @@
 #include "tests/audio/support/UntrustedAudioFiles.h"
 #include "tests/project/PackageTestSupport.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/BoundedCommand.h"
 #include "tests/support/LogCapture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -98,16 +99,11 @@ namespace
     /** Makes an AAC ".m4a" from a WAV with the ffmpeg command. */
     bool encodeAac (const juce::File& wav, const juce::File& m4a)
     {
-        juce::ChildProcess ffmpeg;
         const juce::StringArray command{"ffmpeg", "-hide_banner",        "-loglevel", "error", "-y",
                                         "-i",     wav.getFullPathName(), "-c:a",      "aac",   "-b:a",
                                         "128k",   m4a.getFullPathName()};
-
-        if (! ffmpeg.start (command, juce::ChildProcess::wantStdErr))
-            return false;
-
-        ffmpeg.readAllProcessOutput();
-        return ffmpeg.waitForProcessToFinish (60000) && ffmpeg.getExitCode() == 0 && m4a.getSize() > 0;
+        return qo::test::runBoundedCommand (command, {std::chrono::seconds (60), 2, {}}).succeeded() &&
+               m4a.getSize() > 0;
     }
 
     /** Temporary files the import leaves in the (private) temporary folder. */

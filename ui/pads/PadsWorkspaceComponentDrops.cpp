@@ -1,9 +1,10 @@
 #include "audio/files/AudioFileHeaderProbe.h"
+#include "ui/pads/BrowserAudioFileDrag.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 
-// The pads page as a drop target: audio files from the operating system, instrument plug-ins
-// from the sample browser and the song page's timeline clips and ranges, onto a pad cell or
-// the details' waveform (the selected pad). Drops are taken in PADS and NOTES only.
+// The pads page as a drop target: audio files from the operating system or the sample browser,
+// instrument plug-ins from the sample browser and the song page's timeline clips and ranges, onto
+// a pad cell or the details' waveform (the selected pad). Drops are taken in PADS and NOTES only.
 namespace qo::ui
 {
 namespace
@@ -154,6 +155,10 @@ void PadsWorkspaceComponent::filesDropped (const juce::StringArray& files, int x
 //==============================================================================
 bool PadsWorkspaceComponent::isInterestedInDragSource (const SourceDetails& details)
 {
+    // The browser's audio file is taken as the same file dropped from the file manager.
+    if (const auto file = browserAudioFileFromDragDescription (details.description))
+        return isInterestedInFileDrag (juce::StringArray (file->getFullPathName()));
+
     if (setPadInstrumentPlugin && pluginFromDragDescription (details.description).has_value())
         return true;
 
@@ -178,6 +183,12 @@ void PadsWorkspaceComponent::itemDragExit (const SourceDetails&)
 
 void PadsWorkspaceComponent::itemDropped (const SourceDetails& details)
 {
+    if (const auto file = browserAudioFileFromDragDescription (details.description))
+    {
+        filesDropped (juce::StringArray (file->getFullPathName()), details.localPosition.x, details.localPosition.y);
+        return;
+    }
+
     const auto target = dropTargetAt (details.localPosition);
 
     if (const auto plugin = pluginFromDragDescription (details.description))

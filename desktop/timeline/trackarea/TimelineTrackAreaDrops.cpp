@@ -3,6 +3,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/drags/TimelineDropPlacement.h"
 #include "runtime/ProjectSession.h"
+#include "ui/pads/BrowserAudioFileDrag.h"
 #include "ui/text/UiFont.h"
 
 #include <algorithm>
@@ -10,8 +11,8 @@
 namespace qo::desktop
 {
 
-// Drops onto the track area: audio files from the desktop, and sequences, patterns and rendered
-// pads dragged inside the window; the drag-over previews that follow the pointer until the drop
+// Drops onto the track area: audio files from the desktop or the sample browser, and sequences,
+// patterns and rendered pads dragged inside the window; the drag-over previews that follow the pointer until the drop
 // or the drag's exit. Nothing is dropped in automation mode or without an engine. Each drop is
 // one undo step: a project step for audio (the session copies files into the assets), a
 // sequencer step for patterns and sequences. Message thread.
@@ -345,7 +346,8 @@ bool TimelineTrackArea::isInterestedInDragSource (const SourceDetails& details)
         return false;
 
     const auto& description = details.description;
-    return sequenceDragFromDescription (description).has_value() ||
+    return ui::browserAudioFileFromDragDescription (description).has_value() ||
+           sequenceDragFromDescription (description).has_value() ||
            patternDragFromDescription (description).has_value() ||
            (renderPadToTemporaryFile != nullptr && padTimelineRenderDragFromDescription (description).has_value());
 }
@@ -378,7 +380,8 @@ void TimelineTrackArea::itemDragMove (const SourceDetails& details)
             pattern = PatternDropPreview{target->pattern, target->startTick, target->highlightRect.getY(),
                                          target->highlightRect.getHeight()};
     }
-    else if (padTimelineRenderDragFromDescription (description).has_value())
+    else if (padTimelineRenderDragFromDescription (description).has_value() ||
+             ui::browserAudioFileFromDragDescription (description).has_value())
     {
         audio = computeAudioDropPlacement (point, 1);
     }
@@ -413,7 +416,10 @@ void TimelineTrackArea::itemDropped (const SourceDetails& details)
 
     if (engine != nullptr)
     {
-        if (const auto sequence = sequenceDragFromDescription (description))
+        // The browser's audio file lands as the same file dropped from the file manager.
+        if (const auto file = ui::browserAudioFileFromDragDescription (description))
+            filesDropped (juce::StringArray (file->getFullPathName()), point.x, point.y);
+        else if (const auto sequence = sequenceDragFromDescription (description))
             dropSequenceAt (*sequence, point);
         else if (const auto pattern = patternDragFromDescription (description))
             dropPatternAt (*pattern, point);

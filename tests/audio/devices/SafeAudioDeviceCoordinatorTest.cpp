@@ -78,16 +78,91 @@ TEST (SafeAudioDeviceCoordinator, AMissingStoredMidiInputStartsWithAWarning)
                "QO Studio desktop audio: stored device settings warning=MIDI INPUT UNAVAILABLE");
 }
 
-TEST (SafeAudioDeviceCoordinator, ADefaultDeviceThatFailsToOpenIsReportedWithoutRecovery)
+TEST (SafeAudioDeviceCoordinator, StartUpOpensTheStoredDeviceOrTheFirstThatWorksWhenTheDefaultFails)
 {
-    Coordinated devices ({{failingDevice ("Speakers")}});
+    // Type A stands for the manager's first type, B for another; the default of a type is its
+    // first device.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<FakeDeviceDescription>> types;
+        juce::String storedType, storedOutput, storedMidi;
+        juce::String expectedType, expectedOutput, expectedResult;
+        Status expectedStatus;
+    };
 
-    const auto result = devices.coordinator.initialise (0, 2, true);
+    const Case cases[] = {
+        {"a failing default is passed over for the next output that opens",
+         {{failingDevice ("default")}, {outputDevice ("system")}},
+         "",
+         "",
+         "",
+         "Fake B",
+         "system",
+         "",
+         {"ACTIVE", "initialise", "", 1, false}},
+        {"the stored type and device open although the first type's default fails",
+         {{failingDevice ("default")}, {outputDevice ("other"), outputDevice ("system")}},
+         "Fake B",
+         "system",
+         "",
+         "Fake B",
+         "system",
+         "",
+         {"ACTIVE", "initialise", "", 1, false}},
+        {"the stored type opens first, not after the first type's working default",
+         {{outputDevice ("default")}, {outputDevice ("system")}},
+         "Fake B",
+         "system",
+         "",
+         "Fake B",
+         "system",
+         "",
+         {"ACTIVE", "initialise", "", 1, false}},
+        {"the stored MIDI input comes back with the device",
+         {{failingDevice ("default")}, {outputDevice ("system")}},
+         "Fake B",
+         "system",
+         "jack:keys:out",
+         "Fake B",
+         "system",
+         "",
+         {"ACTIVE", "initialise", "", 1, false}},
+        {"nothing opens: the error of the last output tried",
+         {{failingDevice ("default")}},
+         "",
+         "",
+         "",
+         "Fake A",
+         "",
+         "device busy",
+         {"ERROR", "initialise", "device busy", 1, false}},
+    };
 
-    EXPECT_EQ (result, "device busy");
-    EXPECT_EQ (devices.coordinator.getStatus(), (Status{"ERROR", "initialise", "device busy", 0, false}));
-    EXPECT_EQ (desktopAudioInitialiseLogLine (result, devices.coordinator.getStatus()),
-               "QO Studio desktop audio: device initialise failed error=device busy");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Coordinated devices (c.types);
+        devices.fixture.midi->inputs = {{"jack:keys:out", "keys:out"}};
+
+        if (c.storedType.isNotEmpty())
+            devices.fixture.settings().setValue ("audio.deviceType", c.storedType);
+
+        if (c.storedOutput.isNotEmpty())
+            devices.fixture.settings().setValue ("audio.outputDeviceName", c.storedOutput);
+
+        if (c.storedMidi.isNotEmpty())
+            devices.fixture.settings().setValue ("midi.inputIdentifier", c.storedMidi);
+
+        const auto result = devices.coordinator.initialise (0, 2, true);
+
+        EXPECT_EQ (result, c.expectedResult);
+        EXPECT_EQ (devices.coordinator.getStatus(), c.expectedStatus);
+        EXPECT_EQ (devices.fixture.manager->getCurrentAudioDeviceType(), c.expectedType);
+        EXPECT_EQ (devices.currentOutput(), c.expectedOutput);
+        EXPECT_EQ (devices.fixture.midi->enabled,
+                   c.storedMidi.isNotEmpty() ? std::set<juce::String>{c.storedMidi} : std::set<juce::String>{});
+    }
 }
 
 TEST (SafeAudioDeviceCoordinator, AChangeThatLandsIsActiveUnderItsTagAndCallsBackOnce)
@@ -111,6 +186,12 @@ TEST (SafeAudioDeviceCoordinator, AChangeAlreadyInEffectDoesNothing)
     Coordinated devices ({{outputDevice ("Speakers", 4, 4)}});
     devices.fixture.midi->inputs = {{"keys", "Keys"}};
     devices.coordinator.initialise (0, 2, true);
+
+    // The device start-up opened is not the user's choice yet: choosing it stores it.
+    ASSERT_FALSE (devices.fixture.settings().containsKey ("audio.outputDeviceName"));
+    ASSERT_EQ (devices.coordinator.setOutputDevice ("Speakers"), "");
+    EXPECT_EQ (devices.fixture.settings().getValue ("audio.outputDeviceName"), "Speakers");
+
     ASSERT_EQ (devices.coordinator.setMidiInput ("keys"), "");
     ASSERT_EQ (devices.coordinator.setInputChannels (2, 1), "");
     ASSERT_EQ (devices.coordinator.setOutputChannel (2), "");

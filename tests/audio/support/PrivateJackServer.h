@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/devices/JackAudioDeviceType.h"
+#include "tests/support/BoundedCommand.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -250,6 +251,15 @@ inline juce::StringArray jackOutputDevices()
     return jack->getDeviceNames (false);
 }
 
+/** The ports the private server lists now (`jack_lsp`, which comes with jackd); empty when
+    none answers. libjack's close deadlocks now and then against a synchronous server: such a
+    listing is killed, reported with its stacks and asked again. */
+inline juce::StringArray jackPorts()
+{
+    const auto listing = runBoundedCommand ({"jack_lsp"}, {std::chrono::seconds (20), 3, {}});
+    return listing.succeeded() ? juce::StringArray::fromLines (juce::String (listing.output)) : juce::StringArray{};
+}
+
 /** A folder of the test's own, removed with it. */
 struct ScratchFolder
 {
@@ -357,7 +367,7 @@ public:
             return "jackd is not installed";
 
         const auto ready =
-            waitFor ([this] { return ! server->isRunning() || jackOutputDevices().contains ("system"); });
+            waitFor ([this] { return ! server->isRunning() || jackPorts().contains ("system:playback_1"); });
 
         if (! server->isRunning() || ! ready)
             return "jackd did not start here: " + log.loadFileAsString().trim();
@@ -398,20 +408,6 @@ private:
     juce::File log;
     std::unique_ptr<ChildProgram> server;
 };
-
-/** The ports the private server lists now (`jack_lsp`, which comes with jackd); empty when
-    none answers. */
-inline juce::StringArray jackPorts()
-{
-    juce::ChildProcess lister;
-
-    if (! lister.start (juce::StringArray{"jack_lsp"}))
-        return {};
-
-    const auto output = lister.readAllProcessOutput();
-    return lister.waitForProcessToFinish (20000) && lister.getExitCode() == 0 ? juce::StringArray::fromLines (output)
-                                                                              : juce::StringArray{};
-}
 
 /**
     For a test with no audio server and no sound card: ALSA reads an empty configuration (so
@@ -473,11 +469,18 @@ public:
 
     juce::int64 bytesWritten() const { return file.getSize(); }
 
-    /** Ends the recording; whether jack_capture finished its file within the bound. */
+    /** Ends the recording; whether jack_capture finished its file within the bound (one that
+        did not has its stacks added to `logText`). */
     bool stop()
     {
         recorder->signal (SIGINT);
-        return recorder->waitForExit (std::chrono::seconds (20));
+
+        if (recorder->waitForExit (std::chrono::seconds (20)))
+            return true;
+
+        stopReport = "\njack_capture did not end within 20 s of SIGINT; its threads:\n" +
+                     describeProcessThreads (recorder->processId());
+        return false;
     }
 
     /** The finished recording; an empty buffer (and rate 0) when it cannot be read. */
@@ -496,11 +499,12 @@ public:
         return recorded;
     }
 
-    juce::String logText() const { return log.loadFileAsString(); }
+    juce::String logText() const { return log.loadFileAsString() + juce::String (stopReport); }
 
 private:
     juce::File file, log;
     std::unique_ptr<ChildProgram> recorder;
+    std::string stopReport;
 };
 
 } // namespace qo::test

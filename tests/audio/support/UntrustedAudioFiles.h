@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/BoundedCommand.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/stat.h>
@@ -215,27 +217,12 @@ inline bool runFfmpeg (const juce::StringArray& arguments, juce::MemoryBlock* ou
 {
     juce::StringArray command{"ffmpeg", "-nostdin", "-y", "-v", "error"};
     command.addArray (arguments);
-    juce::ChildProcess process;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return false;
-
-    juce::MemoryOutputStream out;
-
-    for (char buffer[65536];;)
-    {
-        const auto got = process.readProcessOutput (buffer, sizeof (buffer));
-
-        if (got <= 0)
-            break;
-
-        out.write (buffer, static_cast<size_t> (got));
-    }
+    const auto run = runBoundedCommand (command, {std::chrono::seconds (60), 2, {}});
 
     if (output != nullptr)
-        *output = out.getMemoryBlock();
+        output->replaceAll (run.output.data(), run.output.size());
 
-    return process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
+    return run.succeeded();
 }
 
 /** Encodes `seconds` of a 440 Hz sine at `sampleRate` with the ffmpeg program and the codec arguments. */

@@ -1,6 +1,7 @@
 #include "tests/audio/support/WaveformTestFixtures.h"
 
 #include "audio/logging/ProcessLog.h"
+#include "tests/support/BoundedCommand.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -145,13 +146,8 @@ namespace
         juce::StringArray command{"ffmpeg", "-nostdin", "-y", "-v", "error"};
         command.addArray (arguments);
         command.add (output.getFullPathName());
-        juce::ChildProcess process;
-
-        if (! process.start (command, juce::ChildProcess::wantStdErr))
-            return false;
-
-        process.readAllProcessOutput();
-        return process.waitForProcessToFinish (30000) && process.getExitCode() == 0 && output.getSize() > 0;
+        return qo::test::runBoundedCommand (command, {std::chrono::seconds (60), 2, {}}).succeeded() &&
+               output.getSize() > 0;
     }
 } // namespace
 

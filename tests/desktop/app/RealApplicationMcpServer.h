@@ -42,16 +42,17 @@ public:
                                   qo::mcp::test::mcpClientFolder().getChildFile (script).getFullPathName(),
                                   discovery.getFullPathName()};
         command.addArray (arguments);
-        juce::ChildProcess client;
+        // The scripts give up on their own after 120 s; the bound only ends a client that hangs.
+        const auto client = runBoundedCommand (command, {std::chrono::seconds (180), 1, {}});
 
-        if (! client.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        if (! client.started)
         {
-            ADD_FAILURE() << "the client did not start";
+            ADD_FAILURE() << "the client did not start: " << client.report;
             return {};
         }
 
-        const auto output = client.readAllProcessOutput();
-        EXPECT_EQ (client.getExitCode(), 0u) << output;
+        const juce::String output (client.output);
+        EXPECT_TRUE (client.succeeded()) << output << client.errors << client.report;
         return juce::JSON::parse (output.fromFirstOccurrenceOf ("{", true, false));
     }
 

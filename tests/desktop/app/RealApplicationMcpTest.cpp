@@ -40,10 +40,10 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
     if (juce::String (toolToCall).isNotEmpty())
         command.addArray (juce::StringArray{toolToCall, toolArguments});
 
-    juce::ChildProcess client;
-    ASSERT_TRUE (client.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto output = client.readAllProcessOutput();
-    ASSERT_EQ (client.getExitCode(), 0u) << output;
+    // The script gives up on its own after 120 s; the bound only ends a client that hangs.
+    const auto client = runBoundedCommand (command, {std::chrono::seconds (180), 1, {}});
+    const juce::String output (client.output);
+    ASSERT_TRUE (client.succeeded()) << output << client.errors << client.report;
 
     const auto seen = juce::JSON::parse (output.fromFirstOccurrenceOf ("{", true, false));
     EXPECT_EQ (static_cast<int> (seen["port"]), port);

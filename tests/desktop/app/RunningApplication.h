@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/BoundedCommand.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -241,23 +243,7 @@ struct RunningApplication
         if (exitStatus.has_value())
             return text + "\nit ended with status " + juce::String (*exitStatus);
 
-        juce::ChildProcess debugger;
-        const juce::StringArray command{"timeout",
-                                        "-s",
-                                        "KILL",
-                                        "120",
-                                        "gdb",
-                                        "-batch",
-                                        "-nx",
-                                        "-p",
-                                        juce::String (pid),
-                                        "-ex",
-                                        "thread apply all bt"};
-
-        if (! debugger.start (command))
-            return text + "\nits threads could not be shown: no timeout command";
-
-        return text + "\nits threads:\n" + debugger.readAllProcessOutput();
+        return text + "\nits threads:\n" + describeProcessThreads (pid);
     }
 
     /** A descriptor that turns readable when the process ends (called directly: this C

@@ -1,10 +1,19 @@
 #pragma once
 
+#include "tests/support/BoundedCommand.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 /*
     Watching and driving the real application on an X display of its own:
@@ -22,28 +31,70 @@ template <typename... Texts> juce::StringArray commandLine (const Texts&... text
     return words;
 }
 
-/** A private X server for one test; `name` is empty when it could not start. */
+/** A private X server for one test; `name` is empty when it could not start (or did not
+    name its display within a bound that only stops a broken run from hanging). */
 struct PrivateDisplay
 {
     PrivateDisplay()
     {
-        // Xvfb picks a free display number and writes it once it accepts clients.
-        if (! server.start ("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset",
-                            juce::ChildProcess::wantStdOut))
+        int numberPipe[2] = {-1, -1};
+
+        if (::pipe2 (numberPipe, O_CLOEXEC) != 0)
             return;
 
-        juce::String number;
-        char character = 0;
-        while (server.readProcessOutput (&character, 1) == 1 && character != '\n')
-            number += juce::String::charToString (character);
+        // Xvfb picks a free display number and writes it once it accepts clients. It ends with
+        // the thread that starts it (a test process killed at its limit leaves no server).
+        const auto parent = ::getpid();
+        pid = ::fork();
 
-        if (number.trim().containsOnly ("0123456789") && number.trim().isNotEmpty())
-            name = ":" + number.trim();
+        if (pid == 0)
+        {
+            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+
+            if (::getppid() != parent || ::dup2 (numberPipe[1], 1) < 0)
+                ::_exit (127);
+
+            ::execlp ("Xvfb", "Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+                      static_cast<char*> (nullptr));
+            ::_exit (127);
+        }
+
+        ::close (numberPipe[1]);
+        std::string number;
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+
+        for (char character = 0; pid > 0 && number.find ('\n') == std::string::npos;)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            pollfd readable{numberPipe[0], POLLIN, 0};
+
+            if (now >= giveUp || ::poll (&readable, 1, static_cast<int> (giveUp - now)) <= 0 ||
+                ::read (numberPipe[0], &character, 1) != 1)
+                break;
+
+            number += character;
+        }
+
+        ::close (numberPipe[0]);
+        const auto trimmed = juce::String (number).trim();
+
+        if (trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty())
+            name = ":" + trimmed;
     }
 
-    ~PrivateDisplay() { server.kill(); }
+    ~PrivateDisplay()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
 
-    juce::ChildProcess server;
+    PrivateDisplay (const PrivateDisplay&) = delete;
+    PrivateDisplay& operator= (const PrivateDisplay&) = delete;
+
+    pid_t pid = -1;
     juce::String name;
 };
 
@@ -57,27 +108,28 @@ struct ToolRun
     juce::String output;
 };
 
-/** Runs a tool on the test's display to its end within the bound. */
+/** Runs a tool on the test's display to its end within the bound; a run still going at the
+    bound is killed and reported with its stacks. A screenshot is then taken once more; an input
+    event is not sent twice (a click repeated would be a double click). */
 inline ToolRun runToolReporting (const juce::StringArray& toolAndArguments, int limitMs = 30000)
 {
-    juce::ChildProcess process;
-    auto arguments = toolAndArguments;
+    CommandBounds bounds{std::chrono::milliseconds (limitMs), toolAndArguments[0] == "ffmpeg" ? 2 : 1, {}};
 
     if (testDisplay.isNotEmpty())
-    {
-        arguments.insert (0, "DISPLAY=" + testDisplay);
-        arguments.insert (0, "env");
-    }
+        bounds.environment.push_back ("DISPLAY=" + testDisplay.toStdString());
 
-    if (! process.start (arguments))
+    const auto run = runBoundedCommand (toolAndArguments, bounds);
+
+    if (! run.started)
         return {false, "could not start " + toolAndArguments[0]};
 
-    auto output = process.readAllProcessOutput();
+    if (run.timedOut)
+        return {false, juce::String (run.report)};
 
-    if (! process.waitForProcessToFinish (limitMs))
-        return {false, toolAndArguments[0] + " did not end within " + juce::String (limitMs) + " ms"};
+    if (run.exitCode != 0)
+        return {false, juce::String (run.output) + juce::String (run.errors)};
 
-    return {process.getExitCode() == 0, output};
+    return {true, juce::String (run.output)};
 }
 
 /** Runs a tool on the test's display to its end within the bound; its output, or nothing
@@ -237,9 +289,10 @@ inline juce::String walkMenuBar (const juce::String& windowId, juce::Rectangle<i
 }
 
 /** The View menu's items the keyboard stops at, in order: the pages the application offers
-    (the others are disabled and skipped), Toggle Workspace, the keyboard window, then History. */
+    (the others are disabled and skipped), Toggle Workspace, the keyboard and metronome windows,
+    then History. */
 inline const juce::StringArray reachableViewItems{
-    "Pads", "Steps", "Piano", "Sequence", "Pool", "Live", "Toggle Workspace", "Keyboard", "History"};
+    "Pads", "Steps", "Piano", "Sequence", "Pool", "Live", "Toggle Workspace", "Keyboard", "Metronome", "History"};
 
 /** The keys that choose `item` of the View menu once the File menu is open: right to Edit and
     View, down to the item, Return. */

@@ -4,6 +4,8 @@
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/controller/TimelineStandIn.h"
+#include "tests/support/FocusedTestWindow.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/UiEvents.h"
 
 #include <algorithm>
@@ -271,4 +273,69 @@ TEST_F (ControllerShortcuts, TheGridKeysMoveTheSongGridOneNamedStepAtATime)
     EXPECT_TRUE (controller().shiftSongGrid (-5));
     EXPECT_FALSE (controller().shiftSongGrid (-1)) << "NO is the coarsest";
     EXPECT_EQ (arrangement.songTimelineGrid(), 0);
+}
+
+namespace qo::desktop::test
+{
+/** The player in a window that keeps the keyboard focus, so that keys go where a user's would:
+    to the focused component first, then up its parents. */
+struct ControllerShortcutEditing : ControllerFixture
+{
+    ControllerShortcutEditing()
+    {
+        open();
+        window.setBounds (0, 0, 1280, 800);
+        player->setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (*player);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~ControllerShortcutEditing() override
+    {
+        window.removeChildComponent (player.get());
+        window.removeFromDesktop();
+    }
+
+    bool typeIntoWindow (const juce::KeyPress& key) { return window.getPeer()->handleKeyPress (key); }
+    bool press (const juce::KeyPress& key) { return qo::test::pressKey (controller(), key); }
+
+    qo::test::FocusedTestWindow window;
+};
+} // namespace qo::desktop::test
+
+using qo::desktop::test::ControllerShortcutEditing;
+
+TEST_F (ControllerShortcutEditing, TheEditorKeepsItsKeysAndAConfirmedShortcutRunsAtOnce)
+{
+    auto& c = controller();
+    auto& modal = *c.getSettingsModal();
+    player->getMenuCommands().openPreferences();
+    modal.setActivePage (7);
+    qo::test::click (*modal.getShortcutKeyButtons()[11]);
+    auto& editor = modal.getShortcutEditor();
+    ASSERT_TRUE (editor.isShowing());
+    ASSERT_TRUE (editor.hasKeyboardFocus (false));
+
+    // Ctrl+S saves nothing and Tab opens no keyboard window: both become the pending shortcut.
+    EXPECT_TRUE (typeIntoWindow (ctrl ('s')));
+    EXPECT_FALSE (c.getProjectNameOverlay().isVisible());
+    EXPECT_TRUE (typeIntoWindow (juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_FALSE (c.isKeyboardModalVisible());
+
+    EXPECT_TRUE (typeIntoWindow (juce::KeyPress (juce::KeyPress::F5Key)));
+    EXPECT_TRUE (typeIntoWindow (juce::KeyPress (juce::KeyPress::returnKey)));
+    qo::test::drainPostedMessages();
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_EQ (c.getShortcutTexts()[11], "F5");
+    EXPECT_EQ (properties.getUserSettings()->getValue ("desktop.shortcut.openMixer"), "F5");
+    EXPECT_EQ (player->getMenuCommands().shortcutTextFor ("OPEN MIXER"), "F5") << "the menu bar's column";
+
+    modal.close();
+    EXPECT_TRUE (press (ctrl ('1')));
+    EXPECT_EQ (c.getLowerWorkspaceHost().getCurrentPage(), Page::pads);
+    EXPECT_FALSE (press (ctrl ('6'))) << "no command has CMND/CTRL+6 any more";
+    EXPECT_EQ (c.getLowerWorkspaceHost().getCurrentPage(), Page::pads);
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::F5Key)));
+    EXPECT_EQ (c.getLowerWorkspaceHost().getCurrentPage(), Page::mixer);
 }

@@ -147,7 +147,8 @@ TEST_F (PlayerComponent, ThePlayerFacadeAnswersTheMenuFromTheController)
     EXPECT_TRUE (commands.canShowWorkspacePage (1)) << "so is the steps page";
     EXPECT_TRUE (commands.canShowWorkspacePage (2)) << "and the piano page";
     EXPECT_TRUE (commands.canShowWorkspacePage (5)) << "and the mixer page";
-    EXPECT_FALSE (commands.canShowWorkspacePage (7)) << "the browser page is not built into the host yet";
+    EXPECT_TRUE (commands.canShowWorkspacePage (7)) << "and the browser page";
+    EXPECT_FALSE (commands.canShowWorkspacePage (8)) << "there is no ninth page";
 
     controller().beginProjectEdit ("Change LEVEL");
     ASSERT_TRUE (setGroupLevel (-6.0));

@@ -40,8 +40,8 @@ TEST_F (WorkspaceWindowFixture, DetachingFromPoolPutsMixerOnTopAndAttachingBring
     EXPECT_EQ (state().embeddedPage, Page::pool);
     EXPECT_EQ (state().leftPage, Page::mixer);
     EXPECT_EQ (window()->getContent().getWorkspaceFooter().getSelectedLeft(), Page::mixer);
-    // The rows offer the pages the application has (the browser is not built yet).
-    EXPECT_FALSE (window()->getContent().getWorkspaceFooter().getRightButton (Page::browser).isVisible());
+    // The rows offer the pages the application has.
+    EXPECT_TRUE (window()->getContent().getWorkspaceFooter().getRightButton (Page::browser).isVisible());
     EXPECT_TRUE (window()->getContent().getWorkspaceFooter().getRightButton (Page::mixer).isVisible());
     EXPECT_TRUE (window()->getContent().getWorkspaceFooter().getRightButton (Page::live).isVisible());
     EXPECT_FALSE (controller().getLowerWorkspaceHost().isVisible());

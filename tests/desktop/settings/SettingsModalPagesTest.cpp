@@ -1,6 +1,12 @@
 #include "tests/desktop/settings/SettingsModalFixture.h"
 
+#include "desktop/settings/ColorEditorOverlay.h"
+#include "desktop/settings/ConfirmOverlay.h"
+#include "desktop/settings/SettingsModalLayout.h"
 #include "desktop/settings/SettingsProjectPage.h"
+#include "desktop/settings/SettingsUiPage.h"
+#include "desktop/settings/ShortcutEditOverlay.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +47,12 @@ struct CommittingEditor final : SettingsShortcutEditorPanel
 
     juce::String openedLabel;
     std::function<void (juce::String)> commit;
+};
+
+/** An editor that cannot edit: the list shows the shortcuts as text. */
+struct UnavailableEditor final : SettingsShortcutEditorPanel
+{
+    void openForShortcut (const juce::String&, const juce::String&, std::function<void (juce::String)>) override {}
 };
 } // namespace
 
@@ -171,8 +183,8 @@ TEST_F (SettingsModalPages, AThemePresetButtonWithoutTheControllerAppliesThePres
     modal->setActivePage (5);
     EXPECT_TRUE (modal->invertPadsRow.isShowing());
     EXPECT_FALSE (modal->lodOnPlayRow.isVisible()) << "no handler: hidden";
-    EXPECT_FALSE (modal->resetColoursButton.isVisible()) << "the colour reset is not part of the application yet";
-    EXPECT_EQ (modal->getUiContent().getHeight(), 360);
+    EXPECT_TRUE (modal->resetColoursButton.isVisible());
+    EXPECT_EQ (modal->getUiContent().getHeight(), 5004) << "all 86 colour rows";
 
     auto& presets = modal->getThemePresetButtons();
     EXPECT_TRUE (presets[0]->isActive());
@@ -198,7 +210,7 @@ TEST_F (SettingsModalPages, AThemePresetButtonWithoutTheControllerAppliesThePres
     EXPECT_EQ (themeChanges, 1) << "with the controller's handler the modal applies nothing itself";
 }
 
-TEST_F (SettingsModalPages, ShortcutsShowAsTextWithoutAnEditorAndACommitIsStoredAndReported)
+TEST_F (SettingsModalPages, ShortcutsShowAsTextWithoutAWorkingEditorAndACommitIsStoredAndReported)
 {
     devices.settings().setValue ("desktop.shortcut.openPiano", "3");
     devices.settings().setValue ("desktop.shortcut.eraseTimelineTool", "cmnd/ctrl+3");
@@ -208,6 +220,11 @@ TEST_F (SettingsModalPages, ShortcutsShowAsTextWithoutAnEditorAndACommitIsStored
     EXPECT_EQ (devices.settings().getValue ("desktop.shortcut.eraseTimelineTool"), "cmnd/ctrl+3");
 
     modal->open();
+    modal->setActivePage (7);
+    EXPECT_FALSE (modal->getShortcutListContent().showKeyTexts) << "the modal's own editor edits them";
+    EXPECT_TRUE (modal->getShortcutKeyButtons()[0]->isVisible());
+
+    modal->setShortcutEditor (std::make_unique<UnavailableEditor>());
     modal->setActivePage (7);
     EXPECT_TRUE (modal->getShortcutListContent().showKeyTexts);
     EXPECT_FALSE (modal->getShortcutKeyButtons()[0]->isVisible());
@@ -277,4 +294,104 @@ TEST_F (SettingsModalPages, ListsWithoutRowsShrinkWithTheirViewportSoTheirEmptyT
             EXPECT_FALSE (viewport->getVerticalScrollBar().isVisible()) << page;
         }
     }
+}
+
+TEST_F (SettingsModalPages, AColourRowOpensTheEditorAndTheResetQuestionPutsTheDefaultPaletteBack)
+{
+    using Role = qo::ui::ThemeColourRole;
+    modal->open();
+    modal->setActivePage (5);
+    const auto& rows = modal->getColourRows();
+    ASSERT_EQ (rows.size(), 86u);
+    const auto width = modal->getUiContent().getWidth();
+    EXPECT_EQ (rows[1]->getBounds(), settingsColourRowBounds (1, width));
+    EXPECT_EQ (rows[85]->getBounds(), settingsColourRowBounds (85, width));
+
+    const auto lower =
+        std::find_if (rows.begin(), rows.end(),
+                      [] (const auto& row) { return row->getRole() == Role::desktopLowerWorkspaceBackground; });
+    ASSERT_NE (lower, rows.end());
+    qo::test::click (**lower);
+    auto* editor = dynamic_cast<ColorEditorOverlay*> (&modal->getColourEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->isVisible());
+    EXPECT_EQ (editor->getRole(), Role::desktopLowerWorkspaceBackground);
+    EXPECT_EQ (editor->getBounds(), computeSettingsModalFrameLayout (modal->getLocalBounds()).panel)
+        << "over the panel";
+
+    // Its changes reach the modal's store callback.
+    editor->getSelector().setCurrentColour (juce::Colour (0xff102030), juce::sendNotification);
+    qo::test::drainPostedMessages();
+    EXPECT_EQ (theme.getColour (Role::desktopLowerWorkspaceBackground), juce::Colour (0xff102030));
+    EXPECT_EQ (themeChanges, 1);
+
+    // Closing the modal ends the editing.
+    modal->close();
+    EXPECT_FALSE (editor->isOpen());
+    EXPECT_FALSE (editor->isVisible());
+
+    modal->open();
+    modal->setActivePage (5);
+    ASSERT_TRUE (modal->resetColoursButton.isVisible());
+    auto& question = modal->getColourResetConfirmation();
+    qo::test::click (modal->resetColoursButton);
+    ASSERT_TRUE (question.isVisible());
+    auto* confirm = dynamic_cast<ConfirmOverlay*> (&question);
+    ASSERT_NE (confirm, nullptr);
+    qo::test::click (confirm->getCancelButton());
+    EXPECT_FALSE (question.isVisible());
+    EXPECT_EQ (theme.getColour (Role::desktopLowerWorkspaceBackground), juce::Colour (0xff102030)) << "CANCEL";
+    EXPECT_EQ (themeChanges, 1);
+
+    qo::test::click (modal->resetColoursButton);
+    qo::test::click (confirm->getResetButton());
+    EXPECT_FALSE (question.isVisible());
+    EXPECT_EQ (theme.getPalette(), qo::ui::ThemePalette::fromPreset (qo::ui::ThemePalettePreset::dark));
+    EXPECT_EQ (themeChanges, 2) << "the default palette is stored";
+}
+
+TEST_F (SettingsModalPages, TheShortcutEditorCommitsThroughThePageAndAPageSwitchDropsIt)
+{
+    std::vector<std::pair<SettingsShortcutAction, juce::String>> changes;
+    modal->host.onShortcutChanged = [&] (SettingsShortcutAction action, juce::String text)
+    { changes.emplace_back (action, text); };
+    modal->open();
+    modal->setActivePage (7);
+    auto* editor = dynamic_cast<ShortcutEditOverlay*> (&modal->getShortcutEditor());
+    ASSERT_NE (editor, nullptr);
+    auto& openMixer = *modal->getShortcutKeyButtons()[11];
+    ASSERT_TRUE (openMixer.isShowing());
+    EXPECT_EQ (openMixer.getButtonText(), "CMND/CTRL+6");
+
+    qo::test::click (openMixer);
+    ASSERT_TRUE (editor->isVisible());
+    EXPECT_EQ (editor->getCommandLabel(), "OPEN MIXER");
+    EXPECT_TRUE (qo::test::pressKey (*editor, juce::KeyPress (juce::KeyPress::F5Key)));
+    EXPECT_TRUE (qo::test::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey)));
+    qo::test::drainPostedMessages();
+
+    ASSERT_EQ (changes.size(), 1u);
+    EXPECT_EQ (changes[0], std::make_pair (SettingsShortcutAction::openMixer, juce::String ("F5")));
+    EXPECT_EQ (devices.settings().getValue ("desktop.shortcut.openMixer"), "F5");
+    EXPECT_EQ (openMixer.getButtonText(), "F5");
+
+    // A page switch hides the editor and drops its commit.
+    qo::test::click (openMixer);
+    qo::test::pressKey (*editor, juce::KeyPress (juce::KeyPress::F6Key));
+    modal->setActivePage (1);
+    EXPECT_FALSE (editor->isVisible());
+    qo::test::click (editor->getConfirmButton());
+    EXPECT_EQ (changes.size(), 1u);
+    EXPECT_EQ (devices.settings().getValue ("desktop.shortcut.openMixer"), "F5");
+
+    // CLEAN then CONFIRM: no shortcut, stored as an empty value, shown as NONE.
+    modal->setActivePage (7);
+    qo::test::click (openMixer);
+    qo::test::click (editor->getCleanButton());
+    qo::test::click (editor->getConfirmButton());
+    ASSERT_EQ (changes.size(), 2u);
+    EXPECT_EQ (changes[1].second, "");
+    EXPECT_TRUE (devices.settings().containsKey ("desktop.shortcut.openMixer"));
+    EXPECT_EQ (devices.settings().getValue ("desktop.shortcut.openMixer", "absent"), "");
+    EXPECT_EQ (openMixer.getButtonText(), "");
 }

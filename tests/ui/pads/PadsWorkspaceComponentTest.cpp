@@ -2,6 +2,7 @@
 
 #include "tests/audio/support/UntrustedAudioFiles.h"
 #include "tests/ui/pads/details/PadDetailsFixture.h"
+#include "ui/pads/BrowserAudioFileDrag.h"
 
 using namespace qo;
 using namespace qo::test;
@@ -482,4 +483,27 @@ TEST_F (PadsWorkspaceTest, SeparateStemsIsOfferedOnlyWithAServiceBehindIt)
     page->onPadStemSeparationRequest = [] (domain::PadTrackId, ui::StemSeparationTarget) {};
     page->getPadDetails().refreshFromSession();
     EXPECT_TRUE (stemButtonShown());
+}
+
+TEST_F (PadsWorkspaceTest, AnAudioFileDraggedFromTheBrowserLandsAsTheSameFileDroppedFromTheSystem)
+{
+    buildPage();
+    const auto folder = makeScratchFolder ("pads-browser-drags");
+    const auto wav = writeFloatWav (folder.getChildFile ("kick.wav"), {std::vector<float> (480, 0.25f)});
+    const auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("not audio");
+
+    const auto cell = page->getLocalPoint (&page->getPadGrid().getCell (5),
+                                           page->getPadGrid().getCell (5).getLocalBounds().getCentre());
+    const auto target = *page->getPadGrid().padTrackIdAt (page->getPadGrid().getLocalPoint (page.get(), cell));
+    juce::Component source;
+
+    const juce::DragAndDropTarget::SourceDetails notAudio (ui::makeBrowserAudioFileDragDescription (text), &source,
+                                                           cell);
+    EXPECT_FALSE (page->isInterestedInDragSource (notAudio)) << "headers decide, as for a file from the system";
+
+    const juce::DragAndDropTarget::SourceDetails dragged (ui::makeBrowserAudioFileDragDescription (wav), &source, cell);
+    ASSERT_TRUE (page->isInterestedInDragSource (dragged));
+    page->itemDropped (dragged);
+    EXPECT_EQ (session.findPadTrack (target)->sourceKind(), domain::PadTrackSourceKind::audioSample);
 }

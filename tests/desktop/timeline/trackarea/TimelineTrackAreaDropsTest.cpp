@@ -2,6 +2,7 @@
 
 #include "desktop/sequencer/SequenceDragDescription.h"
 #include "desktop/timeline/rows/TimelineRowStack.h"
+#include "ui/pads/BrowserAudioFileDrag.h"
 #include "ui/pads/PadTimelineRenderDrag.h"
 
 // Drops onto the song timeline on a real engine and session with the controller's undo
@@ -299,4 +300,25 @@ TEST_F (TimelineTrackAreaDrops, ARenderedPadIsImportedAndItsFileDeletedAFailedRe
     EXPECT_FALSE (next.file.existsAsFile()) << "the temporary render is deleted";
     EXPECT_EQ (steps(), std::vector<juce::String>{"Drop rendered pad on SONG timeline"});
     EXPECT_EQ (session.getProject().audioTracks().front().name(), "KICK RENDER");
+}
+
+TEST_F (TimelineTrackAreaDrops, AnAudioFileDraggedFromTheBrowserLandsAsTheSameFileDroppedFromTheSystem)
+{
+    addAudioTrack();
+    const auto trackRow = rowIndexOf (TimelineRowKind::audioTrack);
+    ASSERT_GE (trackRow, 0);
+    const auto wav = qo::test::writeSineBurstWav ("browsed.wav", 4800, 48000.0);
+    const auto onTrack = rowBounds (trackRow).getCentre().withX (320);
+    const auto description = qo::ui::makeBrowserAudioFileDragDescription (wav);
+
+    ASSERT_TRUE (area.isInterestedInDragSource (over (description, onTrack.x, onTrack.y)));
+    area.itemDragMove (over (description, onTrack.x, onTrack.y));
+    ASSERT_TRUE (area.getAudioDropPreview().has_value());
+    EXPECT_TRUE (area.getAudioDropPreview()->ontoAudioTrack);
+
+    area.itemDropped (over (description, onTrack.x, onTrack.y));
+    EXPECT_FALSE (area.getAudioDropPreview().has_value());
+    ASSERT_EQ (audioClipCount(), 1u);
+    EXPECT_EQ (engine.getArrangement().audioClips().front().timelineStartTick, 432);
+    EXPECT_EQ (steps(), (std::vector<juce::String>{"Drop audio file on SONG timeline"}));
 }

@@ -1,0 +1,193 @@
+#include "audio/devices/JackServerWatch.h"
+
+#include "audio/devices/JackClients.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+
+#include <juce_events/juce_events.h>
+
+namespace qo::audio
+{
+namespace
+{
+    constexpr const char* probeClientName = "QO Studio probe";
+    /** Every client of ours begins so: the device, the MIDI inputs and the probe. */
+    constexpr const char* ourPrefix = "QO Studio";
+
+    /** Other clients' ports of a type and direction: their client names, or the whole port
+        names when `wholeNames`. */
+    std::vector<juce::String> otherPorts (jack_client_t* client, const char* type, unsigned long flags, bool wholeNames)
+    {
+        std::vector<juce::String> found;
+
+        if (const char** ports = jack_get_ports (client, nullptr, type, flags))
+        {
+            for (auto** port = ports; *port != nullptr; ++port)
+            {
+                const auto name = juce::String (juce::CharPointer_UTF8 (*port));
+                const auto entry = wholeNames ? name : name.upToFirstOccurrenceOf (":", false, false);
+
+                if (! name.startsWith (ourPrefix) && std::find (found.begin(), found.end(), entry) == found.end())
+                    found.push_back (entry);
+            }
+
+            jack_free (ports);
+        }
+
+        return found;
+    }
+} // namespace
+
+JackServerWatch& JackServerWatch::instance()
+{
+    // Never destroyed: at exit the worker may still wait inside libjack for a stuck server.
+    static auto* watch = new JackServerWatch();
+    return *watch;
+}
+
+JackServerWatch::JackServerWatch()
+    : prober (&JackServerWatch::probe)
+{
+    worker = std::thread ([this] { run(); });
+    worker.detach();
+}
+
+JackServerWatch::Answer JackServerWatch::probe()
+{
+    Answer answer;
+    const auto scanning = JackClients::open (probeClientName);
+
+    if (scanning == nullptr)
+        return answer;
+
+    answer.serverRunning = true;
+    answer.inputDevices = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
+    answer.outputDevices = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, false);
+    answer.midiSources = otherPorts (scanning->client, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, true);
+    JackClients::close (scanning);
+    return answer;
+}
+
+void JackServerWatch::run()
+{
+    std::unique_lock lock (mutex);
+
+    for (;;)
+    {
+        // With a server there, probes run only when asked; without one, every interval too
+        // while a device type listens, so a server started later is found.
+        if (! wake.wait_for (lock, idleProbeInterval, [this] { return probeAsked; }) &&
+            (current.serverRunning || ! anyListener.load()))
+            continue;
+
+        probeAsked = false;
+        probing = true;
+        const auto probeOnce = prober;
+        lock.unlock();
+        auto answer = probeOnce();
+        lock.lock();
+        probing = false;
+
+        const auto changed = ! answer.sameDevicesAs (current);
+        answer.generation = current.generation + 1;
+        current = std::move (answer);
+        answered.notify_all();
+
+        if (changed)
+        {
+            lock.unlock();
+            tellListeners();
+            lock.lock();
+        }
+    }
+}
+
+void JackServerWatch::tellListeners()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr)
+        return;
+
+    juce::MessageManager::callAsync (
+        [this]
+        {
+            std::vector<std::function<void()>> targets;
+            {
+                const std::scoped_lock lock (listenersMutex);
+
+                for (const auto& [handle, listener] : listeners)
+                    targets.push_back (listener);
+            }
+
+            for (const auto& target : targets)
+                target();
+        });
+}
+
+JackServerWatch::Answer JackServerWatch::latest() const
+{
+    const std::scoped_lock lock (mutex);
+    return current;
+}
+
+void JackServerWatch::requestProbe()
+{
+    {
+        const std::scoped_lock lock (mutex);
+        probeAsked = true;
+    }
+    wake.notify_all();
+}
+
+JackServerWatch::Answer JackServerWatch::probeAndWait (std::chrono::milliseconds bound, bool* answeredInTime)
+{
+    std::unique_lock lock (mutex);
+
+    // A probe running now may have started before the question: the answer must come from
+    // one that starts after it.
+    const auto wanted = current.generation + (probing ? 2 : 1);
+    probeAsked = true;
+    wake.notify_all();
+    const auto inTime = answered.wait_for (lock, bound, [&] { return current.generation >= wanted; });
+
+    if (answeredInTime != nullptr)
+        *answeredInTime = inTime;
+
+    return current;
+}
+
+void JackServerWatch::serverLost()
+{
+    {
+        const std::scoped_lock lock (mutex);
+        if (! current.serverRunning)
+            return;
+
+        current.serverRunning = false;
+        current.inputDevices.clear();
+        current.outputDevices.clear();
+        current.midiSources.clear();
+    }
+
+    tellListeners();
+}
+
+int JackServerWatch::addListener (std::function<void()> listener)
+{
+    const std::scoped_lock lock (listenersMutex);
+    listeners.emplace_back (nextListener, std::move (listener));
+    anyListener.store (true);
+    return nextListener++;
+}
+
+void JackServerWatch::removeListener (int handle)
+{
+    const std::scoped_lock lock (listenersMutex);
+    std::erase_if (listeners, [handle] (const auto& entry) { return entry.first == handle; });
+    anyListener.store (! listeners.empty());
+}
+
+} // namespace qo::audio

@@ -1,0 +1,20 @@
+#include "desktop/browser/DesktopBrowserPageInstall.h"
+
+#include "desktop/browser/DesktopBrowserWorkspace.h"
+#include "desktop/workspace/DesktopLowerWorkspaceHost.h"
+
+namespace qo::desktop
+{
+
+void installBrowserPage (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& theme, runtime::ProjectSession& session,
+                         juce::ApplicationProperties& properties, BrowserInstrumentProvider instruments)
+{
+    auto page = std::make_unique<DesktopBrowserWorkspace> (theme, session);
+    auto& browser = *page;
+    browser.setSettings (&properties);
+    browser.instrumentPluginChoicesProvider = std::move (instruments);
+    host.installPage (Page::browser, std::move (page));
+    browser.loadFolderSlots();
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "domain/ExternalPluginInsertState.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <vector>
+
+namespace qo::runtime
+{
+class ProjectSession;
+}
+
+namespace qo::ui
+{
+class ThemeSettings;
+}
+
+namespace qo::desktop
+{
+
+class DesktopLowerWorkspaceHost;
+
+/** The instrument plug-ins the INSTRUMENTS tab lists, asked at every listing. */
+using BrowserInstrumentProvider = std::function<std::vector<domain::ExternalPluginInsertState>()>;
+
+/** Installs the BROWSER page of a lower workspace host (the main window's or a detached pane's):
+    the host connects it and hands it the engine and the menu layer; the page gets the settings
+    file and the instrument provider, then loads its folder slots and tags from the settings.
+    Message thread. */
+void installBrowserPage (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& theme, runtime::ProjectSession& session,
+                         juce::ApplicationProperties& properties, BrowserInstrumentProvider instruments);
+
+} // namespace qo::desktop

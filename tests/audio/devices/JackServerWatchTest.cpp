@@ -1,0 +1,102 @@
+#include "audio/devices/JackServerWatch.h"
+
+#include "tests/audio/support/PrivateJackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+
+namespace qo::audio
+{
+/** Puts a stand-in in place of the probe for one test, and the real one back after it. */
+struct JackServerWatchTestAccess
+{
+    explicit JackServerWatchTestAccess (std::function<JackServerWatch::Answer()> standIn)
+    {
+        auto& watch = JackServerWatch::instance();
+        const std::scoped_lock lock (watch.mutex);
+        watch.prober = std::move (standIn);
+    }
+
+    ~JackServerWatchTestAccess()
+    {
+        auto& watch = JackServerWatch::instance();
+        const std::scoped_lock lock (watch.mutex);
+        watch.prober = &JackServerWatch::probe;
+    }
+};
+} // namespace qo::audio
+
+using qo::audio::JackServerWatch;
+using qo::audio::JackServerWatchTestAccess;
+
+namespace qo::test::jackwatch
+{
+
+JackServerWatch::Answer serverWith (const char* output)
+{
+    JackServerWatch::Answer answer;
+    answer.serverRunning = true;
+    answer.outputDevices = {output};
+    return answer;
+}
+
+} // namespace qo::test::jackwatch
+
+TEST (JackServerWatch, AProbeSlowerThanTheBoundLeavesTheCallerWithTheLastAnswerAndTellsListenersLater)
+{
+    // A server that answers only when the test lets it, as a stopping server answers late.
+    std::promise<void> answer;
+    auto answered = answer.get_future().share();
+    JackServerWatchTestAccess standIn (
+        [answered]
+        {
+            answered.wait();
+            return qo::test::jackwatch::serverWith ("late");
+        });
+
+    auto& watch = JackServerWatch::instance();
+    std::atomic<int> told{0};
+    const auto listener = watch.addListener ([&told] { ++told; });
+    const auto before = watch.latest();
+
+    auto inTime = true;
+    const auto waited = watch.probeAndWait (std::chrono::milliseconds (50), &inTime);
+
+    EXPECT_FALSE (inTime);
+    EXPECT_EQ (waited.generation, before.generation) << "the caller gets the answer it had";
+    EXPECT_EQ (told.load(), 0);
+
+    answer.set_value();
+    EXPECT_TRUE (qo::test::waitFor ([&] { return told.load() > 0; }, std::chrono::seconds (20)))
+        << "the late answer changed the devices: the listeners hear of it on the message thread";
+    EXPECT_EQ (watch.latest().outputDevices, std::vector<juce::String>{"late"});
+    EXPECT_TRUE (watch.latest().serverRunning);
+    watch.removeListener (listener);
+}
+
+TEST (JackServerWatch, AnAnswerComesFromAProbeThatStartedAfterTheQuestionAndALostServerIsForgotten)
+{
+    std::atomic<int> probes{0};
+    JackServerWatchTestAccess standIn (
+        [&probes]
+        {
+            ++probes;
+            return qo::test::jackwatch::serverWith ("system");
+        });
+
+    auto& watch = JackServerWatch::instance();
+    const auto before = probes.load();
+    auto inTime = false;
+    const auto answer = watch.probeAndWait (std::chrono::seconds (20), &inTime);
+
+    EXPECT_TRUE (inTime);
+    EXPECT_GT (probes.load(), before);
+    EXPECT_EQ (answer.outputDevices, std::vector<juce::String>{"system"});
+
+    watch.serverLost();
+    EXPECT_FALSE (watch.latest().serverRunning);
+    EXPECT_TRUE (watch.latest().outputDevices.empty()) << "no device is offered for a server that went";
+}
