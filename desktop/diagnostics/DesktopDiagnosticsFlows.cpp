@@ -105,7 +105,8 @@ juce::String DesktopDiagnosticsFlows::reportId() const
 
 juce::String DesktopDiagnosticsFlows::describeAudioDevice()
 {
-    return qo::desktop::describeAudioDevice (context.deviceManager.getCurrentAudioDevice(), context.deviceCoordinator.getStatus());
+    return qo::desktop::describeAudioDevice (context.deviceManager.getCurrentAudioDevice(),
+                                             context.deviceCoordinator.getStatus());
 }
 
 void DesktopDiagnosticsFlows::refreshDiagnosticsMidiPorts()
@@ -126,12 +127,14 @@ void DesktopDiagnosticsFlows::publishDiagnosticsSnapshot()
 
     const auto name = juce::String::fromUTF8 (context.session.getProjectName().c_str()).trim();
     snapshot.lastProjectName = name.isNotEmpty() ? name : juce::String ("unknown");
-    snapshot.lastProjectFingerprint = projectFingerprint (context.session.getProjectLocation(), context.service.getPathHashKey());
+    snapshot.lastProjectFingerprint =
+        projectFingerprint (context.session.getProjectLocation(), context.service.getPathHashKey());
     snapshot.workspaceMode = workspaceModeName (context.currentPage());
 
     snapshot.renderActive = context.renderInProgress.load();
     snapshot.exportActive = snapshot.renderActive;
-    snapshot.recordingActive = context.session.getTransportState() == runtime::ProjectSession::TransportState::recording;
+    snapshot.recordingActive =
+        context.session.getTransportState() == runtime::ProjectSession::TransportState::recording;
 
     copyEngineFiguresIntoSnapshot (context.engine.getPerformanceStats(), snapshot);
     context.service.updateStatusSnapshot (std::move (snapshot));
@@ -139,7 +142,8 @@ void DesktopDiagnosticsFlows::publishDiagnosticsSnapshot()
 
 runtime::PerformanceStatusSnapshot DesktopDiagnosticsFlows::buildPerformanceStatusSnapshot()
 {
-    return makePerformanceStatusSnapshot (context.deviceCoordinator.getStatus(), context.deviceManager.getCurrentAudioDevice(),
+    return makePerformanceStatusSnapshot (context.deviceCoordinator.getStatus(),
+                                          context.deviceManager.getCurrentAudioDevice(),
                                           context.engine.getPerformanceStats());
 }
 
@@ -235,9 +239,8 @@ DesktopSupportBundleContents DesktopDiagnosticsFlows::buildSupportBundleContents
     contents.audioMidiStatus = buildAudioMidiStatusJson();
     contents.undoHistory = buildUndoHistoryJson();
 
-    const auto history = isMcpHistoryIncluded() && sources.toolCallHistory != nullptr
-                             ? sources.toolCallHistory()
-                             : juce::var();
+    const auto history =
+        isMcpHistoryIncluded() && sources.toolCallHistory != nullptr ? sources.toolCallHistory() : juce::var();
     contents.mcpToolCalls = history.isObject() ? history : makeMcpHistoryPlaceholderJson (isMcpHistoryIncluded());
 
     const auto scan = pluginScanReport();
@@ -376,8 +379,8 @@ void DesktopDiagnosticsFlows::recordDiagnosticProjectPathsChange (bool include)
 void DesktopDiagnosticsFlows::recordDiagnosticMcpHistoryChange (bool include)
 {
     recordSwitchChange (
-        context.undoHistory, isMcpHistoryIncluded(), include, [this] (bool value) { return applyDiagnosticMcpHistory (value); },
-        "MCP history");
+        context.undoHistory, isMcpHistoryIncluded(), include,
+        [this] (bool value) { return applyDiagnosticMcpHistory (value); }, "MCP history");
 }
 
 void DesktopDiagnosticsFlows::refreshDiagnosticsSettings()
@@ -385,7 +388,7 @@ void DesktopDiagnosticsFlows::refreshDiagnosticsSettings()
     page.includeProjectPaths = isProjectPathsIncluded();
     page.includeMcpHistory = isMcpHistoryIncluded();
     page.statusText = "Logs: " + context.service.getLogsDirectory().getFullPathName() +
-                                 "\nSupport: " + context.service.getSupportDirectory().getFullPathName();
+                      "\nSupport: " + context.service.getSupportDirectory().getFullPathName();
 
     notifyPageChanged();
 }

@@ -291,8 +291,9 @@ inline juce::String walkMenuBar (const juce::String& windowId, juce::Rectangle<i
 /** The View menu's items the keyboard stops at, in order: the pages the application offers
     (the others are disabled and skipped), Toggle Workspace, the keyboard and metronome windows,
     then History. */
-inline const juce::StringArray reachableViewItems{
-    "Pads", "Steps", "Piano", "Sequence", "Pool", "Live", "Toggle Workspace", "Keyboard", "Metronome", "History"};
+inline const juce::StringArray reachableViewItems{"Pads",     "Steps",     "Piano",   "Sequence",
+                                                  "Pool",     "Live",      "Browser", "Toggle Workspace",
+                                                  "Keyboard", "Metronome", "History"};
 
 /** The keys that choose `item` of the View menu once the File menu is open: right to Edit and
     View, down to the item, Return. */

@@ -226,8 +226,8 @@ TEST_F (WorkspaceWindowFixture, ChoosingAPageWritesNothingUntilItBringsAHiddenWo
 TEST_F (WorkspaceWindowFixture, TheMainSplitterMovesTheSplitAndGoesWithTheLowerWorkspace)
 {
     open();
-    using Slot = DesktopPlayerComponent::Impl::ChromeSlot;
-    auto* divider = dynamic_cast<HorizontalWorkspaceSplitter*> (controller().getChromeComponent (Slot::splitter));
+    using ChromeSlot = DesktopPlayerComponent::Impl::ChromeSlot;
+    auto* divider = dynamic_cast<HorizontalWorkspaceSplitter*> (controller().getChromeComponent (ChromeSlot::splitter));
     ASSERT_NE (divider, nullptr);
     ASSERT_EQ (divider->getY(), 356);
 
