@@ -6,7 +6,7 @@
 // "textKB" the size of the written state.
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "bench/SongFixtures.h"
-#include "desktop/mcp/ProjectStateTool.h"
+#include "desktop/mcp/tools/project/ProjectStateTool.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 

@@ -2,10 +2,16 @@
 
 #include "desktop/mcp/McpToolArgumentTargets.h"
 #include "desktop/mcp/McpToolArguments.h"
-#include "desktop/mcp/ProjectStateTool.h"
-#include "desktop/mcp/ProjectTools.h"
+#include "desktop/mcp/PadJson.h"
+#include "desktop/mcp/PatternJson.h"
+#include "desktop/mcp/SequenceJson.h"
 #include "desktop/mcp/TransportJson.h"
-#include "desktop/mcp/TransportTools.h"
+#include "desktop/mcp/tools/jobs/JobTools.h"
+#include "desktop/mcp/tools/patterns/PatternTools.h"
+#include "desktop/mcp/tools/project/ProjectTools.h"
+#include "desktop/mcp/tools/sequences/SequenceTools.h"
+#include "desktop/mcp/tools/steps/StepTools.h"
+#include "desktop/mcp/tools/transport/TransportTools.h"
 #include "mcp/ToolArguments.h"
 
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
@@ -53,23 +59,26 @@ DesktopMcpService::~DesktopMcpService()
 
 void DesktopMcpService::registerTools()
 {
-    // Each tool record is appended here in the catalogue's registration order. A tool is
-    // listed only once its handler exists, so an assistant never sees a stub.
-    tools.clear();
+    // A tool is listed only once its handler exists, so an assistant never sees a stub; each
+    // domain places its records at their catalogue positions.
+    catalogue.add (makeProjectTools (*this));
+    catalogue.add (makePatternTools (*this));
+    catalogue.add (makeTransportTools (*this));
+    catalogue.add (makeSequenceTools (*this));
+    catalogue.add (makeStepTools (*this));
+    catalogue.add (makeJobTools (*this));
+    tools = catalogue.toolsInPositionOrder();
+}
 
+ProjectStateSources DesktopMcpService::makeProjectStateSources() const
+{
     ProjectStateSources sources;
     sources.metronome = hooks.getMetronomeState;
     sources.audioDeviceSettings = hooks.getAudioDeviceSettings;
     sources.audioImportSettings = hooks.getAudioImportSettings;
     sources.midiInputDevices = [this]
     { return midiInputDevices != nullptr ? midiInputDevices() : std::vector<audio::MidiPortChoice>{}; };
-    tools.push_back (makeProjectStateTool (session, engine, std::move (sources)));
-    tools.push_back (makeLoadProjectTool (*this));
-    tools.push_back (makeTransportTool (*this));
-    tools.push_back (makeMetronomeTool (*this));
-    tools.push_back (makeTempoTool (*this));
-    tools.push_back (makeSignatureTool (*this));
-    tools.push_back (makeJobStatusTool (*this));
+    return sources;
 }
 
 //==============================================================================
@@ -97,6 +106,26 @@ runtime::MixerInsertTarget DesktopMcpService::parseMixerTargetArgument (const ju
 runtime::MixerInsertTarget DesktopMcpService::parseAutomationTarget (const juce::var& arguments) const
 {
     return desktop::parseAutomationTarget (session, arguments);
+}
+
+juce::var DesktopMcpService::padToJson (int groupIndex, int padIndex) const
+{
+    return desktop::padToJson (session, groupIndex, padIndex);
+}
+
+juce::var DesktopMcpService::patternToJson (std::uint64_t patternId) const
+{
+    return desktop::patternToJson (session, engine, patternId);
+}
+
+juce::var DesktopMcpService::sequenceToJson (int sequenceNumber) const
+{
+    return desktop::sequenceToJson (session, engine, sequenceNumber);
+}
+
+juce::var DesktopMcpService::projectStateToJson() const
+{
+    return desktop::projectStateToJson (session, engine, makeProjectStateSources());
 }
 
 juce::var DesktopMcpService::transportStateToJson() const

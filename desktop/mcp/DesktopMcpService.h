@@ -3,7 +3,9 @@
 #include "desktop/mcp/DesktopMcpHostHooks.h"
 #include "desktop/mcp/McpJobTable.h"
 #include "desktop/mcp/McpUndoRunners.h"
+#include "desktop/mcp/ProjectStateJson.h"
 #include "desktop/mcp/ProjectStateMidiInputs.h"
+#include "desktop/mcp/tools/ToolCatalogue.h"
 #include "domain/PadTrack.h"
 #include "mcp/McpHttpServer.h"
 #include "mcp/ToolDefinition.h"
@@ -152,6 +154,18 @@ public:
     /** `parseMixerTarget` limited to pads, groups and audio tracks. */
     runtime::MixerInsertTarget parseAutomationTarget (const juce::var& arguments) const;
 
+    /** The pad object of group 1..8, pad 1..16 (see PadJson.h). */
+    juce::var padToJson (int groupIndex, int padIndex) const;
+    /** The pattern object (see PatternJson.h); "Unknown patternId: " + the id. */
+    juce::var patternToJson (std::uint64_t patternId) const;
+    /** The sequence object (see SequenceJson.h); "Unknown sequenceNumber: " + the number. */
+    juce::var sequenceToJson (int sequenceNumber) const;
+    /** The whole project state, with what the host adds to it. */
+    juce::var projectStateToJson() const;
+    /** What the host adds to the project state: its metronome, device and import settings
+        and the MIDI inputs (read at each call, so a later `setMidiInputDevices` counts). */
+    ProjectStateSources makeProjectStateSources() const;
+
     /** The transport object: "status", "isSequencerPlaying", "playheadTick",
         "playbackPatternId", "signatureNumerator", "signatureDenominator", "signature",
         "activePlaybackTarget". */
@@ -170,7 +184,10 @@ public:
     juce::var jobStartedResult (const juce::String& jobId) const;
 
     //==============================================================================
+    /** The tool table in catalogue order, as tools/list shows it. */
     const std::vector<mcp::ToolDefinition>& getTools() const noexcept { return tools; }
+    /** The same records with their catalogue positions. */
+    const std::vector<CataloguedTool>& getCatalogue() const noexcept { return catalogue.entries(); }
     const DesktopMcpHostHooks& getHooks() const noexcept { return hooks; }
 
     /** Where the project state finds the MIDI input devices it lists (none until set). */
@@ -185,7 +202,8 @@ public:
     std::shared_ptr<const std::atomic<bool>> getAliveFlag() const { return alive; }
 
 private:
-    /** Fills the tool table, in catalogue order, with the tools whose handlers exist. */
+    /** Fills the tool table, in catalogue order, with the tools whose handlers exist: one
+        line per tool domain. */
     void registerTools();
     mcp::McpHttpServer::Config makeServerConfig();
     void deleteOwnDiscoveryFile();
@@ -195,6 +213,7 @@ private:
     const DesktopMcpHostHooks hooks;
     McpJobTable jobs;
     MidiInputDeviceList midiInputDevices;
+    ToolCatalogue catalogue;
     std::vector<mcp::ToolDefinition> tools;
     std::unique_ptr<mcp::McpHttpServer> server;
     juce::String token;

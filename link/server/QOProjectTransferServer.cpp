@@ -91,14 +91,40 @@ void QOProjectTransferServer::stop()
 
 void QOProjectTransferServer::acceptImport()
 {
-    decision = 1;
-    decisionEvent.signal();
+    decide (1);
 }
 
 void QOProjectTransferServer::rejectImport()
 {
-    decision = -1;
+    decide (-1);
+}
+
+void QOProjectTransferServer::decide (int value)
+{
+    // A decision given while nothing waits would otherwise answer the next transfer at once.
+    if (! decisionAwaited)
+        return;
+
+    decision = value;
     decisionEvent.signal();
+}
+
+QOProjectTransferServer::Decision
+QOProjectTransferServer::waitForDecision (const std::function<void (QOProjectTransferServerState&)>& awaiting)
+{
+    // Each wait starts cleared: what a double click left behind answers nothing.
+    decision = 0;
+    decisionEvent.reset();
+    decisionAwaited = true;
+    updateState (awaiting);
+
+    const auto signalled = decisionEvent.wait (environment.waits.decisionMs);
+    decisionAwaited = false;
+
+    if (! signalled || stopRequested)
+        return Decision::timedOut;
+
+    return decision > 0 ? Decision::accepted : Decision::rejected;
 }
 
 QOProjectTransferServerState QOProjectTransferServer::getState() const
@@ -287,16 +313,6 @@ QOProjectTransferServer::PairingAttempt QOProjectTransferServer::countFailedPair
         expirePairingCode();
 
     return attempt;
-}
-
-void QOProjectTransferServer::removeExpiredResumeStates()
-{
-    // No transfer leaves files behind yet.
-}
-
-void QOProjectTransferServer::cleanupTemporary (bool)
-{
-    // No transfer writes files yet.
 }
 
 } // namespace qo::link

@@ -3,6 +3,7 @@
 #include "link/crypto/QOSecureSession.h"
 #include "link/discovery/QOLocalNetworkAdvertiser.h"
 #include "link/server/QOProjectTransferServerState.h"
+#include "link/server/TransferRecord.h"
 #include "link/server/TransferServerEnvironment.h"
 #include "link/wire/TransferSocket.h"
 
@@ -16,8 +17,12 @@
     The desktop end of the phone transfer. While it runs it listens on the
     first free TCP port of 49320..49380, advertises itself by multicast DNS,
     serves one phone at a time, pairs with it through a six-digit code over a
-    secure session and takes its request. Everything the user sees of it is
-    one state record, published after every change.
+    secure session and takes its request: a new transfer (which waits for the
+    user's IMPORT or REJECT), the resumption of an interrupted one, or an older
+    phone's manifest. The package arrives in acknowledged chunks written to a
+    transfer folder with "resume.json" beside it, is checked for size and
+    SHA-256 and handed to project import. Everything the user sees of it is one
+    state record, published after every change.
 
         server.onStateChanged = [] (QOProjectTransferServerState state) { post it to the UI };
         server.start();   // a new pairing code and session id
@@ -52,7 +57,8 @@ public:
     /** Ends serving, deletes the transfer's temporary files and publishes the stopped state;
         harmless when not running. */
     void stop();
-    /** The user's IMPORT and REJECT for a transfer that waits for a decision. */
+    /** The user's IMPORT and REJECT. They count only while a transfer waits for a decision:
+        a click while nothing waits (or a second click) never answers a later transfer. */
     void acceptImport();
     void rejectImport();
 
@@ -85,9 +91,37 @@ private:
     bool refuseRequest (TransferSocket& connection, QOSecureSession& session, const juce::String& code,
                         const juce::String& message);
 
-    // The transfer's files; they come with the transfer requests.
+    enum class Decision
+    {
+        accepted,
+        rejected,
+        timedOut
+    };
+    /** Publishes `awaiting` (which must set awaitingDecision), then waits for IMPORT or REJECT. */
+    Decision waitForDecision (const std::function<void (QOProjectTransferServerState&)>& awaiting);
+    void decide (int value);
+
+    // The requests after the handshake and the reception of a package (server thread).
+    bool handleTransferPrepare (TransferSocket& connection, QOSecureSession& session, const juce::var& body);
+    bool handleResumeRequest (TransferSocket& connection, QOSecureSession& session, const juce::var& body);
+    bool handleLegacyManifest (TransferSocket& connection, QOSecureSession& session, const juce::var& body);
+    bool receivePackage (TransferSocket& connection, QOSecureSession& session, const QOTransferManifest& manifest,
+                         bool resumable, std::uint64_t offset);
+    bool endReceptionAsLost (bool resumable, std::uint64_t received, const juce::String& error);
+    bool finishReception (TransferSocket& connection, QOSecureSession& session, const QOTransferManifest& manifest,
+                          std::uint64_t received);
+    void sendCommitResult (TransferSocket& connection, QOSecureSession& session, const QOTransferManifest& manifest,
+                           const juce::String& reason);
+    void failReception (TransferSocket& connection, QOSecureSession& session, const juce::String& code,
+                        const juce::String& message);
+
+    // The transfer's files: the record, its folder and "resume.json".
+    juce::File getTransfersFolder() const;
+    bool createResumeState (const QOTransferManifest& manifest, juce::String& resumeToken);
+    bool writeResumeState();
     void removeExpiredResumeStates();
     void cleanupTemporary (bool deleteFiles);
+    juce::File makeOperationsTempFile (const juce::String& prefix, const juce::String& suffix) const;
 
     const TransferServerEnvironment environment;
 
@@ -98,8 +132,13 @@ private:
     std::unique_ptr<QOLocalNetworkAdvertiser> advertiser;
     std::unique_ptr<TransferListener> listener;
 
+    // The current transfer: the server thread's, and `start`/`stop`'s once that thread ended.
+    TransferRecord record;
+    std::unique_ptr<juce::FileOutputStream> receiveStream;
+
     juce::WaitableEvent decisionEvent{false};
     std::atomic<int> decision{0};
+    std::atomic<bool> decisionAwaited{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<int> failedPairingAttempts{0};
 };

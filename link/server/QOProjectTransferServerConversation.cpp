@@ -141,12 +141,6 @@ bool QOProjectTransferServer::handleClient (TransferSocket& connection)
     return handleRequest (connection, session, request);
 }
 
-bool QOProjectTransferServer::handleRequest (TransferSocket& connection, QOSecureSession& session, const TransferFrame&)
-{
-    // Only project transfers are answered; their requests come with the transfer storage.
-    return refuseRequest (connection, session, "unexpected_frame", "Expected transfer prepare.");
-}
-
 bool QOProjectTransferServer::refuseRequest (TransferSocket& connection, QOSecureSession& session,
                                              const juce::String& code, const juce::String& message)
 {
@@ -178,7 +172,7 @@ bool QOProjectTransferServer::readJsonFrame (TransferSocket& connection, Transfe
 
     value = parseJsonBytes (frame.payload);
 
-    if (! value.isObject())
+    if (! isJsonObject (value))
     {
         error = "invalid-json";
         return false;

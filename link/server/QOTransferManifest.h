@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <optional>
 
 /*
     How a phone announces a project package: who sends it, what it is called,
@@ -30,6 +31,17 @@ struct QOTransferManifest
     /** Shown only. */
     juce::String createdAt;
     int fileCount = 0;
+
+    /** Whether the package is an OSTRA project ("ostra" in any letter case). */
+    bool isOstra() const { return sourceFormat.equalsIgnoreCase ("ostra"); }
 };
+
+/**
+    The manifest in a JSON object: each key of the record read when present, the hash from
+    "packageSha256", else "sha256". Nothing when a count ("protocol", "transferProtocol",
+    "packageBytes", "chunkSize", "fileCount") is present but not a whole JSON number in range:
+    such a value is refused, never truncated.
+*/
+std::optional<QOTransferManifest> parseTransferManifest (const juce::var& value);
 
 } // namespace qo::link

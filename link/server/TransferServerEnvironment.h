@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/discovery/QOLocalNetworkAdvertiser.h"
+#include "link/server/TransferProjectServices.h"
 #include "link/wire/TransferClock.h"
 
 #include <juce_core/juce_core.h>
@@ -21,7 +22,7 @@
 namespace qo::link
 {
 
-/** The waits of a connection, in milliseconds. */
+/** The waits of a connection and the lifetimes of transfer files, in milliseconds. */
 struct TransferWaits
 {
     int clientHelloMs = 15000;
@@ -29,6 +30,10 @@ struct TransferWaits
     int firstRequestMs = 30000;
     int frameMs = 60000;
     int decisionMs = 120000;
+    /** How long a resume state lives from its creation (progress does not extend it). */
+    std::int64_t resumeLifetimeMs = 1800000;
+    /** How old a transfer folder without "resume.json" may grow before the sweep removes it. */
+    std::int64_t orphanFolderLifetimeMs = 86400000;
 };
 
 struct TransferServerEnvironment
@@ -45,6 +50,8 @@ struct TransferServerEnvironment
     MdnsResponderEndpoint discovery;
     /** The computer's name (empty function: the system's). */
     std::function<juce::String()> computerName;
+    /** Folders, names and the import of received packages. */
+    TransferProjectServices project;
     /** The advertiser (empty function: a `QOBonjourAdvertiser` on `discovery`). */
     std::function<std::unique_ptr<QOLocalNetworkAdvertiser>()> makeAdvertiser;
 

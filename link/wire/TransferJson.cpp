@@ -8,6 +8,11 @@
 namespace qo::link
 {
 
+bool isJsonObject (const juce::var& value) noexcept
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 juce::var makeJsonObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
     auto* object = new juce::DynamicObject();

@@ -22,6 +22,9 @@ namespace qo::link
 /** The largest count a JSON number carries exactly (2^53). */
 inline constexpr std::uint64_t maxJsonCount = std::uint64_t{1} << 53;
 
+/** Whether the value is a JSON object (JUCE's `isObject` is true for arrays too). */
+bool isJsonObject (const juce::var& value) noexcept;
+
 /** An object with its keys in the order given. */
 juce::var makeJsonObject (std::initializer_list<std::pair<const char*, juce::var>> properties);
 

@@ -3,8 +3,9 @@
 // initialize, list the tools and, when asked, call one tool.
 // Usage: node check-app-server.mjs <discovery file> <expected tool names, comma-separated or empty>
 //                                  [tool to call] [its arguments as JSON]
-// Prints one JSON line with what it saw (serverInfo, instructions, tools and the
-// called tool's structured result); exits 0 only when the file, the connection,
+// Prints one JSON line with what it saw (serverInfo, instructions, tools, each
+// tool as listed with its annotations and input schema, and the called tool's
+// structured result); exits 0 only when the file, the connection,
 // the tool list and the call held.
 import { readFileSync } from "node:fs";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
@@ -43,7 +44,8 @@ async function main() {
   }
 
   await client.close();
-  console.log(JSON.stringify({ ok: true, port: discovery.port, server, instructions, tools: names, called }));
+  const listed = tools.map(({ name, annotations, inputSchema }) => ({ name, annotations, inputSchema }));
+  console.log(JSON.stringify({ ok: true, port: discovery.port, server, instructions, tools: names, listed, called }));
 }
 
 // A ceiling, not a timing: a server that never answers fails the test instead of holding it.

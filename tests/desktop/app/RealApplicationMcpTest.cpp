@@ -17,8 +17,36 @@ namespace
 {
 /** The tools the running program lists, in order (comma-separated), and one to call with its
     arguments (none when the name is empty). */
-constexpr const char* expectedTools = "qo_get_project_state,qo_load_project,qo_transport,qo_set_metronome,"
-                                      "qo_set_tempo,qo_set_signature,qo_get_job_status";
+constexpr const char* expectedTools =
+    "qo_get_project_state,qo_load_project,qo_get_pattern,qo_transport,qo_set_metronome,qo_set_tempo,qo_set_signature,"
+    "qo_create_pattern,qo_create_sequence,qo_sequence_assign_pattern,qo_sequence_move_pattern_clip,"
+    "qo_sequence_remove_pattern_clip,qo_update_pattern,qo_duplicate_pattern,qo_delete_pattern,qo_clear_pattern,"
+    "qo_double_pattern,qo_clear_pad_phrase,qo_set_pad_phrase_probability,qo_add_pattern_event,"
+    "qo_update_pattern_event,qo_remove_pattern_event,qo_set_step,qo_move_step,qo_get_job_status";
+
+/** The tools the client saw marked read-only, in list order. */
+juce::StringArray readOnlyTools (const juce::var& seen)
+{
+    juce::StringArray names;
+
+    if (const auto* listed = seen["listed"].getArray())
+        for (const auto& tool : *listed)
+            if (static_cast<bool> (tool["annotations"]["readOnlyHint"]))
+                names.add (tool["name"].toString());
+
+    return names;
+}
+
+/** The input schema the client saw for `name`. */
+juce::var listedSchema (const juce::var& seen, const juce::String& name)
+{
+    if (const auto* listed = seen["listed"].getArray())
+        for (const auto& tool : *listed)
+            if (tool["name"].toString() == name)
+                return tool["inputSchema"];
+
+    return {};
+}
 constexpr const char* toolToCall = "qo_get_project_state";
 constexpr const char* toolArguments = "{}";
 
@@ -56,6 +84,12 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "includes modelGeneration; pass it back as expectedGeneration in mutating calls so a change is "
                "refused instead of racing an edit the user made in the UI. All mutations land in the user's undo "
                "history.");
+
+    EXPECT_EQ (readOnlyTools (seen),
+               juce::StringArray ({"qo_get_project_state", "qo_get_pattern", "qo_get_job_status"}));
+    EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));
+    EXPECT_FALSE (listedSchema (seen, "qo_create_sequence").hasProperty ("required"));
+    EXPECT_EQ (listedSchema (seen, "qo_update_pattern")["properties"]["timing"]["enum"].size(), 20);
 
     auto* state = seen["called"]["result"].getDynamicObject();
     ASSERT_NE (state, nullptr) << output;

@@ -16,7 +16,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 namespace keys = qo::desktop::workspaceLayoutKeys;
 
-namespace desktop_player_component_workspace_window_test
+namespace
 {
 struct WorkspaceWindowFixture : ControllerFixture
 {
@@ -25,9 +25,7 @@ struct WorkspaceWindowFixture : ControllerFixture
     const DesktopWorkspaceWindowState& state() { return controller().getWorkspaceWindowState(); }
     std::vector<juce::String> steps() { return controller().getUndoHistory().getUndoStepNames(); }
 };
-} // namespace desktop_player_component_workspace_window_test
-
-using namespace desktop_player_component_workspace_window_test;
+} // namespace
 
 TEST_F (WorkspaceWindowFixture, DetachingFromPoolPutsMixerOnTopAndAttachingBringsTheTopPageBack)
 {
@@ -226,8 +224,8 @@ TEST_F (WorkspaceWindowFixture, ChoosingAPageWritesNothingUntilItBringsAHiddenWo
 TEST_F (WorkspaceWindowFixture, TheMainSplitterMovesTheSplitAndGoesWithTheLowerWorkspace)
 {
     open();
-    using ChromeSlot = DesktopPlayerComponent::Impl::ChromeSlot;
-    auto* divider = dynamic_cast<HorizontalWorkspaceSplitter*> (controller().getChromeComponent (ChromeSlot::splitter));
+    auto* divider = dynamic_cast<HorizontalWorkspaceSplitter*> (
+        controller().getChromeComponent (DesktopPlayerComponent::Impl::ChromeSlot::splitter));
     ASSERT_NE (divider, nullptr);
     ASSERT_EQ (divider->getY(), 356);
 

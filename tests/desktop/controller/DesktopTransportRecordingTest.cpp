@@ -13,7 +13,7 @@ namespace desktop_transport_recording_test
 {
 constexpr qo::sequencer::Tick bar = 384;
 constexpr qo::sequencer::Tick beat = 96;
-constexpr std::uint64_t track = 7;
+constexpr std::uint64_t armedTrack = 7;
 
 /** The transport over an eight-group session and an engine on a fake device whose blocks the
     test renders; ticks are 96 per quarter note, one 4/4 bar 384 ticks. */
@@ -45,7 +45,7 @@ struct TransportRecording : test::UndoFixture
     void pressNote (int note, qo::sequencer::Tick at, const std::string& source = {})
     {
         auto& entry = recording.getHeldInstrumentTrackNotes()[static_cast<size_t> (note)];
-        entry = {track, "instrument-track:7", 0, source, at, 100, true, true};
+        entry = {armedTrack, "instrument-track:7", 0, source, at, 100, true, true};
         recording.openMidiRecordEdit ("1");
     }
 
@@ -263,7 +263,7 @@ TEST_F (TransportRecording, AClipThatReceivedNoNoteGoesAndTheEditIsCancelled)
 {
     recordSongAt (bar);
     recording.openMidiRecordEdit ("2");
-    ASSERT_NE (recording.findOrCreateRecordingMidiClip (track, bar, 10), 0u);
+    ASSERT_NE (recording.findOrCreateRecordingMidiClip (armedTrack, bar, 10), 0u);
     ASSERT_EQ (clips().size(), 1u);
 
     recording.finishMidiRecording();

@@ -1,14 +1,24 @@
 #include "tests/desktop/mcp/McpToolTestHost.h"
+#include "tests/support/TestFixtures.h"
 
 #include <gtest/gtest.h>
 
-// What tools/list publishes of the registered tools: the catalogue order, the read-only
-// hints, and schemas whose members and bounds match the handlers' checks.
+#include <cstdlib>
+#include <map>
+#include <set>
+
+// What tools/list publishes of the registered tools: the catalogue order by position, the
+// read-only hints, and schemas whose members and bounds match the handlers' checks. The
+// published record of every tool is kept in tests/desktop/mcp/fixtures/tool-catalogue.json,
+// written out once from the catalogue's entries and checked by hand; a change of a schema
+// shows there as a change of the file. QO_UPDATE_TOOL_CATALOGUE=1 writes it anew.
 
 namespace qo::desktop
 {
 namespace
 {
+    constexpr const char* catalogueFixture = "desktop/mcp/fixtures/tool-catalogue.json";
+
     class McpToolCatalogueTest : public test::McpToolTestHost
     {
     protected:
@@ -30,6 +40,21 @@ namespace
                                (required.contains (property.name.toString()) ? "!" : ""));
             return shape.joinIntoString (" ");
         }
+
+        /** What tools/list shows of each tool, with its position, in catalogue order. */
+        juce::var publishedRecords() const
+        {
+            juce::Array<juce::var> records;
+
+            for (const auto& entry : service->getCatalogue())
+                records.add (makeJsonObject ({{"position", entry.position},
+                                              {"name", entry.definition.name},
+                                              {"title", entry.definition.title},
+                                              {"readOnlyHint", entry.definition.readOnly},
+                                              {"inputSchema", entry.definition.inputSchema}}));
+
+            return records;
+        }
     };
 
     TEST_F (McpToolCatalogueTest, TheToolsAreListedInCatalogueOrderWithTheirReadOnlyHints)
@@ -45,9 +70,38 @@ namespace
             EXPECT_FALSE (static_cast<bool> (tool.inputSchema["additionalProperties"])) << tool.name;
         }
 
-        EXPECT_EQ (names.joinIntoString (" "), "qo_get_project_state qo_load_project qo_transport qo_set_metronome "
-                                               "qo_set_tempo qo_set_signature qo_get_job_status");
-        EXPECT_EQ (readOnly.joinIntoString (" "), "qo_get_project_state qo_get_job_status");
+        EXPECT_EQ (names.joinIntoString (" "),
+                   "qo_get_project_state qo_load_project qo_get_pattern qo_transport qo_set_metronome qo_set_tempo "
+                   "qo_set_signature qo_create_pattern qo_create_sequence qo_sequence_assign_pattern "
+                   "qo_sequence_move_pattern_clip qo_sequence_remove_pattern_clip qo_update_pattern "
+                   "qo_duplicate_pattern qo_delete_pattern qo_clear_pattern qo_double_pattern qo_clear_pad_phrase "
+                   "qo_set_pad_phrase_probability qo_add_pattern_event qo_update_pattern_event "
+                   "qo_remove_pattern_event qo_set_step qo_move_step qo_get_job_status");
+        EXPECT_EQ (readOnly.joinIntoString (" "), "qo_get_project_state qo_get_pattern qo_get_job_status");
+    }
+
+    TEST_F (McpToolCatalogueTest, EveryToolHasItsOwnPositionAndTheFirstSevenKeepTheirs)
+    {
+        std::set<int> positions;
+        std::map<juce::String, int> positionOf;
+
+        for (const auto& entry : service->getCatalogue())
+        {
+            EXPECT_GE (entry.position, 1) << entry.definition.name;
+            EXPECT_LE (entry.position, 184) << entry.definition.name;
+            EXPECT_TRUE (positions.insert (entry.position).second) << entry.definition.name;
+            positionOf[entry.definition.name] = entry.position;
+        }
+
+        const std::pair<const char*, int> landed[] = {
+            {"qo_get_project_state", 6}, {"qo_load_project", 7},       {"qo_transport", 68},
+            {"qo_set_metronome", 69},    {"qo_set_tempo", 79},         {"qo_set_signature", 80},
+            {"qo_get_job_status", 141},  {"qo_get_pattern", 67},       {"qo_create_pattern", 103},
+            {"qo_double_pattern", 112},  {"qo_clear_pad_phrase", 113}, {"qo_move_step", 119},
+        };
+
+        for (const auto& [name, position] : landed)
+            EXPECT_EQ (positionOf[name], position) << name;
     }
 
     TEST_F (McpToolCatalogueTest, SchemasMatchTheChecksOfTheirHandlers)
@@ -79,6 +133,55 @@ namespace
         EXPECT_EQ (tool ("qo_set_metronome").inputSchema["properties"]["barAccent"]["maximum"], juce::var (1.0));
         EXPECT_EQ (tool ("qo_set_signature").inputSchema["properties"]["numerator"]["maximum"], juce::var (16));
         EXPECT_EQ (tool ("qo_get_project_state").inputSchema.getDynamicObject()->getProperties().size(), 2);
+    }
+
+    TEST_F (McpToolCatalogueTest, ThePatternAndStepToolsPublishTheirArgumentsInTheirOrder)
+    {
+        EXPECT_FALSE (tool ("qo_create_pattern").inputSchema.hasProperty ("required"));
+        EXPECT_FALSE (tool ("qo_create_sequence").inputSchema.hasProperty ("required"));
+        EXPECT_EQ (propertyShape ("qo_create_pattern"),
+                   "name:string groupIndex:integer bars:integer timing:string swingPercent:integer "
+                   "humanizePercent:integer probabilityPercent:integer signatureNumerator:integer "
+                   "signatureDenominator:integer expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_add_pattern_event"),
+                   "patternId:integer! groupIndex:integer! padIndex:integer! startTick:integer! lengthTicks:integer "
+                   "velocity:integer nudgePercent:integer panPercent:integer key:integer sliceNumber:integer "
+                   "expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_step"),
+                   "patternId:integer! groupIndex:integer! padIndex:integer! stepIndex:integer! enabled:boolean! "
+                   "velocity:integer nudgePercent:integer panPercent:integer key:integer lengthTicks:integer "
+                   "sliceNumber:integer expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_sequence_move_pattern_clip"),
+                   "sequenceNumber:integer! groupIndex:integer! patternId:integer! oldStartTick:integer! "
+                   "newStartTick:integer! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_sequence_remove_pattern_clip"),
+                   "sequenceNumber:integer! groupIndex:integer! patternId:integer! startTick:integer! "
+                   "expectedGeneration:integer");
+        EXPECT_EQ (test::oneLineJson (tool ("qo_update_pattern").inputSchema["properties"]["timing"]["enum"]),
+                   R"(["quarter", "quarter_triplet", "eighth", "eighth_triplet", "sixteenth", "sixteenth_triplet", )"
+                   R"("thirty_second", "thirty_second_triplet", "no", "none", "off", "NO", "1/4", "1/4t", "1/8", )"
+                   R"("1/8t", "1/16", "1/16t", "1/32", "1/32t"])");
+        EXPECT_FALSE (tool ("qo_get_pattern").inputSchema["properties"].hasProperty ("expectedGeneration"));
+    }
+
+    TEST_F (McpToolCatalogueTest, EveryPublishedRecordIsTheKeptOne)
+    {
+        const auto fixture = test::testFixture (catalogueFixture);
+
+        if (const auto* update = std::getenv ("QO_UPDATE_TOOL_CATALOGUE"); update != nullptr && *update == '1')
+        {
+            ASSERT_TRUE (fixture.replaceWithText (juce::JSON::toString (publishedRecords()) + "\n"));
+        }
+
+        const auto kept = juce::JSON::parse (fixture.loadFileAsString());
+        const auto* keptRecords = kept.getArray();
+        ASSERT_NE (keptRecords, nullptr) << fixture.getFullPathName();
+        const auto published = publishedRecords();
+
+        // Record by record, so a failure names the tool that changed.
+        for (int index = 0; index < std::max (keptRecords->size(), published.size()); ++index)
+            EXPECT_EQ (test::oneLineJson (published[index]), test::oneLineJson ((*keptRecords)[index]))
+                << "record " << index;
     }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST (QOProjectTransferServer, APairedPhoneGetsAnEncryptedAnswerToItsRequest)
     EXPECT_EQ (established.transferStatus, "Secure connection established");
     EXPECT_EQ (established.clientDeviceName, "Fake Phone");
 
-    ASSERT_TRUE (phone.session.sendSecureJson (*phone.connection, fakephone::protocol::prepare,
+    ASSERT_TRUE (phone.session.sendSecureJson (*phone.connection, fakephone::protocol::chunk,
                                                fakephone::object ({{"protocol", 2}})));
     const auto reply = phone.session.readSecure (*phone.connection, 10000);
     ASSERT_TRUE (reply.has_value());

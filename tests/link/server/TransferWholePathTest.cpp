@@ -25,7 +25,7 @@ TEST (TransferWholePath, AFakePhoneProcessFindsPairsAndTalksEncrypted)
 
     const auto run =
         runFakePhone ({"--discover", std::to_string (harness.environment.discovery.bindPort), "--answer-port",
-                       std::to_string (answerPort), "--code", listening.pairingCode.toStdString(), "--request", "12",
+                       std::to_string (answerPort), "--code", listening.pairingCode.toStdString(), "--request", "7",
                        "--request-json", R"({"protocol": 2})"});
 
     EXPECT_EQ (run.status, 0) << run.lines.joinIntoString ("\n");

@@ -3,8 +3,11 @@
 #include "LoopbackPorts.h"
 #include "ManualTransferClock.h"
 #include "link/server/QOProjectTransferServer.h"
+#include "project/ProjectFolders.h"
+#include "project/ProjectImportDispatcher.h"
+#include "project/ProjectNaming.h"
 #include "tests/fake-phone/FakePhoneDiscovery.h"
-#include "tests/fake-phone/FakePhoneSession.h"
+#include "tests/fake-phone/FakePhoneTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +22,10 @@ namespace qo::link::test
 
 /**
     A transfer server on 127.0.0.1 with a port of its own, its responder on
-    loopback ports, and every state it publishes kept in order. `waitFor`
-    finds the next published state that matches, after the last one found;
-    its limit only keeps a broken server from hanging the run.
+    loopback ports, the project layer's folders, names and import (or an
+    importer of the test's own), and every state it publishes kept in order.
+    `waitFor` finds the next published state that matches, after the last one
+    found; its limit only keeps a broken server from hanging the run.
 */
 class TransferServerHarness
 {
@@ -41,6 +45,31 @@ public:
         environment.discovery.bindPort = freeUdpPort();
         environment.discovery.destinationPort = discovery.getPort();
         environment.computerName = [] { return juce::String ("Test Desk"); };
+        environment.project.operationsFolder = project::projectOperationsDirectory();
+        environment.project.createPrivateFolder = [] (const juce::File& folder)
+        { return project::createPrivateDirectory (folder); };
+        environment.project.sanitizeProjectName = [] (const juce::String& name)
+        { return project::sanitizeProjectName (name); };
+        environment.project.freeBytes = [this] (const juce::File&) { return freeBytes.load(); };
+        environment.project.importPackage = [this] (const juce::File& path)
+        {
+            {
+                const std::lock_guard lock (mutex);
+                importedFrom.push_back (path);
+                importedBytes.push_back (path.getSize());
+            }
+
+            if (importer != nullptr)
+                return importer (path);
+
+            const auto outcome = project::importProjectFromPath (path);
+            TransferImportOutcome result;
+            result.succeeded = outcome.succeeded;
+            result.package = outcome.packageDirectory;
+            result.message = juce::String::fromUTF8 (outcome.message.c_str());
+            result.errorCode = juce::String::fromUTF8 (outcome.errorCode.c_str());
+            return result;
+        };
 
         if (adjust != nullptr)
             adjust (environment);
@@ -99,6 +128,43 @@ public:
         return std::make_unique<fakephone::Connection> ("127.0.0.1", port, 5000);
     }
 
+    /** Answers every wait for a decision at once, from the server's thread (1 IMPORT, -1 REJECT, 0 none). */
+    void answerDecisionsWith (int answer)
+    {
+        server->onStateChanged = [this, answer] (State state)
+        {
+            const bool awaiting = state.awaitingDecision;
+
+            {
+                const std::lock_guard lock (mutex);
+                states.push_back (std::move (state));
+                changed.notify_all();
+            }
+
+            if (awaiting && answer > 0)
+                server->acceptImport();
+            else if (awaiting && answer < 0)
+                server->rejectImport();
+        };
+    }
+
+    /** The files handed to the import so far. */
+    std::vector<juce::File> imports()
+    {
+        const std::lock_guard lock (mutex);
+        return importedFrom;
+    }
+
+    juce::File transfersFolder() const
+    {
+        return project::projectOperationsDirectory().getChildFile ("QO Studio Transfers");
+    }
+
+    /** Replaces the project import (for tests about what reaches it). */
+    std::function<TransferImportOutcome (const juce::File&)> importer;
+    std::atomic<std::int64_t> freeBytes{0};
+    std::vector<juce::int64> importedBytes;
+
     TransferServerEnvironment environment;
     fakephone::DiscoverySocket discovery{0};
     int port = 0;
@@ -109,6 +175,7 @@ private:
     std::condition_variable changed;
     std::vector<State> states;
     std::size_t cursor = 0;
+    std::vector<juce::File> importedFrom;
 };
 
 } // namespace qo::link::test

@@ -1,4 +1,4 @@
-#include "desktop/mcp/ProjectStateTool.h"
+#include "desktop/mcp/tools/project/ProjectStateTool.h"
 #include "tests/desktop/mcp/ProjectStateTestProject.h"
 
 #include <gtest/gtest.h>

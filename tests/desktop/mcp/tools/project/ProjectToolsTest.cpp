@@ -1,11 +1,11 @@
-#include "desktop/mcp/ProjectTools.h"
+#include "desktop/mcp/tools/project/ProjectTools.h"
 
 #include "tests/desktop/mcp/McpToolTestHost.h"
 
 #include <gtest/gtest.h>
 
-// The project load and job status tools: argument checks in their order, the controller's
-// answers passed on unchanged, and the job table read through the tool.
+// The project load tool: argument checks in their order and the controller's answers passed
+// on unchanged.
 
 namespace qo::desktop
 {
@@ -59,36 +59,6 @@ namespace
         call ("qo_load_project", R"({"path": "/tmp/b.ostra", "allowDiscardUnsaved": true, "expectedGeneration": 0})");
         EXPECT_EQ (loads.back(), "/tmp/b.ostra discard");
         EXPECT_TRUE (steps.calls.empty()) << "the controller's load decides about steps";
-    }
-
-    TEST_F (ProjectToolsTest, JobStatusReadsTheServicesJobTableByExactId)
-    {
-        const auto first = service->createJob ("truncate_pad", "GROUP A PAD 1");
-        const auto second = service->createJob ("normalize_pad", "GROUP A PAD 2");
-        EXPECT_EQ (first, "job-1");
-        EXPECT_EQ (second, "job-2");
-
-        const auto running = call ("qo_get_job_status", R"({"jobId": "job-2"})");
-        EXPECT_EQ (running["ok"], juce::var (true));
-        EXPECT_EQ (running["status"], "running");
-        EXPECT_EQ (running["message"], "Queued");
-        EXPECT_FALSE (running.hasProperty ("finishedGeneration"));
-        EXPECT_FALSE (running.hasProperty ("finishedAtMs"));
-
-        advanceGenerationTo (4);
-        service->updateJob (first, "failed", "Pad is not eligible for truncate");
-        const auto failed = call ("qo_get_job_status", R"({"jobId": "job-1"})");
-        EXPECT_EQ (failed["ok"], juce::var (false));
-        EXPECT_EQ (failed["finishedGeneration"], juce::var (4));
-        EXPECT_TRUE (failed.hasProperty ("finishedAtMs"));
-        EXPECT_EQ (failed["startedGeneration"], juce::var (0));
-        EXPECT_EQ (failed["modelGeneration"], juce::var (4));
-
-        EXPECT_EQ (refusal ("qo_get_job_status", R"({"jobId": "job-0"})"), "Unknown jobId");
-        EXPECT_EQ (refusal ("qo_get_job_status", R"({"jobId": "JOB-1"})"), "Unknown jobId");
-        EXPECT_EQ (refusal ("qo_get_job_status", R"({"jobId": 3})"), "jobId must be a string");
-        EXPECT_EQ (refusal ("qo_get_job_status", R"({})"), "Missing required argument: jobId");
-        EXPECT_EQ (qo::test::oneLineJson (service->jobStartedResult (first)).substring (0, 11), R"({"ok": true)");
     }
 
 } // namespace

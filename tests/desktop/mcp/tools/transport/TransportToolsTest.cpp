@@ -1,4 +1,4 @@
-#include "desktop/mcp/TransportTools.h"
+#include "desktop/mcp/tools/transport/TransportTools.h"
 
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/desktop/mcp/McpToolTestHost.h"

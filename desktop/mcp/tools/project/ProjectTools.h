@@ -1,8 +1,8 @@
-// The AI tools that deal with the project as a whole, besides reading its
-// state: loading another project in place of the open one, and reading the
-// status of a long operation another tool started.
+// The AI tools that deal with the project as a whole: reading its state and
+// loading another project in place of the open one.
 #pragma once
 
+#include "desktop/mcp/tools/ToolCatalogue.h"
 #include "mcp/ToolDefinition.h"
 
 namespace qo::desktop
@@ -10,11 +10,12 @@ namespace qo::desktop
 
 class DesktopMcpService;
 
+/** The domain's records with their catalogue positions: `qo_get_project_state` (6) and
+    `qo_load_project` (7). */
+std::vector<CataloguedTool> makeProjectTools (DesktopMcpService& service);
+
 /** "qo_load_project": the controller's load of a package or an importable project file
     (host hook `loadProject`); its refusals come back as results with "ok" false. */
 mcp::ToolDefinition makeLoadProjectTool (DesktopMcpService& service);
-
-/** "qo_get_job_status": the status object of a job in the service's job table. */
-mcp::ToolDefinition makeJobStatusTool (DesktopMcpService& service);
 
 } // namespace qo::desktop

@@ -3,12 +3,17 @@
 // as project edits the user can undo.
 #pragma once
 
+#include "desktop/mcp/tools/ToolCatalogue.h"
 #include "mcp/ToolDefinition.h"
 
 namespace qo::desktop
 {
 
 class DesktopMcpService;
+
+/** The domain's records with their catalogue positions: `qo_transport` (68),
+    `qo_set_metronome` (69), `qo_set_tempo` (79) and `qo_set_signature` (80). */
+std::vector<CataloguedTool> makeTransportTools (DesktopMcpService& service);
 
 /** "qo_transport": play, pause, stop, record_arm or panic, as the footer buttons do. */
 mcp::ToolDefinition makeTransportTool (DesktopMcpService& service);

@@ -1,4 +1,4 @@
-#include "desktop/mcp/TransportTools.h"
+#include "desktop/mcp/tools/transport/TransportTools.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/chrome/TempoSignatureText.h"
@@ -45,6 +45,14 @@ namespace
             throw mcp::ToolError (("Unknown action: " + action).toStdString());
     }
 } // namespace
+
+std::vector<CataloguedTool> makeTransportTools (DesktopMcpService& service)
+{
+    return {{68, makeTransportTool (service)},
+            {69, makeMetronomeTool (service)},
+            {79, makeTempoTool (service)},
+            {80, makeSignatureTool (service)}};
+}
 
 mcp::ToolDefinition makeTransportTool (DesktopMcpService& service)
 {
