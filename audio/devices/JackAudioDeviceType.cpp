@@ -20,34 +20,20 @@ namespace
 {
     constexpr const char* clientName = "QO Studio";
 
-    /** Every port of the server with the given flags, as "client:port" texts. */
-    juce::StringArray listPorts (jack_client_t* client, unsigned long flags)
-    {
-        juce::StringArray names;
-
-        if (const char** ports = jack_get_ports (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
-        {
-            for (auto** port = ports; *port != nullptr; ++port)
-                names.add (juce::CharPointer_UTF8 (*port));
-
-            jack_free (ports);
-        }
-
-        return names;
-    }
-
     juce::String clientOf (const juce::String& port)
     {
         return port.upToFirstOccurrenceOf (":", false, false);
     }
 
-    /** The ports of one client: its output ports feed our inputs, its input ports take our outputs. */
-    juce::StringArray portsOfClient (jack_client_t* client, const juce::String& name, bool clientOutputs)
+    /** The ports of one client, from the server watch's answer: its output ports feed our
+        inputs, its input ports take our outputs. */
+    juce::StringArray portsOfClient (const JackServerWatch::Answer& answer, const juce::String& name,
+                                     bool clientOutputs)
     {
         juce::StringArray ports;
 
         if (name.isNotEmpty())
-            for (const auto& port : listPorts (client, clientOutputs ? JackPortIsOutput : JackPortIsInput))
+            for (const auto& port : clientOutputs ? answer.audioOutputPorts : answer.audioInputPorts)
                 if (clientOf (port) == name)
                     ports.add (port);
 
@@ -61,34 +47,17 @@ namespace
     class JackAudioDevice final : public juce::AudioIODevice
     {
     public:
-        JackAudioDevice (const juce::String& outputName, const juce::String& inputName)
+        /** Opens no client: the ports to connect, the rate and the block size come from the
+            server watch's answer, so a device made only to read its channel names (the
+            settings' probes) never reaches libjack. The client opens with the first `open`. */
+        JackAudioDevice (const juce::String& outputName, const juce::String& inputName,
+                         const JackServerWatch::Answer& answer)
             : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, "JACK")
-            , entry (JackClients::open (clientName))
-            , client (entry != nullptr ? entry->client : nullptr)
         {
-            if (client == nullptr)
-                return;
-
-            gate->target.store (this);
-            entry->callbackTarget = gate;
-
-            targets[input] = portsOfClient (client, inputName, true);
-            targets[output] = portsOfClient (client, outputName, false);
-            sampleRate = jack_get_sample_rate (client);
-            bufferSize = static_cast<int> (jack_get_buffer_size (client));
-
-            for (const auto side : {input, output})
-            {
-                for (int i = 0; i < targets[side].size(); ++i)
-                {
-                    const auto portName = juce::String (side == input ? "in_" : "out_") + juce::String (i + 1);
-                    ports[side].push_back (jack_port_register (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
-                                                               side == input ? JackPortIsInput : JackPortIsOutput, 0));
-                }
-            }
-
-            channelPointers[input].resize (ports[input].size() + 1);
-            channelPointers[output].resize (ports[output].size() + 1);
+            targets[input] = portsOfClient (answer, inputName, true);
+            targets[output] = portsOfClient (answer, outputName, false);
+            sampleRate = answer.sampleRate;
+            bufferSize = answer.bufferSize;
         }
 
         ~JackAudioDevice() override
@@ -101,7 +70,9 @@ namespace
                     std::this_thread::yield();
 
             gate->shut();
-            JackClients::close (entry);
+
+            if (entry != nullptr)
+                JackClients::close (entry);
         }
 
         juce::StringArray getOutputChannelNames() override { return channelNames (output); }
@@ -114,6 +85,9 @@ namespace
                            int) override
         {
             close();
+
+            if (entry == nullptr && ! openClient())
+                return lastError = "No JACK client running";
 
             if (! usable())
                 return lastError = "No JACK client running";
@@ -177,6 +151,36 @@ namespace
             input = 0,
             output = 1
         };
+
+        /** Message thread, on the first open: the client, its ports and the server's own rate and
+            block size. False when no server answers. */
+        bool openClient()
+        {
+            entry = JackClients::open (clientName);
+
+            if (entry == nullptr)
+                return false;
+
+            client = entry->client;
+            gate->target.store (this);
+            entry->callbackTarget = gate;
+            sampleRate = jack_get_sample_rate (client);
+            bufferSize = static_cast<int> (jack_get_buffer_size (client));
+
+            for (const auto side : {input, output})
+            {
+                for (int i = 0; i < targets[side].size(); ++i)
+                {
+                    const auto portName = juce::String (side == input ? "in_" : "out_") + juce::String (i + 1);
+                    ports[side].push_back (jack_port_register (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
+                                                               side == input ? JackPortIsInput : JackPortIsOutput, 0));
+                }
+            }
+
+            channelPointers[input].resize (ports[input].size() + 1);
+            channelPointers[output].resize (ports[output].size() + 1);
+            return true;
+        }
 
         juce::StringArray channelNames (Side side) const
         {
@@ -314,8 +318,8 @@ namespace
         bool usable() const { return entry != nullptr && ! serverGone.load() && JackClients::usable (*entry); }
 
         const std::shared_ptr<JackDeviceGate> gate = std::make_shared<JackDeviceGate>();
-        const std::shared_ptr<JackClients::Entry> entry;
-        jack_client_t* const client;
+        std::shared_ptr<JackClients::Entry> entry;
+        jack_client_t* client = nullptr;
         juce::StringArray targets[2];
         std::vector<jack_port_t*> ports[2];
         std::vector<float*> channelPointers[2];
@@ -342,13 +346,19 @@ namespace
             // client registry watches the errors for libjack's own cleanup of dead clients.
             JackClients::quietLibrary();
 
-            // A new answer of the server watch is a change of the device list: the manager
-            // hears of it as of any other, and the program's recovery follows.
+            // A server found or lost by the watch is a change of the device list: the manager
+            // hears of it as of any other, and the program's recovery follows. Clients coming
+            // and going beside a running server (a recorder, a keyboard) only update the names:
+            // the program treats a device change as a reason to resynchronise its engine,
+            // which a musician would hear as a gap.
             listener = JackServerWatch::instance().addListener (
                 [this]
                 {
+                    const auto hadServer = serverSeen;
                     take (JackServerWatch::instance().latest());
-                    callDeviceChangeListeners();
+
+                    if (serverSeen != hadServer)
+                        callDeviceChangeListeners();
                 });
         }
 
@@ -402,13 +412,14 @@ namespace
                 return nullptr;
 
             return new JackAudioDevice (names[1].contains (outputName) ? outputName : juce::String(),
-                                        names[0].contains (inputName) ? inputName : juce::String());
+                                        names[0].contains (inputName) ? inputName : juce::String(), answer);
         }
 
     private:
         /** Takes the watch's answer; after the first, a server found or lost is logged. */
-        void take (const JackServerWatch::Answer& answer)
+        void take (const JackServerWatch::Answer& latestAnswer)
         {
+            answer = latestAnswer;
             if (scanned && serverSeen != answer.serverRunning)
                 juce::Logger::writeToLog (answer.serverRunning ? "QO Studio JACK: a server answers"
                                                                : "QO Studio JACK: the server is gone");
@@ -418,6 +429,8 @@ namespace
             names[1] = juce::StringArray (answer.outputDevices.data(), static_cast<int> (answer.outputDevices.size()));
         }
 
+        /** The watch's answer the names come from; devices are made from it. */
+        JackServerWatch::Answer answer;
         juce::StringArray names[2];
         bool scanned = false;
         bool serverSeen = false;

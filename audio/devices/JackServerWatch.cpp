@@ -66,6 +66,10 @@ JackServerWatch::Answer JackServerWatch::probe()
     answer.inputDevices = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
     answer.outputDevices = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, false);
     answer.midiSources = otherPorts (scanning->client, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, true);
+    answer.audioOutputPorts = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, true);
+    answer.audioInputPorts = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, true);
+    answer.sampleRate = jack_get_sample_rate (scanning->client);
+    answer.bufferSize = static_cast<int> (jack_get_buffer_size (scanning->client));
     JackClients::close (scanning);
     return answer;
 }
@@ -163,13 +167,14 @@ void JackServerWatch::serverLost()
 {
     {
         const std::scoped_lock lock (mutex);
+
         if (! current.serverRunning)
             return;
 
-        current.serverRunning = false;
-        current.inputDevices.clear();
-        current.outputDevices.clear();
-        current.midiSources.clear();
+        // No server: nothing of the last answer is offered any more.
+        Answer none;
+        none.generation = current.generation;
+        current = std::move (none);
     }
 
     tellListeners();

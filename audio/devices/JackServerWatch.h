@@ -57,11 +57,20 @@ public:
         std::vector<juce::String> outputDevices;
         /** Other clients' MIDI output ports ("client:port"): our MIDI inputs. */
         std::vector<juce::String> midiSources;
+        /** Other clients' audio output and input ports ("client:port"): what a device of ours
+            connects to. */
+        std::vector<juce::String> audioOutputPorts;
+        std::vector<juce::String> audioInputPorts;
+        /** The server's rate and block size; 0 without a server. */
+        double sampleRate = 0.0;
+        int bufferSize = 0;
 
         bool sameDevicesAs (const Answer& other) const
         {
             return serverRunning == other.serverRunning && inputDevices == other.inputDevices &&
-                   outputDevices == other.outputDevices && midiSources == other.midiSources;
+                   outputDevices == other.outputDevices && midiSources == other.midiSources &&
+                   audioOutputPorts == other.audioOutputPorts && audioInputPorts == other.audioInputPorts &&
+                   sampleRate == other.sampleRate && bufferSize == other.bufferSize;
         }
     };
 

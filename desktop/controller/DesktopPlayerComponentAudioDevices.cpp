@@ -105,9 +105,7 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
     if (deviceCoordinator.hasActiveOutput())
     {
         // The device changed but still runs (a new rate, a device plugged in): the render-ahead
-        // worker keeps its block size. A stored MIDI input whose source was missing at start-up
-        // is enabled once the source is listed (enabling an enabled input changes nothing).
-        deviceCoordinator.getStore().applyStoredMidiInput();
+        // worker keeps its block size.
         deviceViewLists.refresh();
         updateTimelineHardwareInputs();
         resyncEngineImmediately();
@@ -141,6 +139,9 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     {
         watchdogChecksSinceMidiListing = 0;
         diagnosticsFlows->refreshDiagnosticsMidiPorts();
+        // A stored MIDI input whose source came after start-up is enabled now (enabling an
+        // enabled input changes nothing).
+        deviceCoordinator.getStore().applyStoredMidiInput();
     }
 
     // The session marker's audio figures are refreshed with every check.

@@ -7,6 +7,7 @@
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
+#include "ui/widgets/SpacedMenuItem.h"
 
 #include <algorithm>
 
@@ -118,13 +119,7 @@ void SettingsModal::openVstScanFormatMenu (SettingsDropdownButton& dropdown)
     const std::pair<const char*, const char*> entries[] = {{"VST", "vst"}, {"AU", "au"}, {"VST + AU", "vst_au"}};
 
     for (int i = 0; i < 3; ++i)
-    {
-        ui::DropdownMenuItem item;
-        item.id = i + 1;
-        item.text = entries[i].first;
-        item.selected = mode == entries[i].second;
-        items.push_back (item);
-    }
+        items.push_back (ui::makeSpacedMenuItem (i + 1, entries[i].first, mode == entries[i].second));
 
     dropdown.menuOpened();
     const auto w = dropdown.getWidth();

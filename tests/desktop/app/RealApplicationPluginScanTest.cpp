@@ -15,7 +15,9 @@
 // tab, SCAN) open the page and
 // press SCAN; the crashing copy's child dies alone, the scan log and the main log end
 // "complete known=2", the page shows the scanned rows, and after SIGTERM the settings file
-// holds both plug-ins in the known list and the crashing copy in the quarantine.
+// holds both plug-ins in the known list and the crashing copy in the quarantine. A click on the
+// first scanned row switches that plug-in off and FORMAT's third entry chooses VST + AU: the
+// file holds both too.
 
 using namespace qo::test;
 using namespace qo::desktop::test;
@@ -92,15 +94,34 @@ TEST_F (RealApplicationPluginScan, ScanFromTheVstPageListsTheFixturesAndQuaranti
     EXPECT_TRUE (waitForScreen (window, [&] (const Screenshot& shot) { return rowShows (shot); }).has_value())
         << "the scanned rows never showed";
 
+    // The first row's switch, then FORMAT's menu: below the dropdown, right edges aligned,
+    // 40 px rows after 4 px; VST + AU is the third.
+    const auto settingsFile = application->productFolder().getChildFile ("QO Studio.settings");
+    ASSERT_TRUE (clickAt (windowId, firstRow + juce::Point<int> (40, 0)));
+    ASSERT_TRUE (
+        application->waitForFileContaining (settingsFile, qo::desktop::PluginScanSettings::disabledIdentifiersKey));
+    const auto format = places.inWindow (page.format);
+    const auto menuWidth =
+        std::max (120, format.getWidth() - std::min (std::max (38, format.getWidth() / 5), format.getHeight()));
+    // The chosen entry (VST) is marked by an accent bar along its left edge.
+    const auto mark =
+        juce::Point<int> (format.getRight() - menuWidth + 4 + 1, format.getBottom() + 4 + 20) + window.getPosition();
+    ASSERT_TRUE (clickAt (windowId, format.getCentre()));
+    ASSERT_TRUE (waitForScreen (window, [&] (const Screenshot& shot)
+                                { return shot.at (mark.x, mark.y) == themeColour (qo::ui::ThemeColourRole::accent); })
+                     .has_value())
+        << "FORMAT opened no menu";
+    ASSERT_TRUE (clickAt (windowId, {format.getRight() - 20, format.getBottom() + 4 + 2 * 40 + 20}));
+    ASSERT_TRUE (application->waitForFileContaining (settingsFile, "vst_au")) << "VST + AU was not stored";
+
     ASSERT_EQ (::kill (application->pid, SIGTERM), 0);
     const auto exitCode = application->waitForExit();
     ASSERT_TRUE (exitCode.has_value()) << application->describeForFailure();
     EXPECT_EQ (*exitCode, 0);
 
-    const auto settingsFile = application->productFolder().getChildFile ("QO Studio.settings");
     const auto settings = juce::parseXML (settingsFile);
     ASSERT_NE (settings, nullptr) << settingsFile.getFullPathName();
-    juce::String known, quarantine;
+    juce::String known, quarantine, disabled, formatMode;
 
     for (auto* value : settings->getChildIterator())
     {
@@ -108,6 +129,10 @@ TEST_F (RealApplicationPluginScan, ScanFromTheVstPageListsTheFixturesAndQuaranti
             known = value->toString();
         else if (value->getStringAttribute ("name") == qo::desktop::PluginScanSettings::scanQuarantineKey)
             quarantine = value->getStringAttribute ("val");
+        else if (value->getStringAttribute ("name") == qo::desktop::PluginScanSettings::disabledIdentifiersKey)
+            disabled = value->getStringAttribute ("val");
+        else if (value->getStringAttribute ("name") == qo::desktop::PluginScanSettings::scanFormatModeKey)
+            formatMode = value->getStringAttribute ("val");
     }
 
     const auto fileAttribute = [] (const juce::File& bundle) { return "file=\"" + bundle.getFullPathName() + "\""; };
@@ -116,4 +141,6 @@ TEST_F (RealApplicationPluginScan, ScanFromTheVstPageListsTheFixturesAndQuaranti
     EXPECT_TRUE (known.contains (fileAttribute (home.getChildFile ("QoSineFixture.vst3")))) << known;
     EXPECT_FALSE (known.contains (fileAttribute (crashCopy))) << known;
     EXPECT_EQ (quarantine.trim(), "VST3\t" + crashCopy.getFullPathName());
+    EXPECT_TRUE (disabled.containsIgnoreCase ("Qo")) << "the first scanned plug-in switched off: " << disabled;
+    EXPECT_EQ (formatMode, "vst_au");
 }

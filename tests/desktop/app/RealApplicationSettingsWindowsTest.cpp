@@ -1,8 +1,10 @@
 #include "desktop/metronome/DesktopMetronomeModal.h"
 #include "desktop/metronome/MetronomeModalLayout.h"
+#include "desktop/overlays/ProjectOverlayLayout.h"
 #include "desktop/settings/ColorEditorOverlay.h"
 #include "desktop/settings/MetronomeSettingsStorage.h"
 #include "desktop/settings/SettingsModalLayout.h"
+#include "desktop/settings/SettingsProjectPage.h"
 #include "desktop/settings/SettingsShortcutsPage.h"
 #include "desktop/settings/SettingsUiPage.h"
 #include "desktop/settings/ShortcutEditOverlay.h"
@@ -17,7 +19,8 @@
 // Ctrl+Z, and without each bar's first click once 1 BAR ACCENT is dragged down to 0 %. In the
 // preferences OPEN MIXER is given F5, and the lower workspace's background is picked anew while
 // the pane shows it at once. After a restart F5 still shows the MIXER page (CMND/CTRL+6 no
-// longer does) and the pane keeps its colour.
+// longer does) and the pane keeps its colour; on the PROJECT page REMOVE only asks, and the
+// question's DELETE removes the library's package.
 
 using namespace qo::test;
 
@@ -510,6 +513,29 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
         waitForScreen (application.places.window, [&] (const Screenshot& shot) { return again.tileLit (shot, 5); })
             .has_value())
         << "F5 did not show the MIXER page";
+
+    // Preferences, PROJECT: the library's one project, "A1 Sine", in the first row.
+    const auto& placesAgain = application.places;
+    ASSERT_TRUE (pressKeys ({"ctrl+comma"}));
+    ASSERT_TRUE (waitForScreen (placesAgain.window, [&] (const Screenshot& shot) { return again.showsSettings (shot); })
+                     .has_value());
+    const auto list = qo::desktop::computeSettingsProjectPageLayout (again.frame.page).list;
+    const auto row = qo::desktop::settingsProjectRowBounds (0, list.getWidth()) + list.getPosition();
+    const auto remove = placesAgain.inWindow (
+        qo::desktop::computeProjectListRowLayout (row.getWidth(), row.getHeight()).remove + row.getPosition());
+    ASSERT_TRUE (application.package.isDirectory());
+    ASSERT_TRUE (clickAt (application.windowId, remove.getCentre()));
+    ASSERT_TRUE (
+        waitForScreen (placesAgain.window, [&] (const Screenshot& shot) { return ! again.showsSettings (shot); })
+            .has_value())
+        << "REMOVE asked nothing";
+    EXPECT_TRUE (application.package.isDirectory()) << "REMOVE deleted without asking";
+
+    const auto question = qo::desktop::computeDeleteConfirmLayout (again.frame.panel.withZeroOrigin());
+    ASSERT_TRUE (clickAt (application.windowId,
+                          placesAgain.inWindow (question.deleteButton + again.frame.panel.getPosition()).getCentre()));
+    EXPECT_TRUE (waitUntil ([&] { return ! application.package.exists(); })) << "DELETE left the package";
+    ASSERT_TRUE (pressKeys ({"Escape"}));
 
     EXPECT_EQ (whyItDidNotEndCleanly (*application.application), "");
 }

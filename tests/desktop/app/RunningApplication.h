@@ -59,11 +59,22 @@ struct RunningApplication
         ".<pid>"): on its standard error a report would pass unseen whenever the test passes. */
     juce::File sanitizerReports = juce::File::createTempFile ("application-sanitizer");
     pid_t pid = -1;
+    /** False for a restart in an earlier run's home: that run deletes it. */
+    bool ownsHome = true;
 
     RunningApplication (const juce::File& executable, const std::vector<std::string>& arguments,
                         const std::string& display = {},
-                        const std::function<void (const juce::File& home)>& prepareHome = {})
+                        const std::function<void (const juce::File& home)>& prepareHome = {},
+                        const juce::File& homeOfAnEarlierRun = {})
     {
+        // A restart runs in the home the earlier run left (its settings, library and recent
+        // projects), which the earlier run's object then keeps.
+        if (homeOfAnEarlierRun != juce::File())
+        {
+            home = homeOfAnEarlierRun;
+            ownsHome = false;
+        }
+
         home.createDirectory();
 
         if (prepareHome != nullptr)
@@ -133,7 +144,9 @@ struct RunningApplication
             ::kill (pid, SIGKILL);
             ::waitpid (pid, nullptr, 0);
         }
-        home.deleteRecursively();
+        if (ownsHome)
+            home.deleteRecursively();
+
         failOnSanitizerReports();
     }
 

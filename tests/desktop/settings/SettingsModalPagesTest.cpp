@@ -94,6 +94,21 @@ TEST_F (SettingsModalPages, ProjectRowsSortByTheChosenOrderAndRemoveOnlyAsksFirs
     EXPECT_EQ (loaded[0].getFileName(), "Zed.qostudio");
 }
 
+TEST_F (SettingsModalPages, ProjectRowsKeepTheirWidthOf360InANarrowerList)
+{
+    modal->setBounds (0, 0, 420, 700);
+    modal->open();
+    modal->setProjects ({project ("One", 1), project ("Two", 2)});
+    ASSERT_LT (modal->getProjectListViewport().getMaximumVisibleWidth(), 360);
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (modal->getProjectRows()[static_cast<size_t> (i)]->getBounds(),
+                   juce::Rectangle<int> (0, 62 * i, 360, 54));
+
+    EXPECT_EQ (modal->getProjectListContent().getWidth(), 360);
+    EXPECT_EQ (modal->getProjectListContent().getHeight(), modal->getProjectListViewport().getHeight());
+}
+
 TEST_F (SettingsModalPages, RowsMadeWhileAnOperationRunsAreDisabledAndExportGoesThroughTheProjectsPage)
 {
     int exports = 0;

@@ -1,5 +1,7 @@
 #include "tests/desktop/settings/SettingsModalFixture.h"
 
+#include <algorithm>
+
 // The VST page of the settings modal: the scan status, the FORMAT menu, the two lists with
 // their rows and what each row asks of the controller.
 
@@ -64,6 +66,8 @@ TEST_F (SettingsVstPage, TheFormatMenuStoresTheChosenModeAndChoosingTheCurrentOn
     const auto items = menuItems();
     ASSERT_EQ (items.size(), 3u);
     EXPECT_TRUE (items[2].selected);
+    EXPECT_TRUE (std::all_of (items.begin(), items.end(), [] (const auto& item) { return item.spacedText; }))
+        << "drawn letter-spaced, as every menu of the modal";
     EXPECT_TRUE (choose ("VST + AU"));
     EXPECT_TRUE (modes.isEmpty());
 

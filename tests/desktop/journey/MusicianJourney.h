@@ -1,0 +1,455 @@
+#pragma once
+
+#include "tests/audio/support/JackFrameRecorder.h"
+#include "tests/audio/support/PadBeat.h"
+#include "tests/desktop/app/ApplicationOnJack.h"
+#include "tests/desktop/support/BeatProjects.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/*
+    A musician's session in the real application, step by step: a private
+    display and JACK server, the application started from a home of its own,
+    and a small vocabulary of what a musician does (load the recent project,
+    press a pad, play and stop, quit and start again, lose the server) and of
+    how the result is heard (the application's outputs recorded by a JACK
+    client of the test on the server's frame clock, so a click and the sound
+    after it are frames of one timeline). Each step answers empty or what
+    went wrong; a journey test chains them and stops at the first problem.
+
+    Later features add their steps here and their moves to a journey.
+
+    Waits are on what the application shows, lists or plays; their bounds only
+    keep a broken run from hanging.
+*/
+namespace qo::test
+{
+
+/** The song every journey plays: the beat's one-bar pattern in group A's lane at every bar
+    of `bars`, and a stereo audio track whose clip is a 40 ms 700 Hz burst at bar 2 step 1
+    (between two hits of the beat, a tone of no pad). Target SONG. */
+struct JourneySong
+{
+    static constexpr int bars = 16;
+    static constexpr int barTicks = 4 * beatQuarterTicks;
+    static constexpr int clipTick = barTicks + beatStepTicks;
+    static constexpr double clipFrequency = 700.0;
+
+    /** Writes the song as "<name>.qostudio" in `library`; the package or nothing. */
+    static juce::File write (const juce::File& library, const juce::String& name, int sampleRate)
+    {
+        BeatProjectWriter writer (sampleRate);
+        std::vector<std::pair<domain::PadTrackId, std::vector<int>>> steps;
+
+        for (const auto& pad : beatPadSteps)
+            steps.push_back ({pad.pad, pad.steps});
+
+        const auto pattern = writer.addPattern ("BEAT", 1, steps);
+
+        for (int bar = 0; bar < bars; ++bar)
+            if (writer.engine.addPatternToArrangement (pattern, sequencer::Tick{bar * barTicks},
+                                                       sequencer::Tick{barTicks}) == 0)
+                return {};
+
+        writer.session.commitSequencerEdit (writer.engine, false);
+
+        const auto frames = static_cast<int> (padBeatToneSeconds * sampleRate);
+        const auto clip = writePadSampleWav (
+            "journey-clip.wav", 2, frames, sampleRate,
+            [sampleRate] (int, int frame)
+            {
+                return padBeatAmplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi *
+                                                                        clipFrequency * frame / sampleRate));
+            });
+
+        if (! writer.session.addAudioClipFromFile (writer.engine, clip, clipTick, 0, 0, "CLIP").ok ||
+            ! writer.session.setActivePlaybackTarget (domain::PlaybackTarget::song()))
+            return {};
+
+        return writer.save (library, name);
+    }
+
+    /** Every onset the song plays in its first `count` bars, as frames from bar 1's first
+        kick, with the tone (-1 for the clip). */
+    static std::vector<PadBeatOnset> expectedOnsets (int count, int sampleRate)
+    {
+        std::vector<PadBeatOnset> onsets;
+
+        for (int bar = 0; bar < count; ++bar)
+        {
+            for (const auto& pad : beatPadSteps)
+                for (const auto step : pad.steps)
+                    onsets.push_back (
+                        {static_cast<int> (beatFramesForTicks (bar * barTicks + step * beatStepTicks, sampleRate)),
+                         pad.tone});
+
+            if (bar == 1)
+                onsets.push_back ({static_cast<int> (beatFramesForTicks (clipTick, sampleRate)), -1});
+        }
+
+        std::sort (onsets.begin(), onsets.end(), [] (const auto& a, const auto& b) { return a.frame < b.frame; });
+        return onsets;
+    }
+};
+
+/** Why `heard` is not `expected` played from some frame on, within `toleranceFrames` for
+    every onset (the first bar's too); empty when it is. The start is taken from the
+    onsets after the first bar, so a late first bar shows as late. */
+inline juce::String whyNotPlayedOnTime (const std::vector<PadBeatOnset>& heard,
+                                        const std::vector<PadBeatOnset>& expected, int toleranceFrames)
+{
+    if (heard.size() < expected.size())
+        return "heard " + juce::String (heard.size()) + " onsets where " + juce::String (expected.size()) + " are due";
+
+    // The offset at which most of the later onsets sit.
+    std::vector<int> offsets;
+
+    for (std::size_t i = expected.size() / 4; i < expected.size(); ++i)
+        offsets.push_back (heard[i].frame - expected[i].frame);
+
+    std::nth_element (offsets.begin(), offsets.begin() + static_cast<long> (offsets.size() / 2), offsets.end());
+    const auto start = offsets[offsets.size() / 2];
+    juce::String problems;
+
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto late = heard[i].frame - start - expected[i].frame;
+        const auto toneHeard = heard[i].tone < 0 ? -1 : heard[i].tone;
+
+        if (std::abs (late) > toleranceFrames || toneHeard != expected[i].tone)
+            problems << "onset " << static_cast<int> (i) << " (tone " << expected[i].tone << ") came "
+                     << juce::String (late * 1000.0 / ApplicationOnJack::sampleRate, 1) << " ms off as tone "
+                     << heard[i].tone << "; ";
+    }
+
+    return problems;
+}
+
+class MusicianJourney
+{
+public:
+    static constexpr int rate = ApplicationOnJack::sampleRate;
+    static constexpr int footerStop = 0;
+    static constexpr int footerPlay = 1;
+
+    MusicianJourney()
+        : app ([] (const juce::File& library) { return JourneySong::write (library, "Journey", rate); })
+    {
+    }
+
+    /** ALSA's default device becomes one that is listed but fails to open, as Debian's
+        PulseAudio plug-in does with no sound server running; for the application started
+        next. */
+    void useAlsaDefaultThatFails()
+    {
+        const auto config = app.folder.file.getChildFile ("failing-default-alsa.conf");
+        config.replaceWithText ("pcm.!default {\n"
+                                "    type pulse\n"
+                                "    server \"unix:/nonexistent/qo-no-sound-server\"\n"
+                                "    hint { show on description \"Default ALSA Output\" }\n"
+                                "}\n"
+                                "ctl.!default { type pulse server \"unix:/nonexistent/qo-no-sound-server\" }\n");
+        alsaConfiguration.emplace ("ALSA_CONFIG_PATH", config.getFullPathName());
+    }
+
+    /** The server, then the application from a home holding only the project: no device
+        stored, so it must find the running server by itself. Waits for its ports. */
+    juce::String startFirstTime()
+    {
+        if (const auto why = app.server.start(); why.isNotEmpty())
+            return why;
+
+        if (const auto why = app.startApplication (false); why.isNotEmpty())
+            return why;
+
+        return app.waitForApplicationPorts();
+    }
+
+    juce::String loadRecent()
+    {
+        return app.loadRecentProject() ? juce::String() : "File > Load Recent did not load the project";
+    }
+
+    /** Pad A1 pressed; its kick heard within the bound. */
+    juce::String pressPadAndHear()
+    {
+        auto recorder = listen (10.0);
+
+        if (recorder == nullptr)
+            return "the recorder could not reach the application's outputs";
+
+        if (! app.pressPadCell (1) || ! app.pressPadCell (0))
+            return "the presses on the pads were not taken";
+
+        const auto heard = waitFor ([&] { return ! onsetsOf (*recorder).empty(); }, std::chrono::seconds (10));
+        return heard ? juce::String() : "pad A1's press was not heard";
+    }
+
+    /** PLAY, `seconds` of the outputs from just before it, then STOP: the onsets heard. */
+    std::vector<PadBeatOnset> playAndRecord (double seconds, juce::String& problem)
+    {
+        auto recorder = listen (seconds + 10.0);
+
+        if (recorder == nullptr)
+        {
+            problem = "the recorder could not reach the application's outputs";
+            return {};
+        }
+
+        if (! clickFooter (footerPlay))
+        {
+            problem = "PLAY could not be clicked";
+            return {};
+        }
+
+        const auto end = recorder->now() + static_cast<std::int64_t> (seconds * rate);
+
+        if (! waitFor ([&] { return recorder->framesRecorded() > end; }, std::chrono::seconds (60)))
+            problem = "the recording stalled";
+
+        clickFooter (footerStop);
+        recorder->close();
+        return onsetsOf (*recorder);
+    }
+
+    /** `times` times: PLAY, a while of the song, STOP; each STOP must end the sound within
+        `limitMs` of its click (no onset later), and each PLAY must have sounded. */
+    juce::String stopPromptly (int times, double limitMs)
+    {
+        auto recorder = listen (times * 3.0 + 10.0);
+
+        if (recorder == nullptr)
+            return "the recorder could not reach the application's outputs";
+
+        juce::String problems;
+        const auto limitFrames = static_cast<std::int64_t> (limitMs * rate / 1000.0);
+
+        for (int round = 0; round < times; ++round)
+        {
+            const auto playClicked = recorder->now();
+
+            if (! clickFooter (footerPlay))
+                return "PLAY could not be clicked";
+
+            // Playing a while, varied so that STOP lands at many places of the beat.
+            const auto playFrames = static_cast<std::int64_t> ((0.8 + 0.037 * round) * rate);
+
+            if (! waitFor ([&] { return recorder->framesRecorded() > playClicked + playFrames; }))
+                return "the recording stalled";
+
+            // The click is sent by a tool the test starts, which on a loaded machine takes a
+            // while to start: its moment is when the tool has sent it.
+            if (! clickFooter (footerStop))
+                return "STOP could not be clicked";
+
+            const auto stopClicked = recorder->now();
+
+            const auto settled = stopClicked + static_cast<std::int64_t> (0.5 * rate);
+
+            if (! waitFor ([&] { return recorder->framesRecorded() > settled; }))
+                return "the recording stalled";
+
+            const auto onsets = onsetsOf (*recorder);
+            const auto played = std::count_if (onsets.begin(), onsets.end(),
+                                               [&] (const PadBeatOnset& onset)
+                                               { return onset.frame > playClicked && onset.frame < stopClicked; });
+            const auto late =
+                std::find_if (onsets.begin(), onsets.end(),
+                              [&] (const PadBeatOnset& onset) { return onset.frame > stopClicked + limitFrames; });
+
+            if (played == 0)
+                problems << "round " << round << ": PLAY was not heard; ";
+
+            if (late != onsets.end())
+                problems << "round " << round << ": a hit "
+                         << juce::String ((late->frame - stopClicked) * 1000.0 / rate, 1) << " ms after STOP's click; ";
+        }
+
+        return problems;
+    }
+
+    /** SIGTERM (the quit question is not asked: nothing changed), exit 0, then the
+        application again in the same home, with its laid-out window and its ports. How long
+        after the window showed the ports were listed is `portsAfterWindowMs` (negative when
+        they came first), seen by a JACK client of the test that asks the server every few
+        milliseconds. */
+    juce::String quitAndStartAgain()
+    {
+        if (const auto why = whyItDidNotEndCleanly (*app.application); why.isNotEmpty())
+            return "quitting: " + why;
+
+        JackFrameRecorder watcher (0.1, rate, "qo-test-port-watch");
+
+        if (! watcher.isOpen())
+            return "the test's JACK client could not open";
+
+        earlierRuns.push_back (std::move (app.application));
+        const auto home = earlierRuns.back()->home;
+        app.application = std::make_unique<RunningApplication> (findApplicationExecutable(), std::vector<std::string>{},
+                                                                app.display.display.name.toStdString(),
+                                                                std::function<void (const juce::File&)>{}, home);
+        const auto portsListed = [&watcher] {
+            return watcher.hasPort (ApplicationOnJack::outputPorts[0]) &&
+                   watcher.hasPort (ApplicationOnJack::outputPorts[1]);
+        };
+        std::optional<double> portsMs;
+        const auto notePorts = [&]
+        {
+            if (! portsMs.has_value() && portsListed())
+                portsMs = juce::Time::getMillisecondCounterHiRes();
+        };
+
+        if (app.application->pid <= 0)
+            return "the application did not start again";
+
+        // The window is looked for by a tool started again and again; the ports meanwhile by
+        // the test's own client, between those looks.
+        std::optional<double> windowMs;
+        waitFor (
+            [&]
+            {
+                notePorts();
+
+                if (const auto id = findMainWindow(); id.isNotEmpty())
+                {
+                    app.windowId = id;
+                    windowMs = juce::Time::getMillisecondCounterHiRes();
+                }
+
+                app.application->collectExitStatus();
+                return windowMs.has_value() || app.application->exitStatus.has_value();
+            },
+            std::chrono::seconds (60));
+
+        if (! windowMs.has_value())
+            return "the main window never appeared after the restart";
+
+        waitFor (
+            [&]
+            {
+                notePorts();
+                return portsMs.has_value();
+            },
+            std::chrono::seconds (60));
+
+        if (! portsMs.has_value())
+            return "the application's JACK ports never appeared after the restart; " +
+                   app.application->describeForFailure();
+
+        portsAfterWindowMs = *portsMs - *windowMs;
+        juce::String lastSeen;
+        app.places = waitForLaidOutWindow (app.windowId, nullptr, &lastSeen);
+        return app.places.window.isEmpty() ? "the window never laid out after the restart: " + lastSeen
+                                           : juce::String();
+    }
+
+    double portsAfterWindowMs = 0.0;
+
+    /** The server, then the application whose settings choose JACK; waits for its ports. */
+    juce::String startWithJackStored() { return app.start(); }
+
+    /** Clicks pads 02 and 03 by turns for `seconds`: each click must change the pad's look
+        within `limitMs` (beyond the time one screenshot takes). What went wrong, or empty. */
+    juce::String answersClicksFor (double seconds, double limitMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        juce::String problems;
+
+        for (int click = 0; juce::Time::getMillisecondCounterHiRes() < end; ++click)
+        {
+            const auto cell = 1 + click % 2;
+            const auto area = app.places.padCell (cell) + app.places.window.getPosition();
+            const auto shotStarted = juce::Time::getMillisecondCounterHiRes();
+            const auto before = takeScreenshot (area);
+            const auto oneShotMs = juce::Time::getMillisecondCounterHiRes() - shotStarted;
+
+            if (! before.has_value())
+                return "no screenshot";
+
+            const auto clicked = juce::Time::getMillisecondCounterHiRes();
+
+            if (! clickAt (app.windowId, app.places.padCell (cell).getCentre()))
+                return "the click could not be sent";
+
+            const auto changed =
+                waitForScreen (area, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value();
+            const auto tookMs = juce::Time::getMillisecondCounterHiRes() - clicked - oneShotMs;
+
+            if (! changed)
+                problems << "click " << click << " never showed; ";
+            else if (tookMs > limitMs)
+                problems << "click " << click << " showed after " << juce::String (tookMs, 0) << " ms; ";
+        }
+
+        return problems;
+    }
+
+    /** The application's outputs heard within `seconds`: its ports listed, connected to a
+        recorder, and an onset of the beat recorded. */
+    juce::String hearsTheBeatWithin (double seconds)
+    {
+        if (const auto why = app.waitForApplicationPorts(); why.isNotEmpty())
+            return why;
+
+        auto recorder = listen (seconds + 5.0);
+
+        if (recorder == nullptr)
+            return "the recorder could not reach the application's outputs";
+
+        return waitFor ([&] { return ! onsetsOf (*recorder).empty(); },
+                        std::chrono::milliseconds (static_cast<int> (seconds * 1000.0)))
+                   ? juce::String()
+                   : "nothing was heard";
+    }
+
+    /** How often the application logged a JACK client opened on its message thread. */
+    int jackOpensOnTheMessageThread() const
+    {
+        return countLines (app.application->logFile().loadFileAsString(),
+                           "QO Studio JACK: client opened on the message thread");
+    }
+
+    juce::String log() const { return app.application->logFile().loadFileAsString(); }
+
+    bool clickFooter (int control) { return clickAt (app.windowId, app.places.footerControl (control).getCentre()); }
+
+    /** A recorder of the application's two outputs; null when it cannot connect. */
+    std::unique_ptr<JackFrameRecorder> listen (double seconds)
+    {
+        auto recorder = std::make_unique<JackFrameRecorder> (seconds, rate);
+
+        if (! recorder->isOpen() || ! recorder->connectFrom (ApplicationOnJack::outputPorts[0], 0) ||
+            ! recorder->connectFrom (ApplicationOnJack::outputPorts[1], 1))
+            return nullptr;
+
+        return recorder;
+    }
+
+    static std::vector<PadBeatOnset> onsetsOf (const JackFrameRecorder& recorder)
+    {
+        const auto frames =
+            static_cast<int> (std::min<std::int64_t> (recorder.framesRecorded(), recorder.recording().getNumSamples()));
+        return findPadBeatOnsets (recorder.recording().getReadPointer (0), std::max (0, frames), rate);
+    }
+
+    static int countLines (const juce::String& text, const juce::String& wanted)
+    {
+        int count = 0;
+
+        for (const auto& line : juce::StringArray::fromLines (text))
+            count += line.contains (wanted) ? 1 : 0;
+
+        return count;
+    }
+
+    ApplicationOnJack app;
+    std::vector<std::unique_ptr<RunningApplication>> earlierRuns;
+    std::optional<ScopedEnvironmentVariable> alsaConfiguration;
+};
+
+} // namespace qo::test

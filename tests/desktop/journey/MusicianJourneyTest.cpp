@@ -1,0 +1,90 @@
+#include "tests/desktop/journey/MusicianJourney.h"
+
+#include <gtest/gtest.h>
+
+// A musician's sessions in the real application, from a home holding one project and no
+// settings, on a private JACK server, heard through a JACK client of the test:
+//
+// 1. First start, with ALSA's default device failing to open: the application finds the running
+//    server by itself and a pad press sounds.
+//    The song (a beat in group A's lane on every bar, a stereo audio track's clip at bar 2)
+//    loaded with Load Recent plays on time from its first bar; STOP clicked twenty times while
+//    it plays ends the sound within 100 ms of each click, and no JACK client is opened on the
+//    message thread meanwhile (the track headers paint from the device side's lists). Quit and
+//    start again: the device comes back by itself, its ports within 2 s of the window, and the
+//    song loaded again plays as before, first bar included, within 2 ms.
+// 2. The server killed by its pid while the beat plays: the window keeps answering clicks, the
+//    log says the server went, the server started again brings the sound back, and SIGTERM
+//    then ends the application with status 0.
+
+using namespace qo::test;
+
+namespace qo::test::journey
+{
+
+constexpr int twoMilliseconds = MusicianJourney::rate / 500;
+
+class Journey : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
+            GTEST_SKIP() << why;
+    }
+
+    MusicianJourney journey;
+};
+
+} // namespace qo::test::journey
+
+using qo::test::journey::Journey;
+using qo::test::journey::twoMilliseconds;
+
+TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestart)
+{
+    journey.useAlsaDefaultThatFails();
+    ASSERT_EQ (journey.startFirstTime(), "");
+    ASSERT_EQ (journey.loadRecent(), "");
+    ASSERT_EQ (journey.pressPadAndHear(), "") << journey.log();
+
+    const auto expected = JourneySong::expectedOnsets (4, MusicianJourney::rate);
+    juce::String problem;
+    const auto before = journey.playAndRecord (8.4, problem);
+    ASSERT_EQ (problem, "");
+    EXPECT_EQ (whyNotPlayedOnTime (before, expected, twoMilliseconds), "") << "the first play after Load Recent";
+
+    const auto opensBefore = journey.jackOpensOnTheMessageThread();
+    EXPECT_EQ (journey.stopPromptly (20, 100.0), "");
+    EXPECT_EQ (journey.jackOpensOnTheMessageThread(), opensBefore)
+        << "JACK clients opened on the message thread while the song played:\n"
+        << journey.log();
+
+    ASSERT_EQ (journey.quitAndStartAgain(), "") << journey.log();
+    EXPECT_LT (journey.portsAfterWindowMs, 2000.0) << "the ports came late after the window";
+    ASSERT_EQ (journey.loadRecent(), "");
+
+    const auto after = journey.playAndRecord (8.4, problem);
+    ASSERT_EQ (problem, "");
+    EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
+
+    EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
+}
+
+TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
+{
+    ASSERT_EQ (journey.startWithJackStored(), "");
+    ASSERT_EQ (journey.loadRecent(), "");
+    ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
+    ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
+
+    ASSERT_TRUE (journey.app.server.kill()) << "jackd did not end";
+    // A window that waits inside libjack for a stopping server freezes for seconds; the bound
+    // is set above what a loaded machine's display takes to show a click.
+    EXPECT_EQ (journey.answersClicksFor (4.0, 1000.0), "") << journey.log();
+    EXPECT_TRUE (journey.log().contains ("QO Studio JACK: the server is gone")) << journey.log();
+
+    ASSERT_EQ (journey.app.server.start(), "");
+    EXPECT_EQ (journey.hearsTheBeatWithin (20.0), "") << journey.log();
+    EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
+}
