@@ -711,15 +711,18 @@ public:
     /**
         While recording, writes the hit into the pad group's pattern at the playhead, quantized
         to the pattern's grid and one step long; a held hit is remembered under
-        (pad, holdKey, key) until its release gives it its length. True when an event was
-        written.
+        (pad, holdKey, key) until its release gives it its length. `playedAtSeconds` (the engine
+        transport's clock) places the hit where the playhead was heard when it was played,
+        however late it arrives; without it the hit falls at the playhead now. True when an
+        event was written.
     */
     bool recordPadTrigger (audio::PadAuditionEngine& engine, const domain::PadTrackId& padTrackId, int key,
-                           int velocity, std::int32_t holdKey, int sliceNumber, bool held);
-    /** Gives every held hit of the pad and hold key its length up to the playhead; true when at
-        least one length was set. */
+                           int velocity, std::int32_t holdKey, int sliceNumber, bool held,
+                           std::optional<double> playedAtSeconds = std::nullopt);
+    /** Gives every held hit of the pad and hold key its length up to the playhead (as heard at
+        `releasedAtSeconds` when given); true when at least one length was set. */
     bool releaseHeldPadRecord (audio::PadAuditionEngine& engine, const domain::PadTrackId& padTrackId,
-                               std::int32_t holdKey);
+                               std::int32_t holdKey, std::optional<double> releasedAtSeconds = std::nullopt);
 
     //==============================================================================
     // Timeline audio clips, their stretch and bend (message thread; ProjectSessionTimelineClips.cpp)

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,19 +28,36 @@ namespace
         return ((value % modulus) + modulus) % modulus;
     }
 
-    /** Where a hit falls: the playhead while playing; during a count-in, the tick it would have
-        in the bars before the start, so below the start tick; nothing with the transport at rest. */
-    std::optional<sequencer::Tick> recordingTick (const audio::PadAuditionEngine& engine)
+    /** Where a hit falls: the playhead while playing (as it was heard when the hit was played,
+        when that moment is known: a busy message thread hands hits over late, never moved);
+        during a count-in, the tick it would have in the bars before the start, so below the
+        start tick; nothing with the transport at rest. */
+    std::optional<sequencer::Tick> recordingTick (const audio::PadAuditionEngine& engine,
+                                                  std::optional<double> playedAtSeconds)
     {
         const auto playhead = std::max<sequencer::Tick> (0, engine.getPlayheadTick());
 
+        const auto snapshot = engine.readTransportSnapshot();
+
+        // Below 0 only for a hit played in the count-in's bars and handed over once playing.
         if (engine.isPlaying())
-            return playhead;
+            return playedAtSeconds.has_value() && snapshot.valid && snapshot.playing
+                       ? static_cast<sequencer::Tick> (
+                             std::floor (audio::playheadTicksHeardAt (snapshot, *playedAtSeconds)))
+                       : playhead;
 
-        if (engine.isCountInActive())
-            return playhead - engine.getCountInLengthTicks();
+        if (! engine.isCountInActive())
+            return std::nullopt;
 
-        return std::nullopt;
+        // The count-in as its last block left it, moved back to the moment the hit was played.
+        const auto countedIn = playhead - engine.getCountInLengthTicks();
+
+        if (! playedAtSeconds.has_value() || ! snapshot.valid)
+            return countedIn;
+
+        const auto ticksPerSecond = engine.getTempoBpm() * static_cast<double> (sequencer::ticksPerQuarterNote) / 60.0;
+        const auto ago = std::max (0.0, snapshot.blockTimeSeconds - *playedAtSeconds);
+        return countedIn - static_cast<sequencer::Tick> (std::ceil (ago * ticksPerSecond));
     }
 
     /** A hit up to this many ticks before a grid line counts as played on it. */
@@ -103,7 +121,8 @@ std::uint64_t ProjectSession::findOrCreateRecordPattern (audio::PadAuditionEngin
 }
 
 bool ProjectSession::recordPadTrigger (audio::PadAuditionEngine& engine, const domain::PadTrackId& padTrackId, int key,
-                                       int velocity, std::int32_t holdKey, int sliceNumber, bool held)
+                                       int velocity, std::int32_t holdKey, int sliceNumber, bool held,
+                                       std::optional<double> playedAtSeconds)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
 
@@ -138,7 +157,7 @@ bool ProjectSession::recordPadTrigger (audio::PadAuditionEngine& engine, const d
     // A hit during the count-in was played in the bars before the first pass: it lands where it
     // fell in them, wrapped into the pattern like any later hit. With the transport at rest a hit
     // has no place in a pass.
-    const auto played = recordingTick (engine);
+    const auto played = recordingTick (engine, playedAtSeconds);
 
     if (! played.has_value() || length <= 0)
         return refuse();
@@ -181,14 +200,15 @@ bool ProjectSession::recordPadTrigger (audio::PadAuditionEngine& engine, const d
 }
 
 bool ProjectSession::releaseHeldPadRecord (audio::PadAuditionEngine& engine, const domain::PadTrackId& padTrackId,
-                                           std::int32_t holdKey)
+                                           std::int32_t holdKey, std::optional<double> releasedAtSeconds)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
 
     if (heldRecordHits.empty())
         return false;
 
-    const auto now = recordingTick (engine).value_or (std::max<sequencer::Tick> (0, engine.getPlayheadTick()));
+    const auto now =
+        recordingTick (engine, releasedAtSeconds).value_or (std::max<sequencer::Tick> (0, engine.getPlayheadTick()));
     std::vector<HeldRecordHit> released;
 
     for (auto it = heldRecordHits.begin(); it != heldRecordHits.end();)

@@ -12,8 +12,9 @@ namespace qo::audio
 {
 namespace
 {
-    /** Each queued event: its slot, its length (two bytes) and a spare byte, then its bytes. */
-    constexpr int headerBytes = 4;
+    /** Each queued event: its slot, its length (two bytes), a spare byte and the moment it was
+        played (a double, see `process`), then its bytes. */
+    constexpr int headerBytes = 4 + static_cast<int> (sizeof (double));
 
     juce::String portOf (const juce::String& identifier)
     {
@@ -303,20 +304,21 @@ void JackMidiInputs::deliver()
             readBytes (header, headerBytes);
             const auto slot = static_cast<int> (header[0]);
             const auto size = static_cast<int> (header[1]) | (static_cast<int> (header[2]) << 8);
+            double playedSeconds = 0.0;
+            std::memcpy (&playedSeconds, header + 4, sizeof (playedSeconds));
             readBytes (event.data(), size);
 
             const std::scoped_lock lock (deliveryMutex);
             const auto& identifier = slots[static_cast<std::size_t> (slot)].identifier;
 
             if (receiver != nullptr && identifier.isNotEmpty())
-                receiver (identifier,
-                          juce::MidiMessage (event.data(), size, juce::Time::getMillisecondCounterHiRes() * 0.001));
+                receiver (identifier, juce::MidiMessage (event.data(), size, playedSeconds));
         }
     }
 }
 
 //==============================================================================
-bool JackMidiInputs::push (int slot, const jack_midi_data_t* data, std::size_t size) noexcept
+bool JackMidiInputs::push (int slot, const jack_midi_data_t* data, std::size_t size, double playedSeconds) noexcept
 {
     if (size == 0 || size > static_cast<std::size_t> (maximumEventBytes) ||
         queue.getFreeSpace() < headerBytes + static_cast<int> (size))
@@ -330,6 +332,7 @@ bool JackMidiInputs::push (int slot, const jack_midi_data_t* data, std::size_t s
     record[1] = static_cast<std::uint8_t> (size & 0xff);
     record[2] = static_cast<std::uint8_t> ((size >> 8) & 0xff);
     record[3] = 0;
+    std::memcpy (record + 4, &playedSeconds, sizeof (playedSeconds));
     std::memcpy (record + headerBytes, data, size);
 
     const auto total = headerBytes + static_cast<int> (size);
@@ -348,6 +351,21 @@ void JackMidiInputs::process (jack_nframes_t frames) noexcept
     processing.store (true);
     auto pushed = false;
 
+    // An event is stamped with the moment of its frame, on the clock JUCE stamps MIDI with (the
+    // high-resolution millisecond counter, in seconds), so that a note is recorded where it was
+    // played, never where a busy thread further on handed it over. JACK's clock and that one
+    // are read together here: their offset carries JACK's time of the frame across.
+    const auto client = entry != nullptr ? entry->client : nullptr;
+    const auto cycleStart = client != nullptr ? jack_last_frame_time (client) : jack_nframes_t{0};
+    const auto clockOffsetSeconds = juce::Time::getMillisecondCounterHiRes() * 0.001 -
+                                    (client != nullptr ? static_cast<double> (jack_get_time()) * 1.0e-6 : 0.0);
+    const auto playedAt = [&] (jack_nframes_t offset)
+    {
+        return client != nullptr ? static_cast<double> (jack_frames_to_time (client, cycleStart + offset)) * 1.0e-6 +
+                                       clockOffsetSeconds
+                                 : clockOffsetSeconds;
+    };
+
     for (int index = 0; index < maximumInputs; ++index)
     {
         auto* port = slots[static_cast<std::size_t> (index)].port.load();
@@ -363,7 +381,7 @@ void JackMidiInputs::process (jack_nframes_t frames) noexcept
             jack_midi_event_t event{};
 
             if (jack_midi_event_get (&event, buffer, i) == 0)
-                pushed = push (index, event.buffer, event.size) || pushed;
+                pushed = push (index, event.buffer, event.size, playedAt (event.time)) || pushed;
         }
     }
 

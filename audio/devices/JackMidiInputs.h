@@ -111,7 +111,7 @@ private:
 
     /** JACK's process thread. */
     void process (jack_nframes_t frames) noexcept;
-    bool push (int slot, const jack_midi_data_t* data, std::size_t size) noexcept;
+    bool push (int slot, const jack_midi_data_t* data, std::size_t size, double playedSeconds) noexcept;
     static int processCallback (jack_nframes_t frames, void* gate);
     static void shutdownCallback (jack_status_t, const char*, void* gate);
 

@@ -237,6 +237,12 @@ void EngineTransport::playFromTickNow (Tick tick) noexcept
     publishCopies();
 }
 
+void EngineTransport::extendNextRunBack (double ticks) noexcept
+{
+    QO_ASSERT_RENDERING_THREAD();
+    nextRunExtensionTicks = std::isfinite (ticks) ? std::max (ticks, 0.0) : 0.0;
+}
+
 void EngineTransport::publishCopies() noexcept
 {
     playheadTick.store (floorTick (positionTicks), std::memory_order_relaxed);
@@ -302,6 +308,24 @@ void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTi
 
     const auto speed = (timing.playing && timing.bpm > 0.0) ? ticksPerSecondAt (timing.bpm) : 0.0;
 
+    // A block after a start or a move opens a new run: it began at the block's first sample.
+    if (timing.locateGeneration != runGeneration || timing.playing != runPlaying)
+    {
+        runGeneration = timing.locateGeneration;
+        runPlaying = timing.playing;
+        runStartTicks = timing.startTicks;
+        runStartSeconds =
+            speed > 0.0 ? blockTimeSeconds - (timing.endTicks - timing.startTicks) / speed : blockTimeSeconds;
+
+        if (timing.playing && speed > 0.0)
+        {
+            runStartTicks -= nextRunExtensionTicks;
+            runStartSeconds -= nextRunExtensionTicks / speed;
+        }
+
+        nextRunExtensionTicks = 0.0;
+    }
+
     snapshotValid.store (true, std::memory_order_relaxed);
     snapshotPlaying.store (timing.playing, std::memory_order_relaxed);
     snapshotPositionTicks.store (finiteOrZero (timing.endTicks), std::memory_order_relaxed);
@@ -309,6 +333,8 @@ void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTi
     snapshotBlockTimeSeconds.store (finiteOrZero (blockTimeSeconds), std::memory_order_relaxed);
     snapshotLookAheadSeconds.store (finiteOrZero (lookAheadSeconds), std::memory_order_relaxed);
     snapshotLocateGeneration.store (timing.locateGeneration, std::memory_order_relaxed);
+    snapshotRunStartTicks.store (finiteOrZero (runStartTicks), std::memory_order_relaxed);
+    snapshotRunStartSeconds.store (finiteOrZero (runStartSeconds), std::memory_order_relaxed);
 
     snapshotSequence.store (sequence + 2, std::memory_order_release);
 }
@@ -330,6 +356,8 @@ TransportSnapshot EngineTransport::readSnapshot() const noexcept
         copy.blockTimeSeconds = snapshotBlockTimeSeconds.load (std::memory_order_relaxed);
         copy.lookAheadSeconds = snapshotLookAheadSeconds.load (std::memory_order_relaxed);
         copy.locateGeneration = snapshotLocateGeneration.load (std::memory_order_relaxed);
+        copy.runStartTicks = snapshotRunStartTicks.load (std::memory_order_relaxed);
+        copy.runStartSeconds = snapshotRunStartSeconds.load (std::memory_order_relaxed);
         std::atomic_thread_fence (std::memory_order_acquire);
 
         if (snapshotSequence.load (std::memory_order_relaxed) != sequence)
@@ -356,6 +384,22 @@ double extrapolatePlayheadTicks (const TransportSnapshot& snapshot, double nowSe
 
     const auto dt = std::clamp (nowSeconds - snapshot.blockTimeSeconds, -window, window);
     return snapshot.positionTicks + snapshot.ticksPerSecond * dt;
+}
+
+double playheadTicksHeardAt (const TransportSnapshot& snapshot, double playedSeconds) noexcept
+{
+    if (! snapshot.valid || ! std::isfinite (snapshot.positionTicks))
+        return 0.0;
+
+    if (! snapshot.playing || ! std::isfinite (snapshot.ticksPerSecond) || snapshot.ticksPerSecond <= 0.0 ||
+        ! std::isfinite (snapshot.blockTimeSeconds) || ! std::isfinite (playedSeconds))
+        return snapshot.positionTicks;
+
+    if (playedSeconds <= snapshot.runStartSeconds)
+        return snapshot.runStartTicks;
+
+    return std::max (snapshot.runStartTicks,
+                     snapshot.positionTicks + snapshot.ticksPerSecond * (playedSeconds - snapshot.blockTimeSeconds));
 }
 
 } // namespace qo::audio

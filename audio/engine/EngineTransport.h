@@ -121,6 +121,11 @@ public:
     */
     void playFromTickNow (sequencer::Tick tick) noexcept;
 
+    /** Rendering thread: the run that starts with the next playing block began `ticks` earlier
+        (a count-in's bars, heard before the target at the same tempo), so that a hit played in
+        them is placed there. */
+    void extendNextRunBack (double ticks) noexcept;
+
     /** Rendering thread, at the start of a block: now + the block's duration at
         the given rate, and a window of max(3 x duration, 0.08 s).
     */
@@ -163,6 +168,8 @@ private:
     std::atomic<double> snapshotBlockTimeSeconds{0.0};
     std::atomic<double> snapshotLookAheadSeconds{0.0};
     std::atomic<std::uint64_t> snapshotLocateGeneration{0};
+    std::atomic<double> snapshotRunStartTicks{0.0};
+    std::atomic<double> snapshotRunStartSeconds{0.0};
 
     // Request slot: also a seqlock (the message thread is its only writer), so
     // the rendering thread never pairs one request's kind with another's tick.
@@ -176,6 +183,12 @@ private:
     bool running = false;
     std::uint64_t appliedSerial = 0;
     std::uint64_t locateGeneration = 0;
+    // The run the last published block belongs to (rendering thread only).
+    std::uint64_t runGeneration = 0;
+    bool runPlaying = false;
+    double runStartTicks = 0.0;
+    double runStartSeconds = 0.0;
+    double nextRunExtensionTicks = 0.0;
 
     static_assert (std::atomic<double>::is_always_lock_free);
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
@@ -189,5 +202,14 @@ private:
     result into a song loop is the caller's business.
 */
 double extrapolatePlayheadTicks (const TransportSnapshot& snapshot, double nowSeconds) noexcept;
+
+/**
+    The playhead that was heard at `playedSeconds` (same clock as the snapshot's stamp), for
+    placing a hit by the time it was played however late its message arrives: the snapshot's
+    position moved back (or on) at its speed, never before the tick at which the transport
+    last started or moved. A snapshot that is not playing gives its position; an invalid one 0.
+    Folding into a loop is the caller's business.
+*/
+double playheadTicksHeardAt (const TransportSnapshot& snapshot, double playedSeconds) noexcept;
 
 } // namespace qo::audio

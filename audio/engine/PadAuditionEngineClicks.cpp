@@ -97,6 +97,11 @@ BlockTiming PadAuditionEngine::advanceTransportForBlock (int numSamples) noexcep
         return transport.advanceBlock (numSamples);
 
     const auto bpm = transport.getTempoBpm();
+    // The count-in's ticks up to this block's end: heard just before the target, they belong to
+    // the run that plays from it.
+    const auto countedIn = countIn.getPositionTicks() + std::max (numSamples, 0) * bpm *
+                                                            static_cast<double> (sequencer::ticksPerQuarterNote) /
+                                                            (sampleRate * 60.0);
 
     if (countIn.advance (numSamples, sampleRate, bpm, signatureNumerator.load (std::memory_order_relaxed),
                          countInEnabled.load (std::memory_order_relaxed), barAccent.load (std::memory_order_relaxed),
@@ -104,6 +109,7 @@ BlockTiming PadAuditionEngine::advanceTransportForBlock (int numSamples) noexcep
     {
         // Playback starts with the next block, exactly at the target.
         transport.playFromTickNow (countIn.getFinishedTargetTick());
+        transport.extendNextRunBack (countedIn);
     }
 
     BlockTiming timing;

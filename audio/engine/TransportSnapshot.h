@@ -28,6 +28,10 @@ struct TransportSnapshot
     /** How far from `blockTimeSeconds` a reader may extrapolate. */
     double lookAheadSeconds = 0.0;
     std::uint64_t locateGeneration = 0;
+    /** Where and when (heard, engine clock) the transport last started or moved: a moment
+        before it belongs to another run of the playhead. */
+    double runStartTicks = 0.0;
+    double runStartSeconds = 0.0;
     /** The even sequence value under which the copy was read; 0 when not valid. */
     std::uint64_t sequence = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "desktop/app/DesktopSignalHandling.h"
 #include "desktop/app/MainWindow.h"
+#include "desktop/app/MessageThreadStallHook.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/plugins/probing/PluginChildProcessModes.h"
 #include "desktop/settings/DesktopSettingsStore.h"
@@ -65,6 +66,7 @@ void QOStudioDesktopApplication::initialise (const juce::String& commandLine)
     signalHandling = std::make_unique<qo::desktop::DesktopSignalHandling> ([this] { systemRequestedQuit(); });
 
     diagnostics.start ({applicationName, applicationVersion, buildVersion, commandLine});
+    stallHook = std::make_unique<qo::desktop::MessageThreadStallHook>();
 
     qo::desktop::DesktopSettingsStore::configure (applicationProperties,
                                                   qo::desktop::DesktopDiagnosticsService::defaultProductFolder());
@@ -88,6 +90,7 @@ void QOStudioDesktopApplication::shutdown()
     if (desktopStarted)
         qo::desktop::DesktopSettingsStore::saveIfNeeded (applicationProperties);
 
+    stallHook.reset();
     diagnostics.shutdown();
     signalHandling.reset();
 }

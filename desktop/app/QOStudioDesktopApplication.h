@@ -11,6 +11,7 @@ namespace qo::desktop
 {
 class DesktopSignalHandling;
 class MainWindow;
+class MessageThreadStallHook;
 } // namespace qo::desktop
 
 /**
@@ -75,5 +76,6 @@ private:
     std::unique_ptr<qo::desktop::MainWindow> mainWindow;
     std::unique_ptr<qo::desktop::DesktopUpdater> updater;
     std::unique_ptr<qo::desktop::DesktopSignalHandling> signalHandling;
+    std::unique_ptr<qo::desktop::MessageThreadStallHook> stallHook;
     bool desktopStarted = false;
 };

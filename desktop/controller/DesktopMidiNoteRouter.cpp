@@ -29,12 +29,14 @@ DesktopMidiNoteRouter::DesktopMidiNoteRouter (runtime::ProjectSession& sessionTo
 }
 
 void DesktopMidiNoteRouter::handleMidiNoteMessage (int note, int velocity, bool isNoteOn,
-                                                   const juce::String& sourceIdentifier)
+                                                   const juce::String& sourceIdentifier,
+                                                   std::optional<double> playedAtSeconds)
 {
     if (note < 0 || note > 127)
         return;
 
-    if (routeToRecordingTrack != nullptr && routeToRecordingTrack (note, velocity, isNoteOn, sourceIdentifier))
+    if (routeToRecordingTrack != nullptr &&
+        routeToRecordingTrack (note, velocity, isNoteOn, sourceIdentifier, playedAtSeconds))
         return;
 
     auto& host = hostInUse();
@@ -49,15 +51,15 @@ void DesktopMidiNoteRouter::handleMidiNoteMessage (int note, int velocity, bool 
         else if (inRange && mode == PadMode::chords)
             host.triggerChordPad (pad, true);
         else
-            padAudition.releaseMidiPadNote (note);
+            padAudition.releaseMidiPadNote (note, playedAtSeconds);
 
         return;
     }
 
-    const auto press = [this, note, velocity] (const domain::PadTrackId& id, int transpose, int key)
+    const auto press = [this, note, velocity, playedAtSeconds] (const domain::PadTrackId& id, int transpose, int key)
     {
         // A second press of a held note ends the first.
-        padAudition.releaseMidiPadNote (note);
+        padAudition.releaseMidiPadNote (note, playedAtSeconds);
 
         ui::PadAuditionRequest request;
         request.padTrackId = id;
@@ -65,6 +67,7 @@ void DesktopMidiNoteRouter::handleMidiNoteMessage (int note, int velocity, bool 
         request.transpose = transpose;
         request.key = key;
         request.velocity = velocity;
+        request.playedAtSeconds = playedAtSeconds;
         padAudition.handlePadAuditionRequest (request);
         padAudition.holdMidiPad (note, id, key);
     };
@@ -114,12 +117,13 @@ void DesktopMidiNoteRouter::handleMidiNoteMessage (int note, int velocity, bool 
     }
 }
 
-void DesktopMidiNoteRouter::handleComputerKeyboardNote (int note, unsigned int padIndex, bool isNoteOn)
+void DesktopMidiNoteRouter::handleComputerKeyboardNote (int note, unsigned int padIndex, bool isNoteOn,
+                                                        std::optional<double> playedAtSeconds)
 {
     if (midiArmedTrack != nullptr && midiArmedTrack().has_value())
     {
         if (routeToRecordingTrack != nullptr)
-            routeToRecordingTrack (note, 127, isNoteOn, internalKeyboardSource);
+            routeToRecordingTrack (note, 127, isNoteOn, internalKeyboardSource, playedAtSeconds);
 
         return;
     }
@@ -148,7 +152,7 @@ void DesktopMidiNoteRouter::handleComputerKeyboardNote (int note, unsigned int p
     case PadMode::notes:
     case PadMode::pads:
     default:
-        handleMidiNoteMessage (note, 127, isNoteOn, internalKeyboardSource);
+        handleMidiNoteMessage (note, 127, isNoteOn, internalKeyboardSource, playedAtSeconds);
         return;
     }
 }

@@ -50,14 +50,19 @@ public:
     std::function<std::optional<std::uint64_t>()> midiArmedTrack;
     /** Plays (and, while the song records, records) the note on that track; false when no
         instrument track is armed (or the note is above 127). */
-    std::function<bool (int note, int velocity, bool isNoteOn, const juce::String& source)> routeToRecordingTrack;
+    std::function<bool (int note, int velocity, bool isNoteOn, const juce::String& source,
+                        std::optional<double> playedAtSeconds)>
+        routeToRecordingTrack;
 
-    /** A note of a MIDI input (velocity 1..127 for a note-on, 127 for a note-off). */
-    void handleMidiNoteMessage (int note, int velocity, bool isNoteOn, const juce::String& sourceIdentifier);
+    /** A note of a MIDI input (velocity 1..127 for a note-on, 127 for a note-off), played at
+        `playedAtSeconds` on the engine's clock when known (a recorded hit lands there). */
+    void handleMidiNoteMessage (int note, int velocity, bool isNoteOn, const juce::String& sourceIdentifier,
+                                std::optional<double> playedAtSeconds = std::nullopt);
 
     /** The computer keyboard's note: `padIndex` is the key's cell 0..15 (16 and beyond for keys
-        that play notes only). */
-    void handleComputerKeyboardNote (int note, unsigned int padIndex, bool isNoteOn);
+        that play notes only), played at `playedAtSeconds` when known. */
+    void handleComputerKeyboardNote (int note, unsigned int padIndex, bool isNoteOn,
+                                     std::optional<double> playedAtSeconds = std::nullopt);
 
     /** An armed instrument track with a complete instrument plug-in listens to all inputs or to
         the computer keyboard: the keyboard then plays notes, not pads. */

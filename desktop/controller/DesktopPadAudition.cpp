@@ -203,7 +203,7 @@ void DesktopPadAudition::handlePadAuditionRequest (const ui::PadAuditionRequest&
 
     {
         const ScopedVerb verb (sequencerEditVerb, "Record");
-        session.releaseHeldPadRecord (engine, request.padTrackId, request.key);
+        session.releaseHeldPadRecord (engine, request.padTrackId, request.key, request.playedAtSeconds);
     }
 
     if (recordHoldCount > 0 && --recordHoldCount == 0)
@@ -262,7 +262,7 @@ void DesktopPadAudition::recordPadAuditionHit (const ui::PadAuditionRequest& req
     {
         const ScopedVerb verb (sequencerEditVerb, "Record");
         written = session.recordPadTrigger (engine, request.padTrackId, baseNote + toneOffset (request, tone),
-                                            request.velocity, request.key, 0, true) ||
+                                            request.velocity, request.key, 0, true, request.playedAtSeconds) ||
                   written;
     }
 
@@ -300,7 +300,8 @@ void DesktopPadAudition::handlePadChopSliceTrigger (const ui::PadChopSliceTrigge
 
     {
         const ScopedVerb verb (sequencerEditVerb, "Record");
-        session.recordPadTrigger (engine, request.padTrackId, 60, 127, request.slice, request.slice, false);
+        session.recordPadTrigger (engine, request.padTrackId, 60, 127, request.slice, request.slice, false,
+                                  request.playedAtSeconds);
     }
 
     if (opens)
@@ -316,7 +317,7 @@ void DesktopPadAudition::holdMidiPad (int note, const domain::PadTrackId& pad, i
     heldMidiPads[static_cast<size_t> (note)] = {pad, true, key};
 }
 
-void DesktopPadAudition::releaseMidiPadNote (int note)
+void DesktopPadAudition::releaseMidiPadNote (int note, std::optional<double> releasedAtSeconds)
 {
     if (note < 0 || note > 127)
         return;
@@ -332,6 +333,7 @@ void DesktopPadAudition::releaseMidiPadNote (int note)
     release.transpose = 0;
     release.key = entry.key;
     release.velocity = 127;
+    release.playedAtSeconds = releasedAtSeconds;
     handlePadAuditionRequest (release);
 
     entry.held = false;

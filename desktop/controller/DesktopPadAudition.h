@@ -71,8 +71,9 @@ public:
 
     /** The MIDI note input pressed a pad with this incoming note (0..127). */
     void holdMidiPad (int note, const domain::PadTrackId& pad, int key);
-    /** Releases the pad that the incoming MIDI note holds. */
-    void releaseMidiPadNote (int note);
+    /** Releases the pad that the incoming MIDI note holds (released at `releasedAtSeconds` on the
+        engine's clock when known). */
+    void releaseMidiPadNote (int note, std::optional<double> releasedAtSeconds = std::nullopt);
 
     bool sendPadMidiInstrumentNotes (const domain::MidiInstrumentSource& source, const ui::PadAuditionRequest& request,
                                      bool press);

@@ -873,7 +873,8 @@ public:
     void handleComputerKeyboardNote (int note, unsigned int padIndex, bool isNoteOn);
     bool armedTrackUsesInternalKeyboard() const;
     /** The instrument track armed for MIDI recording takes the note; false when none is. */
-    bool routeMidiNoteToRecordingTrack (int note, int velocity, bool isNoteOn, const juce::String& sourceIdentifier);
+    bool routeMidiNoteToRecordingTrack (int note, int velocity, bool isNoteOn, const juce::String& sourceIdentifier,
+                                        std::optional<double> playedAtSeconds);
     /** Ends the pad press the note holds, if any. */
     void releaseMidiPadNote (int note);
     /** The pads' MIDI-out choices: the outputs the platform offers at each call. */
@@ -1018,7 +1019,8 @@ public:
 
     /** A note for the armed instrument track: false when none is armed or the note is above 127;
         otherwise played (and recorded while the song records) or released, true. */
-    bool recordArmedTrackNoteOn (int note, int velocity, bool noteOn, const juce::String& sourceIdentifier);
+    bool recordArmedTrackNoteOn (int note, int velocity, bool noteOn, const juce::String& sourceIdentifier,
+                                 std::optional<double> playedAtSeconds = std::nullopt);
 
     LiveMidiBounceRequest makeLiveMidiBounceRequest (const TimelineBounceSelection& selection) const;
     /** The clip menu's BOUNCE TO NEW TRACK: a live bounce starts, or its refusal shows. */

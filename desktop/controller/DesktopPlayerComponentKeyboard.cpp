@@ -19,8 +19,8 @@ void DesktopPlayerComponent::Impl::createKeyboardModal()
     auto modal = std::make_unique<DesktopKeyboardModal> (theme);
     auto& window = *modal;
 
-    window.onNote = [this] (int note, size_t keyIndex, bool isDown)
-    { handleComputerKeyboardNote (note, static_cast<unsigned int> (keyIndex), isDown); };
+    window.onNote = [this] (int note, size_t keyIndex, bool isDown, std::optional<double> played)
+    { midiNoteRouter->handleComputerKeyboardNote (note, static_cast<unsigned int> (keyIndex), isDown, played); };
     window.onClose = [this] { setKeyboardModalShown (false); };
 
     const auto padMode = [this]

@@ -3,6 +3,7 @@
 #include "desktop/chrome/MidiMonitorText.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
+#include "ui/platform/InputEventTime.h"
 
 namespace qo::desktop
 {
@@ -35,8 +36,9 @@ void DesktopPlayerComponent::Impl::createMidiNoteRouter()
         return timelineSettingsLink.midiArmedTrack != nullptr ? timelineSettingsLink.midiArmedTrack()
                                                               : std::optional<std::uint64_t>{};
     };
-    midiNoteRouter->routeToRecordingTrack = [this] (int note, int velocity, bool isNoteOn, const juce::String& source)
-    { return routeMidiNoteToRecordingTrack (note, velocity, isNoteOn, source); };
+    midiNoteRouter->routeToRecordingTrack =
+        [this] (int note, int velocity, bool isNoteOn, const juce::String& source, std::optional<double> played)
+    { return routeMidiNoteToRecordingTrack (note, velocity, isNoteOn, source, played); };
 }
 
 void DesktopPlayerComponent::Impl::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
@@ -69,10 +71,13 @@ void DesktopPlayerComponent::Impl::deliverMidiMessage (const DesktopMidiInputHan
     if (control.has_value() && onMidiControlMessage != nullptr)
         onMidiControlMessage (*control);
 
+    const auto played = ui::midiMessageEngineSeconds (message.getTimeStamp());
+
     if (message.isNoteOn())
-        handleMidiNoteMessage (message.getNoteNumber(), message.getVelocity(), true, delivered.sourceIdentifier);
+        midiNoteRouter->handleMidiNoteMessage (message.getNoteNumber(), message.getVelocity(), true,
+                                               delivered.sourceIdentifier, played);
     else if (message.isNoteOff (true))
-        handleMidiNoteMessage (message.getNoteNumber(), 127, false, delivered.sourceIdentifier);
+        midiNoteRouter->handleMidiNoteMessage (message.getNoteNumber(), 127, false, delivered.sourceIdentifier, played);
 
     if (onMidiMessage != nullptr)
         onMidiMessage (delivered);
@@ -95,12 +100,14 @@ bool DesktopPlayerComponent::Impl::armedTrackUsesInternalKeyboard() const
 }
 
 bool DesktopPlayerComponent::Impl::routeMidiNoteToRecordingTrack (int note, int velocity, bool isNoteOn,
-                                                                  const juce::String& sourceIdentifier)
+                                                                  const juce::String& sourceIdentifier,
+                                                                  std::optional<double> playedAtSeconds)
 {
     if (note < 0 || note > 127 || timelineSettingsLink.routeMidiNoteToRecordingTrack == nullptr)
         return false;
 
-    return timelineSettingsLink.routeMidiNoteToRecordingTrack (note, velocity, isNoteOn, sourceIdentifier);
+    return timelineSettingsLink.routeMidiNoteToRecordingTrack (note, velocity, isNoteOn, sourceIdentifier,
+                                                               playedAtSeconds);
 }
 
 void DesktopPlayerComponent::Impl::releaseMidiPadNote (int note)

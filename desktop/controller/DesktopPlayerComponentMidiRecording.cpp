@@ -21,8 +21,9 @@ void DesktopPlayerComponent::Impl::wireMidiRecording (DesktopTimelineSettingsLin
 
         return std::nullopt;
     };
-    link.routeMidiNoteToRecordingTrack = [this] (int note, int velocity, bool isNoteOn, const juce::String& source)
-    { return recordArmedTrackNoteOn (note, velocity, isNoteOn, source); };
+    link.routeMidiNoteToRecordingTrack =
+        [this] (int note, int velocity, bool isNoteOn, const juce::String& source, std::optional<double> played)
+    { return recordArmedTrackNoteOn (note, velocity, isNoteOn, source, played); };
     link.liveMidiBounceInProgress = [this] { return isLiveMidiBounceActive(); };
 
     // What the transport recording asks of the page: its arming (a live bounce puts it back)
@@ -71,7 +72,8 @@ void DesktopPlayerComponent::Impl::wireMidiRecording (DesktopTimelineSettingsLin
 }
 
 bool DesktopPlayerComponent::Impl::recordArmedTrackNoteOn (int note, int velocity, bool noteOn,
-                                                           const juce::String& sourceIdentifier)
+                                                           const juce::String& sourceIdentifier,
+                                                           std::optional<double> playedAtSeconds)
 {
     const auto armed =
         timelineSettingsLink.midiArmedTrack != nullptr ? timelineSettingsLink.midiArmedTrack() : std::nullopt;
@@ -85,7 +87,7 @@ bool DesktopPlayerComponent::Impl::recordArmedTrackNoteOn (int note, int velocit
 
     if (track == nullptr || ! track->isInstrument() || ! instrument.has_value() || ! instrument->isValid() || ! noteOn)
     {
-        transportRecording->releaseMidiInstrumentNote (note, source);
+        transportRecording->releaseMidiInstrumentNote (note, source, playedAtSeconds);
         return true;
     }
 
@@ -104,6 +106,7 @@ bool DesktopPlayerComponent::Impl::recordArmedTrackNoteOn (int note, int velocit
     played.note = note;
     played.velocity = velocity;
     played.sourceIdentifier = source;
+    played.playedAtSeconds = playedAtSeconds;
     transportRecording->recordArmedTrackNoteOn (played);
     return true;
 }

@@ -305,7 +305,7 @@ bool DesktopTransportRecording::recordArmedTrackNoteOn (const ArmedTrackNoteOn& 
 
     const auto recording =
         session.getTransportState() == State::recording && session.getActivePlaybackTarget().isSong();
-    const auto startTick = recording ? std::max<sequencer::Tick> (0, engine.getPlayheadTick()) : sequencer::Tick (0);
+    const auto startTick = recording ? playheadTickAt (noteOn.playedAtSeconds) : sequencer::Tick (0);
     const auto voiceKey = noteOn.note + instrumentTrackVoiceKeyBase;
 
     if (! engine.instrumentNoteOn (noteOn.trackId, noteOn.slotKey, noteOn.instrument, noteOn.note, noteOn.velocity,
@@ -340,13 +340,24 @@ bool DesktopTransportRecording::recordArmedTrackNoteOn (const ArmedTrackNoteOn& 
     return true;
 }
 
-void DesktopTransportRecording::recordMidiNoteEnd (int note, HeldInstrumentTrackNote& entry)
+sequencer::Tick DesktopTransportRecording::playheadTickAt (std::optional<double> playedAtSeconds) const
+{
+    if (const auto snapshot = engine.readTransportSnapshot();
+        playedAtSeconds.has_value() && snapshot.valid && snapshot.playing)
+        return std::max<sequencer::Tick> (
+            0, static_cast<sequencer::Tick> (std::floor (audio::playheadTicksHeardAt (snapshot, *playedAtSeconds))));
+
+    return std::max<sequencer::Tick> (0, engine.getPlayheadTick());
+}
+
+void DesktopTransportRecording::recordMidiNoteEnd (int note, HeldInstrumentTrackNote& entry,
+                                                   std::optional<double> endedAtSeconds)
 {
     if (! entry.recording || entry.trackId == 0)
         return;
 
     entry.recording = false;
-    auto end = std::max<sequencer::Tick> (0, engine.getPlayheadTick());
+    auto end = playheadTickAt (endedAtSeconds);
 
     if (entry.startTick >= end)
         end = entry.startTick + minimumRecordedNoteTicks;
@@ -496,7 +507,8 @@ void DesktopTransportRecording::extendRecordingMidiClips()
     }
 }
 
-void DesktopTransportRecording::releaseMidiInstrumentNote (int note, const std::string& sourceIdentifier)
+void DesktopTransportRecording::releaseMidiInstrumentNote (int note, const std::string& sourceIdentifier,
+                                                           std::optional<double> releasedAtSeconds)
 {
     if (note < 0 || note > 127)
         return;
@@ -508,7 +520,7 @@ void DesktopTransportRecording::releaseMidiInstrumentNote (int note, const std::
     if (! entry.held || entry.trackId == 0 || entry.slotKey.empty() || ! sourceMatches)
         return;
 
-    recordMidiNoteEnd (note, entry);
+    recordMidiNoteEnd (note, entry, releasedAtSeconds);
     engine.instrumentNoteOff (entry.trackId, entry.slotKey, note, entry.voiceKey);
     entry = {};
 }

@@ -151,6 +151,9 @@ public:
         int velocity = 0;
         /** The MIDI input that pressed it; empty = any. */
         std::string sourceIdentifier;
+        /** When it was played on the engine's clock, if known: while the song records the note
+            starts where the playhead was heard then, however late it was handed over. */
+        std::optional<double> playedAtSeconds;
     };
 
     /** Ends the note held on that number first, then plays this one on the track's instrument
@@ -161,14 +164,18 @@ public:
     bool recordArmedTrackNoteOn (const ArmedTrackNoteOn& noteOn);
     bool isMidiRecordEditOpen() const noexcept { return midiRecordEditOwner != 0; }
 
-    void recordMidiNoteEnd (int note, HeldInstrumentTrackNote& entry);
+    /** Writes the held note, ended where the playhead was heard at `endedAtSeconds` (the engine's
+        clock) when known, else at the playhead now. */
+    void recordMidiNoteEnd (int note, HeldInstrumentTrackNote& entry,
+                            std::optional<double> endedAtSeconds = std::nullopt);
     std::uint64_t findOrCreateRecordingMidiClip (std::uint64_t trackId, sequencer::Tick startTick,
                                                  sequencer::Tick lengthTicks);
     void finishMidiRecording();
     void finalizeRecordedMidiClips();
     /** The 30 Hz timer's duty while the song records. */
     void extendRecordingMidiClips();
-    void releaseMidiInstrumentNote (int note, const std::string& sourceIdentifier);
+    void releaseMidiInstrumentNote (int note, const std::string& sourceIdentifier,
+                                    std::optional<double> releasedAtSeconds = std::nullopt);
     void releaseStaleMidiInstrumentNotes();
 
     /** A project operation replaced or wrote the project: the recording's edit is gone (the
@@ -181,6 +188,8 @@ public:
     void restoreArmedTracks (const std::set<std::uint64_t>& savedTrackIds);
 
 private:
+    /** The song's playhead as heard at `playedAtSeconds` when known, else as published now. */
+    sequencer::Tick playheadTickAt (std::optional<double> playedAtSeconds) const;
     void startEngineFrom (sequencer::Tick startTick, bool countIn);
     void showPlayheadAt (sequencer::Tick tick);
     /** Stores the engine's sequencer state in the project now. */

@@ -13,6 +13,23 @@ namespace
 {
     using Role = ui::ThemeColourRole;
 
+    /** The keys the window's watcher reads: its seventeen, Tab and the arrows. */
+    std::vector<int> keyboardModalWatchedKeys()
+    {
+        std::vector<int> codes;
+
+        for (const auto& key : keyboardModalKeys)
+            codes.push_back (key.character);
+
+        codes.insert (codes.end(), {juce::KeyPress::tabKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey});
+        return codes;
+    }
+
+    double keyboardModalSecondsNow()
+    {
+        return juce::Time::getMillisecondCounterHiRes() * 0.001;
+    }
+
     void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height)
     {
         ui::drawSpacedText (g, text, area, ui::makeUiFont (height, juce::Font::bold), 1.0f);
@@ -27,6 +44,7 @@ namespace
 //==============================================================================
 DesktopKeyboardModal::DesktopKeyboardModal (ui::ThemeSettings& themeToUse)
     : FloatingWindowFrame (themeToUse, "KEYBOARD")
+    , keyWatcher (keyboardModalWatchedKeys())
 {
     theme.addListener (this);
     setWantsKeyboardFocus (true);
@@ -47,6 +65,11 @@ void DesktopKeyboardModal::show()
     setVisible (true);
     toFront (true);
     grabKeyboardFocus();
+    previousPollSeconds.reset();
+
+    if (physicalKeyState == nullptr && isKeyDown == nullptr)
+        keyWatcher.start();
+
     startTimerHz (pollHz);
     refreshModeState();
 }
@@ -60,6 +83,7 @@ void DesktopKeyboardModal::hide()
 void DesktopKeyboardModal::endAndHide()
 {
     stopTimer();
+    keyWatcher.stop();
     releaseAllNotes();
     sustain = false;
     tabDown = false;
@@ -86,7 +110,7 @@ bool DesktopKeyboardModal::isKeySounding (int keyIndex) const
     return keyIndex >= 0 && keyIndex < keyboardModalKeyCount && sounding[static_cast<size_t> (keyIndex)];
 }
 
-void DesktopKeyboardModal::pressKey (int keyIndex, bool fromMouse)
+void DesktopKeyboardModal::pressKey (int keyIndex, bool fromMouse, std::optional<double> atSeconds)
 {
     if (keyIndex < 0 || keyIndex >= keyboardModalKeyCount)
         return;
@@ -105,15 +129,16 @@ void DesktopKeyboardModal::pressKey (int keyIndex, bool fromMouse)
         sounding[k] = true;
         sustained[k] = false;
         sentNote[k] = noteForKey (keyIndex);
+        startedAt[k] = atSeconds;
 
         if (onNote != nullptr)
-            onNote (sentNote[k], k, true);
+            onNote (sentNote[k], k, true, atSeconds);
     }
 
     repaintKey (keyIndex);
 }
 
-void DesktopKeyboardModal::releaseKey (int keyIndex, bool fromMouse)
+void DesktopKeyboardModal::releaseKey (int keyIndex, bool fromMouse, std::optional<double> atSeconds)
 {
     if (keyIndex < 0 || keyIndex >= keyboardModalKeyCount)
         return;
@@ -136,17 +161,22 @@ void DesktopKeyboardModal::releaseKey (int keyIndex, bool fromMouse)
         return;
     }
 
-    stopKey (keyIndex);
+    stopKey (keyIndex, atSeconds);
 }
 
-void DesktopKeyboardModal::stopKey (int keyIndex)
+void DesktopKeyboardModal::stopKey (int keyIndex, std::optional<double> atSeconds)
 {
     const auto k = static_cast<size_t> (keyIndex);
 
+    // A note never ends before it started (a tap the poll saw only once it was over).
+    if (atSeconds.has_value())
+        atSeconds = std::max (*atSeconds, startedAt[k].value_or (*atSeconds));
+
     if (sounding[k] && onNote != nullptr)
-        onNote (sentNote[k], k, false);
+        onNote (sentNote[k], k, false, atSeconds);
 
     sounding[k] = false;
+    startedAt[k].reset();
     sustained[k] = false;
     repaintKey (keyIndex);
 }
@@ -179,9 +209,10 @@ void DesktopKeyboardModal::releaseAllNotes()
 {
     for (size_t k = 0; k < sounding.size(); ++k)
         if (sounding[k] && onNote != nullptr)
-            onNote (sentNote[k], k, false);
+            onNote (sentNote[k], k, false, std::nullopt);
 
     held = {};
+    startedAt = {};
     sounding = {};
     sustained = {};
     sentNote = {};
@@ -270,19 +301,69 @@ bool DesktopKeyboardModal::keyDown (int keyCode) const
     return isKeyDown != nullptr ? isKeyDown (keyCode) : juce::KeyPress::isKeyCurrentlyDown (keyCode);
 }
 
+bool DesktopKeyboardModal::isApplicationActive() const
+{
+    return isActiveApplication != nullptr ? isActiveApplication() : juce::Process::isForegroundProcess();
+}
+
+std::optional<PhysicalKeyWatcher::KeyState> DesktopKeyboardModal::readPhysicalKey (int keyCode) const
+{
+    // The server's state completes JUCE's: a reading of keys given in JUCE's place (a test's)
+    // stands alone unless the server's is given too.
+    if (physicalKeyState != nullptr)
+        return physicalKeyState (keyCode);
+
+    return isKeyDown == nullptr ? keyWatcher.state (keyCode) : std::nullopt;
+}
+
 void DesktopKeyboardModal::pollKeys()
 {
     refreshModeState();
+    const auto now = keyboardModalSecondsNow();
+    const auto since = previousPollSeconds.value_or (now);
+    previousPollSeconds = now;
 
     for (int i = 0; i < keyboardModalKeyCount; ++i)
     {
-        const auto down = keyDown (keyboardModalKeys[static_cast<size_t> (i)].character);
-        const auto holding = held[keyboard][static_cast<size_t> (i)];
+        const auto code = static_cast<int> (keyboardModalKeys[static_cast<size_t> (i)].character);
+        const auto physical = readPhysicalKey (code);
 
-        if (down && ! holding)
-            pressKey (i, false);
-        else if (! down && holding)
-            releaseKey (i, false);
+        if (! physical.has_value())
+        {
+            // Only JUCE's state: played when the poll sees it.
+            const auto down = keyDown (code);
+
+            if (down != held[keyboard][static_cast<size_t> (i)])
+                down ? pressKey (i, false) : releaseKey (i, false);
+
+            continue;
+        }
+
+        // Once struck, a key is held until it itself goes up (went up since the last poll: a
+        // quick second strike ends the first).
+        if (held[keyboard][static_cast<size_t> (i)] && (! physical->down || physical->upAtSeconds > since))
+            releaseKey (i, false, physical->upAtSeconds);
+
+        if (held[keyboard][static_cast<size_t> (i)])
+            continue;
+
+        // A strike is what JUCE saw delivered to this application's windows (the focus decides
+        // who plays), or, while this application is the active one, a press the server saw
+        // since the last poll and JUCE, served late, has already seen end. Down before the
+        // previous poll: the window could not play it then; it plays from there.
+        const auto pressedSincePoll = physical->downAtSeconds > since;
+
+        if (physical->down && keyDown (code))
+        {
+            pressKey (i, false, std::max (physical->downAtSeconds, since));
+        }
+        else if (pressedSincePoll && (keyDown (code) || isApplicationActive()))
+        {
+            pressKey (i, false, physical->downAtSeconds);
+
+            if (! physical->down)
+                releaseKey (i, false, physical->upAtSeconds);
+        }
     }
 
     const auto left = keyDown (juce::KeyPress::leftKey);

@@ -2,12 +2,14 @@
 
 #include "desktop/floating/FloatingWindowFrame.h"
 #include "desktop/keyboard/DesktopKeyboardModalLayout.h"
+#include "desktop/keyboard/PhysicalKeyWatcher.h"
 #include "ui/theme/ThemeListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace qo::ui
 {
@@ -26,14 +28,18 @@ namespace qo::desktop
     PADS).
 
     It owns no MIDI: every strike and release leaves through `onNote` (note,
-    key index, down), one note-on per key until its note-off, which carries
-    the note stored at the note-on however the octave moved since. The keys
-    are read by a 60 Hz poll of the physical key state (`isKeyDown`, JUCE's
-    by default: on X11 what JUCE saw delivered to its own windows), so a key
-    plays whichever component has the focus; `keyPressed` only consumes
-    them. The owner shows and hides it; hiding and destruction end every
-    note. Its header, Close and the keeping inside the owner's area are the
-    floating windows' (`FloatingWindowFrame`).
+    key index, down, when it was played), one note-on per key until its
+    note-off, which carries the note stored at the note-on however the octave
+    moved since. The keys are read by a 60 Hz poll of the key state
+    (`isKeyDown`, JUCE's by default: on X11 what JUCE saw delivered to its own
+    windows), so a key plays whichever component has the focus; `keyPressed`
+    only consumes them. A key struck is held until the X server says the key
+    itself went up (`physicalKeyState`, a `PhysicalKeyWatcher` of the window's
+    own by default): the key repeat's release and press are no new strike, and
+    the note's start and end carry the moments the key went down and up,
+    however late the poll came. The owner shows and hides it; hiding and
+    destruction end every note. Its header, Close and the keeping inside the
+    owner's area are the floating windows' (`FloatingWindowFrame`).
 
     Message thread only; the theme outlives it.
 */
@@ -47,13 +53,19 @@ public:
     explicit DesktopKeyboardModal (ui::ThemeSettings& theme);
     ~DesktopKeyboardModal() override;
 
-    std::function<void (int note, size_t keyIndex, bool isDown)> onNote;
+    /** `playedAtSeconds`: when the key went down or up on the engine's clock, when known. */
+    std::function<void (int note, size_t keyIndex, bool isDown, std::optional<double> playedAtSeconds)> onNote;
     std::function<void()> onClose;
     std::function<bool()> isNotesMode, isSlicesMode, isLevelsMode, isChordsMode;
     std::function<int()> getSlicePage, getChordOctave;
     std::function<bool (int direction)> canStepSlicePage, stepSlicePage, canShiftChordOctave, shiftChordOctave;
     /** The key poll's reading of one key (a JUCE key code); JUCE's physical state by default. */
     std::function<bool (int keyCode)> isKeyDown;
+    /** The X server's state of one key, when it can be read; the window's own watcher's while it
+        shows by default (none when `isKeyDown` alone is given). */
+    std::function<std::optional<PhysicalKeyWatcher::KeyState> (int keyCode)> physicalKeyState;
+    /** Whether one of this application's windows has the focus; JUCE's answer by default. */
+    std::function<bool()> isActiveApplication;
 
     //==============================================================================
     // The owner's operations (besides `setArea` and `keepWithinArea`)
@@ -65,9 +77,10 @@ public:
     void hide();
 
     //==============================================================================
-    /** From the keyboard (`fromMouse` false) or the mouse; indices above 16 ignored. */
-    void pressKey (int keyIndex, bool fromMouse);
-    void releaseKey (int keyIndex, bool fromMouse);
+    /** From the keyboard (`fromMouse` false) or the mouse, played at `atSeconds` when known;
+        indices above 16 ignored. */
+    void pressKey (int keyIndex, bool fromMouse, std::optional<double> atSeconds = std::nullopt);
+    void releaseKey (int keyIndex, bool fromMouse, std::optional<double> atSeconds = std::nullopt);
     void setSustain (bool shouldSustain);
     /** Note-offs for every sounding key, then every key flag cleared. */
     void releaseAllNotes();
@@ -101,7 +114,9 @@ private:
     void timerCallback() override { pollKeys(); }
     /** Close: as the owner's hide, then `onClose`. */
     void closeFromHeader() override;
-    void stopKey (int keyIndex);
+    void stopKey (int keyIndex, std::optional<double> atSeconds = std::nullopt);
+    std::optional<PhysicalKeyWatcher::KeyState> readPhysicalKey (int keyCode) const;
+    bool isApplicationActive() const;
     void endSustainedKeys();
     void endAndHide();
     bool keyDown (int keyCode) const;
@@ -111,6 +126,12 @@ private:
     std::array<std::array<bool, keyboardModalKeyCount>, 2> held{};
     std::array<bool, keyboardModalKeyCount> sounding{}, sustained{};
     std::array<int, keyboardModalKeyCount> sentNote{};
+    /** When each key's note started, when known: its end is never before it. */
+    std::array<std::optional<double>, keyboardModalKeyCount> startedAt{};
+    /** When the previous poll ran (a key that went down before it was down before the poll saw
+        it, while the window could not yet play it). */
+    std::optional<double> previousPollSeconds;
+    PhysicalKeyWatcher keyWatcher;
     int mouseKey = -1;
     int octaveOffset = 0, slicePage = 1, chordOctave = 0;
     bool notesMode = false, slicesMode = false, levelsMode = false, chordsMode = false, sustain = false;

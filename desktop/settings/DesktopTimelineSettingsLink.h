@@ -61,9 +61,10 @@ struct DesktopTimelineSettingsLink
     /** The instrument track armed for MIDI recording, if any. */
     std::function<std::optional<std::uint64_t>()> midiArmedTrack;
     /** Plays a note on that track (recording it while the song records, when its source
-        matches the track's MIDI input); false when no instrument track is armed or the note is
-        above 127. */
-    std::function<bool (int note, int velocity, bool isNoteOn, const juce::String& source)>
+        matches the track's MIDI input, where it was played when that moment is known); false
+        when no instrument track is armed or the note is above 127. */
+    std::function<bool (int note, int velocity, bool isNoteOn, const juce::String& source,
+                        std::optional<double> playedAtSeconds)>
         routeMidiNoteToRecordingTrack;
 };
 

@@ -22,6 +22,14 @@ namespace project_session_recording_test
 
 const std::vector<std::string> projectSessionRecordingOneCommit{"sequencerStateChanged"};
 
+/** The engine's clock as the test sets it. */
+class SessionRecordingClock final : public qo::audio::EngineTransport::Clock
+{
+public:
+    double nowSeconds() const noexcept override { return now; }
+    double now = 1000.0;
+};
+
 /** A recording session and an engine on a fake device, whose playhead the test places by
     rendering an empty block after a play request. The active pattern "REC" of group 0 is one
     4/4 bar (384 ticks) at 1/16; pad 4 of group 1 is global pad 3. The song is the target, so
@@ -88,9 +96,21 @@ protected:
         return count;
     }
 
+    /** Device blocks of 128 frames, the engine's clock moving on with each. */
+    void renderTimedBlocks (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            qo::test::runDeviceCallback (*engine, nullptr, outputs, 128);
+            clock.now += 128.0 / 48000.0;
+        }
+    }
+
     qo::test::FakeAudioDevice device{48000.0, 128, 2};
     qo::test::CallbackBuffers outputs{2, 128};
-    std::unique_ptr<qo::audio::PadAuditionEngine> engine = std::make_unique<qo::audio::PadAuditionEngine>();
+    SessionRecordingClock clock;
+    std::unique_ptr<qo::audio::PadAuditionEngine> engine =
+        std::make_unique<qo::audio::PadAuditionEngine> (qo::audio::PadAuditionEngineOptions{}, clock);
     ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
     RecordingListener listener;
     std::uint64_t patternId = 0;
@@ -325,6 +345,78 @@ TEST_F (SessionRecordingTest, HitsDuringTheCountInLandWhereTheyFellInTheBarBefor
     qo::test::renderDeviceBlocks (*engine, 94, 128, 2);
     EXPECT_TRUE (session.releaseHeldPadRecord (*engine, pad, 7));
     EXPECT_NEAR (findEvent (patternId, pad.toGlobalPadIndex(), eventId)->lengthTicks, 48, 1);
+}
+
+TEST_F (SessionRecordingTest, AHitHandedOverLateLandsWhereItWasPlayed)
+{
+    // Played from tick 0 at 1000 s, then one second of blocks (192 ticks at 120 BPM): hits
+    // played 500 and 750 ms in reach the session only now, as after a busy message thread.
+    const auto start = clock.now;
+    playAt (0);
+    renderTimedBlocks (375);
+    ASSERT_EQ (engine->getPlayheadTick(), 192);
+
+    struct LateHit
+    {
+        const char* what;
+        double playedAfterStart;
+        std::int32_t holdKey;
+        qo::sequencer::Tick start;
+    };
+
+    const LateHit hits[] = {
+        {"played on tick 96", 0.5, 1, 96},
+        {"played on tick 144", 0.75, 2, 144},
+        {"played before the playhead started is placed at its start", -3.0, 3, 0},
+    };
+
+    std::vector<std::uint64_t> events;
+
+    for (const auto& late : hits)
+    {
+        ASSERT_TRUE (
+            session.recordPadTrigger (*engine, pad, 60, 100, late.holdKey, 0, true, start + late.playedAfterStart))
+            << late.what;
+        const auto& held = session.getHeldRecordHits().back();
+        events.push_back (held.eventId);
+        EXPECT_EQ (findEvent (held.patternId, pad.toGlobalPadIndex(), held.eventId)->startTick, late.start)
+            << late.what;
+    }
+
+    // Released 250 ms after it was played: held that long, however late the release arrives.
+    ASSERT_TRUE (session.releaseHeldPadRecord (*engine, pad, 1, start + 0.75));
+    EXPECT_EQ (findEvent (patternId, pad.toGlobalPadIndex(), events[0])->lengthTicks, 48);
+}
+
+TEST_F (SessionRecordingTest, AHitPlayedInTheCountInAndHandedOverOncePlayingLandsInTheBarBefore)
+{
+    // A four-beat count-in to tick 0 from 1000 s: 2 s of clicks, then 1 s of playback. A hit
+    // played 500 ms into the count-in (tick -288: tick 96 of the bar before) reaches the session
+    // only now; one played at once in the count-in is placed as before.
+    const auto start = clock.now;
+    engine->setCountInBeats (4);
+    engine->startCountInFromTick (0);
+    renderTimedBlocks (375);
+    ASSERT_TRUE (engine->isCountInActive());
+    const auto* counted = hit (pad, 60, 100, 0, 7);
+    ASSERT_NE (counted, nullptr);
+    EXPECT_EQ (counted->startTick, 192) << "a second of the count-in: tick -192, 192 of the bar before";
+
+    ASSERT_TRUE (session.recordPadTrigger (*engine, pad, 60, 100, 8, 0, true, start + 0.25));
+    EXPECT_EQ (findEvent (session.getHeldRecordHits().back().patternId, pad.toGlobalPadIndex(),
+                          session.getHeldRecordHits().back().eventId)
+                   ->startTick,
+               48)
+        << "played 250 ms into the count-in, handed over 750 ms later";
+
+    renderTimedBlocks (750);
+    ASSERT_TRUE (engine->isPlaying());
+    ASSERT_NEAR (static_cast<double> (engine->getPlayheadTick()), 192.0, 1.0);
+    ASSERT_TRUE (session.recordPadTrigger (*engine, pad, 60, 100, 9, 0, true, start + 0.5));
+    EXPECT_EQ (findEvent (session.getHeldRecordHits().back().patternId, pad.toGlobalPadIndex(),
+                          session.getHeldRecordHits().back().eventId)
+                   ->startTick,
+               96);
 }
 
 TEST_F (SessionRecordingTest, PadsOutsideTheEightGroupsAreRefused)

@@ -210,6 +210,8 @@ private:
     bool dragOccurred = false;
     std::optional<domain::PadTrackId> highlightedPad;
     std::vector<HeldAudition> heldAuditions;
+    /** While a mouse event is handled: when it was played, stamped on every request it sends. */
+    std::optional<double> eventPlayedAt;
 
     std::array<std::unique_ptr<PadCellComponent>, 16> cells;
     /** The id of each cell's bound pad, kept beside the cell's pointer so marks and lookups never

@@ -1,6 +1,7 @@
 #include "ui/pads/PadCellTables.h"
 #include "ui/pads/PadGridComponent.h"
 #include "ui/pads/PadTimelineRenderDrag.h"
+#include "ui/platform/InputEventTime.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,12 +26,16 @@ namespace
 //==============================================================================
 void PadGridComponent::handleCellMouseDown (int index, const juce::MouseEvent& event)
 {
+    const juce::ScopedValueSetter<std::optional<double>> played (eventPlayedAt,
+                                                                 inputEventEngineSeconds (event.eventTime));
+
     switch (mode)
     {
     case PadMode::slices:
         if (sliceSourcePad.has_value())
             if (auto callback = onPadChopSliceTrigger)
-                callback ({*sliceSourcePad, padRequestPhasePress, sliceNumberForCell (index, sliceBank, padsInverted)});
+                callback ({*sliceSourcePad, padRequestPhasePress, sliceNumberForCell (index, sliceBank, padsInverted),
+                           eventPlayedAt});
         break;
 
     case PadMode::notes:
@@ -149,6 +154,9 @@ void PadGridComponent::pressPadCell (int index, const juce::MouseEvent& event)
 //==============================================================================
 void PadGridComponent::handleCellMouseUp (int index, const juce::MouseEvent& event)
 {
+    const juce::ScopedValueSetter<std::optional<double>> released (eventPlayedAt,
+                                                                   inputEventEngineSeconds (event.eventTime));
+
     switch (mode)
     {
     case PadMode::slices:
@@ -217,8 +225,13 @@ void PadGridComponent::releasePadCell (int index, const juce::MouseEvent& event)
 //==============================================================================
 void PadGridComponent::sendAudition (const PadAuditionRequest& request)
 {
+    auto stamped = request;
+
+    if (! stamped.playedAtSeconds.has_value())
+        stamped.playedAtSeconds = eventPlayedAt;
+
     if (auto callback = onPadAuditionRequest)
-        callback (request);
+        callback (stamped);
 }
 
 void PadGridComponent::holdAudition (const PadAuditionRequest& request)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qo::ui
 {
@@ -33,7 +34,10 @@ inline constexpr int maxChordIntervals = 5;
     host can match a release to its press: 0 for a PADS hit, 1..16 for NOTES,
     101..116 for LEVELS and 201..216 for CHORDS. Only a CHORDS press carries
     chord tones; every other request leaves `chordIntervals` zero and
-    `chordIntervalCount` 0.
+    `chordIntervalCount` 0. `playedAtSeconds` is when the press or release was
+    played (its input event's time on the engine transport's clock, see
+    InputEventTime.h): a recorded hit lands there however late the request is
+    handled; without it, where the playhead is when it is.
 */
 struct PadAuditionRequest
 {
@@ -44,6 +48,7 @@ struct PadAuditionRequest
     int velocity = 127;
     std::array<int, maxChordIntervals> chordIntervals{};
     std::uint64_t chordIntervalCount = 0;
+    std::optional<double> playedAtSeconds;
 };
 
 /** Press or release one chop slice of a pad in SLICES mode; `slice` is 1..64. */
@@ -52,6 +57,8 @@ struct PadChopSliceTriggerRequest
     qo::domain::PadTrackId padTrackId;
     int phase = padRequestPhasePress;
     int slice = 1;
+    /** As a pad request's. */
+    std::optional<double> playedAtSeconds;
 };
 
 /** Ask the host to open the context actions of a pad. */

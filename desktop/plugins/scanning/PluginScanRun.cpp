@@ -50,7 +50,14 @@ void PluginScanRun::start (ExternalPluginScanStatusCallback callback)
     if (thread.joinable())
         thread.join();
 
-    thread = std::thread ([this, callback = std::move (callback)]() mutable { run (std::move (callback)); });
+    // Said here, before the thread exists: a second request's "SCAN ALREADY RUNNING" always
+    // follows it, however the threads are scheduled.
+    const auto mode = environment.settings->readScanFormatMode();
+    log ("start requested mode=" + scanFormatModeLabel (mode));
+    emitScanStatus (callback, {true, 0.0f, 0, "STARTING " + scanFormatModeLabel (mode) + " PLUGIN SCAN"});
+
+    thread =
+        std::thread ([this, mode, callback = std::move (callback)]() mutable { run (std::move (callback), mode); });
 }
 
 juce::FileSearchPath PluginScanRun::getScanSearchPath (juce::AudioPluginFormat& format) const
@@ -83,15 +90,11 @@ juce::FileSearchPath PluginScanRun::getScanSearchPath (juce::AudioPluginFormat& 
     return path;
 }
 
-void PluginScanRun::run (ExternalPluginScanStatusCallback callback)
+void PluginScanRun::run (ExternalPluginScanStatusCallback callback, PluginScanFormatMode mode)
 {
     juce::Thread::setCurrentThreadName ("QO plug-in scan");
     auto& settings = *environment.settings;
-    const auto mode = settings.readScanFormatMode();
     const auto label = scanFormatModeLabel (mode);
-
-    log ("start requested mode=" + label);
-    emitScanStatus (callback, {true, 0.0f, 0, "STARTING " + label + " PLUGIN SCAN"});
 
     // The run's own list: the host's stays readable until the swap at the end.
     juce::KnownPluginList list;

@@ -75,7 +75,7 @@ public:
     juce::FileSearchPath getScanSearchPath (juce::AudioPluginFormat& format) const;
 
 private:
-    void run (ExternalPluginScanStatusCallback callback);
+    void run (ExternalPluginScanStatusCallback callback, PluginScanFormatMode mode);
     void log (const juce::String& text) const;
 
     const Environment environment;

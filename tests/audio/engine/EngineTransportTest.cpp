@@ -13,6 +13,7 @@
 using qo::audio::BlockTiming;
 using qo::audio::EngineTransport;
 using qo::audio::extrapolatePlayheadTicks;
+using qo::audio::playheadTicksHeardAt;
 using qo::audio::TransportSnapshot;
 using qo::sequencer::Tick;
 
@@ -396,6 +397,84 @@ TEST_F (EngineTransportTest, ExtrapolatesWithinTheLookAheadWindow)
     {
         SCOPED_TRACE (c.name);
         EXPECT_NEAR (extrapolatePlayheadTicks (*c.snapshot, c.now), c.expected, 1e-9);
+    }
+}
+
+TEST_F (EngineTransportTest, TheSnapshotSaysWhereAndWhenTheRunOfThePlayheadBegan)
+{
+    FakeClock clock;
+    EngineTransport transport (clock);
+    transport.setSampleRate (48000.0);
+    const auto block = [&] (double now)
+    {
+        clock.now = now;
+        const auto stamp = transport.stampBlock (480, 48000.0);
+        transport.publishSnapshot (transport.advanceBlock (480), stamp.blockEndTimeSeconds,
+                                   stamp.lookAheadWindowSeconds);
+        return transport.readSnapshot();
+    };
+
+    transport.requestPlayFromTick (96);
+    auto snapshot = block (5.0);
+    EXPECT_DOUBLE_EQ (snapshot.runStartTicks, 96.0);
+    EXPECT_NEAR (snapshot.runStartSeconds, 5.0, 1e-12) << "heard at the first sample of its block";
+
+    snapshot = block (5.01);
+    EXPECT_DOUBLE_EQ (snapshot.runStartTicks, 96.0) << "later blocks keep the run";
+    EXPECT_NEAR (snapshot.runStartSeconds, 5.0, 1e-12);
+
+    transport.requestPause();
+    block (5.02);
+    transport.requestPlay();
+    snapshot = block (7.0);
+    EXPECT_NEAR (snapshot.runStartTicks, 99.84, 1e-9) << "a resume opens a run where the pause left it";
+    EXPECT_NEAR (snapshot.runStartSeconds, 7.0, 1e-12);
+
+    transport.requestLocate (384);
+    snapshot = block (8.0);
+    EXPECT_DOUBLE_EQ (snapshot.runStartTicks, 384.0) << "a move opens a run";
+    EXPECT_NEAR (snapshot.runStartSeconds, 8.0, 1e-12);
+}
+
+TEST_F (EngineTransportTest, AHitIsPlacedWhereThePlayheadWasHeardWhenItWasPlayed)
+{
+    TransportSnapshot playing;
+    playing.valid = true;
+    playing.playing = true;
+    playing.positionTicks = 1000.0;
+    playing.ticksPerSecond = 192.0;
+    playing.blockTimeSeconds = 20.0;
+    playing.lookAheadSeconds = 0.08;
+    playing.runStartTicks = 400.0;
+    playing.runStartSeconds = 16.875;
+
+    auto paused = playing;
+    paused.playing = false;
+
+    const TransportSnapshot invalid;
+
+    struct HeardCase
+    {
+        const char* name;
+        const TransportSnapshot* snapshot;
+        double played, expected;
+    };
+
+    const HeardCase cases[] = {
+        {"played at the block's stamp", &playing, 20.0, 1000.0},
+        {"played 400 ms before: well beyond any look-ahead window", &playing, 19.6, 923.2},
+        {"played 2 s before: inside the run", &playing, 18.0, 616.0},
+        {"played before the run began gives its start", &playing, 16.0, 400.0},
+        {"played 10 ms after the stamp", &playing, 20.01, 1001.92},
+        {"a paused snapshot keeps its position", &paused, 19.0, 1000.0},
+        {"a time that is not finite keeps the position", &playing, std::numeric_limits<double>::quiet_NaN(), 1000.0},
+        {"an invalid snapshot gives 0", &invalid, 19.0, 0.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_NEAR (playheadTicksHeardAt (*c.snapshot, c.played), c.expected, 1e-9);
     }
 }
 

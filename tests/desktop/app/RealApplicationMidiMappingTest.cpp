@@ -188,23 +188,16 @@ TEST (RealApplicationMidiMapping, AControllerLearnedForTheGroupLevelDrivesItIsSa
     ASSERT_TRUE (
         waitForScreen (window, [&] (const Screenshot& shot) { return ! shot.sameAs (*beforeTab); }).has_value())
         << "Tab did not show the keyboard";
+    // Q held for 500 ms by the X server's clock (one xdotool run): however busy the machine, the
+    // key repeat that sets in while it is held strikes nothing more, and the note is A1's whole
+    // 500 ms burst.
     const auto played = record (
         application,
-        [&]
-        {
-            // Held while the keyboard's 60 Hz poll sees it: its drawn key turns to the accent.
-            const auto keyArea = window;
-            const auto before = takeScreenshot (keyArea);
-            const auto down = before.has_value() && runTool (commandLine ("xdotool", "keydown", "q")).has_value();
-            const auto seen =
-                down &&
-                waitForScreen (keyArea, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value();
-            return runTool (commandLine ("xdotool", "keyup", "q")).has_value() && seen;
-        },
+        [&] { return runTool (commandLine ("xdotool", "keydown", "q", "sleep", "0.5", "keyup", "q")).has_value(); },
         1.5, problem);
     ASSERT_EQ (problem, "");
     const auto burst = findBurst (played.getReadPointer (0), played.getNumSamples(), rate);
-    EXPECT_NEAR (burst.length(), burstFrames, 2 * ApplicationOnJack::period) << "A1 did not sound from Q";
+    EXPECT_NEAR (burst.length(), burstFrames, ApplicationOnJack::period) << "A1 did not sound once from Q";
     EXPECT_GT (burst.peak, 2.0f * sineBurstAmplitude) << "the group's +12 dB is heard";
 
     fader.reset();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 // The settings modal in the real application: started with no audio device at all (an empty
 // ALSA configuration, the private JACK server not yet running), File > Load Recent, File >
 // Preferences...; then the server starts and the AUDIO page picks its "system" output by real
@@ -61,10 +64,38 @@ struct ModalPlaces
     qo::desktop::SettingsAudioPageLayout audio;
 };
 
+constexpr const char* listOutputDevicesVariable = "QO_TEST_LIST_OUTPUT_DEVICES";
+constexpr const char* outputDeviceLine = "output device: ";
+
 /** The output devices as the application's store lists them now: every device type of the
-    program's device manager, rescanned, names merged in type order. */
+    program's device manager, rescanned, names merged in type order. The scan opens and closes
+    JACK clients, and libjack's close can deadlock against the test's synchronous server: it
+    runs in a child of this program (`RealApplicationSettingsChild`), ended and asked again
+    when it hangs, never in the test's own process. */
 juce::StringArray outputDevicesNow()
 {
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto listing =
+        runBoundedCommand ({program.toStdString(), "--gtest_filter=RealApplicationSettingsChild.ListsTheOutputDevices"},
+                           {std::chrono::seconds (60), 3, {std::string (listOutputDevicesVariable) + "=1"}});
+    juce::StringArray names;
+
+    for (const auto& line : juce::StringArray::fromLines (juce::String (listing.output)))
+        if (line.startsWith (outputDeviceLine))
+            names.add (line.fromFirstOccurrenceOf (outputDeviceLine, false, false));
+
+    return names;
+}
+
+using RealApplicationSettings = PressOnA1Reference;
+} // namespace
+
+// The scan of `outputDevicesNow`, in the child it starts; nothing to do in a test run.
+TEST (RealApplicationSettingsChild, ListsTheOutputDevices)
+{
+    if (std::getenv (listOutputDevicesVariable) == nullptr)
+        GTEST_SKIP() << "run by the audio page's test, in a process of its own";
+
     qo::audio::PlatformAudioDeviceManager manager;
     juce::StringArray names;
 
@@ -77,11 +108,11 @@ juce::StringArray outputDevicesNow()
                 names.addIfNotAlreadyThere (name);
     }
 
-    return names;
-}
+    for (const auto& name : names)
+        std::printf ("%s%s\n", outputDeviceLine, name.toRawUTF8());
 
-using RealApplicationSettings = PressOnA1Reference;
-} // namespace
+    std::fflush (stdout);
+}
 
 TEST_F (RealApplicationSettings, TheAudioPagePicksAJackServerStartedLaterAndA1IsHeardThroughIt)
 {

@@ -241,7 +241,7 @@ juce::String storedValue (const RunningApplication& application, const juce::Str
 }
 
 /** Polls `done` every 50 ms for up to 30 s. */
-bool waitUntil (const std::function<bool()>& done)
+bool waitUntilSettingsShow (const std::function<bool()>& done)
 {
     for (int attempt = 0; attempt < 600; ++attempt)
     {
@@ -473,7 +473,7 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     // file this one left: F5 shows the MIXER page, CMND/CTRL+6 no longer does, and the pane keeps
     // its colour.
     ASSERT_TRUE (pressKeys ({"ctrl+s"}));
-    ASSERT_TRUE (waitUntil ([&] { return projectDocument.getLastModificationTime() != savedAt; }))
+    ASSERT_TRUE (waitUntilSettingsShow ([&] { return projectDocument.getLastModificationTime() != savedAt; }))
         << "Ctrl+S did not save the project";
     ASSERT_EQ (whyItDidNotEndCleanly (*application.application), "");
 
@@ -534,7 +534,7 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
     const auto question = qo::desktop::computeDeleteConfirmLayout (again.frame.panel.withZeroOrigin());
     ASSERT_TRUE (clickAt (application.windowId,
                           placesAgain.inWindow (question.deleteButton + again.frame.panel.getPosition()).getCentre()));
-    EXPECT_TRUE (waitUntil ([&] { return ! application.package.exists(); })) << "DELETE left the package";
+    EXPECT_TRUE (waitUntilSettingsShow ([&] { return ! application.package.exists(); })) << "DELETE left the package";
     ASSERT_TRUE (pressKeys ({"Escape"}));
 
     EXPECT_EQ (whyItDidNotEndCleanly (*application.application), "");

@@ -253,7 +253,8 @@ TEST_F (ControllerMidi, AnArmedInstrumentTrackTakesEveryNoteWhateverItsSource)
     std::vector<juce::String> routed;
     auto link = controller().getTimelineSettingsStandIn().makeLink();
     link.midiArmedTrack = [track] { return std::optional<std::uint64_t> (track); };
-    link.routeMidiNoteToRecordingTrack = [&] (int note, int velocity, bool isNoteOn, const juce::String& source)
+    link.routeMidiNoteToRecordingTrack =
+        [&] (int note, int velocity, bool isNoteOn, const juce::String& source, std::optional<double>)
     {
         routed.push_back (juce::String (note) + "/" + juce::String (velocity) + "/" + (isNoteOn ? "on" : "off") + "/" +
                           source);

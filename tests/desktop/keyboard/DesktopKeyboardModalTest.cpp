@@ -1,11 +1,14 @@
 #include "desktop/keyboard/DesktopKeyboardModal.h"
 
+#include "tests/audio/support/PrivateJackServer.h"
+#include "tests/desktop/app/XDisplayTools.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/UiEvents.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 // The computer keyboard window under Xvfb: mouse presses are hand-made events, the keys are what
@@ -33,8 +36,19 @@ struct KeyboardModal : ::testing::Test
 {
     KeyboardModal()
     {
-        modal.onNote = [this] (int note, size_t key, bool isDown) { notes.push_back ({note, key, isDown}); };
+        modal.onNote = [this] (int note, size_t key, bool isDown, std::optional<double> played)
+        {
+            notes.push_back ({note, key, isDown});
+            times.push_back (played);
+        };
         modal.isKeyDown = [this] (int code) { return down.contains (code); };
+        modal.physicalKeyState = [this] (int code) -> std::optional<PhysicalKeyWatcher::KeyState>
+        {
+            if (const auto found = physical.find (code); found != physical.end())
+                return found->second;
+
+            return std::nullopt;
+        };
         modal.isNotesMode = [this] { return notesMode; };
         owner.setBounds (0, 0, 1000, 700);
         owner.addChildComponent (modal);
@@ -65,12 +79,28 @@ struct KeyboardModal : ::testing::Test
     }
 
     std::vector<Note> take() { return std::exchange (notes, {}); }
+    std::vector<std::optional<double>> takeTimes() { return std::exchange (times, {}); }
+    static double secondsNow() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+    /** A moment on the engine's clock after everything before the call (the last poll). */
+    static double momentAfterNow()
+    {
+        const auto now = secondsNow();
+        auto later = now;
+
+        while (later <= now)
+            later = secondsNow();
+
+        return later;
+    }
 
     qo::ui::ThemeSettings theme;
     juce::Component owner;
     DesktopKeyboardModal modal{theme};
     std::set<int> down;
+    /** What the X server says of a key; a key it does not list cannot be read there. */
+    std::map<int, PhysicalKeyWatcher::KeyState> physical;
     std::vector<Note> notes;
+    std::vector<std::optional<double>> times;
     bool notesMode = false;
 };
 } // namespace desktop_keyboard_modal_test
@@ -128,6 +158,91 @@ TEST_F (KeyboardModal, AKeyHeldAndClickedSoundsOnceUntilBothLetGo)
     qo::test::pressAt (modal, {300.0f, 20.0f});
     qo::test::releaseAt (modal, {300.0f, 20.0f});
     EXPECT_TRUE (take().empty());
+}
+
+TEST_F (KeyboardModal, AKeyHeldOnTheServerIsNotStruckAgainByItsRepeatAndEndsWhenItWentUp)
+{
+    poll();
+    const auto wentDown = momentAfterNow();
+    physical['Q'] = {true, wentDown, wentDown - 1.0};
+    hold ('Q');
+    poll();
+    EXPECT_EQ (take(), (std::vector<Note>{{48, 0, true}}));
+    EXPECT_EQ (takeTimes(), (std::vector<std::optional<double>>{wentDown})) << "played when the key went down";
+
+    // The key repeat's release and press, as JUCE passes them on: the key itself stays down.
+    for (const auto juceSeesItDown : {false, true, false, true})
+    {
+        if (juceSeesItDown)
+            hold ('Q');
+        else
+            letGo ('Q');
+
+        poll();
+    }
+
+    EXPECT_TRUE (take().empty()) << "one strike, however the repeat flickers";
+
+    // Let go 500 ms later; a busy message thread still has the key down in JUCE's eyes.
+    physical['Q'] = {false, wentDown, wentDown + 0.5};
+    poll();
+    EXPECT_EQ (take(), (std::vector<Note>{{48, 0, false}}));
+    EXPECT_EQ (takeTimes(), (std::vector<std::optional<double>>{wentDown + 0.5})) << "ended when it went up";
+
+    // A tap over before the poll saw it: struck and ended at its own moments, never backwards.
+    letGo ('Q');
+    poll();
+    const auto tapped = momentAfterNow();
+    physical['W'] = {false, tapped, tapped + 0.05};
+    hold ('W');
+    poll();
+    letGo ('W');
+    poll();
+    EXPECT_EQ (take(), (std::vector<Note>{{50, 2, true}, {50, 2, false}}));
+    EXPECT_EQ (takeTimes(), (std::vector<std::optional<double>>{tapped, tapped + 0.05}));
+
+    // Held since before the previous poll: it plays from that poll; a key the server cannot
+    // read plays by JUCE's state alone, at the moment the poll sees it.
+    physical['E'] = {true, 0.0, -1.0};
+    const auto before = secondsNow();
+    poll();
+    const auto after = secondsNow();
+    hold ('E');
+    hold ('R');
+    poll();
+    EXPECT_EQ (take(), (std::vector<Note>{{52, 4, true}, {53, 5, true}}));
+    const auto played = takeTimes();
+    ASSERT_EQ (played.size(), 2u);
+    ASSERT_TRUE (played[0].has_value());
+    EXPECT_GE (*played[0], before);
+    EXPECT_LE (*played[0], after);
+    EXPECT_FALSE (played[1].has_value());
+    letGo ('E');
+    letGo ('R');
+    physical['E'] = {false, 0.0, momentAfterNow()};
+    poll();
+    take();
+    takeTimes();
+
+    // A tap JUCE never showed the poll (its press and release were served together, late):
+    // played while this application is the active one, else another's window had the key.
+    for (const auto active : {false, true})
+    {
+        modal.isActiveApplication = [active] { return active; };
+        const auto missed = momentAfterNow();
+        physical['T'] = {false, missed, missed + 0.04};
+        poll();
+
+        if (active)
+        {
+            EXPECT_EQ (take(), (std::vector<Note>{{55, 7, true}, {55, 7, false}}));
+            EXPECT_EQ (takeTimes(), (std::vector<std::optional<double>>{missed, missed + 0.04}));
+        }
+        else
+        {
+            EXPECT_TRUE (take().empty()) << "a key typed into another application";
+        }
+    }
 }
 
 TEST_F (KeyboardModal, TheNoteOffCarriesTheNoteOfItsNoteOn)
@@ -268,4 +383,55 @@ TEST_F (KeyboardModal, StaysInsideItsAreaAndItsCloseButtonTellsTheOwner)
     EXPECT_EQ (closes, 1);
     EXPECT_FALSE (modal.isVisible());
     EXPECT_EQ (take(), (std::vector<Note>{{48, 0, false}}));
+}
+
+TEST (PhysicalKeyWatcher, ReadsTheServersKeysymOfEachKeyTheWindowPlays)
+{
+    struct Case
+    {
+        int keyCode;
+        unsigned long keysym;
+    };
+
+    const Case cases[] = {{'Q', 'q'},
+                          {'q', 'q'},
+                          {'2', '2'},
+                          {'P', 'p'},
+                          {juce::KeyPress::tabKey, 0xff09},
+                          {juce::KeyPress::leftKey, 0xff51},
+                          {juce::KeyPress::rightKey, 0xff53},
+                          {0, 0}};
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PhysicalKeyWatcher::keysymFor (c.keyCode), c.keysym) << c.keyCode;
+}
+
+TEST (PhysicalKeyWatcher, SeesAKeyGoDownAndUpOnTheServerWithTheirMoments)
+{
+    const qo::test::ScopedTestDisplay display;
+
+    if (display.display.name.isEmpty() || ! qo::test::isProgramInstalled ("xdotool"))
+        GTEST_SKIP() << "a private X server and xdotool press the key";
+
+    PhysicalKeyWatcher watcher ({'Q', 'W'});
+    ASSERT_TRUE (watcher.start (display.display.name));
+    ASSERT_TRUE (watcher.state ('Q').has_value());
+    EXPECT_FALSE (watcher.state ('Q')->down);
+    EXPECT_FALSE (watcher.state ('E').has_value()) << "not watched";
+
+    const auto before = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    ASSERT_TRUE (qo::test::xdotool ({"keydown", "q"}));
+    ASSERT_TRUE (qo::test::waitFor ([&] { return watcher.state ('Q')->down; }));
+    ASSERT_TRUE (qo::test::xdotool ({"keyup", "q"}));
+    ASSERT_TRUE (qo::test::waitFor ([&] { return ! watcher.state ('Q')->down; }));
+    const auto after = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    const auto q = *watcher.state ('Q');
+    EXPECT_GE (q.downAtSeconds, before);
+    EXPECT_GE (q.upAtSeconds, q.downAtSeconds);
+    EXPECT_LE (q.upAtSeconds, after);
+    EXPECT_FALSE (watcher.state ('W')->down) << "only the key pressed";
+
+    watcher.stop();
+    EXPECT_FALSE (watcher.state ('Q').has_value()) << "nothing is read once stopped";
 }

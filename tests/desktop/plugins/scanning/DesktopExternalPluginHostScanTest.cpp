@@ -105,9 +105,9 @@ TEST_F (HostScan, AScanListsTheGoodFilesQuarantinesTheBadOneLogsEveryStepAndIsRe
 
     const auto texts = messages();
     ASSERT_GE (texts.size(), 5);
-    EXPECT_EQ (texts[0], "SCAN ALREADY RUNNING");
-    EXPECT_TRUE (statuses[0].scanning);
-    EXPECT_EQ (texts[1], "STARTING VST PLUGIN SCAN");
+    EXPECT_EQ (texts[0], "STARTING VST PLUGIN SCAN");
+    EXPECT_EQ (texts[1], "SCAN ALREADY RUNNING") << "the second request, always after the first's start";
+    EXPECT_TRUE (statuses[1].scanning);
 
     for (const auto* name : {"Alpha.vst3", "abort.vst3", "Pad synth.vst3"})
     {
@@ -189,7 +189,7 @@ TEST_F (HostScan, TheKnownListStaysReadableWhileAChildRunsAndADestroyedHostKills
 
     const auto log = juce::StringArray::fromLines (logFile.loadFileAsString().trimEnd());
     EXPECT_TRUE (log[log.size() - 1].endsWith (" | scan | stopped known=1")) << log.joinIntoString ("\n");
-    // The sleeping child was killed at once (it would sleep 5 s, then report "ok"): no "done".
+    // The sleeping child was killed at once (it would sleep 60 s, then report "ok"): no "done".
     const auto sleepPath = plugins.getChildFile ("sleep.vst3").getFullPathName();
     EXPECT_TRUE (log.joinIntoString ("\n").contains ("worker stopped format=VST3 plugin=" + sleepPath))
         << log.joinIntoString ("\n");

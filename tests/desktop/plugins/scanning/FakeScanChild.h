@@ -10,7 +10,7 @@
     <result.xml>"), its behaviour picked by a word in the plug-in's path:
 
         abort      killed by SIGABRT (exit 134)
-        sleep      writes an "ok" result, then sleeps 5 s
+        sleep      writes an "ok" result, then sleeps 60 s (until it is killed)
         missing    "missing-format", exit 1
         status     "exception" with the error "boom", exit 0
         garbage    a result that is no XML, exit 0
@@ -36,7 +36,7 @@ plugin_xml() {
 }
 case "$plugin" in
   *abort*) ulimit -c 0; kill -ABRT $$ ;;
-  *sleep*) printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="ok"/>' > "$result"; sleep 5; exit 0 ;;
+  *sleep*) printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="ok"/>' > "$result"; sleep 60; exit 0 ;;
   *missing*) printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="missing-format"/>' > "$result"; exit 1 ;;
   *status*) printf '<QOSTUDIO_PLUGIN_SCAN_RESULT status="exception" error="boom"/>' > "$result"; exit 0 ;;
   *garbage*) printf 'not xml' > "$result"; exit 0 ;;
