@@ -31,7 +31,11 @@ TEST (InputEventTime, AMouseEventIsPlacedByItsAgeOnTheEnginesClock)
         ASSERT_EQ (played.has_value(), c.expected.has_value()) << c.what;
 
         if (played.has_value())
+
+        {
+
             EXPECT_NEAR (*played, *c.expected, 1e-9) << c.what;
+        }
     }
 }
 
@@ -58,7 +62,11 @@ TEST (InputEventTime, AMidiMessageKeepsItsStampUnlessItCannotBeTrue)
         ASSERT_EQ (played.has_value(), c.expected.has_value()) << c.what;
 
         if (played.has_value())
+
+        {
+
             EXPECT_NEAR (*played, *c.expected, 1e-9) << c.what;
+        }
     }
 }
 
