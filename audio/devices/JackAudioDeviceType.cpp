@@ -306,11 +306,15 @@ namespace
             device.serverGone.store (true);
             device.opened.store (false);
 
+            // The server is known gone before anyone hears the device stop: the stop is a change
+            // message of the device manager, and a recovery it starts must not find the server
+            // still listed and open a client beside this dead one.
+            JackClients::handOver (*device.entry);
+
             if (auto* old = device.swapCallback (nullptr))
                 old->audioDeviceStopped();
 
             // The owner may destroy the device from here on.
-            JackClients::handOver (*device.entry);
             device.shutdownHandled.store (true);
         }
 

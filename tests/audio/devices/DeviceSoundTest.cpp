@@ -1,4 +1,5 @@
 #include "audio/devices/JackAudioDeviceType.h"
+#include "audio/devices/JackServerWatch.h"
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "tests/audio/support/FakeAudioDevice.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 /*
     First proof of sound: a pad auditioned by the real engine, opened through
     the coordinator on a real (private, dummy) JACK server, is recorded by
@@ -14,7 +17,7 @@
     a fake device. And with no server and no card the coordinator reports a
     clear error and nothing crashes.
 */
-namespace device_sound_test
+namespace
 {
 using namespace qo;
 using namespace std::chrono_literals;
@@ -79,6 +82,34 @@ struct DesktopAudio
     std::unique_ptr<audio::PadAuditionEngine> engine = std::make_unique<audio::PadAuditionEngine>();
 };
 
+/** What the server watch said when the device first told its callbacks it stopped (on the
+    thread that told). */
+struct StopWitness final : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int outputCount, int frames,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int channel = 0; channel < outputCount; ++channel)
+            if (outputs[channel] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[channel], frames);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+
+    void audioDeviceStopped() override
+    {
+        if (! stopped.exchange (true))
+            serverListedAtTheStop.store (audio::JackServerWatch::instance().latest().serverRunning);
+    }
+
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> serverListedAtTheStop{false};
+};
+
+} // namespace
+
+namespace qo::test::devicesound
+{
 /** A private JACK server (the test is skipped when none can start here) and pad A1's sample. */
 class JackSound : public ::testing::Test
 {
@@ -95,9 +126,9 @@ protected:
     test::PrivateJackServer server{folder.file};
     juce::File sample;
 };
-} // namespace device_sound_test
+} // namespace qo::test::devicesound
 
-using namespace device_sound_test;
+using qo::test::devicesound::JackSound;
 
 TEST_F (JackSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
 {
@@ -136,9 +167,12 @@ TEST_F (JackSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
 
 TEST_F (JackSound, AServerEndedWhileAPadSoundsLeavesTheProgramWorking)
 {
+    // Outlives the manager, which may tell it of a stop as it goes.
+    StopWitness witness;
     DesktopAudio audio (folder.file);
     ASSERT_EQ (audio.coordinator.initialise (0, 2, true), "");
     audio.manager.addAudioCallback (audio.engine.get());
+    audio.manager.addAudioCallback (&witness);
     ASSERT_TRUE (test::waitFor ([&] { return callbackBlocks (*audio.engine) > 0; }));
     ASSERT_EQ (audio.engine->auditionPad (padA1 (sample)), audio::PadAuditionEngine::auditionPosted);
     const auto pad = padA1 (sample).padTrackId;
@@ -154,6 +188,11 @@ TEST_F (JackSound, AServerEndedWhileAPadSoundsLeavesTheProgramWorking)
 
     // The stop reaches the engine on the message thread.
     EXPECT_TRUE (test::waitFor ([&] { return audio.engine->getPreparedChannels() == 0; }));
+
+    // The stop is a change message of the manager, which starts the program's recovery: by
+    // then the server must be known gone, or the recovery opens a client beside the dead one.
+    ASSERT_TRUE (witness.stopped.load());
+    EXPECT_FALSE (witness.serverListedAtTheStop.load());
 
     EXPECT_EQ (audio.coordinator.recover ("desktop-device-change", true), "DEFAULT AUDIO DEVICE UNAVAILABLE");
     EXPECT_EQ (audio.coordinator.getStatus().state, "ERROR");

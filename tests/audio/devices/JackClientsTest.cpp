@@ -22,7 +22,7 @@ struct JackClientsTestAccess
 };
 } // namespace qo::audio
 
-namespace jack_clients_test
+namespace
 {
 using qo::audio::JackClients;
 using qo::audio::JackClientsTestAccess;
@@ -46,6 +46,10 @@ struct ShutdownWitness
     }
 };
 
+} // namespace
+
+namespace qo::test::jackclients
+{
 class JackClientsTest : public ::testing::Test
 {
 protected:
@@ -79,9 +83,9 @@ protected:
     qo::test::ScratchFolder folder;
     qo::test::PrivateJackServer server{folder.file};
 };
-} // namespace jack_clients_test
+} // namespace qo::test::jackclients
 
-using namespace jack_clients_test;
+using qo::test::jackclients::JackClientsTest;
 
 TEST_F (JackClientsTest, AnOpenAfterALossFreesTheClientsNotYetHandedOverAndTheirEntriesSaySo)
 {
@@ -116,7 +120,7 @@ TEST_F (JackClientsTest, AClientHandedOverIsClosedBeforeTheNextOpenAndOnlyThere)
     JackClients::close (lost);
 }
 
-namespace jack_clients_test
+namespace
 {
 /**
     libjack's open and close as a server that has told its clients it stopped but has not
@@ -173,6 +177,10 @@ struct DyingServer
     }
 };
 
+} // namespace
+
+namespace qo::test::jackclients
+{
 class JackClientsWithADyingServer : public ::testing::Test
 {
 protected:
@@ -190,9 +198,9 @@ protected:
 
     const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
 };
-} // namespace jack_clients_test
+} // namespace qo::test::jackclients
 
-using namespace jack_clients_test;
+using qo::test::jackclients::JackClientsWithADyingServer;
 
 TEST_F (JackClientsWithADyingServer, AClientWhoseServerWentIsClosedOffTheCallersThreadAndNoOpenWaitsForIt)
 {

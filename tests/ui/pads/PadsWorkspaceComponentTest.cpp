@@ -8,7 +8,7 @@ using namespace qo;
 using namespace qo::test;
 using Layout = ui::PadsWorkspaceComponent::LayoutMode;
 
-namespace pads_workspace_component_test
+namespace qo::test::padsworkspace
 {
 class PadsWorkspaceTest : public PadDetailsFixture
 {
@@ -83,9 +83,9 @@ protected:
     std::unique_ptr<ui::PadsWorkspaceComponent> page;
     std::vector<ui::PadAuditionRequest> auditions;
 };
-} // namespace pads_workspace_component_test
+} // namespace qo::test::padsworkspace
 
-using namespace pads_workspace_component_test;
+using qo::test::padsworkspace::PadsWorkspaceTest;
 
 TEST_F (PadsWorkspaceTest, TheDesktopLayoutHasFiveModeButtonsAndTheCompactOnesASelectorAndShift)
 {
