@@ -33,7 +33,7 @@ inline std::unique_ptr<audio::PadAuditionEngine> engineWithDenseSequence()
 
     for (int p = 0; p < 4; ++p)
     {
-        const auto patternId = patterns.createPattern (0, "P" + std::to_string (p + 1));
+        const auto patternId = patterns.createPattern (0, std::string ("P").append (std::to_string (p + 1)));
 
         for (int pad = 0; pad < 8; ++pad)
             for (int step = 0; step < 32; ++step)
@@ -71,7 +71,7 @@ inline void addPatternsUpTo (audio::PadAuditionEngine& engine, int count)
     for (int p = patterns.patternCount(); p < count; ++p)
     {
         const auto group = p % 8;
-        const auto patternId = patterns.createPattern (group, "PATTERN " + std::to_string (p + 1));
+        const auto patternId = patterns.createPattern (group, std::string ("PATTERN ").append (std::to_string (p + 1)));
 
         for (int step = 0; step < 16; ++step)
             patterns.addEvent (patternId, group * 16 + step % 16, step * 24, {});

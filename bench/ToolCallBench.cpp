@@ -1,0 +1,272 @@
+// AI tool calls as an assistant makes them: JSON-RPC over HTTP on loopback to the tool
+// service's own server, whose handler runs on the message thread inside one named sequencer
+// step of the controller's undo history, answered back over HTTP.
+//  - "qo_set_step" turning one step of pattern 1 on and off by turns, on the large project
+//    without its song (128 pads, 64 patterns of 16 events): goal a median round trip under
+//    5 ms ("medianMs");
+//  - the same on the large project with its 1,000-item song: goal a median under three times
+//    one `commitSequencerEdit` of that project after a pattern change, as every pattern edit
+//    of the session makes one ("commitMs", "medianPerCommit" under 3);
+//  - "tools/list": goal a median round trip under 2 ms.
+// The program's main thread is the message thread and runs its dispatch loop; the benchmarks
+// run on a thread of their own, as the assistant's requests come from outside.
+#include "bench/LargeToolProject.h"
+#include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/undo/DesktopEditTransactions.h"
+#include "desktop/undo/DesktopUndoHistory.h"
+#include "desktop/undo/UndoSnapshotRegistry.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace qo;
+
+namespace
+{
+/** Runs `work` on the message thread and waits for it. */
+void onMessageThread (std::function<void()> work)
+{
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+        [] (void* context) -> void*
+        {
+            (*static_cast<std::function<void()>*> (context))();
+            return nullptr;
+        },
+        &work);
+}
+
+/** The project, the controller's undo history and edit transactions, and the tool service
+    with the controller's sequencer step hooks, its server started. Built and ended on the
+    message thread. */
+struct ToolServiceOnProject
+{
+    explicit ToolServiceOnProject (bool withSong)
+        : project (withSong)
+        , transactions (project.session, *project.engine, history, std::make_shared<desktop::UndoSnapshotRegistry>())
+    {
+        desktop::DesktopMcpHostHooks hooks;
+        hooks.beginSequencerEdit = [this] (const juce::String& name)
+        {
+            if (transactions.isSequencerEditOpen())
+                return false;
+
+            transactions.beginSequencerEdit (name);
+            return transactions.isSequencerEditOpen();
+        };
+        hooks.commitSequencerEdit = [this] { transactions.commitSequencerEdit(); };
+        service = std::make_unique<desktop::DesktopMcpService> (project.session, *project.engine, std::move (hooks),
+                                                                folder.getChildFile ("QO Studio"));
+        service->start();
+    }
+
+    ~ToolServiceOnProject()
+    {
+        service.reset();
+        folder.deleteRecursively();
+    }
+
+    juce::File folder = juce::File::createTempFile ("tool-call-bench");
+    bench::LargeToolProject project;
+    desktop::DesktopUndoHistory history;
+    desktop::DesktopEditTransactions transactions;
+    std::unique_ptr<desktop::DesktopMcpService> service;
+};
+
+/** The median of the round trips, in milliseconds. */
+double medianOf (std::vector<double> milliseconds)
+{
+    if (milliseconds.empty())
+        return 0.0;
+
+    std::nth_element (milliseconds.begin(),
+                      milliseconds.begin() + static_cast<std::ptrdiff_t> (milliseconds.size() / 2), milliseconds.end());
+    return milliseconds[milliseconds.size() / 2];
+}
+
+/** Posts JSON-RPC bodies to the service's server over one kept-alive connection, timing each
+    round trip; every answer must be a successful result. */
+class ToolClient
+{
+public:
+    ToolClient (int port, const juce::String& token)
+        : client ("127.0.0.1", port)
+        , headers{{"Authorization", ("Bearer " + token).toStdString()}}
+    {
+        client.set_keep_alive (true);
+        client.set_read_timeout (20, 0);
+    }
+
+    /** The round trip's milliseconds; negative when the call failed. */
+    double post (const std::string& body)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = client.Post ("/mcp", headers, body, "application/json");
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+
+        if (! result || result->status != 200)
+            return -1.0;
+
+        const auto answer =
+            juce::JSON::parse (juce::String::fromUTF8 (result->body.data(), static_cast<int> (result->body.size())));
+
+        if (answer.hasProperty ("error") || static_cast<bool> (answer["result"]["isError"]))
+            return -1.0;
+
+        return took.count();
+    }
+
+private:
+    httplib::Client client;
+    httplib::Headers headers;
+};
+
+/** Step 2 of pad A1 in the pattern, which the dense sequence's patterns hold on every step. */
+std::string setStepBody (int id, std::uint64_t patternId, bool enabled)
+{
+    juce::String body;
+    body << R"({"jsonrpc": "2.0", "id": )" << id
+         << R"(, "method": "tools/call", "params": {"name": "qo_set_step", "arguments": {"patternId": )"
+         << static_cast<juce::int64> (patternId) << R"(, "groupIndex": 1, "padIndex": 1, "stepIndex": 1, "enabled": )"
+         << (enabled ? "true" : "false") << "}}}";
+    return body.toStdString();
+}
+
+void runSetStep (benchmark::State& state, bool withSong, double goalMilliseconds)
+{
+    std::unique_ptr<ToolServiceOnProject> fixture;
+    double commitMilliseconds = 0.0;
+    std::uint64_t patternId = 0;
+    onMessageThread (
+        [&]
+        {
+            fixture = std::make_unique<ToolServiceOnProject> (withSong);
+            patternId = fixture->project.engine->getPatternEngine().patterns().front().patternId;
+
+            // One commit of a changed pattern, with the song's blocks brought in line, as every
+            // pattern edit of the session makes one.
+            std::vector<double> commits;
+            auto& engine = *fixture->project.engine;
+            auto& patterns = engine.getPatternEngine();
+            const auto eventId = patterns.patterns().front().padPhrases.front().events.front().eventId;
+
+            for (int repeat = 0; repeat < 5; ++repeat)
+            {
+                patterns.setEventVelocity (patternId, eventId, repeat % 2 == 0 ? 90 : 100);
+                const auto started = std::chrono::steady_clock::now();
+                fixture->project.session.commitSequencerEdit (engine, true);
+                commits.push_back (
+                    std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count());
+            }
+
+            commitMilliseconds = medianOf (commits);
+        });
+
+    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    std::vector<double> roundTrips;
+    // The step starts on: every call changes it and is one undo step.
+    bool enabled = false;
+    int id = 0;
+
+    for (auto _ : state)
+    {
+        const auto took = client.post (setStepBody (++id, patternId, enabled));
+
+        if (took < 0.0)
+        {
+            state.SkipWithError ("qo_set_step failed");
+            break;
+        }
+
+        roundTrips.push_back (took);
+        state.SetIterationTime (took / 1000.0);
+        enabled = ! enabled;
+    }
+
+    std::size_t steps = 0;
+    onMessageThread (
+        [&]
+        {
+            steps = fixture->history.getUndoStepNames().size();
+            fixture.reset();
+        });
+
+    const auto median = medianOf (roundTrips);
+    state.counters["medianMs"] = median;
+    state.counters["goalMs"] = goalMilliseconds > 0.0 ? goalMilliseconds : 3.0 * commitMilliseconds;
+    state.counters["commitMs"] = commitMilliseconds;
+    state.counters["medianPerCommit"] = commitMilliseconds > 0.0 ? median / commitMilliseconds : 0.0;
+    state.counters["undoSteps"] = static_cast<double> (steps);
+}
+
+void SetStepOverHttpOn64Patterns (benchmark::State& state)
+{
+    runSetStep (state, false, 5.0);
+}
+
+void SetStepOverHttpOnTheThousandItemSong (benchmark::State& state)
+{
+    runSetStep (state, true, 0.0);
+}
+
+void ToolsListOverHttp (benchmark::State& state)
+{
+    std::unique_ptr<ToolServiceOnProject> fixture;
+    onMessageThread ([&] { fixture = std::make_unique<ToolServiceOnProject> (false); });
+
+    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    std::vector<double> roundTrips;
+    int id = 0;
+
+    for (auto _ : state)
+    {
+        juce::String body;
+        body << R"({"jsonrpc": "2.0", "id": )" << ++id << R"(, "method": "tools/list"})";
+        const auto took = client.post (body.toStdString());
+
+        if (took < 0.0)
+        {
+            state.SkipWithError ("tools/list failed");
+            break;
+        }
+
+        roundTrips.push_back (took);
+        state.SetIterationTime (took / 1000.0);
+    }
+
+    onMessageThread ([&] { fixture.reset(); });
+    state.counters["medianMs"] = medianOf (roundTrips);
+    state.counters["goalMs"] = 2.0;
+}
+} // namespace
+
+BENCHMARK (SetStepOverHttpOn64Patterns)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (200);
+BENCHMARK (SetStepOverHttpOnTheThousandItemSong)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK (ToolsListOverHttp)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (500);
+
+int main (int argc, char** argv)
+{
+    juce::MessageManager::getInstance();
+    benchmark::Initialize (&argc, argv);
+
+    std::thread benchmarks (
+        []
+        {
+            benchmark::RunSpecifiedBenchmarks();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        });
+
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    benchmarks.join();
+    benchmark::Shutdown();
+    juce::DeletedAtShutdown::deleteAll();
+    juce::MessageManager::deleteInstance();
+    return 0;
+}
