@@ -3,6 +3,7 @@
 #include "tests/audio/support/JackFrameRecorder.h"
 #include "tests/audio/support/PadBeat.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
+#include "tests/desktop/app/SettingsWindowsMoves.h"
 #include "tests/desktop/support/BeatProjects.h"
 
 #include <algorithm>
@@ -352,6 +353,137 @@ public:
 
     /** The server, then the application whose settings choose JACK; waits for its ports. */
     juce::String startWithJackStored() { return app.start(); }
+
+    /** View > Metronome and TYPE PLAY; the song played `seconds` sounds a click on every beat
+        with its hits; STOP, then TYPE REC again (later plays hear no click) and Close. */
+    juce::String hearMetronomeWhilePlaying (double seconds)
+    {
+        if (const auto why = settingsmoves::showMetronomeWindow (app); why.isNotEmpty())
+            return why;
+
+        if (const auto why = settingsmoves::chooseMetronomeType (app, 1); why.isNotEmpty())
+            return why;
+
+        auto recorder = listen (seconds + 10.0);
+
+        if (recorder == nullptr)
+            return "the recorder could not reach the application's outputs";
+
+        // From when PLAY shows active: the transport plays.
+        const auto& places = app.places;
+        const auto play = places.footerControl (footerPlay);
+
+        if (! clickFooter (footerPlay) ||
+            ! waitForScreen (places.window, [&] (const Screenshot& shot) { return showsActive (shot, places, play); })
+                  .has_value())
+            return "PLAY did not show active";
+
+        const auto from = recorder->now();
+        const auto end = from + static_cast<std::int64_t> (seconds * rate);
+        const auto recorded = waitFor ([&] { return recorder->framesRecorded() > end; }, std::chrono::seconds (60));
+        clickFooter (footerStop);
+        recorder->close();
+
+        if (! recorded)
+            return "the recording stalled";
+
+        // The song's hits sound with the clicks. The strongest click pitch within the first
+        // beat after the song's first hit is a click; from there every beat is looked at (within
+        // 5 ms): each sounds 1760 Hz or 1320 Hz, and of every four the bar's first alone is the
+        // higher.
+        const auto frames = static_cast<int> (
+            std::min<std::int64_t> (recorder->framesRecorded(), recorder->recording().getNumSamples()));
+        const auto* samples = recorder->recording().getReadPointer (0);
+        const auto onsets = findPadBeatOnsets (samples, frames, rate);
+        const auto window = rate / 100;
+        const auto firstHit = std::find_if (onsets.begin(), onsets.end(),
+                                            [from] (const PadBeatOnset& onset) { return onset.frame >= from; });
+
+        if (firstHit == onsets.end() || firstHit->frame + rate / 2 + window >= frames)
+            return "the song was not heard";
+
+        const auto clickAt = [&] (int from, int to)
+        {
+            std::pair<int, float> best{from, 0.0f};
+
+            for (auto frame = std::max (0, from); frame < to && frame + window < frames; frame += rate / 1000)
+                if (const auto strength = std::max (settingsmoves::toneStrength (samples, frame, window, 1760.0, rate),
+                                                    settingsmoves::toneStrength (samples, frame, window, 1320.0, rate));
+                    strength > best.second)
+                    best = {frame, strength};
+
+            return best;
+        };
+
+        juce::String missing;
+        std::vector<bool> barClicks;
+        auto beat = clickAt (firstHit->frame, firstHit->frame + rate / 2).first;
+
+        for (; beat + window + rate / 200 < frames; beat += rate / 2)
+        {
+            const auto [frame, strength] = clickAt (beat - rate / 200, beat + rate / 200);
+
+            if (strength < 0.05f)
+                missing << "the beat at frame " << beat << " (" << strength << "); ";
+
+            barClicks.push_back (settingsmoves::toneStrength (samples, frame, window, 1760.0, rate) >
+                                 settingsmoves::toneStrength (samples, frame, window, 1320.0, rate));
+        }
+
+        if (barClicks.size() < 8 || missing.isNotEmpty())
+            return "no click on every beat: " + juce::String (barClicks.size()) + " beats from frame " +
+                   juce::String (firstHit->frame) + " of " + juce::String (frames) + " (PLAY shown at " +
+                   juce::String (from) + "); " + missing;
+
+        for (size_t first = 0; first + 4 <= barClicks.size(); first += 4)
+            if (std::count (barClicks.begin() + static_cast<long> (first),
+                            barClicks.begin() + static_cast<long> (first + 4), true) != 1)
+                return "not one bar click in every four beats";
+
+        if (const auto why = settingsmoves::chooseMetronomeType (app, 0); why.isNotEmpty())
+            return why;
+
+        return settingsmoves::closeMetronomeWindow (app);
+    }
+
+    /** Preferences, SHORTCUTS: OPEN MIXER given `key` in the editor, stored; SETTINGS closed. */
+    juce::String giveOpenMixer (const juce::String& key)
+    {
+        if (const auto why = settingsmoves::openShortcutsPage (app); why.isNotEmpty())
+            return why;
+
+        if (const auto why = settingsmoves::typeIntoShortcutEditor (app, 11, {key, "Return"}); why.isNotEmpty())
+            return why;
+
+        if (! settingsmoves::waitForStoredValue (*app.application, "desktop.shortcut.openMixer", key))
+            return "OPEN MIXER's " + key + " was not stored";
+
+        return settingsmoves::closeSettings (app);
+    }
+
+    /** Preferences, UI: the lower workspace's background picked anew in the colour editor
+    (`pickedPaneColour`); the pane shows it once SETTINGS is closed. */
+    juce::String pickLowerPaneColour()
+    {
+        using Role = ui::ThemeColourRole;
+
+        if (! pressKeys ({"ctrl+comma"}))
+            return "CMND/CTRL+, could not be pressed";
+
+        if (const auto why = settingsmoves::pickColourForRow (
+                app, themeColour (Role::desktopLowerWorkspaceBackground),
+                ui::themeColourSettingKey (Role::desktopLowerWorkspaceBackground), pickedPaneColour);
+            why.isNotEmpty())
+            return why;
+
+        if (const auto why = settingsmoves::closeSettings (app); why.isNotEmpty())
+            return why;
+
+        return settingsmoves::paneShows (app, pickedPaneColour) ? juce::String()
+                                                                : "the pane does not show the picked colour";
+    }
+
+    juce::Colour pickedPaneColour;
 
     /** Clicks pads 02 and 03 by turns for `seconds`: each click must change the pad's look
         within `limitMs` (beyond the time one screenshot takes). What went wrong, or empty. */

@@ -10,9 +10,12 @@
 //    The song (a beat in group A's lane on every bar, a stereo audio track's clip at bar 2)
 //    loaded with Load Recent plays on time from its first bar; STOP clicked twenty times while
 //    it plays ends the sound within 100 ms of each click, and no JACK client is opened on the
-//    message thread meanwhile (the track headers paint from the device side's lists). Quit and
-//    start again: the device comes back by itself, its ports within 2 s of the window, and the
-//    song loaded again plays as before, first bar included, within 2 ms.
+//    message thread meanwhile (the track headers paint from the device side's lists). The
+//    metronome, set to PLAY in its window, clicks every beat of the song, and is set back to REC;
+//    in the preferences OPEN MIXER gets F5 and the lower workspace a colour of the musician's.
+//    Quit and start again: the device comes back by itself, its ports within 2 s of the window,
+//    the pane keeps its colour, the song loaded again plays as before, first bar included, within
+//    2 ms, and F5 shows the MIXER page.
 // 2. The server killed by its pid while the beat plays: the window keeps answering clicks, the
 //    log says the server went, the server started again brings the sound back, and SIGTERM
 //    then ends the application with status 0.
@@ -60,13 +63,20 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
         << "JACK clients opened on the message thread while the song played:\n"
         << journey.log();
 
+    EXPECT_EQ (journey.hearMetronomeWhilePlaying (5.0), "");
+    ASSERT_EQ (journey.giveOpenMixer ("F5"), "");
+    ASSERT_EQ (journey.pickLowerPaneColour(), "");
+
     ASSERT_EQ (journey.quitAndStartAgain(), "") << journey.log();
     EXPECT_LT (journey.portsAfterWindowMs, 2000.0) << "the ports came late after the window";
+    EXPECT_TRUE (qo::test::settingsmoves::paneShows (journey.app, journey.pickedPaneColour))
+        << "the pane lost its colour";
     ASSERT_EQ (journey.loadRecent(), "");
 
     const auto after = journey.playAndRecord (8.4, problem);
     ASSERT_EQ (problem, "");
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
+    EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
 }
