@@ -24,7 +24,6 @@ enum class JsonTextWrite
     notPlain,
 };
 
-
 /** How `toJsonText` writes a floating-point number: the shortest text that reads back to the
     same number, always with a decimal point or an exponent; "null" when not finite. */
 std::string jsonNumberText (double value);
