@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 namespace qo::desktop
 {
 
@@ -76,7 +78,7 @@ void DesktopPlayerComponent::Impl::onAudioDeviceChanged()
     resyncEngineImmediately();
     transportRecording->updateMetronomeForTransport();
     resetWatchdogCounters();
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 juce::String DesktopPlayerComponent::Impl::recoverAudioDevice (const juce::String& reason)
@@ -111,7 +113,7 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
         resetWatchdogCounters();
         refreshSettingsDeviceSection (true);
         logAudioDeviceStatus ("device-change");
-        publishDiagnosticsSnapshot();
+        diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
@@ -122,13 +124,13 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
     {
         juce::Logger::writeToLog ("QO Studio desktop audio: recovery " + deviceCoordinator.getStatus().state +
                                   " reason=desktop-device-change error=" + error);
-        publishDiagnosticsSnapshot();
+        diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
     updateTimelineHardwareInputs();
     logAudioDeviceStatus ("device-change-recovered");
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
@@ -136,14 +138,14 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     if (++watchdogChecksSinceMidiListing >= watchdogChecksPerMidiListing)
     {
         watchdogChecksSinceMidiListing = 0;
-        refreshDiagnosticsMidiPorts();
+        diagnosticsFlows->refreshDiagnosticsMidiPorts();
         // A stored MIDI input whose source came after start-up is enabled now (enabling an
         // enabled input changes nothing).
         deviceCoordinator.getStore().applyStoredMidiInput();
     }
 
     // The session marker's audio figures are refreshed with every check.
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 
     if (audioDeviceChangeInProgress || deviceCoordinator.getStatus().recovering)
         return;
@@ -198,13 +200,13 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     {
         juce::Logger::writeToLog ("QO Studio desktop audio: watchdog recovery " + deviceCoordinator.getStatus().state +
                                   " error=" + error);
-        publishDiagnosticsSnapshot();
+        diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
     updateTimelineHardwareInputs();
     logAudioDeviceStatus ("watchdog-recovered");
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::logAudioDeviceStatus (const juce::String& reason)

@@ -7,6 +7,7 @@
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/metronome/DesktopMetronomeModal.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingsModal.h"
@@ -51,6 +52,9 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , padContextModal (theme)
     , dropdownOverlay (theme)
 {
+    diagnosticsFlows = std::make_unique<DesktopDiagnosticsFlows> (DesktopDiagnosticsFlows::Context{
+        applicationProperties, statusProvider, diagnostics, session, undoHistory, engine, *deviceManager,
+        deviceCoordinator, theme, *this, renderInProgress, [this] { return static_cast<int> (currentLowerPage()); }});
     connectPluginHost();
     wireUndoHistory();
 
@@ -142,7 +146,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createMcpService();
     // Last: the first snapshot sees the finished controller, and the crash prompt lies above
     // every other child.
-    installDiagnostics();
+    diagnosticsFlows->install();
 }
 
 DesktopPlayerComponent::Impl::~Impl()
@@ -151,7 +155,7 @@ DesktopPlayerComponent::Impl::~Impl()
 
     mcpService = nullptr;
     toolService.reset();
-    removeDiagnostics();
+    diagnosticsFlows->remove();
 
     stemJobsStopping.store (true);
     joinWorkerThreads();
@@ -331,7 +335,7 @@ bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
     // What changed while another page showed is no step of the page shown now.
     resetSequencerUndoBaseline();
     noteEmbeddedPageChosen (page);
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
     return true;
 }
 

@@ -78,6 +78,7 @@ namespace qo::desktop
 {
 
 class DesktopDetachedWorkspaceWindow;
+class DesktopDiagnosticsFlows;
 class DesktopHeader;
 class DesktopKeyboardModal;
 class DesktopMcpService;
@@ -413,89 +414,11 @@ public:
     std::function<void (const DesktopMidiInputHandOver::Message&)> onMidiMessage;
 
     //==============================================================================
-    // Diagnostics: status snapshots, reports, support bundles, the two privacy switches and the
-    // crash recovery prompt (message thread; DesktopPlayerComponentDiagnostics.cpp)
-
-    /** What diagnostics read from services the controller does not own yet. An empty function
-        reads as the service being absent. */
-    struct DiagnosticsSources
-    {
-        /** The AI tool service's tool-call history; a void value when it has none to give. */
-        std::function<juce::var()> toolCallHistory;
-        /** The tool server's port while it runs, else 0 (no service: 0). */
-        std::function<int()> toolServerPort;
-        /** The tool server's bearer token, so no bundle ever holds it. */
-        std::function<juce::String()> toolServerToken;
-        /** What the plug-in host knows of its scans; without one, a host that never scanned. */
-        std::function<PluginScanReport()> pluginScanReport;
-        /** Shows a file or folder in the system's file browser (JUCE's reveal by default: on
-            Linux it opens the folder, selecting nothing). */
-        std::function<void (const juce::File&)> revealToUser;
-    };
-    DiagnosticsSources diagnosticsSources;
-
-    /** The diagnostics page of the settings modal as the controller keeps it: its two switches
-        and its status text. The modal shows this record; `onDiagnosticsPageChanged` repaints
-        it. */
-    struct DiagnosticsPageState
-    {
-        bool includeProjectPaths = false;
-        bool includeMcpHistory = true;
-        juce::String statusText;
-    };
-    const DiagnosticsPageState& getDiagnosticsPageState() const noexcept { return diagnosticsPage; }
-    std::function<void()> onDiagnosticsPageChanged;
-
-    void publishDiagnosticsSnapshot();
-    /** Lists the MIDI ports the snapshots name again: at start and on device changes only. */
-    void refreshDiagnosticsMidiPorts();
+    /** Status snapshots, reports, support bundles, the privacy switches and the crash prompt. */
+    DesktopDiagnosticsFlows& getDiagnosticsFlows() noexcept { return *diagnosticsFlows; }
     /** The MIDI ports the device settings use: those the application was given (tests give
         fakes), else the system's, whose JACK inputs stay connected between listings. */
     audio::MidiDevicePorts& midiPortsInUse() { return deviceCoordinator.getStore().getMidiPorts(); }
-    runtime::PerformanceStatusSnapshot buildPerformanceStatusSnapshot();
-    juce::var buildDiagnosticSummaryJson();
-    juce::var buildAudioMidiStatusJson();
-    juce::var buildUndoHistoryJson() const;
-    juce::var buildVstScanSummaryJson();
-    juce::var getDiagnosticsStatusJson();
-    juce::var listDiagnosticSessionsJson();
-    juce::var requestSafeModeJson();
-    /** The kept marker of the unclean previous run summarised, then "ok" true. */
-    juce::var getLastCrashSummaryJson();
-    /** Clears old diagnostics for the tool service: {"ok": true, "removedFileCount"}; the
-        diagnostics page shows its switches and folders again. */
-    juce::var clearOldDiagnosticsJson();
-    juce::String describeAudioDevice();
-    DesktopSupportBundleContents buildSupportBundleContents();
-    juce::var exportSupportBundleJson();
-    bool isMcpHistoryIncluded() const;
-    bool isProjectPathsIncluded() const;
-    bool applyDiagnosticProjectPaths (bool include);
-    bool applyDiagnosticMcpHistory (bool include);
-    void recordDiagnosticProjectPathsChange (bool include);
-    void recordDiagnosticMcpHistoryChange (bool include);
-    void refreshDiagnosticsSettings();
-    /** The diagnostics page's buttons: EXPORT SUPPORT BUNDLE and CLEAR OLD LOGS. */
-    void exportSupportBundleFromSettings();
-    void clearOldDiagnosticsFromSettings();
-    void openLogsFolder();
-    /** Once, at the end of construction: the prompt after an unclean previous run. */
-    void showCrashRecoveryOverlayIfNeeded();
-    DesktopCrashRecoveryOverlay& getCrashRecoveryOverlay() noexcept { return *crashRecoveryOverlay; }
-
-private:
-    void installDiagnostics();
-    void removeDiagnostics();
-    void revealToUser (const juce::File& file);
-    PluginScanReport pluginScanReport();
-    juce::String reportId() const;
-
-    DiagnosticsPageState diagnosticsPage;
-    juce::StringArray diagnosticsMidiInputs, diagnosticsMidiOutputs;
-    /** Made once the theme exists (`installDiagnostics`), gone before it (`removeDiagnostics`). */
-    std::unique_ptr<DesktopCrashRecoveryOverlay> crashRecoveryOverlay;
-    // End of the diagnostics block.
-    //==============================================================================
 
 public:
     //==============================================================================
@@ -730,6 +653,8 @@ private:
                                                            [this] { return nowMilliseconds(); });
 
     std::unique_ptr<DesktopControllerService> toolService;
+    // Made first in the constructor's body (after every member it reads), installed last.
+    std::unique_ptr<DesktopDiagnosticsFlows> diagnosticsFlows;
     std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWindow;
 
     //==============================================================================

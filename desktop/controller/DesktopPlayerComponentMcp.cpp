@@ -1,6 +1,8 @@
 #include "desktop/chrome/WorkspacePageKey.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+
 #include "desktop/controller/DesktopProjectLibrary.h"
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/settings/DesktopSettingsStore.h"
@@ -45,11 +47,11 @@ void DesktopPlayerComponent::Impl::createMcpService()
     mcpService->setMidiInputDevices ([this] { return midiPortsInUse().availableInputs(); });
 
     // Support bundles carry the tool-call history and must never carry the token.
-    diagnosticsSources.toolCallHistory = [this]
+    diagnosticsFlows->sources.toolCallHistory = [this]
     { return mcpService != nullptr ? mcpService->toolCallHistoryToJson() : juce::var(); };
-    diagnosticsSources.toolServerPort = [this]
+    diagnosticsFlows->sources.toolServerPort = [this]
     { return mcpService != nullptr && mcpService->isServerRunning() ? mcpService->getServerPort() : 0; };
-    diagnosticsSources.toolServerToken = [this]
+    diagnosticsFlows->sources.toolServerToken = [this]
     { return mcpService != nullptr ? mcpService->getToken() : juce::String(); };
 
     if (! isMcpServerEnabledSetting())
@@ -223,12 +225,12 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
         return workspaceWindowStateJson();
     };
 
-    hooks.getDiagnosticsStatus = [this] { return getDiagnosticsStatusJson(); };
-    hooks.exportSupportBundle = [this] { return exportSupportBundleJson(); };
-    hooks.requestSafeMode = [this] { return requestSafeModeJson(); };
-    hooks.listDiagnosticSessions = [this] { return listDiagnosticSessionsJson(); };
-    hooks.getLastCrashSummary = [this] { return getLastCrashSummaryJson(); };
-    hooks.clearOldDiagnostics = [this] { return clearOldDiagnosticsJson(); };
+    hooks.getDiagnosticsStatus = [this] { return diagnosticsFlows->getDiagnosticsStatusJson(); };
+    hooks.exportSupportBundle = [this] { return diagnosticsFlows->exportSupportBundleJson(); };
+    hooks.requestSafeMode = [this] { return diagnosticsFlows->requestSafeModeJson(); };
+    hooks.listDiagnosticSessions = [this] { return diagnosticsFlows->listDiagnosticSessionsJson(); };
+    hooks.getLastCrashSummary = [this] { return diagnosticsFlows->getLastCrashSummaryJson(); };
+    hooks.clearOldDiagnostics = [this] { return diagnosticsFlows->clearOldDiagnosticsJson(); };
 
     return hooks;
 }

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "audio/devices/InputSourceIds.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/PhoneTransferEnvironment.h"
@@ -45,11 +47,13 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     { return recordAudioInputChannelChange (audio::makeInputSourceId (firstChannel, channelCount)); };
     host.onDeviceBlockSizeChosen = [this] (int samples) { return recordAudioBlockSizeChange (samples); };
     host.onProcessBlockSizeChosen = [this] (int samples) { return recordAudioProcessBlockSizeChange (samples); };
-    host.onOpenLogs = [this] { openLogsFolder(); };
-    host.onExportSupportBundle = [this] { exportSupportBundleFromSettings(); };
-    host.onClearOldLogs = [this] { clearOldDiagnosticsFromSettings(); };
-    host.onIncludeProjectPathsChanged = [this] (bool include) { recordDiagnosticProjectPathsChange (include); };
-    host.onIncludeMcpHistoryChanged = [this] (bool include) { recordDiagnosticMcpHistoryChange (include); };
+    host.onOpenLogs = [this] { diagnosticsFlows->openLogsFolder(); };
+    host.onExportSupportBundle = [this] { diagnosticsFlows->exportSupportBundleFromSettings(); };
+    host.onClearOldLogs = [this] { diagnosticsFlows->clearOldDiagnosticsFromSettings(); };
+    host.onIncludeProjectPathsChanged = [this] (bool include)
+    { diagnosticsFlows->recordDiagnosticProjectPathsChange (include); };
+    host.onIncludeMcpHistoryChanged = [this] (bool include)
+    { diagnosticsFlows->recordDiagnosticMcpHistoryChange (include); };
     host.onInvertPadsChanged = [this] (bool inverted) { recordInvertPadsChange (inverted); };
     host.onWaveformLodOnMovementChanged = [this] (bool on) { recordTimelineWaveformLodOnMovementChange (on); };
     host.onWaveformLodOnAudioClipEditChanged = [this] (bool on)
@@ -64,7 +68,7 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     host.onCheckStemsMinutes = [this] (juce::String key)
     { stemServiceKeyFlow->runMinutesCheck (key, "Checking LALAL.AI minutes..."); };
 
-    onDiagnosticsPageChanged = [this] { showDiagnosticsPage(); };
+    diagnosticsFlows->onPageChanged = [this] { showDiagnosticsPage(); };
     openSettingsModal = [this] { openPreferences(); };
 
     modal.setImportFromPhonePanel (
@@ -84,8 +88,9 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
 void DesktopPlayerComponent::Impl::showDiagnosticsPage()
 {
     if (ownedSettingsModal != nullptr)
-        ownedSettingsModal->showDiagnostics (diagnosticsPage.includeProjectPaths, diagnosticsPage.includeMcpHistory,
-                                             diagnosticsPage.statusText);
+        ownedSettingsModal->showDiagnostics (diagnosticsFlows->getPageState().includeProjectPaths,
+                                             diagnosticsFlows->getPageState().includeMcpHistory,
+                                             diagnosticsFlows->getPageState().statusText);
 }
 
 void DesktopPlayerComponent::Impl::enableSettingsProjectControls()
@@ -102,7 +107,7 @@ void DesktopPlayerComponent::Impl::openPreferences()
     auto& modal = *ownedSettingsModal;
     projectFlows->refreshProjectList();
     modal.showStemServiceKey (getAiStemsLicenseKey());
-    refreshDiagnosticsSettings();
+    diagnosticsFlows->refreshDiagnosticsSettings();
     modal.setAudioImportOptions (audioImportOptions);
     showSettingsModal();
 }

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "audio/devices/InputSourceIds.h"
 
 #include <algorithm>
@@ -83,7 +85,7 @@ juce::String DesktopPlayerComponent::Impl::updateTimelineHardwareInputs()
         return error;
     }
 
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "audio/devices/InputSourceIds.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 
@@ -112,14 +114,14 @@ void DesktopPlayerComponent::Impl::syncTimelineInputRecording()
         showRecordingStartFailure (timelineInputRecorder->getLastError());
     }
 
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::finishTimelineRecording()
 {
     importRecordedTakes();
     updateTimelineHardwareInputs();
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::importRecordedTakes()

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/pages/DesktopPadsPage.h"
@@ -38,7 +40,7 @@ void DesktopPlayerComponent::Impl::handleModeBarPageChoice (Page page)
     if (isSequencerEditorPage (page))
         resetSequencerUndoBaseline();
 
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 //==============================================================================

@@ -14,7 +14,7 @@ using namespace qo::desktop::test;
 using State = qo::runtime::ProjectSession::TransportState;
 using qo::domain::PadTrackId;
 
-namespace
+namespace desktop_player_component_live_midi_bounce_test
 {
 struct AnyOutput final : MidiOutputPort
 {
@@ -101,7 +101,9 @@ struct ControllerLiveMidiBounce : ControllerFixture
 };
 
 const std::vector<qo::test::FakeDeviceDescription> interfaceWithInputs{qo::test::outputDevice ("Interface", 2, 4)};
-} // namespace
+} // namespace desktop_player_component_live_midi_bounce_test
+
+using namespace desktop_player_component_live_midi_bounce_test;
 
 TEST_F (ControllerLiveMidiBounce, AStartedBounceRecordsTheInstrumentAloneOnANewTrackInItsOwnOpenStep)
 {

@@ -22,7 +22,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 using qo::domain::PadTrackId;
 
-namespace
+namespace desktop_player_component_midi_test
 {
 struct Note
 {
@@ -133,7 +133,9 @@ juce::MidiMessage noteOff (int note)
 {
     return juce::MidiMessage::noteOff (1, note);
 }
-} // namespace
+} // namespace desktop_player_component_midi_test
+
+using namespace desktop_player_component_midi_test;
 
 TEST_F (ControllerMidi, EveryMessageShowsInTheMonitorBeforeItDrivesControlsOrPads)
 {

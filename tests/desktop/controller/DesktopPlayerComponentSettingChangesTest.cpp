@@ -16,7 +16,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 using qo::test::outputDevice;
 
-namespace
+namespace desktop_player_component_setting_changes_test
 {
 struct SettingChangesFixture : ControllerFixture
 {
@@ -67,7 +67,9 @@ qo::test::FakeDeviceDescription deviceWithBuffer (int bufferSize, int inputs = 0
     device.defaultBufferSize = bufferSize;
     return device;
 }
-} // namespace
+} // namespace desktop_player_component_setting_changes_test
+
+using namespace desktop_player_component_setting_changes_test;
 
 TEST_F (SettingChangesFixture, ABooleanSettingAppliesOnceAndUndoAndRedoApplyTheValuesBeforeAndAfter)
 {

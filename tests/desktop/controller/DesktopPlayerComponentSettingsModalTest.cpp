@@ -1,4 +1,5 @@
 #include "desktop/chrome/DesktopHeader.h"
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/settings/SettingsModal.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
@@ -13,7 +14,7 @@
 using namespace qo::desktop;
 using qo::test::outputDevice;
 
-namespace
+namespace desktop_player_component_settings_modal_test
 {
 struct ControllerSettingsModal : test::ControllerFixture
 {
@@ -58,7 +59,9 @@ struct ControllerSettingsModal : test::ControllerFixture
         return page != nullptr ? page->getPads().getPadGrid().padIndexForCell (0) : -1;
     }
 };
-} // namespace
+} // namespace desktop_player_component_settings_modal_test
+
+using namespace desktop_player_component_settings_modal_test;
 
 TEST_F (ControllerSettingsModal, TheModalIsBuiltHiddenAndOpensFromTheMenuTheShortcutAndTheGear)
 {
@@ -129,7 +132,7 @@ TEST_F (ControllerSettingsModal, TheDiagPageShowsTheFoldersAndExportWritesABundl
 {
     diagnostics.start ({"QO Studio", "0.2.1", "0.2.100", {}});
     juce::Array<juce::File> revealed;
-    controller().diagnosticsSources.revealToUser = [&] (const juce::File& file) { revealed.add (file); };
+    controller().getDiagnosticsFlows().sources.revealToUser = [&] (const juce::File& file) { revealed.add (file); };
 
     player->getMenuCommands().openPreferences();
     qo::test::click (modal().getPageSelector().getButton (7));

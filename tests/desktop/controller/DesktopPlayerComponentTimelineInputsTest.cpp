@@ -10,7 +10,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 using qo::test::LogCapture;
 
-namespace
+namespace desktop_player_component_timeline_inputs_test
 {
 qo::test::FakeDeviceDescription interfaceWithInputs (int inputs = 16)
 {
@@ -61,7 +61,9 @@ struct TimelineInputs : ControllerFixture
     std::set<std::uint64_t> armed;
     TimelineInputRecordingState recording;
 };
-} // namespace
+} // namespace desktop_player_component_timeline_inputs_test
+
+using namespace desktop_player_component_timeline_inputs_test;
 
 TEST_F (TimelineInputs, TheInputsNeededFollowTheArmedTracksSources)
 {

@@ -11,7 +11,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace desktop_player_component_track_inputs_test
 {
 struct TrackInputs : ControllerFixture
 {
@@ -29,7 +29,9 @@ struct TrackInputs : ControllerFixture
         return names.empty() ? juce::String() : names.back();
     }
 };
-} // namespace
+} // namespace desktop_player_component_track_inputs_test
+
+using namespace desktop_player_component_track_inputs_test;
 
 TEST_F (TrackInputs, TheMidiInputSetterAnswersFalseForAnUnchangedSourceTheAudioOneTrue)
 {
