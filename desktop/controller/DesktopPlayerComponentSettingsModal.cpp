@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 
 #include "audio/devices/InputSourceIds.h"
@@ -42,11 +44,13 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     host.onShortcutChanged = [this] (SettingsShortcutAction action, juce::String text)
     { setShortcutText (action, text); };
     host.onAudioImportOptionsChanged = [this] (project::AudioAssetImportOptions options)
-    { recordAudioImportSettingsChange (options); };
+    { settingChanges->recordAudioImportSettingsChange (options); };
     host.onInputChannelsChosen = [this] (int firstChannel, int channelCount)
-    { return recordAudioInputChannelChange (audio::makeInputSourceId (firstChannel, channelCount)); };
-    host.onDeviceBlockSizeChosen = [this] (int samples) { return recordAudioBlockSizeChange (samples); };
-    host.onProcessBlockSizeChosen = [this] (int samples) { return recordAudioProcessBlockSizeChange (samples); };
+    { return settingChanges->recordAudioInputChannelChange (audio::makeInputSourceId (firstChannel, channelCount)); };
+    host.onDeviceBlockSizeChosen = [this] (int samples)
+    { return settingChanges->recordAudioBlockSizeChange (samples); };
+    host.onProcessBlockSizeChosen = [this] (int samples)
+    { return settingChanges->recordAudioProcessBlockSizeChange (samples); };
     host.onOpenLogs = [this] { diagnosticsFlows->openLogsFolder(); };
     host.onExportSupportBundle = [this] { diagnosticsFlows->exportSupportBundleFromSettings(); };
     host.onClearOldLogs = [this] { diagnosticsFlows->clearOldDiagnosticsFromSettings(); };
@@ -54,14 +58,15 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     { diagnosticsFlows->recordDiagnosticProjectPathsChange (include); };
     host.onIncludeMcpHistoryChanged = [this] (bool include)
     { diagnosticsFlows->recordDiagnosticMcpHistoryChange (include); };
-    host.onInvertPadsChanged = [this] (bool inverted) { recordInvertPadsChange (inverted); };
-    host.onWaveformLodOnMovementChanged = [this] (bool on) { recordTimelineWaveformLodOnMovementChange (on); };
+    host.onInvertPadsChanged = [this] (bool inverted) { settingChanges->recordInvertPadsChange (inverted); };
+    host.onWaveformLodOnMovementChanged = [this] (bool on)
+    { settingChanges->recordTimelineWaveformLodOnMovementChange (on); };
     host.onWaveformLodOnAudioClipEditChanged = [this] (bool on)
-    { recordTimelineWaveformLodOnAudioClipEditChange (on); };
-    host.onWaveformLodOnPlayChanged = [this] (bool on) { recordTimelineWaveformLodOnPlayChange (on); };
+    { settingChanges->recordTimelineWaveformLodOnAudioClipEditChange (on); };
+    host.onWaveformLodOnPlayChanged = [this] (bool on) { settingChanges->recordTimelineWaveformLodOnPlayChange (on); };
     // The theme records the choice as one step through its preset change recorder.
     host.onThemePresetChosen = [this] (ui::ThemePalettePreset preset) { theme.choosePreset (preset); };
-    host.onSaveStemsKey = [this] (juce::String key) { recordAiStemsLicenseKeyChange (key); };
+    host.onSaveStemsKey = [this] (juce::String key) { settingChanges->recordAiStemsLicenseKeyChange (key); };
 
     diagnosticsFlows->onPageChanged = [this] { showDiagnosticsPage(); };
     openSettingsModal = [this] { openPreferences(); };
@@ -70,12 +75,12 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
         std::make_unique<QOImportFromPhoneSettingsPanel> (theme, makeApplicationTransferEnvironment()));
     setSettingsModal (&modal);
     flows.attachProjectsPage (&modal);
-    setSettingViewsLink (modal.makeSettingViewsLink());
+    settingChanges->setSettingViewsLink (modal.makeSettingViewsLink());
 
-    modal.setAudioImportOptions (audioImportOptions);
-    modal.setInvertPads (isInvertPads());
+    modal.setAudioImportOptions (settingChanges->getAudioImportOptions());
+    modal.setInvertPads (settingChanges->isInvertPads());
     modal.setWaveformLodSwitches (readTimelineWaveformLodSwitches (applicationProperties.getUserSettings()));
-    modal.showStemServiceKey (getAiStemsLicenseKey());
+    modal.showStemServiceKey (settingChanges->getAiStemsLicenseKey());
     showDiagnosticsPage();
 }
 
@@ -100,9 +105,9 @@ void DesktopPlayerComponent::Impl::openPreferences()
 
     auto& modal = *ownedSettingsModal;
     projectFlows->refreshProjectList();
-    modal.showStemServiceKey (getAiStemsLicenseKey());
+    modal.showStemServiceKey (settingChanges->getAiStemsLicenseKey());
     diagnosticsFlows->refreshDiagnosticsSettings();
-    modal.setAudioImportOptions (audioImportOptions);
+    modal.setAudioImportOptions (settingChanges->getAudioImportOptions());
     showSettingsModal();
 }
 
