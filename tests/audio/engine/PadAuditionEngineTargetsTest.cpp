@@ -141,13 +141,13 @@ namespace
 
     TEST_F (PadAuditionEngineTargetsTest, AnUnplayableSongIsStillTheTargetButPublishesNothing)
     {
-        // A orphanBlock that lists a clip which does not exist.
-        sequencer::SequenceBlock orphanBlock;
-        orphanBlock.blockId = 1;
-        orphanBlock.sourceSequenceNumber = 1;
-        orphanBlock.timelineLengthTicks = 384;
-        orphanBlock.padClipIds = {77};
-        sequencer::SequencerArrangementTestAccess::blocksOf (engine->getArrangement()).push_back (orphanBlock);
+        // A block that lists a clip which does not exist.
+        sequencer::SequenceBlock danglingBlock;
+        danglingBlock.blockId = 1;
+        danglingBlock.sourceSequenceNumber = 1;
+        danglingBlock.timelineLengthTicks = 384;
+        danglingBlock.padClipIds = {77};
+        sequencer::SequencerArrangementTestAccess::blocksOf (engine->getArrangement()).push_back (danglingBlock);
 
         EXPECT_FALSE (engine->selectSongPlaybackTarget());
 
