@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 
 namespace qo::desktop
@@ -111,14 +113,14 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
         resyncEngineImmediately();
         transportRecording->updateMetronomeForTransport();
         resetWatchdogCounters();
-        refreshSettingsDeviceSection (true);
+        settingChanges->refreshSettingsDeviceSection (true);
         logAudioDeviceStatus ("device-change");
         diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
     const auto error = recoverAudioDevice ("desktop-device-change");
-    refreshSettingsDeviceSection (true);
+    settingChanges->refreshSettingsDeviceSection (true);
 
     if (error.isNotEmpty())
     {
@@ -153,11 +155,12 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     // Audio should run while the transport plays or records, and while the song timeline
     // needs device inputs, records or bounces live.
     const auto transport = session.getTransportState();
-    const auto audioShouldRun =
-        transport == runtime::ProjectSession::TransportState::playing ||
-        transport == runtime::ProjectSession::TransportState::recording || engine.isPlaying() ||
-        engine.isCountInActive() || requiredTimelineInputChannelCount() > 0 || timelineInputRecording().recording ||
-        (timelineSettingsLink.liveMidiBounceInProgress != nullptr && timelineSettingsLink.liveMidiBounceInProgress());
+    const auto audioShouldRun = transport == runtime::ProjectSession::TransportState::playing ||
+                                transport == runtime::ProjectSession::TransportState::recording || engine.isPlaying() ||
+                                engine.isCountInActive() || requiredTimelineInputChannelCount() > 0 ||
+                                timelineInputRecording().recording ||
+                                (settingChanges->getTimelineSettingsLink().liveMidiBounceInProgress != nullptr &&
+                                 settingChanges->getTimelineSettingsLink().liveMidiBounceInProgress());
 
     // Stopped with nothing to record, a stalled or closed device is left alone.
     if (! audioShouldRun)
@@ -194,7 +197,7 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
 
     watchdogLastRecoveryMs = now;
     const auto error = recoverAudioDevice ("desktop-watchdog");
-    refreshSettingsDeviceSection (true);
+    settingChanges->refreshSettingsDeviceSection (true);
 
     if (error.isNotEmpty())
     {

@@ -9,6 +9,7 @@
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/metronome/DesktopMetronomeModal.h"
+#include "desktop/settings/DesktopSettingChanges.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingsModal.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
@@ -55,6 +56,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     diagnosticsFlows = std::make_unique<DesktopDiagnosticsFlows> (DesktopDiagnosticsFlows::Context{
         applicationProperties, statusProvider, diagnostics, session, undoHistory, engine, *deviceManager,
         deviceCoordinator, theme, *this, renderInProgress, [this] { return static_cast<int> (currentLowerPage()); }});
+    createSettingChanges();
     connectPluginHost();
     wireUndoHistory();
 
@@ -128,7 +130,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
 
     createWorkspaceWindowControls();
     refreshWorkspaces();
-    initialiseSettingChanges();
+    settingChanges->initialise();
 
     initialiseAudio();
     updateTimelineHardwareInputs();
@@ -185,6 +187,40 @@ DesktopPlayerComponent::Impl::~Impl()
     lowerWorkspaceHost.setDropdownMenuOverlay (nullptr);
 
     DesktopSettingsStore::saveIfNeeded (applicationProperties);
+}
+
+void DesktopPlayerComponent::Impl::createSettingChanges()
+{
+    DesktopSettingChanges::Context context{applicationProperties, session,       engine, undoHistory, theme,
+                                           deviceCoordinator,     *deviceManager};
+    context.forEachPadsHost = [this] (const std::function<void (juce::Component&)>& use)
+    {
+        use (lowerWorkspaceHost);
+
+        if (detachedWindow != nullptr)
+        {
+            use (detachedWindow->getContent().getTopHost());
+            use (detachedWindow->getContent().getBottomHost());
+        }
+    };
+    context.applyMetronomeToTransport = [this] (const DesktopMetronomeSettings& settings)
+    {
+        transportRecording->setMetronomeCountIn (settings.countIn);
+        transportRecording->setMetronomeType (settings.type);
+        transportRecording->updateMetronomeForTransport();
+    };
+    context.onInputsChanged = [this]
+    {
+        updateTimelineHardwareInputs();
+        syncAudioEngineNow (false, false);
+    };
+    context.onDeviceInputChannelsChanged = [this]
+    {
+        if (timelineWorkspace != nullptr)
+            timelineWorkspace->repaint();
+    };
+    context.recordingInputSourceChoices = [this] { return recordingInputSourceChoices(); };
+    settingChanges = std::make_unique<DesktopSettingChanges> (std::move (context));
 }
 
 void DesktopPlayerComponent::Impl::connectEngine()

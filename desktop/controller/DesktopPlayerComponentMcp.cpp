@@ -1,6 +1,8 @@
 #include "desktop/chrome/WorkspacePageKey.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/controller/DesktopProjectLibrary.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpService.h"
@@ -272,7 +274,7 @@ juce::var DesktopPlayerComponent::Impl::loadProjectForTool (const juce::File& fi
 //==============================================================================
 juce::var DesktopPlayerComponent::Impl::metronomeStateJson() const
 {
-    const auto& settings = metronomeSettings;
+    const auto& settings = settingChanges->getMetronomeSettings();
     return makeJsonObject ({{"ok", true},
                             {"division", metronomeDivisionText (settings.division)},
                             {"type", metronomeTypeText (settings.type)},
@@ -315,7 +317,7 @@ juce::var DesktopPlayerComponent::Impl::setMetronomeForTool (const juce::var& ar
     if (arguments.getDynamicObject() == nullptr)
         return refuse ("Arguments must be an object");
 
-    auto next = metronomeSettings;
+    auto next = settingChanges->getMetronomeSettings();
 
     // The first refused choice wins, in this order; nothing is applied after one.
     for (const auto& error : {readMetronomeChoice (arguments, "division", parseMetronomeDivision, next.division,
@@ -334,9 +336,10 @@ juce::var DesktopPlayerComponent::Impl::setMetronomeForTool (const juce::var& ar
         if (mcp::hasJsonProperty (arguments, name))
             *level = static_cast<float> (static_cast<double> (arguments[name]));
 
-    const auto before = metronomeSettings;
-    applyMetronomeSettings (clampMetronomeLevels (next), true, true);
-    recordMetronomeSettingsChange (before, metronomeSettings, metronomeSettingsStepName ({}));
+    const auto before = settingChanges->getMetronomeSettings();
+    settingChanges->applyMetronomeSettings (clampMetronomeLevels (next), true, true);
+    settingChanges->recordMetronomeSettingsChange (before, settingChanges->getMetronomeSettings(),
+                                                   metronomeSettingsStepName ({}));
     return metronomeStateJson();
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 
 #include "audio/devices/InputSourceIds.h"
@@ -60,7 +62,7 @@ std::vector<TimelineRecordingTarget> DesktopPlayerComponent::Impl::makeTimelineR
         if (session.findAudioTrack (trackId) == nullptr)
             continue;
 
-        const auto source = getAudioTrackInputSource (trackId);
+        const auto source = settingChanges->getAudioTrackInputSource (trackId);
         TimelineRecordingTarget target;
         target.trackId = trackId;
         target.sourceId = source.toStdString();

@@ -180,13 +180,13 @@ TEST_F (ControllerSettingsModal, TheImportFormatAndTheStemsKeyAreStepsOfTheirOwn
     qo::test::click (modal().sampleRateDropdown);
     ASSERT_TRUE (chooseInMenu ("48000 HZ"));
     EXPECT_EQ (steps(), std::vector<juce::String>{"Change SAMPLE RATE to 48000 HZ for audio import"});
-    EXPECT_EQ (controller().getAudioImportOptions().targetSampleRate, 48000.0);
+    EXPECT_EQ (controller().getSettingChanges().getAudioImportOptions().targetSampleRate, 48000.0);
 
     modal().setActivePage (3);
     modal().keyEditor.setText (" my-key ");
     qo::test::click (modal().saveKeyButton);
     EXPECT_EQ (steps().back(), "Change LALAL.AI API key");
-    EXPECT_EQ (controller().getAiStemsLicenseKey(), "my-key");
+    EXPECT_EQ (controller().getSettingChanges().getAiStemsLicenseKey(), "my-key");
     EXPECT_EQ (modal().getStemsStatusText(), "LALAL.AI key saved. Use TEST KEY or MINUTES LEFT to verify it.");
 }
 

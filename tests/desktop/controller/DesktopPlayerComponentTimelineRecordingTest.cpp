@@ -33,9 +33,9 @@ struct TimelineRecording : ControllerFixture
             return made;
         };
         open ({qo::test::outputDevice ("Interface", 2, inputs)});
-        link = controller().getTimelineSettingsStandIn().makeLink();
+        link = controller().getSettingChanges().getTimelineSettingsStandIn().makeLink();
         link.armedTrackIds = [this] { return armed; };
-        controller().setTimelineSettingsLink (link);
+        controller().getSettingChanges().setTimelineSettingsLink (link);
     }
 
     std::uint64_t addTrack (const juce::String& source)

@@ -57,9 +57,9 @@ TEST_F (ControllerTransport, RecPlayAPadHitAndStopLeaveTheHitInThePattern)
     ASSERT_TRUE (session().setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
     auto& footer = controller().getTransportFooter();
     // Recording starts at once only without the metronome's count-in (four beats unless set).
-    auto noCountIn = controller().getMetronomeSettings();
+    auto noCountIn = controller().getSettingChanges().getMetronomeSettings();
     noCountIn.countIn = 0;
-    controller().applyMetronomeSettings (noCountIn, false, false);
+    controller().getSettingChanges().applyMetronomeSettings (noCountIn, false, false);
 
     qo::test::click (footer.getRecordButton());
     qo::test::click (footer.getPlayButton());
