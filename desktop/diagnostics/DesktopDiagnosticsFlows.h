@@ -151,8 +151,10 @@ public:
     void showCrashRecoveryOverlayIfNeeded();
     DesktopCrashRecoveryOverlay& getCrashRecoveryOverlay() noexcept { return *crashRecoveryOverlay; }
 
-private:
+    /** Shows a file or folder in the file manager (tests install a recorder in its place). */
     void revealToUser (const juce::File& file);
+
+private:
     PluginScanReport pluginScanReport();
     juce::String reportId() const;
     void notifyPageChanged();

@@ -115,8 +115,8 @@ TEST_F (SettingChangesFixture, ABooleanSettingAppliesOnceAndUndoAndRedoApplyTheV
 
 TEST_F (SettingChangesFixture, EachWaveformDetailSwitchIsItsOwnSettingAndReachesTheTimeline)
 {
-    using Record = void (DesktopPlayerComponent::Impl::*) (bool);
-    using Read = bool (DesktopPlayerComponent::Impl::*)() const;
+    using Record = void (DesktopSettingChanges::*) (bool);
+    using Read = bool (DesktopSettingChanges::*)() const;
     struct Case
     {
         Record record;
@@ -126,15 +126,15 @@ TEST_F (SettingChangesFixture, EachWaveformDetailSwitchIsItsOwnSettingAndReaches
         const char* stepName;
     };
     const Case cases[] = {
-        {&DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnMovementChange,
-         &DesktopPlayerComponent::Impl::isTimelineWaveformLodOnMovement, "desktop.timeline.waveformLodOnMovement", true,
+        {&DesktopSettingChanges::recordTimelineWaveformLodOnMovementChange,
+         &DesktopSettingChanges::isTimelineWaveformLodOnMovement, "desktop.timeline.waveformLodOnMovement", true,
          "Disable waveform LOD on timeline movement"},
-        {&DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnAudioClipEditChange,
-         &DesktopPlayerComponent::Impl::isTimelineWaveformLodOnAudioClipEdit,
+        {&DesktopSettingChanges::recordTimelineWaveformLodOnAudioClipEditChange,
+         &DesktopSettingChanges::isTimelineWaveformLodOnAudioClipEdit,
          "desktop.timeline.waveformLodOnAudioClipEdit", false,
          "Enable waveform LOD while editing timeline audio clips"},
-        {&DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnPlayChange,
-         &DesktopPlayerComponent::Impl::isTimelineWaveformLodOnPlay, "desktop.timeline.waveformLodOnPlay", false,
+        {&DesktopSettingChanges::recordTimelineWaveformLodOnPlayChange,
+         &DesktopSettingChanges::isTimelineWaveformLodOnPlay, "desktop.timeline.waveformLodOnPlay", false,
          "Enable waveform LOD during song playback"},
     };
     open();
@@ -150,19 +150,19 @@ TEST_F (SettingChangesFixture, EachWaveformDetailSwitchIsItsOwnSettingAndReaches
     {
         SCOPED_TRACE (test.key);
         const auto pushes = timeline.getWaveformLodRefreshCount();
-        ASSERT_EQ ((c.*test.read)(), test.defaultValue);
+        ASSERT_EQ ((c.getSettingChanges().*test.read)(), test.defaultValue);
 
-        (c.*test.record) (test.defaultValue);
+        (c.getSettingChanges().*test.record) (test.defaultValue);
         EXPECT_EQ (timeline.getWaveformLodRefreshCount(), pushes) << "the stored value again: nothing";
 
-        (c.*test.record) (! test.defaultValue);
+        (c.getSettingChanges().*test.record) (! test.defaultValue);
         EXPECT_EQ (steps().back(), test.stepName);
-        EXPECT_EQ ((c.*test.read)(), ! test.defaultValue);
+        EXPECT_EQ ((c.getSettingChanges().*test.read)(), ! test.defaultValue);
         EXPECT_EQ (settings().getBoolValue (test.key, test.defaultValue), ! test.defaultValue);
         EXPECT_NE (timeline.getWaveformLodSwitches(), defaults);
 
         ASSERT_TRUE (c.undo());
-        EXPECT_EQ ((c.*test.read)(), test.defaultValue);
+        EXPECT_EQ ((c.getSettingChanges().*test.read)(), test.defaultValue);
         EXPECT_EQ (timeline.getWaveformLodSwitches(), defaults) << "only this switch changed, and it is back";
     }
 }
