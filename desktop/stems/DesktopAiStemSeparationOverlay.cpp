@@ -141,7 +141,8 @@ void DesktopAiStemSeparationOverlay::paint (juce::Graphics& g)
     if (progress < 0.0)
         return;
 
-    const auto fillWidth = static_cast<float> (std::clamp (progress, 0.0, 1.0)) * std::max (0.0f, bar.getWidth() - 2.0f);
+    const auto fillWidth =
+        static_cast<float> (std::clamp (progress, 0.0, 1.0)) * std::max (0.0f, bar.getWidth() - 2.0f);
     g.setColour (theme.getColour (failed ? Role::accent : Role::groupSelectorSelectedText));
     g.fillRoundedRectangle ({bar.getX() + 1.0f, bar.getY() + 1.0f, fillWidth, std::max (0.0f, bar.getHeight() - 2.0f)},
                             3.0f);

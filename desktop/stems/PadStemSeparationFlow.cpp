@@ -134,8 +134,8 @@ void PadStemSeparationFlow::request (const domain::PadTrackId& pad, ui::StemSepa
 
     if (failure.isEmpty())
     {
-        work->request = {context.apiBaseUrl, key, rendered.file, work->downloadFolder, lalalStemIdForTarget (target),
-                         label};
+        work->request = {
+            context.apiBaseUrl, key, rendered.file, work->downloadFolder, lalalStemIdForTarget (target), label};
         auto& service = context.service;
         const auto post = context.postToMessageThread;
         const auto show = context.showStatus;
@@ -147,8 +147,7 @@ void PadStemSeparationFlow::request (const domain::PadTrackId& pad, ui::StemSepa
                     [post, show] (const Service::Progress& progress)
                     {
                         post (
-                            [show, text = progress.text]
-                            {
+                            [show, text = progress.text] {
                                 show (text.isNotEmpty() ? text
                                                         : juce::String ("LALAL.AI pad stem separation is running..."),
                                       false);
@@ -258,7 +257,8 @@ juce::String PadStemSeparationFlow::importPads (const Work& work, const std::vec
 
         if (! load.ok)
         {
-            error = load.message.isNotEmpty() ? load.message : juce::String ("Could not import a LALAL.AI result to pad.");
+            error =
+                load.message.isNotEmpty() ? load.message : juce::String ("Could not import a LALAL.AI result to pad.");
             break;
         }
 

@@ -63,7 +63,8 @@ private:
     void refuse (const domain::PadTrackId& pad, std::optional<std::uint64_t> token, const juce::String& text);
     void complete (const std::shared_ptr<Work>& work);
     /** Loads both results as one step; empty on success, else why not. */
-    juce::String importPads (const Work& work, const std::vector<const runtime::LalalAiStemSeparationService::Track*>& tracks);
+    juce::String importPads (const Work& work,
+                             const std::vector<const runtime::LalalAiStemSeparationService::Track*>& tracks);
     void endWork (const Work& work);
 
     StemSeparationContext context;

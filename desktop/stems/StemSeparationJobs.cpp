@@ -95,7 +95,8 @@ void StemSeparationJobs::update (const juce::String& jobId, const juce::String& 
 juce::String StemSeparationJobs::applyProgress (const juce::String& jobId,
                                                 const runtime::LalalAiStemSeparationService::Progress& progress)
 {
-    const auto text = progress.text.isNotEmpty() ? progress.text : juce::String ("LALAL.AI stem separation is running...");
+    const auto text =
+        progress.text.isNotEmpty() ? progress.text : juce::String ("LALAL.AI stem separation is running...");
     const auto stage = stageWord (progress.stage);
     const auto status = stage == "cancelling" ? juce::String ("cancelling")
                         : isRunning (jobId)   ? juce::String ("running")
@@ -104,8 +105,8 @@ juce::String StemSeparationJobs::applyProgress (const juce::String& jobId,
     return text;
 }
 
-void StemSeparationJobs::finish (const juce::String& jobId, const juce::String& statusWord,
-                                 const juce::String& message, int importedTrackCount)
+void StemSeparationJobs::finish (const juce::String& jobId, const juce::String& statusWord, const juce::String& message,
+                                 int importedTrackCount)
 {
     const auto generation = modelGeneration();
     const std::scoped_lock held (lock);
@@ -254,13 +255,20 @@ juce::String StemSeparationJobs::stageWord (runtime::LalalAiStemSeparationServic
 
     switch (stage)
     {
-        case Stage::checkingMinutes: return "checking_minutes";
-        case Stage::uploading: return "uploading";
-        case Stage::startingSplit: return "starting_split";
-        case Stage::polling: return "polling";
-        case Stage::downloading: return "downloading";
-        case Stage::cancelling: return "cancelling";
-        case Stage::deleting: return "deleting";
+    case Stage::checkingMinutes:
+        return "checking_minutes";
+    case Stage::uploading:
+        return "uploading";
+    case Stage::startingSplit:
+        return "starting_split";
+    case Stage::polling:
+        return "polling";
+    case Stage::downloading:
+        return "downloading";
+    case Stage::cancelling:
+        return "cancelling";
+    case Stage::deleting:
+        return "deleting";
     }
 
     return "running";

@@ -86,7 +86,8 @@ public:
     void update (const juce::String& jobId, const juce::String& status, const juce::String& stage,
                  const juce::String& message, double progress, int remoteProgress);
     /** A service progress recorded on the job; the text shown for it (a default when empty). */
-    juce::String applyProgress (const juce::String& jobId, const runtime::LalalAiStemSeparationService::Progress& progress);
+    juce::String applyProgress (const juce::String& jobId,
+                                const runtime::LalalAiStemSeparationService::Progress& progress);
     /** Ends the job with "succeeded", "cancelled" or another word (which counts as failed). */
     void finish (const juce::String& jobId, const juce::String& statusWord, const juce::String& message,
                  int importedTrackCount);

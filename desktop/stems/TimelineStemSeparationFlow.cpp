@@ -42,7 +42,8 @@ std::uint64_t TimelineStemSeparationFlow::sourceAudioTrackId (const TimelineBoun
 
     for (const auto clipId : selection.audioClipIds)
         if (const auto* clip = arrangement.findAudioClip (clipId))
-            if (const auto* lane = arrangement.findAudioLane (clip->audioLaneId); lane != nullptr && lane->outputRouteId != 0)
+            if (const auto* lane = arrangement.findAudioLane (clip->audioLaneId);
+                lane != nullptr && lane->outputRouteId != 0)
                 return lane->outputRouteId;
 
     return 0;
@@ -145,17 +146,17 @@ TimelineStemSeparationFlow::StartResult TimelineStemSeparationFlow::start (const
 
     if (failure.isEmpty())
     {
-        work->request = {context.apiBaseUrl, key, rendered.file, work->downloadFolder, lalalStemIdForTarget (target),
-                         label};
+        work->request = {
+            context.apiBaseUrl, key, rendered.file, work->downloadFolder, lalalStemIdForTarget (target), label};
         auto& service = context.service;
         const auto post = context.postToMessageThread;
         const auto jobId = outcome.jobId;
         const auto started = context.startWorker (
             [this, work, &service, post, jobId]
             {
-                work->result = service.separate (work->request,
-                                                 [this, post, jobId] (const Service::Progress& progress)
-                                                 { post ([this, jobId, progress] { applyProgress (jobId, progress); }); });
+                work->result =
+                    service.separate (work->request, [this, post, jobId] (const Service::Progress& progress)
+                                      { post ([this, jobId, progress] { applyProgress (jobId, progress); }); });
                 post ([this, work] { complete (work); });
             });
 
@@ -219,7 +220,8 @@ void TimelineStemSeparationFlow::complete (const std::shared_ptr<Work>& work)
 
     if (work->expectedGeneration >= 0 && work->expectedGeneration != context.session.getModelGeneration())
     {
-        const juce::String text ("Project changed while LALAL.AI stem separation was running; re-read state and retry.");
+        const juce::String text (
+            "Project changed while LALAL.AI stem separation was running; re-read state and retry.");
         deleteUpload();
         endWork (*work);
         context.showStatus (text, true);
@@ -292,10 +294,10 @@ int TimelineStemSeparationFlow::importTracks (const Work& work, juce::String& er
 
         const auto name = makeStemResultName (work.sourceTrackName, work.target, *track);
         std::uint64_t newTrackId = 0;
-        const auto added = previousTrackId != 0
-                               ? session.addAudioTrack (engine, previousTrackId, newTrackId,
-                                                        domain::AudioTrackChannelMode::stereo)
-                               : session.appendAudioTrack (engine, newTrackId, domain::AudioTrackChannelMode::stereo);
+        const auto added =
+            previousTrackId != 0
+                ? session.addAudioTrack (engine, previousTrackId, newTrackId, domain::AudioTrackChannelMode::stereo)
+                : session.appendAudioTrack (engine, newTrackId, domain::AudioTrackChannelMode::stereo);
 
         if (! added || newTrackId == 0)
         {
@@ -310,7 +312,8 @@ int TimelineStemSeparationFlow::importTracks (const Work& work, juce::String& er
 
         if (! clip.ok)
         {
-            error = clip.message.isNotEmpty() ? clip.message : juce::String ("Could not import a LALAL.AI result track.");
+            error =
+                clip.message.isNotEmpty() ? clip.message : juce::String ("Could not import a LALAL.AI result track.");
             break;
         }
 
@@ -393,8 +396,8 @@ juce::var TimelineStemSeparationFlow::separateTimelineStem (const juce::String& 
     answer->setProperty ("modelGeneration", static_cast<int> (context.session.getModelGeneration()));
     answer->setProperty ("stem", lalalStemIdForTarget (*target));
     answer->setProperty ("stemLabel", stemSeparationTargetLabel (*target));
-    answer->setProperty ("audioClipIds",
-                         jsonArrayOf (selection.audioClipIds, [] (std::uint64_t id) { return juce::var (jsonId (id)); }));
+    answer->setProperty ("audioClipIds", jsonArrayOf (selection.audioClipIds,
+                                                      [] (std::uint64_t id) { return juce::var (jsonId (id)); }));
     answer->setProperty ("startTick", static_cast<juce::int64> (selection.startTick));
     answer->setProperty ("endTick", static_cast<juce::int64> (selection.endTick));
     answer->setProperty ("importBackTrack", importBackTrack);

@@ -48,8 +48,8 @@ struct OverlayFixture : ::testing::Test
 
 bool near (juce::Colour a, juce::Colour b)
 {
-    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-           && std::abs (a.getBlue() - b.getBlue()) <= 2;
+    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2 &&
+           std::abs (a.getBlue() - b.getBlue()) <= 2;
 }
 } // namespace stem_separation_overlay_test
 
@@ -166,7 +166,8 @@ TEST_F (OverlayFixture, ASuccessFillsTheBarInTheSelectedColourAndAFailureTurnsIt
     overlay.showRunning ("VOCAL", "Rendering source WAV...");
     overlay.showResult ("Imported 2 LALAL.AI stem tracks.", false);
     const auto success = paint();
-    EXPECT_TRUE (stem_separation_overlay_test::near (success.getPixelAt (860, 365), colourOf (Role::groupSelectorSelectedText)));
+    EXPECT_TRUE (
+        stem_separation_overlay_test::near (success.getPixelAt (860, 365), colourOf (Role::groupSelectorSelectedText)));
     const auto calmEdge = success.getPixelAt (380, 360);
 
     overlay.showRunning ("VOCAL", "Rendering source WAV...");
@@ -174,7 +175,8 @@ TEST_F (OverlayFixture, ASuccessFillsTheBarInTheSelectedColourAndAFailureTurnsIt
     overlay.showResult ("LALAL.AI minutes left are not enough for this selection.", true);
     const auto failure = paint();
     EXPECT_TRUE (stem_separation_overlay_test::near (failure.getPixelAt (500, 365), colourOf (Role::accent)));
-    EXPECT_TRUE (stem_separation_overlay_test::near (failure.getPixelAt (860, 365), colourOf (Role::inactiveControlBackground)))
+    EXPECT_TRUE (
+        stem_separation_overlay_test::near (failure.getPixelAt (860, 365), colourOf (Role::inactiveControlBackground)))
         << "the bar keeps its length";
     EXPECT_NE (failure.getPixelAt (380, 360), calmEdge) << "the outline turns accent";
 }

@@ -28,8 +28,8 @@ struct PadFlowBench : StemFlowBench
 
     void load (const PadTrackId& pad, const juce::String& name)
     {
-        const auto result =
-            bench.session.loadAudioFileIntoPad (pad, bench.tone (name + ".wav", 0.25, 0.5f), bench.engine.get(), name, false);
+        const auto result = bench.session.loadAudioFileIntoPad (pad, bench.tone (name + ".wav", 0.25, 0.5f),
+                                                                bench.engine.get(), name, false);
         ASSERT_TRUE (result.ok) << result.message;
     }
 
@@ -43,8 +43,10 @@ struct PadFlowBench : StemFlowBench
     {
         PadStemSeparationFlow::PadStatus made;
         made.begin = [this] (const PadTrackId&) { return std::optional<std::uint64_t> (41); };
-        made.finish = [this] (const PadTrackId& pad, std::optional<std::uint64_t> token, int state, const juce::String& text)
-        { finished.push_back ({pad, token, state, text}); };
+        made.finish = [this] (const PadTrackId& pad, std::optional<std::uint64_t> token, int state,
+                              const juce::String& text) {
+            finished.push_back ({pad, token, state, text});
+        };
         made.refreshPlaybackSource = [this] (const PadTrackId& pad) { refreshed.push_back (pad); };
         return made;
     }
@@ -115,8 +117,13 @@ TEST (PadStemSeparationFlow, RefusalsComeBeforeAnythingIsSent)
     const Case cases[] = {
         {"an empty pad", [] {}, bench.pads[5], "LOAD SAMPLE FIRST"},
         {"no key", [&] { bench.key = {}; }, bench.pads[0], "ENTER LALAL.AI KEY BEFORE DRUMS"},
-        {"a key check running", [&] { bench.key = "k"; bench.busy.store (true); }, bench.pads[0],
-         "LALAL.AI ALREADY RUNNING"},
+        {"a key check running",
+         [&]
+         {
+             bench.key = "k";
+             bench.busy.store (true);
+         },
+         bench.pads[0], "LALAL.AI ALREADY RUNNING"},
         {"one empty pad left",
          [&]
          {

@@ -53,8 +53,8 @@ struct StemFlowBench
 
     desktop::StemSeparationContext context()
     {
-        desktop::StemSeparationContext made{bench.session, *bench.engine, transactions, service, fake.url ("/api/v1"),
-                                            {}, {}, {}, {}, {}, {}, {}, {}};
+        desktop::StemSeparationContext made{
+            bench.session, *bench.engine, transactions, service, fake.url ("/api/v1"), {}, {}, {}, {}, {}, {}, {}, {}};
         made.loadKey = [this] { return key; };
         made.holdService = [this] { return ! busy.exchange (true); };
         made.releaseService = [this] { busy.store (false); };

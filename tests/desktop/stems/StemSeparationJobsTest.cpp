@@ -124,7 +124,8 @@ TEST_F (JobsFixture, FinishedJobsShowTheirEndAndOnlyAFailureCarriesAnError)
             EXPECT_EQ (object["error"].toString(), "the end");
         }
 
-        EXPECT_EQ (memberNames (object).indexOf ("finishedGeneration"), memberNames (object).indexOf ("updatedAtMs") + 1);
+        EXPECT_EQ (memberNames (object).indexOf ("finishedGeneration"),
+                   memberNames (object).indexOf ("updatedAtMs") + 1);
         generation = 12;
         clock = 1000;
     }

@@ -108,7 +108,8 @@ TEST (TimelineStemSeparationFlow, StartsRefusedBeforeTheServiceSayWhyAndKeepTheS
 {
     TimelineFlowBench bench;
 
-    const auto empty = bench.flow.start ({768, 768, {}, {}, {bench.source.clipId}, {}}, StemSeparationTarget::bass, true, -1);
+    const auto empty =
+        bench.flow.start ({768, 768, {}, {}, {bench.source.clipId}, {}}, StemSeparationTarget::bass, true, -1);
     EXPECT_FALSE (empty.accepted);
     EXPECT_EQ (empty.message, "Select an audio clip or audio-track range before separating stems.");
     EXPECT_EQ (bench.job()["status"].toString(), "rejected");
