@@ -64,7 +64,8 @@ juce::var internalEffectTypeToJson (domain::InsertEffectType type)
     juce::Array<juce::var> params;
 
     for (int index = 0; index < namedParameterCount (type); ++index)
-        params.add (internalParameterToJson (type, index, spec.parameters[static_cast<std::size_t> (index)].defaultValue));
+        params.add (
+            internalParameterToJson (type, index, spec.parameters[static_cast<std::size_t> (index)].defaultValue));
 
     return project::JsonObjectWriter()
         .setText ("effectType", domain::insertEffectTypeId (type))
