@@ -91,7 +91,8 @@ namespace
             "qo_get_job_status qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
             "qo_add_insert qo_reorder_insert qo_duplicate_insert qo_set_insert_bypass qo_remove_insert "
             "qo_replace_insert qo_replace_external_plugin_insert qo_set_insert_param "
-            "qo_set_internal_effect_param qo_add_audio_track qo_add_instrument_track qo_open_instrument_track_editor "
+            "qo_set_internal_effect_param qo_add_audio_track qo_add_instrument_track qo_duplicate_timeline_track "
+            "qo_set_instrument_track_input qo_open_instrument_track_editor "
             "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
             "qo_set_midi_clip_mute");
         EXPECT_EQ (readOnly.joinIntoString (" "),

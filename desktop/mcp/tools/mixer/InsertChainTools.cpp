@@ -75,8 +75,9 @@ namespace
     std::size_t requireInsertPosition (const domain::InsertChain& chain, const std::string& effectId,
                                        const char* refusal)
     {
-        const auto found = std::find_if (chain.begin(), chain.end(),
-                                         [&] (const domain::InsertEffectState& insert) { return insert.id == effectId; });
+        const auto found =
+            std::find_if (chain.begin(), chain.end(),
+                          [&] (const domain::InsertEffectState& insert) { return insert.id == effectId; });
 
         if (found == chain.end())
             throw mcp::ToolError (refusal);
@@ -89,8 +90,8 @@ namespace
     {
         return project::JsonObjectWriter()
             .setBoolean ("ok", true)
-            .set ("effectTypes", jsonArrayOf (domain::availableInsertEffectTypes(),
-                                              [] (domain::InsertEffectType type) { return internalEffectTypeToJson (type); }))
+            .set ("effectTypes", jsonArrayOf (domain::availableInsertEffectTypes(), [] (domain::InsertEffectType type)
+                                              { return internalEffectTypeToJson (type); }))
             .toVar();
     }
 
@@ -154,20 +155,20 @@ namespace
         const auto position = requireInsertPosition (chain, effectId, "Unknown effectId for target");
 
         // Its own gap on either side: nothing would move, so no step opens.
-        if (static_cast<std::size_t> (insertIndex) == position || static_cast<std::size_t> (insertIndex) == position + 1)
+        if (static_cast<std::size_t> (insertIndex) == position ||
+            static_cast<std::size_t> (insertIndex) == position + 1)
             return insertChainToJson (context.getSession(), target);
 
-        return context.runProjectEdit ("Reorder " + insertStepName (chain[position]) + " insert on " +
-                                           mixerTargetLabel (target),
-                                       [&]
-                                       {
-                                           if (! context.getSession().reorderInsert (target, effectId, insertIndex))
-                                               throw mcp::ToolError ("Insert reorder was rejected");
+        return context.runProjectEdit (
+            "Reorder " + insertStepName (chain[position]) + " insert on " + mixerTargetLabel (target),
+            [&]
+            {
+                if (! context.getSession().reorderInsert (target, effectId, insertIndex))
+                    throw mcp::ToolError ("Insert reorder was rejected");
 
-                                           return chainResultWith (context, target,
-                                                                   {{"movedEffectId", juce::String (effectId)},
-                                                                    {"insertIndex", insertIndex}});
-                                       });
+                return chainResultWith (context, target,
+                                        {{"movedEffectId", juce::String (effectId)}, {"insertIndex", insertIndex}});
+            });
     }
 
     juce::var duplicateInsert (ToolContext& context, const juce::var& arguments)
@@ -349,23 +350,22 @@ std::vector<CataloguedTool> makeInsertChainTools (ToolContext& context)
                          {"insertIndex", slot ("The insertion slot in the destination chain: 0 before the first "
                                                "effect, the chain length after the last")},
                          {"expectedGeneration", generation}});
-    const auto bypassProperties = makeJsonObject (
-        {{"target", target},
-         {"effectId", effectId},
-         {"bypassed", mcp::makeBooleanProperty ("The desired bypass state; leave it out to toggle")},
-         {"expectedGeneration", generation}});
+    const auto bypassProperties =
+        makeJsonObject ({{"target", target},
+                         {"effectId", effectId},
+                         {"bypassed", mcp::makeBooleanProperty ("The desired bypass state; leave it out to toggle")},
+                         {"expectedGeneration", generation}});
     const auto removeProperties =
         makeJsonObject ({{"target", target}, {"effectId", effectId}, {"expectedGeneration", generation}});
-    const auto replaceProperties =
-        makeJsonObject ({{"target", target},
-                         {"effectId", mcp::makeStringProperty ("The effect to replace")},
-                         {"effectType", effectType},
-                         {"expectedGeneration", generation}});
+    const auto replaceProperties = makeJsonObject ({{"target", target},
+                                                    {"effectId", mcp::makeStringProperty ("The effect to replace")},
+                                                    {"effectType", effectType},
+                                                    {"expectedGeneration", generation}});
     const auto replacePluginProperties = makeJsonObject (
         {{"target", target},
          {"effectId", mcp::makeStringProperty ("The effect to replace")},
-         {"plugin", makeJsonObject ({{"type", "object"},
-                                     {"description", "A plugin object from qo_get_external_insert_plugins"}})},
+         {"plugin", makeJsonObject (
+                        {{"type", "object"}, {"description", "A plugin object from qo_get_external_insert_plugins"}})},
          {"expectedGeneration", generation}});
 
     const auto tool = [&context] (auto handler)

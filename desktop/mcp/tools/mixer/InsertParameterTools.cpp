@@ -179,8 +179,7 @@ std::vector<CataloguedTool> makeInsertParameterTools (ToolContext& context)
                          "a parameter's display name or its paramId, as qo_get_insert_chain and "
                          "qo_get_internal_effect_types report them. Undoable as \"Change INSERT PARAM\".",
           .inputSchema = mcp::makeObjectSchema (nameProperties, {"target", "effectId", "paramName", "normalized"}),
-          .handler = [&context] (const juce::var& arguments)
-          { return setInternalEffectParam (context, arguments); }}},
+          .handler = [&context] (const juce::var& arguments) { return setInternalEffectParam (context, arguments); }}},
     };
 }
 

@@ -27,7 +27,8 @@ namespace insert_chain_tools
         const runtime::MixerInsertTarget groupA = runtime::MixerInsertTarget::forGroup (1);
 
         /** Adds the types to the chain through the session; their ids in order. */
-        std::vector<std::string> addInserts (const runtime::MixerInsertTarget& target, std::initializer_list<Type> types)
+        std::vector<std::string> addInserts (const runtime::MixerInsertTarget& target,
+                                             std::initializer_list<Type> types)
         {
             for (const auto type : types)
                 EXPECT_TRUE (session.addInsertEffect (target, type));
@@ -73,8 +74,9 @@ namespace insert_chain_tools
 
         EXPECT_EQ (oneLineJson (tool ("qo_set_insert_param").inputSchema["required"]),
                    R"(["target", "effectId", "paramIndex", "normalized"])");
-        EXPECT_EQ (oneLineJson (tool ("qo_set_insert_param").inputSchema["properties"]["paramIndex"]),
-                   R"({"type": "integer", "minimum": 0, "maximum": 4, "description": "The zero-based parameter index"})");
+        EXPECT_EQ (
+            oneLineJson (tool ("qo_set_insert_param").inputSchema["properties"]["paramIndex"]),
+            R"({"type": "integer", "minimum": 0, "maximum": 4, "description": "The zero-based parameter index"})");
         EXPECT_EQ (oneLineJson (tool ("qo_replace_external_plugin_insert").inputSchema["properties"]["plugin"]),
                    R"({"type": "object", "description": "A plugin object from qo_get_external_insert_plugins"})");
         EXPECT_EQ (oneLineJson (tool ("qo_set_insert_bypass").inputSchema["required"]), R"(["target", "effectId"])");
@@ -110,8 +112,8 @@ namespace insert_chain_tools
 
         addInserts (groupA, {Type::delay});
         const auto generation = session.getModelGeneration();
-        const auto chain = call ("qo_get_insert_chain",
-                                 R"({"target": {"kind": "group", "groupIndex": 1}, "expectedGeneration": 0})");
+        const auto chain =
+            call ("qo_get_insert_chain", R"({"target": {"kind": "group", "groupIndex": 1}, "expectedGeneration": 0})");
         EXPECT_EQ (oneLineJson (chain), oneLineJson (desktop::insertChainToJson (session, groupA)))
             << "the chain reader does not check the generation";
         EXPECT_EQ (session.getModelGeneration(), generation);
@@ -141,8 +143,8 @@ namespace insert_chain_tools
 
         for (int group = 1; group <= 8; ++group)
             for (int count = 0; count < 4 - (group == 1 ? 1 : 0); ++count)
-                ASSERT_TRUE (session.addInsertEffect (runtime::MixerInsertTarget::forGroup (static_cast<std::uint16_t> (group)),
-                                                      Type::comp));
+                ASSERT_TRUE (session.addInsertEffect (
+                    runtime::MixerInsertTarget::forGroup (static_cast<std::uint16_t> (group)), Type::comp));
         ASSERT_EQ (session.getProject().countActiveInserts(), 32);
 
         const auto chainBefore = chainOf (groupA);
@@ -160,7 +162,8 @@ namespace insert_chain_tools
         for (const auto* index : {"0", "1"})
         {
             steps.calls.clear();
-            const auto same = callWith ("qo_reorder_insert", groupAWith (ids[0], R"(, "insertIndex": )" + juce::String (index)));
+            const auto same =
+                callWith ("qo_reorder_insert", groupAWith (ids[0], R"(, "insertIndex": )" + juce::String (index)));
             EXPECT_FALSE (same.hasProperty ("movedEffectId")) << index;
             EXPECT_TRUE (steps.calls.empty()) << index;
             EXPECT_EQ (session.getModelGeneration(), generation);
@@ -253,7 +256,8 @@ namespace insert_chain_tools
                                     "bypassed must be a boolean");
         expectRefusedWithoutChange ("qo_set_insert_bypass", groupAWith ("other").toRawUTF8(),
                                     "Unknown effectId for target");
-        expectRefusedWithoutChange ("qo_set_insert_bypass", R"({"target": {"kind": "group", "groupIndex": 1}, "effectId": 5})",
+        expectRefusedWithoutChange ("qo_set_insert_bypass",
+                                    R"({"target": {"kind": "group", "groupIndex": 1}, "effectId": 5})",
                                     "effectId must be a string");
     }
 
@@ -289,8 +293,10 @@ namespace insert_chain_tools
     TEST_F (InsertChainToolsTest, AHostedPluginTakesAnInsertsPlaceUnderItsOwnName)
     {
         const auto id = addInserts (channel (runtime::MixerInsertTarget::Kind::master), {Type::delay})[0];
-        const auto arguments = [&] (const juce::String& plugin)
-        { return R"({"target": {"kind": "master"}, "effectId": ")" + juce::String (id) + R"(", "plugin": )" + plugin + "}"; };
+        const auto arguments = [&] (const juce::String& plugin) {
+            return R"({"target": {"kind": "master"}, "effectId": ")" + juce::String (id) + R"(", "plugin": )" + plugin +
+                   "}";
+        };
 
         expectRefusedWithoutChange ("qo_replace_external_plugin_insert", arguments (R"({"name": "Gain"})").toRawUTF8(),
                                     "plugin must contain a valid external plugin descriptor");

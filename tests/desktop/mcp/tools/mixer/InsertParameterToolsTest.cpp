@@ -42,8 +42,8 @@ namespace insert_parameter_tools
     {
         const auto comp = addInsert (Type::comp);
 
-        const auto byName =
-            call ("qo_set_internal_effect_param", onPad3 (comp, R"("paramName": "threshold", "normalized": 0.5)").toRawUTF8());
+        const auto byName = call ("qo_set_internal_effect_param",
+                                  onPad3 (comp, R"("paramName": "threshold", "normalized": 0.5)").toRawUTF8());
         EXPECT_EQ (steps.calls, (Calls{"begin Change THRESHOLD for COMP insert on GROUP A PAD 3", "commit"}));
         EXPECT_EQ (oneLineJson (byName["changedParam"]),
                    R"({"index": 0, "paramId": "threshold", "name": "Threshold", "normalized": 0.5, )"
@@ -66,10 +66,9 @@ namespace insert_parameter_tools
         for (const auto& [name, index, value] : names)
         {
             steps.calls.clear();
-            const auto answer = call ("qo_set_internal_effect_param",
-                                      onPad3 (delay, R"("paramName": ")" + juce::String (name) +
-                                                         R"(", "normalized": )" + value)
-                                          .toRawUTF8());
+            const auto answer = call (
+                "qo_set_internal_effect_param",
+                onPad3 (delay, R"("paramName": ")" + juce::String (name) + R"(", "normalized": )" + value).toRawUTF8());
             EXPECT_EQ (static_cast<int> (answer["changedParam"]["index"]), index) << name;
         }
         EXPECT_EQ (steps.calls.front(), "begin Change MIX for DELAY insert on GROUP A PAD 3");
@@ -104,7 +103,8 @@ namespace insert_parameter_tools
         const std::pair<juce::String, std::string> named[] = {
             {onPad3 (lowPass, R"("paramName": "feed back", "normalized": 0.5)"),
              "Unknown paramName for this effect: feed back"},
-            {onPad3 (lowPass, R"("paramName": "cut off", "normalized": 0.5)"), "Unknown paramName for this effect: cut off"},
+            {onPad3 (lowPass, R"("paramName": "cut off", "normalized": 0.5)"),
+             "Unknown paramName for this effect: cut off"},
             {onPad3 (lowPass, R"("paramName": 2, "normalized": 0.5)"), "paramName must be a string"},
             {onPad3 (plugin, R"("paramName": "cutoff", "normalized": 0.5)"),
              "qo_set_internal_effect_param only supports internal insert effects"},
