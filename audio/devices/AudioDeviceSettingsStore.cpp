@@ -173,6 +173,24 @@ AudioDeviceSettingsStore::AudioDeviceSettingsStore (juce::ApplicationProperties&
 
     if (options.midiPorts == nullptr)
         options.midiPorts = std::make_shared<SystemMidiDevicePorts> (deviceManager);
+
+    options.midiPorts->setInputsChangedListener (
+        [this]
+        {
+            if (! storedMidiInputAwaited)
+                return;
+
+            const auto identifier = getStringSetting (Keys::midiInputIdentifier);
+
+            if (applyStoredMidiInput().isEmpty())
+                juce::Logger::writeToLog ("QO Studio MIDI: the stored input came and is enabled identifier=" +
+                                          identifier);
+        });
+}
+
+AudioDeviceSettingsStore::~AudioDeviceSettingsStore()
+{
+    options.midiPorts->setInputsChangedListener ({});
 }
 
 juce::PropertiesFile* AudioDeviceSettingsStore::settingsFile() const

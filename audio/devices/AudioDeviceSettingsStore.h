@@ -106,6 +106,7 @@ public:
     /** Neither the properties nor the device manager is owned; both outlive the store. */
     AudioDeviceSettingsStore (juce::ApplicationProperties& properties, juce::AudioDeviceManager& deviceManager,
                               AudioDeviceStoreOptions options = {});
+    ~AudioDeviceSettingsStore();
 
     //==============================================================================
     // Stored values. A read with no settings file yields the default; a write does nothing.
@@ -198,7 +199,12 @@ public:
                                                          const juce::AudioDeviceManager::AudioDeviceSetup& setup);
     /** Enables the one MIDI input (empty: none). An identifier no input has changes nothing. */
     juce::String applyMidiInput (const juce::String& identifier, bool store);
+    /** The stored input, when it is offered. One that is not is awaited: the ports' next
+        change that offers it enables it (a keyboard switched on after the program started),
+        until the user chooses an input. */
     juce::String applyStoredMidiInput();
+    /** The stored input was not offered when last applied and no input was chosen since. */
+    bool isStoredMidiInputAwaited() const noexcept { return storedMidiInputAwaited; }
     /** Closes the device's input side (no input device, no channels); nothing when it is
         closed already. */
     juce::String disableInputMonitoring();
@@ -232,6 +238,7 @@ private:
     AudioDeviceStoreOptions options;
     juce::String probeCacheKey;
     std::vector<int> probedBufferSizes;
+    bool storedMidiInputAwaited = false;
 };
 
 } // namespace qo::audio

@@ -251,6 +251,10 @@ juce::String AudioDeviceSettingsStore::applyBufferSizeThroughOtherDeviceTypes (i
 //==============================================================================
 juce::String AudioDeviceSettingsStore::applyMidiInput (const juce::String& identifier, bool store)
 {
+    // The user's choice replaces a stored input still awaited.
+    if (store)
+        storedMidiInputAwaited = false;
+
     // The new input is checked first, so a missing one leaves the working input on.
     if (identifier.isNotEmpty())
     {
@@ -280,7 +284,9 @@ juce::String AudioDeviceSettingsStore::applyStoredMidiInput()
     if (settingsFile() == nullptr)
         return {};
 
-    return applyMidiInput (getStringSetting (Keys::midiInputIdentifier), false);
+    const auto result = applyMidiInput (getStringSetting (Keys::midiInputIdentifier), false);
+    storedMidiInputAwaited = result.isNotEmpty();
+    return result;
 }
 
 //==============================================================================

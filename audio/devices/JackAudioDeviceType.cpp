@@ -95,6 +95,7 @@ namespace
             lastError.clear();
             jack_set_process_callback (client, processCallback, gate.get());
             jack_on_info_shutdown (client, shutdownCallback, gate.get());
+            jack_set_port_registration_callback (client, JackServerWatch::portRegistered, nullptr);
 
             if (jack_activate (client) != 0)
                 return lastError = "JACK refused to start the client";
@@ -310,6 +311,7 @@ namespace
             // message of the device manager, and a recovery it starts must not find the server
             // still listed and open a client beside this dead one.
             JackClients::handOver (*device.entry);
+            JackServerWatch::instance().serverLost();
 
             if (auto* old = device.swapCallback (nullptr))
                 old->audioDeviceStopped();

@@ -5,6 +5,8 @@
 
 #include <jack/jack.h>
 
+#include <juce_events/juce_events.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -31,10 +33,12 @@ JackMidiInputs::JackMidiInputs()
 {
     JackClients::quietLibrary();
     ::sem_init (&wake, 0, 0);
+    watchListener = JackServerWatch::instance().addListener ([this] { sourcesChanged(); });
 }
 
 JackMidiInputs::~JackMidiInputs()
 {
+    JackServerWatch::instance().removeListener (watchListener);
     dropClient();
     stopDelivery();
     ::sem_destroy (&wake);
@@ -132,6 +136,46 @@ void JackMidiInputs::setReceiver (Receiver newReceiver)
     receiver = std::move (newReceiver);
 }
 
+void JackMidiInputs::setSourcesChangedListener (std::function<void()> listener)
+{
+    sourcesChangedListener = std::move (listener);
+}
+
+void JackMidiInputs::sourcesChanged()
+{
+    if (! wanted.empty())
+    {
+        if (usable())
+            reconnectSources();
+        else
+            ensureClient();
+    }
+
+    if (sourcesChangedListener != nullptr)
+        sourcesChangedListener();
+}
+
+void JackMidiInputs::reconnectSources()
+{
+    if (! usable())
+        return;
+
+    // A source that went took its connection along: the port it comes back with is connected
+    // again. A port someone else connected counts as connected.
+    for (auto& slot : slots)
+    {
+        auto* port = slot.port.load();
+
+        if (port == nullptr || slot.identifier.isEmpty() || jack_port_connected (port) > 0)
+            continue;
+
+        const auto source = portOf (slot.identifier);
+
+        if (jack_port_by_name (entry->client, source.toRawUTF8()) != nullptr)
+            jack_connect (entry->client, source.toRawUTF8(), jack_port_name (port));
+    }
+}
+
 //==============================================================================
 bool JackMidiInputs::serverMayRun()
 {
@@ -169,6 +213,7 @@ bool JackMidiInputs::ensureClient()
 
     jack_set_process_callback (entry->client, processCallback, gate.get());
     jack_on_info_shutdown (entry->client, shutdownCallback, gate.get());
+    jack_set_port_registration_callback (entry->client, portRegistrationCallback, gate.get());
 
     if (jack_activate (entry->client) != 0)
     {
@@ -187,7 +232,7 @@ void JackMidiInputs::dropClient()
     if (entry == nullptr)
         return;
 
-    const auto alive = usable();
+    const auto serverAlive = usable();
 
     for (auto& slot : slots)
     {
@@ -202,7 +247,7 @@ void JackMidiInputs::dropClient()
 
     // Closing a live client unregisters its ports and ends its threads; a dead one is closed
     // elsewhere.
-    if (alive)
+    if (serverAlive)
         jack_deactivate (entry->client);
 
     JackClients::close (entry);
@@ -399,6 +444,33 @@ int JackMidiInputs::processCallback (jack_nframes_t frames, void* gate)
     return 0;
 }
 
+void JackMidiInputs::portRegistrationCallback (jack_port_id_t port, int registered, void* gate)
+{
+    // The watch's next answer may come too late to show a source that went and came back
+    // (it may see neither), so a port that came is checked against the unconnected inputs
+    // on the message thread: libjack must not be asked to connect from its own notification
+    // thread.
+    if (registered == 0)
+        return;
+
+    JackServerWatch::portRegistered (port, registered, nullptr);
+
+    withCancellationHeldOff (
+        [gate]
+        {
+            static_cast<Gate*> (gate)->enter (
+                [] (JackMidiInputs& inputs)
+                {
+                    juce::MessageManager::callAsync (
+                        [target = std::weak_ptr<JackMidiInputs*> (inputs.alive)]
+                        {
+                            if (const auto reached = target.lock())
+                                (*reached)->reconnectSources();
+                        });
+                });
+        });
+}
+
 void JackMidiInputs::shutdownCallback (jack_status_t, const char*, void* gate)
 {
     withCancellationHeldOff (
@@ -410,6 +482,7 @@ void JackMidiInputs::shutdownCallback (jack_status_t, const char*, void* gate)
                     // From here on libjack is never called for this client; the owner may close it.
                     inputs.serverGone.store (true);
                     JackClients::handOver (*inputs.entry);
+                    JackServerWatch::instance().serverLost();
                 });
         });
 }

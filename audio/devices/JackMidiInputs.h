@@ -38,8 +38,12 @@
 
     A server that dies is handled as for the audio device (`JackClients`):
     the client is handed over at once and closed elsewhere; the enabled
-    inputs are kept and connected again by the next listing or enabling that
-    finds a server.
+    inputs are kept and connected again as soon as the server watch finds a
+    server (or by the next listing or enabling). A source that goes and comes
+    back (a keyboard switched off and on) is connected again as soon as its
+    port is registered: our client hears of every port registered, asks the
+    watch for a new answer and checks its unconnected inputs on the message
+    thread.
 
     Message thread, except the receiver (the delivery thread) and
     `droppedMessages` (any thread).
@@ -77,6 +81,10 @@ public:
         previous receiver. */
     void setReceiver (Receiver receiver);
 
+    /** Called after the server watch's answer changed (a source came or went, a server was
+        found or lost), once the enabled inputs are connected again. */
+    void setSourcesChangedListener (std::function<void()> listener);
+
     /** Events lost to a full queue or a length beyond 1 KiB. */
     std::uint64_t droppedMessages() const noexcept { return dropped.load (std::memory_order_relaxed); }
 
@@ -105,6 +113,12 @@ private:
         free. */
     bool connectSource (const juce::String& identifier);
     void disconnectSlot (Slot& slot);
+    /** The watch's answer changed: the enabled inputs are connected again (a client opened
+        when none runs), then the listener is told. */
+    void sourcesChanged();
+    /** Connects each enabled input whose port has no connection to its source, when the
+        source is there. */
+    void reconnectSources();
     void startDelivery();
     void stopDelivery();
     void deliver();
@@ -114,6 +128,8 @@ private:
     bool push (int slot, const jack_midi_data_t* data, std::size_t size, double playedSeconds) noexcept;
     static int processCallback (jack_nframes_t frames, void* gate);
     static void shutdownCallback (jack_status_t, const char*, void* gate);
+    /** libjack's notification thread. */
+    static void portRegistrationCallback (jack_port_id_t port, int registered, void* gate);
 
     std::shared_ptr<Gate> gate;
     std::shared_ptr<JackClients::Entry> entry;
@@ -123,6 +139,11 @@ private:
     std::set<juce::String> wanted;
     /** The watch was asked once already: later listings do not wait for it. */
     bool listedOnce = false;
+    int watchListener = 0;
+    /** What a message posted from libjack's thread holds weakly: gone with this object, on
+        the message thread where the messages run. */
+    std::shared_ptr<JackMidiInputs*> alive = std::make_shared<JackMidiInputs*> (this);
+    std::function<void()> sourcesChangedListener;
 
     juce::AbstractFifo queue{1 << 16};
     std::vector<std::uint8_t> queueBytes = std::vector<std::uint8_t> (1 << 16);

@@ -1,5 +1,6 @@
 #include "audio/devices/JackServerWatch.h"
 
+#include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
 
 #include <jack/jack.h>
@@ -178,6 +179,12 @@ void JackServerWatch::serverLost()
     }
 
     tellListeners();
+}
+
+void JackServerWatch::portRegistered (std::uint32_t, int registered, void*)
+{
+    if (registered != 0)
+        withCancellationHeldOff ([] { instance().requestProbe(); });
 }
 
 int JackServerWatch::addListener (std::function<void()> listener)

@@ -94,6 +94,13 @@ public:
         finds one. libjack's thread. */
     void serverLost();
 
+    /** The port registration callback of our clients (libjack's type): a port of some client
+        came, so the last answer may be out of date and a probe is asked for, without waiting.
+        A keyboard plugged in is heard of at once, not at the next scan. A port that went asks
+        nothing: ports go in numbers while a server shuts down, and a probe's open meeting a
+        dying server makes libjack free every client of the process. A libjack thread. */
+    static void portRegistered (std::uint32_t port, int registered, void* unused);
+
     /** Called on the message thread after an answer whose devices differ from the one before.
         Returns a handle: the listener stays until `removeListener` with it. */
     int addListener (std::function<void()> listener);

@@ -53,4 +53,9 @@ void SystemMidiDevicePorts::setMessageReceiver (MessageReceiver receiver)
     jackInputs->setReceiver (std::move (receiver));
 }
 
+void SystemMidiDevicePorts::setInputsChangedListener (std::function<void()> listener)
+{
+    jackInputs->setSourcesChangedListener (std::move (listener));
+}
+
 } // namespace qo::audio

@@ -43,6 +43,10 @@ public:
         MIDI thread; empty drops them. After it returns no delivery runs with the previous
         receiver. */
     virtual void setMessageReceiver (MessageReceiver receiver) { juce::ignoreUnused (receiver); }
+
+    /** Called on the message thread when the inputs offered may have changed (a source that
+        came or went); empty: no one listens. Ports that cannot tell never call it. */
+    virtual void setInputsChangedListener (std::function<void()> listener) { juce::ignoreUnused (listener); }
 };
 
 /**
@@ -61,6 +65,8 @@ public:
     std::vector<MidiPortChoice> availableOutputs() override;
     void setInputEnabled (const juce::String& identifier, bool enabled) override;
     void setMessageReceiver (MessageReceiver receiver) override;
+    /** Told when the JACK server's MIDI sources change, as the server watch sees them. */
+    void setInputsChangedListener (std::function<void()> listener) override;
 
 private:
     juce::AudioDeviceManager& deviceManager;

@@ -1,50 +1,15 @@
 #pragma once
 
-#include "domain/PadTrackId.h"
+#include "runtime/render/TimelineRenderRecords.h"
 
 #include <juce_core/juce_core.h>
 
-#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace qo::desktop
 {
-
-/** What is dragged out of the player: a song audio clip, a bounce of the song selection or
-    one pad's render. */
-struct DesktopExternalAudioDragDescription
-{
-    enum class Kind
-    {
-        timelineAudioClip,
-        timelineBounce,
-        padRender,
-    };
-
-    Kind kind = Kind::timelineAudioClip;
-    std::uint64_t audioClipId = 0;
-    domain::PadTrackId padTrackId;
-    /** The name the dragged file carries (cleaned). */
-    juce::String displayName;
-};
-
-/** The outcome of rendering a dragged item to a temporary file. */
-struct DesktopDragRenderResult
-{
-    bool succeeded = false;
-    juce::File file;
-    juce::String message;
-};
-
-/** Renders a dragged item to a temporary audio file (the offline renderer's job). Message
-    thread. */
-class DesktopDragAudioRenderer
-{
-public:
-    virtual ~DesktopDragAudioRenderer() = default;
-    virtual DesktopDragRenderResult renderDraggedAudioToFile (const DesktopExternalAudioDragDescription& drag) = 0;
-};
 
 /** The files to hand the operating system's drag, or none. */
 struct DesktopExternalAudioDrag
@@ -53,13 +18,24 @@ struct DesktopExternalAudioDrag
     bool succeeded = false;
 };
 
+/** The name a dragged render's file carries, without ".wav": the label trimmed, a final
+    ".wav" (any case) dropped, only letters, digits, space and - _ ( ) . kept, trimmed again,
+    "QO Studio Drag" when nothing is left, at most 80 characters. Pure. */
+juce::String dragExportFileName (const juce::String& label);
+
 /**
     The temporary files of drags out of the player. `prepare` renders the
-    dragged item, moves the file into the private folder "QO Studio Drag
-    Exports" (0700) under the item's cleaned name with ".wav", and remembers
-    it with its time; `purge` deletes those older than five minutes (all when
-    forced); the controller's timer runs it every five seconds. Files the
-    receiving program may still read stay that long.
+    dragged song audio clip, song bounce or pad (the drag's description, as
+    the window's drags carry it), copies the render into the private folder
+    "QO Studio Drag Exports" under its cleaned name with ".wav" (a free name:
+    "BOUNCE.wav", "BOUNCE(2).wav"), and remembers it with its time; `purge`
+    deletes those 300000 ms old or older (all when forced); the controller's
+    timer runs it every five seconds. Files the receiving program may still
+    read stay that long.
+
+    The folder in the shared temporary folder is used only while it is a real
+    folder (no link) of this user's, private (0700); otherwise the files go to
+    a fresh private folder of their own.
 
     Failures are logged with "QO Studio external audio drag: " and answer no
     files. Message thread only.
@@ -70,13 +46,20 @@ public:
     static constexpr double purgeIntervalMilliseconds = 5000.0;
     static constexpr double fileLifetimeMilliseconds = 300000.0;
     static constexpr const char* logPrefix = "QO Studio external audio drag: ";
+    static constexpr const char* notAvailable = "Dragged audio source is not available.";
+
+    /** The render of a drag description: nothing for a description of no audio. */
+    using Renderer =
+        std::function<std::optional<runtime::TimelineAudioClipRenderResult> (const juce::var& description)>;
 
     DesktopExternalAudioDragExports (juce::File folder, std::function<double()> nowMilliseconds);
+    /** Deletes every file still remembered. */
+    ~DesktopExternalAudioDragExports();
 
     /** Without a renderer nothing can be dragged out. */
-    void setRenderer (DesktopDragAudioRenderer* renderer) noexcept { dragRenderer = renderer; }
+    void setRenderer (Renderer rendererToUse) { renderer = std::move (rendererToUse); }
 
-    DesktopExternalAudioDrag prepare (const DesktopExternalAudioDragDescription& drag);
+    DesktopExternalAudioDrag prepare (const juce::var& description);
 
     /** Deletes the expired files; `force` deletes every remembered file. */
     void purge (bool force);
@@ -94,11 +77,14 @@ public:
     static juce::File defaultFolder();
 
 private:
-    juce::File registerDragExportFile (const juce::File& rendered, const juce::String& displayName);
+    /** The folder the files go to: the given one while it is safe, else a private one. */
+    juce::File privateFolder();
+    juce::File moveIntoFolder (const juce::File& rendered, const juce::String& label);
 
     const juce::File folder;
+    juce::File fallbackFolder;
     const std::function<double()> now;
-    DesktopDragAudioRenderer* dragRenderer = nullptr;
+    Renderer renderer;
     std::vector<Entry> dragExportFiles;
     double lastPurgeMilliseconds = 0.0;
 };

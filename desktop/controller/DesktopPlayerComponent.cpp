@@ -63,6 +63,11 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.loadProjectFile = [&flows] (const juce::File& file) { flows.beginLoadProjectFromLocation (file, {}); };
     menuCommands.openPreferences = [this] { impl->openPreferences(); };
     menuCommands.openImportFromApp = [this] { impl->openImportFromPhone(); };
+    menuCommands.openRenderSettings = [this]
+    {
+        if (impl->openRenderSettings != nullptr)
+            impl->openRenderSettings();
+    };
     menuCommands.showProblem = [this] (const juce::String& heading, const juce::String& message)
     { impl->showProblemOverlay ("Help", heading, message); };
     fillTimelineMenuCommands (

@@ -1,7 +1,11 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "audio/devices/InputSourceIds.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/render/DraggedAudioRenders.h"
+#include "desktop/render/TimelineBounces.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "sequencer/TickRules.h"
 
@@ -59,11 +63,15 @@ namespace
 void DesktopPlayerComponent::Impl::wireLiveMidiBounce (DesktopTimelineWorkspace& page)
 {
     auto& area = page.getTrackArea();
+    timelineBounces = std::make_unique<TimelineBounces> (TimelineBounces::Context{
+        session, engine, editTransactions, [this] (const juce::String& message) { showAudioImportFailed (message); }});
+    dragExports->setRenderer ([this] (const juce::var& description)
+                              { return renderDraggedAudio (session, engine, description, true); });
     area.onBounceToNewTrack = [this] (const TimelineBounceSelection& selection)
     { bounceTimelineSelectionToNewTrack (selection); };
-    // Until the offline bounce exists, BOUNCE TO NEW TRACK is offered only where it works.
-    area.canBounceSelectionToNewTrack = [this] (const TimelineBounceSelection& selection)
-    { return makeLiveMidiBounceRequest (selection).liveBounce; };
+    area.canBounceSelectionToNewTrack = nullptr;
+    area.onBounceHere = [this] (const TimelineBounceSelection& selection, std::uint64_t laneId)
+    { timelineBounces->bounceInPlace (selection, laneId); };
 }
 
 DesktopPlayerComponent::Impl::LiveMidiBounceRequest
@@ -136,9 +144,11 @@ void DesktopPlayerComponent::Impl::bounceTimelineSelectionToNewTrack (const Time
 {
     const auto request = makeLiveMidiBounceRequest (selection);
 
-    // Any other selection is the offline bounce's, which the menu does not offer yet.
     if (! request.liveBounce)
+    {
+        timelineBounces->bounceToNewTrack (selection);
         return;
+    }
 
     if (request.error.isNotEmpty())
         showAudioImportFailed (request.error);
@@ -241,9 +251,9 @@ bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const Timeline
         if (recording.timeline.setTrackArmed != nullptr)
             recording.timeline.setTrackArmed (armed, false);
 
-    if (timelineSettingsLink.setTrackInputSource != nullptr)
-        timelineSettingsLink.setTrackInputSource (trackId,
-                                                  audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
+    if (settingChanges->getTimelineSettingsLink().setTrackInputSource != nullptr)
+        settingChanges->getTimelineSettingsLink().setTrackInputSource (
+            trackId, audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
 
     if (recording.timeline.clearMidiInputTrack != nullptr)
         recording.timeline.clearMidiInputTrack();
@@ -348,8 +358,9 @@ bool DesktopPlayerComponent::Impl::handOverRecordingToLiveMidiBounce (TimelineRe
 
 void DesktopPlayerComponent::Impl::finishLiveMidiBounce (TimelineRecordingResult& result)
 {
-    // Stand-in for the bounce's own completion (a later part): the take lands on the new
-    // track, trimmed to the bounce range past the latency; then arms, loop and step close.
+    // The take lands on the new track at the selection's start, trimmed to the selection past
+    // the latency; the instrument pad and the selection's audio clips fall silent so the bounce
+    // does not double them; then arms, loop and step close.
     if (! result.hasAudio)
     {
         // Stopped before a frame came back from the instrument: nothing to keep.
@@ -375,11 +386,21 @@ void DesktopPlayerComponent::Impl::finishLiveMidiBounce (TimelineRecordingResult
     if (take != nullptr)
     {
         const auto imported = session.addAudioClipFromFile (
-            engine, juce::File (juce::String::fromUTF8 (take->filePath.c_str())), bounce.recordStartTick, bounce.laneId,
-            bounce.laneId == 0 ? bounce.trackId : 0, bounce.trackName);
+            engine, juce::File (juce::String::fromUTF8 (take->filePath.c_str())), bounce.selection.startTick,
+            bounce.laneId, bounce.laneId == 0 ? bounce.trackId : 0, bounce.trackName);
 
         if (imported.ok)
         {
+            if (const auto* pad = session.findPadTrack (bounce.pad); pad != nullptr && ! pad->mix().muted)
+            {
+                auto mix = pad->mix();
+                mix.muted = true;
+                session.setPadTrackMix (bounce.pad, mix);
+            }
+
+            if (! bounce.selection.audioClipIds.empty())
+                session.setAudioClipsMuted (engine, bounce.selection.audioClipIds, true);
+
             const DesktopTransportRecording::BounceRange range{bounce.selection.startTick,
                                                                bounce.selection.endTick - bounce.selection.startTick,
                                                                static_cast<double> (bounce.latencyCompensationMs)};

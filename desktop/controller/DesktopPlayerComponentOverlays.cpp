@@ -131,10 +131,9 @@ bool DesktopPlayerComponent::Impl::isAutomatablePadParameter (const juce::String
 }
 
 //==============================================================================
-DesktopExternalAudioDrag
-DesktopPlayerComponent::Impl::prepareExternalAudioDrag (const DesktopExternalAudioDragDescription& drag)
+DesktopExternalAudioDrag DesktopPlayerComponent::Impl::prepareExternalAudioDrag (const juce::var& description)
 {
-    return dragExports->prepare (drag);
+    return dragExports->prepare (description);
 }
 
 bool DesktopPlayerComponent::Impl::shouldDropFilesWhenDraggedExternally (
@@ -147,7 +146,15 @@ bool DesktopPlayerComponent::Impl::shouldDropFilesWhenDraggedExternally (
         return true;
     }
 
-    return false;
+    // Song audio clips, song bounces and pads leave the window as rendered WAV files.
+    const auto drag = prepareExternalAudioDrag (details.description);
+
+    if (! drag.succeeded)
+        return false;
+
+    files.addArray (drag.files);
+    canMoveFiles = false;
+    return true;
 }
 
 } // namespace qo::desktop

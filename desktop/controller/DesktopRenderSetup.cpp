@@ -17,7 +17,12 @@ namespace
 
     bool trackHasSongClips (const sequencer::SequencerArrangement& arrangement, std::uint64_t trackId)
     {
-        // A clip lies on the track when its lane plays into the track.
+        // An instrument track sounds through its MIDI clips, so it is a stem like an audio track.
+        if (std::any_of (arrangement.midiClips().begin(), arrangement.midiClips().end(),
+                         [trackId] (const sequencer::MidiClip& clip) { return clip.audioTrackId == trackId; }))
+            return true;
+
+        // An audio clip lies on the track when its lane plays into the track.
         const auto& lanes = arrangement.audioLanes();
         return std::any_of (arrangement.audioClips().begin(), arrangement.audioClips().end(),
                             [&lanes, trackId] (const sequencer::AudioClip& clip)

@@ -64,7 +64,8 @@ struct DesktopRenderSetup
 /**
     The render setup of a project: groups in project order with their sample pads in order
     (a group without one is left out), then the audio tracks in project order that have at
-    least one clip on a lane of theirs in the song arrangement. Pure; message thread (it
+    least one clip on a lane of theirs in the song arrangement, or (instrument tracks) a MIDI
+    clip of theirs. Pure; message thread (it
     reads the session's and the engine's models).
 */
 DesktopRenderSetup buildRenderSetup (const domain::Project& project, const sequencer::SequencerArrangement& arrangement,

@@ -33,6 +33,19 @@ void SettingsDropdownButton::setValue (const juce::String& value, const juce::St
     repaint();
 }
 
+void SettingsDropdownButton::setLabel (const juce::String& label)
+{
+    const auto trimmed = label.trim();
+
+    if (trimmed.isEmpty() || trimmed == labelText)
+        return;
+
+    labelText = trimmed;
+    setName (labelText);
+    setTitle (labelText + ": " + valueText);
+    repaint();
+}
+
 void SettingsDropdownButton::setTracking (float trackingToUse)
 {
     tracking = trackingToUse;

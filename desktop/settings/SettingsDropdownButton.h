@@ -35,6 +35,9 @@ public:
     /** An empty value shows "NOT SET"; an empty detail shows none. The accessible title
         becomes "<label>: <value>". */
     void setValue (const juce::String& value, const juce::String& detail = {});
+    /** A new caption (trimmed): when non-empty and different, it becomes the label, the
+        component's name and the first part of the accessible title. */
+    void setLabel (const juce::String& label);
     const juce::String& getLabelText() const noexcept { return labelText; }
     const juce::String& getValueText() const noexcept { return valueText; }
     const juce::String& getDetailText() const noexcept { return detailText; }

@@ -7,6 +7,7 @@
 #include "ui/pads/PadMode.h"
 #include "ui/pads/PadRequests.h"
 #include "ui/pads/PadTimelineRenderDrag.h"
+#include "ui/platform/InputEventTime.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -212,6 +213,8 @@ private:
     std::vector<HeldAudition> heldAuditions;
     /** While a mouse event is handled: when it was played, stamped on every request it sends. */
     std::optional<double> eventPlayedAt;
+    // Keeps the lead of event stamps current from every mouse event, not only the pads' own.
+    InputEventStampWatch stampWatch;
 
     std::array<std::unique_ptr<PadCellComponent>, 16> cells;
     /** The id of each cell's bound pad, kept beside the cell's pointer so marks and lookups never

@@ -25,6 +25,41 @@ std::optional<double> inputEventEngineSeconds (juce::int64 eventMilliseconds, do
     return played;
 }
 
+InputEventStampWatch::InputEventStampWatch()
+{
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+InputEventStampWatch::~InputEventStampWatch()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+void InputEventStampWatch::mouseMove (const juce::MouseEvent& event)
+{
+    inputEventEngineSeconds (event.eventTime);
+}
+
+void InputEventStampWatch::mouseEnter (const juce::MouseEvent& event)
+{
+    inputEventEngineSeconds (event.eventTime);
+}
+
+void InputEventStampWatch::mouseDown (const juce::MouseEvent& event)
+{
+    inputEventEngineSeconds (event.eventTime);
+}
+
+void InputEventStampWatch::mouseDrag (const juce::MouseEvent& event)
+{
+    inputEventEngineSeconds (event.eventTime);
+}
+
+void InputEventStampWatch::mouseUp (const juce::MouseEvent& event)
+{
+    inputEventEngineSeconds (event.eventTime);
+}
+
 std::optional<double> midiMessageEngineSeconds (double timeStampSeconds, double nowEngineSeconds) noexcept
 {
     // A stamp a little ahead of now comes from another thread's read of the same clock.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
 
@@ -32,6 +32,27 @@ std::optional<double> inputEventEngineSeconds (juce::int64 eventMilliseconds, do
                                                double& largestLeadSeconds) noexcept;
 
 inline constexpr double noInputEventLeadYet = -1.0e300;
+
+/**
+    While it lives, every mouse event the application handles (moves included) tells the lead
+    its stamp, so that the lead is near the real offset before the first hit, however late the
+    first events of a session on a loaded machine were handled. Message thread.
+*/
+class InputEventStampWatch final : private juce::MouseListener
+{
+public:
+    InputEventStampWatch();
+    ~InputEventStampWatch() override;
+
+private:
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseEnter (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+
+    JUCE_DECLARE_NON_COPYABLE (InputEventStampWatch)
+};
 
 /** A MIDI message's time stamp (JUCE's inputs, and ours for JACK, stamp with seconds of the
     high-resolution millisecond counter, the engine's clock) as the moment it was played; no time

@@ -190,6 +190,54 @@ TEST (AudioDeviceSettingsStoreChanges, AMissingMidiInputLeavesTheWorkingOneOn)
     EXPECT_EQ (fixture.settings().getValue ("midi.inputIdentifier", "unset"), "");
 }
 
+TEST (AudioDeviceSettingsStoreChanges, AStoredMidiInputThatComesLaterIsEnabledUntilTheUserChoosesAnother)
+{
+    struct Case
+    {
+        const char* what;
+        /** What the user chooses while the stored input is missing; nullptr: nothing. */
+        const char* chosen;
+        std::set<juce::String> enabledWhenKeysCome;
+    };
+
+    for (const auto& test :
+         {Case{"nothing chosen", nullptr, {"keys"}}, Case{"OFF chosen", "", {}}, Case{"pads chosen", "pads", {"pads"}}})
+    {
+        SCOPED_TRACE (test.what);
+        DeviceTestFixture fixture ({});
+        fixture.midi->inputs = {{"pads", "Pads"}};
+        AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
+        store.setStringSetting ("midi.inputIdentifier", "keys");
+        ASSERT_NE (fixture.midi->inputsChanged, nullptr);
+
+        EXPECT_EQ (store.applyStoredMidiInput(), "MIDI INPUT UNAVAILABLE");
+        EXPECT_TRUE (store.isStoredMidiInputAwaited());
+        EXPECT_TRUE (fixture.midi->enabled.empty());
+
+        // A change that does not bring the keyboard leaves it awaited.
+        fixture.midi->inputsChanged();
+        EXPECT_TRUE (store.isStoredMidiInputAwaited());
+
+        if (test.chosen != nullptr)
+        {
+            EXPECT_EQ (store.applyMidiInput (test.chosen, true), "");
+        }
+
+        fixture.midi->inputs.push_back ({"keys", "Keys"});
+        fixture.midi->inputsChanged();
+
+        EXPECT_EQ (fixture.midi->enabled, test.enabledWhenKeysCome);
+        EXPECT_FALSE (store.isStoredMidiInputAwaited());
+    }
+
+    // The store gone, the ports call no one.
+    DeviceTestFixture fixture ({});
+    {
+        AudioDeviceSettingsStore store (fixture.properties, *fixture.manager, fixture.storeOptions());
+    }
+    EXPECT_EQ (fixture.midi->inputsChanged, nullptr);
+}
+
 TEST (AudioDeviceSettingsStoreChanges, StoredSettingsComeBackAndAFallbackIsNotStored)
 {
     DeviceTestFixture fixture ({{outputDevice ("Interface", 4), outputDevice ("Speakers")}});

@@ -6,6 +6,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     std::set<juce::String> enabled;
     /** How many times a list was asked for. */
     int listings = 0;
+    /** The store's listener: a test calls it after changing `inputs`, as a plugged keyboard
+        would make the system ports do. */
+    std::function<void()> inputsChanged;
 
     std::vector<audio::MidiPortChoice> availableInputs() override
     {
@@ -42,6 +46,8 @@ public:
         else
             enabled.erase (identifier);
     }
+
+    void setInputsChangedListener (std::function<void()> listener) override { inputsChanged = std::move (listener); }
 };
 
 /** The labels (or any other field) of a choice list, for comparing whole lists. */

@@ -60,6 +60,24 @@ juce::StringArray portsOf (const juce::String& client)
 
     return found;
 }
+
+/** The ports connected to `port` (`jack_lsp -c`: each port, then its connections indented). */
+juce::StringArray connectionsOf (const juce::String& port)
+{
+    const auto listing = runBoundedCommand ({"jack_lsp", "-c"}, {std::chrono::seconds (20), 3, {}});
+    juce::StringArray connections;
+    auto inPort = false;
+
+    for (const auto& line : juce::StringArray::fromLines (juce::String (listing.output)))
+    {
+        if (! line.startsWithChar (' ') && ! line.startsWithChar ('\t'))
+            inPort = line == port;
+        else if (inPort && line.trim().isNotEmpty())
+            connections.add (line.trim());
+    }
+
+    return connections;
+}
 } // namespace
 
 TEST (JackMidiInputs, WithoutAServerNothingIsListedAndNoneIsStarted)
@@ -165,6 +183,47 @@ TEST (JackMidiInputs, AServerThatDiesLeavesNothingHangingAndTheInputComesBackWit
     sendFromAnotherThread (*keyboard, {juce::MidiMessage::noteOn (2, 60, static_cast<juce::uint8> (64))});
     ASSERT_TRUE (waitFor ([&] { return received.count() >= 1; }));
     EXPECT_EQ (received.messages[0].getChannel(), 2);
+
+    inputs.setReceiver ({});
+}
+
+TEST (JackMidiInputs, AKeyboardSwitchedOffAndOnIsConnectedAgainWithoutAnyoneListing)
+{
+    ScratchFolder folder;
+    PrivateJackServer server (folder.file);
+
+    if (const auto why = server.start(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    auto keyboard = std::make_unique<JackMidiSender>();
+    ASSERT_TRUE (keyboard->isOpen());
+    const auto identifier = keyboard->identifier();
+    const auto ourPort = juce::String (JackMidiInputs::clientName) + ":midi_in_1";
+
+    Received received;
+    JackMidiInputs inputs;
+    inputs.setReceiver ([&received] (const juce::String& id, const juce::MidiMessage& message)
+                        { received.take (id, message); });
+    inputs.setInputEnabled (identifier, true);
+    ASSERT_EQ (connectionsOf (ourPort), juce::StringArray (keyboard->portName()));
+
+    // Switched off: its port goes, and with it the connection; our port stays for it.
+    keyboard.reset();
+    EXPECT_TRUE (connectionsOf (ourPort).isEmpty());
+    EXPECT_TRUE (portsOf (JackMidiInputs::clientName).contains (ourPort));
+
+    // Switched on again: the server tells our client of the port, and the input is connected
+    // with no listing or enabling by anyone.
+    keyboard = std::make_unique<JackMidiSender>();
+    ASSERT_TRUE (keyboard->isOpen());
+    ASSERT_EQ (keyboard->identifier(), identifier);
+    ASSERT_TRUE (waitFor ([&] { return connectionsOf (ourPort).contains (keyboard->portName()); }))
+        << "the keyboard that came back was not connected again";
+
+    sendFromAnotherThread (*keyboard, {juce::MidiMessage::controllerEvent (3, 7, 90)});
+    ASSERT_TRUE (waitFor ([&] { return received.count() >= 1; }));
+    EXPECT_TRUE (received.messages[0].isControllerOfType (7));
+    EXPECT_EQ (received.messages[0].getChannel(), 3);
 
     inputs.setReceiver ({});
 }

@@ -4,8 +4,11 @@
 #include "desktop/controller/DesktopExternalAudioDrag.h"
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/controller/DesktopSettingsModalView.h"
+#include "desktop/timeline/drags/TimelineDragPayloads.h"
 #include "domain/ProjectFactory.h"
 #include "tests/support/UiEvents.h"
+
+#include <sys/stat.h>
 
 namespace qo::desktop::test
 {
@@ -37,15 +40,6 @@ namespace
         std::array<bool, 4> presetSelection{};
     };
 
-    struct FailingRenderer final : DesktopDragAudioRenderer
-    {
-        DesktopDragRenderResult renderDraggedAudioToFile (const DesktopExternalAudioDragDescription&) override
-        {
-            return result;
-        }
-
-        DesktopDragRenderResult result;
-    };
 } // namespace
 
 TEST_F (ControllerOverlays, AProblemInA300PxPlayerGetsA264PxPanelAnd112PxOk)
@@ -208,49 +202,150 @@ TEST_F (ControllerOverlays, ADragWithoutRenderingAnswersNoFilesAndSaysWhy)
     EXPECT_EQ (log.countStartingWith ("QO Studio external audio drag: "), 1);
 }
 
-TEST (ExternalAudioDragExports, FailuresAreLoggedAndRenderedFilesLiveFiveMinutes)
+TEST (ExternalAudioDragExports, FilesAreNamedFromTheRendersLabelAndLiveFiveMinutes)
 {
     const auto folder = juce::File::createTempFile ("drag-exports");
     double now = 1000.0;
-    DesktopExternalAudioDragExports exports (folder, [&now] { return now; });
-    FailingRenderer renderer;
-    exports.setRenderer (&renderer);
+    std::optional<runtime::TimelineAudioClipRenderResult> next;
+    auto exports = std::make_unique<DesktopExternalAudioDragExports> (folder, [&now] { return now; });
+    exports->setRenderer ([&next] (const juce::var&) { return next; });
     qo::test::LogCapture log;
 
-    renderer.result = {false, {}, "clip is empty"};
-    EXPECT_FALSE (exports.prepare ({}).succeeded);
-    renderer.result = {true, folder.getSiblingFile ("never-written.wav"), {}};
-    EXPECT_FALSE (exports.prepare ({}).succeeded);
-    EXPECT_EQ (log.lines(), juce::StringArray ({"QO Studio external audio drag: clip is empty",
-                                                "QO Studio external audio drag: rendered file is missing"}));
+    next = std::nullopt;
+    EXPECT_FALSE (exports->prepare ({}).succeeded);
+    next = runtime::TimelineAudioClipRenderResult{false, {}, {}, "clip is empty"};
+    EXPECT_FALSE (exports->prepare ({}).succeeded);
+    EXPECT_EQ (log.lines(), juce::StringArray ({"QO Studio external audio drag: Dragged audio source is not available.",
+                                                "QO Studio external audio drag: clip is empty"}));
 
-    const auto rendered = juce::File::createTempFile (".wav");
-    ASSERT_TRUE (rendered.replaceWithText ("RIFF"));
-    renderer.result = {true, rendered, {}};
-    DesktopExternalAudioDragDescription description;
-    description.displayName = "KICK: 01";
-    const auto drag = exports.prepare (description);
-    ASSERT_TRUE (drag.succeeded);
-    ASSERT_EQ (drag.files.size(), 1);
-    const juce::File file (drag.files[0]);
-    EXPECT_TRUE (file.existsAsFile());
-    EXPECT_EQ (file.getParentDirectory(), folder);
-    EXPECT_EQ (file.getFileExtension(), ".wav");
-    EXPECT_FALSE (file.getFileName().containsChar (':'));
-    EXPECT_EQ (exports.getFiles().size(), 1u);
+    const auto render = [&next] (const juce::String& label)
+    {
+        const auto rendered = juce::File::createTempFile (".wav");
+        EXPECT_TRUE (rendered.replaceWithText ("RIFF"));
+        next = runtime::TimelineAudioClipRenderResult{true, rendered, label, {}};
+        return rendered;
+    };
 
-    now += 299000.0;
-    exports.purgeWhenDue();
-    EXPECT_TRUE (file.existsAsFile()) << "younger than five minutes";
-    now += 2000.0;
-    exports.purgeWhenDue();
-    EXPECT_TRUE (file.existsAsFile()) << "at most one purge every five seconds";
-    now += 5000.0;
-    exports.purgeWhenDue();
-    EXPECT_FALSE (file.existsAsFile());
-    EXPECT_TRUE (exports.getFiles().empty());
+    struct Case
+    {
+        juce::String label, fileName;
+    };
 
+    const Case cases[] = {{"BOUNCE", "BOUNCE.wav"},
+                          {"BOUNCE", "BOUNCE(2).wav"},
+                          {" kick.WAV ", "kick.wav"},
+                          {"*?:/", "QO Studio Drag.wav"},
+                          {juce::String::repeatedString ("a", 100), juce::String::repeatedString ("a", 80) + ".wav"}};
+
+    for (const auto& c : cases)
+    {
+        const auto rendered = render (c.label);
+        const auto drag = exports->prepare ({});
+        ASSERT_TRUE (drag.succeeded) << c.label;
+        ASSERT_EQ (drag.files.size(), 1);
+        const juce::File file (drag.files[0]);
+        EXPECT_EQ (file.getFileName(), c.fileName);
+        EXPECT_EQ (file.getParentDirectory(), folder);
+        EXPECT_FALSE (rendered.exists()) << "the render is moved into the folder";
+    }
+
+    ASSERT_EQ (exports->getFiles().size(), 5u);
+    const juce::File first (exports->getFiles().front().file);
+    now += 299999.0;
+    exports->purge (false);
+    EXPECT_TRUE (first.existsAsFile()) << "299999 ms old";
+    now += 1.0;
+    exports->purgeWhenDue();
+    EXPECT_FALSE (first.existsAsFile()) << "300000 ms old";
+    EXPECT_TRUE (exports->getFiles().empty());
+
+    render ("LAST");
+    const auto last = juce::File (exports->prepare ({}).files[0]);
+    exports.reset();
+    EXPECT_FALSE (last.exists()) << "the files go with the controller";
     folder.deleteRecursively();
+}
+
+TEST (ExternalAudioDragExports, AFolderThatIsNotPrivatelyOursIsLeftAlone)
+{
+    const auto home = juce::File::createTempFile ("drag-homes");
+    ASSERT_TRUE (home.createDirectory());
+    const auto elsewhere = home.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto linked = home.getChildFile ("QO Studio Drag Exports");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (linked, false));
+    const auto open = home.getChildFile ("open");
+    ASSERT_TRUE (open.createDirectory());
+    ASSERT_EQ (::chmod (open.getFullPathName().toRawUTF8(), 0777), 0);
+
+    for (const auto& folder : {linked, open})
+    {
+        DesktopExternalAudioDragExports exports (folder, [] { return 1.0; });
+        exports.setRenderer (
+            [] (const juce::var&)
+            {
+                const auto rendered = juce::File::createTempFile (".wav");
+                rendered.replaceWithText ("RIFF");
+                return std::optional<runtime::TimelineAudioClipRenderResult> ({true, rendered, "kick", {}});
+            });
+
+        const auto drag = exports.prepare ({});
+        ASSERT_TRUE (drag.succeeded);
+        const juce::File file (drag.files[0]);
+        EXPECT_NE (file.getParentDirectory(), folder) << folder.getFileName();
+        EXPECT_EQ (file.getFileName(), "kick.wav");
+        struct stat facts
+        {
+        };
+        ASSERT_EQ (::lstat (file.getParentDirectory().getFullPathName().toRawUTF8(), &facts), 0);
+        EXPECT_EQ (facts.st_mode & 0777, 0700u) << "a fresh private folder";
+    }
+
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFiles), 0) << "nothing written through the link";
+    EXPECT_EQ (open.getNumberOfChildFiles (juce::File::findFiles), 0);
+    home.deleteRecursively();
+}
+
+TEST_F (ControllerOverlays, AudioDraggedOutOfTheWindowLeavesAsARenderedWavAndAPatternAsNothing)
+{
+    open();
+    auto& c = controller();
+    const auto tone = juce::File::createTempFile (".wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (tone.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        juce::AudioBuffer<float> audio (1, 4410);
+        audio.clear();
+        audio.setSample (0, 100, 0.5f);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    const auto clip = session().addAudioClipFromFile (c.getEngine(), tone, 0, 0, 0, "kick.WAV");
+    ASSERT_TRUE (clip.ok) << clip.message;
+
+    juce::StringArray files;
+    bool canMove = true;
+    const juce::DragAndDropTarget::SourceDetails audio (makeTimelineAudioClipDragDescription (clip.audioClipId, {}),
+                                                        nullptr, {});
+    ASSERT_TRUE (c.shouldDropFilesWhenDraggedExternally (audio, files, canMove));
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_FALSE (canMove);
+    const auto name = juce::File (files[0]).getFileName();
+    EXPECT_TRUE (name.startsWith ("kick") && name.endsWith (".wav")) << name;
+    EXPECT_GT (juce::File (files[0]).getSize(), 44);
+
+    qo::test::LogCapture log;
+    files.clear();
+    const juce::DragAndDropTarget::SourceDetails pattern (
+        juce::JSON::parse (R"({"type": "qostudio.desktop.pattern", "patternId": "1"})"), nullptr, {});
+    EXPECT_FALSE (c.shouldDropFilesWhenDraggedExternally (pattern, files, canMove));
+    EXPECT_TRUE (files.isEmpty());
+    EXPECT_EQ (log.lines(),
+               juce::StringArray ({"QO Studio external audio drag: Dragged audio source is not available."}));
+    tone.deleteFile();
 }
 
 } // namespace qo::desktop::test

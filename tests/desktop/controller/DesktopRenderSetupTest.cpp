@@ -82,4 +82,10 @@ TEST (RenderSetup, ListsSamplePadsByGroupAndTracksWithSongClipsOnly)
     EXPECT_TRUE (setup.audioTracks[1].selected);
 
     EXPECT_FALSE (qo::desktop::buildRenderSetup (project, arrangement, true, {}).songLoopOff);
+
+    // An instrument track sounds through its MIDI clips: it is offered as a stem too.
+    ASSERT_NE (arrangement.addMidiClip (12, 0, 384), 0u);
+    const auto withInstrument = qo::desktop::buildRenderSetup (project, arrangement, false, {});
+    ASSERT_EQ (withInstrument.audioTracks.size(), 3u);
+    EXPECT_EQ (withInstrument.audioTracks[1].trackId, 12u);
 }

@@ -105,7 +105,16 @@ inline juce::String whyNotPlayedOnTime (const std::vector<PadBeatOnset>& heard,
                                         const std::vector<PadBeatOnset>& expected, int toleranceFrames)
 {
     if (heard.size() < expected.size())
-        return "heard " + juce::String (heard.size()) + " onsets where " + juce::String (expected.size()) + " are due";
+    {
+        juce::String listing;
+
+        for (const auto& onset : heard)
+            listing << juce::String ((onset.frame - heard.front().frame) * 1000.0 / ApplicationOnJack::sampleRate, 1)
+                    << " ms tone " << onset.tone << "; ";
+
+        return "heard " + juce::String (heard.size()) + " onsets where " + juce::String (expected.size()) +
+               " are due: " + listing;
+    }
 
     // The offset at which most of the later onsets sit.
     std::vector<int> offsets;
@@ -191,10 +200,12 @@ public:
         return heard ? juce::String() : "pad A1's press was not heard";
     }
 
-    /** PLAY, `seconds` of the outputs from just before it, then STOP: the onsets heard. */
+    /** PLAY, `seconds` of the outputs from just before its first sound (within 10 s of the
+        click), then STOP: the onsets heard. */
     std::vector<PadBeatOnset> playAndRecord (double seconds, juce::String& problem)
     {
-        auto recorder = listen (seconds + 10.0);
+        constexpr double startBoundSeconds = 10.0;
+        auto recorder = listen (seconds + startBoundSeconds + 2.0);
 
         if (recorder == nullptr)
         {
@@ -202,13 +213,42 @@ public:
             return {};
         }
 
+        const auto clicked = recorder->now();
+
         if (! clickFooter (footerPlay))
         {
             problem = "PLAY could not be clicked";
             return {};
         }
 
-        const auto end = recorder->now() + static_cast<std::int64_t> (seconds * rate);
+        // The song is recorded for `seconds` from its first sound: on a loaded machine the
+        // click itself may reach the application late, which is not what is compared here.
+        std::int64_t firstSound = -1;
+        std::int64_t looked = clicked;
+        const auto sounded = waitFor (
+            [&]
+            {
+                // Looked for every 50 ms of sound, not at every poll.
+                if (recorder->framesRecorded() < looked + rate / 20)
+                    return false;
+
+                looked = recorder->framesRecorded();
+                const auto onsets = onsetsOf (*recorder);
+                firstSound = onsets.empty() ? -1 : onsets.front().frame;
+                return firstSound >= 0 ||
+                       recorder->framesRecorded() > clicked + static_cast<std::int64_t> (startBoundSeconds * rate);
+            },
+            std::chrono::seconds (60));
+
+        if (! sounded || firstSound < 0)
+        {
+            problem = "PLAY was not heard within " + juce::String (startBoundSeconds, 0) + " s of its click";
+            clickFooter (footerStop);
+            return {};
+        }
+
+        const auto end =
+            std::max<std::int64_t> (clicked, firstSound - rate / 10) + static_cast<std::int64_t> (seconds * rate);
 
         if (! waitFor ([&] { return recorder->framesRecorded() > end; }, std::chrono::seconds (60)))
             problem = "the recording stalled";
@@ -391,8 +431,9 @@ public:
         // beat after the song's first hit is a click; from there every beat is looked at (within
         // 5 ms): each sounds 1760 Hz or 1320 Hz, and of every four the bar's first alone is the
         // higher.
+        // Only what was recorded before STOP's click is looked at.
         const auto frames = static_cast<int> (
-            std::min<std::int64_t> (recorder->framesRecorded(), recorder->recording().getNumSamples()));
+            std::min<std::int64_t> ({recorder->framesRecorded(), recorder->recording().getNumSamples(), end}));
         const auto* samples = recorder->recording().getReadPointer (0);
         const auto onsets = findPadBeatOnsets (samples, frames, rate);
         const auto window = rate / 100;
@@ -402,11 +443,12 @@ public:
         if (firstHit == onsets.end() || firstHit->frame + rate / 2 + window >= frames)
             return "the song was not heard";
 
-        const auto clickAt = [&] (int from, int to)
+        const auto clickAt = [&] (int searchFrom, int searchTo)
         {
-            std::pair<int, float> best{from, 0.0f};
+            std::pair<int, float> best{searchFrom, 0.0f};
 
-            for (auto frame = std::max (0, from); frame < to && frame + window < frames; frame += rate / 1000)
+            for (auto frame = std::max (0, searchFrom); frame < searchTo && frame + window < frames;
+                 frame += rate / 1000)
                 if (const auto strength = std::max (settingsmoves::toneStrength (samples, frame, window, 1760.0, rate),
                                                     settingsmoves::toneStrength (samples, frame, window, 1320.0, rate));
                     strength > best.second)

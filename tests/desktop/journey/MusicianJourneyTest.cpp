@@ -1,6 +1,10 @@
 #include "tests/desktop/journey/MusicianJourney.h"
+#include "tests/desktop/journey/JourneyAssistantSteps.h"
 #include "tests/desktop/journey/JourneyBrowserSteps.h"
+#include "tests/desktop/journey/JourneyMidiSteps.h"
+#include "tests/desktop/journey/JourneyPadToolsSteps.h"
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
+#include "tests/desktop/journey/JourneyRenderSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +19,19 @@
 //    message thread meanwhile (the track headers paint from the device side's lists). The
 //    metronome, set to PLAY in its window, clicks every beat of the song, and is set back to REC;
 //    in the preferences OPEN MIXER gets F5 and the lower workspace a colour of the musician's.
-//    Quit and start again: the device comes back by itself, its ports within 2 s of the window,
-//    the pane keeps its colour, the song loaded again plays as before, first bar included, within
-//    2 ms, and F5 shows the MIXER page. On the BROWSER page a sample of a folder in the home is
-//    heard the moment its row is clicked, and the preview's STOP silences it. The header's phone
-//    opens IMPORT FROM APP; the phone on 127.0.0.1 pairs with the code shown and sends its song;
-//    IMPORT opens it and it plays.
+//    Ctrl+Shift+R and RENDER write the song into the library's "Renders": 44100 Hz, 24 bit, the
+//    beat and the clip at their ticks. A JACK MIDI controller is chosen as the MIDI input, its
+//    CC 7 learnt for the group level and the project saved. Quit and start again: the device
+//    comes back by itself, its ports within 2 s of the window, the pane keeps its colour, the
+//    MIDI input is open again and the learnt controller moves the level, the song loaded again
+//    plays as before, first bar included, within 2 ms, and F5 shows the MIXER page. On the
+//    BROWSER page a sample of a folder in the home is heard the moment its row is clicked, and
+//    the preview's STOP silences it. The musician switches the AI tool server on from the
+//    header; an assistant deletes the song's audio clip through the official client, the song
+//    plays on time without it, and Ctrl+Z brings it back. The assistant puts the kick pad an
+//    octave up after reading it and its transients; Ctrl+Z takes that back and the song plays
+//    as written. The header's phone opens IMPORT FROM APP; the phone on 127.0.0.1 pairs with
+//    the code shown and sends its song; IMPORT opens it and it plays.
 // 2. The server killed by its pid while the beat plays: the window keeps answering clicks, the
 //    log says the server went, the server started again brings the sound back, and SIGTERM
 //    then ends the application with status 0.
@@ -72,18 +83,25 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (journey.hearMetronomeWhilePlaying (5.0), "");
     ASSERT_EQ (journey.giveOpenMixer ("F5"), "");
     ASSERT_EQ (journey.pickLowerPaneColour(), "");
+    EXPECT_EQ (qo::test::journey::renderTheSongFromTheDialog (journey), "") << journey.log();
+
+    JourneyMidiSteps midi (journey);
+    ASSERT_EQ (midi.learnAControllerAndSave(), "") << journey.log();
 
     ASSERT_EQ (journey.quitAndStartAgain(), "") << journey.log();
     EXPECT_LT (journey.portsAfterWindowMs, 2000.0) << "the ports came late after the window";
     EXPECT_TRUE (qo::test::settingsmoves::paneShows (journey.app, journey.pickedPaneColour))
         << "the pane lost its colour";
     ASSERT_EQ (journey.loadRecent(), "");
+    EXPECT_EQ (midi.learntControllerStillWorks(), "") << journey.log();
 
     const auto after = journey.playAndRecord (8.4, problem);
     ASSERT_EQ (problem, "");
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
     EXPECT_EQ (qo::test::journey::previewASampleInTheBrowser (journey), "");
+    EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
+    EXPECT_EQ (JourneyPadTools().pitchTheKickAndHearItUndone (journey), "") << journey.log();
     EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");

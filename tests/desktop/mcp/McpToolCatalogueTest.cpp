@@ -94,13 +94,20 @@ namespace
             "qo_set_pad_phrase_probability qo_add_pattern_event qo_update_pattern_event "
             "qo_remove_pattern_event qo_set_step qo_move_step qo_set_pad_pitch qo_set_pad_trigger_mode "
             "qo_set_pad_adsr qo_set_pad_region qo_set_pad_chop qo_analyze_pad_waveform qo_chop_pad_by_transients "
-            "qo_truncate_pad qo_normalize_pad "
-            "qo_analyze_pad_sample qo_set_pad_sample_bpm qo_resample_pad qo_stretch_pad qo_get_job_status "
+            "qo_set_timeline_track_color qo_set_mixer_channel qo_truncate_pad qo_normalize_pad "
+            "qo_analyze_pad_sample qo_set_pad_sample_bpm qo_resample_pad qo_stretch_pad "
+            "qo_get_job_status qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
+            "qo_add_insert qo_reorder_insert qo_duplicate_insert qo_set_insert_bypass qo_remove_insert "
+            "qo_replace_insert qo_replace_external_plugin_insert qo_set_insert_param "
+            "qo_set_internal_effect_param qo_add_audio_track qo_add_instrument_track qo_duplicate_timeline_track "
+            "qo_set_instrument_track_input qo_open_instrument_track_editor "
+            "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
             "qo_set_midi_clip_mute");
         EXPECT_EQ (readOnly.joinIntoString (" "),
                    "qo_get_project_state qo_list_midi_instrument_io qo_get_pad qo_get_pattern "
-                   "qo_list_automation_targets qo_list_automation_parameters "
-                   "qo_get_automation_lanes qo_get_automation_value qo_analyze_pad_waveform qo_get_job_status");
+                   "qo_list_automation_targets qo_list_automation_parameters qo_get_automation_lanes "
+                   "qo_get_automation_value qo_analyze_pad_waveform qo_get_job_status qo_get_internal_effect_types "
+                   "qo_get_external_insert_plugins qo_get_insert_chain");
     }
 
     TEST_F (McpToolCatalogueTest, EveryToolHasItsOwnPositionAndTheFirstSevenKeepTheirs)
@@ -144,6 +151,7 @@ namespace
             {"qo_chop_pad_by_transients", 126},
             {"qo_truncate_pad", 129},
             {"qo_stretch_pad", 134},
+            {"qo_set_mixer_channel", 128},
         };
 
         for (const auto& [name, position] : landed)
@@ -251,6 +259,15 @@ namespace
                    "expectedGeneration:integer");
         EXPECT_EQ (propertyShape ("qo_midi_clip_set_note_velocity"),
                    "midiClipId:integer! noteId:integer startTick:integer velocity:integer! expectedGeneration:integer");
+        EXPECT_FALSE (tool ("qo_add_audio_track").inputSchema.hasProperty ("required"));
+        EXPECT_EQ (propertyShape ("qo_add_instrument_track"), "expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_rename_audio_track"),
+                   "audioTrackId:integer! name:string! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_timeline_track_color"),
+                   "target:object! colorHex:string! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_mixer_channel"),
+                   "target:object! levelDecibels:number pan:number sendALevel:number sendBLevel:number "
+                   "muted:boolean soloed:boolean expectedGeneration:integer");
         EXPECT_EQ (propertyShape ("qo_set_midi_clip_mute"),
                    "midiClipId:integer midiClipIds:array muted:boolean! expectedGeneration:integer");
         EXPECT_EQ (tool ("qo_timeline_split_midi_clip").inputSchema["properties"]["splitTick"]["minimum"],

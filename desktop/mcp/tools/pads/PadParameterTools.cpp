@@ -57,7 +57,7 @@ namespace
         refuse ("creationMode must be manual, split, or detect");
     }
 
-    mcp::ToolDefinition makeGetPadTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeGetPadTool (McpToolContext& service)
     {
         auto* properties = new juce::DynamicObject();
         juce::var holder (properties);
@@ -80,7 +80,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makePitchTool (DesktopMcpService& service)
+    mcp::ToolDefinition makePitchTool (McpToolContext& service)
     {
         return {.name = "qo_set_pad_pitch",
                 .title = "Set Pad Pitch",
@@ -111,7 +111,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeTriggerModeTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeTriggerModeTool (McpToolContext& service)
     {
         return {.name = "qo_set_pad_trigger_mode",
                 .title = "Set Pad Trigger Mode",
@@ -146,7 +146,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeAdsrTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeAdsrTool (McpToolContext& service)
     {
         return {.name = "qo_set_pad_adsr",
                 .title = "Set Pad ADSR",
@@ -187,7 +187,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeRegionTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeRegionTool (McpToolContext& service)
     {
         return {.name = "qo_set_pad_region",
                 .title = "Set Pad Region",
@@ -220,7 +220,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeChopTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeChopTool (McpToolContext& service)
     {
         auto* cueItem = new juce::DynamicObject();
         cueItem->setProperty ("type", "number");
@@ -273,7 +273,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeClearPadTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeClearPadTool (McpToolContext& service)
     {
         return {.name = "qo_clear_pad",
                 .title = "Clear Pad",
@@ -294,7 +294,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeCopyPadSourceTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeCopyPadSourceTool (McpToolContext& service)
     {
         const auto properties =
             makeJsonObject ({{"sourceGroupIndex", mcp::makeIntegerProperty (1, 8, "Group 1-8 of the pad copied from")},
@@ -329,7 +329,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeRenamePadTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeRenamePadTool (McpToolContext& service)
     {
         return {.name = "qo_rename_pad",
                 .title = "Rename Pad",
@@ -356,7 +356,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makePadParameterTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makePadParameterTools (McpToolContext& service)
 {
     return {
         {56, makeClearPadTool (service)}, {57, makeCopyPadSourceTool (service)}, {58, makeRenamePadTool (service)},

@@ -14,10 +14,10 @@ namespace
         gone; otherwise the step is committed (applied) or cancelled and the job finished.
     */
     template <typename Completion>
-    std::function<void (Completion)> completionFor (DesktopMcpService& service, const juce::String& jobId,
+    std::function<void (Completion)> completionFor (McpToolContext& service, const juce::String& jobId,
                                                     const juce::String& word)
     {
-        juce::WeakReference<DesktopMcpService> weak (&service);
+        juce::WeakReference<McpToolContext> weak (&service);
 
         return [weak, jobId, word] (Completion completion)
         {
@@ -28,7 +28,7 @@ namespace
     }
 
     /** The pad address, the pad with a sample: the checks every job tool makes first. */
-    PadAddress readJobPad (DesktopMcpService& service, const juce::var& arguments)
+    PadAddress readJobPad (McpToolContext& service, const juce::var& arguments)
     {
         service.checkExpectedGeneration (arguments);
         const auto address = readPadAddress (arguments);
@@ -42,7 +42,7 @@ namespace
         return makePadSchema (more, required);
     }
 
-    mcp::ToolDefinition makeTruncateTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeTruncateTool (McpToolContext& service)
     {
         return {.name = "qo_truncate_pad",
                 .title = "Truncate Pad Sample",
@@ -80,7 +80,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeNormalizeTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeNormalizeTool (McpToolContext& service)
     {
         return {.name = "qo_normalize_pad",
                 .title = "Normalize Pad Sample",
@@ -117,7 +117,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeAnalyzeTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeAnalyzeTool (McpToolContext& service)
     {
         return {.name = "qo_analyze_pad_sample",
                 .title = "Analyze Pad Sample",
@@ -162,14 +162,14 @@ namespace
     }
 
     /** True when the pad's sample holds `bpm` as the session stores it (to a tenth). */
-    bool holdsBpm (const DesktopMcpService& service, const PadAddress& address, double bpm)
+    bool holdsBpm (const McpToolContext& service, const PadAddress& address, double bpm)
     {
         const auto sample = service.requirePad (address.group, address.pad).audioSampleSource();
         return sample.has_value() && sample->analysis.has_value() &&
                sample->analysis->bpm == std::round (10.0 * bpm) / 10.0;
     }
 
-    mcp::ToolDefinition makeSampleBpmTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeSampleBpmTool (McpToolContext& service)
     {
         return {.name = "qo_set_pad_sample_bpm",
                 .title = "Set Pad Sample BPM",
@@ -198,7 +198,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeResampleTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeResampleTool (McpToolContext& service)
     {
         return {.name = "qo_resample_pad",
                 .title = "Resample Pad Sample",
@@ -234,7 +234,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeStretchTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeStretchTool (McpToolContext& service)
     {
         return {.name = "qo_stretch_pad",
                 .title = "Stretch Pad Sample",
@@ -280,7 +280,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makePadSampleJobTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makePadSampleJobTools (McpToolContext& service)
 {
     return {{129, makeTruncateTool (service)},  {130, makeNormalizeTool (service)}, {131, makeAnalyzeTool (service)},
             {132, makeSampleBpmTool (service)}, {133, makeResampleTool (service)},  {134, makeStretchTool (service)}};

@@ -21,7 +21,7 @@ namespace
         return plugin.identifier.empty() ? plugin.fileOrIdentifier : plugin.identifier;
     }
 
-    domain::ExternalPluginInsertState requireInstrument (const DesktopMcpService& service, const PadAddress& address)
+    domain::ExternalPluginInsertState requireInstrument (const McpToolContext& service, const PadAddress& address)
     {
         const auto plugin = service.requirePad (address.group, address.pad).instrumentPlugin();
 
@@ -36,7 +36,7 @@ namespace
         MIDI-instrument pad is updated, any other becomes one. Runs inside the tool's step.
     */
     template <typename Change>
-    void updateMidiInstrument (DesktopMcpService& service, const PadAddress& address, Change&& change,
+    void updateMidiInstrument (McpToolContext& service, const PadAddress& address, Change&& change,
                                const char* refusal)
     {
         const auto& pad = service.requirePad (address.group, address.pad);
@@ -50,7 +50,7 @@ namespace
         requireApplied (applied, refusal);
     }
 
-    mcp::ToolDefinition makeOpenEditorTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeOpenEditorTool (McpToolContext& service)
     {
         return {.name = "qo_pad_open_instrument_editor",
                 .title = "Open Pad Instrument Editor",
@@ -72,7 +72,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeListIoTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeListIoTool (McpToolContext& service)
     {
         return {.name = "qo_list_midi_instrument_io",
                 .title = "List MIDI Instrument IO",
@@ -99,7 +99,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeSourceTypeTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeSourceTypeTool (McpToolContext& service)
     {
         return {
             .name = "qo_pad_set_source_type",
@@ -140,7 +140,7 @@ namespace
             }};
     }
 
-    mcp::ToolDefinition makeInstrumentNoteTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeInstrumentNoteTool (McpToolContext& service)
     {
         return {.name = "qo_pad_set_instrument_note",
                 .title = "Set Pad Instrument Note",
@@ -165,7 +165,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeInstrumentInstanceTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeInstrumentInstanceTool (McpToolContext& service)
     {
         return {.name = "qo_pad_set_instrument_instance",
                 .title = "Set Pad Instrument Instance",
@@ -217,7 +217,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeRemoveInstrumentTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeRemoveInstrumentTool (McpToolContext& service)
     {
         return {.name = "qo_pad_remove_instrument",
                 .title = "Remove Pad Instrument",
@@ -249,7 +249,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeMidiOutputTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeMidiOutputTool (McpToolContext& service)
     {
         return {.name = "qo_pad_set_midi_instrument_output",
                 .title = "Set MIDI Instrument Output",
@@ -285,7 +285,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeRootNoteTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeRootNoteTool (McpToolContext& service)
     {
         return {.name = "qo_pad_set_midi_instrument_root_note",
                 .title = "Set MIDI Instrument Root Note",
@@ -310,7 +310,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeAudioInputTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeAudioInputTool (McpToolContext& service)
     {
         return {.name = "qo_pad_set_midi_instrument_audio_input",
                 .title = "Set MIDI Instrument Audio Input",
@@ -348,7 +348,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeLatencyTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeLatencyTool (McpToolContext& service)
     {
         return {.name = "qo_pad_set_midi_instrument_latency_compensation",
                 .title = "Set MIDI Instrument Latency Compensation",
@@ -378,7 +378,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makePadSourceTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makePadSourceTools (McpToolContext& service)
 {
     return {{50, makeOpenEditorTool (service)},         {51, makeListIoTool (service)},
             {52, makeSourceTypeTool (service)},         {53, makeInstrumentNoteTool (service)},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/McpToolArgumentTargets.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/ProjectStateJson.h"
@@ -21,14 +21,14 @@
 namespace qo::desktop::pad_tools
 {
 
-std::vector<CataloguedTool> makePadParameterTools (DesktopMcpService& service);
-std::vector<CataloguedTool> makePadSourceTools (DesktopMcpService& service);
-std::vector<CataloguedTool> makePadSampleJobTools (DesktopMcpService& service);
-std::vector<CataloguedTool> makePadWaveformTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makePadParameterTools (McpToolContext& service);
+std::vector<CataloguedTool> makePadSourceTools (McpToolContext& service);
+std::vector<CataloguedTool> makePadSampleJobTools (McpToolContext& service);
+std::vector<CataloguedTool> makePadWaveformTools (McpToolContext& service);
 
 /** The waveform analysis of a pad (see desktop/mcp/analysis): renders the pad, scans the
     render for transients and answers the report; the render is deleted on every way out. */
-juce::var analyzePadWaveform (DesktopMcpService& service, int group, int pad, const PadWaveformSettings& settings);
+juce::var analyzePadWaveform (McpToolContext& service, int group, int pad, const PadWaveformSettings& settings);
 
 inline constexpr const char* noSampleMessage = "Pad has no sample; assign one first";
 
@@ -68,7 +68,7 @@ inline PadAddress readPadAddress (const juce::var& arguments, const char* groupN
 }
 
 /** The pad, which must hold a sample. */
-inline domain::AudioSampleSource requirePadSample (const DesktopMcpService& service, const PadAddress& address)
+inline domain::AudioSampleSource requirePadSample (const McpToolContext& service, const PadAddress& address)
 {
     const auto sample = service.requirePad (address.group, address.pad).audioSampleSource();
 
@@ -126,7 +126,7 @@ inline juce::var makePadSchema (std::initializer_list<std::pair<juce::Identifier
 }
 
 /** The pad JSON after an edit. */
-inline juce::var padResult (const DesktopMcpService& service, const PadAddress& address)
+inline juce::var padResult (const McpToolContext& service, const PadAddress& address)
 {
     return service.padToJson (address.group, address.pad);
 }

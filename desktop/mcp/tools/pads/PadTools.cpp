@@ -5,7 +5,7 @@
 namespace qo::desktop
 {
 
-std::vector<CataloguedTool> makePadTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makePadTools (McpToolContext& service)
 {
     std::vector<CataloguedTool> tools;
 

@@ -9,11 +9,11 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: the source and instrument tools and
     clear, copy and rename (50 to 62), `qo_get_pad` (66), the pad sound and chop tools (120 to
     126) and the sample operations with the manual BPM (129 to 134). */
-std::vector<CataloguedTool> makePadTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makePadTools (McpToolContext& service);
 
 } // namespace qo::desktop

@@ -41,7 +41,7 @@ namespace
     }
 } // namespace
 
-juce::var analyzePadWaveform (DesktopMcpService& service, int group, int pad, const PadWaveformSettings& settings)
+juce::var analyzePadWaveform (McpToolContext& service, int group, int pad, const PadWaveformSettings& settings)
 {
     const PadAddress address{group, pad};
     const auto sample = requirePadSample (service, address);
@@ -79,7 +79,7 @@ juce::var analyzePadWaveform (DesktopMcpService& service, int group, int pad, co
 
 namespace
 {
-    mcp::ToolDefinition makeAnalyzeWaveformTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeAnalyzeWaveformTool (McpToolContext& service)
     {
         return {.name = "qo_analyze_pad_waveform",
                 .title = "Analyze Pad Waveform",
@@ -96,7 +96,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeChopByTransientsTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeChopByTransientsTool (McpToolContext& service)
     {
         return {.name = "qo_chop_pad_by_transients",
                 .title = "Chop Pad By Transients",
@@ -145,7 +145,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makePadWaveformTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makePadWaveformTools (McpToolContext& service)
 {
     return {{125, makeAnalyzeWaveformTool (service)}, {126, makeChopByTransientsTool (service)}};
 }
