@@ -120,22 +120,6 @@ public:
     juce::var toolCallHistoryToJson() const;
 
     //==============================================================================
-    // Jobs of long operations (message thread)
-
-    /** A running job ("job-1", "job-2" …) for the operation and target; returns its id. */
-    juce::String createJob (const juce::String& operation, const juce::String& target);
-    /** Finishes a job; an unknown id is ignored. */
-    void updateJob (const juce::String& jobId, const juce::String& status, const juce::String& message);
-    /** The job's status object; an unknown id throws ToolError "Unknown jobId". */
-    juce::var jobStatusToJson (const juce::String& jobId) const;
-    /** The status object with "ok" true: what a tool that started a job answers. */
-    juce::var jobStartedResult (const juce::String& jobId) const;
-    /** The job table itself, for the tools that start a job inside an undo step
-        (`startJobInProjectEditStep`). */
-    McpJobTable& getJobTable() noexcept { return jobs; }
-
-    //==============================================================================
-=======
     /** The tool table in catalogue order, as tools/list shows it. */
     const std::vector<mcp::ToolDefinition>& getTools() const noexcept { return tools; }
     /** The same records with their catalogue positions. */

@@ -80,8 +80,9 @@ namespace
         SilenceRenderFile render{rendered.file};
 
         if (! rendered.success)
-            throw mcp::ToolError ((rendered.error.isNotEmpty() ? rendered.error
-                                                               : juce::String ("Could not render audio clip for analysis"))
+            throw mcp::ToolError ((rendered.error.isNotEmpty()
+                                       ? rendered.error
+                                       : juce::String ("Could not render audio clip for analysis"))
                                       .toStdString());
 
         return scanRenderedClip (render.file, threshold);
@@ -111,8 +112,7 @@ namespace
 } // namespace
 
 AudioClipSilenceSource captureAudioClipSilenceSource (const runtime::ProjectSession& session,
-                                                      const audio::PadAuditionEngine& engine,
-                                                      std::uint64_t audioClipId)
+                                                      const audio::PadAuditionEngine& engine, std::uint64_t audioClipId)
 {
     AudioClipSilenceSource source;
     source.render = session.captureTimelineAudioClipRenderSource (engine, audioClipId);
@@ -125,8 +125,8 @@ AudioClipSilenceSource captureAudioClipSilenceSource (const runtime::ProjectSess
     return source;
 }
 
-void appendSilenceBlock (float threshold, std::vector<SilenceRun>& runs, std::int64_t startFrame,
-                         std::int64_t endFrame, float peak)
+void appendSilenceBlock (float threshold, std::vector<SilenceRun>& runs, std::int64_t startFrame, std::int64_t endFrame,
+                         float peak)
 {
     const auto silent = peak <= threshold;
 

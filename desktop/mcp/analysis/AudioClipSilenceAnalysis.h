@@ -83,8 +83,8 @@ AudioClipSilenceSource captureAudioClipSilenceSource (const runtime::ProjectSess
 
 /** Adds a block [startFrame, endFrame) to the runs: silent when its peak is at or below
     `threshold` (an amplitude); it lengthens the last run when that has the same kind. */
-void appendSilenceBlock (float threshold, std::vector<SilenceRun>& runs, std::int64_t startFrame,
-                         std::int64_t endFrame, float peak);
+void appendSilenceBlock (float threshold, std::vector<SilenceRun>& runs, std::int64_t startFrame, std::int64_t endFrame,
+                         float peak);
 
 /** A run (or a removable range of one) as the clip plays it: "kind", frames, ticks, source
     samples, "durationMs", "peakDb". On a reversed clip the first frames play the source's end,

@@ -16,9 +16,24 @@ using namespace qo::test::tool_beat;
 class RealApplicationPadTools : public RealApplicationToolBeat
 {
 protected:
-    /** A press on A1 recorded: the left channel's burst, or the problem. */
-    Burst pressA1 (juce::String& problem)
+    /** A press on A1 (after one on the silent pad 02) recorded: the left channel's burst, or the
+        problem. */
+    struct Heard
     {
+        Burst burst;
+        /** Measured between the zero crossings of the burst's middle half, away from its edges. */
+        double frequency = 0.0;
+    };
+
+    Heard pressA1 (juce::String& problem)
+    {
+        // Pad 02 first, so that the press on A1 changes the screen as a press that was taken does.
+        if (! app->pressPadCell (1))
+        {
+            problem = "the press on pad 02 was not taken";
+            return {};
+        }
+
         JackCapture capture (app->folder.file, ApplicationOnJack::outputPorts);
         double recordedRate = 0.0;
 
@@ -33,12 +48,35 @@ protected:
             return {};
 
         const auto recorded = capture.read (recordedRate);
-        return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), beatRate);
+        const auto* samples = recorded.getReadPointer (0);
+        Heard heard;
+        heard.burst = findBurst (samples, recorded.getNumSamples(), beatRate);
+        heard.frequency = middleFrequency (samples, heard.burst);
+        return heard;
     }
 
-    static double frequencyOf (const Burst& burst)
+    static double middleFrequency (const float* samples, const Burst& burst)
     {
-        return burst.length() > 0 ? burst.zeroCrossings / 2.0 / (burst.length() / static_cast<double> (beatRate)) : 0.0;
+        const auto from = burst.first + burst.length() / 4;
+        const auto to = burst.last - burst.length() / 4;
+        int firstCrossing = -1;
+        int lastCrossing = -1;
+        int crossings = 0;
+
+        for (int i = from + 1; i <= to; ++i)
+        {
+            if ((samples[i - 1] < 0.0f) == (samples[i] < 0.0f))
+                continue;
+
+            firstCrossing = firstCrossing < 0 ? i : firstCrossing;
+            lastCrossing = i;
+            ++crossings;
+        }
+
+        if (crossings < 3)
+            return 0.0;
+
+        return (crossings - 1) / 2.0 / ((lastCrossing - firstCrossing) / static_cast<double> (beatRate));
     }
 };
 
@@ -50,12 +88,12 @@ TEST_F (RealApplicationPadTools, PitchAndNormalizeAreHeardAndCtrlZTakesThemBackA
     juce::String problem;
     const auto before = pressA1 (problem);
     ASSERT_EQ (problem, "");
-    ASSERT_NEAR (frequencyOf (before), 1000.0, 10.0);
+    ASSERT_NEAR (before.frequency, 1000.0, 10.0);
 
     callAll ({{"qo_set_pad_pitch", R"({"groupIndex": 1, "padIndex": 1, "semitones": 12})", {}}});
     const auto octaveUp = pressA1 (problem);
     ASSERT_EQ (problem, "");
-    EXPECT_NEAR (frequencyOf (octaveUp), 2000.0, 20.0) << "an octave up";
+    EXPECT_NEAR (octaveUp.frequency, 2000.0, 20.0) << "an octave up";
 
     ASSERT_TRUE (pressUndo());
     const auto undonePitch = callAll ({{"qo_get_pad", R"({"groupIndex": 1, "padIndex": 1})", {}}});
@@ -63,7 +101,7 @@ TEST_F (RealApplicationPadTools, PitchAndNormalizeAreHeardAndCtrlZTakesThemBackA
     EXPECT_EQ (static_cast<int> (undonePitch[0]["sample"]["pitchSemitones"]), 0) << "Ctrl+Z takes the pitch back";
     const auto backToOne = pressA1 (problem);
     ASSERT_EQ (problem, "");
-    EXPECT_NEAR (frequencyOf (backToOne), 1000.0, 10.0);
+    EXPECT_NEAR (backToOne.frequency, 1000.0, 10.0);
 
     // NORMALIZE as a job, polled until it ends.
     const auto started = callAll ({{"qo_normalize_pad", R"({"groupIndex": 1, "padIndex": 1})", {}}});
@@ -84,12 +122,12 @@ TEST_F (RealApplicationPadTools, PitchAndNormalizeAreHeardAndCtrlZTakesThemBackA
     ASSERT_EQ (status["status"].toString(), "succeeded") << juce::JSON::toString (status);
     const auto louder = pressA1 (problem);
     ASSERT_EQ (problem, "");
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (louder.peak / before.peak), 12.0f, 0.2f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (louder.burst.peak / before.burst.peak), 12.0f, 0.2f);
 
     ASSERT_TRUE (pressUndo());
     const auto restored = pressA1 (problem);
     ASSERT_EQ (problem, "");
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (restored.peak / before.peak), 0.0f, 0.2f) << "Ctrl+Z";
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (restored.burst.peak / before.burst.peak), 0.0f, 0.2f) << "Ctrl+Z";
 
     // Every pad tool once as it should be called and once as it refuses.
     const auto pad = [] (int group, int padNumber, const juce::String& more)
@@ -155,11 +193,17 @@ TEST_F (RealApplicationPadTools, PitchAndNormalizeAreHeardAndCtrlZTakesThemBackA
          {"qo_resample_pad", pad (1, 6, ""), "Pad has no sample; assign one first"},
          {"qo_analyze_pad_sample", pad (1, 6, ""), "Pad has no sample; assign one first"},
          {"qo_stretch_pad", pad (1, 1, ", \"targetBeats\": 0.2"), "targetBeats must be between 0.25 and 256"},
-         {"qo_analyze_pad_sample", pad (1, 1, ""), {}}});
-    ASSERT_EQ (answered.size(), 41);
+         {"qo_analyze_pad_sample", pad (1, 1, ""), {}},
+         {"qo_analyze_pad_waveform", pad (1, 1, ""), {}},
+         {"qo_analyze_pad_waveform", pad (1, 1, ", \"sensitivity\": 2"), "sensitivity must be between 0 and 1"},
+         {"qo_chop_pad_by_transients", pad (1, 1, ""), {}},
+         {"qo_chop_pad_by_transients", pad (1, 6, ""), "Pad has no sample; assign one first"}});
+    ASSERT_EQ (answered.size(), 45);
     EXPECT_TRUE (static_cast<bool> (answered[40]["ok"])) << juce::JSON::toString (answered[40]);
     EXPECT_EQ (answered[14]["name"].toString(), "kick");
     EXPECT_EQ (answered[20]["sourceKind"].toString(), "instrumentPlugin");
     EXPECT_EQ (answered[28]["sourceKind"].toString(), "midiInstrument");
     EXPECT_TRUE (answered[27]["audioInputs"].isArray()) << juce::JSON::toString (answered[27]);
+    EXPECT_EQ (static_cast<double> (answered[41]["recommendedCuePositionsNormalized"][0]), 0.0)
+        << juce::JSON::toString (answered[41]);
 }

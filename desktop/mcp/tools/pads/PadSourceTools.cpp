@@ -36,8 +36,7 @@ namespace
         MIDI-instrument pad is updated, any other becomes one. Runs inside the tool's step.
     */
     template <typename Change>
-    void updateMidiInstrument (McpToolContext& service, const PadAddress& address, Change&& change,
-                               const char* refusal)
+    void updateMidiInstrument (McpToolContext& service, const PadAddress& address, Change&& change, const char* refusal)
     {
         const auto& pad = service.requirePad (address.group, address.pad);
         auto midi = pad.midiInstrumentSource().value_or (domain::MidiInstrumentSource{});

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/McpToolArgumentTargets.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/ProjectStateJson.h"
 #include "desktop/mcp/analysis/PadWaveformAnalysis.h"
 #include "desktop/mcp/tools/ToolCatalogue.h"

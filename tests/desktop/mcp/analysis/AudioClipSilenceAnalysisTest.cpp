@@ -1,6 +1,6 @@
+#include "desktop/mcp/analysis/AudioClipSilenceAnalysis.h"
 #include "audio/sample/TemporarySampleFile.h"
 #include "desktop/mcp/AudioClipsOfTrack.h"
-#include "desktop/mcp/analysis/AudioClipSilenceAnalysis.h"
 #include "desktop/mcp/analysis/SilenceRemoval.h"
 #include "mcp/ToolDefinition.h"
 #include "tests/audio/support/AudioFileContents.h"
@@ -33,7 +33,10 @@ inline runtime::test::TestSignal toneAroundAGap (int gapFrames, float gapLevel)
 
 struct SilenceBench : TimelineRenderBench
 {
-    SilenceBench() : TimelineRenderBench (silenceRate) {}
+    SilenceBench()
+        : TimelineRenderBench (silenceRate)
+    {
+    }
 
     Clip clipOf (const juce::String& name, int frames, const runtime::test::TestSignal& signal)
     {
@@ -99,8 +102,9 @@ TEST (AudioClipSilenceAnalysis, DigitalSilenceIsOneRemovableRangeInsetByThePaddi
     for (const auto& property : analysis.getDynamicObject()->getProperties())
         keys.add (property.name.toString());
 
-    EXPECT_EQ (keys.joinIntoString (","), "ok,modelGeneration,audioClipId,thresholdDb,minSilenceMs,paddingMs,durationMs,"
-                                          "silentMs,peakDb,silenceCount,audioSegmentCount,segments,removableSilences");
+    EXPECT_EQ (keys.joinIntoString (","),
+               "ok,modelGeneration,audioClipId,thresholdDb,minSilenceMs,paddingMs,durationMs,"
+               "silentMs,peakDb,silenceCount,audioSegmentCount,segments,removableSilences");
     EXPECT_EQ (static_cast<juce::int64> (analysis["audioClipId"]), static_cast<juce::int64> (clip.clipId));
     EXPECT_DOUBLE_EQ (static_cast<double> (analysis["thresholdDb"]), -45.0);
     EXPECT_DOUBLE_EQ (static_cast<double> (analysis["minSilenceMs"]), 250.0);
@@ -135,7 +139,12 @@ TEST (AudioClipSilenceAnalysis, ASilentRunIsRemovableFromExactlyTheShortestLengt
 
     const Case cases[] = {
         {"exactly the shortest silence", silenceRate / 4, 0.0f, {-45.0, 250.0, 80.0}, "audio,silence,audio", 1},
-        {"one frame shorter than the shortest", silenceRate / 4, 0.0f, {-45.0, 12001.0 / 48.0, 80.0}, "audio,audio,audio", 0},
+        {"one frame shorter than the shortest",
+         silenceRate / 4,
+         0.0f,
+         {-45.0, 12001.0 / 48.0, 80.0},
+         "audio,audio,audio",
+         0},
         {"no longer than twice the padding", silenceRate / 4, 0.0f, {-45.0, 250.0, 125.0}, "audio,audio", 0},
         {"a quiet gap under the threshold", silenceRate / 4, 1.0e-6f, {-45.0, 250.0, 80.0}, "audio,silence,audio", 1},
         {"a quiet gap when only digital silence counts", silenceRate / 4, 1.0e-6f, {-100.0, 250.0, 80.0}, "audio", 0},
@@ -170,8 +179,9 @@ TEST (AudioClipSilenceAnalysis, AReversedClipLosesTheSilenceItPlaysAndKeepsEvery
 {
     // Two seconds of tone, then a second of digital silence; played backwards, the silence comes first.
     SilenceBench bench;
-    const auto clip = bench.clipOf ("ends-silent.wav", 3 * silenceRate,
-                                    [] (int, int frame) { return frame < 2 * silenceRate ? silenceTone (frame) : 0.0f; });
+    const auto clip =
+        bench.clipOf ("ends-silent.wav", 3 * silenceRate,
+                      [] (int, int frame) { return frame < 2 * silenceRate ? silenceTone (frame) : 0.0f; });
     ASSERT_TRUE (bench.engine->getArrangement().setAudioClipReverse (clip.clipId, true));
 
     const auto old = bench.session.renderTimelineAudioClipToTemporaryFile (*bench.engine, clip.clipId);
@@ -245,7 +255,8 @@ TEST (AudioClipSilenceAnalysis, RefusalsPassTheRenderersTextAndLeaveNoRenderBehi
 TEST (AudioClipSilenceAnalysis, DetectionReadsItsCopyWhileTheClipIsEditedAndRemoved)
 {
     SilenceBench bench;
-    const auto clip = bench.clipOf ("copied.wav", silenceRate + silenceRate / 2, toneAroundAGap (silenceRate / 2, 0.0f));
+    const auto clip =
+        bench.clipOf ("copied.wav", silenceRate + silenceRate / 2, toneAroundAGap (silenceRate / 2, 0.0f));
     const auto source = bench.capture (clip.clipId);
 
     std::vector<qo::desktop::SilenceRange> ranges;
@@ -281,15 +292,15 @@ TEST (AudioClipSilenceAnalysis, RangesAreCutLatestFirstAndStopWhenTheClipIsGone)
     EXPECT_EQ (bench.session.getModelGeneration(), generation) << "nothing cut, nothing committed";
 
     // Sixths 1..2 and 3..4 of the clip: the later first, so the clip keeps its id for the earlier.
-    ASSERT_EQ (qo::desktop::applySilenceRemoval (bench.session, *bench.engine, clip.clipId, {range (1, 2), range (3, 4)}),
-               2);
+    ASSERT_EQ (
+        qo::desktop::applySilenceRemoval (bench.session, *bench.engine, clip.clipId, {range (1, 2), range (3, 4)}), 2);
     const auto& arrangement = bench.engine->getArrangement();
     ASSERT_EQ (arrangement.audioClips().size(), 3u);
     EXPECT_EQ (arrangement.findAudioClip (clip.clipId)->sourceLengthSamples, samples / 6);
 
     // The whole clip, then its head: the first cut takes the clip and the loop stops.
-    const auto whole = qo::desktop::SilenceRange{placed.timelineStartTick, placed.timelineStartTick + ticks / 6, 0,
-                                                 samples / 6};
+    const auto whole =
+        qo::desktop::SilenceRange{placed.timelineStartTick, placed.timelineStartTick + ticks / 6, 0, samples / 6};
     EXPECT_EQ (qo::desktop::applySilenceRemoval (bench.session, *bench.engine, clip.clipId, {whole, range (0, 1)}), 1);
     EXPECT_EQ (arrangement.findAudioClip (clip.clipId), nullptr);
     EXPECT_EQ (arrangement.audioClips().size(), 2u);
@@ -302,7 +313,8 @@ TEST (AudioClipSilenceAnalysis, ATracksClipsAreThoseOfItsLanesInLaneOrder)
     const auto other = bench.clipOf ("other.wav", silenceRate, qo::runtime::test::silentSignal());
     const auto lane = bench.engine->getArrangement().findAudioClip (first.clipId)->audioLaneId;
     const auto second = bench.session.addAudioClipFromFile (
-        *bench.engine, qo::runtime::test::writeTestWav ("second.wav", 1, silenceRate, silenceRate, qo::runtime::test::silentSignal()),
+        *bench.engine,
+        qo::runtime::test::writeTestWav ("second.wav", 1, silenceRate, silenceRate, qo::runtime::test::silentSignal()),
         10000, lane, first.trackId, "SECOND");
     ASSERT_TRUE (second.ok) << second.message;
 
