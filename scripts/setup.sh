@@ -37,6 +37,8 @@ packages=(
   # recorder of what it plays, and synthetic key and mouse input for the
   # application under Xvfb
   jackd2 jack-capture xdotool
+  # the moments the X server saw the test's clicks, read as XInput2 raw events (loaded at run time)
+  libxi6
   # the system audio capture's tests: a private PulseAudio server with a null sink, and pacat
   # playing into it
   pulseaudio pulseaudio-utils

@@ -6,6 +6,7 @@
 #include "audio/engine/EnginePlaybackTarget.h"
 #include "audio/engine/EngineTransport.h"
 #include "audio/engine/PadRenderContext.h"
+#include "audio/engine/RenderAheadHandOverPoints.h"
 #include "audio/engine/TransportSnapshot.h"
 #include "audio/engine/WakeSignal.h"
 #include "audio/live/LiveEffectRack.h"
@@ -810,6 +811,23 @@ private:
                               int frames) const noexcept;
     bool hasLiveActivity() const noexcept;
     bool renderAheadUnderrun() noexcept;
+    enum class TakeOver
+    {
+        renderHere,
+        readWorkerBlock,
+        workerStillRendering
+    };
+    /** The device thread, the FIFO empty: keeps the worker out and renders the block itself, or
+        reads the block of a worker that had begun just before, or (that worker still rendering
+        at the deadline) leaves the block silent. */
+    TakeOver takeOverFromRenderAhead (juce::AudioBuffer<float>& output, int numSamples,
+                                      double callbackStartSeconds) noexcept;
+    /** The worker or the device thread at a point of the hand-over between them. */
+    void reachedHandOverPoint (RenderAheadHandOverPoint point) noexcept
+    {
+        if (auto* observer = handOverObserver.load (std::memory_order_acquire))
+            observer->reached (point);
+    }
     bool waitForWorkerBlock (int numSamples, double callbackStartSeconds) noexcept;
 
     // Callback timing (PadAuditionEnginePerformance.cpp).
@@ -1021,6 +1039,8 @@ private:
     juce::AudioBuffer<float> renderAheadFifoBuffer;
     float* const* renderAheadFifoChannels = nullptr;
     juce::AudioBuffer<float> renderAheadWorkerBuffer;
+    // Tests only (PadAuditionEngineTestAccess): told of each hand-over point.
+    std::atomic<RenderAheadHandOverObserver*> handOverObserver{nullptr};
     std::atomic<int> renderBlockDepth{0};
     std::atomic<std::uint64_t> overlappingRenders{0};
 

@@ -17,16 +17,19 @@
     device thread clears `renderAheadActive` and only then reads
     `workerRendering`. All four accesses are sequentially consistent, so at
     least one side sees the other: either the worker backs out, or the device
-    thread leaves its block silent (an underrun) instead of rendering it.
-    Only the device thread sets `renderAheadActive` again, and only on a block
-    it does not render or after one it rendered.
+    thread does not render its block itself. Only the device thread sets
+    `renderAheadActive` again, and only on a block it does not render or after
+    one it rendered.
 
-    An empty FIFO. When the FIFO is empty and the worker is neither rendering
-    nor holding a block to commit, the engine's state is exactly where the
-    device's block begins: the device renders it itself instead of leaving it
-    silent, so a worker that was late (playback just started, a loaded
-    machine) delays nothing that follows. The FIFO comes into use again after
-    that block, and at the end of the first block of playback.
+    An empty FIFO. When the FIFO is empty, the device keeps the worker out and
+    then waits for a worker that had announced a render just before (it backs
+    out, or finishes the block and commits it, which taking render-ahead out of
+    use does not make stale): with the worker out and nothing rendered ahead,
+    the engine's state is exactly where the device's block begins, and the
+    device renders it itself instead of leaving it silent, so a worker that was
+    late (playback just started, a loaded machine) delays nothing that follows.
+    The FIFO comes into use again after that block, and at the end of the
+    first block of playback.
 
     A worker still at work. When the device needs a block and the FIFO is
     short while the worker is rendering or committing the block that would
@@ -336,9 +339,12 @@ bool PadAuditionEngine::renderAheadBlock (int frames) noexcept
     if (! renderAheadWorkerBuffer.hasBeenCleared())
         renderAheadWorkerBuffer.clear();
 
+    reachedHandOverPoint (RenderAheadHandOverPoint::workerWillAnnounce);
+
     // Announce first, then look: the device thread may have switched to direct
     // rendering since `mayRenderAhead` saw the FIFO in use.
     workerRendering.store (true, std::memory_order_seq_cst);
+    reachedHandOverPoint (RenderAheadHandOverPoint::workerAnnounced);
 
     if (! renderAheadActive.load (std::memory_order_seq_cst) || suspended.load (std::memory_order_seq_cst) ||
         renderAheadStopRequested.load (std::memory_order_seq_cst))
@@ -347,6 +353,7 @@ bool PadAuditionEngine::renderAheadBlock (int frames) noexcept
         return false;
     }
 
+    reachedHandOverPoint (RenderAheadHandOverPoint::workerRenders);
     renderBlock (nullptr, 0, renderAheadWorkerBuffer, frames, false);
     workerCommitPending.store (true, std::memory_order_seq_cst);
     workerRendering.store (false, std::memory_order_seq_cst);
@@ -357,8 +364,12 @@ PadAuditionEngine::PushOutcome PadAuditionEngine::commitRenderAhead (std::uint64
 {
     const ScopedPushLock lock (renderAheadPushLock);
 
+    // Render-ahead taken out of use meanwhile does not make the block stale: the engine's state
+    // has moved past it, so dropping it would skip its audio. The device thread either waits for
+    // it (an empty FIFO met this render just as it began) or, leaving render-ahead for longer,
+    // empties the FIFO before it comes into use again.
     if (renderAheadStopRequested.load (std::memory_order_seq_cst) ||
-        flushSerial.load (std::memory_order_seq_cst) != serial || ! renderAheadActive.load (std::memory_order_seq_cst))
+        flushSerial.load (std::memory_order_seq_cst) != serial)
         return PushOutcome::stale;
 
     return pushRenderAhead (renderAheadChannels, frames) ? PushOutcome::pushed : PushOutcome::full;
@@ -512,21 +523,62 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
         return true;
     }
 
-    // Nothing rendered ahead yet (the worker was not given the time, on a loaded machine): the
-    // engine's state is exactly where this block begins, so rendering it here continues the
-    // sound seamlessly where a silent block would delay all that follows. Allowed only when the
-    // worker is outside `renderBlock` once it has been told to stay out; the FIFO comes back
-    // into use after this block.
-    // A worker that is rendering or about to commit would lose its block: it is waited for.
-    if (isNothingRenderedAhead())
+    if (renderAheadFifo.getNumReady() == 0)
     {
-        renderAheadActive.store (false, std::memory_order_seq_cst);
-
-        if (! workerRendering.load (std::memory_order_seq_cst) && renderAheadFifo.getNumReady() == 0)
+        switch (takeOverFromRenderAhead (output, numSamples, callbackStartSeconds))
+        {
+        case TakeOver::renderHere:
             return false;
+        case TakeOver::readWorkerBlock:
+            return true;
+        case TakeOver::workerStillRendering:
+            break;
+        }
     }
 
     return renderAheadUnderrun();
+}
+
+PadAuditionEngine::TakeOver PadAuditionEngine::takeOverFromRenderAhead (juce::AudioBuffer<float>& output,
+                                                                        int numSamples,
+                                                                        double callbackStartSeconds) noexcept
+{
+    // Nothing rendered ahead yet (the worker was not given the time, on a loaded machine): with
+    // the worker kept out, the engine's state is exactly where this block begins, so rendering it
+    // here continues the sound seamlessly where a silent block would delay all that follows. The
+    // FIFO comes back into use after this block.
+    reachedHandOverPoint (RenderAheadHandOverPoint::deviceFoundFifoEmpty);
+    renderAheadActive.store (false, std::memory_order_seq_cst);
+
+    // A worker that announced a render before it was kept out either saw render-ahead still in
+    // use and renders this block's audio, or backs out: it is waited for, on the deadline of a
+    // block the worker is finishing. Leaving the block silent instead would delay all that
+    // follows; rendering it here meanwhile would play the engine's state twice.
+    const auto deadline = callbackStartSeconds + workerWaitShareOfBlock * numSamples / sampleRate;
+
+    while (workerRendering.load (std::memory_order_seq_cst) || workerCommitPending.load (std::memory_order_seq_cst))
+    {
+        if (transport.nowSeconds() >= deadline)
+        {
+            // Its block goes into the FIFO for the next device block.
+            renderAheadActive.store (true, std::memory_order_seq_cst);
+            return TakeOver::workerStillRendering;
+        }
+
+        std::this_thread::yield();
+    }
+
+    if (renderAheadFifo.getNumReady() == 0)
+        return TakeOver::renderHere;
+
+    // The worker had begun just before it was kept out: its block is this block's audio.
+    renderAheadActive.store (true, std::memory_order_seq_cst);
+
+    if (! readRenderAhead (output, numSamples))
+        return TakeOver::workerStillRendering;
+
+    renderAheadBlocksConsumed.fetch_add (1, std::memory_order_relaxed);
+    return TakeOver::readWorkerBlock;
 }
 
 void PadAuditionEngine::resumeRenderAheadAfterDirectBlock (int numInputChannels, const juce::AudioBuffer<float>& output,

@@ -86,35 +86,6 @@ void DesktopHeaderTitleComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-DesktopHeaderIconButton::DesktopHeaderIconButton (ui::ThemeSettings& themeToUse, const juce::String& name)
-    : juce::Button (name)
-    , theme (themeToUse)
-{
-    theme.addListener (this);
-    setTooltip (name);
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-}
-
-DesktopHeaderIconButton::~DesktopHeaderIconButton()
-{
-    theme.removeListener (this);
-}
-
-void DesktopHeaderIconButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
-{
-    const auto bounds = getLocalBounds().toFloat().reduced (0.5f);
-    const auto accent = theme.getColour (ui::ThemeColourRole::accent);
-    g.setColour (theme.getColour (ui::ThemeColourRole::navigationItemBackground)
-                     .interpolatedWith (accent, isButtonDown ? 0.2f : (isMouseOver ? 0.1f : 0.0f)));
-    g.fillRoundedRectangle (bounds, 6.0f);
-    g.setColour (theme.getColour (ui::ThemeColourRole::border));
-    g.drawRoundedRectangle (bounds, 6.0f, 1.0f);
-    g.setColour (accent);
-    g.setFont (ui::makeUiFont (14.0f, juce::Font::bold));
-    g.drawText (getButtonText().substring (0, 1), getLocalBounds(), juce::Justification::centred, false);
-}
-
-//==============================================================================
 DesktopHeader::DesktopHeader (ui::ThemeSettings& themeToUse, ValueCallbacks tempo, ValueCallbacks signature,
                               std::function<void()> onImportFromAppClicked, std::function<void()> onMcpServerClicked,
                               std::function<void()> onSettingsClicked)
@@ -122,7 +93,7 @@ DesktopHeader::DesktopHeader (ui::ThemeSettings& themeToUse, ValueCallbacks temp
     , titleComponent (theme)
     , settingsButton (theme)
     , mcpButton (theme)
-    , importFromAppButton (theme, "Import From App")
+    , importFromAppButton (theme)
     , tempoStepper (theme, "TEMPO", std::move (tempo))
     , signatureStepper (theme, "SIG", std::move (signature))
 {

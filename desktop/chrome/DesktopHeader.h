@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/chrome/DesktopHeaderInlineValueStepper.h"
+#include "desktop/chrome/PhoneHeaderButton.h"
 #include "desktop/mcp/McpHeaderButton.h"
 #include "desktop/settings/GearSettingsButton.h"
 #include "ui/theme/ThemeListener.h"
@@ -37,24 +38,9 @@ private:
     juce::String projectText;
 };
 
-/** The header's Import From App tile: a rounded tile with its initial; text and tooltip are
-    its name. */
-class DesktopHeaderIconButton final : public juce::Button, private ui::ThemeListener
-{
-public:
-    DesktopHeaderIconButton (ui::ThemeSettings& theme, const juce::String& name);
-    ~DesktopHeaderIconButton() override;
-
-private:
-    void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
-    void themeChanged() override { repaint(); }
-
-    ui::ThemeSettings& theme;
-};
-
 /**
     The bar across the top of the main window: the title at the left; TEMPO
-    and SIG values and the Import From App, MCP AI Server and Settings (a gear)
+    and SIG values and the Import From App (a phone), MCP AI Server and Settings (a gear)
     buttons at the right. It owns no model state: values come from the owner's
     callbacks, which it polls four times a second so changes made anywhere
     (undo, tools, a loaded project) show without notice, and actions go out
@@ -84,7 +70,7 @@ public:
     DesktopHeaderTitleComponent& getTitle() noexcept { return titleComponent; }
     DesktopHeaderInlineValueStepper& getTempoStepper() noexcept { return tempoStepper; }
     DesktopHeaderInlineValueStepper& getSignatureStepper() noexcept { return signatureStepper; }
-    DesktopHeaderIconButton& getImportFromAppButton() noexcept { return importFromAppButton; }
+    PhoneHeaderButton& getImportFromAppButton() noexcept { return importFromAppButton; }
     McpHeaderButton& getMcpButton() noexcept { return mcpButton; }
     GearSettingsButton& getSettingsButton() noexcept { return settingsButton; }
 
@@ -99,7 +85,7 @@ private:
     DesktopHeaderTitleComponent titleComponent;
     GearSettingsButton settingsButton;
     McpHeaderButton mcpButton;
-    DesktopHeaderIconButton importFromAppButton;
+    PhoneHeaderButton importFromAppButton;
     DesktopHeaderInlineValueStepper tempoStepper;
     DesktopHeaderInlineValueStepper signatureStepper;
 

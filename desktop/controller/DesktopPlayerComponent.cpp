@@ -62,6 +62,7 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.getRecentProjects = [&flows] { return flows.listRecentProjects(); };
     menuCommands.loadProjectFile = [&flows] (const juce::File& file) { flows.beginLoadProjectFromLocation (file, {}); };
     menuCommands.openPreferences = [this] { impl->openPreferences(); };
+    menuCommands.openImportFromApp = [this] { impl->openImportFromPhone(); };
     menuCommands.showProblem = [this] (const juce::String& heading, const juce::String& message)
     { impl->showProblemOverlay ("Help", heading, message); };
     fillTimelineMenuCommands (

@@ -7,8 +7,8 @@ namespace qo::desktop
 {
 
 // The controller's header: TEMPO and SIG through the tempo and signature operations, the
-// project's name in the title, the gear opening the settings modal and the tool server's panel.
-// The import from a phone is not part of the application yet: its button stays hidden.
+// project's name in the title, the phone opening the import from the phone app over the
+// settings modal, the gear opening the settings modal and the tool server's panel.
 
 void DesktopPlayerComponent::Impl::createHeader()
 {
@@ -42,7 +42,7 @@ void DesktopPlayerComponent::Impl::createHeader()
                                             [&changes] { changes.finishSignatureChange(); }};
 
     auto bar = std::make_unique<DesktopHeader> (
-        theme, std::move (tempo), std::move (signature), nullptr, [this] { showMcpModal(); },
+        theme, std::move (tempo), std::move (signature), [this] { openImportFromPhone(); }, [this] { showMcpModal(); },
         [this] { openPreferences(); });
     setChromeComponent (ChromeSlot::header, std::move (bar));
     updateProjectTitle();

@@ -199,6 +199,8 @@ public:
     /** File > Preferences..., its shortcut and the header's gear: the project list, the stems
         key, the diagnostics page and the import format shown afresh, then the modal on page 1. */
     void openPreferences();
+    /** The settings modal with the import from the phone app open over it. */
+    void openImportFromPhone();
     SettingsModal* getSettingsModal() const noexcept { return ownedSettingsModal.get(); }
 
     /** A window floating over the player (keyboard, metronome), kept inside it. */

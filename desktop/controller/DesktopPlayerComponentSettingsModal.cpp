@@ -2,6 +2,8 @@
 
 #include "audio/devices/InputSourceIds.h"
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/settings/PhoneTransferEnvironment.h"
+#include "desktop/settings/QOImportFromPhoneSettingsPanel.h"
 #include "desktop/settings/SettingsModal.h"
 
 namespace qo::desktop
@@ -9,7 +11,8 @@ namespace qo::desktop
 
 // The controller's settings modal: built hidden once the workspaces exist, wired to the
 // project flows, the setting changes with undo, the diagnostics page and the device
-// coordinator, and opened by File > Preferences..., its shortcut and the header's gear.
+// coordinator, and opened by File > Preferences..., its shortcut and the header's gear; with the
+// import from the phone app over it by File > Import From App and the header's phone.
 // Message thread only.
 
 void DesktopPlayerComponent::Impl::createSettingsModal()
@@ -59,6 +62,8 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     onDiagnosticsPageChanged = [this] { showDiagnosticsPage(); };
     openSettingsModal = [this] { openPreferences(); };
 
+    modal.setImportFromPhonePanel (
+        std::make_unique<QOImportFromPhoneSettingsPanel> (theme, makeApplicationTransferEnvironment()));
     setSettingsModal (&modal);
     flows.attachProjectsPage (&modal);
     setSettingViewsLink (modal.makeSettingViewsLink());
@@ -94,6 +99,14 @@ void DesktopPlayerComponent::Impl::openPreferences()
     refreshDiagnosticsSettings();
     modal.setAudioImportOptions (audioImportOptions);
     showSettingsModal();
+}
+
+void DesktopPlayerComponent::Impl::openImportFromPhone()
+{
+    openPreferences();
+
+    if (ownedSettingsModal != nullptr)
+        ownedSettingsModal->openImportFromPhone();
 }
 
 } // namespace qo::desktop

@@ -1,16 +1,20 @@
 #include "desktop/mcp/DesktopMcpService.h"
 
+#include "desktop/mcp/AutomationJson.h"
 #include "desktop/mcp/McpToolArgumentTargets.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/PadJson.h"
 #include "desktop/mcp/PatternJson.h"
 #include "desktop/mcp/SequenceJson.h"
+#include "desktop/mcp/SongTimelineResult.h"
 #include "desktop/mcp/TransportJson.h"
+#include "desktop/mcp/tools/automation/AutomationTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
+#include "desktop/mcp/tools/timeline/TimelineTools.h"
 #include "desktop/mcp/tools/transport/TransportTools.h"
 #include "mcp/ToolArguments.h"
 
@@ -64,6 +68,8 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeProjectTools (*this));
     catalogue.add (makePatternTools (*this));
     catalogue.add (makeTransportTools (*this));
+    catalogue.add (makeTimelineTools (*this));
+    catalogue.add (makeAutomationTools (*this));
     catalogue.add (makeSequenceTools (*this));
     catalogue.add (makeStepTools (*this));
     catalogue.add (makeJobTools (*this));
@@ -121,6 +127,38 @@ juce::var DesktopMcpService::patternToJson (std::uint64_t patternId) const
 juce::var DesktopMcpService::sequenceToJson (int sequenceNumber) const
 {
     return desktop::sequenceToJson (session, engine, sequenceNumber);
+}
+
+juce::var DesktopMcpService::songTimelineToJson (std::uint64_t firstCreatedBlockId,
+                                                 std::uint64_t firstCreatedPadClipId) const
+{
+    return desktop::songTimelineToJson (session, engine, firstCreatedBlockId, firstCreatedPadClipId);
+}
+
+std::int64_t DesktopMcpService::songTimelineEndTick() const
+{
+    return desktop::songTimelineEndTick (engine.getArrangement());
+}
+
+domain::AutomationParameterList
+DesktopMcpService::listAutomationParameters (const runtime::MixerInsertTarget& target) const
+{
+    return desktop::listAutomationParameters (session, target);
+}
+
+juce::var DesktopMcpService::automationParametersToJson (const runtime::MixerInsertTarget& target) const
+{
+    return desktop::automationParametersToJson (session, target);
+}
+
+juce::var DesktopMcpService::automationLanesToJson (const runtime::MixerInsertTarget& target) const
+{
+    return desktop::automationLanesToJson (session, target);
+}
+
+juce::var DesktopMcpService::automationTargetsToJson() const
+{
+    return desktop::automationTargetsToJson (session);
 }
 
 juce::var DesktopMcpService::projectStateToJson() const

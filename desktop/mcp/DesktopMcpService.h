@@ -6,6 +6,7 @@
 #include "desktop/mcp/ProjectStateJson.h"
 #include "desktop/mcp/ProjectStateMidiInputs.h"
 #include "desktop/mcp/tools/ToolCatalogue.h"
+#include "domain/AutomationParameterCatalogue.h"
 #include "domain/PadTrack.h"
 #include "mcp/McpHttpServer.h"
 #include "mcp/ToolDefinition.h"
@@ -160,6 +161,17 @@ public:
     juce::var patternToJson (std::uint64_t patternId) const;
     /** The sequence object (see SequenceJson.h); "Unknown sequenceNumber: " + the number. */
     juce::var sequenceToJson (int sequenceNumber) const;
+    /** The song timeline result (see SongTimelineResult.h) with what the call created. */
+    juce::var songTimelineToJson (std::uint64_t firstCreatedBlockId, std::uint64_t firstCreatedPadClipId) const;
+    /** Where a placement without a start goes: the end of the song's last item (0 when empty). */
+    std::int64_t songTimelineEndTick() const;
+    /** The channel's automatable parameters (none for the sends, the master or a missing
+        channel). */
+    domain::AutomationParameterList listAutomationParameters (const runtime::MixerInsertTarget& target) const;
+    /** The parameters, lanes and targets objects (see AutomationJson.h). */
+    juce::var automationParametersToJson (const runtime::MixerInsertTarget& target) const;
+    juce::var automationLanesToJson (const runtime::MixerInsertTarget& target) const;
+    juce::var automationTargetsToJson() const;
     /** The whole project state, with what the host adds to it. */
     juce::var projectStateToJson() const;
     /** What the host adds to the project state: its metronome, device and import settings

@@ -704,6 +704,13 @@ void SettingsModal::setRenderProgressOverlay (std::unique_ptr<SettingsModalPanel
 void SettingsModal::setImportFromPhonePanel (std::unique_ptr<SettingsPhoneImportPanel> panel)
 {
     installPanel (phoneImportPanel, std::move (panel));
+
+    // The package the phone sent opens through the project flows, as a listed project would.
+    phoneImportPanel->onProjectImported = [this] (juce::File package)
+    {
+        if (onOpenPhoneProject != nullptr)
+            onOpenPhoneProject (package);
+    };
 }
 
 void SettingsModal::setShortcutEditor (std::unique_ptr<SettingsShortcutEditorPanel> panel)

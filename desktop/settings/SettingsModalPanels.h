@@ -47,9 +47,12 @@ public:
 };
 
 /** The import-from-phone panel: its transfer server starts when it opens and stops when it
-    closes. */
+    closes. A finished import is handed to `onProjectImported` (the modal passes it on to the
+    project flows). */
 class SettingsPhoneImportPanel : public SettingsModalPanel
 {
+public:
+    std::function<void (juce::File)> onProjectImported;
 };
 
 /** The shortcut editor: captures one shortcut for a command and hands it to `commit` on

@@ -16,6 +16,13 @@ namespace qo::link
 
 struct QOProjectTransferServerState
 {
+    static QOTransferManifest unnamedManifest()
+    {
+        QOTransferManifest unnamed;
+        unnamed.projectName.clear();
+        return unnamed;
+    }
+
     /** The server thread is serving. */
     bool running = false;
     /** A manifest waits for the user's IMPORT or REJECT. */
@@ -51,7 +58,9 @@ struct QOProjectTransferServerState
     /** ISO 8601 local time with its UTC offset. */
     juce::String resumeExpiresAt;
     juce::String transferId;
-    QOTransferManifest manifest;
+    /** The current transfer's manifest; before any, one without a project name (the panel shows
+        a project only once a phone announced one). */
+    QOTransferManifest manifest = unnamedManifest();
     /** The package the import created. */
     juce::String importedPath;
     /** The last error shown to the user. */

@@ -1,5 +1,5 @@
 #include "FakePhoneDiscovery.h"
-#include "FakePhoneSession.h"
+#include "FakePhoneTransfer.h"
 
 #include <csignal>
 #include <iostream>
@@ -9,13 +9,21 @@
     desktop (in a test program or the real application):
 
         qo_fake_phone (--discover <query port> | --connect <host>:<port>) --code <six digits>
-                      [--answer-port <port>] [--request <type> [--request-json <text>]]
+                      [--answer-port <port>]
+                      [--request <type> [--request-json <text>]
+                       | --send <package file> [--project-name <name>] [--transfer-id <id>]
+                         [--chunk-size <bytes>] [--drop-after <chunks>] [--resume --resume-token <token>]]
 
     --discover sends its query to 127.0.0.1 at the query port from a socket on
     127.0.0.1 (at --answer-port, else any free port) and connects to the address
-    and port the answer names. Each step prints one JSON line on standard
-    output ({"event": "discovered" | "paired" | "reply" | "failed", …}); the
-    exit status is 0 when every step ran, 1 when one failed.
+    and port the answer names. --send prepares a transfer of the file (the
+    desktop waits for the user's IMPORT), sends it in acknowledged chunks and
+    commits it; with --drop-after it closes the connection after that many
+    chunks instead, and --resume continues such a transfer with the token the
+    prepare gave. Each step prints one JSON line on standard output
+    ({"event": "discovered" | "paired" | "reply" | "prepare-sent" | "prepared" | "dropped" |
+    "resumed" | "committed" | "failed", …}); the exit status is 0 when every step
+    ran, 1 when one failed.
 */
 namespace
 {
@@ -90,6 +98,80 @@ int main (int argc, char** argv)
         return fail (outcome.failure, outcome.handshakeError);
 
     report ({{"event", "paired"}, {"sessionId", session.getSessionId()}});
+
+    if (const auto path = argumentAfter (arguments, "--send"); path.isNotEmpty())
+    {
+        juce::MemoryBlock content;
+
+        if (! juce::File (path).loadFileAsData (content))
+            return fail ("package");
+
+        const auto* first = static_cast<const std::uint8_t*> (content.getData());
+        const Bytes package (first, first + content.getSize());
+        PackageManifest manifest;
+        manifest.projectName = arguments.contains ("--project-name") ? argumentAfter (arguments, "--project-name")
+                                                                     : juce::String ("Phone Song");
+        manifest.transferId = arguments.contains ("--transfer-id") ? argumentAfter (arguments, "--transfer-id")
+                                                                   : juce::String ("phone-transfer-1");
+
+        if (const auto chunk = argumentAfter (arguments, "--chunk-size").getLargeIntValue(); chunk > 0)
+            manifest.chunkSize = static_cast<std::uint64_t> (chunk);
+
+        FakePhoneTransfer transfer (connection, session);
+        std::uint64_t offset = 0;
+
+        if (arguments.contains ("--resume"))
+        {
+            const auto resumed = transfer.resume (manifest, package, argumentAfter (arguments, "--resume-token"));
+
+            if (! resumed.has_value())
+                return fail ("resume");
+
+            report ({{"event", "resumed"}, {"body", resumed->body}});
+
+            if (! resumed->flag ("accepted"))
+                return 0;
+
+            offset = static_cast<std::uint64_t> (resumed->count ("committedOffset"));
+        }
+        else
+        {
+            if (! session.sendSecureJson (connection, protocol::prepare, manifest.toJson (package)))
+                return fail ("prepare");
+
+            report ({{"event", "prepare-sent"}});
+            const auto prepared = transfer.readReply (150000);
+
+            if (! prepared.has_value())
+                return fail ("prepare");
+
+            report ({{"event", "prepared"}, {"body", prepared->body}});
+
+            if (! prepared->flag ("accepted"))
+                return 0;
+        }
+
+        const auto dropAfter = argumentAfter (arguments, "--drop-after").getIntValue();
+        const auto limit = dropAfter > 0 ? std::optional<int> (dropAfter) : std::nullopt;
+
+        if (! transfer.sendChunks (manifest, package, offset, true, limit))
+            return fail ("chunks", static_cast<int> (transfer.acks.size()));
+
+        if (limit.has_value())
+        {
+            connection.close();
+            report ({{"event", "dropped"}, {"acked", static_cast<int> (transfer.acks.size())}});
+            return 0;
+        }
+
+        const auto committed = transfer.commit (manifest, package);
+
+        if (! committed.has_value())
+            return fail ("commit");
+
+        report ({{"event", "committed"}, {"body", committed->body}});
+        return 0;
+    }
 
     if (const auto type = argumentAfter (arguments, "--request"); type.isNotEmpty())
     {

@@ -7,20 +7,22 @@ namespace qo::ui
 
 std::optional<double> inputEventEngineSeconds (juce::Time eventTime)
 {
-    return inputEventEngineSeconds (eventTime.toMilliseconds(), juce::Time::currentTimeMillis(),
-                                    juce::Time::getMillisecondCounterHiRes() * 0.001);
+    static double largestLeadSeconds = noInputEventLeadYet;
+    return inputEventEngineSeconds (eventTime.toMilliseconds(), juce::Time::getMillisecondCounterHiRes() * 0.001,
+                                    largestLeadSeconds);
 }
 
-std::optional<double> inputEventEngineSeconds (juce::int64 eventWallMilliseconds, juce::int64 nowWallMilliseconds,
-                                               double nowEngineSeconds) noexcept
+std::optional<double> inputEventEngineSeconds (juce::int64 eventMilliseconds, double nowEngineSeconds,
+                                               double& largestLeadSeconds) noexcept
 {
-    const auto ageSeconds =
-        static_cast<double> (std::max<juce::int64> (0, nowWallMilliseconds - eventWallMilliseconds)) * 0.001;
+    const auto stampSeconds = static_cast<double> (eventMilliseconds) * 0.001;
+    largestLeadSeconds = std::max (largestLeadSeconds, stampSeconds - nowEngineSeconds);
+    const auto played = stampSeconds - largestLeadSeconds;
 
-    if (ageSeconds > oldestTrustedSeconds)
+    if (nowEngineSeconds - played > oldestTrustedSeconds)
         return std::nullopt;
 
-    return nowEngineSeconds - ageSeconds;
+    return played;
 }
 
 std::optional<double> midiMessageEngineSeconds (double timeStampSeconds, double nowEngineSeconds) noexcept

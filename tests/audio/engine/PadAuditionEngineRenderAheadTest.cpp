@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -101,6 +102,57 @@ namespace
     };
 
     /**
+        Holds the worker or the device thread at a hand-over point the test names, until the test
+        lets it go on: one interleaving of the two threads, played out exactly. Spins (yielding)
+        on atomics only: the threads it holds are marked as rendering.
+    */
+    class HandOverScript final : public RenderAheadHandOverObserver
+    {
+    public:
+        void reached (RenderAheadHandOverPoint point) noexcept override
+        {
+            auto& gate = gateAt (point);
+
+            if (! gate.holding.load())
+                return;
+
+            gate.arrived.store (true);
+
+            while (gate.holding.load())
+                std::this_thread::yield();
+        }
+
+        void hold (RenderAheadHandOverPoint point)
+        {
+            gateAt (point).arrived.store (false);
+            gateAt (point).holding.store (true);
+        }
+
+        bool waitUntilHeldAt (RenderAheadHandOverPoint point)
+        {
+            return waitFor ([&] { return gateAt (point).arrived.load(); });
+        }
+
+        void release (RenderAheadHandOverPoint point) { gateAt (point).holding.store (false); }
+
+        void releaseAll()
+        {
+            for (auto& gate : gates)
+                gate.holding.store (false);
+        }
+
+    private:
+        struct Gate
+        {
+            std::atomic<bool> holding{false}, arrived{false};
+        };
+
+        Gate& gateAt (RenderAheadHandOverPoint point) { return gates[static_cast<std::size_t> (point)]; }
+
+        std::array<Gate, 4> gates;
+    };
+
+    /**
         A device engine on a fake 48 kHz device of 128-frame blocks whose pad 1
         plays a long full-scale alternating sample from tick 0 of a one-bar
         pattern. The worker thread marks itself as rendering, and the test
@@ -130,6 +182,7 @@ namespace
 
         void TearDown() override
         {
+            handOver.releaseAll();
             engine->audioDeviceStopped();
             EXPECT_EQ (test::realtimeAllocationsOnAllThreads(), allocationsAtStart);
             EXPECT_EQ (PadAuditionEngineTestAccess::getOverlappingRenderCount (*engine), 0u);
@@ -180,10 +233,9 @@ namespace
             engine->playFromTick (0);
             deviceBlock();
 
-            // A block that finds the FIFO empty just as the worker starts its render is left
-            // silent and leaves render-ahead unused until the next block, as on a device (a
-            // loaded machine that ran the worker late): blocks go on until the worker, which
-            // then renders again, has one in reserve.
+            // A block that finds the worker still inside its render past half the block is left
+            // silent, as on a device (a loaded machine that ran the worker late): blocks go on
+            // until the worker has one in reserve.
             for (int n = 0; n < 20 && PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) < ahead;
                  ++n)
             {
@@ -231,6 +283,7 @@ namespace
         }
 
         std::uint64_t allocationsAtStart = test::realtimeAllocationsOnAllThreads();
+        HandOverScript handOver;
         WorkerHoldingClock clock;
         test::FakeExternalPluginInsertProcessor host;
         test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, block, 2, 2};
@@ -349,6 +402,91 @@ namespace
         EXPECT_EQ (figures.renderAheadBlocksConsumed, 1u);
         EXPECT_GT (outputs.peak(), 0.5f);
         EXPECT_GT (std::abs (outputs.get (0, 0)), 0.5f) << "no fade-in: nothing was cut";
+    }
+
+    TEST_F (PadAuditionEngineRenderAheadTest, AnEmptyFifoMeetingTheWorkerAsItStartsRendersNoBlockSilentAndLosesNone)
+    {
+        // The second block of playback finds the FIFO empty just as the worker, woken by the
+        // first, starts its first render; how far the worker has come decides what each thread
+        // sees. Whatever it is, the device block sounds, and the engine's playhead stays where
+        // the audio played and the audio waiting in the FIFO end: no block skipped.
+        using Point = RenderAheadHandOverPoint;
+
+        const struct
+        {
+            const char* name;
+            /** Where the worker is when the device keeps it out; `workerWillAnnounce`: the
+                device block ends before the worker goes on. */
+            Point worker;
+        } cases[] = {
+            {"the worker has not announced its render", Point::workerWillAnnounce},
+            {"the worker announced its render and has not looked", Point::workerAnnounced},
+            {"the worker looked and renders", Point::workerRenders},
+        };
+
+        for (const auto& c : cases)
+        {
+            engine->stop();
+            deviceBlock();
+            clock.frozen = true; // a device block waits for the worker without a deadline passing
+            PadAuditionEngineTestAccess::observeRenderAheadHandOver (*engine, &handOver);
+            configure (ahead);
+            handOver.hold (Point::workerWillAnnounce);
+            const auto before = stats();
+            engine->playFromTick (0);
+            deviceBlock();
+            ASSERT_TRUE (engine->isRenderAheadActive()) << c.name;
+            ASSERT_TRUE (handOver.waitUntilHeldAt (Point::workerWillAnnounce)) << c.name;
+
+            handOver.hold (Point::deviceFoundFifoEmpty);
+            std::thread deviceThread ([this] { deviceBlock(); });
+            ASSERT_TRUE (handOver.waitUntilHeldAt (Point::deviceFoundFifoEmpty)) << c.name;
+
+            if (c.worker == Point::workerWillAnnounce)
+            {
+                handOver.release (Point::deviceFoundFifoEmpty);
+                deviceThread.join();
+                handOver.release (Point::workerWillAnnounce);
+            }
+            else
+            {
+                handOver.hold (c.worker);
+                handOver.release (Point::workerWillAnnounce);
+                ASSERT_TRUE (handOver.waitUntilHeldAt (c.worker)) << c.name;
+
+                // The device keeps the worker out, then the worker goes on.
+                handOver.release (Point::deviceFoundFifoEmpty);
+                ASSERT_TRUE (waitFor ([this] { return ! engine->isRenderAheadActive(); })) << c.name;
+                handOver.release (c.worker);
+                deviceThread.join();
+            }
+
+            EXPECT_GT (outputs.peak(), 0.5f) << c.name;
+            EXPECT_EQ (stats().renderAheadUnderruns, before.renderAheadUnderruns) << c.name;
+
+            // Render-ahead goes on from there, every block from the FIFO.
+            int played = 2;
+
+            for (int n = 0; n < 6; ++n, ++played)
+            {
+                waitForWorker();
+                deviceBlock();
+                EXPECT_GT (outputs.peak(), 0.5f) << c.name << ", block " << n;
+            }
+
+            EXPECT_EQ (stats().renderAheadUnderruns, before.renderAheadUnderruns) << c.name;
+            EXPECT_GE (stats().renderAheadBlocksConsumed, before.renderAheadBlocksConsumed + 6) << c.name;
+            waitForWorker();
+            const auto ticksPerFrame =
+                engine->getTempoBpm() * sequencer::ticksPerQuarterNote / (60.0 * padAuditionEngineRenderAheadRate);
+            const auto aheadFrames = PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine);
+            EXPECT_NEAR (engine->getPlayheadPositionTicks() / ticksPerFrame,
+                         static_cast<double> (played * block + aheadFrames), 0.5)
+                << c.name << ": the playhead is past the audio played and rendered ahead";
+
+            PadAuditionEngineTestAccess::observeRenderAheadHandOver (*engine, nullptr);
+            clock.frozen = false;
+        }
     }
 
     TEST_F (PadAuditionEngineRenderAheadTest, AWorkerStillRenderingAfterHalfTheDeviceBlockCostsOneSilentBlock)
@@ -598,8 +736,9 @@ namespace
         // The worker starts a block while the device still has a whole render-ahead
         // block to read: a device thread catching up on late blocks meanwhile finds
         // audio, not an empty FIFO.
-        // (Coming into use, a block may meet the worker just starting its first render on an
-        // empty FIFO and be left silent, as the engine's design allows: counted from after it.)
+        // (Coming into use, a block may meet the worker still inside its first render past half
+        // the block on a loaded machine and be left silent, as the engine's design allows:
+        // counted from after it.)
         startRenderingAhead();
         const auto underrunsBefore = stats().renderAheadUnderruns;
 

@@ -54,6 +54,13 @@ public:
         of a worker that has not been given the processor yet. */
     static void stopRenderAheadWorker (Engine& e) { e.stopRenderAheadWorker(); }
     static void requestRenderAheadFlush (Engine& e) noexcept { e.requestRenderAheadFlush(); }
+
+    /** Tells `observer` (null: nobody) of each point of the render-ahead hand-over as the worker
+        or the device thread reaches it; it must outlive the engine's blocks. */
+    static void observeRenderAheadHandOver (Engine& e, RenderAheadHandOverObserver* observer) noexcept
+    {
+        e.handOverObserver.store (observer, std::memory_order_release);
+    }
 };
 
 } // namespace qo::audio

@@ -1,18 +1,26 @@
+#include "desktop/app/MessageThreadStallHook.h"
 #include "project/ProjectPackage.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/XDisplayTools.h"
+#include "tests/desktop/app/XServerButtonPresses.h"
 #include "tests/desktop/support/BeatProjects.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
 
 // Beats in the real application, heard through a private JACK server: a saved kick, snare and
 // hat beat opened by File > Load Recent plays every step of every pad at its tick from the
 // first Play, without a pad having been pressed; a pad given its sample by BROWSE joins at
 // once; a two-pattern sequence plays both patterns from the first Play; and hits clicked while
-// recording all land in the pattern.
+// recording land in the pattern on the steps they were played on, though the window's thread is
+// held busy over some of them.
 
 using namespace qo::test;
 
@@ -106,6 +114,114 @@ bool chooseInFileDialog (const juce::String& dialog, const juce::File& file)
            runTool (commandLine ("xdotool", "type", "--delay", "5", file.getFullPathName())).has_value() &&
            runTool (commandLine ("xdotool", "key", "Return", "sleep", "0.5", "key", "Return")).has_value();
 }
+
+/** Ends the application as a musician does after recording (a termination signal, then SAVE AND
+    LEAVE in the quit question) and reads the saved pattern events' start ticks by global pad
+    index; nothing (with the failure added) when that did not go so. */
+std::optional<std::map<int, std::vector<int>>> savedStepStarts (ApplicationOnJack& application)
+{
+    const auto& places = application.places;
+    auto& running = *application.application;
+
+    if (::kill (running.pid, SIGTERM) != 0)
+    {
+        ADD_FAILURE() << "the application could not be signalled";
+        return std::nullopt;
+    }
+
+    const auto asked =
+        waitForScreen (
+            places.window,
+            [&] (const Screenshot& shot)
+            {
+                const auto inside = places.onScreen (places.decisionPanel().getPosition() + juce::Point<int> (12, 12));
+                return shot.at (inside.x, inside.y) == themeColour (qo::ui::ThemeColourRole::modalBackground);
+            })
+            .has_value();
+
+    if (! asked || ! clickAt (application.windowId, places.decision().save.getCentre()) ||
+        running.waitForExit() != std::optional<int> (0))
+    {
+        ADD_FAILURE() << "no \"Leave QO Studio?\" question answered by SAVE AND LEAVE: nothing was recorded; "
+                      << running.describeForFailure();
+        return std::nullopt;
+    }
+
+    const auto saved = qo::project::openProjectPackage (application.package);
+
+    if (! saved.succeeded)
+    {
+        ADD_FAILURE() << saved.message;
+        return std::nullopt;
+    }
+
+    std::map<int, std::vector<int>> starts;
+    std::function<void (const juce::var&)> visit = [&] (const juce::var& value)
+    {
+        if (auto* array = value.getArray())
+            for (const auto& element : *array)
+                visit (element);
+
+        if (auto* object = value.getDynamicObject())
+        {
+            if (auto* events = object->getProperty ("events").getArray();
+                events != nullptr && object->hasProperty ("globalPadIndex"))
+                for (const auto& event : *events)
+                    starts[static_cast<int> (object->getProperty ("globalPadIndex"))].push_back (
+                        static_cast<int> (event.getProperty ("startTick", -1)));
+
+            for (const auto& property : object->getProperties())
+                visit (property.value);
+        }
+    };
+    visit (juce::JSON::parse (juce::String (saved.project.sequencerStateJson())));
+    return starts;
+}
+
+struct WrittenHit
+{
+    int pad = 0;
+    int tick = 0;
+};
+
+/** The steps written, in the order they were played: hits that span less than the pattern's
+    length leave their widest gap where the pattern wrapped, so they run from just after it,
+    their ticks counted on past the pattern's end. */
+std::vector<WrittenHit> hitsInPlayedOrder (const std::map<int, std::vector<int>>& starts, int patternTicks)
+{
+    std::vector<WrittenHit> hits;
+
+    for (const auto& [pad, ticks] : starts)
+        for (const auto tick : ticks)
+            hits.push_back ({pad, tick});
+
+    std::sort (hits.begin(), hits.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+
+    if (hits.size() < 2)
+        return hits;
+
+    size_t first = 0;
+    int widestGap = -1;
+
+    for (size_t i = 0; i < hits.size(); ++i)
+    {
+        const auto next = hits[(i + 1) % hits.size()].tick + (i + 1 == hits.size() ? patternTicks : 0);
+
+        if (next - hits[i].tick > widestGap)
+        {
+            widestGap = next - hits[i].tick;
+            first = (i + 1) % hits.size();
+        }
+    }
+
+    std::rotate (hits.begin(), hits.begin() + static_cast<std::ptrdiff_t> (first), hits.end());
+
+    for (size_t i = 1; i < hits.size(); ++i)
+        if (hits[i].tick < hits[i - 1].tick)
+            hits[i].tick += patternTicks;
+
+    return hits;
+}
 } // namespace
 
 TEST (RealApplicationBeat, EveryStepOfEveryPadSoundsFromTheFirstPlayAfterLoadRecentAndAfterBrowse)
@@ -170,14 +286,19 @@ TEST (RealApplicationBeat, ATwoPatternSequencePlaysBothPatternsInOrderFromTheFir
                "");
 }
 
-TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWriteEightSteps)
+TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirClickTimesThoughTheWindowIsBusy)
 {
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
 
-    // An empty one-bar pattern at 120 BPM, 1/16: the hits are two steps apart.
+    // An empty two-bar pattern at 120 BPM, 1/16 (125 ms a step): eight hits about two steps
+    // apart fit in it without wrapping onto each other, however late a loaded machine runs
+    // xdotool. The application holds its message thread busy for 400 ms on a signal sent just
+    // before the fifth hit: the hits meanwhile reach the window together, each to be written
+    // where it was played.
+    const ScopedEnvironmentVariable stall (qo::desktop::MessageThreadStallHook::environmentVariable, "400");
     BeatProjectWriter writer (rate);
-    const auto patternId = writer.addPattern ("EMPTY", 1, {});
+    const auto patternId = writer.addPattern ("EMPTY", 2, {});
     ASSERT_TRUE (writer.session.setPlaybackPattern (writer.engine, patternId));
     ASSERT_TRUE (writer.session.setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
     ApplicationOnJack application ([&writer] (const juce::File& library) { return writer.save (library, "Empty"); });
@@ -194,7 +315,12 @@ TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWri
         << "REC did not change its look";
     ASSERT_TRUE (clickUntilActive (application, 1)) << "PLAY did not show active";
 
-    // One xdotool run clicks kick and snare by turns, 250 ms apart.
+    // One xdotool run clicks kick and snare by turns, 250 ms apart as far as the machine lets
+    // it, and signals the stall 10 ms before the fifth hit. The X server's own times of the
+    // presses say when each was played.
+    XServerButtonPresses presses (testDisplay);
+    ASSERT_TRUE (presses.isListening()) << "the X server's raw button events cannot be read";
+    auto& running = *application.application;
     auto clicks = commandLine ("xdotool");
 
     for (int hit = 0; hit < 8; ++hit)
@@ -202,52 +328,45 @@ TEST (RealApplicationBeat, EightHitsClicked250MillisecondsApartWhileRecordingWri
         const auto centre = places.padCell (hit % 2).getCentre();
         clicks.addArray (commandLine ("mousemove", "--window", application.windowId, centre.x, centre.y, "click", "1"));
 
-        if (hit < 7)
+        if (hit == 3)
+            clicks.addArray (
+                commandLine ("sleep", "0.24", "exec", "--args", 4, "kill", "-s", "USR2", running.pid, "sleep", "0.01"));
+        else if (hit < 7)
             clicks.addArray (commandLine ("sleep", "0.25"));
     }
 
     ASSERT_TRUE (runTool (clicks).has_value());
+    const auto pressedAt = presses.waitFor (8);
+    ASSERT_EQ (pressedAt.size(), 8u) << "the X server did not report eight presses";
+    ASSERT_TRUE (
+        running.waitForFileContaining (running.logFile(), "Test hook: the message thread is held busy for 400 ms"))
+        << "the message thread was not held";
     ASSERT_TRUE (clickUntilActive (application, 0)) << "STOP did not show active";
 
-    // The quit question's SAVE AND LEAVE writes the recorded pattern.
-    auto& running = *application.application;
-    ASSERT_EQ (::kill (running.pid, SIGTERM), 0);
-    ASSERT_TRUE (waitForScreen (places.window,
-                                [&] (const Screenshot& shot)
-                                {
-                                    const auto inside = places.onScreen (places.decisionPanel().getPosition() +
-                                                                         juce::Point<int> (12, 12));
-                                    return shot.at (inside.x, inside.y) ==
-                                           themeColour (qo::ui::ThemeColourRole::modalBackground);
-                                })
-                     .has_value())
-        << "no \"Leave QO Studio?\" question: nothing was recorded";
-    ASSERT_TRUE (clickAt (application.windowId, places.decision().save.getCentre()));
-    ASSERT_EQ (running.waitForExit(), std::optional<int> (0));
+    const auto starts = savedStepStarts (application);
+    ASSERT_TRUE (starts.has_value());
+    const auto written = hitsInPlayedOrder (*starts, 2 * 16 * beatStepTicks);
+    ASSERT_EQ (written.size(), 8u) << "every hit is a step of its own";
 
-    const auto saved = qo::project::openProjectPackage (application.package);
-    ASSERT_TRUE (saved.succeeded) << saved.message;
-    const auto state = juce::JSON::parse (juce::String (saved.project.sequencerStateJson()));
-    std::vector<int> starts;
-    std::function<void (const juce::var&)> visit = [&] (const juce::var& value)
+    // Each hit on the step its press time falls on, counted from the first: quantising moves a
+    // hit by less than a step, the same way for all, so the steps written less the steps the
+    // presses were apart differ by at most one step between any two hits (a hit written where
+    // the busy thread handed it over would be up to three steps late).
+    constexpr double stepMilliseconds = 125.0;
+    std::vector<double> offsets;
+    juce::String table;
+
+    for (size_t i = 0; i < written.size(); ++i)
     {
-        if (auto* array = value.getArray())
-            for (const auto& element : *array)
-                visit (element);
+        EXPECT_EQ (written[i].pad, static_cast<int> (i % 2)) << "hit " << i << " on the pad clicked";
+        const auto stepsWritten = static_cast<double> (written[i].tick - written[0].tick) / beatStepTicks;
+        const auto stepsPlayed = static_cast<double> (pressedAt[i] - pressedAt[0]) / stepMilliseconds;
+        offsets.push_back (stepsWritten - stepsPlayed);
+        table << "\n  hit " << static_cast<int> (i) << ": pressed at +"
+              << static_cast<int> (pressedAt[i] - pressedAt[0]) << " ms, written on step "
+              << written[i].tick / beatStepTicks;
+    }
 
-        if (auto* object = value.getDynamicObject())
-        {
-            if (auto* events = object->getProperty ("events").getArray();
-                events != nullptr && object->hasProperty ("globalPadIndex"))
-                for (const auto& event : *events)
-                    starts.push_back (static_cast<int> (event.getProperty ("startTick", -1)));
-
-            for (const auto& property : object->getProperties())
-                visit (property.value);
-        }
-    };
-    visit (state);
-    std::sort (starts.begin(), starts.end());
-    EXPECT_EQ (starts.size(), 8u) << "every hit is a step";
-    EXPECT_EQ (std::adjacent_find (starts.begin(), starts.end()), starts.end()) << "each on a step of its own";
+    const auto [lowest, highest] = std::minmax_element (offsets.begin(), offsets.end());
+    EXPECT_LE (*highest - *lowest, 1.05) << "a hit is not on the step of its press:" << table;
 }

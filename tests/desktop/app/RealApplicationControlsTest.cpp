@@ -205,8 +205,9 @@ TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatThe
 
     // File > Save As... with the mouse: the item under the keyboard's highlight is found by
     // what changes when the highlight moves onto it, then clicked. The name is typed at once.
+    // New, Load..., Import From App, then Save.
     ASSERT_TRUE (clickAt (windowId, {10, places.menuBarHeight / 2}));
-    ASSERT_TRUE (pressKeys ({"Down", "Down", "Down"}));
+    ASSERT_TRUE (pressKeys ({"Down", "Down", "Down", "Down"}));
     const auto onSave = settledWindow (places);
     ASSERT_TRUE (onSave.has_value());
     ASSERT_TRUE (pressKeys ({"Down"}));

@@ -19,10 +19,16 @@ namespace
     arguments (none when the name is empty). */
 constexpr const char* expectedTools =
     "qo_get_project_state,qo_load_project,qo_get_pattern,qo_transport,qo_set_metronome,qo_set_tempo,qo_set_signature,"
+    "qo_song_add_pattern_block,qo_timeline_create_pattern_clips,qo_song_add_sequence_block,"
+    "qo_timeline_create_sequence_block,qo_timeline_move_item,qo_timeline_delete_item,qo_list_automation_targets,"
+    "qo_list_automation_parameters,qo_get_automation_lanes,qo_get_automation_value,qo_set_automation_lane,"
+    "qo_remove_automation_lane,qo_erase_timeline_item,qo_timeline_resize_midi_clip,qo_timeline_split_midi_clip,"
+    "qo_timeline_duplicate_midi_clip,qo_timeline_draw_midi_clip,qo_midi_clip_add_note,qo_midi_clip_remove_note,"
+    "qo_midi_clip_move_note,qo_midi_clip_set_note_range,qo_midi_clip_set_note_velocity,"
     "qo_create_pattern,qo_create_sequence,qo_sequence_assign_pattern,qo_sequence_move_pattern_clip,"
     "qo_sequence_remove_pattern_clip,qo_update_pattern,qo_duplicate_pattern,qo_delete_pattern,qo_clear_pattern,"
     "qo_double_pattern,qo_clear_pad_phrase,qo_set_pad_phrase_probability,qo_add_pattern_event,"
-    "qo_update_pattern_event,qo_remove_pattern_event,qo_set_step,qo_move_step,qo_get_job_status";
+    "qo_update_pattern_event,qo_remove_pattern_event,qo_set_step,qo_move_step,qo_get_job_status,qo_set_midi_clip_mute";
 
 /** The tools the client saw marked read-only, in list order. */
 juce::StringArray readOnlyTools (const juce::var& seen)
@@ -86,7 +92,11 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "history.");
 
     EXPECT_EQ (readOnlyTools (seen),
-               juce::StringArray ({"qo_get_project_state", "qo_get_pattern", "qo_get_job_status"}));
+               juce::StringArray ({"qo_get_project_state", "qo_get_pattern", "qo_list_automation_targets",
+                                   "qo_list_automation_parameters", "qo_get_automation_lanes",
+                                   "qo_get_automation_value", "qo_get_job_status"}));
+    EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
+               R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));
     EXPECT_FALSE (listedSchema (seen, "qo_create_sequence").hasProperty ("required"));
     EXPECT_EQ (listedSchema (seen, "qo_update_pattern")["properties"]["timing"]["enum"].size(), 20);

@@ -128,9 +128,10 @@ TEST (RealApplicationMidiMapping, AControllerLearnedForTheGroupLevelDrivesItIsSa
 
     ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
 
-    // File > Preferences..., the MIDI tab, MIDI INPUT: OFF, then the controller's port.
+    // File > Preferences... (after New, Load..., Load Recent, Import From App, Save and Save
+    // As...), the MIDI tab, MIDI INPUT: OFF, then the controller's port.
     ASSERT_EQ (walkMenuBar (application.windowId, window, places.menuBarHeight,
-                            {"Down", "Down", "Down", "Down", "Down", "Down", "Return"}),
+                            {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}),
                "");
     ASSERT_TRUE (showsModal (true, 0)) << "File > Preferences... did not open SETTINGS";
     ASSERT_TRUE (clickAt (application.windowId, modal.tab (midiTab).getCentre()));

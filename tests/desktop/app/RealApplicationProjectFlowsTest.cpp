@@ -165,10 +165,10 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
                      .has_value());
     EXPECT_FALSE (application.waitForExit (1).has_value()) << "Escape kept the program running";
 
-    // File > Save As... with the keyboard (New, Load..., Save, Save As... are the enabled
-    // items from the top), a name, Return.
+    // File > Save As... with the keyboard (New, Load..., Import From App, Save, Save As... are
+    // the enabled items from the top), a name, Return.
     ASSERT_TRUE (clickAt (windowId, {10, places.menuBarHeight / 2}));
-    ASSERT_TRUE (pressKeys ({"Down", "Down", "Down", "Down", "Return"}));
+    ASSERT_TRUE (pressKeys ({"Down", "Down", "Down", "Down", "Down", "Return"}));
     ASSERT_TRUE (waitForScreen (places.window,
                                 [&] (const Screenshot& shot)
                                 {

@@ -138,9 +138,10 @@ TEST_F (RealApplicationSettings, TheAudioPagePicksAJackServerStartedLaterAndA1Is
 
     ASSERT_TRUE (application.loadRecentProject());
 
-    // File > Preferences...: New, Load..., Load Recent, Save, Save As..., Preferences...
+    // File > Preferences...: New, Load..., Load Recent, Import From App, Save, Save As...,
+    // Preferences...
     ASSERT_EQ (walkMenuBar (application.windowId, window, places.menuBarHeight,
-                            {"Down", "Down", "Down", "Down", "Down", "Down", "Return"}),
+                            {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}),
                "");
     ASSERT_TRUE (showsModalOn (0)) << "File > Preferences... did not open SETTINGS on PROJECT";
 

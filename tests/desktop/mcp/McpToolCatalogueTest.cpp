@@ -19,10 +19,13 @@ namespace
 {
     constexpr const char* catalogueFixture = "desktop/mcp/fixtures/tool-catalogue.json";
 
-    class McpToolCatalogueTest : public test::McpToolTestHost
+    class McpToolCatalogueTest : public qo::test::McpToolTestHost
     {
     protected:
-        juce::String schemaOf (const juce::String& name) const { return test::oneLineJson (tool (name).inputSchema); }
+        juce::String schemaOf (const juce::String& name) const
+        {
+            return qo::test::oneLineJson (tool (name).inputSchema);
+        }
 
         /** "name:type" per property in order, with "!" for required ones. */
         juce::String propertyShape (const juce::String& name) const
@@ -72,12 +75,21 @@ namespace
 
         EXPECT_EQ (names.joinIntoString (" "),
                    "qo_get_project_state qo_load_project qo_get_pattern qo_transport qo_set_metronome qo_set_tempo "
-                   "qo_set_signature qo_create_pattern qo_create_sequence qo_sequence_assign_pattern "
+                   "qo_set_signature qo_song_add_pattern_block qo_timeline_create_pattern_clips "
+                   "qo_song_add_sequence_block qo_timeline_create_sequence_block qo_timeline_move_item "
+                   "qo_timeline_delete_item qo_list_automation_targets qo_list_automation_parameters "
+                   "qo_get_automation_lanes qo_get_automation_value qo_set_automation_lane qo_remove_automation_lane "
+                   "qo_erase_timeline_item qo_timeline_resize_midi_clip qo_timeline_split_midi_clip "
+                   "qo_timeline_duplicate_midi_clip qo_timeline_draw_midi_clip qo_midi_clip_add_note "
+                   "qo_midi_clip_remove_note qo_midi_clip_move_note qo_midi_clip_set_note_range "
+                   "qo_midi_clip_set_note_velocity qo_create_pattern qo_create_sequence qo_sequence_assign_pattern "
                    "qo_sequence_move_pattern_clip qo_sequence_remove_pattern_clip qo_update_pattern "
                    "qo_duplicate_pattern qo_delete_pattern qo_clear_pattern qo_double_pattern qo_clear_pad_phrase "
                    "qo_set_pad_phrase_probability qo_add_pattern_event qo_update_pattern_event "
-                   "qo_remove_pattern_event qo_set_step qo_move_step qo_get_job_status");
-        EXPECT_EQ (readOnly.joinIntoString (" "), "qo_get_project_state qo_get_pattern qo_get_job_status");
+                   "qo_remove_pattern_event qo_set_step qo_move_step qo_get_job_status qo_set_midi_clip_mute");
+        EXPECT_EQ (readOnly.joinIntoString (" "),
+                   "qo_get_project_state qo_get_pattern qo_list_automation_targets qo_list_automation_parameters "
+                   "qo_get_automation_lanes qo_get_automation_value qo_get_job_status");
     }
 
     TEST_F (McpToolCatalogueTest, EveryToolHasItsOwnPositionAndTheFirstSevenKeepTheirs)
@@ -94,10 +106,25 @@ namespace
         }
 
         const std::pair<const char*, int> landed[] = {
-            {"qo_get_project_state", 6}, {"qo_load_project", 7},       {"qo_transport", 68},
-            {"qo_set_metronome", 69},    {"qo_set_tempo", 79},         {"qo_set_signature", 80},
-            {"qo_get_job_status", 141},  {"qo_get_pattern", 67},       {"qo_create_pattern", 103},
-            {"qo_double_pattern", 112},  {"qo_clear_pad_phrase", 113}, {"qo_move_step", 119},
+            {"qo_get_project_state", 6},
+            {"qo_load_project", 7},
+            {"qo_transport", 68},
+            {"qo_set_metronome", 69},
+            {"qo_set_tempo", 79},
+            {"qo_set_signature", 80},
+            {"qo_get_job_status", 141},
+            {"qo_get_pattern", 67},
+            {"qo_create_pattern", 103},
+            {"qo_double_pattern", 112},
+            {"qo_clear_pad_phrase", 113},
+            {"qo_move_step", 119},
+            {"qo_song_add_pattern_block", 81},
+            {"qo_timeline_delete_item", 86},
+            {"qo_list_automation_targets", 87},
+            {"qo_remove_automation_lane", 92},
+            {"qo_erase_timeline_item", 93},
+            {"qo_midi_clip_set_note_velocity", 102},
+            {"qo_set_midi_clip_mute", 174},
         };
 
         for (const auto& [name, position] : landed)
@@ -126,9 +153,9 @@ namespace
                    "division:string type:string countIn:string barAccent:number quarterAccent:number "
                    "eighthAccent:number sixteenthAccent:number expectedGeneration:integer");
         EXPECT_FALSE (tool ("qo_set_metronome").inputSchema.hasProperty ("required")) << "every argument is optional";
-        EXPECT_EQ (test::oneLineJson (tool ("qo_set_metronome").inputSchema["properties"]["type"]),
+        EXPECT_EQ (qo::test::oneLineJson (tool ("qo_set_metronome").inputSchema["properties"]["type"]),
                    R"({"type": "string", "enum": ["REC", "PLAY", "PLAY + REC", "NO METRONOME"]})");
-        EXPECT_EQ (test::oneLineJson (tool ("qo_set_metronome").inputSchema["properties"]["countIn"]["enum"]),
+        EXPECT_EQ (qo::test::oneLineJson (tool ("qo_set_metronome").inputSchema["properties"]["countIn"]["enum"]),
                    R"(["4 BEATS", "8 BEATS", "NO COUNT IN"])");
         EXPECT_EQ (tool ("qo_set_metronome").inputSchema["properties"]["barAccent"]["maximum"], juce::var (1.0));
         EXPECT_EQ (tool ("qo_set_signature").inputSchema["properties"]["numerator"]["maximum"], juce::var (16));
@@ -157,16 +184,65 @@ namespace
         EXPECT_EQ (propertyShape ("qo_sequence_remove_pattern_clip"),
                    "sequenceNumber:integer! groupIndex:integer! patternId:integer! startTick:integer! "
                    "expectedGeneration:integer");
-        EXPECT_EQ (test::oneLineJson (tool ("qo_update_pattern").inputSchema["properties"]["timing"]["enum"]),
+        EXPECT_EQ (qo::test::oneLineJson (tool ("qo_update_pattern").inputSchema["properties"]["timing"]["enum"]),
                    R"(["quarter", "quarter_triplet", "eighth", "eighth_triplet", "sixteenth", "sixteenth_triplet", )"
                    R"("thirty_second", "thirty_second_triplet", "no", "none", "off", "NO", "1/4", "1/4t", "1/8", )"
                    R"("1/8t", "1/16", "1/16t", "1/32", "1/32t"])");
         EXPECT_FALSE (tool ("qo_get_pattern").inputSchema["properties"].hasProperty ("expectedGeneration"));
     }
 
+    TEST_F (McpToolCatalogueTest, TheTimelineAndAutomationToolsPublishTheirArgumentsInTheirOrder)
+    {
+        EXPECT_EQ (schemaOf ("qo_list_automation_targets"), R"({"type": "object", "additionalProperties": false})");
+
+        // Each pair of placement tools runs one body: same arguments, ranges and required list.
+        for (const auto& [legacy, current] :
+             {std::pair{"qo_song_add_pattern_block", "qo_timeline_create_pattern_clips"},
+              std::pair{"qo_song_add_sequence_block", "qo_timeline_create_sequence_block"}})
+        {
+            EXPECT_EQ (propertyShape (legacy), propertyShape (current));
+
+            for (const auto* argument : {"repeatCount", "expectedGeneration"})
+                EXPECT_EQ (qo::test::oneLineJson (tool (legacy).inputSchema["properties"][argument]),
+                           qo::test::oneLineJson (tool (current).inputSchema["properties"][argument]));
+
+            EXPECT_EQ (tool (legacy).inputSchema["properties"]["timelineStartTick"]["maximum"],
+                       tool (current).inputSchema["properties"]["timelineStartTick"]["maximum"]);
+        }
+
+        EXPECT_EQ (propertyShape ("qo_song_add_pattern_block"),
+                   "patternId:integer! repeatCount:integer timelineStartTick:integer expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_timeline_move_item"),
+                   "kind:string! itemId:integer! timelineStartTick:integer! destinationAudioLaneId:integer "
+                   "expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_timeline_delete_item"),
+                   "kind:string! itemId:integer! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_automation_lane"),
+                   "target:object! parameterId:string! curve:string enabled:boolean points:array value:number "
+                   "endBeat:number expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_get_automation_value"),
+                   "target:object! parameterId:string! timelineTick:integer!");
+        const auto point = tool ("qo_set_automation_lane").inputSchema["properties"]["points"]["items"];
+        EXPECT_EQ (qo::test::oneLineJson (point["required"]), R"(["beat", "value"])");
+        EXPECT_FALSE (static_cast<bool> (point["additionalProperties"]));
+        EXPECT_EQ (point["properties"]["beat"]["maximum"], juce::var (1000000.0));
+        EXPECT_EQ (point["properties"]["value"]["minimum"], juce::var (-1000000.0));
+        EXPECT_EQ (propertyShape ("qo_midi_clip_add_note"),
+                   "midiClipId:integer! startTick:integer! lengthTicks:integer! key:integer! velocity:integer "
+                   "expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_midi_clip_set_note_velocity"),
+                   "midiClipId:integer! noteId:integer startTick:integer velocity:integer! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_midi_clip_mute"),
+                   "midiClipId:integer midiClipIds:array muted:boolean! expectedGeneration:integer");
+        EXPECT_EQ (tool ("qo_timeline_split_midi_clip").inputSchema["properties"]["splitTick"]["minimum"],
+                   juce::var (1));
+        EXPECT_EQ (tool ("qo_timeline_resize_midi_clip").inputSchema["properties"]["timelineStartTick"]["minimum"],
+                   juce::var (0));
+    }
+
     TEST_F (McpToolCatalogueTest, EveryPublishedRecordIsTheKeptOne)
     {
-        const auto fixture = test::testFixture (catalogueFixture);
+        const auto fixture = qo::test::testFixture (catalogueFixture);
 
         if (const auto* update = std::getenv ("QO_UPDATE_TOOL_CATALOGUE"); update != nullptr && *update == '1')
         {
@@ -180,7 +256,7 @@ namespace
 
         // Record by record, so a failure names the tool that changed.
         for (int index = 0; index < std::max (keptRecords->size(), published.size()); ++index)
-            EXPECT_EQ (test::oneLineJson (published[index]), test::oneLineJson ((*keptRecords)[index]))
+            EXPECT_EQ (qo::test::oneLineJson (published[index]), qo::test::oneLineJson ((*keptRecords)[index]))
                 << "record " << index;
     }
 

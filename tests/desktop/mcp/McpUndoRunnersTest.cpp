@@ -69,7 +69,7 @@ namespace
 
         for (const auto& c : cases)
         {
-            test::RecordingStepHooks hooks;
+            qo::test::RecordingStepHooks hooks;
             hooks.opens = c.opens;
             if (! c.hasRevert)
                 hooks.revertProjectEdit = nullptr;
@@ -97,8 +97,8 @@ namespace
 
     TEST (McpUndoRunners, ARefusalKeepsItsTextAndTypeThroughTheProjectRunner)
     {
-        test::RecordingStepHooks hooks;
-        EXPECT_EQ (test::toolRefusal (
+        qo::test::RecordingStepHooks hooks;
+        EXPECT_EQ (qo::test::toolRefusal (
                        [&]
                        {
                            runProjectEdit (hooks, "Change SIGNATURE 4/4 to 6/8",
@@ -110,7 +110,7 @@ namespace
 
     TEST (McpUndoRunners, WithoutABeginHookTheEditRunsAloneAndNothingIsClosed)
     {
-        test::RecordingStepHooks hooks;
+        qo::test::RecordingStepHooks hooks;
         hooks.beginProjectEdit = nullptr;
         hooks.beginSequencerEdit = nullptr;
 
@@ -140,7 +140,7 @@ namespace
 
         for (const auto& c : cases)
         {
-            test::RecordingStepHooks hooks;
+            qo::test::RecordingStepHooks hooks;
             hooks.opens = c.opens;
             int runs = 0;
 
