@@ -402,11 +402,11 @@ public:
         if (firstHit == onsets.end() || firstHit->frame + rate / 2 + window >= frames)
             return "the song was not heard";
 
-        const auto clickAt = [&] (int from, int to)
+        const auto clickAt = [&] (int start, int end)
         {
-            std::pair<int, float> best{from, 0.0f};
+            std::pair<int, float> best{start, 0.0f};
 
-            for (auto frame = std::max (0, from); frame < to && frame + window < frames; frame += rate / 1000)
+            for (auto frame = std::max (0, start); frame < end && frame + window < frames; frame += rate / 1000)
                 if (const auto strength = std::max (settingsmoves::toneStrength (samples, frame, window, 1760.0, rate),
                                                     settingsmoves::toneStrength (samples, frame, window, 1320.0, rate));
                     strength > best.second)

@@ -1,4 +1,5 @@
 #include "tests/desktop/journey/MusicianJourney.h"
+#include "tests/desktop/journey/JourneyInsertEditSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@
 //    the pane keeps its colour, the song loaded again plays as before, first bar included, within
 //    2 ms, and F5 shows the MIXER page.
 // 2. The server killed by its pid while the beat plays: the window keeps answering clicks, the
-//    log says the server went, the server started again brings the sound back, and SIGTERM
+//    log says the server went, the server started again brings the sound back. Stopped, GROUP A
+//    gets a DELAY whose MIX is turned up in its window: A1's kick echoes; Ctrl+Z takes the MIX
+//    back, Ctrl+Z the insert, and Ctrl+Y twice brings A1's echoes back as they were. SIGTERM
 //    then ends the application with status 0.
 
 using namespace qo::test;
@@ -96,5 +99,8 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 
     ASSERT_EQ (journey.app.server.start(), "");
     EXPECT_EQ (journey.hearsTheBeatWithin (20.0), "") << journey.log();
+
+    ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerStop));
+    EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
 }
