@@ -3,14 +3,26 @@
 // - envelopes: 256 MiB in 1 MiB chunk frames from the phone, sealed on the phone's thread and
 //   opened by the desktop's session, in MB/s of payload (decimal), goal >= 400;
 // - the package digest: SHA-256 of a 1 GiB file in MB/s, goal >= 250, with the growth of the
-//   process's peak resident memory while hashing ("peakGrowthMB", constant memory means ~0).
+//   process's peak resident memory while hashing ("peakGrowthMB", constant memory means ~0);
+// - reception: a 256 MiB project archive sent to the running transfer server in 1 MiB chunks,
+//   each flushed and checkpointed before its acknowledgement, in MB/s, goal >= 150; and the
+//   time from COMMIT to its result (the hash, then the project import), goal < 3 s. The import
+//   goes to a library in a home of the benchmark's own.
 #include "link/crypto/QOSecureSession.h"
 #include "link/crypto/Sha256.h"
+#include "link/server/QOProjectTransferServer.h"
 #include "link/wire/TransferJson.h"
+#include "project/ProjectFolders.h"
+#include "project/ProjectImportDispatcher.h"
+#include "project/ProjectNaming.h"
 #include "tests/fake-phone/FakePhoneSession.h"
+#include "tests/fake-phone/FakePhoneTransfer.h"
+#include "tests/link/support/PhonePackages.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
@@ -201,4 +213,133 @@ void BM_PackageDigest (benchmark::State& state)
     state.counters["peakGrowthMB"] = static_cast<double> (growthKb) / 1024.0;
 }
 BENCHMARK (BM_PackageDigest)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+/** A free port of 127.0.0.1 at this moment (TCP, or UDP when `datagram`). */
+int freeLoopbackPort (bool datagram)
+{
+    if (datagram)
+    {
+        juce::DatagramSocket probe (false);
+        probe.bindToPort (0, "127.0.0.1");
+        return probe.getBoundPort();
+    }
+
+    link::TransferListener probe;
+    probe.listen (0, "127.0.0.1");
+    return probe.getPort();
+}
+
+/** The transfer server on loopback with the project layer's folders and import, every
+    decision answered IMPORT at once. */
+std::unique_ptr<link::QOProjectTransferServer> makeAcceptingServer()
+{
+    auto environment = link::TransferServerEnvironment::narrowedToLoopback ({}, {});
+    environment.firstPort = environment.lastPort = freeLoopbackPort (false);
+    environment.discovery.bindPort = freeLoopbackPort (true);
+    environment.discovery.destinationPort = freeLoopbackPort (true);
+    environment.computerName = [] { return juce::String ("Bench Desk"); };
+    environment.project.operationsFolder = project::projectOperationsDirectory();
+    environment.project.createPrivateFolder = [] (const juce::File& folder)
+    { return project::createPrivateDirectory (folder); };
+    environment.project.sanitizeProjectName = [] (const juce::String& name)
+    { return project::sanitizeProjectName (name); };
+    environment.project.freeBytes = [] (const juce::File&) { return std::int64_t{1} << 40; };
+    environment.project.importPackage = [] (const juce::File& path)
+    {
+        const auto outcome = project::importProjectFromPath (path);
+        link::TransferImportOutcome result;
+        result.succeeded = outcome.succeeded;
+        result.package = outcome.packageDirectory;
+        result.message = juce::String::fromUTF8 (outcome.message.c_str());
+        return result;
+    };
+
+    auto server = std::make_unique<link::QOProjectTransferServer> (environment);
+    auto* raw = server.get();
+    server->onStateChanged = [raw] (link::QOProjectTransferServerState state)
+    {
+        if (state.awaitingDecision)
+            raw->acceptImport();
+    };
+    return server;
+}
+
+void BM_PackageReception (benchmark::State& state)
+{
+    // The library, caches and transfer folders in a home of the benchmark's own.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("qo-reception-home", {}, false);
+    home.createDirectory();
+
+    for (const auto& [variable, folder] :
+         {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", ".config"}, std::pair{"XDG_CACHE_HOME", ".cache"},
+          std::pair{"XDG_DATA_HOME", ".local/share"}})
+        ::setenv (variable, home.getChildFile (folder).getFullPathName().toRawUTF8(), 1);
+
+    constexpr std::size_t packageBytes = 256u << 20;
+    const auto package = link::test::makeProjectArchive ("Bench Song", packageBytes);
+
+    if (package.size() != packageBytes)
+    {
+        state.SkipWithError ("the archive could not be made");
+        return;
+    }
+
+    double receptionSeconds = 0.0, commitMs = 0.0;
+    int transfer = 0;
+
+    for (auto _ : state)
+    {
+        auto server = makeAcceptingServer();
+        server->start();
+
+        for (int wait = 0; wait < 1000 && server->getState().port <= 0; ++wait)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        fakephone::Connection connection ("127.0.0.1", server->getState().port, 5000);
+        fakephone::FakePhoneSession session;
+        fakephone::FakePhoneTransfer phone (connection, session);
+        fakephone::PackageManifest manifest;
+        manifest.transferId = "bench-" + juce::String (++transfer);
+        manifest.projectName = "Bench Song";
+
+        if (! session.pair (connection, server->getState().pairingCode).ready)
+        {
+            state.SkipWithError ("the phone could not pair");
+            break;
+        }
+
+        const auto prepared = phone.prepare (manifest, package);
+
+        if (! prepared.has_value() || ! prepared->flag ("accepted"))
+        {
+            state.SkipWithError ("the transfer was not accepted");
+            break;
+        }
+
+        const auto sending = std::chrono::steady_clock::now();
+        const auto sent = phone.sendChunks (manifest, package, 0, true);
+        const auto committing = std::chrono::steady_clock::now();
+        const auto committed = phone.commit (manifest, package);
+        const auto done = std::chrono::steady_clock::now();
+
+        if (! sent || ! committed.has_value() || ! committed->flag ("ok"))
+        {
+            state.SkipWithError ("the package was not received and imported");
+            break;
+        }
+
+        receptionSeconds += std::chrono::duration<double> (committing - sending).count();
+        commitMs = std::max (commitMs, std::chrono::duration<double, std::milli> (done - committing).count());
+    }
+
+    home.deleteRecursively();
+
+    if (receptionSeconds > 0.0)
+    {
+        state.counters["MBps"] =
+            static_cast<double> (state.iterations()) * static_cast<double> (packageBytes) / 1.0e6 / receptionSeconds;
+        state.counters["commitMs"] = commitMs;
+    }
+}
+BENCHMARK (BM_PackageReception)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
 } // namespace

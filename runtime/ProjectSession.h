@@ -23,6 +23,7 @@
 #include "runtime/SessionListenerList.h"
 #include "runtime/TimelineAudioClipResults.h"
 #include "runtime/extraction/TimelineAudioMidiExtractionRecords.h"
+#include "runtime/render/TimelineRenderRecords.h"
 #include "sequencer/SequencerArrangement.h"
 
 #include <juce_core/juce_core.h>
@@ -176,6 +177,42 @@ public:
         the record (it is large) and publishes it to the engine. */
     void applyAutomationToEngine (audio::EngineMixState& state, std::optional<std::int64_t> tick = std::nullopt) const;
     void applyAutomationToEngineAtTick (audio::EngineMixState& state, std::int64_t tick) const;
+
+    //==============================================================================
+    // Offline renders into temporary WAV files that belong to the caller
+    // (ProjectSessionTimelineRenders.cpp, ProjectSessionPadRenders.cpp). Each builds a private
+    // engine of its own and leaves the live engine, the project and the song untouched; none
+    // throws: a failure is a result with its sentence in `error`.
+
+    /** Message thread. The selection's range of the song through a private copy of the live
+        engine's song, at the live engine's rate: "bounces/timeline-bounce.wav" (then "(2)" and so
+        on) in the working folder, 2 channels of 32-bit float, labelled "BOUNCE". Logs one
+        "QO Studio bounce: " line. */
+    TimelineAudioClipRenderResult
+    renderTimelineBounceToTemporaryFile (const audio::PadAuditionEngine& liveEngine,
+                                         const TimelineBounceRenderRequest& request) const;
+
+    /** Message thread: fills in what an export reads besides its range, rate and selection (the
+        live engine's sequencer state and plug-in host, a copy of the project, the send returns and
+        the folders), so that it can run anywhere later. */
+    void captureTimelineExportSources (TimelineExportRenderRequest& request,
+                                       const audio::PadAuditionEngine& liveEngine) const;
+
+    /** Any thread (a render thread, or the message thread for an AI tool): one file of a song
+        render, "renders/timeline-render.wav" in the captured working folder, past the range until
+        the sound died away when `includeTail` is set. Reads its request only, never this session.
+        Logs one "QO Studio render export: " line. */
+    TimelineExportRenderResult renderTimelineExportToTemporaryFile (const TimelineExportRenderRequest& request) const;
+
+    /** Message thread. The pad as it sounds when played (its sample, mix level and pan, inserts and
+        the live effect rack), labelled after its sample ("<name> RENDER"). */
+    TimelineAudioClipRenderResult renderPadToTemporaryFile (const audio::PadAuditionEngine& liveEngine,
+                                                            const domain::PadTrackId& padTrackId) const;
+
+    /** Message thread. The source range one song audio clip plays, reversed when the clip is; its
+        gain, pan and fades are not applied. Labelled with the clip's name. */
+    TimelineAudioClipRenderResult renderTimelineAudioClipToTemporaryFile (const audio::PadAuditionEngine& liveEngine,
+                                                                          std::uint64_t audioClipId) const;
 
     //==============================================================================
     // Background jobs

@@ -44,6 +44,8 @@ packages=(
   pulseaudio pulseaudio-utils
   # every thread's stack of a real application that a test found stuck, for its failure message
   gdb
+  # the MP3 encoder that MP3 renders run as a child process
+  lame
 )
 
 missing=()

@@ -173,7 +173,9 @@ void PadAuditionEngine::audioDeviceStopped()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    // An offline render's own engine is stopped by the thread that built and drove it: that
+    // thread renders nothing any more, and the engine goes right after.
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread() || ownerThread.isCurrent())
     {
         deviceLifecycleSerial.fetch_add (1, std::memory_order_acq_rel);
         releaseForStoppedDevice();

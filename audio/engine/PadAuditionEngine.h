@@ -144,8 +144,9 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
 
     /** Device manager, no callback running: queued commands are dropped, voices,
-        buffers and plug-ins released. On the message thread (or in a program
-        without one) this happens at once. A device may also report its stop
+        buffers and plug-ins released. On the message thread, on the thread that
+        built the engine (an offline render's), or in a program without a
+        message thread this happens at once. A device may also report its stop
         on a thread of its own (JACK does when its server dies): the release
         is then handed to the message thread, which skips it when a device
         started (or a stop ran) in between; until then nothing calls the

@@ -8,6 +8,7 @@
 #include "desktop/pages/DesktopPoolPage.h"
 #include "desktop/pages/DesktopSequencePage.h"
 #include "desktop/pages/DesktopStepsPage.h"
+#include "desktop/render/DraggedAudioRenders.h"
 #include "desktop/undo/UndoStepNames.h"
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
 
@@ -37,6 +38,7 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
 
     callbacks.replacePadSample = [this] (domain::PadTrackId pad, const juce::File& file, juce::String name)
     { return session.loadAudioFileIntoPad (pad, file, &engine, name, false); };
+    callbacks.padTimelineDrops = makePadTimelineDropRenderer (session);
 
     callbacks.onPadWaveformEditBegin = [this]
     {

@@ -43,6 +43,8 @@ struct DesktopRenderSetup
         int groupNumber = 0;
         juce::String groupName;
         std::vector<Pad> pads;
+        /** What the render page shows for the group; only the pads' own flags decide a render. */
+        bool selected = true;
     };
 
     struct AudioTrack

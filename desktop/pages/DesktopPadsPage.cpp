@@ -24,6 +24,7 @@ void DesktopPadsPage::connectToHost (const DesktopWorkspaceHostCallbacks& host)
     pads.cancelProjectEdit = host.cancelProjectEdit;
     pads.onPadChopSliceTrigger = host.onPadChopSliceTrigger;
     pads.onAudioImportFailed = host.onAudioImportFailed;
+    pads.setTimelineDropRenderer (host.padTimelineDrops);
     // Instrument plug-ins dragged from the sample browser land on a pad through the host.
     pads.setPadInstrumentPlugin = host.setPadInstrumentPlugin;
     // Stem separation and the instrument editor arrive with their own services; until then the

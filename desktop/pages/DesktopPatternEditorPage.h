@@ -39,6 +39,7 @@ public:
         workspace.beginSequencerEdit = host.beginSequencerEdit;
         workspace.beginNamedSequencerEdit = host.beginNamedSequencerEdit;
         workspace.commitSequencerEdit = host.commitSequencerEdit;
+        workspace.getPads().setTimelineDropRenderer (host.padTimelineDrops);
     }
 
     void setAuditionEngine (audio::PadAuditionEngine* engine) override { workspace.setAuditionEngine (engine); }

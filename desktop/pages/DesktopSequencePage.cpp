@@ -20,6 +20,7 @@ void DesktopSequencePage::connectToHost (const DesktopWorkspaceHostCallbacks& ho
     workspace.onAudioImportFailed = host.onAudioImportFailed;
     workspace.onBeginSequencerEdit = host.beginSequencerEdit;
     workspace.onCommitSequencerEdit = host.commitSequencerEdit;
+    workspace.getPads().setTimelineDropRenderer (host.padTimelineDrops);
 }
 
 void DesktopSequencePage::setAuditionEngine (audio::PadAuditionEngine* engine)

@@ -1,5 +1,6 @@
 #include "desktop/plugins/DesktopExternalPluginHost.h"
 
+#include "audio/effects/PrivatePluginInstances.h"
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 
 #include <algorithm>
@@ -32,6 +33,9 @@ bool DesktopExternalPluginHost::prepareInsert (int runtimeIndex, int globalInser
 
     if (! Impl::isMessageThread())
         return impl->prepareForOtherThread (preparation).loaded;
+
+    if (audio::usesPrivatePluginInstances())
+        return impl->prepareForMessageThreadRender (preparation).loaded;
 
     return impl->loadAndPrepare (preparation).loaded;
 }
@@ -87,6 +91,8 @@ void DesktopExternalPluginHost::prepareInstrument (std::string_view instrumentKe
 
     if (! Impl::isMessageThread())
         impl->prepareForOtherThread (preparation);
+    else if (audio::usesPrivatePluginInstances())
+        impl->prepareForMessageThreadRender (preparation);
     else
         impl->loadAndPrepare (preparation);
 }
@@ -110,6 +116,13 @@ void DesktopExternalPluginHost::processInstrument (std::string_view instrumentKe
 
 void DesktopExternalPluginHost::releaseAll()
 {
+    // An offline engine releasing its plug-ins frees its own instances, never the live ones.
+    if (audio::usesPrivatePluginInstances())
+    {
+        impl->releasePrivateSlotsOfThisThread();
+        return;
+    }
+
     impl->releaseAll();
 }
 

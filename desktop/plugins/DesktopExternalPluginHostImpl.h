@@ -15,6 +15,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 
 /*
@@ -154,6 +156,11 @@ public:
     //==============================================================================
     // Any thread except a rendering one: a preparation for the calling thread's private slot.
     ExternalPluginLoadResult prepareForOtherThread (const Preparation& preparation);
+    /** Message thread, rendering offline: a private slot of the message thread's own, made here. */
+    ExternalPluginLoadResult prepareForMessageThreadRender (const Preparation& preparation);
+    /** Any thread except a rendering one: frees the calling thread's private slots, at once on the
+        message thread, else there at its next turn. The live slots stay. */
+    void releasePrivateSlotsOfThisThread();
 
     /** "message" on the message thread, a named thread's name, else "unknown". */
     static juce::String threadWord();
@@ -224,6 +231,9 @@ private:
 
     // Private slots.
     ExternalPluginLoadResult preparePrivateSlot (const Preparation& preparation, std::thread::id thread);
+    /** The refusal of an invalid plug-in or a failed probe, or nothing; the caller's thread. */
+    std::optional<ExternalPluginLoadResult> refusePrivatePreparation (const Preparation& preparation);
+    void releasePrivateSlotsOf (std::thread::id thread);
     ExternalPluginSlot* findPrivateSlotOf (std::thread::id thread, const std::string& effectId);
     double nowMilliseconds() const;
 

@@ -4,8 +4,9 @@
 #include <chrono>
 
 // Private instances: a preparation asked for from a thread other than the message thread (the
-// pad render of RESAMPLE on the session's job thread, any offline render) gets that thread an
-// instance of its own. The live slot of the same id keeps running on the device thread at its
+// pad render of RESAMPLE on the session's job thread, any offline render), or from the message
+// thread while it renders offline (a bounce, marked by `audio::ScopedPrivatePluginInstances`),
+// gets that thread an instance of its own. The live slot of the same id keeps running on the device thread at its
 // own rate and with its own state; the private instance is never routed, found only by the
 // thread that owns it, and freed two seconds after its last use. Instances are made and freed
 // on the message thread, which JUCE's VST3 hosting needs; the caller waits while its instance
@@ -37,6 +38,78 @@ double DesktopExternalPluginHost::Impl::nowMilliseconds() const
     return juce::Time::getMillisecondCounterHiRes();
 }
 
+std::optional<ExternalPluginLoadResult>
+DesktopExternalPluginHost::Impl::refusePrivatePreparation (const Preparation& preparation)
+{
+    const auto& id = preparation.effectId;
+    const auto& plugin = preparation.plugin;
+
+    if (id.empty() || ! plugin.isValid())
+    {
+        writeRuntimeLog ("prepare skipped invalid effect=" + toJuceString (id) +
+                         " plugin=" + toJuceString (plugin.displayName()));
+        return ExternalPluginLoadResult{false, "INVALID PLUGIN INSERT"};
+    }
+
+    // The probe runs on the caller's thread: off the message thread it stays free meanwhile.
+    const auto settings = clampSettings (preparation);
+    const auto verdict = probeBeforeLoad (
+        plugin, {settings.sampleRate, settings.blockSize, settings.inputs, settings.outputs, preparation.instrument});
+
+    if (! verdict.loaded)
+    {
+        writeRuntimeLog ("prepare skipped probe-failed effect=" + toJuceString (id) + " plugin=" +
+                         toJuceString (plugin.displayName()) + " message=" + toJuceString (verdict.message));
+        return verdict;
+    }
+
+    return std::nullopt;
+}
+
+ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareForMessageThreadRender (const Preparation& preparation)
+{
+    if (closing.load())
+        return {false, "PLUGIN INSTANCE COULD NOT BE CREATED"};
+
+    if (auto refusal = refusePrivatePreparation (preparation))
+        return *refusal;
+
+    return preparePrivateSlot (preparation, std::this_thread::get_id());
+}
+
+void DesktopExternalPluginHost::Impl::releasePrivateSlotsOfThisThread()
+{
+    const auto thread = std::this_thread::get_id();
+
+    if (isMessageThread())
+    {
+        releasePrivateSlotsOf (thread);
+        return;
+    }
+
+    // Instances are freed on the message thread; the render that owned them no longer calls them.
+    juce::MessageManager::callAsync (
+        [this, thread, weakAlive = std::weak_ptr<std::atomic<bool>> (alive)]
+        {
+            if (const auto stillAlive = weakAlive.lock(); stillAlive != nullptr && stillAlive->load())
+                releasePrivateSlotsOf (thread);
+        });
+}
+
+void DesktopExternalPluginHost::Impl::releasePrivateSlotsOf (std::thread::id thread)
+{
+    const juce::ScopedLock table (tableLock);
+
+    for (auto& slot : privateSlots)
+    {
+        if (slot.owner.load() != thread)
+            continue;
+
+        const juce::ScopedLock slotLock (slot.lock);
+        releaseSlot (slot);
+    }
+}
+
 ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareForOtherThread (const Preparation& preparation)
 {
     // Counted for the destructor, which waits until every caller of another thread has left.
@@ -52,27 +125,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareForOtherThread 
     if (closing.load())
         return leave (notMade);
 
-    const auto& id = preparation.effectId;
-    const auto& plugin = preparation.plugin;
-
-    if (id.empty() || ! plugin.isValid())
-    {
-        writeRuntimeLog ("prepare skipped invalid effect=" + toJuceString (id) +
-                         " plugin=" + toJuceString (plugin.displayName()));
-        return leave ({false, "INVALID PLUGIN INSERT"});
-    }
-
-    // The probe runs here, on the caller's thread: the message thread stays free meanwhile.
-    const auto settings = clampSettings (preparation);
-    const auto verdict = probeBeforeLoad (
-        plugin, {settings.sampleRate, settings.blockSize, settings.inputs, settings.outputs, preparation.instrument});
-
-    if (! verdict.loaded)
-    {
-        writeRuntimeLog ("prepare skipped probe-failed effect=" + toJuceString (id) + " plugin=" +
-                         toJuceString (plugin.displayName()) + " message=" + toJuceString (verdict.message));
-        return leave (verdict);
-    }
+    if (auto refusal = refusePrivatePreparation (preparation))
+        return leave (*refusal);
 
     auto request = std::make_shared<PrivateRequest>();
     request->preparation = preparation;

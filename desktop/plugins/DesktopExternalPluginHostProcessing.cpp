@@ -1,6 +1,7 @@
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 
 #include "audio/effects/EngineInsertChainState.h"
+#include "audio/effects/PrivatePluginInstances.h"
 #include "project/Utf8Text.h"
 
 #include <algorithm>
@@ -65,6 +66,11 @@ namespace
 ExternalPluginSlot* DesktopExternalPluginHost::Impl::findPrivateSlot (std::uint64_t hash) noexcept
 {
     if (privateSlotsInUse.load() <= 0)
+        return nullptr;
+
+    // The message thread plays its private instances only while it renders offline: otherwise
+    // what it asks (a latency for the live mix) is about the live slot.
+    if (isMessageThread() && ! audio::usesPrivatePluginInstances())
         return nullptr;
 
     const auto thread = std::this_thread::get_id();

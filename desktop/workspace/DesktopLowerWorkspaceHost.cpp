@@ -163,6 +163,13 @@ DesktopWorkspaceHostCallbacks DesktopLowerWorkspaceHost::makeForwarders()
         if (c.beginMidiLearn && p.isValid())
             c.beginMidiLearn (std::move (p));
     };
+    f.padTimelineDrops.isTimelineDrag = [&c] (const juce::var& description)
+    { return c.padTimelineDrops.isTimelineDrag && c.padTimelineDrops.isTimelineDrag (description); };
+    f.padTimelineDrops.render = [&c] (const juce::var& description, audio::PadAuditionEngine& engine)
+    {
+        return c.padTimelineDrops.render ? c.padTimelineDrops.render (description, engine)
+                                         : ui::PadTimelineDropRenderer::Result{};
+    };
     return f;
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/MixerInsertTarget.h"
 #include "runtime/PadSampleJobRecords.h"
 #include "ui/pads/PadRequests.h"
+#include "ui/pads/PadTimelineDropRenderer.h"
 #include "ui/pads/StemSeparationTarget.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -24,7 +25,8 @@ namespace qo::desktop
     editors, undo transactions, automation focus and MIDI learn. Pages never
     call the controller otherwise.
 
-    A plain record of 23 functions, copied by value. The controller builds it
+    A plain record of 23 functions and the renderer of song drags onto pads,
+    copied by value. The controller builds it
     once; each function captures only the controller, so a copy is valid as
     long as the controller lives (the controller destroys every holder).
     Callers call a member only when it is set. Message thread only.
@@ -55,6 +57,8 @@ struct DesktopWorkspaceHostCallbacks
     std::function<void (std::unique_ptr<juce::UndoableAction>, juce::String)> performUndoableAction;
     std::function<void (DesktopAutomationFocusRequest)> focusAutomation;
     std::function<void (domain::MidiMappedParameter)> beginMidiLearn;
+    /** Song audio clips and bounces dropped onto a pad of any pads page, rendered. */
+    ui::PadTimelineDropRenderer padTimelineDrops;
 };
 
 } // namespace qo::desktop

@@ -87,10 +87,10 @@ public:
     }
 
     /** The MIDI clip of the track, or null. */
-    const qo::sequencer::MidiClip* midiClipOf (std::uint64_t trackId)
+    const qo::sequencer::MidiClip* midiClipOf (std::uint64_t ownerTrackId)
     {
         for (const auto& midiClip : arrangement().midiClips())
-            if (midiClip.audioTrackId == trackId)
+            if (midiClip.audioTrackId == ownerTrackId)
                 return &midiClip;
 
         return nullptr;

@@ -5,6 +5,7 @@
 #include "runtime/ProjectSession.h"
 #include "ui/pads/PadGridComponent.h"
 #include "ui/pads/PadRequests.h"
+#include "ui/pads/PadTimelineDropRenderer.h"
 #include "ui/pads/PadsWorkspaceSelectorButton.h"
 #include "ui/pads/StemSeparationTarget.h"
 #include "ui/pads/details/PadDetailsComponent.h"
@@ -24,24 +25,6 @@ namespace qo::ui
 {
 
 class DropdownMenuOverlay;
-
-/** Renders of the song page's timeline drags for a pad drop. Set only by the song page's
-    program; without it the page takes no timeline drags. */
-struct PadTimelineDropRenderer
-{
-    struct Result
-    {
-        bool ok = false;
-        juce::File file;
-        juce::String displayName;
-        juce::String error;
-    };
-
-    /** The description is a timeline audio clip drag or a timeline range (bounce) drag. */
-    std::function<bool (const juce::var& description)> isTimelineDrag;
-    /** Renders it to a temporary file; the label of a range replaces the display name when set. */
-    std::function<Result (const juce::var& description, audio::PadAuditionEngine& engine)> render;
-};
 
 /**
     The pads page: mode buttons, the group selector (or the navigation

@@ -142,12 +142,12 @@ namespace
     TEST_F (PadAuditionEngineTargetsTest, AnUnplayableSongIsStillTheTargetButPublishesNothing)
     {
         // A block that lists a clip which does not exist.
-        sequencer::SequenceBlock block;
-        block.blockId = 1;
-        block.sourceSequenceNumber = 1;
-        block.timelineLengthTicks = 384;
-        block.padClipIds = {77};
-        sequencer::SequencerArrangementTestAccess::blocksOf (engine->getArrangement()).push_back (block);
+        sequencer::SequenceBlock danglingBlock;
+        danglingBlock.blockId = 1;
+        danglingBlock.sourceSequenceNumber = 1;
+        danglingBlock.timelineLengthTicks = 384;
+        danglingBlock.padClipIds = {77};
+        sequencer::SequencerArrangementTestAccess::blocksOf (engine->getArrangement()).push_back (danglingBlock);
 
         EXPECT_FALSE (engine->selectSongPlaybackTarget());
 

@@ -1,7 +1,4 @@
-#include "desktop/chrome/DesktopHeaderLayout.h"
-#include "tests/audio/support/PadBeat.h"
-#include "tests/desktop/app/ApplicationWindowPlaces.h"
-#include "tests/desktop/app/RealApplicationMcpServerOnJack.h"
+#include "tests/desktop/app/RealApplicationToolBeat.h"
 
 #include <gtest/gtest.h>
 
@@ -17,141 +14,27 @@
 // tool is called once as it should be and once in a way it refuses, through the official client.
 
 using namespace qo::test;
+using namespace qo::test::tool_beat;
 
-namespace pattern_tools_app
-{
-constexpr int beatRate = ApplicationOnJack::sampleRate;
-constexpr double toleranceSeconds = 0.005;
-/** A1's sine burst: 50 ms, far shorter than the half second between two steps. */
-constexpr int a1BurstFrames = beatRate / 20;
-
-/** One tool call and the refusal it must meet; an empty refusal means it must succeed. */
-struct ToolCall
-{
-    juce::String tool;
-    juce::String arguments;
-    juce::String refusal;
-};
-
-/** The pattern's "eventCount" in the project state; -1 when the state does not list it. */
-int eventCountOf (const juce::var& state, juce::int64 patternId)
-{
-    if (const auto* patterns = state["patterns"].getArray())
-        for (const auto& pattern : *patterns)
-            if (static_cast<juce::int64> (pattern["patternId"]) == patternId)
-                return static_cast<int> (pattern["eventCount"]);
-
-    return -1;
-}
-
-/** Why the onsets are not A1's bursts with gaps following `cycle` (seconds, in order, from any
-    place in it) within the tolerance, at least `minimumGaps` of them; empty when they are. */
-juce::String whyNotTheGaps (const std::vector<PadBeatOnset>& onsets, const std::vector<double>& cycle, int minimumGaps)
-{
-    juce::String heard ("; heard (frame:tone)");
-
-    for (const auto& onset : onsets)
-        heard << " " << onset.frame << ":" << onset.tone;
-
-    if (static_cast<int> (onsets.size()) < minimumGaps + 1)
-        return "too few onsets" + heard;
-
-    for (const auto& onset : onsets)
-        if (onset.tone != 1)
-            return "an onset that is not A1's 1 kHz burst" + heard;
-
-    for (std::size_t start = 0; start < cycle.size(); ++start)
-    {
-        bool matches = true;
-
-        for (std::size_t gap = 0; gap + 1 < onsets.size() && matches; ++gap)
-        {
-            const auto seconds = (onsets[gap + 1].frame - onsets[gap].frame) / static_cast<double> (beatRate);
-            matches = std::abs (seconds - cycle[(start + gap) % cycle.size()]) <= toleranceSeconds;
-        }
-
-        if (matches)
-            return {};
-    }
-
-    return "the gaps do not follow the cycle" + heard;
-}
-} // namespace pattern_tools_app
-
-using namespace pattern_tools_app;
-
-class RealApplicationPatternTools : public RealApplicationMcpServerOnJack
+class RealApplicationPatternTools : public RealApplicationToolBeat
 {
 protected:
-    std::unique_ptr<ApplicationOnJack> makeApplication() override
-    {
-        return std::make_unique<ApplicationOnJack> (a1BurstFrames);
-    }
-
-    /** The calls in one client session, each succeeding or refused as it says; the structured
-        results in order. */
-    juce::Array<juce::var> callAll (const std::vector<ToolCall>& calls) const
-    {
-        juce::StringArray arguments;
-
-        for (const auto& call : calls)
-            arguments.addArray (juce::StringArray{call.tool, call.arguments});
-
-        const auto seen = runClient ("call-app-tools.mjs", arguments);
-        juce::Array<juce::var> results;
-        const auto* answered = seen["calls"].getArray();
-
-        if (answered == nullptr || answered->size() != static_cast<int> (calls.size()))
-        {
-            ADD_FAILURE() << "the client did not answer every call: " << juce::JSON::toString (seen, true);
-            return results;
-        }
-
-        for (std::size_t index = 0; index < calls.size(); ++index)
-        {
-            const auto& call = calls[index];
-            const auto& answer = (*answered)[static_cast<int> (index)];
-            EXPECT_EQ (static_cast<bool> (answer["isError"]), call.refusal.isNotEmpty())
-                << call.tool << " " << call.arguments << ": " << juce::JSON::toString (answer, true);
-
-            if (call.refusal.isNotEmpty())
-            {
-                EXPECT_EQ (answer["result"]["error"].toString(), call.refusal) << call.tool << " " << call.arguments;
-            }
-
-            results.add (answer["result"]);
-        }
-
-        return results;
-    }
-
-    /** A1's onsets on the left channel over `seconds` recorded from now; nothing, with the
-        reason in `problem`, when the recording failed. */
+    /** A1's onsets over `seconds` recorded from now; nothing, with the reason in `problem`,
+        when the recording failed. */
     std::vector<PadBeatOnset> recordOnsets (double seconds, juce::String& problem)
     {
-        JackCapture capture (app->folder.file, ApplicationOnJack::outputPorts);
-        double recordedRate = 0.0;
+        return record (seconds, problem).onsets;
+    }
 
-        if (! capture.waitUntilRecording())
-            problem = "jack_capture did not record";
-        else if (! capture.waitForMoreThan (capture.bytesWritten(), seconds, 2, beatRate) || ! capture.stop())
-            problem = "jack_capture ended early";
+    /** The pattern's "eventCount" in the project state; -1 when the state does not list it. */
+    static int eventCountOf (const juce::var& state, juce::int64 patternId)
+    {
+        if (const auto* patterns = state["patterns"].getArray())
+            for (const auto& pattern : *patterns)
+                if (static_cast<juce::int64> (pattern["patternId"]) == patternId)
+                    return static_cast<int> (pattern["eventCount"]);
 
-        const auto recorded = problem.isEmpty() ? capture.read (recordedRate) : juce::AudioBuffer<float>();
-
-        if (problem.isEmpty() && (recordedRate != beatRate || recorded.getNumChannels() != 2))
-            problem = "the recording is not two channels at the server's rate";
-
-        if (problem.isNotEmpty())
-        {
-            problem += "; jack_capture: " + capture.logText();
-            return {};
-        }
-
-        // A burst already sounding when the recording began is not an onset.
-        auto onsets = findPadBeatOnsets (recorded.getReadPointer (0), recorded.getNumSamples(), beatRate);
-        std::erase_if (onsets, [] (const PadBeatOnset& onset) { return onset.frame < a1BurstFrames; });
-        return onsets;
+        return -1;
     }
 
     static juce::String step (juce::int64 patternId, int stepIndex, bool enabled)
@@ -195,12 +78,7 @@ TEST_F (RealApplicationPatternTools, AToolBuiltBeatSoundsOnItsStepsFollowsAnAdde
     EXPECT_EQ (whyNotTheGaps (withStepFour, {0.5, 0.5, 1.0}, 5), "") << "step 4 joins while it plays";
     EXPECT_EQ (eventCountOf (readState(), patternId), 3);
 
-    // Keys reach the player once a click has given it the focus: one on the header's title,
-    // which does nothing else.
-    const auto header = app->places.playerLayout().headerArea;
-    const auto title = qo::desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).title + header.getPosition();
-    ASSERT_TRUE (clickAt (app->windowId, app->places.inWindow (title).getCentre()));
-    ASSERT_TRUE (pressKeys ({"ctrl+z"}));
+    ASSERT_TRUE (pressUndo());
     const auto undone =
         waitForState ([patternId] (const juce::var& state) { return eventCountOf (state, patternId) == 2; });
     EXPECT_EQ (eventCountOf (undone, patternId), 2) << "Ctrl+Z takes the step back";

@@ -49,5 +49,5 @@ TEST_F (ControllerTimelineDrops, FilesDroppedOnTheSongPageAreOneStepAndAHalfFail
 
     const auto padDrag =
         qo::ui::makePadTimelineRenderDescription (qo::domain::PadTrackId::fromGroupAndPad (1, 1), "KICK");
-    EXPECT_FALSE (area.isInterestedInDragSource ({padDrag, nullptr, point})) << "no pad render in the program";
+    EXPECT_TRUE (area.isInterestedInDragSource ({padDrag, nullptr, point})) << "a pad arrives as its render";
 }

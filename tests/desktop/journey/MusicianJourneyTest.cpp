@@ -1,5 +1,6 @@
-#include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/journey/JourneyInsertEditSteps.h"
+#include "tests/desktop/journey/JourneyPhoneSteps.h"
+#include "tests/desktop/journey/MusicianJourney.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@
 //    in the preferences OPEN MIXER gets F5 and the lower workspace a colour of the musician's.
 //    Quit and start again: the device comes back by itself, its ports within 2 s of the window,
 //    the pane keeps its colour, the song loaded again plays as before, first bar included, within
-//    2 ms, and F5 shows the MIXER page.
+//    2 ms, and F5 shows the MIXER page. The header's phone opens IMPORT FROM APP; the phone on
+//    127.0.0.1 pairs with the code shown and sends its song; IMPORT opens it and it plays.
 // 2. The server killed by its pid while the beat plays: the window keeps answering clicks, the
 //    log says the server went, the server started again brings the sound back. Stopped, GROUP A
 //    gets a DELAY whose MIX is turned up in its window: A1's kick echoes; Ctrl+Z takes the MIX
@@ -49,6 +51,7 @@ using qo::test::journey::twoMilliseconds;
 
 TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestart)
 {
+    JourneyPhone phone; // before the first start: the transfer stays on 127.0.0.1
     journey.useAlsaDefaultThatFails();
     ASSERT_EQ (journey.startFirstTime(), "");
     ASSERT_EQ (journey.loadRecent(), "");
@@ -80,6 +83,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     ASSERT_EQ (problem, "");
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
+    EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
 }

@@ -1,5 +1,7 @@
 #include "desktop/plugins/PluginRuntimeLog.h"
+#include "tests/audio/support/AudioFileContents.h"
 #include "tests/desktop/plugins/InProcessPluginHost.h"
+#include "tests/runtime/render/TimelineRenderBench.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MessageLoop.h"
 
@@ -270,4 +272,84 @@ TEST (DesktopExternalPluginHostThreads, ARendersInstancesStayWhileItPreparesItsN
 
     EXPECT_FLOAT_EQ (heard.load(), 0.125f) << "both plug-ins ran";
     EXPECT_EQ (host.ledger.countEvents ("destroy"), 0);
+}
+
+TEST (DesktopExternalPluginHostThreads, ABounceOnTheMessageThreadPlaysInstancesOfItsOwnWhileTheLiveOnePlaysOn)
+{
+    InProcessPluginHost host;
+    const qo::test::SilencedProcessLog quiet;
+
+    // A 44.1 kHz song whose pad 1 plays through the live insert, saved at another gain.
+    qo::test::TimelineRenderBench bench (44100.0, host.host.get());
+    ASSERT_TRUE (host->prepareInsert (0, 0, "insert-a", gainAt (0.5f), 1, 48000.0, 512, 2));
+
+    // The live insert runs on its own thread the whole time, as the device thread plays it.
+    std::atomic<bool> stop{false};
+    std::atomic<int> liveWrong{0};
+    std::atomic<int> liveBlocks{0};
+    std::thread live (
+        [&]
+        {
+            auto buffer = filledBuffer (2, 512, 1.0f);
+
+            while (! stop.load())
+            {
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, 512);
+                host->processInsert (0, 0, "insert-a", buffer);
+                liveWrong.fetch_add (buffer.getSample (0, 0) != 0.5f ? 1 : 0);
+                liveBlocks.fetch_add (1);
+            }
+        });
+
+    const auto pad = qo::domain::PadTrackId::fromGroupAndPad (1, 1);
+    ASSERT_TRUE (
+        bench.session
+            .loadAudioFileIntoPad (pad, bench.tone ("bounced-pad.wav", 0.5, 0.5f), bench.engine.get(), "PAD", false)
+            .ok);
+    const auto bounceAtGain = [&] (float gain)
+    {
+        auto project = bench.session.getProject();
+        qo::domain::InsertEffectState insert;
+        insert.id = "insert-a";
+        insert.kind = qo::domain::InsertEffectKind::externalPlugin;
+        insert.plugin = gainAt (gain);
+        qo::runtime::test::padOf (project, pad).setInsertChain ({insert});
+        EXPECT_TRUE (
+            bench.session.restoreProjectSnapshot (project, bench.engine->serializeSequencerState(), *bench.engine));
+
+        qo::runtime::TimelineBounceRenderRequest request;
+        request.startTick = 0;
+        request.endTick = 384;
+
+        for (const auto& clip : bench.engine->getArrangement().padClips())
+            request.padClipIds.insert (clip.clipId);
+
+        const auto result = bench.session.renderTimelineBounceToTemporaryFile (*bench.engine, request);
+        EXPECT_TRUE (result.success) << result.error;
+        const auto wav = qo::test::readAudioFileContents (result.file);
+        return wav.has_value() ? qo::test::peakBetween (wav->audio, 0, wav->audio.getNumSamples()) : 0.0f;
+    };
+
+    auto& patterns = bench.engine->getPatternEngine();
+    const auto pattern = patterns.createPattern (0, "HIT");
+    ASSERT_NE (patterns.addEvent (pattern, 0, 0, {}), 0u);
+    ASSERT_NE (bench.engine->addPatternToArrangement (pattern, 0, 384), 0u);
+
+    const auto quarter = bounceAtGain (0.25f);
+    const auto whole = bounceAtGain (1.0f);
+
+    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return liveBlocks.load() > 10; }));
+    stop.store (true);
+    live.join();
+
+    EXPECT_GT (whole, 0.1f);
+    EXPECT_NEAR (quarter / whole, 0.25f, 0.01f) << "each bounce played the gain it was saved with";
+    EXPECT_EQ (liveWrong.load(), 0) << "the live output changed";
+    EXPECT_EQ (host.ledger.countEvents ("prepare Test Gain 48000.0"), 1) << "the live instance was prepared again";
+    EXPECT_EQ (host.ledger.countEvents ("create Test Gain"), 3) << "the live one and one for each bounce";
+    EXPECT_EQ (host.ledger.countEvents ("destroy Test Gain"), 2) << "each bounce freed its own when it ended";
+
+    auto buffer = filledBuffer (2, 512, 1.0f);
+    host->processInsert (0, 0, "insert-a", buffer);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.5f);
 }

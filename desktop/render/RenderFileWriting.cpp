@@ -1,0 +1,248 @@
+#include "desktop/render/RenderFileWriting.h"
+
+#include "desktop/render/LameMp3Encoder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace qo::desktop
+{
+
+namespace
+{
+    constexpr const char* notDecodedMessage = "Rendered audio could not be decoded.";
+    constexpr const char* notReadMessage = "Rendered audio could not be read.";
+    constexpr const char* noRenderFileMessage = "Could not create the render file.";
+    constexpr const char* renderNotWrittenMessage = "Could not write the render file.";
+    constexpr const char* noLameMessage =
+        "Could not find the LAME MP3 encoder. Install lame or set QOSTUDIO_LAME_PATH.";
+    constexpr const char* noMp3FileMessage = "Could not create the MP3 render file.";
+    constexpr const char* mp3NotWrittenMessage = "Could not write the MP3 render file.";
+    constexpr const char* noMp3OutputMessage = "LAME did not produce an MP3 file.";
+
+    /** Writes the buffer as a WAV file of that depth; false (the file deleted) when it could not. */
+    enum class WavWrite
+    {
+        written,
+        noStream,
+        failed
+    };
+
+    WavWrite writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
+    {
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+        if (stream->failedToOpen())
+            return WavWrite::noStream;
+
+        // The writer takes the stream only when it is made; otherwise it goes with the unique_ptr.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
+
+        if (writer == nullptr)
+        {
+            stream.reset();
+            file.deleteFile();
+            return WavWrite::failed;
+        }
+
+        stream.release();
+        const auto written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        writer.reset();
+
+        if (! written)
+        {
+            file.deleteFile();
+            return WavWrite::failed;
+        }
+
+        return WavWrite::written;
+    }
+
+    juce::File makePrivateWorkFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("qo-studio-mp3-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return {};
+
+        return juce::File (juce::String (pattern));
+    }
+
+    bool fail (juce::String& failure, const char* message)
+    {
+        failure = message;
+        return false;
+    }
+} // namespace
+
+int renderFileSampleRate (int sampleRateIndex) noexcept
+{
+    return sampleRateIndex == 1 ? 48000 : 44100;
+}
+
+int renderFileBitDepth (int bitDepthIndex) noexcept
+{
+    if (bitDepthIndex == 0)
+        return 16;
+
+    return bitDepthIndex == 2 ? 32 : 24;
+}
+
+int mp3BitRateKbps (int mp3BitRateIndex) noexcept
+{
+    switch (mp3BitRateIndex)
+    {
+    case 0:
+        return 128;
+    case 1:
+        return 192;
+    case 2:
+        return 256;
+    default:
+        return 320;
+    }
+}
+
+juce::AudioBuffer<float> resampleRenderAudio (const juce::AudioBuffer<float>& audio, double sourceRate,
+                                              double targetRate)
+{
+    const auto source = sourceRate > 0.0 ? sourceRate : targetRate;
+    const auto length = audio.getNumSamples();
+
+    if (source == targetRate || length <= 0)
+        return audio;
+
+    const auto frames = std::max<std::int64_t> (1, std::llround (static_cast<double> (length) * targetRate / source));
+    juce::AudioBuffer<float> converted (audio.getNumChannels(), static_cast<int> (frames));
+    const auto step = source / targetRate;
+
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        const auto* in = audio.getReadPointer (channel);
+        auto* out = converted.getWritePointer (channel);
+
+        for (int i = 0; i < static_cast<int> (frames); ++i)
+        {
+            const auto position = static_cast<double> (i) * step;
+            const auto k = std::clamp (static_cast<int> (std::floor (position)), 0, length - 1);
+            const auto next = std::min (k + 1, length - 1);
+            out[i] = in[k] + (in[next] - in[k]) * static_cast<float> (position - k);
+        }
+    }
+
+    return converted;
+}
+
+bool writeRenderFile (const juce::File& temporaryFile, const juce::File& target, const SettingsRenderRequest& request,
+                      juce::String& failure, const std::atomic<bool>* stop)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (temporaryFile));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
+        return fail (failure, notDecodedMessage);
+
+    const auto channels = std::clamp (static_cast<int> (reader->numChannels), 1, 2);
+    const auto length = static_cast<int> (reader->lengthInSamples);
+    juce::AudioBuffer<float> audio (channels, length);
+    audio.clear();
+
+    if (! reader->read (&audio, 0, length, 0, true, channels == 2))
+        return fail (failure, notReadMessage);
+
+    const auto targetRate = static_cast<double> (renderFileSampleRate (request.sampleRateIndex));
+    const auto converted = resampleRenderAudio (audio, reader->sampleRate, targetRate);
+    reader.reset();
+
+    if (request.fileType == 1)
+        return writeMp3RenderFile (converted, target, targetRate, channels, request.mp3BitRateIndex, failure, stop);
+
+    switch (writeWav (target, converted, targetRate, renderFileBitDepth (request.bitDepthIndex)))
+    {
+    case WavWrite::noStream:
+        return fail (failure, noRenderFileMessage);
+    case WavWrite::failed:
+        return fail (failure, renderNotWrittenMessage);
+    case WavWrite::written:
+        break;
+    }
+
+    return true;
+}
+
+bool writeMp3RenderFile (const juce::AudioBuffer<float>& samples, const juce::File& target, double sampleRate,
+                         int channels, int mp3BitRateIndex, juce::String& failure, const std::atomic<bool>* stop)
+{
+    const auto lame = findLameExecutable();
+
+    if (! lame.existsAsFile())
+        return fail (failure, noLameMessage);
+
+    {
+        // The target is made first, so a folder that takes no file fails before anything runs.
+        juce::FileOutputStream probe (target);
+
+        if (probe.failedToOpen())
+            return fail (failure, noMp3FileMessage);
+    }
+
+    // The encoder's input and output live in a private folder of their own (made 0700 under an
+    // unpredictable name); only a finished MP3 file reaches the target.
+    const auto folder = makePrivateWorkFolder();
+    const auto made = folder != juce::File();
+    const auto input = folder.getChildFile ("render.wav");
+    const auto output = folder.getChildFile ("render.mp3");
+    const auto cleanUp = [&folder]
+    {
+        if (folder != juce::File())
+            folder.deleteRecursively();
+    };
+
+    juce::AudioBuffer<float> encoderInput (std::clamp (channels, 1, 2), samples.getNumSamples());
+
+    for (int channel = 0; channel < encoderInput.getNumChannels(); ++channel)
+        encoderInput.copyFrom (channel, 0, samples, std::min (channel, samples.getNumChannels() - 1), 0,
+                               samples.getNumSamples());
+
+    if (! made || writeWav (input, encoderInput, sampleRate, 16) != WavWrite::written)
+    {
+        cleanUp();
+        target.deleteFile();
+        return fail (failure, mp3NotWrittenMessage);
+    }
+
+    const auto seconds = sampleRate > 0.0 ? samples.getNumSamples() / sampleRate : 0.0;
+
+    if (! runLameEncoder (lame, input, output, mp3BitRateKbps (mp3BitRateIndex), seconds, stop))
+    {
+        cleanUp();
+        target.deleteFile();
+        return fail (failure, noMp3OutputMessage);
+    }
+
+    const auto moved = output.moveFileTo (target);
+    cleanUp();
+
+    if (! moved)
+    {
+        target.deleteFile();
+        return fail (failure, mp3NotWrittenMessage);
+    }
+
+    return true;
+}
+
+} // namespace qo::desktop

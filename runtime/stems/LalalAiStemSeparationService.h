@@ -1,0 +1,196 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+/*
+    The client of the LALAL.AI stem-separation service: its records (what one separation
+    needs, what it delivered, how far it is), the cancel flag every long step polls, its
+    requests (a JSON POST, the upload of a source, the download of a result, the deletion of
+    a source and the cancellation of a task) and the reading of the service's replies (error
+    messages and their classes, names of result files, which addresses may be talked to).
+
+    Requests block their calling thread, always a background thread. The cancel flag is set
+    from the message thread; setting it also cancels the request in flight, and `abandon`
+    (the owner going away) refuses every later request, so no thread waits out a stalled
+    server. POSTs follow no redirect: the key would go to the redirect's host. The key is
+    never logged or written anywhere. The reading functions are pure, any thread.
+*/
+namespace qo::runtime
+{
+
+class LalalAiStemSeparationService
+{
+public:
+    /** What one separation needs. */
+    struct Request
+    {
+        juce::String apiBaseUrl;
+        /** The user's key: a secret, never logged or written beside the results. */
+        juce::String key;
+        juce::File sourceFile;
+        juce::File downloadFolder;
+        /** The service's stem id ("vocals", "drum", ...). */
+        juce::String stem;
+        /** The stem's display label, for progress and error texts. */
+        juce::String stemLabel;
+    };
+
+    /** One track the service returned: "stem" for the separated stem, else the remainder. */
+    struct Track
+    {
+        juce::String type;
+        juce::String label;
+        juce::String url;
+        juce::File file;
+    };
+
+    /** The outcome of a separation. */
+    struct Result
+    {
+        bool success = false;
+        bool cancelled = false;
+        bool connectionFailed = false;
+        bool rateLimited = false;
+        bool insufficientMinutes = false;
+        bool notDetected = false;
+        int statusCode = 0;
+        double minutesLeft = 0.0;
+        int durationSeconds = 0;
+        juce::String sourceId;
+        juce::String taskId;
+        juce::String error;
+        std::vector<Track> tracks;
+    };
+
+    enum class Stage
+    {
+        checkingMinutes = 0,
+        uploading = 1,
+        startingSplit = 2,
+        polling = 3,
+        downloading = 4,
+        cancelling = 5,
+        deleting = 6,
+    };
+
+    struct Progress
+    {
+        Stage stage = Stage::checkingMinutes;
+        juce::String text;
+        /** Overall progress 0..1; -1 when not given. */
+        double fraction = -1.0;
+        /** The service's own percentage; -1 when not given. */
+        int percent = -1;
+    };
+
+    /** The outcome of one request. */
+    struct Reply
+    {
+        bool connectionFailed = false;
+        int statusCode = 0;
+        juce::String body;
+        /** The parsed body; void when it is empty or unreadable. */
+        juce::var json;
+        /** Set for a failed connection or an unreadable body. */
+        juce::String error;
+    };
+
+    /** The outcome of `deleteSource`. */
+    struct DeleteResult
+    {
+        bool ok = false;
+        bool connectionFailed = false;
+        int statusCode = 0;
+        juce::String error;
+    };
+
+    using ProgressCallback = std::function<void (const Progress&)>;
+
+    static constexpr int connectionTimeoutMs = 30000;
+
+    LalalAiStemSeparationService() = default;
+    ~LalalAiStemSeparationService();
+
+    /** POSTs the JSON text of `body` to base + `path` with the key; the reply, parsed. */
+    Reply postJson (const juce::String& baseUrl, const juce::String& path, const juce::var& body,
+                    const juce::String& key);
+    /** POSTs the source file's bytes as they are to base + `path`; the reply, parsed. */
+    Reply uploadSource (const juce::String& baseUrl, const juce::String& path, const juce::File& source,
+                        const juce::String& key);
+    /** Downloads a result track to `target`; true only for a whole, non-empty file. On false
+        `error` says why and no partial file is left. */
+    bool downloadTrack (const juce::String& url, const juce::File& target, juce::String& error);
+    /** Deletes an uploaded source at the service. */
+    DeleteResult deleteSource (const juce::String& baseUrl, const juce::String& key, const juce::String& sourceId);
+    /** Best effort: asks the service to cancel the task, reporting the stage; the reply is ignored. */
+    void cancelTask (const Request& request, const juce::String& taskId, const ProgressCallback& progress);
+    /** Best effort: deletes the uploaded source, reporting the stage; the outcome is ignored. */
+    void deleteRemoteSource (const Request& request, const juce::String& sourceId, const ProgressCallback& progress);
+    static void reportProgress (const ProgressCallback& callback, const Progress& progress);
+
+    /** Refuses every later request and cancels the one in flight. Any thread; for the owner's
+        shutdown. */
+    void abandon();
+
+    /** The key as it is stored and sent: trimmed, every CR and LF removed. */
+    static juce::String normaliseKey (const juce::String& key);
+
+    /** The service's own address, used unless the start-up override replaces it. */
+    static constexpr const char* defaultApiBaseUrl = "https://www.lalal.ai/api/v1";
+    /** The environment variable read at start-up that may replace the default address. */
+    static constexpr const char* apiBaseUrlVariable = "QOSTUDIO_STEMS_API_URL";
+
+    /** Whether the service (or a result track) may be reached at `url`: https anywhere, http
+        only to this computer (127.0.0.1, ::1, localhost); never with a user part, never
+        another scheme (a file:// "track" would copy a local file). */
+    static bool isPermittedServiceUrl (const juce::String& url);
+    /** The base address for the override `value` (the variable's text, empty when unset): the
+        default when it is empty or not permitted, in which case `ignored` says why. */
+    static juce::String chooseApiBaseUrl (const juce::String& value, juce::String& ignored);
+    /** `url` trimmed, without trailing "/"; the default when that leaves nothing. */
+    static juce::String resolveApiBaseUrl (const juce::String& url);
+
+    /** The string under `name` of an object; empty otherwise. */
+    static juce::String jsonStringProperty (const juce::var& value, const juce::Identifier& name);
+    /** The message of an error reply ("detail" as text, list or object, else "error"). */
+    static juce::String errorMessageFromJson (const juce::var& value);
+    static bool isMinutesOrSizeError (const juce::String& code, const juce::String& message);
+    static bool isNotDetectedError (const juce::String& code, const juce::String& message);
+    /** A failed result read from a reply: the connection, the rate limit, the minutes, the
+        stem not detected, the status and the message (`fallback` when the reply has none). */
+    static Result failureFromResponse (const Reply& response, const juce::String& fallback);
+    /** A service track label made safe as part of a file name ("Vocals / Lead: take 2" gives
+        "Vocals_Lead_take_2"); empty when nothing is left. */
+    static juce::String sanitizeTrackFileName (const juce::String& name);
+    /** The name an uploaded source is announced under: its file name without quotes or line
+        breaks, "qostudio-stem-source.wav" when nothing is left. */
+    static juce::String uploadFileName (const juce::File& source);
+
+    /** Sets the cancel flag and cancels the request in flight; whether the flag was set
+        before. Any thread. */
+    bool requestCancel();
+    /** Clears the cancel flag; whether it was set before. Any thread. */
+    bool clearCancelRequest() noexcept { return cancelRequested.exchange (false); }
+    bool isCancelRequested() const noexcept { return cancelRequested.load(); }
+
+private:
+    /** Sends one request (POST when `postData` is given) and reads its reply; `unreachable`
+        names a failed connection, `unreadable` prefixes a JSON parser's message. */
+    Reply exchange (const juce::String& url, const juce::MemoryBlock* postData, const juce::String& headers,
+                    const juce::String& unreachable, const juce::String& unreadable);
+    /** Registers the stream as the one in flight; false when the service was abandoned. */
+    bool beginRequest (juce::WebInputStream& stream);
+    void endRequest();
+
+    std::atomic<bool> cancelRequested{false};
+    std::mutex streamLock;
+    juce::WebInputStream* activeStream = nullptr;
+    bool abandoned = false;
+};
+
+} // namespace qo::runtime

@@ -1,0 +1,318 @@
+#include "runtime/stems/LalalAiStemSeparationService.h"
+
+namespace qo::runtime
+{
+
+// The service's requests, on the calling background thread; the stream in flight is
+// registered so the message thread's cancel (or the owner's abandon) can end it at once.
+
+namespace
+{
+    /** Replies past this size are not read on (a JSON reply is a few hundred bytes). */
+    constexpr int maximumReplyBytes = 4 * 1024 * 1024;
+
+    juce::String readReplyBody (juce::InputStream& stream)
+    {
+        juce::MemoryOutputStream body;
+        char buffer[16384];
+
+        while (body.getDataSize() < static_cast<size_t> (maximumReplyBytes))
+        {
+            const auto read = stream.read (buffer, sizeof (buffer));
+
+            if (read < 1)
+                break;
+
+            body.write (buffer, static_cast<size_t> (read));
+        }
+
+        return body.toUTF8();
+    }
+} // namespace
+
+LalalAiStemSeparationService::~LalalAiStemSeparationService()
+{
+    abandon();
+}
+
+bool LalalAiStemSeparationService::requestCancel()
+{
+    const auto wasSet = cancelRequested.exchange (true);
+    const std::lock_guard lock (streamLock);
+
+    if (activeStream != nullptr)
+        activeStream->cancel();
+
+    return wasSet;
+}
+
+void LalalAiStemSeparationService::abandon()
+{
+    const std::lock_guard lock (streamLock);
+    abandoned = true;
+
+    if (activeStream != nullptr)
+        activeStream->cancel();
+}
+
+bool LalalAiStemSeparationService::beginRequest (juce::WebInputStream& stream)
+{
+    const std::lock_guard lock (streamLock);
+
+    if (abandoned)
+        return false;
+
+    activeStream = &stream;
+    return true;
+}
+
+void LalalAiStemSeparationService::endRequest()
+{
+    const std::lock_guard lock (streamLock);
+    activeStream = nullptr;
+}
+
+juce::String LalalAiStemSeparationService::normaliseKey (const juce::String& key)
+{
+    return key.removeCharacters ("\r\n").trim();
+}
+
+LalalAiStemSeparationService::Reply LalalAiStemSeparationService::exchange (const juce::String& url,
+                                                                            const juce::MemoryBlock* postData,
+                                                                            const juce::String& headers,
+                                                                            const juce::String& unreachable,
+                                                                            const juce::String& unreadable)
+{
+    Reply reply;
+    auto address = juce::URL (url);
+
+    if (postData != nullptr)
+        address = address.withPOSTData (*postData);
+
+    juce::WebInputStream stream (address, postData != nullptr);
+    stream.withExtraHeaders (headers).withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
+
+    if (! isPermittedServiceUrl (url) || ! beginRequest (stream))
+    {
+        reply.connectionFailed = true;
+        reply.error = unreachable;
+        return reply;
+    }
+
+    const auto connected = stream.connect (nullptr);
+    reply.statusCode = stream.getStatusCode();
+
+    if (! connected || reply.statusCode <= 0)
+    {
+        endRequest();
+        reply.connectionFailed = true;
+        reply.statusCode = std::max (0, reply.statusCode);
+        reply.error = unreachable;
+        return reply;
+    }
+
+    reply.body = readReplyBody (stream);
+    endRequest();
+
+    if (reply.body.isNotEmpty())
+    {
+        const auto parsed = juce::JSON::parse (reply.body, reply.json);
+
+        if (parsed.failed())
+        {
+            reply.json = juce::var();
+            reply.error = unreadable + parsed.getErrorMessage();
+        }
+    }
+
+    return reply;
+}
+
+LalalAiStemSeparationService::Reply LalalAiStemSeparationService::postJson (const juce::String& baseUrl,
+                                                                            const juce::String& path,
+                                                                            const juce::var& body,
+                                                                            const juce::String& key)
+{
+    // On one line: an empty request is exactly "{}" (JUCE's multi-line form puts a line break in it).
+    const auto text = juce::JSON::toString (body, true, 15);
+    const juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto headers =
+        "Content-Type: application/json\r\nAccept: application/json\r\nX-License-Key: " + normaliseKey (key) + "\r\n";
+    return exchange (resolveApiBaseUrl (baseUrl) + path, &data, headers, "Could not connect to LALAL.AI.",
+                     "LALAL.AI returned unreadable JSON: ");
+}
+
+LalalAiStemSeparationService::Reply LalalAiStemSeparationService::uploadSource (const juce::String& baseUrl,
+                                                                                const juce::String& path,
+                                                                                const juce::File& source,
+                                                                                const juce::String& key)
+{
+    juce::MemoryBlock data;
+
+    if (! source.existsAsFile() || ! source.loadFileAsData (data))
+    {
+        Reply reply;
+        reply.error = "Could not read the temporary WAV for upload.";
+        return reply;
+    }
+
+    const auto headers =
+        "Content-Type: application/octet-stream\r\nAccept: application/json\r\nX-License-Key: " + normaliseKey (key) +
+        "\r\nContent-Disposition: attachment; filename=\"" + uploadFileName (source) + "\"\r\n";
+    return exchange (resolveApiBaseUrl (baseUrl) + path, &data, headers, "Could not upload audio to LALAL.AI.",
+                     "LALAL.AI returned unreadable upload JSON: ");
+}
+
+bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const juce::File& target,
+                                                  juce::String& error)
+{
+    // A track address comes from the service's reply: only https (or http to this computer),
+    // never a file:// address that would copy a local file into the project.
+    if (! isPermittedServiceUrl (url))
+    {
+        error = "LALAL.AI returned a download address that is not allowed.";
+        return false;
+    }
+
+    juce::WebInputStream stream (juce::URL (url), false);
+    stream.withConnectionTimeout (connectionTimeoutMs);
+
+    if (! beginRequest (stream))
+    {
+        error = "Could not connect to LALAL.AI download.";
+        return false;
+    }
+
+    // Every return below unregisters the stream before it goes.
+    const auto fail = [this, &target, &error] (const juce::String& why)
+    {
+        endRequest();
+        target.deleteFile();
+        error = why;
+        return false;
+    };
+
+    const auto connected = stream.connect (nullptr);
+    const auto status = stream.getStatusCode();
+
+    if (! connected || status < 200 || status > 299)
+    {
+        endRequest();
+        error = status > 0 ? "LALAL.AI download failed with HTTP " + juce::String (status) + "."
+                           : juce::String ("Could not connect to LALAL.AI download.");
+        return false;
+    }
+
+    std::unique_ptr<juce::FileOutputStream> out;
+    target.deleteFile();
+    out = std::make_unique<juce::FileOutputStream> (target, 32768);
+
+    if (! out->openedOk())
+    {
+        out.reset();
+        return fail ("Could not create LALAL.AI download file.");
+    }
+
+    const auto announced = stream.getTotalLength();
+    juce::int64 written = 0;
+    juce::HeapBlock<char> buffer (65536);
+
+    for (;;)
+    {
+        if (cancelRequested.load())
+        {
+            out.reset();
+            return fail ("LALAL.AI separation cancelled.");
+        }
+
+        if (stream.isExhausted())
+            break;
+
+        const auto read = stream.read (buffer.get(), 65536);
+
+        if (read < 1)
+            break;
+
+        if (! out->write (buffer.get(), static_cast<size_t> (read)))
+        {
+            out.reset();
+            return fail ("Could not write LALAL.AI download.");
+        }
+
+        written += read;
+    }
+
+    out->flush();
+    const auto flushed = out->getStatus().wasOk();
+    out.reset();
+
+    if (! flushed)
+        return fail ("Could not write LALAL.AI download.");
+
+    if (announced > 0 && announced > written)
+        return fail ("LALAL.AI download ended before the whole file was read.");
+
+    if (! target.existsAsFile() || target.getSize() <= 0)
+        return fail ("LALAL.AI download was empty.");
+
+    endRequest();
+    return true;
+}
+
+LalalAiStemSeparationService::DeleteResult LalalAiStemSeparationService::deleteSource (const juce::String& baseUrl,
+                                                                                       const juce::String& key,
+                                                                                       const juce::String& sourceId)
+{
+    DeleteResult result;
+    const auto id = sourceId.trim();
+
+    if (id.isEmpty())
+    {
+        result.error = "Missing LALAL.AI source id.";
+        return result;
+    }
+
+    auto body = std::make_unique<juce::DynamicObject>();
+    body->setProperty ("source_id", id);
+    const auto reply = postJson (baseUrl, "/delete/", juce::var (body.release()), key);
+    result.connectionFailed = reply.connectionFailed;
+    result.statusCode = reply.statusCode;
+    result.ok = ! reply.connectionFailed && reply.statusCode >= 200 && reply.statusCode <= 299;
+
+    if (! result.ok)
+        result.error = reply.error.isNotEmpty() ? reply.error : errorMessageFromJson (reply.json);
+
+    return result;
+}
+
+void LalalAiStemSeparationService::cancelTask (const Request& request, const juce::String& taskId,
+                                               const ProgressCallback& progress)
+{
+    const auto id = taskId.trim();
+
+    if (id.isEmpty())
+        return;
+
+    reportProgress (progress, {Stage::cancelling, "Cancelling LALAL.AI task...", -1.0, -1});
+    auto body = std::make_unique<juce::DynamicObject>();
+    body->setProperty ("task_ids", juce::Array<juce::var>{juce::var (id)});
+    postJson (request.apiBaseUrl, "/cancel/", juce::var (body.release()), request.key);
+}
+
+void LalalAiStemSeparationService::deleteRemoteSource (const Request& request, const juce::String& sourceId,
+                                                       const ProgressCallback& progress)
+{
+    if (sourceId.trim().isEmpty())
+        return;
+
+    reportProgress (progress, {Stage::deleting, "Deleting LALAL.AI remote source...", -1.0, -1});
+    deleteSource (request.apiBaseUrl, request.key, sourceId);
+}
+
+void LalalAiStemSeparationService::reportProgress (const ProgressCallback& callback, const Progress& progress)
+{
+    if (callback != nullptr)
+        callback (progress);
+}
+
+} // namespace qo::runtime
