@@ -55,8 +55,8 @@ inline bool settlesUnlike (juce::Rectangle<int> area, const Screenshot& unlike)
     return waitForScreen (area,
                           [&] (const Screenshot& shot)
                           {
-                              const auto settled = ! shot.sameAs (unlike) && previous.has_value() &&
-                                                   shot.sameAs (*previous);
+                              const auto settled =
+                                  ! shot.sameAs (unlike) && previous.has_value() && shot.sameAs (*previous);
                               previous = shot;
                               return settled;
                           })
@@ -71,8 +71,8 @@ inline std::vector<int> kicksAfterTheFirst (const juce::AudioBuffer<float>& reco
     if (recorded.getNumSamples() == 0)
         return kicks;
 
-    for (const auto& onset : findPadBeatOnsets (recorded.getReadPointer (0), recorded.getNumSamples(),
-                                                MusicianJourney::rate))
+    for (const auto& onset :
+         findPadBeatOnsets (recorded.getReadPointer (0), recorded.getNumSamples(), MusicianJourney::rate))
         if (onset.tone == 0)
             kicks.push_back (onset.frame);
 
@@ -130,8 +130,7 @@ inline juce::String editAnInsertUndoAndRedoIt (MusicianJourney& journey)
 
     // GROUP A's strip: "+" opens ADD INSERT over the player, its search field focused.
     const auto stripArea = places.padsStrip (false);
-    const auto strip =
-        desktop::layoutChannelStrip (stripArea.withZeroOrigin(), desktop::ChannelStripKind::group, true);
+    const auto strip = desktop::layoutChannelStrip (stripArea.withZeroOrigin(), desktop::ChannelStripKind::group, true);
     const auto playerOnScreen = places.player() + places.window.getPosition();
     const auto before = takeScreenshot (playerOnScreen);
 
@@ -139,8 +138,8 @@ inline juce::String editAnInsertUndoAndRedoIt (MusicianJourney& journey)
         ! settlesUnlike (playerOnScreen, *before))
         return "ADD INSERT did not show";
 
-    const auto list = desktop::computePluginChooserLayout (places.player().withZeroOrigin()).list +
-                      places.player().getPosition();
+    const auto list =
+        desktop::computePluginChooserLayout (places.player().withZeroOrigin()).list + places.player().getPosition();
     const auto internalHeader = juce::Rectangle<int> (list.getX(), list.getY(), list.getWidth(), 34);
     const auto firstRow = juce::Rectangle<int> (list.getX(), internalHeader.getBottom() + 8, list.getWidth(), 34);
     const auto collapsed = takeScreenshot (firstRow + places.window.getPosition());
@@ -168,7 +167,8 @@ inline juce::String editAnInsertUndoAndRedoIt (MusicianJourney& journey)
                       window.getPosition();
     const auto knobBefore = takeScreenshot (knob);
 
-    if (! knobBefore.has_value() || ! dragOnScreen (knob.getCentre(), knob.getCentre() - juce::Point<int> (0, 140), 8) ||
+    if (! knobBefore.has_value() ||
+        ! dragOnScreen (knob.getCentre(), knob.getCentre() - juce::Point<int> (0, 140), 8) ||
         ! runTool (commandLine ("xdotool", "mousemove", "1000", "5")) || ! settlesUnlike (knob, *knobBefore))
         return "MIX did not turn";
 

@@ -19,11 +19,12 @@
 //    the pane keeps its colour, the song loaded again plays as before, first bar included, within
 //    2 ms, and F5 shows the MIXER page. The header's phone opens IMPORT FROM APP; the phone on
 //    127.0.0.1 pairs with the code shown and sends its song; IMPORT opens it and it plays.
-// 2. The server killed by its pid while the beat plays: the window keeps answering clicks, the
-//    log says the server went, the server started again brings the sound back. Stopped, GROUP A
-//    gets a DELAY whose MIX is turned up in its window: A1's kick echoes; Ctrl+Z takes the MIX
-//    back, Ctrl+Z the insert, and Ctrl+Y twice brings A1's echoes back as they were. SIGTERM
-//    then ends the application with status 0.
+// 2. Started with the server stored, the song loaded: GROUP A gets a DELAY whose MIX is turned up
+//    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
+//    twice brings A1's echoes back as they were; Ctrl+S saves. The server killed by its pid
+//    while the beat plays: the window keeps answering clicks, the log says the server went, the
+//    server started again brings the sound back, and SIGTERM then ends the application with
+//    status 0.
 
 using namespace qo::test;
 
@@ -92,6 +93,7 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 {
     ASSERT_EQ (journey.startWithJackStored(), "");
     ASSERT_EQ (journey.loadRecent(), "");
+    EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
     ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
 
@@ -104,7 +106,5 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     ASSERT_EQ (journey.app.server.start(), "");
     EXPECT_EQ (journey.hearsTheBeatWithin (20.0), "") << journey.log();
 
-    ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerStop));
-    EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
 }
