@@ -112,8 +112,8 @@ static void ColourPickerMoveToRepaintedWindow (benchmark::State& state)
     }
 
     // The picker keeps its colour as hue, saturation and brightness: the theme holds what it shows.
-    if (player.controller().getTheme().getColour (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground)
-        != editor->getSelector().getCurrentColour())
+    if (player.controller().getTheme().getColour (qo::ui::ThemeColourRole::desktopLowerWorkspaceBackground) !=
+        editor->getSelector().getCurrentColour())
         state.SkipWithError ("the picker's colour never reached the theme");
 
     state.counters["msPerPickerMove"] = moves > 0 ? totalMs / moves : 0.0;

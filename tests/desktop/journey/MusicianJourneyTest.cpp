@@ -1,6 +1,6 @@
+#include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/journey/JourneyInsertEditSteps.h"
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
-#include "tests/desktop/journey/MusicianJourney.h"
 
 #include <gtest/gtest.h>
 
