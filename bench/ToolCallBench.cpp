@@ -7,11 +7,18 @@
 //  - the same on the large project with its 1,000-item song: goal a median under three times
 //    one `commitSequencerEdit` of that project after a pattern change, as every pattern edit
 //    of the session makes one ("commitMs", "medianPerCommit" under 3);
-//  - "tools/list": goal a median round trip under 2 ms.
+//  - "tools/list": goal a median round trip under 2 ms;
+//  - "qo_midi_clip_add_note" and "qo_timeline_move_item" on the 1,000-item song, each one
+//    project step of the controller's history answering with the song timeline: goal a median
+//    under three times one `commitSequencerEdit` of that song ("medianPerCommit" under 3);
+//  - the song timeline result of the 1,000-item song built and written as JSON text: goal a
+//    median under 4 ms;
+//  - "qo_get_automation_value" of a group's level lane: goal a median round trip under 1 ms.
 // The program's main thread is the message thread and runs its dispatch loop; the benchmarks
 // run on a thread of their own, as the assistant's requests come from outside.
 #include "bench/LargeToolProject.h"
 #include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/SongTimelineResult.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
 #include "desktop/undo/UndoSnapshotRegistry.h"
@@ -62,6 +69,16 @@ struct ToolServiceOnProject
             return transactions.isSequencerEditOpen();
         };
         hooks.commitSequencerEdit = [this] { transactions.commitSequencerEdit(); };
+        hooks.beginProjectEdit = [this] (const juce::String& name)
+        {
+            if (transactions.isProjectEditOpen())
+                return false;
+
+            transactions.beginProjectEdit (name);
+            return transactions.isProjectEditOpen();
+        };
+        hooks.commitProjectEdit = [this] { transactions.commitProjectEdit(); };
+        hooks.revertProjectEdit = [this] { transactions.revertProjectEdit(); };
         service = std::make_unique<desktop::DesktopMcpService> (project.session, *project.engine, std::move (hooks),
                                                                 folder.getChildFile ("QO Studio"));
         service->start();
@@ -137,6 +154,35 @@ std::string setStepBody (int id, std::uint64_t patternId, bool enabled)
          << static_cast<juce::int64> (patternId) << R"(, "groupIndex": 1, "padIndex": 1, "stepIndex": 1, "enabled": )"
          << (enabled ? "true" : "false") << "}}}";
     return body.toStdString();
+}
+
+std::string callBody (int id, const char* tool, const juce::String& arguments)
+{
+    juce::String body;
+    body << R"({"jsonrpc": "2.0", "id": )" << id << R"(, "method": "tools/call", "params": {"name": ")" << tool
+         << R"(", "arguments": )" << arguments << "}}";
+    return body.toStdString();
+}
+
+/** The median of five `commitSequencerEdit`s of the project's song after a pattern change. */
+double commitMillisecondsOf (ToolServiceOnProject& fixture)
+{
+    std::vector<double> commits;
+    auto& engine = *fixture.project.engine;
+    auto& patterns = engine.getPatternEngine();
+    const auto& pattern = patterns.patterns().front();
+    const auto eventId = pattern.padPhrases.front().events.front().eventId;
+
+    for (int repeat = 0; repeat < 5; ++repeat)
+    {
+        patterns.setEventVelocity (pattern.patternId, eventId, repeat % 2 == 0 ? 90 : 100);
+        const auto started = std::chrono::steady_clock::now();
+        fixture.project.session.commitSequencerEdit (engine, true);
+        commits.push_back (
+            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count());
+    }
+
+    return medianOf (commits);
 }
 
 void runSetStep (benchmark::State& state, bool withSong, double goalMilliseconds)
@@ -245,11 +291,164 @@ void ToolsListOverHttp (benchmark::State& state)
     state.counters["medianMs"] = medianOf (roundTrips);
     state.counters["goalMs"] = 2.0;
 }
+/** Times one timeline tool on the 1,000-item song; `arguments` gives the call's arguments
+    for each iteration from the song's first MIDI clip and pad clip. */
+void runTimelineTool (
+    benchmark::State& state, const char* tool,
+    const std::function<juce::String (int call, std::uint64_t midiClipId, std::uint64_t padClipId)>& arguments)
+{
+    std::unique_ptr<ToolServiceOnProject> fixture;
+    double commitMilliseconds = 0.0;
+    std::uint64_t midiClipId = 0;
+    std::uint64_t padClipId = 0;
+    onMessageThread (
+        [&]
+        {
+            fixture = std::make_unique<ToolServiceOnProject> (true);
+            commitMilliseconds = commitMillisecondsOf (*fixture);
+            const auto& arrangement = fixture->project.engine->getArrangement();
+            midiClipId = arrangement.midiClips().front().midiClipId;
+            padClipId = arrangement.padClips().front().clipId;
+        });
+
+    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    std::vector<double> roundTrips;
+    int id = 0;
+
+    for (auto _ : state)
+    {
+        ++id;
+        const auto took = client.post (callBody (id, tool, arguments (id, midiClipId, padClipId)));
+
+        if (took < 0.0)
+        {
+            state.SkipWithError ((juce::String (tool) + " failed").toRawUTF8());
+            break;
+        }
+
+        roundTrips.push_back (took);
+        state.SetIterationTime (took / 1000.0);
+    }
+
+    std::size_t steps = 0;
+    onMessageThread (
+        [&]
+        {
+            steps = fixture->history.getUndoStepNames().size();
+            fixture.reset();
+        });
+
+    const auto median = medianOf (roundTrips);
+    state.counters["medianMs"] = median;
+    state.counters["goalMs"] = 3.0 * commitMilliseconds;
+    state.counters["commitMs"] = commitMilliseconds;
+    state.counters["medianPerCommit"] = commitMilliseconds > 0.0 ? median / commitMilliseconds : 0.0;
+    state.counters["undoSteps"] = static_cast<double> (steps);
+}
+
+void AddMidiNoteOverHttpOnTheThousandItemSong (benchmark::State& state)
+{
+    runTimelineTool (state, "qo_midi_clip_add_note",
+                     [] (int call, std::uint64_t midiClipId, std::uint64_t)
+                     {
+                         return "{\"midiClipId\": " + juce::String (midiClipId) +
+                                ", \"startTick\": " + juce::String (call % 1000) +
+                                ", \"lengthTicks\": 12, \"key\": " + juce::String (40 + call % 40) + "}";
+                     });
+}
+
+void MoveTimelineItemOverHttpOnTheThousandItemSong (benchmark::State& state)
+{
+    runTimelineTool (state, "qo_timeline_move_item",
+                     [] (int call, std::uint64_t, std::uint64_t padClipId)
+                     {
+                         return "{\"kind\": \"pad_clip\", \"itemId\": " + juce::String (padClipId) +
+                                ", \"timelineStartTick\": " + juce::String (call % 2 == 0 ? 0 : 96) + "}";
+                     });
+}
+
+void SongTimelineResultBuiltAndWritten (benchmark::State& state)
+{
+    std::unique_ptr<ToolServiceOnProject> fixture;
+    onMessageThread ([&] { fixture = std::make_unique<ToolServiceOnProject> (true); });
+    std::vector<double> builds;
+    std::size_t bytes = 0;
+
+    for (auto _ : state)
+    {
+        double took = 0.0;
+        onMessageThread (
+            [&]
+            {
+                const auto started = std::chrono::steady_clock::now();
+                const auto text = juce::JSON::toString (
+                    desktop::songTimelineToJson (fixture->project.session, *fixture->project.engine, 0, 0), true);
+                took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+                bytes = text.getNumBytesAsUTF8();
+            });
+        builds.push_back (took);
+        state.SetIterationTime (took / 1000.0);
+    }
+
+    onMessageThread ([&] { fixture.reset(); });
+    state.counters["medianMs"] = medianOf (builds);
+    state.counters["goalMs"] = 4.0;
+    state.counters["bytes"] = static_cast<double> (bytes);
+}
+
+void GetAutomationValueOverHttp (benchmark::State& state)
+{
+    std::unique_ptr<ToolServiceOnProject> fixture;
+    onMessageThread (
+        [&]
+        {
+            fixture = std::make_unique<ToolServiceOnProject> (true);
+            domain::AutomationLane lane{"mix.levelDecibels", domain::AutomationCurve::linear, true, {}};
+
+            for (int point = 0; point < 64; ++point)
+                lane.points.push_back ({point * 4.0, -(point % 24)});
+
+            fixture->project.session.setGroupAutomationLane (1, lane);
+        });
+
+    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    std::vector<double> roundTrips;
+    int id = 0;
+
+    for (auto _ : state)
+    {
+        ++id;
+        const auto took = client.post (callBody (id, "qo_get_automation_value",
+                                                 R"({"target": {"kind": "group", "groupIndex": 1}, )"
+                                                 R"("parameterId": "mix.levelDecibels", "timelineTick": )" +
+                                                     juce::String (id * 37 % 24000) + "}"));
+
+        if (took < 0.0)
+        {
+            state.SkipWithError ("qo_get_automation_value failed");
+            break;
+        }
+
+        roundTrips.push_back (took);
+        state.SetIterationTime (took / 1000.0);
+    }
+
+    onMessageThread ([&] { fixture.reset(); });
+    state.counters["medianMs"] = medianOf (roundTrips);
+    state.counters["goalMs"] = 1.0;
+}
 } // namespace
 
 BENCHMARK (SetStepOverHttpOn64Patterns)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (SetStepOverHttpOnTheThousandItemSong)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK (ToolsListOverHttp)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (500);
+BENCHMARK (AddMidiNoteOverHttpOnTheThousandItemSong)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK (MoveTimelineItemOverHttpOnTheThousandItemSong)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (100);
+BENCHMARK (SongTimelineResultBuiltAndWritten)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK (GetAutomationValueOverHttp)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (500);
 
 int main (int argc, char** argv)
 {

@@ -41,6 +41,7 @@
 #include "desktop/settings/ShortcutCommands.h"
 #include "desktop/settings/TimelineSettingsStandIn.h"
 #include "desktop/settings/TimelineWaveformLodSettings.h"
+#include "desktop/stems/StemServiceKeyFlow.h"
 #include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
 #include "desktop/timeline/recording/TimelineRecordingRecords.h"
@@ -796,9 +797,10 @@ public:
     std::optional<ui::ThemePalettePreset> getMatchedPalettePreset() const noexcept { return matchedPalettePreset; }
 
     /** The user's key of the stem-separation service ("desktop.aiStems.lalalLicenseKey"). */
-    void recordAiStemsLicenseKeyChange (const juce::String& key);
-    bool applyAiStemsLicenseKey (const juce::String& key);
     juce::String getAiStemsLicenseKey() const;
+    /** SAVE KEY, TEST KEY and MINUTES LEFT on the STEMS page; holds the stem service for a check. */
+    std::unique_ptr<StemServiceKeyFlow> stemServiceKeyFlow;
+    StemServiceKeyContext makeStemServiceKeyContext();
 
     /** An audio track's recording input: false for a missing or instrument track or a source
         that is not valid; true without a step when it is the current one. */

@@ -474,32 +474,50 @@ juce::String DesktopPlayerComponent::Impl::getAiStemsLicenseKey() const
     return settings != nullptr ? settings->getValue (stemServiceKeyKey) : juce::String();
 }
 
-bool DesktopPlayerComponent::Impl::applyAiStemsLicenseKey (const juce::String& key)
+StemServiceKeyContext DesktopPlayerComponent::Impl::makeStemServiceKeyContext()
 {
+    StemServiceKeyContext context;
+    context.loadKey = [this] { return getAiStemsLicenseKey(); };
     // The settings file is kept private (0600) by its save: the key is the user's secret.
-    if (auto* settings = applicationProperties.getUserSettings())
+    context.storeKey = [this] (const juce::String& key)
     {
-        settings->setValue (stemServiceKeyKey, key);
-        DesktopSettingsStore::saveIfNeeded (applicationProperties);
-    }
+        if (auto* settings = applicationProperties.getUserSettings())
+        {
+            settings->setValue (stemServiceKeyKey, key);
+            DesktopSettingsStore::saveIfNeeded (applicationProperties);
+        }
+    };
+    context.showKey = [this] (const juce::String& key)
+    {
+        if (settingViewsLink.showStemServiceKey != nullptr)
+            settingViewsLink.showStemServiceKey (key);
+    };
+    context.showStatus = [this] (const juce::String& text, bool isError)
+    {
+        if (auto* modal = getSettingsModal())
+            modal->setStemsStatus (text, isError);
+    };
+    context.setControlsEnabled = [this] (bool enabled)
+    {
+        if (auto* modal = getSettingsModal())
+            modal->setAiStemsControlsEnabled (enabled);
+    };
+    context.performStep = [this] (std::unique_ptr<juce::UndoableAction> step, const juce::String& name)
+    { undoHistory.perform (std::move (step), name, true); };
+    context.startWorker = [this] (std::function<void()> work)
+    { return startWorkerThread (WorkerSlot::stemSeparation, [work] (const std::atomic<bool>&) { work(); }); };
+    context.postToMessageThread = [this] (std::function<void()> call) { postToMessageThread (std::move (call)); };
 
-    if (settingViewsLink.showStemServiceKey != nullptr)
-        settingViewsLink.showStemServiceKey (key);
+    // The service's address; a start-up override (tests, a staging service) only when permitted.
+    juce::String ignored;
+    context.apiBaseUrl = runtime::LalalAiStemSeparationService::chooseApiBaseUrl (
+        juce::SystemStats::getEnvironmentVariable (runtime::LalalAiStemSeparationService::apiBaseUrlVariable, {}),
+        ignored);
 
-    return true;
-}
+    if (ignored.isNotEmpty())
+        juce::Logger::writeToLog ("QO Studio stems: " + ignored);
 
-void DesktopPlayerComponent::Impl::recordAiStemsLicenseKeyChange (const juce::String& key)
-{
-    const auto before = getAiStemsLicenseKey();
-
-    if (before == key)
-        return;
-
-    applyAiStemsLicenseKey (key);
-    undoHistory.perform (std::make_unique<DesktopStringSettingUndoAction> (
-                             [this] (juce::String value) { return applyAiStemsLicenseKey (value); }, before, key),
-                         stemServiceKeyStepName, true);
+    return context;
 }
 
 //==============================================================================

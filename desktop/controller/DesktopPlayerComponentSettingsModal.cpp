@@ -57,7 +57,12 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     host.onWaveformLodOnPlayChanged = [this] (bool on) { recordTimelineWaveformLodOnPlayChange (on); };
     // The theme records the choice as one step through its preset change recorder.
     host.onThemePresetChosen = [this] (ui::ThemePalettePreset preset) { theme.choosePreset (preset); };
-    host.onSaveStemsKey = [this] (juce::String key) { recordAiStemsLicenseKeyChange (key); };
+    stemServiceKeyFlow = std::make_unique<StemServiceKeyFlow> (makeStemServiceKeyContext());
+    host.onSaveStemsKey = [this] (juce::String key) { stemServiceKeyFlow->recordKeyChange (key); };
+    host.onTestStemsKey = [this] (juce::String key)
+    { stemServiceKeyFlow->runMinutesCheck (key, "Testing LALAL.AI key..."); };
+    host.onCheckStemsMinutes = [this] (juce::String key)
+    { stemServiceKeyFlow->runMinutesCheck (key, "Checking LALAL.AI minutes..."); };
 
     onDiagnosticsPageChanged = [this] { showDiagnosticsPage(); };
     openSettingsModal = [this] { openPreferences(); };

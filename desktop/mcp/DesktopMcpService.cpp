@@ -10,11 +10,13 @@
 #include "desktop/mcp/TransportJson.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
+#include "desktop/mcp/tools/mixer/MixerTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
 #include "desktop/mcp/tools/timeline/TimelineTools.h"
+#include "desktop/mcp/tools/tracks/TrackTools.h"
 #include "desktop/mcp/tools/transport/TransportTools.h"
 #include "mcp/ToolArguments.h"
 
@@ -70,6 +72,8 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeTransportTools (*this));
     catalogue.add (makeTimelineTools (*this));
     catalogue.add (makeAutomationTools (*this));
+    catalogue.add (makeMixerTools (*this));
+    catalogue.add (makeTrackTools (*this));
     catalogue.add (makeSequenceTools (*this));
     catalogue.add (makeStepTools (*this));
     catalogue.add (makeJobTools (*this));

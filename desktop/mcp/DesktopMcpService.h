@@ -204,6 +204,11 @@ public:
 
     /** Where the project state finds the MIDI input devices it lists (none until set). */
     void setMidiInputDevices (MidiInputDeviceList devices) { midiInputDevices = std::move (devices); }
+    /** The MIDI input devices as they are now (none until set). */
+    std::vector<audio::MidiPortChoice> listMidiInputDevices() const
+    {
+        return midiInputDevices != nullptr ? midiInputDevices() : std::vector<audio::MidiPortChoice>{};
+    }
     runtime::ProjectSession& getSession() noexcept { return session; }
     audio::PadAuditionEngine& getEngine() noexcept { return engine; }
 

@@ -112,9 +112,25 @@ public:
     using ProgressCallback = std::function<void (const Progress&)>;
 
     static constexpr int connectionTimeoutMs = 30000;
+    /** How many status checks a task gets before it is given up. */
+    static constexpr int maximumStatusChecks = 720;
+    static constexpr int progressWaitMs = 2600;
+    static constexpr int rateLimitWaitMs = 5200;
+
+    /** Waits `milliseconds` unless the flag is (or becomes) set; false when it was. */
+    using Wait = std::function<bool (const std::atomic<bool>& cancelled, int milliseconds)>;
 
     LalalAiStemSeparationService() = default;
     ~LalalAiStemSeparationService();
+
+    /** The waits between status checks (by default `sleepUnlessCancelled`); tests count them. */
+    void setWait (Wait waitToUse) { wait = std::move (waitToUse); }
+
+    /** Runs one whole separation: minutes, upload, split, status checks, downloads into the
+        request's folder. Blocks its (worker) thread; reports progress on it; a cancel is seen
+        between steps, in the waits and between chunks of a download. After the upload every
+        failure deletes the source at the service; on success the caller deletes it. */
+    Result separate (const Request& request, const ProgressCallback& progress);
 
     /** POSTs the JSON text of `body` to base + `path` with the key; the reply, parsed. */
     Reply postJson (const juce::String& baseUrl, const juce::String& path, const juce::var& body,
@@ -188,6 +204,7 @@ private:
     void endRequest();
 
     std::atomic<bool> cancelRequested{false};
+    Wait wait;
     std::mutex streamLock;
     juce::WebInputStream* activeStream = nullptr;
     bool abandoned = false;

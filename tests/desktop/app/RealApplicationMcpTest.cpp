@@ -28,7 +28,11 @@ constexpr const char* expectedTools =
     "qo_create_pattern,qo_create_sequence,qo_sequence_assign_pattern,qo_sequence_move_pattern_clip,"
     "qo_sequence_remove_pattern_clip,qo_update_pattern,qo_duplicate_pattern,qo_delete_pattern,qo_clear_pattern,"
     "qo_double_pattern,qo_clear_pad_phrase,qo_set_pad_phrase_probability,qo_add_pattern_event,"
-    "qo_update_pattern_event,qo_remove_pattern_event,qo_set_step,qo_move_step,qo_get_job_status,qo_set_midi_clip_mute";
+    "qo_update_pattern_event,qo_remove_pattern_event,qo_set_step,qo_move_step,qo_set_timeline_track_color,"
+    "qo_set_mixer_channel,qo_get_job_status,qo_add_audio_track,qo_add_instrument_track,"
+    "qo_open_instrument_track_editor,qo_set_instrument_track_midi_input_source,qo_delete_instrument_track,"
+    "qo_rename_audio_track,"
+    "qo_set_midi_clip_mute";
 
 /** The tools the client saw marked read-only, in list order. */
 juce::StringArray readOnlyTools (const juce::var& seen)

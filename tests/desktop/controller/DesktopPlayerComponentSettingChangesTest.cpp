@@ -286,8 +286,9 @@ TEST_F (SettingChangesFixture, TheStemServiceKeyIsOneStepInThePrivateSettingsFil
     open();
     auto& c = controller();
 
-    c.recordAiStemsLicenseKeyChange ("secret-key");
-    c.recordAiStemsLicenseKeyChange ("secret-key");
+    ASSERT_NE (c.stemServiceKeyFlow, nullptr);
+    c.stemServiceKeyFlow->recordKeyChange (" secret-key\n");
+    c.stemServiceKeyFlow->recordKeyChange ("secret-key");
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change LALAL.AI API key"}));
     EXPECT_EQ (c.getAiStemsLicenseKey(), "secret-key");
 

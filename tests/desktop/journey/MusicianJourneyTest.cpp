@@ -1,4 +1,5 @@
 #include "tests/desktop/journey/MusicianJourney.h"
+#include "tests/desktop/journey/JourneyAssistantSteps.h"
 #include "tests/desktop/journey/JourneyInsertEditSteps.h"
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
 
@@ -17,7 +18,9 @@
 //    in the preferences OPEN MIXER gets F5 and the lower workspace a colour of the musician's.
 //    Quit and start again: the device comes back by itself, its ports within 2 s of the window,
 //    the pane keeps its colour, the song loaded again plays as before, first bar included, within
-//    2 ms, and F5 shows the MIXER page. The header's phone opens IMPORT FROM APP; the phone on
+//    2 ms, and F5 shows the MIXER page. The musician switches the AI tool server on from the
+//    header; an assistant deletes the song's audio clip through the official client, the song
+//    plays on time without it, and Ctrl+Z brings it back. The header's phone opens IMPORT FROM APP; the phone on
 //    127.0.0.1 pairs with the code shown and sends its song; IMPORT opens it and it plays.
 // 2. Started with the server stored, the song loaded: GROUP A gets a DELAY whose MIX is turned up
 //    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
@@ -84,6 +87,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     ASSERT_EQ (problem, "");
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
+    EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
     EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");

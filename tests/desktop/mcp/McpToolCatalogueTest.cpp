@@ -86,7 +86,10 @@ namespace
                    "qo_sequence_move_pattern_clip qo_sequence_remove_pattern_clip qo_update_pattern "
                    "qo_duplicate_pattern qo_delete_pattern qo_clear_pattern qo_double_pattern qo_clear_pad_phrase "
                    "qo_set_pad_phrase_probability qo_add_pattern_event qo_update_pattern_event "
-                   "qo_remove_pattern_event qo_set_step qo_move_step qo_get_job_status qo_set_midi_clip_mute");
+                   "qo_remove_pattern_event qo_set_step qo_move_step qo_set_timeline_track_color qo_set_mixer_channel "
+                   "qo_get_job_status qo_add_audio_track qo_add_instrument_track qo_open_instrument_track_editor "
+                   "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
+                   "qo_set_midi_clip_mute");
         EXPECT_EQ (readOnly.joinIntoString (" "),
                    "qo_get_project_state qo_get_pattern qo_list_automation_targets qo_list_automation_parameters "
                    "qo_get_automation_lanes qo_get_automation_value qo_get_job_status");
@@ -125,6 +128,7 @@ namespace
             {"qo_erase_timeline_item", 93},
             {"qo_midi_clip_set_note_velocity", 102},
             {"qo_set_midi_clip_mute", 174},
+            {"qo_set_mixer_channel", 128},
         };
 
         for (const auto& [name, position] : landed)
@@ -232,6 +236,15 @@ namespace
                    "expectedGeneration:integer");
         EXPECT_EQ (propertyShape ("qo_midi_clip_set_note_velocity"),
                    "midiClipId:integer! noteId:integer startTick:integer velocity:integer! expectedGeneration:integer");
+        EXPECT_FALSE (tool ("qo_add_audio_track").inputSchema.hasProperty ("required"));
+        EXPECT_EQ (propertyShape ("qo_add_instrument_track"), "expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_rename_audio_track"),
+                   "audioTrackId:integer! name:string! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_timeline_track_color"),
+                   "target:object! colorHex:string! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_mixer_channel"),
+                   "target:object! levelDecibels:number pan:number sendALevel:number sendBLevel:number "
+                   "muted:boolean soloed:boolean expectedGeneration:integer");
         EXPECT_EQ (propertyShape ("qo_set_midi_clip_mute"),
                    "midiClipId:integer midiClipIds:array muted:boolean! expectedGeneration:integer");
         EXPECT_EQ (tool ("qo_timeline_split_midi_clip").inputSchema["properties"]["splitTick"]["minimum"],

@@ -123,10 +123,13 @@ public:
 
     juce::String url (const juce::String& path) const { return "http://127.0.0.1:" + juce::String (port) + path; }
 
-    void script (const std::string& path, ScriptedAnswer answer)
+    void script (const std::string& path, ScriptedAnswer answer) { scriptInTurn (path, {std::move (answer)}); }
+
+    /** Answers `path` with each of `inTurn` in order; the last one then answers every later request. */
+    void scriptInTurn (const std::string& path, std::vector<ScriptedAnswer> inTurn)
     {
         const std::lock_guard lock (mutex);
-        answers[path] = std::move (answer);
+        answers[path] = std::move (inTurn);
     }
 
     void release()
@@ -167,13 +170,16 @@ private:
             changed.notify_all();
             const auto found = answers.find (request.path);
 
-            if (found == answers.end())
+            if (found == answers.end() || found->second.empty())
             {
                 response.status = 404;
                 return;
             }
 
-            scripted = found->second;
+            scripted = found->second.front();
+
+            if (found->second.size() > 1)
+                found->second.erase (found->second.begin());
 
             if (scripted.mode == ScriptedAnswer::Mode::held)
             {
@@ -217,7 +223,7 @@ private:
 
     mutable std::mutex mutex;
     std::condition_variable changed;
-    std::map<std::string, ScriptedAnswer> answers;
+    std::map<std::string, std::vector<ScriptedAnswer>> answers;
     std::vector<RecordedRequest> recorded;
     bool released = false;
 };

@@ -1,0 +1,365 @@
+#include "desktop/mcp/tools/tracks/TrackTools.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/mcp/AudioLaneOfTrack.h"
+#include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/MixerJson.h"
+#include "desktop/mcp/PluginDescriptionJson.h"
+#include "desktop/mcp/ProjectStateMidiInputs.h"
+#include "desktop/mcp/TrackColourJson.h"
+#include "desktop/mcp/TrackColourText.h"
+#include "mcp/ToolSchema.h"
+#include "runtime/ProjectSession.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qo::desktop
+{
+namespace
+{
+    using Kind = runtime::MixerInsertTarget::Kind;
+
+    constexpr juce::int64 largestTrackId = std::numeric_limits<juce::int64>::max();
+
+    juce::var trackIdProperty (const juce::String& description)
+    {
+        return mcp::makeIntegerProperty (1, 2147483647, description);
+    }
+
+    domain::TrackColour currentColour (runtime::ProjectSession& session, const runtime::MixerInsertTarget& target)
+    {
+        switch (target.kind)
+        {
+        case Kind::pad:
+            if (const auto* pad = session.findPadTrack (target.padTrackId))
+                return pad->trackColour();
+            break;
+        case Kind::group:
+            if (const auto* group = session.findGroup (target.groupId))
+                return group->trackColour();
+            break;
+        case Kind::audioTrack:
+            if (const auto* track = session.findAudioTrack (target.audioTrackId))
+                return track->trackColour();
+            break;
+        default:
+            break;
+        }
+
+        return {};
+    }
+
+    bool setColour (runtime::ProjectSession& session, const runtime::MixerInsertTarget& target,
+                    const domain::TrackColour& colour)
+    {
+        switch (target.kind)
+        {
+        case Kind::pad:
+            return session.setPadTrackColour (target.padTrackId, colour);
+        case Kind::group:
+            return session.setGroupColour (target.groupId, colour);
+        case Kind::audioTrack:
+            return session.setAudioTrackColour (target.audioTrackId, colour);
+        default:
+            return false;
+        }
+    }
+
+    juce::var colourResult (DesktopMcpService& service, const runtime::MixerInsertTarget& target,
+                            const domain::TrackColour& colour)
+    {
+        return makeJsonObject ({{"ok", true},
+                                {"modelGeneration", service.getSession().getModelGeneration()},
+                                {"target", mixerTargetToJson (target)},
+                                {"trackColour", trackColourToJson (colour)}});
+    }
+
+    juce::var setTrackColour (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+        const auto target = service.parseAutomationTarget (arguments);
+        const auto colour = parseTrackColourText (requireString (arguments, "colorHex"));
+
+        // An unchanged colour opens no step at all.
+        if (currentColour (service.getSession(), target) == colour)
+            return colourResult (service, target, colour);
+
+        return service.runProjectEdit ("Change COLOR for " + mixerTargetLabel (target),
+                                       [&]
+                                       {
+                                           if (! setColour (service.getSession(), target, colour))
+                                               throw mcp::ToolError ("Track color change was rejected");
+
+                                           return colourResult (service, target, colour);
+                                       });
+    }
+
+    juce::var addAudioTrack (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+        const auto name = hasJsonProperty (arguments, "name") ? requireString (arguments, "name") : juce::String();
+        auto mode = domain::AudioTrackChannelMode::stereo;
+
+        if (hasJsonProperty (arguments, "channelMode"))
+        {
+            const auto text = requireString (arguments, "channelMode").trim().toLowerCase();
+
+            if (text != "mono" && text != "stereo")
+                throw mcp::ToolError ("channelMode must be mono or stereo");
+
+            mode = text == "mono" ? domain::AudioTrackChannelMode::mono : domain::AudioTrackChannelMode::stereo;
+        }
+
+        const juce::String modeText = mode == domain::AudioTrackChannelMode::mono ? "mono" : "stereo";
+
+        return service.runProjectEdit ("Add " + modeText + " audio track",
+                                       [&]
+                                       {
+                                           auto& session = service.getSession();
+                                           std::uint64_t trackId = 0;
+
+                                           if (! session.appendAudioTrack (service.getEngine(), trackId, mode))
+                                               throw mcp::ToolError ("Could not create an audio track");
+
+                                           if (name.isNotEmpty())
+                                               session.renameAudioTrack (trackId, name);
+
+                                           return makeJsonObject (
+                                               {{"ok", true},
+                                                {"modelGeneration", session.getModelGeneration()},
+                                                {"audioTrackId", static_cast<juce::int64> (trackId)},
+                                                {"audioLaneId", static_cast<juce::int64> (findAudioLaneForTrack (
+                                                                    service.getEngine().getArrangement(), trackId))},
+                                                {"channelMode", modeText}});
+                                       });
+    }
+
+    juce::var addInstrumentTrack (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+
+        return service.runProjectEdit ("Add instrument track",
+                                       [&]
+                                       {
+                                           auto& session = service.getSession();
+                                           std::uint64_t trackId = 0;
+
+                                           if (! session.addInstrumentTrack (service.getEngine(), trackId))
+                                               throw mcp::ToolError ("Could not create an instrument track");
+
+                                           return makeJsonObject ({{"ok", true},
+                                                                   {"modelGeneration", session.getModelGeneration()},
+                                                                   {"audioTrackId", static_cast<juce::int64> (trackId)},
+                                                                   {"kind", "instrument"}});
+                                       });
+    }
+
+    juce::var renameAudioTrack (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+        const auto trackId =
+            static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestTrackId));
+        const auto name = requireString (arguments, "name").trim();
+
+        // The track is looked up before the name is judged.
+        if (service.getSession().findAudioTrack (trackId) == nullptr)
+            throw mcp::ToolError ("Unknown audioTrackId");
+
+        if (name.isEmpty())
+            throw mcp::ToolError ("name must not be empty");
+
+        return service.runProjectEdit ("Rename AUDIO TRACK",
+                                       [&]
+                                       {
+                                           auto& session = service.getSession();
+
+                                           if (! session.renameAudioTrack (trackId, name))
+                                               throw mcp::ToolError ("Rename was rejected (name unchanged?)");
+
+                                           return makeJsonObject ({{"ok", true},
+                                                                   {"modelGeneration", session.getModelGeneration()},
+                                                                   {"audioTrackId", static_cast<juce::int64> (trackId)},
+                                                                   {"name", name}});
+                                       });
+    }
+    /** The instrument track of "audioTrackId", or "Unknown instrument track audioTrackId". */
+    const domain::AudioTrack& requireInstrumentTrack (DesktopMcpService& service, const juce::var& arguments)
+    {
+        const auto trackId =
+            static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestTrackId));
+        const auto* track = service.getSession().findAudioTrack (trackId);
+
+        if (track == nullptr || ! track->isInstrument())
+            throw mcp::ToolError ("Unknown instrument track audioTrackId");
+
+        return *track;
+    }
+
+    juce::var deleteInstrumentTrack (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+        const auto& track = requireInstrumentTrack (service, arguments);
+        const auto trackId = track.id();
+
+        return service.runProjectEdit (
+            "Delete MIDI TRACK " + juce::String::fromUTF8 (track.name().c_str()).toUpperCase(),
+            [&]
+            {
+                auto& session = service.getSession();
+
+                if (! session.removeAudioTrack (service.getEngine(), trackId))
+                    throw mcp::ToolError ("Could not delete instrument track");
+
+                return makeJsonObject ({{"ok", true},
+                                        {"modelGeneration", session.getModelGeneration()},
+                                        {"audioTrackId", static_cast<juce::int64> (trackId)}});
+            });
+    }
+
+    juce::var openInstrumentTrackEditor (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+        const auto& track = requireInstrumentTrack (service, arguments);
+        const auto plugin = track.instrumentPlugin();
+
+        if (! plugin.has_value())
+            throw mcp::ToolError ("Instrument track has no assigned instrument plugin");
+
+        const auto& open = service.getHooks().openInstrumentTrackEditor;
+
+        if (open == nullptr || ! open (track.id()))
+            throw mcp::ToolError ("Instrument track editor could not be opened");
+
+        return makeJsonObject ({{"ok", true},
+                                {"audioTrackId", static_cast<juce::int64> (track.id())},
+                                {"editorOpened", true},
+                                {"instrumentPlugin", pluginDescriptionToJson (*plugin)}});
+    }
+
+    juce::var setMidiInputSource (DesktopMcpService& service, const juce::var& arguments)
+    {
+        service.checkExpectedGeneration (arguments);
+        const auto trackId =
+            static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestTrackId));
+        const auto sourceId = requireString (arguments, "midiInputSourceId").trim();
+        const auto* track = service.getSession().findAudioTrack (trackId);
+
+        if (track == nullptr || ! track->isInstrument())
+            throw mcp::ToolError ("Unknown instrument track audioTrackId");
+
+        // The devices as they are at this call: one that left since the last state read is refused.
+        const auto devices = service.listMidiInputDevices();
+
+        if (sourceId.isNotEmpty() && sourceId != "__internal_keyboard" &&
+            std::none_of (devices.begin(), devices.end(),
+                          [&sourceId] (const audio::MidiPortChoice& device) { return device.identifier == sourceId; }))
+            throw mcp::ToolError ("Unknown midiInputSourceId; use qo_get_project_state.midiInputSources");
+
+        const auto label = midiInputSourceLabel (sourceId, devices);
+
+        return service.runProjectEdit ("Change MIDI input to " + label.toUpperCase() + " for " +
+                                           juce::String::fromUTF8 (track->name().c_str()).toUpperCase(),
+                                       [&]
+                                       {
+                                           auto& session = service.getSession();
+                                           const auto changed = session.setInstrumentTrackMidiInputSource (
+                                               trackId, sourceId.toStdString());
+
+                                           return makeJsonObject ({{"ok", true},
+                                                                   {"modelGeneration", session.getModelGeneration()},
+                                                                   {"changed", changed},
+                                                                   {"audioTrackId", static_cast<juce::int64> (trackId)},
+                                                                   {"midiInputSourceId", sourceId},
+                                                                   {"displayName", label}});
+                                       });
+    }
+} // namespace
+
+std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
+{
+    const auto colourProperties =
+        makeJsonObject ({{"target", mcp::makeAutomationTargetSchema()},
+                         {"colorHex", mcp::makeStringProperty ("The custom track colour as \"#RRGGBB\" or \"RRGGBB\"")},
+                         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+    const auto addAudioProperties = makeJsonObject (
+        {{"name", mcp::makeStringProperty ("The optional track name")},
+         {"channelMode", mcp::makeStringEnumProperty ({"stereo", "mono"}, "The track channel mode; default stereo")},
+         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+    const auto addInstrumentProperties =
+        makeJsonObject ({{"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+    const auto renameProperties = makeJsonObject (
+        {{"audioTrackId", trackIdProperty ("An audio track id from the audioTracks list of qo_get_project_state")},
+         {"name", mcp::makeStringProperty()},
+         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+
+    const auto instrumentTrackProperty =
+        trackIdProperty ("An instrument track id from the audioTracks list of qo_get_project_state");
+    const auto instrumentTrackProperties = makeJsonObject (
+        {{"audioTrackId", instrumentTrackProperty}, {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+    const auto midiInputProperties = makeJsonObject (
+        {{"audioTrackId", instrumentTrackProperty},
+         {"midiInputSourceId",
+          mcp::makeStringProperty ("A midiInputSourceId from the midiInputSources list of qo_get_project_state; empty "
+                                   "for all MIDI devices and the keyboard")},
+         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+
+    return {
+        {127,
+         {.name = "qo_set_timeline_track_color",
+          .title = "Set Timeline Track Color",
+          .description = "Set the custom clip colour of a pad, group or audio_track sidebar track of the SONG "
+                         "timeline, given as #RRGGBB. The colour the track already has changes nothing. Undoable as "
+                         "\"Change COLOR\".",
+          .inputSchema = mcp::makeObjectSchema (colourProperties, {"target", "colorHex"}),
+          .handler = [&service] (const juce::var& arguments) { return setTrackColour (service, arguments); }}},
+        {161,
+         {.name = "qo_add_audio_track",
+          .title = "Add Audio Track",
+          .description = "Create a new, empty audio track with one audio lane on the SONG timeline; stereo unless "
+                         "channelMode is mono. Undoable as a project edit.",
+          .inputSchema = mcp::makeObjectSchema (addAudioProperties),
+          .handler = [&service] (const juce::var& arguments) { return addAudioTrack (service, arguments); }}},
+        {162,
+         {.name = "qo_add_instrument_track",
+          .title = "Add Instrument Track",
+          .description = "Create a new SONG timeline instrument track with its own mixer channel; it can share VST "
+                         "instruments with pad instrument sources through sharedInstanceId. Undoable as a project "
+                         "edit.",
+          .inputSchema = mcp::makeObjectSchema (addInstrumentProperties),
+          .handler = [&service] (const juce::var& arguments) { return addInstrumentTrack (service, arguments); }}},
+        {165,
+         {.name = "qo_open_instrument_track_editor",
+          .title = "Open Instrument Track Editor",
+          .description = "Open the VST instrument editor window of a SONG timeline instrument track that has an "
+                         "assigned instrument.",
+          .inputSchema = mcp::makeObjectSchema (instrumentTrackProperties, {"audioTrackId"}),
+          .handler = [&service] (const juce::var& arguments)
+          { return openInstrumentTrackEditor (service, arguments); }}},
+        {167,
+         {.name = "qo_set_instrument_track_midi_input_source",
+          .title = "Set Instrument Track MIDI Input Source",
+          .description = "Choose where the recorded MIDI of an instrument track comes from, by a midiInputSourceId "
+                         "from the midiInputSources list of qo_get_project_state; the empty string means all MIDI "
+                         "devices plus the internal keyboard. Undoable as a project edit.",
+          .inputSchema = mcp::makeObjectSchema (midiInputProperties, {"audioTrackId", "midiInputSourceId"}),
+          .handler = [&service] (const juce::var& arguments) { return setMidiInputSource (service, arguments); }}},
+        {168,
+         {.name = "qo_delete_instrument_track",
+          .title = "Delete Instrument Track",
+          .description = "Delete an instrument track from the SONG timeline and the mixer, with its MIDI clips. "
+                         "Undoable as a project edit (\"Delete MIDI TRACK <name>\").",
+          .inputSchema = mcp::makeObjectSchema (instrumentTrackProperties, {"audioTrackId"}),
+          .handler = [&service] (const juce::var& arguments) { return deleteInstrumentTrack (service, arguments); }}},
+        {172,
+         {.name = "qo_rename_audio_track",
+          .title = "Rename Audio Track",
+          .description = "Rename an existing audio track (instrument tracks too); the name is trimmed and must not "
+                         "be empty. Undoable as a project edit (\"Rename AUDIO TRACK\").",
+          .inputSchema = mcp::makeObjectSchema (renameProperties, {"audioTrackId", "name"}),
+          .handler = [&service] (const juce::var& arguments) { return renameAudioTrack (service, arguments); }}},
+    };
+}
+
+} // namespace qo::desktop

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "desktop/chrome/DesktopHeaderLayout.h"
+#include "desktop/mcp/McpModalLayout.h"
+#include "tests/desktop/app/RealApplicationMcpServer.h"
+#include "tests/desktop/journey/MusicianJourney.h"
+
+/*
+    The journey's assistant: the musician switches the tool server on from the header's
+    MCP / AI SERVER button (ON, then the window's close button), an assistant connects through the official
+    client, found by the discovery file the server publishes, and edits the song on the SONG
+    timeline; the musician hears the edit when PLAY is clicked and takes it back with Ctrl+Z.
+*/
+namespace qo::test
+{
+
+class JourneyAssistant : protected ToolServerClient
+{
+public:
+    /** The server switched on, the assistant deletes the song's audio clip with
+        qo_timeline_delete_item: the first two bars then play on time without the clip's
+        tone; Ctrl+Z brings it back at bar 2, and Ctrl+S saves the song. What went wrong, or
+        empty. */
+    juce::String deleteTheClipAndHearItUndone (MusicianJourney& journey)
+    {
+        if (const auto why = qo::mcp::test::whyTheMcpClientCannotRun(); why.isNotEmpty())
+            return {}; // the official client is not installed here: there is no assistant to test
+
+        auto& app = journey.app;
+
+        if (const auto why = switchServerOn (app); why.isNotEmpty())
+            return why;
+
+        const auto state = callTools ({"qo_get_project_state", "{}"});
+
+        if (state.size() != 1 || state[0]["audioClips"].size() != 1)
+            return "the assistant did not see the song's one audio clip";
+
+        const auto clip = state[0]["audioClips"][0]["audioClipId"].toString();
+        const auto deleted =
+            callTools ({"qo_timeline_delete_item", "{\"kind\": \"audio_clip\", \"itemId\": " + clip + "}"});
+
+        if (deleted.size() != 1 || ! deleted[0]["timelineItems"].isArray() ||
+            juce::JSON::toString (deleted[0]["timelineItems"]).contains ("\"audio_clip\""))
+            return "qo_timeline_delete_item did not delete the clip: " +
+                   juce::JSON::toString (deleted[0], true).substring (0, 400);
+
+        auto withoutClip = JourneySong::expectedOnsets (2, MusicianJourney::rate);
+        std::erase_if (withoutClip, [] (const PadBeatOnset& onset) { return onset.tone < 0; });
+        juce::String problems;
+
+        if (const auto why = hearTwoBars (journey, withoutClip); why.isNotEmpty())
+            problems << "without the clip: " << why << "; ";
+
+        if (! pressUndo (app))
+            return problems + "Ctrl+Z could not be pressed";
+
+        if (! waitFor ([this] { return audioClipCount() == 1; }, std::chrono::seconds (20)))
+            return problems + "Ctrl+Z did not bring the clip back";
+
+        if (const auto why = hearTwoBars (journey, JourneySong::expectedOnsets (2, MusicianJourney::rate));
+            why.isNotEmpty())
+            problems << "after Ctrl+Z: " << why;
+
+        // The edit and its undo left the project dirty: Ctrl+S saves it, so what follows (an
+        // import, the quit) asks nothing.
+        if (! pressKeys ({"ctrl+s"}) || ! waitFor ([this] { return isSaved(); }, std::chrono::seconds (20)))
+            problems << "Ctrl+S did not save the song";
+
+        return problems;
+    }
+
+private:
+    /** Clicks the header's MCP button and ON until the server publishes its discovery file,
+        then the window's close button. */
+    juce::String switchServerOn (ApplicationOnJack& app)
+    {
+        const auto& places = app.places;
+        const auto header = places.playerLayout().headerArea;
+        const auto button =
+            desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).mcpButton + header.getPosition();
+
+        if (! clickAt (app.windowId, places.inWindow (button).getCentre()))
+            return "the header's MCP button could not be clicked";
+
+        const auto player = places.player();
+        const auto modal = desktop::computeMcpModalLayout (player.getWidth(), player.getHeight());
+
+        const auto discoveryFile = app.application->productFolder().getChildFile ("mcp-server.json");
+        bool published = false;
+
+        // The window may still be opening when ON is first clicked; ON again asks nothing new.
+        for (int click = 0; click < 3 && ! published; ++click)
+            published = clickAt (app.windowId, places.inWindow (modal.onButton).getCentre()) &&
+                        waitFor ([&] { return discoveryFile.existsAsFile(); }, std::chrono::seconds (5));
+
+        if (! published)
+            return "ON in the MCP / AI SERVER window did not start the server";
+
+        if (! clickAt (app.windowId, places.inWindow (modal.closeButton).getCentre()))
+            return "the MCP / AI SERVER window's close button could not be clicked";
+
+        return connectTo (*app.application);
+    }
+
+    juce::String hearTwoBars (MusicianJourney& journey, const std::vector<PadBeatOnset>& expected)
+    {
+        juce::String problem;
+        const auto heard = journey.playAndRecord (4.4, problem);
+
+        if (problem.isNotEmpty())
+            return problem;
+
+        return whyNotPlayedOnTime (heard, expected, MusicianJourney::rate / 500);
+    }
+
+    bool isSaved() const
+    {
+        const auto state = callTools ({"qo_get_project_state", "{}"});
+        return state.size() == 1 && ! static_cast<bool> (state[0]["dirty"]);
+    }
+
+    int audioClipCount() const
+    {
+        const auto state = callTools ({"qo_get_project_state", "{}"});
+        return state.size() == 1 ? state[0]["audioClips"].size() : -1;
+    }
+
+    /** A click on the header's title, which does nothing else, gives the player the keys. */
+    static bool pressUndo (ApplicationOnJack& app)
+    {
+        const auto header = app.places.playerLayout().headerArea;
+        const auto title = desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).title + header.getPosition();
+        return clickAt (app.windowId, app.places.inWindow (title).getCentre()) && pressKeys ({"ctrl+z"});
+    }
+};
+
+} // namespace qo::test
