@@ -191,8 +191,9 @@ DesktopPlayerComponent::Impl::~Impl()
 
 void DesktopPlayerComponent::Impl::createSettingChanges()
 {
-    DesktopSettingChanges::Context context{applicationProperties, session, engine, undoHistory, theme,
-                                           deviceCoordinator, *deviceManager, {}, {}, {}, {}, {}};
+    DesktopSettingChanges::Context context{
+        applicationProperties, session, engine, undoHistory, theme, deviceCoordinator,
+        *deviceManager,        {},      {},     {},          {},    {}};
     context.forEachPadsHost = [this] (const std::function<void (juce::Component&)>& use)
     {
         use (lowerWorkspaceHost);
