@@ -43,7 +43,7 @@ public:
             static_cast<double> (cues->getFirst()) != 0.0)
             return "qo_analyze_pad_waveform did not recommend a first cue at 0: " + juce::JSON::toString (read[1]);
 
-        if (static_cast<int> (read[2]["sample"]["pitchSemitones"]) != 12)
+        if (static_cast<int> (read[2]["pitchSemitones"]) != 12)
             return "qo_set_pad_pitch did not put the kick an octave up: " + juce::JSON::toString (read[2]);
 
         if (! pressUndo (app))
