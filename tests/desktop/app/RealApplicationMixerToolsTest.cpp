@@ -115,8 +115,8 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
 
     // GROUP A's level: the strip beside the pads shows it and A1 follows; Ctrl+Z takes both back.
     const auto stripArea = app->places.padsStrip (false);
-    const auto strip = qo::desktop::layoutChannelStrip (stripArea.withZeroOrigin(), qo::desktop::ChannelStripKind::group,
-                                                        true);
+    const auto strip =
+        qo::desktop::layoutChannelStrip (stripArea.withZeroOrigin(), qo::desktop::ChannelStripKind::group, true);
     const auto valueBox = app->places.window.getPosition() + strip.valueBox.getPosition() + stripArea.getPosition();
     const auto valueOnScreen = strip.valueBox.withPosition (valueBox);
     const auto levelBefore = takeScreenshot (valueOnScreen);
@@ -142,9 +142,9 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
 
     // A low-pass insert on pad A1 with its cutoff at the bottom.
     const juce::String padA1 = R"({"kind": "pad", "groupIndex": 1, "padIndex": 1})";
-    const auto added = callAll ({{"qo_add_insert", R"({"target": )" + padA1 + R"(, "effectType": "filter-low-pass"})", {}},
-                                 {"qo_add_insert", R"({"target": )" + padA1 + R"(, "effectType": "pitch"})",
-                                  "effectType is not assignable"}});
+    const auto added = callAll (
+        {{"qo_add_insert", R"({"target": )" + padA1 + R"(, "effectType": "filter-low-pass"})", {}},
+         {"qo_add_insert", R"({"target": )" + padA1 + R"(, "effectType": "pitch"})", "effectType is not assignable"}});
     ASSERT_EQ (added.size(), 2);
     const auto lowPass = added[0]["addedEffect"]["effectId"].toString();
     const auto onA1 = [&] (const juce::String& effectId, const juce::String& more)
@@ -169,7 +169,9 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
 
     ASSERT_TRUE (gain.isObject()) << juce::JSON::toString (listed[0]);
     const auto replaced = callAll (
-        {{"qo_replace_external_plugin_insert", onA1 (lowPass, R"(, "plugin": )" + juce::JSON::toString (gain, true)), {}},
+        {{"qo_replace_external_plugin_insert",
+          onA1 (lowPass, R"(, "plugin": )" + juce::JSON::toString (gain, true)),
+          {}},
          {"qo_replace_external_plugin_insert", onA1 ("insert-0", R"(, "plugin": )" + juce::JSON::toString (gain, true)),
           "Unknown effectId for target"}});
     ASSERT_EQ (replaced.size(), 2);
@@ -177,23 +179,25 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
     EXPECT_NEAR (decibelsBelow (pressA1(), dry), -6.02f, 0.2f);
 
     // Each insert tool once more, as it should be called and as it is refused.
-    const auto copies =
-        callAll ({{"qo_get_internal_effect_types", "{}", {}},
-                  {"qo_get_insert_chain", R"({"target": )" + padA1 + "}", {}},
-                  {"qo_get_insert_chain", R"({"target": {"kind": "bus"}})",
-                   "target.kind must be pad, group, audio_track, send_a, send_b, or master"},
-                  {"qo_duplicate_insert",
-                   R"({"sourceTarget": )" + padA1 + R"(, "destinationTarget": {"kind": "group", "groupIndex": 2}, )"
-                       R"("effectId": ")" + plugin + R"(", "insertIndex": 0})",
-                   {}},
-                  {"qo_duplicate_insert",
-                   R"({"sourceTarget": )" + padA1 + R"(, "destinationTarget": )" + padA1 + R"(, "effectId": ")" +
-                       plugin + R"(", "insertIndex": 0})",
-                   "sourceTarget and destinationTarget are the same; use qo_reorder_insert"},
-                  {"qo_set_insert_param", onA1 (plugin, R"(, "paramIndex": 0, "normalized": 0.5)"),
-                   "qo_set_insert_param only supports internal insert effects"},
-                  {"qo_reorder_insert", onA1 (plugin, R"(, "insertIndex": 2)"), "insertIndex is outside this insert chain"},
-                  {"qo_reorder_insert", onA1 (plugin, R"(, "insertIndex": 1)"), {}}});
+    const auto copies = callAll (
+        {{"qo_get_internal_effect_types", "{}", {}},
+         {"qo_get_insert_chain", R"({"target": )" + padA1 + "}", {}},
+         {"qo_get_insert_chain", R"({"target": {"kind": "bus"}})",
+          "target.kind must be pad, group, audio_track, send_a, send_b, or master"},
+         {"qo_duplicate_insert",
+          R"({"sourceTarget": )" + padA1 +
+              R"(, "destinationTarget": {"kind": "group", "groupIndex": 2}, )"
+              R"("effectId": ")" +
+              plugin + R"(", "insertIndex": 0})",
+          {}},
+         {"qo_duplicate_insert",
+          R"({"sourceTarget": )" + padA1 + R"(, "destinationTarget": )" + padA1 + R"(, "effectId": ")" + plugin +
+              R"(", "insertIndex": 0})",
+          "sourceTarget and destinationTarget are the same; use qo_reorder_insert"},
+         {"qo_set_insert_param", onA1 (plugin, R"(, "paramIndex": 0, "normalized": 0.5)"),
+          "qo_set_insert_param only supports internal insert effects"},
+         {"qo_reorder_insert", onA1 (plugin, R"(, "insertIndex": 2)"), "insertIndex is outside this insert chain"},
+         {"qo_reorder_insert", onA1 (plugin, R"(, "insertIndex": 1)"), {}}});
     ASSERT_EQ (copies.size(), 8);
     EXPECT_EQ (copies[0]["effectTypes"].size(), 16);
     EXPECT_EQ (copies[1]["chain"].size(), 1);
@@ -214,17 +218,18 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
     EXPECT_NEAR (decibelsBelow (pressA1(), dry), 0.0f, 0.2f) << "A1 plays dry again";
 
     // A new track coloured on the SONG timeline, and the track tools once each way.
-    const auto body = app->places.inWindow (app->places.playerLayout().upperBodyArea) + app->places.window.getPosition();
+    const auto body =
+        app->places.inWindow (app->places.playerLayout().upperBodyArea) + app->places.window.getPosition();
     const auto bodyBefore = takeScreenshot (body);
     ASSERT_TRUE (bodyBefore.has_value());
     EXPECT_FALSE (realApplicationMixerToolsShowsSpringGreen (*bodyBefore));
 
-    const auto tracks = callAll ({{"qo_add_audio_track", R"({"name": "Drums"})", {}},
-                                  {"qo_add_audio_track", R"({"channelMode": "quad"})", "channelMode must be mono or stereo"},
-                                  {"qo_add_instrument_track", "{}", {}},
-                                  {"qo_add_instrument_track", "{}", {}},
-                                  {"qo_add_instrument_track", R"({"expectedGeneration": "x"})",
-                                   "expectedGeneration must be an integer"}});
+    const auto tracks = callAll (
+        {{"qo_add_audio_track", R"({"name": "Drums"})", {}},
+         {"qo_add_audio_track", R"({"channelMode": "quad"})", "channelMode must be mono or stereo"},
+         {"qo_add_instrument_track", "{}", {}},
+         {"qo_add_instrument_track", "{}", {}},
+         {"qo_add_instrument_track", R"({"expectedGeneration": "x"})", "expectedGeneration must be an integer"}});
     ASSERT_EQ (tracks.size(), 5);
     const auto drums = tracks[0]["audioTrackId"].toString();
     const auto keys = tracks[2]["audioTrackId"].toString();
@@ -235,7 +240,8 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
     const auto trackEdits = callAll (
         {{"qo_timeline_draw_midi_clip", onTrack (keys, R"(, "timelineStartTick": 0, "timelineLengthTicks": 1536)"), {}},
          {"qo_set_timeline_track_color",
-          R"({"target": {"kind": "audio_track", "audioTrackId": )" + keys + R"(}, "colorHex": " #00ff7f "})", {}},
+          R"({"target": {"kind": "audio_track", "audioTrackId": )" + keys + R"(}, "colorHex": " #00ff7f "})",
+          {}},
          {"qo_set_timeline_track_color",
           R"({"target": {"kind": "audio_track", "audioTrackId": )" + keys + R"(}, "colorHex": "#00ff7"})",
           "colorHex must be #RRGGBB or RRGGBB"},
@@ -244,8 +250,10 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
          {"qo_duplicate_timeline_track", onTrack (drums, ""), {}},
          {"qo_duplicate_timeline_track", onTrack ("424242", ""), "Unknown audioTrackId"},
          {"qo_set_instrument_track_input", onTrack (keys, ""), "Provide sharedInstanceId or plugin"},
-         {"qo_set_instrument_track_input", onTrack (keys, R"(, "sharedInstanceId": "none")"), "Unknown sharedInstanceId"},
-         {"qo_set_instrument_track_midi_input_source", onTrack (keys, R"(, "midiInputSourceId": "__internal_keyboard")"),
+         {"qo_set_instrument_track_input", onTrack (keys, R"(, "sharedInstanceId": "none")"),
+          "Unknown sharedInstanceId"},
+         {"qo_set_instrument_track_midi_input_source",
+          onTrack (keys, R"(, "midiInputSourceId": "__internal_keyboard")"),
           {}},
          {"qo_set_instrument_track_midi_input_source", onTrack (keys, R"(, "midiInputSourceId": "jack:gone")"),
           "Unknown midiInputSourceId; use qo_get_project_state.midiInputSources"},
@@ -256,8 +264,8 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
     EXPECT_EQ (trackEdits[1]["trackColour"]["hex"].toString(), "#00FF7F");
     EXPECT_EQ (trackEdits[5]["kind"].toString(), "audio");
 
-    const auto coloured = waitForScreen (
-        body, [&] (const Screenshot& shot) { return realApplicationMixerToolsShowsSpringGreen (shot); });
+    const auto coloured =
+        waitForScreen (body, [&] (const Screenshot& shot) { return realApplicationMixerToolsShowsSpringGreen (shot); });
     EXPECT_TRUE (coloured.has_value()) << "the SONG timeline does not show the track's colour";
 
     if (coloured.has_value())
