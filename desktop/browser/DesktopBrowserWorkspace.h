@@ -218,6 +218,25 @@ public:
     int folderSlotTabAt (juce::Point<int> screenPosition) const;
 
     //==============================================================================
+    // AI tools (DesktopBrowserWorkspaceMcp.cpp)
+
+    /** One AI browser command ("get_state", "open_folder", "find_samples" …) with its arguments
+        object: its answer, or {"ok": false, "error"} when refused ("Unknown browser MCP tool: "
+        + the word for another word). Answers on the page whether it shows or not. */
+    juce::var handleMcpTool (const juce::String& command, const juce::var& arguments);
+
+    /** The audio files of a folder (the current one when "folderPath" is empty), its sub-folders
+        too when "recursive" is true, by "query" and "tags", at most "limit" of them; the page's
+        search, filters and rows stay as they are. The walk stops after `maxFindSamplesEntries`
+        entries so that no tree holds the message thread for long; the answer then says
+        "truncated". */
+    juce::var findSamples (const juce::var& arguments) const;
+    static constexpr int maxFindSamplesEntries = 100000;
+
+    /** The search box's text as it stands, untrimmed. */
+    juce::String getSearchText() const { return searchEditor.getText(); }
+
+    //==============================================================================
     // Parts (tests and the host)
 
     ui::PadsWorkspaceComponent& getPads() noexcept { return pads; }
