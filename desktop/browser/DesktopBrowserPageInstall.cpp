@@ -16,6 +16,9 @@ void installBrowserPage (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& the
     browser.instrumentPluginChoicesProvider = std::move (instruments);
     host.installPage (Page::browser, std::move (page));
     browser.loadFolderSlots();
+    browser.loadRemovedDefaultTags();
+    browser.loadCustomTags();
+    browser.loadAudioTagAssignments();
 }
 
 juce::var runBrowserToolOn (DesktopLowerWorkspaceHost& host, const juce::String& command, const juce::var& arguments)
