@@ -51,8 +51,7 @@ juce::int64 browserIntArgument (const juce::var& arguments, const juce::Identifi
     return fallback;
 }
 
-std::optional<juce::File> resolveBrowserFileArgument (const juce::var& arguments,
-                                                      const std::vector<BrowserEntry>& rows)
+std::optional<juce::File> resolveBrowserFileArgument (const juce::var& arguments, const std::vector<BrowserEntry>& rows)
 {
     if (const auto path = browserStringArgument (arguments, "path").trim(); path.isNotEmpty())
     {
@@ -88,6 +87,30 @@ std::optional<int> readBrowserSlotIndex (const juce::var& arguments)
         return static_cast<int> (slot);
 
     return std::nullopt;
+}
+
+juce::StringArray readBrowserTagList (const juce::var& arguments, const juce::StringArray& available)
+{
+    juce::StringArray tags;
+
+    for (const auto& entry : browserStringArrayArgument (arguments, "tags"))
+    {
+        const auto tag = entry.trim().toUpperCase();
+
+        if (tag.isEmpty())
+            continue;
+
+        if (! available.contains (tag, true))
+            return {};
+
+        if (! tags.contains (tag, true))
+            tags.add (tag);
+
+        if (tags.size() == 2)
+            break;
+    }
+
+    return tags;
 }
 
 } // namespace qo::desktop

@@ -38,4 +38,9 @@ std::optional<juce::File> resolveBrowserFileArgument (const juce::var& arguments
 /** "slotIndex" as a slot button number 3..10, else none ("slotIndex must be 3-10"). */
 std::optional<int> readBrowserSlotIndex (const juce::var& arguments);
 
+/** The tags to assign from "tags": each entry trimmed and upper-cased, empty ones skipped, each
+    kept once, at most two (later entries are not looked at); one that is not among `available`
+    (ignoring case) before two were found makes the whole list empty. */
+juce::StringArray readBrowserTagList (const juce::var& arguments, const juce::StringArray& available);
+
 } // namespace qo::desktop

@@ -37,8 +37,8 @@ juce::var browserRowToJson (const BrowserEntry& row, int index, bool selected, c
     object->setProperty ("index", index);
     object->setProperty ("type", rowType (row));
     object->setProperty ("name", browserEntryDisplayName (row));
-    object->setProperty ("path", row.isInstrument ? juce::String (row.plugin.fileOrIdentifier)
-                                                  : row.file.getFullPathName());
+    object->setProperty ("path",
+                         row.isInstrument ? juce::String (row.plugin.fileOrIdentifier) : row.file.getFullPathName());
     object->setProperty ("selected", selected);
     object->setProperty ("tags", ! row.isInstrument && ! row.isParent && row.file.existsAsFile() ? textArray (tags)
                                                                                                  : textArray ({}));
@@ -147,9 +147,9 @@ juce::var browserStateToJson (const DesktopBrowserWorkspace& page)
     object->setProperty ("search", page.getSearchText());
     object->setProperty ("tagState", browserTagStateToJson (page.getAvailableAudioTags(), page.getActiveTagFilters()));
     object->setProperty ("folderSlots", browserFolderSlotsToJson (slots));
-    object->setProperty ("selectedAudio", browserSelectedAudioToJson (preview, page.getTagsForFile (preview.getFullPathName())));
-    // The page runs no tag analysis of its own, so none is ever in progress.
-    object->setProperty ("analyzeTagsInProgress", false);
+    object->setProperty ("selectedAudio",
+                         browserSelectedAudioToJson (preview, page.getTagsForFile (preview.getFullPathName())));
+    object->setProperty ("analyzeTagsInProgress", page.isTagAnalysisRunning());
     object->setProperty ("items", items);
     return object;
 }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qo::desktop
@@ -269,6 +270,11 @@ public:
         "truncated". */
     juce::var findSamples (const juce::var& arguments) const;
     static constexpr int maxFindSamplesEntries = 100000;
+
+    /** The commands that change tag filters, tags, tag assignments and folder slots, or start a
+        tag analysis (DesktopBrowserWorkspaceMcpChanges.cpp); nothing for another word. Each change
+        is the browser undo step a user's change would be. */
+    std::optional<juce::var> handleMcpChange (const juce::String& command, const juce::var& arguments);
 
     /** The search box's text as it stands, untrimmed. */
     juce::String getSearchText() const { return searchEditor.getText(); }

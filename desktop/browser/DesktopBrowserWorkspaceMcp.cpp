@@ -91,8 +91,8 @@ juce::var DesktopBrowserWorkspace::handleMcpTool (const juce::String& command, c
             return browserErrorResult ("Audio file is not available");
 
         previewAudioFile (*file);
-        return okObject (
-            {{"selectedAudio", browserSelectedAudioToJson (previewFile, getTagsForFile (previewFile.getFullPathName()))}});
+        return okObject ({{"selectedAudio",
+                           browserSelectedAudioToJson (previewFile, getTagsForFile (previewFile.getFullPathName()))}});
     }
 
     if (command == "stop_preview")
@@ -107,21 +107,30 @@ juce::var DesktopBrowserWorkspace::handleMcpTool (const juce::String& command, c
     if (command == "find_samples")
         return findSamples (arguments);
 
+    if (command == "get_analyze_status")
+        return browserAnalyzeStatusResult (isTagAnalysisRunning());
+
+    if (auto changed = handleMcpChange (command, arguments))
+        return *changed;
+
     return browserErrorResult ("Unknown browser MCP tool: " + command);
 }
 
 juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments) const
 {
     const auto folderPath = browserStringArgument (arguments, "folderPath").trim();
-    const auto folder =
-        folderPath.isEmpty() ? currentFolder : (folderPath.startsWithChar ('/') ? juce::File (folderPath) : juce::File());
+    const auto folder = folderPath.isEmpty()
+                            ? currentFolder
+                            : (folderPath.startsWithChar ('/') ? juce::File (folderPath) : juce::File());
 
     if (folder == juce::File() || ! folder.isDirectory())
         return browserErrorResult ("Folder is not available");
 
     const auto query = browserStringArgument (arguments, "query").trim().toLowerCase();
-    const auto recursive = browserArgument (arguments, "recursive").isBool() && static_cast<bool> (browserArgument (arguments, "recursive"));
-    const auto limit = static_cast<int> (std::clamp<juce::int64> (browserIntArgument (arguments, "limit", 100), 1, 500));
+    const auto recursive = browserArgument (arguments, "recursive").isBool() &&
+                           static_cast<bool> (browserArgument (arguments, "recursive"));
+    const auto limit =
+        static_cast<int> (std::clamp<juce::int64> (browserIntArgument (arguments, "limit", 100), 1, 500));
     const auto tags = availableTagsAmong (browserStringArrayArgument (arguments, "tags"), getAvailableAudioTags());
 
     juce::Array<juce::var> results;
@@ -130,9 +139,9 @@ juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments) cons
 
     // Files in listing order, hidden (dot) names skipped and links followed without cycles; the
     // walk ends at the limit (the same answer as a whole listing filtered) or at the entry bound.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*",
-                                                             juce::File::findFiles | juce::File::ignoreHiddenFiles,
-                                                             juce::File::FollowSymlinks::noCycles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, recursive, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                        juce::File::FollowSymlinks::noCycles))
     {
         if (results.size() >= limit)
             break;
@@ -154,7 +163,7 @@ juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments) cons
         const auto fileTags = getTagsForFile (file.getFullPathName());
 
         if (! tags.isEmpty() && std::none_of (tags.begin(), tags.end(),
-                                             [&] (const juce::String& tag) { return fileTags.contains (tag, true); }))
+                                              [&] (const juce::String& tag) { return fileTags.contains (tag, true); }))
             continue;
 
         auto* result = new juce::DynamicObject();

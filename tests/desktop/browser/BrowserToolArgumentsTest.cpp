@@ -12,9 +12,9 @@ namespace
     TEST (BrowserToolArguments, NumbersAreCutTowardZeroAndOtherValuesFallBack)
     {
         const std::pair<const char*, juce::int64> cases[] = {
-            {R"({"n": 2.7})", 2},  {R"({"n": -2.7})", -2}, {R"({"n": 5})", 5},    {R"({"n": "5"})", -9},
-            {R"({"n": true})", -9}, {R"({"n": null})", -9}, {R"({})", -9},        {R"([1])", -9},
-            {R"({"n": 8589934592})", 8589934592},
+            {R"({"n": 2.7})", 2},  {R"({"n": -2.7})", -2}, {R"({"n": 5})", 5},
+            {R"({"n": "5"})", -9}, {R"({"n": true})", -9}, {R"({"n": null})", -9},
+            {R"({})", -9},         {R"([1])", -9},         {R"({"n": 8589934592})", 8589934592},
         };
 
         for (const auto& [json, expected] : cases)

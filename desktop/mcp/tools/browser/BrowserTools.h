@@ -1,6 +1,7 @@
 // The AI tools that use the sample browser as a user does: read what the BROWSER page shows,
-// open folders, search, audition a file and find samples across folders. The page answers each
-// command itself; these records only hand the command over and turn a refusal into a tool error.
+// open folders, search, audition a file, tag samples, fill folder slots and find samples. The
+// page answers each command itself; these records only hand the command over and turn a
+// refusal into a tool error.
 #pragma once
 
 #include "desktop/mcp/tools/ToolCatalogue.h"

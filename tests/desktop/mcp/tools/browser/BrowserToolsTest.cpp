@@ -39,9 +39,18 @@ namespace browser_tools
             {"qo_browser_list_instruments", "list_instruments"},
             {"qo_browser_open_folder", "open_folder"},
             {"qo_browser_search", "search"},
+            {"qo_browser_set_tag_filters", "set_tag_filters"},
+            {"qo_browser_assign_tags_to_audio", "assign_tags_to_audio"},
+            {"qo_browser_analyze_tags", "analyze_tags"},
+            {"qo_browser_get_analyze_status", "get_analyze_status"},
             {"qo_browser_preview_audio", "preview_audio"},
             {"qo_browser_stop_preview", "stop_preview"},
             {"qo_browser_list_folder_slots", "list_folder_slots"},
+            {"qo_browser_assign_folder_slot", "assign_folder_slot"},
+            {"qo_browser_clear_folder_slot", "clear_folder_slot"},
+            {"qo_browser_add_tag", "add_tag"},
+            {"qo_browser_remove_tag", "remove_tag"},
+            {"qo_browser_prune_missing_tags", "prune_missing_tags"},
             {"qo_browser_find_samples", "find_samples"},
         };
 
@@ -73,20 +82,23 @@ namespace browser_tools
 
     TEST_F (BrowserToolsTest, TheReadersAreReadOnlyAndTheSchemasPublishTheLocation)
     {
-        for (const auto* name : {"qo_browser_get_state", "qo_browser_list_current_folder", "qo_browser_list_instruments",
-                                 "qo_browser_list_folder_slots", "qo_browser_find_samples"})
-            EXPECT_TRUE (tool (name).readOnly) << name;
+        juce::StringArray readOnly;
 
-        for (const auto* name : {"qo_browser_open_folder", "qo_browser_search", "qo_browser_preview_audio",
-                                 "qo_browser_stop_preview"})
-            EXPECT_FALSE (tool (name).readOnly) << name;
+        for (const auto& entry : service->getCatalogue())
+            if (entry.definition.name.startsWith ("qo_browser_") && entry.definition.readOnly)
+                readOnly.add (entry.definition.name);
+
+        EXPECT_EQ (readOnly.joinIntoString (" "),
+                   "qo_browser_get_state qo_browser_list_current_folder qo_browser_list_instruments "
+                   "qo_browser_get_analyze_status qo_browser_list_folder_slots qo_browser_find_samples");
 
         EXPECT_EQ (oneLineJson (tool ("qo_browser_get_state").inputSchema),
                    R"({"type": "object", "additionalProperties": false})");
-        EXPECT_EQ (oneLineJson (tool ("qo_browser_open_folder").inputSchema),
-                   R"({"type": "object", "properties": {"path": {"type": "string", "description": "A filesystem path"}, )"
-                   R"("index": {"type": "integer", "minimum": 0, "maximum": 2147483647, "description": "An index into )"
-                   R"(the Browser's visible list"}}, "additionalProperties": false})");
+        EXPECT_EQ (
+            oneLineJson (tool ("qo_browser_open_folder").inputSchema),
+            R"({"type": "object", "properties": {"path": {"type": "string", "description": "A filesystem path"}, )"
+            R"("index": {"type": "integer", "minimum": 0, "maximum": 2147483647, "description": "An index into )"
+            R"(the Browser's visible list"}}, "additionalProperties": false})");
         EXPECT_EQ (oneLineJson (tool ("qo_browser_search").inputSchema["required"]), R"(["query"])");
         EXPECT_FALSE (tool ("qo_browser_find_samples").inputSchema.hasProperty ("required"));
         EXPECT_EQ (oneLineJson (tool ("qo_browser_find_samples").inputSchema["properties"]["tags"]),
