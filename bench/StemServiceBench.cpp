@@ -51,7 +51,8 @@ struct LoopbackService
                         response.set_content_provider (trackBytes, "audio/wav",
                                                        [this] (std::size_t offset, std::size_t, httplib::DataSink& sink)
                                                        {
-                                                           const auto size = std::min (chunk.size(), trackBytes - offset);
+                                                           const auto size =
+                                                               std::min (chunk.size(), trackBytes - offset);
                                                            return sink.write (chunk.data(), size);
                                                        });
                     });
@@ -91,7 +92,8 @@ struct LoopbackService
 
 juce::File benchFolder()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qo-stem-service-bench");
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qo-stem-service-bench");
     folder.createDirectory();
     return folder;
 }

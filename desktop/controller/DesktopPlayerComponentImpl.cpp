@@ -102,6 +102,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createModeBar();
     createMidiFooterMonitor();
     createSettingsModal();
+    installStemSeparations();
     createMidiMappedControl();
     wirePluginScanning();
     wireInsertFlows();
@@ -154,6 +155,8 @@ DesktopPlayerComponent::Impl::~Impl()
     removeDiagnostics();
 
     stemJobsStopping.store (true);
+    // A separation or key check waiting at the service ends at once instead of timing out.
+    stemService.abandon();
     joinWorkerThreads();
     songRenderFlow.reset();
     stopTimer();

@@ -41,6 +41,7 @@
 #include "desktop/settings/ShortcutCommands.h"
 #include "desktop/settings/TimelineSettingsStandIn.h"
 #include "desktop/settings/TimelineWaveformLodSettings.h"
+#include "desktop/stems/StemSeparations.h"
 #include "desktop/stems/StemServiceKeyFlow.h"
 #include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
@@ -806,6 +807,13 @@ public:
     /** SAVE KEY, TEST KEY and MINUTES LEFT on the STEMS page; holds the stem service for a check. */
     std::unique_ptr<StemServiceKeyFlow> stemServiceKeyFlow;
     StemServiceKeyContext makeStemServiceKeyContext();
+    /** The stem client every check and separation runs on; abandoned at shutdown, which ends a
+        request stalled in flight (DesktopPlayerComponentStems.cpp). */
+    runtime::LalalAiStemSeparationService stemService;
+    std::unique_ptr<StemSeparations> stemSeparations;
+    void installStemSeparations();
+    /** Pad and SONG stem separations, their job and their card. */
+    StemSeparations& getStemSeparations() noexcept { return *stemSeparations; }
 
     /** An audio track's recording input: false for a missing or instrument track or a source
         that is not valid; true without a step when it is the current one. */

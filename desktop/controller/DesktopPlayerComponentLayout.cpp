@@ -63,6 +63,9 @@ void DesktopPlayerComponent::Impl::resized()
     if (crashRecoveryOverlay != nullptr)
         crashRecoveryOverlay->setBounds (getLocalBounds());
 
+    if (stemSeparations != nullptr)
+        stemSeparations->getOverlay().setBounds (getLocalBounds());
+
     if (settingsModal != nullptr)
         settingsModal->getModalComponent().setBounds (getLocalBounds());
 

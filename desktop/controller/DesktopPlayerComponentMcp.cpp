@@ -226,6 +226,17 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     hooks.getDiagnosticsStatus = [this] { return getDiagnosticsStatusJson(); };
     hooks.exportSupportBundle = [this] { return exportSupportBundleJson(); };
     hooks.requestSafeMode = [this] { return requestSafeModeJson(); };
+    // The SONG stem separation's tool entry and its job; their answers pass through unchanged.
+    hooks.requestStemSeparation = [this] (const juce::String& stemId,
+                                          const runtime::TimelineBounceRenderRequest& request, bool importBackTrack,
+                                          int expectedGeneration) {
+        return stemSeparations->getTimeline().separateTimelineStem (stemId, request, importBackTrack,
+                                                                    expectedGeneration);
+    };
+    hooks.getStemSeparationJob = [this] (const juce::String& jobId)
+    { return stemSeparations->getTimeline().jobToJson (jobId); };
+    hooks.cancelStemSeparationJob = [this] (const juce::String& jobId)
+    { return stemSeparations->getTimeline().cancelJob (jobId); };
     hooks.listDiagnosticSessions = [this] { return listDiagnosticSessionsJson(); };
     hooks.getLastCrashSummary = [this] { return getLastCrashSummaryJson(); };
     hooks.clearOldDiagnostics = [this] { return clearOldDiagnosticsJson(); };
