@@ -65,7 +65,8 @@ public:
         null when none runs, and while a close of a dead client has not ended. */
     static std::shared_ptr<Entry> open (const char* name);
 
-    /** libjack's thread that tells of a lost server: the last thing it does with the client. */
+    /** libjack's thread that tells of a lost server: the last thing it does with the client.
+        The caller then tells `JackServerWatch` (which opens its probes through this class). */
     static void handOver (Entry& entry);
 
     /** Closes the entry's client unless libjack or an earlier call already did; a client

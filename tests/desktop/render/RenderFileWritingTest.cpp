@@ -78,7 +78,9 @@ double rmsOf (const juce::AudioBuffer<float>& audio, int channel)
 /** A command's output within 60 s (coreutils' timeout ends it), or nothing when it failed. */
 std::optional<juce::String> runBounded (const juce::StringArray& command)
 {
-    const auto run = qo::test::runBoundedCommand (command, {.limit = std::chrono::seconds (60)});
+    qo::test::CommandBounds bounds;
+    bounds.limit = std::chrono::seconds (60);
+    const auto run = qo::test::runBoundedCommand (command, bounds);
     return run.succeeded() ? std::optional (juce::String (run.output)) : std::nullopt;
 }
 
