@@ -53,8 +53,9 @@ juce::File sine (const juce::String& name, double seconds, double hz)
 
     for (int frame = 0; frame < frames; ++frame)
         for (int channel = 0; channel < 2; ++channel)
-            buffer.setSample (channel, frame,
-                              0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * frame / rate)));
+            buffer.setSample (
+                channel, frame,
+                0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * frame / rate)));
 
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -139,8 +140,8 @@ struct FlowBench
 
     desktop::StemSeparationContext context()
     {
-        desktop::StemSeparationContext made{session, *engine, transactions, service, "http://127.0.0.1/api/v1",
-                                            {}, {}, {}, {}, {}, {}, {}, {}};
+        desktop::StemSeparationContext made{
+            session, *engine, transactions, service, "http://127.0.0.1/api/v1", {}, {}, {}, {}, {}, {}, {}, {}};
         made.loadKey = [] { return juce::String ("key"); };
         made.holdService = [this] { return ! busy.exchange (true); };
         made.releaseService = [this] { busy = false; };
@@ -214,8 +215,8 @@ void padSeparation (benchmark::State& state)
 void songSeparation (benchmark::State& state)
 {
     FlowBench bench (180.0);
-    const auto clip = bench.session.addAudioClipFromFile (*bench.engine, sine ("source180.wav", 180.0, 1000.0), 0, 0, 0,
-                                                          "Guitar DI");
+    const auto clip =
+        bench.session.addAudioClipFromFile (*bench.engine, sine ("source180.wav", 180.0, 1000.0), 0, 0, 0, "Guitar DI");
     const auto* placed = bench.engine->getArrangement().findAudioClip (clip.audioClipId);
     desktop::TimelineBounceSelection selection;
     selection.endTick = placed->timelineLengthTicks;

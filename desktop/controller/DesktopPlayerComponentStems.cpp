@@ -11,9 +11,19 @@ namespace qo::desktop
 void DesktopPlayerComponent::Impl::installStemSeparations()
 {
     const auto& keyContext = stemServiceKeyFlow->getContext();
-    StemSeparationContext context{session, engine, editTransactions, stemService, keyContext.apiBaseUrl,
-                                  keyContext.loadKey, {}, {}, keyContext.showStatus, keyContext.setControlsEnabled,
-                                  {}, {}, keyContext.postToMessageThread};
+    StemSeparationContext context{session,
+                                  engine,
+                                  editTransactions,
+                                  stemService,
+                                  keyContext.apiBaseUrl,
+                                  keyContext.loadKey,
+                                  {},
+                                  {},
+                                  keyContext.showStatus,
+                                  keyContext.setControlsEnabled,
+                                  {},
+                                  {},
+                                  keyContext.postToMessageThread};
     context.holdService = [this] { return stemServiceKeyFlow != nullptr && stemServiceKeyFlow->tryHoldService(); };
     context.releaseService = [this]
     {

@@ -36,18 +36,19 @@ struct ControllerStems : ControllerFixture
                          {200, std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), "audio/wav"});
         }
 
-        fake.script ("/api/v1/check/",
-                     {200, R"({"result": {"t1": {"status": "success", "result": {"tracks": [{"type": "back", "label": "Vocals", "url": ")" +
-                               fake.url ("/files/back.wav").toStdString() +
-                               R"("}, {"type": "stem", "label": "Vocals", "url": ")" +
-                               fake.url ("/files/stem.wav").toStdString() + R"("}]}}}})"});
+        fake.script (
+            "/api/v1/check/",
+            {200,
+             R"({"result": {"t1": {"status": "success", "result": {"tracks": [{"type": "back", "label": "Vocals", "url": ")" +
+                 fake.url ("/files/back.wav").toStdString() + R"("}, {"type": "stem", "label": "Vocals", "url": ")" +
+                 fake.url ("/files/stem.wav").toStdString() + R"("}]}}}})"});
         properties.getUserSettings()->setValue ("desktop.aiStems.lalalLicenseKey", "key-7Q3");
     }
 
     juce::File tone (const juce::String& name) const
     {
         return runtime::test::writeTestWav (name, 1, 12000, 48000.0,
-                                            [] (int, int frame) { return 0.25f * std::sin (0.05f * (float) frame); });
+                                            [] (int, int frame) { return 0.25f * std::sin (0.05f * (float)frame); });
     }
 
     juce::String sampleName (const domain::PadTrackId& pad)
@@ -106,7 +107,8 @@ TEST_F (ControllerStems, SeparateStemsOnSongClipsAddsTracksUnderTheSourceAndTheJ
     const auto& hooks = controller().getMcpService()->getHooks();
     const auto running = hooks.getStemSeparationJob ({});
     EXPECT_EQ (running["stemLabel"].toString(), "DRUMS");
-    ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return ! static_cast<bool> (hooks.getStemSeparationJob ({})["running"]); }));
+    ASSERT_TRUE (
+        qo::test::runMessagesUntil ([&] { return ! static_cast<bool> (hooks.getStemSeparationJob ({})["running"]); }));
     EXPECT_EQ (hooks.getStemSeparationJob ({})["status"].toString(), "succeeded");
     EXPECT_EQ (session().getProject().audioTracks().size(), tracksBefore + 2);
     EXPECT_FALSE (overlay.isVisible());
@@ -125,7 +127,8 @@ TEST_F (ControllerStems, ClosingThePlayerWhileASeparationWaitsAtTheServiceEndsAt
     open();
     const auto& pads = session().getProject().groups().front().padTracks();
     ASSERT_TRUE (session().loadAudioFileIntoPad (pads[0].id(), tone ("held.wav"), &engine(), "Held", false).ok);
-    controller().makeWorkspaceHostCallbacks().onPadStemSeparationRequest (pads[0].id(), qo::ui::StemSeparationTarget::bass);
+    controller().makeWorkspaceHostCallbacks().onPadStemSeparationRequest (pads[0].id(),
+                                                                          qo::ui::StemSeparationTarget::bass);
     ASSERT_TRUE (fake.waitForRequests (2)) << "the upload never reached the service";
 
     const auto closing = std::chrono::steady_clock::now();
