@@ -199,11 +199,13 @@ TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatThe
     const auto nineOnly = lineOnlyIn (nine, ten);
     const auto tenOnly = lineOnlyIn (ten, nine);
     ASSERT_TRUE (nineOnly.has_value() && tenOnly.has_value()) << "nine and ten buttons would look alike";
+    // The empty pad's details may show the button colour where the first row will be: the wait
+    // is for a line only ten buttons cover.
     const auto column =
-        waitForScreen (places.window, [&] (const Screenshot& shot) { return buttonAt (shot, ten.front().getY() + 4); });
-    ASSERT_TRUE (column.has_value()) << "the sample never loaded: no action column";
-    EXPECT_TRUE (buttonAt (*column, *tenOnly)) << "the column does not show ten buttons: no SEPARATE STEMS";
-    EXPECT_FALSE (buttonAt (*column, *nineOnly)) << "only nine action buttons";
+        waitForScreen (places.window, [&] (const Screenshot& shot)
+                       { return buttonAt (shot, ten.front().getY() + 4) && buttonAt (shot, *tenOnly); });
+    ASSERT_TRUE (column.has_value()) << "the column never showed ten buttons: no SEPARATE STEMS";
+    EXPECT_FALSE (buttonAt (*column, *nineOnly)) << "the column shows nine buttons";
 
     // File > Save As... with the mouse: the item under the keyboard's highlight is found by
     // what changes when the highlight moves onto it, then clicked. The name is typed at once.
