@@ -1,5 +1,5 @@
-#include "desktop/browser/BrowserToolArguments.h"
 #include "desktop/browser/BrowserTagStorage.h"
+#include "desktop/browser/BrowserToolArguments.h"
 #include "desktop/browser/BrowserToolJson.h"
 #include "desktop/browser/DesktopBrowserWorkspace.h"
 
@@ -73,7 +73,8 @@ std::optional<juce::var> DesktopBrowserWorkspace::handleMcpChange (const juce::S
         else if (! tags.isEmpty())
             after.tagAssignments.push_back ({path, tags});
 
-        std::erase_if (after.tagAssignments, [] (const TagAssignment& assignment) { return assignment.tags.isEmpty(); });
+        std::erase_if (after.tagAssignments,
+                       [] (const TagAssignment& assignment) { return assignment.tags.isEmpty(); });
 
         if (! tagStatesEqual (before, after))
         {
