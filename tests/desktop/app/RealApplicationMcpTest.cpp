@@ -18,7 +18,12 @@ namespace
 /** The tools the running program lists, in order (comma-separated), and one to call with its
     arguments (none when the name is empty). */
 constexpr const char* expectedTools =
-    "qo_get_project_state,qo_load_project,qo_pad_open_instrument_editor,qo_list_midi_instrument_io,"
+    "qo_get_project_state,qo_load_project,qo_browser_get_state,qo_browser_list_current_folder,qo_browser_list_"
+    "instruments,qo_browser_open_folder,qo_browser_search,qo_browser_set_tag_filters,qo_browser_assign_tags_to_audio,"
+    "qo_browser_analyze_tags,qo_browser_get_analyze_status,qo_browser_preview_audio,qo_browser_stop_preview,qo_browser_"
+    "list_folder_slots,qo_browser_assign_folder_slot,qo_browser_clear_folder_slot,qo_browser_add_tag,qo_browser_remove_"
+    "tag,qo_browser_prune_missing_tags,qo_browser_find_samples,"
+    "qo_pad_open_instrument_editor,qo_list_midi_instrument_io,"
     "qo_pad_set_source_type,qo_pad_set_instrument_note,qo_pad_set_instrument_instance,qo_pad_remove_instrument,"
     "qo_clear_pad,qo_copy_pad_source,qo_rename_pad,qo_pad_set_midi_instrument_output,"
     "qo_pad_set_midi_instrument_root_note,qo_pad_set_midi_instrument_audio_input,"
@@ -108,10 +113,13 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
 
     EXPECT_EQ (
         readOnlyTools (seen),
-        juce::StringArray ({"qo_get_project_state", "qo_list_midi_instrument_io", "qo_get_pad", "qo_get_pattern",
-                            "qo_list_automation_targets", "qo_list_automation_parameters", "qo_get_automation_lanes",
-                            "qo_get_automation_value", "qo_analyze_pad_waveform", "qo_get_job_status",
-                            "qo_get_internal_effect_types", "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
+        juce::StringArray ({"qo_get_project_state", "qo_browser_get_state", "qo_browser_list_current_folder",
+                            "qo_browser_list_instruments", "qo_browser_get_analyze_status",
+                            "qo_browser_list_folder_slots", "qo_browser_find_samples", "qo_list_midi_instrument_io",
+                            "qo_get_pad", "qo_get_pattern", "qo_list_automation_targets",
+                            "qo_list_automation_parameters", "qo_get_automation_lanes", "qo_get_automation_value",
+                            "qo_analyze_pad_waveform", "qo_get_job_status", "qo_get_internal_effect_types",
+                            "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));

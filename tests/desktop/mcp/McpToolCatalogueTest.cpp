@@ -75,9 +75,14 @@ namespace
 
         EXPECT_EQ (
             names.joinIntoString (" "),
-            "qo_get_project_state qo_load_project qo_pad_open_instrument_editor qo_list_midi_instrument_io "
-            "qo_pad_set_source_type qo_pad_set_instrument_note qo_pad_set_instrument_instance "
-            "qo_pad_remove_instrument qo_clear_pad qo_copy_pad_source qo_rename_pad "
+            "qo_get_project_state qo_load_project qo_browser_get_state qo_browser_list_current_folder "
+            "qo_browser_list_instruments qo_browser_open_folder qo_browser_search qo_browser_set_tag_filters "
+            "qo_browser_assign_tags_to_audio qo_browser_analyze_tags qo_browser_get_analyze_status "
+            "qo_browser_preview_audio qo_browser_stop_preview qo_browser_list_folder_slots "
+            "qo_browser_assign_folder_slot qo_browser_clear_folder_slot qo_browser_add_tag qo_browser_remove_tag "
+            "qo_browser_prune_missing_tags qo_browser_find_samples qo_pad_open_instrument_editor "
+            "qo_list_midi_instrument_io qo_pad_set_source_type qo_pad_set_instrument_note "
+            "qo_pad_set_instrument_instance qo_pad_remove_instrument qo_clear_pad qo_copy_pad_source qo_rename_pad "
             "qo_pad_set_midi_instrument_output qo_pad_set_midi_instrument_root_note "
             "qo_pad_set_midi_instrument_audio_input qo_pad_set_midi_instrument_latency_compensation qo_get_pad "
             "qo_get_pattern qo_transport qo_set_metronome qo_set_tempo "
@@ -104,7 +109,9 @@ namespace
             "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
             "qo_set_midi_clip_mute");
         EXPECT_EQ (readOnly.joinIntoString (" "),
-                   "qo_get_project_state qo_list_midi_instrument_io qo_get_pad qo_get_pattern "
+                   "qo_get_project_state qo_browser_get_state qo_browser_list_current_folder "
+                   "qo_browser_list_instruments qo_browser_get_analyze_status qo_browser_list_folder_slots "
+                   "qo_browser_find_samples qo_list_midi_instrument_io qo_get_pad qo_get_pattern "
                    "qo_list_automation_targets qo_list_automation_parameters qo_get_automation_lanes "
                    "qo_get_automation_value qo_analyze_pad_waveform qo_get_job_status qo_get_internal_effect_types "
                    "qo_get_external_insert_plugins qo_get_insert_chain");
