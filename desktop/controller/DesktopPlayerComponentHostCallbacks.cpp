@@ -1,4 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/midimapping/DesktopMidiMappingFlow.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
@@ -61,7 +62,8 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     { undoHistory.perform (std::move (action), name, true); };
 
     callbacks.focusAutomation = [this] (DesktopAutomationFocusRequest request) { focusAutomationLane (request); };
-    callbacks.beginMidiLearn = [this] (domain::MidiMappedParameter parameter) { beginMidiLearn (parameter, false); };
+    callbacks.beginMidiLearn = [this] (domain::MidiMappedParameter parameter)
+    { midiMapping->beginMidiLearn (parameter, false); };
     fillInsertFlowCallbacks (callbacks);
     fillInstrumentFlowCallbacks (callbacks);
 

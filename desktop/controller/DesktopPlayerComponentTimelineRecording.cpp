@@ -1,4 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/devices/DesktopAudioDevices.h"
+#include "desktop/midi/DesktopLiveMidiBounce.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
@@ -56,7 +58,7 @@ std::vector<TimelineRecordingTarget> DesktopPlayerComponent::Impl::makeTimelineR
 {
     std::vector<TimelineRecordingTarget> targets;
 
-    for (const auto trackId : armedTimelineTracks())
+    for (const auto trackId : audioDevices->armedTimelineTracks())
     {
         // An armed id the session no longer has would record a take nothing can import.
         if (session.findAudioTrack (trackId) == nullptr)
@@ -100,8 +102,8 @@ void DesktopPlayerComponent::Impl::syncTimelineInputRecording()
         return;
     }
 
-    if (const auto error = updateTimelineHardwareInputs();
-        error.isNotEmpty() && requiredTimelineInputChannelCount() > 0)
+    if (const auto error = audioDevices->updateTimelineHardwareInputs();
+        error.isNotEmpty() && audioDevices->requiredTimelineInputChannelCount() > 0)
     {
         showRecordingStartFailure (error);
         return;
@@ -122,7 +124,7 @@ void DesktopPlayerComponent::Impl::syncTimelineInputRecording()
 void DesktopPlayerComponent::Impl::finishTimelineRecording()
 {
     importRecordedTakes();
-    updateTimelineHardwareInputs();
+    audioDevices->updateTimelineHardwareInputs();
     diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
@@ -130,7 +132,7 @@ void DesktopPlayerComponent::Impl::importRecordedTakes()
 {
     auto result = timelineInputRecorder->stop();
 
-    if (handOverRecordingToLiveMidiBounce (result))
+    if (liveMidiBounce != nullptr && liveMidiBounce->handOverRecordingToLiveMidiBounce (result))
         return;
 
     if (! result.hasAudio)
