@@ -2,6 +2,7 @@
 #include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
+#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
 
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 
@@ -33,7 +34,9 @@ void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSessio
     if (changed.getTransportState() != runtime::ProjectSession::TransportState::recording)
         transportRecording->finishMidiRecording();
 
-    syncTimelineInputRecording();
+    if (timelineRecording != nullptr)
+        timelineRecording->syncTimelineInputRecording();
+
     diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 

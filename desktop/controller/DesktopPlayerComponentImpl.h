@@ -76,6 +76,8 @@ class DesktopAudioDevices;
 class DesktopDetachedWorkspaceWindow;
 class DesktopDiagnosticsFlows;
 class DesktopSettingChanges;
+class DesktopShortcuts;
+class DesktopTimelineCommands;
 class DesktopHeader;
 class DesktopKeyboardModal;
 class DesktopLiveMidiBounce;
@@ -84,6 +86,7 @@ class DesktopMidiMappingFlow;
 class DesktopMetronomeModal;
 class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
+class DesktopTimelineRecordingFlow;
 class DesktopTimelineWorkspace;
 class DesktopTransportFooter;
 class DesktopWorkspaceModeBar;
@@ -690,38 +693,12 @@ private:
     void refreshTimelineAfterUndoRedo();
     // <<< The SONG page
     //==============================================================================
-    // >>> Keyboard shortcuts and timeline commands (DesktopPlayerComponentShortcuts.cpp)
+    // >>> Keyboard shortcuts (desktop/keyboard/DesktopShortcuts.h), the timeline commands they
+    // share with the menu and the tools (desktop/timeline/DesktopTimelineCommands.h) and the
+    // computer keyboard window (DesktopPlayerComponentKeyboard.cpp)
 public:
-    /** Reads the 28 shortcut texts of the user settings into the dispatch array and makes
-        `handleShortcutKey` dispatch through it. */
-    void installShortcuts();
-    /** Fills the dispatch array from the user settings (defaults for absent keys). */
-    void loadShortcutTexts();
-    const ShortcutTexts& getShortcutTexts() const noexcept { return shortcutTexts; }
-    /** A confirmed change of one command's shortcut: dispatch uses it at once, the menu bar
-        shows it after the command-state callback. */
-    void setShortcutText (SettingsShortcutAction action, const juce::String& text);
-    /** Runs command 0..27 of the shortcut table; false outside that range and when the
-        command did nothing (or its target does not exist yet). While the keyboard window
-        shows, the eight page commands are used without switching pages. */
-    bool runShortcutCommand (int commandIndex);
-
-    /** Makes tool 0..5 (select, cut, erase, listen, bend, draw) the timeline's edit tool;
-        nothing when it already is. */
-    void selectTimelineTool (int tool);
-    /** Reverses the bend target when the bend tool is active and it is selected, else the
-        lowest selected clip id; the timeline's result. */
-    bool reverseSelectedTimelineAudioClip();
-    /** MUTE or SOLO off on every timeline track in one step; the number of tracks changed. */
-    int clearTimelineTrackMutes();
-    int clearTimelineTrackSolos();
-    /** The body of the pages' `focusAutomation`: requests without a target or parameter are
-        ignored. */
-    void focusAutomationLane (const DesktopAutomationFocusRequest& request);
-    /** Moves the song grid through NO, BAR, 1/2 .. 1/32 by `delta` (clamped) as the step
-        "Change SONG GRID to <name>"; false when nothing changed. */
-    bool shiftSongGrid (int delta);
-    bool duplicateTimelineSelection();
+    DesktopShortcuts& getShortcuts() noexcept { return *shortcuts; }
+    DesktopTimelineCommands& getTimelineCommands() noexcept { return *timelineCommands; }
 
     /** The computer keyboard window: a hidden child of the controller while it lives. */
     void setKeyboardModal (std::unique_ptr<juce::Component> modal);
@@ -750,12 +727,13 @@ private:
     void showKeyboardModal (bool shown);
     /** On every resize while it shows: the window back inside the player. */
     void keepKeyboardModalInside();
-    bool dispatchShortcutKey (const juce::KeyPress& key);
-    int clearTimelineTrackFlags (int kind);
+    /** The timeline commands and the shortcuts over them; `handleShortcutKey` dispatches. */
+    void installShortcuts();
 
-    ShortcutTexts shortcutTexts;
+    std::unique_ptr<DesktopTimelineCommands> timelineCommands;
+    std::unique_ptr<DesktopShortcuts> shortcuts;
     std::unique_ptr<juce::Component> keyboardModal;
-    // <<< Keyboard shortcuts and timeline commands
+    // <<< Keyboard shortcuts, timeline commands and the keyboard window
 
     //==============================================================================
     // >>> MIDI input routing and monitor (DesktopPlayerComponentMidi.cpp)
@@ -972,25 +950,13 @@ private:
 
 public:
     //==============================================================================
-    // >>> The song's input recording (DesktopPlayerComponentTimelineRecording.cpp)
+    // >>> The song's input recording (desktop/timeline/recording/DesktopTimelineRecordingFlow.h)
     //
     // The transport starts the recorder when it records on the song with armed audio tracks and
     // stops it when it leaves the recording state; the takes become audio clips where they were
     // played, as one "Record audio" step. Message thread.
 
-    /** Every transport change: starts or finishes the song's recording as the state asks. */
-    void syncTimelineInputRecording();
-    /** The recorder stopped, its takes imported, the device inputs back, diagnostics published. */
-    void finishTimelineRecording();
-    /** The recorder's takes as clips over the ranges they recorded (or handed to a live bounce). */
-    void importRecordedTakes();
-    /** The problem overlay "QO STUDIO" / "Recording failed" with the message, or the capture's,
-        or "Timeline recording could not start.". */
-    void showRecordingStartFailure (const juce::String& message);
-    /** The engine arrangement's audio lane of the track; 0 when it has none. */
-    std::uint64_t findTimelineTrack (std::uint64_t trackId) const;
-    /** One target per armed audio track the session still has, in ascending id order. */
-    std::vector<TimelineRecordingTarget> makeTimelineRecordingTargets();
+    DesktopTimelineRecordingFlow& getTimelineRecording() noexcept { return *timelineRecording; }
     DesktopTimelineInputRecorder& getTimelineInputRecorder() noexcept { return *timelineInputRecorder; }
 
 private:
@@ -999,6 +965,7 @@ private:
 
     // After the engine and the system audio capture it reads: destroyed before them.
     std::unique_ptr<DesktopTimelineInputRecorder> timelineInputRecorder;
+    std::unique_ptr<DesktopTimelineRecordingFlow> timelineRecording;
     // <<< The song's input recording
 
     JUCE_DECLARE_NON_COPYABLE (Impl)

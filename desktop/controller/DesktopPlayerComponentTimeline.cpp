@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/devices/DesktopAudioDevices.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
+#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
@@ -44,7 +46,7 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     page->setSongGridCallbacks (
         [this]
         { return juce::String (std::string (sequencer::songGridName (engine.getArrangement().songTimelineGrid()))); },
-        [this] (int delta) { shiftSongGrid (delta); },
+        [this] (int delta) { timelineCommands->shiftSongGrid (delta); },
         [this] (int delta)
         {
             // A grid outside the table counts as 1/16, as in the shift itself.
@@ -138,7 +140,7 @@ void DesktopPlayerComponent::Impl::wireLiveMidiBounce (DesktopTimelineWorkspace&
         settingChanges->getTimelineSettingsLink(),
         [this]() -> DesktopTimelineInputRecorder& { return *timelineInputRecorder; },
         [this] (const TimelineBounceSelection& selection) { timelineBounces->bounceToNewTrack (selection); },
-        [this] (std::uint64_t trackId) { return findTimelineTrack (trackId); },
+        [this] (std::uint64_t trackId) { return timelineRecording->findTimelineTrack (trackId); },
         [this] { return audioDevices->armedTimelineTracks(); },
         [this] (bool refreshPlugins, bool prepareInstruments)
         { syncAudioEngineNow (refreshPlugins, prepareInstruments); },

@@ -186,9 +186,9 @@ void DesktopAudioDevices::checkAudioDeviceWatchdog()
     // needs device inputs, records or bounces live.
     const auto transport = context.session.getTransportState();
     const auto audioShouldRun = transport == runtime::ProjectSession::TransportState::playing ||
-                                transport == runtime::ProjectSession::TransportState::recording || context.engine.isPlaying() ||
-                                context.engine.isCountInActive() || requiredTimelineInputChannelCount() > 0 ||
-                                timelineInputRecording().recording ||
+                                transport == runtime::ProjectSession::TransportState::recording ||
+                                context.engine.isPlaying() || context.engine.isCountInActive() ||
+                                requiredTimelineInputChannelCount() > 0 || timelineInputRecording().recording ||
                                 (context.settingChanges.getTimelineSettingsLink().liveMidiBounceInProgress != nullptr &&
                                  context.settingChanges.getTimelineSettingsLink().liveMidiBounceInProgress());
 
@@ -231,8 +231,8 @@ void DesktopAudioDevices::checkAudioDeviceWatchdog()
 
     if (error.isNotEmpty())
     {
-        juce::Logger::writeToLog ("QO Studio desktop audio: watchdog recovery " + context.deviceCoordinator.getStatus().state +
-                                  " error=" + error);
+        juce::Logger::writeToLog ("QO Studio desktop audio: watchdog recovery " +
+                                  context.deviceCoordinator.getStatus().state + " error=" + error);
         context.diagnosticsFlows.publishDiagnosticsSnapshot();
         return;
     }
@@ -262,7 +262,6 @@ void DesktopAudioDevices::logAudioDeviceStatus (const juce::String& reason)
 }
 
 //==============================================================================
-
 
 std::set<std::uint64_t> DesktopAudioDevices::armedTimelineTracks() const
 {

@@ -66,7 +66,8 @@ DesktopLiveMidiBounce::DesktopLiveMidiBounce (Context contextToUse)
 {
 }
 
-DesktopLiveMidiBounce::LiveMidiBounceRequest DesktopLiveMidiBounce::makeLiveMidiBounceRequest (const TimelineBounceSelection& selection) const
+DesktopLiveMidiBounce::LiveMidiBounceRequest
+DesktopLiveMidiBounce::makeLiveMidiBounceRequest (const TimelineBounceSelection& selection) const
 {
     const auto& arrangement = context.engine.getArrangement();
     auto padClipIds = selection.padClipIds;
@@ -149,8 +150,7 @@ void DesktopLiveMidiBounce::bounceTimelineSelectionToNewTrack (const TimelineBou
 
 //==============================================================================
 bool DesktopLiveMidiBounce::startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection,
-                                                                  const LiveMidiBounceRequest& request,
-                                                                  juce::String* error)
+                                                           const LiveMidiBounceRequest& request, juce::String* error)
 {
     using State = runtime::ProjectSession::TransportState;
 
@@ -168,7 +168,8 @@ bool DesktopLiveMidiBounce::startLiveMidiBounceToNewTrack (const TimelineBounceS
 
     const auto state = context.session.getTransportState();
 
-    if (state == State::playing || state == State::recording || context.engine.isPlaying() || context.engine.isCountInActive())
+    if (state == State::playing || state == State::recording || context.engine.isPlaying() ||
+        context.engine.isCountInActive())
         return refuse (text::stopPlayback);
 
     auto* device = context.deviceManager.getCurrentAudioDevice();
@@ -187,7 +188,8 @@ bool DesktopLiveMidiBounce::startLiveMidiBounceToNewTrack (const TimelineBounceS
     const auto owner = context.editTransactions.beginOwnedProjectEdit (bounceStepName);
     std::uint64_t trackId = 0;
 
-    if (! context.session.appendAudioTrack (context.engine, trackId, domain::AudioTrackChannelMode::stereo) || trackId == 0)
+    if (! context.session.appendAudioTrack (context.engine, trackId, domain::AudioTrackChannelMode::stereo) ||
+        trackId == 0)
     {
         context.editTransactions.cancelOwnedProjectEdit (owner);
         return refuse (text::noTrack);
@@ -243,8 +245,8 @@ bool DesktopLiveMidiBounce::startLiveMidiBounceToNewTrack (const TimelineBounceS
             recording.timeline.setTrackArmed (armed, false);
 
     if (context.timelineLink.setTrackInputSource != nullptr)
-        context.timelineLink.setTrackInputSource (
-            trackId, audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
+        context.timelineLink.setTrackInputSource (trackId,
+                                                  audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
 
     if (recording.timeline.clearMidiInputTrack != nullptr)
         recording.timeline.clearMidiInputTrack();
@@ -300,8 +302,8 @@ void DesktopLiveMidiBounce::update()
         return;
     }
 
-    if (context.session.getTransportState() == runtime::ProjectSession::TransportState::stopped && ! context.engine.isCountInActive() &&
-        ! context.inputRecorder().isRecording())
+    if (context.session.getTransportState() == runtime::ProjectSession::TransportState::stopped &&
+        ! context.engine.isCountInActive() && ! context.inputRecorder().isRecording())
         cancelLiveMidiBounce (text::stoppedBeforeRecording);
 }
 
@@ -397,7 +399,7 @@ void DesktopLiveMidiBounce::finishLiveMidiBounce (TimelineRecordingResult& resul
                                                                static_cast<double> (bounce.latencyCompensationMs)};
 
             if (context.transportRecording.trimLiveBounceClip (imported.audioClipId, range,
-                                                        {result.totalSamples, result.sampleRate}))
+                                                               {result.totalSamples, result.sampleRate}))
                 context.session.commitSequencerEdit (context.engine, false);
 
             succeeded = true;

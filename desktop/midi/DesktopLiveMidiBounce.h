@@ -3,8 +3,8 @@
 #include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/recording/TimelineRecordingRecords.h"
 #include "desktop/undo/DesktopEditTransactions.h"
-#include "domain/PadTrackId.h"
 #include "domain/InsertEffectState.h"
+#include "domain/PadTrackId.h"
 #include "sequencer/TickRules.h"
 
 #include <juce_core/juce_core.h>

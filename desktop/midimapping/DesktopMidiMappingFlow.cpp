@@ -74,11 +74,10 @@ void DesktopMidiMappingFlow::refreshMidiMappingPresetList (const juce::String& s
 {
     if (context.settingsModal != nullptr)
         context.settingsModal->setMidiMappingPresets (listMidiMappingPresetNames (getMidiMappingPresetFolder()),
-                                                   selected.isNotEmpty() ? selected : currentMidiMappingPresetName);
+                                                      selected.isNotEmpty() ? selected : currentMidiMappingPresetName);
 }
 
-void DesktopMidiMappingFlow::applyMidiMappingPreset (const juce::String& name,
-                                                           const domain::MidiMappingList& mappings)
+void DesktopMidiMappingFlow::applyMidiMappingPreset (const juce::String& name, const domain::MidiMappingList& mappings)
 {
     if (midiMappedControl != nullptr)
         midiMappedControl->finishMidiControlEdit();
