@@ -106,7 +106,8 @@ void DesktopTimelineRecordingFlow::syncTimelineInputRecording()
     auto* device = context.deviceManager.getCurrentAudioDevice();
     const auto sampleRate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
 
-    if (! context.recorder.start (context.session.getSessionDirectory().getChildFile ("recordings"), sampleRate, targets))
+    if (! context.recorder.start (context.session.getSessionDirectory().getChildFile ("recordings"), sampleRate,
+                                  targets))
     {
         juce::Logger::writeToLog (recordingLogPrefix() + "failed to start input recorder");
         showRecordingStartFailure (context.recorder.getLastError());
@@ -167,7 +168,7 @@ void DesktopTimelineRecordingFlow::importRecordedTakes()
         // A lane that goes away with its last clip leaves the take to the track.
         const auto importLane = context.engine.getArrangement().findAudioLane (lane) != nullptr ? lane : 0;
         const auto outcome = context.session.addAudioClipFromFile (context.engine, file, startTick, importLane,
-                                                           importLane == 0 ? take.trackId : 0, name);
+                                                                   importLane == 0 ? take.trackId : 0, name);
 
         if (outcome.ok)
         {
