@@ -116,6 +116,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createModeBar();
     createMidiFooterMonitor();
     createSettingsModal();
+    installStemSeparations();
     createMidiMappedControl();
     wirePluginScanning();
     wireInsertFlows();
@@ -168,6 +169,8 @@ DesktopPlayerComponent::Impl::~Impl()
     diagnosticsFlows->remove();
 
     stemJobsStopping.store (true);
+    // A separation or key check waiting at the service ends at once instead of timing out.
+    stemService.abandon();
     joinWorkerThreads();
     songRenderFlow.reset();
     stopTimer();

@@ -36,6 +36,7 @@
 #include "desktop/sequencer/DesktopMidiClipEditor.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
 #include "desktop/settings/ShortcutCommands.h"
+#include "desktop/stems/StemSeparations.h"
 #include "desktop/stems/StemServiceKeyFlow.h"
 #include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
@@ -655,6 +656,13 @@ public:
     /** SAVE KEY, TEST KEY and MINUTES LEFT on the STEMS page; holds the stem service for a check. */
     std::unique_ptr<StemServiceKeyFlow> stemServiceKeyFlow;
     StemServiceKeyContext makeStemServiceKeyContext();
+    /** The stem client every check and separation runs on; abandoned at shutdown, which ends a
+        request stalled in flight (DesktopPlayerComponentStems.cpp). */
+    runtime::LalalAiStemSeparationService stemService;
+    std::unique_ptr<StemSeparations> stemSeparations;
+    void installStemSeparations();
+    /** Pad and SONG stem separations, their job and their card. */
+    StemSeparations& getStemSeparations() noexcept { return *stemSeparations; }
 
 private:
     /** Made first in the constructor's body, after every member its context reads. */

@@ -233,6 +233,17 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     hooks.listDiagnosticSessions = [this] { return diagnosticsFlows->listDiagnosticSessionsJson(); };
     hooks.getLastCrashSummary = [this] { return diagnosticsFlows->getLastCrashSummaryJson(); };
     hooks.clearOldDiagnostics = [this] { return diagnosticsFlows->clearOldDiagnosticsJson(); };
+    // The SONG stem separation's tool entry and its job; their answers pass through unchanged.
+    hooks.requestStemSeparation = [this] (const juce::String& stemId,
+                                          const runtime::TimelineBounceRenderRequest& request, bool importBackTrack,
+                                          int expectedGeneration) {
+        return stemSeparations->getTimeline().separateTimelineStem (stemId, request, importBackTrack,
+                                                                    expectedGeneration);
+    };
+    hooks.getStemSeparationJob = [this] (const juce::String& jobId)
+    { return stemSeparations->getTimeline().jobToJson (jobId); };
+    hooks.cancelStemSeparationJob = [this] (const juce::String& jobId)
+    { return stemSeparations->getTimeline().cancelJob (jobId); };
 
     return hooks;
 }

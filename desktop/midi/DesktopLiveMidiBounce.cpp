@@ -66,8 +66,8 @@ DesktopLiveMidiBounce::DesktopLiveMidiBounce (Context contextToUse)
 {
 }
 
-DesktopLiveMidiBounce::LiveMidiBounceRequest
-DesktopLiveMidiBounce::makeLiveMidiBounceRequest (const TimelineBounceSelection& selection) const
+DesktopLiveMidiBounce::LiveMidiBouncePlan
+DesktopLiveMidiBounce::planLiveMidiBounce (const TimelineBounceSelection& selection) const
 {
     const auto& arrangement = context.engine.getArrangement();
     auto padClipIds = selection.padClipIds;
@@ -104,7 +104,7 @@ DesktopLiveMidiBounce::makeLiveMidiBounceRequest (const TimelineBounceSelection&
             otherContent = true;
     }
 
-    LiveMidiBounceRequest request;
+    LiveMidiBouncePlan request;
 
     if (instrumentPads.empty())
         return request;
@@ -134,7 +134,7 @@ DesktopLiveMidiBounce::makeLiveMidiBounceRequest (const TimelineBounceSelection&
 
 void DesktopLiveMidiBounce::bounceTimelineSelectionToNewTrack (const TimelineBounceSelection& selection)
 {
-    const auto request = makeLiveMidiBounceRequest (selection);
+    const auto request = planLiveMidiBounce (selection);
 
     if (! request.liveBounce)
     {
@@ -150,7 +150,7 @@ void DesktopLiveMidiBounce::bounceTimelineSelectionToNewTrack (const TimelineBou
 
 //==============================================================================
 bool DesktopLiveMidiBounce::startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection,
-                                                           const LiveMidiBounceRequest& request, juce::String* error)
+                                                           const LiveMidiBouncePlan& request, juce::String* error)
 {
     using State = runtime::ProjectSession::TransportState;
 

@@ -79,7 +79,7 @@ public:
 
     /** What the selection asks of a bounce to a new track: a live bounce when it holds a pad
         playing an external MIDI instrument (with the refusal text when it cannot run). */
-    struct LiveMidiBounceRequest
+    struct LiveMidiBouncePlan
     {
         bool liveBounce = false;
         juce::String error;
@@ -113,12 +113,12 @@ public:
 
     explicit DesktopLiveMidiBounce (Context context);
 
-    LiveMidiBounceRequest makeLiveMidiBounceRequest (const TimelineBounceSelection& selection) const;
+    LiveMidiBouncePlan planLiveMidiBounce (const TimelineBounceSelection& selection) const;
     /** The clip menu's BOUNCE TO NEW TRACK: a live bounce starts, or its refusal shows; a
         selection without a MIDI instrument pad is bounced offline. */
     void bounceTimelineSelectionToNewTrack (const TimelineBounceSelection& selection);
     /** False, with the message shown (and written to `error` when given), when it cannot start. */
-    bool startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection, const LiveMidiBounceRequest& request,
+    bool startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection, const LiveMidiBouncePlan& request,
                                         juce::String* error);
     /** Ends a running bounce without a result: its recording deleted, loop and arms back, the
         new track removed, the step cancelled; a non-empty message shows. */

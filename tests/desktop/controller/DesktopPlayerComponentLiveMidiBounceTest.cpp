@@ -83,7 +83,7 @@ struct ControllerLiveMidiBounce : ControllerFixture
     juce::String startBounce()
     {
         const auto selection = padSelection();
-        const auto request = controller().getLiveMidiBounceFlow().makeLiveMidiBounceRequest (selection);
+        const auto request = controller().getLiveMidiBounceFlow().planLiveMidiBounce (selection);
         EXPECT_TRUE (request.liveBounce);
         EXPECT_EQ (request.error, "");
         juce::String error;
@@ -141,7 +141,7 @@ TEST_F (ControllerLiveMidiBounce, AStartedBounceRecordsTheInstrumentAloneOnANewT
 
     juce::String error;
     EXPECT_FALSE (controller().getLiveMidiBounceFlow().startLiveMidiBounceToNewTrack (
-        padSelection(), controller().getLiveMidiBounceFlow().makeLiveMidiBounceRequest (padSelection()), &error));
+        padSelection(), controller().getLiveMidiBounceFlow().planLiveMidiBounce (padSelection()), &error));
     EXPECT_EQ (error, "A timeline recording or live bounce is already active.");
 }
 
@@ -257,25 +257,24 @@ TEST_F (ControllerLiveMidiBounce, TheRequestNamesWhatKeepsASelectionFromALiveBou
 
     auto withAudio = selection;
     withAudio.audioClipIds.insert (99);
-    EXPECT_EQ (c.getLiveMidiBounceFlow().makeLiveMidiBounceRequest (withAudio).error,
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (withAudio).error,
                "Live MIDI bounce needs a selection containing only one MIDI instrument pad.");
 
     auto gone = selection;
     gone.padClipIds.insert (12345);
-    EXPECT_EQ (c.getLiveMidiBounceFlow().makeLiveMidiBounceRequest (gone).error, "Selected pad clip is not available.");
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (gone).error, "Selected pad clip is not available.");
     gone = selection;
     gone.sequenceBlockIds.insert (12345);
-    EXPECT_EQ (c.getLiveMidiBounceFlow().makeLiveMidiBounceRequest (gone).error,
-               "Selected sequence block is not available.");
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (gone).error, "Selected sequence block is not available.");
 
     TimelineBounceSelection audioOnly;
     audioOnly.audioClipIds.insert (99);
-    EXPECT_FALSE (c.getLiveMidiBounceFlow().makeLiveMidiBounceRequest (audioOnly).liveBounce) << "the offline bounce's";
+    EXPECT_FALSE (c.getLiveMidiBounceFlow().planLiveMidiBounce (audioOnly).liveBounce) << "the offline bounce's";
 
     auto source = *session().findPadTrack (pad)->midiInstrumentSource();
     source.audioInputFirstChannel = -1;
     ASSERT_TRUE (session().setPadSource (pad, qo::domain::PadTrackSource::fromMidiInstrument (source)));
-    EXPECT_EQ (c.getLiveMidiBounceFlow().makeLiveMidiBounceRequest (selection).error,
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (selection).error,
                "Selected MIDI instrument pad has no audio input.");
 
     // Through the clip menu's handler: the refusal shows and nothing starts.
@@ -285,6 +284,6 @@ TEST_F (ControllerLiveMidiBounce, TheRequestNamesWhatKeepsASelectionFromALiveBou
 
     source.midiOutputIdentifier.clear();
     ASSERT_TRUE (session().setPadSource (pad, qo::domain::PadTrackSource::fromMidiInstrument (source)));
-    EXPECT_EQ (c.getLiveMidiBounceFlow().makeLiveMidiBounceRequest (selection).error,
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (selection).error,
                "Selected MIDI instrument pad has no MIDI output.");
 }
