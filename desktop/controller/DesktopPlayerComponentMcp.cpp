@@ -1,3 +1,4 @@
+#include "desktop/browser/DesktopBrowserPageInstall.h"
 #include "desktop/chrome/WorkspacePageKey.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
@@ -169,6 +170,8 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
 
     hooks.loadProject = [this] (const juce::File& file, bool allowDiscardUnsaved)
     { return loadProjectForTool (file, allowDiscardUnsaved); };
+    hooks.runBrowserTool = [this] (const juce::String& command, const juce::var& arguments)
+    { return runBrowserToolOn (lowerWorkspaceHost, command, arguments); };
 
     hooks.beginSequencerEdit = [this] (const juce::String& name)
     {
