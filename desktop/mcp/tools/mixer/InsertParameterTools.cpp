@@ -145,23 +145,20 @@ namespace
 
 std::vector<CataloguedTool> makeInsertParameterTools (McpToolContext& context)
 {
-    const auto target = mcp::makeMixerTargetSchema();
-    const auto normalized = mcp::makeNumberProperty (0.0, 1.0, "The normalised parameter value");
-    const auto generation = mcp::makeExpectedGenerationProperty();
-
+    // Both tools take the same arguments but for the one naming the parameter.
+    const auto propertiesNaming = [] (const char* parameterKey, const juce::var& parameterProperty)
+    {
+        return makeJsonObject ({{"target", mcp::makeMixerTargetSchema()},
+                                {"effectId", mcp::makeStringProperty()},
+                                {parameterKey, parameterProperty},
+                                {"normalized", mcp::makeNumberProperty (0.0, 1.0, "The normalised parameter value")},
+                                {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+    };
     const auto indexProperties =
-        makeJsonObject ({{"target", target},
-                         {"effectId", mcp::makeStringProperty()},
-                         {"paramIndex", mcp::makeIntegerProperty (0, 4, "The zero-based parameter index")},
-                         {"normalized", normalized},
-                         {"expectedGeneration", generation}});
-    const auto nameProperties = makeJsonObject (
-        {{"target", target},
-         {"effectId", mcp::makeStringProperty()},
-         {"paramName", mcp::makeStringProperty ("A parameter's display name or paramId, for example cutoff, mix, "
-                                                "feedback or threshold")},
-         {"normalized", normalized},
-         {"expectedGeneration", generation}});
+        propertiesNaming ("paramIndex", mcp::makeIntegerProperty (0, 4, "The zero-based parameter index"));
+    const auto nameProperties =
+        propertiesNaming ("paramName", mcp::makeStringProperty ("A parameter's display name or paramId, for example "
+                                                                "cutoff, mix, feedback or threshold"));
 
     return {
         {152,
