@@ -289,7 +289,7 @@ void GetAutomationValueOverHttp (benchmark::State& state)
             domain::AutomationLane lane{"mix.levelDecibels", domain::AutomationCurve::linear, true, {}};
 
             for (int point = 0; point < 64; ++point)
-                lane.points.push_back ({point * 4.0, -(point % 24)});
+                lane.points.push_back ({point * 4.0, -static_cast<double> (point % 24)});
 
             fixture->project.session.setGroupAutomationLane (1, lane);
         });
