@@ -212,7 +212,7 @@ public:
     /** Writes one key each (nothing without settings). */
     void storeCustomTags();
     void storeAudioTagAssignments();
-    /** Writes custom tags, removed defaults, then assignments. */
+    /** Writes custom tags, removed defaults and assignments, the settings file once. */
     void storeTagState();
     /** The tag bar's chips made again for the available tags. */
     void rebuildTagChips();
