@@ -116,7 +116,7 @@ juce::var DesktopBrowserWorkspace::handleMcpTool (const juce::String& command, c
     return browserErrorResult ("Unknown browser MCP tool: " + command);
 }
 
-juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments) const
+juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments, int maxEntries) const
 {
     const auto folderPath = browserStringArgument (arguments, "folderPath").trim();
     const auto folder = folderPath.isEmpty()
@@ -139,18 +139,22 @@ juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments) cons
 
     // Files in listing order, hidden (dot) names skipped and links followed without cycles; the
     // walk ends at the limit (the same answer as a whole listing filtered) or at the entry bound.
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, recursive, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
-                                        juce::File::FollowSymlinks::noCycles))
+    // Folders count towards the bound too: a tree of empty folders is a long walk as well.
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             folder, recursive, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+             juce::File::FollowSymlinks::noCycles))
     {
         if (results.size() >= limit)
             break;
 
-        if (++walked > maxFindSamplesEntries)
+        if (++walked > maxEntries)
         {
             truncated = true;
             break;
         }
+
+        if (entry.isDirectory())
+            continue;
 
         const auto& file = entry.getFile();
 
