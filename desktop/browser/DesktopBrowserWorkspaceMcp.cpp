@@ -22,22 +22,6 @@ namespace
 
         return object;
     }
-
-    /** The tags asked for, upper-cased, each once, and only those the page offers. */
-    juce::StringArray availableTagsAmong (const juce::StringArray& asked, const juce::StringArray& available)
-    {
-        juce::StringArray tags;
-
-        for (const auto& entry : asked)
-        {
-            const auto tag = entry.trim().toUpperCase();
-
-            if (tag.isNotEmpty() && available.contains (tag, true) && ! tags.contains (tag, true))
-                tags.add (tag);
-        }
-
-        return tags;
-    }
 } // namespace
 
 juce::var DesktopBrowserWorkspace::handleMcpTool (const juce::String& command, const juce::var& arguments)
@@ -131,7 +115,7 @@ juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments, int 
                            static_cast<bool> (browserArgument (arguments, "recursive"));
     const auto limit =
         static_cast<int> (std::clamp<juce::int64> (browserIntArgument (arguments, "limit", 100), 1, 500));
-    const auto tags = availableTagsAmong (browserStringArrayArgument (arguments, "tags"), getAvailableAudioTags());
+    const auto tags = readAvailableBrowserTags (arguments, getAvailableAudioTags());
 
     juce::Array<juce::var> results;
     auto truncated = false;
