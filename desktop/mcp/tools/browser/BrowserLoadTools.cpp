@@ -113,9 +113,8 @@ namespace
         auto plugin = parsePluginDescriptionArgument (arguments, "plugin");
         const auto pad = readPad (arguments);
 
-        return context.runProjectEdit ("Load instrument " +
-                                           project::toJuceString (plugin.displayName()).toUpperCase() + " to " +
-                                           padLabel (pad.group, pad.pad),
+        return context.runProjectEdit ("Load instrument " + project::toJuceString (plugin.displayName()).toUpperCase() +
+                                           " to " + padLabel (pad.group, pad.pad),
                                        [&]
                                        {
                                            if (! context.getSession().setPadInstrumentPlugin (pad.id(), plugin))
@@ -156,8 +155,8 @@ namespace
                                                {"channelMode", channelModeOf (session, added.audioTrackId)}});
 
                 if (songTimeline)
-                    result.getDynamicObject()->setProperty (
-                        "timelineItems", timelineItemsToJson (context.getEngine().getArrangement()));
+                    result.getDynamicObject()->setProperty ("timelineItems",
+                                                            timelineItemsToJson (context.getEngine().getArrangement()));
 
                 return result;
             });
@@ -189,10 +188,10 @@ namespace
 
                     // The refusal restores the project: the files imported before this one go too.
                     if (! added.ok)
-                        throw mcp::ToolError (
-                            (added.message.isNotEmpty() ? added.message + " (" + file.getFileName() + ")"
-                                                        : "Selected file could not be imported: " + file.getFileName())
-                                .toStdString());
+                        throw mcp::ToolError ((added.message.isNotEmpty()
+                                                   ? added.message + " (" + file.getFileName() + ")"
+                                                   : "Selected file could not be imported: " + file.getFileName())
+                                                  .toStdString());
 
                     imports.add (makeJsonObject ({{"path", file.getFullPathName()},
                                                   {"audioTrackId", jsonId (added.audioTrackId)},
@@ -216,15 +215,14 @@ namespace
     juce::var timelineImportSchema()
     {
         return mcp::makeObjectSchema (
-            makeJsonObject (
-                {{"path", mcp::makeStringProperty()},
-                 {"timelineStartTick", mcp::makeIntegerProperty (0, 2147483647, "The timeline start tick")},
-                 {"destinationAudioLaneId",
-                  mcp::makeIntegerProperty (0, 2147483647, "An existing audio lane id, or 0 for none")},
-                 {"destinationAudioTrackId",
-                  mcp::makeIntegerProperty (0, 2147483647, "An existing audio track id, or 0 for none")},
-                 {"displayName", mcp::makeStringProperty()},
-                 {"expectedGeneration", mcp::makeExpectedGenerationProperty()}}),
+            makeJsonObject ({{"path", mcp::makeStringProperty()},
+                             {"timelineStartTick", mcp::makeIntegerProperty (0, 2147483647, "The timeline start tick")},
+                             {"destinationAudioLaneId",
+                              mcp::makeIntegerProperty (0, 2147483647, "An existing audio lane id, or 0 for none")},
+                             {"destinationAudioTrackId",
+                              mcp::makeIntegerProperty (0, 2147483647, "An existing audio track id, or 0 for none")},
+                             {"displayName", mcp::makeStringProperty()},
+                             {"expectedGeneration", mcp::makeExpectedGenerationProperty()}}),
             {"path"});
     }
 } // namespace
@@ -233,13 +231,13 @@ std::vector<CataloguedTool> makeBrowserLoadTools (McpToolContext& context)
 {
     const auto groupIndex = mcp::makeIntegerProperty (1, 8, "Group 1-8");
     const auto padIndex = mcp::makeIntegerProperty (1, 16, "Pad 1-16 within the group");
-    const auto audioToPad = mcp::makeObjectSchema (
-        makeJsonObject ({{"path", mcp::makeStringProperty()},
-                         {"groupIndex", groupIndex},
-                         {"padIndex", padIndex},
-                         {"displayName", mcp::makeStringProperty()},
-                         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}}),
-        {"path", "groupIndex", "padIndex"});
+    const auto audioToPad =
+        mcp::makeObjectSchema (makeJsonObject ({{"path", mcp::makeStringProperty()},
+                                                {"groupIndex", groupIndex},
+                                                {"padIndex", padIndex},
+                                                {"displayName", mcp::makeStringProperty()},
+                                                {"expectedGeneration", mcp::makeExpectedGenerationProperty()}}),
+                               {"path", "groupIndex", "padIndex"});
     const auto instrumentToPad = mcp::makeObjectSchema (
         makeJsonObject ({{"plugin", makeJsonObject ({{"type", "object"}, {"additionalProperties", true}})},
                          {"groupIndex", groupIndex},
@@ -248,8 +246,8 @@ std::vector<CataloguedTool> makeBrowserLoadTools (McpToolContext& context)
         {"plugin", "groupIndex", "padIndex"});
     const auto audioFiles = mcp::makeObjectSchema (
         makeJsonObject (
-            {{"paths", makeJsonObject ({{"type", "array"}, {"items", makeJsonObject ({{"type", "string"}})},
-                                        {"minItems", 1}})},
+            {{"paths",
+              makeJsonObject ({{"type", "array"}, {"items", makeJsonObject ({{"type", "string"}})}, {"minItems", 1}})},
              {"timelineStartTick", mcp::makeIntegerProperty (0, 2147483647, "The timeline start tick")},
              {"expectedGeneration", mcp::makeExpectedGenerationProperty()}}),
         {"paths"});

@@ -20,10 +20,7 @@ protected:
         return runtime::test::writeTestWav (name, channels, 4800, 48000.0, runtime::test::sineAt (0.25f));
     }
 
-    static juce::String pathArgument (const juce::File& file)
-    {
-        return juce::JSON::toString (file.getFullPathName());
-    }
+    static juce::String pathArgument (const juce::File& file) { return juce::JSON::toString (file.getFullPathName()); }
 
     static juce::String synthArgument()
     {
@@ -31,10 +28,7 @@ protected:
                R"("fileOrIdentifier": "/plugins/Synth.vst3"})";
     }
 
-    juce::var callWith (const char* tool, const juce::String& arguments)
-    {
-        return call (tool, arguments.toRawUTF8());
-    }
+    juce::var callWith (const char* tool, const juce::String& arguments) { return call (tool, arguments.toRawUTF8()); }
 
     std::size_t audioClipCount() { return engine.getArrangement().audioClips().size(); }
 };
@@ -73,11 +67,13 @@ TEST_F (BrowserLoadTools, ArgumentsAndMissingFilesAreRefusedBeforeAnythingChange
          "Dropped file is not available.", opened},
         {"qo_browser_load_instrument_to_pad", R"({"groupIndex": 3, "padIndex": 12})",
          "Missing required argument: plugin"},
-        {"qo_browser_add_audio_to_song_timeline", "{\"path\": " + pathArgument (a) + R"(, "destinationAudioLaneId": -1})",
+        {"qo_browser_add_audio_to_song_timeline",
+         "{\"path\": " + pathArgument (a) + R"(, "destinationAudioLaneId": -1})",
          "destinationAudioLaneId must be between 0 and 9223372036854775807"},
         {"qo_timeline_create_audio_clip", "{\"path\": " + pathArgument (a) + R"(, "displayName": 1})",
          "displayName must be a string"},
-        {"qo_browser_add_audio_to_song_timeline", "{\"path\": " + pathArgument (missing) + "}",
+        {"qo_browser_add_audio_to_song_timeline",
+         "{\"path\": " + pathArgument (missing) + "}",
          "Dropped file is not available.",
          {"begin Drop audio file on SONG timeline", "revert"}},
         {"qo_browser_add_audio_files_to_song_timeline", threePaths, "Dropped file is not available: b.wav"},
@@ -98,7 +94,8 @@ TEST_F (BrowserLoadTools, AFileAndAnInstrumentGoOntoAPadEachAsOneNamedStep)
                                                                       R"("displayName": "Big Kick"})");
     EXPECT_EQ (steps.calls, (std::vector<std::string>{"begin Load audio to GROUP 3 PAD 12", "commit"}));
     EXPECT_EQ (loaded["sample"]["displayName"].toString(), "Big Kick");
-    ASSERT_TRUE (session.findPadTrack (qo::domain::PadTrackId::fromGroupAndPad (3, 12))->audioSampleSource().has_value());
+    ASSERT_TRUE (
+        session.findPadTrack (qo::domain::PadTrackId::fromGroupAndPad (3, 12))->audioSampleSource().has_value());
 
     steps.calls.clear();
     const auto instrument = callWith ("qo_browser_load_instrument_to_pad",
@@ -113,23 +110,24 @@ TEST_F (BrowserLoadTools, OneFileOnTheSongLeavesTheTargetAloneWhileItsAliasPlays
     const auto target = session.getActivePlaybackTarget();
     ASSERT_FALSE (target.isSong());
 
-    const auto mono = callWith ("qo_browser_add_audio_to_song_timeline", "{\"path\": " + pathArgument (wav ("m.wav", 1)) + "}");
+    const auto mono =
+        callWith ("qo_browser_add_audio_to_song_timeline", "{\"path\": " + pathArgument (wav ("m.wav", 1)) + "}");
     EXPECT_EQ (steps.calls, (std::vector<std::string>{"begin Drop audio file on SONG timeline", "commit"}));
     EXPECT_EQ (mono["channelMode"].toString(), "mono");
     EXPECT_EQ (mono["modelGeneration"], juce::var (session.getModelGeneration()));
     EXPECT_FALSE (mono.hasProperty ("timelineItems"));
     EXPECT_EQ (session.getActivePlaybackTarget(), target);
-    const auto* clip = engine.getArrangement().findAudioClip (static_cast<std::uint64_t> (
-        static_cast<juce::int64> (mono["audioClipId"])));
+    const auto* clip = engine.getArrangement().findAudioClip (
+        static_cast<std::uint64_t> (static_cast<juce::int64> (mono["audioClipId"])));
     ASSERT_NE (clip, nullptr);
     EXPECT_EQ (clip->timelineStartTick, 0);
 
     // Onto the first track's lane at tick 384: no new track.
     steps.calls.clear();
-    const auto stereo = callWith ("qo_timeline_create_audio_clip",
-                                  "{\"path\": " + pathArgument (wav ("s.wav", 2)) +
-                                      ", \"timelineStartTick\": 384, \"destinationAudioLaneId\": " +
-                                      mono["audioLaneId"].toString() + "}");
+    const auto stereo =
+        callWith ("qo_timeline_create_audio_clip", "{\"path\": " + pathArgument (wav ("s.wav", 2)) +
+                                                       ", \"timelineStartTick\": 384, \"destinationAudioLaneId\": " +
+                                                       mono["audioLaneId"].toString() + "}");
     EXPECT_EQ (steps.calls, (std::vector<std::string>{"begin Create audio clip on timeline", "commit"}));
     EXPECT_EQ (stereo["audioTrackId"], mono["audioTrackId"]);
     EXPECT_EQ (stereo["audioLaneId"], mono["audioLaneId"]);
@@ -168,9 +166,9 @@ TEST_F (BrowserLoadTools, SeveralFilesGetATrackEachAtOneTickAndAFailingOneRefuse
     // files before it brought.
     steps.calls.clear();
     const auto notAudio = qo::runtime::test::writeNotAudio ("three.wav");
-    const auto answer = refusal ("qo_browser_add_audio_files_to_song_timeline",
-                                 ("{\"paths\": [" + pathArgument (first) + ", " + pathArgument (notAudio) + "]}")
-                                     .toRawUTF8());
+    const auto answer =
+        refusal ("qo_browser_add_audio_files_to_song_timeline",
+                 ("{\"paths\": [" + pathArgument (first) + ", " + pathArgument (notAudio) + "]}").toRawUTF8());
     EXPECT_TRUE (juce::String (answer).endsWith (" (three.wav)")) << answer;
     EXPECT_EQ (steps.calls, (std::vector<std::string>{"begin Drop 2 audio files on SONG timeline", "revert"}));
 }
