@@ -229,6 +229,33 @@ TEST (LalalAiStemSeparationServiceRequests, ACancelEndsTheRequestInFlightAndAban
     EXPECT_EQ (fake.requests().size(), 2u);
 }
 
+TEST (LalalAiStemSeparationServiceRequests, ACancelEndsAnUploadInFlightAndAbandonRefusesTheNext)
+{
+    FakeStemService fake;
+    fake.script ("/api/v1/upload/", ScriptedAnswer::held());
+    stem_requests_test::Scratch scratch;
+    const auto source = scratch.folder.getChildFile ("a.wav");
+    ASSERT_TRUE (source.replaceWithText ("RIFF"));
+    Service service;
+
+    auto pending = std::async (std::launch::async,
+                               [&] { return service.uploadSource (fake.url ("/api/v1"), "/upload/", source, "k"); });
+    ASSERT_TRUE (fake.waitForRequests (1));
+    service.requestCancel();
+
+    // The fake still holds its answer: only the cancel can end the upload.
+    ASSERT_EQ (pending.wait_for (std::chrono::seconds (20)), std::future_status::ready)
+        << "the cancel did not end the upload";
+    const auto cancelled = pending.get();
+    EXPECT_TRUE (cancelled.connectionFailed);
+    EXPECT_EQ (cancelled.error, "Could not upload audio to LALAL.AI.");
+
+    service.clearCancelRequest();
+    service.abandon();
+    EXPECT_TRUE (service.uploadSource (fake.url ("/api/v1"), "/upload/", source, "k").connectionFailed);
+    EXPECT_EQ (fake.requests().size(), 1u);
+}
+
 TEST (LalalAiStemSeparationServiceRequests, ASourceIsDeletedByItsTrimmedId)
 {
     FakeStemService fake;
