@@ -130,7 +130,7 @@ void download (benchmark::State& state)
         resetHighWaterMark();
         juce::String error;
 
-        if (! service.downloadTrack (loopback.url ("/track"), target, error))
+        if (! service.downloadTrack (loopback.url ("/track"), target, trackBytes, error))
             state.SkipWithError (error.toRawUTF8());
 
         growth = std::max (growth, (residentKilobytes ("VmHWM") - before) / 1024.0);
@@ -189,7 +189,7 @@ void cancelHalfway (benchmark::State& state)
                 if (uploading)
                     service.uploadSource (loopback.url ("/api/v1"), "/upload/", source, "key");
                 else
-                    service.downloadTrack (loopback.url ("/track"), target, error);
+                    service.downloadTrack (loopback.url ("/track"), target, trackBytes, error);
 
                 endedAt = std::chrono::steady_clock::now();
                 ended = true;

@@ -157,9 +157,13 @@ public:
         reply, parsed. A cancel ends it while it sends. */
     Reply uploadSource (const juce::String& baseUrl, const juce::String& path, const juce::File& source,
                         const juce::String& key);
-    /** Downloads a result track to `target`; true only for a whole, non-empty file. On false
-        `error` says why and no partial file is left. */
-    bool downloadTrack (const juce::String& url, const juce::File& target, juce::String& error);
+    /** Downloads a result track to `target`; true only for a whole, non-empty file of at most
+        `maximumBytes` (a longer one, announced or not, is refused before it fills the disk). On
+        false `error` says why and no partial file is left. */
+    bool downloadTrack (const juce::String& url, const juce::File& target, juce::int64 maximumBytes,
+                        juce::String& error);
+    /** How many bytes the result tracks of a source of `sourceBytes` may take together. */
+    static juce::int64 maximumDownloadBytes (juce::int64 sourceBytes);
     /** Deletes an uploaded source at the service. */
     DeleteResult deleteSource (const juce::String& baseUrl, const juce::String& key, const juce::String& sourceId);
     /** Best effort: asks the service to cancel the task, reporting the stage; the reply is ignored. */

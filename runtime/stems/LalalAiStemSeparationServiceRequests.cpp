@@ -304,7 +304,7 @@ LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendFileOverH
 }
 
 bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const juce::File& target,
-                                                  juce::String& error)
+                                                  juce::int64 maximumBytes, juce::String& error)
 {
     // A track address comes from the service's reply: only https (or http to this computer),
     // never a file:// address that would copy a local file into the project.
@@ -343,6 +343,16 @@ bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const
         return false;
     }
 
+    const auto announced = stream.getTotalLength();
+    const auto tooLarge = juce::String ("LALAL.AI download is larger than the separated audio can be.");
+
+    if (announced > maximumBytes)
+    {
+        endRequest();
+        error = tooLarge;
+        return false;
+    }
+
     std::unique_ptr<juce::FileOutputStream> out;
     target.deleteFile();
     out = std::make_unique<juce::FileOutputStream> (target, 32768);
@@ -353,7 +363,6 @@ bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const
         return fail ("Could not create LALAL.AI download file.");
     }
 
-    const auto announced = stream.getTotalLength();
     juce::int64 written = 0;
     juce::HeapBlock<char> buffer (65536);
 
@@ -372,6 +381,13 @@ bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const
 
         if (read < 1)
             break;
+
+        // A reply that does not announce its length is stopped at the limit all the same.
+        if (written + read > maximumBytes)
+        {
+            out.reset();
+            return fail (tooLarge);
+        }
 
         if (! out->write (buffer.get(), static_cast<size_t> (read)))
         {
