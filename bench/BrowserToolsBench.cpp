@@ -120,7 +120,8 @@ void DropSixteenStereoFilesOnTheSong (benchmark::State& state)
     juce::StringArray paths;
 
     for (int file = 0; file < 16; ++file)
-        paths.add (quoted (bench::writeStereoWav (folder.folder.getChildFile ("loop " + juce::String (file) + ".wav"), 1)));
+        paths.add (
+            quoted (bench::writeStereoWav (folder.folder.getChildFile ("loop " + juce::String (file) + ".wav"), 1)));
 
     std::unique_ptr<bench::ToolServiceOnProject> fixture;
     bench::onMessageThread ([&] { fixture = std::make_unique<bench::ToolServiceOnProject> (false); });
