@@ -50,7 +50,7 @@
 #include "desktop/undo/UndoSnapshotRegistry.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceComponent.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
-#include "desktop/workspace/DesktopWorkspaceWindowState.h"
+#include "desktop/workspace/DesktopWorkspaceWindowFlow.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/ProjectSession.h"
 #include "ui/layout/UiLayout.h"
@@ -74,7 +74,6 @@ namespace qo::desktop
 {
 
 class DesktopAudioDevices;
-class DesktopDetachedWorkspaceWindow;
 class DesktopDiagnosticsFlows;
 class DesktopSettingChanges;
 class DesktopShortcuts;
@@ -165,7 +164,10 @@ public:
     DesktopLowerWorkspaceHost& getLowerWorkspaceHost() noexcept { return lowerWorkspaceHost; }
     DesktopUndoHistoryModal& getUndoHistoryModal() noexcept { return undoHistoryModal; }
     ui::DropdownMenuOverlay& getDropdownOverlay() noexcept { return dropdownOverlay; }
-    const DesktopWorkspaceWindowState& getWorkspaceWindowState() const noexcept { return workspaceWindowState; }
+    /** Where the lower workspace lives: embedded or detached, hidden or shown
+        (desktop/workspace/DesktopWorkspaceWindowFlow.h). */
+    DesktopWorkspaceWindowFlow& getWorkspaceWindow() noexcept { return *workspaceWindow; }
+    const DesktopWorkspaceWindowFlow& getWorkspaceWindow() const noexcept { return *workspaceWindow; }
     DesktopProjectFlows& getProjectFlows() noexcept { return *projectFlows; }
     DesktopProjectDecisionOverlay& getProjectDecisionOverlay() noexcept { return projectDecisionOverlay; }
     DesktopProjectNameOverlay& getProjectNameOverlay() noexcept { return projectNameOverlay; }
@@ -325,36 +327,6 @@ public:
     float getSplitRatio() const noexcept { return splitRatio; }
 
     //==============================================================================
-    // Workspace window (DesktopPlayerComponentWorkspaceWindow.cpp)
-
-    /** Reads the stored layout into the record; unreadable values keep what it held. */
-    void loadWorkspaceLayout();
-    /** Writes the record to the settings file and saves it. */
-    void saveWorkspaceLayout();
-    /** Makes `state` (its ratio clamped) the record and brings the main window, the mode bar
-        and the detached window in line with it; saves the layout when asked. Always true (the
-        undo steps apply through it). */
-    bool applyWorkspaceWindowState (const DesktopWorkspaceWindowState& state, bool save);
-    /** Each one undo step, saved; detaching while detached and attaching while attached do
-        nothing. */
-    void detachWorkspaceWindow();
-    void attachWorkspaceWindow();
-    void toggleWorkspaceVisibility();
-    void setDetachedWorkspacePanePage (DesktopWorkspacePane pane, Page page);
-    /** The detached splitter's drag from one ratio to another: one step, saved. */
-    void changeDetachedWorkspaceSplit (float startRatio, float endRatio);
-    /** One step from `before` to `after` under the name, unless the two are the same. */
-    void recordWorkspaceWindowStateChange (const DesktopWorkspaceWindowState& before,
-                                           const DesktopWorkspaceWindowState& after, const juce::String& stepName);
-    /** The detached window while the record asks for one shown; else null. */
-    DesktopDetachedWorkspaceWindow* getDetachedWorkspaceWindow() const noexcept { return detachedWindow.get(); }
-    /** Detached or collapsed: the main window shows no lower pane. */
-    bool isLowerWorkspaceHidden() const noexcept
-    {
-        return workspaceWindowState.detached || workspaceWindowState.collapsed;
-    }
-
-    //==============================================================================
     // Threads
 
     /** Runs work on one of the controller's worker threads; `stopping` turns true when the
@@ -464,15 +436,12 @@ public:
         METRONOME settings" (none when nothing changed); a refused choice answers {"ok": false,
         "error", "modelGeneration"} and applies nothing. */
     juce::var setMetronomeForTool (const juce::var& arguments);
-    /** The workspace window state as the tools answer it. */
-    juce::var workspaceWindowStateJson() const;
 
 private:
     /** Creates the service over the session and the engine and starts its server when the
         setting is on: the last step of the construction. */
     void createMcpService();
     DesktopMcpHostHooks makeMcpHostHooks();
-    juce::var setWorkspacePanePageForTool (const juce::String& pane, const juce::String& page);
     void notifyMcpServerStateChanged();
 
     DesktopMcpService* mcpService = nullptr;
@@ -553,15 +522,7 @@ private:
     void wireTransportFooter (DesktopTransportFooter& footer);
     /** The main splitter and the mode bar's workspace toggles, then the stored layout applied. */
     void createWorkspaceWindowControls();
-    void closeDetachedWorkspaceWindow();
-    void ensureDetachedWorkspaceWindow();
-    void storeDetachedWindowBounds (juce::Rectangle<int> bounds);
-    /** Copies the record, lets `change` edit the copy (false: no change at all), applies it
-        with saving and records the step. */
-    void changeWorkspaceWindowState (const std::function<bool (DesktopWorkspaceWindowState&)>& change,
-                                     const juce::String& stepName);
-    /** A page chosen for the main window's lower workspace while attached. */
-    void noteEmbeddedPageChosen (Page page);
+    DesktopWorkspaceWindowFlow::Context makeWorkspaceWindowContext();
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;
@@ -593,7 +554,8 @@ private:
     DesktopTransportFooter* transportFooterView = nullptr;
     std::unique_ptr<DesktopTempoSignatureChanges> tempoSignatureChanges;
     DesktopMidiInputHandOver midiHandOver;
-    DesktopWorkspaceWindowState workspaceWindowState;
+    // Made in the initialiser list: the layout asks it from the first resize on.
+    std::unique_ptr<DesktopWorkspaceWindowFlow> workspaceWindow;
     float splitRatio = 0.5f;
     bool settingsLoading = false;
     double lastTabToggleMs = 0.0;
@@ -634,7 +596,6 @@ private:
     std::unique_ptr<DesktopControllerService> toolService;
     // Made first in the constructor's body (after every member it reads), installed last.
     std::unique_ptr<DesktopDiagnosticsFlows> diagnosticsFlows;
-    std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWindow;
 
     //==============================================================================
     // Setting changes with undo (desktop/settings/DesktopSettingChanges.h) and the metronome
