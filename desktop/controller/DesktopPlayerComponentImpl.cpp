@@ -120,8 +120,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     installStemSeparations();
     createMidiMappedControl();
     wirePluginScanning();
-    wireInsertFlows();
-    wireInstrumentFlows();
+    createInsertAndInstrumentFlows();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };

@@ -79,6 +79,8 @@ class DesktopSettingChanges;
 class DesktopShortcuts;
 class DesktopTimelineCommands;
 class DesktopHeader;
+class DesktopInsertFlows;
+class DesktopInstrumentFlows;
 class DesktopKeyboardModal;
 class DesktopLiveMidiBounce;
 class DesktopMcpService;
@@ -305,10 +307,6 @@ public:
     void publishTimelineAudioClipsToAuditionEngine();
     void rebuildAudioAssetRoots();
     const std::optional<project::ProjectAssetRoots>& getAudioAssetRoots() const noexcept { return assetRoots; }
-
-    /** Set while an insert is added or replaced: the mixer-changed resync then prepares no
-        instruments. */
-    void setInsertChangeInProgress (bool inProgress) noexcept { insertChangeInProgress = inProgress; }
 
     //==============================================================================
     // Pages and commands
@@ -544,6 +542,8 @@ private:
     audio::SafeAudioDeviceCoordinator deviceCoordinator;
     std::optional<project::ProjectAssetRoots> assetRoots;
     DesktopEngineSync engineSync;
+    /** Set while a plug-in insert is added or replaced: the mixer-changed resync then prepares
+        no instruments. */
     bool insertChangeInProgress = false;
     DesktopEditTransactions editTransactions;
     std::unique_ptr<PadUndoRecorder> padUndoRecorder;
@@ -806,82 +806,23 @@ private:
     // <<< Effect and plug-in editor windows
 
     //==============================================================================
-    // >>> Insert and instrument flows (DesktopPlayerComponentInsertFlows.cpp,
-    // DesktopPlayerComponentInstrumentFlows.cpp)
-    //
-    // The choosers', strips' and pages' requests turned into session edits, one undo step each,
-    // then the plug-in primed and its window or the internal editor opened; each writes its
-    // "QO Studio insert load: " lines. Failures of a plug-in show the problem overlay and are
-    // never thrown. Message thread.
+    // >>> Insert and instrument flows (desktop/mixer/DesktopInsertFlows.h,
+    // desktop/plugins/DesktopInstrumentFlows.h); their callbacks into the pages and the tools
+    // (DesktopPlayerComponentHostCallbacks.cpp).
 public:
-    /** Adds the type at the end of the target's chain as the step "Add COMP insert to GROUP A",
-        then opens its editor labelled with the target's short label. */
-    void addInternalInsertEffect (const runtime::MixerInsertTarget& target, domain::InsertEffectType type);
-    /** The insert replaced in place by a new one of the type, as the step "Change COMP insert to
-        DELAY on GROUP A"; nothing at all for an id not in the chain or a type not offered. */
-    void replaceInsertWithInternalEffect (const runtime::MixerInsertTarget& target, const std::string& effectId,
-                                          domain::InsertEffectType type);
-    /** The same with a plug-in, then primed and its window opened. */
-    void replaceInsertWithExternalPlugin (const runtime::MixerInsertTarget& target, const std::string& effectId,
-                                          domain::ExternalPluginInsertState state);
-    /** The plug-in added at the end of the chain as the step "Add <NAME> insert to GROUP A",
-        committed before it is primed: a plug-in that fails to load keeps its insert and step. */
-    void addExternalPluginInsert (const runtime::MixerInsertTarget& target, domain::ExternalPluginInsertState state);
-    /** The insert's position in the target's chain; -1 without the chain or the id. */
-    int indexOfInsert (const runtime::MixerInsertTarget& target, const std::string& effectId) const;
-    /** Opens an insert's editor: a plug-in's own window (the problem overlay when it fails),
-        else the internal effect window, which ignores an id not in the chain. */
-    void openInsertEffectEditor (const runtime::MixerInsertTarget& target, const juce::String& label,
-                                 const std::string& effectId);
-    /** A plug-in insert's window, its BYPASS an undo step and Space the play/stop toggle; the
-        result logged and returned. */
-    ExternalPluginLoadResult openExternalPluginWindow (const runtime::MixerInsertTarget& target,
-                                                       const domain::InsertEffectState& insert);
-
-    /** The track's instrument plug-in as the step "Load instrument <NAME> to MIDI TRACK KEYS",
-        the host's unused slots released; false for a missing or audio track, an incomplete
-        state or a refusal. */
-    bool loadInstrumentToTrack (std::uint64_t trackId, domain::ExternalPluginInsertState state);
-    /** The pad's instrument plug-in as the step "Load instrument <NAME> to GROUP A PAD 01". */
-    bool loadInstrumentToPad (const domain::PadTrackId& pad, domain::ExternalPluginInsertState state);
-    /** The track plays the shared instrument instance with that key, as the step "Change INPUT
-        INSTRUMENT to <NAME> for MIDI TRACK KEYS". */
-    bool changeInputInstrument (std::uint64_t trackId, const std::string& sharedInstanceId);
-    /** The pad's instrument window, or the chooser "SELECT INSTRUMENT" when it has none; false
-        for a missing pad or a window that failed (the problem then shown). */
-    bool openPadInstrumentEditor (const domain::PadTrackId& pad);
-    /** The same for an instrument track; false for a missing or audio track. */
-    bool openInstrumentTrackEditor (std::uint64_t trackId);
-    /** The instrument chooser for an existing instrument track. */
-    void openInstrumentChooserForTrack (std::uint64_t trackId);
+    DesktopInsertFlows& getInsertFlows() noexcept { return *insertFlows; }
+    DesktopInstrumentFlows& getInstrumentFlows() noexcept { return *instrumentFlows; }
     /** What the engine plays for the pad at a velocity (1..127), a note offset and an extra value
         (the trigger key); none for a missing pad or a source that cannot play. */
     std::optional<audio::PadPlaybackSource> buildPadTriggerRequest (const domain::PadTrackId& pad, int velocity,
                                                                     int noteOffset, int extraValue) const;
 
 private:
-    /** Sets the insert-load flag for its lifetime and puts the previous value back. */
-    struct InsertLoadScope
-    {
-        explicit InsertLoadScope (Impl& owner);
-        ~InsertLoadScope();
-        Impl& owner;
-        const bool previous;
-    };
+    /** After the effect editors are connected. */
+    void createInsertAndInstrumentFlows();
 
-    /** The choosers' callbacks. */
-    void wireInsertFlows();
-    void wireInstrumentFlows();
-    /** The workspace record's chooser, editor and instrument members. */
-    void fillInsertFlowCallbacks (DesktopWorkspaceHostCallbacks& callbacks);
-    void fillInstrumentFlowCallbacks (DesktopWorkspaceHostCallbacks& callbacks);
-    void fillInstrumentEditorHooks (DesktopMcpHostHooks& hooks);
-    /** Primes a new plug-in insert and opens its window; the problem overlay when either fails. */
-    void primeAndOpenPluginInsert (const runtime::MixerInsertTarget& target, const domain::InsertEffectState& insert);
-    /** The instrument window of a slot; the problem overlay and false when it failed. */
-    bool showInstrumentEditor (const std::string& slotKey, const domain::ExternalPluginInsertState& plugin);
-    /** A fresh shared instance id when it has none, the pad note within 36..96. */
-    static domain::ExternalPluginInsertState prepareInstrumentState (domain::ExternalPluginInsertState state);
+    std::unique_ptr<DesktopInsertFlows> insertFlows;
+    std::unique_ptr<DesktopInstrumentFlows> instrumentFlows;
     // <<< Insert and instrument flows
 
 public:

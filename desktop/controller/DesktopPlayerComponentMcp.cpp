@@ -7,6 +7,8 @@
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/MidiInstrumentIoJson.h"
+#include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingChangeStepNames.h"
 #include "mcp/ToolArguments.h"
@@ -151,7 +153,15 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
 {
     DesktopMcpHostHooks hooks;
     fillPluginScanHooks (hooks);
-    fillInstrumentEditorHooks (hooks);
+    hooks.openPadInstrumentEditor = [this] (domain::PadTrackId pad)
+    { return instrumentFlows->openPadInstrumentEditor (pad); };
+    hooks.openInstrumentTrackEditor = [this] (std::uint64_t trackId)
+    { return instrumentFlows->openInstrumentTrackEditor (trackId); };
+    hooks.getMidiInstrumentIo = [this]
+    {
+        return makeMidiInstrumentIoJson (midiOutputChoicesProvider()(),
+                                         inputChannelNamesOf (deviceManager->getCurrentAudioDevice()));
+    };
 
     hooks.transportPlay = [this]
     {

@@ -1,16 +1,17 @@
-#include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/mixer/DesktopInsertFlows.h"
 
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/controller/InsertLoadNames.h"
+#include "desktop/mixer/DesktopInsertEffectChooserModal.h"
+#include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/mixer/InsertEffectNames.h"
+#include "desktop/plugins/DesktopExternalPluginHost.h"
+#include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/ProjectEditStep.h"
 #include "domain/InsertEffectCatalogue.h"
 #include "project/Utf8Text.h"
+#include "runtime/ProjectSession.h"
 
-// The controller's insert flows: an internal effect or a plug-in added to a channel's chain, an
-// insert replaced by either, and the editor of an insert opened. Each add and each replace is
-// one undo step, committed before a plug-in is primed or an editor opens, so a plug-in that
-// fails to load leaves the insert and its step for the user to remove or undo. Message thread.
 namespace qo::desktop
 {
 
@@ -23,7 +24,7 @@ namespace
         return toJuceString (domain::insertEffectTypeLabel (type));
     }
 
-    juce::String loaded (const ExternalPluginLoadResult& result)
+    juce::String loadOutcomeText (const ExternalPluginLoadResult& result)
     {
         return " loaded=" + juce::String (result.loaded ? "1" : "0") + " message=" + toJuceString (result.message);
     }
@@ -42,50 +43,38 @@ namespace
     }
 } // namespace
 
-DesktopPlayerComponent::Impl::InsertLoadScope::InsertLoadScope (Impl& ownerToMark)
-    : owner (ownerToMark)
-    , previous (ownerToMark.insertChangeInProgress)
+DesktopInsertFlows::InsertLoadScope::InsertLoadScope (bool& flagToSet)
+    : flag (flagToSet)
+    , previous (flagToSet)
 {
-    owner.insertChangeInProgress = true;
+    flag = true;
 }
 
-DesktopPlayerComponent::Impl::InsertLoadScope::~InsertLoadScope()
+DesktopInsertFlows::InsertLoadScope::~InsertLoadScope()
 {
-    owner.insertChangeInProgress = previous;
+    flag = previous;
 }
 
-void DesktopPlayerComponent::Impl::wireInsertFlows()
+DesktopInsertFlows::DesktopInsertFlows (Context contextToUse)
+    : context (std::move (contextToUse))
 {
-    insertEffectChooser.onInternalEffectChosen =
-        [this] (runtime::MixerInsertTarget target, domain::InsertEffectType type)
+    auto& chooser = context.chooser;
+    chooser.onInternalEffectChosen = [this] (runtime::MixerInsertTarget target, domain::InsertEffectType type)
     { addInternalInsertEffect (target, type); };
-    insertEffectChooser.onInternalEffectReplacementChosen =
+    chooser.onInternalEffectReplacementChosen =
         [this] (runtime::MixerInsertTarget target, std::string insertId, domain::InsertEffectType type)
     { replaceInsertWithInternalEffect (target, insertId, type); };
-    insertEffectChooser.onPluginEffectChosen =
-        [this] (runtime::MixerInsertTarget target, domain::ExternalPluginInsertState state)
+    chooser.onPluginEffectChosen = [this] (runtime::MixerInsertTarget target, domain::ExternalPluginInsertState state)
     { addExternalPluginInsert (target, std::move (state)); };
-    insertEffectChooser.onPluginEffectReplacementChosen =
+    chooser.onPluginEffectReplacementChosen =
         [this] (runtime::MixerInsertTarget target, std::string insertId, domain::ExternalPluginInsertState state)
     { replaceInsertWithExternalPlugin (target, insertId, std::move (state)); };
 }
 
-void DesktopPlayerComponent::Impl::fillInsertFlowCallbacks (DesktopWorkspaceHostCallbacks& callbacks)
-{
-    callbacks.showInsertEffectChooser = [this] (runtime::MixerInsertTarget target, juce::String title)
-    { showInsertEffectChooser (target, title); };
-    callbacks.showReplaceInsertEffectChooser =
-        [this] (runtime::MixerInsertTarget target, juce::String title, std::string insertId)
-    { showReplaceInsertEffectChooser (target, title, insertId); };
-    callbacks.openInsertEffectEditor =
-        [this] (runtime::MixerInsertTarget target, juce::String label, std::string effectId)
-    { openInsertEffectEditor (target, label, effectId); };
-}
-
-int DesktopPlayerComponent::Impl::indexOfInsert (const runtime::MixerInsertTarget& target,
+int DesktopInsertFlows::indexOfInsert (const runtime::MixerInsertTarget& target,
                                                  const std::string& effectId) const
 {
-    if (const auto* chain = session.findInsertChain (target))
+    if (const auto* chain = context.session.findInsertChain (target))
         for (std::size_t i = 0; i < chain->size(); ++i)
             if ((*chain)[i].id == effectId)
                 return static_cast<int> (i);
@@ -93,25 +82,25 @@ int DesktopPlayerComponent::Impl::indexOfInsert (const runtime::MixerInsertTarge
     return -1;
 }
 
-void DesktopPlayerComponent::Impl::addInternalInsertEffect (const runtime::MixerInsertTarget& target,
+void DesktopInsertFlows::addInternalInsertEffect (const runtime::MixerInsertTarget& target,
                                                             domain::InsertEffectType type)
 {
-    const auto key = describeInsertTargetForLog (session, target);
+    const auto key = describeInsertTargetForLog (context.session, target);
     const auto label = typeLabel (type);
     writeInsertLoadLog ("internal choose target=" + key + " type=" + label);
 
     // The add is a step of its own: an undo of an older step then puts the insert back with
     // the rest of the project instead of losing it.
-    if (! runProjectEditStep (editTransactions,
+    if (! runProjectEditStep (context.editTransactions,
                               "Add " + label.toUpperCase() + " insert to " +
-                                  describeInsertTargetForUndo (session, target),
-                              [&] { return session.addInsertEffect (target, type); }))
+                                  describeInsertTargetForUndo (context.session, target),
+                              [&] { return context.session.addInsertEffect (target, type); }))
     {
         writeInsertLoadLog ("internal add failed target=" + key + " type=" + label);
         return;
     }
 
-    const auto* added = findInsertAt (session, target, -1);
+    const auto* added = findInsertAt (context.session, target, -1);
 
     if (added == nullptr)
     {
@@ -121,33 +110,33 @@ void DesktopPlayerComponent::Impl::addInternalInsertEffect (const runtime::Mixer
 
     const auto insertId = added->id;
     writeInsertLoadLog ("internal add done target=" + key + " effect=" + toJuceString (insertId));
-    openInsertEffectEditor (target, insertTargetShortLabel (session, target), insertId);
+    openInsertEffectEditor (target, insertTargetShortLabel (context.session, target), insertId);
 }
 
-void DesktopPlayerComponent::Impl::replaceInsertWithInternalEffect (const runtime::MixerInsertTarget& target,
+void DesktopInsertFlows::replaceInsertWithInternalEffect (const runtime::MixerInsertTarget& target,
                                                                     const std::string& effectId,
                                                                     domain::InsertEffectType type)
 {
     const auto index = indexOfInsert (target, effectId);
-    const auto* old = findInsertEffect (session, target, effectId);
+    const auto* old = findInsertEffect (context.session, target, effectId);
 
     if (index < 0 || old == nullptr || ! domain::isAvailableInsertEffectType (type))
         return;
 
-    const auto key = describeInsertTargetForLog (session, target);
+    const auto key = describeInsertTargetForLog (context.session, target);
     const auto label = typeLabel (type);
     const auto stepName = "Change " + insertDisplayName (*old).toUpperCase() + " insert to " + label.toUpperCase() +
-                          " on " + describeInsertTargetForUndo (session, target);
+                          " on " + describeInsertTargetForUndo (context.session, target);
     writeInsertLoadLog ("internal replace target=" + key + " effect=" + toJuceString (effectId) + " type=" + label);
-    if (! runProjectEditStep (editTransactions, stepName,
-                              [&] { return session.replaceInsert (target, effectId, type); }))
+    if (! runProjectEditStep (context.editTransactions, stepName,
+                              [&] { return context.session.replaceInsert (target, effectId, type); }))
     {
         writeInsertLoadLog ("internal replace failed target=" + key + " effect=" + toJuceString (effectId) +
                             " type=" + label);
         return;
     }
 
-    const auto* replacement = findInsertAt (session, target, index);
+    const auto* replacement = findInsertAt (context.session, target, index);
 
     if (replacement == nullptr)
     {
@@ -157,35 +146,35 @@ void DesktopPlayerComponent::Impl::replaceInsertWithInternalEffect (const runtim
 
     const auto newId = replacement->id;
     writeInsertLoadLog ("internal replace done target=" + key + " effect=" + toJuceString (newId));
-    openInsertEffectEditor (target, insertTargetShortLabel (session, target), newId);
+    openInsertEffectEditor (target, insertTargetShortLabel (context.session, target), newId);
 }
 
-void DesktopPlayerComponent::Impl::replaceInsertWithExternalPlugin (const runtime::MixerInsertTarget& target,
+void DesktopInsertFlows::replaceInsertWithExternalPlugin (const runtime::MixerInsertTarget& target,
                                                                     const std::string& effectId,
                                                                     domain::ExternalPluginInsertState state)
 {
     const auto index = indexOfInsert (target, effectId);
-    const auto* old = findInsertEffect (session, target, effectId);
+    const auto* old = findInsertEffect (context.session, target, effectId);
 
     if (index < 0 || old == nullptr || ! state.isValid())
         return;
 
-    const auto key = describeInsertTargetForLog (session, target);
+    const auto key = describeInsertTargetForLog (context.session, target);
     const auto stepName = "Change " + insertDisplayName (*old).toUpperCase() + " insert to " + pluginStepName (state) +
-                          " on " + describeInsertTargetForUndo (session, target);
+                          " on " + describeInsertTargetForUndo (context.session, target);
     writeInsertLoadLog ("external replace target=" + key + " effect=" + toJuceString (effectId) +
                         " plugin=" + describePluginForLog (state));
-    const InsertLoadScope loading (*this);
+    const InsertLoadScope loading (context.insertChangeInProgress);
 
-    if (! runProjectEditStep (editTransactions, stepName,
+    if (! runProjectEditStep (context.editTransactions, stepName,
                               [&]
-                              { return session.replaceExternalPluginInsert (target, effectId, std::move (state)); }))
+                              { return context.session.replaceExternalPluginInsert (target, effectId, std::move (state)); }))
     {
         writeInsertLoadLog ("external replace failed target=" + key + " effect=" + toJuceString (effectId));
         return;
     }
 
-    const auto* replaced = findInsertAt (session, target, index);
+    const auto* replaced = findInsertAt (context.session, target, index);
 
     if (replaced == nullptr)
     {
@@ -199,24 +188,24 @@ void DesktopPlayerComponent::Impl::replaceInsertWithExternalPlugin (const runtim
     primeAndOpenPluginInsert (target, replacement);
 }
 
-void DesktopPlayerComponent::Impl::addExternalPluginInsert (const runtime::MixerInsertTarget& target,
+void DesktopInsertFlows::addExternalPluginInsert (const runtime::MixerInsertTarget& target,
                                                             domain::ExternalPluginInsertState state)
 {
-    const auto key = describeInsertTargetForLog (session, target);
+    const auto key = describeInsertTargetForLog (context.session, target);
     writeInsertLoadLog ("external choose target=" + key + " plugin=" + describePluginForLog (state));
 
     const auto stepName =
-        "Add " + pluginStepName (state) + " insert to " + describeInsertTargetForUndo (session, target);
-    const InsertLoadScope loading (*this);
+        "Add " + pluginStepName (state) + " insert to " + describeInsertTargetForUndo (context.session, target);
+    const InsertLoadScope loading (context.insertChangeInProgress);
 
-    if (! runProjectEditStep (editTransactions, stepName,
-                              [&] { return session.addExternalPluginInsert (target, std::move (state)); }))
+    if (! runProjectEditStep (context.editTransactions, stepName,
+                              [&] { return context.session.addExternalPluginInsert (target, std::move (state)); }))
     {
         writeInsertLoadLog ("external add failed target=" + key);
         return;
     }
 
-    const auto* added = findInsertAt (session, target, -1);
+    const auto* added = findInsertAt (context.session, target, -1);
 
     if (added == nullptr)
     {
@@ -230,45 +219,45 @@ void DesktopPlayerComponent::Impl::addExternalPluginInsert (const runtime::Mixer
     primeAndOpenPluginInsert (target, insert);
 }
 
-void DesktopPlayerComponent::Impl::primeAndOpenPluginInsert (const runtime::MixerInsertTarget& target,
+void DesktopInsertFlows::primeAndOpenPluginInsert (const runtime::MixerInsertTarget& target,
                                                              const domain::InsertEffectState& insert)
 {
     const auto effectText = toJuceString (insert.id);
     writeInsertLoadLog ("external prime begin effect=" + effectText);
-    const auto primed = pluginHost.primeInsert (insert.id, insert.plugin);
-    writeInsertLoadLog ("external prime done effect=" + effectText + loaded (primed));
+    const auto primed = context.pluginHost.primeInsert (insert.id, insert.plugin);
+    writeInsertLoadLog ("external prime done effect=" + effectText + loadOutcomeText (primed));
 
     if (! primed.loaded)
     {
-        showPluginLoadProblem (insert, primed);
+        context.showPluginLoadProblem (insert, primed);
         return;
     }
 
     if (const auto opened = openExternalPluginWindow (target, insert); ! opened.loaded)
-        showPluginLoadProblem (insert, opened);
+        context.showPluginLoadProblem (insert, opened);
 }
 
-void DesktopPlayerComponent::Impl::openInsertEffectEditor (const runtime::MixerInsertTarget& target,
+void DesktopInsertFlows::openInsertEffectEditor (const runtime::MixerInsertTarget& target,
                                                            const juce::String& label, const std::string& effectId)
 {
-    if (const auto* insert = findInsertEffect (session, target, effectId);
+    if (const auto* insert = findInsertEffect (context.session, target, effectId);
         insert != nullptr && insert->isExternalPlugin())
     {
         // A copy: the bypass step the window may record replaces the chain the pointer is in.
         const auto copy = *insert;
 
         if (const auto result = openExternalPluginWindow (target, copy); ! result.loaded)
-            showPluginLoadProblem (copy, result);
+            context.showPluginLoadProblem (copy, result);
 
         return;
     }
 
-    insertEffectEditorModal->setBounds (getLocalBounds());
-    insertEffectEditorModal->showForInsert (target, label, effectId);
+    auto& editor = context.effectEditor();
+    editor.setBounds (context.playerBounds());
+    editor.showForInsert (target, label, effectId);
 }
 
-ExternalPluginLoadResult
-DesktopPlayerComponent::Impl::openExternalPluginWindow (const runtime::MixerInsertTarget& target,
+ExternalPluginLoadResult DesktopInsertFlows::openExternalPluginWindow (const runtime::MixerInsertTarget& target,
                                                         const domain::InsertEffectState& insert)
 {
     const auto upperName = pluginStepName (insert.plugin);
@@ -278,23 +267,23 @@ DesktopPlayerComponent::Impl::openExternalPluginWindow (const runtime::MixerInse
     // none and the window's switch as it was.
     auto onBypassChanged = [this, target, insertId, upperName] (bool bypassed)
     {
-        beginProjectEdit ((bypassed ? "Bypass " : "Enable ") + upperName + " insert");
+        context.editTransactions.beginProjectEdit ((bypassed ? "Bypass " : "Enable ") + upperName + " insert");
 
-        if (session.setInsertBypassed (target, insertId, bypassed))
+        if (context.session.setInsertBypassed (target, insertId, bypassed))
         {
-            commitProjectEdit();
+            context.editTransactions.commitProjectEdit();
             return true;
         }
 
-        cancelProjectEdit();
+        context.editTransactions.cancelProjectEdit();
         return false;
     };
 
     const auto result =
-        pluginHost.showEditorForInsert (insert.id, insert.plugin, insert.bypassed, std::move (onBypassChanged),
-                                        [this] { return transportRecording->togglePlayback(); });
+        context.pluginHost.showEditorForInsert (insert.id, insert.plugin, insert.bypassed, std::move (onBypassChanged),
+                                        context.togglePlayback);
 
-    writeInsertLoadLog ("external editor result effect=" + toJuceString (insert.id) + loaded (result));
+    writeInsertLoadLog ("external editor result effect=" + toJuceString (insert.id) + loadOutcomeText (result));
     return result;
 }
 
