@@ -71,8 +71,7 @@ DesktopInsertFlows::DesktopInsertFlows (Context contextToUse)
     { replaceInsertWithExternalPlugin (target, insertId, std::move (state)); };
 }
 
-int DesktopInsertFlows::indexOfInsert (const runtime::MixerInsertTarget& target,
-                                                 const std::string& effectId) const
+int DesktopInsertFlows::indexOfInsert (const runtime::MixerInsertTarget& target, const std::string& effectId) const
 {
     if (const auto* chain = context.session.findInsertChain (target))
         for (std::size_t i = 0; i < chain->size(); ++i)
@@ -83,7 +82,7 @@ int DesktopInsertFlows::indexOfInsert (const runtime::MixerInsertTarget& target,
 }
 
 void DesktopInsertFlows::addInternalInsertEffect (const runtime::MixerInsertTarget& target,
-                                                            domain::InsertEffectType type)
+                                                  domain::InsertEffectType type)
 {
     const auto key = describeInsertTargetForLog (context.session, target);
     const auto label = typeLabel (type);
@@ -114,8 +113,7 @@ void DesktopInsertFlows::addInternalInsertEffect (const runtime::MixerInsertTarg
 }
 
 void DesktopInsertFlows::replaceInsertWithInternalEffect (const runtime::MixerInsertTarget& target,
-                                                                    const std::string& effectId,
-                                                                    domain::InsertEffectType type)
+                                                          const std::string& effectId, domain::InsertEffectType type)
 {
     const auto index = indexOfInsert (target, effectId);
     const auto* old = findInsertEffect (context.session, target, effectId);
@@ -150,8 +148,8 @@ void DesktopInsertFlows::replaceInsertWithInternalEffect (const runtime::MixerIn
 }
 
 void DesktopInsertFlows::replaceInsertWithExternalPlugin (const runtime::MixerInsertTarget& target,
-                                                                    const std::string& effectId,
-                                                                    domain::ExternalPluginInsertState state)
+                                                          const std::string& effectId,
+                                                          domain::ExternalPluginInsertState state)
 {
     const auto index = indexOfInsert (target, effectId);
     const auto* old = findInsertEffect (context.session, target, effectId);
@@ -166,9 +164,9 @@ void DesktopInsertFlows::replaceInsertWithExternalPlugin (const runtime::MixerIn
                         " plugin=" + describePluginForLog (state));
     const InsertLoadScope loading (context.insertChangeInProgress);
 
-    if (! runProjectEditStep (context.editTransactions, stepName,
-                              [&]
-                              { return context.session.replaceExternalPluginInsert (target, effectId, std::move (state)); }))
+    if (! runProjectEditStep (
+            context.editTransactions, stepName,
+            [&] { return context.session.replaceExternalPluginInsert (target, effectId, std::move (state)); }))
     {
         writeInsertLoadLog ("external replace failed target=" + key + " effect=" + toJuceString (effectId));
         return;
@@ -189,7 +187,7 @@ void DesktopInsertFlows::replaceInsertWithExternalPlugin (const runtime::MixerIn
 }
 
 void DesktopInsertFlows::addExternalPluginInsert (const runtime::MixerInsertTarget& target,
-                                                            domain::ExternalPluginInsertState state)
+                                                  domain::ExternalPluginInsertState state)
 {
     const auto key = describeInsertTargetForLog (context.session, target);
     writeInsertLoadLog ("external choose target=" + key + " plugin=" + describePluginForLog (state));
@@ -220,7 +218,7 @@ void DesktopInsertFlows::addExternalPluginInsert (const runtime::MixerInsertTarg
 }
 
 void DesktopInsertFlows::primeAndOpenPluginInsert (const runtime::MixerInsertTarget& target,
-                                                             const domain::InsertEffectState& insert)
+                                                   const domain::InsertEffectState& insert)
 {
     const auto effectText = toJuceString (insert.id);
     writeInsertLoadLog ("external prime begin effect=" + effectText);
@@ -237,8 +235,8 @@ void DesktopInsertFlows::primeAndOpenPluginInsert (const runtime::MixerInsertTar
         context.showPluginLoadProblem (insert, opened);
 }
 
-void DesktopInsertFlows::openInsertEffectEditor (const runtime::MixerInsertTarget& target,
-                                                           const juce::String& label, const std::string& effectId)
+void DesktopInsertFlows::openInsertEffectEditor (const runtime::MixerInsertTarget& target, const juce::String& label,
+                                                 const std::string& effectId)
 {
     if (const auto* insert = findInsertEffect (context.session, target, effectId);
         insert != nullptr && insert->isExternalPlugin())
@@ -258,7 +256,7 @@ void DesktopInsertFlows::openInsertEffectEditor (const runtime::MixerInsertTarge
 }
 
 ExternalPluginLoadResult DesktopInsertFlows::openExternalPluginWindow (const runtime::MixerInsertTarget& target,
-                                                        const domain::InsertEffectState& insert)
+                                                                       const domain::InsertEffectState& insert)
 {
     const auto upperName = pluginStepName (insert.plugin);
     const auto insertId = insert.id;
@@ -279,9 +277,8 @@ ExternalPluginLoadResult DesktopInsertFlows::openExternalPluginWindow (const run
         return false;
     };
 
-    const auto result =
-        context.pluginHost.showEditorForInsert (insert.id, insert.plugin, insert.bypassed, std::move (onBypassChanged),
-                                        context.togglePlayback);
+    const auto result = context.pluginHost.showEditorForInsert (insert.id, insert.plugin, insert.bypassed,
+                                                                std::move (onBypassChanged), context.togglePlayback);
 
     writeInsertLoadLog ("external editor result effect=" + toJuceString (insert.id) + loadOutcomeText (result));
     return result;

@@ -42,7 +42,8 @@ namespace
     }
 } // namespace
 
-domain::ExternalPluginInsertState DesktopInstrumentFlows::prepareInstrumentState (domain::ExternalPluginInsertState state)
+domain::ExternalPluginInsertState
+DesktopInstrumentFlows::prepareInstrumentState (domain::ExternalPluginInsertState state)
 {
     if (state.sharedInstanceId.empty())
         state.sharedInstanceId = domain::makeInsertEffectId();
@@ -70,8 +71,7 @@ DesktopInstrumentFlows::DesktopInstrumentFlows (Context contextToUse)
     };
 }
 
-bool DesktopInstrumentFlows::loadInstrumentToTrack (std::uint64_t trackId,
-                                                          domain::ExternalPluginInsertState state)
+bool DesktopInstrumentFlows::loadInstrumentToTrack (std::uint64_t trackId, domain::ExternalPluginInsertState state)
 {
     if (findInstrumentTrack (context.session, trackId) == nullptr || ! state.isValid())
         return false;
@@ -80,7 +80,8 @@ bool DesktopInstrumentFlows::loadInstrumentToTrack (std::uint64_t trackId,
     const auto stepName =
         "Load instrument " + pluginStepName (state) + " to " + describeInstrumentTrackForLog (context.session, trackId);
     return runProjectEditStep (
-        context.editTransactions, stepName, [&] { return context.session.setAudioTrackInstrumentPlugin (trackId, std::move (state)); },
+        context.editTransactions, stepName,
+        [&] { return context.session.setAudioTrackInstrumentPlugin (trackId, std::move (state)); },
         [this]
         {
             // The track's previous instrument is no longer named by the project: its slot goes.
@@ -90,7 +91,7 @@ bool DesktopInstrumentFlows::loadInstrumentToTrack (std::uint64_t trackId,
 }
 
 bool DesktopInstrumentFlows::loadInstrumentToPad (const domain::PadTrackId& pad,
-                                                        domain::ExternalPluginInsertState state)
+                                                  domain::ExternalPluginInsertState state)
 {
     if (! state.isValid())
         return false;
@@ -99,7 +100,8 @@ bool DesktopInstrumentFlows::loadInstrumentToPad (const domain::PadTrackId& pad,
     const auto stepName = "Load instrument " + pluginStepName (state) + " to " + describePad (context.session, pad);
     // The replaced instrument stays loaded until the next release of unused slots.
     return runProjectEditStep (
-        context.editTransactions, stepName, [&] { return context.session.setPadInstrumentPlugin (pad, std::move (state)); },
+        context.editTransactions, stepName,
+        [&] { return context.session.setPadInstrumentPlugin (pad, std::move (state)); },
         [&] { context.engineSync.refreshPadPlaybackSource (pad.toGlobalPadIndex(), pad); });
 }
 
@@ -123,7 +125,8 @@ bool DesktopInstrumentFlows::changeInputInstrument (std::uint64_t trackId, const
         "Change INPUT INSTRUMENT to " + name + " for " + describeInstrumentTrackForLog (context.session, trackId);
     // The session decides whether the key names an instance.
     return runProjectEditStep (
-        context.editTransactions, stepName, [&] { return context.session.setAudioTrackSharedInstrument (trackId, sharedInstanceId); },
+        context.editTransactions, stepName,
+        [&] { return context.session.setAudioTrackSharedInstrument (trackId, sharedInstanceId); },
         [this]
         {
             context.pluginHost.releaseUnusedInserts (collectExternalPluginInserts (context.session));
@@ -132,16 +135,15 @@ bool DesktopInstrumentFlows::changeInputInstrument (std::uint64_t trackId, const
 }
 
 bool DesktopInstrumentFlows::showInstrumentEditor (const std::string& slotKey,
-                                                         const domain::ExternalPluginInsertState& plugin)
+                                                   const domain::ExternalPluginInsertState& plugin)
 {
-    const auto result =
-        context.pluginHost.showEditorForInstrument (slotKey, plugin, context.togglePlayback);
+    const auto result = context.pluginHost.showEditorForInstrument (slotKey, plugin, context.togglePlayback);
 
     if (result.loaded)
         return true;
 
     context.showInstrumentPluginProblem (result.message.empty() ? juce::String (openFailedText)
-                                                        : project::toJuceString (result.message));
+                                                                : project::toJuceString (result.message));
     return false;
 }
 
