@@ -80,11 +80,14 @@ namespace
             "qo_browser_assign_tags_to_audio qo_browser_analyze_tags qo_browser_get_analyze_status "
             "qo_browser_preview_audio qo_browser_stop_preview qo_browser_list_folder_slots "
             "qo_browser_assign_folder_slot qo_browser_clear_folder_slot qo_browser_add_tag qo_browser_remove_tag "
-            "qo_browser_prune_missing_tags qo_browser_find_samples qo_pad_open_instrument_editor "
+            "qo_browser_prune_missing_tags qo_browser_find_samples qo_browser_load_audio_to_pad "
+            "qo_browser_load_instrument_to_pad qo_pad_open_instrument_editor "
             "qo_list_midi_instrument_io qo_pad_set_source_type qo_pad_set_instrument_note "
             "qo_pad_set_instrument_instance qo_pad_remove_instrument qo_clear_pad qo_copy_pad_source qo_rename_pad "
             "qo_pad_set_midi_instrument_output qo_pad_set_midi_instrument_root_note "
-            "qo_pad_set_midi_instrument_audio_input qo_pad_set_midi_instrument_latency_compensation qo_get_pad "
+            "qo_pad_set_midi_instrument_audio_input qo_pad_set_midi_instrument_latency_compensation "
+            "qo_browser_add_audio_to_song_timeline qo_browser_add_audio_files_to_song_timeline "
+            "qo_timeline_create_audio_clip qo_get_pad "
             "qo_get_pattern qo_transport qo_set_metronome qo_set_tempo "
             "qo_set_signature qo_song_add_pattern_block qo_timeline_create_pattern_clips "
             "qo_song_add_sequence_block qo_timeline_create_sequence_block qo_timeline_move_item "
@@ -154,6 +157,10 @@ namespace
             {"qo_set_midi_clip_mute", 174},
             {"qo_pad_open_instrument_editor", 50},
             {"qo_pad_set_midi_instrument_latency_compensation", 62},
+            {"qo_browser_load_audio_to_pad", 48},
+            {"qo_browser_load_instrument_to_pad", 49},
+            {"qo_browser_add_audio_to_song_timeline", 63},
+            {"qo_timeline_create_audio_clip", 65},
             {"qo_get_pad", 66},
             {"qo_set_pad_pitch", 120},
             {"qo_set_pad_chop", 124},
@@ -371,6 +378,26 @@ namespace
         EXPECT_EQ (qo::test::oneLineJson (tool ("qo_bounce_in_place").inputSchema["properties"]["padClipIds"]),
                    R"({"type": "array", "items": {"type": "integer", "minimum": 1, "maximum": 2147483647, )"
                    R"("description": "A pad/pattern clip id on the SONG timeline"}})");
+    }
+
+    TEST_F (McpToolCatalogueTest, TheBrowserLoadToolsPublishTheirArgumentsInTheirOrder)
+    {
+        EXPECT_EQ (propertyShape ("qo_browser_load_audio_to_pad"),
+                   "path:string! groupIndex:integer! padIndex:integer! displayName:string expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_browser_load_instrument_to_pad"),
+                   "plugin:object! groupIndex:integer! padIndex:integer! expectedGeneration:integer");
+        // The instrument entry is the one argument object open to any members.
+        EXPECT_EQ (
+            juce::JSON::toString (tool ("qo_browser_load_instrument_to_pad").inputSchema["properties"]["plugin"], true),
+            R"({"type": "object", "additionalProperties": true})");
+        EXPECT_EQ (propertyShape ("qo_browser_add_audio_to_song_timeline"),
+                   "path:string! timelineStartTick:integer destinationAudioLaneId:integer "
+                   "destinationAudioTrackId:integer displayName:string expectedGeneration:integer");
+        EXPECT_EQ (schemaOf ("qo_timeline_create_audio_clip"), schemaOf ("qo_browser_add_audio_to_song_timeline"));
+        EXPECT_EQ (propertyShape ("qo_browser_add_audio_files_to_song_timeline"),
+                   "paths:array! timelineStartTick:integer expectedGeneration:integer");
+        EXPECT_EQ (tool ("qo_browser_add_audio_files_to_song_timeline").inputSchema["properties"]["paths"]["minItems"],
+                   juce::var (1));
     }
 
     TEST_F (McpToolCatalogueTest, EveryPublishedRecordIsTheKeptOne)
