@@ -97,7 +97,7 @@ namespace
             jack_on_info_shutdown (client, shutdownCallback, gate.get());
             jack_set_port_registration_callback (client, JackServerWatch::portRegistered, nullptr);
 
-            if (jack_activate (client) != 0)
+            if (JackClients::activate (*entry) != 0)
                 return lastError = "JACK refused to start the client";
 
             active[input].store (connect (input, inputChannels));
