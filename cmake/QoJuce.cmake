@@ -23,6 +23,9 @@ target_link_libraries(qo_juce
 # over, the debug information level the build scripts choose (line tables: -g1); only the
 # optimisation levels are kept.
 target_compile_options(qo_juce PUBLIC $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Release>:-O3>)
+# JUCE 7's network code still asks curl for a length through a call newer curl marks deprecated:
+# that warning is JUCE's to mend, and only JUCE's own sources compile here (PRIVATE).
+target_compile_options(qo_juce PRIVATE -Wno-deprecated-declarations)
 
 set(qo_juce_definitions
         JUCE_WEB_BROWSER=0

@@ -1,3 +1,22 @@
+# The project's own sources may print no warning: the test command turns every warning in them
+# into an error, so a new one fails the run instead of hiding among others. JUCE's own code
+# (compiled in qo_juce and the plug-in fixtures' JUCE library) is not ours and keeps its warnings.
+option(QO_WARNINGS_AS_ERRORS "Fail a compile of the project's own sources on any warning" OFF)
+
+# qo_own_warnings(<target>) applies the rule to every source of a target of ours.
+function(qo_own_warnings target)
+    if(QO_WARNINGS_AS_ERRORS)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# qo_own_source_warnings(<sources...>) applies it to our sources in a target JUCE adds its own to.
+function(qo_own_source_warnings)
+    if(QO_WARNINGS_AS_ERRORS)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+    endif()
+endfunction()
+
 # qo_add_layer(<target> <folder> [DEPENDS targets...] [EXCLUDE path-prefixes...])
 #
 # Builds one layer library from every .cpp under its folder. Headers sit beside
@@ -21,6 +40,7 @@ function(qo_add_layer target folder)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_compile_features(${target} PUBLIC cxx_std_20)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    qo_own_warnings(${target})
     foreach(dependency IN LISTS ARG_DEPENDS)
         if(TARGET ${dependency})
             target_link_libraries(${target} PUBLIC ${dependency})

@@ -1,7 +1,6 @@
 #include "project/CompactJsonText.h"
 
 #include "domain/JsonNesting.h"
-#include "project/ProjectValueJson.h"
 #include "sequencer/JsonDocumentText.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/ProjectValueJson.h"
+#include "project/JsonWriting.h"
 
 #include <optional>
 #include <string>

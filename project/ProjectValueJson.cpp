@@ -56,27 +56,6 @@ namespace
         const std::shared_ptr<const std::string> text;
     };
 
-    std::string numberText (double value)
-    {
-        if (! std::isfinite (value))
-            return "null";
-
-        // The library's reader keeps at most 18 digits and counts the zeros after a leading
-        // "0.", so small and very large numbers go in scientific form, where the shortest
-        // text that reads back exactly always fits.
-        const auto magnitude = std::abs (value);
-        const auto format = magnitude == 0.0 || (magnitude >= 0.1 && magnitude < 1e15) ? std::chars_format::fixed
-                                                                                       : std::chars_format::scientific;
-        char buffer[64];
-        const auto result = std::to_chars (std::begin (buffer), std::end (buffer), value, format);
-        std::string text (std::begin (buffer), result.ptr);
-
-        // "120" would read back as an integer, which number keys beyond 32 bits refuse.
-        if (text.find_first_of (".e") == std::string::npos)
-            text += ".0";
-        return text;
-    }
-
     /** The document's values in JUCE's layout, handed to the sink (when there is one) in pieces. */
     class JsonTextWriter final : public sequencer::JsonLayoutWriter
     {
@@ -105,7 +84,7 @@ namespace
             else if (writeBooleanOrInteger (value))
                 return;
             else if (value.isDouble())
-                text += numberText (static_cast<double> (value));
+                text += jsonNumberText (static_cast<double> (value));
             else if (const auto* written = dynamic_cast<const WrittenJsonText*> (value.getObject()))
                 writeWritten (written->text);
             else if (const auto* relaid = dynamic_cast<const RelaidJsonText*> (value.getObject()))
@@ -342,11 +321,6 @@ juce::var textValue (std::string_view text)
 juce::var numberValue (double value)
 {
     return juce::var (value);
-}
-
-std::string jsonNumberText (double value)
-{
-    return numberText (value);
 }
 
 juce::var writtenJsonValue (std::string oneLineText)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/JsonWriting.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -93,9 +95,6 @@ juce::var textValue (std::string_view text);
 /** A floating-point JSON number. */
 juce::var numberValue (double value);
 
-/** How `toJsonText` writes a floating-point number. */
-std::string jsonNumberText (double value);
-
 /** A value `toJsonText` and `writeJsonText` write as the given text, which must already be an
     ASCII JSON value in the one-line layout (an embedded section re-laid without parsing it). */
 juce::var writtenJsonValue (std::string oneLineText);
@@ -110,24 +109,11 @@ juce::var writtenJsonValue (std::string oneLineText);
 */
 std::string toJsonText (const juce::var& value, bool allOnOneLine);
 
-/** Takes the next piece of a text being written (and may move from it); false stops the writing. */
-using JsonTextSink = std::function<bool (std::string& piece)>;
-
 /**
     `toJsonText` handed to the sink in pieces of about a megabyte, each ending between two
     tokens, so a large document never has to be held whole. False when the sink refused a piece.
 */
 bool writeJsonText (const juce::var& value, bool allOnOneLine, const JsonTextSink& sink);
-
-/** How a streamed text ended. */
-enum class JsonTextWrite
-{
-    written,
-    refusedBySink,
-    /** A text to re-lay (`relaidJsonValue`) is not in the plain form: the sink already took the
-        start of the output, which the caller writes again without re-laying. */
-    notPlain,
-};
 
 /**
     A value written as the one-line re-lay of a JSON text (`compactJsonText`), laid out while it

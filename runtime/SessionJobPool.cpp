@@ -13,12 +13,6 @@ namespace qo::runtime
 
 namespace
 {
-    struct QueuedJob
-    {
-        SessionJobPool::Work work;
-        juce::String name;
-    };
-
     thread_local juce::String currentJobName;
 
     /** The system limits thread names to 15 characters; a longer one would be refused whole. */
@@ -69,6 +63,12 @@ namespace
 
 struct SessionJobPool::State
 {
+    struct QueuedJob
+    {
+        Work work;
+        juce::String name;
+    };
+
     mutable std::mutex mutex;
     std::condition_variable wake;     // a job was queued, or the pool ends
     std::condition_variable finished; // the running job returned

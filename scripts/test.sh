@@ -9,7 +9,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # Line tables only (-g1): backtraces of a failing test still name files and lines, while a
 # compile takes about a fifth less time than with full debug information (one controller file:
 # 6.2 s against 8.0 s of CPU) and the build folder less disk. Reconfigure with -DCMAKE_CXX_FLAGS_DEBUG=-g to step through locals in a debugger.
-qo_build "$QO_ROOT/build/debug" Debug -DQO_BUILD_TESTS=ON -DQO_BUILD_APP=ON \
+# A warning in the project's own sources fails the build (JUCE's own code keeps its warnings).
+qo_build "$QO_ROOT/build/debug" Debug -DQO_BUILD_TESTS=ON -DQO_BUILD_APP=ON -DQO_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 
 cd "$QO_ROOT/build/debug"

@@ -323,6 +323,7 @@ namespace
             // message of the device manager, and a recovery it starts must not find the server
             // still listed and open a client beside this dead one.
             JackClients::handOver (*device.entry);
+            JackServerWatch::instance().serverLost();
 
             if (auto* old = device.swapCallback (nullptr))
                 old->audioDeviceStopped();

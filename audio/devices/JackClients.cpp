@@ -1,7 +1,5 @@
 #include "audio/devices/JackClients.h"
 
-#include "audio/devices/JackServerWatch.h"
-
 #include <juce_events/juce_events.h>
 
 #include <dirent.h>
@@ -346,8 +344,6 @@ void JackClients::handOver (Entry& entry)
         auto expected = Entry::State::open;
         entry.state.compare_exchange_strong (expected, Entry::State::handedOver);
     }
-
-    JackServerWatch::instance().serverLost();
 }
 
 std::uint64_t JackClients::opensOnMessageThread() noexcept

@@ -84,7 +84,8 @@ public:
         longer usable. Owner's thread. */
     static int activate (Entry& entry);
 
-    /** libjack's thread that tells of a lost server: the last thing it does with the client. */
+    /** libjack's thread that tells of a lost server: the last thing it does with the client.
+        The caller then tells `JackServerWatch` (which opens its probes through this class). */
     static void handOver (Entry& entry);
 
     /** Closes the entry's client unless libjack or an earlier call already did; a client

@@ -484,6 +484,7 @@ void JackMidiInputs::shutdownCallback (jack_status_t, const char*, void* gate)
                     // From here on libjack is never called for this client; the owner may close it.
                     inputs.serverGone.store (true);
                     JackClients::handOver (*inputs.entry);
+                    JackServerWatch::instance().serverLost();
                 });
         });
 }

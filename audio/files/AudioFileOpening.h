@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/files/AudioFileChecks.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
@@ -53,12 +55,5 @@ struct AudioFileOpenOptions
 };
 
 AudioFileOpening openAudioFile (const juce::File& file, const AudioFileOpenOptions& options = {});
-
-/** Why a file of this declared rate and channel count is refused, as the end of a sentence;
-    empty when every reader may take it. */
-juce::String describeUnreadableFormat (double sampleRate, std::int64_t numChannels);
-
-/** True for an existing regular file (following links); false for folders, pipes and devices. */
-bool isRegularFile (const juce::File& file);
 
 } // namespace qo::audio

@@ -1,6 +1,6 @@
 #include "audio/files/FfmpegAudioDecoder.h"
 
-#include "audio/files/AudioFileOpening.h"
+#include "audio/files/AudioFileChecks.h"
 
 extern "C"
 {

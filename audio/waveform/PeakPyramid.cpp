@@ -3,7 +3,6 @@
 #include "audio/files/AudioFileOpening.h"
 #include "audio/files/FfmpegFallbackDecoder.h"
 #include "audio/waveform/WaveformPeakLog.h"
-#include "audio/waveform/WaveformPreviewModel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -202,8 +201,8 @@ PeakPyramidGenerationResult scanPeaksSequentially (const juce::File& file, int t
     return result;
 }
 
-PeakPyramidGenerationResult WaveformPreviewModel::createPeakPyramid (const juce::File& file, int targetPeakCount,
-                                                                     const PeakCancelTest& cancelTest)
+PeakPyramidGenerationResult generatePeakPyramid (const juce::File& file, int targetPeakCount,
+                                                 const PeakCancelTest& cancelTest)
 {
     const bool exists = file.existsAsFile();
     writeWaveformLogLine ("createPeakPyramid path=" + quoted (file) + " exists=" + waveformLogFlag (exists));

@@ -47,4 +47,13 @@ PeakPyramidGenerationResult scanPeaksSequentially (const juce::File& file, int t
 /** [base, halves of base, ..., one peak]; an empty base gives no levels. */
 std::vector<WaveformPeakLevel> buildPeakPyramid (WaveformPeakLevel basePeaks);
 
+/**
+    Turns a file into a peak pyramid on the calling thread: the shared JUCE
+    format manager's sequential scan first, then the FFmpeg fallback when
+    the scan yields no peaks. "file missing" when the path is not a file.
+    (`WaveformPreviewModel::createPeakPyramid` is this.)
+*/
+PeakPyramidGenerationResult generatePeakPyramid (const juce::File& file, int targetPeakCount,
+                                                 const PeakCancelTest& cancelTest);
+
 } // namespace qo::audio

@@ -120,13 +120,12 @@ public:
 
     int getTargetPeakCount() const noexcept { return targetPeakCount; }
 
-    /**
-        Turns a file into a peak pyramid on the calling thread: the shared JUCE
-        format manager's sequential scan first, then the FFmpeg fallback when
-        the scan yields no peaks. "file missing" when the path is not a file.
-    */
+    /** `generatePeakPyramid`: the scan, then the FFmpeg fallback, on the calling thread. */
     static PeakPyramidGenerationResult createPeakPyramid (const juce::File& file, int targetPeakCount,
-                                                          const PeakCancelTest& cancelTest);
+                                                          const PeakCancelTest& cancelTest)
+    {
+        return generatePeakPyramid (file, targetPeakCount, cancelTest);
+    }
 
     /** "Empty", "Loading", "Ready", "Failed", "Missing"; "Unknown" for any other value. */
     static juce::String getStatusText (Status status);

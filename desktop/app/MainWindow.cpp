@@ -6,27 +6,30 @@
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "ui/theme/ThemeSettings.h"
 
+namespace qo::desktop
+{
 namespace
 {
-juce::Colour defaultBackgroundColour()
-{
-    return qo::ui::ThemeSettings().getColour (qo::ui::ThemeColourRole::appBackground);
-}
+    juce::Colour defaultBackgroundColour()
+    {
+        return ui::ThemeSettings().getColour (ui::ThemeColourRole::appBackground);
+    }
 } // namespace
 
-QOStudioDesktopApplication::MainWindow::MainWindow (juce::ApplicationProperties& propertiesToUse,
-                                                    qo::desktop::DesktopDiagnosticsService& diagnostics)
-    : juce::DocumentWindow (QOStudioDesktopApplication::applicationName, defaultBackgroundColour(),
+MainWindow::MainWindow (juce::ApplicationProperties& propertiesToUse, DesktopDiagnosticsService& diagnostics,
+                        ApplicationLinks linksToUse)
+    : juce::DocumentWindow (title, defaultBackgroundColour(),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton |
                                 juce::DocumentWindow::closeButton,
                             true)
     , properties (propertiesToUse)
+    , links (std::move (linksToUse))
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
 
-    auto content = std::make_unique<qo::desktop::DesktopPlayerComponent> (properties, statusProvider, diagnostics);
+    auto content = std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics);
     player = content.get();
     setContentOwned (content.release(), true);
 
@@ -35,11 +38,11 @@ QOStudioDesktopApplication::MainWindow::MainWindow (juce::ApplicationProperties&
     if (auto* settings = properties.getUserSettings())
         storedText = settings->getValue (boundsKey);
 
-    const auto displayAreas = qo::ui::collectDisplayUserAreas();
-    const auto stored = qo::ui::parseWindowBounds (storedText);
-    const auto bounds = stored.has_value() && qo::ui::isWindowBoundsVisible (*stored, displayAreas)
+    const auto displayAreas = ui::collectDisplayUserAreas();
+    const auto stored = ui::parseWindowBounds (storedText);
+    const auto bounds = stored.has_value() && ui::isWindowBoundsVisible (*stored, displayAreas)
                             ? *stored
-                            : qo::ui::fitWindowBounds (std::nullopt, displayAreas);
+                            : ui::fitWindowBounds (std::nullopt, displayAreas);
     setBounds (bounds);
     appliedBounds = getBounds();
 
@@ -48,16 +51,11 @@ QOStudioDesktopApplication::MainWindow::MainWindow (juce::ApplicationProperties&
     installMenuBar();
 }
 
-void QOStudioDesktopApplication::MainWindow::installMenuBar()
+void MainWindow::installMenuBar()
 {
     setMenuBar (nullptr);
-    menuBar = std::make_unique<qo::desktop::DesktopMenuBar> (
-        player->getMenuCommands(),
-        []
-        {
-            auto* application = dynamic_cast<QOStudioDesktopApplication*> (juce::JUCEApplicationBase::getInstance());
-            return application != nullptr ? application->getUpdater() : nullptr;
-        });
+    menuBar = std::make_unique<DesktopMenuBar> (player->getMenuCommands(), [this]
+                                                { return links.updater != nullptr ? links.updater() : nullptr; });
     setMenuBar (menuBar.get());
     player->onCommandStateChanged = [this]
     {
@@ -66,7 +64,7 @@ void QOStudioDesktopApplication::MainWindow::installMenuBar()
     };
 }
 
-QOStudioDesktopApplication::MainWindow::~MainWindow()
+MainWindow::~MainWindow()
 {
     if (player != nullptr)
         player->onCommandStateChanged = nullptr;
@@ -79,27 +77,29 @@ QOStudioDesktopApplication::MainWindow::~MainWindow()
     clearContentComponent();
 }
 
-void QOStudioDesktopApplication::MainWindow::closeButtonPressed()
+void MainWindow::closeButtonPressed()
 {
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
+    if (links.requestQuit != nullptr)
+        links.requestQuit();
+    else if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
     else
         juce::JUCEApplicationBase::quit();
 }
 
-void QOStudioDesktopApplication::MainWindow::moved()
+void MainWindow::moved()
 {
     juce::DocumentWindow::moved();
     saveChangedWindowBounds();
 }
 
-void QOStudioDesktopApplication::MainWindow::resized()
+void MainWindow::resized()
 {
     juce::DocumentWindow::resized();
     saveChangedWindowBounds();
 }
 
-void QOStudioDesktopApplication::MainWindow::saveChangedWindowBounds()
+void MainWindow::saveChangedWindowBounds()
 {
     // Layout passes (the menu bar arriving, the window being mapped) report
     // the same bounds again; only a real move or resize replaces what the
@@ -111,14 +111,14 @@ void QOStudioDesktopApplication::MainWindow::saveChangedWindowBounds()
     saveWindowBounds();
 }
 
-void QOStudioDesktopApplication::MainWindow::saveWindowBounds()
+void MainWindow::saveWindowBounds()
 {
     if (! boundsSavingEnabled)
         return;
 
     const auto bounds = getBounds();
 
-    if (! qo::ui::isWindowBoundsVisible (bounds, qo::ui::collectDisplayUserAreas()))
+    if (! ui::isWindowBoundsVisible (bounds, ui::collectDisplayUserAreas()))
         return;
 
     auto* settings = properties.getUserSettings();
@@ -126,6 +126,8 @@ void QOStudioDesktopApplication::MainWindow::saveWindowBounds()
     if (settings == nullptr)
         return;
 
-    settings->setValue (boundsKey, qo::ui::formatWindowBounds (bounds));
-    qo::desktop::DesktopSettingsStore::saveIfNeeded (properties);
+    settings->setValue (boundsKey, ui::formatWindowBounds (bounds));
+    DesktopSettingsStore::saveIfNeeded (properties);
 }
+
+} // namespace qo::desktop

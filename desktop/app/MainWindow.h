@@ -1,14 +1,19 @@
 #pragma once
 
-#include "desktop/app/QOStudioDesktopApplication.h"
 #include "runtime/PerformanceStatusProvider.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
 
 namespace qo::desktop
 {
 class DesktopDiagnosticsService;
 class DesktopMenuBar;
 class DesktopPlayerComponent;
-} // namespace qo::desktop
+class DesktopUpdater;
 
 /**
     The one top-level window "QO Studio": native title bar, resizable between
@@ -21,19 +26,33 @@ class DesktopPlayerComponent;
     when it closes, but only bounds that fit one display. Closing it asks the
     application to quit.
 
-    The application creates it at the end of start-up and destroys it at
+    The application creates it at the end of start-up, handing in what the
+    window asks of it (the updater, the quit request), and destroys it at
     shutdown; the settings store and the diagnostics service outlive it.
     Message thread only.
 */
-class QOStudioDesktopApplication::MainWindow final : public juce::DocumentWindow
+class MainWindow final : public juce::DocumentWindow
 {
 public:
+    /** What the window asks of the application. */
+    struct ApplicationLinks
+    {
+        /** The updater the Help menu's update check uses, asked at each use (the application
+            destroys it before the window); empty or null: no updater. */
+        std::function<DesktopUpdater*()> updater;
+        /** The close button's quit request (the application asks the player first); empty:
+            the running JUCE application's quit request. */
+        std::function<void()> requestQuit;
+    };
+
+    static constexpr const char* title = "QO Studio";
     static constexpr int minimumWidth = 900;
     static constexpr int minimumHeight = 600;
     static constexpr int maximumSize = 8192;
     static constexpr const char* boundsKey = "desktop.window.bounds";
 
-    MainWindow (juce::ApplicationProperties& properties, qo::desktop::DesktopDiagnosticsService& diagnostics);
+    MainWindow (juce::ApplicationProperties& properties, DesktopDiagnosticsService& diagnostics,
+                ApplicationLinks links = {});
     ~MainWindow() override;
 
     void closeButtonPressed() override;
@@ -44,19 +63,22 @@ public:
         display; the settings file is written at once. */
     void saveWindowBounds();
 
-    qo::desktop::DesktopPlayerComponent* getPlayer() const noexcept { return player; }
-    qo::desktop::DesktopMenuBar* getMenuBar() const noexcept { return menuBar.get(); }
+    DesktopPlayerComponent* getPlayer() const noexcept { return player; }
+    DesktopMenuBar* getMenuBar() const noexcept { return menuBar.get(); }
 
 private:
     void installMenuBar();
     void saveChangedWindowBounds();
 
     juce::ApplicationProperties& properties;
-    qo::runtime::PerformanceStatusProvider statusProvider;
-    qo::desktop::DesktopPlayerComponent* player = nullptr;
-    std::unique_ptr<qo::desktop::DesktopMenuBar> menuBar;
+    const ApplicationLinks links;
+    runtime::PerformanceStatusProvider statusProvider;
+    DesktopPlayerComponent* player = nullptr;
+    std::unique_ptr<DesktopMenuBar> menuBar;
     juce::Rectangle<int> appliedBounds;
     bool boundsSavingEnabled = false;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };
+
+} // namespace qo::desktop

@@ -77,7 +77,9 @@ void QOStudioDesktopApplication::initialise (const juce::String& commandLine)
                                                  { showUpdateCheckResult (result); });
 
     mainWindow.reset();
-    mainWindow = std::make_unique<MainWindow> (applicationProperties, diagnostics);
+    mainWindow = std::make_unique<qo::desktop::MainWindow> (
+        applicationProperties, diagnostics,
+        qo::desktop::MainWindow::ApplicationLinks{[this] { return updater.get(); }, [this] { systemRequestedQuit(); }});
 }
 
 void QOStudioDesktopApplication::shutdown()

@@ -10,6 +10,7 @@
 namespace qo::desktop
 {
 class DesktopSignalHandling;
+class MainWindow;
 class MessageThreadStallHook;
 } // namespace qo::desktop
 
@@ -29,8 +30,6 @@ class MessageThreadStallHook;
 class QOStudioDesktopApplication final : public juce::JUCEApplication
 {
 public:
-    class MainWindow;
-
     /** What a process started with this command line is. */
     enum class ProcessMode
     {
@@ -63,7 +62,7 @@ public:
     juce::ApplicationProperties& getApplicationProperties() noexcept { return applicationProperties; }
     qo::desktop::DesktopDiagnosticsService& getDiagnostics() noexcept { return diagnostics; }
     qo::desktop::DesktopUpdater* getUpdater() const noexcept { return updater.get(); }
-    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    qo::desktop::MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
     static constexpr const char* applicationName = "QO Studio";
     static constexpr const char* applicationVersion = "0.2.1";
@@ -74,7 +73,7 @@ private:
 
     juce::ApplicationProperties applicationProperties;
     qo::desktop::DesktopDiagnosticsService diagnostics;
-    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<qo::desktop::MainWindow> mainWindow;
     std::unique_ptr<qo::desktop::DesktopUpdater> updater;
     std::unique_ptr<qo::desktop::DesktopSignalHandling> signalHandling;
     std::unique_ptr<qo::desktop::MessageThreadStallHook> stallHook;

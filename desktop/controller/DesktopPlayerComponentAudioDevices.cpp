@@ -1,5 +1,9 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 namespace qo::desktop
 {
 
@@ -76,7 +80,7 @@ void DesktopPlayerComponent::Impl::onAudioDeviceChanged()
     resyncEngineImmediately();
     transportRecording->updateMetronomeForTransport();
     resetWatchdogCounters();
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 juce::String DesktopPlayerComponent::Impl::recoverAudioDevice (const juce::String& reason)
@@ -109,26 +113,26 @@ void DesktopPlayerComponent::Impl::handleAudioDeviceChange()
         resyncEngineImmediately();
         transportRecording->updateMetronomeForTransport();
         resetWatchdogCounters();
-        refreshSettingsDeviceSection (true);
+        settingChanges->refreshSettingsDeviceSection (true);
         logAudioDeviceStatus ("device-change");
-        publishDiagnosticsSnapshot();
+        diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
     const auto error = recoverAudioDevice ("desktop-device-change");
-    refreshSettingsDeviceSection (true);
+    settingChanges->refreshSettingsDeviceSection (true);
 
     if (error.isNotEmpty())
     {
         juce::Logger::writeToLog ("QO Studio desktop audio: recovery " + deviceCoordinator.getStatus().state +
                                   " reason=desktop-device-change error=" + error);
-        publishDiagnosticsSnapshot();
+        diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
     updateTimelineHardwareInputs();
     logAudioDeviceStatus ("device-change-recovered");
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
@@ -136,14 +140,14 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     if (++watchdogChecksSinceMidiListing >= watchdogChecksPerMidiListing)
     {
         watchdogChecksSinceMidiListing = 0;
-        refreshDiagnosticsMidiPorts();
+        diagnosticsFlows->refreshDiagnosticsMidiPorts();
         // A stored MIDI input whose source came after start-up is enabled now (enabling an
         // enabled input changes nothing).
         deviceCoordinator.getStore().applyStoredMidiInput();
     }
 
     // The session marker's audio figures are refreshed with every check.
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 
     if (audioDeviceChangeInProgress || deviceCoordinator.getStatus().recovering)
         return;
@@ -151,11 +155,12 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
     // Audio should run while the transport plays or records, and while the song timeline
     // needs device inputs, records or bounces live.
     const auto transport = session.getTransportState();
-    const auto audioShouldRun =
-        transport == runtime::ProjectSession::TransportState::playing ||
-        transport == runtime::ProjectSession::TransportState::recording || engine.isPlaying() ||
-        engine.isCountInActive() || requiredTimelineInputChannelCount() > 0 || timelineInputRecording().recording ||
-        (timelineSettingsLink.liveMidiBounceInProgress != nullptr && timelineSettingsLink.liveMidiBounceInProgress());
+    const auto audioShouldRun = transport == runtime::ProjectSession::TransportState::playing ||
+                                transport == runtime::ProjectSession::TransportState::recording || engine.isPlaying() ||
+                                engine.isCountInActive() || requiredTimelineInputChannelCount() > 0 ||
+                                timelineInputRecording().recording ||
+                                (settingChanges->getTimelineSettingsLink().liveMidiBounceInProgress != nullptr &&
+                                 settingChanges->getTimelineSettingsLink().liveMidiBounceInProgress());
 
     // Stopped with nothing to record, a stalled or closed device is left alone.
     if (! audioShouldRun)
@@ -192,19 +197,19 @@ void DesktopPlayerComponent::Impl::checkAudioDeviceWatchdog()
 
     watchdogLastRecoveryMs = now;
     const auto error = recoverAudioDevice ("desktop-watchdog");
-    refreshSettingsDeviceSection (true);
+    settingChanges->refreshSettingsDeviceSection (true);
 
     if (error.isNotEmpty())
     {
         juce::Logger::writeToLog ("QO Studio desktop audio: watchdog recovery " + deviceCoordinator.getStatus().state +
                                   " error=" + error);
-        publishDiagnosticsSnapshot();
+        diagnosticsFlows->publishDiagnosticsSnapshot();
         return;
     }
 
     updateTimelineHardwareInputs();
     logAudioDeviceStatus ("watchdog-recovered");
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::logAudioDeviceStatus (const juce::String& reason)

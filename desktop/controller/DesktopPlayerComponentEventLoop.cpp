@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "desktop/settings/DesktopSettingsStore.h"
 
 namespace qo::desktop
@@ -18,7 +20,7 @@ void DesktopPlayerComponent::Impl::padTrackChanged (runtime::ProjectSession&, do
 void DesktopPlayerComponent::Impl::playbackTargetChanged (runtime::ProjectSession&)
 {
     transportRecording->applyPlaybackTargetToEngine (true);
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSession& changed)
@@ -29,7 +31,7 @@ void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSessio
         transportRecording->finishMidiRecording();
 
     syncTimelineInputRecording();
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
@@ -98,7 +100,7 @@ void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::Projec
 {
     enableSettingsProjectControls();
     notifyCommandStateChanged();
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 //==============================================================================
@@ -158,7 +160,7 @@ void DesktopPlayerComponent::Impl::changeListenerCallback (juce::ChangeBroadcast
 {
     if (source == deviceManager.get())
     {
-        refreshDiagnosticsMidiPorts();
+        diagnosticsFlows->refreshDiagnosticsMidiPorts();
         handleAudioDeviceChange();
     }
 }

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/browser/DesktopBrowserPageInstall.h"
 #include "desktop/controller/DesktopMixerPageInstall.h"
 #include "desktop/pages/DesktopLivePage.h"
@@ -92,7 +94,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceH
     installMixerPage (host, theme, session);
     host.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
     installBrowserPage (host, theme, session, applicationProperties, instrumentPluginChoicesProvider());
-    applyInvertPadsTo (host);
+    settingChanges->applyInvertPadsTo (host);
     installMidiOutputChoices (host);
 }
 

@@ -7,7 +7,9 @@
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/metronome/DesktopMetronomeModal.h"
+#include "desktop/settings/DesktopSettingChanges.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingsModal.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
@@ -51,6 +53,10 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , padContextModal (theme)
     , dropdownOverlay (theme)
 {
+    diagnosticsFlows = std::make_unique<DesktopDiagnosticsFlows> (DesktopDiagnosticsFlows::Context{
+        applicationProperties, statusProvider, diagnostics, session, undoHistory, engine, *deviceManager,
+        deviceCoordinator, theme, *this, renderInProgress, [this] { return static_cast<int> (currentLowerPage()); }});
+    createSettingChanges();
     connectPluginHost();
     wireUndoHistory();
 
@@ -124,7 +130,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
 
     createWorkspaceWindowControls();
     refreshWorkspaces();
-    initialiseSettingChanges();
+    settingChanges->initialise();
 
     initialiseAudio();
     updateTimelineHardwareInputs();
@@ -142,7 +148,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createMcpService();
     // Last: the first snapshot sees the finished controller, and the crash prompt lies above
     // every other child.
-    installDiagnostics();
+    diagnosticsFlows->install();
 }
 
 DesktopPlayerComponent::Impl::~Impl()
@@ -151,7 +157,7 @@ DesktopPlayerComponent::Impl::~Impl()
 
     mcpService = nullptr;
     toolService.reset();
-    removeDiagnostics();
+    diagnosticsFlows->remove();
 
     stemJobsStopping.store (true);
     joinWorkerThreads();
@@ -181,6 +187,41 @@ DesktopPlayerComponent::Impl::~Impl()
     lowerWorkspaceHost.setDropdownMenuOverlay (nullptr);
 
     DesktopSettingsStore::saveIfNeeded (applicationProperties);
+}
+
+void DesktopPlayerComponent::Impl::createSettingChanges()
+{
+    DesktopSettingChanges::Context context{
+        applicationProperties, session, engine, undoHistory, theme, deviceCoordinator,
+        *deviceManager,        {},      {},     {},          {},    {}};
+    context.forEachPadsHost = [this] (const std::function<void (juce::Component&)>& use)
+    {
+        use (lowerWorkspaceHost);
+
+        if (detachedWindow != nullptr)
+        {
+            use (detachedWindow->getContent().getTopHost());
+            use (detachedWindow->getContent().getBottomHost());
+        }
+    };
+    context.applyMetronomeToTransport = [this] (const DesktopMetronomeSettings& settings)
+    {
+        transportRecording->setMetronomeCountIn (settings.countIn);
+        transportRecording->setMetronomeType (settings.type);
+        transportRecording->updateMetronomeForTransport();
+    };
+    context.onInputsChanged = [this]
+    {
+        updateTimelineHardwareInputs();
+        syncAudioEngineNow (false, false);
+    };
+    context.onDeviceInputChannelsChanged = [this]
+    {
+        if (timelineWorkspace != nullptr)
+            timelineWorkspace->repaint();
+    };
+    context.recordingInputSourceChoices = [this] { return recordingInputSourceChoices(); };
+    settingChanges = std::make_unique<DesktopSettingChanges> (std::move (context));
 }
 
 void DesktopPlayerComponent::Impl::connectEngine()
@@ -331,7 +372,7 @@ bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
     // What changed while another page showed is no step of the page shown now.
     resetSequencerUndoBaseline();
     noteEmbeddedPageChosen (page);
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
     return true;
 }
 

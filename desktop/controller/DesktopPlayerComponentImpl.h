@@ -35,12 +35,8 @@
 #include "desktop/plugins/DesktopExternalPluginHost.h"
 #include "desktop/plugins/DesktopInstrumentPluginChooserModal.h"
 #include "desktop/sequencer/DesktopMidiClipEditor.h"
-#include "desktop/settings/DesktopMetronomeSettings.h"
-#include "desktop/settings/DesktopSettingViewsLink.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
 #include "desktop/settings/ShortcutCommands.h"
-#include "desktop/settings/TimelineSettingsStandIn.h"
-#include "desktop/settings/TimelineWaveformLodSettings.h"
 #include "desktop/stems/StemServiceKeyFlow.h"
 #include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
@@ -78,6 +74,8 @@ namespace qo::desktop
 {
 
 class DesktopDetachedWorkspaceWindow;
+class DesktopDiagnosticsFlows;
+class DesktopSettingChanges;
 class DesktopHeader;
 class DesktopKeyboardModal;
 class DesktopMcpService;
@@ -413,89 +411,11 @@ public:
     std::function<void (const DesktopMidiInputHandOver::Message&)> onMidiMessage;
 
     //==============================================================================
-    // Diagnostics: status snapshots, reports, support bundles, the two privacy switches and the
-    // crash recovery prompt (message thread; DesktopPlayerComponentDiagnostics.cpp)
-
-    /** What diagnostics read from services the controller does not own yet. An empty function
-        reads as the service being absent. */
-    struct DiagnosticsSources
-    {
-        /** The AI tool service's tool-call history; a void value when it has none to give. */
-        std::function<juce::var()> toolCallHistory;
-        /** The tool server's port while it runs, else 0 (no service: 0). */
-        std::function<int()> toolServerPort;
-        /** The tool server's bearer token, so no bundle ever holds it. */
-        std::function<juce::String()> toolServerToken;
-        /** What the plug-in host knows of its scans; without one, a host that never scanned. */
-        std::function<PluginScanReport()> pluginScanReport;
-        /** Shows a file or folder in the system's file browser (JUCE's reveal by default: on
-            Linux it opens the folder, selecting nothing). */
-        std::function<void (const juce::File&)> revealToUser;
-    };
-    DiagnosticsSources diagnosticsSources;
-
-    /** The diagnostics page of the settings modal as the controller keeps it: its two switches
-        and its status text. The modal shows this record; `onDiagnosticsPageChanged` repaints
-        it. */
-    struct DiagnosticsPageState
-    {
-        bool includeProjectPaths = false;
-        bool includeMcpHistory = true;
-        juce::String statusText;
-    };
-    const DiagnosticsPageState& getDiagnosticsPageState() const noexcept { return diagnosticsPage; }
-    std::function<void()> onDiagnosticsPageChanged;
-
-    void publishDiagnosticsSnapshot();
-    /** Lists the MIDI ports the snapshots name again: at start and on device changes only. */
-    void refreshDiagnosticsMidiPorts();
+    /** Status snapshots, reports, support bundles, the privacy switches and the crash prompt. */
+    DesktopDiagnosticsFlows& getDiagnosticsFlows() noexcept { return *diagnosticsFlows; }
     /** The MIDI ports the device settings use: those the application was given (tests give
         fakes), else the system's, whose JACK inputs stay connected between listings. */
     audio::MidiDevicePorts& midiPortsInUse() { return deviceCoordinator.getStore().getMidiPorts(); }
-    runtime::PerformanceStatusSnapshot buildPerformanceStatusSnapshot();
-    juce::var buildDiagnosticSummaryJson();
-    juce::var buildAudioMidiStatusJson();
-    juce::var buildUndoHistoryJson() const;
-    juce::var buildVstScanSummaryJson();
-    juce::var getDiagnosticsStatusJson();
-    juce::var listDiagnosticSessionsJson();
-    juce::var requestSafeModeJson();
-    /** The kept marker of the unclean previous run summarised, then "ok" true. */
-    juce::var getLastCrashSummaryJson();
-    /** Clears old diagnostics for the tool service: {"ok": true, "removedFileCount"}; the
-        diagnostics page shows its switches and folders again. */
-    juce::var clearOldDiagnosticsJson();
-    juce::String describeAudioDevice();
-    DesktopSupportBundleContents buildSupportBundleContents();
-    juce::var exportSupportBundleJson();
-    bool isMcpHistoryIncluded() const;
-    bool isProjectPathsIncluded() const;
-    bool applyDiagnosticProjectPaths (bool include);
-    bool applyDiagnosticMcpHistory (bool include);
-    void recordDiagnosticProjectPathsChange (bool include);
-    void recordDiagnosticMcpHistoryChange (bool include);
-    void refreshDiagnosticsSettings();
-    /** The diagnostics page's buttons: EXPORT SUPPORT BUNDLE and CLEAR OLD LOGS. */
-    void exportSupportBundleFromSettings();
-    void clearOldDiagnosticsFromSettings();
-    void openLogsFolder();
-    /** Once, at the end of construction: the prompt after an unclean previous run. */
-    void showCrashRecoveryOverlayIfNeeded();
-    DesktopCrashRecoveryOverlay& getCrashRecoveryOverlay() noexcept { return *crashRecoveryOverlay; }
-
-private:
-    void installDiagnostics();
-    void removeDiagnostics();
-    void revealToUser (const juce::File& file);
-    PluginScanReport pluginScanReport();
-    juce::String reportId() const;
-
-    DiagnosticsPageState diagnosticsPage;
-    juce::StringArray diagnosticsMidiInputs, diagnosticsMidiOutputs;
-    /** Made once the theme exists (`installDiagnostics`), gone before it (`removeDiagnostics`). */
-    std::unique_ptr<DesktopCrashRecoveryOverlay> crashRecoveryOverlay;
-    // End of the diagnostics block.
-    //==============================================================================
 
 public:
     //==============================================================================
@@ -730,59 +650,16 @@ private:
                                                            [this] { return nowMilliseconds(); });
 
     std::unique_ptr<DesktopControllerService> toolService;
+    // Made first in the constructor's body (after every member it reads), installed last.
+    std::unique_ptr<DesktopDiagnosticsFlows> diagnosticsFlows;
     std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWindow;
 
     //==============================================================================
-    // >>> Setting changes with undo (DesktopPlayerComponentSettingChanges.cpp)
-    //
-    // A setting changed from the settings pages, the AI tools or the workspace chrome is applied
-    // at once and then recorded as one undo step whose first perform does nothing; undo and redo
-    // call the same apply operation with the value before or after. A value equal to the current
-    // one records nothing, and nothing is recorded while an undo or redo runs. Message thread.
+    // Setting changes with undo (desktop/settings/DesktopSettingChanges.h) and the metronome
+    // window the controller builds (DesktopPlayerComponentMetronome.cpp).
 public:
-    /** "desktop.ui.invertPads" (false when absent) on every pads page of every workspace host
-        and on the settings modal's row. */
-    void recordInvertPadsChange (bool inverted);
-    bool applyInvertPads (bool inverted);
-    void refreshInvertPads();
-    bool isInvertPads() const;
-
-    /** The song timeline's waveform detail switches, each its own setting. */
-    void recordTimelineWaveformLodOnMovementChange (bool on);
-    void recordTimelineWaveformLodOnAudioClipEditChange (bool on);
-    void recordTimelineWaveformLodOnPlayChange (bool on);
-    bool isTimelineWaveformLodOnMovement() const;
-    bool isTimelineWaveformLodOnAudioClipEdit() const;
-    bool isTimelineWaveformLodOnPlay() const;
-    /** Pushes the stored switches to the timeline (when they differ) and the settings rows. */
-    void refreshTimelineWaveformLod();
-
-    /** Device values through the coordinator: each returns its error text (empty on success)
-        and records no step when it fails or when the device ends where it was. */
-    juce::String recordAudioBlockSizeChange (int samples);
-    juce::String applyAudioBlockSize (int samples, bool refreshSettings);
-    juce::String recordAudioProcessBlockSizeChange (int samples);
-    juce::String applyAudioProcessBlockSize (int samples, bool refreshSettings);
-    juce::String recordAudioInputChannelChange (const juce::String& sourceId);
-    /** "INPUT CHANNEL UNAVAILABLE" for an id that names no device channel. */
-    juce::String applyAudioInputChannel (const juce::String& sourceId, bool refreshSettings);
-    /** "device:" or "device-mono:" and the stored first input channel. */
-    juce::String trackInputSourceIdForCurrentInput();
-    juce::String inputChannelLabelForSource (const juce::String& sourceId);
-
-    /** The format of imported audio: the controller's copy, the session's and the settings'. */
-    project::AudioAssetImportOptions loadAudioImportSettings();
-    bool applyAudioImportOptions (const project::AudioAssetImportOptions& options, bool refreshSettings, bool store);
-    void recordAudioImportSettingsChange (const project::AudioAssetImportOptions& options);
-    const project::AudioAssetImportOptions& getAudioImportOptions() const noexcept { return audioImportOptions; }
-
-    /** The metronome: the engine's clicks and count-in, the metronome window and the file. */
-    void loadMetronomeSettings();
-    bool applyMetronomeSettings (const DesktopMetronomeSettings& settings, bool refreshWindow, bool store);
-    void storeMetronomeSettings();
-    void recordMetronomeSettingsChange (const DesktopMetronomeSettings& before, const DesktopMetronomeSettings& after,
-                                        const juce::String& stepName);
-    const DesktopMetronomeSettings& getMetronomeSettings() const noexcept { return metronomeSettings; }
+    DesktopSettingChanges& getSettingChanges() noexcept { return *settingChanges; }
+    const DesktopSettingChanges& getSettingChanges() const noexcept { return *settingChanges; }
 
     // The metronome window the controller builds (DesktopPlayerComponentMetronome.cpp).
 
@@ -794,43 +671,13 @@ public:
     /** Flips the metronome window's toggle (View > Metronome). */
     std::function<void()> toggleMetronomeWindow;
 
-    /** The theme's preset choice (installed as its preset change recorder). */
-    void recordThemePalettePresetChange (ui::ThemePalettePreset preset, const ui::ThemePalette& before,
-                                         const ui::ThemePalette& after);
-    bool applyThemePalette (const ui::ThemePalette& palette);
-    /** The preset the palette was last set to match; none for a palette of the user's own. */
-    std::optional<ui::ThemePalettePreset> getMatchedPalettePreset() const noexcept { return matchedPalettePreset; }
-
-    /** The user's key of the stem-separation service ("desktop.aiStems.lalalLicenseKey"). */
-    juce::String getAiStemsLicenseKey() const;
     /** SAVE KEY, TEST KEY and MINUTES LEFT on the STEMS page; holds the stem service for a check. */
     std::unique_ptr<StemServiceKeyFlow> stemServiceKeyFlow;
     StemServiceKeyContext makeStemServiceKeyContext();
 
-    /** An audio track's recording input: false for a missing or instrument track or a source
-        that is not valid; true without a step when it is the current one. */
-    bool setAudioTrackInputSourceWithUndo (std::uint64_t trackId, const juce::String& sourceId);
-    bool applyAudioTrackInputSource (std::uint64_t trackId, const juce::String& sourceId);
-    bool isValidAudioTrackInputSource (const juce::String& sourceId);
-    /** The stored source, else the timeline's default, else "device:0". */
-    juce::String getAudioTrackInputSource (std::uint64_t trackId) const;
-
-    /** The windows that show settings; members may stay empty. */
-    void setSettingViewsLink (DesktopSettingViewsLink link) { settingViewsLink = std::move (link); }
-    /** The song timeline's part; an empty link puts the stand-in back. */
-    void setTimelineSettingsLink (DesktopTimelineSettingsLink link);
-    TimelineSettingsStandIn& getTimelineSettingsStandIn() noexcept { return timelineSettingsStandIn; }
-
 private:
-    /** At construction: the metronome, the import format, the LOD switches, the pads and the
-        theme's recorder. */
-    void initialiseSettingChanges();
-    /** The invert flag on every pads workspace of one host. */
-    void applyInvertPadsTo (DesktopLowerWorkspaceHost& host);
-    bool applyTimelineWaveformLod (TimelineWaveformLodSwitch which, bool on);
-    void recordTimelineWaveformLodChange (TimelineWaveformLodSwitch which, bool on);
-    bool isSettingsModalShowing() const;
-    void refreshSettingsDeviceSection (bool refreshSettings);
+    /** Made first in the constructor's body, after every member its context reads. */
+    void createSettingChanges();
     void createMetronomeModal();
     /** The mode bar's METRONOME callback: the window shown (area, first size, settings) or
         hidden. */
@@ -838,14 +685,8 @@ private:
     /** On every resize while it shows: the window back inside the player. */
     void keepMetronomeModalInside();
 
-    project::AudioAssetImportOptions audioImportOptions{44100.0, 2};
-    DesktopMetronomeSettings metronomeSettings;
+    std::unique_ptr<DesktopSettingChanges> settingChanges;
     std::unique_ptr<DesktopMetronomeModal> metronomeModal;
-    std::optional<ui::ThemePalettePreset> matchedPalettePreset;
-    DesktopSettingViewsLink settingViewsLink;
-    TimelineSettingsStandIn timelineSettingsStandIn{[this] { return deviceCoordinator.defaultTrackInputSourceId(); }};
-    DesktopTimelineSettingsLink timelineSettingsLink = timelineSettingsStandIn.makeLink();
-    // <<< Setting changes with undo
     //==============================================================================
     // >>> The SONG page (DesktopPlayerComponentTimeline.cpp)
 public:

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "desktop/controller/DesktopPlayerLayout.h"
 
 namespace qo::desktop
@@ -60,8 +62,8 @@ void DesktopPlayerComponent::Impl::resized()
              &instrumentPluginChooser, &problemOverlay, &padContextModal, &dropdownOverlay})
         overlay->setBounds (getLocalBounds());
 
-    if (crashRecoveryOverlay != nullptr)
-        crashRecoveryOverlay->setBounds (getLocalBounds());
+    if (diagnosticsFlows != nullptr)
+        diagnosticsFlows->playerResized();
 
     if (settingsModal != nullptr)
         settingsModal->getModalComponent().setBounds (getLocalBounds());

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "audio/devices/InputSourceIds.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
 #include "desktop/render/DraggedAudioRenders.h"
@@ -249,9 +251,9 @@ bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const Timeline
         if (recording.timeline.setTrackArmed != nullptr)
             recording.timeline.setTrackArmed (armed, false);
 
-    if (timelineSettingsLink.setTrackInputSource != nullptr)
-        timelineSettingsLink.setTrackInputSource (trackId,
-                                                  audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
+    if (settingChanges->getTimelineSettingsLink().setTrackInputSource != nullptr)
+        settingChanges->getTimelineSettingsLink().setTrackInputSource (
+            trackId, audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
 
     if (recording.timeline.clearMidiInputTrack != nullptr)
         recording.timeline.clearMidiInputTrack();

@@ -1,6 +1,10 @@
 #include "desktop/chrome/WorkspacePageKey.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/controller/DesktopProjectLibrary.h"
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/settings/DesktopSettingsStore.h"
@@ -45,11 +49,11 @@ void DesktopPlayerComponent::Impl::createMcpService()
     mcpService->setMidiInputDevices ([this] { return midiPortsInUse().availableInputs(); });
 
     // Support bundles carry the tool-call history and must never carry the token.
-    diagnosticsSources.toolCallHistory = [this]
+    diagnosticsFlows->sources.toolCallHistory = [this]
     { return mcpService != nullptr ? mcpService->toolCallHistoryToJson() : juce::var(); };
-    diagnosticsSources.toolServerPort = [this]
+    diagnosticsFlows->sources.toolServerPort = [this]
     { return mcpService != nullptr && mcpService->isServerRunning() ? mcpService->getServerPort() : 0; };
-    diagnosticsSources.toolServerToken = [this]
+    diagnosticsFlows->sources.toolServerToken = [this]
     { return mcpService != nullptr ? mcpService->getToken() : juce::String(); };
 
     if (! isMcpServerEnabledSetting())
@@ -223,12 +227,12 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
         return workspaceWindowStateJson();
     };
 
-    hooks.getDiagnosticsStatus = [this] { return getDiagnosticsStatusJson(); };
-    hooks.exportSupportBundle = [this] { return exportSupportBundleJson(); };
-    hooks.requestSafeMode = [this] { return requestSafeModeJson(); };
-    hooks.listDiagnosticSessions = [this] { return listDiagnosticSessionsJson(); };
-    hooks.getLastCrashSummary = [this] { return getLastCrashSummaryJson(); };
-    hooks.clearOldDiagnostics = [this] { return clearOldDiagnosticsJson(); };
+    hooks.getDiagnosticsStatus = [this] { return diagnosticsFlows->getDiagnosticsStatusJson(); };
+    hooks.exportSupportBundle = [this] { return diagnosticsFlows->exportSupportBundleJson(); };
+    hooks.requestSafeMode = [this] { return diagnosticsFlows->requestSafeModeJson(); };
+    hooks.listDiagnosticSessions = [this] { return diagnosticsFlows->listDiagnosticSessionsJson(); };
+    hooks.getLastCrashSummary = [this] { return diagnosticsFlows->getLastCrashSummaryJson(); };
+    hooks.clearOldDiagnostics = [this] { return diagnosticsFlows->clearOldDiagnosticsJson(); };
 
     return hooks;
 }
@@ -270,7 +274,7 @@ juce::var DesktopPlayerComponent::Impl::loadProjectForTool (const juce::File& fi
 //==============================================================================
 juce::var DesktopPlayerComponent::Impl::metronomeStateJson() const
 {
-    const auto& settings = metronomeSettings;
+    const auto& settings = settingChanges->getMetronomeSettings();
     return makeJsonObject ({{"ok", true},
                             {"division", metronomeDivisionText (settings.division)},
                             {"type", metronomeTypeText (settings.type)},
@@ -313,7 +317,7 @@ juce::var DesktopPlayerComponent::Impl::setMetronomeForTool (const juce::var& ar
     if (arguments.getDynamicObject() == nullptr)
         return refuse ("Arguments must be an object");
 
-    auto next = metronomeSettings;
+    auto next = settingChanges->getMetronomeSettings();
 
     // The first refused choice wins, in this order; nothing is applied after one.
     for (const auto& error : {readMetronomeChoice (arguments, "division", parseMetronomeDivision, next.division,
@@ -332,9 +336,10 @@ juce::var DesktopPlayerComponent::Impl::setMetronomeForTool (const juce::var& ar
         if (mcp::hasJsonProperty (arguments, name))
             *level = static_cast<float> (static_cast<double> (arguments[name]));
 
-    const auto before = metronomeSettings;
-    applyMetronomeSettings (clampMetronomeLevels (next), true, true);
-    recordMetronomeSettingsChange (before, metronomeSettings, metronomeSettingsStepName ({}));
+    const auto before = settingChanges->getMetronomeSettings();
+    settingChanges->applyMetronomeSettings (clampMetronomeLevels (next), true, true);
+    settingChanges->recordMetronomeSettingsChange (before, settingChanges->getMetronomeSettings(),
+                                                   metronomeSettingsStepName ({}));
     return metronomeStateJson();
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/metronome/DesktopMetronomeModal.h"
 
@@ -21,18 +23,19 @@ void DesktopPlayerComponent::Impl::createMetronomeModal()
     metronomeModal = std::make_unique<DesktopMetronomeModal> (theme);
     auto& window = *metronomeModal;
     window.setMenuOverlay (&dropdownOverlay);
-    window.getSettings = [this] { return metronomeSettings; };
+    window.getSettings = [this] { return settingChanges->getMetronomeSettings(); };
     window.applySettings = [this] (const DesktopMetronomeSettings& settings)
-    { applyMetronomeSettings (settings, false, false); };
+    { settingChanges->applyMetronomeSettings (settings, false, false); };
     window.recordSettingsChange =
         [this] (const DesktopMetronomeSettings& before, const DesktopMetronomeSettings& after, juce::String stepName)
-    { recordMetronomeSettingsChange (before, after, stepName); };
+    { settingChanges->recordMetronomeSettingsChange (before, after, stepName); };
     window.onClose = [this] { setMetronomeModalShown (false); };
     addChildComponent (window);
 
     // Undo and redo of a metronome step show what they put back.
-    settingViewsLink.showMetronomeSettings = [safe = juce::Component::SafePointer<DesktopMetronomeModal> (&window)] (
-                                                 const DesktopMetronomeSettings& settings)
+    settingChanges->getSettingViewsLink().showMetronomeSettings =
+        [safe =
+             juce::Component::SafePointer<DesktopMetronomeModal> (&window)] (const DesktopMetronomeSettings& settings)
     {
         if (safe != nullptr)
             safe->showSettings (settings);

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/chrome/MidiMonitorText.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
@@ -33,8 +35,9 @@ void DesktopPlayerComponent::Impl::createMidiNoteRouter()
         session, *padAudition, [this]() -> DesktopLowerWorkspaceHost& { return lowerWorkspaceHostInUse(); });
     midiNoteRouter->midiArmedTrack = [this]
     {
-        return timelineSettingsLink.midiArmedTrack != nullptr ? timelineSettingsLink.midiArmedTrack()
-                                                              : std::optional<std::uint64_t>{};
+        return settingChanges->getTimelineSettingsLink().midiArmedTrack != nullptr
+                   ? settingChanges->getTimelineSettingsLink().midiArmedTrack()
+                   : std::optional<std::uint64_t>{};
     };
     midiNoteRouter->routeToRecordingTrack =
         [this] (int note, int velocity, bool isNoteOn, const juce::String& source, std::optional<double> played)
@@ -103,11 +106,11 @@ bool DesktopPlayerComponent::Impl::routeMidiNoteToRecordingTrack (int note, int 
                                                                   const juce::String& sourceIdentifier,
                                                                   std::optional<double> playedAtSeconds)
 {
-    if (note < 0 || note > 127 || timelineSettingsLink.routeMidiNoteToRecordingTrack == nullptr)
+    if (note < 0 || note > 127 || settingChanges->getTimelineSettingsLink().routeMidiNoteToRecordingTrack == nullptr)
         return false;
 
-    return timelineSettingsLink.routeMidiNoteToRecordingTrack (note, velocity, isNoteOn, sourceIdentifier,
-                                                               playedAtSeconds);
+    return settingChanges->getTimelineSettingsLink().routeMidiNoteToRecordingTrack (note, velocity, isNoteOn,
+                                                                                    sourceIdentifier, playedAtSeconds);
 }
 
 void DesktopPlayerComponent::Impl::releaseMidiPadNote (int note)

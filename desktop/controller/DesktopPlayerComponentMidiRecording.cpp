@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 
@@ -60,8 +62,9 @@ void DesktopPlayerComponent::Impl::wireMidiRecording (DesktopTimelineSettingsLin
     };
     transport.currentMidiInputTrack = [this]() -> std::optional<std::pair<std::uint64_t, std::string>>
     {
-        const auto armed =
-            timelineSettingsLink.midiArmedTrack != nullptr ? timelineSettingsLink.midiArmedTrack() : std::nullopt;
+        const auto armed = settingChanges->getTimelineSettingsLink().midiArmedTrack != nullptr
+                               ? settingChanges->getTimelineSettingsLink().midiArmedTrack()
+                               : std::nullopt;
         const auto* track = armed.has_value() ? session.findAudioTrack (*armed) : nullptr;
 
         if (track == nullptr)
@@ -75,8 +78,9 @@ bool DesktopPlayerComponent::Impl::recordArmedTrackNoteOn (int note, int velocit
                                                            const juce::String& sourceIdentifier,
                                                            std::optional<double> playedAtSeconds)
 {
-    const auto armed =
-        timelineSettingsLink.midiArmedTrack != nullptr ? timelineSettingsLink.midiArmedTrack() : std::nullopt;
+    const auto armed = settingChanges->getTimelineSettingsLink().midiArmedTrack != nullptr
+                           ? settingChanges->getTimelineSettingsLink().midiArmedTrack()
+                           : std::nullopt;
 
     if (note < 0 || note > 127 || ! armed.has_value())
         return false;

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/plugins/scanning/PluginDescriptionRules.h"
 #include "desktop/settings/SettingsModal.h"
@@ -23,7 +25,7 @@ void DesktopPlayerComponent::Impl::wirePluginScanning()
     insertEffectChooser.pluginChoicesRevision = [this] { return pluginHost.getPluginChoicesRevision(); };
     instrumentPluginChooser.choicesRevision = [this] { return pluginHost.getPluginChoicesRevision(); };
 
-    diagnosticsSources.pluginScanReport = [this]
+    diagnosticsFlows->sources.pluginScanReport = [this]
     {
         PluginScanReport report;
         report.scanFormatMode = pluginHost.getScanFormatMode();

@@ -1,10 +1,15 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "audio/devices/InputSourceIds.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/PhoneTransferEnvironment.h"
 #include "desktop/settings/QOImportFromPhoneSettingsPanel.h"
 #include "desktop/settings/SettingsModal.h"
+#include "runtime/stems/LalalAiStemSeparationService.h"
 
 namespace qo::desktop
 {
@@ -40,21 +45,26 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     host.onShortcutChanged = [this] (SettingsShortcutAction action, juce::String text)
     { setShortcutText (action, text); };
     host.onAudioImportOptionsChanged = [this] (project::AudioAssetImportOptions options)
-    { recordAudioImportSettingsChange (options); };
+    { settingChanges->recordAudioImportSettingsChange (options); };
     host.onInputChannelsChosen = [this] (int firstChannel, int channelCount)
-    { return recordAudioInputChannelChange (audio::makeInputSourceId (firstChannel, channelCount)); };
-    host.onDeviceBlockSizeChosen = [this] (int samples) { return recordAudioBlockSizeChange (samples); };
-    host.onProcessBlockSizeChosen = [this] (int samples) { return recordAudioProcessBlockSizeChange (samples); };
-    host.onOpenLogs = [this] { openLogsFolder(); };
-    host.onExportSupportBundle = [this] { exportSupportBundleFromSettings(); };
-    host.onClearOldLogs = [this] { clearOldDiagnosticsFromSettings(); };
-    host.onIncludeProjectPathsChanged = [this] (bool include) { recordDiagnosticProjectPathsChange (include); };
-    host.onIncludeMcpHistoryChanged = [this] (bool include) { recordDiagnosticMcpHistoryChange (include); };
-    host.onInvertPadsChanged = [this] (bool inverted) { recordInvertPadsChange (inverted); };
-    host.onWaveformLodOnMovementChanged = [this] (bool on) { recordTimelineWaveformLodOnMovementChange (on); };
+    { return settingChanges->recordAudioInputChannelChange (audio::makeInputSourceId (firstChannel, channelCount)); };
+    host.onDeviceBlockSizeChosen = [this] (int samples)
+    { return settingChanges->recordAudioBlockSizeChange (samples); };
+    host.onProcessBlockSizeChosen = [this] (int samples)
+    { return settingChanges->recordAudioProcessBlockSizeChange (samples); };
+    host.onOpenLogs = [this] { diagnosticsFlows->openLogsFolder(); };
+    host.onExportSupportBundle = [this] { diagnosticsFlows->exportSupportBundleFromSettings(); };
+    host.onClearOldLogs = [this] { diagnosticsFlows->clearOldDiagnosticsFromSettings(); };
+    host.onIncludeProjectPathsChanged = [this] (bool include)
+    { diagnosticsFlows->recordDiagnosticProjectPathsChange (include); };
+    host.onIncludeMcpHistoryChanged = [this] (bool include)
+    { diagnosticsFlows->recordDiagnosticMcpHistoryChange (include); };
+    host.onInvertPadsChanged = [this] (bool inverted) { settingChanges->recordInvertPadsChange (inverted); };
+    host.onWaveformLodOnMovementChanged = [this] (bool on)
+    { settingChanges->recordTimelineWaveformLodOnMovementChange (on); };
     host.onWaveformLodOnAudioClipEditChanged = [this] (bool on)
-    { recordTimelineWaveformLodOnAudioClipEditChange (on); };
-    host.onWaveformLodOnPlayChanged = [this] (bool on) { recordTimelineWaveformLodOnPlayChange (on); };
+    { settingChanges->recordTimelineWaveformLodOnAudioClipEditChange (on); };
+    host.onWaveformLodOnPlayChanged = [this] (bool on) { settingChanges->recordTimelineWaveformLodOnPlayChange (on); };
     // The theme records the choice as one step through its preset change recorder.
     host.onThemePresetChosen = [this] (ui::ThemePalettePreset preset) { theme.choosePreset (preset); };
     stemServiceKeyFlow = std::make_unique<StemServiceKeyFlow> (makeStemServiceKeyContext());
@@ -64,19 +74,19 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     host.onCheckStemsMinutes = [this] (juce::String key)
     { stemServiceKeyFlow->runMinutesCheck (key, "Checking LALAL.AI minutes..."); };
 
-    onDiagnosticsPageChanged = [this] { showDiagnosticsPage(); };
+    diagnosticsFlows->onPageChanged = [this] { showDiagnosticsPage(); };
     openSettingsModal = [this] { openPreferences(); };
 
     modal.setImportFromPhonePanel (
         std::make_unique<QOImportFromPhoneSettingsPanel> (theme, makeApplicationTransferEnvironment()));
     setSettingsModal (&modal);
     flows.attachProjectsPage (&modal);
-    setSettingViewsLink (modal.makeSettingViewsLink());
+    settingChanges->setSettingViewsLink (modal.makeSettingViewsLink());
 
-    modal.setAudioImportOptions (audioImportOptions);
-    modal.setInvertPads (isInvertPads());
+    modal.setAudioImportOptions (settingChanges->getAudioImportOptions());
+    modal.setInvertPads (settingChanges->isInvertPads());
     modal.setWaveformLodSwitches (readTimelineWaveformLodSwitches (applicationProperties.getUserSettings()));
-    modal.showStemServiceKey (getAiStemsLicenseKey());
+    modal.showStemServiceKey (settingChanges->getAiStemsLicenseKey());
     showDiagnosticsPage();
     createSongRender (modal);
 }
@@ -84,8 +94,9 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
 void DesktopPlayerComponent::Impl::showDiagnosticsPage()
 {
     if (ownedSettingsModal != nullptr)
-        ownedSettingsModal->showDiagnostics (diagnosticsPage.includeProjectPaths, diagnosticsPage.includeMcpHistory,
-                                             diagnosticsPage.statusText);
+        ownedSettingsModal->showDiagnostics (diagnosticsFlows->getPageState().includeProjectPaths,
+                                             diagnosticsFlows->getPageState().includeMcpHistory,
+                                             diagnosticsFlows->getPageState().statusText);
 }
 
 void DesktopPlayerComponent::Impl::enableSettingsProjectControls()
@@ -101,9 +112,9 @@ void DesktopPlayerComponent::Impl::openPreferences()
 
     auto& modal = *ownedSettingsModal;
     projectFlows->refreshProjectList();
-    modal.showStemServiceKey (getAiStemsLicenseKey());
-    refreshDiagnosticsSettings();
-    modal.setAudioImportOptions (audioImportOptions);
+    modal.showStemServiceKey (settingChanges->getAiStemsLicenseKey());
+    diagnosticsFlows->refreshDiagnosticsSettings();
+    modal.setAudioImportOptions (settingChanges->getAudioImportOptions());
     showSettingsModal();
 }
 
@@ -113,6 +124,44 @@ void DesktopPlayerComponent::Impl::openImportFromPhone()
 
     if (ownedSettingsModal != nullptr)
         ownedSettingsModal->openImportFromPhone();
+}
+
+StemServiceKeyContext DesktopPlayerComponent::Impl::makeStemServiceKeyContext()
+{
+    StemServiceKeyContext context;
+    context.loadKey = [this] { return settingChanges->getAiStemsLicenseKey(); };
+    context.storeKey = [this] (const juce::String& key) { settingChanges->storeAiStemsLicenseKey (key); };
+    context.showKey = [this] (const juce::String& key)
+    {
+        if (auto& views = settingChanges->getSettingViewsLink(); views.showStemServiceKey != nullptr)
+            views.showStemServiceKey (key);
+    };
+    context.showStatus = [this] (const juce::String& text, bool isError)
+    {
+        if (auto* modal = getSettingsModal())
+            modal->setStemsStatus (text, isError);
+    };
+    context.setControlsEnabled = [this] (bool enabled)
+    {
+        if (auto* modal = getSettingsModal())
+            modal->setAiStemsControlsEnabled (enabled);
+    };
+    context.performStep = [this] (std::unique_ptr<juce::UndoableAction> step, const juce::String& name)
+    { undoHistory.perform (std::move (step), name, true); };
+    context.startWorker = [this] (std::function<void()> work)
+    { return startWorkerThread (WorkerSlot::stemSeparation, [work] (const std::atomic<bool>&) { work(); }); };
+    context.postToMessageThread = [this] (std::function<void()> call) { postToMessageThread (std::move (call)); };
+
+    // The service's address; a start-up override (tests, a staging service) only when permitted.
+    juce::String ignored;
+    context.apiBaseUrl = runtime::LalalAiStemSeparationService::chooseApiBaseUrl (
+        juce::SystemStats::getEnvironmentVariable (runtime::LalalAiStemSeparationService::apiBaseUrlVariable, {}),
+        ignored);
+
+    if (ignored.isNotEmpty())
+        juce::Logger::writeToLog ("QO Studio stems: " + ignored);
+
+    return context;
 }
 
 } // namespace qo::desktop

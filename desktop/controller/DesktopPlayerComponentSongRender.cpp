@@ -22,7 +22,7 @@ void DesktopPlayerComponent::Impl::createSongRender (SettingsModal& modal)
                                 [] { return project::projectLibraryDirectory(); },
                                 [this] (const juce::String& message)
                                 { showProblemOverlay (DesktopProjectFlows::problemTitle, "Render failed", message); },
-                                [this] (const juce::File& folder) { revealToUser (folder); },
+                                [this] (const juce::File& folder) { diagnosticsFlows->revealToUser (folder); },
                                 [this] (bool enabled)
                                 {
                                     if (ownedSettingsModal != nullptr)
@@ -30,7 +30,7 @@ void DesktopPlayerComponent::Impl::createSongRender (SettingsModal& modal)
                                 },
                                 [this] { dropdownOverlay.dismiss(); },
                                 [this] { closeSettingsModal(); },
-                                [this] { publishDiagnosticsSnapshot(); },
+                                [this] { diagnosticsFlows->publishDiagnosticsSnapshot(); },
                                 {}});
 
     installRenderDialog (modal, theme, dropdownOverlay, *songRenderFlow,

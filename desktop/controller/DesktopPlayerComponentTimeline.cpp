@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "sequencer/TickRules.h"
 
@@ -47,7 +49,7 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
         });
 
     setChromeComponent (ChromeSlot::timelineWorkspace, std::move (page));
-    setTimelineSettingsLink (makeTimelineSettingsLink());
+    settingChanges->setTimelineSettingsLink (makeTimelineSettingsLink());
 }
 
 DesktopTimelineWorkspace* DesktopPlayerComponent::Impl::findTimelineWorkspace() const
@@ -59,7 +61,7 @@ DesktopTimelineSettingsLink DesktopPlayerComponent::Impl::makeTimelineSettingsLi
 {
     // With the page in the slot its track area keeps the track inputs and the arming; the
     // stand-in answers only while a test put something else there.
-    auto link = timelineSettingsStandIn.makeLink();
+    auto link = settingChanges->getTimelineSettingsStandIn().makeLink();
     link.trackInputSource = [this, toStandIn = link.trackInputSource] (std::uint64_t trackId)
     {
         if (auto* page = findTimelineWorkspace())
@@ -87,7 +89,7 @@ DesktopTimelineSettingsLink DesktopPlayerComponent::Impl::makeTimelineSettingsLi
         if (auto* page = findTimelineWorkspace())
             return page->getTrackArea().getWaveformLodSwitches();
 
-        return timelineSettingsStandIn.getWaveformLodSwitches();
+        return settingChanges->getTimelineSettingsStandIn().getWaveformLodSwitches();
     };
     link.setWaveformLodSwitches =
         [this, toStandIn = link.setWaveformLodSwitches] (const TimelineWaveformLodSwitches& switches)

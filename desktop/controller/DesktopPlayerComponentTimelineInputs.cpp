@@ -1,5 +1,9 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "audio/devices/InputSourceIds.h"
 
 #include <algorithm>
@@ -17,8 +21,9 @@ namespace
 
 std::set<std::uint64_t> DesktopPlayerComponent::Impl::armedTimelineTracks() const
 {
-    return timelineSettingsLink.armedTrackIds != nullptr ? timelineSettingsLink.armedTrackIds()
-                                                         : std::set<std::uint64_t>{};
+    return settingChanges->getTimelineSettingsLink().armedTrackIds != nullptr
+               ? settingChanges->getTimelineSettingsLink().armedTrackIds()
+               : std::set<std::uint64_t>{};
 }
 
 TimelineInputRecordingState DesktopPlayerComponent::Impl::timelineInputRecording() const
@@ -26,8 +31,9 @@ TimelineInputRecordingState DesktopPlayerComponent::Impl::timelineInputRecording
     if (timelineInputRecorder != nullptr && timelineInputRecorder->isRecording())
         return {true, timelineInputRecorder->recordsDeviceInput()};
 
-    return timelineSettingsLink.inputRecording != nullptr ? timelineSettingsLink.inputRecording()
-                                                          : TimelineInputRecordingState{};
+    return settingChanges->getTimelineSettingsLink().inputRecording != nullptr
+               ? settingChanges->getTimelineSettingsLink().inputRecording()
+               : TimelineInputRecordingState{};
 }
 
 int DesktopPlayerComponent::Impl::requiredTimelineInputChannelCount()
@@ -39,7 +45,7 @@ int DesktopPlayerComponent::Impl::requiredTimelineInputChannelCount()
         if (session.findAudioTrack (trackId) == nullptr)
             continue;
 
-        const auto source = getAudioTrackInputSource (trackId);
+        const auto source = settingChanges->getAudioTrackInputSource (trackId);
 
         if (const auto channel = audio::parseInputSourceChannel (source); channel >= 0)
             need = std::max (need, channel + 1 + (audio::inputSourceChannelCount (source) > 1 ? 1 : 0));
@@ -73,7 +79,7 @@ juce::String DesktopPlayerComponent::Impl::updateTimelineHardwareInputs()
         error = deviceCoordinator.enableInputMonitoringChannels (required);
     }
 
-    refreshSettingsDeviceSection (true);
+    settingChanges->refreshSettingsDeviceSection (true);
 
     if (error.isNotEmpty())
     {
@@ -83,7 +89,7 @@ juce::String DesktopPlayerComponent::Impl::updateTimelineHardwareInputs()
         return error;
     }
 
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
     return {};
 }
 
@@ -104,7 +110,7 @@ void DesktopPlayerComponent::Impl::fillTrackInputRouting (audio::EngineMixState&
             continue;
 
         // System audio is no device channel: such an entry keeps what the builder gave it.
-        const auto source = getAudioTrackInputSource (entry.trackId);
+        const auto source = settingChanges->getAudioTrackInputSource (entry.trackId);
         const auto channel = audio::parseInputSourceChannel (source);
 
         if (channel < 0)

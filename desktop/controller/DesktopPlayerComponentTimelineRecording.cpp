@@ -1,5 +1,9 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "audio/devices/InputSourceIds.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 
@@ -58,7 +62,7 @@ std::vector<TimelineRecordingTarget> DesktopPlayerComponent::Impl::makeTimelineR
         if (session.findAudioTrack (trackId) == nullptr)
             continue;
 
-        const auto source = getAudioTrackInputSource (trackId);
+        const auto source = settingChanges->getAudioTrackInputSource (trackId);
         TimelineRecordingTarget target;
         target.trackId = trackId;
         target.sourceId = source.toStdString();
@@ -112,14 +116,14 @@ void DesktopPlayerComponent::Impl::syncTimelineInputRecording()
         showRecordingStartFailure (timelineInputRecorder->getLastError());
     }
 
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::finishTimelineRecording()
 {
     importRecordedTakes();
     updateTimelineHardwareInputs();
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 void DesktopPlayerComponent::Impl::importRecordedTakes()

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
 #include "audio/devices/MidiDevicePorts.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "desktop/timeline/rows/TimelineRowBuilder.h"
@@ -17,7 +19,7 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorksp
     area.getRecordingInputChoices = [this] { return recordingInputSourceChoices(); };
     area.getDefaultInputSourceId = [this] { return deviceCoordinator.defaultTrackInputSourceId(); };
     area.onSetTrackInputSource = [this] (std::uint64_t trackId, const juce::String& sourceId)
-    { setAudioTrackInputSourceWithUndo (trackId, sourceId); };
+    { settingChanges->setAudioTrackInputSourceWithUndo (trackId, sourceId); };
     area.getMidiInputChoices = [this]
     {
         std::vector<TimelineMidiInputSourceChoice> choices;

@@ -1,5 +1,9 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/settings/DesktopSettingChanges.h"
+
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/pages/DesktopPadsPage.h"
@@ -26,7 +30,7 @@ void DesktopPlayerComponent::Impl::wireLowerWorkspaceHost (DesktopLowerWorkspace
     host.setDropdownMenuOverlay (&overlay);
     // The pages show the files the engine plays: one resolution, against the controller's roots.
     host.setAudioAssetResolver (padAudition->audioAssetResolver());
-    applyInvertPadsTo (host);
+    settingChanges->applyInvertPadsTo (host);
 }
 
 void DesktopPlayerComponent::Impl::handleModeBarPageChoice (Page page)
@@ -38,7 +42,7 @@ void DesktopPlayerComponent::Impl::handleModeBarPageChoice (Page page)
     if (isSequencerEditorPage (page))
         resetSequencerUndoBaseline();
 
-    publishDiagnosticsSnapshot();
+    diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
 //==============================================================================

@@ -1,13 +1,6 @@
 #include "desktop/mcp/DesktopMcpService.h"
 
-#include "desktop/mcp/AutomationJson.h"
-#include "desktop/mcp/McpToolArgumentTargets.h"
 #include "desktop/mcp/McpToolArguments.h"
-#include "desktop/mcp/PadJson.h"
-#include "desktop/mcp/PatternJson.h"
-#include "desktop/mcp/SequenceJson.h"
-#include "desktop/mcp/SongTimelineResult.h"
-#include "desktop/mcp/TransportJson.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
 #include "desktop/mcp/tools/mixer/MixerTools.h"
@@ -39,10 +32,7 @@ const char* const DesktopMcpService::instructions =
 
 DesktopMcpService::DesktopMcpService (runtime::ProjectSession& sessionToUse, audio::PadAuditionEngine& engineToUse,
                                       DesktopMcpHostHooks hooksToUse, juce::File settingsFolder)
-    : session (sessionToUse)
-    , engine (engineToUse)
-    , hooks (std::move (hooksToUse))
-    , jobs ([&session = sessionToUse] { return session.getModelGeneration(); })
+    : McpToolContext (sessionToUse, engineToUse, std::move (hooksToUse))
     , discoveryFile (
           (settingsFolder == juce::File() ? DesktopDiagnosticsService::defaultProductFolder() : settingsFolder)
               .getChildFile (discoveryFileName))
@@ -78,122 +68,6 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeStepTools (*this));
     catalogue.add (makeJobTools (*this));
     tools = catalogue.toolsInPositionOrder();
-}
-
-ProjectStateSources DesktopMcpService::makeProjectStateSources() const
-{
-    ProjectStateSources sources;
-    sources.metronome = hooks.getMetronomeState;
-    sources.audioDeviceSettings = hooks.getAudioDeviceSettings;
-    sources.audioImportSettings = hooks.getAudioImportSettings;
-    sources.midiInputDevices = [this]
-    { return midiInputDevices != nullptr ? midiInputDevices() : std::vector<audio::MidiPortChoice>{}; };
-    return sources;
-}
-
-//==============================================================================
-void DesktopMcpService::checkExpectedGeneration (const juce::var& arguments) const
-{
-    mcp::checkExpectedGeneration (arguments, session.getModelGeneration());
-}
-
-const domain::PadTrack& DesktopMcpService::requirePad (juce::int64 groupIndex, juce::int64 padIndex) const
-{
-    return desktop::requirePad (session, groupIndex, padIndex);
-}
-
-runtime::MixerInsertTarget DesktopMcpService::parseMixerTarget (const juce::var& arguments) const
-{
-    return desktop::parseMixerTarget (session, arguments);
-}
-
-runtime::MixerInsertTarget DesktopMcpService::parseMixerTargetArgument (const juce::var& arguments,
-                                                                        const juce::String& name) const
-{
-    return desktop::parseMixerTargetArgument (session, arguments, name);
-}
-
-runtime::MixerInsertTarget DesktopMcpService::parseAutomationTarget (const juce::var& arguments) const
-{
-    return desktop::parseAutomationTarget (session, arguments);
-}
-
-juce::var DesktopMcpService::padToJson (int groupIndex, int padIndex) const
-{
-    return desktop::padToJson (session, groupIndex, padIndex);
-}
-
-juce::var DesktopMcpService::patternToJson (std::uint64_t patternId) const
-{
-    return desktop::patternToJson (session, engine, patternId);
-}
-
-juce::var DesktopMcpService::sequenceToJson (int sequenceNumber) const
-{
-    return desktop::sequenceToJson (session, engine, sequenceNumber);
-}
-
-juce::var DesktopMcpService::songTimelineToJson (std::uint64_t firstCreatedBlockId,
-                                                 std::uint64_t firstCreatedPadClipId) const
-{
-    return desktop::songTimelineToJson (session, engine, firstCreatedBlockId, firstCreatedPadClipId);
-}
-
-std::int64_t DesktopMcpService::songTimelineEndTick() const
-{
-    return desktop::songTimelineEndTick (engine.getArrangement());
-}
-
-domain::AutomationParameterList
-DesktopMcpService::listAutomationParameters (const runtime::MixerInsertTarget& target) const
-{
-    return desktop::listAutomationParameters (session, target);
-}
-
-juce::var DesktopMcpService::automationParametersToJson (const runtime::MixerInsertTarget& target) const
-{
-    return desktop::automationParametersToJson (session, target);
-}
-
-juce::var DesktopMcpService::automationLanesToJson (const runtime::MixerInsertTarget& target) const
-{
-    return desktop::automationLanesToJson (session, target);
-}
-
-juce::var DesktopMcpService::automationTargetsToJson() const
-{
-    return desktop::automationTargetsToJson (session);
-}
-
-juce::var DesktopMcpService::projectStateToJson() const
-{
-    return desktop::projectStateToJson (session, engine, makeProjectStateSources());
-}
-
-juce::var DesktopMcpService::transportStateToJson() const
-{
-    return transportToJson (session, engine);
-}
-
-//==============================================================================
-juce::String DesktopMcpService::createJob (const juce::String& operation, const juce::String& target)
-{
-    return jobs.createJob (operation, target);
-}
-
-void DesktopMcpService::updateJob (const juce::String& jobId, const juce::String& status, const juce::String& message)
-{
-    jobs.updateJob (jobId, status, message);
-}
-
-juce::var DesktopMcpService::jobStatusToJson (const juce::String& jobId) const
-{
-    return jobs.jobStatusToJson (jobId);
-}
-
-juce::var DesktopMcpService::jobStartedResult (const juce::String& jobId) const
-{
-    return jobs.jobStartedResult (jobId);
 }
 
 mcp::McpHttpServer::Config DesktopMcpService::makeServerConfig()

@@ -213,10 +213,10 @@ PluginEditorWindow::Content::Content (ui::ThemeSettings& themeToUse, PluginEdito
 
 PluginEditorWindow::Content::~Content()
 {
-    const auto effect = juce::String (window.getEffectId());
+    const auto effectText = juce::String (window.getEffectId());
 
     if (editor != nullptr)
-        guarded ("editor content destroy exception effect=" + effect, [this] { editor->removeKeyListener (this); });
+        guarded ("editor content destroy exception effect=" + effectText, [this] { editor->removeKeyListener (this); });
 
     theme.removeListener (this);
     editor.reset();
@@ -315,24 +315,24 @@ void PluginEditorWindow::Content::commitEditorResize()
 
 void PluginEditorWindow::Content::paint (juce::Graphics& g)
 {
-    using Role = ui::ThemeColourRole;
+    using ColourRole = ui::ThemeColourRole;
     const auto bounds = getLocalBounds().toFloat();
     const auto strip = std::min (bounds.getHeight(), static_cast<float> (stripHeight));
 
-    g.setColour (theme.getColour (Role::appBackground));
+    g.setColour (theme.getColour (ColourRole::appBackground));
     g.fillRoundedRectangle (bounds, 5.0f);
 
     juce::Path stripPath;
     stripPath.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), strip + 5.0f, 5.0f, 5.0f, true,
                                    true, false, false);
-    g.setColour (theme.getColour (Role::desktopTransportFooterBackground));
+    g.setColour (theme.getColour (ColourRole::desktopTransportFooterBackground));
     g.fillPath (stripPath);
 
-    g.setColour (theme.getColour (Role::desktopTransportFooterBorder));
+    g.setColour (theme.getColour (ColourRole::desktopTransportFooterBorder));
     g.fillRect (bounds.getX(), bounds.getY() + strip - 1.0f, bounds.getWidth(), 1.0f);
     g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
 
-    g.setColour (theme.getColour (Role::primaryText));
+    g.setColour (theme.getColour (ColourRole::primaryText));
     ui::drawSpacedText (g, title, titleArea.toNearestInt(), ui::makeUiFont (15.5f, juce::Font::bold), 1.0f);
 }
 

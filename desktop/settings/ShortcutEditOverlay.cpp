@@ -31,9 +31,9 @@ ShortcutEditLayout computeShortcutEditLayout (int width, int height)
     auto right = x + iw;
     auto place = [&right, x]
     {
-        const auto width = std::max (0, std::min (104, right - x));
-        const juce::Rectangle<int> button (right - width, 0, width, 38);
-        right = std::max (x, right - width - 10);
+        const auto buttonWidth = std::max (0, std::min (104, right - x));
+        const juce::Rectangle<int> button (right - buttonWidth, 0, buttonWidth, 38);
+        right = std::max (x, right - buttonWidth - 10);
         return button;
     };
     layout.confirm = place().withY (py + 184);
@@ -157,31 +157,31 @@ void ShortcutEditOverlay::resized()
 
 void ShortcutEditOverlay::paint (juce::Graphics& g)
 {
-    using Role = ui::ThemeColourRole;
+    using ColourRole = ui::ThemeColourRole;
     const auto layout = computeShortcutEditLayout (getWidth(), getHeight());
     paintOverlayBackdrop (g, theme, getLocalBounds(), layout.panel, 0.86f);
 
-    g.setColour (theme.getColour (Role::primaryText));
+    g.setColour (theme.getColour (ColourRole::primaryText));
     drawSettingsTextLeft (g, "EDIT SHORTCUT - " + commandLabel, layout.title, ui::makeUiFont (15.0f, juce::Font::bold));
-    g.setColour (theme.getColour (Role::secondaryText));
+    g.setColour (theme.getColour (ColourRole::secondaryText));
     drawSettingsTextLeft (g, "SHORTCUT", layout.shortcutCaption, ui::makeUiFont (10.5f, juce::Font::bold));
 
     const auto box = layout.keyBox.toFloat();
-    g.setColour (theme.getColour (Role::inactiveControlBackground));
+    g.setColour (theme.getColour (ColourRole::inactiveControlBackground));
     g.fillRoundedRectangle (box, 6.0f);
-    g.setColour (theme.getColour (Role::inactiveControlBorder));
+    g.setColour (theme.getColour (ColourRole::inactiveControlBorder));
     g.drawRoundedRectangle (box.reduced (0.5f), 6.0f, 1.0f);
 
     const auto textArea = layout.keyBox.reduced (14, 0);
 
     if (pendingText.isNotEmpty())
     {
-        g.setColour (theme.getColour (Role::accent));
+        g.setColour (theme.getColour (ColourRole::accent));
         drawSettingsText (g, pendingText, textArea, ui::makeUiFont (18.0f, juce::Font::bold));
     }
     else
     {
-        g.setColour (theme.getColour (Role::secondaryText));
+        g.setColour (theme.getColour (ColourRole::secondaryText));
         drawSettingsText (g, "PRESS SHORTCUT", textArea, ui::makeUiFont (12.0f, juce::Font::bold));
     }
 }

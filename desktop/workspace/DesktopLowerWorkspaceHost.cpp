@@ -226,6 +226,16 @@ void DesktopLowerWorkspaceHost::installPadsMixerStrips (std::unique_ptr<juce::Co
     refreshPadsMixerStrips();
 }
 
+void DesktopLowerWorkspaceHost::adoptPadsMixerStrips (std::unique_ptr<juce::Component> group,
+                                                      std::unique_ptr<juce::Component> pad,
+                                                      std::function<void()> refresh,
+                                                      std::function<void()> refreshMeters)
+{
+    onRefreshPadsMixerStrips = std::move (refresh);
+    onRefreshPadsMixerMeters = std::move (refreshMeters);
+    installPadsMixerStrips (std::move (group), std::move (pad));
+}
+
 bool DesktopLowerWorkspaceHost::showPage (Page page)
 {
     const auto value = static_cast<int> (page);

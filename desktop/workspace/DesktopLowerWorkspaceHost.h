@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/mixer/EngineMeterSnapshot.h"
+#include "desktop/workspace/DesktopPadsMixerStripsHost.h"
 #include "desktop/workspace/DesktopWorkspaceHostCallbacks.h"
 #include "desktop/workspace/DesktopWorkspacePage.h"
 #include "desktop/workspace/Page.h"
@@ -50,6 +51,7 @@ class DesktopPadsMixerStrips;
     Message thread only; the theme and the session outlive it.
 */
 class DesktopLowerWorkspaceHost final : public juce::Component,
+                                        public DesktopPadsMixerStripsHost,
                                         private ui::ThemeListener,
                                         private runtime::ProjectSessionListener,
                                         private juce::Timer
@@ -62,7 +64,7 @@ public:
 
     /** Copies the controller's record; pages reach it through their forwarders. */
     void setHostCallbacks (const DesktopWorkspaceHostCallbacks& callbacks);
-    const DesktopWorkspaceHostCallbacks& getHostCallbacks() const noexcept { return hostCallbacks; }
+    const DesktopWorkspaceHostCallbacks& getHostCallbacks() const noexcept override { return hostCallbacks; }
 
     /** Takes a page; it is connected, given what the host shares and shown when current. */
     void installPage (Page page, std::unique_ptr<DesktopWorkspacePage> component);
@@ -72,8 +74,11 @@ public:
     /** The two strips of the PADS page; either may be null. */
     void installPadsMixerStrips (std::unique_ptr<juce::Component> groupStrip,
                                  std::unique_ptr<juce::Component> padStrip);
-    juce::Component* getGroupStrip() const noexcept { return groupStrip.get(); }
-    juce::Component* getPadStrip() const noexcept { return padStrip.get(); }
+    /** The strips' own installation: the two strips and their refreshers. */
+    void adoptPadsMixerStrips (std::unique_ptr<juce::Component> groupStrip, std::unique_ptr<juce::Component> padStrip,
+                               std::function<void()> refresh, std::function<void()> refreshMeters) override;
+    juce::Component* getGroupStrip() const noexcept override { return groupStrip.get(); }
+    juce::Component* getPadStrip() const noexcept override { return padStrip.get(); }
 
     /**
         Makes a page the shown one. False, changing nothing, for one of the eight pages that is
@@ -99,7 +104,7 @@ public:
     bool triggerSlicePad (int pad);
 
     void setAuditionEngine (audio::PadAuditionEngine* engine);
-    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept override { return auditionEngine; }
     void setDropdownMenuOverlay (ui::DropdownMenuOverlay* overlay);
     /** Gives every page (and every page installed later) the controller's asset resolver. */
     void setAudioAssetResolver (DesktopWorkspacePage::AudioAssetResolver resolver);
@@ -107,14 +112,14 @@ public:
     /** With a tick the strips and the mixer show automated values at it; passed on when it
         changed. */
     void setAutomationPreviewTick (std::optional<std::int64_t> tick);
-    std::optional<std::int64_t> getAutomationPreviewTick() const noexcept { return automationPreviewTick; }
+    std::optional<std::int64_t> getAutomationPreviewTick() const noexcept override { return automationPreviewTick; }
 
     /** The card drawn for an unknown page; empty uses the bounds less 24 and 18 px. */
     void setPlaceholderBounds (juce::Rectangle<int> bounds);
 
     /** Set while a strip writes a mix, so the session's notice does not rebuild the strips. */
-    void setMixCommitInProgress (bool inProgress) noexcept { mixCommitInProgress = inProgress; }
-    bool isMixCommitInProgress() const noexcept { return mixCommitInProgress; }
+    void setMixCommitInProgress (bool inProgress) noexcept override { mixCommitInProgress = inProgress; }
+    bool isMixCommitInProgress() const noexcept override { return mixCommitInProgress; }
     ui::DropdownMenuOverlay* getDropdownMenuOverlay() const noexcept { return dropdownOverlay; }
 
     /** The group and pad strips' wiring and the operations behind them. */
@@ -127,7 +132,7 @@ public:
         automation plays. The meter timer's refresh; same conditions. */
     std::function<void()> onRefreshPadsMixerMeters;
 
-    const audio::EngineMeterSnapshot& getMeterLevels() const noexcept { return meterLevels; }
+    const audio::EngineMeterSnapshot& getMeterLevels() const noexcept override { return meterLevels; }
     bool isMeterTimerRunning() const noexcept { return isTimerRunning(); }
 
     /** One tick of the meter timer: reads the engine's meters and refreshes the strips'

@@ -1,10 +1,11 @@
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
 
+#include "desktop/workspace/DesktopPadsMixerStripsHost.h"
+
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/mixer/MixerChannelValues.h"
 #include "desktop/mixer/MixerStripNames.h"
 #include "desktop/mixer/OfferedMixerRequests.h"
-#include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/InsertDisplayNames.h"
 #include "desktop/workspace/PadAutomationParameters.h"
 #include "runtime/ProjectSession.h"
@@ -13,7 +14,7 @@
 namespace qo::desktop
 {
 
-DesktopPadsMixerStrips::DesktopPadsMixerStrips (DesktopLowerWorkspaceHost& hostToUse, ui::ThemeSettings& theme,
+DesktopPadsMixerStrips::DesktopPadsMixerStrips (DesktopPadsMixerStripsHost& hostToUse, ui::ThemeSettings& theme,
                                                 runtime::ProjectSession& sessionToUse)
     : host (hostToUse)
     , session (sessionToUse)
@@ -22,9 +23,8 @@ DesktopPadsMixerStrips::DesktopPadsMixerStrips (DesktopLowerWorkspaceHost& hostT
     auto pad = std::make_unique<DesktopChannelStripComponent> (theme);
     configure (*group, true);
     configure (*pad, false);
-    host.onRefreshPadsMixerStrips = [this] { refresh(); };
-    host.onRefreshPadsMixerMeters = [this] { refreshMeters(); };
-    host.installPadsMixerStrips (std::move (group), std::move (pad));
+    host.adoptPadsMixerStrips (
+        std::move (group), std::move (pad), [this] { refresh(); }, [this] { refreshMeters(); });
 }
 
 DesktopChannelStripComponent* DesktopPadsMixerStrips::getGroupStrip() const
@@ -355,7 +355,7 @@ void DesktopPadsMixerStrips::refresh()
 
 namespace
 {
-    std::optional<std::int64_t> evaluationTick (const DesktopLowerWorkspaceHost& host)
+    std::optional<std::int64_t> evaluationTick (const DesktopPadsMixerStripsHost& host)
     {
         if (const auto tick = host.getAutomationPreviewTick())
             return tick;

@@ -26,7 +26,7 @@ class PadsWorkspaceComponent;
 namespace qo::desktop
 {
 
-class DesktopLowerWorkspaceHost;
+class DesktopPadsMixerStripsHost;
 
 /**
     The two mixer strips beside the pads page of a lower workspace host (the
@@ -49,7 +49,7 @@ class DesktopPadsMixerStrips : private MixerChannelOperations::Host
 public:
     using EditKind = ChannelStripEditKind;
 
-    DesktopPadsMixerStrips (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& theme,
+    DesktopPadsMixerStrips (DesktopPadsMixerStripsHost& host, ui::ThemeSettings& theme,
                             runtime::ProjectSession& session);
 
     DesktopChannelStripComponent* getGroupStrip() const;
@@ -121,7 +121,7 @@ private:
     void showMixAndMeters (DesktopChannelStripComponent& strip, const runtime::MixerInsertTarget& channel);
     std::vector<InsertSlotView> slotsOf (const runtime::MixerInsertTarget& target) const;
 
-    DesktopLowerWorkspaceHost& host;
+    DesktopPadsMixerStripsHost& host;
     runtime::ProjectSession& session;
     MixerChannelOperations operations{session, *this};
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/ProjectValueJson.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -12,16 +14,13 @@
     be read gives the caller's default. These rules are the foreign formats'
     own and deliberately not those of the project document's reader.
 
+    Whether a value is a JSON object at all is the project document's own rule
+    (`isJsonObject`, ProjectValueJson.h): one definition for both readers.
+
     Pure functions; any thread.
 */
 namespace qo::project
 {
-
-/** True for a JSON object only (juce::var counts arrays as objects too). */
-inline bool isJsonObject (const juce::var& value)
-{
-    return value.getDynamicObject() != nullptr;
-}
 
 /** A double, an integer or a 64-bit integer gives its value; text gives its leading decimal
     number (0 when it has none); anything else the default. */

@@ -5,7 +5,7 @@
 using qo::runtime::resolveAudioAsset;
 using qo::runtime::ResolvedAudioAsset;
 
-namespace
+namespace project_asset_resolution_test
 {
 
 class AssetResolutionTest : public ::testing::Test
@@ -30,7 +30,9 @@ protected:
                           .getNonexistentChildFile ("qo-asset-resolution", {}, false);
 };
 
-} // namespace
+} // namespace project_asset_resolution_test
+
+using namespace project_asset_resolution_test;
 
 TEST_F (AssetResolutionTest, AcceptsOnlySafePathsUnderAssets)
 {

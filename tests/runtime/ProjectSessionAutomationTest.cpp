@@ -21,7 +21,7 @@ using qo::runtime::ProjectSession;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
-namespace
+namespace project_session_automation_test
 {
 
 constexpr std::uint64_t trackId = 77;
@@ -161,7 +161,9 @@ protected:
     RecordingListener listener;
 };
 
-} // namespace
+} // namespace project_session_automation_test
+
+using namespace project_session_automation_test;
 
 TEST_F (SessionAutomationTest, SettingALaneStoresItRecordsAndAnnouncesOnlyTheInsertChain)
 {

@@ -22,7 +22,7 @@ using qo::runtime::ProjectSession;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
-namespace
+namespace project_session_inserts_test
 {
 
 using Calls = std::vector<std::string>;
@@ -206,7 +206,9 @@ protected:
     const InsertChain& groupChain() { return *session.findInsertChain (groupTarget()); }
 };
 
-} // namespace
+} // namespace project_session_inserts_test
+
+using namespace project_session_inserts_test;
 
 TEST_F (SessionInsertsTest, FindInsertChainNamesEachChannelAndNothingElse)
 {

@@ -15,7 +15,7 @@ using qo::runtime::ProjectSession;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
-namespace
+namespace project_session_instruments_test
 {
 
 constexpr std::uint64_t instrumentTrackId = 3;
@@ -97,7 +97,9 @@ protected:
     SessionCounters counters;
 };
 
-} // namespace
+} // namespace project_session_instruments_test
+
+using namespace project_session_instruments_test;
 
 TEST_F (SessionInstrumentsTest, PadInstrumentKeepsItsNoteWithinWhatAPadCanTrigger)
 {
@@ -272,7 +274,7 @@ TEST_F (SessionInstrumentsTest, UpdatingTheStateKeepsTheUsersTrackNameAndAnnounc
 }
 
 //==============================================================================
-namespace
+namespace project_session_instruments_test
 {
 
 /** Pads 1 and 5 of group 1 and the instrument track play one instance "shared"; pad 2 of
@@ -295,7 +297,9 @@ qo::domain::Project projectSharingOneInstance()
     return project;
 }
 
-} // namespace
+} // namespace project_session_instruments_test
+
+using namespace project_session_instruments_test;
 
 TEST_F (SessionInstrumentsTest, SharedInstancesListTheFirstUserOfEachKey)
 {

@@ -26,7 +26,7 @@ using qo::runtime::test::SessionCounters;
 using qo::runtime::test::TestSignal;
 using qo::runtime::test::writeTestWav;
 
-namespace
+namespace project_session_midi_extraction_test
 {
 constexpr double rate = 44100.0;
 constexpr auto melody = TimelineAudioMidiExtractionMode::melody;
@@ -87,10 +87,10 @@ public:
     }
 
     /** The MIDI clip of the track, or null. */
-    const qo::sequencer::MidiClip* midiClipOf (std::uint64_t ownerTrackId)
+    const qo::sequencer::MidiClip* midiClipOf (std::uint64_t wantedTrackId)
     {
         for (const auto& midiClip : arrangement().midiClips())
-            if (midiClip.audioTrackId == ownerTrackId)
+            if (midiClip.audioTrackId == wantedTrackId)
                 return &midiClip;
 
         return nullptr;
@@ -122,7 +122,9 @@ public:
     std::uint64_t audioTrackId = 0;
     std::uint64_t clipId = 0;
 };
-} // namespace
+} // namespace project_session_midi_extraction_test
+
+using namespace project_session_midi_extraction_test;
 
 //==============================================================================
 TEST_F (SessionMidiExtractionTest, PreparationCopiesTheClipItsFileAndTheGeneration)

@@ -16,7 +16,7 @@ using qo::runtime::ProjectSession;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
-namespace
+namespace project_session_midi_mappings_test
 {
 
 using Calls = std::vector<std::string>;
@@ -86,7 +86,9 @@ protected:
     std::int32_t generationBefore = 0;
 };
 
-} // namespace
+} // namespace project_session_midi_mappings_test
+
+using namespace project_session_midi_mappings_test;
 
 TEST_F (SessionMidiMappingsTest, RelearningAParameterKeepsOnlyTheNewSource)
 {

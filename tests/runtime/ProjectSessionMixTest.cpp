@@ -18,7 +18,7 @@ using qo::runtime::test::CoarseListener;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
-namespace
+namespace project_session_mix_test
 {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -79,7 +79,9 @@ protected:
     RecordingListener listener;
 };
 
-} // namespace
+} // namespace project_session_mix_test
+
+using namespace project_session_mix_test;
 
 TEST_F (SessionMixTest, ValidatedChannelsAcceptTheBoundsAndRefuseBeyondThem)
 {

@@ -17,7 +17,7 @@ using qo::runtime::ProjectSession;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
-namespace
+namespace project_session_operations_test
 {
 
 const std::vector<std::string> adoptCallbacks{"projectChanged", "selectionChanged", "sequencerStateChanged",
@@ -75,7 +75,9 @@ protected:
     RecordingListener listener;
 };
 
-} // namespace
+} // namespace project_session_operations_test
+
+using namespace project_session_operations_test;
 
 TEST_F (SessionOperationsTest, NewProjectReplacesEverythingInOrder)
 {

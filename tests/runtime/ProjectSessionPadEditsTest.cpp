@@ -19,7 +19,7 @@ using qo::domain::TrackColour;
 using qo::runtime::ProjectSession;
 using namespace qo::runtime::test;
 
-namespace
+namespace project_session_pad_edits_test
 {
 
 const PadTrackId namelessAssetPad = PadTrackId::fromGroupAndPad (1, 5);
@@ -90,7 +90,9 @@ protected:
     const PadTrack& pad (const PadTrackId& id) const { return *session.findPadTrack (id); }
 };
 
-} // namespace
+} // namespace project_session_pad_edits_test
+
+using namespace project_session_pad_edits_test;
 
 //==============================================================================
 TEST_F (PadEditsTest, RenameTrimsBlanksAndRefusesAnEmptyName)
@@ -441,7 +443,7 @@ TEST_F (PadEditsTest, CopyingOntoAnEqualSourceOnlySelectsTheTarget)
     EXPECT_EQ (session.getSelectedPadTrackId(), otherPad);
 }
 
-namespace
+namespace project_session_pad_edits_test
 {
 
 /** 32 active inserts: 26 on the master, two on the sample pad, one each on the MIDI pad,
@@ -475,7 +477,9 @@ protected:
     }
 };
 
-} // namespace
+} // namespace project_session_pad_edits_test
+
+using namespace project_session_pad_edits_test;
 
 TEST_F (PadCopyInsertLimitTest, CopyCountsTheTargetsReplacedInsertsAgainstTheLimit)
 {

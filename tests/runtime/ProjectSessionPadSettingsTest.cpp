@@ -17,7 +17,7 @@ using qo::domain::SampleVoiceSettings;
 using qo::runtime::ProjectSession;
 using namespace qo::runtime::test;
 
-namespace
+namespace project_session_pad_settings_test
 {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -68,7 +68,9 @@ protected:
     }
 };
 
-} // namespace
+} // namespace project_session_pad_settings_test
+
+using namespace project_session_pad_settings_test;
 
 TEST_F (PadSettingsTest, RefusedSettingsChangeNothingAndAnnounceNothing)
 {

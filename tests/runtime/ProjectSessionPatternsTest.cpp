@@ -17,7 +17,7 @@ using qo::runtime::test::SessionCounters;
 using qo::sequencer::PhraseEventSettings;
 using qo::sequencer::SequencePatternSlot;
 
-namespace
+namespace project_session_patterns_test
 {
 
 const std::vector<std::string> oneCommit{"sequencerStateChanged"};
@@ -88,7 +88,9 @@ struct Refusal
     std::function<bool (ProjectSession&, qo::audio::PadAuditionEngine&)> call;
 };
 
-} // namespace
+} // namespace project_session_patterns_test
+
+using namespace project_session_patterns_test;
 
 //==============================================================================
 TEST_F (SessionPatternsTest, RefusedEventEditsChangeNothing)

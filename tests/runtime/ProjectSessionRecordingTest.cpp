@@ -17,7 +17,7 @@ using qo::runtime::ProjectSession;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
-namespace
+namespace project_session_recording_test
 {
 
 const std::vector<std::string> projectSessionRecordingOneCommit{"sequencerStateChanged"};
@@ -117,7 +117,9 @@ protected:
     const PadTrackId pad = PadTrackId::fromGroupAndPad (1, 4);
 };
 
-} // namespace
+} // namespace project_session_recording_test
+
+using namespace project_session_recording_test;
 
 TEST_F (SessionRecordingTest, HitsSnapToTheGridLineJustAheadAndWrapAtThePatternEnd)
 {

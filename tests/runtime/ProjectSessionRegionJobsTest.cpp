@@ -27,7 +27,7 @@ using qo::runtime::test::sampleOf;
 using qo::runtime::test::SessionCounters;
 using qo::runtime::test::writeTestWavTo;
 
-namespace
+namespace project_session_region_jobs_test
 {
 
 const PadTrackId pad1 = PadTrackId::fromGroupAndPad (1, 1);
@@ -180,7 +180,9 @@ protected:
     const std::vector<std::string> threeAnnouncements{"padTrackChanged", "padTrackChanged", "padTrackChanged"};
 };
 
-} // namespace
+} // namespace project_session_region_jobs_test
+
+using namespace project_session_region_jobs_test;
 
 //==============================================================================
 TEST_F (RegionJobsTest, TruncateKeepsOnlyTheRegionAndDropsCuesAndAnalysis)

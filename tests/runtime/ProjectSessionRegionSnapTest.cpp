@@ -20,7 +20,7 @@ using qo::runtime::test::SessionCounters;
 using qo::runtime::test::TestSignal;
 using qo::runtime::test::writeTestWavTo;
 
-namespace
+namespace project_session_region_snap_test
 {
 
 const PadTrackId projectSessionRegionSnapPad1 = PadTrackId::fromGroupAndPad (1, 1);
@@ -89,7 +89,9 @@ protected:
     RecordingListener listener;
 };
 
-} // namespace
+} // namespace project_session_region_snap_test
+
+using namespace project_session_region_snap_test;
 
 //==============================================================================
 TEST_F (RegionSnapTest, TheSnappedRegionIsSetAndLoggedInFull)

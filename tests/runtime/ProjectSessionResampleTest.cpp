@@ -25,7 +25,7 @@ using qo::runtime::test::SessionCounters;
 using qo::runtime::test::storedSampleNamed;
 using qo::runtime::test::writeTestWavTo;
 
-namespace
+namespace project_session_resample_test
 {
 
 const PadTrackId pad3 = PadTrackId::fromGroupAndPad (1, 3);
@@ -163,7 +163,9 @@ protected:
     RecordingListener listener;
 };
 
-} // namespace
+} // namespace project_session_resample_test
+
+using namespace project_session_resample_test;
 
 //==============================================================================
 TEST_F (ResampleTest, ThePrintReplacesTheSampleAndEmptiesTheInsertChain)

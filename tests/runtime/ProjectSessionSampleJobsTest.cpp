@@ -27,7 +27,7 @@ using qo::runtime::test::storedSampleNamed;
 using qo::runtime::test::TestSignal;
 using qo::runtime::test::writeTestWavTo;
 
-namespace
+namespace project_session_sample_jobs_test
 {
 
 const PadTrackId projectSessionSampleJobsPad1 = PadTrackId::fromGroupAndPad (1, 1);
@@ -77,7 +77,9 @@ protected:
     RecordingListener listener;
 };
 
-} // namespace
+} // namespace project_session_sample_jobs_test
+
+using namespace project_session_sample_jobs_test;
 
 //==============================================================================
 TEST_F (ProjectSessionSampleJobs, NormaliseReplacesTheSampleAndKeepsTheOldOneForUndo)

@@ -11,7 +11,7 @@ using qo::runtime::ProjectSession;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
-namespace
+namespace project_session_sequencer_test
 {
 
 class SessionSequencerTest : public ::testing::Test
@@ -52,7 +52,9 @@ protected:
     std::uint64_t patternId = 0;
 };
 
-} // namespace
+} // namespace project_session_sequencer_test
+
+using namespace project_session_sequencer_test;
 
 TEST_F (SessionSequencerTest, ClearPadPhraseRefusesWhatItCannotClear)
 {

@@ -18,7 +18,7 @@ using qo::runtime::test::writeNotAudio;
 using qo::runtime::test::writeTestWav;
 using ChannelMode = qo::domain::AudioTrackChannelMode;
 
-namespace
+namespace project_session_timeline_clips_test
 {
 
 constexpr double rate = 8000.0;
@@ -104,7 +104,9 @@ protected:
     RecordingListener listener;
 };
 
-} // namespace
+} // namespace project_session_timeline_clips_test
+
+using namespace project_session_timeline_clips_test;
 
 //==============================================================================
 TEST_F (SessionTimelineClipsTest, ImportRefusalsChangeNothingAndTheFileTestComesFirst)

@@ -20,7 +20,7 @@ using qo::runtime::test::writeTestWav;
 using qo::test::drainPostedMessages;
 using qo::test::runMessagesUntil;
 
-namespace
+namespace project_session_timeline_stretch_test
 {
 
 constexpr double projectSessionTimelineStretchRate = 44100.0;
@@ -118,7 +118,9 @@ public:
     std::uint64_t firstAssetId = 0;
 };
 
-} // namespace
+} // namespace project_session_timeline_stretch_test
+
+using namespace project_session_timeline_stretch_test;
 
 //==============================================================================
 TEST_F (SessionTimelineStretchTest, RefusedRequestsAnswerTheirCodeAndChangeNothing)

@@ -20,7 +20,7 @@ using qo::runtime::ProjectSession;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
-namespace
+namespace project_session_tracks_test
 {
 
 using Calls = std::vector<std::string>;
@@ -217,7 +217,9 @@ protected:
     std::vector<std::string> tracksBefore;
 };
 
-} // namespace
+} // namespace project_session_tracks_test
+
+using namespace project_session_tracks_test;
 
 TEST_F (SessionTracksTest, AppendingToAnEmptyProjectMakesAudio1WithItsLane)
 {

@@ -14,7 +14,7 @@ using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 using State = qo::runtime::ProjectSession::TransportState;
 
-namespace
+namespace project_session_transport_test
 {
 
 class SessionTransportTest : public ::testing::Test
@@ -66,7 +66,9 @@ protected:
     std::uint64_t lane = 0;
 };
 
-} // namespace
+} // namespace project_session_transport_test
+
+using namespace project_session_transport_test;
 
 TEST_F (SessionTransportTest, TransitionsFollowTheTransportTable)
 {

@@ -10,7 +10,7 @@
 
 using namespace qo::sequencer;
 
-namespace
+namespace sequencer_arrangement_audio_test
 {
 constexpr std::uint64_t assetId = 7;
 constexpr std::int64_t assetLength = 441000;
@@ -74,7 +74,9 @@ struct SequencerArrangementAudio : testing::Test
     SequencerArrangement arrangement;
     std::uint64_t lane = 0;
 };
-} // namespace
+} // namespace sequencer_arrangement_audio_test
+
+using namespace sequencer_arrangement_audio_test;
 
 //==============================================================================
 TEST (SequencerArrangementAudioAssets, RefusesInvalidAssetsAndKeepsValidOnesInCreationOrder)

@@ -15,7 +15,7 @@
 
 using namespace qo::sequencer;
 
-namespace
+namespace sequencer_arrangement_json_test
 {
 juce::var parse (const std::string& text)
 {
@@ -79,10 +79,10 @@ std::string audioLane (std::uint64_t id, const std::string& autoRemove = "false"
 }
 
 /** A clip of 384 ticks playing samples 0..1000 of the asset, on the lane; `extra` overrides. */
-std::string audioClip (std::uint64_t id, std::uint64_t lane, std::uint64_t assetId, const std::string& extra = "")
+std::string audioClip (std::uint64_t id, std::uint64_t lane, std::uint64_t clipAssetId, const std::string& extra = "")
 {
     return R"({"audioClipId":)" + n (static_cast<std::int64_t> (id)) + R"(,"audioLaneId":)" +
-           n (static_cast<std::int64_t> (lane)) + R"(,"audioAssetId":)" + n (static_cast<std::int64_t> (assetId)) +
+           n (static_cast<std::int64_t> (lane)) + R"(,"audioAssetId":)" + n (static_cast<std::int64_t> (clipAssetId)) +
            R"(,"timelineStartTick":0,"timelineLengthTicks":384,"sourceStartSample":0,"sourceLengthSamples":1000)" +
            extra + "}";
 }
@@ -583,7 +583,9 @@ TEST_F (SequencerArrangementJsonTest, NonObjectElementsAndWrongKindsAreSkipped)
     EXPECT_TRUE (arrangement.midiClips().empty());
 }
 
-} // namespace
+} // namespace sequencer_arrangement_json_test
+
+using namespace sequencer_arrangement_json_test;
 
 // The reader finds each pad's lane and each id's block once instead of walking the lists per
 // clip; on damaged songs every list must still name exactly its clips, once each, and the

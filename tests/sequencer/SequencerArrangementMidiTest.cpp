@@ -8,7 +8,7 @@
 
 using namespace qo::sequencer;
 
-namespace
+namespace sequencer_arrangement_midi_test
 {
 constexpr std::uint64_t track = 5;
 constexpr Tick maxTick = std::numeric_limits<Tick>::max();
@@ -57,7 +57,9 @@ struct SequencerArrangementMidi : testing::Test
 
     SequencerArrangement arrangement;
 };
-} // namespace
+} // namespace sequencer_arrangement_midi_test
+
+using namespace sequencer_arrangement_midi_test;
 
 //==============================================================================
 TEST_F (SequencerArrangementMidi, AddClipUsesUpItsIdEvenWhenRefused)

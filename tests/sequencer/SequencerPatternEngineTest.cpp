@@ -8,7 +8,7 @@
 
 using namespace qo::sequencer;
 
-namespace
+namespace sequencer_pattern_engine_test
 {
 struct SequencerPatternEngineCountingListener : SequencerPatternEngine::Listener
 {
@@ -80,7 +80,9 @@ protected:
     SequencerPatternEngine store;
     SequencerPatternEngineCountingListener listener;
 };
-} // namespace
+} // namespace sequencer_pattern_engine_test
+
+using namespace sequencer_pattern_engine_test;
 
 //==============================================================================
 TEST_F (SequencerPatternEngineTest, FirstIdsAreOneAndClearingKeepsTheCounters)

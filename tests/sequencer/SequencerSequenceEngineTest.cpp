@@ -23,7 +23,7 @@ struct SequencerSequenceEngineTestAccess
 
 using namespace qo::sequencer;
 
-namespace
+namespace sequencer_sequence_engine_test
 {
 using Slots = std::vector<SequencePatternSlot>;
 
@@ -63,7 +63,9 @@ protected:
     SequencerPatternEngine patterns;
     SequencerSequenceEngine store;
 };
-} // namespace
+} // namespace sequencer_sequence_engine_test
+
+using namespace sequencer_sequence_engine_test;
 
 //==============================================================================
 TEST_F (SequencerSequenceEngineTest, CreateSequenceTakesTheLowestFreeNumber)

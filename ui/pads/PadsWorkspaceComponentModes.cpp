@@ -315,7 +315,8 @@ bool PadsWorkspaceComponent::triggerSlicePad (int cell)
     if (padMode != 4 || ! sliceSourcePad.has_value() || cell < 0 || cell > 15)
         return false;
 
-    handleSliceRequest ({*sliceSourcePad, padRequestPhasePress, sliceNumberForCell (cell, sliceBank, padsInverted)});
+    handleSliceRequest (
+        {*sliceSourcePad, padRequestPhasePress, sliceNumberForCell (cell, sliceBank, padsInverted), {}});
     return true;
 }
 

@@ -91,7 +91,15 @@ bool TimelineTrackArea::startNextMidiExtraction()
     if (extractionPool == nullptr)
         extractionPool = std::make_unique<juce::ThreadPool> (1);
 
-    extractionPool->addJob (new TimelineMidiExtractionJob (*this, extractionSerial, std::move (source),
+    // The result reaches this area only while it exists: a late one after its end is dropped.
+    auto deliver = [safe = juce::Component::SafePointer<TimelineTrackArea> (this)] (
+                       std::uint64_t serial, const runtime::TimelineAudioMidiExtractionSource& analysed,
+                       const runtime::TimelineAudioMidiExtractionAnalysisResult& result)
+    {
+        if (auto* target = safe.getComponent())
+            target->finishAudioClipToMidiExtraction (serial, analysed, result);
+    };
+    extractionPool->addJob (new TimelineMidiExtractionJob (std::move (deliver), extractionSerial, std::move (source),
                                                            extractionCancelFlag, extractionAnalysis),
                             true);
     return true;

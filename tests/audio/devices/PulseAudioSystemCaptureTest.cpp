@@ -15,7 +15,7 @@ using namespace qo::test;
 using qo::audio::LoopbackCaptureStatus;
 using qo::audio::PulseAudioSystemCapture;
 
-namespace
+namespace pulse_audio_system_capture_test
 {
 constexpr int pulseAudioSystemCaptureRate = PrivatePulseServer::sampleRate;
 
@@ -93,7 +93,9 @@ struct PulseAudioSystemCaptureTest : ::testing::Test
     ScratchFolder folder;
     PrivatePulseServer server{folder.file};
 };
-} // namespace
+} // namespace pulse_audio_system_capture_test
+
+using namespace pulse_audio_system_capture_test;
 
 TEST_F (PulseAudioSystemCaptureTest, RecordsWhatTheComputerPlaysAtTheAskedRate)
 {

@@ -14,7 +14,7 @@
 
 namespace qo::audio
 {
-namespace
+namespace pad_audition_engine_audition_test
 {
     using test::CallbackBuffers;
     using test::runDeviceCallback;
@@ -38,7 +38,9 @@ namespace
     class PadAuditionEngineAuditionTest : public test::PreparedEngineTest
     {
     };
-} // namespace
+} // namespace pad_audition_engine_audition_test
+
+using namespace pad_audition_engine_audition_test;
 
 TEST_F (PadAuditionEngineAuditionTest, EveryPadStartsSilentWithOneTablePublished)
 {

@@ -13,7 +13,7 @@
 
 namespace qo::audio
 {
-namespace
+namespace pad_audition_engine_commands_test
 {
     using test::CallbackBuffers;
     using test::runDeviceCallback;
@@ -23,7 +23,9 @@ namespace
     protected:
         const domain::PadTrackId pad = domain::PadTrackId::fromGroupAndPad (1, 3);
     };
-} // namespace
+} // namespace pad_audition_engine_commands_test
+
+using namespace pad_audition_engine_commands_test;
 
 TEST_F (PadAuditionEngineCommandsTest, QueueAcceptsExactly1024Commands)
 {

@@ -14,7 +14,7 @@
 
 namespace qo::audio
 {
-namespace
+namespace pad_audition_engine_offline_render_test
 {
     constexpr float audible = 0.00003f;
 
@@ -135,7 +135,9 @@ namespace
         std::unique_ptr<PadAuditionEngine> engine =
             std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{0, 0});
     };
-} // namespace
+} // namespace pad_audition_engine_offline_render_test
+
+using namespace pad_audition_engine_offline_render_test;
 
 TEST_F (PadAuditionEngineOfflineRenderTest, WritesStereoFloatWavAtTheClampedRate)
 {

@@ -9,7 +9,7 @@
 
 namespace qo::audio
 {
-namespace
+namespace pad_audition_engine_transport_test
 {
     using test::CallbackBuffers;
     using test::runDeviceCallback;
@@ -50,7 +50,9 @@ namespace
 
     constexpr double ticksPerBlock =
         padAuditionEngineTransportBlock * 120.0 * 96.0 / (padAuditionEngineTransportRate * 60.0);
-} // namespace
+} // namespace pad_audition_engine_transport_test
+
+using namespace pad_audition_engine_transport_test;
 
 TEST_F (PadAuditionEngineTransportTest, LocateThenPlayStartsAtTheLocatedTick)
 {

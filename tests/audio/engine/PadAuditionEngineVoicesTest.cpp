@@ -12,7 +12,7 @@
 
 namespace qo::audio
 {
-namespace
+namespace pad_audition_engine_voices_test
 {
     using test::CallbackBuffers;
     using test::runDeviceCallback;
@@ -83,7 +83,9 @@ namespace
         CallbackBuffers outputs{2, padAuditionEngineVoicesBlock};
         std::shared_ptr<const juce::AudioBuffer<float>> sample = constantSample (48000);
     };
-} // namespace
+} // namespace pad_audition_engine_voices_test
+
+using namespace pad_audition_engine_voices_test;
 
 TEST_F (PadAuditionEngineVoicesTest, AnAuditionSoundsAtTheOutputAndIsPublished)
 {

@@ -10,7 +10,7 @@
 
 namespace qo::audio
 {
-namespace
+namespace pad_playback_preparer_test
 {
     constexpr int fileFrames = 2000;
 
@@ -35,7 +35,9 @@ namespace
 
         PadPlaybackPreparer preparer{*engine};
     };
-} // namespace
+} // namespace pad_playback_preparer_test
+
+using namespace pad_playback_preparer_test;
 
 TEST_F (PadPlaybackPreparerTest, ASampleIsReadOffTheMessageThreadAndItsPadPlaysOnceItArrives)
 {

@@ -110,14 +110,14 @@ std::unique_ptr<ScheduleTripleBuffer> publish (HandSchedule& schedule)
     return buffer;
 }
 
-BlockTiming blockFrom (double startTicks, int numSamples, double ticksPerSample = ticksPerSampleAt120,
+BlockTiming blockFrom (double startTicks, int numSamples, double ticksPerSampleOfBlock = ticksPerSampleAt120,
                        double bpm = bpm120)
 {
     BlockTiming timing;
     timing.playing = true;
     timing.startTicks = startTicks;
-    timing.endTicks = startTicks + numSamples * ticksPerSample;
-    timing.ticksPerSample = ticksPerSample;
+    timing.endTicks = startTicks + numSamples * ticksPerSampleOfBlock;
+    timing.ticksPerSample = ticksPerSampleOfBlock;
     timing.bpm = bpm;
     timing.numSamples = numSamples;
     timing.locateGeneration = 9;

@@ -2,6 +2,7 @@
 
 #include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
+#include "audio/devices/JackServerWatch.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -177,6 +178,7 @@ private:
                     {
                         sender.serverGone.store (true);
                         audio::JackClients::handOver (*sender.entry);
+                        audio::JackServerWatch::instance().serverLost();
                     });
             });
     }

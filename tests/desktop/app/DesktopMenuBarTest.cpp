@@ -8,7 +8,7 @@ using qo::desktop::DesktopMenuBar;
 using qo::desktop::DesktopMenuCommands;
 using qo::desktop::DesktopRecentProjectEntry;
 
-namespace
+namespace desktop_menu_bar_test
 {
 struct FakeUpdater final : qo::desktop::DesktopUpdater
 {
@@ -126,7 +126,9 @@ struct MenuFixture : ::testing::Test
             commands, [this] { return static_cast<qo::desktop::DesktopUpdater*> (currentUpdater); });
     }
 };
-} // namespace
+} // namespace desktop_menu_bar_test
+
+using namespace desktop_menu_bar_test;
 
 TEST_F (MenuFixture, MenusHoldTheirItemsInOrderWithShortcuts)
 {

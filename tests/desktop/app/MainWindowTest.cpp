@@ -2,12 +2,13 @@
 
 #include "desktop/app/MainWindowBounds.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
 
-namespace
+namespace main_window_test
 {
 struct WindowFixture : ::testing::Test
 {
@@ -23,10 +24,7 @@ struct WindowFixture : ::testing::Test
         root.deleteRecursively();
     }
 
-    juce::String storedBounds()
-    {
-        return properties.getUserSettings()->getValue (QOStudioDesktopApplication::MainWindow::boundsKey);
-    }
+    juce::String storedBounds() { return properties.getUserSettings()->getValue (qo::desktop::MainWindow::boundsKey); }
 
     juce::Rectangle<int> primaryArea() const { return qo::ui::collectDisplayUserAreas().getFirst(); }
 
@@ -38,11 +36,13 @@ struct WindowFixture : ::testing::Test
                 juce::jmax (600, area.getHeight() - 60)};
     }
 };
-} // namespace
+} // namespace main_window_test
+
+using namespace main_window_test;
 
 TEST_F (WindowFixture, OpensVisibleWithTheProductTitleLimitsAndThePlayerAsContent)
 {
-    QOStudioDesktopApplication::MainWindow window (properties, diagnostics);
+    qo::desktop::MainWindow window (properties, diagnostics);
 
     EXPECT_EQ (window.getName(), "QO Studio");
     EXPECT_TRUE (window.isUsingNativeTitleBar());
@@ -71,7 +71,7 @@ TEST_F (WindowFixture, FittingStoredBoundsAreRestoredExactly)
 
     properties.getUserSettings()->setValue ("desktop.window.bounds", qo::ui::formatWindowBounds (stored) + " ");
 
-    QOStudioDesktopApplication::MainWindow window (properties, diagnostics);
+    qo::desktop::MainWindow window (properties, diagnostics);
     EXPECT_EQ (window.getBounds(), stored);
 }
 
@@ -82,7 +82,7 @@ TEST_F (WindowFixture, UnusableStoredBoundsOpenOnThePrimaryAreaAndStayStoredUnti
     {
         properties.getUserSettings()->setValue ("desktop.window.bounds", text);
         {
-            QOStudioDesktopApplication::MainWindow window (properties, diagnostics);
+            qo::desktop::MainWindow window (properties, diagnostics);
             EXPECT_EQ (window.getBounds(), primaryArea()) << text;
             EXPECT_EQ (storedBounds(), text);
         }
@@ -92,7 +92,7 @@ TEST_F (WindowFixture, UnusableStoredBoundsOpenOnThePrimaryAreaAndStayStoredUnti
 TEST_F (WindowFixture, MovesStoreFittingBoundsOnlyAndTheFileAtOnce)
 {
     const auto area = primaryArea();
-    QOStudioDesktopApplication::MainWindow window (properties, diagnostics);
+    qo::desktop::MainWindow window (properties, diagnostics);
 
     const juce::Rectangle<int> inside (area.getX() + 5, area.getY() + 5, 900, 600);
     if (! area.contains (inside))
@@ -112,14 +112,14 @@ TEST_F (WindowFixture, ClosingStoresTheFinalFittingBounds)
 {
     properties.getUserSettings()->setValue ("desktop.window.bounds", "garbage");
     {
-        QOStudioDesktopApplication::MainWindow window (properties, diagnostics);
+        qo::desktop::MainWindow window (properties, diagnostics);
     }
     EXPECT_EQ (storedBounds(), qo::ui::formatWindowBounds (primaryArea()));
 }
 
 TEST_F (WindowFixture, CarriesTheMenuBarAndRebuildsItWhenTheCommandStateChanges)
 {
-    QOStudioDesktopApplication::MainWindow window (properties, diagnostics);
+    qo::desktop::MainWindow window (properties, diagnostics);
     auto* menuBar = window.getMenuBar();
     ASSERT_NE (menuBar, nullptr);
     ASSERT_NE (window.getMenuBarComponent(), nullptr);

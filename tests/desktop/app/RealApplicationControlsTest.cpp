@@ -17,7 +17,7 @@
 
 using namespace qo::test;
 
-namespace
+namespace real_application_controls_test
 {
 class RealApplicationControls : public RealApplicationTest
 {
@@ -84,7 +84,9 @@ protected:
 
     juce::File sample;
 };
-} // namespace
+} // namespace real_application_controls_test
+
+using namespace real_application_controls_test;
 
 TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatTheyDo)
 {

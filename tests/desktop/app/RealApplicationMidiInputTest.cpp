@@ -14,7 +14,7 @@
 
 using namespace qo::test;
 
-namespace
+namespace real_application_midi_input_test
 {
 constexpr int realApplicationMidiInputRate = ApplicationOnJack::sampleRate;
 constexpr int period = ApplicationOnJack::period;
@@ -55,7 +55,9 @@ struct RealApplicationMidiInput : PressOnA1Reference
     }
 };
 
-} // namespace
+} // namespace real_application_midi_input_test
+
+using namespace real_application_midi_input_test;
 
 TEST_F (RealApplicationMidiInput, AJackKeyboardPlaysA1AndADyingServerLeavesTheApplicationEndingCleanly)
 {

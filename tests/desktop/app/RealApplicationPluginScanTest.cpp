@@ -22,7 +22,7 @@
 using namespace qo::test;
 using namespace qo::desktop::test;
 
-namespace
+namespace real_application_plugin_scan_test
 {
 struct RealApplicationPluginScan : RealApplicationTest
 {
@@ -44,7 +44,9 @@ struct RealApplicationPluginScan : RealApplicationTest
 
     juce::File crashCopy;
 };
-} // namespace
+} // namespace real_application_plugin_scan_test
+
+using namespace real_application_plugin_scan_test;
 
 TEST_F (RealApplicationPluginScan, ScanFromTheVstPageListsTheFixturesAndQuarantinesTheCrashingCopy)
 {

@@ -16,7 +16,7 @@
 using namespace qo::test;
 using namespace qo::desktop::test;
 
-namespace
+namespace real_application_plugins_test
 {
 constexpr int rate = ApplicationOnJack::sampleRate;
 constexpr int period = ApplicationOnJack::period;
@@ -75,7 +75,9 @@ juce::StringArray processesWhoseCommandLineHolds (const juce::String& text)
 
     return found;
 }
-} // namespace
+} // namespace real_application_plugins_test
+
+using namespace real_application_plugins_test;
 
 TEST_F (RealApplicationPlugins, TheGainFixtureOnGroupAIsHeardSixDecibelsDownAndLeavesNothingBehind)
 {

@@ -16,7 +16,7 @@ using namespace qo::test;
 using qo::ui::ThemeColourRole;
 namespace keys = qo::desktop::workspaceLayoutKeys;
 
-namespace
+namespace real_application_workspace_window_test
 {
 /** The application starting with the given settings in its fresh home. */
 class RealApplicationWithLayout : public RealApplicationTest
@@ -61,7 +61,9 @@ juce::String findWorkspaceWindow()
         .trim()
         .upToFirstOccurrenceOf ("\n", false, false);
 }
-} // namespace
+} // namespace real_application_workspace_window_test
+
+using namespace real_application_workspace_window_test;
 
 TEST_F (RealApplicationDetachedWorkspace, AStoredDetachedLayoutOpensTheWorkspaceWindowBesideTheHeader)
 {

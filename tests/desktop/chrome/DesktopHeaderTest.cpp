@@ -7,7 +7,7 @@
 namespace qo::desktop::test
 {
 
-namespace
+namespace desktop_header_test
 {
 
     /** A header over a tempo value the test owns, recording what the header asks of it. */
@@ -32,7 +32,9 @@ namespace
         DesktopHeader header{theme, tempoCallbacks(), {}, nullptr, nullptr, [this] { ++settingsClicks; }};
     };
 
-} // namespace
+} // namespace desktop_header_test
+
+using namespace desktop_header_test;
 
 TEST_F (DesktopHeaderTest, TheValueButtonSitsRightInItsStepperAndOpensOnHover)
 {

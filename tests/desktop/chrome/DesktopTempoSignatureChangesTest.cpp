@@ -9,7 +9,7 @@
 namespace qo::desktop::test
 {
 
-namespace
+namespace desktop_tempo_signature_changes_test
 {
 
     /** The tempo and signature operations over the undo fixture, with a stretcher the test
@@ -63,7 +63,9 @@ namespace
         std::uint64_t lane = 0;
     };
 
-} // namespace
+} // namespace desktop_tempo_signature_changes_test
+
+using namespace desktop_tempo_signature_changes_test;
 
 TEST_F (TempoSignatureChangesTest, ADragFrom120To140IsOneNamedStep)
 {

@@ -12,7 +12,7 @@
 using qo::desktop::DesktopTransportFooter;
 using State = qo::runtime::ProjectSession::TransportState;
 
-namespace
+namespace desktop_transport_footer_test
 {
 struct Footer : ::testing::Test, qo::runtime::ProjectSessionListener
 {
@@ -34,7 +34,9 @@ struct Footer : ::testing::Test, qo::runtime::ProjectSessionListener
     double now = 5000.0;
     int hardStops = 0;
 };
-} // namespace
+} // namespace desktop_transport_footer_test
+
+using namespace desktop_transport_footer_test;
 
 TEST_F (Footer, WithoutHandlersTheButtonsDriveTheSessionAndShowItsState)
 {

@@ -9,7 +9,7 @@
 namespace qo::desktop::test
 {
 
-namespace
+namespace desktop_workspace_mode_bar_test
 {
 
     /** A mode bar with every callback counted, in a window-sized parent with a menu overlay. */
@@ -48,7 +48,9 @@ namespace
                                     [this] (bool on) { midi.push_back (on); }};
     };
 
-} // namespace
+} // namespace desktop_workspace_mode_bar_test
+
+using namespace desktop_workspace_mode_bar_test;
 
 TEST_F (ModeBarTest, PadsIsAnnouncedOnceAtConstructionAndPageClicksAlwaysAnnounce)
 {

@@ -12,7 +12,7 @@
 
 using namespace qo::test;
 
-namespace
+namespace controller_sequenced_pads_test
 {
 constexpr int rate = 48000;
 constexpr int block = 256;
@@ -50,7 +50,9 @@ struct ControllerSequencedPads : qo::desktop::test::ControllerFixture
     juce::File library = root.getChildFile ("library");
     FakeAudioDevice device{rate, block, 2};
 };
-} // namespace
+} // namespace controller_sequenced_pads_test
+
+using namespace controller_sequenced_pads_test;
 
 TEST_F (ControllerSequencedPads, AfterALoadEveryPadOfThePatternSoundsAtItsStepFromTheFirstPlay)
 {

@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
+#include "desktop/settings/DesktopSettingChanges.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "runtime/PerformanceStatusProvider.h"
 #include "tests/audio/devices/DeviceTestFixture.h"

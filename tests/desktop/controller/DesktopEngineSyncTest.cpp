@@ -10,7 +10,7 @@
 
 using qo::desktop::DesktopEngineSync;
 
-namespace
+namespace desktop_engine_sync_test
 {
 struct EngineSyncFixture : ::testing::Test
 {
@@ -47,7 +47,9 @@ struct EngineSyncFixture : ::testing::Test
     qo::test::CallbackBuffers outputs{2, 128};
     std::vector<std::optional<std::int64_t>> playheads;
 };
-} // namespace
+} // namespace desktop_engine_sync_test
+
+using namespace desktop_engine_sync_test;
 
 TEST_F (EngineSyncFixture, RequestsCoalesceIntoOneSyncAndSyncNowTakesThePendingOne)
 {

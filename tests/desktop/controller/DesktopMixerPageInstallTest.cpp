@@ -11,7 +11,7 @@
 namespace qo::desktop::test
 {
 
-namespace
+namespace desktop_mixer_page_install_test
 {
     struct ControllerMixerPage : ControllerFixture
     {
@@ -39,7 +39,9 @@ namespace
 
         std::size_t loadSteps = 0;
     };
-} // namespace
+} // namespace desktop_mixer_page_install_test
+
+using namespace desktop_mixer_page_install_test;
 
 TEST_F (ControllerMixerPage, AFaderDragIsOneStepThatOneUndoTakesBack)
 {

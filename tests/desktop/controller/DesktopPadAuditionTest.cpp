@@ -16,7 +16,7 @@ using namespace qo::desktop;
 using qo::domain::PadTrackId;
 using qo::ui::PadAuditionRequest;
 
-namespace
+namespace desktop_pad_audition_test
 {
 /** What the test outputs received, for every identifier; any thread. */
 struct SentMessages
@@ -165,7 +165,9 @@ struct PadAudition : test::UndoFixture
                                                         session.getProjectLocation()};
     DesktopPadAudition audition{session, engine, transactions, history, outputs, roots, [this] { return page; }};
 };
-} // namespace
+} // namespace desktop_pad_audition_test
+
+using namespace desktop_pad_audition_test;
 
 TEST_F (PadAudition, ASampleFailureWritesExactlyOneOfTheThreeLogLines)
 {

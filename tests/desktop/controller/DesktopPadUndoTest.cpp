@@ -7,7 +7,7 @@
 using qo::desktop::test::ControllerFixture;
 using qo::domain::PadTrackId;
 
-namespace
+namespace desktop_pad_undo_test
 {
 struct ControllerPads : ControllerFixture
 {
@@ -30,7 +30,9 @@ struct ControllerPads : ControllerFixture
     const PadTrackId pad1 = PadTrackId::fromGroupAndPad (1, 1);
     const PadTrackId pad2 = PadTrackId::fromGroupAndPad (1, 2);
 };
-} // namespace
+} // namespace desktop_pad_undo_test
+
+using namespace desktop_pad_undo_test;
 
 TEST_F (ControllerPads, ThePadsPageFillsThePadsSlot)
 {

@@ -1,3 +1,4 @@
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
@@ -7,7 +8,7 @@
 
 namespace qo::desktop::test
 {
-namespace
+namespace desktop_player_component_diagnostics_test
 {
     juce::StringArray bundleEntryNames (const juce::File& bundle)
     {
@@ -53,28 +54,32 @@ namespace
         void openWithSeams()
         {
             open();
-            controller().diagnosticsSources.revealToUser = [this] (const juce::File& file) { revealed.add (file); };
-            controller().onDiagnosticsPageChanged = [this] { ++pageRepaints; };
+            controller().getDiagnosticsFlows().sources.revealToUser = [this] (const juce::File& file)
+            { revealed.add (file); };
+            controller().getDiagnosticsFlows().onPageChanged = [this] { ++pageRepaints; };
         }
 
         juce::Array<juce::File> revealed;
         int pageRepaints = 0;
     };
-} // namespace
+} // namespace desktop_player_component_diagnostics_test
+
+using namespace desktop_player_component_diagnostics_test;
 
 TEST_F (DiagnosticsController, FirstStartExportHoldsTheRunsFilesAndTheFiveDocumentsInOrder)
 {
     startDiagnostics();
     openWithSeams();
-    EXPECT_FALSE (controller().getCrashRecoveryOverlay().isVisible());
+    EXPECT_FALSE (controller().getDiagnosticsFlows().getCrashRecoveryOverlay().isVisible());
 
-    controller().exportSupportBundleFromSettings();
+    controller().getDiagnosticsFlows().exportSupportBundleFromSettings();
     ASSERT_EQ (revealed.size(), 1);
     const auto bundle = revealed[0];
 
     EXPECT_EQ (bundle.getParentDirectory(), productFolder.getChildFile ("Diagnostics/bundles"));
     EXPECT_TRUE (bundle.getFileName().startsWith ("qostudio-support-" + diagnostics.getSessionId().substring (0, 8)));
-    EXPECT_EQ (controller().getDiagnosticsPageState().statusText, "Support bundle exported: " + bundle.getFileName());
+    EXPECT_EQ (controller().getDiagnosticsFlows().getPageState().statusText,
+               "Support bundle exported: " + bundle.getFileName());
     EXPECT_GT (pageRepaints, 0);
     EXPECT_EQ (bundleEntryNames (bundle),
                juce::StringArray ({"logs/qostudio-current.log", "session.json", "diagnostic-summary.json",
@@ -114,21 +119,21 @@ TEST_F (DiagnosticsController, FingerprintAndPathFollowTheSaveAndTheSwitch)
     EXPECT_EQ (diagnostics.getStatusSnapshot().lastProjectFingerprint, "unsaved");
 
     ASSERT_TRUE (session().saveProjectAs ("Song", &engine()).succeeded);
-    const auto saved = controller().buildDiagnosticSummaryJson()["projectFingerprint"].toString();
+    const auto saved = controller().getDiagnosticsFlows().buildDiagnosticSummaryJson()["projectFingerprint"].toString();
     EXPECT_TRUE (saved.startsWith ("path-hash:")) << saved;
     EXPECT_TRUE (saved.fromFirstOccurrenceOf (":", false, false).containsOnly ("0123456789abcdef"));
 
     ASSERT_TRUE (session().saveProject (&engine()).succeeded);
-    EXPECT_EQ (controller().buildDiagnosticSummaryJson()["projectFingerprint"].toString(), saved);
+    EXPECT_EQ (controller().getDiagnosticsFlows().buildDiagnosticSummaryJson()["projectFingerprint"].toString(), saved);
 
     // The marker never holds the path; the summary only with the switch on.
-    controller().publishDiagnosticsSnapshot();
+    controller().getDiagnosticsFlows().publishDiagnosticsSnapshot();
     EXPECT_EQ (diagnostics.getStatusSnapshot().lastProjectFingerprint, saved);
     EXPECT_EQ (diagnostics.getStatusSnapshot().lastProjectPath, "not-recorded");
 
-    EXPECT_TRUE (controller().applyDiagnosticProjectPaths (true));
-    EXPECT_TRUE (controller().getDiagnosticsPageState().includeProjectPaths);
-    const auto summary = controller().buildDiagnosticSummaryJson();
+    EXPECT_TRUE (controller().getDiagnosticsFlows().applyDiagnosticProjectPaths (true));
+    EXPECT_TRUE (controller().getDiagnosticsFlows().getPageState().includeProjectPaths);
+    const auto summary = controller().getDiagnosticsFlows().buildDiagnosticSummaryJson();
     EXPECT_TRUE ((bool)summary["projectPathIncluded"]);
     EXPECT_EQ (summary["projectPath"].toString(), session().getProjectLocation().getFullPathName());
 }
@@ -137,7 +142,7 @@ TEST_F (DiagnosticsController, HistorySwitchOffWritesThePlaceholderAndOnTakesThe
 {
     startDiagnostics();
     openWithSeams();
-    controller().diagnosticsSources.toolCallHistory = []
+    controller().getDiagnosticsFlows().sources.toolCallHistory = []
     {
         auto* history = new juce::DynamicObject();
         history->setProperty ("schemaVersion", 1);
@@ -145,11 +150,12 @@ TEST_F (DiagnosticsController, HistorySwitchOffWritesThePlaceholderAndOnTakesThe
         return juce::var (history);
     };
 
-    EXPECT_TRUE (controller().buildSupportBundleContents().mcpToolCalls["entriesNewestLast"].size() == 1);
+    EXPECT_TRUE (
+        controller().getDiagnosticsFlows().buildSupportBundleContents().mcpToolCalls["entriesNewestLast"].size() == 1);
 
-    controller().applyDiagnosticMcpHistory (false);
-    EXPECT_FALSE (controller().isMcpHistoryIncluded());
-    const auto off = controller().buildSupportBundleContents().mcpToolCalls;
+    controller().getDiagnosticsFlows().applyDiagnosticMcpHistory (false);
+    EXPECT_FALSE (controller().getDiagnosticsFlows().isMcpHistoryIncluded());
+    const auto off = controller().getDiagnosticsFlows().buildSupportBundleContents().mcpToolCalls;
     EXPECT_EQ (juce::JSON::toString (off, true),
                "{\"schemaVersion\": 1, \"included\": false, \"entriesNewestLast\": []}");
     EXPECT_EQ (properties.getUserSettings()->getValue ("desktop.diagnostics.includeMcpHistory"), "0");
@@ -190,7 +196,7 @@ TEST_F (DiagnosticsController, AfterACrashThePromptShowsOnceAndItsButtonsDoWhatT
 
     startDiagnostics();
     openWithSeams();
-    auto& overlay = controller().getCrashRecoveryOverlay();
+    auto& overlay = controller().getDiagnosticsFlows().getCrashRecoveryOverlay();
     ASSERT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getBounds(), controller().getLocalBounds());
     EXPECT_EQ (overlay.getReportId(), crashedId);
@@ -220,7 +226,7 @@ TEST_F (DiagnosticsController, AfterACrashThePromptShowsOnceAndItsButtonsDoWhatT
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_TRUE (
         (bool)juce::JSON::parse (diagnostics.getCurrentSessionMarker().loadFileAsString())["safeModeRequested"]);
-    EXPECT_TRUE ((bool)controller().getDiagnosticsStatusJson()["safeModeRequested"]);
+    EXPECT_TRUE ((bool)controller().getDiagnosticsFlows().getDiagnosticsStatusJson()["safeModeRequested"]);
 }
 
 TEST_F (DiagnosticsController, TheToolServiceReadsTheCrashedRunsKeptMarker)
@@ -253,17 +259,17 @@ TEST_F (DiagnosticsController, ClearingForTheToolServiceCountsTheRemovedFilesAnd
     const auto& hooks = controller().getMcpService()->getHooks();
     ASSERT_NE (hooks.clearOldDiagnostics, nullptr);
 
-    controller().exportSupportBundleFromSettings();
-    controller().exportSupportBundleFromSettings();
+    controller().getDiagnosticsFlows().exportSupportBundleFromSettings();
+    controller().getDiagnosticsFlows().exportSupportBundleFromSettings();
     ASSERT_EQ (diagnostics.listSupportBundles().size(), 2);
-    EXPECT_TRUE (controller().getDiagnosticsPageState().statusText.startsWith ("Support bundle exported: "));
+    EXPECT_TRUE (controller().getDiagnosticsFlows().getPageState().statusText.startsWith ("Support bundle exported: "));
     const auto repaintsBefore = pageRepaints;
 
     EXPECT_EQ (juce::JSON::toString (hooks.clearOldDiagnostics(), true), "{\"ok\": true, \"removedFileCount\": 2}");
     EXPECT_TRUE (diagnostics.listSupportBundles().isEmpty());
     EXPECT_TRUE (diagnostics.getCurrentLog().loadFileAsString().contains (
         "QO Studio diagnostics: cleared old diagnostics count=2"));
-    EXPECT_EQ (controller().getDiagnosticsPageState().statusText,
+    EXPECT_EQ (controller().getDiagnosticsFlows().getPageState().statusText,
                "Logs: " + diagnostics.getLogsDirectory().getFullPathName() +
                    "\nSupport: " + diagnostics.getSupportDirectory().getFullPathName());
     EXPECT_GT (pageRepaints, repaintsBefore);
@@ -275,11 +281,11 @@ TEST_F (DiagnosticsController, WithoutARunningServiceEveryExportReportsItsFailur
 {
     openWithSeams();
 
-    controller().exportSupportBundleFromSettings();
-    EXPECT_EQ (controller().getDiagnosticsPageState().statusText, "Support bundle export failed.");
+    controller().getDiagnosticsFlows().exportSupportBundleFromSettings();
+    EXPECT_EQ (controller().getDiagnosticsFlows().getPageState().statusText, "Support bundle export failed.");
     EXPECT_TRUE (revealed.isEmpty());
 
-    const auto answer = controller().exportSupportBundleJson();
+    const auto answer = controller().getDiagnosticsFlows().exportSupportBundleJson();
     EXPECT_FALSE ((bool)answer["ok"]);
     EXPECT_EQ (answer["error"].toString(), "Support bundle export failed");
     EXPECT_EQ (answer["reportId"].toString(), "unknown");
@@ -290,22 +296,22 @@ TEST_F (DiagnosticsController, PrivacySwitchesAreUndoStepsAndAnUnchangedValueRec
     startDiagnostics();
     openWithSeams();
 
-    using Impl = DesktopPlayerComponent::Impl;
-
     struct Case
     {
-        bool Impl::DiagnosticsPageState::*pageSwitch;
-        void (Impl::*record) (bool);
+        bool DesktopDiagnosticsFlows::PageState::*pageSwitch;
+        void (DesktopDiagnosticsFlows::*record) (bool);
         const char* key;
         bool initial;
         const char* stepName;
     };
 
     const Case cases[] = {
-        {&Impl::DiagnosticsPageState::includeProjectPaths, &Impl::recordDiagnosticProjectPathsChange,
-         "desktop.diagnostics.includeProjectPaths", false, "Enable diagnostic project paths in support bundle"},
-        {&Impl::DiagnosticsPageState::includeMcpHistory, &Impl::recordDiagnosticMcpHistoryChange,
-         "desktop.diagnostics.includeMcpHistory", true, "Disable diagnostic MCP history in support bundle"},
+        {&DesktopDiagnosticsFlows::PageState::includeProjectPaths,
+         &DesktopDiagnosticsFlows::recordDiagnosticProjectPathsChange, "desktop.diagnostics.includeProjectPaths", false,
+         "Enable diagnostic project paths in support bundle"},
+        {&DesktopDiagnosticsFlows::PageState::includeMcpHistory,
+         &DesktopDiagnosticsFlows::recordDiagnosticMcpHistoryChange, "desktop.diagnostics.includeMcpHistory", true,
+         "Disable diagnostic MCP history in support bundle"},
     };
 
     for (const auto& c : cases)
@@ -313,18 +319,18 @@ TEST_F (DiagnosticsController, PrivacySwitchesAreUndoStepsAndAnUnchangedValueRec
         auto& history = controller().getUndoHistory();
         const auto stepsBefore = history.getUndoStepNamesNewestFirst().size();
 
-        (controller().*c.record) (c.initial);
+        (controller().getDiagnosticsFlows().*c.record) (c.initial);
         EXPECT_EQ (history.getUndoStepNamesNewestFirst().size(), stepsBefore) << c.key;
 
-        (controller().*c.record) (! c.initial);
+        (controller().getDiagnosticsFlows().*c.record) (! c.initial);
         ASSERT_EQ (history.getUndoStepNamesNewestFirst().front(), c.stepName);
         EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, c.initial), ! c.initial) << c.key;
-        EXPECT_EQ (controller().getDiagnosticsPageState().*c.pageSwitch, ! c.initial) << c.key;
+        EXPECT_EQ (controller().getDiagnosticsFlows().getPageState().*c.pageSwitch, ! c.initial) << c.key;
 
         const auto repaintsBefore = pageRepaints;
         ASSERT_TRUE (controller().undo());
         EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, ! c.initial), c.initial) << c.key;
-        EXPECT_EQ (controller().getDiagnosticsPageState().*c.pageSwitch, c.initial) << c.key;
+        EXPECT_EQ (controller().getDiagnosticsFlows().getPageState().*c.pageSwitch, c.initial) << c.key;
         EXPECT_GT (pageRepaints, repaintsBefore) << c.key;
 
         ASSERT_TRUE (controller().redo());

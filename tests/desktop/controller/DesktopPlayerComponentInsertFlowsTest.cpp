@@ -21,7 +21,7 @@ using qo::domain::InsertEffectType;
 using qo::domain::PadTrackId;
 using qo::runtime::MixerInsertTarget;
 
-namespace
+namespace desktop_player_component_insert_flows_test
 {
 qo::domain::ExternalPluginInsertState plugin (const juce::String& kind)
 {
@@ -81,7 +81,9 @@ struct InsertFlows : ControllerFixture
     TestPluginLedger ledger;
     qo::test::LogCapture log{"QO Studio insert load: "};
 };
-} // namespace
+} // namespace desktop_player_component_insert_flows_test
+
+using namespace desktop_player_component_insert_flows_test;
 
 TEST_F (InsertFlows, ACompAddedToGroupOneIsOneStepLoggedAndOpensItsEditorLabelledGroup)
 {

@@ -14,7 +14,7 @@ using namespace qo::desktop::test;
 using State = qo::runtime::ProjectSession::TransportState;
 using qo::domain::PadTrackId;
 
-namespace
+namespace desktop_player_component_live_midi_bounce_test
 {
 struct AnyOutput final : MidiOutputPort
 {
@@ -101,7 +101,9 @@ struct ControllerLiveMidiBounce : ControllerFixture
 };
 
 const std::vector<qo::test::FakeDeviceDescription> interfaceWithInputs{qo::test::outputDevice ("Interface", 2, 4)};
-} // namespace
+} // namespace desktop_player_component_live_midi_bounce_test
+
+using namespace desktop_player_component_live_midi_bounce_test;
 
 TEST_F (ControllerLiveMidiBounce, AStartedBounceRecordsTheInstrumentAloneOnANewTrackInItsOwnOpenStep)
 {
@@ -118,7 +120,7 @@ TEST_F (ControllerLiveMidiBounce, AStartedBounceRecordsTheInstrumentAloneOnANewT
     EXPECT_EQ (track->insertChain()[0].type, padChain[0].type);
     EXPECT_NE (track->insertChain()[0].id, padChain[0].id) << "a copy runs on its own";
 
-    EXPECT_EQ (controller().getAudioTrackInputSource (bounce->trackId), "device:2");
+    EXPECT_EQ (controller().getSettingChanges().getAudioTrackInputSource (bounce->trackId), "device:2");
     EXPECT_EQ (area().getArmedAudioTracks(), std::set<std::uint64_t>{bounce->trackId}) << "alone armed";
     EXPECT_FALSE (engine().isSongLoopEnabled());
     EXPECT_EQ (controller().getEditTransactions().getProjectEditName(), "Bounce MIDI instrument to new track");

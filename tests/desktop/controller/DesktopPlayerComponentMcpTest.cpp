@@ -290,7 +290,7 @@ namespace
     TEST_F (ControllerMcp, ARefusedMetronomeChoiceAppliesNothingAndTheFirstRefusedFieldWins)
     {
         open();
-        const auto before = controller().getMetronomeSettings();
+        const auto before = controller().getSettingChanges().getMetronomeSettings();
         const auto generation = session().getModelGeneration();
 
         struct Case
@@ -315,7 +315,8 @@ namespace
             EXPECT_FALSE (static_cast<bool> (answer["ok"]));
             EXPECT_EQ (answer["error"].toString(), refusal.error) << refusal.arguments;
             EXPECT_EQ (static_cast<int> (answer["modelGeneration"]), generation);
-            EXPECT_TRUE (metronomeSettingsEqual (controller().getMetronomeSettings(), before)) << refusal.arguments;
+            EXPECT_TRUE (metronomeSettingsEqual (controller().getSettingChanges().getMetronomeSettings(), before))
+                << refusal.arguments;
         }
         EXPECT_TRUE (controller().getUndoHistory().getUndoStepNames().empty());
     }
@@ -324,7 +325,7 @@ namespace
     {
         open();
         const auto generation = session().getModelGeneration();
-        const auto before = controller().getMetronomeSettings();
+        const auto before = controller().getSettingChanges().getMetronomeSettings();
 
         const auto answer = hooks().setMetronomeSettings (juce::JSON::parse (
             R"({"type": "play_rec", "division": " Sixteenth_Note ", "countIn": "2 bars", "barAccent": 1.7,)"
@@ -338,7 +339,7 @@ namespace
         EXPECT_FLOAT_EQ (static_cast<float> (answer["eighthAccent"]), 0.25f);
         EXPECT_FLOAT_EQ (static_cast<float> (answer["sixteenthAccent"]), 1.0f);
         EXPECT_EQ (static_cast<int> (answer["modelGeneration"]), generation) << "no project data changed";
-        EXPECT_EQ (controller().getMetronomeSettings().countIn, 8);
+        EXPECT_EQ (controller().getSettingChanges().getMetronomeSettings().countIn, 8);
         EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
                    std::vector<juce::String>{"Change METRONOME settings"});
 
@@ -348,7 +349,7 @@ namespace
         EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().size(), 1u);
 
         ASSERT_TRUE (controller().undo());
-        EXPECT_TRUE (metronomeSettingsEqual (controller().getMetronomeSettings(), before));
+        EXPECT_TRUE (metronomeSettingsEqual (controller().getSettingChanges().getMetronomeSettings(), before));
     }
 
     TEST_F (ControllerMcp, WorkspaceHooksAnswerTheWindowStateAndRecordTheirSteps)

@@ -170,10 +170,10 @@ namespace
         EXPECT_EQ (session().getModelGeneration(), generation);
         EXPECT_EQ (undoSteps(), Steps{"Change METRONOME settings"});
 
-        const auto before = controller().getMetronomeSettings();
+        const auto before = controller().getSettingChanges().getMetronomeSettings();
         EXPECT_EQ (refusal ("qo_set_metronome", R"({"division": "1/2", "barAccent": 0.5})"),
                    "division must be one of 1/4, 1/8, 1/16");
-        EXPECT_TRUE (metronomeSettingsEqual (controller().getMetronomeSettings(), before));
+        EXPECT_TRUE (metronomeSettingsEqual (controller().getSettingChanges().getMetronomeSettings(), before));
         EXPECT_EQ (undoSteps().size(), 1u);
     }
 

@@ -71,9 +71,9 @@ TEST_F (ControllerMetronome, AKnobDragReachesTheEngineAtEveryStepAndUndoPutsTheL
     open();
     player->setBounds (0, 0, 1280, 800);
     auto& c = controller();
-    auto half = c.getMetronomeSettings();
+    auto half = c.getSettingChanges().getMetronomeSettings();
     half.quarterAccent = 0.5f;
-    c.applyMetronomeSettings (half, false, false);
+    c.getSettingChanges().applyMetronomeSettings (half, false, false);
     player->getMenuCommands().toggleMetronomeWindow();
     ASSERT_FLOAT_EQ (window().getShownSettings().quarterAccent, 0.5f);
 

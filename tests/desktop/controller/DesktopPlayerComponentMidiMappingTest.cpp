@@ -17,7 +17,7 @@ namespace domain = qo::domain;
 using domain::MidiMappingTargetKind;
 using domain::PadTrackId;
 
-namespace
+namespace desktop_player_component_midi_mapping_test
 {
 domain::MidiMappedParameter parameterOf (MidiMappingTargetKind kind, const std::string& id, const std::string& target,
                                          const std::string& label)
@@ -130,7 +130,9 @@ struct MidiMapping : ControllerFixture
 
     std::shared_ptr<PresetChoosers::Answers> answers = std::make_shared<PresetChoosers::Answers>();
 };
-} // namespace
+} // namespace desktop_player_component_midi_mapping_test
+
+using namespace desktop_player_component_midi_mapping_test;
 
 TEST_F (MidiMapping, ALearnMapsTheNextControllerAndWaitsThroughNotes)
 {

@@ -12,7 +12,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 using State = qo::runtime::ProjectSession::TransportState;
 
-namespace
+namespace desktop_player_component_midi_recording_test
 {
 constexpr auto keysInput = "jack:keys:out";
 
@@ -87,7 +87,9 @@ struct ControllerMidiRecording : ControllerFixture
     qo::test::CallbackBuffers buffers{2, 1024};
     std::uint64_t track = 0;
 };
-} // namespace
+} // namespace desktop_player_component_midi_recording_test
+
+using namespace desktop_player_component_midi_recording_test;
 
 TEST_F (ControllerMidiRecording, TheFirstNoteOnOpensTheTracksStepAndAOneTickClipAtThePlayhead)
 {

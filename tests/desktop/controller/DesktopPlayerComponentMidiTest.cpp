@@ -22,7 +22,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 using qo::domain::PadTrackId;
 
-namespace
+namespace desktop_player_component_midi_test
 {
 struct Note
 {
@@ -133,7 +133,9 @@ juce::MidiMessage noteOff (int note)
 {
     return juce::MidiMessage::noteOff (1, note);
 }
-} // namespace
+} // namespace desktop_player_component_midi_test
+
+using namespace desktop_player_component_midi_test;
 
 TEST_F (ControllerMidi, EveryMessageShowsInTheMonitorBeforeItDrivesControlsOrPads)
 {
@@ -249,7 +251,7 @@ TEST_F (ControllerMidi, AnArmedInstrumentTrackTakesEveryNoteWhateverItsSource)
     ASSERT_TRUE (session().addInstrumentTrack (engine(), track));
 
     std::vector<juce::String> routed;
-    auto link = controller().getTimelineSettingsStandIn().makeLink();
+    auto link = controller().getSettingChanges().getTimelineSettingsStandIn().makeLink();
     link.midiArmedTrack = [track] { return std::optional<std::uint64_t> (track); };
     link.routeMidiNoteToRecordingTrack =
         [&] (int note, int velocity, bool isNoteOn, const juce::String& source, std::optional<double>)
@@ -258,7 +260,7 @@ TEST_F (ControllerMidi, AnArmedInstrumentTrackTakesEveryNoteWhateverItsSource)
                           source);
         return true;
     };
-    controller().setTimelineSettingsLink (link);
+    controller().getSettingChanges().setTimelineSettingsLink (link);
 
     play ({noteOn (48), noteOff (48)}, "jack:keys:out");
     play ({noteOn (60, 90)}, {});
@@ -275,9 +277,9 @@ TEST_F (ControllerMidi, TheKeyboardPlaysNotesForAnArmedInstrumentListeningToItOr
     std::uint64_t track = 0;
     ASSERT_TRUE (session().addInstrumentTrack (engine(), track));
     std::optional<std::uint64_t> armed;
-    auto link = controller().getTimelineSettingsStandIn().makeLink();
+    auto link = controller().getSettingChanges().getTimelineSettingsStandIn().makeLink();
     link.midiArmedTrack = [&armed] { return armed; };
-    controller().setTimelineSettingsLink (link);
+    controller().getSettingChanges().setTimelineSettingsLink (link);
 
     EXPECT_FALSE (controller().armedTrackUsesInternalKeyboard()) << "nothing armed";
     armed = track;

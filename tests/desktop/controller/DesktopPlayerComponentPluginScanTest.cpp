@@ -11,7 +11,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace desktop_player_component_plugin_scan_test
 {
 struct AnsweringChoosers final : DesktopFileChoosers
 {
@@ -61,7 +61,9 @@ struct ControllerPluginScan : ControllerFixture
     juce::File extraFolder = root.getChildFile ("More Plugins");
     std::shared_ptr<std::vector<juce::String>> chooserTitles = std::make_shared<std::vector<juce::String>>();
 };
-} // namespace
+} // namespace desktop_player_component_plugin_scan_test
+
+using namespace desktop_player_component_plugin_scan_test;
 
 TEST_F (ControllerPluginScan, ScanSwitchAndAddLocationFromTheVstPageReachTheHostAndComeBackAsRows)
 {

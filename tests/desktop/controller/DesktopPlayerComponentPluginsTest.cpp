@@ -11,7 +11,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace desktop_player_component_plugins_test
 {
 qo::domain::ExternalPluginInsertState testPlugin (const juce::String& kind)
 {
@@ -48,7 +48,9 @@ struct ControllerWithPlugins : ControllerFixture
 
     TestPluginLedger ledger;
 };
-} // namespace
+} // namespace desktop_player_component_plugins_test
+
+using namespace desktop_player_component_plugins_test;
 
 TEST_F (ControllerWithPlugins, TheEngineRunsPluginsThroughTheControllersHost)
 {

@@ -16,7 +16,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 using qo::test::outputDevice;
 
-namespace
+namespace desktop_player_component_setting_changes_test
 {
 struct SettingChangesFixture : ControllerFixture
 {
@@ -50,7 +50,7 @@ struct SettingChangesFixture : ControllerFixture
         { shownImportRates.push_back (options.targetSampleRate); };
         link.showPalettePreset = [this] (std::optional<qo::ui::ThemePalettePreset> preset)
         { shownPresets.push_back (preset); };
-        controller().setSettingViewsLink (std::move (link));
+        controller().getSettingChanges().setSettingViewsLink (std::move (link));
     }
 
     bool modalShowing = false;
@@ -67,7 +67,9 @@ qo::test::FakeDeviceDescription deviceWithBuffer (int bufferSize, int inputs = 0
     device.defaultBufferSize = bufferSize;
     return device;
 }
-} // namespace
+} // namespace desktop_player_component_setting_changes_test
+
+using namespace desktop_player_component_setting_changes_test;
 
 TEST_F (SettingChangesFixture, ABooleanSettingAppliesOnceAndUndoAndRedoApplyTheValuesBeforeAndAfter)
 {
@@ -75,14 +77,14 @@ TEST_F (SettingChangesFixture, ABooleanSettingAppliesOnceAndUndoAndRedoApplyTheV
     watchSettingViews();
     ASSERT_EQ (topLeftPad(), 0);
 
-    controller().recordInvertPadsChange (true);
+    controller().getSettingChanges().recordInvertPadsChange (true);
     EXPECT_EQ (shownInvertPads, (std::vector<bool>{true})) << "applied once; the step's first perform does nothing";
     EXPECT_TRUE (settings().getBoolValue ("desktop.ui.invertPads"));
     EXPECT_EQ (topLeftPad(), 12);
     EXPECT_EQ (stepsTopLeftPad(), 12);
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Enable invert pads"}));
 
-    controller().recordInvertPadsChange (true);
+    controller().getSettingChanges().recordInvertPadsChange (true);
     EXPECT_EQ (steps().size(), 1u) << "an equal value records nothing";
 
     ASSERT_TRUE (controller().undo());
@@ -91,7 +93,7 @@ TEST_F (SettingChangesFixture, ABooleanSettingAppliesOnceAndUndoAndRedoApplyTheV
     EXPECT_EQ (topLeftPad(), 12);
 
     // Two toggles are two steps; undoing both restores the first value.
-    controller().recordInvertPadsChange (false);
+    controller().getSettingChanges().recordInvertPadsChange (false);
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Enable invert pads", "Disable invert pads"}));
     ASSERT_TRUE (controller().undo());
     ASSERT_TRUE (controller().undo());
@@ -100,21 +102,21 @@ TEST_F (SettingChangesFixture, ABooleanSettingAppliesOnceAndUndoAndRedoApplyTheV
     EXPECT_EQ (stepsTopLeftPad(), 0);
 
     // A detached window's pads pages follow the setting as well.
-    controller().recordInvertPadsChange (true);
+    controller().getSettingChanges().recordInvertPadsChange (true);
     controller().detachWorkspaceWindow();
     ASSERT_NE (controller().getDetachedWorkspaceWindow(), nullptr);
     auto* detachedPads = dynamic_cast<DesktopPadsPage*> (
         controller().getDetachedWorkspaceWindow()->getContent().getBottomHost().getPage (Page::pads));
     ASSERT_NE (detachedPads, nullptr);
     EXPECT_EQ (detachedPads->getPads().getPadGrid().padIndexForCell (0), 12);
-    controller().recordInvertPadsChange (false);
+    controller().getSettingChanges().recordInvertPadsChange (false);
     EXPECT_EQ (detachedPads->getPads().getPadGrid().padIndexForCell (0), 0);
 }
 
 TEST_F (SettingChangesFixture, EachWaveformDetailSwitchIsItsOwnSettingAndReachesTheTimeline)
 {
-    using Record = void (DesktopPlayerComponent::Impl::*) (bool);
-    using Read = bool (DesktopPlayerComponent::Impl::*)() const;
+    using Record = void (DesktopSettingChanges::*) (bool);
+    using Read = bool (DesktopSettingChanges::*)() const;
     struct Case
     {
         Record record;
@@ -124,15 +126,14 @@ TEST_F (SettingChangesFixture, EachWaveformDetailSwitchIsItsOwnSettingAndReaches
         const char* stepName;
     };
     const Case cases[] = {
-        {&DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnMovementChange,
-         &DesktopPlayerComponent::Impl::isTimelineWaveformLodOnMovement, "desktop.timeline.waveformLodOnMovement", true,
+        {&DesktopSettingChanges::recordTimelineWaveformLodOnMovementChange,
+         &DesktopSettingChanges::isTimelineWaveformLodOnMovement, "desktop.timeline.waveformLodOnMovement", true,
          "Disable waveform LOD on timeline movement"},
-        {&DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnAudioClipEditChange,
-         &DesktopPlayerComponent::Impl::isTimelineWaveformLodOnAudioClipEdit,
-         "desktop.timeline.waveformLodOnAudioClipEdit", false,
-         "Enable waveform LOD while editing timeline audio clips"},
-        {&DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnPlayChange,
-         &DesktopPlayerComponent::Impl::isTimelineWaveformLodOnPlay, "desktop.timeline.waveformLodOnPlay", false,
+        {&DesktopSettingChanges::recordTimelineWaveformLodOnAudioClipEditChange,
+         &DesktopSettingChanges::isTimelineWaveformLodOnAudioClipEdit, "desktop.timeline.waveformLodOnAudioClipEdit",
+         false, "Enable waveform LOD while editing timeline audio clips"},
+        {&DesktopSettingChanges::recordTimelineWaveformLodOnPlayChange,
+         &DesktopSettingChanges::isTimelineWaveformLodOnPlay, "desktop.timeline.waveformLodOnPlay", false,
          "Enable waveform LOD during song playback"},
     };
     open();
@@ -140,7 +141,7 @@ TEST_F (SettingChangesFixture, EachWaveformDetailSwitchIsItsOwnSettingAndReaches
     // With no SONG page in its slot the switches reach the timeline's stand-in (the page's own
     // track area takes them in DesktopPlayerComponentTimelineTest).
     c.setChromeComponent (DesktopPlayerComponent::Impl::ChromeSlot::timelineWorkspace, nullptr);
-    auto& timeline = c.getTimelineSettingsStandIn();
+    auto& timeline = c.getSettingChanges().getTimelineSettingsStandIn();
     const TimelineWaveformLodSwitches defaults;
     ASSERT_EQ (timeline.getWaveformLodSwitches(), defaults);
 
@@ -148,19 +149,19 @@ TEST_F (SettingChangesFixture, EachWaveformDetailSwitchIsItsOwnSettingAndReaches
     {
         SCOPED_TRACE (test.key);
         const auto pushes = timeline.getWaveformLodRefreshCount();
-        ASSERT_EQ ((c.*test.read)(), test.defaultValue);
+        ASSERT_EQ ((c.getSettingChanges().*test.read)(), test.defaultValue);
 
-        (c.*test.record) (test.defaultValue);
+        (c.getSettingChanges().*test.record) (test.defaultValue);
         EXPECT_EQ (timeline.getWaveformLodRefreshCount(), pushes) << "the stored value again: nothing";
 
-        (c.*test.record) (! test.defaultValue);
+        (c.getSettingChanges().*test.record) (! test.defaultValue);
         EXPECT_EQ (steps().back(), test.stepName);
-        EXPECT_EQ ((c.*test.read)(), ! test.defaultValue);
+        EXPECT_EQ ((c.getSettingChanges().*test.read)(), ! test.defaultValue);
         EXPECT_EQ (settings().getBoolValue (test.key, test.defaultValue), ! test.defaultValue);
         EXPECT_NE (timeline.getWaveformLodSwitches(), defaults);
 
         ASSERT_TRUE (c.undo());
-        EXPECT_EQ ((c.*test.read)(), test.defaultValue);
+        EXPECT_EQ ((c.getSettingChanges().*test.read)(), test.defaultValue);
         EXPECT_EQ (timeline.getWaveformLodSwitches(), defaults) << "only this switch changed, and it is back";
     }
 }
@@ -172,11 +173,11 @@ TEST_F (SettingChangesFixture, ADeviceBlockSizeIsOneStepWithTheSizeTheDeviceTook
     modalShowing = true;
     auto& c = controller();
 
-    EXPECT_EQ (c.recordAudioBlockSizeChange (512), "");
+    EXPECT_EQ (c.getSettingChanges().recordAudioBlockSizeChange (512), "");
     EXPECT_TRUE (steps().empty()) << "choosing the current size again gives no step";
 
     // 300 is not offered: the device takes the nearest size.
-    EXPECT_EQ (c.recordAudioBlockSizeChange (300), "");
+    EXPECT_EQ (c.getSettingChanges().recordAudioBlockSizeChange (300), "");
     EXPECT_EQ (deviceManager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change BLOCK SIZE to 256 SAMPLES"}));
     EXPECT_EQ (deviceSectionRefreshes, 0) << "the page that asked refreshes itself";
@@ -193,11 +194,11 @@ TEST_F (SettingChangesFixture, AutomaticProcessBlockSizeIsNamedWithTheEffectiveS
     open ({deviceWithBuffer (1024)});
     auto& c = controller();
 
-    EXPECT_EQ (c.recordAudioProcessBlockSizeChange (512), "");
+    EXPECT_EQ (c.getSettingChanges().recordAudioProcessBlockSizeChange (512), "");
     EXPECT_EQ (c.getEngine().getRenderAheadBlockSize(), 512);
-    EXPECT_EQ (c.recordAudioProcessBlockSizeChange (0), "");
+    EXPECT_EQ (c.getSettingChanges().recordAudioProcessBlockSizeChange (0), "");
     EXPECT_EQ (c.getEngine().getRenderAheadBlockSize(), 1024);
-    EXPECT_EQ (c.recordAudioProcessBlockSizeChange (-5), "") << "0 or less is automatic: no change";
+    EXPECT_EQ (c.getSettingChanges().recordAudioProcessBlockSizeChange (-5), "") << "0 or less is automatic: no change";
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change PROCESS BLOCK SIZE to 512 SAMPLES",
                                                    "Change PROCESS BLOCK SIZE to AUTO (1024 SAMPLES)"}));
 
@@ -210,19 +211,20 @@ TEST_F (SettingChangesFixture, InputChannelsAreOneStepAndTheCurrentChoiceGivesNo
 {
     open ({deviceWithBuffer (512, 4)});
     auto& c = controller();
-    ASSERT_EQ (c.trackInputSourceIdForCurrentInput(), "device:0");
+    ASSERT_EQ (c.getSettingChanges().trackInputSourceIdForCurrentInput(), "device:0");
 
-    EXPECT_EQ (c.recordAudioInputChannelChange ("device:0"), "");
+    EXPECT_EQ (c.getSettingChanges().recordAudioInputChannelChange ("device:0"), "");
     EXPECT_TRUE (steps().empty());
 
-    EXPECT_EQ (c.recordAudioInputChannelChange ("device-mono:2"), "");
-    EXPECT_EQ (c.trackInputSourceIdForCurrentInput(), "device-mono:2");
-    EXPECT_EQ (steps(), (std::vector<juce::String>{"Change INPUT CHANNELS to " +
-                                                   c.inputChannelLabelForSource ("device-mono:2")}));
+    EXPECT_EQ (c.getSettingChanges().recordAudioInputChannelChange ("device-mono:2"), "");
+    EXPECT_EQ (c.getSettingChanges().trackInputSourceIdForCurrentInput(), "device-mono:2");
+    EXPECT_EQ (steps(),
+               (std::vector<juce::String>{"Change INPUT CHANNELS to " +
+                                          c.getSettingChanges().inputChannelLabelForSource ("device-mono:2")}));
     EXPECT_TRUE (steps().back().contains ("3")) << steps().back();
 
     ASSERT_TRUE (c.undo());
-    EXPECT_EQ (c.trackInputSourceIdForCurrentInput(), "device:0");
+    EXPECT_EQ (c.getSettingChanges().trackInputSourceIdForCurrentInput(), "device:0");
 }
 
 TEST_F (SettingChangesFixture, ARefusedDeviceValueReturnsTheCoordinatorsTextAndRecordsNoStep)
@@ -230,14 +232,14 @@ TEST_F (SettingChangesFixture, ARefusedDeviceValueReturnsTheCoordinatorsTextAndR
     open ({deviceWithBuffer (512, 0)});
     auto& c = controller();
 
-    EXPECT_EQ (c.recordAudioInputChannelChange ("device:2"), "NO INPUT CHANNELS");
-    EXPECT_EQ (c.recordAudioInputChannelChange ("system:audio"), "INPUT CHANNEL UNAVAILABLE");
+    EXPECT_EQ (c.getSettingChanges().recordAudioInputChannelChange ("device:2"), "NO INPUT CHANNELS");
+    EXPECT_EQ (c.getSettingChanges().recordAudioInputChannelChange ("system:audio"), "INPUT CHANNEL UNAVAILABLE");
     EXPECT_TRUE (steps().empty());
 
     // The only device goes: no size can be taken any more.
     deviceManager->type (0).unplug ("Speakers");
     deviceManager->sendSynchronousChangeMessage();
-    const auto error = c.recordAudioBlockSizeChange (256);
+    const auto error = c.getSettingChanges().recordAudioBlockSizeChange (256);
     EXPECT_EQ (error, "BLOCK SIZE UNAVAILABLE");
     EXPECT_TRUE (steps().empty());
 }
@@ -247,20 +249,20 @@ TEST_F (SettingChangesFixture, TheImportFormatIsNormalisedStoredAndHandedToTheSe
     open();
     watchSettingViews();
     auto& c = controller();
-    ASSERT_EQ (c.getAudioImportOptions().targetSampleRate, 44100.0);
-    ASSERT_EQ (c.getAudioImportOptions().bitDepth, 2);
+    ASSERT_EQ (c.getSettingChanges().getAudioImportOptions().targetSampleRate, 44100.0);
+    ASSERT_EQ (c.getSettingChanges().getAudioImportOptions().bitDepth, 2);
     EXPECT_EQ (c.getSession().getAudioImportOptions().targetSampleRate, 44100.0)
         << "the session imports in the loaded format";
 
-    c.recordAudioImportSettingsChange ({47999.5, 2});
+    c.getSettingChanges().recordAudioImportSettingsChange ({47999.5, 2});
     EXPECT_EQ (c.getSession().getAudioImportOptions().targetSampleRate, 48000.0);
     EXPECT_EQ (settings().getValue (audioImportSettingKeys::sampleRate), "48000");
     EXPECT_EQ (settings().getValue (audioImportSettingKeys::bitRate), "24");
-    c.recordAudioImportSettingsChange ({48000.0, 2});
+    c.getSettingChanges().recordAudioImportSettingsChange ({48000.0, 2});
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change SAMPLE RATE to 48000 HZ for audio import"}));
 
-    c.recordAudioImportSettingsChange ({48000.0, 3});
-    c.recordAudioImportSettingsChange ({44100.0, 1});
+    c.getSettingChanges().recordAudioImportSettingsChange ({48000.0, 3});
+    c.getSettingChanges().recordAudioImportSettingsChange ({44100.0, 1});
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change SAMPLE RATE to 48000 HZ for audio import",
                                                    "Change BIT RATE to 32 BIT FLOAT for audio import",
                                                    "Change audio import format to 44100 HZ / 16 BIT"}));
@@ -277,7 +279,7 @@ TEST_F (SettingChangesFixture, AStoredImportFormatIsLoadedAtStart)
     settings().setValue (audioImportSettingKeys::bitRate, "32 bit-float");
     open();
 
-    EXPECT_EQ (controller().getAudioImportOptions().targetSampleRate, 48000.0);
+    EXPECT_EQ (controller().getSettingChanges().getAudioImportOptions().targetSampleRate, 48000.0);
     EXPECT_EQ (controller().getSession().getAudioImportOptions().bitDepth, 3);
 }
 
@@ -290,12 +292,12 @@ TEST_F (SettingChangesFixture, TheStemServiceKeyIsOneStepInThePrivateSettingsFil
     c.stemServiceKeyFlow->recordKeyChange (" secret-key\n");
     c.stemServiceKeyFlow->recordKeyChange ("secret-key");
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change LALAL.AI API key"}));
-    EXPECT_EQ (c.getAiStemsLicenseKey(), "secret-key");
+    EXPECT_EQ (c.getSettingChanges().getAiStemsLicenseKey(), "secret-key");
 
     EXPECT_EQ (qo::test::permissionBits (settings().getFile()), 0600);
 
     ASSERT_TRUE (c.undo());
-    EXPECT_EQ (c.getAiStemsLicenseKey(), "");
+    EXPECT_EQ (c.getSettingChanges().getAiStemsLicenseKey(), "");
 }
 
 TEST_F (SettingChangesFixture, APalettePresetIsOneStepThroughTheTheme)
@@ -306,12 +308,12 @@ TEST_F (SettingChangesFixture, APalettePresetIsOneStepThroughTheTheme)
 
     ASSERT_TRUE (theme.choosePreset (qo::ui::ThemePalettePreset::light));
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change UI palette to LIGHT"}));
-    EXPECT_EQ (controller().getMatchedPalettePreset(), qo::ui::ThemePalettePreset::light);
+    EXPECT_EQ (controller().getSettingChanges().getMatchedPalettePreset(), qo::ui::ThemePalettePreset::light);
     EXPECT_EQ (settings().getIntValue (qo::ui::themePaletteVersionKey), 1);
 
     ASSERT_TRUE (controller().undo());
     EXPECT_TRUE (theme.getPalette() == qo::ui::ThemePalette());
-    EXPECT_EQ (controller().getMatchedPalettePreset(), qo::ui::ThemePalettePreset::dark);
+    EXPECT_EQ (controller().getSettingChanges().getMatchedPalettePreset(), qo::ui::ThemePalettePreset::dark);
     EXPECT_EQ (shownPresets.back(), qo::ui::ThemePalettePreset::dark);
 
     ASSERT_TRUE (controller().redo());
@@ -322,16 +324,16 @@ TEST_F (SettingChangesFixture, MetronomeChangesAreStepsThatReachTheEngineAndTheF
 {
     open();
     auto& c = controller();
-    const auto before = c.getMetronomeSettings();
+    const auto before = c.getSettingChanges().getMetronomeSettings();
     auto after = before;
     after.division = 8;
     after.countIn = 8;
     after.barAccent = 0.5f;
 
     // The metronome window applies while the user changes it, then records.
-    c.applyMetronomeSettings (after, false, false);
-    c.recordMetronomeSettingsChange (before, after, {});
-    c.recordMetronomeSettingsChange (after, after, "Nothing");
+    c.getSettingChanges().applyMetronomeSettings (after, false, false);
+    c.getSettingChanges().recordMetronomeSettingsChange (before, after, {});
+    c.getSettingChanges().recordMetronomeSettingsChange (after, after, "Nothing");
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change METRONOME settings"}));
     EXPECT_EQ (c.getEngine().getCountInBeats(), 8);
 
@@ -358,17 +360,19 @@ TEST_F (SettingChangesFixture, AnAudioTracksInputIsOneStepNamedAfterTheInputAndT
         c.getSession().appendAudioTrack (c.getEngine(), audioTrack, qo::domain::AudioTrackChannelMode::stereo));
     ASSERT_TRUE (c.getSession().addInstrumentTrack (c.getEngine(), instrumentTrack));
     c.getUndoHistory().clearHistory();
-    ASSERT_EQ (c.getAudioTrackInputSource (audioTrack), "device:0");
+    ASSERT_EQ (c.getSettingChanges().getAudioTrackInputSource (audioTrack), "device:0");
 
-    EXPECT_TRUE (c.setAudioTrackInputSourceWithUndo (audioTrack, "device:0")) << "the current source";
-    EXPECT_FALSE (c.setAudioTrackInputSourceWithUndo (audioTrack, "system:audio")) << "not recordable here";
-    EXPECT_FALSE (c.setAudioTrackInputSourceWithUndo (audioTrack, "device:99"));
-    EXPECT_FALSE (c.setAudioTrackInputSourceWithUndo (instrumentTrack, "device:2"));
-    EXPECT_FALSE (c.setAudioTrackInputSourceWithUndo (audioTrack + 100, "device:2"));
+    EXPECT_TRUE (c.getSettingChanges().setAudioTrackInputSourceWithUndo (audioTrack, "device:0"))
+        << "the current source";
+    EXPECT_FALSE (c.getSettingChanges().setAudioTrackInputSourceWithUndo (audioTrack, "system:audio"))
+        << "not recordable here";
+    EXPECT_FALSE (c.getSettingChanges().setAudioTrackInputSourceWithUndo (audioTrack, "device:99"));
+    EXPECT_FALSE (c.getSettingChanges().setAudioTrackInputSourceWithUndo (instrumentTrack, "device:2"));
+    EXPECT_FALSE (c.getSettingChanges().setAudioTrackInputSourceWithUndo (audioTrack + 100, "device:2"));
     EXPECT_TRUE (steps().empty());
 
-    ASSERT_TRUE (c.setAudioTrackInputSourceWithUndo (audioTrack, "device-mono:3"));
-    EXPECT_EQ (c.getAudioTrackInputSource (audioTrack), "device-mono:3");
+    ASSERT_TRUE (c.getSettingChanges().setAudioTrackInputSourceWithUndo (audioTrack, "device-mono:3"));
+    EXPECT_EQ (c.getSettingChanges().getAudioTrackInputSource (audioTrack), "device-mono:3");
     const auto* track = c.getSession().findAudioTrack (audioTrack);
     const auto trackName = juce::String (track->name()).toUpperCase();
     EXPECT_EQ (steps(), (std::vector<juce::String>{
@@ -376,7 +380,7 @@ TEST_F (SettingChangesFixture, AnAudioTracksInputIsOneStepNamedAfterTheInputAndT
                             (trackName.isNotEmpty() ? trackName : "AUDIO TRACK " + juce::String (audioTrack))}));
 
     ASSERT_TRUE (c.undo());
-    EXPECT_EQ (c.getAudioTrackInputSource (audioTrack), "device:0");
+    EXPECT_EQ (c.getSettingChanges().getAudioTrackInputSource (audioTrack), "device:0");
     ASSERT_TRUE (c.redo());
-    EXPECT_EQ (c.getAudioTrackInputSource (audioTrack), "device-mono:3");
+    EXPECT_EQ (c.getSettingChanges().getAudioTrackInputSource (audioTrack), "device-mono:3");
 }

@@ -1,4 +1,5 @@
 #include "desktop/chrome/DesktopHeader.h"
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/settings/SettingsModal.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
@@ -13,7 +14,7 @@
 using namespace qo::desktop;
 using qo::test::outputDevice;
 
-namespace
+namespace desktop_player_component_settings_modal_test
 {
 struct ControllerSettingsModal : test::ControllerFixture
 {
@@ -58,7 +59,9 @@ struct ControllerSettingsModal : test::ControllerFixture
         return page != nullptr ? page->getPads().getPadGrid().padIndexForCell (0) : -1;
     }
 };
-} // namespace
+} // namespace desktop_player_component_settings_modal_test
+
+using namespace desktop_player_component_settings_modal_test;
 
 TEST_F (ControllerSettingsModal, TheModalIsBuiltHiddenAndOpensFromTheMenuTheShortcutAndTheGear)
 {
@@ -129,7 +132,7 @@ TEST_F (ControllerSettingsModal, TheDiagPageShowsTheFoldersAndExportWritesABundl
 {
     diagnostics.start ({"QO Studio", "0.2.1", "0.2.100", {}});
     juce::Array<juce::File> revealed;
-    controller().diagnosticsSources.revealToUser = [&] (const juce::File& file) { revealed.add (file); };
+    controller().getDiagnosticsFlows().sources.revealToUser = [&] (const juce::File& file) { revealed.add (file); };
 
     player->getMenuCommands().openPreferences();
     qo::test::click (modal().getPageSelector().getButton (7));
@@ -177,13 +180,13 @@ TEST_F (ControllerSettingsModal, TheImportFormatAndTheStemsKeyAreStepsOfTheirOwn
     qo::test::click (modal().sampleRateDropdown);
     ASSERT_TRUE (chooseInMenu ("48000 HZ"));
     EXPECT_EQ (steps(), std::vector<juce::String>{"Change SAMPLE RATE to 48000 HZ for audio import"});
-    EXPECT_EQ (controller().getAudioImportOptions().targetSampleRate, 48000.0);
+    EXPECT_EQ (controller().getSettingChanges().getAudioImportOptions().targetSampleRate, 48000.0);
 
     modal().setActivePage (3);
     modal().keyEditor.setText (" my-key ");
     qo::test::click (modal().saveKeyButton);
     EXPECT_EQ (steps().back(), "Change LALAL.AI API key");
-    EXPECT_EQ (controller().getAiStemsLicenseKey(), "my-key");
+    EXPECT_EQ (controller().getSettingChanges().getAiStemsLicenseKey(), "my-key");
     EXPECT_EQ (modal().getStemsStatusText(), "LALAL.AI key saved. Use TEST KEY or MINUTES LEFT to verify it.");
 }
 

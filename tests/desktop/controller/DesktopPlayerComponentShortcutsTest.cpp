@@ -14,7 +14,7 @@ using namespace qo::desktop;
 using Action = SettingsShortcutAction;
 using qo::desktop::test::TimelineStandIn;
 
-namespace
+namespace desktop_player_component_shortcuts_test
 {
 juce::KeyPress ctrl (char character)
 {
@@ -65,7 +65,9 @@ struct ControllerShortcuts : test::ControllerFixture
 
     juce::File library = qo::project::projectLibraryDirectory();
 };
-} // namespace
+} // namespace desktop_player_component_shortcuts_test
+
+using namespace desktop_player_component_shortcuts_test;
 
 TEST_F (ControllerShortcuts, CtrlSSavesASavedProjectInPlace)
 {

@@ -10,7 +10,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 using qo::test::LogCapture;
 
-namespace
+namespace desktop_player_component_timeline_inputs_test
 {
 qo::test::FakeDeviceDescription interfaceWithInputs (int inputs = 16)
 {
@@ -26,10 +26,10 @@ struct TimelineInputs : ControllerFixture
     void openLinked (int inputs = 16)
     {
         open ({interfaceWithInputs (inputs)});
-        link = controller().getTimelineSettingsStandIn().makeLink();
+        link = controller().getSettingChanges().getTimelineSettingsStandIn().makeLink();
         link.armedTrackIds = [this] { return armed; };
         link.inputRecording = [this] { return recording; };
-        controller().setTimelineSettingsLink (link);
+        controller().getSettingChanges().setTimelineSettingsLink (link);
     }
 
     /** A new audio track recording from `source`. */
@@ -61,7 +61,9 @@ struct TimelineInputs : ControllerFixture
     std::set<std::uint64_t> armed;
     TimelineInputRecordingState recording;
 };
-} // namespace
+} // namespace desktop_player_component_timeline_inputs_test
+
+using namespace desktop_player_component_timeline_inputs_test;
 
 TEST_F (TimelineInputs, TheInputsNeededFollowTheArmedTracksSources)
 {
@@ -172,16 +174,16 @@ TEST_F (TimelineInputs, SystemAudioIsRecordableWithThePlatformsCapture)
     EXPECT_TRUE (controller().getSystemAudioCapture().getStatus().supported);
 
     const auto track = addTrack ("device:0");
-    EXPECT_TRUE (controller().setAudioTrackInputSourceWithUndo (track, "system:audio"));
-    EXPECT_EQ (controller().getAudioTrackInputSource (track), "system:audio");
+    EXPECT_TRUE (controller().getSettingChanges().setAudioTrackInputSourceWithUndo (track, "system:audio"));
+    EXPECT_EQ (controller().getSettingChanges().getAudioTrackInputSource (track), "system:audio");
 }
 
 TEST_F (TimelineInputs, InputsThatCannotOpenAreLoggedAndReturned)
 {
     open ({qo::test::outputDevice ("Speakers")});
-    link = controller().getTimelineSettingsStandIn().makeLink();
+    link = controller().getSettingChanges().getTimelineSettingsStandIn().makeLink();
     link.armedTrackIds = [this] { return armed; };
-    controller().setTimelineSettingsLink (link);
+    controller().getSettingChanges().setTimelineSettingsLink (link);
     armed = {addTrack ("device:0")};
     LogCapture log ("QO Studio desktop audio: ");
 

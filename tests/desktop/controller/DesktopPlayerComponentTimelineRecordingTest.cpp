@@ -16,7 +16,7 @@ using namespace qo::desktop::test;
 using qo::test::LogCapture;
 using State = qo::runtime::ProjectSession::TransportState;
 
-namespace
+namespace desktop_player_component_timeline_recording_test
 {
 constexpr int block = 480;
 
@@ -33,9 +33,9 @@ struct TimelineRecording : ControllerFixture
             return made;
         };
         open ({qo::test::outputDevice ("Interface", 2, inputs)});
-        link = controller().getTimelineSettingsStandIn().makeLink();
+        link = controller().getSettingChanges().getTimelineSettingsStandIn().makeLink();
         link.armedTrackIds = [this] { return armed; };
-        controller().setTimelineSettingsLink (link);
+        controller().getSettingChanges().setTimelineSettingsLink (link);
     }
 
     std::uint64_t addTrack (const juce::String& source)
@@ -105,7 +105,9 @@ struct TimelineRecording : ControllerFixture
     std::set<std::uint64_t> armed;
     FakeSystemAudioCapture* capture = nullptr;
 };
-} // namespace
+} // namespace desktop_player_component_timeline_recording_test
+
+using namespace desktop_player_component_timeline_recording_test;
 
 TEST_F (TimelineRecording, ATakeOverAClipReplacesExactlyItsRangeAsOneStep)
 {

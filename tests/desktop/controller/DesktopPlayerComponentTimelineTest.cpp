@@ -46,9 +46,10 @@ TEST_F (ControllerTimeline, TheWaveformDetailSwitchesReachTheTrackAreaAndUndoRep
     auto& area = c.findTimelineWorkspace()->getTrackArea();
     ASSERT_EQ (area.getWaveformLodSwitches(), qo::desktop::TimelineWaveformLodSwitches{});
 
-    c.recordTimelineWaveformLodOnPlayChange (true);
+    c.getSettingChanges().recordTimelineWaveformLodOnPlayChange (true);
     EXPECT_TRUE (area.getWaveformLodSwitches().onPlay);
-    EXPECT_EQ (c.getTimelineSettingsStandIn().getWaveformLodRefreshCount(), 0) << "the page took over";
+    EXPECT_EQ (c.getSettingChanges().getTimelineSettingsStandIn().getWaveformLodRefreshCount(), 0)
+        << "the page took over";
 
     ASSERT_TRUE (c.undo());
     EXPECT_FALSE (area.getWaveformLodSwitches().onPlay);
@@ -60,8 +61,8 @@ TEST_F (ControllerTimeline, TheWaveformDetailSwitchesReachTheTrackAreaAndUndoRep
     // Another component in the slot: the stand-in answers again.
     c.setChromeComponent (Slot::timelineWorkspace, std::make_unique<juce::Component>());
     EXPECT_EQ (c.findTimelineWorkspace(), nullptr);
-    c.recordTimelineWaveformLodOnMovementChange (false);
-    EXPECT_FALSE (c.getTimelineSettingsStandIn().getWaveformLodSwitches().onMovement);
+    c.getSettingChanges().recordTimelineWaveformLodOnMovementChange (false);
+    EXPECT_FALSE (c.getSettingChanges().getTimelineSettingsStandIn().getWaveformLodSwitches().onMovement);
 }
 
 TEST_F (ControllerTimeline, ASequencerEditOfTheSessionShowsOnTheTimeline)

@@ -11,7 +11,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace desktop_player_component_track_inputs_test
 {
 struct TrackInputs : ControllerFixture
 {
@@ -29,7 +29,9 @@ struct TrackInputs : ControllerFixture
         return names.empty() ? juce::String() : names.back();
     }
 };
-} // namespace
+} // namespace desktop_player_component_track_inputs_test
+
+using namespace desktop_player_component_track_inputs_test;
 
 TEST_F (TrackInputs, TheMidiInputSetterAnswersFalseForAnUnchangedSourceTheAudioOneTrue)
 {
@@ -40,7 +42,8 @@ TEST_F (TrackInputs, TheMidiInputSetterAnswersFalseForAnUnchangedSourceTheAudioO
 
     EXPECT_FALSE (controller().setInstrumentTrackMidiInputSourceWithUndo (instrument, {})) << "all inputs already";
     EXPECT_FALSE (controller().setInstrumentTrackMidiInputSourceWithUndo (audio, "__internal_keyboard"));
-    EXPECT_TRUE (controller().setAudioTrackInputSourceWithUndo (audio, controller().getAudioTrackInputSource (audio)));
+    EXPECT_TRUE (controller().getSettingChanges().setAudioTrackInputSourceWithUndo (
+        audio, controller().getSettingChanges().getAudioTrackInputSource (audio)));
     EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().size(), steps) << "nothing recorded";
 
     EXPECT_TRUE (controller().setInstrumentTrackMidiInputSourceWithUndo (instrument, "__internal_keyboard"));
@@ -63,7 +66,7 @@ TEST_F (TrackInputs, TheTimelinesTrackAreaKeepsTheInputsTheControllerSets)
     ASSERT_NE (page, nullptr);
     const auto audio = addTrack (false);
 
-    EXPECT_TRUE (controller().setAudioTrackInputSourceWithUndo (audio, "device-mono:3"));
+    EXPECT_TRUE (controller().getSettingChanges().setAudioTrackInputSourceWithUndo (audio, "device-mono:3"));
     EXPECT_EQ (page->getTrackArea().getTrackInputSource (audio), std::optional<juce::String> ("device-mono:3"));
     EXPECT_EQ (page->getTrackArea().trackInputSourceLabel (audio), "4M");
     EXPECT_EQ (newestStep().substring (0, 16), "Change input to ");

@@ -8,7 +8,7 @@
 using namespace qo::desktop;
 using State = qo::runtime::ProjectSession::TransportState;
 
-namespace
+namespace desktop_player_component_transport_test
 {
 /** The controller with its engine on a fake device whose blocks the test renders. */
 struct ControllerTransport : test::ControllerFixture
@@ -26,7 +26,9 @@ struct ControllerTransport : test::ControllerFixture
     qo::test::FakeAudioDevice device{48000.0, 1024, 2};
     qo::test::CallbackBuffers buffers{2, 1024};
 };
-} // namespace
+} // namespace desktop_player_component_transport_test
+
+using namespace desktop_player_component_transport_test;
 
 TEST_F (ControllerTransport, TheFooterFillsTheTransportRowAndDrivesTheControllersTransport)
 {
@@ -55,9 +57,9 @@ TEST_F (ControllerTransport, RecPlayAPadHitAndStopLeaveTheHitInThePattern)
     ASSERT_TRUE (session().setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
     auto& footer = controller().getTransportFooter();
     // Recording starts at once only without the metronome's count-in (four beats unless set).
-    auto noCountIn = controller().getMetronomeSettings();
+    auto noCountIn = controller().getSettingChanges().getMetronomeSettings();
     noCountIn.countIn = 0;
-    controller().applyMetronomeSettings (noCountIn, false, false);
+    controller().getSettingChanges().applyMetronomeSettings (noCountIn, false, false);
 
     qo::test::click (footer.getRecordButton());
     qo::test::click (footer.getPlayButton());

@@ -8,7 +8,7 @@ using qo::desktop::test::ControllerFixture;
 
 using ControllerUndo = ControllerFixture;
 
-namespace
+namespace desktop_player_component_undo_test
 {
 /** A short stereo WAV file the session can import. */
 juce::File writeWave (const juce::File& file, float value)
@@ -23,7 +23,9 @@ juce::File writeWave (const juce::File& file, float value)
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
     return file;
 }
-} // namespace
+} // namespace desktop_player_component_undo_test
+
+using namespace desktop_player_component_undo_test;
 
 TEST_F (ControllerUndo, TheHistoryModalShowsNamesNewestFirstAndGoToStepOnRow01UndoesOneStep)
 {
@@ -136,7 +138,7 @@ TEST_F (ControllerUndo, UnnamedSequencerEditsCountOnlyOnTheEditorPages)
         << "PADS is shown: a sequencer side effect is not a step of its own";
 }
 
-namespace
+namespace desktop_player_component_undo_test
 {
 /** Stands in for the pattern editors and the mixer in tests: the host shows it under the
     page's id as the real pages will be shown. */
@@ -166,7 +168,9 @@ struct ControllerSequencerUndo : ControllerFixture
     std::uint64_t pattern = 0;
     qo::sequencer::PhraseEventSettings settings{100, 60, 24, 0, 0, 0};
 };
-} // namespace
+} // namespace desktop_player_component_undo_test
+
+using namespace desktop_player_component_undo_test;
 
 TEST_F (ControllerSequencerUndo, ClicksOnAnEditorPageAreNamedStepsAndChangesUnderTheMixerNone)
 {

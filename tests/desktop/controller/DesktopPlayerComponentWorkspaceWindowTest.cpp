@@ -16,7 +16,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 namespace keys = qo::desktop::workspaceLayoutKeys;
 
-namespace
+namespace desktop_player_component_workspace_window_test
 {
 struct WorkspaceWindowFixture : ControllerFixture
 {
@@ -25,7 +25,9 @@ struct WorkspaceWindowFixture : ControllerFixture
     const DesktopWorkspaceWindowState& state() { return controller().getWorkspaceWindowState(); }
     std::vector<juce::String> steps() { return controller().getUndoHistory().getUndoStepNames(); }
 };
-} // namespace
+} // namespace desktop_player_component_workspace_window_test
+
+using namespace desktop_player_component_workspace_window_test;
 
 TEST_F (WorkspaceWindowFixture, DetachingFromPoolPutsMixerOnTopAndAttachingBringsTheTopPageBack)
 {

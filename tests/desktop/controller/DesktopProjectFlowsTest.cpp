@@ -7,7 +7,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace desktop_project_flows_test
 {
 /** Choosers the test answers: each launch keeps its callback until the test answers it. */
 struct TestChoosers final : DesktopFileChoosers
@@ -114,7 +114,9 @@ struct ProjectFlows : test::ControllerFixture
     juce::File library = qo::project::projectLibraryDirectory();
     std::shared_ptr<TestChoosers::Log> choosers = std::make_shared<TestChoosers::Log>();
 };
-} // namespace
+} // namespace desktop_project_flows_test
+
+using namespace desktop_project_flows_test;
 
 TEST_F (ProjectFlows, NewOnACleanProjectAsksNothingAndPassesEightGroups)
 {

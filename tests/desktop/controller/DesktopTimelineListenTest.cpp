@@ -18,7 +18,7 @@ using qo::desktop::DesktopTimelineListen;
 using qo::desktop::TimelineListenRequest;
 using Log = std::vector<std::string>;
 
-namespace
+namespace desktop_timeline_listen_test
 {
 struct TimelineListenHost : ::testing::Test
 {
@@ -53,7 +53,9 @@ struct TimelineListenHost : ::testing::Test
     Log log;
     DesktopTimelineListen listen{session, engine, hooks()};
 };
-} // namespace
+} // namespace desktop_timeline_listen_test
+
+using namespace desktop_timeline_listen_test;
 
 TEST_F (TimelineListenHost, AMidiClipIsHeardAloneAndTheReleaseGivesTheSongBack)
 {

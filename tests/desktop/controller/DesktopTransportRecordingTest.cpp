@@ -9,7 +9,7 @@ using namespace qo::desktop;
 using qo::domain::PlaybackTarget;
 using State = qo::runtime::ProjectSession::TransportState;
 
-namespace
+namespace desktop_transport_recording_test
 {
 constexpr qo::sequencer::Tick bar = 384;
 constexpr qo::sequencer::Tick beat = 96;
@@ -127,7 +127,9 @@ struct TransportRecordingEnd : TransportRecording, ::testing::WithParamInterface
         }
     }
 };
-} // namespace
+} // namespace desktop_transport_recording_test
+
+using namespace desktop_transport_recording_test;
 
 TEST_F (TransportRecording, PlayArmedWithCountInEightOnAPatternCountsEightBeatsFromZeroThenRecords)
 {

@@ -12,20 +12,20 @@ using qo::desktop::HeldInstrumentTrackNote;
 using qo::desktop::TimelineMidiNotePreview;
 using Previews = std::vector<TimelineMidiNotePreview>;
 
-namespace
+namespace recorded_note_previews_test
 {
 struct RecordedNotePreviews : ::testing::Test
 {
-    std::uint64_t clipOf (std::uint64_t track) const
+    std::uint64_t clipOf (std::uint64_t trackId) const
     {
-        const auto found = clips.find (track);
+        const auto found = clips.find (trackId);
         return found != clips.end() ? found->second : 0;
     }
 
-    void hold (int note, std::uint64_t track, std::int64_t start, int velocity, bool recording = true)
+    void hold (int note, std::uint64_t trackId, std::int64_t start, int velocity, bool recording = true)
     {
         auto& slot = slots[static_cast<std::size_t> (note)];
-        slot.trackId = track;
+        slot.trackId = trackId;
         slot.startTick = start;
         slot.velocity = velocity;
         slot.recording = recording;
@@ -35,13 +35,15 @@ struct RecordedNotePreviews : ::testing::Test
     Previews collect (bool recordingOnSong, std::int64_t playhead) const
     {
         return collectRecordedNotePreviews (
-            slots, [this] (std::uint64_t track) { return clipOf (track); }, recordingOnSong, playhead);
+            slots, [this] (std::uint64_t trackId) { return clipOf (trackId); }, recordingOnSong, playhead);
     }
 
     std::array<HeldInstrumentTrackNote, 128> slots{};
     std::map<std::uint64_t, std::uint64_t> clips{{7, 70}};
 };
-} // namespace
+} // namespace recorded_note_previews_test
+
+using namespace recorded_note_previews_test;
 
 TEST_F (RecordedNotePreviews, AHeldKeyGrowsWithThePlayheadWhileTheSongRecords)
 {

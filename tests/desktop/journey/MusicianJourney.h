@@ -443,11 +443,12 @@ public:
         if (firstHit == onsets.end() || firstHit->frame + rate / 2 + window >= frames)
             return "the song was not heard";
 
-        const auto clickAt = [&] (int first, int last)
+        const auto clickAt = [&] (int searchFrom, int searchTo)
         {
-            std::pair<int, float> best{first, 0.0f};
+            std::pair<int, float> best{searchFrom, 0.0f};
 
-            for (auto frame = std::max (0, first); frame < last && frame + window < frames; frame += rate / 1000)
+            for (auto frame = std::max (0, searchFrom); frame < searchTo && frame + window < frames;
+                 frame += rate / 1000)
                 if (const auto strength = std::max (settingsmoves::toneStrength (samples, frame, window, 1760.0, rate),
                                                     settingsmoves::toneStrength (samples, frame, window, 1320.0, rate));
                     strength > best.second)

@@ -16,7 +16,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace desktop_keyboard_modal_test
 {
 struct Note
 {
@@ -103,7 +103,9 @@ struct KeyboardModal : ::testing::Test
     std::vector<std::optional<double>> times;
     bool notesMode = false;
 };
-} // namespace
+} // namespace desktop_keyboard_modal_test
+
+using namespace desktop_keyboard_modal_test;
 
 TEST (KeyboardModalLayout, APlainWindowPlacesItsKeysAndButtons)
 {

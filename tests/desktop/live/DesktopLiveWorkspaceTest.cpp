@@ -33,7 +33,7 @@ using qo::audio::live::LiveEffectType;
 using qo::desktop::DesktopLiveWorkspace;
 using Slot = LiveEffectRackState::Slot;
 
-namespace
+namespace desktop_live_workspace_test
 {
 constexpr juce::Point<float> pressPoint{145.0f, 93.0f}; // X 0.75, Y 0.75 on a 200 x 300 pad
 
@@ -74,7 +74,9 @@ const Slot filterOff{LiveEffectType::filter, 0.5f, 0.5f, false};
 const Slot compressorOff{LiveEffectType::compressor, 0.5f, 0.5f, false};
 const Slot beatRepeatOff{LiveEffectType::beatRepeat, 0.5f, 0.5f, false};
 const Slot isolatorOff{LiveEffectType::isolator, 0.5f, 0.5f, false};
-} // namespace
+} // namespace desktop_live_workspace_test
+
+using namespace desktop_live_workspace_test;
 
 TEST_F (LivePage, StartsWithFiveEffectsOffAndBringsAnUntidyRackInLine)
 {

@@ -18,7 +18,7 @@
 using qo::audio::live::LiveEffectType;
 using qo::desktop::DesktopLiveWorkspace;
 
-namespace
+namespace effect_selection_modal_test
 {
 /** A window (top-level) whose content holds a pane that holds the page. */
 struct ChooserInAWindow : ::testing::Test
@@ -49,7 +49,9 @@ struct ChooserInAWindow : ::testing::Test
     std::unique_ptr<DesktopLiveWorkspace> page;
     std::optional<std::pair<int, LiveEffectType>> reported;
 };
-} // namespace
+} // namespace effect_selection_modal_test
+
+using namespace effect_selection_modal_test;
 
 TEST_F (ChooserInAWindow, CoversTheWindowContentAndLeavesItWhenClosed)
 {

@@ -9,7 +9,7 @@
 namespace qo::desktop::test
 {
 
-namespace
+namespace desktop_mcp_modal_test
 {
     using Role = ui::ThemeColourRole;
 
@@ -52,7 +52,9 @@ namespace
         std::vector<bool> enabledRequests;
         int regenerateRequests = 0;
     };
-} // namespace
+} // namespace desktop_mcp_modal_test
+
+using namespace desktop_mcp_modal_test;
 
 TEST_F (DesktopMcpModalTest, StartsHiddenShowingAServerThatIsOff)
 {

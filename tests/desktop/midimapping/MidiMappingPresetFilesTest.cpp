@@ -7,7 +7,7 @@
 using namespace qo::desktop;
 namespace domain = qo::domain;
 
-namespace
+namespace midi_mapping_preset_files_test
 {
 domain::MidiMapping masterLevel (std::uint32_t controller)
 {
@@ -27,7 +27,9 @@ struct PresetFolder : ::testing::Test
     juce::File root = juce::File::createTempFile ("presets");
     juce::File folder = midiMappingPresetFolder (root);
 };
-} // namespace
+} // namespace midi_mapping_preset_files_test
+
+using namespace midi_mapping_preset_files_test;
 
 TEST (MidiMappingPresetNames, AreSanitisedIntoFileNames)
 {

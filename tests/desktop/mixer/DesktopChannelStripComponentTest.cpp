@@ -11,7 +11,7 @@
 using qo::desktop::DesktopChannelStripComponent;
 using EditKind = DesktopChannelStripComponent::EditKind;
 
-namespace
+namespace desktop_channel_strip_component_test
 {
 /** A pad strip 88 x 277 (compact) in a window-sized parent with the menu layer, writing down
     every callback in order. */
@@ -65,7 +65,9 @@ struct StripFixture : ::testing::Test
     DesktopChannelStripComponent strip{theme};
     juce::StringArray log;
 };
-} // namespace
+} // namespace desktop_channel_strip_component_test
+
+using namespace desktop_channel_strip_component_test;
 
 TEST_F (StripFixture, APanDragIsOneGestureWithManyValues)
 {

@@ -16,7 +16,7 @@
 using qo::desktop::DesktopChannelStripComponent;
 using EditKind = DesktopChannelStripComponent::EditKind;
 
-namespace
+namespace desktop_channel_strip_editors_test
 {
 /** A compact pad strip (88 x 277) writing down the callbacks it fires. */
 struct EditorFixture : ::testing::Test
@@ -47,7 +47,9 @@ struct EditorFixture : ::testing::Test
     DesktopChannelStripComponent strip{theme};
     juce::StringArray log;
 };
-} // namespace
+} // namespace desktop_channel_strip_editors_test
+
+using namespace desktop_channel_strip_editors_test;
 
 TEST_F (EditorFixture, TypedLevelsAreReadCheckedAndClamped)
 {

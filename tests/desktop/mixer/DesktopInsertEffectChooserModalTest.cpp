@@ -12,7 +12,7 @@
 using namespace qo::desktop;
 using qo::runtime::MixerInsertTarget;
 
-namespace
+namespace desktop_insert_effect_chooser_modal_test
 {
 ExternalPluginChoice choiceNamed (const juce::String& name, const juce::String& maker)
 {
@@ -68,7 +68,9 @@ struct InsertChooser : ::testing::Test
     std::vector<ExternalPluginChoice> plugins{choiceNamed ("Echo", "Acme"), choiceNamed ("Verb", "Other")};
     juce::StringArray chosen;
 };
-} // namespace
+} // namespace desktop_insert_effect_chooser_modal_test
+
+using namespace desktop_insert_effect_chooser_modal_test;
 
 TEST_F (InsertChooser, SectionsOpenCollapsedAndASearchListsOnlyWhatMatches)
 {

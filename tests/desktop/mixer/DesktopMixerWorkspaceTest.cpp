@@ -21,7 +21,7 @@ using qo::domain::PadTrackId;
 using qo::runtime::MixerInsertTarget;
 using EditKind = qo::desktop::ChannelStripEditKind;
 
-namespace
+namespace desktop_mixer_workspace_test
 {
 /** Counts the session's mix writes. */
 struct MixWrites final : qo::runtime::ProjectSessionListener
@@ -95,7 +95,9 @@ struct MixerPageFixture : ::testing::Test
     std::unique_ptr<DesktopMixerWorkspace> page;
     juce::StringArray log;
 };
-} // namespace
+} // namespace desktop_mixer_workspace_test
+
+using namespace desktop_mixer_workspace_test;
 
 TEST_F (MixerPageFixture, AGroupsNameOpensAndClosesItsPadsAndTheRowKeepsItsScrollPosition)
 {

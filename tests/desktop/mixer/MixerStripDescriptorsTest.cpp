@@ -13,7 +13,7 @@
 using qo::desktop::ChannelStripKind;
 using qo::desktop::MixerStripDescriptor;
 
-namespace
+namespace mixer_strip_descriptors_test
 {
 struct DescriptorFixture : ::testing::Test
 {
@@ -39,7 +39,9 @@ struct DescriptorFixture : ::testing::Test
     std::set<std::uint16_t> expanded;
     qo::audio::EngineMeterSnapshot meters;
 };
-} // namespace
+} // namespace mixer_strip_descriptors_test
+
+using namespace mixer_strip_descriptors_test;
 
 TEST_F (DescriptorFixture, GroupsWithLoadedPadsThenTracksAndOpenedGroupsShowTheirPads)
 {

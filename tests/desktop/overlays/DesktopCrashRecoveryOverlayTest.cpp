@@ -6,7 +6,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace desktop_crash_recovery_overlay_test
 {
 struct CrashRecoveryOverlay : ::testing::Test
 {
@@ -29,7 +29,9 @@ struct CrashRecoveryOverlay : ::testing::Test
     DesktopCrashRecoveryOverlay overlay{theme};
     int exports = 0, openLogs = 0, copies = 0, safeModes = 0;
 };
-} // namespace
+} // namespace desktop_crash_recovery_overlay_test
+
+using namespace desktop_crash_recovery_overlay_test;
 
 TEST_F (CrashRecoveryOverlay, EachButtonRunsItsActionAndThePromptStaysOpenUntilContinue)
 {

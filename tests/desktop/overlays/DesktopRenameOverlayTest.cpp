@@ -9,7 +9,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace desktop_rename_overlay_test
 {
 struct RenameOverlay : ::testing::Test
 {
@@ -34,7 +34,9 @@ struct RenameOverlay : ::testing::Test
     DesktopSequenceRenameOverlay overlay{theme};
     std::vector<juce::String> names;
 };
-} // namespace
+} // namespace desktop_rename_overlay_test
+
+using namespace desktop_rename_overlay_test;
 
 TEST_F (RenameOverlay, ShowsTheNameSelectedInAFocusedFieldWithTheButtonsPlacedByTheLayout)
 {

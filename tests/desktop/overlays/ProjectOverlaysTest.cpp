@@ -12,7 +12,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace project_overlays_test
 {
 struct DecisionOverlay : ::testing::Test
 {
@@ -28,7 +28,9 @@ struct DecisionOverlay : ::testing::Test
     DesktopProjectDecisionOverlay overlay{theme};
     int discards = 0, saves = 0;
 };
-} // namespace
+} // namespace project_overlays_test
+
+using namespace project_overlays_test;
 
 TEST_F (DecisionOverlay, ShowsTheQuestionWithCancelAndTheTwoChoicesPlacedByTheLayout)
 {

@@ -8,7 +8,7 @@ using qo::desktop::test::ControllerFixture;
 using qo::domain::PadTrackId;
 using qo::test::LogCapture;
 
-namespace
+namespace desktop_pads_page_test
 {
 struct PadsPageAssets : ControllerFixture
 {
@@ -33,7 +33,9 @@ struct PadsPageAssets : ControllerFixture
 
     const PadTrackId pad = PadTrackId::fromGroupAndPad (1, 1);
 };
-} // namespace
+} // namespace desktop_pads_page_test
+
+using namespace desktop_pads_page_test;
 
 TEST_F (PadsPageAssets, ThePageShowsTheFileTheAuditionPlays)
 {

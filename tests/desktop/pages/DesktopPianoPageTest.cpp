@@ -12,7 +12,7 @@ using qo::desktop::DesktopPianoRollToolbar;
 using qo::desktop::DesktopPianoWorkspace;
 using qo::sequencer::Tick;
 
-namespace
+namespace desktop_piano_page_test
 {
 struct ControllerPianoPage : qo::desktop::test::EditorPageFixture<qo::desktop::DesktopPianoPage>
 {
@@ -42,7 +42,9 @@ struct ControllerPianoPage : qo::desktop::test::EditorPageFixture<qo::desktop::D
     std::uint64_t pattern = 0;
     DesktopPianoWorkspace* piano = nullptr;
 };
-} // namespace
+} // namespace desktop_piano_page_test
+
+using namespace desktop_piano_page_test;
 
 TEST_F (ControllerPianoPage, ADrawnNoteAndAChordMoveAreOneNamedStepEach)
 {

@@ -8,7 +8,7 @@
 
 using qo::desktop::DesktopStepsWorkspace;
 
-namespace
+namespace desktop_steps_page_test
 {
 /** Stands in for the mixer, shown under its id as the real page will be. */
 struct StandInPage final : qo::desktop::DesktopWorkspacePage
@@ -56,7 +56,9 @@ struct ControllerStepsPage : qo::desktop::test::EditorPageFixture<qo::desktop::D
     qo::sequencer::PhraseEventSettings settings{100, 60, 24, 0, 0, 0};
     DesktopStepsWorkspace* steps = nullptr;
 };
-} // namespace
+} // namespace desktop_steps_page_test
+
+using namespace desktop_steps_page_test;
 
 TEST_F (ControllerStepsPage, ClicksAddAndRemoveNamedStepsAndNothingIsRecordedUnderTheMixer)
 {

@@ -15,7 +15,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace desktop_external_plugin_host_fixtures_test
 {
 
 struct HostWithFixtures : ::testing::Test
@@ -72,7 +72,9 @@ struct HostWithFixtures : ::testing::Test
     qo::domain::ExternalPluginInsertState gain;
     std::unique_ptr<DesktopExternalPluginHost> host;
 };
-} // namespace
+} // namespace desktop_external_plugin_host_fixtures_test
+
+using namespace desktop_external_plugin_host_fixtures_test;
 
 TEST_F (HostWithFixtures, TheGainFixtureAtHalfGainHalvesTheSignal)
 {

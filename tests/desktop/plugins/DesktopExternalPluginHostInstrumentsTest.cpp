@@ -10,7 +10,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace desktop_external_plugin_host_instruments_test
 {
 constexpr const char* key = "pad-instrument:shared-1";
 
@@ -27,7 +27,9 @@ struct InstrumentHost : ::testing::Test
 
     InProcessPluginHost host;
 };
-} // namespace
+} // namespace desktop_external_plugin_host_instruments_test
+
+using namespace desktop_external_plugin_host_instruments_test;
 
 TEST_F (InstrumentHost, SoundsOnlyAfterANoteOn)
 {

@@ -9,7 +9,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace desktop_instrument_plugin_chooser_modal_test
 {
 ExternalPluginChoice instrument (const juce::String& name, const juce::String& format = "VST3")
 {
@@ -45,7 +45,9 @@ struct InstrumentChooser : ::testing::Test
     std::vector<ExternalPluginChoice> choices;
     juce::StringArray chosen;
 };
-} // namespace
+} // namespace desktop_instrument_plugin_chooser_modal_test
+
+using namespace desktop_instrument_plugin_chooser_modal_test;
 
 TEST (PluginChooserLayout, PanelSearchListAndCloseFollowTheBounds)
 {

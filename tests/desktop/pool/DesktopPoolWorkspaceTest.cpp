@@ -20,7 +20,7 @@
 
 using qo::desktop::DesktopPoolWorkspace;
 
-namespace
+namespace desktop_pool_workspace_test
 {
 // A window that can host drags, as the main window does.
 struct DragWindow final : juce::Component, juce::DragAndDropContainer
@@ -113,7 +113,9 @@ struct PoolPage : ::testing::Test
     DropTarget target;
     std::vector<RecordedDrag> drags;
 };
-} // namespace
+} // namespace desktop_pool_workspace_test
+
+using namespace desktop_pool_workspace_test;
 
 TEST_F (PoolPage, OnlySequencesThatDifferFromAFreshDefaultAreListed)
 {

@@ -2,6 +2,7 @@
 #include "desktop/render/LameMp3Encoder.h"
 #include "tests/audio/support/AudioFileContents.h"
 #include "tests/runtime/SampleJobTestSupport.h"
+#include "tests/support/BoundedCommand.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -75,17 +76,12 @@ double rmsOf (const juce::AudioBuffer<float>& audio, int channel)
 }
 
 /** A command's output within 60 s (coreutils' timeout ends it), or nothing when it failed. */
-std::optional<juce::String> runBounded (juce::StringArray command)
+std::optional<juce::String> runBounded (const juce::StringArray& command)
 {
-    command.insert (0, "60");
-    command.insert (0, "timeout");
-    juce::ChildProcess process;
-
-    if (! process.start (command))
-        return std::nullopt;
-
-    const auto output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (70000) && process.getExitCode() == 0 ? std::optional (output) : std::nullopt;
+    qo::test::CommandBounds bounds;
+    bounds.limit = std::chrono::seconds (60);
+    const auto run = qo::test::runBoundedCommand (command, bounds);
+    return run.succeeded() ? std::optional (juce::String (run.output)) : std::nullopt;
 }
 
 } // namespace qo::test::render_writing

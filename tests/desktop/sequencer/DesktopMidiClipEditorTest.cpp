@@ -22,7 +22,7 @@ using qo::sequencer::MidiNote;
 using qo::sequencer::Tick;
 using Log = std::vector<std::string>;
 
-namespace
+namespace desktop_midi_clip_editor_test
 {
 struct MidiClipEditor : ::testing::Test
 {
@@ -92,7 +92,9 @@ struct MidiClipEditor : ::testing::Test
     int clipEdits = 0;
     int closeRequests = 0;
 };
-} // namespace
+} // namespace desktop_midi_clip_editor_test
+
+using namespace desktop_midi_clip_editor_test;
 
 TEST_F (MidiClipEditor, TheRollShowsTheClipsWindowFromItsLeftEdge)
 {

@@ -16,7 +16,7 @@ using Tool = DesktopPianoRollToolbar::Tool;
 using Variant = DesktopPianoRollToolbar::Variant;
 using Log = std::vector<std::string>;
 
-namespace
+namespace desktop_piano_roll_toolbar_test
 {
 struct Toolbars : ::testing::Test
 {
@@ -43,7 +43,9 @@ struct Toolbars : ::testing::Test
     qo::ui::ThemeSettings theme;
     Log log;
 };
-} // namespace
+} // namespace desktop_piano_roll_toolbar_test
+
+using namespace desktop_piano_roll_toolbar_test;
 
 TEST_F (Toolbars, ThePianoPageHasSevenButtonsOf132AndEachClickAsksForItsAction)
 {

@@ -27,7 +27,7 @@ using qo::sequencer::Tick;
 using Log = std::vector<std::string>;
 using Stepper = DesktopPianoWorkspace::StepperIndex;
 
-namespace
+namespace desktop_piano_workspace_test
 {
 struct PianoPage : ::testing::Test
 {
@@ -103,7 +103,9 @@ struct PianoPage : ::testing::Test
     DesktopPianoWorkspace page{theme, session, qo::test::manualClockFactory (time)};
     Log edits;
 };
-} // namespace
+} // namespace desktop_piano_workspace_test
+
+using namespace desktop_piano_workspace_test;
 
 TEST_F (PianoPage, WithoutAnEngineThePageShowsDefaultsAndEditsNothing)
 {

@@ -15,7 +15,7 @@
 
 using qo::sequencer::Tick;
 
-namespace
+namespace desktop_sequence_workspace_playhead_test
 {
 struct SequencePlayhead : ::testing::Test
 {
@@ -67,7 +67,9 @@ struct SequencePlayhead : ::testing::Test
     qo::desktop::DesktopSequenceWorkspace page{theme, session};
     int sequenceNumber = 0;
 };
-} // namespace
+} // namespace desktop_sequence_workspace_playhead_test
+
+using namespace desktop_sequence_workspace_playhead_test;
 
 TEST_F (SequencePlayhead, ATwoBarSequencePlayedAt384ShowsHalfWayAlongItsBars)
 {

@@ -23,7 +23,7 @@ using qo::desktop::DesktopSequenceWorkspace;
 using qo::sequencer::Tick;
 using Log = std::vector<std::string>;
 
-namespace
+namespace desktop_sequence_workspace_test
 {
 struct SequencePage : ::testing::Test
 {
@@ -118,7 +118,9 @@ struct SequencePage : ::testing::Test
     DesktopSequenceWorkspace page{theme, session, qo::test::manualClockFactory (time)};
     Log edits;
 };
-} // namespace
+} // namespace desktop_sequence_workspace_test
+
+using namespace desktop_sequence_workspace_test;
 
 TEST_F (SequencePage, AnEmptyStoreShowsOneAndAStepCreatesSequenceOneFirst)
 {

@@ -45,7 +45,7 @@ TEST (StepValuePanelPlacement, TheCardSitsUnderTheCellOrAboveItAndStaysInsideThe
     }
 }
 
-namespace
+namespace desktop_step_value_editor_popup_test
 {
 struct StepValuePopup : ::testing::Test
 {
@@ -76,7 +76,9 @@ struct StepValuePopup : ::testing::Test
         DesktopStepValueEditorPopup::create (theme, qo::test::manualClockFactory (time));
     Log log;
 };
-} // namespace
+} // namespace desktop_step_value_editor_popup_test
+
+using namespace desktop_step_value_editor_popup_test;
 
 TEST_F (StepValuePopup, StartsHiddenAndShowsTheValueInACardNextToTheCell)
 {
@@ -207,12 +209,12 @@ TEST_F (StepValuePopup, EscapeAndARealPressElsewhereInTheWindowCloseIt)
     const auto realPress = [&window] (juce::Point<float> where)
     {
         auto* peer = window.getPeer();
-        const auto time = juce::Time::currentTimeMillis();
+        const auto pressTime = juce::Time::currentTimeMillis();
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where,
                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                juce::MouseInputSource::defaultPressure, 0.0f, time);
+                                juce::MouseInputSource::defaultPressure, 0.0f, pressTime);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, 0.0f, time + 1);
+                                juce::MouseInputSource::defaultPressure, 0.0f, pressTime + 1);
     };
 
     showOnLowCell();

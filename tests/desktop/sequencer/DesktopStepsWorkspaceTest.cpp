@@ -25,7 +25,7 @@ using qo::sequencer::Tick;
 using Log = std::vector<std::string>;
 using Stepper = DesktopStepsWorkspace::StepperIndex;
 
-namespace
+namespace desktop_steps_workspace_test
 {
 struct StepsPage : ::testing::Test
 {
@@ -118,7 +118,9 @@ struct StepsPage : ::testing::Test
     DesktopStepsWorkspace page{theme, session, qo::test::manualClockFactory (time)};
     Log edits;
 };
-} // namespace
+} // namespace desktop_steps_workspace_test
+
+using namespace desktop_steps_workspace_test;
 
 TEST_F (StepsPage, AGroupWithoutPatternsShowsDashesAndPatternUpCreatesPatternOne)
 {

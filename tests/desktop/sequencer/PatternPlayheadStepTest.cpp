@@ -14,7 +14,7 @@
 
 using qo::sequencer::Tick;
 
-namespace
+namespace pattern_playhead_step_test
 {
 struct PatternPlayhead : ::testing::Test
 {
@@ -45,7 +45,9 @@ struct PatternPlayhead : ::testing::Test
     qo::test::FakeAudioDevice device{48000.0, 512, 2};
     qo::test::CallbackBuffers buffers{2, 512};
 };
-} // namespace
+} // namespace pattern_playhead_step_test
+
+using namespace pattern_playhead_step_test;
 
 TEST_F (PatternPlayhead, AOneBarPatternInTheSecondSlotOfATwoBarSequence)
 {

@@ -14,7 +14,7 @@ using qo::desktop::StepFunction;
 using qo::desktop::StepValueContext;
 using qo::sequencer::PhraseEvent;
 
-namespace
+namespace step_value_functions_test
 {
 // Two 4/4 bars at 1/16: 32 steps of 24 ticks, 768 ticks in all.
 constexpr StepValueContext sixteenths{24, 768, 0};
@@ -33,7 +33,9 @@ struct ValueCase
     bool downEnabled;
     bool upEnabled;
 };
-} // namespace
+} // namespace step_value_functions_test
+
+using namespace step_value_functions_test;
 
 TEST (StepValueFunctions, CaptionsNameTheSixFunctionsAndNoneHasNone)
 {
@@ -114,7 +116,7 @@ TEST (StepValueFunctions, EachFunctionShowsItsValueAndEnablesItsArrowsUpToTheLim
 }
 
 //==============================================================================
-namespace
+namespace step_value_functions_test
 {
 // A real session over an engine holding one two-bar 1/16 pattern of group A.
 struct StepValueSession : ::testing::Test
@@ -158,7 +160,9 @@ struct ApplyCase
     bool changed;
     std::int64_t expected;
 };
-} // namespace
+} // namespace step_value_functions_test
+
+using namespace step_value_functions_test;
 
 TEST_F (StepValueSession, AnArrowStepGoesThroughTheSessionClampedToTheFieldsRange)
 {

@@ -12,12 +12,14 @@
 using namespace qo::desktop;
 using qo::project::AudioAssetImportOptions;
 
-namespace
+namespace audio_import_settings_test
 {
 struct AudioImportSettingsFile : ::testing::Test, qo::desktop::test::TemporarySettingsFile
 {
 };
-} // namespace
+} // namespace audio_import_settings_test
+
+using namespace audio_import_settings_test;
 
 TEST (AudioImportSettings, NormalisingKeepsSixFormats)
 {

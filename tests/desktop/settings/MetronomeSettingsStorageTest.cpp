@@ -7,12 +7,14 @@
 using namespace qo::desktop;
 namespace keys = qo::desktop::metronomeSettingKeys;
 
-namespace
+namespace metronome_settings_storage_test
 {
 struct MetronomeStorage : ::testing::Test, qo::desktop::test::TemporarySettingsFile
 {
 };
-} // namespace
+} // namespace metronome_settings_storage_test
+
+using namespace metronome_settings_storage_test;
 
 TEST_F (MetronomeStorage, WrittenSettingsReadBackAsTheyWere)
 {

@@ -12,7 +12,7 @@ using namespace qo::desktop::test;
 using qo::test::FakeDeviceDescription;
 using qo::test::outputDevice;
 
-namespace
+namespace settings_audio_page_test
 {
 FakeDeviceDescription card (const juce::String& name, int inputs, int bufferSize = 256)
 {
@@ -64,7 +64,9 @@ qo::audio::AudioDeviceSnapshot closedSnapshot (int storedProcessSize, int effect
     snapshot.effectiveProcessBlockSize = effective;
     return snapshot;
 }
-} // namespace
+} // namespace settings_audio_page_test
+
+using namespace settings_audio_page_test;
 
 TEST_F (TenInputs, TenInputChannelsGiveFifteenEntriesInCompactRowsAndTheTickedOneChangesNothing)
 {

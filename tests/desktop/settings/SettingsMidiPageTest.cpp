@@ -12,7 +12,7 @@ using namespace qo::desktop;
 using namespace qo::desktop::test;
 namespace domain = qo::domain;
 
-namespace
+namespace settings_midi_page_test
 {
 struct MidiPage : SettingsModalFixture
 {
@@ -24,7 +24,9 @@ struct MidiPage : SettingsModalFixture
 
     void setInputs (std::vector<qo::audio::MidiPortChoice> inputs) { devices.midi->inputs = std::move (inputs); }
 };
-} // namespace
+} // namespace settings_midi_page_test
+
+using namespace settings_midi_page_test;
 
 TEST_F (MidiPage, WithoutInputsTheMenuOffersOnlyOffTicked)
 {

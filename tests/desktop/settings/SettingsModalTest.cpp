@@ -11,7 +11,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace settings_modal_test
 {
 /** An overlay standing in for a real one: available, and counting its closings. */
 struct RecordingPanel final : SettingsPhoneImportPanel
@@ -60,7 +60,9 @@ struct SettingsModalFrame : SettingsModalFixture
                 &m.deviceBlockSizeDropdown, &m.processBlockSizeDropdown};
     }
 };
-} // namespace
+} // namespace settings_modal_test
+
+using namespace settings_modal_test;
 
 TEST_F (SettingsModalFrame, TheBackdropClosesButEmptyPanelSpaceAndABlockingOverlayDoNot)
 {

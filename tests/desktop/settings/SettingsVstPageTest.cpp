@@ -8,7 +8,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace settings_vst_page_test
 {
 struct SettingsVstPage : SettingsModalFixture
 {
@@ -33,7 +33,9 @@ ScannedPluginRow row (const juce::String& name, bool enabled)
 {
     return {name + "-id", name, "Acme / Fx / " + name + ".vst3", "VST3", enabled};
 }
-} // namespace
+} // namespace settings_vst_page_test
+
+using namespace settings_vst_page_test;
 
 TEST_F (SettingsVstPage, TheStatusIsClampedShowsReadyWhenEmptyAndDisablesScanWhileScanning)
 {

@@ -18,7 +18,7 @@
 
 using qo::ui::ThemeColourRole;
 
-namespace
+namespace desktop_timeline_workspace_test
 {
 struct TimelineWorkspace : ::testing::Test
 {
@@ -34,7 +34,9 @@ struct TimelineWorkspace : ::testing::Test
     qo::test::SequencerTestEngine stores;
     qo::desktop::DesktopTimelineWorkspace page{theme, session};
 };
-} // namespace
+} // namespace desktop_timeline_workspace_test
+
+using namespace desktop_timeline_workspace_test;
 
 TEST_F (TimelineWorkspace, TheBarAndStripShowThePagesFillAboveTheTrackArea)
 {

@@ -8,7 +8,7 @@
 using qo::desktop::DesktopUndoHistoryModal;
 using Rect = juce::Rectangle<int>;
 
-namespace
+namespace desktop_undo_history_modal_test
 {
 std::vector<juce::String> namesOf (int count)
 {
@@ -46,7 +46,9 @@ struct ModalFixture : ::testing::Test
     DesktopUndoHistoryModal modal{theme};
     std::vector<int> chosen;
 };
-} // namespace
+} // namespace desktop_undo_history_modal_test
+
+using namespace desktop_undo_history_modal_test;
 
 TEST (UndoHistoryModalLayout, At1280By720ThePanelListAndButtonsSitWhereTheyShould)
 {

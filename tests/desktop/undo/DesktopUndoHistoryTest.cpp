@@ -7,7 +7,7 @@
 
 using qo::desktop::DesktopUndoHistory;
 
-namespace
+namespace desktop_undo_history_test
 {
 /** Adds its delta to a value; counts how many such actions are alive. */
 struct CountingAction final : juce::UndoableAction
@@ -86,7 +86,9 @@ struct SmallCeiling : HistoryFixture
     {
     }
 };
-} // namespace
+} // namespace desktop_undo_history_test
+
+using namespace desktop_undo_history_test;
 
 TEST_F (HistoryFixture, TheHundredAndFirstNamedStepDropsTheOldestNameWhileTheManagerKeepsEveryStep)
 {

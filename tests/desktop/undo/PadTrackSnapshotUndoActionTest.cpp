@@ -6,7 +6,7 @@ using qo::desktop::PadTrackSnapshot;
 using qo::desktop::PadTrackSnapshotUndoAction;
 using qo::desktop::test::UndoFixture;
 
-namespace
+namespace pad_track_snapshot_undo_action_test
 {
 const auto pad1 = qo::domain::PadTrackId::fromGroupAndPad (1, 1);
 const auto pad2 = qo::domain::PadTrackId::fromGroupAndPad (1, 2);
@@ -36,14 +36,16 @@ qo::domain::ExternalPluginInsertState padTrackSnapshotUndoActionMakePlugin()
 
 struct PadSnapshots : UndoFixture
 {
-    PadTrackSnapshot now (const qo::domain::PadTrackId& pad) { return *PadTrackSnapshot::capture (session, pad); }
+    PadTrackSnapshot now (const qo::domain::PadTrackId& padId) { return *PadTrackSnapshot::capture (session, padId); }
 
-    std::unique_ptr<PadTrackSnapshotUndoAction> stepFor (const qo::domain::PadTrackId& pad, PadTrackSnapshot before)
+    std::unique_ptr<PadTrackSnapshotUndoAction> stepFor (const qo::domain::PadTrackId& padId, PadTrackSnapshot before)
     {
-        return std::make_unique<PadTrackSnapshotUndoAction> (session, pad, std::move (before), now (pad), registry);
+        return std::make_unique<PadTrackSnapshotUndoAction> (session, padId, std::move (before), now (padId), registry);
     }
 };
-} // namespace
+} // namespace pad_track_snapshot_undo_action_test
+
+using namespace pad_track_snapshot_undo_action_test;
 
 TEST_F (PadSnapshots, UndoPutsBackEverySourceKindWithMixAndChain)
 {

@@ -35,15 +35,16 @@ struct State
         throw std::out_of_range ("no such event");
     }
 
-    void addEvent (std::uint64_t patternId, int pad, PhraseEvent event)
+    void addEvent (std::uint64_t patternId, int padIndex, PhraseEvent event)
     {
         auto& phrases = pattern (patternId).padPhrases;
 
         for (auto& phrase : phrases)
-            if (phrase.globalPadIndex == pad)
+            if (phrase.globalPadIndex == padIndex)
                 return phrase.events.push_back (event);
 
-        phrases.push_back ({100 + static_cast<std::uint64_t> (pad), static_cast<std::uint8_t> (pad), 0, {event}});
+        phrases.push_back (
+            {100 + static_cast<std::uint64_t> (padIndex), static_cast<std::uint8_t> (padIndex), 0, {event}});
     }
 };
 

@@ -4,7 +4,7 @@
 
 using qo::desktop::Page;
 
-namespace
+namespace sequencer_undo_baseline_test
 {
 /** The undo fixture with the baseline's capture on the session's sequencer announcements, as
     the controller wires it. */
@@ -36,7 +36,9 @@ struct SequencerBaseline : qo::desktop::test::UndoFixture, private qo::runtime::
     qo::desktop::SequencerUndoBaseline baseline{session, engine, history, transactions};
     std::uint64_t patternId = 0;
 };
-} // namespace
+} // namespace sequencer_undo_baseline_test
+
+using namespace sequencer_undo_baseline_test;
 
 TEST_F (SequencerBaseline, AChangeOnAnEditorPageIsOneNamedStepAndTheBaselineFollowsUndoAndRedo)
 {

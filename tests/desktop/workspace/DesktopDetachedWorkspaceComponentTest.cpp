@@ -14,7 +14,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace desktop_detached_workspace_component_test
 {
 struct DetachedContentFixture : ::testing::Test
 {
@@ -36,7 +36,9 @@ struct DetachedContentFixture : ::testing::Test
         theme, session, [this] (DesktopWorkspacePane pane, Page page) { selections.emplace_back (pane, page); },
         [this] (float start, float end) { splits.emplace_back (start, end); });
 };
-} // namespace
+} // namespace desktop_detached_workspace_component_test
+
+using namespace desktop_detached_workspace_component_test;
 
 TEST_F (DetachedContentFixture, OneSplitterDragReportsOneChangeFromItsStartToItsEnd)
 {

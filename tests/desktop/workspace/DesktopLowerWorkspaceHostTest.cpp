@@ -12,7 +12,7 @@ using qo::desktop::DesktopLowerWorkspaceHost;
 using qo::desktop::DesktopWorkspaceHostCallbacks;
 using qo::desktop::Page;
 
-namespace
+namespace desktop_lower_workspace_host_test
 {
 /** A page that writes down what its host tells it and keeps the host's forwarders. */
 struct TestPage final : qo::desktop::DesktopWorkspacePage
@@ -69,7 +69,9 @@ struct HostFixture : ::testing::Test
     int stripRefreshes = 0;
     int meterRefreshes = 0;
 };
-} // namespace
+} // namespace desktop_lower_workspace_host_test
+
+using namespace desktop_lower_workspace_host_test;
 
 TEST_F (HostFixture, MixerHidesThePadsPageAndItsStripsAndPadsBringsAllThreeBack)
 {

@@ -17,7 +17,7 @@ using qo::domain::PadTrackId;
 using qo::runtime::MixerInsertTarget;
 using EditKind = qo::desktop::ChannelStripEditKind;
 
-namespace
+namespace desktop_pads_mixer_strips_test
 {
 /** A host over an eight-group project whose edit and focus callbacks write down what they get. */
 struct PadsStripsFixture : ::testing::Test
@@ -44,7 +44,9 @@ struct PadsStripsFixture : ::testing::Test
     const MixerInsertTarget groupA = MixerInsertTarget::forGroup (1);
     const MixerInsertTarget padB3 = MixerInsertTarget::forPad (PadTrackId ("pad-track-2-3"));
 };
-} // namespace
+} // namespace desktop_pads_mixer_strips_test
+
+using namespace desktop_pads_mixer_strips_test;
 
 TEST_F (PadsStripsFixture, TargetAndInsertNames)
 {

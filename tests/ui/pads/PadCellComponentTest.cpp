@@ -15,7 +15,7 @@ using namespace qo::ui;
 using namespace qo::test;
 using qo::domain::PadTrack;
 
-namespace
+namespace pad_cell_component_test
 {
 
 int distance (juce::Colour a, juce::Colour b)
@@ -82,7 +82,9 @@ protected:
     PadCellComponent cell{theme};
 };
 
-} // namespace
+} // namespace pad_cell_component_test
+
+using namespace pad_cell_component_test;
 
 TEST_F (PadCellTest, ACellWithoutPadOrLabelPaintsFillAndOutlineOnly)
 {

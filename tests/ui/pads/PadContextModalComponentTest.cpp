@@ -7,7 +7,7 @@
 using namespace qo::ui;
 using namespace qo::test;
 
-namespace
+namespace pad_context_modal_component_test
 {
 struct ContextModal : ::testing::Test
 {
@@ -29,7 +29,9 @@ struct ContextModal : ::testing::Test
     PadContextModalComponent modal{theme};
     int closed = 0;
 };
-} // namespace
+} // namespace pad_context_modal_component_test
+
+using namespace pad_context_modal_component_test;
 
 TEST_F (ContextModal, ShowsThePadAndPlacesCloseInsideTheMargin)
 {

@@ -20,7 +20,7 @@ using qo::domain::PadTrackId;
 using qo::runtime::ProjectSession;
 using Log = std::vector<std::string>;
 
-namespace
+namespace pad_grid_component_test
 {
 
 const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
@@ -130,7 +130,9 @@ protected:
     Log log;
 };
 
-} // namespace
+} // namespace pad_grid_component_test
+
+using namespace pad_grid_component_test;
 
 //==============================================================================
 TEST_F (PadGridTest, LaysOutSquareCellsWithSizeClasses)
@@ -545,7 +547,7 @@ TEST_F (PadGridTest, TheHighlightFollowsThePadAcrossRebinding)
 }
 
 //==============================================================================
-namespace
+namespace pad_grid_component_test
 {
 
 // Registered before the grid, it asks the grid about its cells while the project is being
@@ -565,7 +567,9 @@ struct EarlyListener final : ProjectSession::Listener
     std::vector<std::optional<PadTrackId>> answers;
 };
 
-} // namespace
+} // namespace pad_grid_component_test
+
+using namespace pad_grid_component_test;
 
 TEST_F (PadGridTest, CellsAreReboundWhenAnotherProjectReplacesThePads)
 {

@@ -17,7 +17,7 @@ using namespace qo::test;
 using Log = std::vector<std::string>;
 using Tool = PianoRollComponent::Tool;
 
-namespace
+namespace piano_roll_component_test
 {
 
 PianoRollNote noteOf (std::uint64_t id, std::int64_t start, std::int64_t length, int key, int velocity = 100)
@@ -142,7 +142,9 @@ protected:
     Log log;
 };
 
-} // namespace
+} // namespace piano_roll_component_test
+
+using namespace piano_roll_component_test;
 
 TEST_F (PianoRollTest, CentresTheKeyRowsAtItsFirstLayout)
 {

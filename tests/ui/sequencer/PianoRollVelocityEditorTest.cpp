@@ -12,7 +12,7 @@ using namespace qo::ui;
 using namespace qo::ui::sequencer;
 using namespace qo::test;
 
-namespace
+namespace piano_roll_velocity_editor_test
 {
 
 /** What the lane told its owner, in order. */
@@ -54,7 +54,9 @@ struct PianoRollVelocityEditorTest : ::testing::Test
     LaneLog log;
 };
 
-} // namespace
+} // namespace piano_roll_velocity_editor_test
+
+using namespace piano_roll_velocity_editor_test;
 
 TEST (PianoRollVelocityLaneGeometryTest, PointerHeightsMapToVelocitiesWithEightPixelMargins)
 {

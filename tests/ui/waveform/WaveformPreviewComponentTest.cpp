@@ -26,7 +26,7 @@ using OperationState = WaveformPreviewComponent::OperationState;
 using Status = qo::audio::WaveformPreviewModel::Status;
 using Log = std::vector<std::string>;
 
-namespace
+namespace waveform_preview_component_test
 {
 
 // One second of a mono signal alternating between +0.8 and -0.8: every peak spans -0.8..0.8.
@@ -102,7 +102,9 @@ protected:
     juce::Point<float> downAt;
 };
 
-} // namespace
+} // namespace waveform_preview_component_test
+
+using namespace waveform_preview_component_test;
 
 //==============================================================================
 TEST_F (WaveformPreviewTest, LoadingShowsItsTitleCentred)
@@ -610,7 +612,7 @@ TEST_F (WaveformPreviewTest, TheOperationPillShowsTheTextOverAVeil)
 }
 
 //==============================================================================
-namespace
+namespace waveform_preview_component_test
 {
 
 class WaveformAutomationMenuTest : public WaveformPreviewTest
@@ -651,7 +653,9 @@ protected:
     DropdownMenuOverlay overlay{theme};
 };
 
-} // namespace
+} // namespace waveform_preview_component_test
+
+using namespace waveform_preview_component_test;
 
 TEST_F (WaveformAutomationMenuTest, RightClickOnTheLoopEndOffersItsAutomation)
 {

@@ -1,8 +1,8 @@
 #include "desktop/mcp/tools/automation/AutomationTools.h"
 
 #include "desktop/mcp/AutomationLaneArgs.h"
-#include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/MixerJson.h"
 #include "mcp/ToolSchema.h"
 #include "runtime/ProjectSession.h"
@@ -89,7 +89,7 @@ namespace
     }
 
     //==============================================================================
-    mcp::ToolDefinition makeListTargetsTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeListTargetsTool (McpToolContext& service)
     {
         return {.name = "qo_list_automation_targets",
                 .title = "List Automation Targets",
@@ -101,7 +101,7 @@ namespace
                 .handler = [&service] (const juce::var&) { return service.automationTargetsToJson(); }};
     }
 
-    mcp::ToolDefinition makeListParametersTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeListParametersTool (McpToolContext& service)
     {
         return {.name = "qo_list_automation_parameters",
                 .title = "List Automation Parameters",
@@ -114,7 +114,7 @@ namespace
                 { return service.automationParametersToJson (service.parseAutomationTarget (arguments)); }};
     }
 
-    mcp::ToolDefinition makeGetLanesTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeGetLanesTool (McpToolContext& service)
     {
         return {.name = "qo_get_automation_lanes",
                 .title = "Get Automation Lanes",
@@ -126,7 +126,7 @@ namespace
                 { return service.automationLanesToJson (service.parseAutomationTarget (arguments)); }};
     }
 
-    mcp::ToolDefinition makeGetValueTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeGetValueTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject (
             {{"target", mcp::makeAutomationTargetSchema()},
@@ -158,7 +158,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeSetLaneTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeSetLaneTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject (
             {{"target", mcp::makeAutomationTargetSchema()},
@@ -207,7 +207,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeRemoveLaneTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeRemoveLaneTool (McpToolContext& service)
     {
         const auto properties =
             makeJsonObject ({{"target", mcp::makeAutomationTargetSchema()},
@@ -242,7 +242,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeAutomationTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeAutomationTools (McpToolContext& service)
 {
     return {{87, makeListTargetsTool (service)}, {88, makeListParametersTool (service)},
             {89, makeGetLanesTool (service)},    {90, makeGetValueTool (service)},

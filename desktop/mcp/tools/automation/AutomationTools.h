@@ -8,12 +8,12 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: `qo_list_automation_targets` (87),
     `qo_list_automation_parameters` (88), `qo_get_automation_lanes` (89),
     `qo_get_automation_value` (90), `qo_set_automation_lane` (91) and
     `qo_remove_automation_lane` (92). */
-std::vector<CataloguedTool> makeAutomationTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeAutomationTools (McpToolContext& service);
 
 } // namespace qo::desktop

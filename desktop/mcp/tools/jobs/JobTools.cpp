@@ -1,18 +1,18 @@
 #include "desktop/mcp/tools/jobs/JobTools.h"
 
-#include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "mcp/ToolSchema.h"
 
 namespace qo::desktop
 {
 
-std::vector<CataloguedTool> makeJobTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeJobTools (McpToolContext& service)
 {
     return {{141, makeJobStatusTool (service)}};
 }
 
-mcp::ToolDefinition makeJobStatusTool (DesktopMcpService& service)
+mcp::ToolDefinition makeJobStatusTool (McpToolContext& service)
 {
     const auto properties = makeJsonObject ({{"jobId", mcp::makeStringProperty()}});
 

@@ -8,12 +8,12 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's record with its catalogue position: `qo_get_job_status` (141). */
-std::vector<CataloguedTool> makeJobTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeJobTools (McpToolContext& service);
 
 /** "qo_get_job_status": the status object of a job in the service's job table. */
-mcp::ToolDefinition makeJobStatusTool (DesktopMcpService& service);
+mcp::ToolDefinition makeJobStatusTool (McpToolContext& service);
 
 } // namespace qo::desktop

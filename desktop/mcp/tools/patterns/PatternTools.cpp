@@ -1,6 +1,6 @@
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 
-#include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/tools/SequencerToolFields.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/TickRules.h"
@@ -158,7 +158,7 @@ namespace
     }
 
     //==============================================================================
-    mcp::ToolDefinition makeGetPatternTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeGetPatternTool (McpToolContext& service)
     {
         const auto properties =
             makeJsonObject ({{"patternId", patternIdProperty ("A pattern id from qo_get_project_state")}});
@@ -175,7 +175,7 @@ namespace
                 { return service.patternToJson (requirePatternId (arguments)); }};
     }
 
-    mcp::ToolDefinition makeCreatePatternTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeCreatePatternTool (McpToolContext& service)
     {
         return {.name = "qo_create_pattern",
                 .title = "Create Pattern",
@@ -209,7 +209,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeUpdatePatternTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeUpdatePatternTool (McpToolContext& service)
     {
         const auto properties =
             patternSettingsProperties ({{"patternId", patternIdProperty ("The pattern to update")}}, false);
@@ -260,7 +260,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeDuplicatePatternTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeDuplicatePatternTool (McpToolContext& service)
     {
         return {.name = "qo_duplicate_pattern",
                 .title = "Duplicate Pattern",
@@ -287,7 +287,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeDeletePatternTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeDeletePatternTool (McpToolContext& service)
     {
         return {.name = "qo_delete_pattern",
                 .title = "Delete Pattern",
@@ -311,7 +311,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeClearPatternTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeClearPatternTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject (
             {{"patternId", patternIdProperty ("The pattern to clear")},
@@ -347,7 +347,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeDoublePatternTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeDoublePatternTool (McpToolContext& service)
     {
         return {.name = "qo_double_pattern",
                 .title = "Double Pattern",
@@ -372,7 +372,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makePatternTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makePatternTools (McpToolContext& service)
 {
     return {{67, makeGetPatternTool (service)},     {103, makeCreatePatternTool (service)},
             {108, makeUpdatePatternTool (service)}, {109, makeDuplicatePatternTool (service)},

@@ -9,11 +9,11 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: `qo_get_pattern` (67),
     `qo_create_pattern` (103), `qo_update_pattern` (108), `qo_duplicate_pattern` (109),
     `qo_delete_pattern` (110), `qo_clear_pattern` (111) and `qo_double_pattern` (112). */
-std::vector<CataloguedTool> makePatternTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makePatternTools (McpToolContext& service);
 
 } // namespace qo::desktop

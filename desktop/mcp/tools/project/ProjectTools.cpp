@@ -1,20 +1,20 @@
 #include "desktop/mcp/tools/project/ProjectTools.h"
 
-#include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/tools/project/ProjectStateTool.h"
 #include "mcp/ToolSchema.h"
 
 namespace qo::desktop
 {
 
-std::vector<CataloguedTool> makeProjectTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeProjectTools (McpToolContext& service)
 {
     return {{6, makeProjectStateTool (service.getSession(), service.getEngine(), service.makeProjectStateSources())},
             {7, makeLoadProjectTool (service)}};
 }
 
-mcp::ToolDefinition makeLoadProjectTool (DesktopMcpService& service)
+mcp::ToolDefinition makeLoadProjectTool (McpToolContext& service)
 {
     const auto properties = makeJsonObject (
         {{"path", mcp::makeStringProperty ("Absolute filesystem path of a .qostudio project package, or of a .ostra, "

@@ -8,14 +8,14 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: `qo_get_project_state` (6) and
     `qo_load_project` (7). */
-std::vector<CataloguedTool> makeProjectTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeProjectTools (McpToolContext& service);
 
 /** "qo_load_project": the controller's load of a package or an importable project file
     (host hook `loadProject`); its refusals come back as results with "ok" false. */
-mcp::ToolDefinition makeLoadProjectTool (DesktopMcpService& service);
+mcp::ToolDefinition makeLoadProjectTool (McpToolContext& service);
 
 } // namespace qo::desktop

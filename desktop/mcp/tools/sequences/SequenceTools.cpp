@@ -1,6 +1,6 @@
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
 
-#include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/tools/SequencerToolFields.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/TickRules.h"
@@ -42,7 +42,7 @@ namespace
     }
 
     //==============================================================================
-    mcp::ToolDefinition makeCreateSequenceTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeCreateSequenceTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject (
             {{"name", mcp::makeStringProperty()}, {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
@@ -78,7 +78,7 @@ namespace
             }};
     }
 
-    mcp::ToolDefinition makeAssignPatternTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeAssignPatternTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject (
             {{"sequenceNumber", sequenceNumberProperty ("A sequence number from qo_create_sequence or the project "
@@ -128,7 +128,7 @@ namespace
             }};
     }
 
-    mcp::ToolDefinition makeMovePatternClipTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeMovePatternClipTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject (
             {{"sequenceNumber", sequenceNumberProperty ("The sequence holding the clip")},
@@ -170,7 +170,7 @@ namespace
             }};
     }
 
-    mcp::ToolDefinition makeRemovePatternClipTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeRemovePatternClipTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject (
             {{"sequenceNumber", sequenceNumberProperty ("The sequence holding the clip")},
@@ -209,7 +209,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeSequenceTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeSequenceTools (McpToolContext& service)
 {
     return {{104, makeCreateSequenceTool (service)},
             {105, makeAssignPatternTool (service)},

@@ -9,11 +9,11 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: `qo_create_sequence` (104),
     `qo_sequence_assign_pattern` (105), `qo_sequence_move_pattern_clip` (106) and
     `qo_sequence_remove_pattern_clip` (107). */
-std::vector<CataloguedTool> makeSequenceTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeSequenceTools (McpToolContext& service);
 
 } // namespace qo::desktop

@@ -31,7 +31,7 @@ namespace
     }
 
     //==============================================================================
-    mcp::ToolDefinition makeClearPadPhraseTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeClearPadPhraseTool (McpToolContext& service)
     {
         return {.name = "qo_clear_pad_phrase",
                 .title = "Clear Pad Phrase",
@@ -57,7 +57,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeSetPadPhraseProbabilityTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeSetPadPhraseProbabilityTool (McpToolContext& service)
     {
         const auto properties = padRowProperties (
             {{"probabilityPercent", mcp::makeIntegerProperty (0, 99, "The pad phrase probability in percent")}});
@@ -90,7 +90,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeAddPatternEventTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeAddPatternEventTool (McpToolContext& service)
     {
         auto properties = padRowProperties ({{"startTick", eventFieldProperty ("startTick")}});
         addEventFields (properties);
@@ -131,7 +131,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeUpdatePatternEventTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeUpdatePatternEventTool (McpToolContext& service)
     {
         auto properties = makeJsonObject ({{"patternId", sequencer_tools::patternIdProperty ("The pattern id")},
                                            {"eventId", eventFieldProperty ("eventId")},
@@ -197,7 +197,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeRemovePatternEventTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeRemovePatternEventTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject ({{"patternId", sequencer_tools::patternIdProperty ("The pattern id")},
                                                  {"eventId", eventFieldProperty ("eventId")},
@@ -228,7 +228,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makePatternEventTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makePatternEventTools (McpToolContext& service)
 {
     return {{113, makeClearPadPhraseTool (service)},
             {114, makeSetPadPhraseProbabilityTool (service)},

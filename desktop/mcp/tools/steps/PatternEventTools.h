@@ -7,10 +7,10 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** `qo_clear_pad_phrase`, `qo_set_pad_phrase_probability`, `qo_add_pattern_event`,
     `qo_update_pattern_event` and `qo_remove_pattern_event` with their positions. */
-std::vector<CataloguedTool> makePatternEventTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makePatternEventTools (McpToolContext& service);
 
 } // namespace qo::desktop

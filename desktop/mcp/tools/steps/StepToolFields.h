@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/PatternJson.h"
 #include "desktop/mcp/ProjectStateJson.h"
 #include "desktop/mcp/tools/SequencerToolFields.h"
@@ -86,7 +86,7 @@ inline juce::var eventFieldProperty (const char* name)
 
 /** The pattern object after an edit, with "event": the event's object found by id among all
     the pattern's pad phrases, or an empty object when it is gone. */
-inline juce::var patternWithEvent (DesktopMcpService& service, std::uint64_t patternId, std::uint64_t eventId)
+inline juce::var patternWithEvent (McpToolContext& service, std::uint64_t patternId, std::uint64_t eventId)
 {
     auto answer = service.patternToJson (patternId);
     const auto* pattern = service.getEngine().getPatternEngine().findPattern (patternId);

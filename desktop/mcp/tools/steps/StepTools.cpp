@@ -146,7 +146,7 @@ namespace
     }
 
     //==============================================================================
-    mcp::ToolDefinition makeSetStepTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeSetStepTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject ({{"patternId", sequencer_tools::patternIdProperty ("The pattern id")},
                                                  {"groupIndex", sequencer_tools::groupIndexProperty()},
@@ -230,7 +230,7 @@ namespace
             }};
     }
 
-    mcp::ToolDefinition makeMoveStepTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeMoveStepTool (McpToolContext& service)
     {
         const auto properties = makeJsonObject (
             {{"patternId", sequencer_tools::patternIdProperty ("The pattern id")},
@@ -306,7 +306,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeStepTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeStepTools (McpToolContext& service)
 {
     auto tools = makePatternEventTools (service);
     tools.push_back ({118, makeSetStepTool (service)});

@@ -10,12 +10,12 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: `qo_clear_pad_phrase` (113),
     `qo_set_pad_phrase_probability` (114), `qo_add_pattern_event` (115),
     `qo_update_pattern_event` (116), `qo_remove_pattern_event` (117), `qo_set_step` (118)
     and `qo_move_step` (119). */
-std::vector<CataloguedTool> makeStepTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeStepTools (McpToolContext& service);
 
 } // namespace qo::desktop

@@ -16,7 +16,7 @@ namespace
         return idProperty ("A MIDI clip id from the timelineItems or midiClips list of qo_get_project_state");
     }
 
-    mcp::ToolDefinition makeResizeTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeResizeTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (
             makeJsonObject ({{"midiClipId", clipIdProperty()},
@@ -61,7 +61,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeSplitTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeSplitTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (
             makeJsonObject ({{"midiClipId", clipIdProperty()},
@@ -96,7 +96,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeDuplicateTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeDuplicateTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (
             makeJsonObject ({{"midiClipId", clipIdProperty()},
@@ -131,7 +131,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeDrawTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeDrawTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (makeJsonObject (
             {{"audioTrackId", idProperty ("An instrument track id from the audioTracks list of qo_get_project_state")},
@@ -174,7 +174,7 @@ namespace
             }};
     }
 
-    mcp::ToolDefinition makeMuteTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeMuteTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (makeJsonObject (
             {{"midiClipId", idProperty ("A single MIDI clip id from the timelineItems list of qo_get_project_state")},
@@ -234,7 +234,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeMidiClipTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeMidiClipTools (McpToolContext& service)
 {
     return {{94, makeResizeTool (service)},
             {95, makeSplitTool (service)},

@@ -56,7 +56,7 @@ namespace
     }
 
     //==============================================================================
-    mcp::ToolDefinition makeAddNoteTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeAddNoteTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (makeJsonObject (
             {{"midiClipId", noteClipProperty()},
@@ -104,7 +104,7 @@ namespace
             }};
     }
 
-    mcp::ToolDefinition makeRemoveNoteTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeRemoveNoteTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (makeJsonObject (
             {{"midiClipId", noteClipProperty()},
@@ -134,7 +134,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeMoveNoteTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeMoveNoteTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (makeJsonObject (
             {{"midiClipId", noteClipProperty()},
@@ -181,7 +181,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeSetNoteRangeTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeSetNoteRangeTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (makeJsonObject (
             {{"midiClipId", noteClipProperty()},
@@ -223,7 +223,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeSetNoteVelocityTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeSetNoteVelocityTool (McpToolContext& service)
     {
         const auto properties = withExpectedGeneration (makeJsonObject (
             {{"midiClipId", noteClipProperty()},
@@ -312,7 +312,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeMidiNoteTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeMidiNoteTools (McpToolContext& service)
 {
     return {{98, makeAddNoteTool (service)},
             {99, makeRemoveNoteTool (service)},

@@ -34,7 +34,7 @@ namespace
     }
 
     /** Inside the step: the given start, or the end of the song's last item. */
-    sequencer::Tick placementStart (DesktopMcpService& service, const juce::var& arguments, const Placement& placement)
+    sequencer::Tick placementStart (McpToolContext& service, const juce::var& arguments, const Placement& placement)
     {
         return placement.hasStart ? requireIntegerInRange (arguments, "timelineStartTick", 0, largestTick)
                                   : service.songTimelineEndTick();
@@ -46,7 +46,7 @@ namespace
         checkedSum (start, length * repeatCount, refusal);
     }
 
-    juce::var addPatternClipsToTimeline (DesktopMcpService& service, const juce::var& arguments)
+    juce::var addPatternClipsToTimeline (McpToolContext& service, const juce::var& arguments)
     {
         service.checkExpectedGeneration (arguments);
         const auto patternId = requireId (arguments, "patternId");
@@ -90,7 +90,7 @@ namespace
             });
     }
 
-    juce::var addSequenceBlockToTimeline (DesktopMcpService& service, const juce::var& arguments)
+    juce::var addSequenceBlockToTimeline (McpToolContext& service, const juce::var& arguments)
     {
         service.checkExpectedGeneration (arguments);
         const auto sequenceNumber = static_cast<int> (requireIntegerInRange (
@@ -169,7 +169,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeSongPlacementTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeSongPlacementTools (McpToolContext& service)
 {
     const auto patternClips = [&service] (const juce::var& arguments)
     { return addPatternClipsToTimeline (service, arguments); };

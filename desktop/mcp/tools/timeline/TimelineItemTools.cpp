@@ -123,7 +123,7 @@ namespace
     }
 
     //==============================================================================
-    mcp::ToolDefinition makeMoveItemTool (DesktopMcpService& service)
+    mcp::ToolDefinition makeMoveItemTool (McpToolContext& service)
     {
         const auto properties =
             makeJsonObject ({{"kind", kindProperty()},
@@ -165,7 +165,7 @@ namespace
                 }};
     }
 
-    mcp::ToolDefinition makeRemoveItemTool (DesktopMcpService& service, const char* name, const char* title,
+    mcp::ToolDefinition makeRemoveItemTool (McpToolContext& service, const char* name, const char* title,
                                             const char* verb, const char* refusal, const juce::String& description)
     {
         const auto properties =
@@ -196,7 +196,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeTimelineItemTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeTimelineItemTools (McpToolContext& service)
 {
     return {{85, makeMoveItemTool (service)},
             {86, makeRemoveItemTool (service, "qo_timeline_delete_item", "Timeline Delete Item", "Delete",

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/tools/ToolCatalogue.h"
 #include "mcp/ToolSchema.h"
 #include "runtime/ProjectSession.h"
@@ -24,10 +24,10 @@ inline constexpr juce::int64 largestId = std::numeric_limits<juce::int64>::max()
 /** What the schemas publish for ids and ticks: the range clients handle. */
 inline constexpr juce::int64 largestPublished = 2147483647;
 
-std::vector<CataloguedTool> makeSongPlacementTools (DesktopMcpService& service);
-std::vector<CataloguedTool> makeTimelineItemTools (DesktopMcpService& service);
-std::vector<CataloguedTool> makeMidiClipTools (DesktopMcpService& service);
-std::vector<CataloguedTool> makeMidiNoteTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeSongPlacementTools (McpToolContext& service);
+std::vector<CataloguedTool> makeTimelineItemTools (McpToolContext& service);
+std::vector<CataloguedTool> makeMidiClipTools (McpToolContext& service);
+std::vector<CataloguedTool> makeMidiNoteTools (McpToolContext& service);
 
 [[noreturn]] inline void refuse (const juce::String& message)
 {
@@ -50,7 +50,7 @@ inline sequencer::Tick checkedSum (sequencer::Tick a, sequencer::Tick b, const c
 
 /** The end of a timeline edit: the engine's state handed to the session, the song made the
     playback target when asked, and the song's schedule rebuilt while the song is the target. */
-inline void finishTimelineEdit (DesktopMcpService& service, bool makeSongTheTarget)
+inline void finishTimelineEdit (McpToolContext& service, bool makeSongTheTarget)
 {
     auto& session = service.getSession();
     auto& engine = service.getEngine();
@@ -71,7 +71,7 @@ inline juce::var withKey (juce::var result, const char* key, const juce::var& va
 }
 
 /** The MIDI clip, or "Unknown midiClipId". The pointer lives until the arrangement changes. */
-inline const sequencer::MidiClip& requireMidiClip (DesktopMcpService& service, std::uint64_t midiClipId)
+inline const sequencer::MidiClip& requireMidiClip (McpToolContext& service, std::uint64_t midiClipId)
 {
     const auto* clip = service.getEngine().getArrangement().findMidiClip (midiClipId);
 

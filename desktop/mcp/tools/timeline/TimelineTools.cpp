@@ -5,7 +5,7 @@
 namespace qo::desktop
 {
 
-std::vector<CataloguedTool> makeTimelineTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeTimelineTools (McpToolContext& service)
 {
     std::vector<CataloguedTool> tools;
 

@@ -9,10 +9,10 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: the placement and item tools (81 to
     86), the erase, MIDI clip and note tools (93 to 102) and `qo_set_midi_clip_mute` (174). */
-std::vector<CataloguedTool> makeTimelineTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeTimelineTools (McpToolContext& service);
 
 } // namespace qo::desktop

@@ -2,8 +2,8 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/chrome/TempoSignatureText.h"
-#include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "mcp/ToolSchema.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/TickRules.h"
@@ -46,7 +46,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeTransportTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeTransportTools (McpToolContext& service)
 {
     return {{68, makeTransportTool (service)},
             {69, makeMetronomeTool (service)},
@@ -54,7 +54,7 @@ std::vector<CataloguedTool> makeTransportTools (DesktopMcpService& service)
             {80, makeSignatureTool (service)}};
 }
 
-mcp::ToolDefinition makeTransportTool (DesktopMcpService& service)
+mcp::ToolDefinition makeTransportTool (McpToolContext& service)
 {
     const auto properties =
         makeJsonObject ({{"action", mcp::makeStringEnumProperty ({"play", "pause", "stop", "record_arm", "panic"})}});
@@ -79,7 +79,7 @@ mcp::ToolDefinition makeTransportTool (DesktopMcpService& service)
             }};
 }
 
-mcp::ToolDefinition makeMetronomeTool (DesktopMcpService& service)
+mcp::ToolDefinition makeMetronomeTool (McpToolContext& service)
 {
     const auto properties =
         makeJsonObject ({{"division", mcp::makeStringEnumProperty ({"1/4", "1/8", "1/16"})},
@@ -119,7 +119,7 @@ mcp::ToolDefinition makeMetronomeTool (DesktopMcpService& service)
         }};
 }
 
-mcp::ToolDefinition makeTempoTool (DesktopMcpService& service)
+mcp::ToolDefinition makeTempoTool (McpToolContext& service)
 {
     const auto properties = makeJsonObject ({{"bpm", mcp::makeNumberProperty (30.0, 320.0)},
                                              {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
@@ -149,7 +149,7 @@ mcp::ToolDefinition makeTempoTool (DesktopMcpService& service)
             }};
 }
 
-mcp::ToolDefinition makeSignatureTool (DesktopMcpService& service)
+mcp::ToolDefinition makeSignatureTool (McpToolContext& service)
 {
     const auto properties =
         makeJsonObject ({{"numerator", mcp::makeIntegerProperty (1, 16, "Time signature numerator")},

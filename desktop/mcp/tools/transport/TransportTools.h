@@ -9,23 +9,23 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: `qo_transport` (68),
     `qo_set_metronome` (69), `qo_set_tempo` (79) and `qo_set_signature` (80). */
-std::vector<CataloguedTool> makeTransportTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeTransportTools (McpToolContext& service);
 
 /** "qo_transport": play, pause, stop, record_arm or panic, as the footer buttons do. */
-mcp::ToolDefinition makeTransportTool (DesktopMcpService& service);
+mcp::ToolDefinition makeTransportTool (McpToolContext& service);
 
 /** "qo_set_metronome": the controller's metronome settings (host hook
     `setMetronomeSettings`), one setting undo step; its refusals become tool errors. */
-mcp::ToolDefinition makeMetronomeTool (DesktopMcpService& service);
+mcp::ToolDefinition makeMetronomeTool (McpToolContext& service);
 
 /** "qo_set_tempo": the project edit step "Change TEMPO". */
-mcp::ToolDefinition makeTempoTool (DesktopMcpService& service);
+mcp::ToolDefinition makeTempoTool (McpToolContext& service);
 
 /** "qo_set_signature": the project edit step "Change SIGNATURE <old> to <new>". */
-mcp::ToolDefinition makeSignatureTool (DesktopMcpService& service);
+mcp::ToolDefinition makeSignatureTool (McpToolContext& service);
 
 } // namespace qo::desktop

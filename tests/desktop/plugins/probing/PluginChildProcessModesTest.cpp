@@ -9,7 +9,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace plugin_child_process_modes_test
 {
 struct ChildOutcome
 {
@@ -67,7 +67,9 @@ struct PluginChildModes : ::testing::Test
     juce::File sine;
     bool folderMade = folder.createDirectory();
 };
-} // namespace
+} // namespace plugin_child_process_modes_test
+
+using namespace plugin_child_process_modes_test;
 
 TEST_F (PluginChildModes, TheScanListsTheGainFixtureAsOneStereoVst3Plugin)
 {

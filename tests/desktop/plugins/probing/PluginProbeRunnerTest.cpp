@@ -11,7 +11,7 @@
 using namespace qo::desktop;
 using namespace qo::desktop::test;
 
-namespace
+namespace plugin_probe_runner_test
 {
 struct PluginProbeRunner : ::testing::Test
 {
@@ -47,7 +47,9 @@ struct PluginProbeRunner : ::testing::Test
     PluginProbeRunnerOptions options;
     juce::StringArray lines;
 };
-} // namespace
+} // namespace plugin_probe_runner_test
+
+using namespace plugin_probe_runner_test;
 
 TEST_F (PluginProbeRunner, VerdictsOfPassingRefusingAndCrashingPlugins)
 {

@@ -14,7 +14,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace desktop_external_plugin_host_scan_test
 {
 struct HostScan : ::testing::Test
 {
@@ -88,7 +88,9 @@ struct HostScan : ::testing::Test
     std::unique_ptr<DesktopExternalPluginHost> host;
     std::vector<ExternalPluginScanStatus> statuses;
 };
-} // namespace
+} // namespace desktop_external_plugin_host_scan_test
+
+using namespace desktop_external_plugin_host_scan_test;
 
 TEST_F (HostScan, AScanListsTheGoodFilesQuarantinesTheBadOneLogsEveryStepAndIsRestoredByANewHost)
 {

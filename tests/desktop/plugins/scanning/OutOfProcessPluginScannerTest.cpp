@@ -10,7 +10,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace out_of_process_plugin_scanner_test
 {
 struct Scanned
 {
@@ -69,7 +69,9 @@ struct OutOfProcessPluginScannerTest : ::testing::Test
     PluginScanSettings settings{properties};
     juce::File child;
 };
-} // namespace
+} // namespace out_of_process_plugin_scanner_test
+
+using namespace out_of_process_plugin_scanner_test;
 
 TEST_F (OutOfProcessPluginScannerTest, EachWayAChildFailsIsLoggedQuarantinedAndLeavesNoExchangeFile)
 {

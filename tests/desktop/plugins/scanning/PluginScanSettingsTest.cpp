@@ -10,7 +10,7 @@
 
 using namespace qo::desktop;
 
-namespace
+namespace plugin_scan_settings_test
 {
 struct PluginScanSettingsTest : ::testing::Test
 {
@@ -28,7 +28,9 @@ struct PluginScanSettingsTest : ::testing::Test
     juce::ApplicationProperties properties;
     PluginScanSettings settings{properties};
 };
-} // namespace
+} // namespace plugin_scan_settings_test
+
+using namespace plugin_scan_settings_test;
 
 TEST (PluginScanFormatModes, TextsParseToTheirModeAndAnythingElseIsVst)
 {

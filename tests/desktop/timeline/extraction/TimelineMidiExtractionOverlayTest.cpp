@@ -9,7 +9,7 @@
 
 using qo::desktop::TimelineMidiExtractionOverlay;
 
-namespace
+namespace timeline_midi_extraction_overlay_test
 {
 struct ExtractionOverlay : ::testing::Test
 {
@@ -26,7 +26,9 @@ struct ExtractionOverlay : ::testing::Test
 
 const juce::Point<float> outsideThePanel{60.0f, 60.0f};
 const juce::Point<float> insideThePanel{200.0f, 240.0f};
-} // namespace
+} // namespace timeline_midi_extraction_overlay_test
+
+using namespace timeline_midi_extraction_overlay_test;
 
 TEST_F (ExtractionOverlay, ProgressShowsTheModeAndTheClipAndCancelAsksOnce)
 {

@@ -9,7 +9,7 @@
 
 using qo::ui::ThemeColourRole;
 
-namespace
+namespace timeline_header_painter_test
 {
 struct RowMeterPixels : ::testing::Test
 {
@@ -38,7 +38,9 @@ struct RowMeterPixels : ::testing::Test
 
     qo::ui::ThemeSettings theme;
 };
-} // namespace
+} // namespace timeline_header_painter_test
+
+using namespace timeline_header_painter_test;
 
 TEST_F (RowMeterPixels, AQuarterFillsHalfTheBarAndATinyLevelOnePixel)
 {

@@ -13,7 +13,7 @@ using qo::desktop::TimelineArrangementIndex;
 using qo::desktop::TimelineIndexEntry;
 using qo::sequencer::Tick;
 
-namespace
+namespace timeline_arrangement_index_test
 {
 struct IndexFixture : ::testing::Test
 {
@@ -39,7 +39,9 @@ struct IndexFixture : ::testing::Test
 
     qo::test::SequencerTestEngine stores;
 };
-} // namespace
+} // namespace timeline_arrangement_index_test
+
+using namespace timeline_arrangement_index_test;
 
 TEST_F (IndexFixture, EqualStartsSortByLaneIndexFirstThenByIdWithinAKind)
 {

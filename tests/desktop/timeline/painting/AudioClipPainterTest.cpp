@@ -11,7 +11,7 @@
 using qo::desktop::AudioClipDisplaySpan;
 using qo::ui::ThemeColourRole;
 
-namespace
+namespace audio_clip_painter_test
 {
 struct AudioClipPainting : ::testing::Test
 {
@@ -50,7 +50,9 @@ struct AudioClipPainting : ::testing::Test
     qo::sequencer::AudioClip clip;
     juce::String name = "TAKE";
 };
-} // namespace
+} // namespace audio_clip_painter_test
+
+using namespace audio_clip_painter_test;
 
 TEST_F (AudioClipPainting, TheBodyIsTheTrackColourAtAFifthAndAMutedOneIsVeiled)
 {

@@ -14,7 +14,7 @@
     take. The take must be the signal itself, sample for sample, from the frame
     at which the capture began.
 */
-namespace
+namespace jack_sound_timeline_recording_test
 {
 using namespace qo;
 using namespace std::chrono_literals;
@@ -47,7 +47,9 @@ protected:
     std::unique_ptr<audio::SafeAudioDeviceCoordinator> coordinator;
     std::unique_ptr<audio::PadAuditionEngine> engine = std::make_unique<audio::PadAuditionEngine>();
 };
-} // namespace
+} // namespace jack_sound_timeline_recording_test
+
+using namespace jack_sound_timeline_recording_test;
 
 TEST_F (JackSoundTimelineRecording, ATakeFromJackInputsIsTheSignalSampleForSample)
 {

@@ -12,7 +12,7 @@
 // so the time area starts at x 220 and a bar is 88 px. The loop runs bars 2..3 (ticks 384..768):
 // its handles stand at x 308 and 396.
 
-namespace
+namespace timeline_ruler_test
 {
 struct TimelineRulerFixture : ::testing::Test
 {
@@ -45,7 +45,9 @@ struct TimelineRulerFixture : ::testing::Test
     int commits = 0;
     int loopChanges = 0;
 };
-} // namespace
+} // namespace timeline_ruler_test
+
+using namespace timeline_ruler_test;
 
 TEST_F (TimelineRulerFixture, WithoutAnEngineBarsAre384TicksTheGridASixteenthAndNoLoopShows)
 {

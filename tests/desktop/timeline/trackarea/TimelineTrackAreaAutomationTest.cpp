@@ -14,7 +14,7 @@
 using namespace qo;
 using desktop::AutomationTarget;
 
-namespace
+namespace timeline_track_area_automation_test
 {
 struct TimelineTrackAreaAutomation : test::TimelineTrackAreaEditingFixture
 {
@@ -61,7 +61,9 @@ struct TimelineTrackAreaAutomation : test::TimelineTrackAreaEditingFixture
 
     static juce::Point<float> at (juce::Point<int> p) { return p.toFloat(); }
 };
-} // namespace
+} // namespace timeline_track_area_automation_test
+
+using namespace timeline_track_area_automation_test;
 
 TEST_F (TimelineTrackAreaAutomation, APressWithin8PixelsGrabsAPointAndOne9PixelsAwayAddsOneAsAStep)
 {

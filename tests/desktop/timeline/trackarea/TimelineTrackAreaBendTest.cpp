@@ -15,7 +15,7 @@ using Item = qo::desktop::SelectedTimelineItem;
 using juce::ModifierKeys;
 using qo::sequencer::Tick;
 
-namespace
+namespace timeline_track_area_bend_test
 {
 const auto left = ModifierKeys::leftButtonModifier;
 const auto withShift = ModifierKeys (ModifierKeys::leftButtonModifier | ModifierKeys::shiftModifier);
@@ -64,7 +64,9 @@ struct TimelineBend : qo::test::TimelineTrackAreaClipMenuFixture
     std::uint64_t clip = 0;
     float rowY = 0.0f;
 };
-} // namespace
+} // namespace timeline_track_area_bend_test
+
+using namespace timeline_track_area_bend_test;
 
 TEST_F (TimelineBend, ABendBackOntoItsAnchorOpensNoStep)
 {

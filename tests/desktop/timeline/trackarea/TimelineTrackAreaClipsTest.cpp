@@ -11,7 +11,7 @@
 using namespace qo;
 using ui::ThemeColourRole;
 
-namespace
+namespace timeline_track_area_clips_test
 {
 struct TimelineTrackAreaClips : test::TimelineTrackAreaFixture
 {
@@ -36,7 +36,9 @@ struct TimelineTrackAreaClips : test::TimelineTrackAreaFixture
         return top;
     }
 };
-} // namespace
+} // namespace timeline_track_area_clips_test
+
+using namespace timeline_track_area_clips_test;
 
 TEST_F (TimelineTrackAreaClips, AnExpandedGroupDrawsItsPatternClipOnItsPadRowsOnlyWithItsLabel)
 {

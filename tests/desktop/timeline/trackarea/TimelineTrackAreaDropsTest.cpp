@@ -15,7 +15,7 @@
 using qo::desktop::TimelineRowKind;
 using qo::sequencer::Tick;
 
-namespace
+namespace timeline_track_area_drops_test
 {
 struct TimelineTrackAreaDrops : qo::test::TimelineTrackAreaEditingFixture
 {
@@ -65,7 +65,9 @@ struct TimelineTrackAreaDrops : qo::test::TimelineTrackAreaEditingFixture
     juce::StringArray messages;
     int cancelled = 0;
 };
-} // namespace
+} // namespace timeline_track_area_drops_test
+
+using namespace timeline_track_area_drops_test;
 
 TEST_F (TimelineTrackAreaDrops, AFileLandsOnTheAudioTrackUnderItOrOnANewTrackAtTheSnappedTick)
 {

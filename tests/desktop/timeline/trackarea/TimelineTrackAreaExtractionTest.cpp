@@ -21,7 +21,7 @@ using qo::runtime::TimelineAudioMidiExtractionAnalysisResult;
 using qo::runtime::TimelineAudioMidiExtractionMode;
 using qo::runtime::TimelineAudioMidiExtractionSource;
 
-namespace
+namespace timeline_track_area_extraction_test
 {
 constexpr auto melody = TimelineAudioMidiExtractionMode::melody;
 
@@ -120,7 +120,9 @@ juce::String stepOf (std::uint64_t clipId)
 {
     return "Extract MELODY from AUDIO CLIP " + juce::String (clipId);
 }
-} // namespace
+} // namespace timeline_track_area_extraction_test
+
+using namespace timeline_track_area_extraction_test;
 
 TEST_F (TimelineExtraction, AStretchingClipBesideAPlainOneLeavesOnlyThePlainOneWithoutACount)
 {
@@ -220,16 +222,16 @@ TEST_F (TimelineExtraction, CancelDuringTheAnalysisEndsTheRunWithoutAStep)
     const auto tracksBefore = session.getProject().audioTracks().size();
 
     ASSERT_TRUE (area.startAudioClipToMidiExtraction ({clip}, melody));
-    auto& overlay = area.getMidiExtractionOverlay();
-    click (overlay.getButton());
+    auto& extractionOverlay = area.getMidiExtractionOverlay();
+    click (extractionOverlay.getButton());
     EXPECT_EQ (overlayMessage(), "Cancelling extraction...");
-    EXPECT_TRUE (overlay.isCancelRequested()) << "CANCEL REQUESTED shows";
+    EXPECT_TRUE (extractionOverlay.isCancelRequested()) << "CANCEL REQUESTED shows";
 
     ASSERT_TRUE (runEnds());
     EXPECT_TRUE (script->sawCancel.load()) << "the job saw the run's flag";
     EXPECT_EQ (overlayMessage(), "Extraction cancelled.");
-    EXPECT_FALSE (overlay.isError());
-    EXPECT_EQ (overlay.getButton().getButtonText(), "CLOSE");
+    EXPECT_FALSE (extractionOverlay.isError());
+    EXPECT_EQ (extractionOverlay.getButton().getButtonText(), "CLOSE");
     EXPECT_TRUE (steps().empty());
     EXPECT_EQ (session.getProject().audioTracks().size(), tracksBefore);
     EXPECT_EQ (engine.getArrangement().midiClipCount(), 0);
@@ -307,18 +309,18 @@ TEST_F (TimelineExtraction, TheSuccessResultHidesAfter850MillisecondsUnlessARunI
 {
     const auto clip = addClip (lane, 0);
     script->noteCounts = {{clip, 2}};
-    auto& overlay = area.getMidiExtractionOverlay();
+    auto& extractionOverlay = area.getMidiExtractionOverlay();
 
     ASSERT_TRUE (area.startAudioClipToMidiExtraction ({clip}, melody));
     ASSERT_TRUE (runEnds());
-    ASSERT_TRUE (overlay.isVisible());
+    ASSERT_TRUE (extractionOverlay.isVisible());
 
     nowMs += 849.0;
     area.upkeepTick (nowMs);
-    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_TRUE (extractionOverlay.isVisible());
     nowMs += 1.0;
     area.upkeepTick (nowMs);
-    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_FALSE (extractionOverlay.isVisible());
 
     // A second run that ends, then a third that starts before its result would hide.
     ASSERT_TRUE (area.startAudioClipToMidiExtraction ({clip}, melody));
@@ -327,8 +329,8 @@ TEST_F (TimelineExtraction, TheSuccessResultHidesAfter850MillisecondsUnlessARunI
     ASSERT_TRUE (area.startAudioClipToMidiExtraction ({clip}, melody));
     nowMs += 900.0;
     area.upkeepTick (nowMs);
-    EXPECT_TRUE (overlay.isVisible());
-    EXPECT_TRUE (overlay.isBusy());
+    EXPECT_TRUE (extractionOverlay.isVisible());
+    EXPECT_TRUE (extractionOverlay.isBusy());
 
     script->heldClip = 0;
     ASSERT_TRUE (runEnds());
@@ -365,13 +367,13 @@ TEST_F (TimelineExtraction, DestroyingTheAreaMidJobDropsItsLateResult)
     const auto clip = addClip (lane, 0);
     const auto flagSeen = std::make_shared<std::atomic<bool>> (false);
     const auto entered = std::make_shared<std::atomic<bool>> (false);
-    std::vector<juce::String> opened;
+    std::vector<juce::String> openedSteps;
 
     {
         qo::desktop::TimelineViewState doomedView;
         qo::desktop::TimelineTrackArea doomed{theme, session, doomedView};
         doomed.setAuditionEngine (&engine);
-        doomed.onBeginProjectEdit = [&opened] (const juce::String& name) { opened.push_back (name); };
+        doomed.onBeginProjectEdit = [&openedSteps] (const juce::String& name) { openedSteps.push_back (name); };
         // A result that would be applied if it reached anyone: success, whatever the flag says.
         doomed.extractionAnalysis = [flagSeen, entered] (const auto& source, const auto* flag)
         {
@@ -391,7 +393,7 @@ TEST_F (TimelineExtraction, DestroyingTheAreaMidJobDropsItsLateResult)
 
     EXPECT_TRUE (flagSeen->load()) << "the destructor set the run's flag and waited for the job";
     EXPECT_TRUE (drainPostedMessages());
-    EXPECT_TRUE (opened.empty());
+    EXPECT_TRUE (openedSteps.empty());
     EXPECT_EQ (engine.getArrangement().midiClipCount(), 0);
     EXPECT_TRUE (steps().empty());
 }

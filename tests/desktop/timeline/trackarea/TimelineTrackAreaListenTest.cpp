@@ -14,7 +14,7 @@ using qo::desktop::TimelineEditTool;
 using qo::desktop::TimelineListenRequest;
 using qo::sequencer::Tick;
 
-namespace
+namespace timeline_track_area_listen_test
 {
 struct TimelineListen : qo::test::TimelineTrackAreaFixture
 {
@@ -35,7 +35,9 @@ struct TimelineListen : qo::test::TimelineTrackAreaFixture
     std::vector<TimelineListenRequest> requests;
     int stops = 0;
 };
-} // namespace
+} // namespace timeline_track_area_listen_test
+
+using namespace timeline_track_area_listen_test;
 
 TEST_F (TimelineListen, AClipIsHeardFromInsideItsRangeAndNeverBeforeItsStart)
 {

@@ -11,7 +11,7 @@
 using Item = qo::desktop::SelectedTimelineItem;
 using qo::ui::ThemeColourRole;
 
-namespace
+namespace timeline_track_area_paint_test
 {
 struct TimelineTrackAreaPaint : qo::test::TimelineTrackAreaFixture
 {
@@ -56,7 +56,9 @@ struct TimelineTrackAreaPaint : qo::test::TimelineTrackAreaFixture
 
     std::vector<Item> items;
 };
-} // namespace
+} // namespace timeline_track_area_paint_test
+
+using namespace timeline_track_area_paint_test;
 
 TEST_F (TimelineTrackAreaPaint, EachClipIsPaintedInsideItsBoundsOnItsRowAsTheRowsScroll)
 {

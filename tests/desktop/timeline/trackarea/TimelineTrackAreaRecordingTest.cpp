@@ -8,7 +8,7 @@
 
 using qo::ui::ThemeColourRole;
 
-namespace
+namespace timeline_track_area_recording_test
 {
 /** A recording the test describes: one take on `trackId`. */
 struct FakeLiveTakes final : qo::desktop::TimelineLiveTakes
@@ -48,8 +48,12 @@ struct TimelineTrackAreaRecording : qo::test::TimelineTrackAreaFixture
         EXPECT_TRUE (arrangement.addAudioAsset (asset));
 
         for (const auto& row : area.getRows())
+        {
             if (row.audioLaneId != 0)
+            {
                 EXPECT_NE (arrangement.addAudioClip (row.audioLaneId, 1, 0, 768, 0, 192000), 0u);
+            }
+        }
 
         commit();
         takes.trackId = recorded;
@@ -84,7 +88,9 @@ struct TimelineTrackAreaRecording : qo::test::TimelineTrackAreaFixture
     std::uint64_t other = 0;
     FakeLiveTakes takes;
 };
-} // namespace
+} // namespace timeline_track_area_recording_test
+
+using namespace timeline_track_area_recording_test;
 
 TEST_F (TimelineTrackAreaRecording, TheTakeReplacesItsRowsClipsOverTheRecordedSpanOnly)
 {

@@ -11,7 +11,7 @@
 // context, add, input and instrument menus and the track operations behind them, each edit one
 // named step of a recording host.
 
-namespace
+namespace timeline_track_area_track_list_test
 {
 using Texts = std::vector<std::string>;
 
@@ -69,7 +69,9 @@ struct TimelineTrackList : qo::test::TimelineTrackAreaFixture
     int cancels = 0;
     int rulerRepaints = 0;
 };
-} // namespace
+} // namespace timeline_track_area_track_list_test
+
+using namespace timeline_track_area_track_list_test;
 
 TEST_F (TimelineTrackList, MOnATrackHeaderIsOneNamedStepAndTheArmSwitchesKinds)
 {

@@ -11,7 +11,7 @@
 // asked for while the song plays with its switch on, dropped when the project goes; a tile
 // too tall for an image drawn directly.
 
-namespace
+namespace timeline_track_area_waveforms_test
 {
 struct TimelineTrackAreaWaveforms : qo::test::TimelineTrackAreaFixture
 {
@@ -78,7 +78,9 @@ struct TimelineTrackAreaWaveforms : qo::test::TimelineTrackAreaFixture
     std::uint64_t clipId = 0;
     juce::Image image;
 };
-} // namespace
+} // namespace timeline_track_area_waveforms_test
+
+using namespace timeline_track_area_waveforms_test;
 
 TEST_F (TimelineTrackAreaWaveforms, MissingTilesAreRequestedStoredWhenTheyComeAndThenDrawnFromTheCache)
 {

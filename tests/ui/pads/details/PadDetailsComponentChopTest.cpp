@@ -8,7 +8,7 @@ using namespace qo::test;
 using qo::domain::ChopCreationMode;
 using Row = std::vector<std::string>;
 
-namespace
+namespace pad_details_component_chop_test
 {
 
 qo::domain::SampleChop detectedEvenly (int slices)
@@ -45,7 +45,9 @@ protected:
     }
 };
 
-} // namespace
+} // namespace pad_details_component_chop_test
+
+using namespace pad_details_component_chop_test;
 
 TEST_F (PadDetailsChopTest, ChopModeJumpsToTheLastPageAndLeavingItClearsTheSlice)
 {

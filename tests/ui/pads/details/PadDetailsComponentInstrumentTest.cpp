@@ -7,7 +7,7 @@ using qo::domain::MidiInstrumentSource;
 using qo::domain::PadTrackSource;
 using Row = std::vector<std::string>;
 
-namespace
+namespace pad_details_component_instrument_test
 {
 
 ExternalPluginInsertState synth (const std::string& sharedInstanceId)
@@ -47,7 +47,9 @@ protected:
     }
 };
 
-} // namespace
+} // namespace pad_details_component_instrument_test
+
+using namespace pad_details_component_instrument_test;
 
 TEST_F (PadDetailsInstrumentTest, PadsSharingAnInstanceCountOnceAndAnEmptyPadCanJoinIt)
 {

@@ -4,7 +4,7 @@ using namespace qo::ui;
 using namespace qo::test;
 using Status = qo::audio::WaveformPreviewModel::Status;
 
-namespace
+namespace pad_details_component_refresh_test
 {
 
 class PadDetailsRefreshTest : public PadDetailsFixture
@@ -25,7 +25,9 @@ protected:
     }
 };
 
-} // namespace
+} // namespace pad_details_component_refresh_test
+
+using namespace pad_details_component_refresh_test;
 
 TEST_F (PadDetailsRefreshTest, EachBindingLogsThePadItsAssetAndWhetherItsFileExists)
 {

@@ -5,7 +5,7 @@ using namespace qo::test;
 using qo::domain::CharacterMode;
 using Row = std::vector<std::string>;
 
-namespace
+namespace pad_details_component_steppers_test
 {
 
 class PadDetailsSteppersTest : public PadDetailsFixture
@@ -19,7 +19,9 @@ protected:
     }
 };
 
-} // namespace
+} // namespace pad_details_component_steppers_test
+
+using namespace pad_details_component_steppers_test;
 
 TEST_F (PadDetailsSteppersTest, TheNarrowLayoutPagesThroughFourPagesOfACleanSample)
 {

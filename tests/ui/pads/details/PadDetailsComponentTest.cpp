@@ -9,7 +9,7 @@ using namespace qo::test;
 using Status = qo::audio::WaveformPreviewModel::Status;
 using Rect = juce::Rectangle<int>;
 
-namespace
+namespace pad_details_component_test
 {
 
 // Pixels within the area that are nearly opaque and nearly the colour.
@@ -59,7 +59,9 @@ protected:
     juce::Colour colour (ThemeColourRole role) const { return theme.getColour (role); }
 };
 
-} // namespace
+} // namespace pad_details_component_test
+
+using namespace pad_details_component_test;
 
 TEST_F (PadDetailsPanelTest, TheTitleIsTwelvePointsInPanelsNarrowerThan360AndFittedToTheTextWidth)
 {

@@ -6,7 +6,7 @@ using namespace qo;
 using namespace qo::test;
 using State = ui::WaveformPreviewComponent::OperationState;
 
-namespace
+namespace pad_details_operations_test
 {
 class PadDetailsOperationsTest : public PadDetailsFixture
 {
@@ -45,7 +45,9 @@ protected:
 
     ui::WaveformPreviewComponent& waveform() { return panel->getWaveform(); }
 };
-} // namespace
+} // namespace pad_details_operations_test
+
+using namespace pad_details_operations_test;
 
 TEST_F (PadDetailsOperationsTest, AnalyzeOfABusyPadSaysUnavailableAndOpensNoOverlay)
 {

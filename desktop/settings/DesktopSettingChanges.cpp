@@ -1,4 +1,10 @@
-#include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/settings/DesktopSettingChanges.h"
+
+#include "audio/devices/SafeAudioDeviceCoordinator.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/undo/DesktopUndoHistory.h"
+#include "runtime/ProjectSession.h"
+#include "ui/theme/ThemeSettings.h"
 
 #include "audio/devices/InputSourceIds.h"
 #include "audio/devices/RecordingInputSources.h"
@@ -8,7 +14,6 @@
 #include "desktop/settings/SettingChangeStepNames.h"
 #include "desktop/undo/AudioTrackInputSourceUndoAction.h"
 #include "desktop/undo/DesktopSettingUndoAction.h"
-#include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 
 namespace qo::desktop
@@ -43,24 +48,30 @@ namespace
     }
 } // namespace
 
-void DesktopPlayerComponent::Impl::initialiseSettingChanges()
+DesktopSettingChanges::DesktopSettingChanges (Context contextToUse)
+    : context (std::move (contextToUse))
+    , timelineSettingsStandIn ([this] { return context.deviceCoordinator.defaultTrackInputSourceId(); })
+{
+}
+
+void DesktopSettingChanges::initialise()
 {
     loadMetronomeSettings();
     loadAudioImportSettings();
     refreshTimelineWaveformLod();
     refreshInvertPads();
 
-    theme.setPresetChangeRecorder (
+    context.theme.setPresetChangeRecorder (
         [this] (ui::ThemePalettePreset preset, const ui::ThemePalette& before, const ui::ThemePalette& after)
         { recordThemePalettePresetChange (preset, before, after); });
 }
 
-bool DesktopPlayerComponent::Impl::isSettingsModalShowing() const
+bool DesktopSettingChanges::isSettingsModalShowing() const
 {
     return settingViewsLink.isSettingsModalShowing != nullptr && settingViewsLink.isSettingsModalShowing();
 }
 
-void DesktopPlayerComponent::Impl::refreshSettingsDeviceSection (bool refreshSettings)
+void DesktopSettingChanges::refreshSettingsDeviceSection (bool refreshSettings)
 {
     if (refreshSettings && isSettingsModalShowing() && settingViewsLink.refreshAudioDeviceSection != nullptr)
         settingViewsLink.refreshAudioDeviceSection();
@@ -69,45 +80,40 @@ void DesktopPlayerComponent::Impl::refreshSettingsDeviceSection (bool refreshSet
 //==============================================================================
 // Invert pads
 
-bool DesktopPlayerComponent::Impl::isInvertPads() const
+bool DesktopSettingChanges::isInvertPads() const
 {
-    const auto* settings = applicationProperties.getUserSettings();
+    const auto* settings = context.properties.getUserSettings();
     return settings != nullptr && settings->getBoolValue (invertPadsKey, false);
 }
 
-void DesktopPlayerComponent::Impl::applyInvertPadsTo (DesktopLowerWorkspaceHost& host)
+void DesktopSettingChanges::applyInvertPadsTo (juce::Component& host)
 {
     const auto inverted = isInvertPads();
     forEachPadsWorkspace (host, [inverted] (ui::PadsWorkspaceComponent& pads) { pads.setPadsInverted (inverted); });
 }
 
-void DesktopPlayerComponent::Impl::refreshInvertPads()
+void DesktopSettingChanges::refreshInvertPads()
 {
-    applyInvertPadsTo (lowerWorkspaceHost);
-
-    if (detachedWindow != nullptr)
-    {
-        applyInvertPadsTo (detachedWindow->getContent().getTopHost());
-        applyInvertPadsTo (detachedWindow->getContent().getBottomHost());
-    }
+    if (context.forEachPadsHost != nullptr)
+        context.forEachPadsHost ([this] (juce::Component& host) { applyInvertPadsTo (host); });
 
     if (settingViewsLink.showInvertPads != nullptr)
         settingViewsLink.showInvertPads (isInvertPads());
 }
 
-bool DesktopPlayerComponent::Impl::applyInvertPads (bool inverted)
+bool DesktopSettingChanges::applyInvertPads (bool inverted)
 {
-    if (auto* settings = applicationProperties.getUserSettings())
+    if (auto* settings = context.properties.getUserSettings())
     {
         settings->setValue (invertPadsKey, inverted);
-        DesktopSettingsStore::saveIfNeeded (applicationProperties);
+        DesktopSettingsStore::saveIfNeeded (context.properties);
     }
 
     refreshInvertPads();
     return true;
 }
 
-void DesktopPlayerComponent::Impl::recordInvertPadsChange (bool inverted)
+void DesktopSettingChanges::recordInvertPadsChange (bool inverted)
 {
     const auto before = isInvertPads();
 
@@ -115,32 +121,32 @@ void DesktopPlayerComponent::Impl::recordInvertPadsChange (bool inverted)
         return;
 
     applyInvertPads (inverted);
-    undoHistory.perform (std::make_unique<DesktopBooleanSettingUndoAction> (
-                             [this] (bool value) { return applyInvertPads (value); }, before, inverted),
-                         switchSettingStepName (inverted, invertPadsStepEnding), true);
+    context.undoHistory.perform (std::make_unique<DesktopBooleanSettingUndoAction> (
+                                     [this] (bool value) { return applyInvertPads (value); }, before, inverted),
+                                 switchSettingStepName (inverted, invertPadsStepEnding), true);
 }
 
 //==============================================================================
 // Timeline waveform detail
 
-bool DesktopPlayerComponent::Impl::isTimelineWaveformLodOnMovement() const
+bool DesktopSettingChanges::isTimelineWaveformLodOnMovement() const
 {
-    return readTimelineWaveformLodSwitches (applicationProperties.getUserSettings()).onMovement;
+    return readTimelineWaveformLodSwitches (context.properties.getUserSettings()).onMovement;
 }
 
-bool DesktopPlayerComponent::Impl::isTimelineWaveformLodOnAudioClipEdit() const
+bool DesktopSettingChanges::isTimelineWaveformLodOnAudioClipEdit() const
 {
-    return readTimelineWaveformLodSwitches (applicationProperties.getUserSettings()).onAudioClipEdit;
+    return readTimelineWaveformLodSwitches (context.properties.getUserSettings()).onAudioClipEdit;
 }
 
-bool DesktopPlayerComponent::Impl::isTimelineWaveformLodOnPlay() const
+bool DesktopSettingChanges::isTimelineWaveformLodOnPlay() const
 {
-    return readTimelineWaveformLodSwitches (applicationProperties.getUserSettings()).onPlay;
+    return readTimelineWaveformLodSwitches (context.properties.getUserSettings()).onPlay;
 }
 
-void DesktopPlayerComponent::Impl::refreshTimelineWaveformLod()
+void DesktopSettingChanges::refreshTimelineWaveformLod()
 {
-    const auto stored = readTimelineWaveformLodSwitches (applicationProperties.getUserSettings());
+    const auto stored = readTimelineWaveformLodSwitches (context.properties.getUserSettings());
 
     // The track area rebuilds its waveform tiles on a change: an unchanged set is not pushed.
     if (timelineSettingsLink.setWaveformLodSwitches != nullptr &&
@@ -151,43 +157,43 @@ void DesktopPlayerComponent::Impl::refreshTimelineWaveformLod()
         settingViewsLink.showWaveformLodSwitches (stored);
 }
 
-bool DesktopPlayerComponent::Impl::applyTimelineWaveformLod (TimelineWaveformLodSwitch which, bool on)
+bool DesktopSettingChanges::applyTimelineWaveformLod (TimelineWaveformLodSwitch which, bool on)
 {
-    if (auto* settings = applicationProperties.getUserSettings())
+    if (auto* settings = context.properties.getUserSettings())
     {
         settings->setValue (timelineWaveformLodKey (which), on);
-        DesktopSettingsStore::saveIfNeeded (applicationProperties);
+        DesktopSettingsStore::saveIfNeeded (context.properties);
     }
 
     refreshTimelineWaveformLod();
     return true;
 }
 
-void DesktopPlayerComponent::Impl::recordTimelineWaveformLodChange (TimelineWaveformLodSwitch which, bool on)
+void DesktopSettingChanges::recordTimelineWaveformLodChange (TimelineWaveformLodSwitch which, bool on)
 {
-    const auto before = readTimelineWaveformLodSwitches (applicationProperties.getUserSettings()).get (which);
+    const auto before = readTimelineWaveformLodSwitches (context.properties.getUserSettings()).get (which);
 
     if (before == on)
         return;
 
     applyTimelineWaveformLod (which, on);
-    undoHistory.perform (
+    context.undoHistory.perform (
         std::make_unique<DesktopBooleanSettingUndoAction> (
             [this, which] (bool value) { return applyTimelineWaveformLod (which, value); }, before, on),
         switchSettingStepName (on, timelineWaveformLodStepEnding (which)), true);
 }
 
-void DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnMovementChange (bool on)
+void DesktopSettingChanges::recordTimelineWaveformLodOnMovementChange (bool on)
 {
     recordTimelineWaveformLodChange (TimelineWaveformLodSwitch::onMovement, on);
 }
 
-void DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnAudioClipEditChange (bool on)
+void DesktopSettingChanges::recordTimelineWaveformLodOnAudioClipEditChange (bool on)
 {
     recordTimelineWaveformLodChange (TimelineWaveformLodSwitch::onAudioClipEdit, on);
 }
 
-void DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnPlayChange (bool on)
+void DesktopSettingChanges::recordTimelineWaveformLodOnPlayChange (bool on)
 {
     recordTimelineWaveformLodChange (TimelineWaveformLodSwitch::onPlay, on);
 }
@@ -195,16 +201,16 @@ void DesktopPlayerComponent::Impl::recordTimelineWaveformLodOnPlayChange (bool o
 //==============================================================================
 // Device values
 
-juce::String DesktopPlayerComponent::Impl::applyAudioBlockSize (int samples, bool refreshSettings)
+juce::String DesktopSettingChanges::applyAudioBlockSize (int samples, bool refreshSettings)
 {
-    const auto error = deviceCoordinator.setBufferSize (samples);
+    const auto error = context.deviceCoordinator.setBufferSize (samples);
     refreshSettingsDeviceSection (refreshSettings);
     return error;
 }
 
-juce::String DesktopPlayerComponent::Impl::recordAudioBlockSizeChange (int samples)
+juce::String DesktopSettingChanges::recordAudioBlockSizeChange (int samples)
 {
-    const auto before = openDeviceBufferSize (*deviceManager);
+    const auto before = openDeviceBufferSize (context.deviceManager);
 
     if (samples == before)
         return {};
@@ -213,10 +219,10 @@ juce::String DesktopPlayerComponent::Impl::recordAudioBlockSizeChange (int sampl
         return error;
 
     // The device may take another size than the one asked for: the step holds what it took.
-    const auto after = openDeviceBufferSize (*deviceManager);
+    const auto after = openDeviceBufferSize (context.deviceManager);
 
-    if (before > 0 && after > 0 && before != after && ! undoHistory.isPerformingUndoRedo())
-        undoHistory.perform (
+    if (before > 0 && after > 0 && before != after && ! context.undoHistory.isPerformingUndoRedo())
+        context.undoHistory.perform (
             std::make_unique<DesktopIntSettingUndoAction> (
                 [this] (int value) { return applyAudioBlockSize (value, true).isEmpty(); }, before, after),
             deviceBlockSizeStepName (after), true);
@@ -224,23 +230,23 @@ juce::String DesktopPlayerComponent::Impl::recordAudioBlockSizeChange (int sampl
     return {};
 }
 
-juce::String DesktopPlayerComponent::Impl::applyAudioProcessBlockSize (int samples, bool refreshSettings)
+juce::String DesktopSettingChanges::applyAudioProcessBlockSize (int samples, bool refreshSettings)
 {
-    const auto error = deviceCoordinator.setProcessBlockSize (samples);
+    const auto error = context.deviceCoordinator.setProcessBlockSize (samples);
 
     if (error.isEmpty())
     {
-        engine.setRenderAheadBlockSize (deviceCoordinator.getEffectiveProcessBlockSize());
-        engine.restartRenderAhead();
+        context.engine.setRenderAheadBlockSize (context.deviceCoordinator.getEffectiveProcessBlockSize());
+        context.engine.restartRenderAhead();
     }
 
     refreshSettingsDeviceSection (refreshSettings);
     return error;
 }
 
-juce::String DesktopPlayerComponent::Impl::recordAudioProcessBlockSizeChange (int samples)
+juce::String DesktopSettingChanges::recordAudioProcessBlockSizeChange (int samples)
 {
-    auto& store = deviceCoordinator.getStore();
+    auto& store = context.deviceCoordinator.getStore();
     const auto before = store.getStoredProcessBlockSize();
 
     if (audio::AudioDeviceSettingsStore::normaliseProcessBlockSize (samples) == before)
@@ -251,27 +257,27 @@ juce::String DesktopPlayerComponent::Impl::recordAudioProcessBlockSizeChange (in
 
     const auto after = store.getStoredProcessBlockSize();
 
-    if (before != after && ! undoHistory.isPerformingUndoRedo())
-        undoHistory.perform (
+    if (before != after && ! context.undoHistory.isPerformingUndoRedo())
+        context.undoHistory.perform (
             std::make_unique<DesktopIntSettingUndoAction> (
                 [this] (int value) { return applyAudioProcessBlockSize (value, true).isEmpty(); }, before, after),
-            processBlockSizeStepName (after, deviceCoordinator.getEffectiveProcessBlockSize()), true);
+            processBlockSizeStepName (after, context.deviceCoordinator.getEffectiveProcessBlockSize()), true);
 
     return {};
 }
 
-juce::String DesktopPlayerComponent::Impl::trackInputSourceIdForCurrentInput()
+juce::String DesktopSettingChanges::trackInputSourceIdForCurrentInput()
 {
-    const auto snapshot = deviceCoordinator.getStore().getDeviceSnapshot();
+    const auto snapshot = context.deviceCoordinator.getStore().getDeviceSnapshot();
     return audio::makeInputSourceId (snapshot.inputChannelStart, snapshot.inputChannelCount);
 }
 
-juce::String DesktopPlayerComponent::Impl::inputChannelLabelForSource (const juce::String& sourceId)
+juce::String DesktopSettingChanges::inputChannelLabelForSource (const juce::String& sourceId)
 {
-    return audio::inputChannelLabelForSource (deviceCoordinator.getStore().getInputChannelChoices(), sourceId);
+    return audio::inputChannelLabelForSource (context.deviceCoordinator.getStore().getInputChannelChoices(), sourceId);
 }
 
-juce::String DesktopPlayerComponent::Impl::applyAudioInputChannel (const juce::String& sourceId, bool refreshSettings)
+juce::String DesktopSettingChanges::applyAudioInputChannel (const juce::String& sourceId, bool refreshSettings)
 {
     const auto firstChannel = audio::parseInputSourceChannel (sourceId);
     const auto channelCount = audio::inputSourceChannelCount (sourceId);
@@ -279,22 +285,22 @@ juce::String DesktopPlayerComponent::Impl::applyAudioInputChannel (const juce::S
     if (firstChannel < 0 || channelCount == 0)
         return "INPUT CHANNEL UNAVAILABLE";
 
-    const auto error = deviceCoordinator.setInputChannels (firstChannel, channelCount);
+    const auto error = context.deviceCoordinator.setInputChannels (firstChannel, channelCount);
     refreshSettingsDeviceSection (refreshSettings);
 
     if (error.isEmpty())
     {
-        updateTimelineHardwareInputs();
-        syncAudioEngineNow (false, false);
+        if (context.onInputsChanged != nullptr)
+            context.onInputsChanged();
 
-        if (timelineWorkspace != nullptr)
-            timelineWorkspace->repaint();
+        if (context.onDeviceInputChannelsChanged != nullptr)
+            context.onDeviceInputChannelsChanged();
     }
 
     return error;
 }
 
-juce::String DesktopPlayerComponent::Impl::recordAudioInputChannelChange (const juce::String& sourceId)
+juce::String DesktopSettingChanges::recordAudioInputChannelChange (const juce::String& sourceId)
 {
     const auto before = trackInputSourceIdForCurrentInput();
 
@@ -306,8 +312,8 @@ juce::String DesktopPlayerComponent::Impl::recordAudioInputChannelChange (const 
 
     const auto after = trackInputSourceIdForCurrentInput();
 
-    if (after != before && ! undoHistory.isPerformingUndoRedo())
-        undoHistory.perform (
+    if (after != before && ! context.undoHistory.isPerformingUndoRedo())
+        context.undoHistory.perform (
             std::make_unique<DesktopStringSettingUndoAction> (
                 [this] (juce::String value) { return applyAudioInputChannel (value, true).isEmpty(); }, before, after),
             inputChannelsStepName (inputChannelLabelForSource (after)), true);
@@ -318,10 +324,10 @@ juce::String DesktopPlayerComponent::Impl::recordAudioInputChannelChange (const 
 //==============================================================================
 // Audio import format
 
-project::AudioAssetImportOptions DesktopPlayerComponent::Impl::loadAudioImportSettings()
+project::AudioAssetImportOptions DesktopSettingChanges::loadAudioImportSettings()
 {
-    audioImportOptions = loadAudioImportOptions (applicationProperties.getUserSettings());
-    session.setAudioImportOptions (audioImportOptions);
+    audioImportOptions = loadAudioImportOptions (context.properties.getUserSettings());
+    context.session.setAudioImportOptions (audioImportOptions);
 
     if (settingViewsLink.showAudioImportOptions != nullptr)
         settingViewsLink.showAudioImportOptions (audioImportOptions);
@@ -329,25 +335,25 @@ project::AudioAssetImportOptions DesktopPlayerComponent::Impl::loadAudioImportSe
     return audioImportOptions;
 }
 
-bool DesktopPlayerComponent::Impl::applyAudioImportOptions (const project::AudioAssetImportOptions& options,
-                                                            bool refreshSettings, bool store)
+bool DesktopSettingChanges::applyAudioImportOptions (const project::AudioAssetImportOptions& options,
+                                                     bool refreshSettings, bool store)
 {
     audioImportOptions = normaliseAudioImportOptions (options);
-    session.setAudioImportOptions (audioImportOptions);
+    context.session.setAudioImportOptions (audioImportOptions);
 
     if (refreshSettings && settingViewsLink.showAudioImportOptions != nullptr)
         settingViewsLink.showAudioImportOptions (audioImportOptions);
 
-    if (auto* settings = applicationProperties.getUserSettings(); store && settings != nullptr)
+    if (auto* settings = context.properties.getUserSettings(); store && settings != nullptr)
     {
         storeAudioImportOptions (*settings, audioImportOptions);
-        DesktopSettingsStore::saveIfNeeded (applicationProperties);
+        DesktopSettingsStore::saveIfNeeded (context.properties);
     }
 
     return true;
 }
 
-void DesktopPlayerComponent::Impl::recordAudioImportSettingsChange (const project::AudioAssetImportOptions& options)
+void DesktopSettingChanges::recordAudioImportSettingsChange (const project::AudioAssetImportOptions& options)
 {
     const auto before = audioImportOptions;
     const auto after = normaliseAudioImportOptions (options);
@@ -357,10 +363,10 @@ void DesktopPlayerComponent::Impl::recordAudioImportSettingsChange (const projec
 
     applyAudioImportOptions (after, true, true);
 
-    if (undoHistory.isPerformingUndoRedo())
+    if (context.undoHistory.isPerformingUndoRedo())
         return;
 
-    undoHistory.perform (
+    context.undoHistory.perform (
         std::make_unique<DesktopAudioImportSettingsUndoAction> ([this] (project::AudioAssetImportOptions value)
                                                                 { return applyAudioImportOptions (value, true, true); },
                                                                 before, after),
@@ -370,27 +376,26 @@ void DesktopPlayerComponent::Impl::recordAudioImportSettingsChange (const projec
 //==============================================================================
 // Metronome
 
-void DesktopPlayerComponent::Impl::loadMetronomeSettings()
+void DesktopSettingChanges::loadMetronomeSettings()
 {
     applyMetronomeSettings (
-        qo::desktop::loadMetronomeSettings (applicationProperties.getUserSettings(), metronomeSettings), false, false);
+        qo::desktop::loadMetronomeSettings (context.properties.getUserSettings(), metronomeSettings), false, false);
 }
 
-bool DesktopPlayerComponent::Impl::applyMetronomeSettings (const DesktopMetronomeSettings& settings, bool refreshWindow,
-                                                           bool store)
+bool DesktopSettingChanges::applyMetronomeSettings (const DesktopMetronomeSettings& settings, bool refreshWindow,
+                                                    bool store)
 {
     metronomeSettings = clampMetronomeLevels (settings);
 
     // A count-in of none leaves the engine's beat count as it was.
     if (metronomeSettings.countIn != 0)
-        engine.setCountInBeats (metronomeSettings.countIn == 8 ? 8 : 4);
+        context.engine.setCountInBeats (metronomeSettings.countIn == 8 ? 8 : 4);
 
-    engine.setMetronomeSettings ({metronomeSettings.division, metronomeSettings.barAccent,
-                                  metronomeSettings.quarterAccent, metronomeSettings.eighthAccent,
-                                  metronomeSettings.sixteenthAccent});
-    transportRecording->setMetronomeCountIn (metronomeSettings.countIn);
-    transportRecording->setMetronomeType (metronomeSettings.type);
-    transportRecording->updateMetronomeForTransport();
+    context.engine.setMetronomeSettings ({metronomeSettings.division, metronomeSettings.barAccent,
+                                          metronomeSettings.quarterAccent, metronomeSettings.eighthAccent,
+                                          metronomeSettings.sixteenthAccent});
+    if (context.applyMetronomeToTransport != nullptr)
+        context.applyMetronomeToTransport (metronomeSettings);
 
     if (refreshWindow && settingViewsLink.showMetronomeSettings != nullptr)
         settingViewsLink.showMetronomeSettings (metronomeSettings);
@@ -401,23 +406,23 @@ bool DesktopPlayerComponent::Impl::applyMetronomeSettings (const DesktopMetronom
     return true;
 }
 
-void DesktopPlayerComponent::Impl::storeMetronomeSettings()
+void DesktopSettingChanges::storeMetronomeSettings()
 {
-    if (auto* settings = applicationProperties.getUserSettings())
+    if (auto* settings = context.properties.getUserSettings())
     {
         qo::desktop::storeMetronomeSettings (*settings, metronomeSettings);
-        DesktopSettingsStore::saveIfNeeded (applicationProperties);
+        DesktopSettingsStore::saveIfNeeded (context.properties);
     }
 }
 
-void DesktopPlayerComponent::Impl::recordMetronomeSettingsChange (const DesktopMetronomeSettings& before,
-                                                                  const DesktopMetronomeSettings& after,
-                                                                  const juce::String& stepName)
+void DesktopSettingChanges::recordMetronomeSettingsChange (const DesktopMetronomeSettings& before,
+                                                           const DesktopMetronomeSettings& after,
+                                                           const juce::String& stepName)
 {
-    if (metronomeSettingsEqual (before, after) || undoHistory.isPerformingUndoRedo())
+    if (metronomeSettingsEqual (before, after) || context.undoHistory.isPerformingUndoRedo())
         return;
 
-    undoHistory.perform (
+    context.undoHistory.perform (
         std::make_unique<DesktopMetronomeSettingsUndoAction> ([this] (const DesktopMetronomeSettings& value)
                                                               { return applyMetronomeSettings (value, true, true); },
                                                               before, after),
@@ -431,10 +436,10 @@ void DesktopPlayerComponent::Impl::recordMetronomeSettingsChange (const DesktopM
 //==============================================================================
 // Theme palette
 
-bool DesktopPlayerComponent::Impl::applyThemePalette (const ui::ThemePalette& palette)
+bool DesktopSettingChanges::applyThemePalette (const ui::ThemePalette& palette)
 {
     // The theme's change notification writes the colour keys (themeChanged).
-    theme.setPalette (palette);
+    context.theme.setPalette (palette);
     matchedPalettePreset.reset();
 
     for (const auto preset : {ui::ThemePalettePreset::dark, ui::ThemePalettePreset::light,
@@ -451,91 +456,56 @@ bool DesktopPlayerComponent::Impl::applyThemePalette (const ui::ThemePalette& pa
     return true;
 }
 
-void DesktopPlayerComponent::Impl::recordThemePalettePresetChange (ui::ThemePalettePreset preset,
-                                                                   const ui::ThemePalette& before,
-                                                                   const ui::ThemePalette& after)
+void DesktopSettingChanges::recordThemePalettePresetChange (ui::ThemePalettePreset preset,
+                                                            const ui::ThemePalette& before,
+                                                            const ui::ThemePalette& after)
 {
-    if (before == after || undoHistory.isPerformingUndoRedo())
+    if (before == after || context.undoHistory.isPerformingUndoRedo())
         return;
 
     // The theme holds the new palette already; this brings the preset row in line with it.
     applyThemePalette (after);
-    undoHistory.perform (std::make_unique<DesktopThemePaletteUndoAction> (
-                             [this] (ui::ThemePalette value) { return applyThemePalette (value); }, before, after),
-                         ui::themePresetChangeStepName (preset), true);
+    context.undoHistory.perform (std::make_unique<DesktopThemePaletteUndoAction> ([this] (ui::ThemePalette value)
+                                                                                  { return applyThemePalette (value); },
+                                                                                  before, after),
+                                 ui::themePresetChangeStepName (preset), true);
 }
 
 //==============================================================================
 // Stem-service key
 
-juce::String DesktopPlayerComponent::Impl::getAiStemsLicenseKey() const
+juce::String DesktopSettingChanges::getAiStemsLicenseKey() const
 {
-    const auto* settings = applicationProperties.getUserSettings();
+    const auto* settings = context.properties.getUserSettings();
     return settings != nullptr ? settings->getValue (stemServiceKeyKey) : juce::String();
 }
 
-StemServiceKeyContext DesktopPlayerComponent::Impl::makeStemServiceKeyContext()
+void DesktopSettingChanges::storeAiStemsLicenseKey (const juce::String& key)
 {
-    StemServiceKeyContext context;
-    context.loadKey = [this] { return getAiStemsLicenseKey(); };
     // The settings file is kept private (0600) by its save: the key is the user's secret.
-    context.storeKey = [this] (const juce::String& key)
+    if (auto* settings = context.properties.getUserSettings())
     {
-        if (auto* settings = applicationProperties.getUserSettings())
-        {
-            settings->setValue (stemServiceKeyKey, key);
-            DesktopSettingsStore::saveIfNeeded (applicationProperties);
-        }
-    };
-    context.showKey = [this] (const juce::String& key)
-    {
-        if (settingViewsLink.showStemServiceKey != nullptr)
-            settingViewsLink.showStemServiceKey (key);
-    };
-    context.showStatus = [this] (const juce::String& text, bool isError)
-    {
-        if (auto* modal = getSettingsModal())
-            modal->setStemsStatus (text, isError);
-    };
-    context.setControlsEnabled = [this] (bool enabled)
-    {
-        if (auto* modal = getSettingsModal())
-            modal->setAiStemsControlsEnabled (enabled);
-    };
-    context.performStep = [this] (std::unique_ptr<juce::UndoableAction> step, const juce::String& name)
-    { undoHistory.perform (std::move (step), name, true); };
-    context.startWorker = [this] (std::function<void()> work)
-    { return startWorkerThread (WorkerSlot::stemSeparation, [work] (const std::atomic<bool>&) { work(); }); };
-    context.postToMessageThread = [this] (std::function<void()> call) { postToMessageThread (std::move (call)); };
-
-    // The service's address; a start-up override (tests, a staging service) only when permitted.
-    juce::String ignored;
-    context.apiBaseUrl = runtime::LalalAiStemSeparationService::chooseApiBaseUrl (
-        juce::SystemStats::getEnvironmentVariable (runtime::LalalAiStemSeparationService::apiBaseUrlVariable, {}),
-        ignored);
-
-    if (ignored.isNotEmpty())
-        juce::Logger::writeToLog ("QO Studio stems: " + ignored);
-
-    return context;
+        settings->setValue (stemServiceKeyKey, key);
+        DesktopSettingsStore::saveIfNeeded (context.properties);
+    }
 }
 
 //==============================================================================
 // Audio track inputs
 
-void DesktopPlayerComponent::Impl::setTimelineSettingsLink (DesktopTimelineSettingsLink link)
+void DesktopSettingChanges::setTimelineSettingsLink (DesktopTimelineSettingsLink link)
 {
     timelineSettingsLink = link.setTrackInputSource != nullptr || link.setWaveformLodSwitches != nullptr
                                ? std::move (link)
                                : timelineSettingsStandIn.makeLink();
 }
 
-bool DesktopPlayerComponent::Impl::isValidAudioTrackInputSource (const juce::String& sourceId)
+bool DesktopSettingChanges::isValidAudioTrackInputSource (const juce::String& sourceId)
 {
-    return audio::isValidTrackInputSource (recordingInputSourceChoices(), sourceId);
+    return audio::isValidTrackInputSource (context.recordingInputSourceChoices(), sourceId);
 }
 
-juce::String DesktopPlayerComponent::Impl::getAudioTrackInputSource (std::uint64_t trackId) const
+juce::String DesktopSettingChanges::getAudioTrackInputSource (std::uint64_t trackId) const
 {
     if (timelineSettingsLink.trackInputSource != nullptr)
         if (auto stored = timelineSettingsLink.trackInputSource (trackId))
@@ -546,24 +516,25 @@ juce::String DesktopPlayerComponent::Impl::getAudioTrackInputSource (std::uint64
                                                        : juce::String());
 }
 
-bool DesktopPlayerComponent::Impl::applyAudioTrackInputSource (std::uint64_t trackId, const juce::String& sourceId)
+bool DesktopSettingChanges::applyAudioTrackInputSource (std::uint64_t trackId, const juce::String& sourceId)
 {
-    const auto* track = session.findAudioTrack (trackId);
+    const auto* track = context.session.findAudioTrack (trackId);
 
     if (track == nullptr || track->isInstrument() || ! isValidAudioTrackInputSource (sourceId) ||
         timelineSettingsLink.setTrackInputSource == nullptr)
         return false;
 
     timelineSettingsLink.setTrackInputSource (trackId, sourceId);
-    updateTimelineHardwareInputs();
-    syncAudioEngineNow (false, false);
+
+    if (context.onInputsChanged != nullptr)
+        context.onInputsChanged();
+
     return true;
 }
 
-bool DesktopPlayerComponent::Impl::setAudioTrackInputSourceWithUndo (std::uint64_t trackId,
-                                                                     const juce::String& sourceId)
+bool DesktopSettingChanges::setAudioTrackInputSourceWithUndo (std::uint64_t trackId, const juce::String& sourceId)
 {
-    const auto* track = session.findAudioTrack (trackId);
+    const auto* track = context.session.findAudioTrack (trackId);
 
     if (track == nullptr || track->isInstrument() || ! isValidAudioTrackInputSource (sourceId))
         return false;
@@ -576,9 +547,9 @@ bool DesktopPlayerComponent::Impl::setAudioTrackInputSourceWithUndo (std::uint64
     if (! applyAudioTrackInputSource (trackId, sourceId))
         return false;
 
-    const auto* named = session.findAudioTrack (trackId);
-    const auto label = audio::recordingInputSourceLabel (recordingInputSourceChoices(), sourceId);
-    undoHistory.perform (
+    const auto* named = context.session.findAudioTrack (trackId);
+    const auto label = audio::recordingInputSourceLabel (context.recordingInputSourceChoices(), sourceId);
+    context.undoHistory.perform (
         std::make_unique<AudioTrackInputSourceUndoAction> ([this] (std::uint64_t id, const juce::String& value)
                                                            { return applyAudioTrackInputSource (id, value); },
                                                            trackId, before, sourceId),
