@@ -242,6 +242,13 @@ std::uint64_t JackClients::lostThreadWaits() noexcept
     return lostThreadWaitCount.load();
 }
 
+bool JackClients::waitForDeadClientCloses (std::chrono::milliseconds bound)
+{
+    auto& shared = registry();
+    std::unique_lock lock (shared.mutex);
+    return shared.closeEnded.wait_for (lock, bound, [&shared] { return shared.closesRunning == 0; });
+}
+
 void JackClients::waitUntilNoDeadClientCloses()
 {
     auto& shared = registry();

@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -91,6 +92,10 @@ public:
     /** Closes the entry's client unless libjack or an earlier call already did; a client
         handed over is closed on a thread of its own, and this returns at once. */
     static void close (const std::shared_ptr<Entry>& entry);
+
+    /** The program is ending: waits at most `bound` until no close of a dead client runs on
+        its thread (libjack's globals go with the process). True when none runs. */
+    static bool waitForDeadClientCloses (std::chrono::milliseconds bound);
 
     /** libjack may still be called for the client: neither closed nor dead. */
     static bool usable (const Entry& entry) noexcept { return entry.state.load() == Entry::State::open; }
