@@ -94,6 +94,8 @@ namespace
     {
         bool handedOver = false;
         std::vector<int> threads;
+        /** How many of `threads` its open started. */
+        std::size_t threadsOfOpen = 0;
     };
 
     /** With the registry locked. */
@@ -102,14 +104,16 @@ namespace
         std::vector<ClientThreads> clients;
 
         for (const auto& entry : entries)
-            clients.push_back ({entry->state.load() == JackClients::Entry::State::handedOver, entry->threads});
+            clients.push_back (
+                {entry->state.load() == JackClients::Entry::State::handedOver, entry->threads, entry->threadsOfOpen});
 
         return clients;
     }
 
     /**
         Whether libjack may cancel the client's threads now. A client whose server went (told,
-        or one of its threads ended: libjack's thread of the server's socket ends only then) may
+        or one of its open's threads ended: libjack's thread of the server's socket ends only
+        then; a deactivation ends the process thread) may
         have a thread still telling the server it leaves, inside one of libjack's locks: each
         must have ended or sleep in a futex wait (a lock or a condition it does not hold). A
         client not known lost only needs no thread running: one that is may be the one that is
@@ -123,7 +127,9 @@ namespace
             calls.push_back (threadCall (thread));
 
         const auto ended = [] (const std::string& call) { return call.empty(); };
-        const auto lost = client.handedOver || std::any_of (calls.begin(), calls.end(), ended);
+        const auto openThreadsEnd =
+            calls.begin() + static_cast<std::ptrdiff_t> (std::min (client.threadsOfOpen, calls.size()));
+        const auto lost = client.handedOver || std::any_of (calls.begin(), openThreadsEnd, ended);
 
         constexpr const char* futexCall = "202"; // x86-64's futex; elsewhere a lost client waits the bound
         return std::all_of (calls.begin(), calls.end(),
@@ -132,7 +138,7 @@ namespace
     }
 
     /** Lets the clients' threads settle, at most the bound, without the registry locked; each
-        wait is counted and logged with its length. */
+        wait is counted, and logged with its length from 10 ms on. */
     void waitUntilSettled (const std::vector<ClientThreads>& clients, const char* before)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -154,6 +160,11 @@ namespace
         lostThreadWaitCount.fetch_add (1);
         const auto milliseconds =
             std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+
+        // A live client's process thread met inside its cycle holds an open a moment: not worth a line.
+        if (milliseconds < 10)
+            return;
+
         juce::Logger::writeToLog (juce::String ("QO Studio JACK: waited ") + juce::String (milliseconds) +
                                   " ms for libjack's threads of our clients to settle before " + before);
     }
@@ -197,7 +208,7 @@ void JackClients::closeDeadClient (std::shared_ptr<Entry> entry)
     try
     {
         std::thread (
-            [entry, close = library().close, client = ClientThreads{true, entry->threads}]
+            [entry, close = library().close, client = ClientThreads{true, entry->threads, entry->threadsOfOpen}]
             {
                 waitUntilSettled ({client}, "closing a client whose server went");
 
@@ -323,6 +334,7 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
         return nullptr;
 
     shared.entries.push_back (std::make_shared<Entry> (client));
+    shared.entries.back()->threadsOfOpen = threadsOfTheOpen.size();
     shared.entries.back()->threads = std::move (threadsOfTheOpen);
     return shared.entries.back();
 }

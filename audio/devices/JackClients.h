@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,7 +42,8 @@ namespace qo::audio
       of its threads ended: libjack's thread of the server's socket ends only then)
       until each of its threads has ended or sleeps in a futex wait, where a
       cancellation takes nothing with it; any other until none of its threads runs.
-      A client's threads are the ones its open and its activation started.
+      A client's threads are the ones its open and its activation started (a
+      deactivation ends the latter: that says nothing of the server).
 
     A client is reached through its entry, never by its address alone: libjack
     gives a freed client's address to the next client it opens.
@@ -64,9 +66,13 @@ public:
 
         jack_client_t* const client;
         std::atomic<State> state{State::open};
-        /** The kernel ids of the threads libjack started for the client (its open's and its
-            activation's). Written and read with the registry locked. */
+        /** The kernel ids of the threads libjack started for the client: its open's first (the
+            thread of the server's socket among them), then its activation's. Written and read
+            with the registry locked. */
         std::vector<int> threads;
+        /** How many of `threads` its open started: one of these ends only with the server,
+            while a deactivation ends the others. */
+        std::size_t threadsOfOpen = 0;
         /** What the client's callbacks reach, kept as long as libjack may still call them:
             the entry outlives its owner while a close of its dead client runs elsewhere. */
         std::shared_ptr<void> callbackTarget;
@@ -103,8 +109,8 @@ public:
     /** The longest the threads of lost clients are waited for before libjack is called. */
     static constexpr int lostThreadsBoundMilliseconds = 2000;
 
-    /** How many times an open or close waited for the threads of a lost client (each is also
-        logged with its duration). */
+    /** How many times an open or close waited for our clients' threads to settle (each from
+        10 ms on is also logged with its length). */
     static std::uint64_t lostThreadWaits() noexcept;
 
     /** How many opens ran on the message thread (each is also logged): the device's own

@@ -134,6 +134,20 @@ TEST_F (JackClientsTest, AClientHandedOverIsClosedBeforeTheNextOpenAndOnlyThere)
     JackClients::close (lost);
 }
 
+TEST_F (JackClientsTest, ADeactivatedClientIsNotTakenForOneWhoseServerWentAndClosesAtOnce)
+{
+    // Deactivating ends the client's process thread; its server still runs.
+    const auto entry = JackClients::open ("QO Studio test");
+    ASSERT_NE (entry, nullptr);
+    ASSERT_EQ (JackClients::activate (*entry), 0);
+    EXPECT_GT (entry->threads.size(), entry->threadsOfOpen) << "the activation started the process thread";
+    jack_deactivate (entry->client);
+
+    const auto waitsBefore = JackClients::lostThreadWaits();
+    JackClients::close (entry);
+    EXPECT_EQ (JackClients::lostThreadWaits(), waitsBefore);
+}
+
 namespace
 {
 /**
