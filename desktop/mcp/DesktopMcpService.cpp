@@ -2,6 +2,7 @@
 
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
+#include "desktop/mcp/tools/browser/BrowserTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
 #include "desktop/mcp/tools/mixer/MixerTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
@@ -66,6 +67,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeTrackTools (*this));
     catalogue.add (makeSequenceTools (*this));
     catalogue.add (makeStepTools (*this));
+    catalogue.add (makeBrowserTools (*this));
     catalogue.add (makeJobTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }

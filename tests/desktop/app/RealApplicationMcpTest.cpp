@@ -18,7 +18,12 @@ namespace
 /** The tools the running program lists, in order (comma-separated), and one to call with its
     arguments (none when the name is empty). */
 constexpr const char* expectedTools =
-    "qo_get_project_state,qo_load_project,qo_get_pattern,qo_transport,qo_set_metronome,qo_set_tempo,qo_set_signature,"
+    "qo_get_project_state,qo_load_project,qo_browser_get_state,qo_browser_list_current_folder,qo_browser_list_"
+    "instruments,qo_browser_open_folder,qo_browser_search,qo_browser_set_tag_filters,qo_browser_assign_tags_to_audio,"
+    "qo_browser_analyze_tags,qo_browser_get_analyze_status,qo_browser_preview_audio,qo_browser_stop_preview,qo_browser_"
+    "list_folder_slots,qo_browser_assign_folder_slot,qo_browser_clear_folder_slot,qo_browser_add_tag,qo_browser_remove_"
+    "tag,qo_browser_prune_missing_tags,qo_browser_find_samples,qo_get_pattern,qo_transport,qo_set_"
+    "metronome,qo_set_tempo,qo_set_signature,"
     "qo_song_add_pattern_block,qo_timeline_create_pattern_clips,qo_song_add_sequence_block,"
     "qo_timeline_create_sequence_block,qo_timeline_move_item,qo_timeline_delete_item,qo_list_automation_targets,"
     "qo_list_automation_parameters,qo_get_automation_lanes,qo_get_automation_value,qo_set_automation_lane,"
@@ -98,11 +103,14 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "refused instead of racing an edit the user made in the UI. All mutations land in the user's undo "
                "history.");
 
-    EXPECT_EQ (readOnlyTools (seen),
-               juce::StringArray ({"qo_get_project_state", "qo_get_pattern", "qo_list_automation_targets",
-                                   "qo_list_automation_parameters", "qo_get_automation_lanes",
-                                   "qo_get_automation_value", "qo_get_job_status", "qo_get_internal_effect_types",
-                                   "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
+    EXPECT_EQ (
+        readOnlyTools (seen),
+        juce::StringArray ({"qo_get_project_state", "qo_browser_get_state", "qo_browser_list_current_folder",
+                            "qo_browser_list_instruments", "qo_browser_get_analyze_status",
+                            "qo_browser_list_folder_slots", "qo_browser_find_samples", "qo_get_pattern",
+                            "qo_list_automation_targets", "qo_list_automation_parameters", "qo_get_automation_lanes",
+                            "qo_get_automation_value", "qo_get_job_status", "qo_get_internal_effect_types",
+                            "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));

@@ -75,7 +75,13 @@ namespace
 
         EXPECT_EQ (
             names.joinIntoString (" "),
-            "qo_get_project_state qo_load_project qo_get_pattern qo_transport qo_set_metronome qo_set_tempo "
+            "qo_get_project_state qo_load_project qo_browser_get_state qo_browser_list_current_folder "
+            "qo_browser_list_instruments qo_browser_open_folder qo_browser_search qo_browser_set_tag_filters "
+            "qo_browser_assign_tags_to_audio qo_browser_analyze_tags qo_browser_get_analyze_status "
+            "qo_browser_preview_audio qo_browser_stop_preview qo_browser_list_folder_slots "
+            "qo_browser_assign_folder_slot qo_browser_clear_folder_slot qo_browser_add_tag qo_browser_remove_tag "
+            "qo_browser_prune_missing_tags qo_browser_find_samples qo_get_pattern qo_transport "
+            "qo_set_metronome qo_set_tempo "
             "qo_set_signature qo_song_add_pattern_block qo_timeline_create_pattern_clips "
             "qo_song_add_sequence_block qo_timeline_create_sequence_block qo_timeline_move_item "
             "qo_timeline_delete_item qo_list_automation_targets qo_list_automation_parameters "
@@ -96,7 +102,10 @@ namespace
             "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
             "qo_set_midi_clip_mute");
         EXPECT_EQ (readOnly.joinIntoString (" "),
-                   "qo_get_project_state qo_get_pattern qo_list_automation_targets qo_list_automation_parameters "
+                   "qo_get_project_state qo_browser_get_state qo_browser_list_current_folder "
+                   "qo_browser_list_instruments qo_browser_get_analyze_status qo_browser_list_folder_slots "
+                   "qo_browser_find_samples qo_get_pattern qo_list_automation_targets "
+                   "qo_list_automation_parameters "
                    "qo_get_automation_lanes qo_get_automation_value qo_get_job_status qo_get_internal_effect_types "
                    "qo_get_external_insert_plugins qo_get_insert_chain");
     }
