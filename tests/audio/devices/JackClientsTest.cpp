@@ -139,6 +139,7 @@ TEST_F (JackClientsTest, ADeactivatedClientIsNotTakenForOneWhoseServerWentAndClo
     // Deactivating ends the client's process thread; its server still runs.
     const auto entry = JackClients::open ("QO Studio test");
     ASSERT_NE (entry, nullptr);
+    jack_set_process_callback (entry->client, [] (jack_nframes_t, void*) { return 0; }, nullptr);
     ASSERT_EQ (JackClients::activate (*entry), 0);
     EXPECT_GT (entry->threads.size(), entry->threadsOfOpen) << "the activation started the process thread";
     jack_deactivate (entry->client);
