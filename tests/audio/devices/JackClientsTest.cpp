@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -139,7 +140,8 @@ TEST_F (JackClientsTest, ADeactivatedClientIsNotTakenForOneWhoseServerWentAndClo
     // Deactivating ends the client's process thread; its server still runs.
     const auto entry = JackClients::open ("QO Studio test");
     ASSERT_NE (entry, nullptr);
-    jack_set_process_callback (entry->client, [] (jack_nframes_t, void*) { return 0; }, nullptr);
+    jack_set_process_callback (
+        entry->client, [] (jack_nframes_t, void*) { return 0; }, nullptr);
     ASSERT_EQ (JackClients::activate (*entry), 0);
     EXPECT_GT (entry->threads.size(), entry->threadsOfOpen) << "the activation started the process thread";
     jack_deactivate (entry->client);
@@ -280,6 +282,14 @@ bool kernelThreadExists (int thread)
     return std::filesystem::exists ("/proc/self/task/" + std::to_string (thread));
 }
 
+/** Whether the thread is in the futex system call (202 on x86-64), where a wait sleeps. */
+bool asleepInAFutexWait (int thread)
+{
+    std::ifstream syscall ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+    std::string call;
+    return syscall >> call && call == "202";
+}
+
 /**
     libjack's open as threads: each open starts a thread of the server's socket, which ends when
     the test says the server went, and a process thread, which then runs (as libjack's thread does
@@ -304,11 +314,15 @@ struct ServerWithThreads
         if (const auto last = processThread.load(); last != 0)
             processThreadEndedAtOpen = ! kernelThreadExists (last);
 
+        // Only this thread loses the server, so no thread changes it during the open.
+        const auto serverUp = ! serverGone;
         std::atomic<bool> started{false};
+        std::atomic<int> socketThread{0};
         threads.emplace_back (
-            []
+            [&socketThread]
             {
                 std::unique_lock lock (mutex);
+                socketThread.store (static_cast<int> (::syscall (SYS_gettid)));
                 changed.wait (lock, [] { return serverGone; });
             });
         threads.emplace_back (
@@ -333,7 +347,13 @@ struct ServerWithThreads
                 }
             });
 
-        while (! started.load())
+        while (! started.load() || socketThread.load() == 0)
+            std::this_thread::yield();
+
+        // As libjack's open, this one returns with both threads settled in their waits, so a test
+        // never catches them on their way there. With the server gone they pass those waits: the
+        // socket thread ends and the process thread runs on, as a lost client's do.
+        while (serverUp && (! asleepInAFutexWait (socketThread.load()) || ! asleepInAFutexWait (processThread.load())))
             std::this_thread::yield();
 
         return reinterpret_cast<jack_client_t*> (&madeUpClient);
@@ -453,16 +473,8 @@ TEST_F (JackClientsWithThreads, AnOpenWaitsForNoThreadAsleepInAFutexWaitOfALiveC
         {
             const std::scoped_lock lock (ServerWithThreads::mutex);
 
-            for (const auto thread : ServerWithThreads::processThreads)
-            {
-                std::ifstream syscall ("/proc/self/task/" + std::to_string (thread) + "/syscall");
-                std::string call;
-
-                if (! (syscall >> call && call == "202"))
-                    return false;
-            }
-
-            return true;
+            return std::all_of (ServerWithThreads::processThreads.begin(), ServerWithThreads::processThreads.end(),
+                                asleepInAFutexWait);
         }));
     open();
     EXPECT_EQ (ServerWithThreads::processThreadEndedAtOpen, std::optional<bool> (false));
