@@ -5,6 +5,7 @@
 #include "desktop/mcp/tools/browser/BrowserTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
 #include "desktop/mcp/tools/mixer/MixerTools.h"
+#include "desktop/mcp/tools/pads/PadTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
@@ -69,6 +70,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeStepTools (*this));
     catalogue.add (makeBrowserTools (*this));
     catalogue.add (makeJobTools (*this));
+    catalogue.add (makePadTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }
 
