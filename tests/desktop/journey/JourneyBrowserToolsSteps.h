@@ -27,8 +27,8 @@ public:
             return why;
 
         const auto home = juce::JSON::toString (app.application->home.getFullPathName());
-        const auto found =
-            callTools ({"qo_browser_find_samples", "{\"folderPath\": " + home + R"(, "query": "tone", "recursive": true})"});
+        const auto found = callTools (
+            {"qo_browser_find_samples", "{\"folderPath\": " + home + R"(, "query": "tone", "recursive": true})"});
         const auto* results = found.size() == 1 ? found[0]["results"].getArray() : nullptr;
 
         if (results == nullptr || results->size() != 1)
