@@ -141,7 +141,8 @@ OstraXmlScan scanOstraXmlText (std::string_view text, std::int64_t treeBytesAlwa
                     value.find ('&') == std::string_view::npos)
                 {
                     scan.reducedText.append (text.substr (copiedUpTo, valueStart - copiedUpTo));
-                    scan.reducedText += "@" + std::to_string (scan.embeddedValues.size());
+                    scan.reducedText += '@';
+                    scan.reducedText += std::to_string (scan.embeddedValues.size());
                     scan.embeddedValues.push_back (value);
                     copiedUpTo = p;
                 }
