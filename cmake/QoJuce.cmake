@@ -26,6 +26,11 @@ target_compile_options(qo_juce PUBLIC $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Release>
 # JUCE 7's network code still asks curl for a length through a call newer curl marks deprecated:
 # that warning is JUCE's to mend, and only JUCE's own sources compile here (PRIVATE).
 target_compile_options(qo_juce PRIVATE -Wno-deprecated-declarations)
+# GCC 12's optimiser takes the listener list's iterator, which the list forgets before its loop
+# returns, for a dangling pointer (optimised builds only): JUCE's code, not a fault.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    target_compile_options(qo_juce PRIVATE -Wno-dangling-pointer)
+endif()
 
 set(qo_juce_definitions
         JUCE_WEB_BROWSER=0
