@@ -28,7 +28,8 @@ void stemsToWav (benchmark::State& state)
     bench::DenseSong song;
     const auto library = juce::File::getSpecialLocation (juce::File::tempDirectory)
                              .getNonexistentChildFile ("qo-song-render-bench", {}, false);
-    const auto setup = desktop::buildRenderSetup (song.session.getProject(), song.engine->getArrangement(), true, library);
+    const auto setup =
+        desktop::buildRenderSetup (song.session.getProject(), song.engine->getArrangement(), true, library);
 
     desktop::SettingsRenderRequest request;
     request.range = 1;
@@ -39,7 +40,8 @@ void stemsToWav (benchmark::State& state)
     request.audioTracks = setup.audioTracks;
 
     const auto plan = desktop::makeSongRenderPlan (
-        request, desktop::makeTimelineExportRequest (song.session, *song.engine, request.range, request.sampleRateIndex),
+        request,
+        desktop::makeTimelineExportRequest (song.session, *song.engine, request.range, request.sampleRateIndex),
         song.engine->getArrangement(), library);
 
     if (! plan.ok || plan.exports.size() != static_cast<std::size_t> (bench::denseSongPads))
@@ -89,8 +91,8 @@ desktop::DesktopRenderSetup largeSetup()
         for (int pad = 1; pad <= 16; ++pad)
         {
             desktop::DesktopRenderSetup::Pad padEntry;
-            padEntry.padTrackId =
-                domain::PadTrackId::fromGroupAndPad (static_cast<std::uint16_t> (group), static_cast<std::uint16_t> (pad));
+            padEntry.padTrackId = domain::PadTrackId::fromGroupAndPad (static_cast<std::uint16_t> (group),
+                                                                       static_cast<std::uint16_t> (pad));
             padEntry.groupNumber = group;
             padEntry.padNumber = pad;
             padEntry.muteGroup = pad % 4 == 0 ? 1 : 0;
