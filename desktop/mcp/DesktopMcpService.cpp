@@ -1,6 +1,7 @@
 #include "desktop/mcp/DesktopMcpService.h"
 
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/tools/audioclips/AudioClipTools.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
 #include "desktop/mcp/tools/browser/BrowserTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
@@ -71,6 +72,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeBrowserTools (*this));
     catalogue.add (makeJobTools (*this));
     catalogue.add (makePadTools (*this));
+    catalogue.add (makeAudioClipTools (*this, jobPool, alive));
     tools = catalogue.toolsInPositionOrder();
 }
 

@@ -100,20 +100,24 @@ namespace
             "qo_remove_pattern_event qo_set_step qo_move_step qo_set_pad_pitch qo_set_pad_trigger_mode "
             "qo_set_pad_adsr qo_set_pad_region qo_set_pad_chop qo_analyze_pad_waveform qo_chop_pad_by_transients "
             "qo_set_timeline_track_color qo_set_mixer_channel qo_truncate_pad qo_normalize_pad "
-            "qo_analyze_pad_sample qo_set_pad_sample_bpm qo_resample_pad qo_stretch_pad "
+            "qo_analyze_pad_sample qo_set_pad_sample_bpm qo_resample_pad qo_stretch_pad qo_stretch_audio_clip "
+            "qo_bend_audio_clip qo_set_audio_clip_reverse qo_analyze_audio_clip_silence "
+            "qo_remove_silence_from_audio_clip qo_remove_silence_from_audio_track "
             "qo_get_job_status qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
             "qo_add_insert qo_reorder_insert qo_duplicate_insert qo_set_insert_bypass qo_remove_insert "
             "qo_replace_insert qo_replace_external_plugin_insert qo_set_insert_param "
             "qo_set_internal_effect_param qo_add_audio_track qo_add_instrument_track qo_duplicate_timeline_track "
             "qo_set_instrument_track_input qo_open_instrument_track_editor "
-            "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
-            "qo_set_midi_clip_mute");
+            "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_separate_audio_clip_lr "
+            "qo_extract_audio_clip_to_midi qo_cancel_audio_midi_extraction qo_rename_audio_track "
+            "qo_set_audio_clip_mute qo_set_midi_clip_mute");
         EXPECT_EQ (readOnly.joinIntoString (" "),
                    "qo_get_project_state qo_browser_get_state qo_browser_list_current_folder "
                    "qo_browser_list_instruments qo_browser_get_analyze_status qo_browser_list_folder_slots "
                    "qo_browser_find_samples qo_list_midi_instrument_io qo_get_pad qo_get_pattern "
                    "qo_list_automation_targets qo_list_automation_parameters qo_get_automation_lanes "
-                   "qo_get_automation_value qo_analyze_pad_waveform qo_get_job_status qo_get_internal_effect_types "
+                   "qo_get_automation_value qo_analyze_pad_waveform qo_analyze_audio_clip_silence qo_get_job_status "
+                   "qo_get_internal_effect_types "
                    "qo_get_external_insert_plugins qo_get_insert_chain");
     }
 
@@ -158,6 +162,11 @@ namespace
             {"qo_chop_pad_by_transients", 126},
             {"qo_truncate_pad", 129},
             {"qo_stretch_pad", 134},
+            {"qo_stretch_audio_clip", 135},
+            {"qo_remove_silence_from_audio_track", 140},
+            {"qo_separate_audio_clip_lr", 169},
+            {"qo_cancel_audio_midi_extraction", 171},
+            {"qo_set_audio_clip_mute", 173},
             {"qo_set_mixer_channel", 128},
         };
 
