@@ -116,21 +116,13 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "history.");
 
     EXPECT_EQ (readOnlyTools (seen),
-<<<<<<< Updated upstream
                juce::StringArray (
                    {"qo_get_project_state", "qo_browser_get_state", "qo_browser_list_current_folder",
                     "qo_browser_list_instruments", "qo_browser_get_analyze_status", "qo_browser_list_folder_slots",
                     "qo_browser_find_samples", "qo_list_midi_instrument_io", "qo_get_pad", "qo_get_pattern",
                     "qo_list_automation_targets", "qo_list_automation_parameters", "qo_get_automation_lanes",
-                    "qo_get_automation_value", "qo_analyze_pad_waveform", "qo_get_job_status",
+                    "qo_get_automation_value", "qo_analyze_pad_waveform", "qo_analyze_audio_clip_silence", "qo_get_job_status",
                     "qo_get_internal_effect_types", "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
-=======
-               juce::StringArray ({"qo_get_project_state", "qo_list_midi_instrument_io", "qo_get_pad", "qo_get_pattern",
-                                   "qo_list_automation_targets", "qo_list_automation_parameters",
-                                   "qo_get_automation_lanes", "qo_get_automation_value", "qo_analyze_pad_waveform",
-                                   "qo_analyze_audio_clip_silence", "qo_get_job_status", "qo_get_internal_effect_types",
-                                   "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
->>>>>>> Stashed changes
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));
