@@ -143,9 +143,9 @@ void RemoveSilenceFromATrackOfTenOneMinuteClips (benchmark::State& state)
     {
         SilenceToolService fixture (10, 60);
         const auto started = Clock::now();
-        const auto job = fixture.call ("qo_remove_silence_from_audio_track",
-                                       "{\"audioTrackId\": " +
-                                           juce::String (static_cast<juce::int64> (fixture.audioTrackId)) + "}");
+        const auto job =
+            fixture.call ("qo_remove_silence_from_audio_track",
+                          "{\"audioTrackId\": " + juce::String (static_cast<juce::int64> (fixture.audioTrackId)) + "}");
         const auto request = "{\"jobId\": \"" + job["jobId"].toString() + "\"}";
         juce::String status = "running";
 
@@ -178,10 +178,7 @@ void RemoveSilenceFromATrackOfTenOneMinuteClips (benchmark::State& state)
 } // namespace
 
 BENCHMARK (AnalyzeSilenceOfAThreeMinuteStereoClip)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
-BENCHMARK (RemoveSilenceFromATrackOfTenOneMinuteClips)
-    ->UseManualTime()
-    ->Unit (benchmark::kMillisecond)
-    ->Iterations (3);
+BENCHMARK (RemoveSilenceFromATrackOfTenOneMinuteClips)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 
 int main (int argc, char** argv)
 {

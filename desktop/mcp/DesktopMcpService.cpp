@@ -10,6 +10,7 @@
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
+#include "desktop/mcp/tools/songpage/SongPageTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
 #include "desktop/mcp/tools/timeline/TimelineTools.h"
 #include "desktop/mcp/tools/tracks/TrackTools.h"
@@ -73,6 +74,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeJobTools (*this));
     catalogue.add (makePadTools (*this));
     catalogue.add (makeAudioClipTools (*this, jobPool, alive));
+    catalogue.add (makeSongPageTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }
 

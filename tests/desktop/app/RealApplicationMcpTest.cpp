@@ -48,11 +48,14 @@ constexpr const char* expectedTools =
     "qo_get_insert_chain,qo_add_insert,qo_reorder_insert,qo_duplicate_insert,qo_set_insert_bypass,qo_remove_insert,"
     "qo_replace_insert,qo_replace_external_plugin_insert,qo_set_insert_param,qo_set_internal_effect_param,"
     "qo_add_audio_track,qo_add_instrument_track,qo_duplicate_timeline_track,qo_set_instrument_track_input,"
-    "qo_open_instrument_track_editor,qo_set_instrument_track_midi_input_source,qo_delete_instrument_track,qo_separate_"
+    "qo_open_instrument_track_editor,qo_set_instrument_track_record_arm,qo_set_instrument_track_midi_input_source,qo_"
+    "delete_instrument_track,qo_separate_"
     "audio_clip_lr,qo_extract_audio_clip_to_midi,"
     "qo_cancel_audio_midi_extraction,"
     "qo_rename_audio_track,qo_set_audio_clip_mute,"
-    "qo_set_midi_clip_mute";
+    "qo_set_midi_clip_mute,qo_set_timeline_tool,qo_set_timeline_waveform_lod,qo_clear_timeline_mutes,"
+    "qo_clear_timeline_solos,qo_get_recording_state,qo_set_audio_track_record_arm,qo_set_audio_track_input,"
+    "qo_start_live_midi_bounce_to_new_track";
 
 /** The tools the client saw marked read-only, in list order. */
 juce::StringArray readOnlyTools (const juce::var& seen)
@@ -115,14 +118,27 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "refused instead of racing an edit the user made in the UI. All mutations land in the user's undo "
                "history.");
 
-    EXPECT_EQ (readOnlyTools (seen),
-               juce::StringArray (
-                   {"qo_get_project_state", "qo_browser_get_state", "qo_browser_list_current_folder",
-                    "qo_browser_list_instruments", "qo_browser_get_analyze_status", "qo_browser_list_folder_slots",
-                    "qo_browser_find_samples", "qo_list_midi_instrument_io", "qo_get_pad", "qo_get_pattern",
-                    "qo_list_automation_targets", "qo_list_automation_parameters", "qo_get_automation_lanes",
-                    "qo_get_automation_value", "qo_analyze_pad_waveform", "qo_analyze_audio_clip_silence", "qo_get_job_status",
-                    "qo_get_internal_effect_types", "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
+    EXPECT_EQ (readOnlyTools (seen), juce::StringArray ({"qo_get_project_state",
+                                                         "qo_browser_get_state",
+                                                         "qo_browser_list_current_folder",
+                                                         "qo_browser_list_instruments",
+                                                         "qo_browser_get_analyze_status",
+                                                         "qo_browser_list_folder_slots",
+                                                         "qo_browser_find_samples",
+                                                         "qo_list_midi_instrument_io",
+                                                         "qo_get_pad",
+                                                         "qo_get_pattern",
+                                                         "qo_list_automation_targets",
+                                                         "qo_list_automation_parameters",
+                                                         "qo_get_automation_lanes",
+                                                         "qo_get_automation_value",
+                                                         "qo_analyze_pad_waveform",
+                                                         "qo_analyze_audio_clip_silence",
+                                                         "qo_get_job_status",
+                                                         "qo_get_internal_effect_types",
+                                                         "qo_get_external_insert_plugins",
+                                                         "qo_get_insert_chain",
+                                                         "qo_get_recording_state"}));
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));

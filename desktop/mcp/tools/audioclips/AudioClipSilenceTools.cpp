@@ -36,8 +36,8 @@ namespace
              {"thresholdDb", mcp::makeNumberProperty (-96.0, 0.0,
                                                       "Frames whose peak level is below this level count as silent; "
                                                       "default -45")},
-             {"minSilenceMs",
-              mcp::makeNumberProperty (20.0, 60000.0, "The minimum duration of a silence in milliseconds; default 250")},
+             {"minSilenceMs", mcp::makeNumberProperty (
+                                  20.0, 60000.0, "The minimum duration of a silence in milliseconds; default 250")},
              {"paddingMs", mcp::makeNumberProperty (0.0, 5000.0,
                                                     "The audio kept at both sides of each removed silence in "
                                                     "milliseconds; default 80")}},
@@ -164,9 +164,9 @@ namespace
             {
                 const auto clipId = requireClipId (arguments);
                 const auto settings = readSilenceSettings (arguments);
-                const auto listAudio =
-                    hasJsonProperty (arguments, "includeAudioSegments") ? requireBool (arguments, "includeAudioSegments")
-                                                                        : true;
+                const auto listAudio = hasJsonProperty (arguments, "includeAudioSegments")
+                                           ? requireBool (arguments, "includeAudioSegments")
+                                           : true;
                 const auto source = captureAudioClipSilenceSource (context.getSession(), context.getEngine(), clipId);
                 return analyzeAudioClipSilence (source, settings, listAudio);
             }};
@@ -192,10 +192,9 @@ namespace
                 const auto jobId = context.createJob ("remove_silence_from_audio_clip", label);
                 std::vector<SilenceRemovalClip> clips;
                 clips.push_back (captureClip (context, clipId));
-                return queueRemoval (context, pool, alive, "MCP remove silence from audio clip", std::move (clips),
-                                     settings,
-                                     {jobId, "Remove silence from " + label, context.getSession().getModelGeneration(),
-                                      std::nullopt});
+                return queueRemoval (
+                    context, pool, alive, "MCP remove silence from audio clip", std::move (clips), settings,
+                    {jobId, "Remove silence from " + label, context.getSession().getModelGeneration(), std::nullopt});
             }};
     }
 
@@ -209,14 +208,14 @@ namespace
                            "id from the audioTracks list of qo_get_project_state) in the background; returns a jobId "
                            "to poll with qo_get_job_status. Undoable as one project gesture.",
             .inputSchema = mcp::makeObjectSchema (
-                silenceProperties ({"audioTrackId", mcp::makeIntegerProperty (1, largestPublished, "The audio track id")},
-                                   {}, true),
+                silenceProperties (
+                    {"audioTrackId", mcp::makeIntegerProperty (1, largestPublished, "The audio track id")}, {}, true),
                 {"audioTrackId"}),
             .handler = [&context, &pool, alive] (const juce::var& arguments)
             {
                 context.checkExpectedGeneration (arguments);
-                const auto trackId = static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1,
-                                                                                        largestId));
+                const auto trackId =
+                    static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestId));
                 const auto settings = readSilenceSettings (arguments);
                 const auto clipIds = audioClipIdsForTrack (context.getSession().getProject(),
                                                            context.getEngine().getArrangement(), trackId);
