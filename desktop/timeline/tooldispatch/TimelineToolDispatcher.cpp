@@ -122,7 +122,10 @@ namespace
     }
 } // namespace
 
-TimelineToolDispatcher::TimelineToolDispatcher (Context contextToUse) : context (std::move (contextToUse)) {}
+TimelineToolDispatcher::TimelineToolDispatcher (Context contextToUse)
+    : context (std::move (contextToUse))
+{
+}
 
 juce::var TimelineToolDispatcher::handleTimelineTool (const juce::String& command, const juce::var& arguments)
 {
@@ -171,9 +174,8 @@ juce::var TimelineToolDispatcher::cancelAudioMidiExtraction()
 
 juce::var TimelineToolDispatcher::setTimelineTool (const juce::var& arguments)
 {
-    const auto name = (hasArgument (arguments, "tool") ? arguments["tool"].toString() : juce::String())
-                          .trim()
-                          .toLowerCase();
+    const auto name =
+        (hasArgument (arguments, "tool") ? arguments["tool"].toString() : juce::String()).trim().toLowerCase();
     const auto tool = editToolIndex (name);
 
     if (! tool.has_value())
@@ -314,13 +316,12 @@ juce::var TimelineToolDispatcher::setAudioTrackInput (const juce::var& arguments
     const auto choices = context.audioDevices.recordingInputSourceChoices();
     const auto resolved = audio::resolveTrackInputSource (choices, sourceId);
 
-    return makeJsonObject (
-        {{"ok", true},
-         {"audioTrackId", jsonId (trackId)},
-         {"sourceId", sourceId},
-         {"inputSourceLabel", audio::recordingInputSourceLabel (choices, sourceId)},
-         {"firstChannel", resolved.has_value() ? std::max (0, resolved->firstChannel) : 0},
-         {"channelCount", sourceChannelCount (sourceId)}});
+    return makeJsonObject ({{"ok", true},
+                            {"audioTrackId", jsonId (trackId)},
+                            {"sourceId", sourceId},
+                            {"inputSourceLabel", audio::recordingInputSourceLabel (choices, sourceId)},
+                            {"firstChannel", resolved.has_value() ? std::max (0, resolved->firstChannel) : 0},
+                            {"channelCount", sourceChannelCount (sourceId)}});
 }
 
 bool TimelineToolDispatcher::isRecording() const
@@ -341,8 +342,9 @@ juce::var TimelineToolDispatcher::recordingTracksToJson()
         auto* entry = new juce::DynamicObject();
         juce::var holder (entry);
         const auto instrument = track.isInstrument();
-        const auto armed = page != nullptr && (instrument ? page->getTrackArea().getArmedInstrumentTrack() == track.id()
-                                                          : page->getTrackArea().getArmedAudioTracks().count (track.id()) > 0);
+        const auto armed =
+            page != nullptr && (instrument ? page->getTrackArea().getArmedInstrumentTrack() == track.id()
+                                           : page->getTrackArea().getArmedAudioTracks().count (track.id()) > 0);
         entry->setProperty ("audioTrackId", jsonId (track.id()));
         entry->setProperty ("name", juce::String::fromUTF8 (track.name().c_str()));
         entry->setProperty ("kind", instrument ? "instrument" : "audio");
@@ -352,7 +354,8 @@ juce::var TimelineToolDispatcher::recordingTracksToJson()
         {
             const auto& display = ! plugin->displayName().empty() ? plugin->displayName() : plugin->identifier;
             entry->setProperty ("instrumentDisplayName", juce::String::fromUTF8 (display.c_str()));
-            entry->setProperty ("instrumentSharedInstanceId", juce::String::fromUTF8 (plugin->sharedInstanceId.c_str()));
+            entry->setProperty ("instrumentSharedInstanceId",
+                                juce::String::fromUTF8 (plugin->sharedInstanceId.c_str()));
         }
 
         if (! instrument)
@@ -374,7 +377,7 @@ juce::var TimelineToolDispatcher::recordingTracksToJson()
 juce::var TimelineToolDispatcher::inputSourcesToJson()
 {
     const auto status = context.systemAudioCapture != nullptr ? context.systemAudioCapture->getStatus()
-                                                               : audio::LoopbackCaptureStatus{};
+                                                              : audio::LoopbackCaptureStatus{};
     juce::Array<juce::var> sources;
 
     for (const auto& choice : context.audioDevices.recordingInputSourceChoices())
@@ -422,7 +425,7 @@ juce::var TimelineToolDispatcher::inputChannelPairsToJson()
 juce::var TimelineToolDispatcher::systemAudioCaptureToJson() const
 {
     const auto status = context.systemAudioCapture != nullptr ? context.systemAudioCapture->getStatus()
-                                                               : audio::LoopbackCaptureStatus{};
+                                                              : audio::LoopbackCaptureStatus{};
     return makeJsonObject ({{"supported", status.supported},
                             {"available", status.available},
                             {"running", status.running},
@@ -443,33 +446,32 @@ juce::var TimelineToolDispatcher::getRecordingState()
     const auto recording = isRecording();
     const auto& recorder = context.inputRecorder;
 
-    return makeJsonObject (
-        {{"ok", true},
-         {"tracks", recordingTracksToJson()},
-         {"inputSources", inputSourcesToJson()},
-         {"inputChannelPairs", inputChannelPairsToJson()},
-         {"defaultInputChannelStart", defaultStart},
-         {"defaultInputChannelCount", defaultCount},
-         {"defaultInputSourceId", deviceSourceIdOf (defaultStart, defaultCount)},
-         {"recording", recording},
-         {"captureActive", recording && context.engine.hasInputCaptureStarted()},
-         {"captureStartTick", static_cast<juce::int64> (context.engine.getInputCaptureStartTick())},
-         {"capturedSamples", static_cast<juce::int64> (recorder.getRecordedFrames())},
-         {"sampleRate", recorder.getRecordingSampleRate()},
-         {"hardwareInputRequired", context.audioDevices.requiredTimelineInputChannelCount() > 0},
-         {"hardwareInputActive", store.hasActiveInputChannels()},
-         {"systemAudioCapture", systemAudioCaptureToJson()}});
+    return makeJsonObject ({{"ok", true},
+                            {"tracks", recordingTracksToJson()},
+                            {"inputSources", inputSourcesToJson()},
+                            {"inputChannelPairs", inputChannelPairsToJson()},
+                            {"defaultInputChannelStart", defaultStart},
+                            {"defaultInputChannelCount", defaultCount},
+                            {"defaultInputSourceId", deviceSourceIdOf (defaultStart, defaultCount)},
+                            {"recording", recording},
+                            {"captureActive", recording && context.engine.hasInputCaptureStarted()},
+                            {"captureStartTick", static_cast<juce::int64> (context.engine.getInputCaptureStartTick())},
+                            {"capturedSamples", static_cast<juce::int64> (recorder.getRecordedFrames())},
+                            {"sampleRate", recorder.getRecordingSampleRate()},
+                            {"hardwareInputRequired", context.audioDevices.requiredTimelineInputChannelCount() > 0},
+                            {"hardwareInputActive", store.hasActiveInputChannels()},
+                            {"systemAudioCapture", systemAudioCaptureToJson()}});
 }
 
 juce::var TimelineToolDispatcher::startLiveMidiBounceToNewTrack (const juce::var& arguments)
 {
     TimelineBounceSelection selection;
 
-    for (const auto& [name, ids] : {std::pair<const char*, std::set<std::uint64_t>*>{"sequenceBlockIds",
-                                                                                     &selection.sequenceBlockIds},
-                                    {"padClipIds", &selection.padClipIds},
-                                    {"audioClipIds", &selection.audioClipIds},
-                                    {"midiClipIds", &selection.midiClipIds}})
+    for (const auto& [name, ids] :
+         {std::pair<const char*, std::set<std::uint64_t>*>{"sequenceBlockIds", &selection.sequenceBlockIds},
+          {"padClipIds", &selection.padClipIds},
+          {"audioClipIds", &selection.audioClipIds},
+          {"midiClipIds", &selection.midiClipIds}})
         if (const auto refusal = readPositiveIdArrayArgument (arguments, name, *ids))
             return refuse (refusal->message);
 

@@ -79,7 +79,8 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     if (reader == nullptr)
         return {};
 
-    juce::AudioBuffer<float> samples (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    juce::AudioBuffer<float> samples (static_cast<int> (reader->numChannels),
+                                      static_cast<int> (reader->lengthInSamples));
     reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
     return samples;
 }
@@ -109,7 +110,9 @@ protected:
     HeardBursts playSong (double seconds, juce::String& problem)
     {
         const auto heard = record (seconds, problem,
-                                   [this] { callAll ({{"qo_transport", R"({"action": "play"})", {}}}); });
+                                   [this] {
+                                       callAll ({{"qo_transport", R"({"action": "play"})", {}}});
+                                   });
         callAll ({{"qo_transport", R"({"action": "stop"})", {}}});
         const auto rewound = waitForState ([] (const juce::var& state)
                                            { return static_cast<int> (state["transport"]["playheadTick"]) == 0; });
@@ -136,9 +139,53 @@ protected:
         return status;
     }
 
-    static double gapSeconds (const HeardBursts& heard)
+    /** The song played from its start for `seconds`: the left channel as heard, or the problem. */
+    juce::AudioBuffer<float> captureSong (double seconds, juce::String& problem)
     {
-        return heard.onsets.size() == 2 ? (heard.onsets[1].frame - heard.onsets[0].frame) / double (beatRate) : -1.0;
+        JackCapture capture (app->folder.file, ApplicationOnJack::outputPorts);
+        double recordedRate = 0.0;
+
+        if (! capture.waitUntilRecording())
+            problem = "jack_capture did not record";
+        else
+        {
+            callAll ({{"qo_transport", R"({"action": "play"})", {}}});
+
+            if (! capture.waitForMoreThan (capture.bytesWritten(), seconds, 2, beatRate) || ! capture.stop())
+                problem = "jack_capture ended early; " + capture.logText();
+        }
+
+        callAll ({{"qo_transport", R"({"action": "stop"})", {}}});
+        waitForState ([] (const juce::var& state)
+                      { return static_cast<int> (state["transport"]["playheadTick"]) == 0; });
+        return problem.isEmpty() ? capture.read (recordedRate) : juce::AudioBuffer<float>();
+    }
+
+    /** Where the bursts begin: the first frame above half their level after at least 0.3 s
+        below it. A time-stretch smears a burst's edges over a few milliseconds, well under
+        half its level, so this finds the burst itself rather than its smeared lead-in. */
+    static std::vector<int> burstStarts (const juce::AudioBuffer<float>& heard)
+    {
+        constexpr auto half = 0.5f * padBeatAmplitude;
+        const auto quietNeeded = static_cast<int> (0.3 * beatRate);
+        std::vector<int> starts;
+        auto quiet = quietNeeded;
+
+        for (int frame = 0; frame < heard.getNumSamples(); ++frame)
+        {
+            if (std::abs (heard.getSample (0, frame)) < half)
+            {
+                ++quiet;
+                continue;
+            }
+
+            if (quiet >= quietNeeded)
+                starts.push_back (frame);
+
+            quiet = 0;
+        }
+
+        return starts;
     }
 };
 
@@ -167,30 +214,31 @@ TEST_F (RealApplicationAudioClipTools, MuteStretchAndSilenceRemovalAreHeardAndUn
     EXPECT_EQ (unmuted.onsets.size(), 2u);
 
     // Stretched to twice its length: the second burst 5 s after the first. Ctrl+Z.
-    const auto stretch = finishedJob (callAll (
-        {{"qo_stretch_audio_clip",
-          "{\"audioClipId\": " + clipId + ", \"timelineStartTick\": 0, \"timelineLengthTicks\": " +
-              juce::String (2 * length) + "}",
-          {}}})[0]);
+    const auto stretch = finishedJob (
+        callAll ({{"qo_stretch_audio_clip",
+                   "{\"audioClipId\": " + clipId +
+                       ", \"timelineStartTick\": 0, \"timelineLengthTicks\": " + juce::String (2 * length) + "}",
+                   {}}})[0]);
     ASSERT_EQ (stretch["status"].toString(), "succeeded") << juce::JSON::toString (stretch);
-    const auto stretched = playSong (6.5, problem);
+    const auto stretched = burstStarts (captureSong (6.5, problem));
     ASSERT_EQ (problem, "");
-    EXPECT_NEAR (gapSeconds (stretched), 5.0, 0.02) << whyNotTheGaps (stretched.onsets, {5.0}, 1);
+    ASSERT_EQ (stretched.size(), 2u) << "two bursts";
+    EXPECT_NEAR ((stretched[1] - stretched[0]) / double (beatRate), 5.0, 0.02);
     ASSERT_TRUE (pressUndo());
     waitForState ([length] (const juce::var& state)
                   { return static_cast<juce::int64> (state["audioClips"][0]["timelineLengthTicks"]) == length; });
 
     // The silence cut out: two clips, the bursts where they were. Ctrl+Z: one clip again.
-    const auto removal = finishedJob (
-        callAll ({{"qo_remove_silence_from_audio_clip", "{\"audioClipId\": " + clipId + "}", {}}})[0]);
+    const auto removal =
+        finishedJob (callAll ({{"qo_remove_silence_from_audio_clip", "{\"audioClipId\": " + clipId + "}", {}}})[0]);
     ASSERT_EQ (removal["message"].toString(), "Removed 1 silence ranges") << juce::JSON::toString (removal);
     EXPECT_EQ (readState()["audioClips"].size(), 2);
     const auto cut = playSong (3.5, problem);
     ASSERT_EQ (problem, "");
     EXPECT_EQ (whyNotTheGaps (cut.onsets, {2.5}, 1), "");
     ASSERT_TRUE (pressUndo());
-    EXPECT_EQ (waitForState ([] (const juce::var& state) { return state["audioClips"].size() == 1; })["audioClips"].size(),
-               1);
+    EXPECT_EQ (
+        waitForState ([] (const juce::var& state) { return state["audioClips"].size() == 1; })["audioClips"].size(), 1);
 
     // A take recorded by tools alone on a new track from the source at the first inputs.
     const auto added = callAll ({{"qo_add_audio_track", R"({"name": "Take"})", {}}});
@@ -233,8 +281,14 @@ TEST_F (RealApplicationAudioClipTools, MuteStretchAndSilenceRemovalAreHeardAndUn
     ASSERT_GE (offset, 0) << "no asset holds the source's signal";
     EXPECT_EQ (asset.getNumSamples(), static_cast<int> (static_cast<juce::int64> (takeClip["sourceLengthSamples"])));
 
-    for (int frame = 0; frame < asset.getNumSamples(); frame += 97)
-        ASSERT_EQ (asset.getSample (0, frame), jackTestSignal (0, offset + frame)) << "frame " << frame;
+    // Its first half second, sample for sample (the whole take is the timeline recording's own
+    // test; here the tools only have to have started it on the right input).
+    ASSERT_GT (asset.getNumSamples(), beatRate / 2);
+
+    for (int frame = 0; frame < beatRate / 2; ++frame)
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ (asset.getSample (channel, frame), jackTestSignal (channel, offset + frame))
+                << "channel " << channel << " frame " << frame;
 
     // Every tool of the page and of its clips, once as it should be called and once refused.
     const auto clip = [&clipId] (const juce::String& more) { return "{\"audioClipId\": " + clipId + more + "}"; };
@@ -280,8 +334,9 @@ TEST_F (RealApplicationAudioClipTools, MuteStretchAndSilenceRemovalAreHeardAndUn
          {"qo_cancel_audio_midi_extraction", "{}", {}},
          // Last: the bend's job holds its undo step until it lands. The take, as the drums are reversed now.
          {"qo_bend_audio_clip",
-          "{\"audioClipId\": " + idOf (takeClip["audioClipId"]) + ", \"sourceTimelineTick\": 96, "
-          "\"targetTimelineTick\": 120}",
+          "{\"audioClipId\": " + idOf (takeClip["audioClipId"]) +
+              ", \"sourceTimelineTick\": 96, "
+              "\"targetTimelineTick\": 120}",
           {}}});
     ASSERT_EQ (answered.size(), 34);
     EXPECT_EQ (answered[0]["tool"].toString(), "cut");

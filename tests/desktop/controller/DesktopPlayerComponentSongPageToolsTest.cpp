@@ -221,8 +221,7 @@ TEST_F (ControllerSongPageTools, ALiveBounceStartsOnlyForAnExternalInstrumentPad
                "padClipIds ids must be positive");
     EXPECT_EQ (refusal ("qo_start_live_midi_bounce_to_new_track", R"({"padClipIds": "7"})"),
                "padClipIds must be an array of ids");
-    EXPECT_EQ (refusal ("qo_start_live_midi_bounce_to_new_track", R"({"midiClipIds": [77]})"),
-               "Unknown midiClipId 77");
+    EXPECT_EQ (refusal ("qo_start_live_midi_bounce_to_new_track", R"({"midiClipIds": [77]})"), "Unknown midiClipId 77");
     EXPECT_EQ (refusal ("qo_start_live_midi_bounce_to_new_track", "{\"padClipIds\": [" + padClip + "]}"),
                "Selection does not contain a MIDI instrument pad that needs live bounce")
         << "pad 1 plays its sample";
@@ -261,9 +260,9 @@ TEST_F (ControllerSongPageTools, ALiveBounceStartsOnlyForAnExternalInstrumentPad
 
     EXPECT_FALSE (static_cast<bool> (call ("qo_get_recording_state", "{}")["recording"]));
     ASSERT_EQ (engine().getArrangement().audioClips().size(), 1u);
-    EXPECT_EQ (engine().getArrangement().findAudioLane (engine().getArrangement().audioClips()[0].audioLaneId)
-                   ->outputRouteId,
-               bounceTrack);
+    EXPECT_EQ (
+        engine().getArrangement().findAudioLane (engine().getArrangement().audioClips()[0].audioLaneId)->outputRouteId,
+        bounceTrack);
     ASSERT_FALSE (undoSteps().empty());
     EXPECT_EQ (undoSteps().back(), "Bounce MIDI instrument to new track") << "the bounce is one step";
 }
@@ -274,8 +273,8 @@ TEST_F (ControllerSongPageTools, CancelAsksTheRunningExtractionToStopAsItsCancel
     EXPECT_EQ (qo::test::oneLineJson (call ("qo_cancel_audio_midi_extraction", "{}")),
                R"({"ok": true, "cancelRequested": false, "running": false})");
 
-    const auto wav = qo::runtime::test::writeTestWav ("extract-me.wav", 1, 48000, 48000.0,
-                                                      qo::runtime::test::sineAt (0.5f));
+    const auto wav =
+        qo::runtime::test::writeTestWav ("extract-me.wav", 1, 48000, 48000.0, qo::runtime::test::sineAt (0.5f));
     const auto added = session().addAudioClipFromFile (engine(), wav, 0, 0, 0, "CLIP");
     ASSERT_TRUE (added.ok) << added.message;
     auto sawCancel = std::make_shared<std::atomic<bool>> (false);
@@ -291,8 +290,8 @@ TEST_F (ControllerSongPageTools, CancelAsksTheRunningExtractionToStopAsItsCancel
         result.cancelled = flag->load();
         return result;
     };
-    ASSERT_TRUE (area().startAudioClipToMidiExtraction ({added.audioClipId},
-                                                        runtime::TimelineAudioMidiExtractionMode::chords));
+    ASSERT_TRUE (
+        area().startAudioClipToMidiExtraction ({added.audioClipId}, runtime::TimelineAudioMidiExtractionMode::chords));
 
     const auto answer = call ("qo_cancel_audio_midi_extraction", "{}");
     EXPECT_TRUE (static_cast<bool> (answer["cancelRequested"]));

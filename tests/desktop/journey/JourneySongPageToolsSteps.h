@@ -29,10 +29,10 @@ public:
         if (generation.size() != 1)
             return "the project state did not answer";
 
-        const auto read = callTools ({"qo_set_timeline_tool", R"({"tool": "cut"})", "qo_set_timeline_tool",
-                                      R"({"tool": "select"})", "qo_get_recording_state", "{}",
-                                      "qo_clear_timeline_mutes",
-                                      "{\"expectedGeneration\": " + generation[0]["modelGeneration"].toString() + "}"});
+        const auto read =
+            callTools ({"qo_set_timeline_tool", R"({"tool": "cut"})", "qo_set_timeline_tool", R"({"tool": "select"})",
+                        "qo_get_recording_state", "{}", "qo_clear_timeline_mutes",
+                        "{\"expectedGeneration\": " + generation[0]["modelGeneration"].toString() + "}"});
 
         if (read.size() != 4)
             return "the SONG page tools did not all answer";

@@ -38,8 +38,8 @@ namespace
     };
 
     CataloguedTool forwardingTool (McpToolContext& context, int position, const char* name, const char* title,
-                                   const char* description, const juce::var& schema, bool readOnly,
-                                   const char* command, GenerationCheck check)
+                                   const char* description, const juce::var& schema, bool readOnly, const char* command,
+                                   GenerationCheck check)
     {
         return {position,
                 {.name = name,
@@ -75,12 +75,10 @@ std::vector<CataloguedTool> makeSongPageTools (McpToolContext& context)
         makeJsonObject ({{"audioTrackId", trackIdProperty ("The instrument track id")}, {"armed", plainBoolean()}}),
         {"audioTrackId", "armed"});
     const auto editTool = mcp::makeObjectSchema (
-        makeJsonObject (
-            {{"tool", mcp::makeStringEnumProperty ({"select", "cut", "erase", "listen", "bend", "draw"})}}),
+        makeJsonObject ({{"tool", mcp::makeStringEnumProperty ({"select", "cut", "erase", "listen", "bend", "draw"})}}),
         {"tool"});
-    const auto waveformLod = mcp::makeObjectSchema (makeJsonObject ({{"lodOnMovement", plainBoolean()},
-                                                                     {"lodOnAudioClipEdit", plainBoolean()},
-                                                                     {"lodOnPlay", plainBoolean()}}));
+    const auto waveformLod = mcp::makeObjectSchema (makeJsonObject (
+        {{"lodOnMovement", plainBoolean()}, {"lodOnAudioClipEdit", plainBoolean()}, {"lodOnPlay", plainBoolean()}}));
     const auto generationOnly =
         mcp::makeObjectSchema (makeJsonObject ({{"expectedGeneration", mcp::makeExpectedGenerationProperty()}}));
     const auto audioArm = mcp::makeObjectSchema (
@@ -94,8 +92,7 @@ std::vector<CataloguedTool> makeSongPageTools (McpToolContext& context)
                                                    "\"device-mono:0\" or \"system:audio\"")},
              {"firstChannel",
               mcp::makeIntegerProperty (0, 15, "The first device input channel of the pair, for compatibility")},
-             {"channelCount",
-              mcp::makeIntegerProperty (1, 2, "1 for mono and 2 for stereo, for compatibility")}}),
+             {"channelCount", mcp::makeIntegerProperty (1, 2, "1 for mono and 2 for stereo, for compatibility")}}),
         {"audioTrackId"});
     const auto selection = mcp::makeObjectSchema (makeTimelineClipSelectionPropertiesWithGeneration());
 
