@@ -232,8 +232,8 @@ TEST (RealApplicationBrowserPage, SamplesAreBrowsedDraggedOntoPadsPreviewedTagge
     const auto a2OnScreen = a2 + app.places.window.getPosition();
     const auto emptyA2 = takeScreenshot (a2OnScreen);
     ASSERT_TRUE (emptyA2.has_value());
-    ASSERT_TRUE (dragFromTo (app.windowId, browser.row (4, 6, top).getCentre(), a2.getCentre()));
-    ASSERT_TRUE (waitForChange (a2OnScreen, *emptyA2).has_value()) << "A2 did not take the file";
+    ASSERT_TRUE (pointerDrag (app.windowId, browser.row (4, 6, top).getCentre(), a2.getCentre(), 10));
+    ASSERT_TRUE (waitForChangeThatSettles (a2OnScreen, *emptyA2).has_value()) << "A2 did not take the file";
 
     // On the PADS page: A2 is heard at 500 Hz; after Ctrl+Z it is silent.
     ASSERT_TRUE (
@@ -264,14 +264,14 @@ TEST (RealApplicationBrowserPage, SamplesAreBrowsedDraggedOntoPadsPreviewedTagge
     const auto tabOnScreen = tab + app.places.window.getPosition();
     const auto emptyTab = takeScreenshot (tabOnScreen);
     ASSERT_TRUE (emptyTab.has_value());
-    ASSERT_TRUE (dragFromTo (app.windowId, browser.row (sampleRows.indexOf ("Drums"), sampleRows.size()).getCentre(),
-                             tab.getCentre()));
+    ASSERT_TRUE (pointerDrag (app.windowId, browser.row (sampleRows.indexOf ("Drums"), sampleRows.size()).getCentre(),
+                              tab.getCentre(), 10));
     ASSERT_TRUE (moveTo (app.windowId, browser.search().getCentre()));
     const auto settingsFile = app.application->productFolder().getChildFile ("QO Studio.settings");
     ASSERT_TRUE (app.application->waitForFileContaining (settingsFile, "\"desktopBrowser.folderSlot.3\" val=\"" +
                                                                            drums.getFullPathName() + "\""))
         << settingsFile.loadFileAsString();
-    const auto namedTab = waitForChange (tabOnScreen, *emptyTab);
+    const auto namedTab = waitForChangeThatSettles (tabOnScreen, *emptyTab);
     ASSERT_TRUE (namedTab.has_value()) << "the tab did not change";
 
     // A restart with those settings. The project changed, so a termination signal asks "Leave QO
