@@ -3,6 +3,7 @@
 #include "desktop/mcp/TimelineItemJson.h"
 #include "desktop/mcp/tools/audioclips/AudioClipToolParts.h"
 
+#include <algorithm>
 #include <set>
 
 namespace qo::desktop::audio_clip_tools
@@ -283,63 +284,74 @@ namespace
 
     mcp::ToolDefinition makeMuteTool (McpToolContext& context)
     {
-        return {
-            .name = "qo_set_audio_clip_mute",
-            .title = "Set Audio Clip Mute",
-            .description = "Mute or unmute one or more SONG timeline audio clips, given by audioClipId, audioClipIds "
-                           "or both; only the clips change, not the mute state of their audio track. Undoable as a "
-                           "timeline edit (\"Change MUTE to ON for 2 timeline audio clips\").",
-            .inputSchema = mcp::makeObjectSchema (
-                propertiesOf (
-                    {{"audioClipId", mcp::makeIntegerProperty (1, largestPublished, "A single audio clip id")},
-                     {"audioClipIds", makePositiveIntegerArraySchema ("An audio clip id")},
-                     {"muted", mcp::makeBooleanProperty ("True to mute the clips, false to unmute them")}}),
-                {"muted"}),
-            .handler = [&context] (const juce::var& arguments)
-            {
-                context.checkExpectedGeneration (arguments);
-                auto ids = requireIdArray (arguments, "audioClipIds");
-
-                if (hasJsonProperty (arguments, "audioClipId"))
-                    ids.insert (requireIntegerInRange (arguments, "audioClipId", 1, largestId));
-
-                if (ids.empty())
-                    refuse ("Provide audioClipId or audioClipIds");
-
-                const auto& arrangement = context.getEngine().getArrangement();
-                std::set<std::uint64_t> clipIds;
-
-                for (const auto id : ids)
+        return {.name = "qo_set_audio_clip_mute",
+                .title = "Set Audio Clip Mute",
+                .description =
+                    "Mute or unmute one or more SONG timeline audio clips, given by audioClipId, audioClipIds "
+                    "or both; only the clips change, not the mute state of their audio track. Undoable as a "
+                    "timeline edit (\"Change MUTE to ON for 2 timeline audio clips\").",
+                .inputSchema = mcp::makeObjectSchema (
+                    propertiesOf (
+                        {{"audioClipId", mcp::makeIntegerProperty (1, largestPublished, "A single audio clip id")},
+                         {"audioClipIds", makePositiveIntegerArraySchema ("An audio clip id")},
+                         {"muted", mcp::makeBooleanProperty ("True to mute the clips, false to unmute them")}}),
+                    {"muted"}),
+                .handler = [&context] (const juce::var& arguments)
                 {
-                    if (arrangement.findAudioClip (static_cast<std::uint64_t> (id)) == nullptr)
-                        refuse ("Unknown audioClipId " + juce::String (id));
+                    context.checkExpectedGeneration (arguments);
+                    auto ids = requireIdArray (arguments, "audioClipIds");
 
-                    clipIds.insert (static_cast<std::uint64_t> (id));
-                }
+                    if (hasJsonProperty (arguments, "audioClipId"))
+                        ids.insert (requireIntegerInRange (arguments, "audioClipId", 1, largestId));
 
-                const bool muted = requireBool (arguments, "muted");
-                const auto clipText = clipIds.size() == 1
-                                          ? juce::String ("timeline audio clip")
-                                          : juce::String (static_cast<int> (clipIds.size())) + " timeline audio clips";
+                    if (ids.empty())
+                        refuse ("Provide audioClipId or audioClipIds");
 
-                return context.runProjectEdit (
-                    "Change MUTE to " + juce::String (muted ? "ON" : "OFF") + " for " + clipText,
-                    [&]
+                    const auto& arrangement = context.getEngine().getArrangement();
+                    std::set<std::uint64_t> clipIds;
+
+                    for (const auto id : ids)
                     {
-                        const auto changed =
-                            context.getSession().setAudioClipsMuted (context.getEngine(), clipIds, muted);
+                        if (arrangement.findAudioClip (static_cast<std::uint64_t> (id)) == nullptr)
+                            refuse ("Unknown audioClipId " + juce::String (id));
 
-                        if (changed)
-                            rebuildSongSchedule (context);
+                        clipIds.insert (static_cast<std::uint64_t> (id));
+                    }
 
+                    const bool muted = requireBool (arguments, "muted");
+                    const auto clipText = clipIds.size() == 1 ? juce::String ("timeline audio clip")
+                                                              : juce::String (static_cast<int> (clipIds.size())) +
+                                                                    " timeline audio clips";
+
+                    const auto answer = [&] (bool changed)
+                    {
                         return makeJsonObject ({{"ok", true},
                                                 {"modelGeneration", context.getSession().getModelGeneration()},
                                                 {"changed", changed},
                                                 {"muted", muted},
                                                 {"audioClipIds", jsonArrayOf (clipIds, [] (std::uint64_t id)
                                                                               { return juce::var (jsonId (id)); })}});
-                    });
-            }};
+                    };
+
+                    // Clips that all have the flag already: no step, as a step that changes nothing
+                    // would leave an undo entry that does nothing.
+                    if (std::all_of (clipIds.begin(), clipIds.end(),
+                                     [&] (std::uint64_t id) { return arrangement.findAudioClip (id)->muted == muted; }))
+                        return answer (false);
+
+                    return context.runProjectEdit (
+                        "Change MUTE to " + juce::String (muted ? "ON" : "OFF") + " for " + clipText,
+                        [&]
+                        {
+                            const auto changed =
+                                context.getSession().setAudioClipsMuted (context.getEngine(), clipIds, muted);
+
+                            if (changed)
+                                rebuildSongSchedule (context);
+
+                            return answer (changed);
+                        });
+                }};
     }
 } // namespace
 

@@ -118,6 +118,15 @@ TEST_F (AudioClipTools, MuteTakesBothIdArgumentsAsOneSetAndRefusesBeforeAnything
     EXPECT_TRUE (static_cast<bool> (muted["changed"]));
     EXPECT_TRUE (clip (first.audioClipId).muted && clip (second.audioClipId).muted);
 
+    // Both muted already: nothing to change, and no step that would undo nothing.
+    steps.calls.clear();
+    const auto generation = session.getModelGeneration();
+    const auto again =
+        call ("qo_set_audio_clip_mute", ("{\"audioClipIds\": [" + b + ", " + a + "], \"muted\": true}").toRawUTF8());
+    EXPECT_FALSE (static_cast<bool> (again["changed"]));
+    EXPECT_TRUE (steps.calls.empty());
+    EXPECT_EQ (session.getModelGeneration(), generation);
+
     struct Case
     {
         juce::String arguments;
