@@ -9,8 +9,10 @@
 #include "desktop/mcp/tools/pads/PadTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
+#include "desktop/mcp/tools/render/RenderTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
 #include "desktop/mcp/tools/songpage/SongPageTools.h"
+#include "desktop/mcp/tools/stems/StemSeparationTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
 #include "desktop/mcp/tools/timeline/TimelineTools.h"
 #include "desktop/mcp/tools/tracks/TrackTools.h"
@@ -75,6 +77,8 @@ void DesktopMcpService::registerTools()
     catalogue.add (makePadTools (*this));
     catalogue.add (makeAudioClipTools (*this, jobPool, alive));
     catalogue.add (makeSongPageTools (*this));
+    catalogue.add (makeRenderTools (*this));
+    catalogue.add (makeStemSeparationTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }
 
