@@ -8,7 +8,9 @@
 #include "desktop/mcp/tools/pads/PadTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
+#include "desktop/mcp/tools/render/RenderTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
+#include "desktop/mcp/tools/stems/StemSeparationTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
 #include "desktop/mcp/tools/timeline/TimelineTools.h"
 #include "desktop/mcp/tools/tracks/TrackTools.h"
@@ -71,6 +73,8 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeBrowserTools (*this));
     catalogue.add (makeJobTools (*this));
     catalogue.add (makePadTools (*this));
+    catalogue.add (makeRenderTools (*this));
+    catalogue.add (makeStemSeparationTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }
 

@@ -22,12 +22,15 @@ constexpr const char* expectedTools =
     "instruments,qo_browser_open_folder,qo_browser_search,qo_browser_set_tag_filters,qo_browser_assign_tags_to_audio,"
     "qo_browser_analyze_tags,qo_browser_get_analyze_status,qo_browser_preview_audio,qo_browser_stop_preview,qo_browser_"
     "list_folder_slots,qo_browser_assign_folder_slot,qo_browser_clear_folder_slot,qo_browser_add_tag,qo_browser_remove_"
-    "tag,qo_browser_prune_missing_tags,qo_browser_find_samples,"
+    "tag,qo_browser_prune_missing_tags,qo_browser_find_samples,qo_browser_load_audio_to_pad,"
+    "qo_browser_load_instrument_to_pad,"
     "qo_pad_open_instrument_editor,qo_list_midi_instrument_io,"
     "qo_pad_set_source_type,qo_pad_set_instrument_note,qo_pad_set_instrument_instance,qo_pad_remove_instrument,"
     "qo_clear_pad,qo_copy_pad_source,qo_rename_pad,qo_pad_set_midi_instrument_output,"
     "qo_pad_set_midi_instrument_root_note,qo_pad_set_midi_instrument_audio_input,"
-    "qo_pad_set_midi_instrument_latency_compensation,qo_get_pad,qo_get_pattern,qo_transport,qo_set_metronome,qo_set_"
+    "qo_pad_set_midi_instrument_latency_compensation,qo_browser_add_audio_to_song_timeline,"
+    "qo_browser_add_audio_files_to_song_timeline,qo_timeline_create_audio_clip,qo_get_pad,qo_get_pattern,qo_transport,"
+    "qo_set_metronome,qo_set_"
     "tempo,qo_set_signature,"
     "qo_song_add_pattern_block,qo_timeline_create_pattern_clips,qo_song_add_sequence_block,"
     "qo_timeline_create_sequence_block,qo_timeline_move_item,qo_timeline_delete_item,qo_list_automation_targets,"
@@ -45,10 +48,12 @@ constexpr const char* expectedTools =
     "effect_types,qo_get_external_insert_plugins,"
     "qo_get_insert_chain,qo_add_insert,qo_reorder_insert,qo_duplicate_insert,qo_set_insert_bypass,qo_remove_insert,"
     "qo_replace_insert,qo_replace_external_plugin_insert,qo_set_insert_param,qo_set_internal_effect_param,"
+    "qo_render_song_master,qo_render_song_stems,qo_separate_timeline_stem,qo_get_stem_separation_job,"
+    "qo_cancel_stem_separation_job,qo_request_stem_separation,qo_cancel_stem_separation,"
     "qo_add_audio_track,qo_add_instrument_track,qo_duplicate_timeline_track,qo_set_instrument_track_input,"
     "qo_open_instrument_track_editor,qo_set_instrument_track_midi_input_source,qo_delete_instrument_track,"
     "qo_rename_audio_track,"
-    "qo_set_midi_clip_mute";
+    "qo_set_midi_clip_mute,qo_bounce_to_new_track,qo_bounce_in_place";
 
 /** The tools the client saw marked read-only, in list order. */
 juce::StringArray readOnlyTools (const juce::var& seen)
@@ -111,14 +116,26 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "refused instead of racing an edit the user made in the UI. All mutations land in the user's undo "
                "history.");
 
-    EXPECT_EQ (readOnlyTools (seen),
-               juce::StringArray (
-                   {"qo_get_project_state", "qo_browser_get_state", "qo_browser_list_current_folder",
-                    "qo_browser_list_instruments", "qo_browser_get_analyze_status", "qo_browser_list_folder_slots",
-                    "qo_browser_find_samples", "qo_list_midi_instrument_io", "qo_get_pad", "qo_get_pattern",
-                    "qo_list_automation_targets", "qo_list_automation_parameters", "qo_get_automation_lanes",
-                    "qo_get_automation_value", "qo_analyze_pad_waveform", "qo_get_job_status",
-                    "qo_get_internal_effect_types", "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
+    EXPECT_EQ (readOnlyTools (seen), juce::StringArray ({"qo_get_project_state",
+                                                         "qo_browser_get_state",
+                                                         "qo_browser_list_current_folder",
+                                                         "qo_browser_list_instruments",
+                                                         "qo_browser_get_analyze_status",
+                                                         "qo_browser_list_folder_slots",
+                                                         "qo_browser_find_samples",
+                                                         "qo_list_midi_instrument_io",
+                                                         "qo_get_pad",
+                                                         "qo_get_pattern",
+                                                         "qo_list_automation_targets",
+                                                         "qo_list_automation_parameters",
+                                                         "qo_get_automation_lanes",
+                                                         "qo_get_automation_value",
+                                                         "qo_analyze_pad_waveform",
+                                                         "qo_get_job_status",
+                                                         "qo_get_internal_effect_types",
+                                                         "qo_get_external_insert_plugins",
+                                                         "qo_get_insert_chain",
+                                                         "qo_get_stem_separation_job"}));
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));
