@@ -90,8 +90,9 @@ bool writeLivePluginStates (runtime::ProjectSession& session, audio::ExternalPlu
     auto written = false;
 
     for (auto& changed : inserts)
-        written = session.updateExternalPluginInsertState (changed.target, changed.insertId, std::move (changed.plugin)) ||
-                  written;
+        written =
+            session.updateExternalPluginInsertState (changed.target, changed.insertId, std::move (changed.plugin)) ||
+            written;
 
     for (auto& [pad, plugin] : padInstruments)
         written = session.setPadInstrumentPlugin (pad, std::move (plugin)) || written;
