@@ -103,8 +103,7 @@ TEST_F (RealApplicationBrowserTools, FilesAreOpenedHeardTaggedLoadedAndDroppedAn
     ASSERT_EQ (rows.size(), 6);
     const auto rowFill = themeColour (qo::ui::ThemeColourRole::groupSelectorBackground);
     const auto lastRow = app->places.onScreen (browser.row (5, 6).getTopRight() + juce::Point<int> (-6, 4));
-    EXPECT_TRUE (waitForScreen (browser.pane + app->places.window.getPosition(),
-                                [&] (const Screenshot& shot)
+    EXPECT_TRUE (waitForScreen (browser.pane + app->places.window.getPosition(), [&] (const Screenshot& shot)
                                 { return nearColour (shot.at (lastRow.x, lastRow.y), rowFill); })
                      .has_value())
         << "the page does not list Samples";
@@ -136,13 +135,13 @@ TEST_F (RealApplicationBrowserTools, FilesAreOpenedHeardTaggedLoadedAndDroppedAn
     callAll ({{"qo_browser_assign_tags_to_audio", "{\"path\": " + quoted (kick) + R"(, "tags": ["kick"]})", {}}});
     ASSERT_TRUE (storedAudioTags (product).contains ("Kick 808.wav")) << storedAudioTags (product);
     ASSERT_TRUE (pressUndo());
-    EXPECT_TRUE (waitFor ([&] { return ! storedAudioTags (product).contains ("Kick 808.wav"); },
-                          std::chrono::seconds (20)))
+    EXPECT_TRUE (
+        waitFor ([&] { return ! storedAudioTags (product).contains ("Kick 808.wav"); }, std::chrono::seconds (20)))
         << "Ctrl+Z left the tags stored: " << storedAudioTags (product);
 
     // The kick onto A2: a press plays it at 1 kHz; Ctrl+Z and the press is silent.
-    callAll ({{"qo_browser_load_audio_to_pad", "{\"path\": " + quoted (kick) + R"(, "groupIndex": 1, "padIndex": 2})",
-               {}}});
+    callAll (
+        {{"qo_browser_load_audio_to_pad", "{\"path\": " + quoted (kick) + R"(, "groupIndex": 1, "padIndex": 2})", {}}});
     const auto padsButton = app->places.inWindow (app->places.playerLayout().footerButtonAreas[0]).getCentre();
     ASSERT_TRUE (clickAndWait (*app, padsButton, browser.pane)) << "the PADS page did not show";
     const auto pressed = recordPressOnA2 (*app, problem);
@@ -162,7 +161,11 @@ TEST_F (RealApplicationBrowserTools, FilesAreOpenedHeardTaggedLoadedAndDroppedAn
                {}}});
     ASSERT_EQ (audioTrackCount(), tracksBefore + 2);
     const auto played = recordWhile (
-        1.5, [&] { callAll ({{"qo_transport", R"({"action": "play"})", {}}}); }, problem);
+        1.5,
+        [&] {
+            callAll ({{"qo_transport", R"({"action": "play"})", {}}});
+        },
+        problem);
     callAll ({{"qo_transport", R"({"action": "stop"})", {}}});
     ASSERT_EQ (problem, "");
     const auto song = findBurst (played.getReadPointer (0), played.getNumSamples(), beatRate);
