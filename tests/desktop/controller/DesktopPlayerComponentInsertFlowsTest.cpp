@@ -467,7 +467,7 @@ TEST_F (InsertFlows, UndoAndRedoGiveBackAPluginInsertWithTheStateItsPluginHeld)
     const auto comp = chain()[0];
     controller().getUndoHistory().clearHistory();
 
-    controller().addExternalPluginInsert (group, plugin ("Test Gain"));
+    controller().getInsertFlows().addExternalPluginInsert (group, plugin ("Test Gain"));
     ASSERT_EQ (chain().size(), 2u);
     const auto id = chain()[1].id;
     const auto setLiveGain = [this] (float gain)
