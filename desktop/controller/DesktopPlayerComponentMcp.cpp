@@ -11,6 +11,7 @@
 #include "desktop/mcp/MidiInstrumentIoJson.h"
 #include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/settings/SettingChangeStepNames.h"
+#include "desktop/timeline/tooldispatch/TimelineToolDispatcher.h"
 #include "mcp/ToolArguments.h"
 
 namespace qo::desktop
@@ -172,6 +173,21 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     { return stemSeparations->getTimeline().jobToJson (jobId); };
     hooks.cancelStemSeparationJob = [this] (const juce::String& jobId)
     { return stemSeparations->getTimeline().cancelJob (jobId); };
+    // The song page's side of the tools, made at the first call: by then the devices, the
+    // recorder and the live bounce exist. The hooks own it; it dies with the tool service.
+    auto timelineTools = std::make_shared<std::unique_ptr<TimelineToolDispatcher>>();
+    const auto dispatcher = [this, timelineTools]() -> TimelineToolDispatcher&
+    {
+        if (*timelineTools == nullptr)
+            *timelineTools = std::make_unique<TimelineToolDispatcher> (TimelineToolDispatcher::Context{
+                session, engine, *settingChanges, *audioDevices, deviceCoordinator.getStore(), *liveMidiBounce,
+                *timelineInputRecorder, systemAudioCapture.get(), [this] { return findTimelineWorkspace(); }});
+
+        return **timelineTools;
+    };
+    hooks.runTimelineTool = [dispatcher] (const juce::String& command, const juce::var& arguments)
+    { return dispatcher().handleTimelineTool (command, arguments); };
+    hooks.cancelAudioMidiExtraction = [dispatcher] { return dispatcher().cancelAudioMidiExtraction(); };
 
     return hooks;
 }

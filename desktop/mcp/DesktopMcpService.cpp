@@ -1,6 +1,7 @@
 #include "desktop/mcp/DesktopMcpService.h"
 
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/tools/audioclips/AudioClipTools.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
 #include "desktop/mcp/tools/browser/BrowserTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
@@ -10,6 +11,7 @@
 #include "desktop/mcp/tools/project/ProjectTools.h"
 #include "desktop/mcp/tools/render/RenderTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
+#include "desktop/mcp/tools/songpage/SongPageTools.h"
 #include "desktop/mcp/tools/stems/StemSeparationTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
 #include "desktop/mcp/tools/timeline/TimelineTools.h"
@@ -73,6 +75,8 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeBrowserTools (*this));
     catalogue.add (makeJobTools (*this));
     catalogue.add (makePadTools (*this));
+    catalogue.add (makeAudioClipTools (*this, jobPool, alive));
+    catalogue.add (makeSongPageTools (*this));
     catalogue.add (makeRenderTools (*this));
     catalogue.add (makeStemSeparationTools (*this));
     tools = catalogue.toolsInPositionOrder();

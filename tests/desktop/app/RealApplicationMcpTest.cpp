@@ -44,16 +44,22 @@ constexpr const char* expectedTools =
     "qo_update_pattern_event,qo_remove_pattern_event,qo_set_step,qo_move_step,qo_set_pad_pitch,"
     "qo_set_pad_trigger_mode,qo_set_pad_adsr,qo_set_pad_region,qo_set_pad_chop,qo_analyze_pad_waveform,"
     "qo_chop_pad_by_transients,qo_set_timeline_track_color,qo_set_mixer_channel,qo_truncate_pad,qo_normalize_pad,"
-    "qo_analyze_pad_sample,qo_set_pad_sample_bpm,qo_resample_pad,qo_stretch_pad,qo_get_job_status,qo_get_internal_"
+    "qo_analyze_pad_sample,qo_set_pad_sample_bpm,qo_resample_pad,qo_stretch_pad,qo_stretch_audio_clip,"
+    "qo_bend_audio_clip,qo_set_audio_clip_reverse,qo_analyze_audio_clip_silence,qo_remove_silence_from_audio_clip,"
+    "qo_remove_silence_from_audio_track,qo_get_job_status,qo_get_internal_"
     "effect_types,qo_get_external_insert_plugins,"
     "qo_get_insert_chain,qo_add_insert,qo_reorder_insert,qo_duplicate_insert,qo_set_insert_bypass,qo_remove_insert,"
     "qo_replace_insert,qo_replace_external_plugin_insert,qo_set_insert_param,qo_set_internal_effect_param,"
     "qo_render_song_master,qo_render_song_stems,qo_separate_timeline_stem,qo_get_stem_separation_job,"
     "qo_cancel_stem_separation_job,qo_request_stem_separation,qo_cancel_stem_separation,"
     "qo_add_audio_track,qo_add_instrument_track,qo_duplicate_timeline_track,qo_set_instrument_track_input,"
-    "qo_open_instrument_track_editor,qo_set_instrument_track_midi_input_source,qo_delete_instrument_track,"
-    "qo_rename_audio_track,"
-    "qo_set_midi_clip_mute,qo_bounce_to_new_track,qo_bounce_in_place";
+    "qo_open_instrument_track_editor,qo_set_instrument_track_record_arm,qo_set_instrument_track_midi_input_source,"
+    "qo_delete_instrument_track,qo_separate_audio_clip_lr,qo_extract_audio_clip_to_midi,qo_cancel_audio_midi_"
+    "extraction,"
+    "qo_rename_audio_track,qo_set_audio_clip_mute,"
+    "qo_set_midi_clip_mute,qo_set_timeline_tool,qo_set_timeline_waveform_lod,qo_clear_timeline_mutes,"
+    "qo_clear_timeline_solos,qo_get_recording_state,qo_set_audio_track_record_arm,qo_set_audio_track_input,"
+    "qo_start_live_midi_bounce_to_new_track,qo_bounce_to_new_track,qo_bounce_in_place";
 
 /** The tools the client saw marked read-only, in list order. */
 juce::StringArray readOnlyTools (const juce::var& seen)
@@ -131,11 +137,13 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                                                          "qo_get_automation_lanes",
                                                          "qo_get_automation_value",
                                                          "qo_analyze_pad_waveform",
+                                                         "qo_analyze_audio_clip_silence",
                                                          "qo_get_job_status",
                                                          "qo_get_internal_effect_types",
                                                          "qo_get_external_insert_plugins",
                                                          "qo_get_insert_chain",
-                                                         "qo_get_stem_separation_job"}));
+                                                         "qo_get_stem_separation_job",
+                                                         "qo_get_recording_state"}));
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));

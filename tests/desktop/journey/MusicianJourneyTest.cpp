@@ -7,6 +7,7 @@
 #include "tests/desktop/journey/JourneyPadToolsSteps.h"
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
 #include "tests/desktop/journey/JourneyRenderSteps.h"
+#include "tests/desktop/journey/JourneySongPageToolsSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
     EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
     EXPECT_EQ (JourneyPadTools().pitchTheKickAndHearItUndone (journey), "") << journey.log();
+    EXPECT_EQ (JourneySongPageTools().takeTheCutToolAndReadTheRecordingState (journey), "") << journey.log();
     EXPECT_EQ (qo::test::journey::previewASampleInTheBrowser (journey), "") << journey.log();
     EXPECT_EQ (JourneyBrowserTools().findTheSampleLoadItAndTakeItBack (journey), "") << journey.log();
     EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();

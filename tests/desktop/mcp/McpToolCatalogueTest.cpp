@@ -103,23 +103,30 @@ namespace
             "qo_remove_pattern_event qo_set_step qo_move_step qo_set_pad_pitch qo_set_pad_trigger_mode "
             "qo_set_pad_adsr qo_set_pad_region qo_set_pad_chop qo_analyze_pad_waveform qo_chop_pad_by_transients "
             "qo_set_timeline_track_color qo_set_mixer_channel qo_truncate_pad qo_normalize_pad "
-            "qo_analyze_pad_sample qo_set_pad_sample_bpm qo_resample_pad qo_stretch_pad "
+            "qo_analyze_pad_sample qo_set_pad_sample_bpm qo_resample_pad qo_stretch_pad qo_stretch_audio_clip "
+            "qo_bend_audio_clip qo_set_audio_clip_reverse qo_analyze_audio_clip_silence "
+            "qo_remove_silence_from_audio_clip qo_remove_silence_from_audio_track "
             "qo_get_job_status qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
             "qo_add_insert qo_reorder_insert qo_duplicate_insert qo_set_insert_bypass qo_remove_insert "
             "qo_replace_insert qo_replace_external_plugin_insert qo_set_insert_param "
             "qo_set_internal_effect_param qo_render_song_master qo_render_song_stems qo_separate_timeline_stem "
             "qo_get_stem_separation_job qo_cancel_stem_separation_job qo_request_stem_separation "
             "qo_cancel_stem_separation qo_add_audio_track qo_add_instrument_track qo_duplicate_timeline_track "
-            "qo_set_instrument_track_input qo_open_instrument_track_editor "
-            "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
-            "qo_set_midi_clip_mute qo_bounce_to_new_track qo_bounce_in_place");
+            "qo_set_instrument_track_input qo_open_instrument_track_editor qo_set_instrument_track_record_arm "
+            "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_separate_audio_clip_lr "
+            "qo_extract_audio_clip_to_midi qo_cancel_audio_midi_extraction qo_rename_audio_track "
+            "qo_set_audio_clip_mute qo_set_midi_clip_mute qo_set_timeline_tool qo_set_timeline_waveform_lod "
+            "qo_clear_timeline_mutes qo_clear_timeline_solos qo_get_recording_state qo_set_audio_track_record_arm "
+            "qo_set_audio_track_input qo_start_live_midi_bounce_to_new_track qo_bounce_to_new_track "
+            "qo_bounce_in_place");
         EXPECT_EQ (readOnly.joinIntoString (" "),
                    "qo_get_project_state qo_browser_get_state qo_browser_list_current_folder "
                    "qo_browser_list_instruments qo_browser_get_analyze_status qo_browser_list_folder_slots "
                    "qo_browser_find_samples qo_list_midi_instrument_io qo_get_pad qo_get_pattern "
                    "qo_list_automation_targets qo_list_automation_parameters qo_get_automation_lanes "
-                   "qo_get_automation_value qo_analyze_pad_waveform qo_get_job_status qo_get_internal_effect_types "
-                   "qo_get_external_insert_plugins qo_get_insert_chain qo_get_stem_separation_job");
+                   "qo_get_automation_value qo_analyze_pad_waveform qo_analyze_audio_clip_silence qo_get_job_status "
+                   "qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
+                   "qo_get_stem_separation_job qo_get_recording_state");
     }
 
     TEST_F (McpToolCatalogueTest, EveryToolHasItsOwnPositionAndTheFirstSevenKeepTheirs)
@@ -167,6 +174,15 @@ namespace
             {"qo_chop_pad_by_transients", 126},
             {"qo_truncate_pad", 129},
             {"qo_stretch_pad", 134},
+            {"qo_stretch_audio_clip", 135},
+            {"qo_remove_silence_from_audio_track", 140},
+            {"qo_separate_audio_clip_lr", 169},
+            {"qo_cancel_audio_midi_extraction", 171},
+            {"qo_set_audio_clip_mute", 173},
+            {"qo_set_instrument_track_record_arm", 166},
+            {"qo_set_timeline_tool", 175},
+            {"qo_get_recording_state", 179},
+            {"qo_start_live_midi_bounce_to_new_track", 182},
             {"qo_set_mixer_channel", 128},
             {"qo_render_song_master", 154},
             {"qo_cancel_stem_separation", 160},
@@ -321,6 +337,57 @@ namespace
                    juce::var (-1));
         EXPECT_EQ (tool ("qo_set_pad_sample_bpm").inputSchema["properties"]["bpm"]["minimum"], juce::var (20.0));
         EXPECT_FALSE (tool ("qo_get_pad").inputSchema["properties"].hasProperty ("expectedGeneration"));
+    }
+
+    TEST_F (McpToolCatalogueTest, TheSongPageAndAudioClipToolsPublishTheirArgumentsInTheirOrder)
+    {
+        const auto silenceSettings = "thresholdDb:number minSilenceMs:number paddingMs:number";
+        EXPECT_EQ (propertyShape ("qo_analyze_audio_clip_silence"),
+                   juce::String ("audioClipId:integer! ") + silenceSettings + " includeAudioSegments:boolean");
+        EXPECT_EQ (propertyShape ("qo_remove_silence_from_audio_clip"),
+                   juce::String ("audioClipId:integer! ") + silenceSettings + " expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_remove_silence_from_audio_track"),
+                   juce::String ("audioTrackId:integer! ") + silenceSettings + " expectedGeneration:integer");
+        EXPECT_EQ (tool ("qo_analyze_audio_clip_silence").inputSchema["properties"]["thresholdDb"]["maximum"],
+                   juce::var (0.0));
+        EXPECT_EQ (propertyShape ("qo_stretch_audio_clip"),
+                   "audioClipId:integer! timelineStartTick:integer! timelineLengthTicks:integer! "
+                   "expectedGeneration:integer");
+        EXPECT_EQ (tool ("qo_stretch_audio_clip").inputSchema["properties"]["timelineLengthTicks"]["minimum"],
+                   juce::var (1));
+        EXPECT_EQ (tool ("qo_bend_audio_clip").inputSchema["properties"]["targetTimelineTick"]["minimum"],
+                   juce::var (0));
+        EXPECT_EQ (propertyShape ("qo_set_audio_clip_reverse"),
+                   "audioClipId:integer! reverse:boolean expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_audio_clip_mute"),
+                   "audioClipId:integer audioClipIds:array muted:boolean! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_extract_audio_clip_to_midi"),
+                   "audioClipId:integer! mode:string! expectedGeneration:integer");
+        EXPECT_EQ (schemaOf ("qo_cancel_audio_midi_extraction"),
+                   R"({"type": "object", "properties": {}, "additionalProperties": false})");
+
+        EXPECT_EQ (propertyShape ("qo_set_instrument_track_record_arm"), "audioTrackId:integer! armed:boolean!");
+        EXPECT_EQ (schemaOf ("qo_set_timeline_tool"),
+                   R"({"type": "object", "properties": {"tool": {"type": "string", "enum": ["select", "cut", )"
+                   R"("erase", "listen", "bend", "draw"]}}, "required": ["tool"], "additionalProperties": false})");
+        EXPECT_EQ (schemaOf ("qo_set_timeline_waveform_lod"),
+                   R"({"type": "object", "properties": {"lodOnMovement": {"type": "boolean"}, )"
+                   R"("lodOnAudioClipEdit": {"type": "boolean"}, "lodOnPlay": {"type": "boolean"}}, )"
+                   R"("additionalProperties": false})");
+        EXPECT_EQ (schemaOf ("qo_get_recording_state"), R"({"type": "object", "additionalProperties": false})");
+        EXPECT_EQ (propertyShape ("qo_clear_timeline_solos"), "expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_audio_track_input"),
+                   "audioTrackId:integer! sourceId:string firstChannel:integer channelCount:integer");
+        EXPECT_EQ (tool ("qo_set_audio_track_input").inputSchema["properties"]["firstChannel"]["maximum"],
+                   juce::var (15));
+        EXPECT_EQ (propertyShape ("qo_start_live_midi_bounce_to_new_track"),
+                   "sequenceBlockIds:array padClipIds:array audioClipIds:array midiClipIds:array "
+                   "expectedGeneration:integer");
+        EXPECT_EQ (
+            qo::test::oneLineJson (
+                tool ("qo_start_live_midi_bounce_to_new_track").inputSchema["properties"]["padClipIds"]["items"]),
+            R"({"type": "integer", "minimum": 1, "maximum": 2147483647, "description": "A pad/pattern clip id )"
+            R"(on the SONG timeline"})");
     }
 
     TEST_F (McpToolCatalogueTest, TheRenderStemAndBounceToolsPublishTheirArgumentsInTheirOrder)
