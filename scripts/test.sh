@@ -16,8 +16,9 @@ qo_build "$QO_ROOT/build/debug" Debug -DQO_BUILD_TESTS=ON -DQO_BUILD_APP=ON -DQO
 cd "$QO_ROOT/build/debug"
 # A test that fails runs once more before the run fails: the real-application tests drive a real
 # window through X and record a real JACK server on a machine other builds share, and a few of
-# them still fail now and then (their first failures stay in the output; see the README). No test
-# takes a minute and a half here: five minutes ends a hung one rather than the whole run.
+# them still fail now and then (their first failures stay in the output; see the README). Five
+# minutes ends a hung test rather than the whole run; the musician's journeys, which follow a whole
+# session, have fifteen (tests/CMakeLists.txt).
 # JACK's registry holds eight servers per machine: CTest runs at most eight tests that start one.
 qo_xvfb_run ctest --output-on-failure --timeout 300 --repeat until-pass:2 --parallel "${QO_JOBS:-$(nproc)}" \
   --resource-spec-file "$QO_ROOT/tests/cmake/ctest-resources.json" "$@"

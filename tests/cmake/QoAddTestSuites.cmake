@@ -11,6 +11,8 @@
 #   ISOLATED          a regular expression of the suites registered test by test
 #   LOCKED            a regular expression of the tests (Suite.Test) that take LOCK
 #   LOCK              the resource lock those take
+#   LONG              a regular expression of the suites whose tests play a whole session
+#                     through: their time limit is 900 s instead of the test command's
 #   JACK              a regular expression of the suites whose tests start private JACK servers:
 #                     each of their CTest tests takes one of the "jack_servers" resource's slots
 
@@ -41,6 +43,9 @@ function(qo_register name filter locked)
     set(properties ${common_properties})
     if(locked AND LOCK)
         list(APPEND properties RESOURCE_LOCK ${LOCK})
+    endif()
+    if(LONG AND "${filter}" MATCHES "${LONG}")
+        list(APPEND properties TIMEOUT 900)
     endif()
     if(JACK AND "${filter}" MATCHES "${JACK}")
         list(APPEND properties RESOURCE_GROUPS jack_servers:1)
