@@ -19,6 +19,5 @@ cd "$QO_ROOT/build/debug"
 # them still fail now and then (their first failures stay in the output; see the README). Five
 # minutes ends a hung test rather than the whole run; the musician's journeys, which follow a whole
 # session, have fifteen (tests/CMakeLists.txt).
-# JACK's registry holds eight servers per machine: CTest runs at most eight tests that start one.
-qo_xvfb_run ctest --output-on-failure --timeout 300 --repeat until-pass:2 --parallel "${QO_JOBS:-$(nproc)}" \
-  --resource-spec-file "$QO_ROOT/tests/cmake/ctest-resources.json" "$@"
+# CTest runs at most eight tests that start a JACK server at once (tests/CMakeLists.txt).
+qo_xvfb_run ctest --output-on-failure --timeout 300 --repeat until-pass:2 --parallel "${QO_JOBS:-$(nproc)}" "$@"
