@@ -172,18 +172,7 @@ void DesktopInsertFlows::replaceInsertWithExternalPlugin (const runtime::MixerIn
         return;
     }
 
-    const auto* replaced = findInsertAt (context.session, target, index);
-
-    if (replaced == nullptr)
-    {
-        writeInsertLoadLog ("external replace missing-chain target=" + key);
-        return;
-    }
-
-    const auto replacement = *replaced;
-    writeInsertLoadLog ("external replace done target=" + key + " effect=" + toJuceString (replacement.id) +
-                        " plugin=" + describePluginForLog (replacement.plugin));
-    primeAndOpenPluginInsert (target, replacement);
+    openChangedPluginInsert (target, index, "replace", key);
 }
 
 void DesktopInsertFlows::addExternalPluginInsert (const runtime::MixerInsertTarget& target,
@@ -203,16 +192,23 @@ void DesktopInsertFlows::addExternalPluginInsert (const runtime::MixerInsertTarg
         return;
     }
 
-    const auto* added = findInsertAt (context.session, target, -1);
+    openChangedPluginInsert (target, -1, "add", key);
+}
 
-    if (added == nullptr)
+void DesktopInsertFlows::openChangedPluginInsert (const runtime::MixerInsertTarget& target, int index,
+                                                  const juce::String& change, const juce::String& targetKey)
+{
+    const auto* changed = findInsertAt (context.session, target, index);
+
+    if (changed == nullptr)
     {
-        writeInsertLoadLog ("external add missing-chain target=" + key);
+        writeInsertLoadLog ("external " + change + " missing-chain target=" + targetKey);
         return;
     }
 
-    const auto insert = *added;
-    writeInsertLoadLog ("external add done target=" + key + " effect=" + toJuceString (insert.id) +
+    // A copy: priming and opening the editor may change the chain the pointer points into.
+    const auto insert = *changed;
+    writeInsertLoadLog ("external " + change + " done target=" + targetKey + " effect=" + toJuceString (insert.id) +
                         " plugin=" + describePluginForLog (insert.plugin));
     primeAndOpenPluginInsert (target, insert);
 }

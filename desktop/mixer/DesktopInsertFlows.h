@@ -92,6 +92,10 @@ private:
     };
 
     /** Primes a new plug-in insert and opens its window; the problem overlay when either fails. */
+    /** After an add (index -1: the chain's last) or a replace: primes and opens the insert now at
+        `index`, logging the change by its name ("add", "replace"). */
+    void openChangedPluginInsert (const runtime::MixerInsertTarget& target, int index, const juce::String& change,
+                                  const juce::String& targetKey);
     void primeAndOpenPluginInsert (const runtime::MixerInsertTarget& target, const domain::InsertEffectState& insert);
 
     Context context;
