@@ -83,16 +83,7 @@ struct DenseSongTools
         session.commitSequencerEdit (*engine, false);
 
         desktop::DesktopMcpHostHooks hooks;
-        hooks.beginProjectEdit = [this] (const juce::String& name)
-        {
-            if (transactions.isProjectEditOpen())
-                return false;
-
-            transactions.beginProjectEdit (name);
-            return transactions.isProjectEditOpen();
-        };
-        hooks.commitProjectEdit = [this] { transactions.commitProjectEdit(); };
-        hooks.revertProjectEdit = [this] { transactions.revertProjectEdit(); };
+        bench::addProjectEditHooks (hooks, transactions);
         service = std::make_unique<desktop::DesktopMcpService> (session, *engine, std::move (hooks),
                                                                 folder.folder.getChildFile ("QO Studio"));
         service->start();

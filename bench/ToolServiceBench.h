@@ -49,6 +49,22 @@ inline double medianOf (std::vector<double> milliseconds)
     return milliseconds[milliseconds.size() / 2];
 }
 
+/** The tool service's project edit hooks over the benchmark's own edit transactions, as the
+    controller gives them: a second open edit is refused. */
+inline void addProjectEditHooks (desktop::DesktopMcpHostHooks& hooks, desktop::DesktopEditTransactions& transactions)
+{
+    hooks.beginProjectEdit = [&transactions] (const juce::String& name)
+    {
+        if (transactions.isProjectEditOpen())
+            return false;
+
+        transactions.beginProjectEdit (name);
+        return transactions.isProjectEditOpen();
+    };
+    hooks.commitProjectEdit = [&transactions] { transactions.commitProjectEdit(); };
+    hooks.revertProjectEdit = [&transactions] { transactions.revertProjectEdit(); };
+}
+
 /** The large project, the controller's undo history and edit transactions, and the tool service
     with the controller's sequencer and project step hooks, its server started. Built and ended
     on the message thread. */
@@ -74,16 +90,7 @@ struct ToolServiceOnProject
             return transactions.isSequencerEditOpen();
         };
         hooks.commitSequencerEdit = [this] { transactions.commitSequencerEdit(); };
-        hooks.beginProjectEdit = [this] (const juce::String& name)
-        {
-            if (transactions.isProjectEditOpen())
-                return false;
-
-            transactions.beginProjectEdit (name);
-            return transactions.isProjectEditOpen();
-        };
-        hooks.commitProjectEdit = [this] { transactions.commitProjectEdit(); };
-        hooks.revertProjectEdit = [this] { transactions.revertProjectEdit(); };
+        addProjectEditHooks (hooks, transactions);
         service = std::make_unique<desktop::DesktopMcpService> (project.session, *project.engine, std::move (hooks),
                                                                 folder.folder.getChildFile ("QO Studio"));
         service->start();
