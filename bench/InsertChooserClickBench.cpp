@@ -14,6 +14,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "desktop/plugins/DesktopPluginScanFlow.h"
 #include "desktop/plugins/PluginEditorWindow.h"
 #include "desktop/plugins/probing/PluginChildRunner.h"
 #include "desktop/plugins/scanning/PluginScanSettings.h"
@@ -103,7 +104,7 @@ struct Player
     std::optional<juce::Point<float>> showChooser()
     {
         auto& chooser = controller().getInsertEffectChooser();
-        controller().showInsertEffectChooser (qo::runtime::MixerInsertTarget::forGroup (1), "GROUP A");
+        controller().getPluginScanFlow().showInsertEffectChooser (qo::runtime::MixerInsertTarget::forGroup (1), "GROUP A");
         chooser.setPluginExpanded (true);
         juce::Graphics g (image);
         chooser.paint (g);

@@ -2,6 +2,7 @@
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
 #include "desktop/mixer/DesktopInsertFlows.h"
 #include "desktop/plugins/DesktopInstrumentFlows.h"
+#include "desktop/plugins/DesktopPluginScanFlow.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
@@ -76,10 +77,10 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
 
     // The chooser, the insert editors and the instruments.
     callbacks.showInsertEffectChooser = [this] (runtime::MixerInsertTarget target, juce::String title)
-    { showInsertEffectChooser (target, title); };
+    { pluginScanFlow->showInsertEffectChooser (target, title); };
     callbacks.showReplaceInsertEffectChooser =
         [this] (runtime::MixerInsertTarget target, juce::String title, std::string insertId)
-    { showReplaceInsertEffectChooser (target, title, insertId); };
+    { pluginScanFlow->showReplaceInsertEffectChooser (target, title, insertId); };
     callbacks.openInsertEffectEditor =
         [this] (runtime::MixerInsertTarget target, juce::String label, std::string effectId)
     { insertFlows->openInsertEffectEditor (target, label, effectId); };
@@ -99,13 +100,13 @@ void DesktopPlayerComponent::Impl::createInsertAndInstrumentFlows()
         session, editTransactions, pluginHost, insertEffectChooser, insertChangeInProgress,
         [this]() -> DesktopInsertEffectEditorModal& { return *insertEffectEditorModal; }, playerBounds,
         [this] (const domain::InsertEffectState& insert, const ExternalPluginLoadResult& result)
-        { showPluginLoadProblem (insert, result); },
+        { pluginScanFlow->showPluginLoadProblem (insert, result); },
         togglePlayback});
     instrumentFlows = std::make_unique<DesktopInstrumentFlows> (DesktopInstrumentFlows::Context{
         session, editTransactions, pluginHost, engineSync, instrumentPluginChooser, playerBounds,
         [this] (bool refreshPlugins, bool prepareInstruments)
         { syncAudioEngineNow (refreshPlugins, prepareInstruments); },
-        togglePlayback, [this] (const juce::String& message) { showInstrumentPluginProblem (message); }});
+        togglePlayback, [this] (const juce::String& message) { pluginScanFlow->showInstrumentPluginProblem (message); }});
 }
 
 void DesktopPlayerComponent::Impl::showPadContext (const ui::PadContextRequest& request)
@@ -133,7 +134,8 @@ void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceH
     host.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
     installMixerPage (host, theme, session);
     host.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
-    installBrowserPage (host, theme, session, applicationProperties, instrumentPluginChoicesProvider());
+    installBrowserPage (host, theme, session, applicationProperties,
+                        pluginScanFlow->instrumentPluginChoicesProvider());
     settingChanges->applyInvertPadsTo (host);
     installMidiOutputChoices (host);
 }

@@ -120,7 +120,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createSettingsModal();
     installStemSeparations();
     createMidiMappedControl();
-    wirePluginScanning();
+    pluginScanFlow->connectSettingsModal();
     createInsertAndInstrumentFlows();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpServerSwitch =

@@ -86,6 +86,7 @@ class DesktopLiveMidiBounce;
 class DesktopMcpServerSwitch;
 class DesktopMcpService;
 class DesktopMidiMappingFlow;
+class DesktopPluginScanFlow;
 class DesktopMetronomeModal;
 class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
@@ -441,40 +442,17 @@ public:
         track instruments) into the project through the session, before a save. */
     void capturePluginStatesIntoProject();
 
-    // Scanning, the plug-in page, the choosers and plug-in problems
-    // (DesktopPlayerComponentPluginScan.cpp, DesktopPlayerComponentPluginChoosers.cpp).
-
-    /** The page's SCAN: status "STARTING PLUGIN SCAN", the list emptied, then the host's
-        statuses until the final one rebuilds the rows. */
-    void startPluginScanFromSettings();
-    /** The host's custom folders and usable plug-ins into the plug-in page's rows. */
-    void refreshSettingsScanPaths();
-    void refreshScannedPluginRows();
-    /** "Choose VST scan location" from the last custom folder (else home); an existing folder
-        chosen is added and the rows refreshed. */
-    void beginChooseVstScanPath();
-    /** The host's problem callback: an insert's failure names the insert's plug-in, anything
-        else (an instrument key, an insert gone) is "Plugin failed". */
-    void handlePluginProblem (const std::string& effectId, const ExternalPluginLoadResult& result);
-    void showPluginLoadProblem (const domain::InsertEffectState& insert, const ExternalPluginLoadResult& result);
-    void showInstrumentPluginProblem (const juce::String& message);
-    /** Each call: the states of a fresh list of the host's enabled instruments. */
-    std::function<std::vector<domain::ExternalPluginInsertState>()> instrumentPluginChoicesProvider();
-    /** The insert chooser over the player, to add to or replace on the target's chain. */
-    void showInsertEffectChooser (const runtime::MixerInsertTarget& target, const juce::String& title);
-    void showReplaceInsertEffectChooser (const runtime::MixerInsertTarget& target, const juce::String& title,
-                                         const std::string& insertId);
+    /** Scanning, the plug-in page, the choosers' lists and plug-in problems
+        (desktop/plugins/DesktopPluginScanFlow.h). */
+    DesktopPluginScanFlow& getPluginScanFlow() noexcept { return *pluginScanFlow; }
     DesktopInsertEffectChooserModal& getInsertEffectChooser() noexcept { return insertEffectChooser; }
     DesktopInstrumentPluginChooserModal& getInstrumentPluginChooser() noexcept { return instrumentPluginChooser; }
 
 private:
     /** Hands the host to the engine (before anything else reaches the engine) and lets engine
-        synchronisation free the slots the project no longer uses. */
+        synchronisation free the slots the project no longer uses; the scan flow over the host,
+        the choosers and the settings modal, and the diagnostics' scan report. */
     void connectPluginHost();
-    /** The plug-in page's callbacks and values, the tool service's and the diagnostics' plug-in
-        sources, and the choosers' lists. */
-    void wirePluginScanning();
-    void fillPluginScanHooks (DesktopMcpHostHooks& hooks);
     // <<< Hosted plug-ins
 
 private:
@@ -584,6 +562,8 @@ private:
     std::unique_ptr<DesktopControllerService> toolService;
     // Made first in the constructor's body (after every member it reads), installed last.
     std::unique_ptr<DesktopDiagnosticsFlows> diagnosticsFlows;
+    // After the host and the choosers it reaches.
+    std::unique_ptr<DesktopPluginScanFlow> pluginScanFlow;
 
     //==============================================================================
     // Setting changes with undo (desktop/settings/DesktopSettingChanges.h) and the metronome

@@ -1,5 +1,6 @@
 #include "desktop/browser/DesktopBrowserPageInstall.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/plugins/DesktopPluginScanFlow.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
@@ -75,7 +76,7 @@ void DesktopPlayerComponent::Impl::createMcpService()
 DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
 {
     DesktopMcpHostHooks hooks;
-    fillPluginScanHooks (hooks);
+    pluginScanFlow->fillToolHooks (hooks);
     hooks.openPadInstrumentEditor = [this] (domain::PadTrackId pad)
     { return instrumentFlows->openPadInstrumentEditor (pad); };
     hooks.openInstrumentTrackEditor = [this] (std::uint64_t trackId)

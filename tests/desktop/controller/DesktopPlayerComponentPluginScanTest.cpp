@@ -1,4 +1,5 @@
 #include "desktop/controller/DesktopFileChoosers.h"
+#include "desktop/plugins/DesktopPluginScanFlow.h"
 #include "desktop/settings/SettingsModal.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/plugins/scanning/FakeScanChild.h"
@@ -99,13 +100,13 @@ TEST_F (ControllerPluginScan, ScanSwitchAndAddLocationFromTheVstPageReachTheHost
 
 TEST_F (ControllerPluginScan, TheInsertChooserOpensOverThePlayerWithTheScannedEffects)
 {
-    controller().startPluginScanFromSettings();
+    controller().getPluginScanFlow().startPluginScanFromSettings();
     ASSERT_TRUE (qo::test::runMessagesUntil ([this] { return ! controller().getPluginHost().isPluginScanRunning(); }));
     qo::test::drainPostedMessages();
 
     auto& chooser = controller().getInsertEffectChooser();
     qo::runtime::MixerInsertTarget master;
-    controller().showReplaceInsertEffectChooser (master, "MASTER", "abc");
+    controller().getPluginScanFlow().showReplaceInsertEffectChooser (master, "MASTER", "abc");
     EXPECT_TRUE (chooser.isVisible());
     EXPECT_EQ (chooser.getBounds(), player->getController().getLocalBounds());
     EXPECT_EQ (chooser.getTitleText(), "CHANGE INSERT");
@@ -116,33 +117,33 @@ TEST_F (ControllerPluginScan, TheInsertChooserOpensOverThePlayerWithTheScannedEf
     chooser.paint (g);
     ASSERT_EQ (chooser.getPluginHits().size(), 1u);
     EXPECT_EQ (chooser.getPluginHits()[0].second.plugin.name, "Alpha");
-    EXPECT_EQ (controller().instrumentPluginChoicesProvider()().size(), 0u);
+    EXPECT_EQ (controller().getPluginScanFlow().instrumentPluginChoicesProvider()().size(), 0u);
 }
 
 TEST_F (ControllerPluginScan, PluginFailuresShowTheProblemOverlay)
 {
     auto& overlay = controller().getProblemOverlay();
-    controller().handlePluginProblem ("pad-instrument:abc", {false, "PLUGIN PROBE TIMED OUT"});
+    controller().getPluginScanFlow().handlePluginProblem ("pad-instrument:abc", {false, "PLUGIN PROBE TIMED OUT"});
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getTitle(), "EXTERNAL PLUGIN");
     EXPECT_EQ (overlay.getHeading(), "Plugin failed");
     EXPECT_EQ (overlay.getMessage(), "PLUGIN PROBE TIMED OUT");
 
     overlay.dismiss();
-    controller().handlePluginProblem ("pad-instrument:abc", {true, "PLUGIN PROBE OK"});
+    controller().getPluginScanFlow().handlePluginProblem ("pad-instrument:abc", {true, "PLUGIN PROBE OK"});
     EXPECT_FALSE (overlay.isVisible()) << "a success is no problem";
 
     qo::domain::InsertEffectState insert;
-    controller().showPluginLoadProblem (insert, {false, ""});
+    controller().getPluginScanFlow().showPluginLoadProblem (insert, {false, ""});
     EXPECT_EQ (overlay.getHeading(), "Plugin load problem");
     EXPECT_EQ (overlay.getMessage(), "The plugin could not be loaded.");
 
     insert.plugin.name = "Gain";
     insert.plugin.descriptiveName = "Gain Deluxe";
-    controller().showPluginLoadProblem (insert, {false, "PLUGIN PROBE CRASHED EXIT 139"});
+    controller().getPluginScanFlow().showPluginLoadProblem (insert, {false, "PLUGIN PROBE CRASHED EXIT 139"});
     EXPECT_EQ (overlay.getHeading(), "Gain Deluxe");
 
-    controller().showInstrumentPluginProblem ({});
+    controller().getPluginScanFlow().showInstrumentPluginProblem ({});
     EXPECT_EQ (overlay.getHeading(), "Instrument plugin failed");
     EXPECT_EQ (overlay.getMessage(), "Instrument plugin could not be opened.");
 }
