@@ -7,6 +7,7 @@
 //  - one drag step of the METRONOME window's 1/4 ACCENT knob: the level applied, the engine's
 //    metronome setters called and the window repainted; goal under 1 ms ("msPerKnobStep").
 #include "bench/FakeDevicePlayerServices.h"
+#include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
@@ -119,8 +120,8 @@ static void MetronomeKnobDragStep (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI gui;
     SettingsWindowsPlayer player;
 
-    player.controller().setMetronomeModalShown (true);
-    auto* window = player.controller().getMetronomeModal();
+    player.controller().getMetronomeWindow().setShown (true);
+    auto* window = player.controller().getMetronomeWindow().getMetronomeModal();
 
     if (window == nullptr || ! window->isVisible())
     {

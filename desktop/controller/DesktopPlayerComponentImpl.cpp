@@ -10,7 +10,6 @@
 #include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpServerSwitch.h"
-#include "desktop/metronome/DesktopMetronomeModal.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
 #include "desktop/settings/DesktopSettingChanges.h"
 #include "desktop/settings/DesktopSettingsStore.h"
@@ -129,8 +128,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     { deliverMidiMessage (message); };
 
     installShortcuts();
-    createKeyboardModal();
-    createMetronomeModal();
+    createFloatingWindows();
 
     setWantsKeyboardFocus (true);
     setOpaque (true);

@@ -81,13 +81,13 @@ class DesktopTimelineCommands;
 class DesktopHeader;
 class DesktopInsertFlows;
 class DesktopInstrumentFlows;
-class DesktopKeyboardModal;
+class DesktopKeyboardWindowFlow;
 class DesktopLiveMidiBounce;
 class DesktopMcpServerSwitch;
 class DesktopMcpService;
 class DesktopMidiMappingFlow;
 class DesktopPluginScanFlow;
-class DesktopMetronomeModal;
+class DesktopMetronomeWindowFlow;
 class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
 class DesktopTimelineRecordingFlow;
@@ -567,18 +567,13 @@ private:
 
     //==============================================================================
     // Setting changes with undo (desktop/settings/DesktopSettingChanges.h) and the metronome
-    // window the controller builds (DesktopPlayerComponentMetronome.cpp).
+    // window over them (desktop/metronome/DesktopMetronomeWindowFlow.h).
 public:
     DesktopSettingChanges& getSettingChanges() noexcept { return *settingChanges; }
     const DesktopSettingChanges& getSettingChanges() const noexcept { return *settingChanges; }
 
-    // The metronome window the controller builds (DesktopPlayerComponentMetronome.cpp).
-
-    DesktopMetronomeModal* getMetronomeModal() const noexcept { return metronomeModal.get(); }
-    /** The mode bar's METRONOME toggle (without a bar: the window's visibility). */
-    bool isMetronomeModalShown() const;
-    /** Shows or hides the window and keeps the METRONOME toggle in step. */
-    void setMetronomeModalShown (bool shown);
+    /** The metronome window (desktop/metronome/DesktopMetronomeWindowFlow.h). */
+    DesktopMetronomeWindowFlow& getMetronomeWindow() noexcept { return *metronomeWindow; }
     /** Flips the metronome window's toggle (View > Metronome). */
     std::function<void()> toggleMetronomeWindow;
 
@@ -596,15 +591,12 @@ public:
 private:
     /** Made first in the constructor's body, after every member its context reads. */
     void createSettingChanges();
-    void createMetronomeModal();
-    /** The mode bar's METRONOME callback: the window shown (area, first size, settings) or
-        hidden. */
-    void showMetronomeModal (bool shown);
-    /** On every resize while it shows: the window back inside the player. */
-    void keepMetronomeModalInside();
+    /** The keyboard and metronome windows, hidden, after the note router and the setting
+        changes they use. */
+    void createFloatingWindows();
 
     std::unique_ptr<DesktopSettingChanges> settingChanges;
-    std::unique_ptr<DesktopMetronomeModal> metronomeModal;
+    std::unique_ptr<DesktopMetronomeWindowFlow> metronomeWindow;
     //==============================================================================
     // >>> The SONG page (DesktopPlayerComponentTimeline.cpp)
 public:
@@ -632,23 +624,13 @@ private:
     //==============================================================================
     // >>> Keyboard shortcuts (desktop/keyboard/DesktopShortcuts.h), the timeline commands they
     // share with the menu and the tools (desktop/timeline/DesktopTimelineCommands.h) and the
-    // computer keyboard window (DesktopPlayerComponentKeyboard.cpp)
+    // computer keyboard window (desktop/keyboard/DesktopKeyboardWindowFlow.h)
 public:
     DesktopShortcuts& getShortcuts() noexcept { return *shortcuts; }
     DesktopTimelineCommands& getTimelineCommands() noexcept { return *timelineCommands; }
 
     /** The computer keyboard window: a hidden child of the controller while it lives. */
-    void setKeyboardModal (std::unique_ptr<juce::Component> modal);
-    bool isKeyboardModalVisible() const noexcept { return keyboardModal != nullptr && keyboardModal->isVisible(); }
-
-    // The computer keyboard window the controller builds (DesktopPlayerComponentKeyboard.cpp).
-
-    /** Null when a test put another component in its place. */
-    DesktopKeyboardModal* getKeyboardModal() const noexcept;
-    /** The mode bar's KEYBOARD toggle (without a bar: the window's visibility). */
-    bool isKeyboardModalShown() const;
-    /** Shows or hides the window and keeps the KEYBOARD toggle in step. */
-    void setKeyboardModalShown (bool shown);
+    DesktopKeyboardWindowFlow& getKeyboardWindow() noexcept { return *keyboardWindow; }
 
     /** Opens the settings modal; the render settings, refused while a project operation or a
         render runs. Unset: the commands do nothing and their keys stay unused. */
@@ -659,17 +641,12 @@ public:
     DesktopTimelineCommandTarget* findTimelineCommands() const;
 
 private:
-    void createKeyboardModal();
-    /** The mode bar's KEYBOARD callback: the window shown (area, first size, poll) or hidden. */
-    void showKeyboardModal (bool shown);
-    /** On every resize while it shows: the window back inside the player. */
-    void keepKeyboardModalInside();
     /** The timeline commands and the shortcuts over them; `handleShortcutKey` dispatches. */
     void installShortcuts();
 
     std::unique_ptr<DesktopTimelineCommands> timelineCommands;
     std::unique_ptr<DesktopShortcuts> shortcuts;
-    std::unique_ptr<juce::Component> keyboardModal;
+    std::unique_ptr<DesktopKeyboardWindowFlow> keyboardWindow;
     // <<< Keyboard shortcuts, timeline commands and the keyboard window
 
     //==============================================================================

@@ -3,138 +3,29 @@
 #include "desktop/keyboard/DesktopShortcuts.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
 
-#include "desktop/chrome/DesktopWorkspaceModeBar.h"
-#include "desktop/keyboard/DesktopKeyboardModal.h"
-#include "ui/pads/PadMode.h"
-#include "ui/pads/PadsWorkspaceComponent.h"
+#include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
+#include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 
 namespace qo::desktop
 {
 
-// The computer keyboard window as the controller owns it: built hidden for the life of the
-// window, its notes going to the MIDI note router as the computer keyboard's, its arrows and
-// label following the pads page on screen. View > Keyboard, the mode bar's KEYBOARD and Tab
-// show and hide it; the mode bar's toggle is the one record of whether it shows. Message
-// thread only.
+// The computer keyboard and metronome windows built for the life of the player, and the
+// keyboard shortcuts over the timeline commands. Message thread only.
 
-void DesktopPlayerComponent::Impl::createKeyboardModal()
+void DesktopPlayerComponent::Impl::createFloatingWindows()
 {
-    auto modal = std::make_unique<DesktopKeyboardModal> (theme);
-    auto& window = *modal;
+    const auto modeBarInUse = [this] { return findModeBar(); };
+    keyboardWindow = std::make_unique<DesktopKeyboardWindowFlow> (DesktopKeyboardWindowFlow::Context{
+        theme, *this, modeBarInUse, [this] { return lowerWorkspaceHostInUse().findPadsPageOnScreen(); },
+        [this] { return armedTrackUsesInternalKeyboard(); },
+        [this] (int note, unsigned int keyIndex, bool isDown, std::optional<double> played)
+        { midiNoteRouter->handleComputerKeyboardNote (note, keyIndex, isDown, played); },
+        services.keyboardKeyState});
+    toggleKeyboardWindow = [this] { keyboardWindow->setShown (! keyboardWindow->isShown()); };
 
-    window.onNote = [this] (int note, size_t keyIndex, bool isDown, std::optional<double> played)
-    { midiNoteRouter->handleComputerKeyboardNote (note, static_cast<unsigned int> (keyIndex), isDown, played); };
-    window.onClose = [this] { setKeyboardModalShown (false); };
-
-    const auto padMode = [this]
-    {
-        const auto* pads = lowerWorkspaceHostInUse().findPadsPageOnScreen();
-        return pads != nullptr ? static_cast<ui::PadMode> (pads->getPadMode()) : ui::PadMode::pads;
-    };
-    // An armed instrument track listening to the computer keyboard plays notes: the window's
-    // own octave then moves, whatever the pads page shows.
-    window.isNotesMode = [this, padMode]
-    { return armedTrackUsesInternalKeyboard() || padMode() == ui::PadMode::notes; };
-    window.isSlicesMode = [this, padMode]
-    { return ! armedTrackUsesInternalKeyboard() && padMode() == ui::PadMode::slices; };
-    window.isLevelsMode = [this, padMode]
-    { return ! armedTrackUsesInternalKeyboard() && padMode() == ui::PadMode::levels; };
-    window.isChordsMode = [this, padMode]
-    { return ! armedTrackUsesInternalKeyboard() && padMode() == ui::PadMode::chords; };
-
-    const auto pads = [this] { return lowerWorkspaceHostInUse().findPadsPageOnScreen(); };
-    window.getSlicePage = [pads]
-    {
-        const auto* page = pads();
-        return page != nullptr ? page->getSliceBank() : 1;
-    };
-    window.getChordOctave = [pads]
-    {
-        const auto* page = pads();
-        return page != nullptr ? page->getChordOctave() : 0;
-    };
-    window.canStepSlicePage = [pads] (int direction)
-    {
-        auto* page = pads();
-        return page != nullptr && page->canStepSliceBank (direction);
-    };
-    window.stepSlicePage = [pads] (int direction)
-    {
-        auto* page = pads();
-        return page != nullptr && page->stepSliceBank (direction);
-    };
-    window.canShiftChordOctave = [pads] (int direction)
-    {
-        const auto* page = pads();
-        return page != nullptr && static_cast<ui::PadMode> (page->getPadMode()) == ui::PadMode::chords &&
-               direction != 0 && std::clamp (page->getChordOctave() + direction, -2, 2) != page->getChordOctave();
-    };
-    window.shiftChordOctave = [pads] (int direction)
-    {
-        auto* page = pads();
-        return page != nullptr && page->shiftChordOctave (direction);
-    };
-
-    if (services.keyboardKeyState != nullptr)
-        window.isKeyDown = services.keyboardKeyState;
-
-    setKeyboardModal (std::move (modal));
-    toggleKeyboardWindow = [this] { setKeyboardModalShown (! isKeyboardModalShown()); };
-}
-
-DesktopKeyboardModal* DesktopPlayerComponent::Impl::getKeyboardModal() const noexcept
-{
-    return dynamic_cast<DesktopKeyboardModal*> (keyboardModal.get());
-}
-
-bool DesktopPlayerComponent::Impl::isKeyboardModalShown() const
-{
-    if (auto* bar = findModeBar())
-        return bar->isToggleOn (0);
-
-    return isKeyboardModalVisible();
-}
-
-void DesktopPlayerComponent::Impl::setKeyboardModalShown (bool shown)
-{
-    // The bar's toggle calls back into `showKeyboardModal` when its state changes.
-    if (auto* bar = findModeBar())
-    {
-        bar->setToggleOn (0, shown);
-        showKeyboardModal (shown);
-        return;
-    }
-
-    showKeyboardModal (shown);
-}
-
-void DesktopPlayerComponent::Impl::showKeyboardModal (bool shown)
-{
-    auto* window = getKeyboardModal();
-
-    if (window == nullptr)
-        return;
-
-    if (! shown)
-    {
-        window->hide();
-        return;
-    }
-
-    if (window->isVisible())
-        return;
-
-    window->setArea (getLocalBounds());
-    window->show();
-}
-
-void DesktopPlayerComponent::Impl::keepKeyboardModalInside()
-{
-    if (auto* window = getKeyboardModal(); window != nullptr && window->isVisible())
-    {
-        window->setArea (getLocalBounds());
-        window->keepWithinArea();
-    }
+    metronomeWindow = std::make_unique<DesktopMetronomeWindowFlow> (
+        DesktopMetronomeWindowFlow::Context{theme, *this, *settingChanges, dropdownOverlay, modeBarInUse});
+    toggleMetronomeWindow = [this] { metronomeWindow->setShown (! metronomeWindow->isShown()); };
 }
 
 //==============================================================================
@@ -149,7 +40,7 @@ void DesktopPlayerComponent::Impl::installShortcuts()
     DesktopShortcuts::Context context{applicationProperties,
                                       *timelineCommands,
                                       [this] { return findTimelineCommands(); },
-                                      [this] { return isKeyboardModalVisible() ? keyboardModal.get() : nullptr; },
+                                      [this] { return keyboardWindow->getVisibleWindow(); },
                                       [this] { notifyCommandStateChanged(); },
                                       {},
                                       {},
@@ -190,17 +81,6 @@ void DesktopPlayerComponent::Impl::installShortcuts()
 DesktopTimelineCommandTarget* DesktopPlayerComponent::Impl::findTimelineCommands() const
 {
     return dynamic_cast<DesktopTimelineCommandTarget*> (timelineWorkspace.get());
-}
-
-void DesktopPlayerComponent::Impl::setKeyboardModal (std::unique_ptr<juce::Component> modal)
-{
-    if (keyboardModal != nullptr)
-        removeChildComponent (keyboardModal.get());
-
-    keyboardModal = std::move (modal);
-
-    if (keyboardModal != nullptr)
-        addChildComponent (*keyboardModal);
 }
 
 } // namespace qo::desktop

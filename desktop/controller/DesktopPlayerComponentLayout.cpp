@@ -1,6 +1,8 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+#include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
+#include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 
 #include "desktop/controller/DesktopPlayerLayout.h"
 
@@ -72,8 +74,12 @@ void DesktopPlayerComponent::Impl::resized()
         settingsModal->getModalComponent().setBounds (getLocalBounds());
 
     keepFloatingWindowInside();
-    keepKeyboardModalInside();
-    keepMetronomeModalInside();
+
+    if (keyboardWindow != nullptr)
+        keyboardWindow->keepInside();
+
+    if (metronomeWindow != nullptr)
+        metronomeWindow->keepInside();
 }
 
 void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)

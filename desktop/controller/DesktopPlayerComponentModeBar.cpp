@@ -1,6 +1,8 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
+#include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 
 namespace qo::desktop
 {
@@ -14,8 +16,16 @@ void DesktopPlayerComponent::Impl::createModeBar()
 {
     auto bar = std::make_unique<DesktopWorkspaceModeBar> (
         theme, [this] (Page page) { handleModeBarPageChoice (page); },
-        [this] { workspaceWindow->toggleWorkspaceVisibility(); }, [this] (bool on) { showKeyboardModal (on); },
-        [this] (bool on) { showMetronomeModal (on); }, [this] { showUndoHistory(); },
+        [this] { workspaceWindow->toggleWorkspaceVisibility(); }, [this] (bool on)
+        {
+            if (keyboardWindow != nullptr)
+                keyboardWindow->show (on);
+        },
+        [this] (bool on)
+        {
+            if (metronomeWindow != nullptr)
+                metronomeWindow->show (on);
+        }, [this] { showUndoHistory(); },
         [this] (bool on) { handleMidiToggle (on); });
     bar->setMenuOverlay (&dropdownOverlay);
     bar->setPageAvailability ([this] (Page page) { return canShowWorkspacePage (page); });

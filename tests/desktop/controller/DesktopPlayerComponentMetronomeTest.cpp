@@ -1,4 +1,5 @@
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 #include "desktop/metronome/DesktopMetronomeModal.h"
 #include "desktop/metronome/MetronomeModalLayout.h"
 #include "desktop/settings/MetronomeSettingsStorage.h"
@@ -22,7 +23,7 @@ struct ControllerMetronome : ControllerFixture
     juce::PropertiesFile& settings() { return *properties.getUserSettings(); }
     std::vector<juce::String> steps() { return controller().getUndoHistory().getUndoStepNames(); }
 
-    DesktopMetronomeModal& window() { return *controller().getMetronomeModal(); }
+    DesktopMetronomeModal& window() { return *controller().getMetronomeWindow().getMetronomeModal(); }
 
     MetronomeModalLayout layout() { return computeMetronomeModalLayout (window().getWidth(), window().getHeight()); }
 
@@ -42,7 +43,7 @@ TEST_F (ControllerMetronome, TheViewMenuAndTheModeBarShowTheWindowInStep)
     open();
     player->setBounds (0, 0, 1280, 800);
     auto& c = controller();
-    ASSERT_NE (c.getMetronomeModal(), nullptr);
+    ASSERT_NE (c.getMetronomeWindow().getMetronomeModal(), nullptr);
     EXPECT_FALSE (window().isVisible());
     auto& bar = c.getModeBar();
     EXPECT_TRUE (bar.getUtilityButton (1).isVisible()) << "the mode bar's METRONOME shows";

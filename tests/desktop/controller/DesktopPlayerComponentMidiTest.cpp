@@ -1,4 +1,5 @@
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
+#include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/chrome/MidiMonitorText.h"
 #include "desktop/keyboard/DesktopKeyboardModal.h"
@@ -319,7 +320,7 @@ TEST_F (ControllerMidi, TheKeyboardWindowShowsFromTheViewMenuAndTheModeBarAndPla
     openWithSynth();
     player->setBounds (0, 0, 1280, 800);
     auto& c = controller();
-    auto* keyboard = c.getKeyboardModal();
+    auto* keyboard = c.getKeyboardWindow().getKeyboardModal();
     ASSERT_NE (keyboard, nullptr);
     EXPECT_FALSE (keyboard->isVisible());
     auto& bar = c.getModeBar();

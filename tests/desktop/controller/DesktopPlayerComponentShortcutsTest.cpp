@@ -1,4 +1,5 @@
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
 #include "desktop/keyboard/DesktopShortcuts.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
@@ -58,7 +59,7 @@ struct ControllerShortcuts : test::ControllerFixture
         keyboard->setWantsKeyboardFocus (true);
         keyboard->setBounds (10, 10, 620, 218);
         auto& view = *keyboard;
-        controller().setKeyboardModal (std::move (keyboard));
+        controller().getKeyboardWindow().setWindow (std::move (keyboard));
         player->addToDesktop (0);
         player->setVisible (true);
         view.setVisible (true);
@@ -323,7 +324,7 @@ TEST_F (ControllerShortcutEditing, TheEditorKeepsItsKeysAndAConfirmedShortcutRun
     EXPECT_TRUE (typeIntoWindow (ctrl ('s')));
     EXPECT_FALSE (c.getProjectNameOverlay().isVisible());
     EXPECT_TRUE (typeIntoWindow (juce::KeyPress (juce::KeyPress::tabKey)));
-    EXPECT_FALSE (c.isKeyboardModalVisible());
+    EXPECT_FALSE (c.getKeyboardWindow().isVisible());
 
     EXPECT_TRUE (typeIntoWindow (juce::KeyPress (juce::KeyPress::F5Key)));
     EXPECT_TRUE (typeIntoWindow (juce::KeyPress (juce::KeyPress::returnKey)));
