@@ -104,7 +104,8 @@ struct Player
     std::optional<juce::Point<float>> showChooser()
     {
         auto& chooser = controller().getInsertEffectChooser();
-        controller().getPluginScanFlow().showInsertEffectChooser (qo::runtime::MixerInsertTarget::forGroup (1), "GROUP A");
+        controller().getPluginScanFlow().showInsertEffectChooser (qo::runtime::MixerInsertTarget::forGroup (1),
+                                                                  "GROUP A");
         chooser.setPluginExpanded (true);
         juce::Graphics g (image);
         chooser.paint (g);

@@ -7,14 +7,15 @@
 //  - one drag step of the METRONOME window's 1/4 ACCENT knob: the level applied, the engine's
 //    metronome setters called and the window repainted; goal under 1 ms ("msPerKnobStep").
 #include "bench/FakeDevicePlayerServices.h"
-#include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "desktop/metronome/DesktopMetronomeModal.h"
+#include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 #include "desktop/metronome/MetronomeModalLayout.h"
 #include "desktop/settings/ColorEditorOverlay.h"
+#include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingsModal.h"
 #include "runtime/PerformanceStatusProvider.h"
@@ -77,7 +78,7 @@ static void ColourPickerMoveToRepaintedWindow (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI gui;
     SettingsWindowsPlayer player;
 
-    auto* modal = player.controller().showSettingsModal() ? player.controller().getSettingsModal() : nullptr;
+    auto* modal = player.controller().getSettingsModalFlow().show() ? player.controller().getSettingsModal() : nullptr;
     auto* editor = modal != nullptr ? dynamic_cast<ColorEditorOverlay*> (&modal->getColourEditor()) : nullptr;
 
     if (editor == nullptr)

@@ -3,6 +3,7 @@
 #include "desktop/timeline/DesktopTimelineCommands.h"
 
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/timeline/DesktopTimelineMenuCommands.h"
 
 namespace qo::desktop
@@ -63,8 +64,8 @@ void DesktopPlayerComponent::fillMenuCommands()
     menuCommands.saveProjectAs = [&flows] { flows.beginSaveProjectAs ({}); };
     menuCommands.getRecentProjects = [&flows] { return flows.listRecentProjects(); };
     menuCommands.loadProjectFile = [&flows] (const juce::File& file) { flows.beginLoadProjectFromLocation (file, {}); };
-    menuCommands.openPreferences = [this] { impl->openPreferences(); };
-    menuCommands.openImportFromApp = [this] { impl->openImportFromPhone(); };
+    menuCommands.openPreferences = [this] { impl->getSettingsModalFlow().openPreferences(); };
+    menuCommands.openImportFromApp = [this] { impl->getSettingsModalFlow().openImportFromPhone(); };
     menuCommands.openRenderSettings = [this]
     {
         if (impl->openRenderSettings != nullptr)

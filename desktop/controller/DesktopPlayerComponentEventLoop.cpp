@@ -2,6 +2,7 @@
 #include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
+#include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
 
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
@@ -106,7 +107,9 @@ void DesktopPlayerComponent::Impl::insertChainChanged (runtime::ProjectSession& 
 
 void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::ProjectSession&)
 {
-    enableSettingsProjectControls();
+    if (settingsModalFlow != nullptr)
+        settingsModalFlow->enableProjectControls();
+
     notifyCommandStateChanged();
     diagnosticsFlows->publishDiagnosticsSnapshot();
 }

@@ -1,4 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/settings/DesktopSettingsModalFlow.h"
 
 #include "desktop/chrome/DesktopHeader.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
@@ -43,8 +44,8 @@ void DesktopPlayerComponent::Impl::createHeader()
                                             [&changes] { changes.finishSignatureChange(); }};
 
     auto bar = std::make_unique<DesktopHeader> (
-        theme, std::move (tempo), std::move (signature), [this] { openImportFromPhone(); },
-        [this] { mcpServerSwitch->showMcpModal(); }, [this] { openPreferences(); });
+        theme, std::move (tempo), std::move (signature), [this] { settingsModalFlow->openImportFromPhone(); },
+        [this] { mcpServerSwitch->showMcpModal(); }, [this] { settingsModalFlow->openPreferences(); });
     setChromeComponent (ChromeSlot::header, std::move (bar));
     updateProjectTitle();
 }

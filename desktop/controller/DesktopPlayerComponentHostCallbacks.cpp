@@ -106,7 +106,8 @@ void DesktopPlayerComponent::Impl::createInsertAndInstrumentFlows()
         session, editTransactions, pluginHost, engineSync, instrumentPluginChooser, playerBounds,
         [this] (bool refreshPlugins, bool prepareInstruments)
         { syncAudioEngineNow (refreshPlugins, prepareInstruments); },
-        togglePlayback, [this] (const juce::String& message) { pluginScanFlow->showInstrumentPluginProblem (message); }});
+        togglePlayback,
+        [this] (const juce::String& message) { pluginScanFlow->showInstrumentPluginProblem (message); }});
 }
 
 void DesktopPlayerComponent::Impl::showPadContext (const ui::PadContextRequest& request)
@@ -134,8 +135,7 @@ void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceH
     host.installPage (Page::pool, std::make_unique<DesktopPoolPage> (theme, session));
     installMixerPage (host, theme, session);
     host.installPage (Page::live, std::make_unique<DesktopLivePage> (theme));
-    installBrowserPage (host, theme, session, applicationProperties,
-                        pluginScanFlow->instrumentPluginChoicesProvider());
+    installBrowserPage (host, theme, session, applicationProperties, pluginScanFlow->instrumentPluginChoicesProvider());
     settingChanges->applyInvertPadsTo (host);
     installMidiOutputChoices (host);
 }

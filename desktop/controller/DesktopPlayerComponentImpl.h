@@ -14,7 +14,6 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/controller/DesktopRenderSetup.h"
-#include "desktop/controller/DesktopSettingsModalView.h"
 #include "desktop/controller/DesktopTimelineCommandTarget.h"
 #include "desktop/controller/DesktopTimelineListen.h"
 #include "desktop/controller/DesktopTransportRecording.h"
@@ -76,6 +75,7 @@ namespace qo::desktop
 class DesktopAudioDevices;
 class DesktopDiagnosticsFlows;
 class DesktopSettingChanges;
+class DesktopSettingsModalFlow;
 class DesktopShortcuts;
 class DesktopTimelineCommands;
 class DesktopHeader;
@@ -198,23 +198,11 @@ public:
         changes; repainted only when it changed. */
     void updateProjectTitle();
 
-    /** The settings modal, once the application has one (null detaches). */
-    void setSettingsModal (DesktopSettingsModalView* modal);
-    /** Opens the modal on page 1, scrolled to the top, with a fresh render setup; false (and
-        nothing shown) without a modal. */
-    bool showSettingsModal();
-    void closeSettingsModal();
-    /** Hands the modal the selection of its theme preset buttons for its chosen preset. */
-    void updateThemePresetButtons();
-
-    // The settings modal the controller owns (DesktopPlayerComponentSettingsModal.cpp).
-
-    /** File > Preferences..., its shortcut and the header's gear: the project list, the stems
-        key, the diagnostics page and the import format shown afresh, then the modal on page 1. */
-    void openPreferences();
-    /** The settings modal with the import from the phone app open over it. */
-    void openImportFromPhone();
-    SettingsModal* getSettingsModal() const noexcept { return ownedSettingsModal.get(); }
+    /** The settings modal the controller owns, its opening and closing
+        (desktop/settings/DesktopSettingsModalFlow.h). */
+    DesktopSettingsModalFlow& getSettingsModalFlow() noexcept { return *settingsModalFlow; }
+    /** The owned modal; null before it is built. */
+    SettingsModal* getSettingsModal() const noexcept;
 
     /** A window floating over the player (keyboard, metronome), kept inside it. */
     void addFloatingWindow (juce::Component& window, juce::Point<int> firstSize);
@@ -473,9 +461,6 @@ private:
     void createSettingsModal();
     /** The RENDER dialog, its progress card and File > Render (DesktopPlayerComponentSongRender.cpp). */
     void createSongRender (SettingsModal& modal);
-    void showDiagnosticsPage();
-    /** The projects page's controls usable exactly while no project operation runs. */
-    void enableSettingsProjectControls();
     void placeModeBar (const ui::MainWindowLayout& window);
     /** The chrome slots' components when they are the header and the mode bar (a test may
         put others there). */
@@ -542,8 +527,9 @@ private:
     DesktopInstrumentPluginChooserModal instrumentPluginChooser;
     ui::PadContextModalComponent padContextModal;
     std::unique_ptr<DesktopFileChoosers> fileChoosers;
-    // Declared before the project flows: they detach from it (their projects page) as they go.
-    std::unique_ptr<SettingsModal> ownedSettingsModal;
+    // Declared before the project flows: they detach from its modal (their projects page) as
+    // they go.
+    std::unique_ptr<DesktopSettingsModalFlow> settingsModalFlow;
     std::unique_ptr<DesktopProjectFlows> projectFlows;
     ui::DropdownMenuOverlay dropdownOverlay;
     juce::TooltipWindow tooltipWindow{this, 700};
@@ -553,7 +539,6 @@ private:
     std::atomic<bool> renderInProgress{false};
     std::unique_ptr<SongRenderFlow> songRenderFlow;
     // Overlays, drag export and indicators (DesktopPlayerComponentOverlays.cpp, ...Wiring.cpp).
-    DesktopSettingsModalView* settingsModal = nullptr;
     const std::unique_ptr<DesktopFloatingWindows> floatingWindows = std::make_unique<DesktopFloatingWindows> (*this);
     const std::unique_ptr<DesktopExternalAudioDragExports> dragExports =
         std::make_unique<DesktopExternalAudioDragExports> (DesktopExternalAudioDragExports::defaultFolder(),

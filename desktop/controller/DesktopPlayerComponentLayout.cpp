@@ -1,4 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/settings/DesktopSettingsModalFlow.h"
 
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
@@ -70,8 +71,8 @@ void DesktopPlayerComponent::Impl::resized()
     if (stemSeparations != nullptr)
         stemSeparations->getOverlay().setBounds (getLocalBounds());
 
-    if (settingsModal != nullptr)
-        settingsModal->getModalComponent().setBounds (getLocalBounds());
+    if (settingsModalFlow != nullptr)
+        settingsModalFlow->placeIn (getLocalBounds());
 
     keepFloatingWindowInside();
 

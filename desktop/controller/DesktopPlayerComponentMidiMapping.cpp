@@ -28,7 +28,7 @@ void DesktopPlayerComponent::Impl::createMidiMappedControl()
     };
 
     midiMapping = std::make_unique<DesktopMidiMappingFlow> (DesktopMidiMappingFlow::Context{
-        applicationProperties, session, *fileChoosers, ownedSettingsModal.get(), alive, std::move (hooks),
+        applicationProperties, session, *fileChoosers, getSettingsModal(), alive, std::move (hooks),
         [this] (const juce::String& text) { showMidiInputActivity (text); },
         [this] (const juce::String& name) { beginProjectEdit (name); },
         [this] (const juce::String& name) { commitProjectEdit (name); }});

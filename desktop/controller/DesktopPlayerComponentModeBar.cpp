@@ -16,7 +16,8 @@ void DesktopPlayerComponent::Impl::createModeBar()
 {
     auto bar = std::make_unique<DesktopWorkspaceModeBar> (
         theme, [this] (Page page) { handleModeBarPageChoice (page); },
-        [this] { workspaceWindow->toggleWorkspaceVisibility(); }, [this] (bool on)
+        [this] { workspaceWindow->toggleWorkspaceVisibility(); },
+        [this] (bool on)
         {
             if (keyboardWindow != nullptr)
                 keyboardWindow->show (on);
@@ -25,8 +26,8 @@ void DesktopPlayerComponent::Impl::createModeBar()
         {
             if (metronomeWindow != nullptr)
                 metronomeWindow->show (on);
-        }, [this] { showUndoHistory(); },
-        [this] (bool on) { handleMidiToggle (on); });
+        },
+        [this] { showUndoHistory(); }, [this] (bool on) { handleMidiToggle (on); });
     bar->setMenuOverlay (&dropdownOverlay);
     bar->setPageAvailability ([this] (Page page) { return canShowWorkspacePage (page); });
     bar->setActivePage (currentLowerPage(), false);

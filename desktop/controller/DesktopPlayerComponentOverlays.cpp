@@ -10,9 +10,9 @@
 namespace qo::desktop
 {
 
-// Small controller operations that show things: the problem overlay, the settings modal's
-// opening and closing, the floating windows' places, the header's title, the render setup,
-// pad stem status, the automatable pad parameters and the files dragged out of the program.
+// Small controller operations that show things: the problem overlay, the floating windows'
+// places, the header's title, the render setup, pad stem status, the automatable pad
+// parameters and the files dragged out of the program.
 
 void DesktopPlayerComponent::Impl::showProblemOverlay (const juce::String& title, const juce::String& heading,
                                                        const juce::String& message)
@@ -32,58 +32,6 @@ void DesktopPlayerComponent::Impl::updateProjectTitle()
     if (auto* headerView = findHeader())
         headerView->setProjectText (headerProjectText (juce::String::fromUTF8 (session.getProjectName().c_str()),
                                                        session.hasProjectLocation(), session.hasUnsavedChanges()));
-}
-
-//==============================================================================
-void DesktopPlayerComponent::Impl::setSettingsModal (DesktopSettingsModalView* modal)
-{
-    if (settingsModal != nullptr)
-        removeChildComponent (&settingsModal->getModalComponent());
-
-    settingsModal = modal;
-
-    if (settingsModal == nullptr)
-        return;
-
-    // Above the transport footer and below the pad context modal and the dropdown overlay.
-    auto& component = settingsModal->getModalComponent();
-    addChildComponent (component, getIndexOfChildComponent (&padContextModal));
-    component.setBounds (getLocalBounds());
-    updateThemePresetButtons();
-}
-
-bool DesktopPlayerComponent::Impl::showSettingsModal()
-{
-    if (settingsModal == nullptr)
-        return false;
-
-    auto& component = settingsModal->getModalComponent();
-    settingsModal->setRenderSetup (buildRenderSetup());
-    settingsModal->setActivePage (1);
-    settingsModal->scrollAreasToTop();
-    component.setBounds (getLocalBounds());
-    component.setVisible (true);
-    component.toFront (false);
-
-    if (component.isShowing())
-        component.grabKeyboardFocus();
-
-    return true;
-}
-
-void DesktopPlayerComponent::Impl::closeSettingsModal()
-{
-    if (settingsModal == nullptr)
-        return;
-
-    settingsModal->closeMenusAndSubPanels();
-    settingsModal->getModalComponent().setVisible (false);
-}
-
-void DesktopPlayerComponent::Impl::updateThemePresetButtons()
-{
-    if (settingsModal != nullptr)
-        settingsModal->showThemePresetSelection (themePresetButtonSelection (settingsModal->getThemePresetIndex()));
 }
 
 //==============================================================================

@@ -21,7 +21,7 @@ void DesktopPlayerComponent::Impl::connectPluginHost()
 
     pluginScanFlow = std::make_unique<DesktopPluginScanFlow> (DesktopPluginScanFlow::Context{
         pluginHost, session, insertEffectChooser, instrumentPluginChooser, [this] { return getLocalBounds(); },
-        [this] { return ownedSettingsModal.get(); }, [this] { return fileChoosers.get(); },
+        [this] { return getSettingsModal(); }, [this] { return fileChoosers.get(); },
         [this] (const juce::String& title, const juce::String& heading, const juce::String& message)
         { showProblemOverlay (title, heading, message); },
         alive});

@@ -4,6 +4,7 @@
 #include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/render/RenderDialogInstall.h"
 #include "desktop/render/SongRenderFlow.h"
+#include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/settings/SettingsModal.h"
 #include "project/ProjectFolders.h"
 
@@ -25,11 +26,11 @@ void DesktopPlayerComponent::Impl::createSongRender (SettingsModal& modal)
                                 [this] (const juce::File& folder) { diagnosticsFlows->revealToUser (folder); },
                                 [this] (bool enabled)
                                 {
-                                    if (ownedSettingsModal != nullptr)
-                                        ownedSettingsModal->setProjectControlsEnabled (enabled);
+                                    if (auto* settings = getSettingsModal())
+                                        settings->setProjectControlsEnabled (enabled);
                                 },
                                 [this] { dropdownOverlay.dismiss(); },
-                                [this] { closeSettingsModal(); },
+                                [this] { settingsModalFlow->close(); },
                                 [this] { diagnosticsFlows->publishDiagnosticsSnapshot(); },
                                 {}});
 
@@ -47,10 +48,10 @@ void DesktopPlayerComponent::Impl::createSongRender (SettingsModal& modal)
 
     openRenderSettings = [this]
     {
-        openPreferences();
+        settingsModalFlow->openPreferences();
 
-        if (ownedSettingsModal != nullptr)
-            ownedSettingsModal->openRenderModal();
+        if (auto* settings = getSettingsModal())
+            settings->openRenderModal();
     };
 }
 

@@ -1,13 +1,16 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/pages/DesktopPadsPage.h"
+#include "desktop/settings/DesktopSettingChanges.h"
+#include "desktop/settings/SettingsModal.h"
 #include "desktop/stems/StemSeparations.h"
+#include "runtime/stems/LalalAiStemSeparationService.h"
 
 namespace qo::desktop
 {
 
 // The stem separations: built once the STEMS page's key flow exists (the flows share its busy
-// flag), their card a child over the whole player. Message thread.
+// flag), their card a child over the whole player; the key flow's context. Message thread.
 void DesktopPlayerComponent::Impl::installStemSeparations()
 {
     const auto& keyContext = stemServiceKeyFlow->getContext();
@@ -56,6 +59,45 @@ void DesktopPlayerComponent::Impl::installStemSeparations()
     stemSeparations = std::make_unique<StemSeparations> (context, theme, std::move (padStatus));
     addChildComponent (stemSeparations->getOverlay());
     stemSeparations->getOverlay().setBounds (getLocalBounds());
+}
+
+StemServiceKeyContext DesktopPlayerComponent::Impl::makeStemServiceKeyContext()
+{
+    StemServiceKeyContext context;
+    context.loadKey = [this] { return settingChanges->getAiStemsLicenseKey(); };
+    context.storeKey = [this] (const juce::String& key) { settingChanges->storeAiStemsLicenseKey (key); };
+    context.showKey = [this] (const juce::String& key)
+    {
+        if (auto& views = settingChanges->getSettingViewsLink(); views.showStemServiceKey != nullptr)
+            views.showStemServiceKey (key);
+    };
+    context.showStatus = [this] (const juce::String& text, bool isError)
+    {
+        if (auto* modal = getSettingsModal())
+            modal->setStemsStatus (text, isError);
+    };
+    context.setControlsEnabled = [this] (bool enabled)
+    {
+        if (auto* modal = getSettingsModal())
+            modal->setAiStemsControlsEnabled (enabled);
+    };
+    context.performStep = [this] (std::unique_ptr<juce::UndoableAction> step, const juce::String& name)
+    { undoHistory.perform (std::move (step), name, true); };
+    context.startWorker = [this] (std::function<void()> work)
+    { return startWorkerThread (WorkerSlot::stemSeparation, [work] (const std::atomic<bool>&) { work(); }); };
+    context.postToMessageThread = [this] (std::function<void()> call) { postToMessageThread (std::move (call)); };
+
+    // The service's address; a start-up override (tests, a staging service) only when permitted.
+    juce::String ignored;
+    context.service = &stemService;
+    context.apiBaseUrl = runtime::LalalAiStemSeparationService::chooseApiBaseUrl (
+        juce::SystemStats::getEnvironmentVariable (runtime::LalalAiStemSeparationService::apiBaseUrlVariable, {}),
+        ignored);
+
+    if (ignored.isNotEmpty())
+        juce::Logger::writeToLog ("QO Studio stems: " + ignored);
+
+    return context;
 }
 
 } // namespace qo::desktop

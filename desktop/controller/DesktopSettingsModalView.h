@@ -18,8 +18,8 @@ std::array<bool, 4> themePresetButtonSelection (int presetIndex) noexcept;
     hand its render page the render setup and to keep its theme preset buttons
     in line with the chosen preset.
 
-    `SettingsModal` implements it; the controller attaches the one it owns
-    (`DesktopPlayerComponent::Impl::setSettingsModal`), and opening it shows
+    `SettingsModal` implements it; the controller's settings modal flow attaches
+    the one it owns (`DesktopSettingsModalFlow::setView`), and opening it shows
     nothing while none is attached. Message thread only.
 */
 class DesktopSettingsModalView

@@ -22,16 +22,15 @@ DesktopMetronomeWindowFlow::DesktopMetronomeWindowFlow (Context contextToUse)
     metronome.getSettings = [&changes] { return changes.getMetronomeSettings(); };
     metronome.applySettings = [&changes] (const DesktopMetronomeSettings& settings)
     { changes.applyMetronomeSettings (settings, false, false); };
-    metronome.recordSettingsChange =
-        [&changes] (const DesktopMetronomeSettings& before, const DesktopMetronomeSettings& after, juce::String stepName)
+    metronome.recordSettingsChange = [&changes] (const DesktopMetronomeSettings& before,
+                                                 const DesktopMetronomeSettings& after, juce::String stepName)
     { changes.recordMetronomeSettingsChange (before, after, stepName); };
     metronome.onClose = [this] { setShown (false); };
     context.player.addChildComponent (metronome);
 
     // Undo and redo of a metronome step show what they put back.
-    changes.getSettingViewsLink().showMetronomeSettings =
-        [safe = juce::Component::SafePointer<DesktopMetronomeModal> (&metronome)] (
-            const DesktopMetronomeSettings& settings)
+    changes.getSettingViewsLink().showMetronomeSettings = [safe = juce::Component::SafePointer<DesktopMetronomeModal> (
+                                                               &metronome)] (const DesktopMetronomeSettings& settings)
     {
         if (safe != nullptr)
             safe->showSettings (settings);

@@ -50,9 +50,8 @@ PluginScanReport DesktopPluginScanFlow::makeScanReport() const
         const auto& state = plugin.description;
         report.scannedPlugins.push_back ({toJuceString (state.name), toJuceString (state.descriptiveName),
                                           toJuceString (state.formatName), toJuceString (state.identifier),
-                                          toJuceString (state.fileOrIdentifier),
-                                          toJuceString (state.manufacturerName), toJuceString (state.category),
-                                          plugin.enabled});
+                                          toJuceString (state.fileOrIdentifier), toJuceString (state.manufacturerName),
+                                          toJuceString (state.category), plugin.enabled});
     }
 
     return report;

@@ -1,6 +1,6 @@
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
-#include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 #include "desktop/metronome/DesktopMetronomeModal.h"
+#include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 #include "desktop/metronome/MetronomeModalLayout.h"
 #include "desktop/settings/MetronomeSettingsStorage.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"

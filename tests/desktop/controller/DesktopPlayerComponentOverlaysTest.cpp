@@ -4,6 +4,7 @@
 #include "desktop/controller/DesktopExternalAudioDrag.h"
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/controller/DesktopSettingsModalView.h"
+#include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/timeline/drags/TimelineDragPayloads.h"
 #include "domain/ProjectFactory.h"
 #include "tests/support/UiEvents.h"
@@ -112,28 +113,28 @@ TEST_F (ControllerOverlays, TheSettingsModalOpensOnlyOnceAttachedOnPageOneWithAR
     open();
     auto& c = controller();
     // The controller attaches the modal it owns; detached, nothing shows.
-    c.setSettingsModal (nullptr);
-    EXPECT_FALSE (c.showSettingsModal()) << "nothing to show";
-    c.closeSettingsModal();
+    c.getSettingsModalFlow().setView (nullptr);
+    EXPECT_FALSE (c.getSettingsModalFlow().show()) << "nothing to show";
+    c.getSettingsModalFlow().close();
 
     RecordingSettingsModal modal;
     modal.presetIndex = 2;
-    c.setSettingsModal (&modal);
+    c.getSettingsModalFlow().setView (&modal);
     EXPECT_EQ (modal.component.getParentComponent(), &c);
     EXPECT_FALSE (modal.component.isVisible());
     EXPECT_EQ (modal.presetSelection, (std::array<bool, 4>{false, false, true, false}));
 
-    ASSERT_TRUE (c.showSettingsModal());
+    ASSERT_TRUE (c.getSettingsModalFlow().show());
     EXPECT_EQ (modal.calls, juce::StringArray ({"render setup", "page 1", "scroll"}));
     EXPECT_TRUE (modal.component.isVisible());
     EXPECT_EQ (modal.component.getBounds(), c.getLocalBounds());
     ASSERT_TRUE (modal.renderSetup.has_value());
     EXPECT_EQ (modal.renderSetup->projectName, juce::String (session().getProjectName()));
 
-    c.closeSettingsModal();
+    c.getSettingsModalFlow().close();
     EXPECT_EQ (modal.calls[3], "close menus");
     EXPECT_FALSE (modal.component.isVisible());
-    c.setSettingsModal (nullptr);
+    c.getSettingsModalFlow().setView (nullptr);
     EXPECT_EQ (modal.component.getParentComponent(), nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopFileChoosers.h"
 #include "desktop/plugins/DesktopPluginScanFlow.h"
+#include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/settings/SettingsModal.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/plugins/scanning/FakeScanChild.h"
@@ -68,7 +69,7 @@ using namespace desktop_player_component_plugin_scan_test;
 
 TEST_F (ControllerPluginScan, ScanSwitchAndAddLocationFromTheVstPageReachTheHostAndComeBackAsRows)
 {
-    controller().openPreferences();
+    controller().getSettingsModalFlow().openPreferences();
     modal().setActivePage (6);
     ASSERT_TRUE (modal().scanButton.isVisible());
     EXPECT_EQ (modal().formatDropdown.getValueText(), "VST");

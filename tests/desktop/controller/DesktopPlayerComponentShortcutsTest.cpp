@@ -1,6 +1,6 @@
 #include "audio/engine/PadAuditionEngine.h"
-#include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
 #include "desktop/keyboard/DesktopShortcuts.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
