@@ -13,7 +13,9 @@
 //    under three times one `commitSequencerEdit` of that song ("medianPerCommit" under 3);
 //  - the song timeline result of the 1,000-item song built and written as JSON text: goal a
 //    median under 4 ms;
-//  - "qo_get_automation_value" of a group's level lane: goal a median round trip under 1 ms.
+//  - "qo_get_automation_value" of a group's level lane: goal a median round trip under 1 ms;
+//  - "qo_list_midi_mappings" of 256 mappings (16 controllers on each of 16 channels, on the
+//    level and pan of the 128 pads): goal a median round trip under 5 ms.
 // The program's main thread is the message thread and runs its dispatch loop; the benchmarks
 // run on a thread of their own, as the assistant's requests come from outside.
 #include "bench/LargeToolProject.h"
@@ -437,6 +439,62 @@ void GetAutomationValueOverHttp (benchmark::State& state)
     state.counters["medianMs"] = medianOf (roundTrips);
     state.counters["goalMs"] = 1.0;
 }
+
+void ListMidiMappingsOverHttp (benchmark::State& state)
+{
+    std::unique_ptr<ToolServiceOnProject> fixture;
+    onMessageThread (
+        [&]
+        {
+            fixture = std::make_unique<ToolServiceOnProject> (false);
+            domain::MidiMappingList mappings;
+
+            for (int index = 0; index < 256; ++index)
+            {
+                domain::MidiMapping mapping;
+                mapping.source = {domain::MidiMappingSourceKind::controller, 1 + index / 16,
+                                  static_cast<std::uint32_t> (index % 16)};
+                mapping.parameter.targetKind = domain::MidiMappingTargetKind::pad;
+                mapping.parameter.padTrackId = domain::PadTrackId::fromGroupAndPad (
+                    static_cast<std::uint16_t> (1 + index / 2 / 16), static_cast<std::uint16_t> (1 + index / 2 % 16));
+                mapping.parameter.parameterId = index % 2 == 0 ? "mix.levelDecibels" : "mix.pan";
+                mapping.parameter.targetLabel = "PAD " + std::to_string (index / 2);
+                mapping.parameter.parameterLabel = mapping.parameter.parameterId;
+                mappings.push_back (mapping);
+            }
+
+            fixture->project.session.replaceMidiMappings (mappings);
+        });
+
+    if (fixture->project.session.getMidiMappings().size() != 256)
+    {
+        state.SkipWithError ("the project did not take 256 mappings");
+        onMessageThread ([&] { fixture.reset(); });
+        return;
+    }
+
+    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    std::vector<double> roundTrips;
+    int id = 0;
+
+    for (auto _ : state)
+    {
+        const auto took = client.post (callBody (++id, "qo_list_midi_mappings", "{}"));
+
+        if (took < 0.0)
+        {
+            state.SkipWithError ("qo_list_midi_mappings failed");
+            break;
+        }
+
+        roundTrips.push_back (took);
+        state.SetIterationTime (took / 1000.0);
+    }
+
+    onMessageThread ([&] { fixture.reset(); });
+    state.counters["medianMs"] = medianOf (roundTrips);
+    state.counters["goalMs"] = 5.0;
+}
 } // namespace
 
 BENCHMARK (SetStepOverHttpOn64Patterns)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (200);
@@ -449,6 +507,7 @@ BENCHMARK (MoveTimelineItemOverHttpOnTheThousandItemSong)
     ->Iterations (100);
 BENCHMARK (SongTimelineResultBuiltAndWritten)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (50);
 BENCHMARK (GetAutomationValueOverHttp)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (500);
+BENCHMARK (ListMidiMappingsOverHttp)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 
 int main (int argc, char** argv)
 {

@@ -191,8 +191,9 @@ DesktopPlayerComponent::Impl::~Impl()
 
 void DesktopPlayerComponent::Impl::createSettingChanges()
 {
-    DesktopSettingChanges::Context context{applicationProperties, session, engine, undoHistory, theme,
-                                           deviceCoordinator, *deviceManager, {}, {}, {}, {}, {}};
+    DesktopSettingChanges::Context context{
+        applicationProperties, session, engine, undoHistory, theme, deviceCoordinator,
+        *deviceManager,        {},      {},     {},          {},    {}};
     context.forEachPadsHost = [this] (const std::function<void (juce::Component&)>& use)
     {
         use (lowerWorkspaceHost);
@@ -221,6 +222,8 @@ void DesktopPlayerComponent::Impl::createSettingChanges()
     };
     context.recordingInputSourceChoices = [this] { return recordingInputSourceChoices(); };
     settingChanges = std::make_unique<DesktopSettingChanges> (std::move (context));
+    settingTools = std::make_unique<DesktopSettingTools> (
+        DesktopSettingTools::Context{*settingChanges, deviceCoordinator, *deviceManager, theme, engine});
 }
 
 void DesktopPlayerComponent::Impl::connectEngine()

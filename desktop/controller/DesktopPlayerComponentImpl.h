@@ -35,6 +35,7 @@
 #include "desktop/plugins/DesktopExternalPluginHost.h"
 #include "desktop/plugins/DesktopInstrumentPluginChooserModal.h"
 #include "desktop/sequencer/DesktopMidiClipEditor.h"
+#include "desktop/settings/DesktopSettingTools.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
 #include "desktop/settings/ShortcutCommands.h"
 #include "desktop/stems/StemServiceKeyFlow.h"
@@ -686,6 +687,8 @@ private:
     void keepMetronomeModalInside();
 
     std::unique_ptr<DesktopSettingChanges> settingChanges;
+    /** The AI settings tools' bodies over the setting changes. */
+    std::unique_ptr<DesktopSettingTools> settingTools;
     std::unique_ptr<DesktopMetronomeModal> metronomeModal;
     //==============================================================================
     // >>> The SONG page (DesktopPlayerComponentTimeline.cpp)

@@ -152,6 +152,7 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     DesktopMcpHostHooks hooks;
     fillPluginScanHooks (hooks);
     fillInstrumentEditorHooks (hooks);
+    settingTools->fillHooks (hooks);
 
     hooks.transportPlay = [this]
     {

@@ -2,15 +2,21 @@
 
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
+#include "desktop/mcp/tools/diagnostics/DiagnosticsTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
+#include "desktop/mcp/tools/midimapping/MidiMappingTools.h"
 #include "desktop/mcp/tools/mixer/MixerTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
+#include "desktop/mcp/tools/plugins/PluginScanTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
+#include "desktop/mcp/tools/settings/SettingsTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
 #include "desktop/mcp/tools/timeline/TimelineTools.h"
 #include "desktop/mcp/tools/tracks/TrackTools.h"
 #include "desktop/mcp/tools/transport/TransportTools.h"
+#include "desktop/mcp/tools/workspace/WorkspaceTools.h"
+#include "desktop/midimapping/MidiMappingPresetFiles.h"
 #include "mcp/ToolArguments.h"
 
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
@@ -57,7 +63,11 @@ void DesktopMcpService::registerTools()
 {
     // A tool is listed only once its handler exists, so an assistant never sees a stub; each
     // domain places its records at their catalogue positions.
+    catalogue.add (makeWorkspaceTools (*this));
     catalogue.add (makeProjectTools (*this));
+    catalogue.add (makeDiagnosticsTools (*this));
+    catalogue.add (makePluginScanTools (*this));
+    catalogue.add (makeMidiMappingTools (*this, midiMappingPresetFolder (discoveryFile.getParentDirectory())));
     catalogue.add (makePatternTools (*this));
     catalogue.add (makeTransportTools (*this));
     catalogue.add (makeTimelineTools (*this));
@@ -67,6 +77,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeSequenceTools (*this));
     catalogue.add (makeStepTools (*this));
     catalogue.add (makeJobTools (*this));
+    catalogue.add (makeSettingsTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }
 

@@ -382,7 +382,7 @@ bool PluginEditorWindow::Content::isInterestedInDragSource (const SourceDetails&
 
 void PluginEditorWindow::Content::tryStartNativeAudioDrag (const SourceDetails& details)
 {
-    if (nativeDragActive || callbacks.startNativeDrag == nullptr)
+    if (nativeDragActive || nativeDragRefused || callbacks.startNativeDrag == nullptr)
         return;
 
     nativeDragActive = true;
@@ -404,6 +404,7 @@ void PluginEditorWindow::Content::tryStartNativeAudioDrag (const SourceDetails& 
     else
     {
         nativeDragActive = false;
+        nativeDragRefused = true;
     }
 }
 
