@@ -23,8 +23,8 @@ std::function<bool (const juce::var&, juce::Component&)> makeEditorAudioDragStar
 
     return [context] (const juce::var& description, juce::Component& source)
     {
-        const auto drag = context.prepareFile != nullptr ? context.prepareFile (description)
-                                                         : DesktopExternalAudioDrag{};
+        const auto drag =
+            context.prepareFile != nullptr ? context.prepareFile (description) : DesktopExternalAudioDrag{};
 
         if (! drag.succeeded || drag.files.isEmpty())
             return false;

@@ -1,5 +1,6 @@
 #include "desktop/mcp/McpToolContext.h"
 
+#include "audio/engine/PadAuditionEngine.h"
 #include "desktop/mcp/AutomationJson.h"
 #include "desktop/mcp/McpToolArgumentTargets.h"
 #include "desktop/mcp/PadJson.h"
@@ -9,7 +10,6 @@
 #include "desktop/mcp/TransportJson.h"
 #include "mcp/ToolArguments.h"
 #include "runtime/ProjectSession.h"
-#include "audio/engine/PadAuditionEngine.h"
 
 namespace qo::desktop
 {
@@ -51,7 +51,7 @@ runtime::MixerInsertTarget McpToolContext::parseMixerTarget (const juce::var& ar
 }
 
 runtime::MixerInsertTarget McpToolContext::parseMixerTargetArgument (const juce::var& arguments,
-                                                                        const juce::String& name) const
+                                                                     const juce::String& name) const
 {
     return desktop::parseMixerTargetArgument (session, arguments, name);
 }
@@ -77,7 +77,7 @@ juce::var McpToolContext::sequenceToJson (int sequenceNumber) const
 }
 
 juce::var McpToolContext::songTimelineToJson (std::uint64_t firstCreatedBlockId,
-                                                 std::uint64_t firstCreatedPadClipId) const
+                                              std::uint64_t firstCreatedPadClipId) const
 {
     return desktop::songTimelineToJson (session, engine, firstCreatedBlockId, firstCreatedPadClipId);
 }

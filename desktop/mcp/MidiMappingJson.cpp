@@ -81,7 +81,7 @@ domain::MidiMappingSource parseMidiMappingSourceArguments (const juce::var& argu
 }
 
 domain::MidiMappedParameter parseMidiMappedParameterArgument (const runtime::ProjectSession& session,
-                                                             const juce::var& arguments)
+                                                              const juce::var& arguments)
 {
     using Kind = domain::MidiMappingTargetKind;
 
@@ -100,43 +100,53 @@ domain::MidiMappedParameter parseMidiMappedParameterArgument (const runtime::Pro
 
     switch (parameter.targetKind)
     {
-        case Kind::pad:
-        {
-            const auto groupIndex = requireIntegerInRange (arguments, "groupIndex", 1, 26);
-            const auto padIndex = requireIntegerInRange (arguments, "padIndex", 1, 128);
-            parameter.padTrackId = requirePad (session, groupIndex, padIndex).id();
-            defaultLabel = "GROUP " + mappedGroupLetter (groupIndex) + " PAD " + juce::String (padIndex);
-            break;
-        }
-        case Kind::group:
-        {
-            const auto groupIndex = requireIntegerInRange (arguments, "groupIndex", 1, 26);
+    case Kind::pad:
+    {
+        const auto groupIndex = requireIntegerInRange (arguments, "groupIndex", 1, 26);
+        const auto padIndex = requireIntegerInRange (arguments, "padIndex", 1, 128);
+        parameter.padTrackId = requirePad (session, groupIndex, padIndex).id();
+        defaultLabel = "GROUP " + mappedGroupLetter (groupIndex) + " PAD " + juce::String (padIndex);
+        break;
+    }
+    case Kind::group:
+    {
+        const auto groupIndex = requireIntegerInRange (arguments, "groupIndex", 1, 26);
 
-            if (session.findGroup (static_cast<std::uint16_t> (groupIndex)) == nullptr)
-                throw mcp::ToolError (("No group at groupIndex " + juce::String (groupIndex)).toStdString());
+        if (session.findGroup (static_cast<std::uint16_t> (groupIndex)) == nullptr)
+            throw mcp::ToolError (("No group at groupIndex " + juce::String (groupIndex)).toStdString());
 
-            parameter.groupId = static_cast<std::uint16_t> (groupIndex);
-            defaultLabel = "GROUP " + mappedGroupLetter (groupIndex);
-            break;
-        }
-        case Kind::audioTrack:
-        {
-            const auto trackId = requireIntegerInRange (arguments, "audioTrackId", 1, 2147483647);
-            const auto& tracks = session.getProject().audioTracks();
+        parameter.groupId = static_cast<std::uint16_t> (groupIndex);
+        defaultLabel = "GROUP " + mappedGroupLetter (groupIndex);
+        break;
+    }
+    case Kind::audioTrack:
+    {
+        const auto trackId = requireIntegerInRange (arguments, "audioTrackId", 1, 2147483647);
+        const auto& tracks = session.getProject().audioTracks();
 
-            if (std::none_of (tracks.begin(), tracks.end(), [trackId] (const auto& track)
-                              { return track.id() == static_cast<std::uint64_t> (trackId); }))
-                throw mcp::ToolError (("No audio track with id " + juce::String (trackId)).toStdString());
+        if (std::none_of (tracks.begin(), tracks.end(),
+                          [trackId] (const auto& track) { return track.id() == static_cast<std::uint64_t> (trackId); }))
+            throw mcp::ToolError (("No audio track with id " + juce::String (trackId)).toStdString());
 
-            parameter.audioTrackId = static_cast<std::uint64_t> (trackId);
-            defaultLabel = "AUDIO TRACK " + juce::String (trackId);
-            break;
-        }
-        case Kind::currentPad: defaultLabel = "PADS CURRENT PAD"; break;
-        case Kind::currentGroup: defaultLabel = "PADS CURRENT GROUP"; break;
-        case Kind::sendA: defaultLabel = "SEND A"; break;
-        case Kind::sendB: defaultLabel = "SEND B"; break;
-        case Kind::master: defaultLabel = "MASTER"; break;
+        parameter.audioTrackId = static_cast<std::uint64_t> (trackId);
+        defaultLabel = "AUDIO TRACK " + juce::String (trackId);
+        break;
+    }
+    case Kind::currentPad:
+        defaultLabel = "PADS CURRENT PAD";
+        break;
+    case Kind::currentGroup:
+        defaultLabel = "PADS CURRENT GROUP";
+        break;
+    case Kind::sendA:
+        defaultLabel = "SEND A";
+        break;
+    case Kind::sendB:
+        defaultLabel = "SEND B";
+        break;
+    case Kind::master:
+        defaultLabel = "MASTER";
+        break;
     }
 
     if (targetLabel.isEmpty())
@@ -160,18 +170,21 @@ juce::var midiMappedParameterToJson (const domain::MidiMappedParameter& paramete
 
     switch (parameter.targetKind)
     {
-        case domain::MidiMappingTargetKind::pad:
-            object->setProperty ("padTrackId", juce::String (parameter.padTrackId.text()));
-            break;
-        case domain::MidiMappingTargetKind::group: object->setProperty ("groupIndex", parameter.groupId); break;
-        case domain::MidiMappingTargetKind::audioTrack:
-            object->setProperty ("audioTrackId", static_cast<juce::int64> (parameter.audioTrackId));
-            break;
-        case domain::MidiMappingTargetKind::currentPad:
-        case domain::MidiMappingTargetKind::currentGroup:
-        case domain::MidiMappingTargetKind::sendA:
-        case domain::MidiMappingTargetKind::sendB:
-        case domain::MidiMappingTargetKind::master: break;
+    case domain::MidiMappingTargetKind::pad:
+        object->setProperty ("padTrackId", juce::String (parameter.padTrackId.text()));
+        break;
+    case domain::MidiMappingTargetKind::group:
+        object->setProperty ("groupIndex", parameter.groupId);
+        break;
+    case domain::MidiMappingTargetKind::audioTrack:
+        object->setProperty ("audioTrackId", static_cast<juce::int64> (parameter.audioTrackId));
+        break;
+    case domain::MidiMappingTargetKind::currentPad:
+    case domain::MidiMappingTargetKind::currentGroup:
+    case domain::MidiMappingTargetKind::sendA:
+    case domain::MidiMappingTargetKind::sendB:
+    case domain::MidiMappingTargetKind::master:
+        break;
     }
 
     return json;
@@ -188,8 +201,7 @@ juce::var midiMappingsToJson (const runtime::ProjectSession& session)
                                          {"number", static_cast<juce::int64> (mapping.source.number)}})},
              {"parameter", midiMappedParameterToJson (mapping.parameter)}}));
 
-    return makeJsonObject (
-        {{"ok", true}, {"modelGeneration", session.getModelGeneration()}, {"mappings", mappings}});
+    return makeJsonObject ({{"ok", true}, {"modelGeneration", session.getModelGeneration()}, {"mappings", mappings}});
 }
 
 juce::var midiMappingPresetsToJson (const juce::File& presetFolder)
@@ -200,19 +212,21 @@ juce::var midiMappingPresetsToJson (const juce::File& presetFolder)
     // preset saved as "Live.QOMIDIMAP" is listed here too.
     if (presetFolder.isDirectory())
         for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, false))
-            if (file.getFileExtension().equalsIgnoreCase (".qomidimap") || file.getFileExtension().equalsIgnoreCase (".json"))
+            if (file.getFileExtension().equalsIgnoreCase (".qomidimap") ||
+                file.getFileExtension().equalsIgnoreCase (".json"))
                 files.add (file);
 
-    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                      { return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0; });
+    std::stable_sort (
+        files.begin(), files.end(),
+        [] (const juce::File& a, const juce::File& b)
+        { return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0; });
 
     juce::Array<juce::var> presets;
 
     for (const auto& file : files)
         presets.add (makeJsonObject ({{"name", file.getFileNameWithoutExtension()}, {"path", file.getFullPathName()}}));
 
-    return makeJsonObject (
-        {{"ok", true}, {"presetDirectory", presetFolder.getFullPathName()}, {"presets", presets}});
+    return makeJsonObject ({{"ok", true}, {"presetDirectory", presetFolder.getFullPathName()}, {"presets", presets}});
 }
 
 } // namespace qo::desktop

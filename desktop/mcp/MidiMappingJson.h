@@ -42,7 +42,7 @@ domain::MidiMappingSource parseMidiMappingSourceArguments (const juce::var& argu
     invalid".
 */
 domain::MidiMappedParameter parseMidiMappedParameterArgument (const runtime::ProjectSession& session,
-                                                             const juce::var& arguments);
+                                                              const juce::var& arguments);
 
 /** {"targetKind", "parameterId", "targetLabel", "parameterLabel"} and "padTrackId",
     "groupIndex" or "audioTrackId" for the kinds that name one. */

@@ -33,4 +33,25 @@ juce::var pluginDescriptionToJson (const domain::ExternalPluginInsertState& plug
         .toVar();
 }
 
+juce::var pluginStateToJson (const domain::ExternalPluginInsertState& plugin)
+{
+    return project::JsonObjectWriter()
+        .setText ("name", plugin.name)
+        .setText ("displayName", plugin.displayName())
+        .setText ("descriptiveName", plugin.descriptiveName)
+        .setText ("formatName", plugin.formatName)
+        .setText ("identifier", plugin.identifier)
+        .setText ("fileOrIdentifier", plugin.fileOrIdentifier)
+        .setText ("manufacturerName", plugin.manufacturerName)
+        .setText ("category", plugin.category)
+        .setText ("version", plugin.version)
+        .setText ("stateBase64", plugin.stateBase64.str())
+        .setText ("sharedInstanceId", plugin.sharedInstanceId)
+        .setText ("effectiveInstanceId", plugin.sharedInstanceId.empty() ? plugin.identifier : plugin.sharedInstanceId)
+        .setInteger ("padNoteMidi", plugin.padNoteMidi)
+        .setInteger ("uniqueId", plugin.uniqueId)
+        .setInteger ("deprecatedUid", plugin.deprecatedUid)
+        .toVar();
+}
+
 } // namespace qo::desktop

@@ -23,4 +23,11 @@ std::string pluginEffectiveInstanceId (const domain::ExternalPluginInsertState& 
     "deprecatedUid". The saved state is not part of it. */
 juce::var pluginDescriptionToJson (const domain::ExternalPluginInsertState& plugin);
 
+/** The 15-key state the plug-in lists show, the description with the saved state: "name",
+    "displayName", "descriptiveName", "formatName", "identifier", "fileOrIdentifier",
+    "manufacturerName", "category", "version", "stateBase64", "sharedInstanceId",
+    "effectiveInstanceId" (sharedInstanceId, else identifier: no third fallback), "padNoteMidi",
+    "uniqueId", "deprecatedUid". */
+juce::var pluginStateToJson (const domain::ExternalPluginInsertState& plugin);
+
 } // namespace qo::desktop

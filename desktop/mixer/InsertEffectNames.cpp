@@ -53,7 +53,8 @@ juce::String insertShortName (const domain::InsertEffectState& insert)
 juce::String insertDisplayName (const domain::InsertEffectState& insert)
 {
     if (insert.isExternalPlugin() && insert.plugin.displayName().empty())
-        return project::toJuceString (insert.plugin.identifier);
+        return insert.plugin.identifier.empty() ? juce::String ("External Plugin")
+                                                : project::toJuceString (insert.plugin.identifier);
 
     return insertShortName (insert);
 }

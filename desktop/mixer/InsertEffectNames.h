@@ -34,7 +34,7 @@ std::string insertParameterAutomationId (const domain::InsertEffectState& insert
 /** A plug-in's descriptive name, else its name; an internal effect's type label ("Comp"). */
 juce::String insertShortName (const domain::InsertEffectState& insert);
 
-/** As `insertShortName`, a plug-in falling back to its identifier last. */
+/** As `insertShortName`, a plug-in falling back to its identifier, then "External Plugin". */
 juce::String insertDisplayName (const domain::InsertEffectState& insert);
 
 /** The type's parameter name upper-cased ("THRESHOLD"), else "PARAMETER " + (index + 1). */

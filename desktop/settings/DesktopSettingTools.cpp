@@ -78,7 +78,8 @@ juce::var DesktopSettingTools::audioDeviceSettingsJson()
     auto& store = context.deviceCoordinator.getStore();
     const auto snapshot = store.getDeviceSnapshot();
     const auto status = context.deviceCoordinator.getStatus();
-    const auto sourceId = audio::makeInputSourceId (std::max (0, snapshot.inputChannelStart), snapshot.inputChannelCount);
+    const auto sourceId =
+        audio::makeInputSourceId (std::max (0, snapshot.inputChannelStart), snapshot.inputChannelCount);
 
     juce::Array<juce::var> inputChannels;
 
@@ -131,9 +132,9 @@ juce::var DesktopSettingTools::audioDeviceSettingsJson()
 juce::var DesktopSettingTools::setAudioBlockSizeForTool (const juce::var& arguments)
 {
     const auto* object = arguments.getDynamicObject();
-    const auto value = object == nullptr                     ? juce::var()
+    const auto value = object == nullptr                   ? juce::var()
                        : object->hasProperty ("blockSize") ? object->getProperty ("blockSize")
-                                                             : object->getProperty ("bufferSize");
+                                                           : object->getProperty ("bufferSize");
     const auto size = readBlockSizeArgument (value);
 
     if (! size.has_value())
@@ -149,7 +150,8 @@ juce::var DesktopSettingTools::setAudioBlockSizeForTool (const juce::var& argume
     if (const auto error = context.settingChanges.recordAudioBlockSizeChange (*size); error.isNotEmpty())
         return makeToolErrorResult (error);
 
-    return settingAnswerWithChanged (audioDeviceSettingsJson(), currentDeviceBufferSize (context.deviceManager) != before);
+    return settingAnswerWithChanged (audioDeviceSettingsJson(),
+                                     currentDeviceBufferSize (context.deviceManager) != before);
 }
 
 juce::var DesktopSettingTools::setAudioInputChannelForTool (const juce::var& arguments)
@@ -161,7 +163,8 @@ juce::var DesktopSettingTools::setAudioInputChannelForTool (const juce::var& arg
 
     const auto choices = context.deviceCoordinator.getStore().getInputChannelChoices();
 
-    if (std::none_of (choices.begin(), choices.end(), [&] (const auto& choice)
+    if (std::none_of (choices.begin(), choices.end(),
+                      [&] (const auto& choice)
                       { return audio::makeInputSourceId (choice.firstChannel, choice.channelCount) == sourceId; }))
         return makeToolErrorResult ("input channel is not available for the current audio device.");
 
@@ -170,7 +173,8 @@ juce::var DesktopSettingTools::setAudioInputChannelForTool (const juce::var& arg
     if (const auto error = context.settingChanges.recordAudioInputChannelChange (sourceId); error.isNotEmpty())
         return makeToolErrorResult (error);
 
-    return settingAnswerWithChanged (audioDeviceSettingsJson(), context.settingChanges.trackInputSourceIdForCurrentInput() != before);
+    return settingAnswerWithChanged (audioDeviceSettingsJson(),
+                                     context.settingChanges.trackInputSourceIdForCurrentInput() != before);
 }
 
 //==============================================================================

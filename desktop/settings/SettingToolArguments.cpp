@@ -95,10 +95,11 @@ juce::String readInputSourceIdArguments (const juce::var& arguments)
         return {};
 
     const auto first = object->getProperty ("firstChannel");
-    const auto firstChannel = first.isInt() || first.isInt64() || first.isDouble()
-                                  ? std::max<juce::int64> (0, static_cast<juce::int64> (std::clamp (
-                                                                  static_cast<double> (first), -1.0, 1.0e6)))
-                                  : juce::int64 (0);
+    const auto firstChannel =
+        first.isInt() || first.isInt64() || first.isDouble()
+            ? std::max<juce::int64> (0,
+                                     static_cast<juce::int64> (std::clamp (static_cast<double> (first), -1.0, 1.0e6)))
+            : juce::int64 (0);
     const auto count = object->getProperty ("channelCount");
     const auto channelCount =
         object->hasProperty ("channelCount") && (count.isInt() || count.isInt64() || count.isDouble())

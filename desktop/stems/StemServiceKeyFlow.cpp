@@ -102,10 +102,11 @@ void StemServiceKeyFlow::runMinutesCheck (const juce::String& key, const juce::S
     const auto post = context.postToMessageThread;
     const auto started = context.startWorker != nullptr && post != nullptr &&
                          context.startWorker (
-                             [this, base, normalised, post]
+                             [this, base, normalised, post, shared = context.service]
                              {
-                                 runtime::LalalAiStemSeparationService service;
-                                 const auto result = queryMinutesLeft (service, base, normalised);
+                                 runtime::LalalAiStemSeparationService own;
+                                 const auto result =
+                                     queryMinutesLeft (shared != nullptr ? *shared : own, base, normalised);
                                  post ([this, result] { finishMinutesCheck (result); });
                              });
 

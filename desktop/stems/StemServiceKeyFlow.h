@@ -43,6 +43,9 @@ struct StemServiceKeyContext
     std::function<void (std::function<void()> call)> postToMessageThread;
     /** The service's base address. */
     juce::String apiBaseUrl;
+    /** The controller's client, which it abandons at shutdown so that a check stalled in flight
+        ends at once; a client of the check's own when null. */
+    runtime::LalalAiStemSeparationService* service = nullptr;
 };
 
 class StemServiceKeyFlow

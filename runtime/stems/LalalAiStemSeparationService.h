@@ -120,11 +120,29 @@ public:
     /** Waits `milliseconds` unless the flag is (or becomes) set; false when it was. */
     using Wait = std::function<bool (const std::atomic<bool>& cancelled, int milliseconds)>;
 
+    /** What one exchange with the service brought back before its reading: whether it was
+        answered at all, the status and the body as text. */
+    struct Answer
+    {
+        bool answered = false;
+        int statusCode = 0;
+        juce::String body;
+    };
+
+    /** Sends one request (a POST when `postData` is given) to a permitted address and answers
+        it; blocks. By default HTTP through `juce::WebInputStream`. */
+    using Transport =
+        std::function<Answer (const juce::String& url, const juce::MemoryBlock* postData, const juce::String& headers)>;
+
     LalalAiStemSeparationService() = default;
     ~LalalAiStemSeparationService();
 
     /** The waits between status checks (by default `sleepUnlessCancelled`); tests count them. */
     void setWait (Wait waitToUse) { wait = std::move (waitToUse); }
+    /** Replaces HTTP for the JSON and upload requests (downloads stay HTTP): tests that make
+        hundreds of requests answer them in memory, where each HTTP request costs its polling
+        interval. Set before the first request. */
+    void setTransport (Transport transportToUse) { transport = std::move (transportToUse); }
 
     /** Runs one whole separation: minutes, upload, split, status checks, downloads into the
         request's folder. Blocks its (worker) thread; reports progress on it; a cancel is seen
@@ -203,8 +221,12 @@ private:
     bool beginRequest (juce::WebInputStream& stream);
     void endRequest();
 
+    /** The HTTP exchange of `exchange`. */
+    Answer sendOverHttp (const juce::String& url, const juce::MemoryBlock* postData, const juce::String& headers);
+
     std::atomic<bool> cancelRequested{false};
     Wait wait;
+    Transport transport;
     std::mutex streamLock;
     juce::WebInputStream* activeStream = nullptr;
     bool abandoned = false;

@@ -77,13 +77,11 @@ juce::String LalalAiStemSeparationService::normaliseKey (const juce::String& key
     return key.removeCharacters ("\r\n").trim();
 }
 
-LalalAiStemSeparationService::Reply LalalAiStemSeparationService::exchange (const juce::String& url,
-                                                                            const juce::MemoryBlock* postData,
-                                                                            const juce::String& headers,
-                                                                            const juce::String& unreachable,
-                                                                            const juce::String& unreadable)
+LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendOverHttp (const juce::String& url,
+                                                                                 const juce::MemoryBlock* postData,
+                                                                                 const juce::String& headers)
 {
-    Reply reply;
+    Answer answer;
     auto address = juce::URL (url);
 
     if (postData != nullptr)
@@ -92,27 +90,44 @@ LalalAiStemSeparationService::Reply LalalAiStemSeparationService::exchange (cons
     juce::WebInputStream stream (address, postData != nullptr);
     stream.withExtraHeaders (headers).withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
 
-    if (! isPermittedServiceUrl (url) || ! beginRequest (stream))
-    {
-        reply.connectionFailed = true;
-        reply.error = unreachable;
-        return reply;
-    }
+    if (! beginRequest (stream))
+        return answer;
 
     const auto connected = stream.connect (nullptr);
-    reply.statusCode = stream.getStatusCode();
+    answer.statusCode = std::max (0, stream.getStatusCode());
 
-    if (! connected || reply.statusCode <= 0)
+    if (connected && answer.statusCode > 0)
     {
-        endRequest();
+        answer.answered = true;
+        answer.body = readReplyBody (stream);
+    }
+
+    endRequest();
+    return answer;
+}
+
+LalalAiStemSeparationService::Reply LalalAiStemSeparationService::exchange (const juce::String& url,
+                                                                            const juce::MemoryBlock* postData,
+                                                                            const juce::String& headers,
+                                                                            const juce::String& unreachable,
+                                                                            const juce::String& unreadable)
+{
+    Reply reply;
+    Answer answer;
+
+    if (isPermittedServiceUrl (url))
+        answer = transport != nullptr ? transport (url, postData, headers) : sendOverHttp (url, postData, headers);
+
+    reply.statusCode = answer.statusCode;
+
+    if (! answer.answered)
+    {
         reply.connectionFailed = true;
-        reply.statusCode = std::max (0, reply.statusCode);
         reply.error = unreachable;
         return reply;
     }
 
-    reply.body = readReplyBody (stream);
-    endRequest();
+    reply.body = answer.body;
 
     if (reply.body.isNotEmpty())
     {

@@ -39,7 +39,10 @@ constexpr const char* expectedTools =
     "qo_sequence_remove_pattern_clip,qo_update_pattern,qo_duplicate_pattern,qo_delete_pattern,qo_clear_pattern,"
     "qo_double_pattern,qo_clear_pad_phrase,qo_set_pad_phrase_probability,qo_add_pattern_event,"
     "qo_update_pattern_event,qo_remove_pattern_event,qo_set_step,qo_move_step,qo_set_timeline_track_color,"
-    "qo_set_mixer_channel,qo_get_job_status,qo_add_audio_track,qo_add_instrument_track,"
+    "qo_set_mixer_channel,qo_get_job_status,qo_get_internal_effect_types,qo_get_external_insert_plugins,"
+    "qo_get_insert_chain,qo_add_insert,qo_reorder_insert,qo_duplicate_insert,qo_set_insert_bypass,qo_remove_insert,"
+    "qo_replace_insert,qo_replace_external_plugin_insert,qo_set_insert_param,qo_set_internal_effect_param,"
+    "qo_add_audio_track,qo_add_instrument_track,qo_duplicate_timeline_track,qo_set_instrument_track_input,"
     "qo_open_instrument_track_editor,qo_set_instrument_track_midi_input_source,qo_delete_instrument_track,"
     "qo_rename_audio_track,"
     "qo_set_midi_clip_mute";
@@ -107,13 +110,14 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
 
     EXPECT_EQ (readOnlyTools (seen),
                juce::StringArray (
-                   {"qo_get_workspace_window_state", "qo_get_project_state",         "qo_get_diagnostics_status",
-                    "qo_list_diagnostic_sessions",   "qo_get_last_crash_summary",    "qo_get_desktop_diagnostics",
-                    "qo_list_vst_scan_paths",        "qo_get_plugin_scan_format",    "qo_list_scanned_plugins",
-                    "qo_list_midi_mappings",         "qo_list_midi_mapping_presets", "qo_get_pattern",
-                    "qo_get_audio_device_settings",  "qo_get_audio_import_settings", "qo_get_ui_theme_palette",
-                    "qo_get_ui_invert_pads",         "qo_list_automation_targets",   "qo_list_automation_parameters",
-                    "qo_get_automation_lanes",       "qo_get_automation_value",      "qo_get_job_status"}));
+                   {"qo_get_workspace_window_state", "qo_get_project_state",           "qo_get_diagnostics_status",
+                    "qo_list_diagnostic_sessions",   "qo_get_last_crash_summary",      "qo_get_desktop_diagnostics",
+                    "qo_list_vst_scan_paths",        "qo_get_plugin_scan_format",      "qo_list_scanned_plugins",
+                    "qo_list_midi_mappings",         "qo_list_midi_mapping_presets",   "qo_get_pattern",
+                    "qo_get_audio_device_settings",  "qo_get_audio_import_settings",   "qo_get_ui_theme_palette",
+                    "qo_get_ui_invert_pads",         "qo_list_automation_targets",     "qo_list_automation_parameters",
+                    "qo_get_automation_lanes",       "qo_get_automation_value",        "qo_get_job_status",
+                    "qo_get_internal_effect_types",  "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));

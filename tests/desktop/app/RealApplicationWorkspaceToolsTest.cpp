@@ -99,8 +99,8 @@ protected:
             qo::desktop::test::installFixture (qo::desktop::test::gainFixtureBundle, "QoGainFixture",
                                                home.getChildFile (".vst3"));
         };
-        application->editProject = [made = application.get()] (qo::runtime::ProjectSession& session,
-                                                               const juce::File& home)
+        application->editProject =
+            [made = application.get()] (qo::runtime::ProjectSession& session, const juce::File& home)
         {
             // A song audio clip "TAKE" of the sine on the first row, and the gain fixture on group A.
             qo::audio::PadAuditionEngine engine (qo::audio::PadAuditionEngineOptions{0, 0});
@@ -181,10 +181,21 @@ protected:
                waitForScreen (strip, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value();
     }
 
+    /** The detached window took the keyboard when it opened: a click on the header's empty
+        background gives it back to the main window (no window manager does here), and the
+        focus is waited for. */
+    bool focusMainWindow()
+    {
+        const auto probe = tools_tour::headerProbe (app->places) - app->places.window.getPosition();
+        return clickAt (app->windowId, probe) &&
+               runTool (commandLine ("xdotool", "windowfocus", "--sync", app->windowId), 10000).has_value();
+    }
+
     bool headerShows (juce::Colour colour)
     {
         const auto probe = tools_tour::headerProbe (app->places);
-        return waitForScreen (app->places.window, [&] (const Screenshot& shot) { return shot.at (probe.x, probe.y) == colour; })
+        return waitForScreen (app->places.window,
+                              [&] (const Screenshot& shot) { return shot.at (probe.x, probe.y) == colour; })
             .has_value();
     }
 
@@ -225,14 +236,20 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
         {"qo_remove_vst_scan_path", R"({"path": "  "})", "path must not be empty", {}},
         {"qo_remove_vst_scan_path", "{\"path\": " + folderText + "}", {}, "\"customPaths\": []"},
         {"qo_list_scanned_plugins", "{}", {}, "\"plugins\""},
-        {"qo_set_scanned_plugin_enabled", R"({"identifier": " ", "enabled": false})", "identifier must not be empty", {}},
+        {"qo_set_scanned_plugin_enabled",
+         R"({"identifier": " ", "enabled": false})",
+         "identifier must not be empty",
+         {}},
         {"qo_set_scanned_plugin_enabled", R"({"identifier": "no.such.plugin", "enabled": false})", {}, "\"changed\""},
         {"qo_list_midi_mappings", "{}", {}, "\"mappings\": []"},
         {"qo_set_midi_mapping",
          R"({"sourceKind": "pitch_wheel", "sourceChannel": 1, "sourceNumber": 1, "targetKind": "master", "parameterId": "mix.levelDecibels"})",
-         "sourceNumber must be 0 for pitch_wheel and channel_pressure", {}},
-        {"qo_remove_midi_mapping", R"({"targetKind": "master", "parameterId": "mix.levelDecibels"})",
-         "MIDI mapping remove was rejected", {}},
+         "sourceNumber must be 0 for pitch_wheel and channel_pressure",
+         {}},
+        {"qo_remove_midi_mapping",
+         R"({"targetKind": "master", "parameterId": "mix.levelDecibels"})",
+         "MIDI mapping remove was rejected",
+         {}},
         {"qo_save_midi_mapping_preset", "{\"name\": \" Tour:1 \", \"path\": " + presetCopy + "}", {}, "\"Tour_1\""},
         {"qo_list_midi_mapping_presets", "{}", {}, "\"Tour_1\""},
         {"qo_load_midi_mapping_preset", R"({"name": "Nothing"})", "MIDI mapping preset file does not exist", {}},
@@ -240,12 +257,19 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
         {"qo_remove_midi_mapping_preset", R"({"name": "Nothing"})", "MIDI mapping preset does not exist", {}},
         {"qo_remove_midi_mapping_preset", R"({"name": "Tour_1"})", {}, "\"presets\": []"},
         {"qo_get_audio_device_settings", "{}", {}, "\"audioDeviceOpen\": true"},
-        {"qo_set_audio_block_size", R"({"blockSize": 300})", "blockSize is not available for the current audio device.", {}},
+        {"qo_set_audio_block_size",
+         R"({"blockSize": 300})",
+         "blockSize is not available for the current audio device.",
+         {}},
         // On JACK the server's period is the one size offered.
-        {"qo_set_audio_block_size", "{\"bufferSize\": \"" + juce::String (ApplicationOnJack::period) + " SAMPLES\"}", {},
+        {"qo_set_audio_block_size",
+         "{\"bufferSize\": \"" + juce::String (ApplicationOnJack::period) + " SAMPLES\"}",
+         {},
          "\"changed\": false"},
-        {"qo_set_audio_input_channel", R"({"sourceId": "DEVICE:0"})",
-         "input channel is not available for the current audio device.", {}},
+        {"qo_set_audio_input_channel",
+         R"({"sourceId": "DEVICE:0"})",
+         "input channel is not available for the current audio device.",
+         {}},
         {"qo_get_audio_import_settings", "{}", {}, "\"sampleRate\": 44100"},
         {"qo_set_audio_import_settings", R"({"sampleRate": "48 kHz"})", "sampleRate must be 44100 or 48000", {}},
         {"qo_set_audio_import_settings", R"({"sampleRate": 48000.4})", {}, "\"sampleRateLabel\": \"48000 HZ\""},
@@ -266,7 +290,8 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
         // A refusal is a tool error, or (an unknown pane or page) an answer with "ok" false.
         if (call.error.isNotEmpty())
         {
-            EXPECT_TRUE (! static_cast<bool> (answer["result"]["ok"]) && answer["result"]["error"].toString() == call.error)
+            EXPECT_TRUE (! static_cast<bool> (answer["result"]["ok"]) &&
+                         answer["result"]["error"].toString() == call.error)
                 << call.tool << " " << call.arguments << ": " << text;
         }
         else
@@ -324,16 +349,19 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
     const auto light = callTools ({"qo_set_ui_theme_palette", R"({"preset": "light"})"});
     ASSERT_EQ (light.size(), 1);
     EXPECT_TRUE (static_cast<bool> (light[0]["changed"]));
-    EXPECT_TRUE (headerShows (tools_tour::paletteColour (ThemePalettePreset::light, headerRole))) << "LIGHT did not paint the header";
+    EXPECT_TRUE (headerShows (tools_tour::paletteColour (ThemePalettePreset::light, headerRole)))
+        << "LIGHT did not paint the header";
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
-    EXPECT_TRUE (headerShows (tools_tour::paletteColour (ThemePalettePreset::dark, headerRole))) << "Ctrl+Z did not bring DARK back";
+    EXPECT_TRUE (headerShows (tools_tour::paletteColour (ThemePalettePreset::dark, headerRole)))
+        << "Ctrl+Z did not bring DARK back";
 
     // The song clip with SHIFT onto the gain fixture's open editor: one WAV of TAKE is rendered
     // into the drag-export folder and the editor is held on top.
     const auto& places = app->places;
     const auto strip = places.padsStrip (false);
     const auto insertList =
-        qo::desktop::layoutChannelStrip (strip.withZeroOrigin(), qo::desktop::ChannelStripKind::group, false).insertList +
+        qo::desktop::layoutChannelStrip (strip.withZeroOrigin(), qo::desktop::ChannelStripKind::group, false)
+            .insertList +
         strip.getPosition();
     ASSERT_TRUE (clickAt (app->windowId, insertList.getTopLeft() + juce::Point<int> (10, 7)));
     juce::String editorId;
@@ -351,17 +379,32 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
     const auto editor = windowGeometry (editorId);
     const auto exportsBefore = tools_tour::dragExportsOfTake();
 
+    // The editor's own area as it shows on top, once it has settled.
+    const auto editorArea = editor.withTrimmedTop (qo::desktop::PluginEditorWindow::stripHeight).reduced (20);
+    std::optional<Screenshot> editorLook;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            auto shot = takeScreenshot (editorArea);
+            const auto settled = shot.has_value() && editorLook.has_value() && shot->sameAs (*editorLook);
+            editorLook = std::move (shot);
+            return settled;
+        },
+        std::chrono::seconds (60)))
+        << "the editor never settled";
+
     const auto layout = places.playerLayout();
     const auto body = places.inWindow (layout.upperBodyArea);
-    const auto regions =
-        qo::desktop::computeTimelineAreaRegions (body.getWidth(), body.getHeight(), layout.upperLeftColumnArea.getWidth());
+    const auto regions = qo::desktop::computeTimelineAreaRegions (body.getWidth(), body.getHeight(),
+                                                                  layout.upperLeftColumnArea.getWidth());
     const qo::desktop::TimelineViewState view;
     const juce::Point<int> clip (body.getX() + qo::desktop::tickToX (view, 384, regions.lanes.getX(), 24),
                                  body.getY() + qo::desktop::timelineBandHeight + qo::desktop::trackRowBaseHeight / 2);
     const auto from = places.onScreen (clip);
     const auto to = editor.getCentre() + juce::Point<int> (0, qo::desktop::PluginEditorWindow::stripHeight / 2);
-    juce::StringArray drag{"xdotool", "keydown", "shift", "mousemove", juce::String (from.x), juce::String (from.y),
-                           "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
+    juce::StringArray drag{
+        "xdotool",   "keydown", "shift", "mousemove", juce::String (from.x), juce::String (from.y), "sleep", "0.2",
+        "mousedown", "1",       "sleep", "0.2"};
 
     for (int step = 1; step <= 12; ++step)
     {
@@ -371,13 +414,18 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
 
     drag.addArray ({"sleep", "0.5", "mouseup", "1", "keyup", "shift"});
     ASSERT_TRUE (runTool (drag, 60000).has_value());
-    ASSERT_TRUE (waitFor ([&] { return tools_tour::dragExportsOfTake().size() > exportsBefore.size(); }, std::chrono::seconds (60)))
+    ASSERT_TRUE (waitFor ([&] { return tools_tour::dragExportsOfTake().size() > exportsBefore.size(); },
+                          std::chrono::seconds (60)))
         << "no WAV of TAKE in " << qo::desktop::DesktopExternalAudioDragExports::defaultFolder().getFullPathName();
     EXPECT_EQ (tools_tour::dragExportsOfTake().size(), exportsBefore.size() + 1) << "one pass rendered more than once";
-    EXPECT_TRUE (runTool (commandLine ("xprop", "-id", editorId, "_NET_WM_STATE"))
-                     .value_or ("")
-                     .contains ("_NET_WM_STATE_ABOVE"))
-        << "the editor window is not held on top";
+    // Held on top: the drag from the main window left the editor showing over it (the pointer
+    // resting on the knob may light a few of its pixels; the main window would change them all).
+    const auto afterDrag = takeScreenshot (editorArea);
+    ASSERT_TRUE (afterDrag.has_value());
+    const auto changed = afterDrag->differingPixelsIn (*editorLook, editorArea);
+    EXPECT_LT (changed, editorArea.getWidth() * editorArea.getHeight() / 4)
+        << "the editor window did not stay on top: " << changed << " of "
+        << editorArea.getWidth() * editorArea.getHeight() << " pixels changed";
 
     // Detached: a second top-level window; its bottom pane shows the mixer until Ctrl+Z.
     ASSERT_TRUE (tools_tour::findWorkspaceWindow().isEmpty());
@@ -401,17 +449,23 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
         waitForScreen (workspaceArea, [&] (const Screenshot& shot) { return ! shot.sameAs (*beforeMixer); });
     ASSERT_TRUE (showsMixer.has_value()) << "the workspace window did not change to the mixer";
 
-    ASSERT_TRUE (runTool (commandLine ("xdotool", "windowactivate", "--sync", app->windowId)).has_value());
+    // No window manager here: the keys go to the main window once it has the focus.
+    ASSERT_TRUE (focusMainWindow());
     ASSERT_TRUE (pressKeys ({"ctrl+z"}));
-    const auto undone = waitForState ([&] (const juce::var&)
-                                      { return callTools ({"qo_get_workspace_window_state", "{}"})[0]["bottomPage"]
-                                                   .toString() == bottomBefore; });
+    const auto undone = waitForState (
+        [&] (const juce::var&) {
+            return callTools ({"qo_get_workspace_window_state", "{}"})[0]["bottomPage"].toString() == bottomBefore;
+        });
     EXPECT_EQ (callTools ({"qo_get_workspace_window_state", "{}"})[0]["bottomPage"].toString(), bottomBefore)
         << juce::JSON::toString (undone);
 
-    // The mapping's steps left the project changed: Ctrl+S keeps it, so the end asks nothing.
+    // The mapping's steps left the project changed: Ctrl+S in the main window keeps it, so the
+    // end asks nothing.
+    const auto manifest = app->package.getChildFile ("project.json");
+    const auto savedBefore = manifest.getLastModificationTime();
+    ASSERT_TRUE (focusMainWindow());
     ASSERT_TRUE (pressKeys ({"ctrl+s"}));
-    const auto saved = waitForState ([] (const juce::var& state) { return ! static_cast<bool> (state["dirty"]); });
-    ASSERT_FALSE (static_cast<bool> (saved["dirty"])) << "Ctrl+S did not save the project";
+    ASSERT_TRUE (waitFor ([&] { return manifest.getLastModificationTime() != savedBefore; }, std::chrono::seconds (30)))
+        << "Ctrl+S saved nothing";
     EXPECT_EQ (whyItDidNotEndCleanly (*app->application), "");
 }

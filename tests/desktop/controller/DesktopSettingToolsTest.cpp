@@ -40,7 +40,8 @@ namespace
         EXPECT_TRUE (static_cast<bool> (answer["changed"]));
         EXPECT_EQ (answer["activePreset"].toString(), "dark2");
         EXPECT_EQ (answer["activePresetLabel"].toString(), "DARK 2");
-        EXPECT_EQ (qo::test::oneLineJson (answer["presets"][2]), R"({"id": "dark2", "label": "DARK 2", "active": true})");
+        EXPECT_EQ (qo::test::oneLineJson (answer["presets"][2]),
+                   R"({"id": "dark2", "label": "DARK 2", "active": true})");
         EXPECT_EQ (undoSteps(), Steps{"Change UI palette to DARK 2"});
 
         // The palette shown already: no step.
@@ -51,7 +52,8 @@ namespace
 
         ASSERT_TRUE (controller().undo());
         EXPECT_EQ (call ("qo_get_ui_theme_palette", "{}")["activePreset"].toString(), "dark");
-        EXPECT_TRUE (controller().getTheme().getPalette() == ui::ThemePalette::fromPreset (ui::ThemePalettePreset::dark));
+        EXPECT_TRUE (controller().getTheme().getPalette() ==
+                     ui::ThemePalette::fromPreset (ui::ThemePalettePreset::dark));
     }
 
     TEST_F (ControllerSettingTools, InvertPadsIsOneSwitchStepAndTheSameValueChangesNothing)
@@ -106,7 +108,8 @@ namespace
                    "blockSize is not available for the current audio device.");
         EXPECT_EQ (refusal ("qo_set_audio_block_size", R"({"blockSize": 0})"),
                    "blockSize must be a positive integer sample count.");
-        EXPECT_FALSE (static_cast<bool> (call ("qo_set_audio_block_size", R"({"bufferSize": "512 SAMPLES"})")["changed"]));
+        EXPECT_FALSE (
+            static_cast<bool> (call ("qo_set_audio_block_size", R"({"bufferSize": "512 SAMPLES"})")["changed"]));
         EXPECT_TRUE (undoSteps().empty());
 
         const auto answer = call ("qo_set_audio_block_size", R"({"bufferSize": "256 SAMPLES"})");
@@ -140,7 +143,8 @@ namespace
         EXPECT_EQ (answer["inputChannelSourceId"].toString(), "device-mono:2");
         ASSERT_EQ (undoSteps().size(), 1u);
         EXPECT_TRUE (undoSteps()[0].startsWith ("Change INPUT CHANNELS to ")) << undoSteps()[0];
-        EXPECT_FALSE (static_cast<bool> (call ("qo_set_audio_input_channel", R"({"sourceId": "device-mono:2"})")["changed"]));
+        EXPECT_FALSE (
+            static_cast<bool> (call ("qo_set_audio_input_channel", R"({"sourceId": "device-mono:2"})")["changed"]));
         EXPECT_EQ (undoSteps().size(), 1u);
     }
 
@@ -159,8 +163,9 @@ namespace
         EXPECT_EQ (undoSteps().back(), "Change TOP WORKSPACE to POOL");
 
         const auto steps = undoSteps().size();
-        EXPECT_EQ (qo::test::oneLineJson (call ("qo_set_workspace_pane_page", R"({"pane": "middle", "page": "mixer"})")),
-                   R"({"ok": false, "error": "Unknown workspace pane or page"})");
+        EXPECT_EQ (
+            qo::test::oneLineJson (call ("qo_set_workspace_pane_page", R"({"pane": "middle", "page": "mixer"})")),
+            R"({"ok": false, "error": "Unknown workspace pane or page"})");
         EXPECT_EQ (undoSteps().size(), steps);
     }
 

@@ -35,18 +35,19 @@ namespace
     TEST (EditorAudioDragCallbacks, AFailedRenderHoldsNothingAndStartsNoDrag)
     {
         std::vector<std::string> calls;
-        const auto start = makeEditorAudioDragStart (
-            {.prepareFile = [&] (const juce::var&)
-             {
-                 calls.push_back ("render");
-                 return DesktopExternalAudioDrag{};
-             },
-             .holdEditorWindows = [&] { calls.push_back ("hold"); },
-             .performFileDrag = [&] (const juce::StringArray&, juce::Component&)
-             {
-                 calls.push_back ("drag");
-                 return true;
-             }});
+        const auto start = makeEditorAudioDragStart ({.prepareFile =
+                                                          [&] (const juce::var&)
+                                                      {
+                                                          calls.push_back ("render");
+                                                          return DesktopExternalAudioDrag{};
+                                                      },
+                                                      .holdEditorWindows = [&] { calls.push_back ("hold"); },
+                                                      .performFileDrag =
+                                                          [&] (const juce::StringArray&, juce::Component&)
+                                                      {
+                                                          calls.push_back ("drag");
+                                                          return true;
+                                                      }});
 
         juce::Component source;
         EXPECT_FALSE (start (juce::var(), source));
@@ -58,13 +59,15 @@ namespace
         std::vector<std::string> calls;
         juce::Component source;
         const auto start = makeEditorAudioDragStart (
-            {.prepareFile = [&] (const juce::var& description)
+            {.prepareFile =
+                 [&] (const juce::var& description)
              {
                  calls.push_back ("render " + description["label"].toString().toStdString());
                  return DesktopExternalAudioDrag{juce::StringArray ("/tmp/QO Studio Drag Exports/KICK.wav"), true};
              },
              .holdEditorWindows = [&] { calls.push_back ("hold"); },
-             .performFileDrag = [&] (const juce::StringArray& files, juce::Component& from)
+             .performFileDrag =
+                 [&] (const juce::StringArray& files, juce::Component& from)
              {
                  calls.push_back ("drag " + files.joinIntoString (",").toStdString() +
                                   (&from == &source ? " from source" : " from elsewhere"));

@@ -73,37 +73,42 @@ namespace
             EXPECT_FALSE (static_cast<bool> (tool.inputSchema["additionalProperties"])) << tool.name;
         }
 
-        EXPECT_EQ (names.joinIntoString (" "),
-                   "qo_get_workspace_window_state qo_toggle_workspace qo_set_workspace_detached "
-                   "qo_set_workspace_pane_page qo_set_workspace_split_ratio "
-                   "qo_get_project_state qo_load_project qo_get_diagnostics_status qo_export_support_bundle "
-                   "qo_list_diagnostic_sessions qo_get_last_crash_summary qo_clear_old_diagnostics "
-                   "qo_get_desktop_diagnostics qo_export_desktop_support_bundle qo_request_desktop_safe_mode "
-                   "qo_list_vst_scan_paths qo_get_plugin_scan_format qo_list_scanned_plugins "
-                   "qo_set_scanned_plugin_enabled qo_set_plugin_scan_format qo_add_vst_scan_path "
-                   "qo_remove_vst_scan_path qo_list_midi_mappings qo_set_midi_mapping qo_remove_midi_mapping "
-                   "qo_list_midi_mapping_presets qo_save_midi_mapping_preset qo_remove_midi_mapping_preset "
-                   "qo_load_midi_mapping_preset "
-                   "qo_get_pattern qo_transport qo_set_metronome "
-                   "qo_get_audio_device_settings qo_set_audio_block_size qo_set_audio_input_channel "
-                   "qo_get_audio_import_settings qo_set_audio_import_settings qo_get_ui_theme_palette "
-                   "qo_set_ui_theme_palette qo_get_ui_invert_pads qo_set_ui_invert_pads "
-                   "qo_set_tempo "
-                   "qo_set_signature qo_song_add_pattern_block qo_timeline_create_pattern_clips "
-                   "qo_song_add_sequence_block qo_timeline_create_sequence_block qo_timeline_move_item "
-                   "qo_timeline_delete_item qo_list_automation_targets qo_list_automation_parameters "
-                   "qo_get_automation_lanes qo_get_automation_value qo_set_automation_lane qo_remove_automation_lane "
-                   "qo_erase_timeline_item qo_timeline_resize_midi_clip qo_timeline_split_midi_clip "
-                   "qo_timeline_duplicate_midi_clip qo_timeline_draw_midi_clip qo_midi_clip_add_note "
-                   "qo_midi_clip_remove_note qo_midi_clip_move_note qo_midi_clip_set_note_range "
-                   "qo_midi_clip_set_note_velocity qo_create_pattern qo_create_sequence qo_sequence_assign_pattern "
-                   "qo_sequence_move_pattern_clip qo_sequence_remove_pattern_clip qo_update_pattern "
-                   "qo_duplicate_pattern qo_delete_pattern qo_clear_pattern qo_double_pattern qo_clear_pad_phrase "
-                   "qo_set_pad_phrase_probability qo_add_pattern_event qo_update_pattern_event "
-                   "qo_remove_pattern_event qo_set_step qo_move_step qo_set_timeline_track_color qo_set_mixer_channel "
-                   "qo_get_job_status qo_add_audio_track qo_add_instrument_track qo_open_instrument_track_editor "
-                   "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
-                   "qo_set_midi_clip_mute");
+        EXPECT_EQ (
+            names.joinIntoString (" "),
+            "qo_get_workspace_window_state qo_toggle_workspace qo_set_workspace_detached "
+            "qo_set_workspace_pane_page qo_set_workspace_split_ratio "
+            "qo_get_project_state qo_load_project qo_get_diagnostics_status qo_export_support_bundle "
+            "qo_list_diagnostic_sessions qo_get_last_crash_summary qo_clear_old_diagnostics "
+            "qo_get_desktop_diagnostics qo_export_desktop_support_bundle qo_request_desktop_safe_mode "
+            "qo_list_vst_scan_paths qo_get_plugin_scan_format qo_list_scanned_plugins "
+            "qo_set_scanned_plugin_enabled qo_set_plugin_scan_format qo_add_vst_scan_path "
+            "qo_remove_vst_scan_path qo_list_midi_mappings qo_set_midi_mapping qo_remove_midi_mapping "
+            "qo_list_midi_mapping_presets qo_save_midi_mapping_preset qo_remove_midi_mapping_preset "
+            "qo_load_midi_mapping_preset "
+            "qo_get_pattern qo_transport qo_set_metronome "
+            "qo_get_audio_device_settings qo_set_audio_block_size qo_set_audio_input_channel "
+            "qo_get_audio_import_settings qo_set_audio_import_settings qo_get_ui_theme_palette "
+            "qo_set_ui_theme_palette qo_get_ui_invert_pads qo_set_ui_invert_pads "
+            "qo_set_tempo "
+            "qo_set_signature qo_song_add_pattern_block qo_timeline_create_pattern_clips "
+            "qo_song_add_sequence_block qo_timeline_create_sequence_block qo_timeline_move_item "
+            "qo_timeline_delete_item qo_list_automation_targets qo_list_automation_parameters "
+            "qo_get_automation_lanes qo_get_automation_value qo_set_automation_lane qo_remove_automation_lane "
+            "qo_erase_timeline_item qo_timeline_resize_midi_clip qo_timeline_split_midi_clip "
+            "qo_timeline_duplicate_midi_clip qo_timeline_draw_midi_clip qo_midi_clip_add_note "
+            "qo_midi_clip_remove_note qo_midi_clip_move_note qo_midi_clip_set_note_range "
+            "qo_midi_clip_set_note_velocity qo_create_pattern qo_create_sequence qo_sequence_assign_pattern "
+            "qo_sequence_move_pattern_clip qo_sequence_remove_pattern_clip qo_update_pattern "
+            "qo_duplicate_pattern qo_delete_pattern qo_clear_pattern qo_double_pattern qo_clear_pad_phrase "
+            "qo_set_pad_phrase_probability qo_add_pattern_event qo_update_pattern_event "
+            "qo_remove_pattern_event qo_set_step qo_move_step qo_set_timeline_track_color qo_set_mixer_channel "
+            "qo_get_job_status qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
+            "qo_add_insert qo_reorder_insert qo_duplicate_insert qo_set_insert_bypass qo_remove_insert "
+            "qo_replace_insert qo_replace_external_plugin_insert qo_set_insert_param "
+            "qo_set_internal_effect_param qo_add_audio_track qo_add_instrument_track qo_duplicate_timeline_track "
+            "qo_set_instrument_track_input qo_open_instrument_track_editor "
+            "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
+            "qo_set_midi_clip_mute");
         EXPECT_EQ (readOnly.joinIntoString (" "),
                    "qo_get_workspace_window_state qo_get_project_state qo_get_diagnostics_status "
                    "qo_list_diagnostic_sessions qo_get_last_crash_summary qo_get_desktop_diagnostics "
@@ -111,7 +116,8 @@ namespace
                    "qo_list_midi_mapping_presets qo_get_pattern qo_get_audio_device_settings "
                    "qo_get_audio_import_settings qo_get_ui_theme_palette qo_get_ui_invert_pads "
                    "qo_list_automation_targets qo_list_automation_parameters "
-                   "qo_get_automation_lanes qo_get_automation_value qo_get_job_status");
+                   "qo_get_automation_lanes qo_get_automation_value qo_get_job_status qo_get_internal_effect_types "
+                   "qo_get_external_insert_plugins qo_get_insert_chain");
     }
 
     TEST_F (McpToolCatalogueTest, EveryToolHasItsOwnPositionAndTheFirstSevenKeepTheirs)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using qo::desktop::pluginDescriptionToJson;
+using qo::desktop::pluginStateToJson;
 using qo::desktop::test::jsonText;
 
 namespace
@@ -60,6 +61,27 @@ TEST (PluginDescriptionJson, NamesTheInstanceAndTheDisplayNameByTheFirstTextThat
         EXPECT_EQ (json["displayName"].toString(), c.displayName);
         EXPECT_EQ (json["effectiveInstanceId"].toString(), c.effectiveInstanceId);
     }
+}
+
+TEST (PluginDescriptionJson, TheStateAddsTheSavedStateAndNamesTheInstanceWithoutTheFileFallback)
+{
+    qo::domain::ExternalPluginInsertState plugin;
+    plugin.name = "Gain";
+    plugin.formatName = "VST3";
+    plugin.fileOrIdentifier = "/usr/lib/vst3/Gain.vst3";
+    plugin.stateBase64 = "c2VjcmV0";
+    plugin.padNoteMidi = 60;
+
+    EXPECT_EQ (jsonText (pluginStateToJson (plugin)),
+               R"({"name": "Gain", "displayName": "Gain", "descriptiveName": "", "formatName": "VST3", )"
+               R"("identifier": "", "fileOrIdentifier": "/usr/lib/vst3/Gain.vst3", "manufacturerName": "", )"
+               R"("category": "", "version": "", "stateBase64": "c2VjcmV0", "sharedInstanceId": "", )"
+               R"("effectiveInstanceId": "", "padNoteMidi": 60, "uniqueId": 0, "deprecatedUid": 0})");
+
+    plugin.identifier = "gain-id";
+    EXPECT_EQ (pluginStateToJson (plugin)["effectiveInstanceId"].toString(), "gain-id");
+    plugin.sharedInstanceId = "shared-2";
+    EXPECT_EQ (pluginStateToJson (plugin)["effectiveInstanceId"].toString(), "shared-2");
 }
 
 } // namespace

@@ -17,9 +17,16 @@ namespace
     TEST (SettingToolArguments, BlockSizesAreNumbersOrTextsOfDigits)
     {
         const std::pair<const char*, std::optional<int>> cases[] = {
-            {"512", 512},          {"256.9", 256},        {"\"512 SAMPLES\"", 512}, {"\"  1 024 \"", 1024},
-            {"0", std::nullopt},   {"-64", std::nullopt}, {"\"SAMPLES\"", std::nullopt},
-            {"true", std::nullopt}, {"null", std::nullopt}, {"\"99999999999999\"", std::nullopt},
+            {"512", 512},
+            {"256.9", 256},
+            {"\"512 SAMPLES\"", 512},
+            {"\"  1 024 \"", 1024},
+            {"0", std::nullopt},
+            {"-64", std::nullopt},
+            {"\"SAMPLES\"", std::nullopt},
+            {"true", std::nullopt},
+            {"null", std::nullopt},
+            {"\"99999999999999\"", std::nullopt},
             {"-0.5", std::nullopt},
         };
 
@@ -30,9 +37,9 @@ namespace
     TEST (SettingToolArguments, ImportRatesLieWithinOneHertzOfTheTwoRates)
     {
         const std::pair<const char*, std::optional<double>> cases[] = {
-            {"48000.4", 48000.0},  {"44099", 44100.0},       {"\"48000 HZ\"", 48000.0}, {"\"44100\"", 44100.0},
-            {"\"48 kHz\"", std::nullopt}, {"48001.5", std::nullopt}, {"96000", std::nullopt},
-            {"false", std::nullopt}, {"{}", std::nullopt},
+            {"48000.4", 48000.0},    {"44099", 44100.0},           {"\"48000 HZ\"", 48000.0},
+            {"\"44100\"", 44100.0},  {"\"48 kHz\"", std::nullopt}, {"48001.5", std::nullopt},
+            {"96000", std::nullopt}, {"false", std::nullopt},      {"{}", std::nullopt},
         };
 
         for (const auto& [text, expected] : cases)

@@ -38,6 +38,7 @@ struct KeyFlowBench
             posted.push_back (std::move (call));
         };
         context.apiBaseUrl = fake.url ("/api/v1");
+        context.service = &service;
         flow = std::make_unique<StemServiceKeyFlow> (context);
     }
 
@@ -70,6 +71,7 @@ struct KeyFlowBench
     }
 
     FakeStemService fake;
+    qo::runtime::LalalAiStemSeparationService service;
     juce::String stored, field;
     std::vector<std::pair<juce::String, bool>> statuses;
     bool controlsEnabled = true;
@@ -183,4 +185,18 @@ TEST (StemServiceKeyFlow, ACheckNeedsAKeyAndAFreeServiceAndSaysWhenNothingAnswer
     EXPECT_TRUE (unreachable.connectionFailed);
     EXPECT_EQ (unreachable.message, "Could not connect to LALAL.AI.");
     EXPECT_FALSE (unreachable.ok);
+}
+
+TEST (StemServiceKeyFlow, ShutdownEndsACheckStalledAtTheServiceAtOnce)
+{
+    KeyFlowBench bench;
+    bench.fake.script ("/api/v1/limits/minutes_left/", qo::runtime::test::ScriptedAnswer::held());
+    bench.flow->runMinutesCheck ("key-7Q3", "Testing LALAL.AI key...");
+    ASSERT_TRUE (bench.fake.waitForRequests (1));
+
+    // What the controller's destructor does before it joins the stem worker.
+    const auto stopping = std::chrono::steady_clock::now();
+    bench.service.abandon();
+    bench.worker.join();
+    EXPECT_LT (std::chrono::steady_clock::now() - stopping, std::chrono::seconds (1));
 }

@@ -189,10 +189,31 @@ TEST (LalalAiStemSeparationJob, TheMinutesLeftMustCoverTheUploadedDuration)
 
 TEST (LalalAiStemSeparationJob, ATaskThatNeverEndsIsGivenUpAfter720ChecksAndARateLimitCountsAsOne)
 {
+    // 725 requests: answered in memory, as the fake would answer them, since each HTTP request
+    // costs the transport's polling interval.
     SeparationBench bench;
-    std::vector<ScriptedAnswer> answers{{429, ""}};
-    answers.push_back ({200, SeparationBench::check (R"({"status": "progress", "progress": 140})")});
-    bench.fake.scriptInTurn ("/api/v1/check/", answers);
+    juce::StringArray paths;
+    auto checks = 0;
+    bench.service.setTransport (
+        [&] (const juce::String& url, const juce::MemoryBlock*, const juce::String&)
+        {
+            const auto path =
+                url.fromFirstOccurrenceOf ("127.0.0.1", false, false).fromFirstOccurrenceOf ("/", true, false);
+            paths.add (path);
+
+            if (path == "/api/v1/limits/minutes_left/")
+                return Service::Answer{true, 200, R"({"minutes_left": 10})"};
+            if (path == "/api/v1/upload/")
+                return Service::Answer{true, 200, R"({"status": "success", "id": "s1", "duration": 30})"};
+            if (path == "/api/v1/split/stem_separator/")
+                return Service::Answer{true, 200, R"({"task_id": "t1"})"};
+            if (path == "/api/v1/check/")
+                return ++checks == 1
+                           ? Service::Answer{true, 429, {}}
+                           : Service::Answer{true, 200,
+                                             SeparationBench::check (R"({"status": "progress", "progress": 140})")};
+            return Service::Answer{true, 200, "{}"};
+        });
 
     const auto result = bench.separate();
     EXPECT_EQ (result.error, "LALAL.AI task timed out.");
@@ -201,10 +222,10 @@ TEST (LalalAiStemSeparationJob, ATaskThatNeverEndsIsGivenUpAfter720ChecksAndARat
     EXPECT_EQ (bench.waits.front(), 5200);
     EXPECT_EQ (std::count (bench.waits.begin(), bench.waits.end(), 2600), 719);
 
-    const auto paths = bench.paths();
     EXPECT_EQ (paths.size(), 3 + 720 + 2);
     EXPECT_EQ (paths[paths.size() - 2], "/api/v1/cancel/");
     EXPECT_EQ (paths[paths.size() - 1], "/api/v1/delete/");
+    EXPECT_TRUE (bench.fake.requests().empty());
     // 140 % is reported as it came and drawn as whole.
     EXPECT_EQ (bench.reports[4].percent, 140);
     EXPECT_DOUBLE_EQ (bench.reports[4].fraction, 0.8);

@@ -51,11 +51,11 @@ std::vector<CataloguedTool> makeDiagnosticsTools (McpToolContext& service)
                 "diagnostics, the undo and redo history and, when the privacy option allows it, the tool-call "
                 "history of this tool service. Nothing is sent anywhere; the answer names the bundle file.",
                 false, &Hooks::exportSupportBundle, bundleUnavailable)},
-        {10, makeDiagnosticsHookTool (service, "qo_list_diagnostic_sessions", "List Diagnostic Sessions",
-                                      "List the local diagnostic session marker files and the exported support "
-                                      "bundles.",
-                                      true, &Hooks::listDiagnosticSessions,
-                                      "Diagnostic session listing is unavailable")},
+        {10,
+         makeDiagnosticsHookTool (service, "qo_list_diagnostic_sessions", "List Diagnostic Sessions",
+                                  "List the local diagnostic session marker files and the exported support "
+                                  "bundles.",
+                                  true, &Hooks::listDiagnosticSessions, "Diagnostic session listing is unavailable")},
         {11, makeDiagnosticsHookTool (service, "qo_get_last_crash_summary", "Get Last Crash Summary",
                                       "A short summary of the preserved marker of the latest previous session "
                                       "that did not exit cleanly; \"found\" is false after a clean run.",

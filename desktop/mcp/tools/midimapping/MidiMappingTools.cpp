@@ -20,13 +20,15 @@ namespace
                                 mcp::makeStringEnumProperty ({"pad", "group", "current_pad", "current_group",
                                                               "audio_track", "send_a", "send_b", "master"}));
         properties.setProperty ("groupIndex",
-                                mcp::makeIntegerProperty (1, 26, "1-based group index; required for pad and group "
-                                                                 "targets"));
-        properties.setProperty ("padIndex", mcp::makeIntegerProperty (1, 128, "1-based pad index; required for pad "
-                                                                              "targets"));
-        properties.setProperty ("audioTrackId",
-                                mcp::makeIntegerProperty (1, 2147483647, "Audio track id; required for audio_track "
-                                                                         "targets"));
+                                mcp::makeIntegerProperty (1, 26,
+                                                          "1-based group index; required for pad and group "
+                                                          "targets"));
+        properties.setProperty ("padIndex", mcp::makeIntegerProperty (1, 128,
+                                                                      "1-based pad index; required for pad "
+                                                                      "targets"));
+        properties.setProperty ("audioTrackId", mcp::makeIntegerProperty (1, 2147483647,
+                                                                          "Audio track id; required for audio_track "
+                                                                          "targets"));
         properties.setProperty ("parameterId",
                                 describeParameterId
                                     ? mcp::makeStringProperty ("Mapped parameter id, for example \"pad.start\" or "
@@ -88,23 +90,21 @@ namespace
     mcp::ToolDefinition makeSetMappingTool (McpToolContext& service, const MappingState& mappingsState)
     {
         auto* properties = new juce::DynamicObject();
-        properties->setProperty (
-            "sourceKind",
-            mcp::makeStringEnumProperty ({"controller", "pitch_wheel", "channel_pressure", "note_pressure"}));
+        properties->setProperty ("sourceKind", mcp::makeStringEnumProperty (
+                                                   {"controller", "pitch_wheel", "channel_pressure", "note_pressure"}));
         properties->setProperty ("sourceChannel", mcp::makeIntegerProperty (1, 16, "MIDI channel, 1 to 16"));
-        properties->setProperty ("sourceNumber",
-                                 mcp::makeIntegerProperty (0, 127, "The CC number, or the note number of "
-                                                                   "note_pressure; 0 for pitch_wheel and "
-                                                                   "channel_pressure"));
+        properties->setProperty ("sourceNumber", mcp::makeIntegerProperty (0, 127,
+                                                                           "The CC number, or the note number of "
+                                                                           "note_pressure; 0 for pitch_wheel and "
+                                                                           "channel_pressure"));
         addTargetProperties (*properties, true);
 
         return {
             .name = "qo_set_midi_mapping",
             .title = "Set MIDI Mapping",
-            .description =
-                "Create one MIDI mapping, or replace the mapping of the same control or the same parameter. "
-                "targetKind \"current_pad\" or \"current_group\" serves PADS-view controls that follow the "
-                "selection. Undoable as \"Map MIDI <parameter> for <target>\".",
+            .description = "Create one MIDI mapping, or replace the mapping of the same control or the same parameter. "
+                           "targetKind \"current_pad\" or \"current_group\" serves PADS-view controls that follow the "
+                           "selection. Undoable as \"Map MIDI <parameter> for <target>\".",
             .inputSchema = mcp::makeObjectSchema (
                 juce::var (properties), {"sourceKind", "sourceChannel", "sourceNumber", "targetKind", "parameterId"}),
             .handler = [&service, mappingsState] (const juce::var& arguments)
@@ -147,8 +147,8 @@ namespace
                     service.checkExpectedGeneration (arguments);
                     auto& session = service.getSession();
                     const auto parameter = parseMidiMappedParameterArgument (session, arguments);
-                    const auto stepName = "Remove MIDI map for " + juce::String (parameter.parameterLabel) +
-                                          " from " + juce::String (parameter.targetLabel);
+                    const auto stepName = "Remove MIDI map for " + juce::String (parameter.parameterLabel) + " from " +
+                                          juce::String (parameter.targetLabel);
 
                     return service.runProjectEdit (stepName,
                                                    [&]
@@ -240,52 +240,52 @@ namespace
              {"path", mcp::makeStringProperty ("Optional absolute preset file path to import and load")},
              {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
-        return {
-            .name = "qo_load_midi_mapping_preset",
-            .title = "Load MIDI Mapping Preset",
-            .description =
-                "Load MIDI mappings from an internal preset name or from an absolute preset path, replacing the "
-                "project's mappings. A preset imported from a path is copied into the internal preset folder; when "
-                "another preset of that name exists, the copy takes the next free name (\"Live 2\"). Undoable as "
-                "\"Load MIDI mapping preset <NAME>\".",
-            .inputSchema = mcp::makeObjectSchema (properties),
-            .handler = [&service, presetFolder, mappingsState] (const juce::var& arguments)
-            {
-                service.checkExpectedGeneration (arguments);
-                const auto byPath = hasJsonProperty (arguments, "path");
+        return {.name = "qo_load_midi_mapping_preset",
+                .title = "Load MIDI Mapping Preset",
+                .description =
+                    "Load MIDI mappings from an internal preset name or from an absolute preset path, replacing the "
+                    "project's mappings. A preset imported from a path is copied into the internal preset folder; when "
+                    "another preset of that name exists, the copy takes the next free name (\"Live 2\"). Undoable as "
+                    "\"Load MIDI mapping preset <NAME>\".",
+                .inputSchema = mcp::makeObjectSchema (properties),
+                .handler = [&service, presetFolder, mappingsState] (const juce::var& arguments)
+                {
+                    service.checkExpectedGeneration (arguments);
+                    const auto byPath = hasJsonProperty (arguments, "path");
 
-                if (! byPath && ! hasJsonProperty (arguments, "name"))
-                    throw mcp::ToolError ("Provide name or path");
+                    if (! byPath && ! hasJsonProperty (arguments, "name"))
+                        throw mcp::ToolError ("Provide name or path");
 
-                const auto file = byPath ? requireAbsolutePath (arguments)
-                                         : midiMappingPresetFile (presetFolder, requireString (arguments, "name"));
-                auto name = sanitiseMidiMappingPresetName (hasJsonProperty (arguments, "name")
-                                                               ? requireString (arguments, "name")
-                                                               : file.getFileNameWithoutExtension());
+                    const auto file = byPath ? requireAbsolutePath (arguments)
+                                             : midiMappingPresetFile (presetFolder, requireString (arguments, "name"));
+                    auto name = sanitiseMidiMappingPresetName (hasJsonProperty (arguments, "name")
+                                                                   ? requireString (arguments, "name")
+                                                                   : file.getFileNameWithoutExtension());
 
-                juce::String error;
-                const auto mappings = readMidiMappingPresetFile (file, error);
+                    juce::String error;
+                    const auto mappings = readMidiMappingPresetFile (file, error);
 
-                if (! mappings.has_value())
-                    throw mcp::ToolError (error.toStdString());
+                    if (! mappings.has_value())
+                        throw mcp::ToolError (error.toStdString());
 
-                // An imported file joins the presets as the MIDI page's import does: never over
-                // another preset of the same name that holds other mappings.
-                if (byPath)
-                    name = chooseMidiMappingPresetCopyName (presetFolder, name, *mappings, file);
+                    // An imported file joins the presets as the MIDI page's import does: never over
+                    // another preset of the same name that holds other mappings.
+                    if (byPath)
+                        name = chooseMidiMappingPresetCopyName (presetFolder, name, *mappings, file);
 
-                writePresetOrRefuse (midiMappingPresetFile (presetFolder, name), *mappings);
+                    writePresetOrRefuse (midiMappingPresetFile (presetFolder, name), *mappings);
 
-                auto& session = service.getSession();
-                return service.runProjectEdit ("Load MIDI mapping preset " + name.toUpperCase(),
-                                               [&]
-                                               {
-                                                   if (! session.replaceMidiMappings (*mappings))
-                                                       throw mcp::ToolError ("MIDI mapping preset load was rejected");
+                    auto& session = service.getSession();
+                    return service.runProjectEdit ("Load MIDI mapping preset " + name.toUpperCase(),
+                                                   [&]
+                                                   {
+                                                       if (! session.replaceMidiMappings (*mappings))
+                                                           throw mcp::ToolError (
+                                                               "MIDI mapping preset load was rejected");
 
-                                                   return mappingsState();
-                                               });
-            }};
+                                                       return mappingsState();
+                                                   });
+                }};
     }
 } // namespace
 

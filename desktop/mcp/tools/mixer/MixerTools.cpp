@@ -1,5 +1,7 @@
 #include "desktop/mcp/tools/mixer/MixerTools.h"
 
+#include "desktop/mcp/tools/mixer/MixerToolParts.h"
+
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/MixerJson.h"
@@ -173,14 +175,20 @@ std::vector<CataloguedTool> makeMixerTools (DesktopMcpService& service)
                          {"soloed", mcp::makeBooleanProperty ("The solo state")},
                          {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
-    return {{128,
-             {.name = "qo_set_mixer_channel",
-              .title = "Set Mixer Channel",
-              .description = "Set level, pan, sends, mute and solo of one mixer target: a pad, group, audio track, "
-                             "send or the master. Fields left out of the call keep their current values. Undoable as "
-                             "\"Change MIXER\" (named after the fields given, as \"Change LEVEL/MUTE for GROUP B\").",
-              .inputSchema = mcp::makeObjectSchema (properties, {"target"}),
-              .handler = [&service] (const juce::var& arguments) { return setMixerChannel (service, arguments); }}}};
+    std::vector<CataloguedTool> tools{
+        {128,
+         {.name = "qo_set_mixer_channel",
+          .title = "Set Mixer Channel",
+          .description = "Set level, pan, sends, mute and solo of one mixer target: a pad, group, audio track, "
+                         "send or the master. Fields left out of the call keep their current values. Undoable as "
+                         "\"Change MIXER\" (named after the fields given, as \"Change LEVEL/MUTE for GROUP B\").",
+          .inputSchema = mcp::makeObjectSchema (properties, {"target"}),
+          .handler = [&service] (const juce::var& arguments) { return setMixerChannel (service, arguments); }}}};
+
+    for (auto part : {mixer_tools::makeInsertChainTools (service), mixer_tools::makeInsertParameterTools (service)})
+        tools.insert (tools.end(), part.begin(), part.end());
+
+    return tools;
 }
 
 } // namespace qo::desktop

@@ -77,8 +77,8 @@ namespace
     {
         const auto properties = makeJsonObject (
             {{"identifier", mcp::makeStringProperty ("A plug-in identifier from qo_list_scanned_plugins")},
-             {"enabled", mcp::makeBooleanProperty (
-                             "Whether the plug-in is to be offered in the insert and browser lists")}});
+             {"enabled",
+              mcp::makeBooleanProperty ("Whether the plug-in is to be offered in the insert and browser lists")}});
 
         return {.name = "qo_set_scanned_plugin_enabled",
                 .title = "Set Scanned Plugin Enabled",
@@ -194,12 +194,9 @@ std::vector<CataloguedTool> makePluginScanTools (McpToolContext& service)
     const ScanState scanFormat = [&service] { return pluginScanFormatToJson (service.getHooks()); };
     const ScanState scannedPlugins = [&service] { return scannedPluginsToJson (service.getHooks()); };
 
-    return {{16, makeListScanPathsTool (scanPaths)},
-            {17, makeGetScanFormatTool (scanFormat)},
-            {18, makeListScannedTool (scannedPlugins)},
-            {19, makeSetEnabledTool (service, scannedPlugins)},
-            {20, makeSetScanFormatTool (service, scanFormat)},
-            {21, makeAddScanPathTool (service, scanPaths)},
+    return {{16, makeListScanPathsTool (scanPaths)},           {17, makeGetScanFormatTool (scanFormat)},
+            {18, makeListScannedTool (scannedPlugins)},        {19, makeSetEnabledTool (service, scannedPlugins)},
+            {20, makeSetScanFormatTool (service, scanFormat)}, {21, makeAddScanPathTool (service, scanPaths)},
             {22, makeRemoveScanPathTool (service, scanPaths)}};
 }
 

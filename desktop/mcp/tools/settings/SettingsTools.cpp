@@ -61,7 +61,7 @@ namespace
                 .inputSchema = makeReaderSchema(),
                 .readOnly = true,
                 .handler = [&service] (const juce::var&)
-                { return requireSettingsHook (service.getHooks().getAudioDeviceSettings, audioDeviceUnavailable) (); }};
+                { return requireSettingsHook (service.getHooks().getAudioDeviceSettings, audioDeviceUnavailable)(); }};
     }
 
     mcp::ToolDefinition makeSetBlockSizeTool (McpToolContext& service)
@@ -81,7 +81,8 @@ namespace
                     if (! hasJsonProperty (arguments, "blockSize") && ! hasJsonProperty (arguments, "bufferSize"))
                         throw mcp::ToolError ("Set blockSize.");
 
-                    const auto& hook = requireSettingsHook (service.getHooks().setAudioBlockSize, audioDeviceUnavailable);
+                    const auto& hook =
+                        requireSettingsHook (service.getHooks().setAudioBlockSize, audioDeviceUnavailable);
                     return acceptedAnswer (hook (arguments), "Audio block size was rejected");
                 }};
     }
@@ -90,8 +91,9 @@ namespace
     {
         const auto properties = makeJsonObject (
             {{"sourceId", mcp::makeStringProperty ("An input channel source id from availableInputChannels")},
-             {"firstChannel", mcp::makeIntegerProperty (0, 127, "Zero-based first device input channel, kept for "
-                                                                "compatibility")},
+             {"firstChannel", mcp::makeIntegerProperty (0, 127,
+                                                        "Zero-based first device input channel, kept for "
+                                                        "compatibility")},
              {"channelCount", mcp::makeIntegerProperty (1, 2, "1 for mono, 2 for stereo")}});
 
         return {.name = "qo_set_audio_input_channel",
@@ -121,7 +123,7 @@ namespace
                 .inputSchema = makeReaderSchema(),
                 .readOnly = true,
                 .handler = [&service] (const juce::var&)
-                { return requireSettingsHook (service.getHooks().getAudioImportSettings, audioImportUnavailable) (); }};
+                { return requireSettingsHook (service.getHooks().getAudioImportSettings, audioImportUnavailable)(); }};
     }
 
     mcp::ToolDefinition makeSetImportTool (McpToolContext& service)
@@ -153,7 +155,7 @@ namespace
                 .inputSchema = makeReaderSchema(),
                 .readOnly = true,
                 .handler = [&service] (const juce::var&)
-                { return requireSettingsHook (service.getHooks().getUiThemePalette, paletteUnavailable) (); }};
+                { return requireSettingsHook (service.getHooks().getUiThemePalette, paletteUnavailable)(); }};
     }
 
     mcp::ToolDefinition makeSetPaletteTool (McpToolContext& service)
@@ -183,7 +185,7 @@ namespace
                 .inputSchema = makeReaderSchema(),
                 .readOnly = true,
                 .handler = [&service] (const juce::var&)
-                { return requireSettingsHook (service.getHooks().getUiInvertPads, invertPadsUnavailable) (); }};
+                { return requireSettingsHook (service.getHooks().getUiInvertPads, invertPadsUnavailable)(); }};
     }
 
     mcp::ToolDefinition makeSetInvertPadsTool (McpToolContext& service)
@@ -205,7 +207,7 @@ namespace
 
 std::vector<CataloguedTool> makeSettingsTools (McpToolContext& service)
 {
-    return {{70, makeGetAudioDeviceTool (service)}, {71, makeSetBlockSizeTool (service)},
+    return {{70, makeGetAudioDeviceTool (service)},  {71, makeSetBlockSizeTool (service)},
             {72, makeSetInputChannelTool (service)}, {73, makeGetImportTool (service)},
             {74, makeSetImportTool (service)},       {75, makeGetPaletteTool (service)},
             {76, makeSetPaletteTool (service)},      {77, makeGetInvertPadsTool (service)},

@@ -3,6 +3,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/mcp/AudioLaneOfTrack.h"
 #include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/JsonArrays.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/MixerJson.h"
 #include "desktop/mcp/PluginDescriptionJson.h"
@@ -10,6 +11,7 @@
 #include "desktop/mcp/TrackColourJson.h"
 #include "desktop/mcp/TrackColourText.h"
 #include "mcp/ToolSchema.h"
+#include "project/Utf8Text.h"
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
@@ -275,6 +277,119 @@ namespace
                                                                    {"displayName", label}});
                                        });
     }
+
+    juce::var idList (const std::vector<std::uint64_t>& ids)
+    {
+        return jsonArrayOf (ids, [] (std::uint64_t id) { return juce::var (jsonId (id)); });
+    }
+
+    juce::var duplicateTimelineTrack (DesktopMcpService& context, const juce::var& arguments)
+    {
+        context.checkExpectedGeneration (arguments);
+        const auto trackId =
+            static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestTrackId));
+        const auto* track = context.getSession().findAudioTrack (trackId);
+
+        if (track == nullptr)
+            throw mcp::ToolError ("Unknown audioTrackId");
+
+        return context.runProjectEdit (
+            juce::String (track->isInstrument() ? "Duplicate MIDI TRACK " : "Duplicate AUDIO TRACK ") +
+                project::toJuceString (track->name()).toUpperCase(),
+            [&]
+            {
+                auto& session = context.getSession();
+                const auto copy = session.duplicateAudioTrack (context.getEngine(), trackId);
+
+                if (! copy.success)
+                    throw mcp::ToolError (copy.message.empty() ? "Could not duplicate the timeline track."
+                                                               : copy.message);
+
+                // The copy is heard at once: the song plays, with a schedule that holds the copy.
+                session.setActivePlaybackTarget (domain::PlaybackTarget::song());
+                context.getEngine().rebuildTimelineSchedule();
+
+                return makeJsonObject (
+                    {{"ok", true},
+                     {"modelGeneration", session.getModelGeneration()},
+                     {"sourceAudioTrackId", jsonId (copy.sourceAudioTrackId)},
+                     {"audioTrackId", jsonId (copy.audioTrackId)},
+                     {"kind", copy.isInstrument ? "instrument" : "audio"},
+                     {"audioLaneIds", idList (copy.audioLaneIds)},
+                     {"audioClipIds", idList (copy.audioClipIds)},
+                     {"midiClipIds", idList (copy.midiClipIds)},
+                     {"instrumentSharedInstanceId", juce::String (copy.instrumentSharedInstanceId)}});
+            });
+    }
+
+    /** What the step calls a shared instance: the display name of the last one listed under the
+        key, upper-cased; "INSTRUMENT" when none is. */
+    juce::String sharedInstanceLabel (const runtime::ProjectSession& session, const std::string& key)
+    {
+        juce::String label ("INSTRUMENT");
+
+        for (const auto& instance : session.getSharedInstrumentInstances())
+            if (pluginEffectiveInstanceId (instance) == key)
+                label = project::toJuceString (instance.displayName()).toUpperCase();
+
+        return label;
+    }
+
+    juce::var setInstrumentTrackInput (DesktopMcpService& context, const juce::var& arguments)
+    {
+        context.checkExpectedGeneration (arguments);
+        const auto& track = requireInstrumentTrack (context, arguments);
+        const auto trackId = track.id();
+        const auto trackName = project::toJuceString (track.name()).toUpperCase();
+
+        const auto result = [&context, trackId]
+        {
+            auto& session = context.getSession();
+            const auto* edited = session.findAudioTrack (trackId);
+            const auto plugin = edited != nullptr ? edited->instrumentPlugin() : std::nullopt;
+
+            return makeJsonObject (
+                {{"ok", true},
+                 {"modelGeneration", session.getModelGeneration()},
+                 {"audioTrackId", jsonId (trackId)},
+                 {"instrumentPlugin", plugin.has_value() ? pluginDescriptionToJson (*plugin) : juce::var()}});
+        };
+
+        // A plug-in given wins over a shared instance given beside it.
+        if (hasJsonProperty (arguments, "plugin"))
+        {
+            const auto plugin = parsePluginDescriptionArgument (arguments, "plugin");
+
+            return context.runProjectEdit (
+                "Load instrument " + project::toJuceString (plugin.displayName()).toUpperCase() + " to MIDI TRACK " +
+                    trackName,
+                [&]
+                {
+                    if (! context.getSession().setAudioTrackInstrumentPlugin (trackId, plugin))
+                        throw mcp::ToolError ("Instrument assignment failed");
+
+                    return result();
+                });
+        }
+
+        if (! hasJsonProperty (arguments, "sharedInstanceId"))
+            throw mcp::ToolError ("Provide sharedInstanceId or plugin");
+
+        const auto key = requireString (arguments, "sharedInstanceId").trim().toStdString();
+
+        if (key.empty())
+            throw mcp::ToolError ("sharedInstanceId must not be empty");
+
+        return context.runProjectEdit ("Change INPUT INSTRUMENT to " + sharedInstanceLabel (context.getSession(), key) +
+                                           " for MIDI TRACK " + trackName,
+                                       [&]
+                                       {
+                                           if (! context.getSession().setAudioTrackSharedInstrument (trackId, key))
+                                               throw mcp::ToolError ("Unknown sharedInstanceId");
+
+                                           return result();
+                                       });
+    }
 } // namespace
 
 std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
@@ -305,6 +420,20 @@ std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
                                    "for all MIDI devices and the keyboard")},
          {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
 
+    const auto duplicateProperties = makeJsonObject (
+        {{"audioTrackId", trackIdProperty ("The timeline track id from the audioTracks list of qo_get_project_state")},
+         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+    const auto inputProperties = makeJsonObject (
+        {{"audioTrackId", instrumentTrackProperty},
+         {"sharedInstanceId",
+          mcp::makeStringProperty ("An effectiveInstanceId or sharedInstanceId from the loadedInstruments list of "
+                                   "qo_get_project_state")},
+         {"plugin", makeJsonObject ({{"type", "object"},
+                                     {"description", "An external instrument plugin object from "
+                                                     "qo_browser_list_instruments"},
+                                     {"additionalProperties", true}})},
+         {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+
     return {
         {127,
          {.name = "qo_set_timeline_track_color",
@@ -329,6 +458,25 @@ std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
                          "edit.",
           .inputSchema = mcp::makeObjectSchema (addInstrumentProperties),
           .handler = [&service] (const juce::var& arguments) { return addInstrumentTrack (service, arguments); }}},
+        {163,
+         {.name = "qo_duplicate_timeline_track",
+          .title = "Duplicate Timeline Track",
+          .description = "Duplicate an audio track or a MIDI/instrument track directly below the source track. An "
+                         "audio track's copy takes the mixer state, colour, inserts, automation, audio lanes, audio "
+                         "clips and clip parameters; a MIDI/instrument track's copy takes the mixer state, inserts, "
+                         "automation, MIDI clips and notes, and its assigned instrument stays the same shared "
+                         "instance (by sharedInstanceId). Undoable as a project edit.",
+          .inputSchema = mcp::makeObjectSchema (duplicateProperties, {"audioTrackId"}),
+          .handler = [&service] (const juce::var& arguments) { return duplicateTimelineTrack (service, arguments); }}},
+        {164,
+         {.name = "qo_set_instrument_track_input",
+          .title = "Set Instrument Track Input",
+          .description = "Assign an already loaded shared instrument to an instrument track by sharedInstanceId, or "
+                         "load a new VST instrument given as a plugin object from qo_browser_list_instruments. The "
+                         "shared instrument pool is also reported as the loadedInstruments list of "
+                         "qo_get_project_state. Undoable as a project edit.",
+          .inputSchema = mcp::makeObjectSchema (inputProperties, {"audioTrackId"}),
+          .handler = [&service] (const juce::var& arguments) { return setInstrumentTrackInput (service, arguments); }}},
         {165,
          {.name = "qo_open_instrument_track_editor",
           .title = "Open Instrument Track Editor",

@@ -19,19 +19,18 @@ namespace
 
     mcp::ToolDefinition makeWindowStateTool (McpToolContext& service)
     {
-        return {.name = "qo_get_workspace_window_state",
-                .title = "Get Workspace Window State",
-                .description =
-                    "Read the desktop workspace window state: attached or detached mode, whether the lower "
-                    "workspace is collapsed, the page embedded in the main window, the pages of the detached "
-                    "window's top and bottom panes, the split ratio and the detached window's bounds.",
-                .inputSchema = mcp::makeObjectSchema ({}),
-                .readOnly = true,
-                .handler = [&service] (const juce::var&)
-                {
-                    return requireWorkspaceHook (service.getHooks().getWorkspaceWindowState,
-                                                 "Workspace window state is unavailable") ();
-                }};
+        return {
+            .name = "qo_get_workspace_window_state",
+            .title = "Get Workspace Window State",
+            .description = "Read the desktop workspace window state: attached or detached mode, whether the lower "
+                           "workspace is collapsed, the page embedded in the main window, the pages of the detached "
+                           "window's top and bottom panes, the split ratio and the detached window's bounds.",
+            .inputSchema = mcp::makeObjectSchema ({}),
+            .readOnly = true,
+            .handler = [&service] (const juce::var&) {
+                return requireWorkspaceHook (service.getHooks().getWorkspaceWindowState,
+                                             "Workspace window state is unavailable")();
+            }};
     }
 
     mcp::ToolDefinition makeToggleTool (McpToolContext& service)
@@ -42,18 +41,17 @@ namespace
                                "button does; detached, it shows or hides the workspace window. Undoable as "
                                "\"Toggle workspace visibility\".",
                 .inputSchema = mcp::makeObjectSchema ({}),
-                .handler = [&service] (const juce::var&)
-                {
+                .handler = [&service] (const juce::var&) {
                     return requireWorkspaceHook (service.getHooks().toggleWorkspace,
-                                                 "Workspace toggle is unavailable") ();
+                                                 "Workspace toggle is unavailable")();
                 }};
     }
 
     mcp::ToolDefinition makeDetachedTool (McpToolContext& service)
     {
-        const auto properties = makeJsonObject ({{"detached", mcp::makeBooleanProperty (
-                                                                  "true detaches the workspace into its own window; "
-                                                                  "false attaches it back into the main window")}});
+        const auto properties =
+            makeJsonObject ({{"detached", mcp::makeBooleanProperty ("true detaches the workspace into its own window; "
+                                                                    "false attaches it back into the main window")}});
 
         return {.name = "qo_set_workspace_detached",
                 .title = "Set Workspace Detached",
@@ -72,10 +70,10 @@ namespace
 
     mcp::ToolDefinition makePanePageTool (McpToolContext& service)
     {
-        const auto properties = makeJsonObject (
-            {{"pane", mcp::makeStringEnumProperty ({"top", "bottom", "left", "right"})},
-             {"page", mcp::makeStringEnumProperty (
-                          {"pads", "steps", "piano", "sequence", "song", "pool", "mixer", "live", "browser"})}});
+        const auto properties =
+            makeJsonObject ({{"pane", mcp::makeStringEnumProperty ({"top", "bottom", "left", "right"})},
+                             {"page", mcp::makeStringEnumProperty ({"pads", "steps", "piano", "sequence", "song",
+                                                                    "pool", "mixer", "live", "browser"})}});
 
         return {.name = "qo_set_workspace_pane_page",
                 .title = "Set Workspace Pane Page",

@@ -39,9 +39,9 @@ namespace
     TEST_F (DiagnosticsToolsTest, EveryToolAnswersItsHooksObjectAsItStands)
     {
         const std::pair<const char*, const char*> cases[] = {
-            {"qo_get_diagnostics_status", "status"},    {"qo_export_support_bundle", "bundle"},
-            {"qo_list_diagnostic_sessions", "sessions"}, {"qo_get_last_crash_summary", "crash"},
-            {"qo_clear_old_diagnostics", "clear"},       {"qo_get_desktop_diagnostics", "status"},
+            {"qo_get_diagnostics_status", "status"},        {"qo_export_support_bundle", "bundle"},
+            {"qo_list_diagnostic_sessions", "sessions"},    {"qo_get_last_crash_summary", "crash"},
+            {"qo_clear_old_diagnostics", "clear"},          {"qo_get_desktop_diagnostics", "status"},
             {"qo_export_desktop_support_bundle", "bundle"}, {"qo_request_desktop_safe_mode", "safe"},
         };
 

@@ -93,11 +93,12 @@ namespace
                                   R"({"sourceKind": "Controller", "sourceChannel": 2, "sourceNumber": 7,
                                       "targetKind": "pad", "groupIndex": 2, "padIndex": 3, "parameterId": "pad.start"})");
         EXPECT_EQ (steps.calls, (Calls{"begin Map MIDI pad.start for GROUP B PAD 3", "commit"}));
-        EXPECT_EQ (qo::test::oneLineJson (answer["mappings"]),
-                   R"([{"source": {"kind": "controller", "channel": 2, "number": 7}, "parameter": {"targetKind": "pad", )"
-                   R"("parameterId": "pad.start", "targetLabel": "GROUP B PAD 3", "parameterLabel": "pad.start", )"
-                   R"("padTrackId": ")" +
-                       juce::String (session.getMidiMappings()[0].parameter.padTrackId.text()) + R"("}}])");
+        EXPECT_EQ (
+            qo::test::oneLineJson (answer["mappings"]),
+            R"([{"source": {"kind": "controller", "channel": 2, "number": 7}, "parameter": {"targetKind": "pad", )"
+            R"("parameterId": "pad.start", "targetLabel": "GROUP B PAD 3", "parameterLabel": "pad.start", )"
+            R"("padTrackId": ")" +
+                juce::String (session.getMidiMappings()[0].parameter.padTrackId.text()) + R"("}}])");
 
         // The same control for another parameter replaces the first mapping.
         call ("qo_set_midi_mapping", R"({"sourceKind": "controller", "sourceChannel": 2, "sourceNumber": 7,
@@ -117,8 +118,9 @@ namespace
 
     TEST_F (MidiMappingToolsTest, RemovingAnUnmappedTargetIsRefusedAndLeavesNoStep)
     {
-        EXPECT_EQ (refusal ("qo_remove_midi_mapping", R"({"targetKind": "master", "parameterId": "mix.levelDecibels"})"),
-                   "MIDI mapping remove was rejected");
+        EXPECT_EQ (
+            refusal ("qo_remove_midi_mapping", R"({"targetKind": "master", "parameterId": "mix.levelDecibels"})"),
+            "MIDI mapping remove was rejected");
         EXPECT_EQ (steps.calls, (Calls{"begin Remove MIDI map for mix.levelDecibels from MASTER", "revert"}));
 
         call ("qo_set_midi_mapping", R"({"sourceKind": "controller", "sourceChannel": 1, "sourceNumber": 7,
@@ -181,7 +183,8 @@ namespace
         ASSERT_TRUE (writeMidiMappingPresetFile (foreign, {other}, error)) << error;
 
         steps.calls.clear();
-        const auto answer = callWith ("qo_load_midi_mapping_preset", R"({"path": ")" + foreign.getFullPathName() + "\"}");
+        const auto answer =
+            callWith ("qo_load_midi_mapping_preset", R"({"path": ")" + foreign.getFullPathName() + "\"}");
         EXPECT_EQ (steps.calls, (Calls{"begin Load MIDI mapping preset LIVE 2", "commit"}));
         EXPECT_EQ (static_cast<int> (answer["mappings"][0]["source"]["number"]), 9);
         EXPECT_EQ (presetNames().joinIntoString ("|"), "Live|Live 2");
@@ -206,7 +209,8 @@ namespace
         EXPECT_TRUE (presetNames().contains ("Old"));
         EXPECT_EQ (refusal ("qo_load_midi_mapping_preset", R"({"name": "Old"})"),
                    "MIDI mapping preset file does not exist");
-        EXPECT_EQ (refusal ("qo_remove_midi_mapping_preset", R"({"name": "Old"})"), "MIDI mapping preset does not exist");
+        EXPECT_EQ (refusal ("qo_remove_midi_mapping_preset", R"({"name": "Old"})"),
+                   "MIDI mapping preset does not exist");
         EXPECT_EQ (refusal ("qo_load_midi_mapping_preset", R"({"path": "relative.qomidimap"})"),
                    "path must be an absolute path");
         EXPECT_TRUE (steps.calls.empty());

@@ -27,7 +27,8 @@ namespace
         {
             auto hooks = recordingHooks();
             hooks.getPluginScanFormatMode = [this] { return mode; };
-            hooks.getPluginScanFormatLabel = [this] { return mode == "vst_au" ? juce::String ("VST + AU") : mode.toUpperCase(); };
+            hooks.getPluginScanFormatLabel = [this]
+            { return mode == "vst_au" ? juce::String ("VST + AU") : mode.toUpperCase(); };
             hooks.setPluginScanFormat = [this] (const juce::String& wanted)
             {
                 const auto changed = wanted != mode;
@@ -73,7 +74,8 @@ namespace
         EXPECT_EQ (qo::test::oneLineJson (answer),
                    R"({"ok": true, "scanFormatMode": "vst_au", "scanFormatLabel": "VST + AU", "changed": true})");
         EXPECT_FALSE (static_cast<bool> (call ("qo_set_plugin_scan_format", R"({"mode": "vst_au"})")["changed"]));
-        EXPECT_EQ (refusal ("qo_set_plugin_scan_format", R"({"mode": "vst+au"})"), "mode must be one of: vst, au, vst_au");
+        EXPECT_EQ (refusal ("qo_set_plugin_scan_format", R"({"mode": "vst+au"})"),
+                   "mode must be one of: vst, au, vst_au");
         EXPECT_EQ (mode, "vst_au");
         EXPECT_EQ (qo::test::oneLineJson (call ("qo_get_plugin_scan_format", "{}")),
                    R"({"ok": true, "scanFormatMode": "vst_au", "scanFormatLabel": "VST + AU"})");
@@ -92,8 +94,8 @@ namespace
         // folder, one that exists too).
         const auto otherCase = folder.getSiblingFile (folder.getFileName().toLowerCase());
         ASSERT_TRUE (otherCase.createDirectory());
-        EXPECT_FALSE (static_cast<bool> (
-            call ("qo_add_vst_scan_path", ("{\"path\": \"" + otherCase.getFullPathName() + "\"}").toRawUTF8())["changed"]));
+        EXPECT_FALSE (static_cast<bool> (call (
+            "qo_add_vst_scan_path", ("{\"path\": \"" + otherCase.getFullPathName() + "\"}").toRawUTF8())["changed"]));
 
         // A deleted folder stays listed, shown as missing.
         folder.deleteRecursively();
@@ -118,14 +120,16 @@ namespace
         };
 
         const Case cases[] = {
-            {"qo_add_vst_scan_path", "{\"path\": \"" + file.getFullPathName() + "\"}", "path must be an existing directory"},
+            {"qo_add_vst_scan_path", "{\"path\": \"" + file.getFullPathName() + "\"}",
+             "path must be an existing directory"},
             {"qo_add_vst_scan_path", "{\"path\": \" " + folder.getFullPathName() + "\"}",
              "path must be an existing directory"},
             {"qo_add_vst_scan_path", R"({"path": "relative/folder"})", "path must be an existing directory"},
             {"qo_add_vst_scan_path", R"({"path": 4})", "path must be a string"},
             {"qo_remove_vst_scan_path", R"({"path": "   "})", "path must not be empty"},
             {"qo_remove_vst_scan_path", R"({})", "Missing required argument: path"},
-            {"qo_set_scanned_plugin_enabled", R"({"identifier": "  ", "enabled": true})", "identifier must not be empty"},
+            {"qo_set_scanned_plugin_enabled", R"({"identifier": "  ", "enabled": true})",
+             "identifier must not be empty"},
             {"qo_set_scanned_plugin_enabled", R"({"identifier": 3, "enabled": true})", "identifier must be a string"},
             {"qo_set_scanned_plugin_enabled", R"({"identifier": "id.gain", "enabled": "no"})",
              "enabled must be a boolean"},
@@ -155,12 +159,14 @@ namespace
         hooks.getVstScanPaths = nullptr;
         useHooks (hooks);
 
-        EXPECT_EQ (refusal ("qo_set_plugin_scan_format", R"({"mode": "au"})"), "Plugin scan format provider is unavailable");
+        EXPECT_EQ (refusal ("qo_set_plugin_scan_format", R"({"mode": "au"})"),
+                   "Plugin scan format provider is unavailable");
         EXPECT_EQ (mode, "au");
         EXPECT_EQ (refusal ("qo_list_vst_scan_paths", "{}"), "VST scan path provider is unavailable");
 
         useHooks (recordingHooks());
-        EXPECT_EQ (refusal ("qo_set_plugin_scan_format", R"({"mode": "au"})"), "Plugin scan format setter is unavailable");
+        EXPECT_EQ (refusal ("qo_set_plugin_scan_format", R"({"mode": "au"})"),
+                   "Plugin scan format setter is unavailable");
         EXPECT_EQ (refusal ("qo_add_vst_scan_path", "{}"), "VST scan path add provider is unavailable");
         EXPECT_EQ (refusal ("qo_remove_vst_scan_path", "{}"), "VST scan path remove provider is unavailable");
         EXPECT_EQ (refusal ("qo_list_scanned_plugins", "{}"), "Scanned plugin provider is unavailable");

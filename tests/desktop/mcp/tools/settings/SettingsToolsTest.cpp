@@ -101,7 +101,8 @@ namespace
 
     TEST_F (SettingsToolsTest, TheControllersRefusalsBecomeToolErrors)
     {
-        answer = juce::JSON::parse (R"({"ok": false, "error": "blockSize is not available for the current audio device."})");
+        answer =
+            juce::JSON::parse (R"({"ok": false, "error": "blockSize is not available for the current audio device."})");
         EXPECT_EQ (refusal ("qo_set_audio_block_size", R"({"blockSize": 300})"),
                    "blockSize is not available for the current audio device.");
 

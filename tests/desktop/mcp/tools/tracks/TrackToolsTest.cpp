@@ -44,6 +44,41 @@ namespace
         expectRefusedWithoutChange ("qo_add_audio_track", R"({"name": 3})", "name must be a string");
     }
 
+    TEST_F (TrackToolsTest, ADuplicatedAudioTrackTakesItsClipsUnderNewIdsAndTheSongPlays)
+    {
+        const auto trackId = addAudioTrack();
+        ASSERT_TRUE (session.renameAudioTrack (trackId, "Drums"));
+        const auto first = addAudioClip (laneOfTrack (trackId), 0);
+        const auto second = addAudioClip (laneOfTrack (trackId), 768);
+        ASSERT_FALSE (session.getActivePlaybackTarget().isSong());
+
+        const auto copy =
+            call ("qo_duplicate_timeline_track", ("{\"audioTrackId\": " + juce::String (trackId) + "}").toRawUTF8());
+
+        EXPECT_EQ (steps.calls, (Calls{"begin Duplicate AUDIO TRACK DRUMS", "commit"}));
+        EXPECT_EQ (idOf (copy["sourceAudioTrackId"]), trackId);
+        const auto copyId = idOf (copy["audioTrackId"]);
+        ASSERT_NE (session.findAudioTrack (copyId), nullptr);
+        EXPECT_EQ (copy["kind"].toString(), "audio");
+        ASSERT_EQ (copy["audioClipIds"].size(), 2);
+        for (const auto& clip : *copy["audioClipIds"].getArray())
+        {
+            EXPECT_NE (idOf (clip), first);
+            EXPECT_NE (idOf (clip), second);
+            EXPECT_NE (song().findAudioClip (idOf (clip)), nullptr);
+        }
+        EXPECT_EQ (copy["audioLaneIds"].size(), 1);
+        EXPECT_EQ (copy["midiClipIds"].size(), 0);
+        EXPECT_EQ (copy["instrumentSharedInstanceId"].toString(), "");
+        EXPECT_TRUE (session.getActivePlaybackTarget().isSong());
+        EXPECT_EQ (static_cast<int> (copy["modelGeneration"]), session.getModelGeneration());
+
+        expectRefusedWithoutChange ("qo_duplicate_timeline_track", R"({"audioTrackId": 424242})",
+                                    "Unknown audioTrackId");
+        expectRefusedWithoutChange ("qo_duplicate_timeline_track", R"({"audioTrackId": 0})",
+                                    "audioTrackId must be between 1 and 9223372036854775807");
+    }
+
     TEST_F (TrackToolsTest, RenameTrimsTheNameAndLooksTheTrackUpFirst)
     {
         const auto instrumentId = addInstrumentTrack();
@@ -158,6 +193,52 @@ namespace
         expectRefusedWithoutChange ("qo_set_instrument_track_midi_input_source",
                                     onTrack (addAudioTrack(), R"("midiInputSourceId": "")").toRawUTF8(),
                                     "Unknown instrument track audioTrackId");
+    }
+
+    TEST_F (InstrumentTrackToolsTest, AnInstrumentIsLoadedFromAPluginOrSharedByItsInstanceAndACopySharesIt)
+    {
+        const auto trackId = addInstrumentTrack();
+        ASSERT_TRUE (session.renameAudioTrack (trackId, "Keys"));
+        const juce::String synth = R"("plugin": {"name": "Synth", "formatName": "VST3", "identifier": "vst3:synth"})";
+
+        expectRefusedWithoutChange ("qo_set_instrument_track_input", onTrack (trackId).toRawUTF8(),
+                                    "Provide sharedInstanceId or plugin");
+        expectRefusedWithoutChange ("qo_set_instrument_track_input",
+                                    onTrack (trackId, R"("sharedInstanceId": "   ")").toRawUTF8(),
+                                    "sharedInstanceId must not be empty");
+        expectRefusedWithoutChange ("qo_set_instrument_track_input", onTrack (addAudioTrack(), synth).toRawUTF8(),
+                                    "Unknown instrument track audioTrackId");
+        expectRefusedWithoutChange ("qo_set_instrument_track_input",
+                                    onTrack (trackId, R"("plugin": {"name": "Synth"})").toRawUTF8(),
+                                    "plugin must contain a valid external plugin descriptor");
+
+        // Both given: the plug-in is loaded.
+        const auto loaded = call ("qo_set_instrument_track_input",
+                                  onTrack (trackId, R"("sharedInstanceId": "nope", )" + synth).toRawUTF8());
+        EXPECT_EQ (steps.calls, (Calls{"begin Load instrument SYNTH to MIDI TRACK KEYS", "commit"}));
+        EXPECT_EQ (loaded["instrumentPlugin"]["name"].toString(), "Synth");
+        const auto shared = loaded["instrumentPlugin"]["effectiveInstanceId"].toString();
+        EXPECT_TRUE (shared.isNotEmpty());
+
+        const auto other = addInstrumentTrack();
+        ASSERT_TRUE (session.renameAudioTrack (other, "Bass"));
+        expectRefusedWithoutChange (
+            "qo_set_instrument_track_input", onTrack (other, R"("sharedInstanceId": "nope")").toRawUTF8(),
+            "Unknown sharedInstanceId", {"begin Change INPUT INSTRUMENT to INSTRUMENT for MIDI TRACK BASS", "revert"});
+
+        steps.calls.clear();
+        const auto assigned = call ("qo_set_instrument_track_input",
+                                    onTrack (other, "\"sharedInstanceId\": \" " + shared + " \"").toRawUTF8());
+        EXPECT_EQ (steps.calls, (Calls{"begin Change INPUT INSTRUMENT to SYNTH for MIDI TRACK BASS", "commit"}));
+        EXPECT_EQ (assigned["instrumentPlugin"]["effectiveInstanceId"].toString(), shared);
+
+        steps.calls.clear();
+        addMidiClip (trackId, 0, 384, {0, 96});
+        const auto copy = call ("qo_duplicate_timeline_track", onTrack (trackId).toRawUTF8());
+        EXPECT_EQ (steps.calls, (Calls{"begin Duplicate MIDI TRACK SYNTH", "commit"}));
+        EXPECT_EQ (copy["kind"].toString(), "instrument");
+        EXPECT_EQ (copy["midiClipIds"].size(), 1);
+        EXPECT_EQ (copy["instrumentSharedInstanceId"].toString(), shared);
     }
 
     TEST_F (InstrumentTrackToolsTest, TheEditorNeedsAPluginAndTheHookAndDeletingTakesTheTrack)

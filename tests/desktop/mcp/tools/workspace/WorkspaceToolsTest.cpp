@@ -21,8 +21,7 @@ namespace
             auto hooks = recordingHooks();
             hooks.getWorkspaceWindowState = [this] { return record ("state"); };
             hooks.toggleWorkspace = [this] { return record ("toggle"); };
-            hooks.setWorkspaceDetached = [this] (bool detached)
-            { return record (detached ? "detach" : "attach"); };
+            hooks.setWorkspaceDetached = [this] (bool detached) { return record (detached ? "detach" : "attach"); };
             hooks.setWorkspacePanePage = [this] (const juce::String& pane, const juce::String& page)
             {
                 record (("pane " + pane + " " + page).toStdString());
@@ -54,8 +53,9 @@ namespace
         call ("qo_set_workspace_split_ratio", R"({"ratio": 0.25})");
 
         // The controller's refusal of an unknown word is an ordinary answer, not a tool error.
-        EXPECT_EQ (qo::test::oneLineJson (call ("qo_set_workspace_pane_page", R"({"pane": "middle", "page": "mixer"})")),
-                   R"({"ok": false, "error": "Unknown workspace pane or page"})");
+        EXPECT_EQ (
+            qo::test::oneLineJson (call ("qo_set_workspace_pane_page", R"({"pane": "middle", "page": "mixer"})")),
+            R"({"ok": false, "error": "Unknown workspace pane or page"})");
 
         EXPECT_EQ (workspaceCalls, (Calls{"state", "toggle", "detach", "attach", "split 0.25", "pane middle mixer"}));
         EXPECT_TRUE (steps.calls.empty());
