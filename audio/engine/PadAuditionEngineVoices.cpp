@@ -165,7 +165,7 @@ void PadAuditionEngine::startPadNote (const PadPlaybackSettings& settings, const
 
     start.startSerial = ++startSerial;
     start.velocity = std::clamp (trigger.velocity, 1, 127);
-    start.gain = static_cast<float> (start.velocity) / 127.0f;
+    start.gain = trigger.gain >= 0.0f ? std::min (trigger.gain, 1.0f) : static_cast<float> (start.velocity) / 127.0f;
     start.pan = std::clamp (trigger.pan + settings.panOffset, -100, 100);
 
     const auto chordCount =

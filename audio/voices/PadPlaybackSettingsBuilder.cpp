@@ -107,6 +107,7 @@ PadTrigger buildAuditionTrigger (const PadPlaybackSource& source) noexcept
     const auto note = 60 + static_cast<std::int64_t> (source.transpose);
     trigger.note = static_cast<std::int32_t> (std::clamp<std::int64_t> (note, 0, 127));
     trigger.velocity = std::clamp (static_cast<std::int32_t> (std::lround (velocity * 127.0f)), 1, 127);
+    trigger.gain = std::isfinite (source.gain) && source.gain >= 0.0f ? std::min (source.gain, 1.0f) : -1.0f;
     trigger.pan = clampPan (source.panOffset);
     trigger.voiceKey = source.triggerKey;
     trigger.slice = source.sliceAudition ? source.triggerKey : 0;

@@ -57,6 +57,9 @@ struct PadPlaybackSource
     std::uint64_t chordToneCount = 0;
     /** 0..1. */
     float velocity = 1.0f;
+    /** The linear level the voice starts with (0..1) instead of the velocity's; below 0 (the
+        default) the velocity sets it. The sample browser's preview plays at its volume. */
+    float gain = -1.0f;
     /** Added to the trigger's pan, -100..100. */
     std::int32_t panOffset = 0;
     domain::AdsrEnvelope adsr;

@@ -24,6 +24,8 @@ struct PadTrigger
     std::int32_t note = 60;
     /** 1..127 after clamping. */
     std::int32_t velocity = 127;
+    /** The voice's starting level 0..1; below 0 it is velocity / 127. */
+    float gain = -1.0f;
     /** -100..100. */
     std::int32_t pan = 0;
     /** Pairs a live press with its release; 0 for scheduled notes. */

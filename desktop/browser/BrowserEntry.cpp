@@ -70,18 +70,30 @@ juce::String browserEntryDisplayName (const BrowserEntry& entry)
 //==============================================================================
 BrowserSearch::BrowserSearch (const juce::String& searchText)
     : text (searchText.trim().toLowerCase())
+    , textUtf8 (text.toStdString())
 {
+    juce::StringArray words;
     words.addTokens (text, " \t\r\n", {});
     words.removeEmptyStrings();
+
+    for (const auto& word : words)
+        wordsUtf8.push_back (word.toStdString());
 }
 
 bool BrowserSearch::matchesFileName (const juce::String& lowerCaseName) const
 {
-    if (text.isEmpty() || lowerCaseName.contains (text))
+    return matchesFileName (std::string_view (lowerCaseName.toRawUTF8()));
+}
+
+bool BrowserSearch::matchesFileName (std::string_view lowerCaseUtf8) const
+{
+    // Both sides are lower-cased by the same rule, so a byte match is a character match.
+    if (textUtf8.empty() || lowerCaseUtf8.find (textUtf8) != std::string_view::npos)
         return true;
 
-    return std::all_of (words.begin(), words.end(),
-                        [&lowerCaseName] (const juce::String& word) { return lowerCaseName.contains (word); });
+    return std::all_of (wordsUtf8.begin(), wordsUtf8.end(),
+                        [lowerCaseUtf8] (const std::string& word)
+                        { return lowerCaseUtf8.find (word) != std::string_view::npos; });
 }
 
 bool BrowserSearch::matchesInstrument (const domain::ExternalPluginInsertState& plugin) const

@@ -4,6 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 /*
     One row of the sample browser's list and the rules that name, sort and
     filter rows. Pure functions of their arguments (`isBrowserAudioFile`
@@ -58,6 +62,8 @@ public:
 
     /** `lowerCaseName` is the file name already lower-cased. */
     bool matchesFileName (const juce::String& lowerCaseName) const;
+    /** The same on the name's UTF-8 bytes (what a listing keeps, and compares fastest). */
+    bool matchesFileName (std::string_view lowerCaseUtf8) const;
 
     /** The whole text (no word splitting) in the lower-cased display name, else in the vendor,
         format or category. */
@@ -65,7 +71,8 @@ public:
 
 private:
     juce::String text;
-    juce::StringArray words;
+    std::string textUtf8;
+    std::vector<std::string> wordsUtf8;
 };
 
 } // namespace qo::desktop

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace qo::desktop
@@ -78,18 +79,41 @@ std::shared_ptr<const BrowserFolderListing> BrowserFolderLister::read (const juc
 {
     ++folderReads;
     auto listing = std::make_shared<BrowserFolderListing>();
+    const auto folderPath = folder.getFullPathName();
+    auto* directory = ::opendir (folderPath.toRawUTF8());
 
-    for (const auto& entry : juce::RangedDirectoryIterator (
-             folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    if (directory == nullptr)
+        return listing;
+
+    // The entry's own type tells most children apart without asking the disk again; only links
+    // (and entries of file systems that do not say) are looked up, following the link.
+    const auto prefix = folderPath.endsWithChar ('/') ? folderPath : folderPath + "/";
+
+    while (const auto* entry = ::readdir (directory))
     {
-        auto file = entry.getFile();
-        auto name = file.getFileName();
+        if (entry->d_name[0] == '.')
+            continue;
 
-        if (entry.isDirectory())
-            listing->folders.push_back ({std::move (file), name, name.toLowerCase()});
+        auto isFolder = entry->d_type == DT_DIR;
+
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info
+            {
+            };
+            const auto path = prefix + juce::String::fromUTF8 (entry->d_name);
+            isFolder = ::stat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+        }
+
+        auto name = juce::String::fromUTF8 (entry->d_name);
+
+        if (isFolder)
+            listing->folders.push_back ({juce::File (prefix + name), name, name.toLowerCase().toStdString()});
         else if (isBrowserAudioFileName (name))
-            listing->audioFiles.push_back ({std::move (file), name, name.toLowerCase()});
+            listing->audioFiles.push_back ({juce::File (prefix + name), name, name.toLowerCase().toStdString()});
     }
+
+    ::closedir (directory);
 
     const auto byName = [] (const BrowserListedChild& a, const BrowserListedChild& b)
     { return browserNameLess (a.name, b.name); };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qo::desktop
@@ -14,7 +15,8 @@ struct BrowserListedChild
 {
     juce::File file;
     juce::String name;
-    juce::String lowerCaseName;
+    /** The name lower-cased, as UTF-8 bytes. */
+    std::string lowerCaseName;
 };
 
 /** A folder's subfolders and audio files (hidden ones left out), each sorted by
@@ -26,9 +28,10 @@ struct BrowserFolderListing
 };
 
 /**
-    Reads folders for the sample browser: one pass over a folder's entries,
-    telling folders (links to folders included) from audio files by the
-    entry's own status, then sorting both lists.
+    Reads folders for the sample browser: one pass over a folder's entries
+    (POSIX `readdir`), telling folders from audio files by the entry's own
+    type and looking up only links (followed) and entries of unknown type,
+    then sorting both lists. Names starting with a dot are hidden.
 
     A listing is kept and served again while the folder's identity and
     modification time (to the nanosecond) stay as they were: adding, removing

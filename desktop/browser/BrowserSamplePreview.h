@@ -29,26 +29,4 @@ public:
     virtual void stopPlayback() = 0;
 };
 
-/**
-    The preview until the sample preview panel exists: it keeps the file it
-    was handed and whether the page is shown, and shows and plays nothing.
-*/
-class BrowserSamplePreviewStandIn final : public BrowserSamplePreview
-{
-public:
-    BrowserSamplePreviewStandIn() { setInterceptsMouseClicks (false, false); }
-
-    void showFile (const juce::File& file, const project::AudioFileInfo&) override { shownFile = file; }
-    void setAuditionEngine (audio::PadAuditionEngine*) override {}
-    void setPageShown (bool shown) override { pageShown = shown; }
-    bool isPageShown() const override { return pageShown; }
-    void stopPlayback() override {}
-
-    const juce::File& getShownFile() const noexcept { return shownFile; }
-
-private:
-    juce::File shownFile;
-    bool pageShown = false;
-};
-
 } // namespace qo::desktop

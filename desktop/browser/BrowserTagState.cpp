@@ -61,6 +61,17 @@ bool pruneTagAssignmentsTo (std::vector<TagAssignment>& assignments, const juce:
 
     for (auto& assignment : assignments)
     {
+        // Most lists hold only available tags, each once: they are left as they are.
+        const auto& tags = assignment.tags;
+        const auto clean = tags.size() <= 2 &&
+                           std::all_of (tags.begin(), tags.end(),
+                                        [&availableTags] (const juce::String& tag)
+                                        { return containsTagIgnoringCase (availableTags, tag); }) &&
+                           (tags.size() < 2 || ! tags[0].equalsIgnoreCase (tags[1]));
+
+        if (clean)
+            continue;
+
         juce::StringArray kept;
 
         for (const auto& tag : assignment.tags)

@@ -203,4 +203,33 @@ juce::Rectangle<int> browserTagPanelSize (const juce::StringArray& tags)
     return {0, 0, browserTagPanelWidth, rows * browserTagRowPitch + 8};
 }
 
+std::vector<juce::Rectangle<int>> layoutBrowserTagPanelChips (const juce::StringArray& tags,
+                                                              juce::Rectangle<int> bounds)
+{
+    std::vector<juce::Rectangle<int>> chips;
+    const auto area = bounds.reduced (8);
+    auto x = area.getX();
+    auto y = area.getY();
+    auto rowHeight = std::min (area.getHeight(), browserTagChipHeight);
+
+    for (const auto& tag : tags)
+    {
+        const auto width = std::min (browserTagPanelChipWidth (tag), area.getWidth());
+
+        if (width > area.getRight() - x)
+        {
+            const auto below = std::max (0, area.getBottom() - (y + rowHeight));
+            y += rowHeight + std::min (below, 8);
+            rowHeight = std::clamp (area.getBottom() - y, 0, browserTagChipHeight);
+            x = area.getX();
+        }
+
+        chips.emplace_back (x, y, width, rowHeight);
+        x += width;
+        x += std::min (std::max (0, area.getRight() - x), 8);
+    }
+
+    return chips;
+}
+
 } // namespace qo::desktop

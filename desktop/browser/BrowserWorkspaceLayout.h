@@ -101,4 +101,10 @@ int browserTagPanelChipWidth (const juce::String& tag);
 /** The per-file panel: 230 wide, 32 per row of chips flowed into 214 px, plus 8. */
 juce::Rectangle<int> browserTagPanelSize (const juce::StringArray& tags);
 
+/** The panel's chips inside its bounds less 8 px: rows up to 24 high, chips left to right with
+    gaps of up to 8 px, at most the row's width; a chip wider than what is left of its row opens
+    the next row, up to 8 px lower. */
+std::vector<juce::Rectangle<int>> layoutBrowserTagPanelChips (const juce::StringArray& tags,
+                                                              juce::Rectangle<int> bounds);
+
 } // namespace qo::desktop

@@ -15,6 +15,9 @@ void installBrowserPage (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& the
     browser.instrumentPluginChoicesProvider = std::move (instruments);
     host.installPage (Page::browser, std::move (page));
     browser.loadFolderSlots();
+    browser.loadRemovedDefaultTags();
+    browser.loadCustomTags();
+    browser.loadAudioTagAssignments();
 }
 
 } // namespace qo::desktop

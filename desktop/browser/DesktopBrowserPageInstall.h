@@ -27,7 +27,8 @@ using BrowserInstrumentProvider = std::function<std::vector<domain::ExternalPlug
 
 /** Installs the BROWSER page of a lower workspace host (the main window's or a detached pane's):
     the host connects it and hands it the engine and the menu layer; the page gets the settings
-    file and the instrument provider, then loads its folder slots and tags from the settings.
+    file and the instrument provider, then loads its folder slots, removed default tags, custom tags and
+    tagged files from the settings.
     Message thread. */
 void installBrowserPage (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& theme, runtime::ProjectSession& session,
                          juce::ApplicationProperties& properties, BrowserInstrumentProvider instruments);

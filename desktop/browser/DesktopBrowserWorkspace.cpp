@@ -1,7 +1,11 @@
 #include "desktop/browser/DesktopBrowserWorkspace.h"
 
+#include "desktop/browser/BrowserAddTagChip.h"
+#include "desktop/browser/BrowserAudioTagPanel.h"
 #include "desktop/browser/BrowserFileListContent.h"
 #include "desktop/browser/BrowserRowButton.h"
+#include "desktop/browser/BrowserTagChip.h"
+#include "desktop/browser/DesktopBrowserSamplePreviewPanel.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -27,11 +31,13 @@ namespace
 DesktopBrowserWorkspace::DesktopBrowserWorkspace (ui::ThemeSettings& themeToUse, runtime::ProjectSession& session,
                                                   ui::UiClockFactory clocks)
     : theme (themeToUse)
-    , pads (themeToUse, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, false, std::move (clocks))
+    , pads (themeToUse, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, false, clocks)
     , listContent (std::make_unique<FileListContent> (*this))
     , folderDragPreview (themeToUse)
-    , samplePreview (std::make_unique<BrowserSamplePreviewStandIn>())
+    , samplePreview (std::make_unique<DesktopBrowserSamplePreviewPanel> (themeToUse, clocks))
     , scrollBarLook (themeToUse)
+    , addTagChip (std::make_unique<AddTagChip> (themeToUse))
+    , audioTagPanel (std::make_unique<AudioTagDropdownPanel> (*this, themeToUse))
 {
     setName ("BROWSER");
 
@@ -61,6 +67,13 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace (ui::ThemeSettings& themeToUse,
     addAndMakeVisible (tagViewport);
 
     addAndMakeVisible (*samplePreview);
+    tagContent.addAndMakeVisible (*addTagChip);
+    addTagChip->onAddTag = [this] (juce::String tag) { addBrowserTag (std::move (tag)); };
+    addTagChip->onEditingChanged = [this]
+    {
+        resized();
+        repaint();
+    };
 
     configureSearchEditor();
     addAndMakeVisible (searchEditor);
@@ -80,6 +93,10 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace (ui::ThemeSettings& themeToUse,
 DesktopBrowserWorkspace::~DesktopBrowserWorkspace()
 {
     alive->store (false);
+
+    // A running analysis is asked to stop and watches for it during its walk.
+    if (analysisPool != nullptr)
+        analysisPool->removeAllJobs (true, 1000);
 
     if (dropdownOverlay != nullptr)
         dropdownOverlay->dismiss();
@@ -272,10 +289,16 @@ bool DesktopBrowserWorkspace::keyPressed (const juce::KeyPress& key)
 void DesktopBrowserWorkspace::visibilityChanged()
 {
     const auto shown = pageActive && isShowing();
+    const auto wasShown = samplePreview->isPageShown();
     pads.setWorkspaceVisible (shown);
 
-    if (shown != samplePreview->isPageShown())
+    if (shown != wasShown)
         samplePreview->setPageShown (shown);
+
+    // Files may have come and gone while another page showed: the folder is listed again
+    // (from the kept listing when its modification time still holds).
+    if (shown && ! wasShown)
+        requestBrowserEntriesRefresh();
 }
 
 void DesktopBrowserWorkspace::themeChanged()
@@ -300,7 +323,28 @@ void DesktopBrowserWorkspace::resized()
                           browserListContentHeight (static_cast<int> (entryList.size()), listViewport.getHeight()));
     samplePreview->setBounds (layout.previewPanel);
     tagViewport.setBounds (layout.tagViewport);
-    tagContent.setSize (std::max (1, tagViewport.getMaximumVisibleWidth()), tagViewport.getHeight());
+
+    if (tagChips.empty())
+        rebuildTagChips();
+
+    layoutTagBar();
+}
+
+void DesktopBrowserWorkspace::layoutTagBar()
+{
+    juce::StringArray tags;
+
+    for (const auto& chip : tagChips)
+        tags.add (chip->getButtonText());
+
+    const auto bar = layoutBrowserTagBar (tags, addTagChip->isEditing(), tagViewport.getMaximumVisibleWidth(),
+                                          tagViewport.getHeight());
+
+    for (std::size_t i = 0; i < tagChips.size(); ++i)
+        tagChips[i]->setBounds (bar.chips[i]);
+
+    addTagChip->setBounds (bar.addChip);
+    tagContent.setSize (bar.width, bar.height);
 }
 
 void DesktopBrowserWorkspace::paint (juce::Graphics& g)

@@ -62,6 +62,10 @@ public:
 
     class FileListContent;
     class BrowserRowButton;
+    class TagChip;
+    class AddTagChip;
+    class AudioTagDropdownPanel;
+    class AnalyzeTagsJob;
 
     static constexpr int filesMode = 0;
     static constexpr int instrumentsMode = 1;
@@ -74,6 +78,7 @@ public:
 
     static constexpr const char* folderSlotKeyPrefix = "desktopBrowser.folderSlot.";
 
+    /** `clocks` time the pads column and the sample preview (double clicks, the playhead). */
     DesktopBrowserWorkspace (ui::ThemeSettings& theme, runtime::ProjectSession& session,
                              ui::UiClockFactory clocks = {});
     ~DesktopBrowserWorkspace() override;
@@ -139,6 +144,8 @@ public:
         no reader opens changes nothing. The facts read (`valid` false on failure). */
     project::AudioFileInfo previewAudioFile (const juce::File& file);
     const juce::File& getPreviewFile() const noexcept { return previewFile; }
+    /** Stops the sample preview's playback (the AI tools' stop). */
+    void stopSamplePreview();
 
     /** Whether a row of this path shows as selected: the selected entry's, or without a
         selection the previewed file's. */
@@ -178,6 +185,20 @@ public:
     //==============================================================================
     // Tags (DesktopBrowserWorkspaceTags.cpp)
 
+    /** The three loaders, in the order the host calls them after the folder slots. */
+    void loadRemovedDefaultTags();
+    void loadCustomTags();
+    void loadAudioTagAssignments();
+
+    /** A new custom tag (one undo step), unless it is empty, holds a comma, tab or line break,
+        or is available already. */
+    void addBrowserTag (juce::String tag);
+    /** Takes an available tag away: its filter, its chip and every file's use of it (one undo
+        step). */
+    void removeBrowserTag (juce::String tag);
+    /** The tag on or off for an existing file (no undo step); a third tag changes nothing. */
+    void toggleFileTag (const juce::String& path, juce::String tag);
+
     juce::StringArray getAvailableAudioTags() const;
     /** A copy of the file's tags; empty when it has none. */
     juce::StringArray getTagsForFile (const juce::String& path) const;
@@ -187,12 +208,28 @@ public:
     BrowserTagState getTagState() const;
     /** Takes the state over, stores it and lists again; true. */
     bool applyTagState (BrowserTagState state);
-    /** Writes the assignments' key (nothing without settings). */
+    /** Writes one key each (nothing without settings). */
+    void storeCustomTags();
     void storeAudioTagAssignments();
     /** Writes custom tags, removed defaults, then assignments. */
     void storeTagState();
     /** The tag bar's chips made again for the available tags. */
     void rebuildTagChips();
+    const std::vector<std::unique_ptr<TagChip>>& getTagChips() const noexcept { return tagChips; }
+    AddTagChip& getAddTagChip() noexcept { return *addTagChip; }
+    AudioTagDropdownPanel& getAudioTagPanel() noexcept { return *audioTagPanel; }
+
+    //==============================================================================
+    // Tag analysis (DesktopBrowserWorkspaceAnalysis.cpp)
+
+    /** Tags the audio files under an existing folder from their names, in the background; one
+        analysis at a time. */
+    void startTagAnalysis (const juce::File& folder);
+    bool isTagAnalysisRunning() const noexcept { return analysisRunning; }
+    /** The walk is still on the worker (its result not posted yet). */
+    bool hasAnalysisJob() const { return analysisPool != nullptr && analysisPool->getNumJobs() > 0; }
+    /** What an analysis found, merged into the assignments as one undo step. */
+    void applyAnalyzedTags (std::vector<TagAssignment> found);
 
     //==============================================================================
     // Row menus and drags (DesktopBrowserWorkspaceDrags.cpp)
@@ -254,6 +291,7 @@ private:
     void repaintRows();
     void repaintTagChips();
     void showSlotFolder (int index, const juce::File& folder);
+    void layoutTagBar();
     void startDraggingThroughContainer (juce::DragAndDropContainer& container, const juce::var& description,
                                         juce::Component* source, const juce::Image& image, bool toOtherWindows,
                                         const juce::MouseEvent& event);
@@ -276,6 +314,9 @@ private:
     /** Per entry: the tags its row shows, as the listing found them. */
     std::vector<juce::StringArray> entryTags;
 
+    std::vector<std::unique_ptr<TagChip>> tagChips;
+    std::unique_ptr<AddTagChip> addTagChip;
+    std::unique_ptr<AudioTagDropdownPanel> audioTagPanel;
     std::vector<juce::String> customTags;
     juce::StringArray removedDefaultTags;
     juce::StringArray activeTagFilters;
@@ -286,6 +327,8 @@ private:
     juce::ApplicationProperties* settings = nullptr;
     ui::DropdownMenuOverlay* dropdownOverlay = nullptr;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    /** Made with the first analysis: a page never analysing keeps no thread. */
+    std::unique_ptr<juce::ThreadPool> analysisPool;
     BrowserFolderLister folderLister;
 
     juce::String folderDragLabel;
@@ -293,6 +336,7 @@ private:
     int selectedIndex = -1;
     int dropHighlightTab = -1;
     bool pageActive = false;
+    bool analysisRunning = false;
     bool refreshPending = false;
 
     BrowserWorkspaceLayout layout;

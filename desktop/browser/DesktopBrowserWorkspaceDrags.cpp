@@ -1,8 +1,10 @@
 #include "desktop/browser/DesktopBrowserWorkspace.h"
 
+#include "desktop/browser/BrowserAudioTagPanel.h"
 #include "desktop/browser/BrowserPluginDescription.h"
 #include "desktop/browser/BrowserRowPainting.h"
 #include "ui/pads/BrowserAudioFileDrag.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
 
 // What leaves the list: audio files and instruments through the window's drag container (the
 // pads pages and the song page's track area take them), folders onto the empty folder slot tabs
@@ -150,14 +152,38 @@ void DesktopBrowserWorkspace::endFolderDrag()
 }
 
 //==============================================================================
-void DesktopBrowserWorkspace::showFolderEntryOptionsMenu (juce::Component&, const juce::File&)
+void DesktopBrowserWorkspace::showFolderEntryOptionsMenu (juce::Component& anchor, const juce::File& folder)
 {
-    // The menu's one item starts a tag analysis, which this page does not run yet: no menu.
+    if (dropdownOverlay == nullptr)
+        return;
+
+    std::vector<ui::DropdownMenuItem> items (1);
+    items[0].id = 2;
+    items[0].text = "ANALYZE TAGS";
+    items[0].enabled = ! analysisRunning;
+
+    dropdownOverlay->showSimpleMenu (
+        anchor, std::move (items),
+        [safe = juce::Component::SafePointer<DesktopBrowserWorkspace> (this), folder] (int chosen)
+        {
+            if (safe != nullptr && chosen == 2)
+                safe->startTagAnalysis (folder);
+        });
 }
 
-void DesktopBrowserWorkspace::showAudioTagPanel (juce::Component&, const juce::File&)
+void DesktopBrowserWorkspace::showAudioTagPanel (juce::Component& anchor, const juce::File& file)
 {
-    // Tags are assigned per file in a panel this page does not have yet: nothing opens.
+    if (dropdownOverlay == nullptr || ! file.existsAsFile())
+        return;
+
+    audioTagPanel->filePath = file.getFullPathName();
+    audioTagPanel->rebuildChips();
+    const auto size = browserTagPanelSize (getAvailableAudioTags());
+    ui::DropdownPlacementOptions placement;
+    placement.preferredWidth = browserTagPanelWidth;
+    placement.minWidth = browserTagPanelWidth;
+    placement.maxWidth = browserTagPanelWidth;
+    dropdownOverlay->showComponent (anchor, *audioTagPanel, size.getWidth(), size.getHeight(), placement);
 }
 
 } // namespace qo::desktop

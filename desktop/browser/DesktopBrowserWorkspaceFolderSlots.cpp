@@ -150,17 +150,24 @@ void DesktopBrowserWorkspace::showFolderSlotOptionsMenu (int index)
     if (dropdownOverlay == nullptr || ! isFolderSlot (index) || ! getFolderSlot (index).isDirectory())
         return;
 
-    std::vector<ui::DropdownMenuItem> items;
-    ui::DropdownMenuItem clear;
-    clear.id = 1;
-    clear.text = "CLEAR";
-    items.push_back (clear);
+    std::vector<ui::DropdownMenuItem> items (2);
+    items[0].id = 2;
+    items[0].text = "ANALYZE TAGS";
+    items[0].enabled = ! analysisRunning;
+    items[1].id = 1;
+    items[1].text = "CLEAR";
 
     dropdownOverlay->showSimpleMenu (
         *slotTabs[static_cast<std::size_t> (index)], std::move (items),
         [safe = juce::Component::SafePointer<DesktopBrowserWorkspace> (this), index] (int chosen)
         {
-            if (safe == nullptr || chosen != 1)
+            if (safe == nullptr)
+                return;
+
+            if (chosen == 2)
+                safe->startTagAnalysis (safe->getFolderSlot (index));
+
+            if (chosen != 1)
                 return;
 
             safe->setFolderSlotWithUndo (index, {}, "Clear browser folder slot " + juce::String (index + 1));

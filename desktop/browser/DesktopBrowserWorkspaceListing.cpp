@@ -77,22 +77,28 @@ void DesktopBrowserWorkspace::rebuildFileEntries (const juce::String& remembered
         entryTags.emplace_back();
     }
 
-    // One pass over the assignments, so a listing costs the same however many files are tagged.
+    // One pass over the assignments, indexing only those inside this folder, so a listing costs
+    // little however many files are tagged elsewhere.
     std::unordered_map<juce::String, std::size_t, StringHash> assignmentOfPath;
-    assignmentOfPath.reserve (tagAssignments.size());
+    const auto prefix = currentFolder.getFullPathName().trimCharactersAtEnd ("/") + "/";
 
     for (std::size_t i = 0; i < tagAssignments.size(); ++i)
-        assignmentOfPath.emplace (tagAssignments[i].path, i);
+        if (tagAssignments[i].path.startsWith (prefix))
+            assignmentOfPath.emplace (tagAssignments[i].path, i);
 
     const BrowserSearch search (searchEditor.getText());
 
     for (const auto& file : listing->audioFiles)
     {
-        const auto path = file.file.getFullPathName();
-        const auto found = assignmentOfPath.find (path);
+        // Both filters must pass; the search is the cheaper test.
+        if (! search.matchesFileName (std::string_view (file.lowerCaseName)))
+            continue;
+
+        const auto found =
+            assignmentOfPath.empty() ? assignmentOfPath.end() : assignmentOfPath.find (file.file.getFullPathName());
         const auto& tags = found != assignmentOfPath.end() ? tagAssignments[found->second].tags : noTags;
 
-        if (! passesTagFilter (tags, activeTagFilters) || ! search.matchesFileName (file.lowerCaseName))
+        if (! passesTagFilter (tags, activeTagFilters))
             continue;
 
         BrowserEntry entry;
@@ -214,6 +220,11 @@ void DesktopBrowserWorkspace::selectEntry (int index, bool preview)
     }
 
     repaintRows();
+}
+
+void DesktopBrowserWorkspace::stopSamplePreview()
+{
+    samplePreview->stopPlayback();
 }
 
 project::AudioFileInfo DesktopBrowserWorkspace::previewAudioFile (const juce::File& file)

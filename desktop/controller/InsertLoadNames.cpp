@@ -96,8 +96,11 @@ juce::String describeInsertTargetForUndo (const runtime::ProjectSession& session
     }
     case Target::audioTrack:
     {
+        // An instrument track is a MIDI track wherever the song page names it.
+        const auto* track = findTrack (session, target.audioTrackId);
         const auto name = trackLabel (session, target.audioTrackId);
-        return "AUDIO TRACK " + (name.isNotEmpty() ? name : juce::String (target.audioTrackId));
+        return (track != nullptr && track->isInstrument() ? "MIDI TRACK " : "AUDIO TRACK ") +
+               (name.isNotEmpty() ? name : juce::String (target.audioTrackId));
     }
     default:
         return insertTargetDisplayName (target);

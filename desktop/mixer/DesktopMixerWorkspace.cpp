@@ -284,7 +284,7 @@ void DesktopMixerWorkspace::wireStrip (DesktopChannelStripComponent& strip, cons
     // rebuild inside a callback destroys both.
     const auto channel = stripChannel (descriptor);
     strip.setInsertTarget (channel);
-    const auto title = mixerStripTitle (descriptor.kind, descriptor.name);
+    const auto title = mixerStripTitle (descriptor.kind, descriptor.name, descriptor.instrumentTrack);
 
     strip.onPanChanged = [this, channel] (float value) { setPendingMixValue (channel, EditKind::pan, value); };
     strip.onLevelChanged = [this, channel] (float value) { setPendingMixValue (channel, EditKind::volume, value); };

@@ -229,7 +229,7 @@ juce::String DesktopMixerWorkspace::channelTitle (const MixerInsertTarget& chann
         break;
     case MixerInsertTarget::audioTrack:
         if (const auto* track = session.findAudioTrack (channel.audioTrackId))
-            return mixerStripTitle (ChannelStripKind::audioTrack, audioTrackDisplayName (*track));
+            return audioTrackStripTitle (*track);
         break;
     case MixerInsertTarget::sendA:
         return "SEND A";

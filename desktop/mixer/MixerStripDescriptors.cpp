@@ -116,7 +116,8 @@ std::vector<MixerStripDescriptor> buildMixerStripDescriptors (const domain::Proj
         trackStrip.kind = ChannelStripKind::audioTrack;
         trackStrip.audioTrackId = track.id();
         trackStrip.name = audioTrackDisplayName (track);
-        trackStrip.label = formatAudioTrackLabel (track.id());
+        trackStrip.instrumentTrack = track.isInstrument();
+        trackStrip.label = formatAudioTrackLabel (track.id(), trackStrip.instrumentTrack);
         trackStrip.insertSlots = makeInsertSlotViews (track.insertChain());
         takeMix (trackStrip, track.mix());
         trackStrip.mono = track.channelMode() == domain::AudioTrackChannelMode::mono;

@@ -39,6 +39,8 @@ struct MixerStripDescriptor
     bool selected = false;
     bool expanded = false;
     bool mono = false;
+    /** A track strip whose track plays an instrument (a MIDI track on the song page). */
+    bool instrumentTrack = false;
     bool muted = false, soloed = false;
 };
 

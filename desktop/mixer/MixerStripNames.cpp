@@ -43,7 +43,7 @@ juce::String audioTrackDisplayName (const domain::AudioTrack& track)
     return name.isNotEmpty() ? name : "AUDIO " + juce::String (static_cast<juce::uint64> (track.id()));
 }
 
-juce::String mixerStripTitle (ChannelStripKind kind, const juce::String& displayName)
+juce::String mixerStripTitle (ChannelStripKind kind, const juce::String& displayName, bool instrumentTrack)
 {
     const auto title = displayName.trim().toUpperCase();
     const auto prefixed = [&title] (const char* prefix, const char* test)
@@ -56,7 +56,7 @@ juce::String mixerStripTitle (ChannelStripKind kind, const juce::String& display
     case ChannelStripKind::group:
         return prefixed ("GROUP ", "GROUP ");
     case ChannelStripKind::audioTrack:
-        return prefixed ("AUDIO TRACK ", "AUDIO");
+        return instrumentTrack ? prefixed ("MIDI TRACK ", "MIDI") : prefixed ("AUDIO TRACK ", "AUDIO");
     case ChannelStripKind::send:
     case ChannelStripKind::master:
         break;
@@ -84,9 +84,14 @@ juce::String formatPadStripLabel (int groupNumber, int padNumber)
     return formatGroupLabel (groupNumber) + " PAD " + juce::String (padNumber);
 }
 
-juce::String formatAudioTrackLabel (std::uint64_t trackId)
+juce::String formatAudioTrackLabel (std::uint64_t trackId, bool instrumentTrack)
 {
-    return "AUDIO TRACK " + juce::String (static_cast<juce::uint64> (trackId));
+    return (instrumentTrack ? "MIDI TRACK " : "AUDIO TRACK ") + juce::String (static_cast<juce::uint64> (trackId));
+}
+
+juce::String audioTrackStripTitle (const domain::AudioTrack& track)
+{
+    return mixerStripTitle (ChannelStripKind::audioTrack, audioTrackDisplayName (track), track.isInstrument());
 }
 
 } // namespace qo::desktop

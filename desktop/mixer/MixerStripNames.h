@@ -38,8 +38,12 @@ juce::String audioTrackDisplayName (const domain::AudioTrack& track);
 
 /** A channel's title in undo steps and MIDI labels: the display name trimmed and upper-cased,
     prefixed "PAD ", "GROUP " or "AUDIO TRACK " unless it starts with "PAD ", "GROUP " or
-    "AUDIO" already ("AUDIO 2" stays); send and master names as they are. */
-juce::String mixerStripTitle (ChannelStripKind kind, const juce::String& displayName);
+    "AUDIO" already ("AUDIO 2" stays); an instrument track's "MIDI TRACK " unless it starts with
+    "MIDI", as the song page names it; send and master names as they are. */
+juce::String mixerStripTitle (ChannelStripKind kind, const juce::String& displayName, bool instrumentTrack = false);
+
+/** The title of a track's strip (`mixerStripTitle` of its display name and kind of track). */
+juce::String audioTrackStripTitle (const domain::AudioTrack& track);
 
 /** One row per insert of the chain, in order: a plug-in's descriptive name (else its name) or an
     internal effect's type label, its bypass flag and its id. */
@@ -48,7 +52,7 @@ std::vector<InsertSlotView> makeInsertSlotViews (const domain::InsertChain& chai
 /** "GROUP A PAD 3": a pad strip's automation target, the pad number without leading zeros. */
 juce::String formatPadStripLabel (int groupNumber, int padNumber);
 
-/** "AUDIO TRACK 7": an audio-track strip's automation target. */
-juce::String formatAudioTrackLabel (std::uint64_t trackId);
+/** "AUDIO TRACK 7" ("MIDI TRACK 7" for an instrument track): a track strip's automation target. */
+juce::String formatAudioTrackLabel (std::uint64_t trackId, bool instrumentTrack = false);
 
 } // namespace qo::desktop

@@ -5,6 +5,7 @@
 #include "sequencer/Pattern.h"
 #include "sequencer/Sequence.h"
 #include "ui/text/UiFont.h"
+#include "ui/text/UiText.h"
 #include "ui/theme/GroupPalette.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -66,7 +67,7 @@ void drawPoolPatternCard (juce::Graphics& g, juce::Rectangle<int> bounds, const 
 {
     const auto* pattern = findPattern (engine, patternId);
     const auto bars = pattern != nullptr ? pattern->bars : 1;
-    drawPatternCard (g, bounds, poolPatternDisplayName (engine, patternId), juce::String (bars) + " BARS",
+    drawPatternCard (g, bounds, poolPatternDisplayName (engine, patternId), ui::barCountText (bars),
                      ui::groupColour (std::clamp (group, 0, 7)),
                      pattern != nullptr ? poolCardNoteLayout (bounds, *pattern) : PatternPreviewNoteLayout{}, theme,
                      ghost, cardOutlineThickness);
@@ -184,7 +185,7 @@ void drawPoolSequenceRow (juce::Graphics& g, juce::Rectangle<int> bounds, const 
 
     const auto subtitleHeight = std::min (13, inner);
     g.setColour (theme.getColour (Role::secondaryText).withAlpha (ghost ? 0.7f : 1.0f));
-    drawScaledText (g, juce::String (sequenceBarCount (engine, sequenceNumber)) + " BARS",
+    drawScaledText (g, ui::barCountText (sequenceBarCount (engine, sequenceNumber)),
                     {x + 8, y + 5 + inner - subtitleHeight, textWidth, subtitleHeight}, 9.5f);
 
     drawPoolSequenceStrip (g, poolSequenceStripArea (bounds), engine, sequenceNumber, ghost);

@@ -113,8 +113,8 @@ void drawPatternBlock (juce::Graphics& g, juce::Rectangle<int> bounds, const juc
         barsArea.setWidth (std::max (0, barsArea.getWidth() - square.getWidth() - 8));
 
     g.setColour (theme.getColour (ui::ThemeColourRole::secondaryText).withAlpha (dimmed ? 0.7f : 1.0f));
-    ui::drawSpacedTextLeft (g, juce::String (bars) + " BARS", barsArea,
-                            ui::makeUiFont (tall ? 9.5f : 8.5f, juce::Font::bold), 1.0f);
+    ui::drawSpacedTextLeft (g, ui::barCountText (bars), barsArea, ui::makeUiFont (tall ? 9.5f : 8.5f, juce::Font::bold),
+                            1.0f);
 
     const auto preview = juce::Rectangle<int>::leftTopRightBottom (textArea.getX(), titleArea.getBottom() + 2,
                                                                    textArea.getRight(), barsArea.getY() - 2);

@@ -162,7 +162,7 @@ void drawPatternPreview (juce::Graphics& g, juce::Rectangle<int> bounds, const j
                          const std::vector<PatternPreviewNote>& notes, const ui::ThemeSettings& theme, bool ghost,
                          std::optional<juce::Colour> accentColour)
 {
-    const auto subtitle = juce::String (std::max (1, bars)) + " BARS " + juce::String (signatureNumerator) + "/" +
+    const auto subtitle = ui::barCountText (std::max (1, bars)) + " " + juce::String (signatureNumerator) + "/" +
                           juce::String (signatureDenominator);
     drawPatternCard (g, bounds, title, subtitle,
                      accentColour.value_or (ui::groupColour (std::clamp (groupIndex, 0, 7))),

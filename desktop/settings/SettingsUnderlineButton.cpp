@@ -1,5 +1,6 @@
 #include "desktop/settings/SettingsUnderlineButton.h"
 
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -101,9 +102,11 @@ void SettingsUnderlineButton::paintButton (juce::Graphics& g, bool highlighted, 
 
     if (icon == noIcon)
     {
-        ui::drawSpacedText (g, getButtonText(), inner,
-                            ui::makeUiFont (textHeightForWidth (getWidth()), juce::Font::bold),
-                            tracking.value_or (1.0f));
+        // A caption longer than the button ("LEAVE WITHOUT SAVING") gets smaller type, then an
+        // ellipsis, never a cut.
+        ui::drawSpacedLabelFitted (g, getButtonText(), inner,
+                                   ui::makeUiFont (textHeightForWidth (getWidth()), juce::Font::bold),
+                                   tracking.value_or (1.0f), 0.82f, juce::Justification::centred);
         return;
     }
 

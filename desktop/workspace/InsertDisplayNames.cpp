@@ -31,7 +31,7 @@ juce::String getInsertTargetDisplayName (const runtime::ProjectSession& session,
     case runtime::MixerInsertTarget::audioTrack:
         for (const auto& track : session.getProject().audioTracks())
             if (track.id() == target.audioTrackId)
-                return mixerStripTitle (ChannelStripKind::audioTrack, audioTrackDisplayName (track));
+                return audioTrackStripTitle (track);
 
         return "AUDIO TRACK";
     case runtime::MixerInsertTarget::sendA:

@@ -11,7 +11,7 @@ namespace qo::project
 {
 namespace
 {
-    const char* const notAnOstraProject = "Selected file is not a OSTRA project.";
+    const char* const notAnOstraProject = "Selected file is not an OSTRA project.";
 
     [[noreturn]] void failOstraRead (const char* message)
     {

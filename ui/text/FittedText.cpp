@@ -108,6 +108,22 @@ void drawFittedLine (juce::Graphics& g, const juce::String& text, juce::Rectangl
                     justification);
 }
 
+void drawSpacedLabelFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                            const juce::Font& font, float tracking, float smallestFraction,
+                            juce::Justification justification)
+{
+    if (spacedTextWidth (font, text, tracking) > static_cast<float> (area.getWidth()))
+    {
+        drawFittedLine (g, text, area, font, smallestFraction, justification);
+        return;
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+    g.setFont (font.withHorizontalScale (spacedTextHorizontalScale (tracking)));
+    g.drawText (text, area, justification, false);
+}
+
 FittedLabel fitLabelToArea (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area,
                             float smallestFraction)
 {

@@ -62,6 +62,13 @@ void drawFittedLine (juce::Graphics& g, const FittedLine& line, juce::Rectangle<
 void drawFittedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                      float smallestFraction, juce::Justification justification);
 
+/** A letter-spaced label that fits the area's width drawn as it is; one too wide drawn as
+    `drawFittedLine` fits it (smaller type down to `smallestFraction`, then an ellipsis), so no
+    label is ever cut at the area's edge. */
+void drawSpacedLabelFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                            const juce::Font& font, float tracking, float smallestFraction,
+                            juce::Justification justification);
+
 /**
     A label as it fits an area of one or two lines: on one line as
     `fitTextToWidth` fits it when it fits there whole. A text too wide for

@@ -84,4 +84,9 @@ void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectang
         drawLine();
 }
 
+juce::String barCountText (int bars)
+{
+    return juce::String (bars) + (bars == 1 ? " BAR" : " BARS");
+}
+
 } // namespace qo::ui

@@ -41,4 +41,7 @@ void drawSpacedTextRight (juce::Graphics& g, const juce::String& text, juce::Rec
 void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                       float tracking, float lineHeightFactor);
 
+/** A count of bars as the cards and blocks show it: "1 BAR", "2 BARS". */
+juce::String barCountText (int bars);
+
 } // namespace qo::ui

@@ -1,5 +1,6 @@
 #include "ui/widgets/DropdownMenuComponent.h"
 
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 
@@ -128,8 +129,9 @@ void DropdownMenuComponent::ItemButton::paintLabel (juce::Graphics& g)
         textArea.removeFromRight (juce::jmin (submenuArrowSpacing, textArea.getWidth()));
     }
 
+    // A label wider than the list can grow gets smaller type, then an ellipsis: never a silent cut.
     if (item.spacedText)
-        drawSpacedTextLeft (g, item.text, textArea, font, spacedTracking);
+        drawSpacedLabelFitted (g, item.text, textArea, font, spacedTracking, 0.82f, juce::Justification::centredLeft);
     else
         g.drawText (item.text, textArea, juce::Justification::centredLeft, true);
 }
@@ -227,7 +229,9 @@ int DropdownMenuComponent::getPreferredWidth (int minimum, int maximum) const
         widest = juce::jmax (widest, width);
     }
 
-    return juce::jlimit (minimum, upper, widest + 2 * textInset);
+    // The label's room is the button's width less both text insets, and each button is inset
+    // from the list's sides: the widest label gets all of its width.
+    return juce::jlimit (minimum, upper, widest + 2 * textInset + 2 * padding);
 }
 
 void DropdownMenuComponent::setCornerRadius (float radius)

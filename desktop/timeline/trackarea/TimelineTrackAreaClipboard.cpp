@@ -25,6 +25,25 @@ namespace
 
         return (tick + barTicks - 1) / barTicks * barTicks;
     }
+
+    /** Whether a clip of the lane shares a tick with start..end (ends exclusive: clips that only
+        touch do not overlap). A duplicate never lands on top of another clip of its lane. */
+    bool audioLaneHasClipOverlapping (const sequencer::SequencerArrangement& arrangement, std::uint64_t laneId,
+                                      sequencer::Tick start, sequencer::Tick end)
+    {
+        const auto* lane = arrangement.findAudioLane (laneId);
+
+        if (lane == nullptr)
+            return false;
+
+        return std::any_of (lane->audioClipIds.begin(), lane->audioClipIds.end(),
+                            [&] (std::uint64_t id)
+                            {
+                                const auto* clip = arrangement.findAudioClip (id);
+                                return clip != nullptr && clip->timelineStartTick < end &&
+                                       start < clip->timelineStartTick + clip->timelineLengthTicks;
+                            });
+    }
 } // namespace
 
 void TimelineTrackArea::refreshSongSchedule()
@@ -253,7 +272,8 @@ bool TimelineTrackArea::duplicateItemAt (const SelectedTimelineItem& item, seque
     {
         const auto* source = arrangement.findAudioClip (item.audioClipId);
 
-        if (source == nullptr)
+        if (source == nullptr || audioLaneHasClipOverlapping (arrangement, source->audioLaneId, startTick,
+                                                              startTick + source->timelineLengthTicks))
             return false;
 
         const auto copyId = arrangement.duplicateAudioClip (item.audioClipId, source->audioLaneId, startTick);

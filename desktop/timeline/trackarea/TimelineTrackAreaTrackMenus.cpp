@@ -466,10 +466,11 @@ bool TimelineTrackArea::showInstrumentTrackInputSelectorMenu (const TimelineRow&
             if (key.isEmpty())
                 return;
 
-            // The instrument already on the track opens its editor instead of being given again.
+            // The instrument already on the track opens its editor where one can be opened;
+            // otherwise the choice gives the track that instrument.
             if (key == currentKey && area->onOpenInstrumentTrackEditor != nullptr)
                 area->onOpenInstrumentTrackEditor (trackId);
-            else if (key != currentKey && area->onSetTrackInstrument != nullptr)
+            else if (area->onSetTrackInstrument != nullptr)
                 area->onSetTrackInstrument (trackId, key);
         },
         ui::DropdownPlacementOptions{0, 1, 0, 170, 280, 6, 6.0f});

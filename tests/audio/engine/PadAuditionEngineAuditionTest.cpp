@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -287,6 +288,55 @@ TEST_F (PadAuditionEngineAuditionTest, APadlessPreviewIsHeardOnTheMasterAndEnds)
     EXPECT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 0);
     renderBlock();
     EXPECT_EQ (outputs.peak(), 0.0f);
+}
+
+TEST_F (PadAuditionEngineAuditionTest, APreviewStartsAtItsOwnLinearGainAndTheLevelCommandMovesIt)
+{
+    // 750 Hz at the device's rate: every 128-frame block holds two whole cycles, so every block of
+    // a steady voice has the same RMS.
+    const auto file =
+        test::writePadSampleWav ("engine-preview-gain.wav", 2, 48000, 48000.0,
+                                 [] (int, int frame) {
+                                     return 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 750.0f *
+                                                             static_cast<float> (frame) / 48000.0f);
+                                 });
+    auto preview = sampleSource (file);
+    preview.padTrackId = domain::PadTrackId ("desktop-browser-preview");
+    preview.metadata.lengthInSamples = 48000;
+    const auto publications = PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine);
+    const auto blockRms = [this]
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i < outputs.samples(); ++i)
+            sum += static_cast<double> (outputs.get (0, i)) * outputs.get (0, i);
+
+        return std::sqrt (sum / outputs.samples());
+    };
+
+    ASSERT_EQ (engine->auditionPad (preview), PadAuditionEngine::auditionPosted);
+    renderBlock();
+    renderBlock();
+    const auto full = blockRms();
+    ASSERT_GT (full, 0.1);
+    engine->releaseAllVoices();
+
+    for (int n = 0; n < 4; ++n)
+        renderBlock();
+
+    ASSERT_EQ (PadAuditionEngineTestAccess::countSoundingVoices (*engine), 0);
+
+    preview.gain = 0.8f;
+    ASSERT_EQ (engine->auditionPad (preview), PadAuditionEngine::auditionPosted);
+    renderBlock();
+    renderBlock();
+    EXPECT_NEAR (blockRms() / full, 0.8, 1.0e-3) << "0.8 itself, not the velocity 102 / 127";
+
+    engine->setPadPreviewLevel (preview.padTrackId, 1.0f);
+    renderBlock();
+    EXPECT_NEAR (blockRms() / full, 1.0, 1.0e-3);
+    EXPECT_EQ (PadAuditionEngineTestAccess::getPadSettingsPublicationCount (*engine), publications)
+        << "no pad's settings change";
 }
 
 TEST_F (PadAuditionEngineAuditionTest, AFullQueueReturns4AfterStoringTheSettings)

@@ -94,6 +94,18 @@ TEST (PadPlaybackSettingsBuilderTest, DefaultRecordsMatchTheirDocumentedValues)
     EXPECT_EQ (trigger.note, 60);
     EXPECT_EQ (trigger.velocity, 127);
     EXPECT_EQ (trigger.slice, 0);
+    EXPECT_LT (trigger.gain, 0.0f) << "the velocity sets the level";
+
+    // A gain of the source's own is the voice's level, within 0..1.
+    const std::pair<float, float> gains[]{
+        {0.8f, 0.8f}, {1.5f, 1.0f}, {0.0f, 0.0f}, {-2.0f, -1.0f}, {std::numeric_limits<float>::quiet_NaN(), -1.0f}};
+
+    for (const auto& [given, expected] : gains)
+    {
+        auto withGain = source;
+        withGain.gain = given;
+        EXPECT_FLOAT_EQ (buildAuditionTrigger (withGain).gain, expected) << given;
+    }
 }
 
 TEST (PadPlaybackSettingsBuilderTest, KindOfPadDecidesWhatMakesARecordPlayable)

@@ -181,14 +181,11 @@ protected:
                waitForScreen (strip, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value();
     }
 
-    /** The detached window took the keyboard when it opened: a click on the header's empty
-        background gives it back to the main window (no window manager does here), and the
-        focus is waited for. */
+    /** The detached window took the keyboard when it opened: the main window gets it back (no
+        window manager does it here), and the focus is waited for. */
     bool focusMainWindow()
     {
-        const auto probe = tools_tour::headerProbe (app->places) - app->places.window.getPosition();
-        return clickAt (app->windowId, probe) &&
-               runTool (commandLine ("xdotool", "windowfocus", "--sync", app->windowId), 10000).has_value();
+        return runTool (commandLine ("xdotool", "windowfocus", "--sync", app->windowId), 10000).has_value();
     }
 
     bool headerShows (juce::Colour colour)

@@ -88,11 +88,19 @@ TEST_F (BrowserFolderSlots, ClearingSlotFiveIsOneStepAndItsUndoRewritesAllEightK
     page->showFolderSlotOptionsMenu (3);
     EXPECT_FALSE (overlay.isShowingMenu());
 
+    // While an analysis runs, ANALYZE TAGS is offered disabled; CLEAR always.
+    page->startTagAnalysis (drums);
     page->showFolderSlotOptionsMenu (4);
     ASSERT_TRUE (overlay.isShowingMenu());
     auto& list = overlay.getMainList();
-    ASSERT_EQ (list.getNumItems(), 1);
-    EXPECT_EQ (list.getItemButton (0)->getItem().text, "CLEAR");
+    ASSERT_EQ (list.getNumItems(), 2);
+    EXPECT_EQ (list.getItemButton (0)->getItem().text, "ANALYZE TAGS");
+    EXPECT_FALSE (list.getItemButton (0)->getItem().enabled);
+    ASSERT_TRUE (qo::test::runMessagesUntil ([this] { return ! page->isTagAnalysisRunning(); }));
+    page->showFolderSlotOptionsMenu (4);
+    EXPECT_TRUE (list.getItemButton (0)->getItem().enabled);
+    EXPECT_EQ (list.getItemButton (1)->getItem().text, "CLEAR");
+    EXPECT_TRUE (list.getItemButton (1)->getItem().enabled);
 
     // Below the tab, right edges aligned, 150 to 280 wide.
     const auto tab = page->getTab (4).getBounds();
@@ -101,7 +109,7 @@ TEST_F (BrowserFolderSlots, ClearingSlotFiveIsOneStepAndItsUndoRewritesAllEightK
     EXPECT_GE (list.getWidth(), 150);
     EXPECT_LE (list.getWidth(), 280);
 
-    qo::test::click (*list.getItemButton (0));
+    qo::test::click (*list.getItemButton (1));
     EXPECT_EQ (page->getTab (4).getButtonText(), "EMPTY");
     EXPECT_EQ (stored ("desktopBrowser.folderSlot.4"), "");
     EXPECT_EQ (storedOnDisk ("desktopBrowser.folderSlot.4"), "") << "saved at once";

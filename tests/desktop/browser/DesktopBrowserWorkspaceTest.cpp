@@ -1,5 +1,7 @@
 #include "tests/desktop/browser/BrowserPageFixture.h"
 
+#include "desktop/browser/DesktopBrowserSamplePreviewPanel.h"
+
 // The BROWSER page's listing, search, tag filter, selection, keys and preview hand-over, on
 // folders of a private home.
 
@@ -180,7 +182,7 @@ TEST_F (BrowserListing, ArrowKeysWalkRowsFoldersIncludedAndPreviewOnlyAudioFiles
     folder.getChildFile ("Sub").createDirectory();
     const auto first = qo::test::browser::writeWav (folder.getChildFile ("a.wav"));
     const auto second = qo::test::browser::writeWav (folder.getChildFile ("b.wav"));
-    auto& preview = dynamic_cast<qo::desktop::BrowserSamplePreviewStandIn&> (page->getSamplePreview());
+    auto& preview = dynamic_cast<qo::desktop::DesktopBrowserSamplePreviewPanel&> (page->getSamplePreview());
 
     page->openFolder (folder.getChildFile ("Sub").getChildFile ("Missing"));
     EXPECT_EQ (labels(), juce::StringArray ({".."})) << "a folder that is not there lists its parent row";
@@ -198,7 +200,7 @@ TEST_F (BrowserListing, ArrowKeysWalkRowsFoldersIncludedAndPreviewOnlyAudioFiles
     ASSERT_EQ (labels(), juce::StringArray ({"..", "Sub", "a.wav", "b.wav"}));
     EXPECT_TRUE (press (juce::KeyPress::upKey));
     EXPECT_EQ (page->getSelectedIndex(), 3) << "Up with nothing selected takes the last row";
-    EXPECT_EQ (preview.getShownFile(), second);
+    EXPECT_EQ (preview.getSampleFile(), second);
 
     page->openFolder (folder);
     page->selectEntry (-1, false);
@@ -210,7 +212,7 @@ TEST_F (BrowserListing, ArrowKeysWalkRowsFoldersIncludedAndPreviewOnlyAudioFiles
     press (juce::KeyPress::upKey);
     EXPECT_EQ (page->getSelectedIndex(), 1);
     EXPECT_EQ (page->getCurrentFolder(), folder) << "arrowing onto a folder does not open it";
-    EXPECT_EQ (preview.getShownFile(), first) << "nor preview anything";
+    EXPECT_EQ (preview.getSampleFile(), first) << "nor preview anything";
     EXPECT_TRUE (page->isEntryHighlighted (folder.getChildFile ("Sub").getFullPathName(), false));
     EXPECT_FALSE (page->isEntryHighlighted (first.getFullPathName(), false));
 }
@@ -257,6 +259,30 @@ TEST_F (BrowserListing, TheSelectedFileStaysSelectedAcrossListingsAndModes)
     EXPECT_FALSE (page->isEntryHighlighted (kick.getFullPathName(), false));
 }
 
+TEST_F (BrowserListing, APageShownAgainListsWhatCameWhileItWasHidden)
+{
+    build();
+    juce::Component window;
+    window.setBounds (0, 0, 1240, 500);
+    window.addAndMakeVisible (*page);
+    window.setVisible (true);
+    window.addToDesktop (0);
+    const auto folder = qo::test::browser::makeFolder ("Shown");
+    page->openFolder (folder);
+    page->setPageActive (true);
+    ASSERT_TRUE (qo::test::drainPostedMessages());
+    EXPECT_EQ (labels(), juce::StringArray ({".."}));
+
+    // Hidden, a file arrives; shown again, one listing shows it.
+    page->setPageActive (false);
+    qo::test::browser::writeWav (folder.getChildFile ("new.wav"));
+    EXPECT_EQ (labels(), juce::StringArray ({".."})) << "nothing listed while hidden";
+    page->setPageActive (true);
+    ASSERT_TRUE (qo::test::drainPostedMessages());
+    EXPECT_EQ (labels(), juce::StringArray ({"..", "new.wav"}));
+    window.removeFromDesktop();
+}
+
 TEST_F (BrowserListing, AClickOpensAFolderFromTheTopAndSelectsAFileThatNoReaderOpensWithoutPreviewingIt)
 {
     build();
@@ -268,14 +294,14 @@ TEST_F (BrowserListing, AClickOpensAFolderFromTheTopAndSelectsAFileThatNoReaderO
 
     const auto good = qo::test::browser::writeWav (folder.getChildFile ("zz good.wav"));
     page->openFolder (folder);
-    auto& preview = dynamic_cast<qo::desktop::BrowserSamplePreviewStandIn&> (page->getSamplePreview());
+    auto& preview = dynamic_cast<qo::desktop::DesktopBrowserSamplePreviewPanel&> (page->getSamplePreview());
 
     qo::test::click (*row (2));
     EXPECT_EQ (page->getSelectedIndex(), 2);
     EXPECT_EQ (page->getPreviewFile(), juce::File()) << "no reader opens it: nothing previewed";
 
     page->selectEntry (indexOf ("zz good.wav"), true);
-    EXPECT_EQ (preview.getShownFile(), good);
+    EXPECT_EQ (preview.getSampleFile(), good);
     EXPECT_GT (page->getListViewport().getViewPositionY(), 0) << "scrolled to the last row";
 
     // Only the rows in view, and a margin, exist.

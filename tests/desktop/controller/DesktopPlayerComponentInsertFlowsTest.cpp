@@ -8,6 +8,7 @@
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/plugins/TestPluginInstance.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/UiEvents.h"
 
 #include <gtest/gtest.h>
@@ -398,4 +399,56 @@ TEST_F (InsertFlows, TheSongPagesTrackInstrumentMenuRunsTheInstrumentFlows)
         controller().getPluginHost().getImpl().findEditorWindow (makeInstrumentTrackPluginSlotKey (bass, onBass)),
         nullptr);
     EXPECT_FALSE (controller().getProblemOverlay().isVisible());
+}
+
+TEST_F (InsertFlows, RedoBringsBackEveryInternalInsertAsItsEditsLeftIt)
+{
+    // Per offered kind, on a group whose chain already holds a comp: the insert added second,
+    // its first knob turned up in its window (one step per gesture, named after the knob), then
+    // bypassed from the window. Every step undone empties the chain back to the comp; every
+    // step redone gives the chain exactly as it was, parameters, bypass and position included.
+    for (const auto type : qo::domain::availableInsertEffectTypes())
+    {
+        const auto group = MixerInsertTarget::forGroup (2);
+        ASSERT_TRUE (session().setInsertChain (group, {}));
+        ASSERT_TRUE (session().addInsertEffect (group, InsertEffectType::comp));
+        controller().getUndoHistory().clearHistory();
+        const auto label = juce::String (std::string (qo::domain::insertEffectTypeLabel (type)));
+        SCOPED_TRACE (label);
+
+        controller().addInternalInsertEffect (group, type);
+        ASSERT_EQ (chain (group).size(), 2u);
+        const auto id = chain (group).back().id;
+        auto* window = controller().getInsertEffectEditorModal().findWindow (id);
+        ASSERT_NE (window, nullptr);
+        auto* panel = window->getContent().getActivePanel();
+        ASSERT_NE (panel, nullptr);
+
+        const auto before = chain (group).back().params[0];
+        auto& knob = panel->getKnob (0);
+        const auto centre = qo::test::centreOf (knob);
+        qo::test::dragFromTo (knob, centre, centre - juce::Point<float> (0.0f, before > 0.5f ? -90.0f : 90.0f));
+        qo::test::drainPostedMessages();
+        ASSERT_GT (std::abs (chain (group).back().params[0] - before), 0.2f) << "the knob did not turn";
+        qo::test::click (window->getContent().getBypassToggle());
+        ASSERT_TRUE (chain (group).back().bypassed);
+
+        const auto knobName = qo::desktop::insertParameterDisplayName (chain (group).back(), 0);
+        EXPECT_EQ (steps(), (std::vector<juce::String>{"Add " + label.toUpperCase() + " insert to GROUP B",
+                                                       "Change " + knobName + " for " + label + " insert",
+                                                       "Bypass " + label + " insert"}));
+        const auto edited = chain (group);
+
+        for (int step = 0; step < 3; ++step)
+            ASSERT_TRUE (controller().undo());
+
+        ASSERT_EQ (chain (group).size(), 1u);
+        EXPECT_EQ (chain (group)[0], edited[0]);
+
+        for (int step = 0; step < 3; ++step)
+            ASSERT_TRUE (controller().redo());
+
+        EXPECT_EQ (chain (group), edited);
+        qo::test::drainPostedMessages();
+    }
 }

@@ -78,6 +78,8 @@ TEST (InsertLoadNames, TargetsHaveTheirLabelsLogKeysAndUndoNames)
         {audioTrack (7), "DRUMS", "DRUMS:7", "AUDIO TRACK DRUMS", "AUDIO TRACK 7"},
         {audioTrack (8), "AUDIO", "AUDIO:8", "AUDIO TRACK 8", "AUDIO TRACK 8"},
         {audioTrack (70), "AUDIO", "AUDIO:70", "AUDIO TRACK 70", "AUDIO TRACK 70"},
+        // An instrument track is a MIDI track in step names, as on the song page.
+        {audioTrack (9), "KEYS", "KEYS:9", "MIDI TRACK KEYS", "AUDIO TRACK 9"},
         {ofKind (MixerInsertTarget::sendA), "SEND A", "SEND A", "SEND A", "SEND A"},
         {ofKind (MixerInsertTarget::sendB), "SEND B", "SEND B", "SEND B", "SEND B"},
         {ofKind (MixerInsertTarget::master), "MASTER", "MASTER", "MASTER", "MASTER"},

@@ -1,7 +1,8 @@
 #include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/journey/JourneyAssistantSteps.h"
+#include "tests/desktop/journey/JourneyBrowserSteps.h"
+#include "tests/desktop/journey/JourneyInsertEditSteps.h"
 #include "tests/desktop/journey/JourneyMidiSteps.h"
-#include "tests/desktop/journey/JourneyPaletteToolSteps.h"
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
 #include "tests/desktop/journey/JourneyRenderSteps.h"
 
@@ -26,11 +27,15 @@
 //    plays as before, first bar included, within 2 ms, and F5 shows the MIXER page. The musician
 //    switches the AI tool server on from the header; an assistant deletes the song's audio clip
 //    through the official client, the song plays on time without it, and Ctrl+Z brings it back.
-//    The header's phone opens IMPORT FROM APP; the phone on 127.0.0.1 pairs with the code shown
-//    and sends its song; IMPORT opens it and it plays.
-// 2. The server killed by its pid while the beat plays: the window keeps answering clicks, the
-//    log says the server went, the server started again brings the sound back, and SIGTERM
-//    then ends the application with status 0.
+//    On the BROWSER page a sample of a folder in the home is heard the moment its row is clicked,
+//    and the preview's STOP silences it. The header's phone opens IMPORT FROM APP; the phone on
+//    127.0.0.1 pairs with the code shown and sends its song; IMPORT opens it and it plays.
+// 2. Started with the server stored, the song loaded: GROUP A gets a DELAY whose MIX is turned up
+//    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
+//    twice brings A1's echoes back as they were; Ctrl+S saves. The server killed by its pid
+//    while the beat plays: the window keeps answering clicks, the log says the server went, the
+//    server started again brings the sound back, and SIGTERM then ends the application with
+//    status 0.
 
 using namespace qo::test;
 
@@ -96,7 +101,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
     EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
-    EXPECT_EQ (JourneyPaletteTool().chooseLightAndTakeItBack (journey), "") << journey.log();
+    EXPECT_EQ (qo::test::journey::previewASampleInTheBrowser (journey), "") << journey.log();
     EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
@@ -106,6 +111,7 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 {
     ASSERT_EQ (journey.startWithJackStored(), "");
     ASSERT_EQ (journey.loadRecent(), "");
+    EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
     ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
 
@@ -117,5 +123,6 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 
     ASSERT_EQ (journey.app.server.start(), "");
     EXPECT_EQ (journey.hearsTheBeatWithin (20.0), "") << journey.log();
+
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
 }

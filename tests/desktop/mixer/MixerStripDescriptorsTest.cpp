@@ -110,6 +110,12 @@ TEST_F (DescriptorFixture, ChannelNamesLabelsAndTitles)
           Case{ChannelStripKind::audioTrack, "Audio 2", "AUDIO 2"}, Case{ChannelStripKind::master, "MASTER", "MASTER"}})
         EXPECT_EQ (qo::desktop::mixerStripTitle (c.kind, c.name), c.title) << c.name;
 
+    // An instrument track's strip is a MIDI track's, in steps, MIDI labels and automation.
+    EXPECT_EQ (qo::desktop::mixerStripTitle (ChannelStripKind::audioTrack, "QoSineFixture", true),
+               "MIDI TRACK QOSINEFIXTURE");
+    EXPECT_EQ (qo::desktop::mixerStripTitle (ChannelStripKind::audioTrack, "midi 3", true), "MIDI 3");
+    EXPECT_EQ (qo::desktop::formatAudioTrackLabel (4, true), "MIDI TRACK 4");
+
     // Insert steps name a track by its strip title.
     EXPECT_EQ (qo::desktop::getInsertTargetDisplayName (session, qo::desktop::audioTrackInsertTarget (1)),
                "AUDIO TRACK DRUMS");

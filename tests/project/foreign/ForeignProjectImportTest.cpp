@@ -108,7 +108,7 @@ namespace
                  ostraText.fromFirstOccurrenceOf ("?>", false, false).replace ("<Pads>", "<Pads>&s;").toStdString(),
              {},
              "ostra-import-failed",
-             "Selected file is not a OSTRA project."},
+             "Selected file is not an OSTRA project."},
             {"large.ostra", ostraText.toStdString(), small, "ostra-import-failed",
              "OSTRA project is too large to import."},
             {"bad-sample.ostra",

@@ -157,7 +157,7 @@ namespace
         };
 
         for (const auto& [name, document] : cases)
-            EXPECT_EQ (failureOf (document), "Selected file is not a OSTRA project.") << name;
+            EXPECT_EQ (failureOf (document), "Selected file is not an OSTRA project.") << name;
 
         EXPECT_EQ (failureOf (juce::String (tiny + "</OSTRAState>")), "OSTRA project is too large to import.");
         EXPECT_EQ (failureOf ("<OSTRAState/>"), "OSTRA project is missing ProjectState.");

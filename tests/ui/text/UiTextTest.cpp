@@ -108,3 +108,11 @@ TEST (UiText, WrappedTextJoinsLinesThatFitAndBreaksLinesThatDoNot)
     EXPECT_FALSE (anyLitPixel (broken, {0, 48, 400, 32}));
     EXPECT_FALSE (anyLitPixel (broken, {narrowWidth, 0, 400 - narrowWidth, 80}));
 }
+
+TEST (UiText, ABarCountSaysBarForOneAndBarsOtherwise)
+{
+    const std::pair<int, const char*> cases[] = {{1, "1 BAR"}, {2, "2 BARS"}, {0, "0 BARS"}, {64, "64 BARS"}};
+
+    for (const auto& [bars, text] : cases)
+        EXPECT_EQ (qo::ui::barCountText (bars), text) << bars;
+}

@@ -1,6 +1,7 @@
 #include "ui/widgets/DropdownMenuComponent.h"
 
 #include "tests/support/UiEvents.h"
+#include "ui/text/UiText.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,29 @@ TEST_F (DropdownMenuComponentTest, SwatchGridIs144WideWithinTheLimits)
     EXPECT_EQ (list.getPreferredWidth (100, 120), 120);
 }
 
+TEST_F (DropdownMenuComponentTest, TheWidestLetterSpacedLabelGetsRoomForAllOfIt)
+{
+    // The song page's add menu (148..200 wide): every label's room holds all of it.
+    std::vector<DropdownMenuItem> items;
+
+    for (const auto* text : {"ADD STEREO TRACK", "ADD MONO TRACK", "ADD MIDI TRACK"})
+    {
+        items.push_back (makeItem (static_cast<int> (items.size()) + 1, text));
+        items.back().spacedText = true;
+    }
+
+    setItems (items);
+    sizeToPreferred (148, 200);
+    const auto font = makeDropdownMenuFont();
+
+    for (int i = 0; i < list.getNumItems(); ++i)
+    {
+        const auto room = static_cast<float> (list.getItemButton (i)->getWidth() - 28);
+        EXPECT_LE (spacedTextWidth (font, items[static_cast<std::size_t> (i)].text, 1.0f), room)
+            << items[static_cast<std::size_t> (i)].text;
+    }
+}
+
 TEST_F (DropdownMenuComponentTest, WidthFollowsTheWidestItemWithRoomForTheSubmenuArrow)
 {
     const auto text = "A RATHER LONG MENU ENTRY";
@@ -111,13 +135,13 @@ TEST_F (DropdownMenuComponentTest, WidthFollowsTheWidestItemWithRoomForTheSubmen
     setItems ({spaced});
     EXPECT_GT (list.getPreferredWidth (0, 1000), plain) << "letter-spaced labels measure wider";
 
-    EXPECT_GT (plain, 28);
+    EXPECT_GT (plain, 36);
     EXPECT_EQ (list.getPreferredWidth (0, 100), 100);
     EXPECT_EQ (list.getPreferredWidth (400, 1000), 400);
     EXPECT_EQ (list.getPreferredWidth (400, 100), 400) << "a maximum below the minimum is raised to it";
 
     setItems ({});
-    EXPECT_EQ (list.getPreferredWidth (0, 1000), 28);
+    EXPECT_EQ (list.getPreferredWidth (0, 1000), 36);
 }
 
 TEST_F (DropdownMenuComponentTest, RowsAreLaidOutFullWidthAndCutByTheListHeight)

@@ -591,6 +591,35 @@ TEST_F (TimelineTrackAreaEditing, DuplicatePasteAndDeleteAreOneStepEach)
     EXPECT_EQ (steps().size(), 3u);
 }
 
+TEST_F (TimelineTrackAreaEditing, AnAudioClipDuplicateNeverLandsOnAnotherClipOfItsLane)
+{
+    // Two 384-tick clips at 384 and 768 on one lane: the first's copy would start at 768.
+    const auto first = addAudioClipOnNewTrack (384);
+    const auto lane = area.getRows().back().audioLaneId;
+    const auto file = qo::test::writeSineBurstWav ("editing-take.wav", 96000, 48000.0);
+    const auto second = session.addAudioClipFromFile (engine, file, 768, lane, 0, "TAKE");
+    ASSERT_TRUE (second.ok) << second.message;
+    commit();
+    auto& arrangement = engine.getArrangement();
+    ASSERT_EQ (arrangement.findAudioClip (first)->timelineLengthTicks, 384);
+    const auto stepsBefore = steps().size();
+
+    area.selectItems ({Item::makeAudioClip (384, first)});
+    EXPECT_FALSE (area.duplicateSelectedItems());
+    EXPECT_EQ (arrangement.audioClipCount(), 2);
+    EXPECT_EQ (steps().size(), stepsBefore) << "nothing duplicated, nothing recorded";
+    EXPECT_EQ (area.getSelection().getItems().front().audioClipId, first);
+
+    // The second's copy starts where it ends, touching it: nothing is in the way.
+    area.selectItems ({Item::makeAudioClip (768, second.audioClipId)});
+    ASSERT_TRUE (area.duplicateSelectedItems());
+    ASSERT_EQ (arrangement.audioClipCount(), 3);
+    const auto copy = area.getSelection().getItems().front().audioClipId;
+    EXPECT_EQ (arrangement.findAudioClip (copy)->timelineStartTick, 1152);
+    EXPECT_EQ (arrangement.findAudioClip (copy)->audioLaneId, lane);
+    EXPECT_EQ (steps().back(), "Duplicate timeline clip");
+}
+
 TEST_F (TimelineTrackAreaEditing, ABlockWithItsOwnPadClipDeletesAsOneClip)
 {
     auto& patterns = engine.getPatternEngine();

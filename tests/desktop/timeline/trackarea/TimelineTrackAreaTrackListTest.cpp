@@ -301,6 +301,13 @@ TEST_F (TimelineTrackList, TheInstrumentOnTheTrackOpensItsEditorAndTheArmCellOff
     EXPECT_TRUE (qo::test::clickDropdownMenuItem (overlay, "OTHER SYNTH"));
     EXPECT_EQ (given, std::vector<juce::String>{"shared-2"});
 
+    // Without an editor to open, the track's own instrument chosen is given to it.
+    area.onOpenInstrumentTrackEditor = nullptr;
+    qo::test::clickAt (area, centre (area.getTrackControlBounds (header).input));
+    EXPECT_TRUE (qo::test::clickDropdownMenuItem (overlay, "SINE"));
+    EXPECT_EQ (given, (std::vector<juce::String>{"shared-2", "shared-1"}));
+    EXPECT_EQ (editors, std::vector<std::uint64_t>{instrument});
+
     std::vector<juce::String> inputs;
     area.onSetTrackMidiInput = [&] (std::uint64_t, const juce::String& source) { inputs.push_back (source); };
     rightClickAt (centre (area.getTrackControlBounds (header).arm));
