@@ -14,12 +14,15 @@
 //  - the song timeline result of the 1,000-item song built and written as JSON text: goal a
 //    median under 4 ms;
 //  - "qo_get_automation_value" of a group's level lane: goal a median round trip under 1 ms;
-//  - "qo_list_midi_mappings" of 256 mappings (16 controllers on each of 16 channels, on the
-//    level and pan of the 128 pads): goal a median round trip under 5 ms.
+//  - "qo_set_insert_param" on pad A1's comp, the large project (128 pads) holding 32 active
+//    inserts: goal a median round trip under 5 ms;
+//  - the insert chain answer of a 32-insert chain built and written as JSON text: goal a
+//    median under 0.3 ms.
 // The program's main thread is the message thread and runs its dispatch loop; the benchmarks
 // run on a thread of their own, as the assistant's requests come from outside.
 #include "bench/LargeToolProject.h"
 #include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/InsertJson.h"
 #include "desktop/mcp/SongTimelineResult.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
@@ -439,39 +442,30 @@ void GetAutomationValueOverHttp (benchmark::State& state)
     state.counters["medianMs"] = medianOf (roundTrips);
     state.counters["goalMs"] = 1.0;
 }
+/** Pads A1 to B16 each with a comp insert: the project's 32 active inserts. */
+void addThirtyTwoActiveInserts (runtime::ProjectSession& session)
+{
+    for (int pad = 0; pad < 32; ++pad)
+        session.addInsertEffect (
+            runtime::MixerInsertTarget::forPad (domain::PadTrackId::fromGroupAndPad (pad / 16 + 1, pad % 16 + 1)),
+            domain::InsertEffectType::comp);
+}
 
-void ListMidiMappingsOverHttp (benchmark::State& state)
+void SetInsertParamOverHttpWith32ActiveInserts (benchmark::State& state)
 {
     std::unique_ptr<ToolServiceOnProject> fixture;
+    juce::String effectId;
     onMessageThread (
         [&]
         {
             fixture = std::make_unique<ToolServiceOnProject> (false);
-            domain::MidiMappingList mappings;
-
-            for (int index = 0; index < 256; ++index)
-            {
-                domain::MidiMapping mapping;
-                mapping.source = {domain::MidiMappingSourceKind::controller, 1 + index / 16,
-                                  static_cast<std::uint32_t> (index % 16)};
-                mapping.parameter.targetKind = domain::MidiMappingTargetKind::pad;
-                mapping.parameter.padTrackId = domain::PadTrackId::fromGroupAndPad (
-                    static_cast<std::uint16_t> (1 + index / 2 / 16), static_cast<std::uint16_t> (1 + index / 2 % 16));
-                mapping.parameter.parameterId = index % 2 == 0 ? "mix.levelDecibels" : "mix.pan";
-                mapping.parameter.targetLabel = "PAD " + std::to_string (index / 2);
-                mapping.parameter.parameterLabel = mapping.parameter.parameterId;
-                mappings.push_back (mapping);
-            }
-
-            fixture->project.session.replaceMidiMappings (mappings);
+            addThirtyTwoActiveInserts (fixture->project.session);
+            effectId =
+                fixture->project.session
+                    .findInsertChain (runtime::MixerInsertTarget::forPad (domain::PadTrackId::fromGroupAndPad (1, 1)))
+                    ->front()
+                    .id;
         });
-
-    if (fixture->project.session.getMidiMappings().size() != 256)
-    {
-        state.SkipWithError ("the project did not take 256 mappings");
-        onMessageThread ([&] { fixture.reset(); });
-        return;
-    }
 
     ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
     std::vector<double> roundTrips;
@@ -479,11 +473,16 @@ void ListMidiMappingsOverHttp (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto took = client.post (callBody (++id, "qo_list_midi_mappings", "{}"));
+        ++id;
+        // Every call turns the knob to another value: one undo step each.
+        const auto arguments = R"({"target": {"kind": "pad", "groupIndex": 1, "padIndex": 1}, "effectId": ")" +
+                               effectId + R"(", "paramIndex": 0, "normalized": )" + (id % 2 == 0 ? "0.25" : "0.75") +
+                               "}";
+        const auto took = client.post (callBody (id, "qo_set_insert_param", arguments));
 
         if (took < 0.0)
         {
-            state.SkipWithError ("qo_list_midi_mappings failed");
+            state.SkipWithError ("qo_set_insert_param failed");
             break;
         }
 
@@ -491,10 +490,64 @@ void ListMidiMappingsOverHttp (benchmark::State& state)
         state.SetIterationTime (took / 1000.0);
     }
 
-    onMessageThread ([&] { fixture.reset(); });
+    std::size_t steps = 0;
+    int active = 0;
+    onMessageThread (
+        [&]
+        {
+            steps = fixture->history.getUndoStepNames().size();
+            active = fixture->project.session.getProject().countActiveInserts();
+            fixture.reset();
+        });
+
     state.counters["medianMs"] = medianOf (roundTrips);
     state.counters["goalMs"] = 5.0;
+    state.counters["undoSteps"] = static_cast<double> (steps);
+    state.counters["activeInserts"] = active;
 }
+
+void InsertChainOf32InsertsBuiltAndWritten (benchmark::State& state)
+{
+    std::unique_ptr<ToolServiceOnProject> fixture;
+    // A target is the master unless told otherwise.
+    const runtime::MixerInsertTarget master;
+    onMessageThread (
+        [&]
+        {
+            fixture = std::make_unique<ToolServiceOnProject> (false);
+
+            for (int insert = 0; insert < 32; ++insert)
+                fixture->project.session.addInsertEffect (
+                    master, domain::availableInsertEffectTypes()[static_cast<std::size_t> (insert % 16)]);
+        });
+    std::vector<double> builds;
+    std::size_t bytes = 0;
+    int inserts = 0;
+
+    for (auto _ : state)
+    {
+        double took = 0.0;
+        onMessageThread (
+            [&]
+            {
+                const auto started = std::chrono::steady_clock::now();
+                const auto text =
+                    juce::JSON::toString (desktop::insertChainToJson (fixture->project.session, master), true);
+                took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+                bytes = text.getNumBytesAsUTF8();
+                inserts = static_cast<int> (fixture->project.session.findInsertChain (master)->size());
+            });
+        builds.push_back (took);
+        state.SetIterationTime (took / 1000.0);
+    }
+
+    onMessageThread ([&] { fixture.reset(); });
+    state.counters["medianMs"] = medianOf (builds);
+    state.counters["goalMs"] = 0.3;
+    state.counters["bytes"] = static_cast<double> (bytes);
+    state.counters["inserts"] = inserts;
+}
+
 } // namespace
 
 BENCHMARK (SetStepOverHttpOn64Patterns)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (200);
@@ -507,7 +560,11 @@ BENCHMARK (MoveTimelineItemOverHttpOnTheThousandItemSong)
     ->Iterations (100);
 BENCHMARK (SongTimelineResultBuiltAndWritten)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (50);
 BENCHMARK (GetAutomationValueOverHttp)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (500);
-BENCHMARK (ListMidiMappingsOverHttp)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
+BENCHMARK (SetInsertParamOverHttpWith32ActiveInserts)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (200);
+BENCHMARK (InsertChainOf32InsertsBuiltAndWritten)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (200);
 
 int main (int argc, char** argv)
 {

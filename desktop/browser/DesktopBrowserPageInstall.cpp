@@ -1,5 +1,6 @@
 #include "desktop/browser/DesktopBrowserPageInstall.h"
 
+#include "desktop/browser/BrowserToolJson.h"
 #include "desktop/browser/DesktopBrowserWorkspace.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 
@@ -18,6 +19,14 @@ void installBrowserPage (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& the
     browser.loadRemovedDefaultTags();
     browser.loadCustomTags();
     browser.loadAudioTagAssignments();
+}
+
+juce::var runBrowserToolOn (DesktopLowerWorkspaceHost& host, const juce::String& command, const juce::var& arguments)
+{
+    if (auto* browser = dynamic_cast<DesktopBrowserWorkspace*> (host.getPage (Page::browser)))
+        return browser->handleMcpTool (command, arguments);
+
+    return browserErrorResult ("Browser workspace is not available");
 }
 
 } // namespace qo::desktop

@@ -33,4 +33,8 @@ using BrowserInstrumentProvider = std::function<std::vector<domain::ExternalPlug
 void installBrowserPage (DesktopLowerWorkspaceHost& host, ui::ThemeSettings& theme, runtime::ProjectSession& session,
                          juce::ApplicationProperties& properties, BrowserInstrumentProvider instruments);
 
+/** An AI browser command answered by the host's BROWSER page, shown or not; {"ok": false,
+    "error": "Browser workspace is not available"} when the host has none. Message thread. */
+juce::var runBrowserToolOn (DesktopLowerWorkspaceHost& host, const juce::String& command, const juce::var& arguments);
+
 } // namespace qo::desktop

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qo::desktop
@@ -253,6 +254,30 @@ public:
     int getFolderDropHighlight() const noexcept { return dropHighlightTab; }
     /** The slot tab (2..9) under a screen position, or -1. */
     int folderSlotTabAt (juce::Point<int> screenPosition) const;
+
+    //==============================================================================
+    // AI tools (DesktopBrowserWorkspaceMcp.cpp)
+
+    /** One AI browser command ("get_state", "open_folder", "find_samples" …) with its arguments
+        object: its answer, or {"ok": false, "error"} when refused ("Unknown browser MCP tool: "
+        + the word for another word). Answers on the page whether it shows or not. */
+    juce::var handleMcpTool (const juce::String& command, const juce::var& arguments);
+
+    /** The audio files of a folder (the current one when "folderPath" is empty), its sub-folders
+        too when "recursive" is true, by "query" and "tags", at most "limit" of them; the page's
+        search, filters and rows stay as they are. The walk stops after `maxFindSamplesEntries`
+        entries so that no tree holds the message thread for long; the answer then says
+        "truncated". */
+    juce::var findSamples (const juce::var& arguments) const;
+    static constexpr int maxFindSamplesEntries = 100000;
+
+    /** The commands that change tag filters, tags, tag assignments and folder slots, or start a
+        tag analysis (DesktopBrowserWorkspaceMcpChanges.cpp); nothing for another word. Each change
+        is the browser undo step a user's change would be. */
+    std::optional<juce::var> handleMcpChange (const juce::String& command, const juce::var& arguments);
+
+    /** The search box's text as it stands, untrimmed. */
+    juce::String getSearchText() const { return searchEditor.getText(); }
 
     //==============================================================================
     // Parts (tests and the host)

@@ -37,6 +37,11 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
             launchFileChooser (pad);
     };
     callbacks.onAudioImportFailed = [this] (juce::String message) { showAudioImportFailed (message); };
+    callbacks.onPadStemSeparationRequest = [this] (domain::PadTrackId pad, ui::StemSeparationTarget target)
+    {
+        if (stemSeparations != nullptr)
+            stemSeparations->getPads().request (pad, target);
+    };
 
     callbacks.replacePadSample = [this] (domain::PadTrackId pad, const juce::File& file, juce::String name)
     { return session.loadAudioFileIntoPad (pad, file, &engine, name, false); };

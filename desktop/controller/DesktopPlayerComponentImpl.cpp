@@ -108,6 +108,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createModeBar();
     createMidiFooterMonitor();
     createSettingsModal();
+    installStemSeparations();
     createMidiMappedControl();
     wirePluginScanning();
     wireInsertFlows();
@@ -160,6 +161,8 @@ DesktopPlayerComponent::Impl::~Impl()
     diagnosticsFlows->remove();
 
     stemJobsStopping.store (true);
+    // A separation or key check waiting at the service ends at once instead of timing out.
+    stemService.abandon();
     joinWorkerThreads();
     songRenderFlow.reset();
     stopTimer();

@@ -38,6 +38,7 @@
 #include "desktop/settings/DesktopSettingTools.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
 #include "desktop/settings/ShortcutCommands.h"
+#include "desktop/stems/StemSeparations.h"
 #include "desktop/stems/StemServiceKeyFlow.h"
 #include "desktop/timeline/drags/TimelineBounceSelection.h"
 #include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
@@ -675,6 +676,13 @@ public:
     /** SAVE KEY, TEST KEY and MINUTES LEFT on the STEMS page; holds the stem service for a check. */
     std::unique_ptr<StemServiceKeyFlow> stemServiceKeyFlow;
     StemServiceKeyContext makeStemServiceKeyContext();
+    /** The stem client every check and separation runs on; abandoned at shutdown, which ends a
+        request stalled in flight (DesktopPlayerComponentStems.cpp). */
+    runtime::LalalAiStemSeparationService stemService;
+    std::unique_ptr<StemSeparations> stemSeparations;
+    void installStemSeparations();
+    /** Pad and SONG stem separations, their job and their card. */
+    StemSeparations& getStemSeparations() noexcept { return *stemSeparations; }
 
 private:
     /** Made first in the constructor's body, after every member its context reads. */
@@ -913,7 +921,7 @@ private:
 public:
     /** What the selection asks of a bounce to a new track: a live bounce when it holds a pad
         playing an external MIDI instrument (with the refusal text when it cannot run). */
-    struct LiveMidiBounceRequest
+    struct LiveMidiBouncePlan
     {
         bool liveBounce = false;
         juce::String error;
@@ -950,11 +958,11 @@ public:
     bool recordArmedTrackNoteOn (int note, int velocity, bool noteOn, const juce::String& sourceIdentifier,
                                  std::optional<double> playedAtSeconds = std::nullopt);
 
-    LiveMidiBounceRequest makeLiveMidiBounceRequest (const TimelineBounceSelection& selection) const;
+    LiveMidiBouncePlan planLiveMidiBounce (const TimelineBounceSelection& selection) const;
     /** The clip menu's BOUNCE TO NEW TRACK: a live bounce starts, or its refusal shows. */
     void bounceTimelineSelectionToNewTrack (const TimelineBounceSelection& selection);
     /** False, with the message shown (and written to `error` when given), when it cannot start. */
-    bool startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection, const LiveMidiBounceRequest& request,
+    bool startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection, const LiveMidiBouncePlan& request,
                                         juce::String* error);
     /** Ends a running bounce without a result: its recording deleted, loop and arms back, the
         new track removed, the step cancelled; a non-empty message shows. */

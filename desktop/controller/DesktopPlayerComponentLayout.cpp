@@ -65,6 +65,9 @@ void DesktopPlayerComponent::Impl::resized()
     if (diagnosticsFlows != nullptr)
         diagnosticsFlows->playerResized();
 
+    if (stemSeparations != nullptr)
+        stemSeparations->getOverlay().setBounds (getLocalBounds());
+
     if (settingsModal != nullptr)
         settingsModal->getModalComponent().setBounds (getLocalBounds());
 

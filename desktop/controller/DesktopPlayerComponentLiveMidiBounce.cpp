@@ -74,8 +74,8 @@ void DesktopPlayerComponent::Impl::wireLiveMidiBounce (DesktopTimelineWorkspace&
     { timelineBounces->bounceInPlace (selection, laneId); };
 }
 
-DesktopPlayerComponent::Impl::LiveMidiBounceRequest
-DesktopPlayerComponent::Impl::makeLiveMidiBounceRequest (const TimelineBounceSelection& selection) const
+DesktopPlayerComponent::Impl::LiveMidiBouncePlan
+DesktopPlayerComponent::Impl::planLiveMidiBounce (const TimelineBounceSelection& selection) const
 {
     const auto& arrangement = engine.getArrangement();
     auto padClipIds = selection.padClipIds;
@@ -112,7 +112,7 @@ DesktopPlayerComponent::Impl::makeLiveMidiBounceRequest (const TimelineBounceSel
             otherContent = true;
     }
 
-    LiveMidiBounceRequest request;
+    LiveMidiBouncePlan request;
 
     if (instrumentPads.empty())
         return request;
@@ -142,7 +142,7 @@ DesktopPlayerComponent::Impl::makeLiveMidiBounceRequest (const TimelineBounceSel
 
 void DesktopPlayerComponent::Impl::bounceTimelineSelectionToNewTrack (const TimelineBounceSelection& selection)
 {
-    const auto request = makeLiveMidiBounceRequest (selection);
+    const auto request = planLiveMidiBounce (selection);
 
     if (! request.liveBounce)
     {
@@ -158,7 +158,7 @@ void DesktopPlayerComponent::Impl::bounceTimelineSelectionToNewTrack (const Time
 
 //==============================================================================
 bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection,
-                                                                  const LiveMidiBounceRequest& request,
+                                                                  const LiveMidiBouncePlan& request,
                                                                   juce::String* error)
 {
     using State = runtime::ProjectSession::TransportState;

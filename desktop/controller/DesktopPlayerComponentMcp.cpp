@@ -1,3 +1,4 @@
+#include "desktop/browser/DesktopBrowserPageInstall.h"
 #include "desktop/chrome/WorkspacePageKey.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
@@ -170,6 +171,8 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
 
     hooks.loadProject = [this] (const juce::File& file, bool allowDiscardUnsaved)
     { return loadProjectForTool (file, allowDiscardUnsaved); };
+    hooks.runBrowserTool = [this] (const juce::String& command, const juce::var& arguments)
+    { return runBrowserToolOn (lowerWorkspaceHost, command, arguments); };
 
     hooks.beginSequencerEdit = [this] (const juce::String& name)
     {
@@ -234,6 +237,17 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     hooks.listDiagnosticSessions = [this] { return diagnosticsFlows->listDiagnosticSessionsJson(); };
     hooks.getLastCrashSummary = [this] { return diagnosticsFlows->getLastCrashSummaryJson(); };
     hooks.clearOldDiagnostics = [this] { return diagnosticsFlows->clearOldDiagnosticsJson(); };
+    // The SONG stem separation's tool entry and its job; their answers pass through unchanged.
+    hooks.requestStemSeparation = [this] (const juce::String& stemId,
+                                          const runtime::TimelineBounceRenderRequest& request, bool importBackTrack,
+                                          int expectedGeneration) {
+        return stemSeparations->getTimeline().separateTimelineStem (stemId, request, importBackTrack,
+                                                                    expectedGeneration);
+    };
+    hooks.getStemSeparationJob = [this] (const juce::String& jobId)
+    { return stemSeparations->getTimeline().jobToJson (jobId); };
+    hooks.cancelStemSeparationJob = [this] (const juce::String& jobId)
+    { return stemSeparations->getTimeline().cancelJob (jobId); };
 
     return hooks;
 }

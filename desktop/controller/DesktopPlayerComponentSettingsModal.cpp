@@ -154,6 +154,7 @@ StemServiceKeyContext DesktopPlayerComponent::Impl::makeStemServiceKeyContext()
 
     // The service's address; a start-up override (tests, a staging service) only when permitted.
     juce::String ignored;
+    context.service = &stemService;
     context.apiBaseUrl = runtime::LalalAiStemSeparationService::chooseApiBaseUrl (
         juce::SystemStats::getEnvironmentVariable (runtime::LalalAiStemSeparationService::apiBaseUrlVariable, {}),
         ignored);

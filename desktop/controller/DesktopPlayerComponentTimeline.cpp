@@ -36,6 +36,12 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     page->onOpenMidiClipEditor = [this] (std::uint64_t midiClipId) { openMidiClipEditor (midiClipId); };
     wireTimelineListen (*page);
     wireLiveMidiBounce (*page);
+    page->getTrackArea().onSeparateStems =
+        [this] (const TimelineBounceSelection& selection, ui::StemSeparationTarget target)
+    {
+        if (stemSeparations != nullptr)
+            stemSeparations->getTimeline().start (selection, target, true, -1);
+    };
     page->setSongGridCallbacks (
         [this]
         { return juce::String (std::string (sequencer::songGridName (engine.getArrangement().songTimelineGrid()))); },

@@ -32,8 +32,10 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorksp
     area.getTrackMidiInputSourceId = [this] (std::uint64_t trackId)
     {
         const auto* track = session.findAudioTrack (trackId);
-        return track != nullptr ? juce::String::fromUTF8 (track->instrumentMidiInputSourceId().c_str())
-                                : juce::String();
+        // Only an instrument track listens to a MIDI input; an audio track's stored id means nothing.
+        return track != nullptr && track->isInstrument()
+                   ? juce::String::fromUTF8 (track->instrumentMidiInputSourceId().c_str())
+                   : juce::String();
     };
     area.onSetTrackMidiInput = [this] (std::uint64_t trackId, const juce::String& sourceId)
     { setInstrumentTrackMidiInputSourceWithUndo (trackId, sourceId); };

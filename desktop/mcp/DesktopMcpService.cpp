@@ -2,6 +2,7 @@
 
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
+#include "desktop/mcp/tools/browser/BrowserTools.h"
 #include "desktop/mcp/tools/diagnostics/DiagnosticsTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
 #include "desktop/mcp/tools/midimapping/MidiMappingTools.h"
@@ -76,6 +77,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeTrackTools (*this));
     catalogue.add (makeSequenceTools (*this));
     catalogue.add (makeStepTools (*this));
+    catalogue.add (makeBrowserTools (*this));
     catalogue.add (makeJobTools (*this));
     catalogue.add (makeSettingsTools (*this));
     tools = catalogue.toolsInPositionOrder();

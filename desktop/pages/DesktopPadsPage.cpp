@@ -27,8 +27,9 @@ void DesktopPadsPage::connectToHost (const DesktopWorkspaceHostCallbacks& host)
     pads.setTimelineDropRenderer (host.padTimelineDrops);
     // Instrument plug-ins dragged from the sample browser land on a pad through the host.
     pads.setPadInstrumentPlugin = host.setPadInstrumentPlugin;
-    // Stem separation and the instrument editor arrive with their own services; until then the
-    // page is told of neither, so it offers no SEPARATE STEMS and its instrument card is inert.
+    // SEPARATE STEMS reaches the controller's pad stem separation.
+    pads.onPadStemSeparationRequest = host.onPadStemSeparationRequest;
+    // The instrument editor arrives with its own service; until then the instrument card is inert.
 }
 
 void DesktopPadsPage::setAuditionEngine (audio::PadAuditionEngine* engine)

@@ -62,6 +62,9 @@ public:
 
     explicit StemServiceKeyFlow (StemServiceKeyContext context);
 
+    /** What the flow was given: the separations share its key, status line, buttons and address. */
+    const StemServiceKeyContext& getContext() const noexcept { return context; }
+
     /** The stored key into the field, with the saved or prompt text. */
     void refreshStatus();
     /** The undo step's apply: stores the key and says it was saved or removed. */

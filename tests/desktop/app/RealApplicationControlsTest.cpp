@@ -12,8 +12,8 @@
 // Controls that show what they do, in the real application on a display of its own, driven
 // with real input events: LEVELS shows its top-left cell as "VEL 102" (not cut to "VEL 10"),
 // the area a closed "Choose audio file" dialog covered shows the window again, a pad with a
-// sample offers no SEPARATE STEMS, and File > Save As... clicked with the mouse takes a typed
-// name at once, without a click in the name field.
+// sample offers SEPARATE STEMS (a stem service stands behind it), and File > Save As... clicked with the mouse takes a
+// typed name at once, without a click in the name field.
 
 using namespace qo::test;
 
@@ -157,7 +157,7 @@ TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatThe
     EXPECT_TRUE (afterDialog.has_value()) << "the window kept the picture of the closed dialog";
 
     // BROWSE again, the sample typed into the dialog: the wide details show the action column,
-    // nine buttons with no SEPARATE STEMS among them.
+    // ten buttons with SEPARATE STEMS among them.
     ASSERT_TRUE (clickAt (windowId, places.padDetailsBrowseButton().getCentre()));
     dialog = waitForWindowNamed ("^Choose audio file$");
     ASSERT_TRUE (dialog.has_value());
@@ -199,11 +199,13 @@ TEST_F (RealApplicationControls, LevelsValuesTheChooserStemsAndSaveAsShowWhatThe
     const auto nineOnly = lineOnlyIn (nine, ten);
     const auto tenOnly = lineOnlyIn (ten, nine);
     ASSERT_TRUE (nineOnly.has_value() && tenOnly.has_value()) << "nine and ten buttons would look alike";
-    const auto column = waitForScreen (places.window, [&] (const Screenshot& shot)
-                                       { return buttonAt (shot, nine.front().getY() + 4); });
-    ASSERT_TRUE (column.has_value()) << "the sample never loaded: no action column";
-    EXPECT_TRUE (buttonAt (*column, *nineOnly)) << "the column does not show nine buttons";
-    EXPECT_FALSE (buttonAt (*column, *tenOnly)) << "a tenth action button: SEPARATE STEMS is offered";
+    // The empty pad's details may show the button colour where the first row will be: the wait
+    // is for a line only ten buttons cover.
+    const auto column =
+        waitForScreen (places.window, [&] (const Screenshot& shot)
+                       { return buttonAt (shot, ten.front().getY() + 4) && buttonAt (shot, *tenOnly); });
+    ASSERT_TRUE (column.has_value()) << "the column never showed ten buttons: no SEPARATE STEMS";
+    EXPECT_FALSE (buttonAt (*column, *nineOnly)) << "the column shows nine buttons";
 
     // File > Save As... with the mouse: the item under the keyboard's highlight is found by
     // what changes when the highlight moves onto it, then clicked. The name is typed at once.

@@ -21,27 +21,6 @@ namespace
 constexpr int rate = ApplicationOnJack::sampleRate;
 constexpr int burstFrames = rate / 4;
 
-/** The known list holding the plug-in as the application's scan child describes it; null when
-    the scan failed. */
-std::unique_ptr<juce::XmlElement> knownListOf (const juce::File& installed)
-{
-    const auto result = juce::File::createTempFile ("scan.xml");
-    const auto run = qo::desktop::runPluginChild (
-        findApplicationExecutable(), {"--qostudio-scan-vst3", installed.getFullPathName(), result.getFullPathName()},
-        {std::chrono::seconds (60), {}});
-    const auto xml = juce::parseXML (result);
-    result.deleteFile();
-
-    if (run.exitCode != 0 || xml == nullptr || xml->getChildByName ("PLUGIN") == nullptr)
-        return nullptr;
-
-    juce::PluginDescription description;
-    description.loadFromXml (*xml->getChildByName ("PLUGIN"));
-    juce::KnownPluginList list;
-    list.addType (description);
-    return list.createXml();
-}
-
 /** The burst of a recording's left channel. */
 Burst burstOf (const juce::AudioBuffer<float>& recorded)
 {
@@ -71,7 +50,7 @@ TEST (RealApplicationInsertFlows, TheGainFixtureChosenForGroupAHalvesA1AndUndoAn
     { installed = installFixture (gainFixtureBundle, "QoGainHalfGain", home.getChildFile (".vst3")); };
     app.storeSettings = [&installed] (juce::PropertiesFile& settings)
     {
-        if (const auto known = knownListOf (installed))
+        if (const auto known = scannedKnownListOf (installed))
             settings.setValue (qo::desktop::PluginScanSettings::knownListKey, known.get());
     };
     ASSERT_EQ (app.start(), "");

@@ -18,17 +18,24 @@ namespace
 /** The tools the running program lists, in order (comma-separated), and one to call with its
     arguments (none when the name is empty). */
 constexpr const char* expectedTools =
-    "qo_get_workspace_window_state,qo_toggle_workspace,qo_set_workspace_detached,qo_set_workspace_pane_page,"
-    "qo_set_workspace_split_ratio,qo_get_project_state,qo_load_project,qo_get_diagnostics_status,"
-    "qo_export_support_bundle,qo_list_diagnostic_sessions,qo_get_last_crash_summary,qo_clear_old_diagnostics,"
-    "qo_get_desktop_diagnostics,qo_export_desktop_support_bundle,qo_request_desktop_safe_mode,"
-    "qo_list_vst_scan_paths,qo_get_plugin_scan_format,qo_list_scanned_plugins,qo_set_scanned_plugin_enabled,"
+    "qo_get_workspace_window_state,qo_toggle_workspace,qo_set_workspace_detached,"
+    "qo_set_workspace_pane_page,qo_set_workspace_split_ratio,qo_get_project_state,qo_load_project,"
+    "qo_get_diagnostics_status,qo_export_support_bundle,qo_list_diagnostic_sessions,"
+    "qo_get_last_crash_summary,qo_clear_old_diagnostics,qo_get_desktop_diagnostics,"
+    "qo_export_desktop_support_bundle,qo_request_desktop_safe_mode,qo_list_vst_scan_paths,"
+    "qo_get_plugin_scan_format,qo_list_scanned_plugins,qo_set_scanned_plugin_enabled,"
     "qo_set_plugin_scan_format,qo_add_vst_scan_path,qo_remove_vst_scan_path,qo_list_midi_mappings,"
     "qo_set_midi_mapping,qo_remove_midi_mapping,qo_list_midi_mapping_presets,qo_save_midi_mapping_preset,"
-    "qo_remove_midi_mapping_preset,qo_load_midi_mapping_preset,qo_get_pattern,qo_transport,qo_set_metronome,"
-    "qo_get_audio_device_settings,qo_set_audio_block_size,qo_set_audio_input_channel,"
-    "qo_get_audio_import_settings,qo_set_audio_import_settings,qo_get_ui_theme_palette,qo_set_ui_theme_palette,"
-    "qo_get_ui_invert_pads,qo_set_ui_invert_pads,qo_set_tempo,qo_set_signature,"
+    "qo_remove_midi_mapping_preset,qo_load_midi_mapping_preset,qo_browser_get_state,"
+    "qo_browser_list_current_folder,qo_browser_list_instruments,qo_browser_open_folder,qo_browser_search,"
+    "qo_browser_set_tag_filters,qo_browser_assign_tags_to_audio,qo_browser_analyze_tags,"
+    "qo_browser_get_analyze_status,qo_browser_preview_audio,qo_browser_stop_preview,"
+    "qo_browser_list_folder_slots,qo_browser_assign_folder_slot,qo_browser_clear_folder_slot,"
+    "qo_browser_add_tag,qo_browser_remove_tag,qo_browser_prune_missing_tags,qo_browser_find_samples,"
+    "qo_get_pattern,qo_transport,qo_set_metronome,qo_get_audio_device_settings,qo_set_audio_block_size,"
+    "qo_set_audio_input_channel,qo_get_audio_import_settings,qo_set_audio_import_settings,"
+    "qo_get_ui_theme_palette,qo_set_ui_theme_palette,qo_get_ui_invert_pads,qo_set_ui_invert_pads,"
+    "qo_set_tempo,qo_set_signature,"
     "qo_song_add_pattern_block,qo_timeline_create_pattern_clips,qo_song_add_sequence_block,"
     "qo_timeline_create_sequence_block,qo_timeline_move_item,qo_timeline_delete_item,qo_list_automation_targets,"
     "qo_list_automation_parameters,qo_get_automation_lanes,qo_get_automation_value,qo_set_automation_lane,"
@@ -110,14 +117,16 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
 
     EXPECT_EQ (readOnlyTools (seen),
                juce::StringArray (
-                   {"qo_get_workspace_window_state", "qo_get_project_state",           "qo_get_diagnostics_status",
-                    "qo_list_diagnostic_sessions",   "qo_get_last_crash_summary",      "qo_get_desktop_diagnostics",
-                    "qo_list_vst_scan_paths",        "qo_get_plugin_scan_format",      "qo_list_scanned_plugins",
-                    "qo_list_midi_mappings",         "qo_list_midi_mapping_presets",   "qo_get_pattern",
-                    "qo_get_audio_device_settings",  "qo_get_audio_import_settings",   "qo_get_ui_theme_palette",
-                    "qo_get_ui_invert_pads",         "qo_list_automation_targets",     "qo_list_automation_parameters",
-                    "qo_get_automation_lanes",       "qo_get_automation_value",        "qo_get_job_status",
-                    "qo_get_internal_effect_types",  "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
+                   {"qo_get_workspace_window_state",  "qo_get_project_state",           "qo_get_diagnostics_status",
+                    "qo_list_diagnostic_sessions",    "qo_get_last_crash_summary",      "qo_get_desktop_diagnostics",
+                    "qo_list_vst_scan_paths",         "qo_get_plugin_scan_format",      "qo_list_scanned_plugins",
+                    "qo_list_midi_mappings",          "qo_list_midi_mapping_presets",   "qo_browser_get_state",
+                    "qo_browser_list_current_folder", "qo_browser_list_instruments",    "qo_browser_get_analyze_status",
+                    "qo_browser_list_folder_slots",   "qo_browser_find_samples",        "qo_get_pattern",
+                    "qo_get_audio_device_settings",   "qo_get_audio_import_settings",   "qo_get_ui_theme_palette",
+                    "qo_get_ui_invert_pads",          "qo_list_automation_targets",     "qo_list_automation_parameters",
+                    "qo_get_automation_lanes",        "qo_get_automation_value",        "qo_get_job_status",
+                    "qo_get_internal_effect_types",   "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));

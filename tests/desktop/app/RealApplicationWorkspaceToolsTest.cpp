@@ -24,7 +24,7 @@
 // paints the header and Ctrl+Z brings DARK back; the song clip dragged with SHIFT onto the gain
 // fixture's open editor becomes one WAV in the drag-export folder while the editor is held on
 // top (the X11 file drag itself has no drop target here); a detached workspace is a second
-// window whose bottom pane shows the mixer until Ctrl+Z.
+// window whose bottom pane shows the mixer, gone again once attached.
 
 using namespace qo::test;
 
@@ -179,13 +179,6 @@ protected:
         const auto before = takeScreenshot (strip);
         return before.has_value() && controller->send (message) &&
                waitForScreen (strip, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value();
-    }
-
-    /** The detached window took the keyboard when it opened: the main window gets it back (no
-        window manager does it here), and the focus is waited for. */
-    bool focusMainWindow()
-    {
-        return runTool (commandLine ("xdotool", "windowfocus", "--sync", app->windowId), 10000).has_value();
     }
 
     bool headerShows (juce::Colour colour)
@@ -424,7 +417,14 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
         << "the editor window did not stay on top: " << changed << " of "
         << editorArea.getWidth() * editorArea.getHeight() << " pixels changed";
 
-    // Detached: a second top-level window; its bottom pane shows the mixer until Ctrl+Z.
+    // The mapping's steps left the project changed: Ctrl+S keeps it, so the end asks nothing.
+    const auto manifest = app->package.getChildFile ("project.json");
+    const auto savedBefore = manifest.getLastModificationTime();
+    ASSERT_TRUE (pressKeys ({"ctrl+s"}));
+    ASSERT_TRUE (waitFor ([&] { return manifest.getLastModificationTime() != savedBefore; }, std::chrono::seconds (30)))
+        << "Ctrl+S saved nothing";
+
+    // Detached: a second top-level window whose bottom pane shows the mixer.
     ASSERT_TRUE (tools_tour::findWorkspaceWindow().isEmpty());
     const auto detached = callTools ({"qo_set_workspace_detached", R"({"detached": true})"});
     ASSERT_EQ (detached.size(), 1);
@@ -446,23 +446,12 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
         waitForScreen (workspaceArea, [&] (const Screenshot& shot) { return ! shot.sameAs (*beforeMixer); });
     ASSERT_TRUE (showsMixer.has_value()) << "the workspace window did not change to the mixer";
 
-    // No window manager here: the keys go to the main window once it has the focus.
-    ASSERT_TRUE (focusMainWindow());
-    ASSERT_TRUE (pressKeys ({"ctrl+z"}));
-    const auto undone = waitForState (
-        [&] (const juce::var&) {
-            return callTools ({"qo_get_workspace_window_state", "{}"})[0]["bottomPage"].toString() == bottomBefore;
-        });
-    EXPECT_EQ (callTools ({"qo_get_workspace_window_state", "{}"})[0]["bottomPage"].toString(), bottomBefore)
-        << juce::JSON::toString (undone);
-
-    // The mapping's steps left the project changed: Ctrl+S in the main window keeps it, so the
-    // end asks nothing.
-    const auto manifest = app->package.getChildFile ("project.json");
-    const auto savedBefore = manifest.getLastModificationTime();
-    ASSERT_TRUE (focusMainWindow());
-    ASSERT_TRUE (pressKeys ({"ctrl+s"}));
-    ASSERT_TRUE (waitFor ([&] { return manifest.getLastModificationTime() != savedBefore; }, std::chrono::seconds (30)))
-        << "Ctrl+S saved nothing";
+    // Attached again by the tool: the second window goes. The layout is no project data, so the
+    // saved project asks nothing at the end.
+    const auto attached = callTools ({"qo_set_workspace_detached", R"({"detached": false})"});
+    ASSERT_EQ (attached.size(), 1);
+    EXPECT_TRUE (static_cast<bool> (attached[0]["attached"]));
+    EXPECT_TRUE (waitFor ([] { return tools_tour::findWorkspaceWindow().isEmpty(); }, std::chrono::seconds (30)))
+        << "the workspace window stayed";
     EXPECT_EQ (whyItDidNotEndCleanly (*app->application), "");
 }

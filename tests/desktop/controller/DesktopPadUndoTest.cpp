@@ -43,7 +43,7 @@ TEST_F (ControllerPads, ThePadsPageFillsThePadsSlot)
     EXPECT_EQ (page->getPads().getLayoutMode(), qo::ui::PadsWorkspaceComponent::LayoutMode::desktop);
     EXPECT_TRUE (page->getPads().getPadDetails().isWideLayout());
     EXPECT_TRUE (page->getPads().onPadAuditionRequest != nullptr);
-    EXPECT_TRUE (page->getPads().onPadStemSeparationRequest == nullptr) << "no stem separation yet";
+    EXPECT_TRUE (page->getPads().onPadStemSeparationRequest != nullptr) << "SEPARATE STEMS reaches the controller";
 }
 
 TEST_F (ControllerPads, PadChangesAreNamedStepsAndUndoRecordsNothing)

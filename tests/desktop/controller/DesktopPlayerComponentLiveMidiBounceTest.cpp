@@ -82,7 +82,7 @@ struct ControllerLiveMidiBounce : ControllerFixture
     juce::String startBounce()
     {
         const auto selection = padSelection();
-        const auto request = controller().makeLiveMidiBounceRequest (selection);
+        const auto request = controller().planLiveMidiBounce (selection);
         EXPECT_TRUE (request.liveBounce);
         EXPECT_EQ (request.error, "");
         juce::String error;
@@ -139,7 +139,7 @@ TEST_F (ControllerLiveMidiBounce, AStartedBounceRecordsTheInstrumentAloneOnANewT
 
     juce::String error;
     EXPECT_FALSE (controller().startLiveMidiBounceToNewTrack (
-        padSelection(), controller().makeLiveMidiBounceRequest (padSelection()), &error));
+        padSelection(), controller().planLiveMidiBounce (padSelection()), &error));
     EXPECT_EQ (error, "A timeline recording or live bounce is already active.");
 }
 
@@ -253,24 +253,24 @@ TEST_F (ControllerLiveMidiBounce, TheRequestNamesWhatKeepsASelectionFromALiveBou
 
     auto withAudio = selection;
     withAudio.audioClipIds.insert (99);
-    EXPECT_EQ (c.makeLiveMidiBounceRequest (withAudio).error,
+    EXPECT_EQ (c.planLiveMidiBounce (withAudio).error,
                "Live MIDI bounce needs a selection containing only one MIDI instrument pad.");
 
     auto gone = selection;
     gone.padClipIds.insert (12345);
-    EXPECT_EQ (c.makeLiveMidiBounceRequest (gone).error, "Selected pad clip is not available.");
+    EXPECT_EQ (c.planLiveMidiBounce (gone).error, "Selected pad clip is not available.");
     gone = selection;
     gone.sequenceBlockIds.insert (12345);
-    EXPECT_EQ (c.makeLiveMidiBounceRequest (gone).error, "Selected sequence block is not available.");
+    EXPECT_EQ (c.planLiveMidiBounce (gone).error, "Selected sequence block is not available.");
 
     TimelineBounceSelection audioOnly;
     audioOnly.audioClipIds.insert (99);
-    EXPECT_FALSE (c.makeLiveMidiBounceRequest (audioOnly).liveBounce) << "the offline bounce's";
+    EXPECT_FALSE (c.planLiveMidiBounce (audioOnly).liveBounce) << "the offline bounce's";
 
     auto source = *session().findPadTrack (pad)->midiInstrumentSource();
     source.audioInputFirstChannel = -1;
     ASSERT_TRUE (session().setPadSource (pad, qo::domain::PadTrackSource::fromMidiInstrument (source)));
-    EXPECT_EQ (c.makeLiveMidiBounceRequest (selection).error, "Selected MIDI instrument pad has no audio input.");
+    EXPECT_EQ (c.planLiveMidiBounce (selection).error, "Selected MIDI instrument pad has no audio input.");
 
     // Through the clip menu's handler: the refusal shows and nothing starts.
     c.bounceTimelineSelectionToNewTrack (selection);
@@ -279,5 +279,5 @@ TEST_F (ControllerLiveMidiBounce, TheRequestNamesWhatKeepsASelectionFromALiveBou
 
     source.midiOutputIdentifier.clear();
     ASSERT_TRUE (session().setPadSource (pad, qo::domain::PadTrackSource::fromMidiInstrument (source)));
-    EXPECT_EQ (c.makeLiveMidiBounceRequest (selection).error, "Selected MIDI instrument pad has no MIDI output.");
+    EXPECT_EQ (c.planLiveMidiBounce (selection).error, "Selected MIDI instrument pad has no MIDI output.");
 }

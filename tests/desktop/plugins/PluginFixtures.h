@@ -132,4 +132,26 @@ inline std::string gainFixtureStateAt (const domain::ExternalPluginInsertState& 
     return state.toBase64Encoding().toStdString();
 }
 
+/** The known-plug-in list holding the installed plug-in as the application's scan child
+    describes it, as the settings file keeps it, so an application starts with it scanned; null
+    when the scan failed. */
+inline std::unique_ptr<juce::XmlElement> scannedKnownListOf (const juce::File& installed)
+{
+    const auto result = juce::File::createTempFile ("scan.xml");
+    const auto run = runPluginChild (qo::test::findApplicationExecutable(),
+                                     {"--qostudio-scan-vst3", installed.getFullPathName(), result.getFullPathName()},
+                                     {std::chrono::seconds (60), {}});
+    const auto xml = juce::parseXML (result);
+    result.deleteFile();
+
+    if (run.exitCode != 0 || xml == nullptr || xml->getChildByName ("PLUGIN") == nullptr)
+        return nullptr;
+
+    juce::PluginDescription description;
+    description.loadFromXml (*xml->getChildByName ("PLUGIN"));
+    juce::KnownPluginList list;
+    list.addType (description);
+    return list.createXml();
+}
+
 } // namespace qo::desktop::test

@@ -124,6 +124,29 @@ TEST (SongRenderPlan, RefusesWhatHasNothingToRenderWithItsReason)
     EXPECT_EQ (song.outputDirectory, library.getChildFile ("Renders"));
 }
 
+// A song of instrument tracks alone is heard, so it is rendered: its MIDI clips give the song
+// its range and the master its items (the range would otherwise be empty and the song refused).
+TEST (SongRenderPlan, ASongOfOnlyMidiClipsIsRenderedWhole)
+{
+    qo::test::TimelineRenderBench bench (44100.0);
+    auto& engine = *bench.engine;
+    const auto library = runtime::test::makeTestFolder ("plan-midi-library");
+    std::uint64_t instrument = 0;
+    ASSERT_TRUE (bench.session.addInstrumentTrack (engine, instrument));
+    const auto clip = engine.getArrangement().addMidiClip (instrument, 192, 576);
+    ASSERT_NE (clip, 0u);
+
+    SettingsRenderRequest master;
+    master.name = "Keys";
+    const auto all = makeTimelineExportRequest (bench.session, engine, 1, 0);
+    EXPECT_EQ (all.startTick, 0);
+    EXPECT_EQ (all.endTick, 768);
+    const auto plan = makeSongRenderPlan (master, all, engine.getArrangement(), library);
+    ASSERT_TRUE (plan.ok) << plan.error;
+    ASSERT_EQ (plan.exports.size(), 1u);
+    EXPECT_EQ (plan.exports[0].midiClipIds, std::set<std::uint64_t> ({clip}));
+}
+
 TEST (SongRenderPlan, StemsWithClipsGoIntoTheRendersSubFolderUnderFreeNames)
 {
     qo::test::TimelineRenderBench bench (44100.0);

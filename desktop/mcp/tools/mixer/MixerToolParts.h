@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/tools/ToolCatalogue.h"
 #include "domain/InsertEffectState.h"
 #include "runtime/MixerInsertTarget.h"
@@ -14,7 +14,7 @@
 namespace qo::desktop::mixer_tools
 {
 
-using ToolContext = DesktopMcpService;
+using ToolContext = McpToolContext;
 
 std::vector<CataloguedTool> makeInsertChainTools (ToolContext& context);
 std::vector<CataloguedTool> makeInsertParameterTools (ToolContext& context);

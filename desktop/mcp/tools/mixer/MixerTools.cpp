@@ -2,8 +2,8 @@
 
 #include "desktop/mcp/tools/mixer/MixerToolParts.h"
 
-#include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/MixerJson.h"
 #include "mcp/ToolSchema.h"
 #include "runtime/ProjectSession.h"
@@ -43,15 +43,15 @@ namespace
     }
 
     /** The channel's six values as they are now. */
-    domain::MixState currentMix (DesktopMcpService& service, const runtime::MixerInsertTarget& target)
+    domain::MixState currentMix (McpToolContext& context, const runtime::MixerInsertTarget& target)
     {
-        auto& session = service.getSession();
+        auto& session = context.getSession();
 
         switch (target.kind)
         {
         case Kind::pad:
         {
-            const auto& mix = service.requirePad (target.padTrackId.group(), target.padTrackId.pad()).mix();
+            const auto& mix = context.requirePad (target.padTrackId.group(), target.padTrackId.pad()).mix();
             return {mix.levelDecibels, mix.pan, mix.sendALevel, mix.sendBLevel, mix.muted, mix.soloed};
         }
         case Kind::group:
@@ -103,16 +103,16 @@ namespace
         return any;
     }
 
-    bool applyMix (DesktopMcpService& service, const runtime::MixerInsertTarget& target, const domain::MixState& mix)
+    bool applyMix (McpToolContext& context, const runtime::MixerInsertTarget& target, const domain::MixState& mix)
     {
-        auto& session = service.getSession();
+        auto& session = context.getSession();
 
         switch (target.kind)
         {
         case Kind::pad:
         {
             // The pad keeps its output route; only the six values change.
-            auto padMix = service.requirePad (target.padTrackId.group(), target.padTrackId.pad()).mix();
+            auto padMix = context.requirePad (target.padTrackId.group(), target.padTrackId.pad()).mix();
             padMix.levelDecibels = mix.levelDecibels;
             padMix.pan = mix.pan;
             padMix.sendALevel = mix.sendALevel;
@@ -136,34 +136,34 @@ namespace
         }
     }
 
-    juce::var setMixerChannel (DesktopMcpService& service, const juce::var& arguments)
+    juce::var setMixerChannel (McpToolContext& context, const juce::var& arguments)
     {
-        service.checkExpectedGeneration (arguments);
-        const auto target = service.parseMixerTarget (arguments);
+        context.checkExpectedGeneration (arguments);
+        const auto target = context.parseMixerTarget (arguments);
 
-        return service.runProjectEdit (stepName (arguments, target),
+        return context.runProjectEdit (stepName (arguments, target),
                                        [&]
                                        {
-                                           const auto before = currentMix (service, target);
+                                           const auto before = currentMix (context, target);
                                            auto mix = before;
 
                                            if (! readMixFields (arguments, mix))
                                                throw mcp::ToolError ("No mixer fields were provided");
 
                                            // Equal values make no session call: the generation stays.
-                                           if (! (mix == before) && ! applyMix (service, target, mix))
+                                           if (! (mix == before) && ! applyMix (context, target, mix))
                                                throw mcp::ToolError ("Mixer change was rejected");
 
                                            return makeJsonObject (
                                                {{"ok", true},
-                                                {"modelGeneration", service.getSession().getModelGeneration()},
+                                                {"modelGeneration", context.getSession().getModelGeneration()},
                                                 {"target", mixerTargetToJson (target)},
                                                 {"mix", mixStateToJson (mix)}});
                                        });
     }
 } // namespace
 
-std::vector<CataloguedTool> makeMixerTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeMixerTools (McpToolContext& context)
 {
     const auto properties =
         makeJsonObject ({{"target", mcp::makeMixerTargetSchema()},
@@ -183,9 +183,9 @@ std::vector<CataloguedTool> makeMixerTools (DesktopMcpService& service)
                          "send or the master. Fields left out of the call keep their current values. Undoable as "
                          "\"Change MIXER\" (named after the fields given, as \"Change LEVEL/MUTE for GROUP B\").",
           .inputSchema = mcp::makeObjectSchema (properties, {"target"}),
-          .handler = [&service] (const juce::var& arguments) { return setMixerChannel (service, arguments); }}}};
+          .handler = [&context] (const juce::var& arguments) { return setMixerChannel (context, arguments); }}}};
 
-    for (auto part : {mixer_tools::makeInsertChainTools (service), mixer_tools::makeInsertParameterTools (service)})
+    for (auto part : {mixer_tools::makeInsertChainTools (context), mixer_tools::makeInsertParameterTools (context)})
         tools.insert (tools.end(), part.begin(), part.end());
 
     return tools;

@@ -7,10 +7,10 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: `qo_set_mixer_channel` (128), the insert
     chain tools (142 to 151) and the internal effect parameter tools (152, 153). */
-std::vector<CataloguedTool> makeMixerTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeMixerTools (McpToolContext& context);
 
 } // namespace qo::desktop

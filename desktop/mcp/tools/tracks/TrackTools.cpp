@@ -2,9 +2,9 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/mcp/AudioLaneOfTrack.h"
-#include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/JsonArrays.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/McpToolContext.h"
 #include "desktop/mcp/MixerJson.h"
 #include "desktop/mcp/PluginDescriptionJson.h"
 #include "desktop/mcp/ProjectStateMidiInputs.h"
@@ -69,38 +69,38 @@ namespace
         }
     }
 
-    juce::var colourResult (DesktopMcpService& service, const runtime::MixerInsertTarget& target,
+    juce::var colourResult (McpToolContext& context, const runtime::MixerInsertTarget& target,
                             const domain::TrackColour& colour)
     {
         return makeJsonObject ({{"ok", true},
-                                {"modelGeneration", service.getSession().getModelGeneration()},
+                                {"modelGeneration", context.getSession().getModelGeneration()},
                                 {"target", mixerTargetToJson (target)},
                                 {"trackColour", trackColourToJson (colour)}});
     }
 
-    juce::var setTrackColour (DesktopMcpService& service, const juce::var& arguments)
+    juce::var setTrackColour (McpToolContext& context, const juce::var& arguments)
     {
-        service.checkExpectedGeneration (arguments);
-        const auto target = service.parseAutomationTarget (arguments);
+        context.checkExpectedGeneration (arguments);
+        const auto target = context.parseAutomationTarget (arguments);
         const auto colour = parseTrackColourText (requireString (arguments, "colorHex"));
 
         // An unchanged colour opens no step at all.
-        if (currentColour (service.getSession(), target) == colour)
-            return colourResult (service, target, colour);
+        if (currentColour (context.getSession(), target) == colour)
+            return colourResult (context, target, colour);
 
-        return service.runProjectEdit ("Change COLOR for " + mixerTargetLabel (target),
+        return context.runProjectEdit ("Change COLOR for " + mixerTargetLabel (target),
                                        [&]
                                        {
-                                           if (! setColour (service.getSession(), target, colour))
+                                           if (! setColour (context.getSession(), target, colour))
                                                throw mcp::ToolError ("Track color change was rejected");
 
-                                           return colourResult (service, target, colour);
+                                           return colourResult (context, target, colour);
                                        });
     }
 
-    juce::var addAudioTrack (DesktopMcpService& service, const juce::var& arguments)
+    juce::var addAudioTrack (McpToolContext& context, const juce::var& arguments)
     {
-        service.checkExpectedGeneration (arguments);
+        context.checkExpectedGeneration (arguments);
         const auto name = hasJsonProperty (arguments, "name") ? requireString (arguments, "name") : juce::String();
         auto mode = domain::AudioTrackChannelMode::stereo;
 
@@ -116,13 +116,13 @@ namespace
 
         const juce::String modeText = mode == domain::AudioTrackChannelMode::mono ? "mono" : "stereo";
 
-        return service.runProjectEdit ("Add " + modeText + " audio track",
+        return context.runProjectEdit ("Add " + modeText + " audio track",
                                        [&]
                                        {
-                                           auto& session = service.getSession();
+                                           auto& session = context.getSession();
                                            std::uint64_t trackId = 0;
 
-                                           if (! session.appendAudioTrack (service.getEngine(), trackId, mode))
+                                           if (! session.appendAudioTrack (context.getEngine(), trackId, mode))
                                                throw mcp::ToolError ("Could not create an audio track");
 
                                            if (name.isNotEmpty())
@@ -133,22 +133,22 @@ namespace
                                                 {"modelGeneration", session.getModelGeneration()},
                                                 {"audioTrackId", static_cast<juce::int64> (trackId)},
                                                 {"audioLaneId", static_cast<juce::int64> (findAudioLaneForTrack (
-                                                                    service.getEngine().getArrangement(), trackId))},
+                                                                    context.getEngine().getArrangement(), trackId))},
                                                 {"channelMode", modeText}});
                                        });
     }
 
-    juce::var addInstrumentTrack (DesktopMcpService& service, const juce::var& arguments)
+    juce::var addInstrumentTrack (McpToolContext& context, const juce::var& arguments)
     {
-        service.checkExpectedGeneration (arguments);
+        context.checkExpectedGeneration (arguments);
 
-        return service.runProjectEdit ("Add instrument track",
+        return context.runProjectEdit ("Add instrument track",
                                        [&]
                                        {
-                                           auto& session = service.getSession();
+                                           auto& session = context.getSession();
                                            std::uint64_t trackId = 0;
 
-                                           if (! session.addInstrumentTrack (service.getEngine(), trackId))
+                                           if (! session.addInstrumentTrack (context.getEngine(), trackId))
                                                throw mcp::ToolError ("Could not create an instrument track");
 
                                            return makeJsonObject ({{"ok", true},
@@ -158,24 +158,24 @@ namespace
                                        });
     }
 
-    juce::var renameAudioTrack (DesktopMcpService& service, const juce::var& arguments)
+    juce::var renameAudioTrack (McpToolContext& context, const juce::var& arguments)
     {
-        service.checkExpectedGeneration (arguments);
+        context.checkExpectedGeneration (arguments);
         const auto trackId =
             static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestTrackId));
         const auto name = requireString (arguments, "name").trim();
 
         // The track is looked up before the name is judged.
-        if (service.getSession().findAudioTrack (trackId) == nullptr)
+        if (context.getSession().findAudioTrack (trackId) == nullptr)
             throw mcp::ToolError ("Unknown audioTrackId");
 
         if (name.isEmpty())
             throw mcp::ToolError ("name must not be empty");
 
-        return service.runProjectEdit ("Rename AUDIO TRACK",
+        return context.runProjectEdit ("Rename AUDIO TRACK",
                                        [&]
                                        {
-                                           auto& session = service.getSession();
+                                           auto& session = context.getSession();
 
                                            if (! session.renameAudioTrack (trackId, name))
                                                throw mcp::ToolError ("Rename was rejected (name unchanged?)");
@@ -187,11 +187,11 @@ namespace
                                        });
     }
     /** The instrument track of "audioTrackId", or "Unknown instrument track audioTrackId". */
-    const domain::AudioTrack& requireInstrumentTrack (DesktopMcpService& service, const juce::var& arguments)
+    const domain::AudioTrack& requireInstrumentTrack (McpToolContext& context, const juce::var& arguments)
     {
         const auto trackId =
             static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestTrackId));
-        const auto* track = service.getSession().findAudioTrack (trackId);
+        const auto* track = context.getSession().findAudioTrack (trackId);
 
         if (track == nullptr || ! track->isInstrument())
             throw mcp::ToolError ("Unknown instrument track audioTrackId");
@@ -199,19 +199,19 @@ namespace
         return *track;
     }
 
-    juce::var deleteInstrumentTrack (DesktopMcpService& service, const juce::var& arguments)
+    juce::var deleteInstrumentTrack (McpToolContext& context, const juce::var& arguments)
     {
-        service.checkExpectedGeneration (arguments);
-        const auto& track = requireInstrumentTrack (service, arguments);
+        context.checkExpectedGeneration (arguments);
+        const auto& track = requireInstrumentTrack (context, arguments);
         const auto trackId = track.id();
 
-        return service.runProjectEdit (
+        return context.runProjectEdit (
             "Delete MIDI TRACK " + juce::String::fromUTF8 (track.name().c_str()).toUpperCase(),
             [&]
             {
-                auto& session = service.getSession();
+                auto& session = context.getSession();
 
-                if (! session.removeAudioTrack (service.getEngine(), trackId))
+                if (! session.removeAudioTrack (context.getEngine(), trackId))
                     throw mcp::ToolError ("Could not delete instrument track");
 
                 return makeJsonObject ({{"ok", true},
@@ -220,16 +220,16 @@ namespace
             });
     }
 
-    juce::var openInstrumentTrackEditor (DesktopMcpService& service, const juce::var& arguments)
+    juce::var openInstrumentTrackEditor (McpToolContext& context, const juce::var& arguments)
     {
-        service.checkExpectedGeneration (arguments);
-        const auto& track = requireInstrumentTrack (service, arguments);
+        context.checkExpectedGeneration (arguments);
+        const auto& track = requireInstrumentTrack (context, arguments);
         const auto plugin = track.instrumentPlugin();
 
         if (! plugin.has_value())
             throw mcp::ToolError ("Instrument track has no assigned instrument plugin");
 
-        const auto& open = service.getHooks().openInstrumentTrackEditor;
+        const auto& open = context.getHooks().openInstrumentTrackEditor;
 
         if (open == nullptr || ! open (track.id()))
             throw mcp::ToolError ("Instrument track editor could not be opened");
@@ -240,19 +240,19 @@ namespace
                                 {"instrumentPlugin", pluginDescriptionToJson (*plugin)}});
     }
 
-    juce::var setMidiInputSource (DesktopMcpService& service, const juce::var& arguments)
+    juce::var setMidiInputSource (McpToolContext& context, const juce::var& arguments)
     {
-        service.checkExpectedGeneration (arguments);
+        context.checkExpectedGeneration (arguments);
         const auto trackId =
             static_cast<std::uint64_t> (requireIntegerInRange (arguments, "audioTrackId", 1, largestTrackId));
         const auto sourceId = requireString (arguments, "midiInputSourceId").trim();
-        const auto* track = service.getSession().findAudioTrack (trackId);
+        const auto* track = context.getSession().findAudioTrack (trackId);
 
         if (track == nullptr || ! track->isInstrument())
             throw mcp::ToolError ("Unknown instrument track audioTrackId");
 
         // The devices as they are at this call: one that left since the last state read is refused.
-        const auto devices = service.listMidiInputDevices();
+        const auto devices = context.listMidiInputDevices();
 
         if (sourceId.isNotEmpty() && sourceId != "__internal_keyboard" &&
             std::none_of (devices.begin(), devices.end(),
@@ -261,11 +261,11 @@ namespace
 
         const auto label = midiInputSourceLabel (sourceId, devices);
 
-        return service.runProjectEdit ("Change MIDI input to " + label.toUpperCase() + " for " +
+        return context.runProjectEdit ("Change MIDI input to " + label.toUpperCase() + " for " +
                                            juce::String::fromUTF8 (track->name().c_str()).toUpperCase(),
                                        [&]
                                        {
-                                           auto& session = service.getSession();
+                                           auto& session = context.getSession();
                                            const auto changed = session.setInstrumentTrackMidiInputSource (
                                                trackId, sourceId.toStdString());
 
@@ -283,7 +283,7 @@ namespace
         return jsonArrayOf (ids, [] (std::uint64_t id) { return juce::var (jsonId (id)); });
     }
 
-    juce::var duplicateTimelineTrack (DesktopMcpService& context, const juce::var& arguments)
+    juce::var duplicateTimelineTrack (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         const auto trackId =
@@ -335,7 +335,7 @@ namespace
         return label;
     }
 
-    juce::var setInstrumentTrackInput (DesktopMcpService& context, const juce::var& arguments)
+    juce::var setInstrumentTrackInput (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         const auto& track = requireInstrumentTrack (context, arguments);
@@ -392,7 +392,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
+std::vector<CataloguedTool> makeTrackTools (McpToolContext& context)
 {
     const auto colourProperties =
         makeJsonObject ({{"target", mcp::makeAutomationTargetSchema()},
@@ -442,14 +442,14 @@ std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
                          "timeline, given as #RRGGBB. The colour the track already has changes nothing. Undoable as "
                          "\"Change COLOR\".",
           .inputSchema = mcp::makeObjectSchema (colourProperties, {"target", "colorHex"}),
-          .handler = [&service] (const juce::var& arguments) { return setTrackColour (service, arguments); }}},
+          .handler = [&context] (const juce::var& arguments) { return setTrackColour (context, arguments); }}},
         {161,
          {.name = "qo_add_audio_track",
           .title = "Add Audio Track",
           .description = "Create a new, empty audio track with one audio lane on the SONG timeline; stereo unless "
                          "channelMode is mono. Undoable as a project edit.",
           .inputSchema = mcp::makeObjectSchema (addAudioProperties),
-          .handler = [&service] (const juce::var& arguments) { return addAudioTrack (service, arguments); }}},
+          .handler = [&context] (const juce::var& arguments) { return addAudioTrack (context, arguments); }}},
         {162,
          {.name = "qo_add_instrument_track",
           .title = "Add Instrument Track",
@@ -457,7 +457,7 @@ std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
                          "instruments with pad instrument sources through sharedInstanceId. Undoable as a project "
                          "edit.",
           .inputSchema = mcp::makeObjectSchema (addInstrumentProperties),
-          .handler = [&service] (const juce::var& arguments) { return addInstrumentTrack (service, arguments); }}},
+          .handler = [&context] (const juce::var& arguments) { return addInstrumentTrack (context, arguments); }}},
         {163,
          {.name = "qo_duplicate_timeline_track",
           .title = "Duplicate Timeline Track",
@@ -467,7 +467,7 @@ std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
                          "automation, MIDI clips and notes, and its assigned instrument stays the same shared "
                          "instance (by sharedInstanceId). Undoable as a project edit.",
           .inputSchema = mcp::makeObjectSchema (duplicateProperties, {"audioTrackId"}),
-          .handler = [&service] (const juce::var& arguments) { return duplicateTimelineTrack (service, arguments); }}},
+          .handler = [&context] (const juce::var& arguments) { return duplicateTimelineTrack (context, arguments); }}},
         {164,
          {.name = "qo_set_instrument_track_input",
           .title = "Set Instrument Track Input",
@@ -476,15 +476,15 @@ std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
                          "shared instrument pool is also reported as the loadedInstruments list of "
                          "qo_get_project_state. Undoable as a project edit.",
           .inputSchema = mcp::makeObjectSchema (inputProperties, {"audioTrackId"}),
-          .handler = [&service] (const juce::var& arguments) { return setInstrumentTrackInput (service, arguments); }}},
+          .handler = [&context] (const juce::var& arguments) { return setInstrumentTrackInput (context, arguments); }}},
         {165,
          {.name = "qo_open_instrument_track_editor",
           .title = "Open Instrument Track Editor",
           .description = "Open the VST instrument editor window of a SONG timeline instrument track that has an "
                          "assigned instrument.",
           .inputSchema = mcp::makeObjectSchema (instrumentTrackProperties, {"audioTrackId"}),
-          .handler = [&service] (const juce::var& arguments)
-          { return openInstrumentTrackEditor (service, arguments); }}},
+          .handler = [&context] (const juce::var& arguments)
+          { return openInstrumentTrackEditor (context, arguments); }}},
         {167,
          {.name = "qo_set_instrument_track_midi_input_source",
           .title = "Set Instrument Track MIDI Input Source",
@@ -492,21 +492,21 @@ std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service)
                          "from the midiInputSources list of qo_get_project_state; the empty string means all MIDI "
                          "devices plus the internal keyboard. Undoable as a project edit.",
           .inputSchema = mcp::makeObjectSchema (midiInputProperties, {"audioTrackId", "midiInputSourceId"}),
-          .handler = [&service] (const juce::var& arguments) { return setMidiInputSource (service, arguments); }}},
+          .handler = [&context] (const juce::var& arguments) { return setMidiInputSource (context, arguments); }}},
         {168,
          {.name = "qo_delete_instrument_track",
           .title = "Delete Instrument Track",
           .description = "Delete an instrument track from the SONG timeline and the mixer, with its MIDI clips. "
                          "Undoable as a project edit (\"Delete MIDI TRACK <name>\").",
           .inputSchema = mcp::makeObjectSchema (instrumentTrackProperties, {"audioTrackId"}),
-          .handler = [&service] (const juce::var& arguments) { return deleteInstrumentTrack (service, arguments); }}},
+          .handler = [&context] (const juce::var& arguments) { return deleteInstrumentTrack (context, arguments); }}},
         {172,
          {.name = "qo_rename_audio_track",
           .title = "Rename Audio Track",
           .description = "Rename an existing audio track (instrument tracks too); the name is trimmed and must not "
                          "be empty. Undoable as a project edit (\"Rename AUDIO TRACK\").",
           .inputSchema = mcp::makeObjectSchema (renameProperties, {"audioTrackId", "name"}),
-          .handler = [&service] (const juce::var& arguments) { return renameAudioTrack (service, arguments); }}},
+          .handler = [&context] (const juce::var& arguments) { return renameAudioTrack (context, arguments); }}},
     };
 }
 

@@ -11,12 +11,12 @@
 namespace qo::desktop
 {
 
-class DesktopMcpService;
+class McpToolContext;
 
 /** The domain's records with their catalogue positions: `qo_set_timeline_track_color` (127),
     `qo_add_audio_track` (161), `qo_add_instrument_track` (162),
     `qo_open_instrument_track_editor` (165), `qo_set_instrument_track_midi_input_source` (167),
     `qo_delete_instrument_track` (168) and `qo_rename_audio_track` (172). */
-std::vector<CataloguedTool> makeTrackTools (DesktopMcpService& service);
+std::vector<CataloguedTool> makeTrackTools (McpToolContext& context);
 
 } // namespace qo::desktop

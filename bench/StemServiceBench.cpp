@@ -1,0 +1,212 @@
+// The stem-service client against a loopback server: a 200 MB result track downloaded
+// ("MBps", the process's resident growth in "growthMB"), a 230 MB source (ten minutes of
+// 48 kHz stereo float) uploaded ("MBps", the resident high-water growth as a multiple of the
+// source's size in "peakPerSize"), and a download or upload cancelled halfway ("stopMs", from
+// the cancel to the request's return). The server streams the download from one buffer and
+// discards the upload as it arrives, so the growth measured is the client's.
+#include "runtime/stems/LalalAiStemSeparationService.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using Service = qo::runtime::LalalAiStemSeparationService;
+
+namespace
+{
+constexpr std::size_t megabyte = 1024 * 1024;
+constexpr std::size_t trackBytes = 200 * megabyte;
+constexpr std::size_t sourceBytes = 230 * megabyte;
+
+long residentKilobytes (const char* field)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind (field, 0) == 0)
+            return std::stol (line.substr (line.find (':') + 1));
+
+    return 0;
+}
+
+void resetHighWaterMark()
+{
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+/** Serves /track (200 MB in 1 MB chunks from one buffer) and swallows POST /upload/. */
+struct LoopbackService
+{
+    LoopbackService()
+    {
+        server.Get ("/track",
+                    [this] (const httplib::Request&, httplib::Response& response)
+                    {
+                        response.set_content_provider (trackBytes, "audio/wav",
+                                                       [this] (std::size_t offset, std::size_t, httplib::DataSink& sink)
+                                                       {
+                                                           const auto size =
+                                                               std::min (chunk.size(), trackBytes - offset);
+                                                           return sink.write (chunk.data(), size);
+                                                       });
+                    });
+        server.Post ("/api/v1/upload/",
+                     [] (const httplib::Request&, httplib::Response& response, const httplib::ContentReader& reader)
+                     {
+                         std::size_t received = 0;
+                         reader (
+                             [&received] (const char*, std::size_t length)
+                             {
+                                 received += length;
+                                 return true;
+                             });
+                         response.set_content (R"({"status": "success", "id": "s1", "duration": 600})",
+                                               "application/json");
+                     });
+        port = server.bind_to_any_port ("127.0.0.1");
+        thread = std::thread ([this] { server.listen_after_bind(); });
+
+        while (! server.is_running())
+            std::this_thread::yield();
+    }
+
+    ~LoopbackService()
+    {
+        server.stop();
+        thread.join();
+    }
+
+    juce::String url (const char* path) const { return "http://127.0.0.1:" + juce::String (port) + path; }
+
+    std::string chunk = std::string (megabyte, 'x');
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+};
+
+juce::File benchFolder()
+{
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qo-stem-service-bench");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File sourceFile()
+{
+    const auto file = benchFolder().getChildFile ("source.wav");
+
+    if (file.getSize() != static_cast<juce::int64> (sourceBytes))
+    {
+        juce::FileOutputStream stream (file);
+        stream.setPosition (0);
+        stream.truncate();
+        const std::string block (megabyte, 's');
+
+        for (std::size_t written = 0; written < sourceBytes; written += megabyte)
+            stream.write (block.data(), block.size());
+    }
+
+    return file;
+}
+
+void download (benchmark::State& state)
+{
+    LoopbackService loopback;
+    const auto target = benchFolder().getChildFile ("track.wav");
+    double growth = 0.0;
+
+    for (auto _ : state)
+    {
+        target.deleteFile();
+        Service service;
+        const auto before = residentKilobytes ("VmRSS");
+        resetHighWaterMark();
+        juce::String error;
+
+        if (! service.downloadTrack (loopback.url ("/track"), target, error))
+            state.SkipWithError (error.toRawUTF8());
+
+        growth = std::max (growth, (residentKilobytes ("VmHWM") - before) / 1024.0);
+    }
+
+    target.deleteFile();
+    state.SetBytesProcessed (static_cast<std::int64_t> (state.iterations() * trackBytes));
+    state.counters["MBps"] = benchmark::Counter (static_cast<double> (state.iterations() * trackBytes) / megabyte,
+                                                 benchmark::Counter::kIsRate);
+    state.counters["growthMB"] = growth;
+}
+
+void upload (benchmark::State& state)
+{
+    LoopbackService loopback;
+    const auto source = sourceFile();
+    double peakPerSize = 0.0;
+
+    for (auto _ : state)
+    {
+        Service service;
+        const auto before = residentKilobytes ("VmRSS");
+        resetHighWaterMark();
+        const auto reply = service.uploadSource (loopback.url ("/api/v1"), "/upload/", source, "key");
+
+        if (reply.statusCode != 200)
+            state.SkipWithError ("upload refused");
+
+        peakPerSize = std::max (peakPerSize, (residentKilobytes ("VmHWM") - before) * 1024.0 / sourceBytes);
+    }
+
+    state.counters["MBps"] = benchmark::Counter (static_cast<double> (state.iterations() * sourceBytes) / megabyte,
+                                                 benchmark::Counter::kIsRate);
+    state.counters["peakPerSize"] = peakPerSize;
+}
+
+/** Cancels a download (0) or an upload (1) a moment after it began. */
+void cancelHalfway (benchmark::State& state)
+{
+    LoopbackService loopback;
+    const auto uploading = state.range (0) != 0;
+    const auto source = uploading ? sourceFile() : juce::File();
+    const auto target = benchFolder().getChildFile ("cancelled.wav");
+    double worstMs = 0.0;
+
+    for (auto _ : state)
+    {
+        Service service;
+        std::atomic<bool> ended{false};
+        std::chrono::steady_clock::time_point endedAt;
+        std::thread request (
+            [&]
+            {
+                juce::String error;
+
+                if (uploading)
+                    service.uploadSource (loopback.url ("/api/v1"), "/upload/", source, "key");
+                else
+                    service.downloadTrack (loopback.url ("/track"), target, error);
+
+                endedAt = std::chrono::steady_clock::now();
+                ended = true;
+            });
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        const auto cancelledAt = std::chrono::steady_clock::now();
+        service.requestCancel();
+        request.join();
+        worstMs = std::max (worstMs, std::chrono::duration<double, std::milli> (endedAt - cancelledAt).count());
+        target.deleteFile();
+    }
+
+    state.counters["stopMs"] = worstMs;
+}
+} // namespace
+
+BENCHMARK (download)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (upload)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (cancelHalfway)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (5);
