@@ -213,6 +213,12 @@ public:
         gain, pan and fades are not applied. Labelled with the clip's name. */
     TimelineAudioClipRenderResult renderTimelineAudioClipToTemporaryFile (const audio::PadAuditionEngine& liveEngine,
                                                                           std::uint64_t audioClipId) const;
+    /** Message thread. What `renderTimelineAudioClipSource` needs to render the clip later on any
+        thread: the clip as it is now and its source file, or why it cannot be rendered. */
+    TimelineAudioClipRenderSource captureTimelineAudioClipRenderSource (const audio::PadAuditionEngine& liveEngine,
+                                                                        std::uint64_t audioClipId) const;
+    /** Any thread: the render of a captured clip; reads its source only, never a session. */
+    static TimelineAudioClipRenderResult renderTimelineAudioClipSource (const TimelineAudioClipRenderSource& source);
 
     //==============================================================================
     // Background jobs

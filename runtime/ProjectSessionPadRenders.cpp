@@ -15,7 +15,8 @@
     analysis: a pad as it sounds when played (the engine's offline pad print,
     with the pad's level, pan and inserts and the live effect rack), or the
     source range one song audio clip plays. Message thread: both read the
-    project and the live engine, and change neither.
+    project and the live engine, and change neither; a clip captured there
+    renders on any thread.
 */
 namespace qo::runtime
 {
@@ -132,14 +133,30 @@ ProjectSession::renderTimelineAudioClipToTemporaryFile (const audio::PadAudition
                                                         std::uint64_t audioClipId) const
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    TimelineAudioClipRenderResult result;
+    return renderTimelineAudioClipSource (captureTimelineAudioClipRenderSource (liveEngine, audioClipId));
+}
+
+TimelineAudioClipRenderSource
+ProjectSession::captureTimelineAudioClipRenderSource (const audio::PadAuditionEngine& liveEngine,
+                                                      std::uint64_t audioClipId) const
+{
+    QO_ASSERT_OWNER_THREAD (ownerThread);
+    TimelineAudioClipRenderSource source;
     const auto& arrangement = liveEngine.getArrangement();
     const auto* clip = audioClipId != 0 ? arrangement.findAudioClip (audioClipId) : nullptr;
 
-    if (clip == nullptr || clip->sourceLengthSamples <= 0)
+    if (clip == nullptr)
     {
-        result.error = clipUnavailableMessage;
-        return result;
+        source.error = clipUnavailableMessage;
+        return source;
+    }
+
+    source.clip = *clip;
+
+    if (clip->sourceLengthSamples <= 0)
+    {
+        source.error = clipUnavailableMessage;
+        return source;
     }
 
     sequencer::ArrangementAudioAsset asset;
@@ -147,20 +164,35 @@ ProjectSession::renderTimelineAudioClipToTemporaryFile (const audio::PadAudition
     if (! arrangement.getAudioAsset (clip->audioAssetId, asset) || asset.sourceLengthSamples <= 0 ||
         clip->sourceStartSample < 0 || clip->sourceLengthSamples > asset.sourceLengthSamples - clip->sourceStartSample)
     {
-        result.error = clipInvalidSourceMessage;
+        source.error = clipInvalidSourceMessage;
+        return source;
+    }
+
+    source.sourceFile = project::ProjectAssetRoots (sessionDirectory, projectLocation).resolveAssetFile (asset.asset);
+    source.label = makeTimelineAudioClipName (asset, *clip);
+    return source;
+}
+
+TimelineAudioClipRenderResult
+ProjectSession::renderTimelineAudioClipSource (const TimelineAudioClipRenderSource& source)
+{
+    TimelineAudioClipRenderResult result;
+
+    if (source.error.isNotEmpty())
+    {
+        result.error = source.error;
         return result;
     }
 
-    const auto source = project::ProjectAssetRoots (sessionDirectory, projectLocation).resolveAssetFile (asset.asset);
-
-    if (! source.existsAsFile())
+    if (! source.sourceFile.existsAsFile())
     {
         result.error = clipFileMissingMessage;
         return result;
     }
 
-    const auto cut = audio::writeTruncatedSample (source, clip->sourceStartSample,
-                                                  clip->sourceStartSample + clip->sourceLengthSamples, clip->reverse);
+    const auto& clip = source.clip;
+    const auto cut = audio::writeTruncatedSample (source.sourceFile, clip.sourceStartSample,
+                                                  clip.sourceStartSample + clip.sourceLengthSamples, clip.reverse);
 
     if (! cut.ok)
     {
@@ -170,7 +202,7 @@ ProjectSession::renderTimelineAudioClipToTemporaryFile (const audio::PadAudition
 
     result.success = true;
     result.file = cut.outputFile;
-    result.label = makeTimelineAudioClipName (asset, *clip);
+    result.label = source.label;
     return result;
 }
 

@@ -18,4 +18,6 @@ cd "$QO_ROOT/build/debug"
 # window through X and record a real JACK server on a machine other builds share, and a few of
 # them still fail now and then (their first failures stay in the output; see the README). No test
 # takes a minute and a half here: five minutes ends a hung one rather than the whole run.
-qo_xvfb_run ctest --output-on-failure --timeout 300 --repeat until-pass:2 --parallel "${QO_JOBS:-$(nproc)}" "$@"
+# JACK's registry holds eight servers per machine: CTest runs at most eight tests that start one.
+qo_xvfb_run ctest --output-on-failure --timeout 300 --repeat until-pass:2 --parallel "${QO_JOBS:-$(nproc)}" \
+  --resource-spec-file "$QO_ROOT/tests/cmake/ctest-resources.json" "$@"

@@ -237,7 +237,8 @@ public:
     /**
         Cuts ticks startTick..endTick, which must show samples startSample..endSample,
         out of a clip: the whole clip, its head, its tail, or its middle (which
-        leaves two clips; newAudioClipId names the right one).
+        leaves two clips; newAudioClipId names the right one). On a reversed clip
+        the ticks' samples are mirrored: its head plays the source's tail.
     */
     bool removeAudioClipRegion (std::uint64_t audioClipId, Tick startTick, Tick endTick, std::int64_t startSample,
                                 std::int64_t endSample, std::uint64_t& newAudioClipId);

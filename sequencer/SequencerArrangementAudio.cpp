@@ -469,28 +469,37 @@ bool SequencerArrangement::removeAudioClipRegion (std::uint64_t audioClipId, Tic
     if (startTick <= start && endTick >= end && startSample <= sourceStart && endSample >= sourceEnd)
         return removeAudioClip (audioClipId);
 
-    if (startTick <= start && startSample <= sourceStart)
+    // A reversed clip plays its source backwards: its first ticks play the source's last
+    // samples, so a cut at its head takes the source's tail and the other way round.
+    const bool reverse = clip->reverse;
+    const bool headOfSource = reverse ? endSample >= sourceEnd : startSample <= sourceStart;
+    const bool tailOfSource = reverse ? startSample <= sourceStart : endSample >= sourceEnd;
+
+    if (startTick <= start && headOfSource)
     {
-        if (endTick <= start || endTick >= end || endSample <= sourceStart || endSample >= sourceEnd)
+        if (endTick <= start || endTick >= end || (reverse ? startSample : endSample) <= sourceStart ||
+            (reverse ? startSample : endSample) >= sourceEnd)
             return false;
 
         clip->timelineStartTick = endTick;
         clip->timelineLengthTicks = end - endTick;
-        clip->sourceStartSample = endSample;
-        clip->sourceLengthSamples = sourceEnd - endSample;
+        clip->sourceStartSample = reverse ? sourceStart : endSample;
+        clip->sourceLengthSamples = reverse ? startSample - sourceStart : sourceEnd - endSample;
         normalizeAudioClipFades (*clip);
         sortItems();
         incrementRevision();
         return true;
     }
 
-    if (endTick >= end && endSample >= sourceEnd)
+    if (endTick >= end && tailOfSource)
     {
-        if (startTick <= start || startTick >= end || startSample <= sourceStart || startSample >= sourceEnd)
+        if (startTick <= start || startTick >= end || (reverse ? endSample : startSample) <= sourceStart ||
+            (reverse ? endSample : startSample) >= sourceEnd)
             return false;
 
         clip->timelineLengthTicks = startTick - start;
-        clip->sourceLengthSamples = startSample - sourceStart;
+        clip->sourceStartSample = reverse ? endSample : sourceStart;
+        clip->sourceLengthSamples = reverse ? sourceEnd - endSample : startSample - sourceStart;
         normalizeAudioClipFades (*clip);
         sortItems();
         incrementRevision();
@@ -505,7 +514,8 @@ bool SequencerArrangement::removeAudioClipRegion (std::uint64_t audioClipId, Tic
     right.audioClipId = nextAudioClipId++;
 
     clip->timelineLengthTicks = startTick - start;
-    clip->sourceLengthSamples = startSample - sourceStart;
+    clip->sourceStartSample = reverse ? endSample : sourceStart;
+    clip->sourceLengthSamples = reverse ? sourceEnd - endSample : startSample - sourceStart;
     clip->fadeOutTicks = 0;
     normalizeAudioClipFades (*clip);
 
@@ -516,8 +526,8 @@ bool SequencerArrangement::removeAudioClipRegion (std::uint64_t audioClipId, Tic
     auto* placed = audioClipById (right.audioClipId);
     placed->timelineStartTick = endTick;
     placed->timelineLengthTicks = end - endTick;
-    placed->sourceStartSample = endSample;
-    placed->sourceLengthSamples = sourceEnd - endSample;
+    placed->sourceStartSample = reverse ? sourceStart : endSample;
+    placed->sourceLengthSamples = reverse ? startSample - sourceStart : sourceEnd - endSample;
     placed->fadeInTicks = 0;
     normalizeAudioClipFades (*placed);
     sortItems();

@@ -1,4 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/keyboard/DesktopShortcuts.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
 
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/timeline/DesktopTimelineMenuCommands.h"
@@ -52,7 +54,7 @@ void DesktopPlayerComponent::fillMenuCommands()
             impl->toggleMetronomeWindow();
     };
     menuCommands.shortcutTextFor = [this] (const juce::String& label)
-    { return shortcutTextForLabel (impl->getShortcutTexts(), label); };
+    { return shortcutTextForLabel (impl->getShortcuts().getShortcutTexts(), label); };
 
     auto& flows = impl->getProjectFlows();
     menuCommands.newProject = [&flows] { flows.beginNewProject(); };
@@ -77,8 +79,9 @@ void DesktopPlayerComponent::fillMenuCommands()
             if (onCommandStateChanged != nullptr)
                 onCommandStateChanged();
         },
-        {[this] (int tool) { impl->selectTimelineTool (tool); }, [this] { impl->duplicateTimelineSelection(); },
-         [this] { impl->reverseSelectedTimelineAudioClip(); }});
+        {[this] (int tool) { impl->getTimelineCommands().selectTimelineTool (tool); },
+         [this] { impl->getTimelineCommands().duplicateTimelineSelection(); },
+         [this] { impl->getTimelineCommands().reverseSelectedTimelineAudioClip(); }});
 }
 
 qo::ui::ThemeSettings& DesktopPlayerComponent::getTheme() noexcept

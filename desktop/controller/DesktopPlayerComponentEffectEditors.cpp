@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/controller/EditorAudioDragCallbacks.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
 
 // The controller's side of the editor windows: the internal effect windows' modal it owns and
 // the plug-in host's editor windows (the insert flows open them). Message thread only.
@@ -18,7 +19,8 @@ void DesktopPlayerComponent::Impl::connectEffectEditors()
     { undoHistory.perform (std::move (action), name, true); };
     modal.handleKeyPress = [this] (const juce::KeyPress& key)
     { return handleShortcutKey != nullptr && handleShortcutKey (key); };
-    modal.focusAutomation = [this] (DesktopAutomationFocusRequest request) { focusAutomationLane (request); };
+    modal.focusAutomation = [this] (DesktopAutomationFocusRequest request)
+    { timelineCommands->focusAutomationLane (request); };
     // MAP MIDI is offered only where the controller can learn, as on the strips.
     if (makeWorkspaceHostCallbacks().beginMidiLearn != nullptr)
         modal.beginMidiLearn = [this] (domain::MidiMappedParameter parameter)

@@ -1,4 +1,8 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/devices/DesktopAudioDevices.h"
+#include "desktop/midi/DesktopLiveMidiBounce.h"
+#include "desktop/midimapping/DesktopMidiMappingFlow.h"
+#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
 
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 
@@ -30,7 +34,9 @@ void DesktopPlayerComponent::Impl::transportStateChanged (runtime::ProjectSessio
     if (changed.getTransportState() != runtime::ProjectSession::TransportState::recording)
         transportRecording->finishMidiRecording();
 
-    syncTimelineInputRecording();
+    if (timelineRecording != nullptr)
+        timelineRecording->syncTimelineInputRecording();
+
     diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
@@ -52,11 +58,13 @@ void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
     resetSequencerUndoBaseline();
     engineSync.rebuildAllPadPlaybackSources();
     // Armed tracks of the new project need their device inputs (or none any more).
-    updateTimelineHardwareInputs();
+    audioDevices->updateTimelineHardwareInputs();
     syncAudioEngineNow (true, true);
     publishTimelineAudioClipsToAuditionEngine();
     // An undo, a redo or a load changes the mappings the settings rows show.
-    refreshMidiMappingRows();
+    if (midiMapping != nullptr)
+        midiMapping->refreshMidiMappingRows();
+
     lowerWorkspaceHost.repaint();
 }
 
@@ -103,27 +111,27 @@ void DesktopPlayerComponent::Impl::projectOperationStateChanged (runtime::Projec
     diagnosticsFlows->publishDiagnosticsSnapshot();
 }
 
+double DesktopPlayerComponent::Impl::nowMilliseconds() const
+{
+    return services.nowMilliseconds != nullptr ? services.nowMilliseconds() : juce::Time::getMillisecondCounterHiRes();
+}
+
 //==============================================================================
 void DesktopPlayerComponent::Impl::timerCallback()
 {
     engineSync.followPlayhead();
-    updateLiveMidiBounce();
+    if (liveMidiBounce != nullptr)
+        liveMidiBounce->update();
+
     updateProjectTitle();
     transportRecording->extendRecordingMidiClips();
     dragExports->purgeWhenDue();
 
     // A burst of MIDI control values is one undo step, recorded once the values pause.
-    if (midiMappedControl != nullptr)
-        midiMappedControl->commitWhenIdle();
+    if (midiMapping != nullptr)
+        midiMapping->getMidiMappedControl().commitWhenIdle();
 
-    // The first tick checks the device at once, later ones every 2 s.
-    const auto now = nowMilliseconds();
-
-    if (lastWatchdogCheckMs == 0.0 || now - lastWatchdogCheckMs >= watchdogIntervalMilliseconds)
-    {
-        lastWatchdogCheckMs = now;
-        checkAudioDeviceWatchdog();
-    }
+    audioDevices->checkWatchdogWhenDue();
 }
 
 bool DesktopPlayerComponent::Impl::keyPressed (const juce::KeyPress& key)
@@ -161,7 +169,7 @@ void DesktopPlayerComponent::Impl::changeListenerCallback (juce::ChangeBroadcast
     if (source == deviceManager.get())
     {
         diagnosticsFlows->refreshDiagnosticsMidiPorts();
-        handleAudioDeviceChange();
+        audioDevices->handleAudioDeviceChange();
     }
 }
 

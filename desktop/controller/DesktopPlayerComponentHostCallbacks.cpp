@@ -1,4 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/midimapping/DesktopMidiMappingFlow.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
@@ -65,8 +67,10 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     callbacks.performUndoableAction = [this] (std::unique_ptr<juce::UndoableAction> action, juce::String name)
     { undoHistory.perform (std::move (action), name, true); };
 
-    callbacks.focusAutomation = [this] (DesktopAutomationFocusRequest request) { focusAutomationLane (request); };
-    callbacks.beginMidiLearn = [this] (domain::MidiMappedParameter parameter) { beginMidiLearn (parameter, false); };
+    callbacks.focusAutomation = [this] (DesktopAutomationFocusRequest request)
+    { timelineCommands->focusAutomationLane (request); };
+    callbacks.beginMidiLearn = [this] (domain::MidiMappedParameter parameter)
+    { midiMapping->beginMidiLearn (parameter, false); };
     fillInsertFlowCallbacks (callbacks);
     fillInstrumentFlowCallbacks (callbacks);
 

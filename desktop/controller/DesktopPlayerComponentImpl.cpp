@@ -7,8 +7,10 @@
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/metronome/DesktopMetronomeModal.h"
+#include "desktop/midi/DesktopLiveMidiBounce.h"
 #include "desktop/settings/DesktopSettingChanges.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingsModal.h"
@@ -79,6 +81,12 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
 
     systemAudioCapture = services.makeSystemAudioCapture != nullptr ? services.makeSystemAudioCapture()
                                                                     : audio::makeSystemAudioCapture();
+    audioDevices = std::make_unique<DesktopAudioDevices> (DesktopAudioDevices::Context{
+        session, engine, engineSync, *deviceManager, deviceCoordinator, *diagnosticsFlows, *settingChanges,
+        systemAudioCapture.get(), [this] { return timelineInputRecorder.get(); },
+        [this] (bool refreshPlugins, bool prepareInstruments)
+        { syncAudioEngineNow (refreshPlugins, prepareInstruments); },
+        [this] { transportRecording->updateMetronomeForTransport(); }, [this] { return nowMilliseconds(); }});
     createPadAudition();
     createMidiNoteRouter();
     connectEngine();
@@ -127,14 +135,14 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     setOpaque (true);
     setSize (DesktopPlayerComponent::initialWidth, DesktopPlayerComponent::initialHeight);
 
-    deviceCoordinator.onChanged = [this] { onAudioDeviceChanged(); };
+    deviceCoordinator.onChanged = [this] { audioDevices->onAudioDeviceChanged(); };
 
     createWorkspaceWindowControls();
     refreshWorkspaces();
     settingChanges->initialise();
 
-    initialiseAudio();
-    updateTimelineHardwareInputs();
+    audioDevices->initialiseAudio();
+    audioDevices->updateTimelineHardwareInputs();
     engine.setRenderAheadBlockSize (deviceCoordinator.getEffectiveProcessBlockSize());
 
     deviceManager->addMidiInputDeviceCallback ({}, this);
@@ -215,7 +223,7 @@ void DesktopPlayerComponent::Impl::createSettingChanges()
     };
     context.onInputsChanged = [this]
     {
-        updateTimelineHardwareInputs();
+        audioDevices->updateTimelineHardwareInputs();
         syncAudioEngineNow (false, false);
     };
     context.onDeviceInputChannelsChanged = [this]
@@ -223,7 +231,11 @@ void DesktopPlayerComponent::Impl::createSettingChanges()
         if (timelineWorkspace != nullptr)
             timelineWorkspace->repaint();
     };
-    context.recordingInputSourceChoices = [this] { return recordingInputSourceChoices(); };
+    context.recordingInputSourceChoices = [this]
+    {
+        return audioDevices != nullptr ? audioDevices->recordingInputSourceChoices()
+                                       : std::vector<audio::RecordingInputSourceChoice>{};
+    };
     settingChanges = std::make_unique<DesktopSettingChanges> (std::move (context));
     settingTools = std::make_unique<DesktopSettingTools> (
         DesktopSettingTools::Context{*settingChanges, deviceCoordinator, *deviceManager, theme, engine});
@@ -233,8 +245,11 @@ void DesktopPlayerComponent::Impl::connectEngine()
 {
     engineSync.fillTrackInputRouting = [this] (audio::EngineMixState& mixState)
     {
-        fillTrackInputRouting (mixState);
-        fillLiveMidiBounceRouting (mixState);
+        if (audioDevices != nullptr)
+            audioDevices->fillTrackInputRouting (mixState);
+
+        if (liveMidiBounce != nullptr)
+            liveMidiBounce->fillLiveMidiBounceRouting (mixState);
     };
     engineSync.onPlayheadChanged = [this] (std::optional<std::int64_t> tick)
     {

@@ -19,7 +19,6 @@
 #include "desktop/controller/DesktopTimelineListen.h"
 #include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/controller/MidiControlMessage.h"
-#include "desktop/devices/DeviceViewLists.h"
 #include "desktop/diagnostics/DesktopDiagnosticsReport.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
 #include "desktop/mcp/DesktopMcpHostHooks.h"
@@ -75,15 +74,21 @@
 namespace qo::desktop
 {
 
+class DesktopAudioDevices;
 class DesktopDetachedWorkspaceWindow;
 class DesktopDiagnosticsFlows;
 class DesktopSettingChanges;
+class DesktopShortcuts;
+class DesktopTimelineCommands;
 class DesktopHeader;
 class DesktopKeyboardModal;
+class DesktopLiveMidiBounce;
 class DesktopMcpService;
+class DesktopMidiMappingFlow;
 class DesktopMetronomeModal;
 class DesktopMidiFooterMonitor;
 class DesktopTempoSignatureChanges;
+class DesktopTimelineRecordingFlow;
 class DesktopTimelineWorkspace;
 class DesktopTransportFooter;
 class DesktopWorkspaceModeBar;
@@ -421,26 +426,11 @@ public:
 
 public:
     //==============================================================================
-    // Audio devices (message thread; DesktopPlayerComponentAudioDevices.cpp)
-
-    static constexpr double watchdogIntervalMilliseconds = 2000.0;
-    static constexpr double watchdogRecoveryPauseMilliseconds = 5000.0;
-    /** MIDI ports come and go without a device manager message: the diagnostics' list of them
-        is renewed every this many checks (16 s). */
-    static constexpr int watchdogChecksPerMidiListing = 8;
-
-    /** The coordinator's `onChanged`: a change landed with an output running, or a recovery
-        brought one back. */
-    void onAudioDeviceChanged();
-    /** The device manager's change message. */
-    void handleAudioDeviceChange();
-    /** The timer's check, every 2 s: audio that should run but whose callbacks stall or whose
-        output is gone is recovered, at most once per 5 s. */
-    void checkAudioDeviceWatchdog();
-    /** The coordinator's recovery, guarded against the device manager's change messages it
-        causes itself. */
-    juce::String recoverAudioDevice (const juce::String& reason);
-    void logAudioDeviceStatus (const juce::String& reason);
+    /** The audio device's start-up, changes and watchdog, and the song timeline's device
+        inputs (desktop/devices/DesktopAudioDevices.h). */
+    DesktopAudioDevices& getAudioDevices() noexcept { return *audioDevices; }
+    /** The one capture of what the computer plays; the timeline's recorder starts and stops it. */
+    audio::SystemAudioCapture& getSystemAudioCapture() noexcept { return *systemAudioCapture; }
 
     //==============================================================================
     // AI tool service (DesktopPlayerComponentMcp.cpp) -- begin
@@ -534,9 +524,6 @@ private:
     // <<< Hosted plug-ins
 
 private:
-    void initialiseAudio();
-    void resyncEngineImmediately();
-    void resetWatchdogCounters();
     double nowMilliseconds() const;
     void connectEngine();
     void addChildrenInOrder();
@@ -595,12 +582,6 @@ private:
     std::atomic<bool> stemJobsStopping{false};
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     audio::SafeAudioDeviceCoordinator deviceCoordinator;
-    bool audioDeviceChangeInProgress = false;
-    std::uint64_t watchdogLastCallbackBlocks = 0;
-    int watchdogStalledChecks = 0;
-    int watchdogChecksSinceMidiListing = 0;
-    double watchdogLastRecoveryMs = 0.0;
-    double lastWatchdogCheckMs = 0.0;
     std::optional<project::ProjectAssetRoots> assetRoots;
     DesktopEngineSync engineSync;
     bool insertChangeInProgress = false;
@@ -723,38 +704,12 @@ private:
     void refreshTimelineAfterUndoRedo();
     // <<< The SONG page
     //==============================================================================
-    // >>> Keyboard shortcuts and timeline commands (DesktopPlayerComponentShortcuts.cpp)
+    // >>> Keyboard shortcuts (desktop/keyboard/DesktopShortcuts.h), the timeline commands they
+    // share with the menu and the tools (desktop/timeline/DesktopTimelineCommands.h) and the
+    // computer keyboard window (DesktopPlayerComponentKeyboard.cpp)
 public:
-    /** Reads the 28 shortcut texts of the user settings into the dispatch array and makes
-        `handleShortcutKey` dispatch through it. */
-    void installShortcuts();
-    /** Fills the dispatch array from the user settings (defaults for absent keys). */
-    void loadShortcutTexts();
-    const ShortcutTexts& getShortcutTexts() const noexcept { return shortcutTexts; }
-    /** A confirmed change of one command's shortcut: dispatch uses it at once, the menu bar
-        shows it after the command-state callback. */
-    void setShortcutText (SettingsShortcutAction action, const juce::String& text);
-    /** Runs command 0..27 of the shortcut table; false outside that range and when the
-        command did nothing (or its target does not exist yet). While the keyboard window
-        shows, the eight page commands are used without switching pages. */
-    bool runShortcutCommand (int commandIndex);
-
-    /** Makes tool 0..5 (select, cut, erase, listen, bend, draw) the timeline's edit tool;
-        nothing when it already is. */
-    void selectTimelineTool (int tool);
-    /** Reverses the bend target when the bend tool is active and it is selected, else the
-        lowest selected clip id; the timeline's result. */
-    bool reverseSelectedTimelineAudioClip();
-    /** MUTE or SOLO off on every timeline track in one step; the number of tracks changed. */
-    int clearTimelineTrackMutes();
-    int clearTimelineTrackSolos();
-    /** The body of the pages' `focusAutomation`: requests without a target or parameter are
-        ignored. */
-    void focusAutomationLane (const DesktopAutomationFocusRequest& request);
-    /** Moves the song grid through NO, BAR, 1/2 .. 1/32 by `delta` (clamped) as the step
-        "Change SONG GRID to <name>"; false when nothing changed. */
-    bool shiftSongGrid (int delta);
-    bool duplicateTimelineSelection();
+    DesktopShortcuts& getShortcuts() noexcept { return *shortcuts; }
+    DesktopTimelineCommands& getTimelineCommands() noexcept { return *timelineCommands; }
 
     /** The computer keyboard window: a hidden child of the controller while it lives. */
     void setKeyboardModal (std::unique_ptr<juce::Component> modal);
@@ -783,12 +738,13 @@ private:
     void showKeyboardModal (bool shown);
     /** On every resize while it shows: the window back inside the player. */
     void keepKeyboardModalInside();
-    bool dispatchShortcutKey (const juce::KeyPress& key);
-    int clearTimelineTrackFlags (int kind);
+    /** The timeline commands and the shortcuts over them; `handleShortcutKey` dispatches. */
+    void installShortcuts();
 
-    ShortcutTexts shortcutTexts;
+    std::unique_ptr<DesktopTimelineCommands> timelineCommands;
+    std::unique_ptr<DesktopShortcuts> shortcuts;
     std::unique_ptr<juce::Component> keyboardModal;
-    // <<< Keyboard shortcuts and timeline commands
+    // <<< Keyboard shortcuts, timeline commands and the keyboard window
 
     //==============================================================================
     // >>> MIDI input routing and monitor (DesktopPlayerComponentMidi.cpp)
@@ -833,85 +789,24 @@ private:
     std::unique_ptr<DesktopMidiNoteRouter> midiNoteRouter;
     // <<< MIDI input routing and monitor
     //==============================================================================
-    // >>> MIDI learn, mapped control and mapping presets (DesktopPlayerComponentMidiMapping.cpp)
-    //
-    // The pages' and the settings modal's MAP MIDI and CHANGE arm a learn; the next control
-    // message maps it, later ones drive their parameters (one undo step per burst, committed by
-    // the timer); presets are files in the settings folder, loaded as one undo step. Message
-    // thread.
+    // >>> MIDI learn, mapped control and mapping presets (desktop/midimapping/DesktopMidiMappingFlow.h)
 public:
-    void beginMidiLearn (const domain::MidiMappedParameter& parameter, bool changesExisting);
-    void removeMidiMapping (const domain::MidiMappedParameter& parameter);
-    DesktopMidiMappedControl& getMidiMappedControl() noexcept { return *midiMappedControl; }
-
-    /** The folder "MIDI Mapping Presets" beside the settings file. */
-    juce::File getMidiMappingPresetFolder() const;
-    /** The presets on disk in the modal's menu, `selected` (else the current preset) chosen. */
-    void refreshMidiMappingPresetList (const juce::String& selected);
-    void loadMidiMappingPreset (const juce::String& name);
-    void launchMidiMappingPresetLoadChooser();
-    void launchMidiMappingPresetSaveChooser();
-    void removeMidiMappingPreset (const juce::String& name);
-    /** The project's mappings become the preset's as one step "Load MIDI mapping preset NAME". */
-    void applyMidiMappingPreset (const juce::String& name, const domain::MidiMappingList& mappings);
-    const juce::String& getCurrentMidiMappingPresetName() const noexcept { return currentMidiMappingPresetName; }
+    DesktopMidiMappingFlow& getMidiMapping() noexcept { return *midiMapping; }
 
 private:
     /** After the footer monitor and the settings modal exist. */
     void createMidiMappedControl();
-    /** The modal's rows when the session's mappings differ from what they show. */
-    void refreshMidiMappingRows();
-    juce::File midiMappingPresetDesktopFolder() const;
 
-    std::unique_ptr<DesktopMidiMappedControl> midiMappedControl;
-    juce::String currentMidiMappingPresetName;
+    std::unique_ptr<DesktopMidiMappingFlow> midiMapping;
     // <<< MIDI learn, mapped control and mapping presets
-    //==============================================================================
-    // >>> Timeline device inputs (DesktopPlayerComponentTimelineInputs.cpp)
-    //
-    // The device inputs follow what the song timeline's armed tracks need: exactly the first n
-    // input channels, n one more than the highest channel an armed track records from (16
-    // while a recording with a device input runs and no armed track names one), none when
-    // nothing needs them. Message thread.
-public:
-    /** 0..16. */
-    int requiredTimelineInputChannelCount();
-    /** Opens or closes the inputs through the coordinator; the error (logged), or empty when
-        it worked or nothing had to change. */
-    juce::String updateTimelineHardwareInputs();
-    /** The armed tracks' inputs in the engine's mix state (the engine synchronisation calls it
-        for every state it publishes). */
-    void fillTrackInputRouting (audio::EngineMixState& mixState);
-    /** The timeline's arming changed: the inputs follow, the engine resyncs. */
-    void timelineArmingChanged();
-    /** The timeline's hardware input refresh: the inputs, then an immediate resync. */
-    void refreshTimelineHardwareInputs();
-    /** The device's channels as recording inputs, then system audio (recordable when this
-        platform's capture is), as the last device change left them: paint reads this. */
-    std::vector<audio::RecordingInputSourceChoice> recordingInputSourceChoices();
-    /** The one capture of what the computer plays; the timeline's recorder starts and stops it. */
-    audio::SystemAudioCapture& getSystemAudioCapture() noexcept { return *systemAudioCapture; }
-
 private:
-    std::set<std::uint64_t> armedTimelineTracks() const;
-    TimelineInputRecordingState timelineInputRecording() const;
-
     std::unique_ptr<audio::SystemAudioCapture> systemAudioCapture;
-    /** The recording inputs the track headers paint, rebuilt with every device change. */
-    DeviceViewLists deviceViewLists{[this]
-                                    {
-                                        return audio::withSystemAudioSupport (
-                                            deviceCoordinator.getStore().getRecordingInputSourceChoices(),
-                                            systemAudioCapture != nullptr && systemAudioCapture->getStatus().supported);
-                                    }};
-    /** Set while a landed device change opens the inputs itself, so the coordinator's nested
-        change callback does not repeat the rest of its work. */
-    bool updatingInputsForDeviceChange = false;
-    // <<< Timeline device inputs
+    // After the setting changes and the diagnostics it reports to.
+    std::unique_ptr<DesktopAudioDevices> audioDevices;
 
     //==============================================================================
     // >>> MIDI recording into the armed instrument track and the live MIDI bounce
-    // (DesktopPlayerComponentMidiRecording.cpp, DesktopPlayerComponentLiveMidiBounce.cpp)
+    // (DesktopPlayerComponentMidiRecording.cpp; the bounce: desktop/midi/DesktopLiveMidiBounce.h)
     //
     // Notes played while an instrument track is armed sound on its instrument and, while the
     // song records, become its MIDI clip. A live MIDI bounce plays a pad's external MIDI
@@ -919,74 +814,21 @@ private:
     // one step that stays open until the recording hands its take over or the bounce is
     // cancelled. Message thread.
 public:
-    /** What the selection asks of a bounce to a new track: a live bounce when it holds a pad
-        playing an external MIDI instrument (with the refusal text when it cannot run). */
-    struct LiveMidiBouncePlan
-    {
-        bool liveBounce = false;
-        juce::String error;
-        domain::PadTrackId pad;
-        int globalPadIndex = -1;
-        int audioInputFirstChannel = -1;
-        int latencyCompensationMs = 0;
-        domain::InsertChain insertChain;
-    };
-
-    /** A running live bounce. */
-    struct LiveMidiBounceState
-    {
-        /** The bounce range and the selected ids. */
-        TimelineBounceSelection selection;
-        domain::PadTrackId pad;
-        int globalPadIndex = -1;
-        int audioInputChannel = 0;
-        int latencyCompensationMs = 0;
-        /** The bounce range widened by the latency on both sides (not below 0). */
-        sequencer::Tick recordStartTick = 0;
-        sequencer::Tick recordEndTick = 0;
-        std::uint64_t trackId = 0;
-        /** 0 when the new track has no lane. */
-        std::uint64_t laneId = 0;
-        juce::String trackName;
-        std::set<std::uint64_t> armedBefore;
-        bool songLoopWasOn = false;
-        DesktopEditTransactions::OwnerId editOwner = 0;
-    };
-
     /** A note for the armed instrument track: false when none is armed or the note is above 127;
         otherwise played (and recorded while the song records) or released, true. */
     bool recordArmedTrackNoteOn (int note, int velocity, bool noteOn, const juce::String& sourceIdentifier,
                                  std::optional<double> playedAtSeconds = std::nullopt);
 
-    LiveMidiBouncePlan planLiveMidiBounce (const TimelineBounceSelection& selection) const;
-    /** The clip menu's BOUNCE TO NEW TRACK: a live bounce starts, or its refusal shows. */
-    void bounceTimelineSelectionToNewTrack (const TimelineBounceSelection& selection);
-    /** False, with the message shown (and written to `error` when given), when it cannot start. */
-    bool startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection, const LiveMidiBouncePlan& request,
-                                        juce::String* error);
-    /** Ends a running bounce without a result: its recording deleted, loop and arms back, the
-        new track removed, the step cancelled; a non-empty message shows. */
-    void cancelLiveMidiBounce (const juce::String& message);
-    /** The input recorder's stop: true (and the bounce completed with the result) while a live
-        bounce runs, else false and the result is the caller's. */
-    bool handOverRecordingToLiveMidiBounce (TimelineRecordingResult& result);
-    /** Part of every mix state published: the bounced track listens to the instrument. */
-    void fillLiveMidiBounceRouting (audio::EngineMixState& mixState);
-    bool isLiveMidiBounceActive() const noexcept { return liveMidiBounce.has_value(); }
-    const std::optional<LiveMidiBounceState>& getLiveMidiBounce() const noexcept { return liveMidiBounce; }
+    DesktopLiveMidiBounce& getLiveMidiBounceFlow() noexcept { return *liveMidiBounce; }
 
 private:
     /** The link's armed instrument track and note routing, and the transport recording's view
         of the page's arming. */
     void wireMidiRecording (DesktopTimelineSettingsLink& link);
+    /** The offline bounces and the live MIDI bounce behind the track area's clip menu. */
     void wireLiveMidiBounce (DesktopTimelineWorkspace& page);
-    /** The timer's duty: STOP at the bounce's end, cancel when stopped before it recorded. */
-    void updateLiveMidiBounce();
-    void finishLiveMidiBounce (TimelineRecordingResult& result);
-    void restoreStateBeforeBounce (const LiveMidiBounceState& bounce);
-    void setSongLoopForBounce (bool on);
 
-    std::optional<LiveMidiBounceState> liveMidiBounce;
+    std::unique_ptr<DesktopLiveMidiBounce> liveMidiBounce;
     /** The offline bounces of the song page's selection (desktop/render). */
     std::unique_ptr<TimelineBounces> timelineBounces;
     // <<< MIDI recording into the armed instrument track and the live MIDI bounce
@@ -1119,25 +961,13 @@ private:
 
 public:
     //==============================================================================
-    // >>> The song's input recording (DesktopPlayerComponentTimelineRecording.cpp)
+    // >>> The song's input recording (desktop/timeline/recording/DesktopTimelineRecordingFlow.h)
     //
     // The transport starts the recorder when it records on the song with armed audio tracks and
     // stops it when it leaves the recording state; the takes become audio clips where they were
     // played, as one "Record audio" step. Message thread.
 
-    /** Every transport change: starts or finishes the song's recording as the state asks. */
-    void syncTimelineInputRecording();
-    /** The recorder stopped, its takes imported, the device inputs back, diagnostics published. */
-    void finishTimelineRecording();
-    /** The recorder's takes as clips over the ranges they recorded (or handed to a live bounce). */
-    void importRecordedTakes();
-    /** The problem overlay "QO STUDIO" / "Recording failed" with the message, or the capture's,
-        or "Timeline recording could not start.". */
-    void showRecordingStartFailure (const juce::String& message);
-    /** The engine arrangement's audio lane of the track; 0 when it has none. */
-    std::uint64_t findTimelineTrack (std::uint64_t trackId) const;
-    /** One target per armed audio track the session still has, in ascending id order. */
-    std::vector<TimelineRecordingTarget> makeTimelineRecordingTargets();
+    DesktopTimelineRecordingFlow& getTimelineRecording() noexcept { return *timelineRecording; }
     DesktopTimelineInputRecorder& getTimelineInputRecorder() noexcept { return *timelineInputRecorder; }
 
 private:
@@ -1146,6 +976,7 @@ private:
 
     // After the engine and the system audio capture it reads: destroyed before them.
     std::unique_ptr<DesktopTimelineInputRecorder> timelineInputRecorder;
+    std::unique_ptr<DesktopTimelineRecordingFlow> timelineRecording;
     // <<< The song's input recording
 
     JUCE_DECLARE_NON_COPYABLE (Impl)

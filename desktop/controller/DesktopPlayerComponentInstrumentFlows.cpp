@@ -2,6 +2,7 @@
 
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/controller/InsertLoadNames.h"
+#include "desktop/mcp/MidiInstrumentIoJson.h"
 #include "desktop/undo/ProjectEditStep.h"
 #include "desktop/undo/UndoStepNames.h"
 #include "domain/InsertEffectState.h"
@@ -80,6 +81,11 @@ void DesktopPlayerComponent::Impl::fillInstrumentEditorHooks (DesktopMcpHostHook
 {
     hooks.openPadInstrumentEditor = [this] (domain::PadTrackId pad) { return openPadInstrumentEditor (pad); };
     hooks.openInstrumentTrackEditor = [this] (std::uint64_t trackId) { return openInstrumentTrackEditor (trackId); };
+    hooks.getMidiInstrumentIo = [this]
+    {
+        return makeMidiInstrumentIoJson (midiOutputChoicesProvider()(),
+                                         inputChannelNamesOf (deviceManager->getCurrentAudioDevice()));
+    };
 }
 
 bool DesktopPlayerComponent::Impl::loadInstrumentToTrack (std::uint64_t trackId,

@@ -1,4 +1,7 @@
+#include "desktop/chrome/DesktopTransportFooter.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/keyboard/DesktopShortcuts.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
 
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/keyboard/DesktopKeyboardModal.h"
@@ -132,6 +135,72 @@ void DesktopPlayerComponent::Impl::keepKeyboardModalInside()
         window->setArea (getLocalBounds());
         window->keepWithinArea();
     }
+}
+
+//==============================================================================
+void DesktopPlayerComponent::Impl::installShortcuts()
+{
+    timelineCommands = std::make_unique<DesktopTimelineCommands> (
+        DesktopTimelineCommands::Context{session, engine, [this] { return findTimelineCommands(); },
+                                         [this] (const juce::String& name) { beginProjectEdit (name); },
+                                         [this] (const juce::String& name) { commitProjectEdit (name); },
+                                         [this] { cancelProjectEdit(); }, [this] { notifyCommandStateChanged(); }});
+
+    DesktopShortcuts::Context context{applicationProperties,
+                                      *timelineCommands,
+                                      [this] { return findTimelineCommands(); },
+                                      [this] { return isKeyboardModalVisible() ? keyboardModal.get() : nullptr; },
+                                      [this] { notifyCommandStateChanged(); },
+                                      {},
+                                      {},
+                                      {},
+                                      {},
+                                      {},
+                                      {},
+                                      {},
+                                      {},
+                                      {}};
+    context.saveProject = [this] { projectFlows->beginSaveProject ({}); };
+    context.saveProjectAs = [this] { projectFlows->beginSaveProjectAs ({}); };
+    context.undo = [this] { return undo(); };
+    context.redo = [this] { return redo(); };
+    context.openSettings = [this]
+    {
+        if (openSettingsModal == nullptr)
+            return false;
+
+        openSettingsModal();
+        return true;
+    };
+    context.openRender = [this]
+    {
+        if (openRenderSettings == nullptr || ! canRunProjectCommands())
+            return false;
+
+        openRenderSettings();
+        return true;
+    };
+    context.toggleWorkspace = [this] { toggleWorkspaceVisibility(); };
+    context.toggleTransportLoop = [this] { getTransportFooter().toggleLoop(); };
+    context.showWorkspacePage = [this] (Page page) { return showWorkspacePage (page); };
+    shortcuts = std::make_unique<DesktopShortcuts> (std::move (context));
+    handleShortcutKey = [this] (const juce::KeyPress& key) { return shortcuts->dispatchShortcutKey (key); };
+}
+
+DesktopTimelineCommandTarget* DesktopPlayerComponent::Impl::findTimelineCommands() const
+{
+    return dynamic_cast<DesktopTimelineCommandTarget*> (timelineWorkspace.get());
+}
+
+void DesktopPlayerComponent::Impl::setKeyboardModal (std::unique_ptr<juce::Component> modal)
+{
+    if (keyboardModal != nullptr)
+        removeChildComponent (keyboardModal.get());
+
+    keyboardModal = std::move (modal);
+
+    if (keyboardModal != nullptr)
+        addChildComponent (*keyboardModal);
 }
 
 } // namespace qo::desktop

@@ -3,6 +3,7 @@
 #include "desktop/settings/DesktopSettingChanges.h"
 
 #include "desktop/chrome/MidiMonitorText.h"
+#include "desktop/mcp/MidiInstrumentIoJson.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 #include "ui/platform/InputEventTime.h"
@@ -147,8 +148,14 @@ std::function<std::vector<ui::PadMidiOutputChoice>()> DesktopPlayerComponent::Im
 
 void DesktopPlayerComponent::Impl::installMidiOutputChoices (DesktopLowerWorkspaceHost& host)
 {
-    forEachPadsPage (host, [this] (ui::PadsWorkspaceComponent& pads)
-                     { pads.setSourceChoiceProviders (midiOutputChoicesProvider(), {}); });
+    forEachPadsPage (
+        host,
+        [this] (ui::PadsWorkspaceComponent& pads)
+        {
+            pads.setSourceChoiceProviders (
+                midiOutputChoicesProvider(), [this]
+                { return audioInputPairChoices (inputChannelNamesOf (deviceManager->getCurrentAudioDevice())); });
+        });
 }
 
 } // namespace qo::desktop

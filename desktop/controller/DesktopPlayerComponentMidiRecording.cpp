@@ -1,4 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/midi/DesktopLiveMidiBounce.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
@@ -26,7 +27,8 @@ void DesktopPlayerComponent::Impl::wireMidiRecording (DesktopTimelineSettingsLin
     link.routeMidiNoteToRecordingTrack =
         [this] (int note, int velocity, bool isNoteOn, const juce::String& source, std::optional<double> played)
     { return recordArmedTrackNoteOn (note, velocity, isNoteOn, source, played); };
-    link.liveMidiBounceInProgress = [this] { return isLiveMidiBounceActive(); };
+    link.liveMidiBounceInProgress = [this]
+    { return liveMidiBounce != nullptr && liveMidiBounce->isLiveMidiBounceActive(); };
 
     // What the transport recording asks of the page: its arming (a live bounce puts it back)
     // and the track whose MIDI input holds notes.

@@ -1,4 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/keyboard/DesktopShortcuts.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
@@ -43,7 +44,7 @@ void DesktopPlayerComponent::Impl::createSettingsModal()
     host.onSaveProject = [&flows] { flows.beginSaveProject ({}); };
     host.onSaveProjectAs = [&flows] { flows.beginSaveProjectAs ({}); };
     host.onShortcutChanged = [this] (SettingsShortcutAction action, juce::String text)
-    { setShortcutText (action, text); };
+    { shortcuts->setShortcutText (action, text); };
     host.onAudioImportOptionsChanged = [this] (project::AudioAssetImportOptions options)
     { settingChanges->recordAudioImportSettingsChange (options); };
     host.onInputChannelsChosen = [this] (int firstChannel, int channelCount)

@@ -1,7 +1,14 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/devices/DesktopAudioDevices.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
+#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
+#include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/midi/DesktopLiveMidiBounce.h"
+#include "desktop/render/DraggedAudioRenders.h"
+#include "desktop/render/TimelineBounces.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "sequencer/TickRules.h"
 
@@ -45,7 +52,7 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     page->setSongGridCallbacks (
         [this]
         { return juce::String (std::string (sequencer::songGridName (engine.getArrangement().songTimelineGrid()))); },
-        [this] (int delta) { shiftSongGrid (delta); },
+        [this] (int delta) { timelineCommands->shiftSongGrid (delta); },
         [this] (int delta)
         {
             // A grid outside the table counts as 1/16, as in the shift itself.
@@ -125,6 +132,35 @@ void DesktopPlayerComponent::Impl::refreshTimelineAfterUndoRedo()
 {
     if (auto* page = findTimelineWorkspace())
         page->getTrackArea().repaint();
+}
+
+void DesktopPlayerComponent::Impl::wireLiveMidiBounce (DesktopTimelineWorkspace& page)
+{
+    auto& area = page.getTrackArea();
+    timelineBounces = std::make_unique<TimelineBounces> (TimelineBounces::Context{
+        session, engine, editTransactions, [this] (const juce::String& message) { showAudioImportFailed (message); }});
+    dragExports->setRenderer ([this] (const juce::var& description)
+                              { return renderDraggedAudio (session, engine, description, true); });
+    liveMidiBounce = std::make_unique<DesktopLiveMidiBounce> (DesktopLiveMidiBounce::Context{
+        session, engine, editTransactions, engineSync, *deviceManager, *midiOutputs, *transportRecording,
+        settingChanges->getTimelineSettingsLink(),
+        [this]() -> DesktopTimelineInputRecorder& { return *timelineInputRecorder; },
+        [this] (const TimelineBounceSelection& selection) { timelineBounces->bounceToNewTrack (selection); },
+        [this] (std::uint64_t trackId) { return timelineRecording->findTimelineTrack (trackId); },
+        [this] { return audioDevices->armedTimelineTracks(); },
+        [this] (bool refreshPlugins, bool prepareInstruments)
+        { syncAudioEngineNow (refreshPlugins, prepareInstruments); },
+        [this] (const juce::String& message) { showAudioImportFailed (message); },
+        [this]
+        {
+            if (transportFooterView != nullptr)
+                transportFooterView->refreshButtons();
+        }});
+    area.onBounceToNewTrack = [this] (const TimelineBounceSelection& selection)
+    { liveMidiBounce->bounceTimelineSelectionToNewTrack (selection); };
+    area.canBounceSelectionToNewTrack = nullptr;
+    area.onBounceHere = [this] (const TimelineBounceSelection& selection, std::uint64_t laneId)
+    { timelineBounces->bounceInPlace (selection, laneId); };
 }
 
 } // namespace qo::desktop

@@ -1,4 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/devices/DesktopAudioDevices.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
@@ -16,7 +17,7 @@ namespace qo::desktop
 void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorkspace& page)
 {
     auto& area = page.getTrackArea();
-    area.getRecordingInputChoices = [this] { return recordingInputSourceChoices(); };
+    area.getRecordingInputChoices = [this] { return audioDevices->recordingInputSourceChoices(); };
     area.getDefaultInputSourceId = [this] { return deviceCoordinator.defaultTrackInputSourceId(); };
     area.onSetTrackInputSource = [this] (std::uint64_t trackId, const juce::String& sourceId)
     { settingChanges->setAudioTrackInputSourceWithUndo (trackId, sourceId); };
@@ -49,7 +50,7 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorksp
     };
     area.onSelectTrackInstrument = [this] (std::uint64_t trackId) { openInstrumentChooserForTrack (trackId); };
     page.onOpenInstrumentTrackEditor = [this] (std::uint64_t trackId) { openInstrumentTrackEditor (trackId); };
-    page.onArmedTracksChanged = [this] { timelineArmingChanged(); };
+    page.onArmedTracksChanged = [this] { audioDevices->timelineArmingChanged(); };
     page.onArmedInstrumentChanged = [this]
     {
         // A key held on a track that is no longer armed would never hear its note-off.

@@ -641,18 +641,23 @@ bool DesktopTransportRecording::clearAudioLaneRange (std::uint64_t audioLaneId, 
             clip.timelineLengthTicks <= 0)
             continue;
 
+        // A reversed clip plays its source backwards, so a tick names the mirrored sample.
         const auto sampleAt = [&clip] (sequencer::Tick tick)
         {
             const auto fraction = std::clamp (static_cast<double> (tick - clip.timelineStartTick) /
                                                   static_cast<double> (clip.timelineLengthTicks),
                                               0.0, 1.0);
-            return clip.sourceStartSample +
-                   static_cast<std::int64_t> (std::llround (static_cast<double> (clip.sourceLengthSamples) * fraction));
+            const auto offset =
+                static_cast<std::int64_t> (std::llround (static_cast<double> (clip.sourceLengthSamples) * fraction));
+            return clip.reverse ? clip.sourceStartSample + clip.sourceLengthSamples - offset
+                                : clip.sourceStartSample + offset;
         };
 
         const auto start = std::max (firstTick, clipStart);
         const auto end = std::min (endTick, clipEnd);
-        cuts.push_back ({clip.audioClipId, start, end, sampleAt (start), sampleAt (end)});
+        const auto first = sampleAt (start);
+        const auto last = sampleAt (end);
+        cuts.push_back ({clip.audioClipId, start, end, std::min (first, last), std::max (first, last)});
     }
 
     auto changed = false;

@@ -7,6 +7,7 @@
 #include "desktop/mcp/tools/jobs/JobTools.h"
 #include "desktop/mcp/tools/midimapping/MidiMappingTools.h"
 #include "desktop/mcp/tools/mixer/MixerTools.h"
+#include "desktop/mcp/tools/pads/PadTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/plugins/PluginScanTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
@@ -79,6 +80,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeStepTools (*this));
     catalogue.add (makeBrowserTools (*this));
     catalogue.add (makeJobTools (*this));
+    catalogue.add (makePadTools (*this));
     catalogue.add (makeSettingsTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }

@@ -42,10 +42,10 @@ namespace
 
 juce::var internalParameterToJson (domain::InsertEffectType type, int index, float value)
 {
-    const auto spec = domain::insertEffectParameterSpec (type);
+    const auto layout = domain::insertEffectParameterSpec (type);
     const auto inRange = index >= 0 && index < domain::insertEffectParameterSlots;
-    const auto name = inRange ? textOf (spec.parameters[static_cast<std::size_t> (index)].name) : juce::String();
-    const auto defaultValue = inRange ? spec.parameters[static_cast<std::size_t> (index)].defaultValue : 0.0f;
+    const auto name = inRange ? textOf (layout.parameters[static_cast<std::size_t> (index)].name) : juce::String();
+    const auto defaultValue = inRange ? layout.parameters[static_cast<std::size_t> (index)].defaultValue : 0.0f;
     const auto clamped = std::clamp (value, 0.0f, 1.0f);
 
     return project::JsonObjectWriter()
@@ -60,17 +60,17 @@ juce::var internalParameterToJson (domain::InsertEffectType type, int index, flo
 
 juce::var internalEffectTypeToJson (domain::InsertEffectType type)
 {
-    const auto spec = domain::insertEffectParameterSpec (type);
+    const auto layout = domain::insertEffectParameterSpec (type);
     juce::Array<juce::var> params;
 
     for (int index = 0; index < namedParameterCount (type); ++index)
         params.add (
-            internalParameterToJson (type, index, spec.parameters[static_cast<std::size_t> (index)].defaultValue));
+            internalParameterToJson (type, index, layout.parameters[static_cast<std::size_t> (index)].defaultValue));
 
     return project::JsonObjectWriter()
         .setText ("effectType", domain::insertEffectTypeId (type))
         .setText ("displayName", domain::insertEffectTypeLabel (type))
-        .setInteger ("paramCount", spec.parameterCount)
+        .setInteger ("paramCount", layout.parameterCount)
         .set ("params", params)
         .toVar();
 }

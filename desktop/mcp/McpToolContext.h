@@ -119,6 +119,9 @@ public:
     juce::var jobStatusToJson (const juce::String& jobId) const;
     /** The status object with "ok" true: what a tool that started a job answers. */
     juce::var jobStartedResult (const juce::String& jobId) const;
+    /** The job table itself, for the tools that start a job inside an undo step
+        (`startJobInProjectEditStep`). */
+    McpJobTable& getJobTable() noexcept { return jobs; }
 
     //==============================================================================
     const DesktopMcpHostHooks& getHooks() const noexcept { return hooks; }
@@ -138,6 +141,10 @@ private:
     const DesktopMcpHostHooks hooks;
     McpJobTable jobs;
     MidiInputDeviceList midiInputDevices;
+
+    // Job completions hold a weak reference: they run later on the message thread, and do
+    // nothing once the tool service is gone.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (McpToolContext)
 };
 
 } // namespace qo::desktop

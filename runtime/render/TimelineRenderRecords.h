@@ -3,6 +3,7 @@
 #include "domain/MixState.h"
 #include "domain/Project.h"
 #include "runtime/TimelineBounceRenderRequest.h"
+#include "sequencer/ArrangementAudioRecords.h"
 
 #include <juce_core/juce_core.h>
 
@@ -47,6 +48,17 @@ struct TimelineAudioClipRenderResult
     /** What the new clip or pad is called ("BOUNCE" for a bounce). */
     juce::String label;
     /** Why, when `success` is false. */
+    juce::String error;
+};
+
+/** A song audio clip captured for a render on another thread: the clip as it was and the
+    source file it plays. `error` says why it cannot be rendered (the clip is still copied when
+    it was found). */
+struct TimelineAudioClipRenderSource
+{
+    sequencer::AudioClip clip;
+    juce::File sourceFile;
+    juce::String label;
     juce::String error;
 };
 

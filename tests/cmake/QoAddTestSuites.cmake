@@ -11,6 +11,8 @@
 #   ISOLATED          a regular expression of the suites registered test by test
 #   LOCKED            a regular expression of the tests (Suite.Test) that take LOCK
 #   LOCK              the resource lock those take
+#   JACK              a regular expression of the suites whose tests start private JACK servers:
+#                     each of their CTest tests takes one of the "jack_servers" resource's slots
 
 if(NOT EXISTS "${TEST_EXECUTABLE}")
     message(FATAL_ERROR "No test program at ${TEST_EXECUTABLE}")
@@ -39,6 +41,9 @@ function(qo_register name filter locked)
     set(properties ${common_properties})
     if(locked AND LOCK)
         list(APPEND properties RESOURCE_LOCK ${LOCK})
+    endif()
+    if(JACK AND "${filter}" MATCHES "${JACK}")
+        list(APPEND properties RESOURCE_GROUPS jack_servers:1)
     endif()
     set(quoted "")
     foreach(item IN LISTS properties)

@@ -714,3 +714,56 @@ TEST_F (SequencerArrangementAudio, RemovingARegionCutsTheHeadTailOrWholeClip)
         EXPECT_LE (changed.fadeInTicks + changed.fadeOutTicks, changed.timelineLengthTicks);
     }
 }
+
+TEST_F (SequencerArrangementAudio, RemovingARegionOfAReversedClipCutsTheSamplesItsTicksPlay)
+{
+    struct Part
+    {
+        Tick start, length;
+        std::int64_t sourceStart, sourceLength;
+    };
+
+    struct Case
+    {
+        const char* what;
+        Tick t0, t1;
+        std::int64_t s0, s1;
+        bool accepted;
+        std::vector<Part> parts;
+    };
+
+    // The reversed clip covers ticks 100..1100 and plays samples 11000 down to 1000: tick t
+    // plays sample 11000 - 10 (t - 100).
+    const Case cases[] = {
+        {"head: the source's tail", 0, 300, 9000, 20000, true, {{300, 800, 1000, 8000}}},
+        {"tail: the source's head", 900, 2000, 0, 3000, true, {{100, 800, 3000, 8000}}},
+        {"middle", 400, 600, 6000, 8000, true, {{100, 300, 8000, 3000}, {600, 500, 1000, 5000}}},
+        {"head with the samples of a forward clip", 0, 300, 0, 3000, false, {{100, 1000, 1000, 10000}}},
+        {"tail with the samples of a forward clip", 900, 2000, 9000, 20000, false, {{100, 1000, 1000, 10000}}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SequencerArrangement fresh;
+        ASSERT_TRUE (fresh.addAudioAsset (makeAsset()));
+        const auto autoLane = fresh.addAudioLane (1, true);
+        const auto id = fresh.addAudioClip (autoLane, assetId, 100, 1000, 1000, 10000);
+        ASSERT_TRUE (fresh.setAudioClipReverse (id, true));
+
+        std::uint64_t right = 0;
+        EXPECT_EQ (fresh.removeAudioClipRegion (id, c.t0, c.t1, c.s0, c.s1, right), c.accepted);
+        ASSERT_EQ (fresh.audioClipCount(), static_cast<int> (c.parts.size()));
+
+        for (std::size_t i = 0; i < c.parts.size(); ++i)
+        {
+            const auto* part = fresh.findAudioClip (i == 0 ? id : right);
+            ASSERT_NE (part, nullptr) << i;
+            EXPECT_EQ (part->timelineStartTick, c.parts[i].start) << i;
+            EXPECT_EQ (part->timelineLengthTicks, c.parts[i].length) << i;
+            EXPECT_EQ (part->sourceStartSample, c.parts[i].sourceStart) << i;
+            EXPECT_EQ (part->sourceLengthSamples, c.parts[i].sourceLength) << i;
+            EXPECT_TRUE (part->reverse) << i;
+        }
+    }
+}

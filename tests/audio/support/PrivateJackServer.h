@@ -308,8 +308,8 @@ public:
                 std::this_thread::sleep_for (std::chrono::milliseconds (50));
         }
 
-        if (name.isEmpty())
-            name = "qo-test-" + juce::String (::getpid()) + "-" + juce::Uuid().toString().substring (0, 8);
+        // No name of its own then: a server under it that could not unregister would take one
+        // of the registry's slots for good. The server's start reports the empty name.
     }
 
     ~JackServerNameSlot()
@@ -352,6 +352,9 @@ public:
 
     juce::String start()
     {
+        if (serverName.isEmpty())
+            return "no JACK server name came free: eight test servers kept all of JACK's registry busy";
+
         server = std::make_unique<ChildProgram> (
             // Synchronous: each cycle waits for every client to finish it, so a client that a
             // loaded machine makes late delays the cycle instead of losing it (the dummy back end
@@ -390,8 +393,11 @@ public:
 private:
     bool stop()
     {
-        const auto ended =
-            server == nullptr || (server->signal (SIGTERM), server->waitForExit (std::chrono::seconds (20)));
+        if (server == nullptr)
+            return true;
+
+        server->signal (SIGTERM);
+        const auto ended = server->waitForExit (std::chrono::seconds (20));
 
         // JACK leaves its clients' semaphores and sockets in /dev/shm; the name is ours alone.
         for (const auto& file :

@@ -26,13 +26,18 @@ constexpr const char* expectedTools =
     "qo_get_plugin_scan_format,qo_list_scanned_plugins,qo_set_scanned_plugin_enabled,"
     "qo_set_plugin_scan_format,qo_add_vst_scan_path,qo_remove_vst_scan_path,qo_list_midi_mappings,"
     "qo_set_midi_mapping,qo_remove_midi_mapping,qo_list_midi_mapping_presets,qo_save_midi_mapping_preset,"
-    "qo_remove_midi_mapping_preset,qo_load_midi_mapping_preset,qo_browser_get_state,"
-    "qo_browser_list_current_folder,qo_browser_list_instruments,qo_browser_open_folder,qo_browser_search,"
-    "qo_browser_set_tag_filters,qo_browser_assign_tags_to_audio,qo_browser_analyze_tags,"
-    "qo_browser_get_analyze_status,qo_browser_preview_audio,qo_browser_stop_preview,"
-    "qo_browser_list_folder_slots,qo_browser_assign_folder_slot,qo_browser_clear_folder_slot,"
-    "qo_browser_add_tag,qo_browser_remove_tag,qo_browser_prune_missing_tags,qo_browser_find_samples,"
-    "qo_get_pattern,qo_transport,qo_set_metronome,qo_get_audio_device_settings,qo_set_audio_block_size,"
+    "qo_remove_midi_mapping_preset,qo_load_midi_mapping_preset,"
+    "qo_browser_get_state,qo_browser_list_current_folder,qo_browser_list_"
+    "instruments,qo_browser_open_folder,qo_browser_search,qo_browser_set_tag_filters,qo_browser_assign_tags_to_audio,"
+    "qo_browser_analyze_tags,qo_browser_get_analyze_status,qo_browser_preview_audio,qo_browser_stop_preview,qo_browser_"
+    "list_folder_slots,qo_browser_assign_folder_slot,qo_browser_clear_folder_slot,qo_browser_add_tag,qo_browser_remove_"
+    "tag,qo_browser_prune_missing_tags,qo_browser_find_samples,"
+    "qo_pad_open_instrument_editor,qo_list_midi_instrument_io,"
+    "qo_pad_set_source_type,qo_pad_set_instrument_note,qo_pad_set_instrument_instance,qo_pad_remove_instrument,"
+    "qo_clear_pad,qo_copy_pad_source,qo_rename_pad,qo_pad_set_midi_instrument_output,"
+    "qo_pad_set_midi_instrument_root_note,qo_pad_set_midi_instrument_audio_input,"
+    "qo_pad_set_midi_instrument_latency_compensation,qo_get_pad,qo_get_pattern,qo_transport,qo_set_metronome,"
+    "qo_get_audio_device_settings,qo_set_audio_block_size,"
     "qo_set_audio_input_channel,qo_get_audio_import_settings,qo_set_audio_import_settings,"
     "qo_get_ui_theme_palette,qo_set_ui_theme_palette,qo_get_ui_invert_pads,qo_set_ui_invert_pads,"
     "qo_set_tempo,qo_set_signature,"
@@ -45,8 +50,11 @@ constexpr const char* expectedTools =
     "qo_create_pattern,qo_create_sequence,qo_sequence_assign_pattern,qo_sequence_move_pattern_clip,"
     "qo_sequence_remove_pattern_clip,qo_update_pattern,qo_duplicate_pattern,qo_delete_pattern,qo_clear_pattern,"
     "qo_double_pattern,qo_clear_pad_phrase,qo_set_pad_phrase_probability,qo_add_pattern_event,"
-    "qo_update_pattern_event,qo_remove_pattern_event,qo_set_step,qo_move_step,qo_set_timeline_track_color,"
-    "qo_set_mixer_channel,qo_get_job_status,qo_get_internal_effect_types,qo_get_external_insert_plugins,"
+    "qo_update_pattern_event,qo_remove_pattern_event,qo_set_step,qo_move_step,qo_set_pad_pitch,"
+    "qo_set_pad_trigger_mode,qo_set_pad_adsr,qo_set_pad_region,qo_set_pad_chop,qo_analyze_pad_waveform,"
+    "qo_chop_pad_by_transients,qo_set_timeline_track_color,qo_set_mixer_channel,qo_truncate_pad,qo_normalize_pad,"
+    "qo_analyze_pad_sample,qo_set_pad_sample_bpm,qo_resample_pad,qo_stretch_pad,qo_get_job_status,qo_get_internal_"
+    "effect_types,qo_get_external_insert_plugins,"
     "qo_get_insert_chain,qo_add_insert,qo_reorder_insert,qo_duplicate_insert,qo_set_insert_bypass,qo_remove_insert,"
     "qo_replace_insert,qo_replace_external_plugin_insert,qo_set_insert_param,qo_set_internal_effect_param,"
     "qo_add_audio_track,qo_add_instrument_track,qo_duplicate_timeline_track,qo_set_instrument_track_input,"
@@ -115,18 +123,39 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "refused instead of racing an edit the user made in the UI. All mutations land in the user's undo "
                "history.");
 
-    EXPECT_EQ (readOnlyTools (seen),
-               juce::StringArray (
-                   {"qo_get_workspace_window_state",  "qo_get_project_state",           "qo_get_diagnostics_status",
-                    "qo_list_diagnostic_sessions",    "qo_get_last_crash_summary",      "qo_get_desktop_diagnostics",
-                    "qo_list_vst_scan_paths",         "qo_get_plugin_scan_format",      "qo_list_scanned_plugins",
-                    "qo_list_midi_mappings",          "qo_list_midi_mapping_presets",   "qo_browser_get_state",
-                    "qo_browser_list_current_folder", "qo_browser_list_instruments",    "qo_browser_get_analyze_status",
-                    "qo_browser_list_folder_slots",   "qo_browser_find_samples",        "qo_get_pattern",
-                    "qo_get_audio_device_settings",   "qo_get_audio_import_settings",   "qo_get_ui_theme_palette",
-                    "qo_get_ui_invert_pads",          "qo_list_automation_targets",     "qo_list_automation_parameters",
-                    "qo_get_automation_lanes",        "qo_get_automation_value",        "qo_get_job_status",
-                    "qo_get_internal_effect_types",   "qo_get_external_insert_plugins", "qo_get_insert_chain"}));
+    EXPECT_EQ (readOnlyTools (seen), juce::StringArray ({"qo_get_workspace_window_state",
+                                                         "qo_get_project_state",
+                                                         "qo_get_diagnostics_status",
+                                                         "qo_list_diagnostic_sessions",
+                                                         "qo_get_last_crash_summary",
+                                                         "qo_get_desktop_diagnostics",
+                                                         "qo_list_vst_scan_paths",
+                                                         "qo_get_plugin_scan_format",
+                                                         "qo_list_scanned_plugins",
+                                                         "qo_list_midi_mappings",
+                                                         "qo_list_midi_mapping_presets",
+                                                         "qo_browser_get_state",
+                                                         "qo_browser_list_current_folder",
+                                                         "qo_browser_list_instruments",
+                                                         "qo_browser_get_analyze_status",
+                                                         "qo_browser_list_folder_slots",
+                                                         "qo_browser_find_samples",
+                                                         "qo_list_midi_instrument_io",
+                                                         "qo_get_pad",
+                                                         "qo_get_pattern",
+                                                         "qo_get_audio_device_settings",
+                                                         "qo_get_audio_import_settings",
+                                                         "qo_get_ui_theme_palette",
+                                                         "qo_get_ui_invert_pads",
+                                                         "qo_list_automation_targets",
+                                                         "qo_list_automation_parameters",
+                                                         "qo_get_automation_lanes",
+                                                         "qo_get_automation_value",
+                                                         "qo_analyze_pad_waveform",
+                                                         "qo_get_job_status",
+                                                         "qo_get_internal_effect_types",
+                                                         "qo_get_external_insert_plugins",
+                                                         "qo_get_insert_chain"}));
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));

@@ -128,8 +128,8 @@ TEST_F (RealApplicationMcpServer, ExtractMelodyFromTheClipMenuMakesItsMidiTrackA
     ASSERT_TRUE (shown.has_value()) << "the clip never showed on the audio track's row";
 
     // The menu of an idle stereo clip on a stereo track: DUPLICATE, DELETE, MUTE, BOUNCE TO
-    // NEW TRACK, BOUNCE HERE, REVERSE, HOLD TEMPO, SEPARATE L/R, EXTRACT >; placed against the press as the overlay
-    // over the player places it, its EXTRACT submenu level with the entry.
+    // NEW TRACK, BOUNCE HERE, REVERSE, HOLD TEMPO, SEPARATE L/R, SEPARATE STEMS >, EXTRACT >; placed against the press
+    // as the overlay over the player places it, its EXTRACT submenu level with the entry.
     qo::desktop::TimelineClipMenuFacts facts;
     facts.itemKind = qo::desktop::SelectedTimelineItem::audioClip;
     facts.itemUsable = true;
@@ -139,9 +139,10 @@ TEST_F (RealApplicationMcpServer, ExtractMelodyFromTheClipMenuMakesItsMidiTrackA
     facts.hasReverseTargets = true;
     facts.hasHoldTempoTargets = true;
     facts.canSeparateChannels = true;
+    facts.canSeparateStems = true;
     facts.canExtract = true;
     const auto items = qo::desktop::timelineClipMenuItems (facts);
-    ASSERT_EQ (items.size(), 9u);
+    ASSERT_EQ (items.size(), 10u);
     ASSERT_EQ (items.back().text, "EXTRACT");
 
     using Menu = qo::ui::DropdownMenuComponent;
@@ -149,8 +150,8 @@ TEST_F (RealApplicationMcpServer, ExtractMelodyFromTheClipMenuMakesItsMidiTrackA
     const auto pressInPlayer = juce::Point<int> (lanesLeft + 40, rowY) - player.getPosition();
     const auto list =
         qo::ui::placeDropdownList ({pressInPlayer.x, pressInPlayer.y, 1, 1}, player.withZeroOrigin(), menuWidth (items),
-                                   9 * Menu::regularRowHeight + 2 * Menu::padding, placement);
-    const auto extractTop = Menu::padding + 8 * Menu::regularRowHeight;
+                                   10 * Menu::regularRowHeight + 2 * Menu::padding, placement);
+    const auto extractTop = Menu::padding + 9 * Menu::regularRowHeight;
     const auto submenuItems = qo::desktop::timelineExtractionMenuItems();
     const auto submenu =
         qo::ui::placeDropdownSubmenu (list, extractTop, player.withZeroOrigin(), menuWidth (submenuItems),

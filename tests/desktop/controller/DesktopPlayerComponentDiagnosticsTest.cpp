@@ -1,3 +1,4 @@
+#include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
@@ -170,21 +171,21 @@ TEST_F (DiagnosticsController, DeviceChecksReuseTheMidiPortsListedAtStartAndOnDe
 
     // Two device checks ask the MIDI system nothing.
     const auto listedAtStart = midiPorts->listings;
-    controller().checkAudioDeviceWatchdog();
-    controller().checkAudioDeviceWatchdog();
+    controller().getAudioDevices().checkAudioDeviceWatchdog();
+    controller().getAudioDevices().checkAudioDeviceWatchdog();
     EXPECT_EQ (midiPorts->listings, listedAtStart);
 
     // A device change lists them again, and the next check carries the new list.
     midiPorts->inputs.push_back ({"seq-24", "Keys"});
     deviceManager->sendSynchronousChangeMessage();
     EXPECT_GT (midiPorts->listings, listedAtStart);
-    controller().checkAudioDeviceWatchdog();
+    controller().getAudioDevices().checkAudioDeviceWatchdog();
     EXPECT_EQ (diagnostics.getStatusSnapshot().midiInputs, juce::StringArray ({"Pads In [seq-20]", "Keys [seq-24]"}));
 
     // A port unplugged without any device change shows within a few checks.
     midiPorts->inputs.erase (midiPorts->inputs.begin());
-    for (int check = 0; check < DesktopPlayerComponent::Impl::watchdogChecksPerMidiListing; ++check)
-        controller().checkAudioDeviceWatchdog();
+    for (int check = 0; check < DesktopAudioDevices::watchdogChecksPerMidiListing; ++check)
+        controller().getAudioDevices().checkAudioDeviceWatchdog();
     EXPECT_EQ (diagnostics.getStatusSnapshot().midiInputs, juce::StringArray ("Keys [seq-24]"));
 }
 

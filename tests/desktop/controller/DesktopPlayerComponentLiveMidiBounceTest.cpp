@@ -1,3 +1,4 @@
+#include "desktop/midi/DesktopLiveMidiBounce.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
@@ -82,13 +83,14 @@ struct ControllerLiveMidiBounce : ControllerFixture
     juce::String startBounce()
     {
         const auto selection = padSelection();
-        const auto request = controller().planLiveMidiBounce (selection);
+        const auto request = controller().getLiveMidiBounceFlow().planLiveMidiBounce (selection);
         EXPECT_TRUE (request.liveBounce);
         EXPECT_EQ (request.error, "");
         juce::String error;
-        const auto started = controller().startLiveMidiBounceToNewTrack (selection, request, &error);
+        const auto started =
+            controller().getLiveMidiBounceFlow().startLiveMidiBounceToNewTrack (selection, request, &error);
         EXPECT_EQ (started, error.isEmpty());
-        EXPECT_EQ (controller().isLiveMidiBounceActive(), started);
+        EXPECT_EQ (controller().getLiveMidiBounceFlow().isLiveMidiBounceActive(), started);
         return error;
     }
 
@@ -110,7 +112,7 @@ TEST_F (ControllerLiveMidiBounce, AStartedBounceRecordsTheInstrumentAloneOnANewT
     openWith (interfaceWithInputs);
     ASSERT_EQ (startBounce(), "");
 
-    const auto& bounce = controller().getLiveMidiBounce();
+    const auto& bounce = controller().getLiveMidiBounceFlow().getLiveMidiBounce();
     ASSERT_TRUE (bounce.has_value());
     const auto* track = session().findAudioTrack (bounce->trackId);
     ASSERT_NE (track, nullptr);
@@ -133,13 +135,13 @@ TEST_F (ControllerLiveMidiBounce, AStartedBounceRecordsTheInstrumentAloneOnANewT
     qo::audio::EngineMixState mix;
     mix.audioTrackCount = 1;
     mix.audioTracks[0].trackId = bounce->trackId;
-    controller().fillLiveMidiBounceRouting (mix);
+    controller().getLiveMidiBounceFlow().fillLiveMidiBounceRouting (mix);
     EXPECT_EQ (mix.audioTracks[0].inputFirstChannel, 2);
     EXPECT_EQ (mix.audioTracks[0].inputEnabled, 1);
 
     juce::String error;
-    EXPECT_FALSE (controller().startLiveMidiBounceToNewTrack (
-        padSelection(), controller().planLiveMidiBounce (padSelection()), &error));
+    EXPECT_FALSE (controller().getLiveMidiBounceFlow().startLiveMidiBounceToNewTrack (
+        padSelection(), controller().getLiveMidiBounceFlow().planLiveMidiBounce (padSelection()), &error));
     EXPECT_EQ (error, "A timeline recording or live bounce is already active.");
 }
 
@@ -148,15 +150,16 @@ TEST_F (ControllerLiveMidiBounce, StopBeforeRecordingStartedTakesTheTrackAwayAnd
     openWith (interfaceWithInputs);
     const auto tracksBefore = session().getProject().audioTracks().size();
     ASSERT_EQ (startBounce(), "");
-    const auto bounceTrack = controller().getLiveMidiBounce()->trackId;
+    const auto bounceTrack = controller().getLiveMidiBounceFlow().getLiveMidiBounce()->trackId;
 
     controller().timerCallback();
-    EXPECT_TRUE (controller().isLiveMidiBounceActive()) << "still recording: the bounce goes on";
+    EXPECT_TRUE (controller().getLiveMidiBounceFlow().isLiveMidiBounceActive())
+        << "still recording: the bounce goes on";
 
     controller().getTransportRecording().handleStopButton();
     controller().timerCallback();
 
-    EXPECT_FALSE (controller().isLiveMidiBounceActive());
+    EXPECT_FALSE (controller().getLiveMidiBounceFlow().isLiveMidiBounceActive());
     EXPECT_EQ (problem(), "Live MIDI bounce stopped before recording started.");
     EXPECT_EQ (controller().getProblemOverlay().getHeading(), "Audio import failed");
     EXPECT_EQ (session().findAudioTrack (bounceTrack), nullptr);
@@ -207,14 +210,14 @@ TEST_F (ControllerLiveMidiBounce, WithoutADeviceTheBounceIsRefused)
 
     EXPECT_EQ (startBounce(), "Live MIDI bounce needs an active audio device.");
     EXPECT_EQ (problem(), "Live MIDI bounce needs an active audio device.");
-    EXPECT_FALSE (controller().isLiveMidiBounceActive());
+    EXPECT_FALSE (controller().getLiveMidiBounceFlow().isLiveMidiBounceActive());
 }
 
 TEST_F (ControllerLiveMidiBounce, TheRecordingsTakeBecomesTheTrimmedClipOfTheBounceInOneStep)
 {
     openWith (interfaceWithInputs);
     ASSERT_EQ (startBounce(), "");
-    const auto bounce = *controller().getLiveMidiBounce();
+    const auto bounce = *controller().getLiveMidiBounceFlow().getLiveMidiBounce();
     // 382..770 at 120 BPM: 388 ticks, 97,000 frames at 48 kHz.
     const auto file = qo::test::writePadSampleWav ("take.wav", 2, 97000, 48000.0, qo::test::loudConstant());
 
@@ -224,10 +227,11 @@ TEST_F (ControllerLiveMidiBounce, TheRecordingsTakeBecomesTheTrimmedClipOfTheBou
     result.totalSamples = 97000;
     result.sampleRate = 48000.0;
     result.takes.push_back ({bounce.trackId, "device:2", file.getFullPathName().toStdString(), 0.5f});
-    ASSERT_TRUE (controller().handOverRecordingToLiveMidiBounce (result));
+    ASSERT_TRUE (controller().getLiveMidiBounceFlow().handOverRecordingToLiveMidiBounce (result));
 
-    EXPECT_FALSE (controller().isLiveMidiBounceActive());
-    EXPECT_FALSE (controller().handOverRecordingToLiveMidiBounce (result)) << "no bounce: the recorder's own";
+    EXPECT_FALSE (controller().getLiveMidiBounceFlow().isLiveMidiBounceActive());
+    EXPECT_FALSE (controller().getLiveMidiBounceFlow().handOverRecordingToLiveMidiBounce (result))
+        << "no bounce: the recorder's own";
     EXPECT_FALSE (file.existsAsFile()) << "the session keeps its own copy";
     EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
                std::vector<juce::String>{"Bounce MIDI instrument to new track"});
@@ -253,31 +257,33 @@ TEST_F (ControllerLiveMidiBounce, TheRequestNamesWhatKeepsASelectionFromALiveBou
 
     auto withAudio = selection;
     withAudio.audioClipIds.insert (99);
-    EXPECT_EQ (c.planLiveMidiBounce (withAudio).error,
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (withAudio).error,
                "Live MIDI bounce needs a selection containing only one MIDI instrument pad.");
 
     auto gone = selection;
     gone.padClipIds.insert (12345);
-    EXPECT_EQ (c.planLiveMidiBounce (gone).error, "Selected pad clip is not available.");
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (gone).error, "Selected pad clip is not available.");
     gone = selection;
     gone.sequenceBlockIds.insert (12345);
-    EXPECT_EQ (c.planLiveMidiBounce (gone).error, "Selected sequence block is not available.");
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (gone).error, "Selected sequence block is not available.");
 
     TimelineBounceSelection audioOnly;
     audioOnly.audioClipIds.insert (99);
-    EXPECT_FALSE (c.planLiveMidiBounce (audioOnly).liveBounce) << "the offline bounce's";
+    EXPECT_FALSE (c.getLiveMidiBounceFlow().planLiveMidiBounce (audioOnly).liveBounce) << "the offline bounce's";
 
     auto source = *session().findPadTrack (pad)->midiInstrumentSource();
     source.audioInputFirstChannel = -1;
     ASSERT_TRUE (session().setPadSource (pad, qo::domain::PadTrackSource::fromMidiInstrument (source)));
-    EXPECT_EQ (c.planLiveMidiBounce (selection).error, "Selected MIDI instrument pad has no audio input.");
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (selection).error,
+               "Selected MIDI instrument pad has no audio input.");
 
     // Through the clip menu's handler: the refusal shows and nothing starts.
-    c.bounceTimelineSelectionToNewTrack (selection);
+    c.getLiveMidiBounceFlow().bounceTimelineSelectionToNewTrack (selection);
     EXPECT_EQ (problem(), "Selected MIDI instrument pad has no audio input.");
-    EXPECT_FALSE (c.isLiveMidiBounceActive());
+    EXPECT_FALSE (c.getLiveMidiBounceFlow().isLiveMidiBounceActive());
 
     source.midiOutputIdentifier.clear();
     ASSERT_TRUE (session().setPadSource (pad, qo::domain::PadTrackSource::fromMidiInstrument (source)));
-    EXPECT_EQ (c.planLiveMidiBounce (selection).error, "Selected MIDI instrument pad has no MIDI output.");
+    EXPECT_EQ (c.getLiveMidiBounceFlow().planLiveMidiBounce (selection).error,
+               "Selected MIDI instrument pad has no MIDI output.");
 }

@@ -1,4 +1,5 @@
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
+#include "desktop/midimapping/DesktopMidiMappingFlow.h"
 #include "desktop/midimapping/MidiMappingPresetFiles.h"
 #include "desktop/settings/SettingsModal.h"
 #include "tests/audio/support/SineBurst.h"
@@ -105,7 +106,7 @@ struct MidiMapping : ControllerFixture
     std::vector<juce::String> steps() { return controller().getUndoHistory().getUndoStepNames(); }
     juce::String monitorText() { return controller().findMidiFooterMonitor()->getMessageText(); }
     SettingsModal& modal() { return *controller().getSettingsModal(); }
-    DesktopMidiMappedControl& control() { return controller().getMidiMappedControl(); }
+    DesktopMidiMappedControl& control() { return controller().getMidiMapping().getMidiMappedControl(); }
 
     /** Maps directly, as a loaded project would hold it; the history starts afresh. */
     void map (domain::MidiMappingSource source, const domain::MidiMappedParameter& parameter)
@@ -332,13 +333,13 @@ TEST_F (MidiMapping, InsertParametersAndBypassReachTheInsert)
 TEST_F (MidiMapping, PresetsAreSavedLoadedCopiedInAndRemoved)
 {
     openWithPresets();
-    const auto folder = controller().getMidiMappingPresetFolder();
+    const auto folder = controller().getMidiMapping().getMidiMappingPresetFolder();
     EXPECT_EQ (folder, productFolder.getChildFile ("MIDI Mapping Presets"));
 
     // Saving with no current preset offers the project's name on the desktop.
     map (ccSource (7), groupLevelTarget);
     answers->saveTarget = root.getChildFile ("Live Set");
-    controller().launchMidiMappingPresetSaveChooser();
+    controller().getMidiMapping().launchMidiMappingPresetSaveChooser();
     EXPECT_EQ (answers->offeredSaveFile.getFileName(),
                juce::String (session().getProjectName()).trim() + " MIDI Mapping.qomidimap");
     EXPECT_TRUE (root.getChildFile ("Live Set.qomidimap").existsAsFile());
@@ -353,7 +354,7 @@ TEST_F (MidiMapping, PresetsAreSavedLoadedCopiedInAndRemoved)
     juce::String error;
     ASSERT_TRUE (writeMidiMappingPresetFile (chosen, layout, error));
     answers->toLoad = chosen;
-    controller().launchMidiMappingPresetLoadChooser();
+    controller().getMidiMapping().launchMidiMappingPresetLoadChooser();
     EXPECT_TRUE (folder.getChildFile ("layout.qomidimap").existsAsFile());
     EXPECT_EQ (session().getMidiMappings(), layout);
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Load MIDI mapping preset LAYOUT"}));
@@ -366,10 +367,10 @@ TEST_F (MidiMapping, PresetsAreSavedLoadedCopiedInAndRemoved)
     const auto other = root.getChildFile ("other").getChildFile ("layout.qomidimap");
     ASSERT_TRUE (writeMidiMappingPresetFile (other, {{ccSource (5), masterLevelTarget}}, error));
     answers->toLoad = other;
-    controller().launchMidiMappingPresetLoadChooser();
+    controller().getMidiMapping().launchMidiMappingPresetLoadChooser();
     EXPECT_TRUE (folder.getChildFile ("layout 2.qomidimap").existsAsFile());
     EXPECT_EQ (*readMidiMappingPresetFile (folder.getChildFile ("layout.qomidimap"), error), layout);
-    EXPECT_EQ (controller().getCurrentMidiMappingPresetName(), "layout 2");
+    EXPECT_EQ (controller().getMidiMapping().getCurrentMidiMappingPresetName(), "layout 2");
 
     // Loading from the list by name; a file that is no preset changes nothing.
     modal().host.onLoadMidiMappingPreset ("Live Set");
@@ -378,17 +379,17 @@ TEST_F (MidiMapping, PresetsAreSavedLoadedCopiedInAndRemoved)
     bad.replaceWithText ("[1]");
     answers->toLoad = bad;
     const auto stepsBefore = steps();
-    controller().launchMidiMappingPresetLoadChooser();
+    controller().getMidiMapping().launchMidiMappingPresetLoadChooser();
     EXPECT_EQ (monitorText(), "MIDI PRESET LOAD FAILED: Invalid QO Studio MIDI mapping preset JSON.");
     EXPECT_EQ (steps(), stepsBefore);
-    EXPECT_EQ (controller().getCurrentMidiMappingPresetName(), "Live Set");
+    EXPECT_EQ (controller().getMidiMapping().getCurrentMidiMappingPresetName(), "Live Set");
 
     // Removing the selected preset clears the selection; a missing one is reported.
-    controller().removeMidiMappingPreset ("Live Set");
+    controller().getMidiMapping().removeMidiMappingPreset ("Live Set");
     EXPECT_FALSE (folder.getChildFile ("Live Set.qomidimap").exists());
     EXPECT_EQ (monitorText(), "REMOVED MIDI PRESET LIVE SET");
     EXPECT_EQ (modal().getSelectedMidiMappingPresetIndex(), 0);
     EXPECT_EQ (session().getMidiMappings().size(), 1u) << "the project keeps its mappings";
-    controller().removeMidiMappingPreset ("Live Set");
+    controller().getMidiMapping().removeMidiMappingPreset ("Live Set");
     EXPECT_EQ (monitorText(), "MIDI PRESET REMOVE FAILED");
 }

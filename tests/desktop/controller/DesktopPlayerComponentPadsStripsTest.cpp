@@ -1,3 +1,4 @@
+#include "desktop/midimapping/DesktopMidiMappingFlow.h"
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
@@ -119,8 +120,8 @@ TEST_F (ControllerPadsStrips, ThePadsPageAutomatesItsControlsOnTheSelectedPad)
     // The controller learns MIDI, so the page offers MAP MIDI, which arms a learn for the pad.
     EXPECT_TRUE (pads.canMapMidi ("PITCH"));
     pads.onMapMidi ("PITCH");
-    ASSERT_TRUE (c.getMidiMappedControl().getPendingTarget().has_value());
-    EXPECT_EQ (c.getMidiMappedControl().getPendingTarget()->parameterId, "pad.pitch");
+    ASSERT_TRUE (c.getMidiMapping().getMidiMappedControl().getPendingTarget().has_value());
+    EXPECT_EQ (c.getMidiMapping().getMidiMappedControl().getPendingTarget()->parameterId, "pad.pitch");
     pads.onRemoveAutomation ("PITCH");
 
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames(),

@@ -1,5 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/keyboard/DesktopShortcuts.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
@@ -89,7 +91,7 @@ TEST_F (ControllerShortcuts, WithTheKeyboardWindowShownItsKeysFocusItAndPageKeys
     controller().grabKeyboardFocus();
     ASSERT_FALSE (keyboard.hasKeyboardFocus (true));
     // Q would undo were the window hidden.
-    controller().setShortcutText (Action::undo, "Q");
+    controller().getShortcuts().setShortcutText (Action::undo, "Q");
     controller().beginProjectEdit ("Change LEVEL");
     ASSERT_TRUE (setGroupLevel (-3.0));
     controller().commitProjectEdit();
@@ -102,7 +104,7 @@ TEST_F (ControllerShortcuts, WithTheKeyboardWindowShownItsKeysFocusItAndPageKeys
     ASSERT_TRUE (controller().showWorkspacePage (Page::steps));
     EXPECT_TRUE (press (ctrl ('6')));
     for (int index = static_cast<int> (Action::openPads); index <= static_cast<int> (Action::openBrowser); ++index)
-        EXPECT_TRUE (controller().runShortcutCommand (index)) << index;
+        EXPECT_TRUE (controller().getShortcuts().runShortcutCommand (index)) << index;
     EXPECT_EQ (controller().getLowerWorkspaceHost().getCurrentPage(), Page::steps);
 
     // Hidden again: Q undoes and the page keys switch.
@@ -117,8 +119,8 @@ TEST_F (ControllerShortcuts, WithTheKeyboardWindowShownItsKeysFocusItAndPageKeys
 TEST_F (ControllerShortcuts, OneTextOnTwoCommandsRunsTheLowerIndexIgnoringCase)
 {
     open();
-    controller().setShortcutText (Action::toggleWorkspace, "cmnd/ctrl+k");
-    controller().setShortcutText (Action::toggleTransportLoop, "CMND/CTRL+K");
+    controller().getShortcuts().setShortcutText (Action::toggleWorkspace, "cmnd/ctrl+k");
+    controller().getShortcuts().setShortcutText (Action::toggleTransportLoop, "CMND/CTRL+K");
     const auto loopBefore = engine().isSongLoopEnabled();
 
     EXPECT_TRUE (press (ctrl ('k')));
@@ -126,7 +128,7 @@ TEST_F (ControllerShortcuts, OneTextOnTwoCommandsRunsTheLowerIndexIgnoringCase)
     EXPECT_TRUE (controller().isLowerWorkspaceHidden()) << "TOGGLE WORKSPACE comes first";
     EXPECT_EQ (engine().isSongLoopEnabled(), loopBefore) << "TOGGLE LOOP is never reached";
 
-    controller().setShortcutText (Action::toggleWorkspace, {});
+    controller().getShortcuts().setShortcutText (Action::toggleWorkspace, {});
     EXPECT_TRUE (press (ctrl ('k')));
     EXPECT_NE (engine().isSongLoopEnabled(), loopBefore);
 }
@@ -134,14 +136,14 @@ TEST_F (ControllerShortcuts, OneTextOnTwoCommandsRunsTheLowerIndexIgnoringCase)
 TEST_F (ControllerShortcuts, AKeyWithoutANameNeverMatchesAnUnassignedCommand)
 {
     open();
-    controller().setShortcutText (Action::saveProject, {});
+    controller().getShortcuts().setShortcutText (Action::saveProject, {});
     ASSERT_TRUE (setGroupLevel (-2.0));
 
     EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::insertKey)));
     EXPECT_FALSE (press (ctrl ('s'))) << "SAVE PROJECT has no shortcut now";
     EXPECT_FALSE (controller().getProjectNameOverlay().isVisible());
-    EXPECT_FALSE (controller().runShortcutCommand (-1));
-    EXPECT_FALSE (controller().runShortcutCommand (28));
+    EXPECT_FALSE (controller().getShortcuts().runShortcutCommand (-1));
+    EXPECT_FALSE (controller().getShortcuts().runShortcutCommand (28));
 }
 
 TEST_F (ControllerShortcuts, StoredTextsAreLoadedAtStartAndShownByTheMenu)
@@ -164,7 +166,7 @@ TEST_F (ControllerShortcuts, StoredTextsAreLoadedAtStartAndShownByTheMenu)
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::F5Key)));
     EXPECT_NE (engine().isSongLoopEnabled(), loopBefore);
 
-    controller().setShortcutText (Action::saveProject, "CMND/CTRL+ALT+S");
+    controller().getShortcuts().setShortcutText (Action::saveProject, "CMND/CTRL+ALT+S");
     EXPECT_EQ (menuRebuilds, 1);
     EXPECT_EQ (menu.shortcutTextFor ("SAVE PROJECT"), "CMND/CTRL+ALT+S");
 }
@@ -182,7 +184,7 @@ TEST_F (ControllerShortcuts, ChoosingTheActiveToolAgainCallsNoToolChange)
     EXPECT_TRUE (timeline.toolChanges.empty()) << "select was already the tool";
     EXPECT_TRUE (press (plain ('5')));
     EXPECT_TRUE (press (plain ('5')));
-    controller().selectTimelineTool (6);
+    controller().getTimelineCommands().selectTimelineTool (6);
     EXPECT_EQ (timeline.toolChanges, std::vector<int>{4});
     EXPECT_EQ (timeline.getEditTool(), 4);
 }
@@ -197,11 +199,11 @@ TEST_F (ControllerShortcuts, ReverseTakesTheSelectedBendTargetElseTheLowestSelec
 
     EXPECT_TRUE (press (ctrl ('r')));
     timeline.bendTarget = 7;
-    EXPECT_TRUE (controller().reverseSelectedTimelineAudioClip());
+    EXPECT_TRUE (controller().getTimelineCommands().reverseSelectedTimelineAudioClip());
     timeline.tool = 0;
-    EXPECT_TRUE (controller().reverseSelectedTimelineAudioClip());
+    EXPECT_TRUE (controller().getTimelineCommands().reverseSelectedTimelineAudioClip());
     timeline.selected.clear();
-    EXPECT_FALSE (controller().reverseSelectedTimelineAudioClip());
+    EXPECT_FALSE (controller().getTimelineCommands().reverseSelectedTimelineAudioClip());
 
     EXPECT_EQ (timeline.reversed, (std::vector<std::uint64_t>{4, 7, 4}));
 }
@@ -234,22 +236,22 @@ TEST_F (ControllerShortcuts, TheEditMenusCopyAndPasteReachWhicheverTimelineIsInI
 TEST_F (ControllerShortcuts, ClearingMutesOrSolosRepaintsOnlyWhenATrackChanged)
 {
     open();
-    EXPECT_EQ (controller().clearTimelineTrackMutes(), 0);
+    EXPECT_EQ (controller().getTimelineCommands().clearTimelineTrackMutes(), 0);
     auto& timeline = addTimeline();
     timeline.mutedTracks = 2;
 
-    EXPECT_EQ (controller().clearTimelineTrackMutes(), 2);
-    EXPECT_EQ (controller().clearTimelineTrackSolos(), 0);
-    EXPECT_EQ (controller().clearTimelineTrackMutes(), 0);
+    EXPECT_EQ (controller().getTimelineCommands().clearTimelineTrackMutes(), 2);
+    EXPECT_EQ (controller().getTimelineCommands().clearTimelineTrackSolos(), 0);
+    EXPECT_EQ (controller().getTimelineCommands().clearTimelineTrackMutes(), 0);
     EXPECT_EQ (timeline.repaints, 1);
 
     DesktopAutomationFocusRequest request;
     request.kind = 3;
-    controller().focusAutomationLane (request);
+    controller().getTimelineCommands().focusAutomationLane (request);
     request.parameterId = "mix.pan";
-    controller().focusAutomationLane (request);
+    controller().getTimelineCommands().focusAutomationLane (request);
     request.kind = 0;
-    controller().focusAutomationLane (request);
+    controller().getTimelineCommands().focusAutomationLane (request);
     ASSERT_EQ (timeline.focused.size(), 1u);
     EXPECT_EQ (timeline.focused[0].parameterId, "mix.pan");
 }
@@ -270,8 +272,8 @@ TEST_F (ControllerShortcuts, TheGridKeysMoveTheSongGridOneNamedStepAtATime)
     EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(),
                (std::vector<juce::String>{"Change SONG GRID to 1/32", "Change SONG GRID to BAR"}));
     EXPECT_EQ (timeline.gridRepaints, 2);
-    EXPECT_TRUE (controller().shiftSongGrid (-5));
-    EXPECT_FALSE (controller().shiftSongGrid (-1)) << "NO is the coarsest";
+    EXPECT_TRUE (controller().getTimelineCommands().shiftSongGrid (-5));
+    EXPECT_FALSE (controller().getTimelineCommands().shiftSongGrid (-1)) << "NO is the coarsest";
     EXPECT_EQ (arrangement.songTimelineGrid(), 0);
 }
 
@@ -327,7 +329,7 @@ TEST_F (ControllerShortcutEditing, TheEditorKeepsItsKeysAndAConfirmedShortcutRun
     EXPECT_TRUE (typeIntoWindow (juce::KeyPress (juce::KeyPress::returnKey)));
     qo::test::drainPostedMessages();
     EXPECT_FALSE (editor.isVisible());
-    EXPECT_EQ (c.getShortcutTexts()[11], "F5");
+    EXPECT_EQ (c.getShortcuts().getShortcutTexts()[11], "F5");
     EXPECT_EQ (properties.getUserSettings()->getValue ("desktop.shortcut.openMixer"), "F5");
     EXPECT_EQ (player->getMenuCommands().shortcutTextFor ("OPEN MIXER"), "F5") << "the menu bar's column";
 

@@ -1,3 +1,4 @@
+#include "desktop/devices/DesktopAudioDevices.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -92,12 +93,13 @@ TEST_F (TimelineInputs, TheInputsNeededFollowTheArmedTracksSources)
             armed.insert (addTrack (source));
 
         recording = c.recording;
-        EXPECT_EQ (controller().requiredTimelineInputChannelCount(), c.required)
+        EXPECT_EQ (controller().getAudioDevices().requiredTimelineInputChannelCount(), c.required)
             << (c.sources.empty() ? "none" : c.sources.front());
     }
 
     armed = {987654};
-    EXPECT_EQ (controller().requiredTimelineInputChannelCount(), 0) << "an armed id the project lacks needs nothing";
+    EXPECT_EQ (controller().getAudioDevices().requiredTimelineInputChannelCount(), 0)
+        << "an armed id the project lacks needs nothing";
 }
 
 TEST_F (TimelineInputs, ArmingOpensExactlyTheInputsNeededAndDisarmingClosesThemOnce)
@@ -107,18 +109,18 @@ TEST_F (TimelineInputs, ArmingOpensExactlyTheInputsNeededAndDisarmingClosesThemO
     const auto track = addTrack ("device:2");
 
     armed = {track};
-    controller().timelineArmingChanged();
+    controller().getAudioDevices().timelineArmingChanged();
     EXPECT_EQ (openInputs(), 4);
     EXPECT_EQ (controller().getDeviceCoordinator().getStatus().reason, "input-monitoring-on");
 
     armed.clear();
-    controller().timelineArmingChanged();
+    controller().getAudioDevices().timelineArmingChanged();
     EXPECT_EQ (openInputs(), 0);
     EXPECT_EQ (controller().getDeviceCoordinator().getStatus().reason, "input-monitoring-off");
 
     const auto created = devicesCreated();
     const auto status = controller().getDeviceCoordinator().getStatus();
-    EXPECT_EQ (controller().updateTimelineHardwareInputs(), "");
+    EXPECT_EQ (controller().getAudioDevices().updateTimelineHardwareInputs(), "");
     EXPECT_EQ (devicesCreated(), created) << "closed already: nothing is asked of the device";
     EXPECT_EQ (controller().getDeviceCoordinator().getStatus(), status);
 }
@@ -130,7 +132,7 @@ TEST_F (TimelineInputs, OpeningInputsKeepsTheBlockSizeTheDeviceRunsAt)
     ASSERT_EQ (device().getCurrentBufferSizeSamples(), 128);
 
     armed = {addTrack ("device:0"), addTrack ("device-mono:3")};
-    controller().timelineArmingChanged();
+    controller().getAudioDevices().timelineArmingChanged();
 
     EXPECT_EQ (openInputs(), 4);
     EXPECT_EQ (device().getCurrentBufferSizeSamples(), 128);
@@ -145,7 +147,7 @@ TEST_F (TimelineInputs, ArmedDeviceInputsAreRoutedAndEverythingElseKeepsTheBuild
     const auto system = addTrack ("system:audio");
     const auto unarmed = addTrack ("device:0");
     armed = {mono, pair, system};
-    controller().timelineArmingChanged();
+    controller().getAudioDevices().timelineArmingChanged();
 
     EXPECT_EQ (routed (mono).inputFirstChannel, 5);
     EXPECT_EQ (routed (mono).inputChannelCount, 1);
@@ -167,7 +169,7 @@ TEST_F (TimelineInputs, ArmedDeviceInputsAreRoutedAndEverythingElseKeepsTheBuild
 TEST_F (TimelineInputs, SystemAudioIsRecordableWithThePlatformsCapture)
 {
     openLinked();
-    const auto choices = controller().recordingInputSourceChoices();
+    const auto choices = controller().getAudioDevices().recordingInputSourceChoices();
     ASSERT_FALSE (choices.empty());
     EXPECT_EQ (choices.back().sourceId, "system:audio");
     EXPECT_TRUE (choices.back().implemented);
@@ -187,7 +189,7 @@ TEST_F (TimelineInputs, InputsThatCannotOpenAreLoggedAndReturned)
     armed = {addTrack ("device:0")};
     LogCapture log ("QO Studio desktop audio: ");
 
-    EXPECT_EQ (controller().updateTimelineHardwareInputs(), "NO INPUT DEVICE");
+    EXPECT_EQ (controller().getAudioDevices().updateTimelineHardwareInputs(), "NO INPUT DEVICE");
     EXPECT_EQ (log.lines(), juce::StringArray ("QO Studio desktop audio: enable timeline hardware input failed "
                                                "requiredInputs=2 error=NO INPUT DEVICE"));
 }
@@ -196,7 +198,7 @@ TEST_F (TimelineInputs, StalledCallbacksWhileTracksAreArmedAreRecoveredWithTheir
 {
     openLinked();
     armed = {addTrack ("device:0")};
-    controller().timelineArmingChanged();
+    controller().getAudioDevices().timelineArmingChanged();
     ASSERT_EQ (openInputs(), 2);
     ASSERT_EQ (session().getTransportState(), qo::runtime::ProjectSession::TransportState::stopped);
     LogCapture log ("QO Studio desktop audio: ");
@@ -206,10 +208,10 @@ TEST_F (TimelineInputs, StalledCallbacksWhileTracksAreArmedAreRecoveredWithTheir
 
     // The fake device never calls back on its own: stopped, but with inputs needed, audio
     // should run.
-    c.checkAudioDeviceWatchdog();
+    c.getAudioDevices().checkAudioDeviceWatchdog();
     EXPECT_EQ (recoveries(), atStart) << "one stalled check is tolerated";
     now += 2000.0;
-    c.checkAudioDeviceWatchdog();
+    c.getAudioDevices().checkAudioDeviceWatchdog();
     EXPECT_EQ (recoveries(), atStart + 1) << "the second recovers";
     EXPECT_EQ (openInputs(), 2) << "the armed track's inputs are open again";
     EXPECT_EQ (log.countStartingWith ("QO Studio desktop audio: active reason=watchdog-recovered name=Interface "), 1)
@@ -217,19 +219,19 @@ TEST_F (TimelineInputs, StalledCallbacksWhileTracksAreArmedAreRecoveredWithTheir
 
     // Still stalled: no second recovery within 5 s of the first ...
     now += 1000.0;
-    c.checkAudioDeviceWatchdog();
+    c.getAudioDevices().checkAudioDeviceWatchdog();
     now += 1000.0;
-    c.checkAudioDeviceWatchdog();
+    c.getAudioDevices().checkAudioDeviceWatchdog();
     EXPECT_EQ (recoveries(), atStart + 1);
 
     // ... unless callbacks flowed in between, which clears that wait.
     ASSERT_TRUE (deviceManager->type (0).liveDevice ("Interface")->renderBlocks (1));
     now += 1000.0;
-    c.checkAudioDeviceWatchdog();
+    c.getAudioDevices().checkAudioDeviceWatchdog();
     now += 100.0;
-    c.checkAudioDeviceWatchdog();
+    c.getAudioDevices().checkAudioDeviceWatchdog();
     now += 100.0;
-    c.checkAudioDeviceWatchdog();
+    c.getAudioDevices().checkAudioDeviceWatchdog();
     EXPECT_EQ (recoveries(), atStart + 2) << "recovered 3.2 s after the first, the wait cleared by the flow";
 }
 

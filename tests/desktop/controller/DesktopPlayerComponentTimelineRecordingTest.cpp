@@ -1,3 +1,4 @@
+#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include "tests/audio/support/FakeAudioDevice.h"
@@ -93,7 +94,7 @@ struct TimelineRecording : ControllerFixture
         const auto file =
             qo::test::writeFloatWav (juce::File (qo::test::temporaryHome().string()).getChildFile ("old.wav"), 2,
                                      192000, 48000.0, [] (int, int) { return 0.125f; });
-        const auto lane = controller().findTimelineTrack (trackId);
+        const auto lane = controller().getTimelineRecording().findTimelineTrack (trackId);
         EXPECT_NE (lane, 0u);
         const auto imported = session().addAudioClipFromFile (engine(), file, 0, lane, 0, "OLD");
         EXPECT_TRUE (imported.ok) << imported.message;
@@ -162,9 +163,10 @@ TEST_F (TimelineRecording, ATrackWithoutALaneGetsItsTakeByTrackIdAndAMonoInputIt
     const auto pair = addTrack ("device:2");
     armed = {pair, mono};
     // The mono track loses the lane a new track has.
-    ASSERT_TRUE (engine().getArrangement().removeAudioLane (controller().findTimelineTrack (mono), true));
+    ASSERT_TRUE (
+        engine().getArrangement().removeAudioLane (controller().getTimelineRecording().findTimelineTrack (mono), true));
     session().commitSequencerEdit (engine(), false);
-    ASSERT_EQ (controller().findTimelineTrack (mono), 0u);
+    ASSERT_EQ (controller().getTimelineRecording().findTimelineTrack (mono), 0u);
     LogCapture log ("QO Studio timeline recording: ");
 
     recordSongFrom (96);
@@ -173,7 +175,7 @@ TEST_F (TimelineRecording, ATrackWithoutALaneGetsItsTakeByTrackIdAndAMonoInputIt
 
     for (const auto track : {mono, pair})
     {
-        const auto lane = controller().findTimelineTrack (track);
+        const auto lane = controller().getTimelineRecording().findTimelineTrack (track);
         ASSERT_NE (lane, 0u);
         const auto clips = clipsOfLane (lane);
         ASSERT_EQ (clips.size(), 1u);
@@ -268,7 +270,7 @@ TEST_F (TimelineRecording, AStartThatCannotHappenShowsWhyInTheOverlay)
     EXPECT_EQ (overlay.getMessage(), "Timeline input recording could not create WAV writers.");
     session().stopTransport();
 
-    controller().showRecordingStartFailure ({});
+    controller().getTimelineRecording().showRecordingStartFailure ({});
     EXPECT_EQ (overlay.getMessage(), "Timeline recording could not start.");
 }
 

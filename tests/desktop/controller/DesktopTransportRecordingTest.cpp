@@ -345,6 +345,29 @@ TEST_F (TransportRecording, APunchInCutsTheRangeOutOfTheLanesClipsAndABounceTake
     EXPECT_EQ (trimmed->sourceLengthSamples, 48000);
 }
 
+TEST_F (TransportRecording, APunchInOverAReversedClipKeepsTheAudioItsOtherTicksPlay)
+{
+    // Four seconds played backwards over two bars: the first bar plays the source's last two seconds.
+    const auto file =
+        qo::test::writePadSampleWav ("reversed-take.wav", 1, 4 * 48000, 48000.0, qo::test::loudConstant());
+    const auto added = session.addAudioClipFromFile (engine, file, 0, 0, 0, "TAKE");
+    ASSERT_TRUE (added.ok) << added.message;
+    auto& arrangement = engine.getArrangement();
+    ASSERT_TRUE (arrangement.setAudioClipReverse (added.audioClipId, true));
+
+    ASSERT_TRUE (recording.clearAudioLaneRange (added.audioLaneId, bar / 2, bar));
+
+    ASSERT_EQ (arrangement.audioClips().size(), 2u);
+    const auto& left = arrangement.audioClips()[0];
+    const auto& right = arrangement.audioClips()[1];
+    EXPECT_EQ (left.timelineLengthTicks, bar / 2);
+    EXPECT_EQ (left.sourceStartSample, 3 * 48000) << "the first half bar plays the source's last second";
+    EXPECT_EQ (left.sourceLengthSamples, 48000);
+    EXPECT_EQ (right.timelineStartTick, bar);
+    EXPECT_EQ (right.sourceStartSample, 0) << "the second bar plays the source's first two seconds";
+    EXPECT_EQ (right.sourceLengthSamples, 2 * 48000);
+}
+
 TEST_P (TransportRecordingEnd, GrowthAndNotesStayInTheEngineUntilTheRecordingEndsThenOneCommitStoresThem)
 {
     SequencerCommits commits{session};

@@ -3,6 +3,7 @@
 #include "tests/desktop/journey/JourneyBrowserSteps.h"
 #include "tests/desktop/journey/JourneyInsertEditSteps.h"
 #include "tests/desktop/journey/JourneyMidiSteps.h"
+#include "tests/desktop/journey/JourneyPadToolsSteps.h"
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
 #include "tests/desktop/journey/JourneyRenderSteps.h"
 
@@ -27,9 +28,11 @@
 //    plays as before, first bar included, within 2 ms, and F5 shows the MIXER page. The musician
 //    switches the AI tool server on from the header; an assistant deletes the song's audio clip
 //    through the official client, the song plays on time without it, and Ctrl+Z brings it back.
-//    On the BROWSER page a sample of a folder in the home is heard the moment its row is clicked,
-//    and the preview's STOP silences it. The header's phone opens IMPORT FROM APP; the phone on
-//    127.0.0.1 pairs with the code shown and sends its song; IMPORT opens it and it plays.
+//    The assistant puts the kick pad an octave up after reading it and its transients, and
+//    Ctrl+Z takes that back. On the BROWSER page a sample of a folder in
+//    the home is heard the moment its row is clicked, and the preview's STOP silences it. The
+//    header's phone opens IMPORT FROM APP; the phone on 127.0.0.1 pairs with the code shown and
+//    sends its song; IMPORT opens it and it plays.
 // 2. Started with the server stored, the song loaded: GROUP A gets a DELAY whose MIX is turned up
 //    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
 //    twice brings A1's echoes back as they were; Ctrl+S saves. The server killed by its pid
@@ -101,6 +104,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
     EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
+    EXPECT_EQ (JourneyPadTools().pitchTheKickAndTakeItBack (journey), "") << journey.log();
     EXPECT_EQ (qo::test::journey::previewASampleInTheBrowser (journey), "") << journey.log();
     EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();
 

@@ -85,12 +85,16 @@ namespace
             "qo_remove_vst_scan_path qo_list_midi_mappings qo_set_midi_mapping qo_remove_midi_mapping "
             "qo_list_midi_mapping_presets qo_save_midi_mapping_preset qo_remove_midi_mapping_preset "
             "qo_load_midi_mapping_preset qo_browser_get_state qo_browser_list_current_folder "
-            "qo_browser_list_instruments qo_browser_open_folder qo_browser_search "
-            "qo_browser_set_tag_filters qo_browser_assign_tags_to_audio qo_browser_analyze_tags "
-            "qo_browser_get_analyze_status qo_browser_preview_audio qo_browser_stop_preview "
-            "qo_browser_list_folder_slots qo_browser_assign_folder_slot qo_browser_clear_folder_slot "
-            "qo_browser_add_tag qo_browser_remove_tag qo_browser_prune_missing_tags "
-            "qo_browser_find_samples qo_get_pattern qo_transport qo_set_metronome "
+            "qo_browser_list_instruments qo_browser_open_folder qo_browser_search qo_browser_set_tag_filters "
+            "qo_browser_assign_tags_to_audio qo_browser_analyze_tags qo_browser_get_analyze_status "
+            "qo_browser_preview_audio qo_browser_stop_preview qo_browser_list_folder_slots "
+            "qo_browser_assign_folder_slot qo_browser_clear_folder_slot qo_browser_add_tag qo_browser_remove_tag "
+            "qo_browser_prune_missing_tags qo_browser_find_samples qo_pad_open_instrument_editor "
+            "qo_list_midi_instrument_io qo_pad_set_source_type qo_pad_set_instrument_note "
+            "qo_pad_set_instrument_instance qo_pad_remove_instrument qo_clear_pad qo_copy_pad_source qo_rename_pad "
+            "qo_pad_set_midi_instrument_output qo_pad_set_midi_instrument_root_note "
+            "qo_pad_set_midi_instrument_audio_input qo_pad_set_midi_instrument_latency_compensation qo_get_pad "
+            "qo_get_pattern qo_transport qo_set_metronome "
             "qo_get_audio_device_settings qo_set_audio_block_size qo_set_audio_input_channel "
             "qo_get_audio_import_settings qo_set_audio_import_settings qo_get_ui_theme_palette "
             "qo_set_ui_theme_palette qo_get_ui_invert_pads qo_set_ui_invert_pads qo_set_tempo "
@@ -105,7 +109,10 @@ namespace
             "qo_sequence_move_pattern_clip qo_sequence_remove_pattern_clip qo_update_pattern "
             "qo_duplicate_pattern qo_delete_pattern qo_clear_pattern qo_double_pattern qo_clear_pad_phrase "
             "qo_set_pad_phrase_probability qo_add_pattern_event qo_update_pattern_event "
-            "qo_remove_pattern_event qo_set_step qo_move_step qo_set_timeline_track_color qo_set_mixer_channel "
+            "qo_remove_pattern_event qo_set_step qo_move_step qo_set_pad_pitch qo_set_pad_trigger_mode "
+            "qo_set_pad_adsr qo_set_pad_region qo_set_pad_chop qo_analyze_pad_waveform qo_chop_pad_by_transients "
+            "qo_set_timeline_track_color qo_set_mixer_channel qo_truncate_pad qo_normalize_pad "
+            "qo_analyze_pad_sample qo_set_pad_sample_bpm qo_resample_pad qo_stretch_pad "
             "qo_get_job_status qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
             "qo_add_insert qo_reorder_insert qo_duplicate_insert qo_set_insert_bypass qo_remove_insert "
             "qo_replace_insert qo_replace_external_plugin_insert qo_set_insert_param "
@@ -113,17 +120,19 @@ namespace
             "qo_set_instrument_track_input qo_open_instrument_track_editor "
             "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
             "qo_set_midi_clip_mute");
-        EXPECT_EQ (readOnly.joinIntoString (" "),
-                   "qo_get_workspace_window_state qo_get_project_state qo_get_diagnostics_status "
-                   "qo_list_diagnostic_sessions qo_get_last_crash_summary qo_get_desktop_diagnostics "
-                   "qo_list_vst_scan_paths qo_get_plugin_scan_format qo_list_scanned_plugins "
-                   "qo_list_midi_mappings qo_list_midi_mapping_presets qo_browser_get_state "
-                   "qo_browser_list_current_folder qo_browser_list_instruments qo_browser_get_analyze_status "
-                   "qo_browser_list_folder_slots qo_browser_find_samples qo_get_pattern "
-                   "qo_get_audio_device_settings qo_get_audio_import_settings qo_get_ui_theme_palette "
-                   "qo_get_ui_invert_pads qo_list_automation_targets qo_list_automation_parameters "
-                   "qo_get_automation_lanes qo_get_automation_value qo_get_job_status qo_get_internal_effect_types "
-                   "qo_get_external_insert_plugins qo_get_insert_chain");
+        EXPECT_EQ (
+            readOnly.joinIntoString (" "),
+            "qo_get_workspace_window_state qo_get_project_state qo_get_diagnostics_status "
+            "qo_list_diagnostic_sessions qo_get_last_crash_summary qo_get_desktop_diagnostics "
+            "qo_list_vst_scan_paths qo_get_plugin_scan_format qo_list_scanned_plugins "
+            "qo_list_midi_mappings qo_list_midi_mapping_presets qo_browser_get_state qo_browser_list_current_folder "
+            "qo_browser_list_instruments qo_browser_get_analyze_status qo_browser_list_folder_slots "
+            "qo_browser_find_samples qo_list_midi_instrument_io qo_get_pad qo_get_pattern "
+            "qo_get_audio_device_settings qo_get_audio_import_settings qo_get_ui_theme_palette "
+            "qo_get_ui_invert_pads "
+            "qo_list_automation_targets qo_list_automation_parameters qo_get_automation_lanes "
+            "qo_get_automation_value qo_analyze_pad_waveform qo_get_job_status qo_get_internal_effect_types "
+            "qo_get_external_insert_plugins qo_get_insert_chain");
     }
 
     TEST_F (McpToolCatalogueTest, EveryToolHasItsOwnPositionAndTheFirstSevenKeepTheirs)
@@ -169,6 +178,14 @@ namespace
             {"qo_erase_timeline_item", 93},
             {"qo_midi_clip_set_note_velocity", 102},
             {"qo_set_midi_clip_mute", 174},
+            {"qo_pad_open_instrument_editor", 50},
+            {"qo_pad_set_midi_instrument_latency_compensation", 62},
+            {"qo_get_pad", 66},
+            {"qo_set_pad_pitch", 120},
+            {"qo_set_pad_chop", 124},
+            {"qo_chop_pad_by_transients", 126},
+            {"qo_truncate_pad", 129},
+            {"qo_stretch_pad", 134},
             {"qo_set_mixer_channel", 128},
         };
 
@@ -343,6 +360,33 @@ namespace
                    juce::var (1));
         EXPECT_EQ (tool ("qo_timeline_resize_midi_clip").inputSchema["properties"]["timelineStartTick"]["minimum"],
                    juce::var (0));
+    }
+
+    TEST_F (McpToolCatalogueTest, ThePadToolsPublishTheirArgumentsInTheirOrder)
+    {
+        EXPECT_EQ (schemaOf ("qo_list_midi_instrument_io"),
+                   R"({"type": "object", "properties": {}, "additionalProperties": false})");
+        EXPECT_EQ (propertyShape ("qo_get_pad"), "groupIndex:integer! padIndex:integer!");
+        EXPECT_EQ (propertyShape ("qo_set_pad_adsr"),
+                   "groupIndex:integer! padIndex:integer! attackFraction:number! attackLevel:number! "
+                   "decayFraction:number! sustainLevel:number! releaseFraction:number! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_set_pad_chop"),
+                   "groupIndex:integer! padIndex:integer! creationMode:string cuePositionsNormalized:array! "
+                   "expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_copy_pad_source"),
+                   "sourceGroupIndex:integer! sourcePadIndex:integer! targetGroupIndex:integer! "
+                   "targetPadIndex:integer! expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_pad_set_midi_instrument_audio_input"),
+                   "groupIndex:integer! padIndex:integer! audioInputFirstChannel:integer! audioInputName:string "
+                   "expectedGeneration:integer");
+        const auto cue = tool ("qo_set_pad_chop").inputSchema["properties"]["cuePositionsNormalized"];
+        EXPECT_EQ (cue["items"]["maximum"], juce::var (0.999999));
+        EXPECT_EQ (cue["maxItems"], juce::var (64));
+        EXPECT_EQ (tool ("qo_pad_set_midi_instrument_audio_input")
+                       .inputSchema["properties"]["audioInputFirstChannel"]["minimum"],
+                   juce::var (-1));
+        EXPECT_EQ (tool ("qo_set_pad_sample_bpm").inputSchema["properties"]["bpm"]["minimum"], juce::var (20.0));
+        EXPECT_FALSE (tool ("qo_get_pad").inputSchema["properties"].hasProperty ("expectedGeneration"));
     }
 
     TEST_F (McpToolCatalogueTest, EveryPublishedRecordIsTheKeptOne)

@@ -1,13 +1,15 @@
-#include "desktop/controller/DesktopPlayerComponentImpl.h"
-
-#include "desktop/settings/DesktopSettingChanges.h"
+#include "desktop/midi/DesktopLiveMidiBounce.h"
 
 #include "audio/devices/InputSourceIds.h"
-#include "desktop/chrome/DesktopTransportFooter.h"
-#include "desktop/render/DraggedAudioRenders.h"
-#include "desktop/render/TimelineBounces.h"
-#include "desktop/timeline/DesktopTimelineWorkspace.h"
-#include "sequencer/TickRules.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/controller/DesktopEngineSync.h"
+#include "desktop/controller/DesktopMidiOutputs.h"
+#include "desktop/controller/DesktopTransportRecording.h"
+#include "desktop/settings/DesktopTimelineSettingsLink.h"
+#include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
+#include "runtime/ProjectSession.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <cmath>
 
@@ -59,25 +61,15 @@ namespace
     }
 } // namespace
 
-//==============================================================================
-void DesktopPlayerComponent::Impl::wireLiveMidiBounce (DesktopTimelineWorkspace& page)
+DesktopLiveMidiBounce::DesktopLiveMidiBounce (Context contextToUse)
+    : context (std::move (contextToUse))
 {
-    auto& area = page.getTrackArea();
-    timelineBounces = std::make_unique<TimelineBounces> (TimelineBounces::Context{
-        session, engine, editTransactions, [this] (const juce::String& message) { showAudioImportFailed (message); }});
-    dragExports->setRenderer ([this] (const juce::var& description)
-                              { return renderDraggedAudio (session, engine, description, true); });
-    area.onBounceToNewTrack = [this] (const TimelineBounceSelection& selection)
-    { bounceTimelineSelectionToNewTrack (selection); };
-    area.canBounceSelectionToNewTrack = nullptr;
-    area.onBounceHere = [this] (const TimelineBounceSelection& selection, std::uint64_t laneId)
-    { timelineBounces->bounceInPlace (selection, laneId); };
 }
 
-DesktopPlayerComponent::Impl::LiveMidiBouncePlan
-DesktopPlayerComponent::Impl::planLiveMidiBounce (const TimelineBounceSelection& selection) const
+DesktopLiveMidiBounce::LiveMidiBouncePlan
+DesktopLiveMidiBounce::planLiveMidiBounce (const TimelineBounceSelection& selection) const
 {
-    const auto& arrangement = engine.getArrangement();
+    const auto& arrangement = context.engine.getArrangement();
     auto padClipIds = selection.padClipIds;
     juce::String missing;
 
@@ -104,7 +96,7 @@ DesktopPlayerComponent::Impl::planLiveMidiBounce (const TimelineBounceSelection&
             continue;
         }
 
-        const auto* pad = session.findPadTrack (padOfGlobalIndex (clip->globalPadIndex));
+        const auto* pad = context.session.findPadTrack (padOfGlobalIndex (clip->globalPadIndex));
 
         if (pad != nullptr && pad->midiInstrumentSource().has_value())
             instrumentPads.insert (clip->globalPadIndex);
@@ -120,7 +112,7 @@ DesktopPlayerComponent::Impl::planLiveMidiBounce (const TimelineBounceSelection&
     request.liveBounce = true;
     request.globalPadIndex = *instrumentPads.begin();
     request.pad = padOfGlobalIndex (request.globalPadIndex);
-    const auto* pad = session.findPadTrack (request.pad);
+    const auto* pad = context.session.findPadTrack (request.pad);
     const auto source = pad->midiInstrumentSource().value_or (domain::MidiInstrumentSource{});
     request.audioInputFirstChannel = source.audioInputFirstChannel;
     request.latencyCompensationMs = source.latencyCompensationMs;
@@ -140,26 +132,25 @@ DesktopPlayerComponent::Impl::planLiveMidiBounce (const TimelineBounceSelection&
     return request;
 }
 
-void DesktopPlayerComponent::Impl::bounceTimelineSelectionToNewTrack (const TimelineBounceSelection& selection)
+void DesktopLiveMidiBounce::bounceTimelineSelectionToNewTrack (const TimelineBounceSelection& selection)
 {
     const auto request = planLiveMidiBounce (selection);
 
     if (! request.liveBounce)
     {
-        timelineBounces->bounceToNewTrack (selection);
+        context.bounceOffline (selection);
         return;
     }
 
     if (request.error.isNotEmpty())
-        showAudioImportFailed (request.error);
+        context.showProblem (request.error);
     else
         startLiveMidiBounceToNewTrack (selection, request, nullptr);
 }
 
 //==============================================================================
-bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection,
-                                                                  const LiveMidiBouncePlan& request,
-                                                                  juce::String* error)
+bool DesktopLiveMidiBounce::startLiveMidiBounceToNewTrack (const TimelineBounceSelection& selection,
+                                                           const LiveMidiBouncePlan& request, juce::String* error)
 {
     using State = runtime::ProjectSession::TransportState;
 
@@ -168,42 +159,44 @@ bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const Timeline
         if (error != nullptr)
             *error = message;
 
-        showAudioImportFailed (message);
+        context.showProblem (message);
         return false;
     };
 
-    if (liveMidiBounce.has_value() || timelineInputRecorder->isRecording())
+    if (liveMidiBounce.has_value() || context.inputRecorder().isRecording())
         return refuse (text::alreadyActive);
 
-    const auto state = session.getTransportState();
+    const auto state = context.session.getTransportState();
 
-    if (state == State::playing || state == State::recording || engine.isPlaying() || engine.isCountInActive())
+    if (state == State::playing || state == State::recording || context.engine.isPlaying() ||
+        context.engine.isCountInActive())
         return refuse (text::stopPlayback);
 
-    auto* device = deviceManager->getCurrentAudioDevice();
+    auto* device = context.deviceManager.getCurrentAudioDevice();
 
     if (device == nullptr || device->getCurrentSampleRate() <= 0.0)
         return refuse (text::noDevice);
 
-    const auto* pad = session.findPadTrack (request.pad);
+    const auto* pad = context.session.findPadTrack (request.pad);
     const auto source = pad != nullptr ? pad->midiInstrumentSource() : std::nullopt;
 
     if (! source.has_value() ||
-        ! midiOutputs->ensureOutputOpen (juce::String::fromUTF8 (source->midiOutputIdentifier.c_str())))
+        ! context.midiOutputs.ensureOutputOpen (juce::String::fromUTF8 (source->midiOutputIdentifier.c_str())))
         return refuse (text::noMidiOutputOpened);
 
     // Owned: edits made while the bounce plays join the step instead of closing it.
-    const auto owner = editTransactions.beginOwnedProjectEdit (bounceStepName);
+    const auto owner = context.editTransactions.beginOwnedProjectEdit (bounceStepName);
     std::uint64_t trackId = 0;
 
-    if (! session.appendAudioTrack (engine, trackId, domain::AudioTrackChannelMode::stereo) || trackId == 0)
+    if (! context.session.appendAudioTrack (context.engine, trackId, domain::AudioTrackChannelMode::stereo) ||
+        trackId == 0)
     {
-        editTransactions.cancelOwnedProjectEdit (owner);
+        context.editTransactions.cancelOwnedProjectEdit (owner);
         return refuse (text::noTrack);
     }
 
     const auto trackName = "BOUNCE " + juce::String (trackId);
-    session.renameAudioTrack (trackId, trackName);
+    context.session.renameAudioTrack (trackId, trackName);
 
     // The copy runs on its own: new insert ids and new plug-in instances, as a duplicate's do.
     auto chain = request.insertChain;
@@ -217,9 +210,9 @@ bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const Timeline
     }
 
     if (! chain.empty())
-        session.setAudioTrackInsertChain (trackId, std::move (chain));
+        context.session.setAudioTrackInsertChain (trackId, std::move (chain));
 
-    const auto tempo = engine.getTempoBpm();
+    const auto tempo = context.engine.getTempoBpm();
     const auto latency = latencyTicks (request.latencyCompensationMs, tempo);
 
     LiveMidiBounceState bounce;
@@ -231,29 +224,29 @@ bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const Timeline
     bounce.recordStartTick = std::max<sequencer::Tick> (0, selection.startTick - latency);
     bounce.recordEndTick = selection.endTick + latency;
     bounce.trackId = trackId;
-    bounce.laneId = findTimelineTrack (trackId);
+    bounce.laneId = context.findTimelineTrack (trackId);
     bounce.trackName = trackName;
-    bounce.armedBefore = armedTimelineTracks();
-    bounce.songLoopWasOn = engine.isSongLoopEnabled();
+    bounce.armedBefore = context.armedTimelineTracks();
+    bounce.songLoopWasOn = context.engine.isSongLoopEnabled();
     bounce.editOwner = owner;
     liveMidiBounce = bounce;
 
-    session.setActivePlaybackTarget (domain::PlaybackTarget::song());
-    engine.selectTimelinePlaybackTarget();
+    context.session.setActivePlaybackTarget (domain::PlaybackTarget::song());
+    context.engine.selectTimelinePlaybackTarget();
 
     if (bounce.songLoopWasOn)
         setSongLoopForBounce (false);
 
     // The new track alone records, from the instrument's input.
-    auto& recording = *transportRecording;
+    auto& recording = context.transportRecording;
 
     for (const auto armed : bounce.armedBefore)
         if (recording.timeline.setTrackArmed != nullptr)
             recording.timeline.setTrackArmed (armed, false);
 
-    if (settingChanges->getTimelineSettingsLink().setTrackInputSource != nullptr)
-        settingChanges->getTimelineSettingsLink().setTrackInputSource (
-            trackId, audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
+    if (context.timelineLink.setTrackInputSource != nullptr)
+        context.timelineLink.setTrackInputSource (trackId,
+                                                  audio::deviceSourcePrefix + juce::String (bounce.audioInputChannel));
 
     if (recording.timeline.clearMidiInputTrack != nullptr)
         recording.timeline.clearMidiInputTrack();
@@ -262,21 +255,21 @@ bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const Timeline
         recording.timeline.setTrackArmed (trackId, true);
 
     // The song playhead stays put on the record start until the transport moves it.
-    engineSync.setPlayheadHold (true);
-    engine.locateToTick (bounce.recordStartTick);
-    syncAudioEngineNow (false, false);
+    context.engineSync.setPlayheadHold (true);
+    context.engine.locateToTick (bounce.recordStartTick);
+    context.syncEngineNow (false, false);
 
-    if (session.getTransportState() != State::recordArmed)
-        session.toggleRecord();
+    if (context.session.getTransportState() != State::recordArmed)
+        context.session.toggleRecord();
 
-    engine.playFromTick (bounce.recordStartTick);
+    context.engine.playFromTick (bounce.recordStartTick);
     recording.setTimelinePlayheadIdle (false);
-    session.startTransport();
+    context.session.startTransport();
 
-    if (session.getTransportState() != State::recording)
+    if (context.session.getTransportState() != State::recording)
     {
-        engine.stop();
-        session.stopTransport();
+        context.engine.stop();
+        context.session.stopTransport();
         cancelLiveMidiBounce (text::noPlayback);
 
         if (error != nullptr)
@@ -288,42 +281,42 @@ bool DesktopPlayerComponent::Impl::startLiveMidiBounceToNewTrack (const Timeline
     return true;
 }
 
-void DesktopPlayerComponent::Impl::setSongLoopForBounce (bool on)
+void DesktopLiveMidiBounce::setSongLoopForBounce (bool on)
 {
-    engine.setSongLoopEnabled (on);
+    context.engine.setSongLoopEnabled (on);
 
-    if (transportFooterView != nullptr)
-        transportFooterView->refreshButtons();
+    if (context.refreshTransportButtons != nullptr)
+        context.refreshTransportButtons();
 }
 
-void DesktopPlayerComponent::Impl::updateLiveMidiBounce()
+void DesktopLiveMidiBounce::update()
 {
     if (! liveMidiBounce.has_value())
         return;
 
-    if (engine.isPlaying())
+    if (context.engine.isPlaying())
     {
-        if (engine.getPlayheadTick() >= liveMidiBounce->recordEndTick)
-            transportRecording->handleStopButton();
+        if (context.engine.getPlayheadTick() >= liveMidiBounce->recordEndTick)
+            context.transportRecording.handleStopButton();
 
         return;
     }
 
-    if (session.getTransportState() == runtime::ProjectSession::TransportState::stopped && ! engine.isCountInActive() &&
-        ! timelineInputRecorder->isRecording())
+    if (context.session.getTransportState() == runtime::ProjectSession::TransportState::stopped &&
+        ! context.engine.isCountInActive() && ! context.inputRecorder().isRecording())
         cancelLiveMidiBounce (text::stoppedBeforeRecording);
 }
 
-void DesktopPlayerComponent::Impl::restoreStateBeforeBounce (const LiveMidiBounceState& bounce)
+void DesktopLiveMidiBounce::restoreStateBeforeBounce (const LiveMidiBounceState& bounce)
 {
-    if (engine.isSongLoopEnabled() != bounce.songLoopWasOn)
+    if (context.engine.isSongLoopEnabled() != bounce.songLoopWasOn)
         setSongLoopForBounce (bounce.songLoopWasOn);
 
-    transportRecording->restoreArmedTracks (bounce.armedBefore);
-    engineSync.setPlayheadHold (false);
+    context.transportRecording.restoreArmedTracks (bounce.armedBefore);
+    context.engineSync.setPlayheadHold (false);
 }
 
-void DesktopPlayerComponent::Impl::cancelLiveMidiBounce (const juce::String& message)
+void DesktopLiveMidiBounce::cancelLiveMidiBounce (const juce::String& message)
 {
     if (! liveMidiBounce.has_value())
         return;
@@ -331,23 +324,23 @@ void DesktopPlayerComponent::Impl::cancelLiveMidiBounce (const juce::String& mes
     const auto bounce = *liveMidiBounce;
     liveMidiBounce.reset();
 
-    if (timelineInputRecorder->isRecording())
-        for (const auto& take : timelineInputRecorder->stop().takes)
+    if (context.inputRecorder().isRecording())
+        for (const auto& take : context.inputRecorder().stop().takes)
             juce::File (juce::String::fromUTF8 (take.filePath.c_str())).deleteFile();
 
     restoreStateBeforeBounce (bounce);
 
-    if (bounce.trackId != 0 && session.findAudioTrack (bounce.trackId) != nullptr)
-        session.removeAudioTrack (engine, bounce.trackId);
+    if (bounce.trackId != 0 && context.session.findAudioTrack (bounce.trackId) != nullptr)
+        context.session.removeAudioTrack (context.engine, bounce.trackId);
 
-    editTransactions.cancelOwnedProjectEdit (bounce.editOwner);
-    syncAudioEngineNow (true, true);
+    context.editTransactions.cancelOwnedProjectEdit (bounce.editOwner);
+    context.syncEngineNow (true, true);
 
     if (message.isNotEmpty())
-        showAudioImportFailed (message);
+        context.showProblem (message);
 }
 
-bool DesktopPlayerComponent::Impl::handOverRecordingToLiveMidiBounce (TimelineRecordingResult& result)
+bool DesktopLiveMidiBounce::handOverRecordingToLiveMidiBounce (TimelineRecordingResult& result)
 {
     if (! liveMidiBounce.has_value())
         return false;
@@ -356,7 +349,7 @@ bool DesktopPlayerComponent::Impl::handOverRecordingToLiveMidiBounce (TimelineRe
     return true;
 }
 
-void DesktopPlayerComponent::Impl::finishLiveMidiBounce (TimelineRecordingResult& result)
+void DesktopLiveMidiBounce::finishLiveMidiBounce (TimelineRecordingResult& result)
 {
     // The take lands on the new track at the selection's start, trimmed to the selection past
     // the latency; the instrument pad and the selection's audio clips fall silent so the bounce
@@ -385,35 +378,35 @@ void DesktopPlayerComponent::Impl::finishLiveMidiBounce (TimelineRecordingResult
 
     if (take != nullptr)
     {
-        const auto imported = session.addAudioClipFromFile (
-            engine, juce::File (juce::String::fromUTF8 (take->filePath.c_str())), bounce.selection.startTick,
+        const auto imported = context.session.addAudioClipFromFile (
+            context.engine, juce::File (juce::String::fromUTF8 (take->filePath.c_str())), bounce.selection.startTick,
             bounce.laneId, bounce.laneId == 0 ? bounce.trackId : 0, bounce.trackName);
 
         if (imported.ok)
         {
-            if (const auto* pad = session.findPadTrack (bounce.pad); pad != nullptr && ! pad->mix().muted)
+            if (const auto* pad = context.session.findPadTrack (bounce.pad); pad != nullptr && ! pad->mix().muted)
             {
                 auto mix = pad->mix();
                 mix.muted = true;
-                session.setPadTrackMix (bounce.pad, mix);
+                context.session.setPadTrackMix (bounce.pad, mix);
             }
 
             if (! bounce.selection.audioClipIds.empty())
-                session.setAudioClipsMuted (engine, bounce.selection.audioClipIds, true);
+                context.session.setAudioClipsMuted (context.engine, bounce.selection.audioClipIds, true);
 
             const DesktopTransportRecording::BounceRange range{bounce.selection.startTick,
                                                                bounce.selection.endTick - bounce.selection.startTick,
                                                                static_cast<double> (bounce.latencyCompensationMs)};
 
-            if (transportRecording->trimLiveBounceClip (imported.audioClipId, range,
-                                                        {result.totalSamples, result.sampleRate}))
-                session.commitSequencerEdit (engine, false);
+            if (context.transportRecording.trimLiveBounceClip (imported.audioClipId, range,
+                                                               {result.totalSamples, result.sampleRate}))
+                context.session.commitSequencerEdit (context.engine, false);
 
             succeeded = true;
         }
         else if (imported.message.isNotEmpty())
         {
-            showAudioImportFailed (imported.message);
+            context.showProblem (imported.message);
         }
     }
 
@@ -422,20 +415,20 @@ void DesktopPlayerComponent::Impl::finishLiveMidiBounce (TimelineRecordingResult
 
     if (succeeded)
     {
-        editTransactions.commitOwnedProjectEdit (bounce.editOwner, bounceStepName);
+        context.editTransactions.commitOwnedProjectEdit (bounce.editOwner, bounceStepName);
     }
     else
     {
-        if (session.findAudioTrack (bounce.trackId) != nullptr)
-            session.removeAudioTrack (engine, bounce.trackId);
+        if (context.session.findAudioTrack (bounce.trackId) != nullptr)
+            context.session.removeAudioTrack (context.engine, bounce.trackId);
 
-        editTransactions.cancelOwnedProjectEdit (bounce.editOwner);
+        context.editTransactions.cancelOwnedProjectEdit (bounce.editOwner);
     }
 
-    syncAudioEngineNow (true, true);
+    context.syncEngineNow (true, true);
 }
 
-void DesktopPlayerComponent::Impl::fillLiveMidiBounceRouting (audio::EngineMixState& mixState)
+void DesktopLiveMidiBounce::fillLiveMidiBounceRouting (audio::EngineMixState& mixState)
 {
     if (! liveMidiBounce.has_value())
         return;
