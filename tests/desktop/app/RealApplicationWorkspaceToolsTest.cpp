@@ -1,5 +1,6 @@
 #include "audio/devices/AudioDeviceSettingsStore.h"
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/chrome/DesktopHeaderLayout.h"
 #include "desktop/controller/DesktopExternalAudioDrag.h"
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/mixer/ChannelStripLayout.h"
@@ -369,6 +370,10 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
     const auto editor = windowGeometry (editorId);
     const auto exportsBefore = tools_tour::dragExportsOfTake();
 
+    // PIN keeps the editor over the main window, as a musician keeps a plug-in in view to drop
+    // onto it (the switch is 76 px wide, 10 px from the strip's right end).
+    ASSERT_TRUE (clickAt (editorId, {editor.getWidth() - 10 - 38, qo::desktop::PluginEditorWindow::stripHeight / 2}));
+
     // The editor's own area as it shows on top, once it has settled.
     const auto editorArea = editor.withTrimmedTop (qo::desktop::PluginEditorWindow::stripHeight).reduced (20);
     std::optional<Screenshot> editorLook;
@@ -418,8 +423,14 @@ TEST_F (RealApplicationWorkspaceTools, AnAssistantLaysOutTheWorkspaceMapsAContro
         << editorArea.getWidth() * editorArea.getHeight() << " pixels changed";
 
     // The mapping's steps left the project changed: Ctrl+S keeps it, so the end asks nothing.
+    // The drag's image took the keyboard focus along when it went; a click on the header's
+    // title, which takes no focus, gives the window the keys (no window manager does it here),
+    // and the window hands Ctrl+S to the player.
     const auto manifest = app->package.getChildFile ("project.json");
     const auto savedBefore = manifest.getLastModificationTime();
+    const auto title = qo::desktop::computeDesktopHeaderLayout (layout.headerArea.withZeroOrigin()).title +
+                       layout.headerArea.getPosition();
+    ASSERT_TRUE (clickAt (app->windowId, places.inWindow (title).getCentre()));
     ASSERT_TRUE (pressKeys ({"ctrl+s"}));
     ASSERT_TRUE (waitFor ([&] { return manifest.getLastModificationTime() != savedBefore; }, std::chrono::seconds (30)))
         << "Ctrl+S saved nothing";
