@@ -6,6 +6,7 @@
 #include "tests/desktop/journey/JourneyPadToolsSteps.h"
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
 #include "tests/desktop/journey/JourneyRenderSteps.h"
+#include "tests/desktop/journey/JourneyWorkspaceToolsSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
     EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
     EXPECT_EQ (JourneyPadTools().pitchTheKickAndTakeItBack (journey), "") << journey.log();
+    EXPECT_EQ (JourneyWorkspaceTools().chooseLightInvertThePadsAndTakeBoth (journey), "") << journey.log();
     EXPECT_EQ (qo::test::journey::previewASampleInTheBrowser (journey), "") << journey.log();
     EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();
 
