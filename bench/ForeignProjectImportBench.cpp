@@ -9,6 +9,7 @@
 // Goals: ESPI and Koala under 1.5 s and at most 1.5 x unzip, peak under 64 MB; OSTRA under 3 s,
 // peak under 2.5 x the file.
 
+#include "bench/ResidentMemory.h"
 #include "project/ForeignProjectImport.h"
 #include "project/PackageDirectoryOperations.h"
 #include "project/ProjectFolders.h"
@@ -20,7 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <random>
 #include <string>
 
@@ -108,25 +108,6 @@ struct Files
     }
 };
 
-/** Resident kilobytes: "VmHWM" (the high-water mark) or "VmRSS". */
-long residentKilobytes (const char* field)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-
-    while (std::getline (status, line))
-        if (line.rfind (field, 0) == 0)
-            return std::stol (line.substr (line.find (':') + 1));
-
-    return 0;
-}
-
-/** Starts a new high-water mark at the current resident size (Linux 4.0 and later). */
-void resetHighWaterMark()
-{
-    std::ofstream ("/proc/self/clear_refs") << "5";
-}
-
 void readOnce (const juce::File& file)
 {
     juce::FileInputStream input (file);
@@ -146,10 +127,10 @@ void importBenchmark (benchmark::State& state, const juce::File& file,
 
     for (auto _ : state)
     {
-        resetHighWaterMark();
-        const auto before = residentKilobytes ("VmRSS");
+        qo::bench::resetHighWaterMark();
+        const auto before = qo::bench::residentKilobytes ("VmRSS");
         const auto outcome = import (file, {});
-        peak = std::max (peak, residentKilobytes ("VmHWM") - before);
+        peak = std::max (peak, qo::bench::residentKilobytes ("VmHWM") - before);
 
         if (! outcome.succeeded)
         {

@@ -8,6 +8,7 @@
 //    (goal under 1.5 s);
 //  - with the verdict cached: one player, the fixture added once before; each iteration adds
 //    it again (goal under 150 ms).
+#include "bench/FakeDevicePlayerServices.h"
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
@@ -18,7 +19,6 @@
 #include "desktop/plugins/scanning/PluginScanSettings.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "runtime/PerformanceStatusProvider.h"
-#include "tests/audio/devices/DeviceTestFixture.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/UiEvents.h"
@@ -81,13 +81,7 @@ struct Player
         DesktopSettingsStore::configure (properties, productFolder);
         properties.getUserSettings()->setValue (PluginScanSettings::knownListKey, knownList());
 
-        DesktopPlayerServices services;
-        services.makeDeviceManager = []
-        {
-            return std::make_unique<qo::test::FakeDeviceManager> (std::vector<qo::test::FakeAudioDeviceType*>{
-                new qo::test::FakeAudioDeviceType ("Fake A", {qo::test::outputDevice ("Speakers")})});
-        };
-        services.midiPorts = std::make_shared<qo::test::FakeMidiPorts>();
+        auto services = qo::bench::fakeDevicePlayerServices();
         services.pluginHost.childExecutable = childExecutable;
         player =
             std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));

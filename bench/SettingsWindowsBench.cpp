@@ -6,6 +6,7 @@
 //    ("msPerPickerMove");
 //  - one drag step of the METRONOME window's 1/4 ACCENT knob: the level applied, the engine's
 //    metronome setters called and the window repainted; goal under 1 ms ("msPerKnobStep").
+#include "bench/FakeDevicePlayerServices.h"
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
@@ -16,7 +17,6 @@
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingsModal.h"
 #include "runtime/PerformanceStatusProvider.h"
-#include "tests/audio/devices/DeviceTestFixture.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/UiEvents.h"
 #include "ui/theme/ThemeSettings.h"
@@ -38,13 +38,7 @@ struct SettingsWindowsPlayer
     {
         DesktopSettingsStore::configure (properties, productFolder);
 
-        DesktopPlayerServices services;
-        services.makeDeviceManager = []
-        {
-            return std::make_unique<qo::test::FakeDeviceManager> (std::vector<qo::test::FakeAudioDeviceType*>{
-                new qo::test::FakeAudioDeviceType ("Fake A", {qo::test::outputDevice ("Speakers")})});
-        };
-        services.midiPorts = std::make_shared<qo::test::FakeMidiPorts>();
+        auto services = qo::bench::fakeDevicePlayerServices();
         player =
             std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));
         player->setBounds (0, 0, 1600, 1000);

@@ -184,20 +184,19 @@ struct FlowBench
     std::vector<std::function<void()>> posted;
 };
 
-void padSeparation (benchmark::State& state)
+/** The worst message-thread time of `begin` (under `beginCounter`) and of the completion it
+    posts (the result's import, "completionMs"); the worker's run is not timed and each
+    import is undone between rounds. */
+template <typename Begin>
+void timeStartAndCompletion (benchmark::State& state, FlowBench& bench, const char* beginCounter, Begin begin)
 {
-    FlowBench bench (60.0);
-    const auto& pads = bench.session.getProject().groups().front().padTracks();
-    const auto source = pads[0].id();
-    bench.session.loadAudioFileIntoPad (source, sine ("source60.wav", 60.0, 1000.0), bench.engine.get(), "Loop", false);
-    desktop::PadStemSeparationFlow flow (bench.context(), {});
-    double requestMs = 0.0, completionMs = 0.0;
+    double beginMs = 0.0, completionMs = 0.0;
 
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
-        flow.request (source, ui::StemSeparationTarget::vocal);
-        requestMs = std::max (requestMs, msSince (start));
+        begin();
+        beginMs = std::max (beginMs, msSince (start));
         auto completion = bench.runWorker();
         start = std::chrono::steady_clock::now();
         completion();
@@ -208,8 +207,18 @@ void padSeparation (benchmark::State& state)
         state.ResumeTiming();
     }
 
-    state.counters["requestMs"] = requestMs;
+    state.counters[beginCounter] = beginMs;
     state.counters["completionMs"] = completionMs;
+}
+
+void padSeparation (benchmark::State& state)
+{
+    FlowBench bench (60.0);
+    const auto& pads = bench.session.getProject().groups().front().padTracks();
+    const auto source = pads[0].id();
+    bench.session.loadAudioFileIntoPad (source, sine ("source60.wav", 60.0, 1000.0), bench.engine.get(), "Loop", false);
+    desktop::PadStemSeparationFlow flow (bench.context(), {});
+    timeStartAndCompletion (state, bench, "requestMs", [&] { flow.request (source, ui::StemSeparationTarget::vocal); });
 }
 
 void songSeparation (benchmark::State& state)
@@ -225,25 +234,8 @@ void songSeparation (benchmark::State& state)
     desktop::DesktopAiStemSeparationOverlay overlay (theme);
     overlay.setBounds (0, 0, 1280, 720);
     desktop::TimelineStemSeparationFlow flow (bench.context(), overlay);
-    double startMs = 0.0, completionMs = 0.0;
-
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        flow.start (selection, ui::StemSeparationTarget::vocal, true, -1);
-        startMs = std::max (startMs, msSince (start));
-        auto completion = bench.runWorker();
-        start = std::chrono::steady_clock::now();
-        completion();
-        completionMs = std::max (completionMs, msSince (start));
-
-        state.PauseTiming();
-        bench.history.undo();
-        state.ResumeTiming();
-    }
-
-    state.counters["startMs"] = startMs;
-    state.counters["completionMs"] = completionMs;
+    timeStartAndCompletion (state, bench, "startMs",
+                            [&] { flow.start (selection, ui::StemSeparationTarget::vocal, true, -1); });
 }
 
 void cardProgressStep (benchmark::State& state)

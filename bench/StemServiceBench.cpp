@@ -4,6 +4,7 @@
 // source's size in "peakPerSize"), and a download or upload cancelled halfway ("stopMs", from
 // the cancel to the request's return). The server streams the download from one buffer and
 // discards the upload as it arrives, so the growth measured is the client's.
+#include "bench/ResidentMemory.h"
 #include "runtime/stems/LalalAiStemSeparationService.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -22,23 +22,6 @@ namespace
 constexpr std::size_t megabyte = 1024 * 1024;
 constexpr std::size_t trackBytes = 200 * megabyte;
 constexpr std::size_t sourceBytes = 230 * megabyte;
-
-long residentKilobytes (const char* field)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-
-    while (std::getline (status, line))
-        if (line.rfind (field, 0) == 0)
-            return std::stol (line.substr (line.find (':') + 1));
-
-    return 0;
-}
-
-void resetHighWaterMark()
-{
-    std::ofstream ("/proc/self/clear_refs") << "5";
-}
 
 /** Serves /track (200 MB in 1 MB chunks from one buffer) and swallows POST /upload/. */
 struct LoopbackService
@@ -126,19 +109,19 @@ void download (benchmark::State& state)
     {
         target.deleteFile();
         Service service;
-        const auto before = residentKilobytes ("VmRSS");
-        resetHighWaterMark();
+        const auto before = qo::bench::residentKilobytes ("VmRSS");
+        qo::bench::resetHighWaterMark();
         juce::String error;
 
-        if (! service.downloadTrack (loopback.url ("/track"), target, error))
+        if (! service.downloadTrack (loopback.url ("/track"), target, trackBytes, error))
             state.SkipWithError (error.toRawUTF8());
 
-        growth = std::max (growth, (residentKilobytes ("VmHWM") - before) / 1024.0);
+        growth = std::max (growth, (qo::bench::residentKilobytes ("VmHWM") - before) / 1024.0);
     }
 
     target.deleteFile();
-    state.SetBytesProcessed (static_cast<std::int64_t> (state.iterations() * trackBytes));
-    state.counters["MBps"] = benchmark::Counter (static_cast<double> (state.iterations() * trackBytes) / megabyte,
+    state.SetBytesProcessed (state.iterations() * static_cast<std::int64_t> (trackBytes));
+    state.counters["MBps"] = benchmark::Counter (static_cast<double> (state.iterations()) * trackBytes / megabyte,
                                                  benchmark::Counter::kIsRate);
     state.counters["growthMB"] = growth;
 }
@@ -152,17 +135,17 @@ void upload (benchmark::State& state)
     for (auto _ : state)
     {
         Service service;
-        const auto before = residentKilobytes ("VmRSS");
-        resetHighWaterMark();
+        const auto before = qo::bench::residentKilobytes ("VmRSS");
+        qo::bench::resetHighWaterMark();
         const auto reply = service.uploadSource (loopback.url ("/api/v1"), "/upload/", source, "key");
 
         if (reply.statusCode != 200)
             state.SkipWithError ("upload refused");
 
-        peakPerSize = std::max (peakPerSize, (residentKilobytes ("VmHWM") - before) * 1024.0 / sourceBytes);
+        peakPerSize = std::max (peakPerSize, (qo::bench::residentKilobytes ("VmHWM") - before) * 1024.0 / sourceBytes);
     }
 
-    state.counters["MBps"] = benchmark::Counter (static_cast<double> (state.iterations() * sourceBytes) / megabyte,
+    state.counters["MBps"] = benchmark::Counter (static_cast<double> (state.iterations()) * sourceBytes / megabyte,
                                                  benchmark::Counter::kIsRate);
     state.counters["peakPerSize"] = peakPerSize;
 }
@@ -189,7 +172,7 @@ void cancelHalfway (benchmark::State& state)
                 if (uploading)
                     service.uploadSource (loopback.url ("/api/v1"), "/upload/", source, "key");
                 else
-                    service.downloadTrack (loopback.url ("/track"), target, error);
+                    service.downloadTrack (loopback.url ("/track"), target, trackBytes, error);
 
                 endedAt = std::chrono::steady_clock::now();
                 ended = true;

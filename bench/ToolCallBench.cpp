@@ -20,136 +20,22 @@
 //    median under 0.3 ms.
 // The program's main thread is the message thread and runs its dispatch loop; the benchmarks
 // run on a thread of their own, as the assistant's requests come from outside.
-#include "bench/LargeToolProject.h"
-#include "desktop/mcp/DesktopMcpService.h"
+#include "bench/MessageThreadBenchmarkMain.h"
+#include "bench/ToolServiceBench.h"
 #include "desktop/mcp/InsertJson.h"
 #include "desktop/mcp/SongTimelineResult.h"
-#include "desktop/undo/DesktopEditTransactions.h"
-#include "desktop/undo/DesktopUndoHistory.h"
-#include "desktop/undo/UndoSnapshotRegistry.h"
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
-#include <juce_events/juce_events.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace qo;
 
 namespace
 {
-/** Runs `work` on the message thread and waits for it. */
-void onMessageThread (std::function<void()> work)
-{
-    juce::MessageManager::getInstance()->callFunctionOnMessageThread (
-        [] (void* context) -> void*
-        {
-            (*static_cast<std::function<void()>*> (context))();
-            return nullptr;
-        },
-        &work);
-}
-
-/** The project, the controller's undo history and edit transactions, and the tool service
-    with the controller's sequencer step hooks, its server started. Built and ended on the
-    message thread. */
-struct ToolServiceOnProject
-{
-    explicit ToolServiceOnProject (bool withSong)
-        : project (withSong)
-        , transactions (project.session, *project.engine, history, std::make_shared<desktop::UndoSnapshotRegistry>())
-    {
-        desktop::DesktopMcpHostHooks hooks;
-        hooks.beginSequencerEdit = [this] (const juce::String& name)
-        {
-            if (transactions.isSequencerEditOpen())
-                return false;
-
-            transactions.beginSequencerEdit (name);
-            return transactions.isSequencerEditOpen();
-        };
-        hooks.commitSequencerEdit = [this] { transactions.commitSequencerEdit(); };
-        hooks.beginProjectEdit = [this] (const juce::String& name)
-        {
-            if (transactions.isProjectEditOpen())
-                return false;
-
-            transactions.beginProjectEdit (name);
-            return transactions.isProjectEditOpen();
-        };
-        hooks.commitProjectEdit = [this] { transactions.commitProjectEdit(); };
-        hooks.revertProjectEdit = [this] { transactions.revertProjectEdit(); };
-        service = std::make_unique<desktop::DesktopMcpService> (project.session, *project.engine, std::move (hooks),
-                                                                folder.getChildFile ("QO Studio"));
-        service->start();
-    }
-
-    ~ToolServiceOnProject()
-    {
-        service.reset();
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::createTempFile ("tool-call-bench");
-    bench::LargeToolProject project;
-    desktop::DesktopUndoHistory history;
-    desktop::DesktopEditTransactions transactions;
-    std::unique_ptr<desktop::DesktopMcpService> service;
-};
-
-/** The median of the round trips, in milliseconds. */
-double medianOf (std::vector<double> milliseconds)
-{
-    if (milliseconds.empty())
-        return 0.0;
-
-    std::nth_element (milliseconds.begin(),
-                      milliseconds.begin() + static_cast<std::ptrdiff_t> (milliseconds.size() / 2), milliseconds.end());
-    return milliseconds[milliseconds.size() / 2];
-}
-
-/** Posts JSON-RPC bodies to the service's server over one kept-alive connection, timing each
-    round trip; every answer must be a successful result. */
-class ToolClient
-{
-public:
-    ToolClient (int port, const juce::String& token)
-        : client ("127.0.0.1", port)
-        , headers{{"Authorization", ("Bearer " + token).toStdString()}}
-    {
-        client.set_keep_alive (true);
-        client.set_read_timeout (20, 0);
-    }
-
-    /** The round trip's milliseconds; negative when the call failed. */
-    double post (const std::string& body)
-    {
-        const auto started = std::chrono::steady_clock::now();
-        const auto result = client.Post ("/mcp", headers, body, "application/json");
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-
-        if (! result || result->status != 200)
-            return -1.0;
-
-        const auto answer =
-            juce::JSON::parse (juce::String::fromUTF8 (result->body.data(), static_cast<int> (result->body.size())));
-
-        if (answer.hasProperty ("error") || static_cast<bool> (answer["result"]["isError"]))
-            return -1.0;
-
-        return took.count();
-    }
-
-private:
-    httplib::Client client;
-    httplib::Headers headers;
-};
-
 /** Step 2 of pad A1 in the pattern, which the dense sequence's patterns hold on every step. */
 std::string setStepBody (int id, std::uint64_t patternId, bool enabled)
 {
@@ -161,16 +47,8 @@ std::string setStepBody (int id, std::uint64_t patternId, bool enabled)
     return body.toStdString();
 }
 
-std::string callBody (int id, const char* tool, const juce::String& arguments)
-{
-    juce::String body;
-    body << R"({"jsonrpc": "2.0", "id": )" << id << R"(, "method": "tools/call", "params": {"name": ")" << tool
-         << R"(", "arguments": )" << arguments << "}}";
-    return body.toStdString();
-}
-
 /** The median of five `commitSequencerEdit`s of the project's song after a pattern change. */
-double commitMillisecondsOf (ToolServiceOnProject& fixture)
+double commitMillisecondsOf (bench::ToolServiceOnProject& fixture)
 {
     std::vector<double> commits;
     auto& engine = *fixture.project.engine;
@@ -187,18 +65,18 @@ double commitMillisecondsOf (ToolServiceOnProject& fixture)
             std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count());
     }
 
-    return medianOf (commits);
+    return bench::medianOf (commits);
 }
 
 void runSetStep (benchmark::State& state, bool withSong, double goalMilliseconds)
 {
-    std::unique_ptr<ToolServiceOnProject> fixture;
+    std::unique_ptr<bench::ToolServiceOnProject> fixture;
     double commitMilliseconds = 0.0;
     std::uint64_t patternId = 0;
-    onMessageThread (
+    bench::onMessageThread (
         [&]
         {
-            fixture = std::make_unique<ToolServiceOnProject> (withSong);
+            fixture = std::make_unique<bench::ToolServiceOnProject> (withSong);
             patternId = fixture->project.engine->getPatternEngine().patterns().front().patternId;
 
             // One commit of a changed pattern, with the song's blocks brought in line, as every
@@ -217,10 +95,10 @@ void runSetStep (benchmark::State& state, bool withSong, double goalMilliseconds
                     std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count());
             }
 
-            commitMilliseconds = medianOf (commits);
+            commitMilliseconds = bench::medianOf (commits);
         });
 
-    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    bench::ToolClient client (*fixture->service);
     std::vector<double> roundTrips;
     // The step starts on: every call changes it and is one undo step.
     bool enabled = false;
@@ -242,14 +120,14 @@ void runSetStep (benchmark::State& state, bool withSong, double goalMilliseconds
     }
 
     std::size_t steps = 0;
-    onMessageThread (
+    bench::onMessageThread (
         [&]
         {
             steps = fixture->history.getUndoStepNames().size();
             fixture.reset();
         });
 
-    const auto median = medianOf (roundTrips);
+    const auto median = bench::medianOf (roundTrips);
     state.counters["medianMs"] = median;
     state.counters["goalMs"] = goalMilliseconds > 0.0 ? goalMilliseconds : 3.0 * commitMilliseconds;
     state.counters["commitMs"] = commitMilliseconds;
@@ -269,10 +147,10 @@ void SetStepOverHttpOnTheThousandItemSong (benchmark::State& state)
 
 void ToolsListOverHttp (benchmark::State& state)
 {
-    std::unique_ptr<ToolServiceOnProject> fixture;
-    onMessageThread ([&] { fixture = std::make_unique<ToolServiceOnProject> (false); });
+    std::unique_ptr<bench::ToolServiceOnProject> fixture;
+    bench::onMessageThread ([&] { fixture = std::make_unique<bench::ToolServiceOnProject> (false); });
 
-    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    bench::ToolClient client (*fixture->service);
     std::vector<double> roundTrips;
     int id = 0;
 
@@ -292,8 +170,8 @@ void ToolsListOverHttp (benchmark::State& state)
         state.SetIterationTime (took / 1000.0);
     }
 
-    onMessageThread ([&] { fixture.reset(); });
-    state.counters["medianMs"] = medianOf (roundTrips);
+    bench::onMessageThread ([&] { fixture.reset(); });
+    state.counters["medianMs"] = bench::medianOf (roundTrips);
     state.counters["goalMs"] = 2.0;
 }
 /** Times one timeline tool on the 1,000-item song; `arguments` gives the call's arguments
@@ -302,28 +180,28 @@ void runTimelineTool (
     benchmark::State& state, const char* tool,
     const std::function<juce::String (int call, std::uint64_t midiClipId, std::uint64_t padClipId)>& arguments)
 {
-    std::unique_ptr<ToolServiceOnProject> fixture;
+    std::unique_ptr<bench::ToolServiceOnProject> fixture;
     double commitMilliseconds = 0.0;
     std::uint64_t midiClipId = 0;
     std::uint64_t padClipId = 0;
-    onMessageThread (
+    bench::onMessageThread (
         [&]
         {
-            fixture = std::make_unique<ToolServiceOnProject> (true);
+            fixture = std::make_unique<bench::ToolServiceOnProject> (true);
             commitMilliseconds = commitMillisecondsOf (*fixture);
             const auto& arrangement = fixture->project.engine->getArrangement();
             midiClipId = arrangement.midiClips().front().midiClipId;
             padClipId = arrangement.padClips().front().clipId;
         });
 
-    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    bench::ToolClient client (*fixture->service);
     std::vector<double> roundTrips;
     int id = 0;
 
     for (auto _ : state)
     {
         ++id;
-        const auto took = client.post (callBody (id, tool, arguments (id, midiClipId, padClipId)));
+        const auto took = client.post (bench::toolCallBody (id, tool, arguments (id, midiClipId, padClipId)));
 
         if (took < 0.0)
         {
@@ -336,14 +214,14 @@ void runTimelineTool (
     }
 
     std::size_t steps = 0;
-    onMessageThread (
+    bench::onMessageThread (
         [&]
         {
             steps = fixture->history.getUndoStepNames().size();
             fixture.reset();
         });
 
-    const auto median = medianOf (roundTrips);
+    const auto median = bench::medianOf (roundTrips);
     state.counters["medianMs"] = median;
     state.counters["goalMs"] = 3.0 * commitMilliseconds;
     state.counters["commitMs"] = commitMilliseconds;
@@ -374,15 +252,15 @@ void MoveTimelineItemOverHttpOnTheThousandItemSong (benchmark::State& state)
 
 void SongTimelineResultBuiltAndWritten (benchmark::State& state)
 {
-    std::unique_ptr<ToolServiceOnProject> fixture;
-    onMessageThread ([&] { fixture = std::make_unique<ToolServiceOnProject> (true); });
+    std::unique_ptr<bench::ToolServiceOnProject> fixture;
+    bench::onMessageThread ([&] { fixture = std::make_unique<bench::ToolServiceOnProject> (true); });
     std::vector<double> builds;
     std::size_t bytes = 0;
 
     for (auto _ : state)
     {
         double took = 0.0;
-        onMessageThread (
+        bench::onMessageThread (
             [&]
             {
                 const auto started = std::chrono::steady_clock::now();
@@ -395,38 +273,38 @@ void SongTimelineResultBuiltAndWritten (benchmark::State& state)
         state.SetIterationTime (took / 1000.0);
     }
 
-    onMessageThread ([&] { fixture.reset(); });
-    state.counters["medianMs"] = medianOf (builds);
+    bench::onMessageThread ([&] { fixture.reset(); });
+    state.counters["medianMs"] = bench::medianOf (builds);
     state.counters["goalMs"] = 4.0;
     state.counters["bytes"] = static_cast<double> (bytes);
 }
 
 void GetAutomationValueOverHttp (benchmark::State& state)
 {
-    std::unique_ptr<ToolServiceOnProject> fixture;
-    onMessageThread (
+    std::unique_ptr<bench::ToolServiceOnProject> fixture;
+    bench::onMessageThread (
         [&]
         {
-            fixture = std::make_unique<ToolServiceOnProject> (true);
+            fixture = std::make_unique<bench::ToolServiceOnProject> (true);
             domain::AutomationLane lane{"mix.levelDecibels", domain::AutomationCurve::linear, true, {}};
 
             for (int point = 0; point < 64; ++point)
-                lane.points.push_back ({point * 4.0, -(point % 24)});
+                lane.points.push_back ({point * 4.0, -static_cast<double> (point % 24)});
 
             fixture->project.session.setGroupAutomationLane (1, lane);
         });
 
-    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    bench::ToolClient client (*fixture->service);
     std::vector<double> roundTrips;
     int id = 0;
 
     for (auto _ : state)
     {
         ++id;
-        const auto took = client.post (callBody (id, "qo_get_automation_value",
-                                                 R"({"target": {"kind": "group", "groupIndex": 1}, )"
-                                                 R"("parameterId": "mix.levelDecibels", "timelineTick": )" +
-                                                     juce::String (id * 37 % 24000) + "}"));
+        const auto took = client.post (bench::toolCallBody (id, "qo_get_automation_value",
+                                                            R"({"target": {"kind": "group", "groupIndex": 1}, )"
+                                                            R"("parameterId": "mix.levelDecibels", "timelineTick": )" +
+                                                                juce::String (id * 37 % 24000) + "}"));
 
         if (took < 0.0)
         {
@@ -438,8 +316,8 @@ void GetAutomationValueOverHttp (benchmark::State& state)
         state.SetIterationTime (took / 1000.0);
     }
 
-    onMessageThread ([&] { fixture.reset(); });
-    state.counters["medianMs"] = medianOf (roundTrips);
+    bench::onMessageThread ([&] { fixture.reset(); });
+    state.counters["medianMs"] = bench::medianOf (roundTrips);
     state.counters["goalMs"] = 1.0;
 }
 /** Pads A1 to B16 each with a comp insert: the project's 32 active inserts. */
@@ -453,12 +331,12 @@ void addThirtyTwoActiveInserts (runtime::ProjectSession& session)
 
 void SetInsertParamOverHttpWith32ActiveInserts (benchmark::State& state)
 {
-    std::unique_ptr<ToolServiceOnProject> fixture;
+    std::unique_ptr<bench::ToolServiceOnProject> fixture;
     juce::String effectId;
-    onMessageThread (
+    bench::onMessageThread (
         [&]
         {
-            fixture = std::make_unique<ToolServiceOnProject> (false);
+            fixture = std::make_unique<bench::ToolServiceOnProject> (false);
             addThirtyTwoActiveInserts (fixture->project.session);
             effectId =
                 fixture->project.session
@@ -467,7 +345,7 @@ void SetInsertParamOverHttpWith32ActiveInserts (benchmark::State& state)
                     .id;
         });
 
-    ToolClient client (fixture->service->getServerPort(), fixture->service->getToken());
+    bench::ToolClient client (*fixture->service);
     std::vector<double> roundTrips;
     int id = 0;
 
@@ -478,7 +356,7 @@ void SetInsertParamOverHttpWith32ActiveInserts (benchmark::State& state)
         const auto arguments = R"({"target": {"kind": "pad", "groupIndex": 1, "padIndex": 1}, "effectId": ")" +
                                effectId + R"(", "paramIndex": 0, "normalized": )" + (id % 2 == 0 ? "0.25" : "0.75") +
                                "}";
-        const auto took = client.post (callBody (id, "qo_set_insert_param", arguments));
+        const auto took = client.post (bench::toolCallBody (id, "qo_set_insert_param", arguments));
 
         if (took < 0.0)
         {
@@ -492,7 +370,7 @@ void SetInsertParamOverHttpWith32ActiveInserts (benchmark::State& state)
 
     std::size_t steps = 0;
     int active = 0;
-    onMessageThread (
+    bench::onMessageThread (
         [&]
         {
             steps = fixture->history.getUndoStepNames().size();
@@ -500,7 +378,7 @@ void SetInsertParamOverHttpWith32ActiveInserts (benchmark::State& state)
             fixture.reset();
         });
 
-    state.counters["medianMs"] = medianOf (roundTrips);
+    state.counters["medianMs"] = bench::medianOf (roundTrips);
     state.counters["goalMs"] = 5.0;
     state.counters["undoSteps"] = static_cast<double> (steps);
     state.counters["activeInserts"] = active;
@@ -508,13 +386,13 @@ void SetInsertParamOverHttpWith32ActiveInserts (benchmark::State& state)
 
 void InsertChainOf32InsertsBuiltAndWritten (benchmark::State& state)
 {
-    std::unique_ptr<ToolServiceOnProject> fixture;
+    std::unique_ptr<bench::ToolServiceOnProject> fixture;
     // A target is the master unless told otherwise.
     const runtime::MixerInsertTarget master;
-    onMessageThread (
+    bench::onMessageThread (
         [&]
         {
-            fixture = std::make_unique<ToolServiceOnProject> (false);
+            fixture = std::make_unique<bench::ToolServiceOnProject> (false);
 
             for (int insert = 0; insert < 32; ++insert)
                 fixture->project.session.addInsertEffect (
@@ -527,7 +405,7 @@ void InsertChainOf32InsertsBuiltAndWritten (benchmark::State& state)
     for (auto _ : state)
     {
         double took = 0.0;
-        onMessageThread (
+        bench::onMessageThread (
             [&]
             {
                 const auto started = std::chrono::steady_clock::now();
@@ -541,8 +419,8 @@ void InsertChainOf32InsertsBuiltAndWritten (benchmark::State& state)
         state.SetIterationTime (took / 1000.0);
     }
 
-    onMessageThread ([&] { fixture.reset(); });
-    state.counters["medianMs"] = medianOf (builds);
+    bench::onMessageThread ([&] { fixture.reset(); });
+    state.counters["medianMs"] = bench::medianOf (builds);
     state.counters["goalMs"] = 0.3;
     state.counters["bytes"] = static_cast<double> (bytes);
     state.counters["inserts"] = inserts;
@@ -568,20 +446,5 @@ BENCHMARK (InsertChainOf32InsertsBuiltAndWritten)->UseManualTime()->Unit (benchm
 
 int main (int argc, char** argv)
 {
-    juce::MessageManager::getInstance();
-    benchmark::Initialize (&argc, argv);
-
-    std::thread benchmarks (
-        []
-        {
-            benchmark::RunSpecifiedBenchmarks();
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-        });
-
-    juce::MessageManager::getInstance()->runDispatchLoop();
-    benchmarks.join();
-    benchmark::Shutdown();
-    juce::DeletedAtShutdown::deleteAll();
-    juce::MessageManager::deleteInstance();
-    return 0;
+    return bench::runBesideMessageThread (argc, argv);
 }

@@ -97,7 +97,7 @@ namespace
             jack_on_info_shutdown (client, shutdownCallback, gate.get());
             jack_set_port_registration_callback (client, JackServerWatch::portRegistered, nullptr);
 
-            if (jack_activate (client) != 0)
+            if (JackClients::activate (*entry) != 0)
                 return lastError = "JACK refused to start the client";
 
             active[input].store (connect (input, inputChannels));
@@ -273,9 +273,20 @@ namespace
                             channelPointers[side][static_cast<std::size_t> (counts[side]++)] =
                                 static_cast<float*> (jack_port_get_buffer (ports[side][i], frames));
 
+                // The moment of the cycle's first frame by JACK's own clock of its frames, carried
+                // over to the high-resolution millisecond counter by reading both now: a callback
+                // woken late on a loaded machine still stamps its block with the frames' time, so
+                // a hit placed by its time (a JACK MIDI event by its frame) lands on its frame.
+                const auto cycleStartMicroseconds = jack_frames_to_time (client, jack_last_frame_time (client));
+                const auto ageSeconds =
+                    static_cast<double> (static_cast<std::int64_t> (jack_get_time() - cycleStartMicroseconds)) * 1.0e-6;
+                const auto hostTimeNs = static_cast<std::uint64_t> (
+                    std::max (0.0, juce::Time::getMillisecondCounterHiRes() * 1.0e-3 - ageSeconds) * 1.0e9);
+                juce::AudioIODeviceCallbackContext context;
+                context.hostTimeNs = &hostTimeNs;
                 current->audioDeviceIOCallbackWithContext (channelPointers[input].data(), counts[input],
                                                            channelPointers[output].data(), counts[output],
-                                                           static_cast<int> (frames), {});
+                                                           static_cast<int> (frames), context);
             }
             else
             {

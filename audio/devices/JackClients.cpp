@@ -2,10 +2,18 @@
 
 #include <juce_events/juce_events.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,6 +29,8 @@ namespace
         std::mutex mutex;
         /** Entries open or handed over; closed ones leave. */
         std::vector<std::shared_ptr<JackClients::Entry>> entries;
+        /** Entries whose dead client's close has started but not reached libjack yet. */
+        std::vector<std::shared_ptr<JackClients::Entry>> deadClosesPending;
         int closesRunning = 0;
         std::condition_variable closeEnded;
     };
@@ -31,12 +41,153 @@ namespace
         return *instance;
     }
 
+    /** Held across every call of libjack's open and close of ours, around the registry's lock.
+        An open after a loss frees every client still allocated, so an open and a close on two
+        threads (the server watch's probe, a device's close on the message thread) would free
+        one client twice; libjack serialises its opens and closes anyway, so nothing waits here
+        that would not have waited inside libjack. */
+    std::mutex& libraryMutex()
+    {
+        static auto* instance = new std::mutex();
+        return *instance;
+    }
+
     /** Set by libjack's error function when an open cleans up the clients of a dead server. */
     std::atomic<bool> libraryCleanedUp{false};
 
     std::atomic<std::uint64_t> opensOnTheMessageThread{0};
 
+    std::atomic<std::uint64_t> lostThreadWaitCount{0};
+
     constexpr const char* cleanupMessage = "Jack server was closed but clients are still allocated";
+
+    /** The kernel ids of the process's threads now, sorted. */
+    std::vector<int> processThreads()
+    {
+        std::vector<int> threads;
+
+        if (auto* folder = ::opendir ("/proc/self/task"))
+        {
+            while (const auto* item = ::readdir (folder))
+                if (const auto id = std::atoi (item->d_name); id > 0)
+                    threads.push_back (id);
+
+            ::closedir (folder);
+        }
+
+        std::sort (threads.begin(), threads.end());
+        return threads;
+    }
+
+    /** What a thread is doing: "" once it has ended, "running", or the number of the call it
+        sleeps in. */
+    std::string threadCall (int thread)
+    {
+        std::ifstream syscall ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+        std::string call;
+        syscall >> call;
+        return call;
+    }
+
+    /** The threads libjack started for one client, and whether it was told its server went. */
+    struct ClientThreads
+    {
+        bool handedOver = false;
+        std::vector<int> threads;
+        /** How many of `threads` its open started. */
+        std::size_t threadsOfOpen = 0;
+    };
+
+    /** With the registry locked. */
+    std::vector<ClientThreads> threadsOfClients (const std::vector<std::shared_ptr<JackClients::Entry>>& entries)
+    {
+        std::vector<ClientThreads> clients;
+
+        for (const auto& entry : entries)
+            clients.push_back (
+                {entry->state.load() == JackClients::Entry::State::handedOver, entry->threads, entry->threadsOfOpen});
+
+        return clients;
+    }
+
+    /**
+        Whether libjack may cancel the client's threads now. A client whose server went (told,
+        or one of its open's threads ended: libjack's thread of the server's socket ends only
+        then; a deactivation ends the process thread) may
+        have a thread still telling the server it leaves, inside one of libjack's locks: each
+        must have ended or sleep in a futex wait (a lock or a condition it does not hold). A
+        client not known lost only needs no thread running: one that is may be the one that is
+        about to learn of the loss.
+    */
+    bool clientSettled (const ClientThreads& client)
+    {
+        std::vector<std::string> calls;
+
+        for (const auto thread : client.threads)
+            calls.push_back (threadCall (thread));
+
+        const auto ended = [] (const std::string& call) { return call.empty(); };
+        const auto openThreadsEnd =
+            calls.begin() + static_cast<std::ptrdiff_t> (std::min (client.threadsOfOpen, calls.size()));
+        const auto lost = client.handedOver || std::any_of (calls.begin(), openThreadsEnd, ended);
+
+        constexpr const char* futexCall = "202"; // x86-64's futex; elsewhere a lost client waits the bound
+        return std::all_of (calls.begin(), calls.end(),
+                            [lost, ended] (const std::string& call)
+                            { return ended (call) || (lost ? call == futexCall : call != "running"); });
+    }
+
+    /** Lets the clients' threads settle, at most the bound, without the registry locked; each
+        wait is counted, and logged with its length from 10 ms on. */
+    void waitUntilSettled (const std::vector<ClientThreads>& clients, const char* before)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto bound = std::chrono::milliseconds (JackClients::lostThreadsBoundMilliseconds);
+        auto waited = false;
+
+        while (! std::all_of (clients.begin(), clients.end(), clientSettled))
+        {
+            if (std::chrono::steady_clock::now() - start >= bound)
+                break;
+
+            waited = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        if (! waited)
+            return;
+
+        lostThreadWaitCount.fetch_add (1);
+        const auto milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+
+        // A live client's process thread met inside its cycle holds an open a moment: not worth a line.
+        if (milliseconds < 10)
+            return;
+
+        juce::Logger::writeToLog (juce::String ("QO Studio JACK: waited ") + juce::String (milliseconds) +
+                                  " ms for libjack's threads of our clients to settle before " + before);
+    }
+
+    /** The name a new thread inherits from the one that starts it, as libjack's threads do. */
+    std::string threadName (int thread)
+    {
+        std::ifstream comm ("/proc/self/task/" + std::to_string (thread) + "/comm");
+        std::string name;
+        std::getline (comm, name);
+        return name;
+    }
+
+    /** The threads in `after` that were not in `before` (both sorted) and carry the calling
+        thread's name: the ones libjack started for this call, not another thread's. */
+    std::vector<int> threadsStarted (const std::vector<int>& before, const std::vector<int>& after)
+    {
+        std::vector<int> started;
+        std::set_difference (after.begin(), after.end(), before.begin(), before.end(), std::back_inserter (started));
+        const auto ownName = threadName (static_cast<int> (::gettid()));
+        std::erase_if (started, [&ownName] (int thread) { return threadName (thread) != ownName; });
+        return started;
+    }
 } // namespace
 
 JackClients::Library& JackClients::library()
@@ -52,15 +203,31 @@ void JackClients::closeDeadClient (std::shared_ptr<Entry> entry)
     // Called with the registry locked: the count goes up before the lock is let go, so the next
     // open already sees the close running.
     ++registry().closesRunning;
+    registry().deadClosesPending.push_back (entry);
 
     try
     {
         std::thread (
-            [entry, close = library().close]
+            [entry, close = library().close, client = ClientThreads{true, entry->threads, entry->threadsOfOpen}]
             {
-                // Waits for libjack's threads of the client to end, and for a server still dying to
-                // answer or close its sockets.
-                close (entry->client);
+                waitUntilSettled ({client}, "closing a client whose server went");
+
+                {
+                    const std::scoped_lock libraryLock (libraryMutex());
+                    auto& shared = registry();
+                    bool freedMeanwhile = false;
+                    {
+                        const std::scoped_lock lock (shared.mutex);
+                        freedMeanwhile = std::find (shared.deadClosesPending.begin(), shared.deadClosesPending.end(),
+                                                    entry) == shared.deadClosesPending.end();
+                        std::erase (shared.deadClosesPending, entry);
+                    }
+
+                    // Waits for libjack's threads of the client to end, and for a server still
+                    // dying to answer or close its sockets.
+                    if (! freedMeanwhile)
+                        close (entry->client);
+                }
 
                 auto& shared = registry();
                 {
@@ -77,7 +244,20 @@ void JackClients::closeDeadClient (std::shared_ptr<Entry> entry)
         // open that finds its server gone) rather than closing it here, where it could wait
         // for good, or ending the program from a device's destructor.
         --registry().closesRunning;
+        std::erase (registry().deadClosesPending, entry);
     }
+}
+
+std::uint64_t JackClients::lostThreadWaits() noexcept
+{
+    return lostThreadWaitCount.load();
+}
+
+bool JackClients::waitForDeadClientCloses (std::chrono::milliseconds bound)
+{
+    auto& shared = registry();
+    std::unique_lock lock (shared.mutex);
+    return shared.closeEnded.wait_for (lock, bound, [&shared] { return shared.closesRunning == 0; });
 }
 
 void JackClients::waitUntilNoDeadClientCloses()
@@ -90,6 +270,7 @@ void JackClients::waitUntilNoDeadClientCloses()
 std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
 {
     auto& shared = registry();
+    std::vector<ClientThreads> clients;
 
     {
         const std::scoped_lock lock (shared.mutex);
@@ -111,7 +292,15 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
         // for the close (or free the client under it).
         if (shared.closesRunning > 0)
             return nullptr;
+
+        clients = threadsOfClients (shared.entries);
     }
+
+    // This open may free the clients of a server that went and cancel their threads: not while
+    // one of them is still telling the server it leaves.
+    waitUntilSettled (clients, "opening a client");
+
+    const std::scoped_lock libraryLock (libraryMutex());
 
     // The message thread should never get here: libjack may wait seconds for a server that is
     // stopping. Each such open is counted and logged, so a test can prove none happens while a
@@ -124,7 +313,9 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
 
     libraryCleanedUp.store (false);
     jack_status_t status{};
+    const auto threadsBefore = processThreads();
     auto* client = library().open (name, &status);
+    auto threadsOfTheOpen = threadsStarted (threadsBefore, processThreads());
 
     const std::scoped_lock lock (shared.mutex);
 
@@ -136,13 +327,33 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
             entry->state.store (Entry::State::closed);
 
         shared.entries.clear();
+        shared.deadClosesPending.clear();
     }
 
     if (client == nullptr)
         return nullptr;
 
     shared.entries.push_back (std::make_shared<Entry> (client));
+    shared.entries.back()->threadsOfOpen = threadsOfTheOpen.size();
+    shared.entries.back()->threads = std::move (threadsOfTheOpen);
     return shared.entries.back();
+}
+
+int JackClients::activate (Entry& entry)
+{
+    // An open elsewhere may free the client of a server that went: not while it is activated.
+    const std::scoped_lock libraryLock (libraryMutex());
+
+    if (! usable (entry))
+        return -1;
+
+    const auto threadsBefore = processThreads();
+    const auto result = jack_activate (entry.client);
+    auto started = threadsStarted (threadsBefore, processThreads());
+
+    const std::scoped_lock lock (registry().mutex);
+    entry.threads.insert (entry.threads.end(), started.begin(), started.end());
+    return result;
 }
 
 void JackClients::handOver (Entry& entry)
@@ -165,6 +376,8 @@ void JackClients::close (const std::shared_ptr<Entry>& entry)
         return;
 
     auto& shared = registry();
+    std::vector<ClientThreads> clients;
+    const std::scoped_lock libraryLock (libraryMutex());
 
     {
         const std::scoped_lock lock (shared.mutex);
@@ -180,7 +393,12 @@ void JackClients::close (const std::shared_ptr<Entry>& entry)
             closeDeadClient (entry);
             return;
         }
+
+        // A server lost but not told yet: its threads may still be on their way out.
+        clients = threadsOfClients ({entry});
     }
+
+    waitUntilSettled (clients, "closing a client");
 
     // A shutdown told meanwhile finds the entry closed and hands nothing over; the close joins
     // that thread before it frees the client.

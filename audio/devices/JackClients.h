@@ -3,8 +3,11 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qo::audio
 {
@@ -28,7 +31,19 @@ namespace qo::audio
       client still open in the process, before or while their callbacks run.
       libjack says so only through its error function ("Jack server was closed but
       clients are still allocated, cleanup..."), which this class watches during
-      its own opens; a client freed that way is never touched again.
+      its own opens; a client freed that way is never touched again;
+    - libjack ends a client's threads with an asynchronous pthread_cancel (in that
+      clean-up and in a close). A thread of a dead client may still be running
+      through libjack then (telling the server it leaves, or taking in its last
+      notifications) inside one of libjack's locks; cancelled there, it keeps the
+      lock for good, and that open, or the next, waits for it forever. So before
+      libjack is asked to open or close, our clients' threads are let settle, at
+      most `lostThreadsBoundMilliseconds`: a client whose server went (told, or one
+      of its threads ended: libjack's thread of the server's socket ends only then)
+      until each of its threads has ended or sleeps in a futex wait, where a
+      cancellation takes nothing with it; any other until none of its threads runs.
+      A client's threads are the ones its open and its activation started (a
+      deactivation ends the latter: that says nothing of the server).
 
     A client is reached through its entry, never by its address alone: libjack
     gives a freed client's address to the next client it opens.
@@ -51,6 +66,13 @@ public:
 
         jack_client_t* const client;
         std::atomic<State> state{State::open};
+        /** The kernel ids of the threads libjack started for the client: its open's first (the
+            thread of the server's socket among them), then its activation's. Written and read
+            with the registry locked. */
+        std::vector<int> threads;
+        /** How many of `threads` its open started: one of these ends only with the server,
+            while a deactivation ends the others. */
+        std::size_t threadsOfOpen = 0;
         /** What the client's callbacks reach, kept as long as libjack may still call them:
             the entry outlives its owner while a close of its dead client runs elsewhere. */
         std::shared_ptr<void> callbackTarget;
@@ -65,6 +87,10 @@ public:
         null when none runs, and while a close of a dead client has not ended. */
     static std::shared_ptr<Entry> open (const char* name);
 
+    /** `jack_activate` for the entry's client, noting the threads it starts; -1 for a client no
+        longer usable. Owner's thread. */
+    static int activate (Entry& entry);
+
     /** libjack's thread that tells of a lost server: the last thing it does with the client.
         The caller then tells `JackServerWatch` (which opens its probes through this class). */
     static void handOver (Entry& entry);
@@ -73,8 +99,19 @@ public:
         handed over is closed on a thread of its own, and this returns at once. */
     static void close (const std::shared_ptr<Entry>& entry);
 
+    /** The program is ending: waits at most `bound` until no close of a dead client runs on
+        its thread (libjack's globals go with the process). True when none runs. */
+    static bool waitForDeadClientCloses (std::chrono::milliseconds bound);
+
     /** libjack may still be called for the client: neither closed nor dead. */
     static bool usable (const Entry& entry) noexcept { return entry.state.load() == Entry::State::open; }
+
+    /** The longest the threads of lost clients are waited for before libjack is called. */
+    static constexpr int lostThreadsBoundMilliseconds = 2000;
+
+    /** How many times an open or close waited for our clients' threads to settle (each from
+        10 ms on is also logged with its length). */
+    static std::uint64_t lostThreadWaits() noexcept;
 
     /** How many opens ran on the message thread (each is also logged): the device's own
         client when a server is known to run, nothing else. */

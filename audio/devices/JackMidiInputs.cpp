@@ -215,7 +215,7 @@ bool JackMidiInputs::ensureClient()
     jack_on_info_shutdown (entry->client, shutdownCallback, gate.get());
     jack_set_port_registration_callback (entry->client, portRegistrationCallback, gate.get());
 
-    if (jack_activate (entry->client) != 0)
+    if (JackClients::activate (*entry) != 0)
     {
         dropClient();
         return false;

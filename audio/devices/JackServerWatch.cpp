@@ -88,6 +88,10 @@ void JackServerWatch::run()
             continue;
 
         probeAsked = false;
+
+        if (stopped)
+            continue;
+
         probing = true;
         const auto probeOnce = prober;
         lock.unlock();
@@ -130,6 +134,13 @@ void JackServerWatch::tellListeners()
             for (const auto& target : targets)
                 target();
         });
+}
+
+bool JackServerWatch::stopProbing (std::chrono::milliseconds bound)
+{
+    std::unique_lock lock (mutex);
+    stopped = true;
+    return answered.wait_for (lock, bound, [this] { return ! probing; });
 }
 
 JackServerWatch::Answer JackServerWatch::latest() const

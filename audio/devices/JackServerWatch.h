@@ -101,6 +101,11 @@ public:
         dying server makes libjack free every client of the process. A libjack thread. */
     static void portRegistered (std::uint32_t port, int registered, void* unused);
 
+    /** The program is ending: no probe starts from here on, and this waits at most `bound`
+        for a probe running to end. libjack's globals go with the process, and a thread of ours
+        still inside libjack then would crash the exit. True when none runs. Any thread. */
+    bool stopProbing (std::chrono::milliseconds bound);
+
     /** Called on the message thread after an answer whose devices differ from the one before.
         Returns a handle: the listener stays until `removeListener` with it. */
     int addListener (std::function<void()> listener);
@@ -125,6 +130,7 @@ private:
     Answer current;
     bool probeAsked = false;
     bool probing = false;
+    bool stopped = false;
     std::uint64_t askedGeneration = 0;
 
     std::mutex listenersMutex;

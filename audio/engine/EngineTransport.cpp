@@ -283,13 +283,17 @@ BlockTiming EngineTransport::advanceBlock (int numSamples) noexcept
     return timing;
 }
 
-EngineTransport::BlockStamp EngineTransport::stampBlock (int numSamples, double rate) const noexcept
+EngineTransport::BlockStamp EngineTransport::stampBlock (int numSamples, double rate,
+                                                         std::optional<double> blockStartSeconds) const noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
     const auto blockSeconds = (numSamples > 0 && rate > 0.0) ? static_cast<double> (numSamples) / rate : 0.0;
 
     BlockStamp stamp;
-    stamp.blockEndTimeSeconds = clock.nowSeconds() + blockSeconds;
+    stamp.blockEndTimeSeconds =
+        (blockStartSeconds.has_value() && std::isfinite (*blockStartSeconds) ? *blockStartSeconds
+                                                                             : clock.nowSeconds()) +
+        blockSeconds;
     stamp.lookAheadWindowSeconds = std::max (3.0 * blockSeconds, 0.08);
     return stamp;
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace qo::audio
 {
@@ -126,10 +127,12 @@ public:
         them is placed there. */
     void extendNextRunBack (double ticks) noexcept;
 
-    /** Rendering thread, at the start of a block: now + the block's duration at
-        the given rate, and a window of max(3 x duration, 0.08 s).
+    /** Rendering thread, at the start of a block: now (or the moment of the block's first
+        frame, when its device tells it) + the block's duration at the given rate, and a
+        window of max(3 x duration, 0.08 s).
     */
-    BlockStamp stampBlock (int numSamples, double sampleRate) const noexcept;
+    BlockStamp stampBlock (int numSamples, double sampleRate,
+                           std::optional<double> blockStartSeconds = std::nullopt) const noexcept;
 
     /** Rendering thread, once per rendered block: the seqlocked snapshot. */
     void publishSnapshot (const BlockTiming& timing, double blockTimeSeconds, double lookAheadSeconds) noexcept;

@@ -9,6 +9,24 @@ namespace qo::audio
 {
 namespace
 {
+    /** The moment of the device block's first frame as its device tells it (JACK: by its clock
+        of the frames, on the high-resolution millisecond counter the engine's clock reads), or
+        nothing when it does not or the moment is not one of the engine's clock (a clock of a
+        test's): at most a second before the callback began. */
+    std::optional<double> deviceBlockStartSeconds (const juce::AudioIODeviceCallbackContext& context,
+                                                   double callbackStartSeconds) noexcept
+    {
+        if (context.hostTimeNs == nullptr)
+            return std::nullopt;
+
+        const auto start = static_cast<double> (*context.hostTimeNs) * 1.0e-9;
+
+        if (! (start <= callbackStartSeconds + 0.001 && callbackStartSeconds - start < 1.0))
+            return std::nullopt;
+
+        return std::min (start, callbackStartSeconds);
+    }
+
     int resolveVoicePoolSize (const PadAuditionEngineOptions& options) noexcept
     {
         if (options.maxVoices == 0)
@@ -227,12 +245,14 @@ void PadAuditionEngine::audioDeviceError (const juce::String&) {}
 //==============================================================================
 void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                                           float* const* outputChannelData, int numOutputChannels,
-                                                          int numSamples, const juce::AudioIODeviceCallbackContext&)
+                                                          int numSamples,
+                                                          const juce::AudioIODeviceCallbackContext& context)
 {
     // Everything below runs under the rendering side's rules; the mark lets the
     // debug checks (and the tests' allocation guard) see it.
     const domain::ScopedRenderingThread rendering;
     const auto startSeconds = transport.nowSeconds();
+    const auto blockStartSeconds = deviceBlockStartSeconds (context, startSeconds);
     const auto samples = std::max (numSamples, 0);
 
     callbackBlocks.fetch_add (1, std::memory_order_relaxed);
@@ -264,7 +284,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
         }
         else if (! pullRenderAhead (inputs, output, samples, startSeconds))
         {
-            renderBlock (inputChannelData, inputs, output, samples, true);
+            renderBlock (inputChannelData, inputs, output, samples, true, blockStartSeconds);
             resumeRenderAheadAfterDirectBlock (inputs, output, samples);
         }
     }
@@ -278,7 +298,8 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
 }
 
 void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int numInputChannels,
-                                     juce::AudioBuffer<float>& output, int numSamples, bool processAllCommands) noexcept
+                                     juce::AudioBuffer<float>& output, int numSamples, bool processAllCommands,
+                                     std::optional<double> blockStartSeconds) noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
     const ScopedRenderInFlight inFlight (rendersInFlight);
@@ -289,7 +310,7 @@ void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int n
     if (inputChannelData == nullptr)
         numInputChannels = 0;
 
-    const auto stamp = transport.stampBlock (numSamples, sampleRate);
+    const auto stamp = transport.stampBlock (numSamples, sampleRate, blockStartSeconds);
     blockEndTimeSeconds = stamp.blockEndTimeSeconds;
     lookAheadWindowSeconds = stamp.lookAheadWindowSeconds;
 

@@ -163,7 +163,8 @@ public:
         callback miss.
     */
     void renderBlock (const float* const* inputChannelData, int numInputChannels, juce::AudioBuffer<float>& output,
-                      int numSamples, bool processAllCommands) noexcept;
+                      int numSamples, bool processAllCommands,
+                      std::optional<double> blockStartSeconds = std::nullopt) noexcept;
 
     //==============================================================================
     // Configuration and preparation (message thread)

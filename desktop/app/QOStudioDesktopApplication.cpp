@@ -1,5 +1,8 @@
 #include "desktop/app/QOStudioDesktopApplication.h"
 
+#include "audio/devices/JackClients.h"
+#include "audio/devices/JackServerWatch.h"
+
 #include "desktop/app/DesktopSignalHandling.h"
 #include "desktop/app/MainWindow.h"
 #include "desktop/app/MessageThreadStallHook.h"
@@ -7,6 +10,7 @@
 #include "desktop/plugins/probing/PluginChildProcessModes.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 
+#include <chrono>
 #include <cstdlib>
 
 QOStudioDesktopApplication::QOStudioDesktopApplication() = default;
@@ -86,6 +90,15 @@ void QOStudioDesktopApplication::shutdown()
 {
     updater.reset();
     mainWindow.reset();
+
+    // libjack's globals go with the process: no thread of ours may still be inside libjack when
+    // it ends (the server watch's probe, or the close of a client whose server died), or the
+    // exit crashes there.
+    constexpr auto libjackBound = std::chrono::milliseconds (2000);
+
+    if (! qo::audio::JackServerWatch::instance().stopProbing (libjackBound) ||
+        ! qo::audio::JackClients::waitForDeadClientCloses (libjackBound))
+        juce::Logger::writeToLog ("QO Studio JACK: a thread of ours was still inside libjack at exit");
 
     if (desktopStarted)
         qo::desktop::DesktopSettingsStore::saveIfNeeded (applicationProperties);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace qo::desktop
 {
@@ -50,6 +51,27 @@ namespace
             if (! identityOf (folderPath, identity) || ! seen.insert (identity).second)
                 return true;
 
+            // The folder is closed again before any subfolder is walked: a deep tree holds one
+            // open directory at a time, not one per level.
+            std::vector<juce::String> subfolders;
+
+            if (! readFolder (folderPath, subfolders))
+                return false;
+
+            for (const auto& subfolder : subfolders)
+                if (! walk (subfolder))
+                    return false;
+
+            return true;
+        }
+
+        FolderTagAnalysis result;
+
+    private:
+        /** Takes the folder's files as `readdir` meets them and gathers its subfolders; false once
+            asked to stop. */
+        bool readFolder (const juce::String& folderPath, std::vector<juce::String>& subfolders)
+        {
             auto* directory = ::opendir (folderPath.toRawUTF8());
 
             if (directory == nullptr)
@@ -71,7 +93,7 @@ namespace
                 if (name == "." || name == "..")
                     continue;
 
-                const auto path = prefix + juce::String::fromUTF8 (entry->d_name);
+                auto path = prefix + juce::String::fromUTF8 (entry->d_name);
                 auto kind = entry->d_type;
 
                 // Links are followed; an entry of unknown type is asked for.
@@ -86,26 +108,15 @@ namespace
                 }
 
                 if (kind == DT_DIR)
-                {
-                    if (! walk (path))
-                    {
-                        going = false;
-                        break;
-                    }
-                }
+                    subfolders.push_back (std::move (path));
                 else if (kind == DT_REG)
-                {
                     take (juce::File (path));
-                }
             }
 
             ::closedir (directory);
             return going;
         }
 
-        FolderTagAnalysis result;
-
-    private:
         void take (const juce::File& file)
         {
             if (! isBrowserAudioFileName (file.getFileName()) || ! isStorableTagPath (file.getFullPathName()))

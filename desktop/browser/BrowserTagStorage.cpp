@@ -19,6 +19,11 @@ bool isStorableTagPath (const juce::String& path)
     return ! bytes.empty() && bytes.find_first_of ("\t\n\r") == std::string_view::npos;
 }
 
+juce::String customTagLines (const std::vector<juce::String>& customTags)
+{
+    return juce::StringArray (customTags.data(), static_cast<int> (customTags.size())).joinIntoString ("\n");
+}
+
 juce::StringArray storedTagLines (const juce::String& stored)
 {
     // JUCE's own line split keeps a lone carriage return inside a line.

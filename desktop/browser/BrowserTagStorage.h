@@ -28,6 +28,9 @@ bool isStorableTag (const juce::String& tag);
 /** Not empty, and no tab, line feed or carriage return. */
 bool isStorableTagPath (const juce::String& path);
 
+/** The custom tags as their key's value, one a line. */
+juce::String customTagLines (const std::vector<juce::String>& customTags);
+
 /** The lines of a stored value; a line ends at a line feed, a carriage return or both. */
 juce::StringArray storedTagLines (const juce::String& stored);
 

@@ -1,5 +1,7 @@
 #include "desktop/browser/BrowserToolArguments.h"
 
+#include "desktop/browser/BrowserTagState.h"
+
 #include <cmath>
 
 namespace qo::desktop
@@ -109,6 +111,18 @@ juce::StringArray readBrowserTagList (const juce::var& arguments, const juce::St
         if (tags.size() == 2)
             break;
     }
+
+    return tags;
+}
+
+juce::StringArray readAvailableBrowserTags (const juce::var& arguments, const juce::StringArray& available)
+{
+    juce::StringArray tags;
+
+    for (const auto& entry : browserStringArrayArgument (arguments, "tags"))
+        if (const auto tag = normaliseBrowserTag (entry);
+            tag.isNotEmpty() && containsTagIgnoringCase (available, tag) && ! containsTagIgnoringCase (tags, tag))
+            tags.add (tag);
 
     return tags;
 }

@@ -43,4 +43,8 @@ std::optional<int> readBrowserSlotIndex (const juce::var& arguments);
     (ignoring case) before two were found makes the whole list empty. */
 juce::StringArray readBrowserTagList (const juce::var& arguments, const juce::StringArray& available);
 
+/** The tags "tags" names that are among `available` (ignoring case): each entry trimmed and
+    upper-cased, each kept once, in order; empty and unknown ones skipped. */
+juce::StringArray readAvailableBrowserTags (const juce::var& arguments, const juce::StringArray& available);
+
 } // namespace qo::desktop

@@ -27,7 +27,7 @@ namespace
         if (row.isParent)
             return "parent";
 
-        return row.file.isDirectory() ? "folder" : "audio";
+        return row.isFolder ? "folder" : "audio";
     }
 } // namespace
 
@@ -40,8 +40,8 @@ juce::var browserRowToJson (const BrowserEntry& row, int index, bool selected, c
     object->setProperty ("path",
                          row.isInstrument ? juce::String (row.plugin.fileOrIdentifier) : row.file.getFullPathName());
     object->setProperty ("selected", selected);
-    object->setProperty ("tags", ! row.isInstrument && ! row.isParent && row.file.existsAsFile() ? textArray (tags)
-                                                                                                 : textArray ({}));
+    object->setProperty ("tags",
+                         ! row.isInstrument && ! row.isParent && ! row.isFolder ? textArray (tags) : textArray ({}));
     object->setProperty ("plugin", row.isInstrument ? browserPluginDescriptionToJson (row.plugin) : juce::var());
     return object;
 }
@@ -134,8 +134,8 @@ juce::var browserStateToJson (const DesktopBrowserWorkspace& page)
         const auto path = row.isInstrument ? juce::String (row.plugin.fileOrIdentifier) : row.file.getFullPathName();
         const auto selected = static_cast<int> (index) == page.getSelectedIndex() ||
                               (! row.isInstrument && page.isEntryHighlighted (path, row.isParent));
-        items.add (browserRowToJson (row, static_cast<int> (index), selected,
-                                     page.getTagsForFile (row.file.getFullPathName())));
+        items.add (
+            browserRowToJson (row, static_cast<int> (index), selected, page.getEntryTags (static_cast<int> (index))));
     }
 
     const auto& preview = page.getPreviewFile();

@@ -19,7 +19,8 @@ class DesktopBrowserWorkspace;
 
 /** {"index", "type" ("instrument", "parent", "folder" or "audio"), "name", "path",
     "selected", "tags" (a listed file's tags, else empty), "plugin" (instrument rows' object,
-    else null)}. A folder is a row whose file is a directory now, whatever its name. */
+    else null)}. A folder is a row the listing read as a directory, whatever its name: a state of a
+    folder of thousands of files asks the disk nothing per row. */
 juce::var browserRowToJson (const BrowserEntry& row, int index, bool selected, const juce::StringArray& tags);
 
 /** {"sampleRate", "channels", "lengthSamples", "durationSeconds", "detectedExtension"} of the

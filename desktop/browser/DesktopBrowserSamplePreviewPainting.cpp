@@ -5,7 +5,8 @@
 #include "ui/theme/ThemeSettings.h"
 
 // What the sample preview draws: the file's three lines, the waveform box with its status or
-// peaks, and the VOLUME label. The file's size and date are read at each paint. Message thread.
+// peaks, and the VOLUME label. The file's presence, size and date are those read when it was handed
+// over or the page shown again: painting never asks the disk. Message thread.
 namespace qo::desktop
 {
 
@@ -13,7 +14,7 @@ void DesktopBrowserSamplePreviewPanel::paint (juce::Graphics& g)
 {
     const auto secondary = theme.getColour (ui::ThemeColourRole::desktopWorkspaceSecondaryText);
 
-    if (! sampleFile.existsAsFile())
+    if (! fileExists)
     {
         g.setColour (secondary);
         ui::drawSpacedText (g, "SELECT AUDIO", getLocalBounds().reduced (4), ui::makeUiFont (11.0f, juce::Font::bold),
@@ -28,8 +29,7 @@ void DesktopBrowserSamplePreviewPanel::paint (juce::Graphics& g)
     g.setColour (secondary);
     const auto small = ui::makeUiFont (10.0f, juce::Font::bold);
     ui::drawSpacedTextLeft (g, formatAudioInfo (fileInfo), text.removeFromTop (18), small, 1.0f);
-    ui::drawSpacedTextLeft (g, formatFileSizeLine (sampleFile.getSize(), sampleFile.getLastModificationTime()),
-                            text.removeFromTop (18), small, 1.0f);
+    ui::drawSpacedTextLeft (g, formatFileSizeLine (fileSize, fileModified), text.removeFromTop (18), small, 1.0f);
 
     drawWaveform (g);
 

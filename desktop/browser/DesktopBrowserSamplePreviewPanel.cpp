@@ -43,7 +43,6 @@ DesktopBrowserSamplePreviewPanel::DesktopBrowserSamplePreviewPanel (ui::ThemeSet
 DesktopBrowserSamplePreviewPanel::~DesktopBrowserSamplePreviewPanel()
 {
     vblankAttachment.reset();
-    stopTimer();
     stopPlayback();
     waveformModel.setOnStateChanged ({});
     theme.removeListener (this);
@@ -60,6 +59,7 @@ void DesktopBrowserSamplePreviewPanel::showFile (const juce::File& file, const p
     stopPlayback();
     sampleFile = file;
     fileInfo = info;
+    readFileFacts();
     position = 0.0;
     startFraction = 0.0;
     updatePlayhead();
@@ -94,7 +94,23 @@ void DesktopBrowserSamplePreviewPanel::setPageShown (bool shown)
         return;
 
     pageShown = shown;
+
+    // The file may have changed or gone while another page showed.
+    if (shown && sampleFile != juce::File())
+    {
+        readFileFacts();
+        updatePlayhead();
+        repaint();
+    }
+
     updateTimerState();
+}
+
+void DesktopBrowserSamplePreviewPanel::readFileFacts()
+{
+    fileExists = sampleFile.existsAsFile();
+    fileSize = fileExists ? sampleFile.getSize() : 0;
+    fileModified = fileExists ? sampleFile.getLastModificationTime() : juce::Time();
 }
 
 //==============================================================================
@@ -167,8 +183,6 @@ void DesktopBrowserSamplePreviewPanel::updateTimerState()
 {
     if (pageShown && isShowing() && auditionEngine != nullptr && playing)
     {
-        stopTimer();
-
         if (vblankAttachment == nullptr)
             vblankAttachment = std::make_unique<juce::VBlankAttachment> (this, [this] { advancePlayhead(); });
 
@@ -176,7 +190,6 @@ void DesktopBrowserSamplePreviewPanel::updateTimerState()
     }
 
     vblankAttachment.reset();
-    stopTimer();
 }
 
 void DesktopBrowserSamplePreviewPanel::advancePlayhead()
@@ -205,7 +218,8 @@ void DesktopBrowserSamplePreviewPanel::advancePlayhead()
 
 void DesktopBrowserSamplePreviewPanel::updatePlayhead()
 {
-    const auto hasFile = sampleFile.existsAsFile();
+    // Called on every display refresh while playing: the file's presence as last read.
+    const auto hasFile = fileExists;
     const auto fraction = std::clamp (position, 0.0, 1.0);
 
     if (hasFile == playhead.hasFile && fraction == playhead.fraction)

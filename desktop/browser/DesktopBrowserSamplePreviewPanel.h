@@ -35,9 +35,7 @@ namespace qo::desktop
     Message thread only; the engine the host hands over outlives the panel or
     is taken back first.
 */
-class DesktopBrowserSamplePreviewPanel final : public BrowserSamplePreview,
-                                               private ui::ThemeListener,
-                                               private juce::Timer
+class DesktopBrowserSamplePreviewPanel final : public BrowserSamplePreview, private ui::ThemeListener
 {
 public:
     static constexpr const char* previewPadText = "desktop-browser-preview";
@@ -96,8 +94,9 @@ public:
     void drawWaveform (juce::Graphics& g);
 
 private:
-    void timerCallback() override {}
     void themeChanged() override;
+    /** Asks the disk whether the file is there, its size and date, for painting to use. */
+    void readFileFacts();
     void begin (audio::PadPlaybackSource source);
     double nowSeconds() const;
 
@@ -107,6 +106,11 @@ private:
     audio::WaveformPreviewModel waveformModel{2048};
     juce::File sampleFile;
     project::AudioFileInfo fileInfo;
+    /** What the disk said when the file was handed over or the page shown again: painting and
+        the playhead's display refreshes never ask it. */
+    bool fileExists = false;
+    std::int64_t fileSize = 0;
+    juce::Time fileModified;
     SettingsUnderlineButton playButton;
     SettingsUnderlineButton stopButton;
     DesktopBrowserVolumeKnob volumeKnob;

@@ -212,7 +212,7 @@ public:
     /** Writes one key each (nothing without settings). */
     void storeCustomTags();
     void storeAudioTagAssignments();
-    /** Writes custom tags, removed defaults, then assignments. */
+    /** Writes custom tags, removed defaults and assignments, the settings file once. */
     void storeTagState();
     /** The tag bar's chips made again for the available tags. */
     void rebuildTagChips();
@@ -265,10 +265,10 @@ public:
 
     /** The audio files of a folder (the current one when "folderPath" is empty), its sub-folders
         too when "recursive" is true, by "query" and "tags", at most "limit" of them; the page's
-        search, filters and rows stay as they are. The walk stops after `maxFindSamplesEntries`
-        entries so that no tree holds the message thread for long; the answer then says
-        "truncated". */
-    juce::var findSamples (const juce::var& arguments) const;
+        search, filters and rows stay as they are. The walk stops after `maxEntries` entries
+        (files and folders alike) so that no tree holds the message thread for long; the answer
+        then says "truncated". */
+    juce::var findSamples (const juce::var& arguments, int maxEntries = maxFindSamplesEntries) const;
     static constexpr int maxFindSamplesEntries = 100000;
 
     /** The commands that change tag filters, tags, tag assignments and folder slots, or start a

@@ -22,22 +22,6 @@ namespace
 
         return object;
     }
-
-    /** The tags asked for, upper-cased, each once, and only those the page offers. */
-    juce::StringArray availableTagsAmong (const juce::StringArray& asked, const juce::StringArray& available)
-    {
-        juce::StringArray tags;
-
-        for (const auto& entry : asked)
-        {
-            const auto tag = entry.trim().toUpperCase();
-
-            if (tag.isNotEmpty() && available.contains (tag, true) && ! tags.contains (tag, true))
-                tags.add (tag);
-        }
-
-        return tags;
-    }
 } // namespace
 
 juce::var DesktopBrowserWorkspace::handleMcpTool (const juce::String& command, const juce::var& arguments)
@@ -116,7 +100,7 @@ juce::var DesktopBrowserWorkspace::handleMcpTool (const juce::String& command, c
     return browserErrorResult ("Unknown browser MCP tool: " + command);
 }
 
-juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments) const
+juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments, int maxEntries) const
 {
     const auto folderPath = browserStringArgument (arguments, "folderPath").trim();
     const auto folder = folderPath.isEmpty()
@@ -131,7 +115,7 @@ juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments) cons
                            static_cast<bool> (browserArgument (arguments, "recursive"));
     const auto limit =
         static_cast<int> (std::clamp<juce::int64> (browserIntArgument (arguments, "limit", 100), 1, 500));
-    const auto tags = availableTagsAmong (browserStringArrayArgument (arguments, "tags"), getAvailableAudioTags());
+    const auto tags = readAvailableBrowserTags (arguments, getAvailableAudioTags());
 
     juce::Array<juce::var> results;
     auto truncated = false;
@@ -139,18 +123,22 @@ juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments) cons
 
     // Files in listing order, hidden (dot) names skipped and links followed without cycles; the
     // walk ends at the limit (the same answer as a whole listing filtered) or at the entry bound.
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, recursive, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
-                                        juce::File::FollowSymlinks::noCycles))
+    // Folders count towards the bound too: a tree of empty folders is a long walk as well.
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             folder, recursive, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+             juce::File::FollowSymlinks::noCycles))
     {
         if (results.size() >= limit)
             break;
 
-        if (++walked > maxFindSamplesEntries)
+        if (++walked > maxEntries)
         {
             truncated = true;
             break;
         }
+
+        if (entry.isDirectory())
+            continue;
 
         const auto& file = entry.getFile();
 

@@ -34,15 +34,8 @@ std::optional<juce::var> DesktopBrowserWorkspace::handleMcpChange (const juce::S
 {
     if (command == "set_tag_filters")
     {
-        const auto available = getAvailableAudioTags();
         auto state = getTagState();
-        state.activeTagFilters.clear();
-
-        for (const auto& entry : browserStringArrayArgument (arguments, "tags"))
-            if (const auto tag = entry.trim().toUpperCase();
-                tag.isNotEmpty() && available.contains (tag, true) && ! state.activeTagFilters.contains (tag, true))
-                state.activeTagFilters.add (tag);
-
+        state.activeTagFilters = readAvailableBrowserTags (arguments, getAvailableAudioTags());
         applyTagState (std::move (state));
         scrollListToTop();
         return browserStateToJson (*this);

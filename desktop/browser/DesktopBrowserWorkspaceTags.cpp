@@ -100,12 +100,7 @@ void DesktopBrowserWorkspace::storeCustomTags()
     if (file == nullptr)
         return;
 
-    juce::StringArray lines;
-
-    for (const auto& tag : customTags)
-        lines.add (tag);
-
-    file->setValue (customTagsKey, lines.joinIntoString ("\n"));
+    file->setValue (customTagsKey, customTagLines (customTags));
     DesktopSettingsStore::saveIfNeeded (*settings);
 }
 
@@ -127,10 +122,11 @@ void DesktopBrowserWorkspace::storeTagState()
     if (file == nullptr)
         return;
 
-    storeCustomTags();
+    // The three keys, then one write of the file (it holds every tagged file's line).
+    file->setValue (customTagsKey, customTagLines (customTags));
     file->setValue (removedDefaultTagsKey, removedDefaultTags.joinIntoString ("\n"));
+    file->setValue (audioTagsKey, writeAudioTagAssignments (tagAssignments));
     DesktopSettingsStore::saveIfNeeded (*settings);
-    storeAudioTagAssignments();
 }
 
 //==============================================================================
@@ -171,7 +167,8 @@ void DesktopBrowserWorkspace::removeBrowserTag (juce::String tag)
         if (tag == known && ! containsTagIgnoringCase (removedDefaultTags, tag))
             removedDefaultTags.add (tag);
 
-    pruneTagAssignments();
+    // Stored below with the other keys.
+    pruneTagAssignmentsTo (tagAssignments, getAvailableAudioTags());
     const auto after = getTagState();
     storeTagState();
     rebuildTagChips();

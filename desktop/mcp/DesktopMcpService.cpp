@@ -11,8 +11,10 @@
 #include "desktop/mcp/tools/patterns/PatternTools.h"
 #include "desktop/mcp/tools/plugins/PluginScanTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
+#include "desktop/mcp/tools/render/RenderTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
 #include "desktop/mcp/tools/settings/SettingsTools.h"
+#include "desktop/mcp/tools/stems/StemSeparationTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
 #include "desktop/mcp/tools/timeline/TimelineTools.h"
 #include "desktop/mcp/tools/tracks/TrackTools.h"
@@ -81,6 +83,8 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeBrowserTools (*this));
     catalogue.add (makeJobTools (*this));
     catalogue.add (makePadTools (*this));
+    catalogue.add (makeRenderTools (*this));
+    catalogue.add (makeStemSeparationTools (*this));
     catalogue.add (makeSettingsTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }

@@ -18,6 +18,7 @@
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace qo::desktop
@@ -42,6 +43,26 @@ using mcp::requireStringArray;
 inline bool requireBool (const juce::var& arguments, const juce::String& name)
 {
     return mcp::requireBoolean (arguments, name);
+}
+
+/** The member checked as an integer in its range when present; nothing when absent. */
+inline std::optional<juce::int64> optionalIntegerInRange (const juce::var& arguments, const juce::String& name,
+                                                          juce::int64 minimum, juce::int64 maximum)
+{
+    if (! hasJsonProperty (arguments, name))
+        return std::nullopt;
+
+    return requireIntegerInRange (arguments, name, minimum, maximum);
+}
+
+/** The member's text as sent when present (name + " must be a string" otherwise); nothing when
+    absent. */
+inline std::optional<juce::String> optionalString (const juce::var& arguments, const juce::String& name)
+{
+    if (! hasJsonProperty (arguments, name))
+        return std::nullopt;
+
+    return requireString (arguments, name);
 }
 
 /**

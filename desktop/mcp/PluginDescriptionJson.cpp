@@ -4,6 +4,24 @@
 
 namespace qo::desktop
 {
+namespace
+{
+    /** A writer holding the texts both answers open with, "name" to "version". */
+    project::JsonObjectWriter pluginNamesWriter (const domain::ExternalPluginInsertState& plugin)
+    {
+        project::JsonObjectWriter writer;
+        writer.setText ("name", plugin.name)
+            .setText ("displayName", plugin.displayName())
+            .setText ("descriptiveName", plugin.descriptiveName)
+            .setText ("formatName", plugin.formatName)
+            .setText ("identifier", plugin.identifier)
+            .setText ("fileOrIdentifier", plugin.fileOrIdentifier)
+            .setText ("manufacturerName", plugin.manufacturerName)
+            .setText ("category", plugin.category)
+            .setText ("version", plugin.version);
+        return writer;
+    }
+} // namespace
 
 std::string pluginEffectiveInstanceId (const domain::ExternalPluginInsertState& plugin)
 {
@@ -15,16 +33,7 @@ std::string pluginEffectiveInstanceId (const domain::ExternalPluginInsertState& 
 
 juce::var pluginDescriptionToJson (const domain::ExternalPluginInsertState& plugin)
 {
-    return project::JsonObjectWriter()
-        .setText ("name", plugin.name)
-        .setText ("displayName", plugin.displayName())
-        .setText ("descriptiveName", plugin.descriptiveName)
-        .setText ("formatName", plugin.formatName)
-        .setText ("identifier", plugin.identifier)
-        .setText ("fileOrIdentifier", plugin.fileOrIdentifier)
-        .setText ("manufacturerName", plugin.manufacturerName)
-        .setText ("category", plugin.category)
-        .setText ("version", plugin.version)
+    return pluginNamesWriter (plugin)
         .setText ("sharedInstanceId", plugin.sharedInstanceId)
         .setText ("effectiveInstanceId", pluginEffectiveInstanceId (plugin))
         .setInteger ("padNoteMidi", plugin.padNoteMidi)
@@ -35,16 +44,7 @@ juce::var pluginDescriptionToJson (const domain::ExternalPluginInsertState& plug
 
 juce::var pluginStateToJson (const domain::ExternalPluginInsertState& plugin)
 {
-    return project::JsonObjectWriter()
-        .setText ("name", plugin.name)
-        .setText ("displayName", plugin.displayName())
-        .setText ("descriptiveName", plugin.descriptiveName)
-        .setText ("formatName", plugin.formatName)
-        .setText ("identifier", plugin.identifier)
-        .setText ("fileOrIdentifier", plugin.fileOrIdentifier)
-        .setText ("manufacturerName", plugin.manufacturerName)
-        .setText ("category", plugin.category)
-        .setText ("version", plugin.version)
+    return pluginNamesWriter (plugin)
         .setText ("stateBase64", plugin.stateBase64.str())
         .setText ("sharedInstanceId", plugin.sharedInstanceId)
         .setText ("effectiveInstanceId", plugin.sharedInstanceId.empty() ? plugin.identifier : plugin.sharedInstanceId)

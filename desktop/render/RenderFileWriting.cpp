@@ -163,14 +163,28 @@ bool writeRenderFile (const juce::File& temporaryFile, const juce::File& target,
     if (! reader->read (&audio, 0, length, 0, true, channels == 2))
         return fail (failure, notReadMessage);
 
-    const auto targetRate = static_cast<double> (renderFileSampleRate (request.sampleRateIndex));
-    const auto converted = resampleRenderAudio (audio, reader->sampleRate, targetRate);
+    const auto format = renderFileFormatOf (request);
+    const auto converted = resampleRenderAudio (audio, reader->sampleRate, format.sampleRate);
     reader.reset();
+    return writeRenderAudioFile (converted, target, format, failure, stop);
+}
 
-    if (request.fileType == 1)
-        return writeMp3RenderFile (converted, target, targetRate, channels, request.mp3BitRateIndex, failure, stop);
+RenderFileFormat renderFileFormatOf (const SettingsRenderRequest& request) noexcept
+{
+    return {.mp3 = request.fileType == 1,
+            .sampleRate = static_cast<double> (renderFileSampleRate (request.sampleRateIndex)),
+            .bitDepth = renderFileBitDepth (request.bitDepthIndex),
+            .mp3BitRateKbps = mp3BitRateKbps (request.mp3BitRateIndex)};
+}
 
-    switch (writeWav (target, converted, targetRate, renderFileBitDepth (request.bitDepthIndex)))
+bool writeRenderAudioFile (const juce::AudioBuffer<float>& audio, const juce::File& target,
+                           const RenderFileFormat& format, juce::String& failure, const std::atomic<bool>* stop)
+{
+    if (format.mp3)
+        return writeMp3RenderFile (audio, target, format.sampleRate, audio.getNumChannels(), format.mp3BitRateKbps,
+                                   failure, stop);
+
+    switch (writeWav (target, audio, format.sampleRate, format.bitDepth))
     {
     case WavWrite::noStream:
         return fail (failure, noRenderFileMessage);
@@ -184,7 +198,7 @@ bool writeRenderFile (const juce::File& temporaryFile, const juce::File& target,
 }
 
 bool writeMp3RenderFile (const juce::AudioBuffer<float>& samples, const juce::File& target, double sampleRate,
-                         int channels, int mp3BitRateIndex, juce::String& failure, const std::atomic<bool>* stop)
+                         int channels, int kbps, juce::String& failure, const std::atomic<bool>* stop)
 {
     const auto lame = findLameExecutable();
 
@@ -226,7 +240,7 @@ bool writeMp3RenderFile (const juce::AudioBuffer<float>& samples, const juce::Fi
 
     const auto seconds = sampleRate > 0.0 ? samples.getNumSamples() / sampleRate : 0.0;
 
-    if (! runLameEncoder (lame, input, output, mp3BitRateKbps (mp3BitRateIndex), seconds, stop))
+    if (! runLameEncoder (lame, input, output, kbps, seconds, stop))
     {
         cleanUp();
         target.deleteFile();

@@ -39,15 +39,34 @@ int mp3BitRateKbps (int mp3BitRateIndex) noexcept;
 juce::AudioBuffer<float> resampleRenderAudio (const juce::AudioBuffer<float>& audio, double sourceRate,
                                               double targetRate);
 
+/** What a render file is written as: a WAV file of `bitDepth` bits (16, 24 integer; 32 floating
+    point) or, with `mp3`, a constant bit rate MP3 file of `mp3BitRateKbps`, at `sampleRate`. */
+struct RenderFileFormat
+{
+    bool mp3 = false;
+    double sampleRate = 44100.0;
+    int bitDepth = 24;
+    int mp3BitRateKbps = 320;
+};
+
+/** The request's format, its indexes turned into values. */
+RenderFileFormat renderFileFormatOf (const SettingsRenderRequest& request) noexcept;
+
+/** Writes audio already at the format's rate (1 or 2 channels) as the format asks. False with the
+    reason in `failure`, and no target, when it could not. `stop`, when given, ends the encoder. */
+bool writeRenderAudioFile (const juce::AudioBuffer<float>& audio, const juce::File& target,
+                           const RenderFileFormat& format, juce::String& failure,
+                           const std::atomic<bool>* stop = nullptr);
+
 /** Converts the temporary render into the target as the request's file type, rate and depth ask.
     False with the reason in `failure`, and no target, when it could not. */
 bool writeRenderFile (const juce::File& temporaryFile, const juce::File& target, const SettingsRenderRequest& request,
                       juce::String& failure, const std::atomic<bool>* stop = nullptr);
 
-/** The samples (rate, 1 or 2 channels) as an MP3 file at the index's bit rate. False with the reason
-    in `failure`, and no target, when it could not. `stop`, when given, ends the encoder. */
+/** The samples (rate, 1 or 2 channels) as an MP3 file at the bit rate in kbit/s. False with the
+    reason in `failure`, and no target, when it could not: also when the encoder failed, ran out of
+    time or wrote nothing. `stop`, when given, ends the encoder. */
 bool writeMp3RenderFile (const juce::AudioBuffer<float>& samples, const juce::File& target, double sampleRate,
-                         int channels, int mp3BitRateIndex, juce::String& failure,
-                         const std::atomic<bool>* stop = nullptr);
+                         int channels, int kbps, juce::String& failure, const std::atomic<bool>* stop = nullptr);
 
 } // namespace qo::desktop

@@ -1,6 +1,7 @@
 #include "desktop/render/TimelineBounces.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/mcp/AudioLaneOfTrack.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "runtime/ProjectSession.h"
 
@@ -10,15 +11,6 @@ namespace qo::desktop
 namespace
 {
     constexpr auto bounceFailed = "Bounce failed.";
-
-    std::uint64_t laneOfTrack (const sequencer::SequencerArrangement& arrangement, std::uint64_t trackId)
-    {
-        for (const auto& lane : arrangement.audioLanes())
-            if (lane.outputRouteId == trackId)
-                return lane.audioLaneId;
-
-        return 0;
-    }
 } // namespace
 
 TimelineBounces::TimelineBounces (Context contextToUse)
@@ -74,7 +66,7 @@ TimelineBounceOutcome TimelineBounces::bounceToNewTrack (const TimelineBounceSel
 
     const auto name = "BOUNCE " + juce::String (trackId);
     session.renameAudioTrack (trackId, name);
-    const auto lane = laneOfTrack (engine.getArrangement(), trackId);
+    const auto lane = findAudioLaneForTrack (engine.getArrangement(), trackId);
     const auto imported =
         session.addAudioClipFromFile (engine, rendered, selection.startTick, lane, lane == 0 ? trackId : 0, name);
 

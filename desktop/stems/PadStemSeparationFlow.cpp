@@ -9,17 +9,13 @@ namespace qo::desktop
 
 using Service = runtime::LalalAiStemSeparationService;
 
-struct PadStemSeparationFlow::Work
+struct PadStemSeparationFlow::Work : StemSeparationWork
 {
     domain::PadTrackId source;
     ui::StemSeparationTarget target{};
     std::vector<domain::PadTrackId> targets;
     std::optional<std::uint64_t> token;
-    juce::File sourceFile;
-    juce::File downloadFolder;
     juce::String sourceName;
-    Service::Request request;
-    Service::Result result;
 };
 
 PadStemSeparationFlow::PadStemSeparationFlow (StemSeparationContext contextToUse, PadStatus padStatusToUse)
@@ -120,59 +116,23 @@ void PadStemSeparationFlow::request (const domain::PadTrackId& pad, ui::StemSepa
     context.showStatus ("Separating " + label + " from " + work->sourceName + "...", false);
     context.service.clearCancelRequest();
 
-    const auto rendered = context.session.renderPadToTemporaryFile (context.engine, pad);
-    work->sourceFile = rendered.file;
-    work->downloadFolder = rendered.success ? makeStemDownloadFolder (rendered.file, "lalal-pad-stems-") : juce::File();
-
-    juce::String failure;
-
-    if (! rendered.success)
-        failure = rendered.error.isNotEmpty() ? rendered.error
-                                              : juce::String ("Could not render the selected pad for LALAL.AI.");
-    else if (work->downloadFolder == juce::File())
-        failure = "Could not make a folder for the LALAL.AI results.";
-
-    if (failure.isEmpty())
-    {
-        work->request = {
-            context.apiBaseUrl, key, rendered.file, work->downloadFolder, lalalStemIdForTarget (target), label};
-        auto& service = context.service;
-        const auto post = context.postToMessageThread;
-        const auto show = context.showStatus;
-        const auto started = context.startWorker (
-            [this, work, &service, post, show]
-            {
-                work->result = service.separate (
-                    work->request,
-                    [post, show] (const Service::Progress& progress)
-                    {
-                        post (
-                            [show, text = progress.text] {
-                                show (text.isNotEmpty() ? text
-                                                        : juce::String ("LALAL.AI pad stem separation is running..."),
-                                      false);
-                            });
-                    });
-                post ([this, work] { complete (work); });
-            });
-
-        if (! started)
-            failure = "Could not start the LALAL.AI separation.";
-    }
+    const auto show = context.showStatus;
+    const auto failure = startStemSeparation (
+        context, work, context.session.renderPadToTemporaryFile (context.engine, pad), "lalal-pad-stems-",
+        "Could not render the selected pad for LALAL.AI.", target, key,
+        [show] (const Service::Progress& progress)
+        {
+            show (progress.text.isNotEmpty() ? progress.text
+                                             : juce::String ("LALAL.AI pad stem separation is running..."),
+                  false);
+        },
+        [this, work] { complete (work); });
 
     if (failure.isNotEmpty())
     {
-        endWork (*work);
+        endStemSeparationWork (context, *work);
         refuse (pad, work->token, failure);
     }
-}
-
-void PadStemSeparationFlow::endWork (const Work& work)
-{
-    work.sourceFile.deleteFile();
-    deleteStemDownloads (work.result, work.downloadFolder);
-    context.releaseService();
-    context.setControlsEnabled (true);
 }
 
 void PadStemSeparationFlow::complete (const std::shared_ptr<Work>& work)
@@ -203,7 +163,7 @@ void PadStemSeparationFlow::complete (const std::shared_ptr<Work>& work)
     if (result.success)
         deleteUploadedStemSource (context, work->request.key, result.sourceId);
 
-    endWork (*work);
+    endStemSeparationWork (context, *work);
 
     if (error.isEmpty())
     {
@@ -226,15 +186,7 @@ juce::String PadStemSeparationFlow::importPads (const Work& work, const std::vec
     const auto label = stemSeparationTargetLabel (work.target);
     const auto undoName = "Separate " + label + " for " + work.sourceName.trim().toUpperCase();
 
-    auto began = false;
-
-    if (! edits.isProjectEditOpen())
-    {
-        edits.beginProjectEdit (undoName);
-        began = edits.isProjectEditOpen();
-    }
-
-    if (! began)
+    if (! beginStemImportEdit (edits, undoName))
         return "A project edit is already active.";
 
     const auto wasSelected = session.getSelectedPadTrackId() == work.source;

@@ -65,7 +65,6 @@ private:
     /** Loads both results as one step; empty on success, else why not. */
     juce::String importPads (const Work& work,
                              const std::vector<const runtime::LalalAiStemSeparationService::Track*>& tracks);
-    void endWork (const Work& work);
 
     StemSeparationContext context;
     PadStatus padStatus;

@@ -1,9 +1,65 @@
 #include "desktop/stems/StemSeparationContext.h"
 
+#include "desktop/stems/StemTargets.h"
+#include "desktop/undo/DesktopEditTransactions.h"
+
 #include <sys/stat.h>
 
 namespace qo::desktop
 {
+
+juce::String
+startStemSeparation (const StemSeparationContext& context, const std::shared_ptr<StemSeparationWork>& work,
+                     const runtime::TimelineAudioClipRenderResult& rendered, const juce::String& folderPrefix,
+                     const juce::String& renderFailure, ui::StemSeparationTarget target, const juce::String& key,
+                     std::function<void (const runtime::LalalAiStemSeparationService::Progress&)> onProgress,
+                     std::function<void()> onComplete)
+{
+    work->sourceFile = rendered.file;
+
+    if (! rendered.success)
+        return rendered.error.isNotEmpty() ? rendered.error : renderFailure;
+
+    work->downloadFolder = makeStemDownloadFolder (rendered.file, folderPrefix);
+
+    if (work->downloadFolder == juce::File())
+        return "Could not make a folder for the LALAL.AI results.";
+
+    work->request = {context.apiBaseUrl,
+                     key,
+                     rendered.file,
+                     work->downloadFolder,
+                     lalalStemIdForTarget (target),
+                     stemSeparationTargetLabel (target)};
+    auto& service = context.service;
+    const auto post = context.postToMessageThread;
+    const auto started = context.startWorker (
+        [work, &service, post, onProgress = std::move (onProgress), onComplete = std::move (onComplete)]
+        {
+            work->result = service.separate (work->request, [post, onProgress] (const auto& progress)
+                                             { post ([onProgress, progress] { onProgress (progress); }); });
+            post (onComplete);
+        });
+
+    return started ? juce::String() : juce::String ("Could not start the LALAL.AI separation.");
+}
+
+void endStemSeparationWork (const StemSeparationContext& context, const StemSeparationWork& work)
+{
+    work.sourceFile.deleteFile();
+    deleteStemDownloads (work.result, work.downloadFolder);
+    context.releaseService();
+    context.setControlsEnabled (true);
+}
+
+bool beginStemImportEdit (DesktopEditTransactions& edits, const juce::String& undoName)
+{
+    if (edits.isProjectEditOpen())
+        return false;
+
+    edits.beginProjectEdit (undoName);
+    return edits.isProjectEditOpen();
+}
 
 juce::File makeStemDownloadFolder (const juce::File& sourceRender, const juce::String& prefix)
 {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "runtime/render/TimelineRenderRecords.h"
 #include "runtime/stems/LalalAiStemSeparationService.h"
+#include "ui/pads/StemSeparationTarget.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 namespace qo::audio
 {
@@ -53,6 +56,35 @@ struct StemSeparationContext
     /** Runs the call on the message thread while the controller lives. */
     std::function<void (std::function<void()> call)> postToMessageThread;
 };
+
+/** What every separation keeps from its start to its end: the source render, the folder its
+    downloads go to, the request and the result (the only part the worker writes). */
+struct StemSeparationWork
+{
+    juce::File sourceFile;
+    juce::File downloadFolder;
+    runtime::LalalAiStemSeparationService::Request request;
+    runtime::LalalAiStemSeparationService::Result result;
+};
+
+/** Takes the source render into `work` (its file, a download folder "<prefix>..." beside it,
+    the request for `target` with `key`) and runs the separation on the stem worker; each
+    progress report goes to `onProgress` and the end to `onComplete`, both on the message
+    thread. Empty when it started, else why not (`renderFailure` for a render that failed
+    without saying why); the caller ends the work then. */
+juce::String
+startStemSeparation (const StemSeparationContext& context, const std::shared_ptr<StemSeparationWork>& work,
+                     const runtime::TimelineAudioClipRenderResult& rendered, const juce::String& folderPrefix,
+                     const juce::String& renderFailure, ui::StemSeparationTarget target, const juce::String& key,
+                     std::function<void (const runtime::LalalAiStemSeparationService::Progress&)> onProgress,
+                     std::function<void()> onComplete);
+
+/** Every end of a separation: the source render and the downloads deleted, the service freed,
+    the key buttons enabled again. */
+void endStemSeparationWork (const StemSeparationContext& context, const StemSeparationWork& work);
+
+/** Opens the import's own project edit; false when another edit is already open. */
+bool beginStemImportEdit (DesktopEditTransactions& edits, const juce::String& undoName);
 
 /** A fresh folder for a separation's downloads beside its source render, made private (0700)
     from the start: "<prefix><32 hex digits>". An invalid file when it cannot be made. */

@@ -13,19 +13,15 @@ namespace qo::desktop
 
 using Service = runtime::LalalAiStemSeparationService;
 
-struct TimelineStemSeparationFlow::Work
+struct TimelineStemSeparationFlow::Work : StemSeparationWork
 {
     juce::String jobId;
     TimelineBounceSelection selection;
     ui::StemSeparationTarget target{};
     bool importBackTrack = true;
     int expectedGeneration = -1;
-    juce::File sourceFile;
-    juce::File downloadFolder;
     std::uint64_t sourceTrackId = 0;
     juce::String sourceTrackName;
-    Service::Request request;
-    Service::Result result;
 };
 
 TimelineStemSeparationFlow::TimelineStemSeparationFlow (StemSeparationContext contextToUse,
@@ -131,42 +127,17 @@ TimelineStemSeparationFlow::StartResult TimelineStemSeparationFlow::start (const
     work->target = target;
     work->importBackTrack = importBackTrack;
     work->expectedGeneration = expectedGeneration;
-    work->sourceFile = rendered.file;
     work->sourceTrackId = static_cast<std::uint64_t> (subject.sourceAudioTrackId);
     work->sourceTrackName = subject.sourceAudioTrackName;
-    work->downloadFolder = rendered.success ? makeStemDownloadFolder (rendered.file, "lalal-stems-") : juce::File();
-
-    juce::String failure;
-
-    if (! rendered.success)
-        failure = rendered.error.isNotEmpty() ? rendered.error
-                                              : juce::String ("Could not render the selected audio for LALAL.AI.");
-    else if (work->downloadFolder == juce::File())
-        failure = "Could not make a folder for the LALAL.AI results.";
-
-    if (failure.isEmpty())
-    {
-        work->request = {
-            context.apiBaseUrl, key, rendered.file, work->downloadFolder, lalalStemIdForTarget (target), label};
-        auto& service = context.service;
-        const auto post = context.postToMessageThread;
-        const auto jobId = outcome.jobId;
-        const auto started = context.startWorker (
-            [this, work, &service, post, jobId]
-            {
-                work->result =
-                    service.separate (work->request, [this, post, jobId] (const Service::Progress& progress)
-                                      { post ([this, jobId, progress] { applyProgress (jobId, progress); }); });
-                post ([this, work] { complete (work); });
-            });
-
-        if (! started)
-            failure = "Could not start the LALAL.AI separation.";
-    }
+    const auto jobId = outcome.jobId;
+    const auto failure = startStemSeparation (
+        context, work, rendered, "lalal-stems-", "Could not render the selected audio for LALAL.AI.", target, key,
+        [this, jobId] (const Service::Progress& progress) { applyProgress (jobId, progress); },
+        [this, work] { complete (work); });
 
     if (failure.isNotEmpty())
     {
-        endWork (*work);
+        endStemSeparationWork (context, *work);
         jobs.finish (outcome.jobId, "failed", failure, 0);
         outcome.message = failure;
         reportStartFailure (label, failure);
@@ -187,14 +158,6 @@ void TimelineStemSeparationFlow::applyProgress (const juce::String& jobId, const
     overlay.setProgress (text, progress.fraction);
 }
 
-void TimelineStemSeparationFlow::endWork (const Work& work)
-{
-    work.sourceFile.deleteFile();
-    deleteStemDownloads (work.result, work.downloadFolder);
-    context.releaseService();
-    context.setControlsEnabled (true);
-}
-
 void TimelineStemSeparationFlow::complete (const std::shared_ptr<Work>& work)
 {
     const auto& result = work->result;
@@ -211,7 +174,7 @@ void TimelineStemSeparationFlow::complete (const std::shared_ptr<Work>& work)
     {
         const auto text = stemSeparationFailureMessage (result, label);
         deleteUpload();
-        endWork (*work);
+        endStemSeparationWork (context, *work);
         context.showStatus (text, ! result.cancelled);
         overlay.showResult (text, ! result.cancelled);
         jobs.finish (work->jobId, result.cancelled ? "cancelled" : "failed", text, 0);
@@ -223,7 +186,7 @@ void TimelineStemSeparationFlow::complete (const std::shared_ptr<Work>& work)
         const juce::String text (
             "Project changed while LALAL.AI stem separation was running; re-read state and retry.");
         deleteUpload();
-        endWork (*work);
+        endStemSeparationWork (context, *work);
         context.showStatus (text, true);
         overlay.showResult (text, true);
         jobs.finish (work->jobId, "rejected", text, 0);
@@ -233,7 +196,7 @@ void TimelineStemSeparationFlow::complete (const std::shared_ptr<Work>& work)
     juce::String error;
     const auto imported = importTracks (*work, error);
     deleteUpload();
-    endWork (*work);
+    endStemSeparationWork (context, *work);
 
     if (error.isEmpty())
     {
@@ -258,15 +221,7 @@ int TimelineStemSeparationFlow::importTracks (const Work& work, juce::String& er
     const auto label = stemSeparationTargetLabel (work.target);
     const auto undoName = makeUndoName (label, work.sourceTrackName, work.selection.audioClipIds.size());
 
-    auto began = false;
-
-    if (! edits.isProjectEditOpen())
-    {
-        edits.beginProjectEdit (undoName);
-        began = edits.isProjectEditOpen();
-    }
-
-    if (! began)
+    if (! beginStemImportEdit (edits, undoName))
     {
         error = "A project edit is already active.";
         return 0;

@@ -73,7 +73,6 @@ private:
     void complete (const std::shared_ptr<Work>& work);
     /** Imports the collected tracks as one step; the number imported, `error` set on failure. */
     int importTracks (const Work& work, juce::String& error);
-    void endWork (const Work& work);
 
     StemSeparationContext context;
     DesktopAiStemSeparationOverlay& overlay;

@@ -141,7 +141,7 @@ public:
     void setWait (Wait waitToUse) { wait = std::move (waitToUse); }
     /** Replaces HTTP for the JSON and upload requests (downloads stay HTTP): tests that make
         hundreds of requests answer them in memory, where each HTTP request costs its polling
-        interval. Set before the first request. */
+        interval. It is handed an upload's bytes in memory. Set before the first request. */
     void setTransport (Transport transportToUse) { transport = std::move (transportToUse); }
 
     /** Runs one whole separation: minutes, upload, split, status checks, downloads into the
@@ -153,12 +153,17 @@ public:
     /** POSTs the JSON text of `body` to base + `path` with the key; the reply, parsed. */
     Reply postJson (const juce::String& baseUrl, const juce::String& path, const juce::var& body,
                     const juce::String& key);
-    /** POSTs the source file's bytes as they are to base + `path`; the reply, parsed. */
+    /** POSTs the source file's bytes as they are to base + `path`, streamed from the file; the
+        reply, parsed. A cancel ends it while it sends. */
     Reply uploadSource (const juce::String& baseUrl, const juce::String& path, const juce::File& source,
                         const juce::String& key);
-    /** Downloads a result track to `target`; true only for a whole, non-empty file. On false
-        `error` says why and no partial file is left. */
-    bool downloadTrack (const juce::String& url, const juce::File& target, juce::String& error);
+    /** Downloads a result track to `target`; true only for a whole, non-empty file of at most
+        `maximumBytes` (a longer one, announced or not, is refused before it fills the disk). On
+        false `error` says why and no partial file is left. */
+    bool downloadTrack (const juce::String& url, const juce::File& target, juce::int64 maximumBytes,
+                        juce::String& error);
+    /** How many bytes the result tracks of a source of `sourceBytes` may take together. */
+    static juce::int64 maximumDownloadBytes (juce::int64 sourceBytes);
     /** Deletes an uploaded source at the service. */
     DeleteResult deleteSource (const juce::String& baseUrl, const juce::String& key, const juce::String& sourceId);
     /** Best effort: asks the service to cancel the task, reporting the stage; the reply is ignored. */
@@ -221,8 +226,13 @@ private:
     bool beginRequest (juce::WebInputStream& stream);
     void endRequest();
 
+    /** The reading of an exchange's answer: the connection, the status and the parsed body. */
+    static Reply readAnswer (const Answer& answer, const juce::String& unreachable, const juce::String& unreadable);
     /** The HTTP exchange of `exchange`. */
     Answer sendOverHttp (const juce::String& url, const juce::MemoryBlock* postData, const juce::String& headers);
+    /** POSTs `source` as it is read, for the upload; stops when cancelled or abandoned. */
+    Answer sendFileOverHttp (const juce::String& url, juce::InputStream& source, const juce::String& headers);
+    bool isAbandoned();
 
     std::atomic<bool> cancelRequested{false};
     Wait wait;

@@ -42,6 +42,15 @@ namespace
     }
 } // namespace
 
+juce::int64 Service::maximumDownloadBytes (juce::int64 sourceBytes)
+{
+    // Each track lasts as long as the source: a stem and its remainder are each about the
+    // source's size, twice that when the service writes deeper samples than the render. Eight
+    // times the source over all tracks (and a megabyte for headers) leaves that room and still
+    // bounds what a faulty reply, or one listing track after track, can write to the disk.
+    return 8 * std::max<juce::int64> (0, sourceBytes) + 1024 * 1024;
+}
+
 Service::Result Service::separate (const Request& request, const ProgressCallback& progress)
 {
     Result result;
@@ -312,6 +321,7 @@ Service::Result Service::separate (const Request& request, const ProgressCallbac
     // Downloads.
     reportProgress (progress, {Stage::downloading, "Downloading separated LALAL.AI tracks...", 0.84, -1});
     const auto count = static_cast<int> (tracks.size());
+    auto bytesLeft = maximumDownloadBytes (request.sourceFile.getSize());
 
     for (int index = 0; index < count; ++index)
     {
@@ -327,7 +337,7 @@ Service::Result Service::separate (const Request& request, const ProgressCallbac
         track.file = freeTrackFile (request.downloadFolder, name);
         juce::String downloadError;
 
-        if (! downloadTrack (track.url, track.file, downloadError))
+        if (! downloadTrack (track.url, track.file, bytesLeft, downloadError))
         {
             result.cancelled = cancelRequested.load() || downloadError.containsIgnoreCase ("cancelled");
             result.tracks = tracks;
@@ -336,6 +346,7 @@ Service::Result Service::separate (const Request& request, const ProgressCallbac
                 downloadError.isNotEmpty() ? downloadError : juce::String ("Could not download LALAL.AI result."));
         }
 
+        bytesLeft -= track.file.getSize();
         reportProgress (progress,
                         {Stage::downloading,
                          "Downloaded " + juce::String (index + 1) + " / " + juce::String (count) + " LALAL.AI tracks",

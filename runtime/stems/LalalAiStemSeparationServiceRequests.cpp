@@ -1,5 +1,9 @@
 #include "runtime/stems/LalalAiStemSeparationService.h"
 
+#include <curl/curl.h>
+
+#include <memory>
+
 namespace qo::runtime
 {
 
@@ -28,6 +32,41 @@ namespace
 
         return body.toUTF8();
     }
+
+    /** What the upload's libcurl callbacks share: the file being sent, the reply being read
+        and the question whether to stop. */
+    struct UploadTransfer
+    {
+        juce::InputStream& source;
+        juce::MemoryOutputStream reply;
+        std::function<bool()> stopRequested;
+    };
+
+    size_t readUploadChunk (char* buffer, size_t size, size_t count, void* transfer)
+    {
+        auto& upload = *static_cast<UploadTransfer*> (transfer);
+        const auto read = upload.source.read (buffer, static_cast<int> (size * count));
+        return read < 0 ? CURL_READFUNC_ABORT : static_cast<size_t> (read);
+    }
+
+    /** Keeps the reply up to its limit; past it the transfer is ended (the reply so far is read). */
+    size_t keepReplyChunk (char* data, size_t size, size_t count, void* transfer)
+    {
+        auto& upload = *static_cast<UploadTransfer*> (transfer);
+        const auto length = size * count;
+
+        if (upload.reply.getDataSize() + length > static_cast<size_t> (maximumReplyBytes))
+            return 0;
+
+        upload.reply.write (data, length);
+        return length;
+    }
+
+    /** libcurl asks this between chunks sent and at least once a second while it waits. */
+    int checkUploadStop (void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<UploadTransfer*> (transfer)->stopRequested() ? 1 : 0;
+    }
 } // namespace
 
 LalalAiStemSeparationService::~LalalAiStemSeparationService()
@@ -53,6 +92,12 @@ void LalalAiStemSeparationService::abandon()
 
     if (activeStream != nullptr)
         activeStream->cancel();
+}
+
+bool LalalAiStemSeparationService::isAbandoned()
+{
+    const std::lock_guard lock (streamLock);
+    return abandoned;
 }
 
 bool LalalAiStemSeparationService::beginRequest (juce::WebInputStream& stream)
@@ -112,12 +157,19 @@ LalalAiStemSeparationService::Reply LalalAiStemSeparationService::exchange (cons
                                                                             const juce::String& unreachable,
                                                                             const juce::String& unreadable)
 {
-    Reply reply;
     Answer answer;
 
     if (isPermittedServiceUrl (url))
         answer = transport != nullptr ? transport (url, postData, headers) : sendOverHttp (url, postData, headers);
 
+    return readAnswer (answer, unreachable, unreadable);
+}
+
+LalalAiStemSeparationService::Reply LalalAiStemSeparationService::readAnswer (const Answer& answer,
+                                                                              const juce::String& unreachable,
+                                                                              const juce::String& unreadable)
+{
+    Reply reply;
     reply.statusCode = answer.statusCode;
 
     if (! answer.answered)
@@ -162,24 +214,97 @@ LalalAiStemSeparationService::Reply LalalAiStemSeparationService::uploadSource (
                                                                                 const juce::File& source,
                                                                                 const juce::String& key)
 {
-    juce::MemoryBlock data;
+    juce::FileInputStream input (source);
 
-    if (! source.existsAsFile() || ! source.loadFileAsData (data))
+    if (! source.existsAsFile() || ! input.openedOk())
     {
         Reply reply;
         reply.error = "Could not read the temporary WAV for upload.";
         return reply;
     }
 
+    const auto url = resolveApiBaseUrl (baseUrl) + path;
     const auto headers =
         "Content-Type: application/octet-stream\r\nAccept: application/json\r\nX-License-Key: " + normaliseKey (key) +
         "\r\nContent-Disposition: attachment; filename=\"" + uploadFileName (source) + "\"\r\n";
-    return exchange (resolveApiBaseUrl (baseUrl) + path, &data, headers, "Could not upload audio to LALAL.AI.",
-                     "LALAL.AI returned unreadable upload JSON: ");
+    const auto unreachable = juce::String ("Could not upload audio to LALAL.AI.");
+    const auto unreadable = juce::String ("LALAL.AI returned unreadable upload JSON: ");
+
+    // A transport of a test's own is handed the bytes in memory.
+    if (transport != nullptr)
+    {
+        juce::MemoryBlock data;
+        input.readIntoMemoryBlock (data);
+        return exchange (url, &data, headers, unreachable, unreadable);
+    }
+
+    return readAnswer (isPermittedServiceUrl (url) ? sendFileOverHttp (url, input, headers) : Answer(), unreachable,
+                       unreadable);
+}
+
+LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendFileOverHttp (const juce::String& url,
+                                                                                     juce::InputStream& source,
+                                                                                     const juce::String& headers)
+{
+    // The source (minutes of float audio, hundreds of megabytes) is read from its file as libcurl
+    // sends it, never held whole in memory: juce::WebInputStream would hold three copies of it.
+    // A cancel or abandon is seen between the chunks sent, and at least once a second while
+    // connecting or waiting for the reply.
+    Answer answer;
+
+    if (isAbandoned() || cancelRequested.load())
+        return answer;
+
+    const std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> curl (curl_easy_init(), &curl_easy_cleanup);
+
+    if (curl == nullptr)
+        return answer;
+
+    std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> headerList (nullptr, &curl_slist_free_all);
+
+    for (const auto& line : juce::StringArray::fromLines (headers))
+        if (line.isNotEmpty())
+            headerList.reset (curl_slist_append (headerList.release(), line.toRawUTF8()));
+
+    UploadTransfer transfer{source, {}, [this] { return cancelRequested.load() || isAbandoned(); }};
+    const auto timeoutSeconds = static_cast<long> ((connectionTimeoutMs + 999) / 1000);
+    auto* handle = curl.get();
+    curl_easy_setopt (handle, CURLOPT_URL, url.toRawUTF8());
+    curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt (handle, CURLOPT_POST, 1L);
+    curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t> (source.getTotalLength()));
+    curl_easy_setopt (handle, CURLOPT_READFUNCTION, readUploadChunk);
+    curl_easy_setopt (handle, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, keepReplyChunk);
+    curl_easy_setopt (handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, checkUploadStop);
+    curl_easy_setopt (handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt (handle, CURLOPT_HTTPHEADER, headerList.get());
+    // As juce::WebInputStream does for the JSON requests: give up on a connection that does not
+    // open, or that moves fewer than 100 bytes a second, within the connection timeout.
+    curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
+    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 100L);
+    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+
+    const auto outcome = curl_easy_perform (handle);
+    long status = 0;
+    curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
+    answer.statusCode = static_cast<int> (std::max (0L, status));
+
+    // A reply cut at its limit still counts as answered, as it does for the JSON requests.
+    if ((outcome == CURLE_OK || outcome == CURLE_WRITE_ERROR) && answer.statusCode > 0)
+    {
+        answer.answered = true;
+        answer.body = transfer.reply.toUTF8();
+    }
+
+    return answer;
 }
 
 bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const juce::File& target,
-                                                  juce::String& error)
+                                                  juce::int64 maximumBytes, juce::String& error)
 {
     // A track address comes from the service's reply: only https (or http to this computer),
     // never a file:// address that would copy a local file into the project.
@@ -218,6 +343,16 @@ bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const
         return false;
     }
 
+    const auto announced = stream.getTotalLength();
+    const auto tooLarge = juce::String ("LALAL.AI download is larger than the separated audio can be.");
+
+    if (announced > maximumBytes)
+    {
+        endRequest();
+        error = tooLarge;
+        return false;
+    }
+
     std::unique_ptr<juce::FileOutputStream> out;
     target.deleteFile();
     out = std::make_unique<juce::FileOutputStream> (target, 32768);
@@ -228,7 +363,6 @@ bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const
         return fail ("Could not create LALAL.AI download file.");
     }
 
-    const auto announced = stream.getTotalLength();
     juce::int64 written = 0;
     juce::HeapBlock<char> buffer (65536);
 
@@ -247,6 +381,13 @@ bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const
 
         if (read < 1)
             break;
+
+        // A reply that does not announce its length is stopped at the limit all the same.
+        if (written + read > maximumBytes)
+        {
+            out.reset();
+            return fail (tooLarge);
+        }
 
         if (! out->write (buffer.get(), static_cast<size_t> (read)))
         {

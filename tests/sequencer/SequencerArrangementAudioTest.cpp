@@ -30,6 +30,18 @@ ArrangementAudioAsset makeAsset (std::uint64_t id = assetId, std::int64_t length
     return asset;
 }
 
+/** Gives a fresh arrangement the asset, one lane and one clip on it; the clip's id, 0 when
+    any of them was refused. */
+std::uint64_t addLoneClip (SequencerArrangement& fresh, bool autoRemoveLane, Tick start, Tick length,
+                           std::int64_t sourceStart, std::int64_t sourceLength)
+{
+    if (! fresh.addAudioAsset (makeAsset()))
+        return 0;
+
+    const auto lane = fresh.addAudioLane (1, autoRemoveLane);
+    return lane != 0 ? fresh.addAudioClip (lane, assetId, start, length, sourceStart, sourceLength) : 0;
+}
+
 /** Everything an operation may touch, so a refusal can be shown to change nothing. */
 struct AudioState
 {
@@ -438,9 +450,8 @@ TEST_F (SequencerArrangementAudio, SetBoundsMapsTicksOntoTheReferenceSamples)
     {
         SCOPED_TRACE (c.what);
         SequencerArrangement fresh;
-        ASSERT_TRUE (fresh.addAudioAsset (makeAsset()));
-        const auto freshLane = fresh.addAudioLane (1, false);
-        const auto id = fresh.addAudioClip (freshLane, assetId, 0, 1000, 0, 44100);
+        const auto id = addLoneClip (fresh, false, 0, 1000, 0, 44100);
+        ASSERT_NE (id, 0u);
         ASSERT_TRUE (fresh.setAudioClipFades (id, 100, 100));
         const AudioState before (fresh);
 
@@ -680,9 +691,8 @@ TEST_F (SequencerArrangementAudio, RemovingARegionCutsTheHeadTailOrWholeClip)
     {
         SCOPED_TRACE (c.what);
         SequencerArrangement fresh;
-        ASSERT_TRUE (fresh.addAudioAsset (makeAsset()));
-        const auto autoLane = fresh.addAudioLane (1, true);
-        const auto id = fresh.addAudioClip (autoLane, assetId, 100, 1000, 1000, 10000);
+        const auto id = addLoneClip (fresh, true, 100, 1000, 1000, 10000);
+        ASSERT_NE (id, 0u);
         ASSERT_TRUE (fresh.setAudioClipFades (id, 500, 500));
         const AudioState before (fresh);
 
@@ -746,9 +756,8 @@ TEST_F (SequencerArrangementAudio, RemovingARegionOfAReversedClipCutsTheSamplesI
     {
         SCOPED_TRACE (c.what);
         SequencerArrangement fresh;
-        ASSERT_TRUE (fresh.addAudioAsset (makeAsset()));
-        const auto autoLane = fresh.addAudioLane (1, true);
-        const auto id = fresh.addAudioClip (autoLane, assetId, 100, 1000, 1000, 10000);
+        const auto id = addLoneClip (fresh, true, 100, 1000, 1000, 10000);
+        ASSERT_NE (id, 0u);
         ASSERT_TRUE (fresh.setAudioClipReverse (id, true));
 
         std::uint64_t right = 0;

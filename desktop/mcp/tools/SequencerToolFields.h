@@ -7,12 +7,11 @@
 
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 /*
     What the pattern, sequence, phrase, event and step tools share: the bounds
-    their handlers check, the schema fragments they publish and the readers of
-    their optional arguments. Schemas publish a pattern id up to the 32-bit
+    their handlers check, the schema fragments they publish (the readers of optional
+    arguments are in McpToolArguments.h). Schemas publish a pattern id up to the 32-bit
     limit clients handle; the pattern, phrase and event handlers accept the
     whole positive 64-bit range of the store's ids, the sequence clip tools the
     published one. Message thread, like the handlers.
@@ -24,25 +23,6 @@ inline constexpr juce::int64 largestStoreId = std::numeric_limits<juce::int64>::
 inline constexpr juce::int64 largestPublishedId = 2147483647;
 inline constexpr juce::int64 largestTick = 2147483647;
 inline constexpr juce::int64 largestStepIndex = 1023;
-
-/** The member checked as an integer in its range when present; nothing when absent. */
-inline std::optional<juce::int64> optionalIntegerInRange (const juce::var& arguments, const char* name,
-                                                          juce::int64 minimum, juce::int64 maximum)
-{
-    if (! hasJsonProperty (arguments, name))
-        return std::nullopt;
-
-    return requireIntegerInRange (arguments, name, minimum, maximum);
-}
-
-/** The member's text as sent when present (refused unless a string); nothing when absent. */
-inline std::optional<juce::String> optionalString (const juce::var& arguments, const char* name)
-{
-    if (! hasJsonProperty (arguments, name))
-        return std::nullopt;
-
-    return requireString (arguments, name);
-}
 
 /** The 0..127 global index of pad 1..16 of group 1..8. */
 inline int globalPadIndexOf (juce::int64 groupIndex, juce::int64 padIndex) noexcept

@@ -99,6 +99,10 @@ void TimelineTrackArea::forgetEngineState()
     resetWaveformTiles();
     waveformProjectLocation = session.getProjectLocation();
     invalidateArrangementIndex();
+    // A bend or a MIDI clip being drawn was measured against the previous engine's clips and
+    // tracks: it ends here, and its release then finds no gesture to finish.
+    bendState = {};
+    drawState = {};
 
     if (selection.clear() && onSelectionChanged != nullptr)
         onSelectionChanged();

@@ -146,8 +146,8 @@ public:
     //==============================================================================
     // Frame (TimelineTrackArea.cpp)
 
-    /** Stores the engine and forgets what belonged to the previous one: meters, waveform
-        models, selection and index. */
+    /** Stores the engine and forgets what belonged to the previous one (even when it is the
+        same): meters, waveform models, selection, index, and a bend or MIDI draw in progress. */
     void setAuditionEngine (audio::PadAuditionEngine* engine);
     audio::PadAuditionEngine* getAuditionEngine() const noexcept { return engine; }
 

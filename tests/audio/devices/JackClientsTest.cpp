@@ -1,11 +1,20 @@
 #include "audio/devices/JackClients.h"
+#include "audio/devices/JackCallbackGate.h"
 #include "tests/audio/support/PrivateJackServer.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -37,12 +46,18 @@ struct ShutdownWitness
 
     static void callback (jack_status_t, const char*, void* argument)
     {
-        auto& witness = *static_cast<ShutdownWitness*> (argument);
+        // As the devices' callbacks do: libjack cancels its threads asynchronously, and one
+        // cancelled inside the registry's lock would keep it for good.
+        qo::audio::withCancellationHeldOff (
+            [argument]
+            {
+                auto& witness = *static_cast<ShutdownWitness*> (argument);
 
-        if (witness.handsOver)
-            JackClients::handOver (*witness.entry);
+                if (witness.handsOver)
+                    JackClients::handOver (*witness.entry);
 
-        witness.told.store (true);
+                witness.told.store (true);
+            });
     }
 };
 
@@ -72,7 +87,7 @@ protected:
 
         witness.entry = entry.get();
         jack_on_info_shutdown (entry->client, ShutdownWitness::callback, &witness);
-        jack_activate (entry->client);
+        JackClients::activate (*entry);
         server.kill();
         return qo::test::waitFor ([&] { return witness.told.load(); }) ? entry : nullptr;
     }
@@ -118,6 +133,22 @@ TEST_F (JackClientsTest, AClientHandedOverIsClosedBeforeTheNextOpenAndOnlyThere)
     EXPECT_EQ (JackClients::open ("QO Studio test"), nullptr);
     EXPECT_EQ (lost->state.load(), State::closed);
     JackClients::close (lost);
+}
+
+TEST_F (JackClientsTest, ADeactivatedClientIsNotTakenForOneWhoseServerWentAndClosesAtOnce)
+{
+    // Deactivating ends the client's process thread; its server still runs.
+    const auto entry = JackClients::open ("QO Studio test");
+    ASSERT_NE (entry, nullptr);
+    jack_set_process_callback (
+        entry->client, [] (jack_nframes_t, void*) { return 0; }, nullptr);
+    ASSERT_EQ (JackClients::activate (*entry), 0);
+    EXPECT_GT (entry->threads.size(), entry->threadsOfOpen) << "the activation started the process thread";
+    jack_deactivate (entry->client);
+
+    const auto waitsBefore = JackClients::lostThreadWaits();
+    JackClients::close (entry);
+    EXPECT_EQ (JackClients::lostThreadWaits(), waitsBefore);
 }
 
 namespace
@@ -242,4 +273,210 @@ TEST_F (JackClientsWithADyingServer, AClientWhoseServerWentIsClosedOffTheCallers
         EXPECT_EQ (DyingServer::closesOnTheCallersThread.load(), 1) << "a live client closes where it is";
         DyingServer::closesOnTheCallersThread.store (0);
     }
+}
+
+namespace
+{
+bool kernelThreadExists (int thread)
+{
+    return std::filesystem::exists ("/proc/self/task/" + std::to_string (thread));
+}
+
+/** Whether the thread is in the futex system call (202 on x86-64), where a wait sleeps. */
+bool asleepInAFutexWait (int thread)
+{
+    std::ifstream syscall ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+    std::string call;
+    return syscall >> call && call == "202";
+}
+
+/**
+    libjack's open as threads: each open starts a thread of the server's socket, which ends when
+    the test says the server went, and a process thread, which then runs (as libjack's thread does
+    while it tells the dying server it leaves) until the test lets it end, or sleeps in a futex wait
+    when `processThreadSleeps`. Each open notes whether the last client's process thread had ended.
+*/
+struct ServerWithThreads
+{
+    static inline char madeUpClient = 0;
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool serverGone = false;
+    static inline bool processThreadSleeps = false;
+    static inline std::atomic<bool> processThreadMayEnd{false};
+    static inline std::atomic<int> processThread{0};
+    static inline std::vector<int> processThreads;
+    static inline std::optional<bool> processThreadEndedAtOpen;
+    static inline std::vector<std::thread> threads;
+
+    static jack_client_t* open (const char*, jack_status_t*)
+    {
+        if (const auto last = processThread.load(); last != 0)
+            processThreadEndedAtOpen = ! kernelThreadExists (last);
+
+        // Only this thread loses the server, so no thread changes it during the open.
+        const auto serverUp = ! serverGone;
+        std::atomic<bool> started{false};
+        std::atomic<int> socketThread{0};
+        threads.emplace_back (
+            [&socketThread]
+            {
+                std::unique_lock lock (mutex);
+                socketThread.store (static_cast<int> (::syscall (SYS_gettid)));
+                changed.wait (lock, [] { return serverGone; });
+            });
+        threads.emplace_back (
+            [&started]
+            {
+                std::unique_lock lock (mutex);
+                processThread.store (static_cast<int> (::syscall (SYS_gettid)));
+                processThreads.push_back (processThread.load());
+                started.store (true);
+                changed.wait (lock, [] { return serverGone; });
+
+                if (processThreadSleeps)
+                {
+                    changed.wait (lock, [] { return processThreadMayEnd.load(); });
+                    return;
+                }
+
+                lock.unlock();
+
+                while (! processThreadMayEnd.load())
+                {
+                }
+            });
+
+        while (! started.load() || socketThread.load() == 0)
+            std::this_thread::yield();
+
+        // As libjack's open, this one returns with both threads settled in their waits, so a test
+        // never catches them on their way there. With the server gone they pass those waits: the
+        // socket thread ends and the process thread runs on, as a lost client's do.
+        while (serverUp && (! asleepInAFutexWait (socketThread.load()) || ! asleepInAFutexWait (processThread.load())))
+            std::this_thread::yield();
+
+        return reinterpret_cast<jack_client_t*> (&madeUpClient);
+    }
+
+    static int close (jack_client_t*) { return 0; }
+
+    /** The server goes: the socket thread of every client ends (joined here). */
+    static void loseTheServer()
+    {
+        {
+            const std::scoped_lock lock (mutex);
+            serverGone = true;
+        }
+        changed.notify_all();
+
+        for (std::size_t i = 0; i < threads.size(); i += 2)
+            threads[i].join();
+    }
+
+    static void reset()
+    {
+        processThreadMayEnd.store (true);
+        {
+            const std::scoped_lock lock (mutex);
+            serverGone = true;
+        }
+        changed.notify_all();
+
+        for (auto& thread : threads)
+            if (thread.joinable())
+                thread.join();
+
+        threads.clear();
+        serverGone = false;
+        processThreadSleeps = false;
+        processThreadMayEnd.store (false);
+        processThread.store (0);
+        processThreads.clear();
+        processThreadEndedAtOpen.reset();
+    }
+};
+} // namespace
+
+namespace qo::test::jackclients
+{
+class JackClientsWithThreads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ServerWithThreads::reset();
+        JackClientsTestAccess::library() = {ServerWithThreads::open, ServerWithThreads::close};
+    }
+
+    void TearDown() override
+    {
+        for (const auto& entry : opened)
+            JackClients::close (entry);
+
+        ServerWithThreads::reset();
+        JackClientsTestAccess::library() = real;
+    }
+
+    std::shared_ptr<JackClients::Entry> open()
+    {
+        opened.push_back (JackClients::open ("QO Studio test"));
+        return opened.back();
+    }
+
+    const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
+    std::vector<std::shared_ptr<JackClients::Entry>> opened;
+};
+} // namespace qo::test::jackclients
+
+using qo::test::jackclients::JackClientsWithThreads;
+
+TEST_F (JackClientsWithThreads, AnOpenAfterALossWaitsUntilTheLostClientsThreadsHaveEnded)
+{
+    // Its server gone, a client's process thread still runs in libjack: the next open, which would
+    // cancel it there, waits until it has ended. It is let end a moment later, from elsewhere.
+    const auto lost = open();
+    ASSERT_NE (lost, nullptr);
+    EXPECT_EQ (lost->threads.size(), 2u) << "the threads the open started are the client's";
+    const auto waitsBefore = JackClients::lostThreadWaits();
+    ServerWithThreads::loseTheServer();
+
+    std::thread release (
+        []
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            ServerWithThreads::processThreadMayEnd.store (true);
+        });
+    open();
+    release.join();
+
+    ASSERT_TRUE (ServerWithThreads::processThreadEndedAtOpen.has_value());
+    EXPECT_TRUE (*ServerWithThreads::processThreadEndedAtOpen);
+    EXPECT_EQ (JackClients::lostThreadWaits(), waitsBefore + 1);
+}
+
+TEST_F (JackClientsWithThreads, AnOpenWaitsForNoThreadAsleepInAFutexWaitOfALiveClientOrOfALostOne)
+{
+    // A live client's threads sleep between their calls: nothing of it is lost.
+    open();
+    const auto waitsBefore = JackClients::lostThreadWaits();
+    open();
+    EXPECT_EQ (ServerWithThreads::processThreadEndedAtOpen, std::optional<bool> (false));
+    EXPECT_EQ (JackClients::lostThreadWaits(), waitsBefore);
+
+    // Lost, but its thread sleeps on a condition (a futex wait): cancelling it there is safe.
+    ServerWithThreads::processThreadSleeps = true;
+    const auto lost = open();
+    ServerWithThreads::loseTheServer();
+    ASSERT_TRUE (qo::test::waitFor (
+        []
+        {
+            const std::scoped_lock lock (ServerWithThreads::mutex);
+
+            return std::all_of (ServerWithThreads::processThreads.begin(), ServerWithThreads::processThreads.end(),
+                                asleepInAFutexWait);
+        }));
+    open();
+    EXPECT_EQ (ServerWithThreads::processThreadEndedAtOpen, std::optional<bool> (false));
+    EXPECT_EQ (JackClients::lostThreadWaits(), waitsBefore);
 }

@@ -25,6 +25,8 @@ struct JackServerWatchTestAccess
         auto& watch = JackServerWatch::instance();
         const std::scoped_lock lock (watch.mutex);
         watch.prober = &JackServerWatch::probe;
+        // A test of the program's end leaves the watch probing again for the tests after it.
+        watch.stopped = false;
     }
 };
 } // namespace qo::audio
@@ -99,4 +101,31 @@ TEST (JackServerWatch, AnAnswerComesFromAProbeThatStartedAfterTheQuestionAndALos
     watch.serverLost();
     EXPECT_FALSE (watch.latest().serverRunning);
     EXPECT_TRUE (watch.latest().outputDevices.empty()) << "no device is offered for a server that went";
+}
+
+TEST (JackServerWatch, AtTheProgramsEndNoProbeStartsAndOneRunningIsWaitedFor)
+{
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<int> probes{0};
+    JackServerWatchTestAccess standIn (
+        [&probes, released]
+        {
+            ++probes;
+            released.wait();
+            return qo::test::jackwatch::serverWith ("ending");
+        });
+
+    auto& watch = JackServerWatch::instance();
+    watch.requestProbe();
+    ASSERT_TRUE (qo::test::waitFor ([&] { return probes.load() == 1; }, std::chrono::seconds (20)));
+
+    EXPECT_FALSE (watch.stopProbing (std::chrono::milliseconds (50))) << "the probe still runs in libjack";
+    release.set_value();
+    EXPECT_TRUE (watch.stopProbing (std::chrono::seconds (20)));
+
+    auto inTime = true;
+    watch.probeAndWait (std::chrono::milliseconds (100), &inTime);
+    EXPECT_FALSE (inTime);
+    EXPECT_EQ (probes.load(), 1) << "a probe started after the end";
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <thread>
 
 using qo::audio::BlockTiming;
@@ -317,13 +318,14 @@ TEST_F (EngineTransportTest, StampWindowIsThreeBlocksOrAtLeast80Milliseconds)
     {
         int samples;
         double rate, end, window;
+        /** The moment of the block's first frame its device gives, if any. */
+        std::optional<double> start = std::nullopt;
     };
 
     const StampCase cases[] = {
-        {4800, 48000.0, 10.1, 0.3},
-        {480, 48000.0, 10.01, 0.08},
-        {0, 48000.0, 10.0, 0.08},
-        {512, 0.0, 10.0, 0.08},
+        {4800, 48000.0, 10.1, 0.3},       {480, 48000.0, 10.01, 0.08},
+        {0, 48000.0, 10.0, 0.08},         {512, 0.0, 10.0, 0.08},
+        {480, 48000.0, 9.98, 0.08, 9.97}, {480, 48000.0, 10.01, 0.08, std::numeric_limits<double>::quiet_NaN()},
     };
 
     FakeClock clock;
@@ -333,7 +335,7 @@ TEST_F (EngineTransportTest, StampWindowIsThreeBlocksOrAtLeast80Milliseconds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.samples);
-        const auto stamp = transport.stampBlock (c.samples, c.rate);
+        const auto stamp = transport.stampBlock (c.samples, c.rate, c.start);
         EXPECT_NEAR (stamp.blockEndTimeSeconds, c.end, 1e-12);
         EXPECT_NEAR (stamp.lookAheadWindowSeconds, c.window, 1e-12);
     }

@@ -173,4 +173,47 @@ TEST_F (PadAuditionEngineTransportTest, SnapshotIsStampedWithTheEndOfTheBlock)
     EXPECT_NEAR (snapshot.ticksPerSecond, 192.0, 1.0e-9);
 }
 
+TEST (PadAuditionEngineBlockStamp, ABlockIsStampedFromTheMomentItsDeviceGivesForItsFirstFrame)
+{
+    ManualClock clock;
+    test::FakeAudioDevice device{padAuditionEngineTransportRate, padAuditionEngineTransportBlock, 2};
+    PadAuditionEngine engine (PadAuditionEngineOptions{}, clock);
+    CallbackBuffers outputs{2, padAuditionEngineTransportBlock};
+    engine.audioDeviceAboutToStart (&device);
+
+    // A callback woken 30 ms late (a loaded machine) stamps its block where its frames are heard,
+    // as its device tells them; a moment no clock of the engine's can give is ignored.
+    const auto blockSeconds = padAuditionEngineTransportBlock / padAuditionEngineTransportRate;
+
+    const struct
+    {
+        const char* what;
+        double deviceSeconds;
+        double expectedStart;
+    } cases[] = {
+        {"30 ms before the callback", 99.97, 99.97},
+        {"a hair after it (another read of the clock)", 100.0005, 100.0},
+        {"seconds before it: another clock", 42.0, 100.0},
+        {"after it: another clock", 101.0, 100.0},
+    };
+
+    engine.play();
+
+    for (const auto& c : cases)
+    {
+        const auto hostTimeNs = static_cast<std::uint64_t> (c.deviceSeconds * 1.0e9);
+        juce::AudioIODeviceCallbackContext context;
+        context.hostTimeNs = &hostTimeNs;
+        {
+            test::ScopedRealtimeThread rendering;
+            engine.audioDeviceIOCallbackWithContext (nullptr, 0, outputs.writePointers(), outputs.channels(),
+                                                     padAuditionEngineTransportBlock, context);
+        }
+
+        EXPECT_NEAR (engine.readTransportSnapshot().blockTimeSeconds, c.expectedStart + blockSeconds, 1.0e-6) << c.what;
+    }
+
+    engine.audioDeviceStopped();
+}
+
 } // namespace qo::audio

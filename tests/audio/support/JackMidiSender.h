@@ -50,7 +50,7 @@ public:
         jack_set_process_callback (entry->client, processCallback, gate.get());
         jack_on_info_shutdown (entry->client, shutdownCallback, gate.get());
 
-        if (port == nullptr || jack_activate (entry->client) != 0)
+        if (port == nullptr || audio::JackClients::activate (*entry) != 0)
         {
             close();
             return;

@@ -61,7 +61,7 @@ public:
         ports[1] = jack_port_register (entry->client, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback (entry->client, processCallback, gate.get());
 
-        if (ports[0] == nullptr || ports[1] == nullptr || jack_activate (entry->client) != 0)
+        if (ports[0] == nullptr || ports[1] == nullptr || audio::JackClients::activate (*entry) != 0)
         {
             close();
             return;

@@ -136,6 +136,23 @@ inline bool pressKeys (const juce::StringArray& keys)
     return true;
 }
 
+/** Presses at `from` (a point of the screen), moves to `to` in steps, releases. */
+inline bool dragOnScreen (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    if (! runTool (commandLine ("xdotool", "mousemove", from.x, from.y, "mousedown", "1")))
+        return false;
+
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto at = from + (to - from) * step / steps;
+
+        if (! runTool (commandLine ("xdotool", "mousemove", at.x, at.y)))
+            return false;
+    }
+
+    return runTool (commandLine ("xdotool", "mouseup", "1")).has_value();
+}
+
 /** Whether the footer control shows its active underline (STOP is active while stopped). */
 inline bool showsActive (const Screenshot& shot, const WindowPlaces& places, juce::Rectangle<int> control)
 {

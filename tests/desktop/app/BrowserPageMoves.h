@@ -87,33 +87,6 @@ inline bool moveTo (const juce::String& window, juce::Point<int> point)
     return runTool (commandLine ("xdotool", "mousemove", "--window", window, point.x, point.y)).has_value();
 }
 
-/** A press at `from`, a move in ten steps to `to`, a release there. */
-inline bool dragFromTo (const juce::String& window, juce::Point<int> from, juce::Point<int> to)
-{
-    if (! moveTo (window, from) || ! runTool (commandLine ("xdotool", "mousedown", "1")))
-        return false;
-
-    for (int step = 1; step <= 10; ++step)
-        if (! moveTo (window, from + (to - from) * step / 10))
-            return false;
-
-    return runTool (commandLine ("xdotool", "mouseup", "1")).has_value();
-}
-
-/** Waits until the area differs from `before` and then stays the same for one more look. */
-inline std::optional<Screenshot> waitForChange (juce::Rectangle<int> area, const Screenshot& before)
-{
-    std::optional<Screenshot> previous;
-    return waitForScreen (area,
-                          [&] (const Screenshot& shot)
-                          {
-                              const auto settled =
-                                  ! shot.sameAs (before) && previous.has_value() && shot.sameAs (*previous);
-                              previous = shot;
-                              return settled;
-                          });
-}
-
 /** Waits until two looks at the area in a row are alike. */
 inline std::optional<Screenshot> waitForSettled (juce::Rectangle<int> area)
 {
@@ -132,7 +105,7 @@ inline bool clickAndWait (ApplicationOnJack& app, juce::Point<int> point, juce::
 {
     const auto area = watched + app.places.window.getPosition();
     const auto before = takeScreenshot (area);
-    return before.has_value() && clickAt (app.windowId, point) && waitForChange (area, *before).has_value();
+    return before.has_value() && clickAt (app.windowId, point) && waitForChangeThatSettles (area, *before).has_value();
 }
 
 } // namespace qo::test::browser

@@ -2,6 +2,7 @@
 #include "desktop/browser/BrowserSamplePreviewLayout.h"
 #include "desktop/browser/BrowserWorkspaceLayout.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
+#include "tests/desktop/app/BrowserHome.h"
 #include "tests/desktop/app/BrowserPageMoves.h"
 #include "tests/support/ColourMatch.h"
 
@@ -28,122 +29,6 @@
 // they were.
 
 using namespace qo::test;
-
-namespace qo::test::browser
-{
-constexpr int browserRate = ApplicationOnJack::sampleRate;
-constexpr int browserToneFrames = browserRate * 3 / 10;
-
-inline void writeTone (const juce::File& file, double frequency)
-{
-    writeFloatWav (file, 1, browserToneFrames, browserRate,
-                   [frequency] (int, int frame)
-                   {
-                       return 0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency *
-                                                                    frame / browserRate));
-                   });
-}
-
-/** 3 s of 1 kHz at -12 dBFS, stereo at 44.1 kHz. */
-inline void writeKick (const juce::File& file)
-{
-    const auto amplitude = std::pow (10.0f, -12.0f / 20.0f);
-    writeFloatWav (file, 2, 3 * 44100, 44100.0,
-                   [amplitude] (int, int frame)
-                   {
-                       return amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 *
-                                                                        frame / 44100.0));
-                   });
-}
-
-inline void writeAiffTone (const juce::File& file)
-{
-    juce::AudioBuffer<float> buffer (1, 4410);
-    buffer.clear();
-    juce::AiffAudioFormat aiff;
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
-
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    }
-}
-
-inline void fillHome (const juce::File& home)
-{
-    const auto samples = home.getChildFile ("Samples");
-    samples.getChildFile ("Loops").createDirectory();
-    writeKick (samples.getChildFile ("Kick 808.wav"));
-    writeTone (samples.getChildFile ("closed_hat_03.wav"), 8000.0);
-    writeAiffTone (samples.getChildFile ("BassKick.aif"));
-    samples.getChildFile ("notes.txt").replaceWithText ("not audio");
-    writeTone (samples.getChildFile ("Loops/fx riser.wav"), 2000.0);
-
-    const auto drums = samples.getChildFile ("Drums");
-    drums.getChildFile ("Empty").createDirectory();
-    writeTone (drums.getChildFile ("808 Kick Hard.wav"), 300.0);
-    writeTone (drums.getChildFile ("clap.wav"), 400.0);
-    writeTone (drums.getChildFile ("Kick Soft.wav"), 500.0);
-    writeTone (drums.getChildFile ("snare.WAV"), 700.0);
-    drums.getChildFile ("notes.txt").replaceWithText ("not audio");
-
-    const auto product = RunningApplication::productFolderIn (home);
-    desktop::createPrivateDirectory (product.getParentDirectory());
-    desktop::createPrivateDirectory (product);
-    juce::PropertiesFile settings (desktop::DesktopSettingsStore::makeOptions (product));
-    settings.setValue ("desktopBrowser.folderSlot.2", samples.getFullPathName());
-    settings.setValue ("desktopBrowser.customTags", "FX");
-    settings.save();
-}
-
-/** Pad 03 takes the selection, jack_capture records, A2 is pressed and recorded for a second
-    more; the left channel's burst, or the problem. */
-inline Burst recordPressOnA2 (ApplicationOnJack& app, juce::String& problem)
-{
-    if (! app.pressPadCell (2))
-    {
-        problem = "the press on pad 03 was not taken";
-        return {};
-    }
-
-    JackCapture capture (app.folder.file, ApplicationOnJack::outputPorts);
-    double recordedRate = 0.0;
-
-    if (! capture.waitUntilRecording())
-        problem = "jack_capture did not record";
-    else if (! app.pressPadCell (1))
-        problem = "the press on A2 was not taken";
-    else if (! capture.waitForMoreThan (capture.bytesWritten(), 1.0, 2, browserRate) || ! capture.stop())
-        problem = "jack_capture ended early";
-
-    if (problem.isNotEmpty())
-        return {};
-
-    const auto recorded = capture.read (recordedRate);
-    return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), browserRate);
-}
-
-/** Peaks of 20 ms windows of a channel, in dBFS (-200 for silence). */
-inline std::vector<float> windowPeaks (const juce::AudioBuffer<float>& recorded)
-{
-    constexpr int window = browserRate / 50;
-    std::vector<float> peaks;
-
-    for (int start = 0; start + window <= recorded.getNumSamples(); start += window)
-        peaks.push_back (juce::Decibels::gainToDecibels (recorded.getMagnitude (0, start, window), -200.0f));
-
-    return peaks;
-}
-
-/** The audio-tag key as the settings file holds it now. */
-inline juce::String storedAudioTags (const juce::File& productFolder)
-{
-    juce::PropertiesFile settings (qo::desktop::DesktopSettingsStore::makeOptions (productFolder));
-    return settings.getValue ("desktopBrowser.audioTags");
-}
-} // namespace qo::test::browser
 
 TEST (RealApplicationBrowserPage, SamplesAreBrowsedDraggedOntoPadsPreviewedTaggedAndAFolderSlotOutlivesARestart)
 {
@@ -232,8 +117,8 @@ TEST (RealApplicationBrowserPage, SamplesAreBrowsedDraggedOntoPadsPreviewedTagge
     const auto a2OnScreen = a2 + app.places.window.getPosition();
     const auto emptyA2 = takeScreenshot (a2OnScreen);
     ASSERT_TRUE (emptyA2.has_value());
-    ASSERT_TRUE (dragFromTo (app.windowId, browser.row (4, 6, top).getCentre(), a2.getCentre()));
-    ASSERT_TRUE (waitForChange (a2OnScreen, *emptyA2).has_value()) << "A2 did not take the file";
+    ASSERT_TRUE (pointerDrag (app.windowId, browser.row (4, 6, top).getCentre(), a2.getCentre(), 10));
+    ASSERT_TRUE (waitForChangeThatSettles (a2OnScreen, *emptyA2).has_value()) << "A2 did not take the file";
 
     // On the PADS page: A2 is heard at 500 Hz; after Ctrl+Z it is silent.
     ASSERT_TRUE (
@@ -264,14 +149,14 @@ TEST (RealApplicationBrowserPage, SamplesAreBrowsedDraggedOntoPadsPreviewedTagge
     const auto tabOnScreen = tab + app.places.window.getPosition();
     const auto emptyTab = takeScreenshot (tabOnScreen);
     ASSERT_TRUE (emptyTab.has_value());
-    ASSERT_TRUE (dragFromTo (app.windowId, browser.row (sampleRows.indexOf ("Drums"), sampleRows.size()).getCentre(),
-                             tab.getCentre()));
+    ASSERT_TRUE (pointerDrag (app.windowId, browser.row (sampleRows.indexOf ("Drums"), sampleRows.size()).getCentre(),
+                              tab.getCentre(), 10));
     ASSERT_TRUE (moveTo (app.windowId, browser.search().getCentre()));
     const auto settingsFile = app.application->productFolder().getChildFile ("QO Studio.settings");
     ASSERT_TRUE (app.application->waitForFileContaining (settingsFile, "\"desktopBrowser.folderSlot.3\" val=\"" +
                                                                            drums.getFullPathName() + "\""))
         << settingsFile.loadFileAsString();
-    const auto namedTab = waitForChange (tabOnScreen, *emptyTab);
+    const auto namedTab = waitForChangeThatSettles (tabOnScreen, *emptyTab);
     ASSERT_TRUE (namedTab.has_value()) << "the tab did not change";
 
     // A restart with those settings. The project changed, so a termination signal asks "Leave QO

@@ -46,23 +46,6 @@ std::optional<Screenshot> settledShot (juce::Rectangle<int> area, const Screensh
                               return settled;
                           });
 }
-
-/** Presses at `from`, moves to `to` in steps, releases. */
-bool dragOnScreen (juce::Point<int> from, juce::Point<int> to, int steps)
-{
-    if (! runTool (commandLine ("xdotool", "mousemove", from.x, from.y, "mousedown", "1")))
-        return false;
-
-    for (int step = 1; step <= steps; ++step)
-    {
-        const auto at = from + (to - from) * step / steps;
-
-        if (! runTool (commandLine ("xdotool", "mousemove", at.x, at.y)))
-            return false;
-    }
-
-    return runTool (commandLine ("xdotool", "mouseup", "1")).has_value();
-}
 } // namespace
 
 TEST (RealApplicationEffectWindow, AMixerInsertRowOpensTheCompWindowWhoseKnobDragIsOneNamedStep)

@@ -31,12 +31,15 @@ constexpr const char* expectedTools =
     "instruments,qo_browser_open_folder,qo_browser_search,qo_browser_set_tag_filters,qo_browser_assign_tags_to_audio,"
     "qo_browser_analyze_tags,qo_browser_get_analyze_status,qo_browser_preview_audio,qo_browser_stop_preview,qo_browser_"
     "list_folder_slots,qo_browser_assign_folder_slot,qo_browser_clear_folder_slot,qo_browser_add_tag,qo_browser_remove_"
-    "tag,qo_browser_prune_missing_tags,qo_browser_find_samples,"
+    "tag,qo_browser_prune_missing_tags,qo_browser_find_samples,qo_browser_load_audio_to_pad,"
+    "qo_browser_load_instrument_to_pad,"
     "qo_pad_open_instrument_editor,qo_list_midi_instrument_io,"
     "qo_pad_set_source_type,qo_pad_set_instrument_note,qo_pad_set_instrument_instance,qo_pad_remove_instrument,"
     "qo_clear_pad,qo_copy_pad_source,qo_rename_pad,qo_pad_set_midi_instrument_output,"
     "qo_pad_set_midi_instrument_root_note,qo_pad_set_midi_instrument_audio_input,"
-    "qo_pad_set_midi_instrument_latency_compensation,qo_get_pad,qo_get_pattern,qo_transport,qo_set_metronome,"
+    "qo_pad_set_midi_instrument_latency_compensation,qo_browser_add_audio_to_song_timeline,"
+    "qo_browser_add_audio_files_to_song_timeline,qo_timeline_create_audio_clip,qo_get_pad,qo_get_pattern,qo_transport,"
+    "qo_set_metronome,"
     "qo_get_audio_device_settings,qo_set_audio_block_size,"
     "qo_set_audio_input_channel,qo_get_audio_import_settings,qo_set_audio_import_settings,"
     "qo_get_ui_theme_palette,qo_set_ui_theme_palette,qo_get_ui_invert_pads,qo_set_ui_invert_pads,"
@@ -57,10 +60,12 @@ constexpr const char* expectedTools =
     "effect_types,qo_get_external_insert_plugins,"
     "qo_get_insert_chain,qo_add_insert,qo_reorder_insert,qo_duplicate_insert,qo_set_insert_bypass,qo_remove_insert,"
     "qo_replace_insert,qo_replace_external_plugin_insert,qo_set_insert_param,qo_set_internal_effect_param,"
+    "qo_render_song_master,qo_render_song_stems,qo_separate_timeline_stem,qo_get_stem_separation_job,"
+    "qo_cancel_stem_separation_job,qo_request_stem_separation,qo_cancel_stem_separation,"
     "qo_add_audio_track,qo_add_instrument_track,qo_duplicate_timeline_track,qo_set_instrument_track_input,"
     "qo_open_instrument_track_editor,qo_set_instrument_track_midi_input_source,qo_delete_instrument_track,"
     "qo_rename_audio_track,"
-    "qo_set_midi_clip_mute";
+    "qo_set_midi_clip_mute,qo_bounce_to_new_track,qo_bounce_in_place";
 
 /** The tools the client saw marked read-only, in list order. */
 juce::StringArray readOnlyTools (const juce::var& seen)
@@ -155,7 +160,8 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                                                          "qo_get_job_status",
                                                          "qo_get_internal_effect_types",
                                                          "qo_get_external_insert_plugins",
-                                                         "qo_get_insert_chain"}));
+                                                         "qo_get_insert_chain",
+                                                         "qo_get_stem_separation_job"}));
     EXPECT_EQ (juce::JSON::toString (listedSchema (seen, "qo_list_automation_targets"), true),
                R"({"type": "object", "additionalProperties": false})");
     EXPECT_FALSE (listedSchema (seen, "qo_create_pattern").hasProperty ("required"));

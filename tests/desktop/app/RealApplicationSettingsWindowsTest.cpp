@@ -120,8 +120,7 @@ TEST (RealApplicationSettingsWindows, TheMetronomeIsHeardAsSetAndAShortcutAndACo
 
     // 1 BAR ACCENT dragged down 160 px (140 span its range): each bar's first click is gone.
     const auto knobColumn = at.inMetronome (metronomeLayout.knobColumns[0]);
-    ASSERT_TRUE (
-        moves::pointerDrag (id, knobColumn.getCentre(), knobColumn.getCentre() + juce::Point<int> (0, 160), 8));
+    ASSERT_TRUE (pointerDrag (id, knobColumn.getCentre(), knobColumn.getCentre() + juce::Point<int> (0, 160), 8));
     ASSERT_TRUE (moves::waitForStoredValue (running, qo::desktop::metronomeSettingKeys::barAccent, "0.0"))
         << "the drag did not take 1 BAR ACCENT to 0 %";
     const auto withoutBars = recordClicks (application, 3.2, problem);

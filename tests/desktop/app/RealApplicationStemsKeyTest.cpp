@@ -18,8 +18,9 @@
 // start-up override gives, driven as a user does: the gear, STEMS, a key typed with spaces around
 // it, SAVE KEY (the settings file, 0600, holds it trimmed), TEST KEY (one minutes check carrying
 // the key; the status line shows the fake's minutes in the normal colour), MINUTES LEFT against a
-// refusing fake (the refusal in the error colour), Edit > Undo (the earlier key is back), then
-// DIAG's EXPORT SUPPORT BUNDLE: neither the log nor the bundle holds either key.
+// refusing fake (the refusal in the error colour), Edit > Undo (the earlier key is back), the key
+// removed and saved again from no key, Edit > Undo (no key again), then DIAG's EXPORT SUPPORT
+// BUNDLE: neither the log nor the bundle holds either key.
 
 using namespace qo::test;
 using qo::runtime::test::FakeStemService;
@@ -31,6 +32,7 @@ constexpr const char* earlierKey = "key-OLD5";
 constexpr const char* typedKey = "  key-7Q3 ";
 constexpr const char* savedKey = "key-7Q3";
 constexpr const char* minutesPath = "/api/v1/limits/minutes_left/";
+constexpr const char* keyRemovedText = "LALAL.AI key removed. Enter a key to enable stem separation.";
 
 /** The STEMS page's status line as the modal draws it: the text in its colour on the panel. */
 juce::Image drawnStatus (const juce::String& text, juce::Colour colour, juce::Rectangle<int> area)
@@ -76,6 +78,7 @@ struct StatusLine
 const juce::StringArray statusTexts{"Enter your LALAL.AI license key to enable stem separation.",
                                     "LALAL.AI key saved. Use TEST KEY or MINUTES LEFT to verify it.",
                                     "LALAL.AI key is already saved.",
+                                    keyRemovedText,
                                     "Testing LALAL.AI key...",
                                     "Checking LALAL.AI minutes...",
                                     "LALAL.AI minutes left: 12.50",
@@ -240,6 +243,30 @@ TEST (RealApplicationStemsKey, SaveKeyTestKeyAndMinutesLeftAgainstTheServiceUndo
         EXPECT_EQ (settings.getValue (sk::keySetting), sk::earlierKey);
     }
     EXPECT_TRUE (statusShows ({"LALAL.AI key saved. Use TEST KEY or MINUTES LEFT to verify it."})) << lastLook;
+
+    // From no key: the field emptied and saved removes the key; the new key saved over that and
+    // Edit > Undo leave the setting empty again.
+    const auto storedKey = [&]
+    {
+        juce::PropertiesFile settings (qo::desktop::DesktopSettingsStore::makeOptions (running.productFolder()));
+        return settings.getValue (sk::keySetting);
+    };
+    const auto keyBecomes = [&] (const juce::String& expected)
+    { return waitFor ([&] { return storedKey() == expected; }, std::chrono::seconds (20)); };
+    ASSERT_TRUE (click (stems.keyEditor));
+    ASSERT_TRUE (pressKeys ({"ctrl+a", "BackSpace"}));
+    ASSERT_TRUE (click (stems.saveKey));
+    ASSERT_TRUE (keyBecomes ("")) << "saving an empty field kept " << storedKey();
+    EXPECT_TRUE (statusShows ({sk::keyRemovedText})) << lastLook;
+    ASSERT_TRUE (click (stems.keyEditor));
+    ASSERT_TRUE (pressKeys ({"ctrl+a"}));
+    ASSERT_TRUE (runTool (commandLine ("xdotool", "type", "--delay", "20", sk::typedKey)).has_value());
+    ASSERT_TRUE (click (stems.saveKey));
+    ASSERT_TRUE (keyBecomes (sk::savedKey)) << "SAVE KEY stored " << storedKey();
+    const auto undone = walkMenuBar (application.windowId, window, places.menuBarHeight, {"Right", "Down", "Return"});
+    ASSERT_TRUE (undone.isEmpty()) << undone;
+    EXPECT_TRUE (keyBecomes ("")) << "Edit > Undo did not empty the key: " << storedKey();
+    EXPECT_TRUE (statusShows ({sk::keyRemovedText})) << lastLook;
 
     // DIAG, EXPORT SUPPORT BUNDLE: a bundle, and neither it nor the log holds a key.
     ASSERT_TRUE (click (tab (7)));

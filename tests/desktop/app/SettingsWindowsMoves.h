@@ -120,38 +120,6 @@ inline bool waitUntil (const std::function<bool()>& done)
     return done();
 }
 
-/** A press at `from`, the pointer moved in `steps` to `to`, the release there. */
-inline bool pointerDrag (const juce::String& windowId, juce::Point<int> from, juce::Point<int> to, int steps)
-{
-    if (! runTool (commandLine ("xdotool", "mousemove", "--window", windowId, from.x, from.y, "mousedown", "1")))
-        return false;
-
-    for (int step = 1; step <= steps; ++step)
-    {
-        const auto at = from + (to - from) * step / steps;
-
-        if (! runTool (commandLine ("xdotool", "mousemove", "--window", windowId, at.x, at.y)))
-            return false;
-    }
-
-    return runTool (commandLine ("xdotool", "mouseup", "1")).has_value();
-}
-
-/** The screen shows something else in `area` than `before`, then holds still (two shots
-    alike). */
-inline std::optional<Screenshot> waitForChangeThatSettles (juce::Rectangle<int> area, const Screenshot& before)
-{
-    std::optional<Screenshot> previous;
-    return waitForScreen (area,
-                          [&] (const Screenshot& shot)
-                          {
-                              const auto settled =
-                                  ! shot.sameAs (before) && previous.has_value() && shot.sameAs (*previous);
-                              previous = shot;
-                              return settled;
-                          });
-}
-
 inline juce::File settingsFileIn (const RunningApplication& application)
 {
     return desktop::DesktopSettingsStore::makeOptions (application.productFolder()).getDefaultFile();

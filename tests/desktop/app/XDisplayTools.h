@@ -237,6 +237,37 @@ waitForScreen (juce::Rectangle<int> area, const std::function<bool (const Screen
     return std::nullopt;
 }
 
+/** Waits until the area differs from `before` and then holds still (two looks in a row alike). */
+inline std::optional<Screenshot> waitForChangeThatSettles (juce::Rectangle<int> area, const Screenshot& before)
+{
+    std::optional<Screenshot> previous;
+    return waitForScreen (area,
+                          [&] (const Screenshot& shot)
+                          {
+                              const auto settled =
+                                  ! shot.sameAs (before) && previous.has_value() && shot.sameAs (*previous);
+                              previous = shot;
+                              return settled;
+                          });
+}
+
+/** A press at `from` in the window, the pointer moved in `steps` to `to`, the release there. */
+inline bool pointerDrag (const juce::String& windowId, juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    if (! runTool (commandLine ("xdotool", "mousemove", "--window", windowId, from.x, from.y, "mousedown", "1")))
+        return false;
+
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto at = from + (to - from) * step / steps;
+
+        if (! runTool (commandLine ("xdotool", "mousemove", "--window", windowId, at.x, at.y)))
+            return false;
+    }
+
+    return runTool (commandLine ("xdotool", "mouseup", "1")).has_value();
+}
+
 inline juce::Rectangle<int> windowGeometry (const juce::String& windowId)
 {
     const auto output = runTool (commandLine ("xdotool", "getwindowgeometry", "--shell", windowId));

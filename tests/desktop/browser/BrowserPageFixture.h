@@ -7,9 +7,11 @@
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "tests/audio/support/FloatWavFile.h"
+#include "tests/support/FocusedTestWindow.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/UiEvents.h"
 #include "ui/theme/ThemeSettings.h"
+#include "ui/widgets/DropdownMenuOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,34 @@ protected:
     juce::ApplicationProperties properties;
     juce::UndoManager undo;
     juce::StringArray steps;
+};
+
+/** The page with settings in a focused window of the test's own, its dropdown menus shown on an
+    overlay over the whole window. */
+class BrowserPageInWindow : public BrowserPageWithSettings
+{
+protected:
+    ~BrowserPageInWindow() override
+    {
+        overlay.dismiss();
+        page.reset();
+        window.removeFromDesktop();
+    }
+
+    void buildInWindow()
+    {
+        build();
+        window.setBounds (0, 0, 1240, 500);
+        window.addAndMakeVisible (*page);
+        window.addChildComponent (overlay);
+        overlay.setBounds (window.getLocalBounds());
+        page->setDropdownMenuOverlay (&overlay);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    FocusedTestWindow window;
+    ui::DropdownMenuOverlay overlay{theme};
 };
 
 } // namespace qo::test::browser

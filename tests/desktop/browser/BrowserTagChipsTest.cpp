@@ -3,34 +3,15 @@
 #include "desktop/browser/BrowserAddTagChip.h"
 #include "desktop/browser/BrowserAudioTagPanel.h"
 #include "desktop/browser/BrowserTagChip.h"
-#include "tests/support/FocusedTestWindow.h"
-#include "ui/widgets/DropdownMenuOverlay.h"
 
 // The tag bar's chips, the add chip and the per-file tag panel, driven with hand-made events
 // on a page in a window of the test's own.
 
 namespace qo::test::browser
 {
-struct BrowserTagChips : BrowserPageWithSettings
+struct BrowserTagChips : BrowserPageInWindow
 {
-    BrowserTagChips()
-    {
-        build();
-        window.setBounds (0, 0, 1240, 500);
-        window.addAndMakeVisible (*page);
-        window.addChildComponent (overlay);
-        overlay.setBounds (window.getLocalBounds());
-        page->setDropdownMenuOverlay (&overlay);
-        window.addToDesktop (0);
-        window.setVisible (true);
-    }
-
-    ~BrowserTagChips() override
-    {
-        overlay.dismiss();
-        page.reset();
-        window.removeFromDesktop();
-    }
+    BrowserTagChips() { buildInWindow(); }
 
     Page::TagChip& chip (const juce::String& tag)
     {
@@ -48,9 +29,6 @@ struct BrowserTagChips : BrowserPageWithSettings
         target.mouseDown (makeSourceMouseEvent (source, target, at, mods, std::nullopt, time, time));
         target.mouseUp (makeSourceMouseEvent (source, target, at, mods, at, time, time));
     }
-
-    FocusedTestWindow window;
-    ui::DropdownMenuOverlay overlay{theme};
 };
 } // namespace qo::test::browser
 

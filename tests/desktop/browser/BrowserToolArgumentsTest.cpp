@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 // The browser commands' argument readers: none refuses, each falls back to its default; a
 // file is named by an absolute path or by a visible row.
 
@@ -59,6 +61,26 @@ namespace
 
         for (const auto& [json, expected] : slots)
             EXPECT_EQ (readBrowserSlotIndex (juce::JSON::parse (json)).value_or (0), expected) << json;
+    }
+
+    TEST (BrowserToolArguments, TagListsKeepKnownTagsOnceOrAtMostTwoForAFile)
+    {
+        const juce::StringArray available ({"KICK", "SNARE", "HIHAT"});
+        const std::tuple<const char*, const char*, const char*> cases[] = {
+            // arguments, the known tags among them, a file's tags
+            {R"({"tags": [" kick ", "nope", "KICK", "", "hihat"]})", "KICK,HIHAT", ""},
+            {R"({"tags": ["snare", "kick", "hihat"]})", "SNARE,KICK,HIHAT", "SNARE,KICK"},
+            {R"({"tags": ["snare", "Snare", "kick"]})", "SNARE,KICK", "SNARE,KICK"},
+            {R"({"tags": "kick"})", "", ""},
+            {R"({})", "", ""},
+        };
+
+        for (const auto& [json, known, forFile] : cases)
+        {
+            const auto arguments = juce::JSON::parse (json);
+            EXPECT_EQ (readAvailableBrowserTags (arguments, available).joinIntoString (","), known) << json;
+            EXPECT_EQ (readBrowserTagList (arguments, available).joinIntoString (","), forFile) << json;
+        }
     }
 } // namespace
 } // namespace qo::desktop

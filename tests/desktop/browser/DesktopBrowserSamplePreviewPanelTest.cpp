@@ -277,3 +277,20 @@ TEST_F (SamplePreview, WithoutAnEngineNothingPlaysAndAGoneFileIsNotPlayed)
     EXPECT_FALSE (panel.isPlaying());
     EXPECT_EQ (voice(), nullptr);
 }
+
+TEST_F (SamplePreview, AFileGoneWhileAnotherPageShowedIsSeenGoneWhenThePageShowsAgain)
+{
+    const auto file = qo::test::browser::writePreviewTone ("gone.wav");
+    show (file);
+    panel.stopPlayback();
+    EXPECT_TRUE (panel.getPlayhead().hasFile);
+
+    panel.setPageShown (false);
+    ASSERT_TRUE (file.deleteFile());
+    // Hidden, the panel does not look at the disk: the playhead stays where it was.
+    panel.updatePlayhead();
+    EXPECT_TRUE (panel.getPlayhead().hasFile);
+
+    panel.setPageShown (true);
+    EXPECT_FALSE (panel.getPlayhead().hasFile);
+}

@@ -1,33 +1,12 @@
 #include "tests/desktop/browser/BrowserPageFixture.h"
 
-#include "tests/support/FocusedTestWindow.h"
-#include "ui/widgets/DropdownMenuOverlay.h"
-
 // The BROWSER page's eight folder slots: stored keys, tab texts, the tab menu, and their undo
 // steps in an undo history of the test's own.
 
 namespace qo::test::browser
 {
-struct BrowserFolderSlots : BrowserPageWithSettings
+struct BrowserFolderSlots : BrowserPageInWindow
 {
-    void buildInWindow()
-    {
-        build();
-        window.setBounds (0, 0, 1240, 500);
-        window.addAndMakeVisible (*page);
-        window.addChildComponent (overlay);
-        overlay.setBounds (window.getLocalBounds());
-        page->setDropdownMenuOverlay (&overlay);
-        window.addToDesktop (0);
-        window.setVisible (true);
-    }
-
-    ~BrowserFolderSlots() override
-    {
-        page.reset();
-        window.removeFromDesktop();
-    }
-
     juce::StringArray tabTexts()
     {
         juce::StringArray texts;
@@ -37,9 +16,6 @@ struct BrowserFolderSlots : BrowserPageWithSettings
 
         return texts;
     }
-
-    FocusedTestWindow window;
-    ui::DropdownMenuOverlay overlay{theme};
 };
 } // namespace qo::test::browser
 

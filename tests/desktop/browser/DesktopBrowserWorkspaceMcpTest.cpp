@@ -210,6 +210,26 @@ TEST_F (BrowserTools, SamplesAreFoundAcrossFoldersWithoutTouchingThePage)
     EXPECT_EQ (juce::JSON::toString (run ("get_state")["items"]), rowsBefore);
 }
 
+TEST_F (BrowserTools, AFindWalkCountsFoldersTowardsItsBound)
+{
+    build();
+    const auto tree = qo::test::browser::makeFolder ("Empty Tree");
+
+    for (const auto* name : {"a", "b", "c/d", "c/e"})
+        tree.getChildFile (name).createDirectory();
+
+    qo::test::browser::writeWav (tree.getChildFile ("c/e/Kick.wav"));
+    const auto arguments =
+        juce::JSON::parse ("{\"recursive\": true, \"folderPath\": " + quoted (tree.getFullPathName()) + "}");
+
+    EXPECT_FALSE (page->findSamples (arguments, 6).hasProperty ("truncated"));
+    EXPECT_EQ (page->findSamples (arguments, 6)["results"].size(), 1);
+
+    const auto bounded = page->findSamples (arguments, 2);
+    EXPECT_TRUE (static_cast<bool> (bounded["truncated"])) << "the file lies two folders down";
+    EXPECT_EQ (bounded["results"].size(), 0);
+}
+
 namespace qo::test::browser
 {
 struct BrowserToolChanges : BrowserPageWithSettings

@@ -77,3 +77,19 @@ TEST_F (TrackInputs, TheTimelinesTrackAreaKeepsTheInputsTheControllerSets)
     page->getTrackArea().setAudioTrackArmed (audio, true);
     EXPECT_TRUE (device.getActiveInputChannels()[3]);
 }
+
+TEST_F (TrackInputs, TheSongPageReadsAnInstrumentTracksMidiSourceAndNoneForAnyOtherTrack)
+{
+    open();
+    auto* page = controller().findTimelineWorkspace();
+    ASSERT_NE (page, nullptr);
+    const auto instrument = addTrack (true);
+    const auto audio = addTrack (false);
+    ASSERT_TRUE (session().setInstrumentTrackMidiInputSource (instrument, "jack:keys:out"));
+    const auto& sourceOf = page->getTrackArea().getTrackMidiInputSourceId;
+    ASSERT_NE (sourceOf, nullptr);
+
+    EXPECT_EQ (sourceOf (instrument), "jack:keys:out");
+    EXPECT_EQ (sourceOf (audio), "") << "an audio track listens to no MIDI input";
+    EXPECT_EQ (sourceOf (audio + instrument + 100), "") << "no track";
+}

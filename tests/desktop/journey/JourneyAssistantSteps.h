@@ -49,7 +49,7 @@ public:
         std::erase_if (withoutClip, [] (const PadBeatOnset& onset) { return onset.tone < 0; });
         juce::String problems;
 
-        if (const auto why = hearTwoBars (journey, withoutClip); why.isNotEmpty())
+        if (const auto why = journey.whyTwoBarsNotHeardOnTime (withoutClip); why.isNotEmpty())
             problems << "without the clip: " << why << "; ";
 
         if (! pressUndo (app))
@@ -58,7 +58,7 @@ public:
         if (! waitFor ([this] { return audioClipCount() == 1; }, std::chrono::seconds (20)))
             return problems + "Ctrl+Z did not bring the clip back";
 
-        if (const auto why = hearTwoBars (journey, JourneySong::expectedOnsets (2, MusicianJourney::rate));
+        if (const auto why = journey.whyTwoBarsNotHeardOnTime (JourneySong::expectedOnsets (2, MusicianJourney::rate));
             why.isNotEmpty())
             problems << "after Ctrl+Z: " << why;
 
@@ -101,17 +101,6 @@ private:
             return "the MCP / AI SERVER window's close button could not be clicked";
 
         return connectTo (*app.application);
-    }
-
-    juce::String hearTwoBars (MusicianJourney& journey, const std::vector<PadBeatOnset>& expected)
-    {
-        juce::String problem;
-        const auto heard = journey.playAndRecord (4.4, problem);
-
-        if (problem.isNotEmpty())
-            return problem;
-
-        return whyNotPlayedOnTime (heard, expected, MusicianJourney::rate / 500);
     }
 
     bool isSaved() const

@@ -31,23 +31,6 @@ inline juce::String visibleWindowNamed (const juce::String& name)
         .upToFirstOccurrenceOf ("\n", false, false);
 }
 
-/** Presses at `from`, moves to `to` in steps, releases. */
-inline bool dragOnScreen (juce::Point<int> from, juce::Point<int> to, int steps)
-{
-    if (! runTool (commandLine ("xdotool", "mousemove", from.x, from.y, "mousedown", "1")))
-        return false;
-
-    for (int step = 1; step <= steps; ++step)
-    {
-        const auto at = from + (to - from) * step / steps;
-
-        if (! runTool (commandLine ("xdotool", "mousemove", at.x, at.y)))
-            return false;
-    }
-
-    return runTool (commandLine ("xdotool", "mouseup", "1")).has_value();
-}
-
 /** Waits until the area differs from `unlike` and two screenshots of it are alike. */
 inline bool settlesUnlike (juce::Rectangle<int> area, const Screenshot& unlike)
 {

@@ -7,7 +7,8 @@
 /*
     The journey's assistant shapes a pad: with the tool server on (the assistant's step switched
     it on from the header), it reads the kick pad A1 and the transients of its render, puts it an
-    octave up, and the musician takes that back with Ctrl+Z; Ctrl+S saves the song.
+    octave up, and the musician takes that back with Ctrl+Z: the song's first two bars then play
+    as written, on time, and Ctrl+S saves it.
 */
 namespace qo::test
 {
@@ -16,7 +17,7 @@ class JourneyPadTools : protected ToolServerClient
 {
 public:
     /** What went wrong, or empty (also where the official client cannot run). */
-    juce::String pitchTheKickAndTakeItBack (MusicianJourney& journey)
+    juce::String pitchTheKickAndHearItUndone (MusicianJourney& journey)
     {
         if (const auto why = qo::mcp::test::whyTheMcpClientCannotRun(); why.isNotEmpty())
             return {};
@@ -50,6 +51,10 @@ public:
 
         if (! waitFor ([this] { return kickPitch() == 0; }, std::chrono::seconds (20)))
             return "Ctrl+Z did not take the kick's pitch back";
+
+        if (const auto why = journey.whyTwoBarsNotHeardOnTime (JourneySong::expectedOnsets (2, MusicianJourney::rate));
+            why.isNotEmpty())
+            return "after Ctrl+Z: " + why;
 
         if (! pressKeys ({"ctrl+s"}) || ! waitFor ([this] { return isSaved(); }, std::chrono::seconds (20)))
             return "Ctrl+S did not save the song";

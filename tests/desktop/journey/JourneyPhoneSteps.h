@@ -88,13 +88,7 @@ public:
             if (const auto why = settingsmoves::closeSettings (app); why.isNotEmpty())
                 return why;
 
-        juce::String problem;
-        const auto heard = journey.playAndRecord (4.4, problem);
-
-        if (problem.isNotEmpty())
-            return problem;
-
-        const auto why = whyNotPlayedOnTime (heard, expectedOnsets (2), MusicianJourney::rate / 500);
+        const auto why = journey.whyTwoBarsNotHeardOnTime (expectedOnsets (2));
         return why.isEmpty() ? juce::String() : "the imported song: " + why;
     }
 

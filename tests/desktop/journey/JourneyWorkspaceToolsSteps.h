@@ -52,8 +52,8 @@ public:
                 .has_value();
         };
 
-        const auto changed = callTools ({"qo_set_ui_theme_palette", R"({"preset": "light"})", "qo_set_ui_invert_pads",
-                                         R"({"enabled": true})"});
+        const auto changed = callTools (
+            {"qo_set_ui_theme_palette", R"({"preset": "light"})", "qo_set_ui_invert_pads", R"({"enabled": true})"});
 
         if (changed.size() != 2 || changed[0]["activePreset"].toString() != "light")
             return "qo_set_ui_theme_palette did not choose LIGHT";

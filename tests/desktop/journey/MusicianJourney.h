@@ -200,6 +200,19 @@ public:
         return heard ? juce::String() : "pad A1's press was not heard";
     }
 
+    /** PLAY for the song's first two bars, then STOP: why they were not heard as `expected`
+        within 2 ms, or empty. */
+    juce::String whyTwoBarsNotHeardOnTime (const std::vector<PadBeatOnset>& expected)
+    {
+        juce::String problem;
+        const auto heard = playAndRecord (4.4, problem);
+
+        if (problem.isNotEmpty())
+            return problem;
+
+        return whyNotPlayedOnTime (heard, expected, rate / 500);
+    }
+
     /** PLAY, `seconds` of the outputs from just before its first sound (within 10 s of the
         click), then STOP: the onsets heard. */
     std::vector<PadBeatOnset> playAndRecord (double seconds, juce::String& problem)

@@ -29,8 +29,8 @@
 //    plays as before, first bar included, within 2 ms, and F5 shows the MIXER page. The musician
 //    switches the AI tool server on from the header; an assistant deletes the song's audio clip
 //    through the official client, the song plays on time without it, and Ctrl+Z brings it back.
-//    The assistant puts the kick pad an octave up after reading it and its transients, and
-//    Ctrl+Z takes that back. On the BROWSER page a sample of a folder in
+//    The assistant puts the kick pad an octave up after reading it and its transients; Ctrl+Z
+//    takes that back and the song plays as written. On the BROWSER page a sample of a folder in
 //    the home is heard the moment its row is clicked, and the preview's STOP silences it. The
 //    header's phone opens IMPORT FROM APP; the phone on 127.0.0.1 pairs with the code shown and
 //    sends its song; IMPORT opens it and it plays.
@@ -105,7 +105,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
     EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
-    EXPECT_EQ (JourneyPadTools().pitchTheKickAndTakeItBack (journey), "") << journey.log();
+    EXPECT_EQ (JourneyPadTools().pitchTheKickAndHearItUndone (journey), "") << journey.log();
     EXPECT_EQ (JourneyWorkspaceTools().chooseLightInvertThePadsAndTakeBoth (journey), "") << journey.log();
     EXPECT_EQ (qo::test::journey::previewASampleInTheBrowser (journey), "") << journey.log();
     EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();

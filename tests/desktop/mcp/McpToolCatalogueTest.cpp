@@ -89,11 +89,14 @@ namespace
             "qo_browser_assign_tags_to_audio qo_browser_analyze_tags qo_browser_get_analyze_status "
             "qo_browser_preview_audio qo_browser_stop_preview qo_browser_list_folder_slots "
             "qo_browser_assign_folder_slot qo_browser_clear_folder_slot qo_browser_add_tag qo_browser_remove_tag "
-            "qo_browser_prune_missing_tags qo_browser_find_samples qo_pad_open_instrument_editor "
+            "qo_browser_prune_missing_tags qo_browser_find_samples qo_browser_load_audio_to_pad "
+            "qo_browser_load_instrument_to_pad qo_pad_open_instrument_editor "
             "qo_list_midi_instrument_io qo_pad_set_source_type qo_pad_set_instrument_note "
             "qo_pad_set_instrument_instance qo_pad_remove_instrument qo_clear_pad qo_copy_pad_source qo_rename_pad "
             "qo_pad_set_midi_instrument_output qo_pad_set_midi_instrument_root_note "
-            "qo_pad_set_midi_instrument_audio_input qo_pad_set_midi_instrument_latency_compensation qo_get_pad "
+            "qo_pad_set_midi_instrument_audio_input qo_pad_set_midi_instrument_latency_compensation "
+            "qo_browser_add_audio_to_song_timeline qo_browser_add_audio_files_to_song_timeline "
+            "qo_timeline_create_audio_clip qo_get_pad "
             "qo_get_pattern qo_transport qo_set_metronome "
             "qo_get_audio_device_settings qo_set_audio_block_size qo_set_audio_input_channel "
             "qo_get_audio_import_settings qo_set_audio_import_settings qo_get_ui_theme_palette "
@@ -116,10 +119,12 @@ namespace
             "qo_get_job_status qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
             "qo_add_insert qo_reorder_insert qo_duplicate_insert qo_set_insert_bypass qo_remove_insert "
             "qo_replace_insert qo_replace_external_plugin_insert qo_set_insert_param "
-            "qo_set_internal_effect_param qo_add_audio_track qo_add_instrument_track qo_duplicate_timeline_track "
+            "qo_set_internal_effect_param qo_render_song_master qo_render_song_stems qo_separate_timeline_stem "
+            "qo_get_stem_separation_job qo_cancel_stem_separation_job qo_request_stem_separation "
+            "qo_cancel_stem_separation qo_add_audio_track qo_add_instrument_track qo_duplicate_timeline_track "
             "qo_set_instrument_track_input qo_open_instrument_track_editor "
             "qo_set_instrument_track_midi_input_source qo_delete_instrument_track qo_rename_audio_track "
-            "qo_set_midi_clip_mute");
+            "qo_set_midi_clip_mute qo_bounce_to_new_track qo_bounce_in_place");
         EXPECT_EQ (
             readOnly.joinIntoString (" "),
             "qo_get_workspace_window_state qo_get_project_state qo_get_diagnostics_status "
@@ -132,7 +137,7 @@ namespace
             "qo_get_ui_invert_pads "
             "qo_list_automation_targets qo_list_automation_parameters qo_get_automation_lanes "
             "qo_get_automation_value qo_analyze_pad_waveform qo_get_job_status qo_get_internal_effect_types "
-            "qo_get_external_insert_plugins qo_get_insert_chain");
+            "qo_get_external_insert_plugins qo_get_insert_chain qo_get_stem_separation_job");
     }
 
     TEST_F (McpToolCatalogueTest, EveryToolHasItsOwnPositionAndTheFirstSevenKeepTheirs)
@@ -180,6 +185,10 @@ namespace
             {"qo_set_midi_clip_mute", 174},
             {"qo_pad_open_instrument_editor", 50},
             {"qo_pad_set_midi_instrument_latency_compensation", 62},
+            {"qo_browser_load_audio_to_pad", 48},
+            {"qo_browser_load_instrument_to_pad", 49},
+            {"qo_browser_add_audio_to_song_timeline", 63},
+            {"qo_timeline_create_audio_clip", 65},
             {"qo_get_pad", 66},
             {"qo_set_pad_pitch", 120},
             {"qo_set_pad_chop", 124},
@@ -187,6 +196,10 @@ namespace
             {"qo_truncate_pad", 129},
             {"qo_stretch_pad", 134},
             {"qo_set_mixer_channel", 128},
+            {"qo_render_song_master", 154},
+            {"qo_cancel_stem_separation", 160},
+            {"qo_bounce_to_new_track", 183},
+            {"qo_bounce_in_place", 184},
         };
 
         for (const auto& [name, position] : landed)
@@ -387,6 +400,83 @@ namespace
                    juce::var (-1));
         EXPECT_EQ (tool ("qo_set_pad_sample_bpm").inputSchema["properties"]["bpm"]["minimum"], juce::var (20.0));
         EXPECT_FALSE (tool ("qo_get_pad").inputSchema["properties"].hasProperty ("expectedGeneration"));
+    }
+
+    TEST_F (McpToolCatalogueTest, TheRenderStemAndBounceToolsPublishTheirArgumentsInTheirOrder)
+    {
+        const auto renderOptions = juce::String ("range:string destinationDirectory:string name:string fileType:string "
+                                                 "sampleRate:integer bitDepth:integer mp3BitRateKbps:integer");
+        EXPECT_EQ (propertyShape ("qo_render_song_master"), renderOptions);
+        EXPECT_FALSE (tool ("qo_render_song_master").inputSchema.hasProperty ("required"));
+        EXPECT_EQ (propertyShape ("qo_render_song_stems"), renderOptions + " stems:array!");
+        EXPECT_EQ (qo::test::oneLineJson (tool ("qo_render_song_master").inputSchema["properties"]["bitDepth"]),
+                   R"({"type": "integer", "enum": [16, 24, 32], "description": "WAV bit depth. MP3 is always )"
+                   R"(written as 16-bit encoder input."})");
+        EXPECT_EQ (qo::test::oneLineJson (tool ("qo_render_song_master").inputSchema["properties"]["sampleRate"]),
+                   R"({"type": "integer", "enum": [44100, 48000]})");
+
+        const auto stems = tool ("qo_render_song_stems").inputSchema["properties"]["stems"];
+        EXPECT_EQ (stems["minItems"], juce::var (1));
+        EXPECT_EQ (stems["maxItems"], juce::var (1));
+        EXPECT_EQ (
+            qo::test::oneLineJson (stems["items"]),
+            R"x({"type": "object", "properties": {"name": {"type": "string"}, "globalPadIndices": {"type": )x"
+            R"x("array", "items": {"type": "integer", "minimum": 0, "maximum": 127, "description": "Global pad )x"
+            R"x(index: (groupIndex - 1) * 16 + (padIndex - 1)"}}, "audioTrackIds": {"type": "array", "items": )x"
+            R"x({"type": "integer", "minimum": 1, "maximum": 2147483647, "description": "An audio track id )x"
+            R"x(from the audioTracks list of qo_get_project_state"}}}, "additionalProperties": false})x");
+
+        const auto separation = juce::String ("stem:string! audioClipIds:array audioTrackId:integer range:object "
+                                              "startTick:integer endTick:integer importBackTrack:boolean "
+                                              "expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_separate_timeline_stem"), separation);
+        EXPECT_EQ (schemaOf ("qo_request_stem_separation"), schemaOf ("qo_separate_timeline_stem"));
+        EXPECT_EQ (qo::test::oneLineJson (tool ("qo_separate_timeline_stem").inputSchema["properties"]["stem"]["enum"]),
+                   R"(["vocals", "drum", "bass", "piano", "electric_guitar", "acoustic_guitar", "synthesizer", )"
+                   R"("strings", "wind"])");
+        const auto range = tool ("qo_separate_timeline_stem").inputSchema["properties"]["range"];
+        EXPECT_EQ (qo::test::oneLineJson (range["required"]), R"(["startTick", "endTick"])");
+        EXPECT_EQ (range["properties"]["endTick"]["minimum"], juce::var (1));
+
+        for (const auto* name : {"qo_get_stem_separation_job", "qo_cancel_stem_separation_job"})
+        {
+            EXPECT_EQ (propertyShape (name), "jobId:string") << name;
+            EXPECT_FALSE (tool (name).inputSchema.hasProperty ("required")) << name;
+        }
+
+        EXPECT_EQ (schemaOf ("qo_cancel_stem_separation"),
+                   R"({"type": "object", "properties": {}, "additionalProperties": false})");
+
+        EXPECT_EQ (propertyShape ("qo_bounce_to_new_track"),
+                   "sequenceBlockIds:array padClipIds:array audioClipIds:array midiClipIds:array "
+                   "expectedGeneration:integer");
+        EXPECT_FALSE (tool ("qo_bounce_to_new_track").inputSchema.hasProperty ("required"));
+        EXPECT_EQ (propertyShape ("qo_bounce_in_place"),
+                   "sequenceBlockIds:array padClipIds:array audioClipIds:array midiClipIds:array "
+                   "destinationAudioLaneId:integer! expectedGeneration:integer");
+        EXPECT_EQ (qo::test::oneLineJson (tool ("qo_bounce_in_place").inputSchema["properties"]["padClipIds"]),
+                   R"({"type": "array", "items": {"type": "integer", "minimum": 1, "maximum": 2147483647, )"
+                   R"("description": "A pad/pattern clip id on the SONG timeline"}})");
+    }
+
+    TEST_F (McpToolCatalogueTest, TheBrowserLoadToolsPublishTheirArgumentsInTheirOrder)
+    {
+        EXPECT_EQ (propertyShape ("qo_browser_load_audio_to_pad"),
+                   "path:string! groupIndex:integer! padIndex:integer! displayName:string expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_browser_load_instrument_to_pad"),
+                   "plugin:object! groupIndex:integer! padIndex:integer! expectedGeneration:integer");
+        // The instrument entry is the one argument object open to any members.
+        EXPECT_EQ (
+            juce::JSON::toString (tool ("qo_browser_load_instrument_to_pad").inputSchema["properties"]["plugin"], true),
+            R"({"type": "object", "additionalProperties": true})");
+        EXPECT_EQ (propertyShape ("qo_browser_add_audio_to_song_timeline"),
+                   "path:string! timelineStartTick:integer destinationAudioLaneId:integer "
+                   "destinationAudioTrackId:integer displayName:string expectedGeneration:integer");
+        EXPECT_EQ (schemaOf ("qo_timeline_create_audio_clip"), schemaOf ("qo_browser_add_audio_to_song_timeline"));
+        EXPECT_EQ (propertyShape ("qo_browser_add_audio_files_to_song_timeline"),
+                   "paths:array! timelineStartTick:integer expectedGeneration:integer");
+        EXPECT_EQ (tool ("qo_browser_add_audio_files_to_song_timeline").inputSchema["properties"]["paths"]["minItems"],
+                   juce::var (1));
     }
 
     TEST_F (McpToolCatalogueTest, EveryPublishedRecordIsTheKeptOne)

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
+#include <optional>
 
 /*
     The VST3 fixtures of tests/plugin-fixtures as the host's tests use them:
@@ -67,11 +68,11 @@ inline juce::File installFixture (const juce::File& bundle, const juce::String& 
     return target;
 }
 
-/** The plug-in as the application's scan child lists it, as a project stores it; an invalid
-    state when the scan failed. Scans are remembered per bundle path. */
-inline domain::ExternalPluginInsertState scanFixture (const juce::File& installed)
+/** The plug-in as the application's scan child describes it; nothing when the scan failed.
+    Scans that worked are remembered per bundle path. */
+inline std::optional<juce::PluginDescription> scannedDescriptionOf (const juce::File& installed)
 {
-    static std::map<juce::String, domain::ExternalPluginInsertState> scanned;
+    static std::map<juce::String, juce::PluginDescription> scanned;
 
     if (const auto found = scanned.find (installed.getFullPathName()); found != scanned.end())
         return found->second;
@@ -84,23 +85,34 @@ inline domain::ExternalPluginInsertState scanFixture (const juce::File& installe
     result.deleteFile();
 
     if (run.exitCode != 0 || xml == nullptr || xml->getChildByName ("PLUGIN") == nullptr)
-        return {};
+        return std::nullopt;
 
     juce::PluginDescription description;
     description.loadFromXml (*xml->getChildByName ("PLUGIN"));
+    scanned[installed.getFullPathName()] = description;
+    return description;
+}
+
+/** The plug-in as the application's scan child lists it, as a project stores it; an invalid
+    state when the scan failed. */
+inline domain::ExternalPluginInsertState scanFixture (const juce::File& installed)
+{
+    const auto description = scannedDescriptionOf (installed);
+
+    if (! description.has_value())
+        return {};
 
     domain::ExternalPluginInsertState state;
-    state.name = description.name.toStdString();
-    state.descriptiveName = description.descriptiveName.toStdString();
-    state.formatName = description.pluginFormatName.toStdString();
-    state.identifier = description.createIdentifierString().toStdString();
-    state.fileOrIdentifier = description.fileOrIdentifier.toStdString();
-    state.manufacturerName = description.manufacturerName.toStdString();
-    state.category = description.category.toStdString();
-    state.version = description.version.toStdString();
-    state.uniqueId = description.uniqueId;
-    state.deprecatedUid = description.deprecatedUid;
-    scanned[installed.getFullPathName()] = state;
+    state.name = description->name.toStdString();
+    state.descriptiveName = description->descriptiveName.toStdString();
+    state.formatName = description->pluginFormatName.toStdString();
+    state.identifier = description->createIdentifierString().toStdString();
+    state.fileOrIdentifier = description->fileOrIdentifier.toStdString();
+    state.manufacturerName = description->manufacturerName.toStdString();
+    state.category = description->category.toStdString();
+    state.version = description->version.toStdString();
+    state.uniqueId = description->uniqueId;
+    state.deprecatedUid = description->deprecatedUid;
     return state;
 }
 
@@ -137,20 +149,13 @@ inline std::string gainFixtureStateAt (const domain::ExternalPluginInsertState& 
     when the scan failed. */
 inline std::unique_ptr<juce::XmlElement> scannedKnownListOf (const juce::File& installed)
 {
-    const auto result = juce::File::createTempFile ("scan.xml");
-    const auto run = runPluginChild (qo::test::findApplicationExecutable(),
-                                     {"--qostudio-scan-vst3", installed.getFullPathName(), result.getFullPathName()},
-                                     {std::chrono::seconds (60), {}});
-    const auto xml = juce::parseXML (result);
-    result.deleteFile();
+    const auto description = scannedDescriptionOf (installed);
 
-    if (run.exitCode != 0 || xml == nullptr || xml->getChildByName ("PLUGIN") == nullptr)
+    if (! description.has_value())
         return nullptr;
 
-    juce::PluginDescription description;
-    description.loadFromXml (*xml->getChildByName ("PLUGIN"));
     juce::KnownPluginList list;
-    list.addType (description);
+    list.addType (*description);
     return list.createXml();
 }
 

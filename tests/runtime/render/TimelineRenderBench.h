@@ -32,9 +32,12 @@ struct TimelineRenderBench
         std::uint64_t clipId = 0;
     };
 
-    /** The live engine plays its plug-ins through `plugins` when given. */
-    explicit TimelineRenderBench (double rate, audio::ExternalPluginInsertProcessor* plugins = nullptr)
+    /** The live engine plays its plug-ins through `plugins` when given; the session holds
+        `project`. */
+    explicit TimelineRenderBench (double rate, audio::ExternalPluginInsertProcessor* plugins = nullptr,
+                                  domain::Project project = domain::makeNewProjectWithEightGroups())
         : sampleRate (rate)
+        , session (std::move (project))
     {
         engine->setExternalPluginProcessor (plugins);
         runtime::OfflineRenderAudioIODevice device (rate);
@@ -88,7 +91,7 @@ struct TimelineRenderBench
     double sampleRate;
     std::unique_ptr<audio::PadAuditionEngine> engine =
         std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
-    runtime::ProjectSession session{domain::makeNewProjectWithEightGroups()};
+    runtime::ProjectSession session;
 };
 
 } // namespace qo::test

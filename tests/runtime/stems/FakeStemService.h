@@ -27,6 +27,8 @@ struct ScriptedAnswer
         whole,
         /** `announced` bytes are announced, the body alone is sent, then the connection drops. */
         truncated,
+        /** The body is sent in chunks with no length announced. */
+        unannounced,
         /** Nothing is answered until `release` (then 503). */
         held,
         /** 307 to `location`. */
@@ -45,6 +47,13 @@ struct ScriptedAnswer
         ScriptedAnswer answer (200, std::move (sent), "audio/wav");
         answer.mode = Mode::truncated;
         answer.announced = announcedBytes;
+        return answer;
+    }
+
+    static ScriptedAnswer unannounced (std::string sent)
+    {
+        ScriptedAnswer answer (200, std::move (sent), "audio/wav");
+        answer.mode = Mode::unannounced;
         return answer;
     }
 
@@ -206,6 +215,15 @@ private:
                                                // Failing here makes the server drop the connection.
                                                return false;
                                            });
+            break;
+        case ScriptedAnswer::Mode::unannounced:
+            response.set_chunked_content_provider (scripted.contentType.c_str(),
+                                                   [body] (size_t, httplib::DataSink& sink)
+                                                   {
+                                                       sink.write (body->data(), body->size());
+                                                       sink.done();
+                                                       return true;
+                                                   });
             break;
         case ScriptedAnswer::Mode::redirect:
             response.status = 307;

@@ -355,6 +355,25 @@ TEST (LalalAiStemSeparationJob, FailuresSayWhatWentWrongAndCleanUpWhatWasUploade
          "/api/v1/limits/minutes_left/ /api/v1/upload/ /api/v1/split/stem_separator/ /api/v1/check/ /files/v.wav "
          "/api/v1/delete/",
          none},
+        // The tracks together may take eight times the source and a megabyte: the second
+        // track passes that, and what was downloaded is handed back for deletion.
+        {"downloads past the limit",
+         [] (SeparationBench& b)
+         {
+             b.fake.script ("/api/v1/check/",
+                            {200, SeparationBench::check ((R"({"status": "success", "result": {"tracks": [)" +
+                                                           b.track ("stem", "Vocals", "v.wav") + ", " +
+                                                           b.track ("back", "Back", "b.wav") + "]}}")
+                                                              .c_str())});
+             const auto half = static_cast<std::size_t> (Service::maximumDownloadBytes (b.source.getSize()) / 2);
+             b.fake.script ("/files/v.wav", {200, std::string (half, 'v'), "audio/wav"});
+             b.fake.script ("/files/b.wav", {200, std::string (half + 1, 'b'), "audio/wav"});
+         },
+         "LALAL.AI download is larger than the separated audio can be.",
+         "/api/v1/limits/minutes_left/ /api/v1/upload/ /api/v1/split/stem_separator/ /api/v1/check/ /files/v.wav "
+         "/files/b.wav /api/v1/delete/",
+         [] (const Service::Result& r)
+         { return r.tracks.size() == 1 && r.tracks[0].file.existsAsFile() && ! r.cancelled; }},
     };
 
     for (const auto& c : cases)

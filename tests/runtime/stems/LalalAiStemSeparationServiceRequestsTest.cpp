@@ -150,6 +150,9 @@ TEST (LalalAiStemSeparationServiceRequests, ADownloadIsWholeOrLeavesNoFile)
     fake.script ("/files/cut.wav", ScriptedAnswer::truncated (std::string (600, 'x'), 1000));
     fake.script ("/files/missing.wav", {404, "{}"});
     fake.script ("/files/empty.wav", {200, "", "audio/wav"});
+    fake.script ("/files/long.wav", {200, stem_requests_test::patterned (300001), "audio/wav"});
+    fake.script ("/files/endless.wav", ScriptedAnswer::unannounced (stem_requests_test::patterned (300001)));
+    const juce::int64 limit = 300000;
     stem_requests_test::Scratch scratch;
     const auto secret = scratch.folder.getChildFile ("secret.txt");
     ASSERT_TRUE (secret.replaceWithText ("a local file"));
@@ -157,7 +160,7 @@ TEST (LalalAiStemSeparationServiceRequests, ADownloadIsWholeOrLeavesNoFile)
 
     const auto target = scratch.folder.getChildFile ("out.wav");
     juce::String error;
-    ASSERT_TRUE (service.downloadTrack (fake.url ("/files/vocals.wav"), target, error)) << error;
+    ASSERT_TRUE (service.downloadTrack (fake.url ("/files/vocals.wav"), target, limit, error)) << error;
     juce::MemoryBlock got;
     ASSERT_TRUE (target.loadFileAsData (got));
     EXPECT_TRUE (got.getSize() == track.size() && std::memcmp (got.getData(), track.data(), track.size()) == 0);
@@ -172,12 +175,15 @@ TEST (LalalAiStemSeparationServiceRequests, ADownloadIsWholeOrLeavesNoFile)
          {Case{fake.url ("/files/cut.wav"), "LALAL.AI download ended before the whole file was read."},
           Case{fake.url ("/files/missing.wav"), "LALAL.AI download failed with HTTP 404."},
           Case{fake.url ("/files/empty.wav"), "LALAL.AI download was empty."},
+          // One byte past the limit, whether the length is announced or not.
+          Case{fake.url ("/files/long.wav"), "LALAL.AI download is larger than the separated audio can be."},
+          Case{fake.url ("/files/endless.wav"), "LALAL.AI download is larger than the separated audio can be."},
           Case{"http://127.0.0.1:1/x.wav", "Could not connect to LALAL.AI download."},
           Case{"file://" + secret.getFullPathName(), "LALAL.AI returned a download address that is not allowed."},
           Case{"http://10.0.0.2/x.wav", "LALAL.AI returned a download address that is not allowed."}})
     {
         const auto file = scratch.folder.getChildFile ("failed.wav");
-        EXPECT_FALSE (service.downloadTrack (c.url, file, error)) << c.url;
+        EXPECT_FALSE (service.downloadTrack (c.url, file, limit, error)) << c.url;
         EXPECT_EQ (error, c.error) << c.url;
         EXPECT_FALSE (file.exists()) << c.url;
     }
@@ -227,6 +233,33 @@ TEST (LalalAiStemSeparationServiceRequests, ACancelEndsTheRequestInFlightAndAban
     EXPECT_TRUE (
         service.postJson (fake.url ("/api/v1"), "/cancel/", stem_requests_test::object ("{}"), "k").connectionFailed);
     EXPECT_EQ (fake.requests().size(), 2u);
+}
+
+TEST (LalalAiStemSeparationServiceRequests, ACancelEndsAnUploadInFlightAndAbandonRefusesTheNext)
+{
+    FakeStemService fake;
+    fake.script ("/api/v1/upload/", ScriptedAnswer::held());
+    stem_requests_test::Scratch scratch;
+    const auto source = scratch.folder.getChildFile ("a.wav");
+    ASSERT_TRUE (source.replaceWithText ("RIFF"));
+    Service service;
+
+    auto pending = std::async (std::launch::async,
+                               [&] { return service.uploadSource (fake.url ("/api/v1"), "/upload/", source, "k"); });
+    ASSERT_TRUE (fake.waitForRequests (1));
+    service.requestCancel();
+
+    // The fake still holds its answer: only the cancel can end the upload.
+    ASSERT_EQ (pending.wait_for (std::chrono::seconds (20)), std::future_status::ready)
+        << "the cancel did not end the upload";
+    const auto cancelled = pending.get();
+    EXPECT_TRUE (cancelled.connectionFailed);
+    EXPECT_EQ (cancelled.error, "Could not upload audio to LALAL.AI.");
+
+    service.clearCancelRequest();
+    service.abandon();
+    EXPECT_TRUE (service.uploadSource (fake.url ("/api/v1"), "/upload/", source, "k").connectionFailed);
+    EXPECT_EQ (fake.requests().size(), 1u);
 }
 
 TEST (LalalAiStemSeparationServiceRequests, ASourceIsDeletedByItsTrimmedId)

@@ -69,7 +69,7 @@ std::vector<CataloguedTool> makeBrowserTools (McpToolContext& context)
                          {"recursive", mcp::makeBooleanProperty ("Search subfolders")},
                          {"limit", mcp::makeIntegerProperty (1, 500, "The maximum number of results")}}));
 
-    return {
+    std::vector<CataloguedTool> tools{
         addBrowserTool (context, 30, "qo_browser_get_state", "Get Browser State",
                         "Read the Browser workspace state: current folder, search, tag filters, folder slots, selected "
                         "audio and visible items.",
@@ -133,6 +133,11 @@ std::vector<CataloguedTool> makeBrowserTools (McpToolContext& context)
                         "subfolders too and by assigned tags. The Browser's own search and rows stay as they are.",
                         find, true, "find_samples"),
     };
+
+    for (auto& load : makeBrowserLoadTools (context))
+        tools.push_back (std::move (load));
+
+    return tools;
 }
 
 } // namespace qo::desktop

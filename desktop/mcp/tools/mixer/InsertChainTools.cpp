@@ -25,7 +25,7 @@ juce::String insertStepName (const domain::InsertEffectState& insert)
     return insertDisplayName (insert).toUpperCase();
 }
 
-juce::var chainResultWith (ToolContext& context, const runtime::MixerInsertTarget& target,
+juce::var chainResultWith (McpToolContext& context, const runtime::MixerInsertTarget& target,
                            std::initializer_list<std::pair<juce::Identifier, juce::var>> extra)
 {
     auto result = insertChainToJson (context.getSession(), target);
@@ -63,7 +63,7 @@ namespace
         return static_cast<std::int32_t> (requireIntegerInRange (arguments, "insertIndex", 0, largestInsertIndex));
     }
 
-    const domain::InsertChain& requireChain (ToolContext& context, const runtime::MixerInsertTarget& target)
+    const domain::InsertChain& requireChain (McpToolContext& context, const runtime::MixerInsertTarget& target)
     {
         if (const auto* chain = context.getSession().findInsertChain (target))
             return *chain;
@@ -95,7 +95,7 @@ namespace
             .toVar();
     }
 
-    juce::var getExternalInsertPlugins (ToolContext& context)
+    juce::var getExternalInsertPlugins (McpToolContext& context)
     {
         const auto& list = context.getHooks().listExternalInsertPlugins;
 
@@ -109,13 +109,13 @@ namespace
             .toVar();
     }
 
-    juce::var getInsertChain (ToolContext& context, const juce::var& arguments)
+    juce::var getInsertChain (McpToolContext& context, const juce::var& arguments)
     {
         return insertChainToJson (context.getSession(), context.parseMixerTarget (arguments));
     }
 
     //==============================================================================
-    juce::var addInsert (ToolContext& context, const juce::var& arguments)
+    juce::var addInsert (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         const auto target = context.parseMixerTarget (arguments);
@@ -141,7 +141,7 @@ namespace
             });
     }
 
-    juce::var reorderInsert (ToolContext& context, const juce::var& arguments)
+    juce::var reorderInsert (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         const auto target = context.parseMixerTarget (arguments);
@@ -171,7 +171,7 @@ namespace
             });
     }
 
-    juce::var duplicateInsert (ToolContext& context, const juce::var& arguments)
+    juce::var duplicateInsert (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         const auto source = context.parseMixerTargetArgument (arguments, "sourceTarget");
@@ -216,7 +216,7 @@ namespace
             });
     }
 
-    juce::var setInsertBypass (ToolContext& context, const juce::var& arguments)
+    juce::var setInsertBypass (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         const auto target = context.parseMixerTarget (arguments);
@@ -244,7 +244,7 @@ namespace
                                        });
     }
 
-    juce::var removeInsert (ToolContext& context, const juce::var& arguments)
+    juce::var removeInsert (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         const auto target = context.parseMixerTarget (arguments);
@@ -267,7 +267,7 @@ namespace
     }
 
     /** The replacement now at `position`, or `refusal` when the chain no longer reaches it. */
-    juce::var replacedResult (ToolContext& context, const runtime::MixerInsertTarget& target,
+    juce::var replacedResult (McpToolContext& context, const runtime::MixerInsertTarget& target,
                               const std::string& effectId, std::size_t position, const char* refusal)
     {
         const auto* chain = context.getSession().findInsertChain (target);
@@ -281,7 +281,7 @@ namespace
                                  {"replacementEffect", insertEffectToJson ((*chain)[position])}});
     }
 
-    juce::var replaceInsert (ToolContext& context, const juce::var& arguments)
+    juce::var replaceInsert (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         const auto target = context.parseMixerTarget (arguments);
@@ -302,7 +302,7 @@ namespace
                                        });
     }
 
-    juce::var replaceExternalPluginInsert (ToolContext& context, const juce::var& arguments)
+    juce::var replaceExternalPluginInsert (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         const auto target = context.parseMixerTarget (arguments);
@@ -325,7 +325,7 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeInsertChainTools (ToolContext& context)
+std::vector<CataloguedTool> makeInsertChainTools (McpToolContext& context)
 {
     const auto target = mcp::makeMixerTargetSchema();
     const auto effectId = mcp::makeStringProperty();

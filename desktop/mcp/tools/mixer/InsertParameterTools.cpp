@@ -27,7 +27,7 @@ namespace
     /** The insert with the id, the last one when several bear it; "Unknown effectId for target"
         also when the channel has no chain. It must be an internal effect: a hosted plug-in's
         parameters are the plug-in's own. */
-    domain::InsertEffectState requireInternalInsert (ToolContext& context, const runtime::MixerInsertTarget& target,
+    domain::InsertEffectState requireInternalInsert (McpToolContext& context, const runtime::MixerInsertTarget& target,
                                                      const std::string& effectId, const juce::String& toolName)
     {
         const domain::InsertEffectState* found = nullptr;
@@ -77,7 +77,7 @@ namespace
 
     /** One knob turn as one step; a value within 0.0001 of the stored one calls no setter, so the
         step opens but the generation stays. */
-    juce::var applyParameterEdit (ToolContext& context, const ParameterEdit& edit)
+    juce::var applyParameterEdit (McpToolContext& context, const ParameterEdit& edit)
     {
         const auto stepName = "Change " + parameterName (edit.insert.type, edit.index).toUpperCase() + " for " +
                               project::toJuceString (domain::insertEffectTypeLabel (edit.insert.type)).toUpperCase() +
@@ -108,7 +108,7 @@ namespace
         return static_cast<float> (requireNumberInRange (arguments, "normalized", 0.0, 1.0));
     }
 
-    juce::var setInsertParam (ToolContext& context, const juce::var& arguments)
+    juce::var setInsertParam (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         ParameterEdit edit;
@@ -124,7 +124,7 @@ namespace
         return applyParameterEdit (context, edit);
     }
 
-    juce::var setInternalEffectParam (ToolContext& context, const juce::var& arguments)
+    juce::var setInternalEffectParam (McpToolContext& context, const juce::var& arguments)
     {
         context.checkExpectedGeneration (arguments);
         ParameterEdit edit;
@@ -143,25 +143,22 @@ namespace
     }
 } // namespace
 
-std::vector<CataloguedTool> makeInsertParameterTools (ToolContext& context)
+std::vector<CataloguedTool> makeInsertParameterTools (McpToolContext& context)
 {
-    const auto target = mcp::makeMixerTargetSchema();
-    const auto normalized = mcp::makeNumberProperty (0.0, 1.0, "The normalised parameter value");
-    const auto generation = mcp::makeExpectedGenerationProperty();
-
+    // Both tools take the same arguments but for the one naming the parameter.
+    const auto propertiesNaming = [] (const char* parameterKey, const juce::var& parameterProperty)
+    {
+        return makeJsonObject ({{"target", mcp::makeMixerTargetSchema()},
+                                {"effectId", mcp::makeStringProperty()},
+                                {parameterKey, parameterProperty},
+                                {"normalized", mcp::makeNumberProperty (0.0, 1.0, "The normalised parameter value")},
+                                {"expectedGeneration", mcp::makeExpectedGenerationProperty()}});
+    };
     const auto indexProperties =
-        makeJsonObject ({{"target", target},
-                         {"effectId", mcp::makeStringProperty()},
-                         {"paramIndex", mcp::makeIntegerProperty (0, 4, "The zero-based parameter index")},
-                         {"normalized", normalized},
-                         {"expectedGeneration", generation}});
-    const auto nameProperties = makeJsonObject (
-        {{"target", target},
-         {"effectId", mcp::makeStringProperty()},
-         {"paramName", mcp::makeStringProperty ("A parameter's display name or paramId, for example cutoff, mix, "
-                                                "feedback or threshold")},
-         {"normalized", normalized},
-         {"expectedGeneration", generation}});
+        propertiesNaming ("paramIndex", mcp::makeIntegerProperty (0, 4, "The zero-based parameter index"));
+    const auto nameProperties =
+        propertiesNaming ("paramName", mcp::makeStringProperty ("A parameter's display name or paramId, for example "
+                                                                "cutoff, mix, feedback or threshold"));
 
     return {
         {152,

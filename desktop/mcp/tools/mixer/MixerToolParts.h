@@ -14,10 +14,8 @@
 namespace qo::desktop::mixer_tools
 {
 
-using ToolContext = McpToolContext;
-
-std::vector<CataloguedTool> makeInsertChainTools (ToolContext& context);
-std::vector<CataloguedTool> makeInsertParameterTools (ToolContext& context);
+std::vector<CataloguedTool> makeInsertChainTools (McpToolContext& context);
+std::vector<CataloguedTool> makeInsertParameterTools (McpToolContext& context);
 
 /** The required "effectId" text, as it is (ids compare byte for byte). */
 std::string requireEffectId (const juce::var& arguments);
@@ -26,7 +24,7 @@ std::string requireEffectId (const juce::var& arguments);
 juce::String insertStepName (const domain::InsertEffectState& insert);
 
 /** The chain answer with `extra`'s fields added after its own, in their order. */
-juce::var chainResultWith (ToolContext& context, const runtime::MixerInsertTarget& target,
+juce::var chainResultWith (McpToolContext& context, const runtime::MixerInsertTarget& target,
                            std::initializer_list<std::pair<juce::Identifier, juce::var>> extra);
 
 } // namespace qo::desktop::mixer_tools

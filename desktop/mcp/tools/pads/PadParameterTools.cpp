@@ -124,7 +124,7 @@ namespace
                     service.checkExpectedGeneration (arguments);
                     const auto address = readPadAddress (arguments);
                     requirePadSample (service, address);
-                    const auto mode = requireStringArgument (arguments, "triggerMode");
+                    const auto mode = requireString (arguments, "triggerMode");
 
                     if (mode != "gate" && mode != "one_shot")
                         refuse ("triggerMode must be one_shot or gate");
@@ -339,7 +339,7 @@ namespace
                 {
                     service.checkExpectedGeneration (arguments);
                     const auto address = readPadAddress (arguments);
-                    const auto name = requireStringArgument (arguments, "name").trim();
+                    const auto name = requireString (arguments, "name").trim();
 
                     if (name.isEmpty())
                         refuse ("name cannot be empty");

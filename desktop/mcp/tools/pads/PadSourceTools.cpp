@@ -113,7 +113,7 @@ namespace
             {
                 service.checkExpectedGeneration (arguments);
                 const auto address = readPadAddress (arguments);
-                const auto type = requireStringArgument (arguments, "sourceType");
+                const auto type = requireString (arguments, "sourceType");
 
                 return service.runProjectEdit (
                     "Set source type " + type.toUpperCase() + " for " + address.label(),
@@ -179,7 +179,7 @@ namespace
                 {
                     service.checkExpectedGeneration (arguments);
                     const auto address = readPadAddress (arguments);
-                    const auto id = requireStringArgument (arguments, "sharedInstanceId").trim().toStdString();
+                    const auto id = requireString (arguments, "sharedInstanceId").trim().toStdString();
 
                     return service.runProjectEdit (
                         "Change INSTRUMENT for " + address.label(),
@@ -262,8 +262,8 @@ namespace
                 {
                     service.checkExpectedGeneration (arguments);
                     const auto address = readPadAddress (arguments);
-                    const auto identifier = requireStringArgument (arguments, "midiOutputIdentifier").trim();
-                    auto name = optionalStringArgument (arguments, "midiOutputName").value_or (identifier).trim();
+                    const auto identifier = requireString (arguments, "midiOutputIdentifier").trim();
+                    auto name = optionalString (arguments, "midiOutputName").value_or (identifier).trim();
 
                     if (identifier.isEmpty())
                         name = {};
@@ -326,7 +326,7 @@ namespace
                     const auto address = readPadAddress (arguments);
                     const auto channel =
                         static_cast<int> (requireIntegerInRange (arguments, "audioInputFirstChannel", -1, 127));
-                    auto name = optionalStringArgument (arguments, "audioInputName").value_or (juce::String()).trim();
+                    auto name = optionalString (arguments, "audioInputName").value_or (juce::String()).trim();
 
                     if (channel < 0)
                         name = {};

@@ -78,26 +78,6 @@ inline domain::AudioSampleSource requirePadSample (const McpToolContext& service
     return *sample;
 }
 
-/** A string argument, present: its name + " must be a string" otherwise. */
-inline juce::String requireStringArgument (const juce::var& arguments, const char* name)
-{
-    const auto& value = requireProperty (arguments, name);
-
-    if (! value.isString())
-        refuse (juce::String (name) + " must be a string");
-
-    return value.toString();
-}
-
-/** An optional string argument: nothing when absent, refused like above when not a string. */
-inline std::optional<juce::String> optionalStringArgument (const juce::var& arguments, const char* name)
-{
-    if (! hasJsonProperty (arguments, name))
-        return std::nullopt;
-
-    return requireStringArgument (arguments, name);
-}
-
 /** The pad address schema members every pad tool starts with. */
 inline void addPadAddressProperties (juce::DynamicObject& properties)
 {

@@ -9,7 +9,6 @@ namespace qo::desktop
 namespace
 {
     using namespace step_tools;
-    using sequencer_tools::optionalIntegerInRange;
 
     void requireApplied (bool applied, const char* refusal)
     {

@@ -82,6 +82,43 @@ TEST_F (TimelineBend, ABendBackOntoItsAnchorOpensNoStep)
     EXPECT_FALSE (session.isTimelineAudioClipJobRunning (clip));
 }
 
+TEST_F (TimelineBend, HandingTheAreaItsOwnEngineEndsABendAndAMidiDrawInProgress)
+{
+    press (480);
+    dragTo (600);
+    ASSERT_TRUE (area.getBendState().active);
+    area.setAuditionEngine (&engine);
+    EXPECT_FALSE (area.getBendState().active);
+    EXPECT_EQ (area.bendPreviewLengthTicks(), 0);
+    release (600);
+    EXPECT_TRUE (opened.empty()) << "a release after the hand-over bends nothing";
+    EXPECT_FALSE (session.isTimelineAudioClipJobRunning (clip));
+
+    // The DRAW tool's clip on an instrument track, held at the hand-over.
+    const auto instrument = addInstrumentTrack();
+    commit();
+    auto instrumentY = static_cast<float> (area.getLanesViewport().getY() - view.scrollY);
+
+    for (const auto& row : area.getRows())
+    {
+        if (row.trackId == instrument)
+            break;
+
+        instrumentY += static_cast<float> (row.height);
+    }
+
+    view.editTool = qo::desktop::TimelineEditTool::draw;
+    area.handleEditToolChanged();
+    const auto drawAt = [&] (Tick tick) { return juce::Point<float> (atTick (tick).x, instrumentY + 10.0f); };
+    area.mouseDown (qo::test::makeMouseEvent (area, drawAt (480), left));
+    area.mouseDrag (qo::test::makeMouseEvent (area, drawAt (700), left));
+    ASSERT_TRUE (area.getMidiDrawState().active);
+    area.setAuditionEngine (&engine);
+    EXPECT_FALSE (area.getMidiDrawState().active);
+    area.mouseUp (qo::test::makeMouseEvent (area, drawAt (700), left));
+    EXPECT_TRUE (engine.getArrangement().midiClips().empty()) << "a release after the hand-over draws no clip";
+}
+
 TEST_F (TimelineBend, TheStepStaysOpenUntilTheJobCompletesWhateverIsCommittedMeanwhile)
 {
     const auto assetBefore = engine.getArrangement().findAudioClip (clip)->audioAssetId;
