@@ -54,11 +54,17 @@ inline double medianOf (std::vector<double> milliseconds)
     on the message thread. */
 struct ToolServiceOnProject
 {
-    explicit ToolServiceOnProject (bool withSong)
+    /** `moreHooks` adds the host hooks a benchmark needs beside the step hooks. */
+    explicit ToolServiceOnProject (bool withSong,
+                                   const std::function<void (desktop::DesktopMcpHostHooks&)>& moreHooks = {})
         : project (withSong)
         , transactions (project.session, *project.engine, history, std::make_shared<desktop::UndoSnapshotRegistry>())
     {
         desktop::DesktopMcpHostHooks hooks;
+
+        if (moreHooks != nullptr)
+            moreHooks (hooks);
+
         hooks.beginSequencerEdit = [this] (const juce::String& name)
         {
             if (transactions.isSequencerEditOpen())

@@ -136,7 +136,7 @@ bool DesktopPlayerComponent::canShowWorkspacePage (int pageIndex) const
 
 void DesktopPlayerComponent::toggleWorkspace()
 {
-    impl->toggleWorkspaceVisibility();
+    impl->getWorkspaceWindow().toggleWorkspaceVisibility();
 }
 
 void DesktopPlayerComponent::toggleMidiMonitor()

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
+#include "desktop/mixer/DesktopInsertFlows.h"
+#include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
@@ -71,10 +73,39 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     { timelineCommands->focusAutomationLane (request); };
     callbacks.beginMidiLearn = [this] (domain::MidiMappedParameter parameter)
     { midiMapping->beginMidiLearn (parameter, false); };
-    fillInsertFlowCallbacks (callbacks);
-    fillInstrumentFlowCallbacks (callbacks);
+
+    // The chooser, the insert editors and the instruments.
+    callbacks.showInsertEffectChooser = [this] (runtime::MixerInsertTarget target, juce::String title)
+    { showInsertEffectChooser (target, title); };
+    callbacks.showReplaceInsertEffectChooser =
+        [this] (runtime::MixerInsertTarget target, juce::String title, std::string insertId)
+    { showReplaceInsertEffectChooser (target, title, insertId); };
+    callbacks.openInsertEffectEditor =
+        [this] (runtime::MixerInsertTarget target, juce::String label, std::string effectId)
+    { insertFlows->openInsertEffectEditor (target, label, effectId); };
+    callbacks.setPadInstrumentPlugin = [this] (domain::PadTrackId pad, domain::ExternalPluginInsertState state)
+    { return instrumentFlows->loadInstrumentToPad (pad, std::move (state)); };
+    callbacks.onOpenPadInstrumentEditor = [this] (domain::PadTrackId pad)
+    { instrumentFlows->openPadInstrumentEditor (pad); };
 
     return callbacks;
+}
+
+void DesktopPlayerComponent::Impl::createInsertAndInstrumentFlows()
+{
+    const auto playerBounds = [this] { return getLocalBounds(); };
+    const auto togglePlayback = [this] { return transportRecording->togglePlayback(); };
+    insertFlows = std::make_unique<DesktopInsertFlows> (DesktopInsertFlows::Context{
+        session, editTransactions, pluginHost, insertEffectChooser, insertChangeInProgress,
+        [this]() -> DesktopInsertEffectEditorModal& { return *insertEffectEditorModal; }, playerBounds,
+        [this] (const domain::InsertEffectState& insert, const ExternalPluginLoadResult& result)
+        { showPluginLoadProblem (insert, result); },
+        togglePlayback});
+    instrumentFlows = std::make_unique<DesktopInstrumentFlows> (DesktopInstrumentFlows::Context{
+        session, editTransactions, pluginHost, engineSync, instrumentPluginChooser, playerBounds,
+        [this] (bool refreshPlugins, bool prepareInstruments)
+        { syncAudioEngineNow (refreshPlugins, prepareInstruments); },
+        togglePlayback, [this] (const juce::String& message) { showInstrumentPluginProblem (message); }});
 }
 
 void DesktopPlayerComponent::Impl::showPadContext (const ui::PadContextRequest& request)

@@ -44,6 +44,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , engineSync (session, engine)
     , editTransactions (session, engine, undoHistory, snapshotRegistry)
     , midiHandOver (alive)
+    , workspaceWindow (std::make_unique<DesktopWorkspaceWindowFlow> (makeWorkspaceWindowContext()))
     , lowerWorkspaceHost (theme, session)
     , undoHistoryModal (theme)
     , projectDecisionOverlay (theme)
@@ -119,8 +120,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     installStemSeparations();
     createMidiMappedControl();
     wirePluginScanning();
-    wireInsertFlows();
-    wireInstrumentFlows();
+    createInsertAndInstrumentFlows();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
     mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };
@@ -191,7 +191,7 @@ DesktopPlayerComponent::Impl::~Impl()
     theme.removeListener (this);
     session.setAssetStillNeededQuery ({});
 
-    closeDetachedWorkspaceWindow();
+    workspaceWindow->closeDetachedWorkspaceWindow();
 
     // The menu layer goes before the lower workspace host: its pages must not reach it after.
     dropdownOverlay.dismiss();
@@ -209,10 +209,10 @@ void DesktopPlayerComponent::Impl::createSettingChanges()
     {
         use (lowerWorkspaceHost);
 
-        if (detachedWindow != nullptr)
+        if (auto* detached = workspaceWindow->getDetachedWorkspaceWindow())
         {
-            use (detachedWindow->getContent().getTopHost());
-            use (detachedWindow->getContent().getBottomHost());
+            use (detached->getContent().getTopHost());
+            use (detached->getContent().getBottomHost());
         }
     };
     context.applyMetronomeToTransport = [this] (const DesktopMetronomeSettings& settings)
@@ -255,8 +255,8 @@ void DesktopPlayerComponent::Impl::connectEngine()
     {
         lowerWorkspaceHost.setAutomationPreviewTick (tick);
 
-        if (detachedWindow != nullptr)
-            detachedWindow->getContent().setAutomationPreviewTick (tick);
+        if (auto* detached = workspaceWindow->getDetachedWorkspaceWindow())
+            detached->getContent().setAutomationPreviewTick (tick);
     };
 }
 
@@ -374,12 +374,12 @@ void DesktopPlayerComponent::Impl::postToMessageThread (std::function<void()> ca
 //==============================================================================
 bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
 {
-    if (workspaceWindowState.detached)
+    if (workspaceWindow->getWorkspaceWindowState().detached)
     {
         if (! canShowWorkspacePage (page))
             return false;
 
-        setDetachedWorkspacePanePage (DesktopWorkspacePane::top, page);
+        workspaceWindow->setDetachedWorkspacePanePage (DesktopWorkspacePane::top, page);
         return true;
     }
 
@@ -391,7 +391,7 @@ bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
 
     // What changed while another page showed is no step of the page shown now.
     resetSequencerUndoBaseline();
-    noteEmbeddedPageChosen (page);
+    workspaceWindow->noteEmbeddedPageChosen (page);
     diagnosticsFlows->publishDiagnosticsSnapshot();
     return true;
 }

@@ -51,7 +51,7 @@
 #include "desktop/undo/UndoSnapshotRegistry.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceComponent.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
-#include "desktop/workspace/DesktopWorkspaceWindowState.h"
+#include "desktop/workspace/DesktopWorkspaceWindowFlow.h"
 #include "project/ProjectAssetRoots.h"
 #include "runtime/ProjectSession.h"
 #include "ui/layout/UiLayout.h"
@@ -75,12 +75,13 @@ namespace qo::desktop
 {
 
 class DesktopAudioDevices;
-class DesktopDetachedWorkspaceWindow;
 class DesktopDiagnosticsFlows;
 class DesktopSettingChanges;
 class DesktopShortcuts;
 class DesktopTimelineCommands;
 class DesktopHeader;
+class DesktopInsertFlows;
+class DesktopInstrumentFlows;
 class DesktopKeyboardModal;
 class DesktopLiveMidiBounce;
 class DesktopMcpService;
@@ -166,7 +167,10 @@ public:
     DesktopLowerWorkspaceHost& getLowerWorkspaceHost() noexcept { return lowerWorkspaceHost; }
     DesktopUndoHistoryModal& getUndoHistoryModal() noexcept { return undoHistoryModal; }
     ui::DropdownMenuOverlay& getDropdownOverlay() noexcept { return dropdownOverlay; }
-    const DesktopWorkspaceWindowState& getWorkspaceWindowState() const noexcept { return workspaceWindowState; }
+    /** Where the lower workspace lives: embedded or detached, hidden or shown
+        (desktop/workspace/DesktopWorkspaceWindowFlow.h). */
+    DesktopWorkspaceWindowFlow& getWorkspaceWindow() noexcept { return *workspaceWindow; }
+    const DesktopWorkspaceWindowFlow& getWorkspaceWindow() const noexcept { return *workspaceWindow; }
     DesktopProjectFlows& getProjectFlows() noexcept { return *projectFlows; }
     DesktopProjectDecisionOverlay& getProjectDecisionOverlay() noexcept { return projectDecisionOverlay; }
     DesktopProjectNameOverlay& getProjectNameOverlay() noexcept { return projectNameOverlay; }
@@ -305,10 +309,6 @@ public:
     void rebuildAudioAssetRoots();
     const std::optional<project::ProjectAssetRoots>& getAudioAssetRoots() const noexcept { return assetRoots; }
 
-    /** Set while an insert is added or replaced: the mixer-changed resync then prepares no
-        instruments. */
-    void setInsertChangeInProgress (bool inProgress) noexcept { insertChangeInProgress = inProgress; }
-
     //==============================================================================
     // Pages and commands
 
@@ -324,36 +324,6 @@ public:
     /** The splitter was dragged to `y` (controller coordinates). */
     void handleSplitterDrag (int y);
     float getSplitRatio() const noexcept { return splitRatio; }
-
-    //==============================================================================
-    // Workspace window (DesktopPlayerComponentWorkspaceWindow.cpp)
-
-    /** Reads the stored layout into the record; unreadable values keep what it held. */
-    void loadWorkspaceLayout();
-    /** Writes the record to the settings file and saves it. */
-    void saveWorkspaceLayout();
-    /** Makes `state` (its ratio clamped) the record and brings the main window, the mode bar
-        and the detached window in line with it; saves the layout when asked. Always true (the
-        undo steps apply through it). */
-    bool applyWorkspaceWindowState (const DesktopWorkspaceWindowState& state, bool save);
-    /** Each one undo step, saved; detaching while detached and attaching while attached do
-        nothing. */
-    void detachWorkspaceWindow();
-    void attachWorkspaceWindow();
-    void toggleWorkspaceVisibility();
-    void setDetachedWorkspacePanePage (DesktopWorkspacePane pane, Page page);
-    /** The detached splitter's drag from one ratio to another: one step, saved. */
-    void changeDetachedWorkspaceSplit (float startRatio, float endRatio);
-    /** One step from `before` to `after` under the name, unless the two are the same. */
-    void recordWorkspaceWindowStateChange (const DesktopWorkspaceWindowState& before,
-                                           const DesktopWorkspaceWindowState& after, const juce::String& stepName);
-    /** The detached window while the record asks for one shown; else null. */
-    DesktopDetachedWorkspaceWindow* getDetachedWorkspaceWindow() const noexcept { return detachedWindow.get(); }
-    /** Detached or collapsed: the main window shows no lower pane. */
-    bool isLowerWorkspaceHidden() const noexcept
-    {
-        return workspaceWindowState.detached || workspaceWindowState.collapsed;
-    }
 
     //==============================================================================
     // Threads
@@ -465,15 +435,12 @@ public:
         METRONOME settings" (none when nothing changed); a refused choice answers {"ok": false,
         "error", "modelGeneration"} and applies nothing. */
     juce::var setMetronomeForTool (const juce::var& arguments);
-    /** The workspace window state as the tools answer it. */
-    juce::var workspaceWindowStateJson() const;
 
 private:
     /** Creates the service over the session and the engine and starts its server when the
         setting is on: the last step of the construction. */
     void createMcpService();
     DesktopMcpHostHooks makeMcpHostHooks();
-    juce::var setWorkspacePanePageForTool (const juce::String& pane, const juce::String& page);
     void notifyMcpServerStateChanged();
 
     DesktopMcpService* mcpService = nullptr;
@@ -554,15 +521,7 @@ private:
     void wireTransportFooter (DesktopTransportFooter& footer);
     /** The main splitter and the mode bar's workspace toggles, then the stored layout applied. */
     void createWorkspaceWindowControls();
-    void closeDetachedWorkspaceWindow();
-    void ensureDetachedWorkspaceWindow();
-    void storeDetachedWindowBounds (juce::Rectangle<int> bounds);
-    /** Copies the record, lets `change` edit the copy (false: no change at all), applies it
-        with saving and records the step. */
-    void changeWorkspaceWindowState (const std::function<bool (DesktopWorkspaceWindowState&)>& change,
-                                     const juce::String& stepName);
-    /** A page chosen for the main window's lower workspace while attached. */
-    void noteEmbeddedPageChosen (Page page);
+    DesktopWorkspaceWindowFlow::Context makeWorkspaceWindowContext();
     Page currentLowerPage() const;
 
     juce::ApplicationProperties& applicationProperties;
@@ -584,6 +543,8 @@ private:
     audio::SafeAudioDeviceCoordinator deviceCoordinator;
     std::optional<project::ProjectAssetRoots> assetRoots;
     DesktopEngineSync engineSync;
+    /** Set while a plug-in insert is added or replaced: the mixer-changed resync then prepares
+        no instruments. */
     bool insertChangeInProgress = false;
     DesktopEditTransactions editTransactions;
     std::unique_ptr<PadUndoRecorder> padUndoRecorder;
@@ -594,7 +555,8 @@ private:
     DesktopTransportFooter* transportFooterView = nullptr;
     std::unique_ptr<DesktopTempoSignatureChanges> tempoSignatureChanges;
     DesktopMidiInputHandOver midiHandOver;
-    DesktopWorkspaceWindowState workspaceWindowState;
+    // Made in the initialiser list: the layout asks it from the first resize on.
+    std::unique_ptr<DesktopWorkspaceWindowFlow> workspaceWindow;
     float splitRatio = 0.5f;
     bool settingsLoading = false;
     double lastTabToggleMs = 0.0;
@@ -635,7 +597,6 @@ private:
     std::unique_ptr<DesktopControllerService> toolService;
     // Made first in the constructor's body (after every member it reads), installed last.
     std::unique_ptr<DesktopDiagnosticsFlows> diagnosticsFlows;
-    std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWindow;
 
     //==============================================================================
     // Setting changes with undo (desktop/settings/DesktopSettingChanges.h) and the metronome
@@ -848,82 +809,23 @@ private:
     // <<< Effect and plug-in editor windows
 
     //==============================================================================
-    // >>> Insert and instrument flows (DesktopPlayerComponentInsertFlows.cpp,
-    // DesktopPlayerComponentInstrumentFlows.cpp)
-    //
-    // The choosers', strips' and pages' requests turned into session edits, one undo step each,
-    // then the plug-in primed and its window or the internal editor opened; each writes its
-    // "QO Studio insert load: " lines. Failures of a plug-in show the problem overlay and are
-    // never thrown. Message thread.
+    // >>> Insert and instrument flows (desktop/mixer/DesktopInsertFlows.h,
+    // desktop/plugins/DesktopInstrumentFlows.h); their callbacks into the pages and the tools
+    // (DesktopPlayerComponentHostCallbacks.cpp).
 public:
-    /** Adds the type at the end of the target's chain as the step "Add COMP insert to GROUP A",
-        then opens its editor labelled with the target's short label. */
-    void addInternalInsertEffect (const runtime::MixerInsertTarget& target, domain::InsertEffectType type);
-    /** The insert replaced in place by a new one of the type, as the step "Change COMP insert to
-        DELAY on GROUP A"; nothing at all for an id not in the chain or a type not offered. */
-    void replaceInsertWithInternalEffect (const runtime::MixerInsertTarget& target, const std::string& effectId,
-                                          domain::InsertEffectType type);
-    /** The same with a plug-in, then primed and its window opened. */
-    void replaceInsertWithExternalPlugin (const runtime::MixerInsertTarget& target, const std::string& effectId,
-                                          domain::ExternalPluginInsertState state);
-    /** The plug-in added at the end of the chain as the step "Add <NAME> insert to GROUP A",
-        committed before it is primed: a plug-in that fails to load keeps its insert and step. */
-    void addExternalPluginInsert (const runtime::MixerInsertTarget& target, domain::ExternalPluginInsertState state);
-    /** The insert's position in the target's chain; -1 without the chain or the id. */
-    int indexOfInsert (const runtime::MixerInsertTarget& target, const std::string& effectId) const;
-    /** Opens an insert's editor: a plug-in's own window (the problem overlay when it fails),
-        else the internal effect window, which ignores an id not in the chain. */
-    void openInsertEffectEditor (const runtime::MixerInsertTarget& target, const juce::String& label,
-                                 const std::string& effectId);
-    /** A plug-in insert's window, its BYPASS an undo step and Space the play/stop toggle; the
-        result logged and returned. */
-    ExternalPluginLoadResult openExternalPluginWindow (const runtime::MixerInsertTarget& target,
-                                                       const domain::InsertEffectState& insert);
-
-    /** The track's instrument plug-in as the step "Load instrument <NAME> to MIDI TRACK KEYS",
-        the host's unused slots released; false for a missing or audio track, an incomplete
-        state or a refusal. */
-    bool loadInstrumentToTrack (std::uint64_t trackId, domain::ExternalPluginInsertState state);
-    /** The pad's instrument plug-in as the step "Load instrument <NAME> to GROUP A PAD 01". */
-    bool loadInstrumentToPad (const domain::PadTrackId& pad, domain::ExternalPluginInsertState state);
-    /** The track plays the shared instrument instance with that key, as the step "Change INPUT
-        INSTRUMENT to <NAME> for MIDI TRACK KEYS". */
-    bool changeInputInstrument (std::uint64_t trackId, const std::string& sharedInstanceId);
-    /** The pad's instrument window, or the chooser "SELECT INSTRUMENT" when it has none; false
-        for a missing pad or a window that failed (the problem then shown). */
-    bool openPadInstrumentEditor (const domain::PadTrackId& pad);
-    /** The same for an instrument track; false for a missing or audio track. */
-    bool openInstrumentTrackEditor (std::uint64_t trackId);
-    /** The instrument chooser for an existing instrument track. */
-    void openInstrumentChooserForTrack (std::uint64_t trackId);
+    DesktopInsertFlows& getInsertFlows() noexcept { return *insertFlows; }
+    DesktopInstrumentFlows& getInstrumentFlows() noexcept { return *instrumentFlows; }
     /** What the engine plays for the pad at a velocity (1..127), a note offset and an extra value
         (the trigger key); none for a missing pad or a source that cannot play. */
     std::optional<audio::PadPlaybackSource> buildPadTriggerRequest (const domain::PadTrackId& pad, int velocity,
                                                                     int noteOffset, int extraValue) const;
 
 private:
-    /** Sets the insert-load flag for its lifetime and puts the previous value back. */
-    struct InsertLoadScope
-    {
-        explicit InsertLoadScope (Impl& owner);
-        ~InsertLoadScope();
-        Impl& owner;
-        const bool previous;
-    };
+    /** After the effect editors are connected. */
+    void createInsertAndInstrumentFlows();
 
-    /** The choosers' callbacks. */
-    void wireInsertFlows();
-    void wireInstrumentFlows();
-    /** The workspace record's chooser, editor and instrument members. */
-    void fillInsertFlowCallbacks (DesktopWorkspaceHostCallbacks& callbacks);
-    void fillInstrumentFlowCallbacks (DesktopWorkspaceHostCallbacks& callbacks);
-    void fillInstrumentEditorHooks (DesktopMcpHostHooks& hooks);
-    /** Primes a new plug-in insert and opens its window; the problem overlay when either fails. */
-    void primeAndOpenPluginInsert (const runtime::MixerInsertTarget& target, const domain::InsertEffectState& insert);
-    /** The instrument window of a slot; the problem overlay and false when it failed. */
-    bool showInstrumentEditor (const std::string& slotKey, const domain::ExternalPluginInsertState& plugin);
-    /** A fresh shared instance id when it has none, the pad note within 36..96. */
-    static domain::ExternalPluginInsertState prepareInstrumentState (domain::ExternalPluginInsertState state);
+    std::unique_ptr<DesktopInsertFlows> insertFlows;
+    std::unique_ptr<DesktopInstrumentFlows> instrumentFlows;
     // <<< Insert and instrument flows
 
 public:

@@ -180,7 +180,7 @@ void DesktopPlayerComponent::Impl::installShortcuts()
         openRenderSettings();
         return true;
     };
-    context.toggleWorkspace = [this] { toggleWorkspaceVisibility(); };
+    context.toggleWorkspace = [this] { workspaceWindow->toggleWorkspaceVisibility(); };
     context.toggleTransportLoop = [this] { getTransportFooter().toggleLoop(); };
     context.showWorkspacePage = [this] (Page page) { return showWorkspacePage (page); };
     shortcuts = std::make_unique<DesktopShortcuts> (std::move (context));

@@ -17,8 +17,8 @@ void DesktopPlayerComponent::Impl::paint (juce::Graphics& g)
 
 void DesktopPlayerComponent::Impl::resized()
 {
-    const auto layout =
-        computeDesktopPlayerLayout (getLocalBounds(), splitRatio, isLowerWorkspaceHidden(), isMidiMonitorShown());
+    const auto layout = computeDesktopPlayerLayout (getLocalBounds(), splitRatio,
+                                                    workspaceWindow->isLowerWorkspaceHidden(), isMidiMonitorShown());
     const auto& window = layout.window;
 
     if (header != nullptr)
@@ -78,7 +78,7 @@ void DesktopPlayerComponent::Impl::resized()
 
 void DesktopPlayerComponent::Impl::handleSplitterDrag (int y)
 {
-    if (isLowerWorkspaceHidden())
+    if (workspaceWindow->isLowerWorkspaceHidden())
         return;
 
     splitRatio = splitRatioForSplitterDrag (getLocalBounds(), y);

@@ -1,5 +1,4 @@
 #include "desktop/browser/DesktopBrowserPageInstall.h"
-#include "desktop/chrome/WorkspacePageKey.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
@@ -8,6 +7,8 @@
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
+#include "desktop/mcp/MidiInstrumentIoJson.h"
+#include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingChangeStepNames.h"
 #include "mcp/ToolArguments.h"
@@ -152,7 +153,15 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
 {
     DesktopMcpHostHooks hooks;
     fillPluginScanHooks (hooks);
-    fillInstrumentEditorHooks (hooks);
+    hooks.openPadInstrumentEditor = [this] (domain::PadTrackId pad)
+    { return instrumentFlows->openPadInstrumentEditor (pad); };
+    hooks.openInstrumentTrackEditor = [this] (std::uint64_t trackId)
+    { return instrumentFlows->openInstrumentTrackEditor (trackId); };
+    hooks.getMidiInstrumentIo = [this]
+    {
+        return makeMidiInstrumentIoJson (midiOutputChoicesProvider()(),
+                                         inputChannelNamesOf (deviceManager->getCurrentAudioDevice()));
+    };
     settingTools->fillHooks (hooks);
 
     hooks.transportPlay = [this]
@@ -202,33 +211,27 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     hooks.getMetronomeState = [this] { return metronomeStateJson(); };
     hooks.setMetronomeSettings = [this] (const juce::var& arguments) { return setMetronomeForTool (arguments); };
 
-    hooks.getWorkspaceWindowState = [this] { return workspaceWindowStateJson(); };
+    hooks.getWorkspaceWindowState = [this] { return workspaceWindow->workspaceWindowStateJson(); };
     hooks.toggleWorkspace = [this]
     {
-        toggleWorkspaceVisibility();
-        return workspaceWindowStateJson();
+        workspaceWindow->toggleWorkspaceVisibility();
+        return workspaceWindow->workspaceWindowStateJson();
     };
     hooks.setWorkspaceDetached = [this] (bool detached)
     {
         if (detached)
-            detachWorkspaceWindow();
+            workspaceWindow->detachWorkspaceWindow();
         else
-            attachWorkspaceWindow();
+            workspaceWindow->attachWorkspaceWindow();
 
-        return workspaceWindowStateJson();
+        return workspaceWindow->workspaceWindowStateJson();
     };
     hooks.setWorkspacePanePage = [this] (const juce::String& pane, const juce::String& page)
-    { return setWorkspacePanePageForTool (pane, page); };
+    { return workspaceWindow->setWorkspacePanePageForTool (pane, page); };
     hooks.setWorkspaceSplitRatio = [this] (float ratio)
     {
-        changeWorkspaceWindowState (
-            [ratio] (DesktopWorkspaceWindowState& state)
-            {
-                state.splitRatio = clampWorkspaceSplitRatio (ratio);
-                return true;
-            },
-            "Change detached workspace split");
-        return workspaceWindowStateJson();
+        workspaceWindow->setDetachedWorkspaceSplit (ratio);
+        return workspaceWindow->workspaceWindowStateJson();
     };
 
     hooks.getDiagnosticsStatus = [this] { return diagnosticsFlows->getDiagnosticsStatusJson(); };
@@ -356,45 +359,6 @@ juce::var DesktopPlayerComponent::Impl::setMetronomeForTool (const juce::var& ar
     settingChanges->recordMetronomeSettingsChange (before, settingChanges->getMetronomeSettings(),
                                                    metronomeSettingsStepName ({}));
     return metronomeStateJson();
-}
-
-juce::var DesktopPlayerComponent::Impl::workspaceWindowStateJson() const
-{
-    const auto& state = workspaceWindowState;
-
-    auto* bounds = new juce::DynamicObject();
-    bounds->setProperty ("x", state.detachedBounds.getX());
-    bounds->setProperty ("y", state.detachedBounds.getY());
-    bounds->setProperty ("width", state.detachedBounds.getWidth());
-    bounds->setProperty ("height", state.detachedBounds.getHeight());
-
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("ok", true);
-    object->setProperty ("modelGeneration", session.getModelGeneration());
-    object->setProperty ("detached", state.detached);
-    object->setProperty ("attached", ! state.detached);
-    object->setProperty ("collapsed", state.collapsed);
-    object->setProperty ("embeddedPage", pageKey (state.embeddedPage));
-    object->setProperty ("topPage", pageKey (state.leftPage));
-    object->setProperty ("bottomPage", pageKey (state.rightPage));
-    object->setProperty ("splitRatio", state.splitRatio);
-    object->setProperty ("detachedWindowVisible", detachedWindow != nullptr);
-    object->setProperty ("detachedBounds", juce::var (bounds));
-    return juce::var (object);
-}
-
-juce::var DesktopPlayerComponent::Impl::setWorkspacePanePageForTool (const juce::String& pane, const juce::String& page)
-{
-    const auto paneKey = pane.trim().toLowerCase();
-    const auto chosenPage = parsePageKey (page);
-    const auto isTop = paneKey == "left" || paneKey == "top";
-    const auto isBottom = paneKey == "right" || paneKey == "bottom";
-
-    if (! chosenPage.has_value() || ! (isTop || isBottom))
-        return mcp::makeToolErrorResult ("Unknown workspace pane or page");
-
-    setDetachedWorkspacePanePage (isTop ? DesktopWorkspacePane::top : DesktopWorkspacePane::bottom, *chosenPage);
-    return workspaceWindowStateJson();
 }
 
 } // namespace qo::desktop

@@ -121,10 +121,12 @@ void DesktopPlayerComponent::Impl::releaseMidiPadNote (int note)
 
 DesktopLowerWorkspaceHost& DesktopPlayerComponent::Impl::lowerWorkspaceHostInUse()
 {
-    if (detachedWindow == nullptr)
+    auto* detached = workspaceWindow->getDetachedWorkspaceWindow();
+
+    if (detached == nullptr)
         return lowerWorkspaceHost;
 
-    auto& content = detachedWindow->getContent();
+    auto& content = detached->getContent();
 
     if (content.getTopHost().findPadsPageOnScreen() == nullptr &&
         content.getBottomHost().findPadsPageOnScreen() != nullptr)

@@ -32,12 +32,12 @@ bool DesktopPlayerComponent::Impl::openMidiClipEditor (std::uint64_t midiClipId)
 
     // The editor takes the main window's lower pane: a detached or hidden workspace gives it
     // back first, as a layout change of its own and not an undo step.
-    if (isLowerWorkspaceHidden())
+    if (workspaceWindow->isLowerWorkspaceHidden())
     {
-        auto state = workspaceWindowState;
+        auto state = workspaceWindow->getWorkspaceWindowState();
         state.detached = false;
         state.collapsed = false;
-        applyWorkspaceWindowState (state, true);
+        workspaceWindow->applyWorkspaceWindowState (state, true);
     }
 
     midiClipEditor->setMidiClip (midiClipId);

@@ -13,9 +13,10 @@ namespace qo::desktop
 void DesktopPlayerComponent::Impl::createModeBar()
 {
     auto bar = std::make_unique<DesktopWorkspaceModeBar> (
-        theme, [this] (Page page) { handleModeBarPageChoice (page); }, [this] { toggleWorkspaceVisibility(); },
-        [this] (bool on) { showKeyboardModal (on); }, [this] (bool on) { showMetronomeModal (on); },
-        [this] { showUndoHistory(); }, [this] (bool on) { handleMidiToggle (on); });
+        theme, [this] (Page page) { handleModeBarPageChoice (page); },
+        [this] { workspaceWindow->toggleWorkspaceVisibility(); }, [this] (bool on) { showKeyboardModal (on); },
+        [this] (bool on) { showMetronomeModal (on); }, [this] { showUndoHistory(); },
+        [this] (bool on) { handleMidiToggle (on); });
     bar->setMenuOverlay (&dropdownOverlay);
     bar->setPageAvailability ([this] (Page page) { return canShowWorkspacePage (page); });
     bar->setActivePage (currentLowerPage(), false);

@@ -114,10 +114,10 @@ void DesktopPlayerComponent::Impl::updatePadStemSeparationStatus (const domain::
 {
     std::vector<DesktopLowerWorkspaceHost*> hosts{&lowerWorkspaceHost};
 
-    if (detachedWindow != nullptr)
+    if (auto* detached = workspaceWindow->getDetachedWorkspaceWindow())
     {
-        hosts.push_back (&detachedWindow->getContent().getTopHost());
-        hosts.push_back (&detachedWindow->getContent().getBottomHost());
+        hosts.push_back (&detached->getContent().getTopHost());
+        hosts.push_back (&detached->getContent().getBottomHost());
     }
 
     for (auto* host : hosts)

@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/devices/DesktopAudioDevices.h"
+#include "desktop/plugins/DesktopInstrumentFlows.h"
 
 #include "desktop/settings/DesktopSettingChanges.h"
 
@@ -45,11 +46,13 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorksp
     // a shared instance, the chooser for a new plug-in, the editor of the one on the track.
     area.onSetTrackInstrument = [this, &area] (std::uint64_t trackId, const juce::String& instanceKey)
     {
-        if (changeInputInstrument (trackId, instanceKey.toStdString()))
+        if (instrumentFlows->changeInputInstrument (trackId, instanceKey.toStdString()))
             area.repaint();
     };
-    area.onSelectTrackInstrument = [this] (std::uint64_t trackId) { openInstrumentChooserForTrack (trackId); };
-    page.onOpenInstrumentTrackEditor = [this] (std::uint64_t trackId) { openInstrumentTrackEditor (trackId); };
+    area.onSelectTrackInstrument = [this] (std::uint64_t trackId)
+    { instrumentFlows->openInstrumentChooserForTrack (trackId); };
+    page.onOpenInstrumentTrackEditor = [this] (std::uint64_t trackId)
+    { instrumentFlows->openInstrumentTrackEditor (trackId); };
     page.onArmedTracksChanged = [this] { audioDevices->timelineArmingChanged(); };
     page.onArmedInstrumentChanged = [this]
     {

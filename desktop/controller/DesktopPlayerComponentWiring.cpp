@@ -10,6 +10,7 @@
 #include "desktop/pages/DesktopPianoPage.h"
 #include "desktop/pages/DesktopStepsPage.h"
 #include "desktop/undo/SequencerChangeNames.h"
+#include "desktop/workspace/HorizontalWorkspaceSplitter.h"
 
 namespace qo::desktop
 {
@@ -31,6 +32,36 @@ void DesktopPlayerComponent::Impl::wireLowerWorkspaceHost (DesktopLowerWorkspace
     // The pages show the files the engine plays: one resolution, against the controller's roots.
     host.setAudioAssetResolver (padAudition->audioAssetResolver());
     settingChanges->applyInvertPadsTo (host);
+}
+
+DesktopWorkspaceWindowFlow::Context DesktopPlayerComponent::Impl::makeWorkspaceWindowContext()
+{
+    return {theme,
+            session,
+            engine,
+            undoHistory,
+            applicationProperties,
+            lowerWorkspaceHost,
+            alive,
+            [this] { return findModeBar(); },
+            [this] { resized(); },
+            [this] { closeMidiClipEditor (false); },
+            [this] { return currentLowerPage(); },
+            [this] (DesktopLowerWorkspaceHost& host)
+            {
+                host.setHostCallbacks (makeWorkspaceHostCallbacks());
+                installWorkspacePages (host);
+                host.setAudioAssetResolver (padAudition->audioAssetResolver());
+            },
+            [this] (DesktopTransportFooter& footer) { wireTransportFooter (footer); }};
+}
+
+void DesktopPlayerComponent::Impl::createWorkspaceWindowControls()
+{
+    auto divider = std::make_unique<HorizontalWorkspaceSplitter> (theme);
+    divider->onDrag = [this] (int proposedTop) { handleSplitterDrag (proposedTop); };
+    setChromeComponent (ChromeSlot::splitter, std::move (divider));
+    workspaceWindow->start();
 }
 
 void DesktopPlayerComponent::Impl::handleModeBarPageChoice (Page page)

@@ -55,8 +55,8 @@ TEST_F (ControllerBrowserPage, ThePageLoadsItsSlotsShowsAsBrowserAndRecordsItsSt
 TEST_F (ControllerBrowserPage, EveryPaneOfTheDetachedWindowHasItsOwnBrowser)
 {
     open();
-    controller().detachWorkspaceWindow();
-    auto* window = controller().getDetachedWorkspaceWindow();
+    controller().getWorkspaceWindow().detachWorkspaceWindow();
+    auto* window = controller().getWorkspaceWindow().getDetachedWorkspaceWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_NE (browserOf (window->getContent().getTopHost()), nullptr);
     EXPECT_NE (browserOf (window->getContent().getBottomHost()), nullptr);

@@ -1,7 +1,9 @@
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/controller/InsertLoadNames.h"
+#include "desktop/mixer/DesktopInsertFlows.h"
 #include "desktop/mixer/InsertEffectNames.h"
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
+#include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/plugins/PluginEditorWindow.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "domain/InsertEffectCatalogue.h"
@@ -89,7 +91,7 @@ using namespace desktop_player_component_insert_flows_test;
 TEST_F (InsertFlows, ACompAddedToGroupOneIsOneStepLoggedAndOpensItsEditorLabelledGroup)
 {
     const auto group = MixerInsertTarget::forGroup (1);
-    controller().addInternalInsertEffect (group, InsertEffectType::comp);
+    controller().getInsertFlows().addInternalInsertEffect (group, InsertEffectType::comp);
 
     ASSERT_EQ (chain().size(), 1u);
     const auto id = chain().back().id;
@@ -129,7 +131,7 @@ TEST_F (InsertFlows, ReplacingTheSecondInsertKeepsItsPlaceAndUndoBringsBackItsId
     const auto laneId = insertParameterAutomationId (chain()[1], 0);
     log.clear();
 
-    controller().replaceInsertWithInternalEffect (group, compId, InsertEffectType::delay);
+    controller().getInsertFlows().replaceInsertWithInternalEffect (group, compId, InsertEffectType::delay);
 
     ASSERT_EQ (chain().size(), 2u);
     const auto delay = chain()[1];
@@ -152,13 +154,13 @@ TEST_F (InsertFlows, ReplacingTheSecondInsertKeepsItsPlaceAndUndoBringsBackItsId
         std::any_of (lanes->begin(), lanes->end(), [&] (const auto& lane) { return lane.parameterId == laneId; }));
 
     // The same type still makes a new insert; an id not in the chain does nothing at all.
-    controller().replaceInsertWithInternalEffect (group, compId, InsertEffectType::comp);
+    controller().getInsertFlows().replaceInsertWithInternalEffect (group, compId, InsertEffectType::comp);
     EXPECT_NE (chain()[1].id, compId);
     EXPECT_EQ (chain()[1].params, qo::domain::makeInternalInsertEffect (InsertEffectType::comp).params);
     const auto stepCount = steps().size();
     log.clear();
     const auto windows = controller().getInsertEffectEditorModal().getWindowCount();
-    controller().replaceInsertWithInternalEffect (group, "not-an-insert", InsertEffectType::delay);
+    controller().getInsertFlows().replaceInsertWithInternalEffect (group, "not-an-insert", InsertEffectType::delay);
     EXPECT_EQ (steps().size(), stepCount);
     EXPECT_TRUE (events().isEmpty());
     EXPECT_EQ (controller().getInsertEffectEditorModal().getWindowCount(), windows);
@@ -168,7 +170,7 @@ TEST_F (InsertFlows, APluginAddedIsPrimedAndOpenedAndAFailedPrimeKeepsTheInsertA
 {
     const auto group = MixerInsertTarget::forGroup (1);
     const auto gain = plugin ("Test Editor 240x200");
-    controller().addExternalPluginInsert (group, gain);
+    controller().getInsertFlows().addExternalPluginInsert (group, gain);
 
     ASSERT_EQ (chain().size(), 1u);
     const juce::String id (chain().back().id);
@@ -184,7 +186,7 @@ TEST_F (InsertFlows, APluginAddedIsPrimedAndOpenedAndAFailedPrimeKeepsTheInsertA
     EXPECT_NE (controller().getPluginHost().getImpl().findEditorWindow (id.toStdString()), nullptr);
 
     log.clear();
-    controller().addExternalPluginInsert (group, plugin ("Test Broken"));
+    controller().getInsertFlows().addExternalPluginInsert (group, plugin ("Test Broken"));
     ASSERT_EQ (chain().size(), 2u);
     EXPECT_EQ (steps().back(), "Add TEST BROKEN insert to GROUP A");
     const auto lines = events();
@@ -205,7 +207,7 @@ TEST_F (InsertFlows, APluginReplacementIsNamedAfterBothAndOpensTheNewPlugin)
     auto editor = plugin ("Test Editor 240x200");
     editor.descriptiveName = "Gain Editor";
 
-    controller().replaceInsertWithExternalPlugin (group, compId, editor);
+    controller().getInsertFlows().replaceInsertWithExternalPlugin (group, compId, editor);
 
     ASSERT_EQ (chain().size(), 1u);
     EXPECT_TRUE (chain()[0].isExternalPlugin());
@@ -214,7 +216,8 @@ TEST_F (InsertFlows, APluginReplacementIsNamedAfterBothAndOpensTheNewPlugin)
     EXPECT_NE (controller().getPluginHost().getImpl().findEditorWindow (chain()[0].id), nullptr);
 
     const auto stepCount = steps().size();
-    controller().replaceInsertWithExternalPlugin (group, chain()[0].id, qo::domain::ExternalPluginInsertState{});
+    controller().getInsertFlows().replaceInsertWithExternalPlugin (group, chain()[0].id,
+                                                                   qo::domain::ExternalPluginInsertState{});
     EXPECT_EQ (steps().size(), stepCount);
 }
 
@@ -223,7 +226,7 @@ TEST_F (InsertFlows, EachAcceptedBypassInThePluginWindowIsOneStepAndARefusedOneN
     const auto group = MixerInsertTarget::forGroup (1);
     ASSERT_TRUE (session().addExternalPluginInsert (group, plugin ("Test Editor 240x200")));
     ASSERT_TRUE (session().addExternalPluginInsert (group, plugin ("Test Editor 0x0")));
-    ASSERT_TRUE (controller().openExternalPluginWindow (group, chain()[0]).loaded);
+    ASSERT_TRUE (controller().getInsertFlows().openExternalPluginWindow (group, chain()[0]).loaded);
     auto& bypass =
         controller().getPluginHost().getImpl().findEditorWindow (chain()[0].id)->getContent()->getBypassToggle();
 
@@ -235,7 +238,7 @@ TEST_F (InsertFlows, EachAcceptedBypassInThePluginWindowIsOneStepAndARefusedOneN
     EXPECT_EQ (steps().back(), "Enable TEST EDITOR 240X200 insert");
     EXPECT_EQ (steps().size(), 2u);
 
-    ASSERT_TRUE (controller().openExternalPluginWindow (group, chain()[1]).loaded);
+    ASSERT_TRUE (controller().getInsertFlows().openExternalPluginWindow (group, chain()[1]).loaded);
     qo::test::click (
         controller().getPluginHost().getImpl().findEditorWindow (chain()[1].id)->getContent()->getBypassToggle());
     EXPECT_EQ (steps().back(), "Bypass TEST EDITOR 0X0 insert");
@@ -262,7 +265,7 @@ TEST_F (InsertFlows, InstrumentsLoadAsStepsWithFreshSharedIdsAndClampedNotes)
 
     auto low = plugin ("Test Synth");
     low.padNoteMidi = 20;
-    ASSERT_TRUE (controller().loadInstrumentToPad (pad, low));
+    ASSERT_TRUE (controller().getInstrumentFlows().loadInstrumentToPad (pad, low));
     const auto stored = *session().findPadTrack (pad)->instrumentPlugin();
     EXPECT_EQ (stored.padNoteMidi, 36);
     EXPECT_TRUE (isInsertId (stored.sharedInstanceId));
@@ -271,7 +274,7 @@ TEST_F (InsertFlows, InstrumentsLoadAsStepsWithFreshSharedIdsAndClampedNotes)
     auto high = plugin ("Test Synth");
     high.padNoteMidi = 120;
     high.sharedInstanceId = "kept-instance";
-    ASSERT_TRUE (controller().loadInstrumentToTrack (trackId, high));
+    ASSERT_TRUE (controller().getInstrumentFlows().loadInstrumentToTrack (trackId, high));
     auto onTrack = *session().findAudioTrack (trackId)->instrumentPlugin();
     EXPECT_EQ (onTrack.padNoteMidi, 96);
     EXPECT_EQ (onTrack.sharedInstanceId, "kept-instance");
@@ -279,17 +282,17 @@ TEST_F (InsertFlows, InstrumentsLoadAsStepsWithFreshSharedIdsAndClampedNotes)
 
     // A slot the project no longer names is released by the track flow.
     ASSERT_TRUE (controller().getPluginHost().primeInsert ("pad-instrument:gone", plugin ("Test Gain")).loaded);
-    ASSERT_TRUE (controller().loadInstrumentToTrack (trackId, plugin ("Test Synth")));
+    ASSERT_TRUE (controller().getInstrumentFlows().loadInstrumentToTrack (trackId, plugin ("Test Synth")));
     EXPECT_FALSE (controller().getPluginHost().captureInsertState ("pad-instrument:gone").isValid());
 
-    EXPECT_FALSE (controller().loadInstrumentToTrack (trackId + 100, plugin ("Test Synth")));
-    EXPECT_FALSE (controller().loadInstrumentToPad (pad, qo::domain::ExternalPluginInsertState{}));
+    EXPECT_FALSE (controller().getInstrumentFlows().loadInstrumentToTrack (trackId + 100, plugin ("Test Synth")));
+    EXPECT_FALSE (controller().getInstrumentFlows().loadInstrumentToPad (pad, qo::domain::ExternalPluginInsertState{}));
 
     // An id no instance has is still the session's to refuse; the step would say INSTRUMENT.
     const auto stepCount = steps().size();
-    EXPECT_FALSE (controller().changeInputInstrument (trackId, "no-such-instance"));
+    EXPECT_FALSE (controller().getInstrumentFlows().changeInputInstrument (trackId, "no-such-instance"));
     EXPECT_EQ (steps().size(), stepCount);
-    ASSERT_TRUE (controller().changeInputInstrument (trackId, stored.sharedInstanceId));
+    ASSERT_TRUE (controller().getInstrumentFlows().changeInputInstrument (trackId, stored.sharedInstanceId));
     // The track took its plug-in's name when the plug-in was loaded.
     EXPECT_EQ (steps().back(), "Change INPUT INSTRUMENT to TEST SYNTH for MIDI TRACK TEST SYNTH");
     EXPECT_EQ (session().findAudioTrack (trackId)->instrumentPlugin()->sharedInstanceId, stored.sharedInstanceId);
@@ -300,7 +303,7 @@ TEST_F (InsertFlows, APadTriggerRequestPlaysThePadNoteAtTheVelocity)
     const auto pad = PadTrackId::fromGroupAndPad (1, 3);
     auto synth = plugin ("Test Synth");
     synth.padNoteMidi = 72;
-    ASSERT_TRUE (controller().loadInstrumentToPad (pad, synth));
+    ASSERT_TRUE (controller().getInstrumentFlows().loadInstrumentToPad (pad, synth));
 
     const auto stored = controller().buildPadTriggerRequest (pad, 127, 0, 0);
     ASSERT_TRUE (stored.has_value());
@@ -324,17 +327,17 @@ TEST_F (InsertFlows, InstrumentEditorsOpenTheirWindowOrTheChooserAndReportFailur
     ASSERT_TRUE (session().appendAudioTrack (engine(), audioTrack, qo::domain::AudioTrackChannelMode::stereo));
     auto& chooser = controller().getInstrumentPluginChooser();
 
-    EXPECT_TRUE (controller().openInstrumentTrackEditor (instrumentTrack));
+    EXPECT_TRUE (controller().getInstrumentFlows().openInstrumentTrackEditor (instrumentTrack));
     EXPECT_TRUE (chooser.isVisible());
     EXPECT_EQ (chooser.getTitle(), "SELECT INSTRUMENT");
     EXPECT_EQ (chooser.targetKind, 1);
     EXPECT_EQ (chooser.targetTrackId, instrumentTrack);
     chooser.dismiss();
-    EXPECT_FALSE (controller().openInstrumentTrackEditor (audioTrack));
+    EXPECT_FALSE (controller().getInstrumentFlows().openInstrumentTrackEditor (audioTrack));
     EXPECT_FALSE (chooser.isVisible());
 
     const auto pad = PadTrackId::fromGroupAndPad (2, 5);
-    EXPECT_TRUE (controller().openPadInstrumentEditor (pad));
+    EXPECT_TRUE (controller().getInstrumentFlows().openPadInstrumentEditor (pad));
     EXPECT_EQ (chooser.targetKind, 0);
     EXPECT_EQ (chooser.targetPad, pad);
     chooser.dismiss();
@@ -344,14 +347,14 @@ TEST_F (InsertFlows, InstrumentEditorsOpenTheirWindowOrTheChooserAndReportFailur
     EXPECT_EQ (controller().getProblemOverlay().getMessage(), "Instrument plugin could not be assigned.");
 
     // A plug-in that fails to load: the host's message, shown.
-    ASSERT_TRUE (controller().loadInstrumentToPad (pad, plugin ("Test Broken")));
-    EXPECT_FALSE (controller().openPadInstrumentEditor (pad));
+    ASSERT_TRUE (controller().getInstrumentFlows().loadInstrumentToPad (pad, plugin ("Test Broken")));
+    EXPECT_FALSE (controller().getInstrumentFlows().openPadInstrumentEditor (pad));
     EXPECT_EQ (controller().getProblemOverlay().getHeading(), "Instrument plugin failed");
     EXPECT_EQ (controller().getProblemOverlay().getMessage(), "PLUGIN PROBE FAILED");
 
     // A failure the host gives no words for still tells the user what failed.
-    ASSERT_TRUE (controller().loadInstrumentToPad (pad, plugin ("Test Mute Failure")));
-    EXPECT_FALSE (controller().openPadInstrumentEditor (pad));
+    ASSERT_TRUE (controller().getInstrumentFlows().loadInstrumentToPad (pad, plugin ("Test Mute Failure")));
+    EXPECT_FALSE (controller().getInstrumentFlows().openPadInstrumentEditor (pad));
     EXPECT_EQ (controller().getProblemOverlay().getMessage(), "Instrument plugin could not be opened.");
 
     // The workspace record loads through the same flow.
@@ -382,7 +385,7 @@ TEST_F (InsertFlows, TheSongPagesTrackInstrumentMenuRunsTheInstrumentFlows)
     EXPECT_EQ (chooser.targetKind, 1);
     EXPECT_EQ (chooser.targetTrackId, keys);
     chooser.dismiss();
-    ASSERT_TRUE (controller().loadInstrumentToTrack (keys, plugin ("Test Synth")));
+    ASSERT_TRUE (controller().getInstrumentFlows().loadInstrumentToTrack (keys, plugin ("Test Synth")));
     const auto shared = session().findAudioTrack (keys)->instrumentPlugin()->sharedInstanceId;
 
     // Another track given the shared instance from the menu: the controller's named step.
@@ -416,7 +419,7 @@ TEST_F (InsertFlows, RedoBringsBackEveryInternalInsertAsItsEditsLeftIt)
         const auto label = juce::String (std::string (qo::domain::insertEffectTypeLabel (type)));
         SCOPED_TRACE (label);
 
-        controller().addInternalInsertEffect (group, type);
+        controller().getInsertFlows().addInternalInsertEffect (group, type);
         ASSERT_EQ (chain (group).size(), 2u);
         const auto id = chain (group).back().id;
         auto* window = controller().getInsertEffectEditorModal().findWindow (id);

@@ -89,12 +89,12 @@ TEST_F (ControllerMidiClipEditor, AHiddenWorkspaceComesBackForTheEditorAndAPageC
     const auto clip = engine().getArrangement().addMidiClip (track, 0, 384);
     session().commitSequencerEdit (engine(), false);
 
-    c.toggleWorkspaceVisibility();
-    ASSERT_TRUE (c.isLowerWorkspaceHidden());
+    c.getWorkspaceWindow().toggleWorkspaceVisibility();
+    ASSERT_TRUE (c.getWorkspaceWindow().isLowerWorkspaceHidden());
     const auto steps = c.getUndoHistory().getUndoStepNames().size();
 
     ASSERT_TRUE (c.openMidiClipEditor (clip));
-    EXPECT_FALSE (c.isLowerWorkspaceHidden());
+    EXPECT_FALSE (c.getWorkspaceWindow().isLowerWorkspaceHidden());
     EXPECT_TRUE (c.getMidiClipEditor().isVisible());
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames().size(), steps) << "no undo step";
 

@@ -103,10 +103,11 @@ TEST_F (SettingChangesFixture, ABooleanSettingAppliesOnceAndUndoAndRedoApplyTheV
 
     // A detached window's pads pages follow the setting as well.
     controller().getSettingChanges().recordInvertPadsChange (true);
-    controller().detachWorkspaceWindow();
-    ASSERT_NE (controller().getDetachedWorkspaceWindow(), nullptr);
+    controller().getWorkspaceWindow().detachWorkspaceWindow();
+    ASSERT_NE (controller().getWorkspaceWindow().getDetachedWorkspaceWindow(), nullptr);
     auto* detachedPads = dynamic_cast<DesktopPadsPage*> (
-        controller().getDetachedWorkspaceWindow()->getContent().getBottomHost().getPage (Page::pads));
+        controller().getWorkspaceWindow().getDetachedWorkspaceWindow()->getContent().getBottomHost().getPage (
+            Page::pads));
     ASSERT_NE (detachedPads, nullptr);
     EXPECT_EQ (detachedPads->getPads().getPadGrid().padIndexForCell (0), 12);
     controller().getSettingChanges().recordInvertPadsChange (false);

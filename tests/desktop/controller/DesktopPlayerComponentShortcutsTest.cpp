@@ -125,7 +125,7 @@ TEST_F (ControllerShortcuts, OneTextOnTwoCommandsRunsTheLowerIndexIgnoringCase)
 
     EXPECT_TRUE (press (ctrl ('k')));
 
-    EXPECT_TRUE (controller().isLowerWorkspaceHidden()) << "TOGGLE WORKSPACE comes first";
+    EXPECT_TRUE (controller().getWorkspaceWindow().isLowerWorkspaceHidden()) << "TOGGLE WORKSPACE comes first";
     EXPECT_EQ (engine().isSongLoopEnabled(), loopBefore) << "TOGGLE LOOP is never reached";
 
     controller().getShortcuts().setShortcutText (Action::toggleWorkspace, {});

@@ -59,10 +59,10 @@ TEST_F (ControllerWiring, AModeBarPageChoiceShowsThePageAndPublishesASnapshot)
     EXPECT_TRUE (c.getModeBar().getPageButton (Page::steps).isSelected());
     EXPECT_EQ (diagnostics.getStatusSnapshot().workspaceMode, "STEPS");
 
-    c.detachWorkspaceWindow();
-    ASSERT_NE (c.getDetachedWorkspaceWindow(), nullptr);
+    c.getWorkspaceWindow().detachWorkspaceWindow();
+    ASSERT_NE (c.getWorkspaceWindow().getDetachedWorkspaceWindow(), nullptr);
     c.handleModeBarPageChoice (Page::sequence);
-    EXPECT_EQ (c.getWorkspaceWindowState().leftPage, Page::sequence) << "detached: the top pane";
+    EXPECT_EQ (c.getWorkspaceWindow().getWorkspaceWindowState().leftPage, Page::sequence) << "detached: the top pane";
 }
 
 TEST_F (ControllerWiring, TheFirstMidiMessageLightsMidiAndShowsTheMonitorLaterOnesOnlyItsText)

@@ -21,8 +21,8 @@ namespace desktop_player_component_workspace_window_test
 struct WorkspaceWindowFixture : ControllerFixture
 {
     juce::PropertiesFile& settings() { return *properties.getUserSettings(); }
-    DesktopDetachedWorkspaceWindow* window() { return controller().getDetachedWorkspaceWindow(); }
-    const DesktopWorkspaceWindowState& state() { return controller().getWorkspaceWindowState(); }
+    DesktopDetachedWorkspaceWindow* window() { return controller().getWorkspaceWindow().getDetachedWorkspaceWindow(); }
+    const DesktopWorkspaceWindowState& state() { return controller().getWorkspaceWindow().getWorkspaceWindowState(); }
     std::vector<juce::String> steps() { return controller().getUndoHistory().getUndoStepNames(); }
 };
 } // namespace desktop_player_component_workspace_window_test
@@ -33,7 +33,7 @@ TEST_F (WorkspaceWindowFixture, DetachingFromPoolPutsMixerOnTopAndAttachingBring
 {
     open();
     controller().showWorkspacePage (Page::pool);
-    controller().detachWorkspaceWindow();
+    controller().getWorkspaceWindow().detachWorkspaceWindow();
 
     ASSERT_NE (window(), nullptr);
     EXPECT_TRUE (state().detached);
@@ -49,7 +49,7 @@ TEST_F (WorkspaceWindowFixture, DetachingFromPoolPutsMixerOnTopAndAttachingBring
     EXPECT_TRUE (settings().getBoolValue (keys::detached));
 
     // Detaching again changes nothing.
-    controller().detachWorkspaceWindow();
+    controller().getWorkspaceWindow().detachWorkspaceWindow();
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Detach workspace window"}));
 
     qo::test::click (window()->getContent().getWorkspaceFooter().getLeftButton (Page::live));
@@ -57,7 +57,7 @@ TEST_F (WorkspaceWindowFixture, DetachingFromPoolPutsMixerOnTopAndAttachingBring
     EXPECT_EQ (window()->getContent().getTopHost().getCurrentPage(), Page::live);
 
     window()->setBounds (60, 70, 1000, 640);
-    controller().attachWorkspaceWindow();
+    controller().getWorkspaceWindow().attachWorkspaceWindow();
     EXPECT_EQ (window(), nullptr);
     EXPECT_FALSE (state().detached);
     EXPECT_EQ (state().embeddedPage, Page::live);
@@ -79,7 +79,7 @@ TEST_F (WorkspaceWindowFixture, TwoTogglesAreTwoStepsAndReturnToTheSameLayout)
 
     qo::test::click (toggle);
     EXPECT_TRUE (state().collapsed);
-    EXPECT_TRUE (controller().isLowerWorkspaceHidden());
+    EXPECT_TRUE (controller().getWorkspaceWindow().isLowerWorkspaceHidden());
     EXPECT_FALSE (controller().getLowerWorkspaceHost().isVisible());
     EXPECT_TRUE (toggle.isWorkspaceHidden());
 
@@ -98,7 +98,7 @@ TEST_F (WorkspaceWindowFixture, TwoTogglesAreTwoStepsAndReturnToTheSameLayout)
 TEST_F (WorkspaceWindowFixture, UndoingADetachClosesTheWindowWithoutWritingTheSettings)
 {
     open();
-    controller().detachWorkspaceWindow();
+    controller().getWorkspaceWindow().detachWorkspaceWindow();
     ASSERT_NE (window(), nullptr);
     const auto stored = settings().getAllProperties();
 
@@ -118,7 +118,7 @@ TEST_F (WorkspaceWindowFixture, UndoingADetachClosesTheWindowWithoutWritingTheSe
 TEST_F (WorkspaceWindowFixture, TheWindowsCloseButtonAttachesOnceItsPostedRequestRuns)
 {
     open();
-    controller().detachWorkspaceWindow();
+    controller().getWorkspaceWindow().detachWorkspaceWindow();
     ASSERT_NE (window(), nullptr);
 
     window()->closeButtonPressed();
@@ -133,7 +133,7 @@ TEST_F (WorkspaceWindowFixture, TheWindowsCloseButtonAttachesOnceItsPostedReques
 TEST_F (WorkspaceWindowFixture, AClosePostedBeforeTheControllerGoesNeverReachesIt)
 {
     open();
-    controller().detachWorkspaceWindow();
+    controller().getWorkspaceWindow().detachWorkspaceWindow();
     window()->closeButtonPressed();
 
     player.reset();
@@ -146,7 +146,7 @@ TEST_F (WorkspaceWindowFixture, AClosePostedBeforeTheControllerGoesNeverReachesI
 TEST_F (WorkspaceWindowFixture, ADetachedSplitDragIsOneStepAndItsUndoMovesThePanesBack)
 {
     open();
-    controller().detachWorkspaceWindow();
+    controller().getWorkspaceWindow().detachWorkspaceWindow();
     auto& content = window()->getContent();
     content.setSize (1000, 700);
     auto& splitter = content.getSplitter();
@@ -207,7 +207,7 @@ TEST_F (WorkspaceWindowFixture, ChoosingAPageWritesNothingUntilItBringsAHiddenWo
     EXPECT_FALSE (settings().containsKey (keys::embeddedPage));
     EXPECT_TRUE (steps().empty());
 
-    controller().toggleWorkspaceVisibility();
+    controller().getWorkspaceWindow().toggleWorkspaceVisibility();
     EXPECT_EQ (settings().getValue (keys::embeddedPage), "steps");
     controller().showWorkspacePage (Page::live);
     EXPECT_FALSE (state().collapsed);
@@ -217,7 +217,7 @@ TEST_F (WorkspaceWindowFixture, ChoosingAPageWritesNothingUntilItBringsAHiddenWo
     EXPECT_EQ (steps().size(), 1u);
 
     // Detached, the page buttons choose the top pane.
-    controller().detachWorkspaceWindow();
+    controller().getWorkspaceWindow().detachWorkspaceWindow();
     controller().showWorkspacePage (Page::pads);
     EXPECT_EQ (state().leftPage, Page::pads);
     EXPECT_EQ (steps().back(), "Change TOP WORKSPACE to PADS");
@@ -241,10 +241,10 @@ TEST_F (WorkspaceWindowFixture, TheMainSplitterMovesTheSplitAndGoesWithTheLowerW
     EXPECT_EQ (divider->getY(), 296);
     EXPECT_EQ (controller().getLowerWorkspaceHost().getY(), 304);
 
-    controller().toggleWorkspaceVisibility();
+    controller().getWorkspaceWindow().toggleWorkspaceVisibility();
     EXPECT_FALSE (divider->isVisible());
     controller().handleSplitterDrag (400);
-    controller().toggleWorkspaceVisibility();
+    controller().getWorkspaceWindow().toggleWorkspaceVisibility();
     EXPECT_TRUE (divider->isVisible());
     EXPECT_EQ (divider->getY(), 296);
 }

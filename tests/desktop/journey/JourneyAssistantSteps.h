@@ -1,8 +1,7 @@
 #pragma once
 
-#include "desktop/chrome/DesktopHeaderLayout.h"
 #include "desktop/mcp/McpModalLayout.h"
-#include "tests/desktop/app/RealApplicationMcpServer.h"
+#include "tests/desktop/journey/JourneyToolClient.h"
 #include "tests/desktop/journey/MusicianJourney.h"
 
 /*
@@ -14,7 +13,7 @@
 namespace qo::test
 {
 
-class JourneyAssistant : protected ToolServerClient
+class JourneyAssistant : protected JourneyToolClient
 {
 public:
     /** The server switched on, the assistant deletes the song's audio clip with
@@ -103,24 +102,10 @@ private:
         return connectTo (*app.application);
     }
 
-    bool isSaved() const
-    {
-        const auto state = callTools ({"qo_get_project_state", "{}"});
-        return state.size() == 1 && ! static_cast<bool> (state[0]["dirty"]);
-    }
-
     int audioClipCount() const
     {
         const auto state = callTools ({"qo_get_project_state", "{}"});
         return state.size() == 1 ? state[0]["audioClips"].size() : -1;
-    }
-
-    /** A click on the header's title, which does nothing else, gives the player the keys. */
-    static bool pressUndo (ApplicationOnJack& app)
-    {
-        const auto header = app.places.playerLayout().headerArea;
-        const auto title = desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).title + header.getPosition();
-        return clickAt (app.windowId, app.places.inWindow (title).getCentre()) && pressKeys ({"ctrl+z"});
     }
 };
 

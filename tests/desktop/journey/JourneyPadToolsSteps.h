@@ -1,7 +1,6 @@
 #pragma once
 
-#include "desktop/chrome/DesktopHeaderLayout.h"
-#include "tests/desktop/app/RealApplicationMcpServer.h"
+#include "tests/desktop/journey/JourneyToolClient.h"
 #include "tests/desktop/journey/MusicianJourney.h"
 
 /*
@@ -13,7 +12,7 @@
 namespace qo::test
 {
 
-class JourneyPadTools : protected ToolServerClient
+class JourneyPadTools : protected JourneyToolClient
 {
 public:
     /** What went wrong, or empty (also where the official client cannot run). */
@@ -67,20 +66,6 @@ private:
     {
         const auto pad = callTools ({"qo_get_pad", R"({"groupIndex": 1, "padIndex": 1})"});
         return pad.size() == 1 ? static_cast<int> (pad[0]["sample"]["pitchSemitones"]) : -1;
-    }
-
-    bool isSaved() const
-    {
-        const auto state = callTools ({"qo_get_project_state", "{}"});
-        return state.size() == 1 && ! static_cast<bool> (state[0]["dirty"]);
-    }
-
-    /** A click on the header's title, which does nothing else, gives the player the keys. */
-    static bool pressUndo (ApplicationOnJack& app)
-    {
-        const auto header = app.places.playerLayout().headerArea;
-        const auto title = desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).title + header.getPosition();
-        return clickAt (app.windowId, app.places.inWindow (title).getCentre()) && pressKeys ({"ctrl+z"});
     }
 };
 

@@ -1,6 +1,7 @@
 #include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/journey/JourneyAssistantSteps.h"
 #include "tests/desktop/journey/JourneyBrowserSteps.h"
+#include "tests/desktop/journey/JourneyBrowserToolsSteps.h"
 #include "tests/desktop/journey/JourneyInsertEditSteps.h"
 #include "tests/desktop/journey/JourneyMidiSteps.h"
 #include "tests/desktop/journey/JourneyPadToolsSteps.h"
@@ -31,9 +32,10 @@
 //    through the official client, the song plays on time without it, and Ctrl+Z brings it back.
 //    The assistant puts the kick pad an octave up after reading it and its transients; Ctrl+Z
 //    takes that back and the song plays as written. On the BROWSER page a sample of a folder in
-//    the home is heard the moment its row is clicked, and the preview's STOP silences it. The
-//    header's phone opens IMPORT FROM APP; the phone on 127.0.0.1 pairs with the code shown and
-//    sends its song; IMPORT opens it and it plays.
+//    the home is heard the moment its row is clicked, and the preview's STOP silences it; the
+//    assistant finds that sample by a search across folders and loads it onto A16, and Ctrl+Z
+//    takes it off again. The header's phone opens IMPORT FROM APP; the phone on 127.0.0.1 pairs
+//    with the code shown and sends its song; IMPORT opens it and it plays.
 // 2. Started with the server stored, the song loaded: GROUP A gets a DELAY whose MIX is turned up
 //    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
 //    twice brings A1's echoes back as they were; Ctrl+S saves. The server killed by its pid
@@ -108,6 +110,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (JourneyPadTools().pitchTheKickAndHearItUndone (journey), "") << journey.log();
     EXPECT_EQ (JourneyWorkspaceTools().chooseLightInvertThePadsAndTakeBoth (journey), "") << journey.log();
     EXPECT_EQ (qo::test::journey::previewASampleInTheBrowser (journey), "") << journey.log();
+    EXPECT_EQ (JourneyBrowserTools().findTheSampleLoadItAndTakeItBack (journey), "") << journey.log();
     EXPECT_EQ (phone.importSongAndHearIt (journey), "") << journey.log();
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
