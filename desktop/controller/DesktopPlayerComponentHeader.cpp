@@ -2,6 +2,7 @@
 
 #include "desktop/chrome/DesktopHeader.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
+#include "desktop/mcp/DesktopMcpServerSwitch.h"
 
 namespace qo::desktop
 {
@@ -42,8 +43,8 @@ void DesktopPlayerComponent::Impl::createHeader()
                                             [&changes] { changes.finishSignatureChange(); }};
 
     auto bar = std::make_unique<DesktopHeader> (
-        theme, std::move (tempo), std::move (signature), [this] { openImportFromPhone(); }, [this] { showMcpModal(); },
-        [this] { openPreferences(); });
+        theme, std::move (tempo), std::move (signature), [this] { openImportFromPhone(); },
+        [this] { mcpServerSwitch->showMcpModal(); }, [this] { openPreferences(); });
     setChromeComponent (ChromeSlot::header, std::move (bar));
     updateProjectTitle();
 }

@@ -9,6 +9,7 @@
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+#include "desktop/mcp/DesktopMcpServerSwitch.h"
 #include "desktop/metronome/DesktopMetronomeModal.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
 #include "desktop/settings/DesktopSettingChanges.h"
@@ -122,8 +123,8 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     wirePluginScanning();
     createInsertAndInstrumentFlows();
     undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
-    mcpModal.onEnabledChanged = [this] (bool enabled) { setMcpServerEnabled (enabled); };
-    mcpModal.onRegenerateToken = [this] { regenerateMcpToken(); };
+    mcpServerSwitch =
+        std::make_unique<DesktopMcpServerSwitch> (applicationProperties, mcpModal, [this] { return getLocalBounds(); });
     midiHandOver.onMessage = [this] (const DesktopMidiInputHandOver::Message& message)
     { deliverMidiMessage (message); };
 
@@ -164,7 +165,7 @@ DesktopPlayerComponent::Impl::~Impl()
 {
     alive->store (false);
 
-    mcpService = nullptr;
+    mcpServerSwitch->setService (nullptr);
     toolService.reset();
     diagnosticsFlows->remove();
 
@@ -331,7 +332,9 @@ juce::Component* DesktopPlayerComponent::Impl::getChromeComponent (ChromeSlot sl
 
 void DesktopPlayerComponent::Impl::setToolService (std::unique_ptr<DesktopControllerService> service)
 {
-    mcpService = nullptr;
+    if (mcpServerSwitch != nullptr)
+        mcpServerSwitch->setService (nullptr);
+
     toolService = std::move (service);
 }
 

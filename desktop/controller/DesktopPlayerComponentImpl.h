@@ -84,6 +84,7 @@ class DesktopInsertFlows;
 class DesktopInstrumentFlows;
 class DesktopKeyboardModal;
 class DesktopLiveMidiBounce;
+class DesktopMcpServerSwitch;
 class DesktopMcpService;
 class DesktopMidiMappingFlow;
 class DesktopMetronomeModal;
@@ -403,25 +404,13 @@ public:
     audio::SystemAudioCapture& getSystemAudioCapture() noexcept { return *systemAudioCapture; }
 
     //==============================================================================
-    // AI tool service (DesktopPlayerComponentMcp.cpp) -- begin
+    // AI tool service: its switch (desktop/mcp/DesktopMcpServerSwitch.h), the service built
+    // last and destroyed first, and the host hooks through which the tools reach the controller
+    // (DesktopPlayerComponentMcp.cpp).
 
-    /** The setting that enables the tool server; false when absent. */
-    static constexpr const char* mcpServerEnabledKey = "mcpServerEnabled";
-    bool isMcpServerEnabledSetting() const;
-    /** The tool server modal's ON and OFF: stores the setting, starts or stops the server and
-        logs it; nothing when the setting already holds the value. */
-    void setMcpServerEnabled (bool enabled);
-    /** The modal's REGENERATE: a new token, the server restarted with it when it ran (or
-        started when it is enabled but had not started). */
-    void regenerateMcpToken();
-    /** The setting, whether the server runs, its port and the token. */
-    McpServerState getMcpServerState() const;
+    DesktopMcpServerSwitch& getMcpServerSwitch() noexcept { return *mcpServerSwitch; }
     /** Null once the service has gone (or when a test replaced it). */
-    DesktopMcpService* getMcpService() const noexcept { return mcpService; }
-    /** After every switch and regeneration, with the new state: the modal shows it. */
-    std::function<void (const McpServerState&)> onMcpServerStateChanged;
-    /** The header's MCP button: the modal over the player with the server's state now. */
-    void showMcpModal();
+    DesktopMcpService* getMcpService() const noexcept;
     DesktopMcpModal& getMcpModal() noexcept { return mcpModal; }
 
     /** The project load of the tool service: the load refusals as {"ok": false, "error"}, or
@@ -441,9 +430,8 @@ private:
         setting is on: the last step of the construction. */
     void createMcpService();
     DesktopMcpHostHooks makeMcpHostHooks();
-    void notifyMcpServerStateChanged();
 
-    DesktopMcpService* mcpService = nullptr;
+    std::unique_ptr<DesktopMcpServerSwitch> mcpServerSwitch;
 
     // AI tool service -- end
 

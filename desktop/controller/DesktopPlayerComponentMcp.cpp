@@ -5,11 +5,11 @@
 
 #include "desktop/controller/DesktopProjectLibrary.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+#include "desktop/mcp/DesktopMcpServerSwitch.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/MidiInstrumentIoJson.h"
 #include "desktop/plugins/DesktopInstrumentFlows.h"
-#include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingChangeStepNames.h"
 #include "mcp/ToolArguments.h"
 
@@ -17,9 +17,9 @@ namespace qo::desktop
 {
 
 // The controller's side of the AI tool service: the service built last in the construction
-// (and destroyed first), the enable switch and the token regeneration of the tool server modal
-// with their log lines, and the host hooks through which the tools reach the footer's
-// transport, the undo steps, the project load and the workspace window. Message thread.
+// (and destroyed first) and handed to its switch, and the host hooks through which the tools
+// reach the footer's transport, the undo steps, the project load and the workspace window.
+// Message thread.
 
 namespace
 {
@@ -33,12 +33,12 @@ namespace
 
         std::unique_ptr<DesktopMcpService> service;
     };
-
-    void writeLogLine (const juce::String& line)
-    {
-        juce::Logger::writeToLog (line);
-    }
 } // namespace
+
+DesktopMcpService* DesktopPlayerComponent::Impl::getMcpService() const noexcept
+{
+    return mcpServerSwitch != nullptr ? mcpServerSwitch->getService() : nullptr;
+}
 
 void DesktopPlayerComponent::Impl::createMcpService()
 {
@@ -47,105 +47,27 @@ void DesktopPlayerComponent::Impl::createMcpService()
     auto service = std::make_unique<DesktopMcpService> (session, engine, makeMcpHostHooks(), settingsFolder);
     auto* created = service.get();
     setToolService (std::make_unique<McpServiceHolder> (std::move (service)));
-    mcpService = created;
-    mcpService->setMidiInputDevices ([this] { return midiPortsInUse().availableInputs(); });
+    mcpServerSwitch->setService (created);
+    created->setMidiInputDevices ([this] { return midiPortsInUse().availableInputs(); });
 
     // Support bundles carry the tool-call history and must never carry the token.
     diagnosticsFlows->sources.toolCallHistory = [this]
-    { return mcpService != nullptr ? mcpService->toolCallHistoryToJson() : juce::var(); };
+    {
+        auto* current = getMcpService();
+        return current != nullptr ? current->toolCallHistoryToJson() : juce::var();
+    };
     diagnosticsFlows->sources.toolServerPort = [this]
-    { return mcpService != nullptr && mcpService->isServerRunning() ? mcpService->getServerPort() : 0; };
+    {
+        auto* current = getMcpService();
+        return current != nullptr && current->isServerRunning() ? current->getServerPort() : 0;
+    };
     diagnosticsFlows->sources.toolServerToken = [this]
-    { return mcpService != nullptr ? mcpService->getToken() : juce::String(); };
-
-    if (! isMcpServerEnabledSetting())
-        writeLogLine ("QO Studio MCP server disabled in app settings");
-    else if (mcpService->start())
-        writeLogLine ("QO Studio MCP server listening on 127.0.0.1:" + juce::String (mcpService->getServerPort()));
-    else
-        writeLogLine ("QO Studio MCP server not started (no free port)");
-}
-
-bool DesktopPlayerComponent::Impl::isMcpServerEnabledSetting() const
-{
-    auto* settings = applicationProperties.getUserSettings();
-    return settings != nullptr && settings->getBoolValue (mcpServerEnabledKey, false);
-}
-
-void DesktopPlayerComponent::Impl::setMcpServerEnabled (bool enabled)
-{
-    if (enabled == isMcpServerEnabledSetting() || mcpService == nullptr)
-        return;
-
-    if (auto* settings = applicationProperties.getUserSettings())
     {
-        settings->setValue (mcpServerEnabledKey, enabled);
-        DesktopSettingsStore::saveIfNeeded (applicationProperties);
-    }
+        auto* current = getMcpService();
+        return current != nullptr ? current->getToken() : juce::String();
+    };
 
-    if (! enabled)
-    {
-        mcpService->stop();
-        writeLogLine ("QO Studio MCP server disabled");
-    }
-    else if (mcpService->start())
-    {
-        writeLogLine ("QO Studio MCP server enabled on 127.0.0.1:" + juce::String (mcpService->getServerPort()));
-    }
-    else
-    {
-        // The setting stays on: the next start-up or regeneration tries again.
-        writeLogLine ("QO Studio MCP server enable failed (no free port)");
-    }
-
-    notifyMcpServerStateChanged();
-}
-
-void DesktopPlayerComponent::Impl::regenerateMcpToken()
-{
-    if (mcpService == nullptr)
-        return;
-
-    // A server that had failed to start gets another attempt with the new token.
-    if (mcpService->regenerateToken() && isMcpServerEnabledSetting() && ! mcpService->isServerRunning())
-        mcpService->start();
-
-    writeLogLine (mcpService->isServerRunning() ? "QO Studio MCP server token regenerated"
-                                                : "QO Studio MCP server token regenerated while server is off");
-    notifyMcpServerStateChanged();
-}
-
-McpServerState DesktopPlayerComponent::Impl::getMcpServerState() const
-{
-    McpServerState state;
-    state.enabled = isMcpServerEnabledSetting();
-
-    if (mcpService != nullptr)
-    {
-        state.running = mcpService->isServerRunning();
-        state.port = mcpService->getServerPort();
-        state.token = mcpService->getToken();
-    }
-
-    return state;
-}
-
-void DesktopPlayerComponent::Impl::notifyMcpServerStateChanged()
-{
-    const auto state = getMcpServerState();
-
-    // An OFF while the modal is open shows at once.
-    if (mcpModal.isVisible())
-        mcpModal.setServerState (state);
-
-    if (onMcpServerStateChanged != nullptr)
-        onMcpServerStateChanged (state);
-}
-
-void DesktopPlayerComponent::Impl::showMcpModal()
-{
-    mcpModal.setBounds (getLocalBounds());
-    mcpModal.show (getMcpServerState());
+    mcpServerSwitch->startAtLaunch();
 }
 
 //==============================================================================

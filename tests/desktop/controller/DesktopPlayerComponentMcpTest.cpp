@@ -1,4 +1,5 @@
 #include "desktop/chrome/DesktopHeader.h"
+#include "desktop/mcp/DesktopMcpServerSwitch.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
@@ -20,7 +21,7 @@ namespace
 
         void openWithSetting (bool enabled)
         {
-            properties.getUserSettings()->setValue (DesktopPlayerComponent::Impl::mcpServerEnabledKey, enabled);
+            properties.getUserSettings()->setValue (DesktopMcpServerSwitch::mcpServerEnabledKey, enabled);
             open();
         }
 
@@ -32,7 +33,7 @@ namespace
         juce::String storedSetting() const
         {
             juce::PropertiesFile stored (DesktopSettingsStore::makeOptions (productFolder));
-            return stored.getValue (DesktopPlayerComponent::Impl::mcpServerEnabledKey, "absent");
+            return stored.getValue (DesktopMcpServerSwitch::mcpServerEnabledKey, "absent");
         }
 
         qo::test::LogCapture log;
@@ -46,7 +47,7 @@ namespace
             << log.lines().joinIntoString ("\n");
         EXPECT_EQ (log.countStartingWith ("QO Studio MCP server listening"), 0);
         ASSERT_NE (controller().getMcpService(), nullptr);
-        EXPECT_EQ (controller().getMcpServerState(), McpServerState{});
+        EXPECT_EQ (controller().getMcpServerSwitch().getMcpServerState(), McpServerState{});
         EXPECT_FALSE (discoveryFile().exists());
     }
 
@@ -54,7 +55,7 @@ namespace
     {
         openWithSetting (true);
 
-        const auto state = controller().getMcpServerState();
+        const auto state = controller().getMcpServerSwitch().getMcpServerState();
         ASSERT_TRUE (state.enabled && state.running) << log.lines().joinIntoString ("\n");
         EXPECT_EQ (log.countStartingWith ("QO Studio MCP server listening on 127.0.0.1:" + juce::String (state.port)),
                    1);
@@ -68,11 +69,12 @@ namespace
     TEST_F (ControllerMcp, TheSwitchStopsAndRestartsWithTheSameTokenAndIgnoresItsCurrentValue)
     {
         openWithSetting (true);
-        const auto token = controller().getMcpServerState().token;
+        const auto token = controller().getMcpServerSwitch().getMcpServerState().token;
         std::vector<McpServerState> shown;
-        controller().onMcpServerStateChanged = [&shown] (const McpServerState& state) { shown.push_back (state); };
+        controller().getMcpServerSwitch().onMcpServerStateChanged = [&shown] (const McpServerState& state)
+        { shown.push_back (state); };
 
-        controller().setMcpServerEnabled (false);
+        controller().getMcpServerSwitch().setMcpServerEnabled (false);
         EXPECT_EQ (log.countStartingWith ("QO Studio MCP server disabled"), 1);
         EXPECT_FALSE (discoveryFile().exists());
         EXPECT_EQ (storedSetting(), "0");
@@ -80,8 +82,8 @@ namespace
         EXPECT_FALSE (shown.back().enabled || shown.back().running);
         EXPECT_EQ (shown.back().endpointUrl(), "");
 
-        controller().setMcpServerEnabled (true);
-        const auto state = controller().getMcpServerState();
+        controller().getMcpServerSwitch().setMcpServerEnabled (true);
+        const auto state = controller().getMcpServerSwitch().getMcpServerState();
         ASSERT_TRUE (state.running);
         EXPECT_EQ (log.countStartingWith ("QO Studio MCP server enabled on 127.0.0.1:" + juce::String (state.port)), 1);
         EXPECT_EQ (state.token, token);
@@ -91,7 +93,7 @@ namespace
         EXPECT_EQ (shown.back(), state);
 
         const auto linesBefore = log.lines().size();
-        controller().setMcpServerEnabled (true);
+        controller().getMcpServerSwitch().setMcpServerEnabled (true);
         EXPECT_EQ (log.lines().size(), linesBefore) << "the current value writes no line";
         EXPECT_EQ (shown.size(), 2u);
     }
@@ -99,10 +101,10 @@ namespace
     TEST_F (ControllerMcp, RegeneratingWhileRunningPublishesANewTokenAndRefusesTheOld)
     {
         openWithSetting (true);
-        const auto before = controller().getMcpServerState();
+        const auto before = controller().getMcpServerSwitch().getMcpServerState();
 
-        controller().regenerateMcpToken();
-        const auto after = controller().getMcpServerState();
+        controller().getMcpServerSwitch().regenerateMcpToken();
+        const auto after = controller().getMcpServerSwitch().getMcpServerState();
 
         ASSERT_TRUE (after.running);
         EXPECT_NE (after.token, before.token);
@@ -122,9 +124,9 @@ namespace
     TEST_F (ControllerMcp, RegeneratingWithTheSettingOffStartsNothing)
     {
         open();
-        controller().regenerateMcpToken();
+        controller().getMcpServerSwitch().regenerateMcpToken();
 
-        const auto state = controller().getMcpServerState();
+        const auto state = controller().getMcpServerSwitch().getMcpServerState();
         EXPECT_FALSE (state.running);
         EXPECT_EQ (state.token.length(), 64);
         EXPECT_EQ (log.countStartingWith ("QO Studio MCP server token regenerated while server is off"), 1);
@@ -388,12 +390,13 @@ namespace
 
         ASSERT_TRUE (modal.isVisible());
         EXPECT_EQ (modal.getBounds(), controller().getLocalBounds());
-        EXPECT_EQ (modal.getServerState(), controller().getMcpServerState());
-        EXPECT_EQ (modal.getEndpointEditor().getText(), controller().getMcpServerState().endpointUrl());
+        EXPECT_EQ (modal.getServerState(), controller().getMcpServerSwitch().getMcpServerState());
+        EXPECT_EQ (modal.getEndpointEditor().getText(),
+                   controller().getMcpServerSwitch().getMcpServerState().endpointUrl());
 
         qo::test::click (modal.getOffButton());
 
-        EXPECT_FALSE (controller().getMcpServerState().running);
+        EXPECT_FALSE (controller().getMcpServerSwitch().getMcpServerState().running);
         EXPECT_FALSE (discoveryFile().exists());
         EXPECT_FALSE (modal.getServerState().enabled);
         EXPECT_EQ (modal.getEndpointEditor().getText(), "-");
