@@ -1,8 +1,8 @@
 #include "desktop/plugins/PluginEditorWindow.h"
 #include "desktop/plugins/PluginRuntimeLog.h"
 
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
-#include "ui/text/UiText.h"
 
 #include <algorithm>
 
@@ -90,14 +90,26 @@ PluginEditorWindow::PluginEditorWindow (ui::ThemeSettings& themeToUse, const std
     setTitleBarHeight (0);
 
     auto editor = createEditorForProcessor (processor);
-    const auto width = editor != nullptr && editor->getWidth() > 0 ? editor->getWidth() : fallbackWidth;
-    const auto height = editor != nullptr && editor->getHeight() > 0 ? editor->getHeight() : fallbackHeight;
+    const auto size = initialSize (editor.get());
 
     content = new Content (theme, *this, pluginName, std::move (editor), bypassed, std::move (callbacks));
     setContentOwned (content, true);
     setResizable (true, false);
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
-    centreWithSize (width, height + stripHeight);
+    centreWithSize (size.x, size.y);
+}
+
+juce::Font PluginEditorWindow::titleFont()
+{
+    return ui::makeUiFont (15.5f, juce::Font::bold);
+}
+
+juce::Point<int> PluginEditorWindow::initialSize (const juce::AudioProcessorEditor* editor)
+{
+    const auto width = editor != nullptr && editor->getWidth() > 0 ? editor->getWidth() : fallbackWidth;
+    const auto height = editor != nullptr && editor->getHeight() > 0 ? editor->getHeight() : fallbackHeight;
+    return {std::clamp (width, minimumWidth, maximumSize),
+            std::clamp (height + stripHeight, minimumHeight, maximumSize)};
 }
 
 PluginEditorWindow::~PluginEditorWindow()
@@ -202,9 +214,8 @@ PluginEditorWindow::Content::Content (ui::ThemeSettings& themeToUse, PluginEdito
         resizeHandle->toFront (false);
     }
 
-    const auto width = editor != nullptr && editor->getWidth() > 0 ? editor->getWidth() : fallbackWidth;
-    const auto height = editor != nullptr && editor->getHeight() > 0 ? editor->getHeight() : fallbackHeight;
-    setSize (width, height + stripHeight);
+    const auto size = initialSize (editor.get());
+    setSize (size.x, size.y);
     // Last: the plug-in's editor code above may throw out of this constructor (the host turns
     // that into "PLUGIN EDITOR CREATE FAILED"), and a half-built content never runs its
     // destructor, which is what takes the listener off the theme again.
@@ -333,7 +344,9 @@ void PluginEditorWindow::Content::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
 
     g.setColour (theme.getColour (ColourRole::primaryText));
-    ui::drawSpacedText (g, title, titleArea.toNearestInt(), ui::makeUiFont (15.5f, juce::Font::bold), 1.0f);
+    // A name too long for the strip is shrunk and then ends in an ellipsis, never cut silently.
+    ui::drawSpacedLabelFitted (g, title, titleArea.toNearestInt(), titleFont(), 1.0f, titleSmallestFraction,
+                               juce::Justification::centred);
 }
 
 void PluginEditorWindow::Content::mouseDown (const juce::MouseEvent& event)

@@ -44,6 +44,14 @@ public:
     static constexpr int minimumHeight = 264;
     static constexpr int maximumSize = 4096;
     static constexpr int nativeDragPauseMilliseconds = 5000;
+    /** The title shrinks down to this share of its type before it is shortened. */
+    static constexpr float titleSmallestFraction = 0.72f;
+
+    /** The window's first size: the editor's (720 x 420 without one) with the strip above,
+        never below the window's own minimum, so that a small editor's window still has room
+        for its title beside BYPASS and PIN. */
+    static juce::Point<int> initialSize (const juce::AudioProcessorEditor* editor);
+    static juce::Font titleFont();
 
     using PluginWindowToggle = effects::EffectWindowToggle;
     using PluginWindowControlButton = effects::EffectWindowCloseButton;

@@ -7,6 +7,7 @@
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qo::desktop
 {
@@ -158,8 +159,22 @@ void DesktopEditTransactions::cancelOwnedProjectEdit (OwnerId owner)
         closeProjectEdit (false, {});
 }
 
+bool DesktopEditTransactions::writeLiveStateIntoProject()
+{
+    if (writeLiveState == nullptr)
+        return false;
+
+    // Listeners take the write for a change of an open edit: it is neither a step of its own (a
+    // pad's, say) nor a project replaced from outside, which would start a new history.
+    const auto wasOpen = std::exchange (project.open, true);
+    const auto written = writeLiveState();
+    project.open = wasOpen;
+    return written;
+}
+
 void DesktopEditTransactions::openProjectEdit (const juce::String& name)
 {
+    writeLiveStateIntoProject();
     projectBefore = captureProjectSnapshot();
     project.open = true;
     project.name = name;
@@ -177,9 +192,18 @@ void DesktopEditTransactions::closeProjectEdit (bool record, const juce::String&
     {
         // A project edit is recorded even when nothing changed: the caller asked for a step.
         if (before != nullptr && ! history.isPerformingUndoRedo())
-            history.perform (std::make_unique<ProjectSnapshotUndoAction> (session, engine, std::move (before),
-                                                                          captureProjectSnapshot()),
-                             stepName, false);
+        {
+            auto action = std::make_unique<ProjectSnapshotUndoAction> (session, engine, std::move (before),
+                                                                       captureProjectSnapshot());
+
+            // What an undo takes away includes what the plug-ins changed since the step.
+            if (writeLiveState != nullptr)
+                action->setLiveProjectSource (
+                    [this]() -> SharedProjectSnapshot
+                    { return writeLiveStateIntoProject() ? captureProjectSnapshot() : SharedProjectSnapshot(); });
+
+            history.perform (std::move (action), stepName, false);
+        }
 
         if (onEditCommitted != nullptr)
             onEditCommitted();

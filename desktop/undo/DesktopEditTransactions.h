@@ -71,6 +71,15 @@ public:
     std::function<void()> onEditCommitted;
     /** After a project edit was cancelled: the owner ends gestures that opened it. */
     std::function<void()> onProjectEditCancelled;
+    /** Writes into the project what lives outside it (the hosted plug-ins' own states); true
+        when that changed the project. Called before a project edit takes its picture of the
+        project and before its step is undone, so that undo and redo give back the plug-ins as
+        they were, not as they were last saved. Unset: nothing lives outside the project. */
+    std::function<bool()> writeLiveState;
+
+    /** Runs `writeLiveState` as part of no step (before a save, say): the history stays as it
+        is. True when the project changed. */
+    bool writeLiveStateIntoProject();
 
     //==============================================================================
     void beginProjectEdit (const juce::String& name);

@@ -48,6 +48,10 @@ bool ProjectSnapshotUndoAction::perform()
 
 bool ProjectSnapshotUndoAction::undo()
 {
+    if (liveProjectSource != nullptr)
+        if (auto live = liveProjectSource())
+            after = std::move (live);
+
     return before != nullptr && restoreProjectSnapshot (session, engine, *before);
 }
 

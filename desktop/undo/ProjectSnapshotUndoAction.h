@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 namespace qo::audio
 {
 class PadAuditionEngine;
@@ -37,6 +39,14 @@ public:
     ProjectSnapshotUndoAction (runtime::ProjectSession& session, audio::PadAuditionEngine& engine,
                                SharedProjectSnapshot before, SharedProjectSnapshot after);
 
+    /** Asked before each undo for the project as it stands once what lives outside it was
+        written in; when it answers a snapshot, that is what a later redo puts back. Null
+        answers mean nothing outside the project changed. */
+    void setLiveProjectSource (std::function<SharedProjectSnapshot()> source)
+    {
+        liveProjectSource = std::move (source);
+    }
+
     bool perform() override;
     bool undo() override;
     int getSizeInUnits() override { return sizeInUnits; }
@@ -49,6 +59,7 @@ private:
     audio::PadAuditionEngine& engine;
     SharedProjectSnapshot before;
     SharedProjectSnapshot after;
+    std::function<SharedProjectSnapshot()> liveProjectSource;
     int sizeInUnits = 64;
     bool skipFirstPerform = true;
 };

@@ -7,9 +7,10 @@
 
 // The real application with the gain fixture on group A: a click on the insert row of the pads
 // page's group strip opens the plug-in's own editor in a window of its own, centred, the
-// editor's size plus the title strip. A drag on the fixture's knob (real X events reach the
-// plug-in's embedded window) becomes one undo step the history lists; Edit > Undo sets the
-// knob back and Redo forward, as its pixels show; Close takes the window away.
+// editor's size plus the title strip (at least the window's minimum), its title shown. A drag
+// on the fixture's knob (real X events reach the plug-in's embedded window) becomes one undo
+// step the history lists; Edit > Undo sets the knob back and Redo forward, as its pixels show;
+// Close takes the window away.
 
 using namespace qo::test;
 using namespace qo::desktop::test;
@@ -83,19 +84,31 @@ TEST (RealApplicationPluginEditor, AnInsertRowOpensTheEditorWhoseKnobDragIsOneUn
     ASSERT_TRUE (waitUntil ([&] { return (editorId = findVisibleWindowNamed ("QoGainFixture")).isNotEmpty(); }))
         << application.application->logFile().loadFileAsString();
 
-    // Centred on the 1280 x 1024 screen (no window manager moves it), the editor's size plus
-    // the strip.
+    // Centred on the 1280 x 1024 screen (no window manager moves it): the editor's size plus
+    // the strip, here the window's minimum, as the fixture's editor is smaller.
     juce::Rectangle<int> editorWindow;
     ASSERT_TRUE (waitUntil (
         [&]
         {
             editorWindow = windowGeometry (editorId);
-            return editorWindow.getHeight() == fixtureEditorHeight + PluginEditorWindow::stripHeight;
+            return editorWindow.getHeight() == PluginEditorWindow::minimumHeight;
         }))
         << editorWindow.toString();
-    EXPECT_EQ (editorWindow,
-               juce::Rectangle<int> (fixtureEditorWidth, fixtureEditorHeight + PluginEditorWindow::stripHeight)
-                   .withCentre ({640, 512}));
+    EXPECT_EQ (editorWindow, juce::Rectangle<int> (PluginEditorWindow::minimumWidth, PluginEditorWindow::minimumHeight)
+                                 .withCentre ({640, 512}));
+
+    // The strip names the plug-in between Close and BYPASS (inside the strip's outline).
+    const auto title = juce::Rectangle<int> (54, 6, PluginEditorWindow::minimumWidth - 54 - 206,
+                                             PluginEditorWindow::stripHeight - 12) +
+                       editorWindow.getPosition();
+    const auto strip = themeColour (qo::ui::ThemeColourRole::desktopTransportFooterBackground);
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            const auto shot = takeScreenshot (title);
+            return shot.has_value() && drawsSomethingIn (*shot, title, strip);
+        }))
+        << "the editor window shows no title";
 
     // The fixture's knob fills its editor less 20 pixels all round.
     const auto knob = juce::Rectangle<int> (fixtureEditorWidth, fixtureEditorHeight).reduced (20) +

@@ -455,3 +455,100 @@ TEST_F (InsertFlows, RedoBringsBackEveryInternalInsertAsItsEditsLeftIt)
         qo::test::drainPostedMessages();
     }
 }
+
+TEST_F (InsertFlows, UndoAndRedoGiveBackAPluginInsertWithTheStateItsPluginHeld)
+{
+    // The plug-in's state is its gain, changed inside the plug-in (as its own editor would)
+    // without a step of the program's. The insert is bypassed, moved and removed as steps; an
+    // undo of the removal gives it back as the plug-in held it then, and a redo of its addition
+    // gives back what the undo of the addition took away, bit for bit.
+    const auto group = MixerInsertTarget::forGroup (1);
+    ASSERT_TRUE (session().addInsertEffect (group, InsertEffectType::comp));
+    const auto comp = chain()[0];
+    controller().getUndoHistory().clearHistory();
+
+    controller().getInsertFlows().addExternalPluginInsert (group, plugin ("Test Gain"));
+    ASSERT_EQ (chain().size(), 2u);
+    const auto id = chain()[1].id;
+    const auto setLiveGain = [this] (float gain)
+    {
+        auto* instance = dynamic_cast<TestPluginInstance*> (ledger.findLive ("Test Gain"));
+        ASSERT_NE (instance, nullptr) << "the host holds no instance";
+        instance->gain = gain;
+    };
+    const auto stateOf = [] (float gain) { return juce::MemoryBlock (&gain, sizeof (gain)).toBase64Encoding(); };
+    // The plug-in made again from the stored insert, as the engine does when it prepares the
+    // chain (the fixture plays nothing), and what it holds then.
+    const auto liveState = [this, &id, &group]
+    {
+        const auto* insert = findInsertEffect (session(), group, id);
+        EXPECT_NE (insert, nullptr);
+
+        if (insert == nullptr || ! controller().getPluginHost().primeInsert (id, insert->plugin).loaded)
+            return juce::String ("(not made)");
+
+        return juce::String (controller().getPluginHost().captureInsertState (id).stateBase64.str());
+    };
+    setLiveGain (0.25f);
+
+    const auto edit = [this] (const juce::String& name, const std::function<bool()>& change)
+    {
+        controller().beginProjectEdit (name);
+        const auto changed = change();
+        controller().commitProjectEdit();
+        return changed;
+    };
+    ASSERT_TRUE (edit ("Bypass TEST GAIN insert", [&] { return session().setInsertBypassed (group, id, true); }));
+    ASSERT_TRUE (edit ("Reorder TEST GAIN insert", [&] { return session().reorderInsert (group, id, 0); }));
+    ASSERT_TRUE (edit ("Remove TEST GAIN insert", [&] { return session().removeInsert (group, id); }));
+    qo::test::drainPostedMessages();
+    ASSERT_EQ (ledger.findLive ("Test Gain"), nullptr) << "the removed insert's plug-in is still held";
+
+    ASSERT_TRUE (controller().undo());
+    qo::test::drainPostedMessages();
+    ASSERT_EQ (chain().size(), 2u);
+    EXPECT_EQ (chain()[0].id, id);
+    EXPECT_TRUE (chain()[0].bypassed);
+    EXPECT_EQ (juce::String (chain()[0].plugin.stateBase64.str()), stateOf (0.25f));
+    EXPECT_EQ (chain()[1], comp);
+    EXPECT_EQ (liveState(), stateOf (0.25f));
+
+    setLiveGain (0.75f);
+    const auto edited = [&]
+    {
+        auto expected = chain();
+        expected[0].plugin.stateBase64 = stateOf (0.75f).toStdString();
+        return expected;
+    }();
+
+    ASSERT_EQ (steps(), (std::vector<juce::String>{"Add TEST GAIN insert to GROUP A", "Bypass TEST GAIN insert",
+                                                   "Reorder TEST GAIN insert"}));
+
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE (controller().undo());
+
+    qo::test::drainPostedMessages();
+    ASSERT_EQ (chain().size(), 1u);
+    EXPECT_EQ (chain()[0], comp);
+    EXPECT_EQ (ledger.findLive ("Test Gain"), nullptr);
+
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE (controller().redo());
+
+    qo::test::drainPostedMessages();
+    EXPECT_EQ (chain(), edited);
+    EXPECT_EQ (liveState(), stateOf (0.75f));
+
+    // Before a save the states are written too, as part of no step: the history stays.
+    setLiveGain (0.5f);
+    const auto history = steps();
+    controller().capturePluginStatesIntoProject();
+    EXPECT_EQ (juce::String (chain()[0].plugin.stateBase64.str()), stateOf (0.5f));
+    EXPECT_EQ (steps(), history);
+
+    // A step begun with no plug-in changed writes no state: the project is as the step found it.
+    const auto generation = session().getModelGeneration();
+    controller().beginProjectEdit ("Nothing");
+    controller().cancelProjectEdit();
+    EXPECT_EQ (session().getModelGeneration(), generation);
+}

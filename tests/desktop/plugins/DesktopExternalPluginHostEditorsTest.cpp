@@ -1,6 +1,7 @@
 #include "tests/desktop/plugins/InProcessPluginHost.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/UiEvents.h"
+#include "ui/text/UiText.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,23 @@ namespace
         InProcessPluginHost host;
         LogCapture log ("QO Studio VST runtime: ");
 
-        EXPECT_EQ (show (host, "a", "Test Editor 240x200"), (ExternalPluginLoadResult{true, "PLUGIN WINDOW READY"}));
+        EXPECT_EQ (show (host, "a", "Test Editor 640x400"), (ExternalPluginLoadResult{true, "PLUGIN WINDOW READY"}));
         auto* window = host.impl().findEditorWindow ("a");
         ASSERT_NE (window, nullptr);
-        EXPECT_EQ (window->getWidth(), 240);
-        EXPECT_EQ (window->getHeight(), 244);
+        EXPECT_EQ (window->getWidth(), 640);
+        EXPECT_EQ (window->getHeight(), 444);
         EXPECT_TRUE (window->isVisible());
 
         log.clear();
-        EXPECT_TRUE (show (host, "a", "Test Editor 240x200").loaded);
+        EXPECT_TRUE (show (host, "a", "Test Editor 640x400").loaded);
         EXPECT_EQ (host.impl().findEditorWindow ("a"), window);
         EXPECT_EQ (log.countStartingWith ("QO Studio VST runtime: editor reuse effect=a"), 1);
         EXPECT_EQ (log.countStartingWith ("QO Studio VST runtime: prepare begin"), 0);
+
+        // A smaller editor's window starts at the window's minimum, 360 x 264.
+        ASSERT_TRUE (show (host, "b", "Test Editor 240x200").loaded);
+        EXPECT_EQ (host.impl().findEditorWindow ("b")->getBounds().getWidth(), 360);
+        EXPECT_EQ (host.impl().findEditorWindow ("b")->getHeight(), 264);
     }
 
     TEST (DesktopExternalPluginHostEditors, EditorsOfNoSizeOrNoneGetTheFallbacks)
@@ -149,6 +155,34 @@ namespace
         EXPECT_EQ (content->getWidth() - content->getTitleArea().getWidth(), 260.0f);
         qo::test::click (content->getBypassToggle());
         EXPECT_FALSE (content->getBypassToggle().isOn());
+    }
+
+    TEST (PluginEditorWindow, ANameTooLongForTheStripIsFittedInsteadOfCutAtItsEdges)
+    {
+        InProcessPluginHost host;
+        ASSERT_TRUE (show (host, "a", "Test Editor 240x200").loaded);
+        auto* content = host.impl().findEditorWindow ("a")->getContent();
+        const auto title = content->getTitleArea().toNearestInt();
+        ASSERT_EQ (title.getWidth(), 100); // 360 less 54 and 206
+        ASSERT_GT (ui::spacedTextWidth (PluginEditorWindow::titleFont(), "Test Editor 240x200", 1.0f), 100.0f)
+            << "the name would fit whole";
+
+        // Between Close and the title only the strip is drawn.
+        const auto image = content->createComponentSnapshot (content->getLocalBounds(), false);
+        const auto strip = image.getPixelAt (title.getX() - 4, title.getCentreY());
+        const auto inkIn = [&] (juce::Rectangle<int> area)
+        {
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (image.getPixelAt (x, y) != strip)
+                        return true;
+
+            return false;
+        };
+        const auto rows = title.reduced (0, 6);
+        EXPECT_TRUE (inkIn (rows)) << "no title drawn";
+        EXPECT_FALSE (inkIn (rows.withWidth (1))) << "the title runs into its left edge";
+        EXPECT_FALSE (inkIn (rows.withTrimmedLeft (rows.getWidth() - 1))) << "the title runs into its right edge";
     }
 
     TEST (PluginEditorWindow, ShiftSpaceIsAnOrdinaryKeyAndTheGripClamps)

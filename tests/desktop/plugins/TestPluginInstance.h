@@ -209,8 +209,8 @@ public:
     };
 
     // "Test Editor Throws": createEditor throws; "Test Editor 0x0": an editor of no size;
-    // "Test Editor 240x200": an editor of that size; "Test Editor Refuses Parent": see above;
-    // the others have none.
+    // "Test Editor 240x200" and "Test Editor 640x400": an editor of that size; "Test Editor
+    // Refuses Parent": see above; the others have none.
     juce::AudioProcessorEditor* createEditor() override
     {
         if (kind == "Test Editor Throws")
@@ -219,11 +219,13 @@ public:
         if (kind == "Test Editor Refuses Parent")
             return new ParentRefusingEditor (*this);
 
-        if (kind == "Test Editor 0x0" || kind == "Test Editor 240x200")
+        if (kind == "Test Editor 0x0" || kind == "Test Editor 240x200" || kind == "Test Editor 640x400")
         {
+            const auto size = kind.fromLastOccurrenceOf (" ", false, false);
             auto editor = std::make_unique<juce::GenericAudioProcessorEditor> (*this);
             editor->setResizeLimits (0, 0, 4096, 4096);
-            editor->setSize (kind.endsWith ("0x0") ? 0 : 240, kind.endsWith ("0x0") ? 0 : 200);
+            editor->setSize (size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                             size.fromFirstOccurrenceOf ("x", false, false).getIntValue());
             return editor.release();
         }
 
