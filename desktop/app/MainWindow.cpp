@@ -77,6 +77,15 @@ MainWindow::~MainWindow()
     clearContentComponent();
 }
 
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    // The window receives a key itself when no control inside holds the keyboard focus: a
+    // drag's image takes the focus and leaves with it when the drop ends (onto a plug-in's
+    // editor, say), and a click on a place that takes no focus hands it to the window. The
+    // player's shortcuts and Space must still work then. Message thread.
+    return player != nullptr && player->keyPressed (key);
+}
+
 void MainWindow::closeButtonPressed()
 {
     if (links.requestQuit != nullptr)

@@ -58,6 +58,8 @@ public:
     void closeButtonPressed() override;
     void moved() override;
     void resized() override;
+    /** Keys that reach the window itself go to the player: see the definition. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** Stores the current bounds when saving is enabled and they fit one
         display; the settings file is written at once. */

@@ -150,4 +150,9 @@ void DesktopPlayerComponent::resized()
     impl->setBounds (getLocalBounds());
 }
 
+bool DesktopPlayerComponent::keyPressed (const juce::KeyPress& key)
+{
+    return ! impl->hasKeyboardFocus (true) && impl->keyPressed (key);
+}
+
 } // namespace qo::desktop

@@ -121,6 +121,10 @@ public:
     Impl& getController() noexcept { return *impl; }
 
     void resized() override;
+    /** A key the window received while no control of the player held the focus: the
+        controller's keys (shortcuts, Tab, Space). Keys of a focused control reach the
+        controller by themselves and are not handed to it twice. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
     void fillMenuCommands();

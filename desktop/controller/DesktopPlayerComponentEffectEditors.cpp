@@ -1,4 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/controller/EditorAudioDragCallbacks.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
 
 // The controller's side of the editor windows: the internal effect windows' modal it owns and
@@ -33,10 +34,13 @@ void DesktopPlayerComponent::Impl::connectEffectEditors()
                                 { return handleShortcutKey != nullptr && handleShortcutKey (key); });
     pluginHost.setParameterUndoRecorder ([this] (std::unique_ptr<juce::UndoableAction> action, juce::String name)
                                          { undoHistory.perform (std::move (action), name, true); });
-    // No drag of this program carries a description an editor window could turn into a file
-    // yet: windows answer no internal drag.
-    pluginHost.setEditorDragHandlers ([] (const juce::var&) { return false; },
-                                      [] (const juce::var&, juce::Component&) { return false; });
+    // Song audio clips, song bounces and pads dropped on an editor become rendered WAV files.
+    pluginHost.setEditorDragHandlers (
+        isExternalAudioDragDescription,
+        makeEditorAudioDragStart (
+            {.prepareFile = [this] (const juce::var& description) { return prepareExternalAudioDrag (description); },
+             .holdEditorWindows = [this] { pluginHost.raiseEditorWindowsTemporarily(); },
+             .performFileDrag = {}}));
 
     engineSync.onPlayheadChanged = [this, previous = engineSync.onPlayheadChanged] (std::optional<std::int64_t> tick)
     {

@@ -240,6 +240,8 @@ void DesktopPlayerComponent::Impl::createSettingChanges()
                                        : std::vector<audio::RecordingInputSourceChoice>{};
     };
     settingChanges = std::make_unique<DesktopSettingChanges> (std::move (context));
+    settingTools = std::make_unique<DesktopSettingTools> (
+        DesktopSettingTools::Context{*settingChanges, deviceCoordinator, *deviceManager, theme, engine});
 }
 
 void DesktopPlayerComponent::Impl::connectEngine()

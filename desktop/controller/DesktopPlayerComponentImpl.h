@@ -33,6 +33,7 @@
 #include "desktop/plugins/DesktopExternalPluginHost.h"
 #include "desktop/plugins/DesktopInstrumentPluginChooserModal.h"
 #include "desktop/sequencer/DesktopMidiClipEditor.h"
+#include "desktop/settings/DesktopSettingTools.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
 #include "desktop/settings/ShortcutCommands.h"
 #include "desktop/stems/StemSeparations.h"
@@ -581,6 +582,8 @@ private:
     void createFloatingWindows();
 
     std::unique_ptr<DesktopSettingChanges> settingChanges;
+    /** The AI settings tools' bodies over the setting changes. */
+    std::unique_ptr<DesktopSettingTools> settingTools;
     std::unique_ptr<DesktopMetronomeWindowFlow> metronomeWindow;
     //==============================================================================
     // >>> The SONG page (DesktopPlayerComponentTimeline.cpp)

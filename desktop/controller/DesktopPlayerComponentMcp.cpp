@@ -86,6 +86,7 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
         return makeMidiInstrumentIoJson (midiOutputChoicesProvider()(),
                                          inputChannelNamesOf (deviceManager->getCurrentAudioDevice()));
     };
+    settingTools->fillHooks (hooks);
 
     hooks.transportPlay = [this]
     {

@@ -331,6 +331,7 @@ juce::var DesktopDiagnosticsFlows::getLastCrashSummaryJson()
 {
     auto summary = describeSessionMarkerJson (context.service.getPreviousUncleanSessionMarker());
     summary.getDynamicObject()->setProperty ("ok", true);
+    summary.getDynamicObject()->setProperty ("reportId", reportId());
     return summary;
 }
 

@@ -4,19 +4,25 @@
 #include "desktop/mcp/tools/audioclips/AudioClipTools.h"
 #include "desktop/mcp/tools/automation/AutomationTools.h"
 #include "desktop/mcp/tools/browser/BrowserTools.h"
+#include "desktop/mcp/tools/diagnostics/DiagnosticsTools.h"
 #include "desktop/mcp/tools/jobs/JobTools.h"
+#include "desktop/mcp/tools/midimapping/MidiMappingTools.h"
 #include "desktop/mcp/tools/mixer/MixerTools.h"
 #include "desktop/mcp/tools/pads/PadTools.h"
 #include "desktop/mcp/tools/patterns/PatternTools.h"
+#include "desktop/mcp/tools/plugins/PluginScanTools.h"
 #include "desktop/mcp/tools/project/ProjectTools.h"
 #include "desktop/mcp/tools/render/RenderTools.h"
 #include "desktop/mcp/tools/sequences/SequenceTools.h"
+#include "desktop/mcp/tools/settings/SettingsTools.h"
 #include "desktop/mcp/tools/songpage/SongPageTools.h"
 #include "desktop/mcp/tools/stems/StemSeparationTools.h"
 #include "desktop/mcp/tools/steps/StepTools.h"
 #include "desktop/mcp/tools/timeline/TimelineTools.h"
 #include "desktop/mcp/tools/tracks/TrackTools.h"
 #include "desktop/mcp/tools/transport/TransportTools.h"
+#include "desktop/mcp/tools/workspace/WorkspaceTools.h"
+#include "desktop/midimapping/MidiMappingPresetFiles.h"
 #include "mcp/ToolArguments.h"
 
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
@@ -63,7 +69,11 @@ void DesktopMcpService::registerTools()
 {
     // A tool is listed only once its handler exists, so an assistant never sees a stub; each
     // domain places its records at their catalogue positions.
+    catalogue.add (makeWorkspaceTools (*this));
     catalogue.add (makeProjectTools (*this));
+    catalogue.add (makeDiagnosticsTools (*this));
+    catalogue.add (makePluginScanTools (*this));
+    catalogue.add (makeMidiMappingTools (*this, midiMappingPresetFolder (discoveryFile.getParentDirectory())));
     catalogue.add (makePatternTools (*this));
     catalogue.add (makeTransportTools (*this));
     catalogue.add (makeTimelineTools (*this));
@@ -79,6 +89,7 @@ void DesktopMcpService::registerTools()
     catalogue.add (makeSongPageTools (*this));
     catalogue.add (makeRenderTools (*this));
     catalogue.add (makeStemSeparationTools (*this));
+    catalogue.add (makeSettingsTools (*this));
     tools = catalogue.toolsInPositionOrder();
 }
 

@@ -113,8 +113,11 @@ juce::StringArray listMidiMappingPresetNames (const juce::File& folder)
     if (! folder.isDirectory())
         return names;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.qomidimap;*.json"))
-        names.add (file.getFileNameWithoutExtension());
+    // Extensions in any letter case: a name saved as "Live.QOMIDIMAP" keeps that file name.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        if (file.getFileExtension().equalsIgnoreCase (midiMappingPresetExtension) ||
+            file.getFileExtension().equalsIgnoreCase (".json"))
+            names.add (file.getFileNameWithoutExtension());
 
     std::stable_sort (names.begin(), names.end(),
                       [] (const juce::String& a, const juce::String& b) { return a.compareIgnoreCase (b) < 0; });

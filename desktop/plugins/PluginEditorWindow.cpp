@@ -395,7 +395,7 @@ bool PluginEditorWindow::Content::isInterestedInDragSource (const SourceDetails&
 
 void PluginEditorWindow::Content::tryStartNativeAudioDrag (const SourceDetails& details)
 {
-    if (nativeDragActive || callbacks.startNativeDrag == nullptr)
+    if (nativeDragActive || nativeDragRefused || callbacks.startNativeDrag == nullptr)
         return;
 
     nativeDragActive = true;
@@ -417,6 +417,7 @@ void PluginEditorWindow::Content::tryStartNativeAudioDrag (const SourceDetails& 
     else
     {
         nativeDragActive = false;
+        nativeDragRefused = true;
     }
 }
 

@@ -132,6 +132,7 @@ public:
     ResizeHandle& getResizeHandle() noexcept { return *resizeHandle; }
     juce::Rectangle<float> getTitleArea() const noexcept { return titleArea; }
     bool isNativeDragActive() const noexcept { return nativeDragActive; }
+    bool isNativeDragRefused() const noexcept { return nativeDragRefused; }
 
     void setHandlers (bool bypassed, std::function<bool (bool)> onBypassChanged, std::function<bool()> onSpace);
     /** After the grip let go: the editor takes the area below the strip. */
@@ -150,8 +151,13 @@ public:
     bool isInterestedInDragSource (const SourceDetails& details) override;
     void itemDragEnter (const SourceDetails& details) override { tryStartNativeAudioDrag (details); }
     void itemDragMove (const SourceDetails& details) override { tryStartNativeAudioDrag (details); }
-    void itemDragExit (const SourceDetails&) override {}
-    void itemDropped (const SourceDetails&) override { nativeDragActive = false; }
+    /** A pass that could not start a file drag is over: the next pass may try again. */
+    void itemDragExit (const SourceDetails&) override { nativeDragRefused = false; }
+    void itemDropped (const SourceDetails&) override
+    {
+        nativeDragActive = false;
+        nativeDragRefused = false;
+    }
     bool shouldDrawDragImageWhenOver() override { return true; }
 
     void themeChanged() override { repaint(); }
@@ -179,6 +185,9 @@ private:
     juce::Rectangle<float> titleArea;
     bool draggingWindow = false;
     bool nativeDragActive = false;
+    /** This pass over the window could not start a file drag: it is not asked again (nor
+        rendered and logged again at every mouse move) until the drag leaves the window. */
+    bool nativeDragRefused = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Content)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)

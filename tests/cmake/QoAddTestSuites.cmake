@@ -9,8 +9,11 @@
 #   CTEST_FILE        the CTest file to write
 #   TEST_PROPERTIES   properties of every test: name|value pairs joined by '|'
 #   ISOLATED          a regular expression of the suites registered test by test
-#   LOCKED            a regular expression of the tests (Suite.Test) that take LOCK
-#   LOCK              the resource lock those take
+#   LOCKED            a regular expression of the tests (Suite.Test) that take LOCK whole
+#   LOCK              a resource of the build's resource file (tests/cmake/ctest-resources.json)
+#                     with LOCK_SLOTS slots: the tests matching LOCKED take every slot; the JACK
+#                     suites' tests, which start the real application, take one each
+#   LOCK_SLOTS        the number of LOCK's slots
 #   LONG              a regular expression of the suites whose tests play a whole session
 #                     through: their time limit is 900 s instead of the test command's
 #   JACK              a regular expression of the suites whose tests start private JACK servers:
@@ -41,14 +44,20 @@ string(REPLACE "|" ";" common_properties "${TEST_PROPERTIES}")
 
 function(qo_register name filter locked)
     set(properties ${common_properties})
-    if(locked AND LOCK)
-        list(APPEND properties RESOURCE_LOCK ${LOCK})
-    endif()
     if(LONG AND "${filter}" MATCHES "${LONG}")
         list(APPEND properties TIMEOUT 900)
     endif()
+    # A real application may bind one port of a shared range (its tool server); a test that
+    # needs the range's first ports free waits until no application runs, and none starts
+    # while it runs.
     if(JACK AND "${filter}" MATCHES "${JACK}")
-        list(APPEND properties RESOURCE_GROUPS jack_servers:1)
+        set(group "jack_servers:1")
+        if(LOCK)
+            string(APPEND group ",${LOCK}:1")
+        endif()
+        list(APPEND properties RESOURCE_GROUPS "${group}")
+    elseif(locked AND LOCK)
+        list(APPEND properties RESOURCE_GROUPS "${LOCK}:${LOCK_SLOTS}")
     endif()
     set(quoted "")
     foreach(item IN LISTS properties)

@@ -2,6 +2,7 @@
 
 #include "desktop/app/MainWindowBounds.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "ui/theme/ThemeSettings.h"
@@ -133,4 +134,26 @@ TEST_F (WindowFixture, CarriesTheMenuBarAndRebuildsItWhenTheCommandStateChanges)
     ASSERT_TRUE (player->onCommandStateChanged != nullptr);
     player->onCommandStateChanged();
     EXPECT_EQ (menuBar->getRecentProjects().size(), 1u);
+}
+
+TEST_F (WindowFixture, AKeyWhileNoControlHoldsTheFocusStillReachesThePlayersShortcuts)
+{
+    qo::desktop::MainWindow window (properties, diagnostics);
+    auto& controller = window.getPlayer()->getController();
+    juce::StringArray keys;
+    controller.handleShortcutKey = [&] (const juce::KeyPress& key)
+    {
+        keys.add (key.getTextDescription());
+        return key == juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0);
+    };
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // As after a drag whose image took the focus away with it: the window's peer hands the key
+    // to the window itself.
+    juce::Component::unfocusAllComponents();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress ('q')));
+    EXPECT_EQ (keys, juce::StringArray ({"ctrl + S", "Q"}));
 }

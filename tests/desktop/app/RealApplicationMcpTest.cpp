@@ -18,7 +18,16 @@ namespace
 /** The tools the running program lists, in order (comma-separated), and one to call with its
     arguments (none when the name is empty). */
 constexpr const char* expectedTools =
-    "qo_get_project_state,qo_load_project,qo_browser_get_state,qo_browser_list_current_folder,qo_browser_list_"
+    "qo_get_workspace_window_state,qo_toggle_workspace,qo_set_workspace_detached,"
+    "qo_set_workspace_pane_page,qo_set_workspace_split_ratio,qo_get_project_state,qo_load_project,"
+    "qo_get_diagnostics_status,qo_export_support_bundle,qo_list_diagnostic_sessions,"
+    "qo_get_last_crash_summary,qo_clear_old_diagnostics,qo_get_desktop_diagnostics,"
+    "qo_export_desktop_support_bundle,qo_request_desktop_safe_mode,qo_list_vst_scan_paths,"
+    "qo_get_plugin_scan_format,qo_list_scanned_plugins,qo_set_scanned_plugin_enabled,"
+    "qo_set_plugin_scan_format,qo_add_vst_scan_path,qo_remove_vst_scan_path,qo_list_midi_mappings,"
+    "qo_set_midi_mapping,qo_remove_midi_mapping,qo_list_midi_mapping_presets,qo_save_midi_mapping_preset,"
+    "qo_remove_midi_mapping_preset,qo_load_midi_mapping_preset,"
+    "qo_browser_get_state,qo_browser_list_current_folder,qo_browser_list_"
     "instruments,qo_browser_open_folder,qo_browser_search,qo_browser_set_tag_filters,qo_browser_assign_tags_to_audio,"
     "qo_browser_analyze_tags,qo_browser_get_analyze_status,qo_browser_preview_audio,qo_browser_stop_preview,qo_browser_"
     "list_folder_slots,qo_browser_assign_folder_slot,qo_browser_clear_folder_slot,qo_browser_add_tag,qo_browser_remove_"
@@ -30,8 +39,11 @@ constexpr const char* expectedTools =
     "qo_pad_set_midi_instrument_root_note,qo_pad_set_midi_instrument_audio_input,"
     "qo_pad_set_midi_instrument_latency_compensation,qo_browser_add_audio_to_song_timeline,"
     "qo_browser_add_audio_files_to_song_timeline,qo_timeline_create_audio_clip,qo_get_pad,qo_get_pattern,qo_transport,"
-    "qo_set_metronome,qo_set_"
-    "tempo,qo_set_signature,"
+    "qo_set_metronome,"
+    "qo_get_audio_device_settings,qo_set_audio_block_size,"
+    "qo_set_audio_input_channel,qo_get_audio_import_settings,qo_set_audio_import_settings,"
+    "qo_get_ui_theme_palette,qo_set_ui_theme_palette,qo_get_ui_invert_pads,qo_set_ui_invert_pads,"
+    "qo_set_tempo,qo_set_signature,"
     "qo_song_add_pattern_block,qo_timeline_create_pattern_clips,qo_song_add_sequence_block,"
     "qo_timeline_create_sequence_block,qo_timeline_move_item,qo_timeline_delete_item,qo_list_automation_targets,"
     "qo_list_automation_parameters,qo_get_automation_lanes,qo_get_automation_value,qo_set_automation_lane,"
@@ -122,7 +134,17 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                "refused instead of racing an edit the user made in the UI. All mutations land in the user's undo "
                "history.");
 
-    EXPECT_EQ (readOnlyTools (seen), juce::StringArray ({"qo_get_project_state",
+    EXPECT_EQ (readOnlyTools (seen), juce::StringArray ({"qo_get_workspace_window_state",
+                                                         "qo_get_project_state",
+                                                         "qo_get_diagnostics_status",
+                                                         "qo_list_diagnostic_sessions",
+                                                         "qo_get_last_crash_summary",
+                                                         "qo_get_desktop_diagnostics",
+                                                         "qo_list_vst_scan_paths",
+                                                         "qo_get_plugin_scan_format",
+                                                         "qo_list_scanned_plugins",
+                                                         "qo_list_midi_mappings",
+                                                         "qo_list_midi_mapping_presets",
                                                          "qo_browser_get_state",
                                                          "qo_browser_list_current_folder",
                                                          "qo_browser_list_instruments",
@@ -132,6 +154,10 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
                                                          "qo_list_midi_instrument_io",
                                                          "qo_get_pad",
                                                          "qo_get_pattern",
+                                                         "qo_get_audio_device_settings",
+                                                         "qo_get_audio_import_settings",
+                                                         "qo_get_ui_theme_palette",
+                                                         "qo_get_ui_invert_pads",
                                                          "qo_list_automation_targets",
                                                          "qo_list_automation_parameters",
                                                          "qo_get_automation_lanes",
@@ -152,7 +178,9 @@ TEST_F (RealApplicationMcpServer, TheOfficialClientFindsTheServerThroughTheDisco
 
     auto* state = seen["called"]["result"].getDynamicObject();
     ASSERT_NE (state, nullptr) << output;
-    EXPECT_EQ (state->getProperties().size(), 25) << output.substring (0, 2000);
+    EXPECT_EQ (state->getProperties().size(), 27) << output.substring (0, 2000);
+    EXPECT_EQ (seen["called"]["result"]["audioImportSettings"]["managedFormat"].toString(), "wav");
+    EXPECT_TRUE (static_cast<bool> (seen["called"]["result"]["audioDeviceSettings"]["ok"]));
     EXPECT_EQ (seen["called"]["result"]["metronome"]["type"].toString(), "REC");
     EXPECT_TRUE (static_cast<bool> (seen["called"]["result"]["ok"]));
     EXPECT_EQ (static_cast<int> (seen["called"]["result"]["ticksPerBar"]), 384);

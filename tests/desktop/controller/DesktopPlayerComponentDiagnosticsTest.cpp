@@ -238,7 +238,7 @@ TEST_F (DiagnosticsController, TheToolServiceReadsTheCrashedRunsKeptMarker)
     const auto afterCleanStart = controller().getMcpService()->getHooks().getLastCrashSummary();
     EXPECT_EQ (juce::JSON::toString (afterCleanStart, true),
                "{\"marker\": {\"path\": \"\", \"existsAsFile\": false, \"existsAsDirectory\": false}, "
-               "\"found\": false, \"ok\": true}");
+               "\"found\": false, \"ok\": true, \"reportId\": \"unknown\"}");
 
     const auto crashedId = crashRun();
     startDiagnostics();
@@ -251,6 +251,7 @@ TEST_F (DiagnosticsController, TheToolServiceReadsTheCrashedRunsKeptMarker)
     EXPECT_FALSE ((bool)summary["cleanExit"]);
     EXPECT_TRUE (summary["operations"].hasProperty ("recordingActive"));
     EXPECT_TRUE ((bool)summary["ok"]);
+    EXPECT_EQ (summary["reportId"].toString(), crashedId);
 }
 
 TEST_F (DiagnosticsController, ClearingForTheToolServiceCountsTheRemovedFilesAndShowsTheFoldersAgain)

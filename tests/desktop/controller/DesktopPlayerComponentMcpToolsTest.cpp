@@ -225,7 +225,8 @@ namespace
 
         const auto state = call ("qo_get_project_state", "{}");
 
-        EXPECT_EQ (state.getDynamicObject()->getProperties().size(), 25);
+        // The device and import settings besides the metronome: the controller offers all three.
+        EXPECT_EQ (state.getDynamicObject()->getProperties().size(), 27);
         EXPECT_EQ (state["metronome"]["division"].toString(), "1/8");
         EXPECT_EQ (juce::JSON::toString (state["metronome"]),
                    juce::JSON::toString (controller().getMcpService()->getHooks().getMetronomeState()));

@@ -75,7 +75,16 @@ namespace
 
         EXPECT_EQ (
             names.joinIntoString (" "),
-            "qo_get_project_state qo_load_project qo_browser_get_state qo_browser_list_current_folder "
+            "qo_get_workspace_window_state qo_toggle_workspace qo_set_workspace_detached "
+            "qo_set_workspace_pane_page qo_set_workspace_split_ratio qo_get_project_state "
+            "qo_load_project qo_get_diagnostics_status qo_export_support_bundle "
+            "qo_list_diagnostic_sessions qo_get_last_crash_summary qo_clear_old_diagnostics "
+            "qo_get_desktop_diagnostics qo_export_desktop_support_bundle qo_request_desktop_safe_mode "
+            "qo_list_vst_scan_paths qo_get_plugin_scan_format qo_list_scanned_plugins "
+            "qo_set_scanned_plugin_enabled qo_set_plugin_scan_format qo_add_vst_scan_path "
+            "qo_remove_vst_scan_path qo_list_midi_mappings qo_set_midi_mapping qo_remove_midi_mapping "
+            "qo_list_midi_mapping_presets qo_save_midi_mapping_preset qo_remove_midi_mapping_preset "
+            "qo_load_midi_mapping_preset qo_browser_get_state qo_browser_list_current_folder "
             "qo_browser_list_instruments qo_browser_open_folder qo_browser_search qo_browser_set_tag_filters "
             "qo_browser_assign_tags_to_audio qo_browser_analyze_tags qo_browser_get_analyze_status "
             "qo_browser_preview_audio qo_browser_stop_preview qo_browser_list_folder_slots "
@@ -88,7 +97,10 @@ namespace
             "qo_pad_set_midi_instrument_audio_input qo_pad_set_midi_instrument_latency_compensation "
             "qo_browser_add_audio_to_song_timeline qo_browser_add_audio_files_to_song_timeline "
             "qo_timeline_create_audio_clip qo_get_pad "
-            "qo_get_pattern qo_transport qo_set_metronome qo_set_tempo "
+            "qo_get_pattern qo_transport qo_set_metronome "
+            "qo_get_audio_device_settings qo_set_audio_block_size qo_set_audio_input_channel "
+            "qo_get_audio_import_settings qo_set_audio_import_settings qo_get_ui_theme_palette "
+            "qo_set_ui_theme_palette qo_get_ui_invert_pads qo_set_ui_invert_pads qo_set_tempo "
             "qo_set_signature qo_song_add_pattern_block qo_timeline_create_pattern_clips "
             "qo_song_add_sequence_block qo_timeline_create_sequence_block qo_timeline_move_item "
             "qo_timeline_delete_item qo_list_automation_targets qo_list_automation_parameters "
@@ -119,14 +131,20 @@ namespace
             "qo_clear_timeline_mutes qo_clear_timeline_solos qo_get_recording_state qo_set_audio_track_record_arm "
             "qo_set_audio_track_input qo_start_live_midi_bounce_to_new_track qo_bounce_to_new_track "
             "qo_bounce_in_place");
-        EXPECT_EQ (readOnly.joinIntoString (" "),
-                   "qo_get_project_state qo_browser_get_state qo_browser_list_current_folder "
-                   "qo_browser_list_instruments qo_browser_get_analyze_status qo_browser_list_folder_slots "
-                   "qo_browser_find_samples qo_list_midi_instrument_io qo_get_pad qo_get_pattern "
-                   "qo_list_automation_targets qo_list_automation_parameters qo_get_automation_lanes "
-                   "qo_get_automation_value qo_analyze_pad_waveform qo_analyze_audio_clip_silence qo_get_job_status "
-                   "qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
-                   "qo_get_stem_separation_job qo_get_recording_state");
+        EXPECT_EQ (
+            readOnly.joinIntoString (" "),
+            "qo_get_workspace_window_state qo_get_project_state qo_get_diagnostics_status "
+            "qo_list_diagnostic_sessions qo_get_last_crash_summary qo_get_desktop_diagnostics "
+            "qo_list_vst_scan_paths qo_get_plugin_scan_format qo_list_scanned_plugins "
+            "qo_list_midi_mappings qo_list_midi_mapping_presets qo_browser_get_state qo_browser_list_current_folder "
+            "qo_browser_list_instruments qo_browser_get_analyze_status qo_browser_list_folder_slots "
+            "qo_browser_find_samples qo_list_midi_instrument_io qo_get_pad qo_get_pattern "
+            "qo_get_audio_device_settings qo_get_audio_import_settings qo_get_ui_theme_palette "
+            "qo_get_ui_invert_pads "
+            "qo_list_automation_targets qo_list_automation_parameters qo_get_automation_lanes "
+            "qo_get_automation_value qo_analyze_pad_waveform qo_analyze_audio_clip_silence qo_get_job_status "
+            "qo_get_internal_effect_types qo_get_external_insert_plugins qo_get_insert_chain "
+            "qo_get_stem_separation_job qo_get_recording_state");
     }
 
     TEST_F (McpToolCatalogueTest, EveryToolHasItsOwnPositionAndTheFirstSevenKeepTheirs)
@@ -143,6 +161,16 @@ namespace
         }
 
         const std::pair<const char*, int> landed[] = {
+            {"qo_get_workspace_window_state", 1},
+            {"qo_set_workspace_split_ratio", 5},
+            {"qo_get_diagnostics_status", 8},
+            {"qo_request_desktop_safe_mode", 15},
+            {"qo_list_vst_scan_paths", 16},
+            {"qo_remove_vst_scan_path", 22},
+            {"qo_list_midi_mappings", 23},
+            {"qo_load_midi_mapping_preset", 29},
+            {"qo_get_audio_device_settings", 70},
+            {"qo_set_ui_invert_pads", 78},
             {"qo_get_project_state", 6},
             {"qo_load_project", 7},
             {"qo_transport", 68},
@@ -223,6 +251,57 @@ namespace
         EXPECT_EQ (tool ("qo_set_metronome").inputSchema["properties"]["barAccent"]["maximum"], juce::var (1.0));
         EXPECT_EQ (tool ("qo_set_signature").inputSchema["properties"]["numerator"]["maximum"], juce::var (16));
         EXPECT_EQ (tool ("qo_get_project_state").inputSchema.getDynamicObject()->getProperties().size(), 2);
+    }
+
+    TEST_F (McpToolCatalogueTest, TheWorkspaceSettingsAndMappingToolsPublishTheirArguments)
+    {
+        // Argument-free tools have only "type" and "additionalProperties"; the settings readers
+        // an empty "properties" object besides.
+        for (const auto* name : {"qo_get_workspace_window_state", "qo_toggle_workspace", "qo_get_diagnostics_status",
+                                 "qo_clear_old_diagnostics", "qo_list_vst_scan_paths", "qo_list_midi_mappings"})
+            EXPECT_EQ (schemaOf (name), R"({"type": "object", "additionalProperties": false})") << name;
+
+        for (const auto* name : {"qo_get_audio_device_settings", "qo_get_audio_import_settings",
+                                 "qo_get_ui_theme_palette", "qo_get_ui_invert_pads"})
+            EXPECT_EQ (schemaOf (name), R"({"type": "object", "properties": {}, "additionalProperties": false})")
+                << name;
+
+        EXPECT_EQ (schemaOf ("qo_set_workspace_pane_page"),
+                   R"({"type": "object", "properties": {"pane": {"type": "string", "enum": ["top", "bottom", )"
+                   R"("left", "right"]}, "page": {"type": "string", "enum": ["pads", "steps", "piano", "sequence", )"
+                   R"("song", "pool", "mixer", "live", "browser"]}}, "required": ["pane", "page"], )"
+                   R"("additionalProperties": false})");
+        EXPECT_EQ (tool ("qo_set_workspace_split_ratio").inputSchema["properties"]["ratio"]["minimum"],
+                   juce::var (0.25));
+        EXPECT_EQ (tool ("qo_set_workspace_split_ratio").inputSchema["properties"]["ratio"]["maximum"],
+                   juce::var (0.75));
+
+        EXPECT_EQ (propertyShape ("qo_set_midi_mapping"),
+                   "sourceKind:string! sourceChannel:integer! sourceNumber:integer! targetKind:string! "
+                   "groupIndex:integer padIndex:integer audioTrackId:integer parameterId:string! targetLabel:string "
+                   "parameterLabel:string expectedGeneration:integer");
+        EXPECT_EQ (propertyShape ("qo_remove_midi_mapping"),
+                   "targetKind:string! groupIndex:integer padIndex:integer audioTrackId:integer parameterId:string! "
+                   "targetLabel:string parameterLabel:string expectedGeneration:integer");
+        const auto mapping = tool ("qo_remove_midi_mapping").inputSchema["properties"];
+        EXPECT_EQ (mapping["groupIndex"]["maximum"], juce::var (26));
+        EXPECT_EQ (mapping["padIndex"]["maximum"], juce::var (128));
+        EXPECT_FALSE (mapping["parameterId"].hasProperty ("description"));
+        EXPECT_EQ (
+            qo::test::oneLineJson (mapping["expectedGeneration"]),
+            R"({"type": "integer", "minimum": 0, "maximum": 2147483647, "description": "Optional stale-write guard"})");
+        EXPECT_FALSE (tool ("qo_load_midi_mapping_preset").inputSchema.hasProperty ("required"));
+        EXPECT_EQ (propertyShape ("qo_load_midi_mapping_preset"), "name:string path:string expectedGeneration:integer");
+
+        EXPECT_FALSE (tool ("qo_set_audio_block_size").inputSchema.hasProperty ("required"));
+        EXPECT_EQ (qo::test::oneLineJson (tool ("qo_set_audio_block_size").inputSchema["properties"]["bufferSize"]),
+                   R"({"type": "integer", "enum": [8, 16, 32, 64, 128, 256, 512, 1024, 2048]})");
+        EXPECT_EQ (propertyShape ("qo_set_audio_import_settings"),
+                   "sampleRate:integer bitRate:string bitDepth:integer");
+        EXPECT_EQ (propertyShape ("qo_set_audio_input_channel"),
+                   "sourceId:string firstChannel:integer channelCount:integer");
+        EXPECT_EQ (qo::test::oneLineJson (tool ("qo_set_ui_invert_pads").inputSchema["properties"]),
+                   R"({"enabled": {"type": "boolean"}})");
     }
 
     TEST_F (McpToolCatalogueTest, ThePatternAndStepToolsPublishTheirArgumentsInTheirOrder)

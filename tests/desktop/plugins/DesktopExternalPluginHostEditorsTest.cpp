@@ -213,6 +213,40 @@ namespace
         EXPECT_EQ (Handle::resizedBounds (start, 9000, 9000), juce::Rectangle<int> (10, 20, 4096, 4096));
     }
 
+    TEST (PluginEditorWindow, AFileDragThatCannotStartIsAskedOncePerPassOverTheWindow)
+    {
+        InProcessPluginHost host;
+        auto starts = 0;
+        auto succeed = false;
+        host->setEditorDragHandlers ([] (const juce::var&) { return true; },
+                                     [&] (const juce::var&, juce::Component&)
+                                     {
+                                         ++starts;
+                                         return succeed;
+                                     });
+        ASSERT_TRUE (show (host, "a", "Test Editor 240x200").loaded);
+        auto* content = host.impl().findEditorWindow ("a")->getContent();
+        const juce::DragAndDropTarget::SourceDetails details (juce::var ("clip"), nullptr, {10, 10});
+
+        // A refused start (the render failed and logged) is not repeated at every movement.
+        content->itemDragEnter (details);
+        content->itemDragMove (details);
+        content->itemDragMove (details);
+        EXPECT_EQ (starts, 1);
+        EXPECT_TRUE (content->isNativeDragRefused());
+        EXPECT_FALSE (content->isNativeDragActive());
+
+        // Once the drag has left, the next pass asks again, and a start that succeeds holds.
+        content->itemDragExit (details);
+        succeed = true;
+        content->itemDragEnter (details);
+        content->itemDragMove (details);
+        EXPECT_EQ (starts, 2);
+        EXPECT_TRUE (content->isNativeDragActive());
+        content->itemDropped (details);
+        EXPECT_FALSE (content->isNativeDragActive());
+    }
+
     TEST (PluginEditorWindow, PinIsAStepThatFailsOnceTheWindowIsDestroyed)
     {
         InProcessPluginHost host;
