@@ -89,7 +89,8 @@ void DesktopSettingsModalFlow::wirePages (SettingsModal& modal)
     { changes.recordTimelineWaveformLodOnAudioClipEditChange (on); };
     host.onWaveformLodOnPlayChanged = [&changes] (bool on) { changes.recordTimelineWaveformLodOnPlayChange (on); };
     // The theme records the choice as one step through its preset change recorder.
-    host.onThemePresetChosen = [&theme = context.theme] (ui::ThemePalettePreset preset) { theme.choosePreset (preset); };
+    host.onThemePresetChosen = [&theme = context.theme] (ui::ThemePalettePreset preset)
+    { theme.choosePreset (preset); };
     host.onSaveStemsKey = [this] (juce::String key)
     {
         if (auto* keys = context.stemServiceKeys())
