@@ -1,17 +1,22 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/chrome/DesktopTransportFooter.h"
 #include "desktop/devices/DesktopAudioDevices.h"
+#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
 #include "desktop/settings/DesktopSettingsModalFlow.h"
-#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
-
-#include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
-
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
+#include "desktop/undo/DesktopHistoryMarkerUndoAction.h"
 
 namespace qo::desktop
 {
 
+// The controller's event loop (theme, session and device notifications, keys, the timer), the
+// transport, the undo history and the project flows' reach into the rest of the controller.
+
+//==============================================================================
 // The controller's reactions to the world: the session's announcements, the 30 Hz timer,
 // keys, MIDI input (the one callback off the message thread), device changes and the theme.
 
@@ -188,6 +193,134 @@ void DesktopPlayerComponent::Impl::themeChanged()
 
     repaint();
     resized();
+}
+
+//==============================================================================
+// The controller's transport: the recording's actions behind the footer's STOP, PLAY and REC
+// and the space bar, and the footer in the window's transport row.
+
+void DesktopPlayerComponent::Impl::createTransport()
+{
+    transportRecording = std::make_unique<DesktopTransportRecording> (session, engine, engineSync, editTransactions);
+
+    auto footer = std::make_unique<DesktopTransportFooter> (theme, session);
+    footer->setEngine (&engine);
+    footer->setMenuOverlay (&dropdownOverlay);
+    wireTransportFooter (*footer);
+    transportFooterView = footer.get();
+    setChromeComponent (ChromeSlot::transportFooter, std::move (footer));
+
+    runPlayAction = [this] { transportRecording->togglePlayback(); };
+}
+
+void DesktopPlayerComponent::Impl::wireTransportFooter (DesktopTransportFooter& footer)
+{
+    footer.nowMilliseconds = services.nowMilliseconds;
+    footer.setTransportCallbacks ([this] { return transportRecording->handleStopButton(); },
+                                  [this] { return transportRecording->togglePlayback(); },
+                                  [this] { return transportRecording->handleRecordButton(); });
+}
+
+//==============================================================================
+// The controller's side of the undo history: the menu's Undo and Redo, history markers, the
+// history modal and the refresh after a step was undone or redone.
+
+void DesktopPlayerComponent::Impl::wireUndoHistory()
+{
+    undoHistory.onChanged = [this]
+    {
+        if (undoHistoryModal.isVisible())
+            undoHistoryModal.setSteps (undoHistory.getUndoStepNamesNewestFirst());
+
+        notifyCommandStateChanged();
+    };
+}
+
+bool DesktopPlayerComponent::Impl::undo()
+{
+    if (undoHistory.undo())
+        refreshAfterUndoRedo();
+
+    return true;
+}
+
+bool DesktopPlayerComponent::Impl::redo()
+{
+    if (undoHistory.redo())
+        refreshAfterUndoRedo();
+
+    return true;
+}
+
+void DesktopPlayerComponent::Impl::addHistoryMarker (const juce::String& name)
+{
+    if (name.isNotEmpty())
+        undoHistory.perform (std::make_unique<DesktopHistoryMarkerUndoAction>(), name, true);
+}
+
+void DesktopPlayerComponent::Impl::goToHistoryStep (int index)
+{
+    if (undoHistory.undoToStep (index))
+        refreshAfterUndoRedo();
+}
+
+void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
+{
+    // The session's announcements already brought the engine in line; the views repaint.
+    rebuildPadBaselines();
+    resetSequencerUndoBaseline();
+    lowerWorkspaceHost.repaint();
+    refreshTimelineAfterUndoRedo();
+    refreshMidiClipEditorAfterUndoRedo();
+    refreshEffectEditorsAfterUndoRedo();
+    repaint();
+}
+
+void DesktopPlayerComponent::Impl::showUndoHistory()
+{
+    undoHistoryModal.setBounds (getLocalBounds());
+    undoHistoryModal.showSteps (undoHistory.getUndoStepNamesNewestFirst());
+}
+
+//==============================================================================
+// The controller's side of the project flows: the overlays they ask with, the outcome
+// handling's reach into the rest of the controller.
+
+void DesktopPlayerComponent::Impl::createProjectFlows()
+{
+    DesktopProjectFlowHost host;
+    host.quitApplication = [this]
+    {
+        if (services.quitApplication != nullptr)
+            services.quitApplication();
+        else
+            juce::JUCEApplicationBase::quit();
+    };
+    host.showProblem = [this] (const juce::String& title, const juce::String& heading, const juce::String& message)
+    { showProblemOverlay (title, heading, message); };
+    host.rebuildAssetRoots = [this] { rebuildAudioAssetRoots(); };
+    host.capturePluginStates = [this] { capturePluginStatesIntoProject(); };
+    host.resetHeldState = [this]
+    {
+        padAudition->resetHeldState();
+        transportRecording->resetHeldState();
+    };
+    host.rebuildUndoBaselines = [this]
+    {
+        rebuildPadBaselines();
+        resetSequencerUndoBaseline();
+    };
+    host.updateProjectTitle = [this] { updateProjectTitle(); };
+    host.refreshViews = [this]
+    {
+        refreshWorkspaces();
+        notifyCommandStateChanged();
+    };
+
+    fileChoosers = services.makeFileChoosers != nullptr ? services.makeFileChoosers() : makeNativeFileChoosers();
+    projectFlows =
+        std::make_unique<DesktopProjectFlows> (session, engine, undoHistory, editTransactions, projectDecisionOverlay,
+                                               projectNameOverlay, *fileChoosers, std::move (host));
 }
 
 } // namespace qo::desktop

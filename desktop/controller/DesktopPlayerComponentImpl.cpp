@@ -1,23 +1,31 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
-#include "desktop/render/SongRenderFlow.h"
-#include "desktop/render/TimelineBounces.h"
-
 #include "audio/devices/JackAudioDeviceType.h"
+#include "desktop/chrome/DesktopHeader.h"
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
+#include "desktop/chrome/DesktopTransportFooter.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
+#include "desktop/keyboard/DesktopShortcuts.h"
 #include "desktop/mcp/DesktopMcpServerSwitch.h"
 #include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
+#include "desktop/midimapping/DesktopMidiMappingFlow.h"
+#include "desktop/mixer/DesktopInsertFlows.h"
+#include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/plugins/DesktopPluginScanFlow.h"
+#include "desktop/render/SongRenderFlow.h"
+#include "desktop/render/TimelineBounces.h"
 #include "desktop/settings/DesktopSettingChanges.h"
 #include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
+#include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/SessionJobPool.h"
@@ -425,6 +433,32 @@ void DesktopPlayerComponent::Impl::notifyCommandStateChanged()
 {
     if (onCommandStateChanged != nullptr)
         onCommandStateChanged();
+}
+
+//==============================================================================
+// What the controller adds to the engine synchronisation: the asset roots the timeline audio
+// resolves against and the publication of the song's audio clips.
+
+void DesktopPlayerComponent::Impl::syncAudioEngineNow (bool refreshPlugins, bool prepareInstruments)
+{
+    engineSync.syncNow (refreshPlugins, prepareInstruments);
+}
+
+void DesktopPlayerComponent::Impl::rebuildAudioAssetRoots()
+{
+    assetRoots.emplace (session.getSessionDirectory(), session.getProjectLocation());
+}
+
+void DesktopPlayerComponent::Impl::publishTimelineAudioClipsToAuditionEngine()
+{
+    if (! assetRoots.has_value())
+    {
+        engine.discardPendingTimelineAudioState();
+        return;
+    }
+
+    engine.publishTimelineAudioClips ([roots = *assetRoots] (const domain::AudioAssetReference& asset)
+                                      { return roots.resolveAssetFile (asset); });
 }
 
 } // namespace qo::desktop

@@ -121,8 +121,11 @@ public:
     thread checks its alive flag, so nothing posted reaches a destroyed
     controller.
 
-    Its files follow its concerns: construction and teardown (this header's
-    .cpp), host callbacks, event loop, layout, engine synchronisation and undo.
+    Its files follow its concerns: construction, teardown and engine
+    synchronisation (this header's .cpp), layout and chrome, the event loop with
+    transport and undo, MIDI, the lower workspace's wiring, the SONG page, and
+    the services (tool service, render, stems); each flow they wire is a class
+    of its own in its concern's folder.
     Components of the chrome that are not part of it yet (header, mode bar,
     transport footer, timeline, monitor, splitter) are empty slots: the layout
     places them once they exist.
@@ -188,7 +191,7 @@ public:
     /** The bar of page buttons and workspace toggles above the transport row. */
     DesktopWorkspaceModeBar& getModeBar() noexcept { return *findModeBar(); }
     //==============================================================================
-    // Overlays, status texts and drag export (DesktopPlayerComponentOverlays.cpp); lower
+    // Overlays, status texts and drag export (DesktopPlayerComponentLayout.cpp); lower
     // workspace wiring and indicators (DesktopPlayerComponentWiring.cpp). Message thread.
 
     /** A problem over the whole window: a title, a heading and the failing operation's message. */
@@ -395,7 +398,7 @@ public:
     //==============================================================================
     // AI tool service: its switch (desktop/mcp/DesktopMcpServerSwitch.h), the service built
     // last and destroyed first, and the host hooks through which the tools reach the controller
-    // (DesktopPlayerComponentMcp.cpp).
+    // (DesktopPlayerComponentServices.cpp).
 
     DesktopMcpServerSwitch& getMcpServerSwitch() noexcept { return *mcpServerSwitch; }
     /** Null once the service has gone (or when a test replaced it). */
@@ -424,7 +427,7 @@ private:
 
     // AI tool service -- end
 
-    // >>> Hosted plug-ins (DesktopPlayerComponentPlugins.cpp)
+    // >>> Hosted plug-ins (DesktopPlayerComponentWiring.cpp)
 public:
     DesktopExternalPluginHost& getPluginHost() noexcept { return pluginHost; }
     /** Writes the current state of every hosted plug-in (inserts of every chain, pad and
@@ -460,7 +463,7 @@ private:
     void createMidiFooterMonitor();
     /** Built hidden once the workspaces exist, after the project flows. */
     void createSettingsModal();
-    /** The RENDER dialog, its progress card and File > Render (DesktopPlayerComponentSongRender.cpp). */
+    /** The RENDER dialog, its progress card and File > Render (DesktopPlayerComponentServices.cpp). */
     void createSongRender (SettingsModal& modal);
     void placeModeBar (const ui::MainWindowLayout& window);
     /** The chrome slots' components when they are the header and the mode bar (a test may
@@ -539,7 +542,7 @@ private:
     std::array<std::atomic<bool>, 3> workerRunning{};
     std::atomic<bool> renderInProgress{false};
     std::unique_ptr<SongRenderFlow> songRenderFlow;
-    // Overlays, drag export and indicators (DesktopPlayerComponentOverlays.cpp, ...Wiring.cpp).
+    // Overlays, drag export and indicators (DesktopPlayerComponentLayout.cpp, ...Wiring.cpp).
     const std::unique_ptr<DesktopFloatingWindows> floatingWindows = std::make_unique<DesktopFloatingWindows> (*this);
     const std::unique_ptr<DesktopExternalAudioDragExports> dragExports =
         std::make_unique<DesktopExternalAudioDragExports> (DesktopExternalAudioDragExports::defaultFolder(),
@@ -567,7 +570,7 @@ public:
     std::unique_ptr<StemServiceKeyFlow> stemServiceKeyFlow;
     StemServiceKeyContext makeStemServiceKeyContext();
     /** The stem client every check and separation runs on; abandoned at shutdown, which ends a
-        request stalled in flight (DesktopPlayerComponentStems.cpp). */
+        request stalled in flight (DesktopPlayerComponentServices.cpp). */
     runtime::LalalAiStemSeparationService stemService;
     std::unique_ptr<StemSeparations> stemSeparations;
     void installStemSeparations();
@@ -603,7 +606,7 @@ private:
     /** The track area's requests for inputs, instruments and arming, answered here. */
     void wireTimelineTrackMenus (DesktopTimelineWorkspace& page);
     /** What the track area's drops need of the controller: the revert of a refused multi-file
-        drop (DesktopPlayerComponentTimelineDrops.cpp). */
+        drop (DesktopPlayerComponentTimeline.cpp). */
     void wireTimelineDrops (DesktopTimelineWorkspace& page);
     /** The track area on the upper pane's body, the track list as wide as its left column. */
     void placeTimelineWorkspace (const ui::MainWindowLayout& window);
@@ -697,7 +700,7 @@ private:
 
     //==============================================================================
     // >>> MIDI recording into the armed instrument track and the live MIDI bounce
-    // (DesktopPlayerComponentMidiRecording.cpp; the bounce: desktop/midi/DesktopLiveMidiBounce.h)
+    // (DesktopPlayerComponentMidi.cpp; the bounce: desktop/midi/DesktopLiveMidiBounce.h)
     //
     // Notes played while an instrument track is armed sound on its instrument and, while the
     // song records, become its MIDI clip. A live MIDI bounce plays a pad's external MIDI
@@ -725,7 +728,7 @@ private:
     // <<< MIDI recording into the armed instrument track and the live MIDI bounce
 
     //==============================================================================
-    // >>> Effect and plug-in editor windows (DesktopPlayerComponentEffectEditors.cpp)
+    // >>> Effect and plug-in editor windows (DesktopPlayerComponentWiring.cpp)
 public:
     DesktopInsertEffectEditorModal& getInsertEffectEditorModal() noexcept { return *insertEffectEditorModal; }
 
@@ -741,7 +744,7 @@ private:
     //==============================================================================
     // >>> Insert and instrument flows (desktop/mixer/DesktopInsertFlows.h,
     // desktop/plugins/DesktopInstrumentFlows.h); their callbacks into the pages and the tools
-    // (DesktopPlayerComponentHostCallbacks.cpp).
+    // (DesktopPlayerComponentWiring.cpp).
 public:
     DesktopInsertFlows& getInsertFlows() noexcept { return *insertFlows; }
     DesktopInstrumentFlows& getInstrumentFlows() noexcept { return *instrumentFlows; }
@@ -761,7 +764,7 @@ private:
 public:
     //==============================================================================
     // The song's MIDI clip editor in the lower pane, and the LISTEN tool with the recorded
-    // notes' preview (DesktopPlayerComponentMidiClipEditor.cpp, DesktopPlayerComponentListen.cpp)
+    // notes' preview (DesktopPlayerComponentTimeline.cpp)
 
     /** The timeline's request: the editor shows that clip in place of the lower workspace (the
         lower pane shown again first, without a step); false, and nothing, for a clip the

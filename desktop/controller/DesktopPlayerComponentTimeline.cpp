@@ -1,20 +1,28 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
-#include "desktop/devices/DesktopAudioDevices.h"
-#include "desktop/timeline/DesktopTimelineCommands.h"
-#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
 
-#include "desktop/settings/DesktopSettingChanges.h"
-
+#include "audio/devices/MidiDevicePorts.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/controller/RecordedNotePreviews.h"
+#include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
+#include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/render/DraggedAudioRenders.h"
 #include "desktop/render/TimelineBounces.h"
+#include "desktop/settings/DesktopSettingChanges.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
+#include "desktop/timeline/rows/TimelineRowBuilder.h"
+#include "desktop/timeline/trackmenus/TimelineTrackMenuItems.h"
 #include "sequencer/TickRules.h"
 
 namespace qo::desktop
 {
 
+// The controller's SONG page: the timeline workspace, its drops, track inputs and input
+// recording, the LISTEN tool and the MIDI clip editor in the lower pane.
+
+//==============================================================================
 // The controller's SONG page: built after the header into the timeline slot, given the engine
 // and the asset roots, laid out on the upper pane's body, and handed the waveform detail
 // switches through the timeline settings link. A test may put another component in the slot:
@@ -161,6 +169,293 @@ void DesktopPlayerComponent::Impl::wireLiveMidiBounce (DesktopTimelineWorkspace&
     area.canBounceSelectionToNewTrack = nullptr;
     area.onBounceHere = [this] (const TimelineBounceSelection& selection, std::uint64_t laneId)
     { timelineBounces->bounceInPlace (selection, laneId); };
+}
+
+//==============================================================================
+// The SONG page's drops as the controller answers them. A multi-file drop that fails halfway
+// puts the project back through the open step, then refreshes the pages as an undo does. A pad
+// dragged onto the page arrives as the session's offline render of it. Message thread.
+
+void DesktopPlayerComponent::Impl::wireTimelineDrops (DesktopTimelineWorkspace& page)
+{
+    auto& area = page.getTrackArea();
+    area.onRevertProjectEdit = [this]
+    {
+        if (editTransactions.revertProjectEdit())
+            refreshAfterUndoRedo();
+    };
+    area.isAudioDropAllowed = [] { return true; };
+    area.renderPadToTemporaryFile = [this] (const domain::PadTrackId& pad)
+    { return renderPadForSongDrop (session, engine, pad); };
+}
+
+//==============================================================================
+// The song's input recorder and its flow (desktop/timeline/recording), built after the timeline
+// page whose lanes show the growing takes. Message thread.
+
+void DesktopPlayerComponent::Impl::createTimelineInputRecorder()
+{
+    timelineInputRecorder = std::make_unique<DesktopTimelineInputRecorder> (engine, systemAudioCapture.get());
+
+    if (auto* page = findTimelineWorkspace())
+        page->getTrackArea().setLiveTakes (timelineInputRecorder.get());
+
+    timelineRecording = std::make_unique<DesktopTimelineRecordingFlow> (DesktopTimelineRecordingFlow::Context{
+        session, engine, *deviceManager, *timelineInputRecorder, *audioDevices, *settingChanges, *diagnosticsFlows,
+        *transportRecording, systemAudioCapture.get(),
+        [this] (TimelineRecordingResult& result)
+        { return liveMidiBounce != nullptr && liveMidiBounce->handOverRecordingToLiveMidiBounce (result); },
+        [this] (const juce::String& name) { beginProjectEdit (name); }, [this] { commitProjectEdit(); },
+        [this] { cancelProjectEdit(); }, [this] (const juce::String& message) { showAudioImportFailed (message); },
+        [this] (const juce::String& title, const juce::String& heading, const juce::String& message)
+        { showProblemOverlay (title, heading, message); }});
+}
+
+//==============================================================================
+// The song timeline's LISTEN tool and the preview of notes being recorded, answered by the
+// controller. Message thread.
+
+void DesktopPlayerComponent::Impl::wireTimelineListen (DesktopTimelineWorkspace& page)
+{
+    if (timelineListen == nullptr)
+    {
+        DesktopTimelineListen::Hooks hooks;
+        hooks.publishTimelineAudioClips = [this] { publishTimelineAudioClipsToAuditionEngine(); };
+        hooks.syncEngineWithSession = [this] { syncAudioEngineNow (false, false); };
+        hooks.refreshTimeline = [this]
+        {
+            if (auto* timeline = findTimelineWorkspace())
+            {
+                timeline->getTrackArea().layoutInteractionOverlay();
+                timeline->repaint();
+            }
+        };
+        timelineListen = std::make_unique<DesktopTimelineListen> (session, engine, std::move (hooks));
+    }
+
+    auto& area = page.getTrackArea();
+    area.onListenRequest = [this] (const TimelineListenRequest& request) { startTimelineListen (request); };
+    area.onListenStop = [this] { stopTimelineListen(); };
+    area.getMidiNotePreviews = [this]
+    {
+        std::vector<TimelineHeldNote> held;
+
+        for (const auto& preview : getMidiNotePreviews())
+            held.push_back ({preview.midiClipId, preview.startTick, preview.endTick, preview.note});
+
+        return held;
+    };
+}
+
+void DesktopPlayerComponent::Impl::startTimelineListen (const TimelineListenRequest& request)
+{
+    if (timelineListen != nullptr)
+        timelineListen->start (request);
+}
+
+void DesktopPlayerComponent::Impl::stopTimelineListen()
+{
+    if (timelineListen != nullptr)
+        timelineListen->stop();
+}
+
+bool DesktopPlayerComponent::Impl::isTimelineListening() const noexcept
+{
+    return timelineListen != nullptr && timelineListen->isListening();
+}
+
+std::vector<TimelineMidiNotePreview> DesktopPlayerComponent::Impl::getMidiNotePreviews() const
+{
+    if (transportRecording == nullptr)
+        return {};
+
+    const auto recordingOnSong = session.getTransportState() == runtime::ProjectSession::TransportState::recording &&
+                                 session.getActivePlaybackTarget().kind() == domain::PlaybackTargetKind::song;
+    const auto& recording = *transportRecording;
+    return collectRecordedNotePreviews (
+        recording.getHeldInstrumentTrackNotes(),
+        [&recording] (std::uint64_t trackId) { return recording.findRecordingMidiClip (trackId); }, recordingOnSong,
+        engine.getPlayheadTick());
+}
+
+//==============================================================================
+// The song's MIDI clip editor: a hidden child right above the lower workspace host, shown on the
+// lower pane in the host's place while a clip is open. Its gestures are the controller's
+// sequencer undo steps; an undo or redo reloads it. Message thread.
+
+void DesktopPlayerComponent::Impl::createMidiClipEditor()
+{
+    midiClipEditor = std::make_unique<DesktopMidiClipEditor> (theme, session);
+    auto& editor = *midiClipEditor;
+    editor.setAuditionEngine (&engine);
+    editor.onCloseRequested = [this] { closeMidiClipEditor (true); };
+    editor.onBeginEdit = [this] (const juce::String& stepName) { beginSequencerEdit (stepName); };
+    editor.onEndEdit = [this] { commitSequencerEdit(); };
+    editor.onClipEdited = [this]
+    {
+        if (auto* page = findTimelineWorkspace())
+            page->getTrackArea().repaint();
+    };
+    addChildComponent (editor, getIndexOfChildComponent (&lowerWorkspaceHost) + 1);
+}
+
+bool DesktopPlayerComponent::Impl::openMidiClipEditor (std::uint64_t midiClipId)
+{
+    if (midiClipEditor == nullptr || midiClipId == 0 || engine.getArrangement().findMidiClip (midiClipId) == nullptr)
+        return false;
+
+    // The editor takes the main window's lower pane: a detached or hidden workspace gives it
+    // back first, as a layout change of its own and not an undo step.
+    if (workspaceWindow->isLowerWorkspaceHidden())
+    {
+        auto state = workspaceWindow->getWorkspaceWindowState();
+        state.detached = false;
+        state.collapsed = false;
+        workspaceWindow->applyWorkspaceWindowState (state, true);
+    }
+
+    midiClipEditor->setMidiClip (midiClipId);
+    midiClipEditor->setVisible (true);
+    resized();
+    midiClipEditor->toFront (false);
+
+    if (midiClipEditor->isShowing())
+        midiClipEditor->grabKeyboardFocus();
+
+    return true;
+}
+
+void DesktopPlayerComponent::Impl::closeMidiClipEditor (bool giveFocus)
+{
+    if (! isMidiClipEditorOpen())
+        return;
+
+    midiClipEditor->closeMidiClip();
+    midiClipEditor->setVisible (false);
+    resized();
+    lowerWorkspaceHost.repaint();
+
+    if (auto* page = findTimelineWorkspace())
+    {
+        page->repaint();
+
+        if (giveFocus && page->isShowing())
+            page->getTrackArea().grabKeyboardFocus();
+    }
+}
+
+bool DesktopPlayerComponent::Impl::isMidiClipEditorOpen() const noexcept
+{
+    return midiClipEditor != nullptr && midiClipEditor->hasMidiClip() && midiClipEditor->isVisible();
+}
+
+bool DesktopPlayerComponent::Impl::placeMidiClipEditor (juce::Rectangle<int> lowerPane, bool lowerPaneVisible)
+{
+    if (midiClipEditor == nullptr)
+        return false;
+
+    midiClipEditor->setBounds (lowerPane);
+    const auto shown = lowerPaneVisible && midiClipEditor->hasMidiClip();
+    midiClipEditor->setVisible (shown);
+    return shown;
+}
+
+void DesktopPlayerComponent::Impl::refreshMidiClipEditorAfterUndoRedo()
+{
+    if (midiClipEditor != nullptr)
+        midiClipEditor->refreshFromTimelineClip();
+}
+
+//==============================================================================
+// The SONG page's track inputs: what the track list's menus offer (recording inputs, MIDI
+// inputs, the default source) and the undoable setters their choices reach. Message thread.
+
+void DesktopPlayerComponent::Impl::wireTimelineTrackMenus (DesktopTimelineWorkspace& page)
+{
+    auto& area = page.getTrackArea();
+    area.getRecordingInputChoices = [this] { return audioDevices->recordingInputSourceChoices(); };
+    area.getDefaultInputSourceId = [this] { return deviceCoordinator.defaultTrackInputSourceId(); };
+    area.onSetTrackInputSource = [this] (std::uint64_t trackId, const juce::String& sourceId)
+    { settingChanges->setAudioTrackInputSourceWithUndo (trackId, sourceId); };
+    area.getMidiInputChoices = [this]
+    {
+        std::vector<TimelineMidiInputSourceChoice> choices;
+
+        for (const auto& port : midiPortsInUse().availableInputs())
+            choices.push_back ({port.identifier, port.name.isNotEmpty() ? port.name : port.identifier, true});
+
+        return choices;
+    };
+    area.getTrackMidiInputSourceId = [this] (std::uint64_t trackId)
+    {
+        const auto* track = session.findAudioTrack (trackId);
+        // Only an instrument track listens to a MIDI input; an audio track's stored id means nothing.
+        return track != nullptr && track->isInstrument()
+                   ? juce::String::fromUTF8 (track->instrumentMidiInputSourceId().c_str())
+                   : juce::String();
+    };
+    area.onSetTrackMidiInput = [this] (std::uint64_t trackId, const juce::String& sourceId)
+    { setInstrumentTrackMidiInputSourceWithUndo (trackId, sourceId); };
+    area.getInstrumentPluginChoices = [this] { return session.getSharedInstrumentInstances(); };
+    // The instrument menu of a track header runs the controller's instrument flows: choosing
+    // a shared instance, the chooser for a new plug-in, the editor of the one on the track.
+    area.onSetTrackInstrument = [this, &area] (std::uint64_t trackId, const juce::String& instanceKey)
+    {
+        if (instrumentFlows->changeInputInstrument (trackId, instanceKey.toStdString()))
+            area.repaint();
+    };
+    area.onSelectTrackInstrument = [this] (std::uint64_t trackId)
+    { instrumentFlows->openInstrumentChooserForTrack (trackId); };
+    page.onOpenInstrumentTrackEditor = [this] (std::uint64_t trackId)
+    { instrumentFlows->openInstrumentTrackEditor (trackId); };
+    page.onArmedTracksChanged = [this] { audioDevices->timelineArmingChanged(); };
+    page.onArmedInstrumentChanged = [this]
+    {
+        // A key held on a track that is no longer armed would never hear its note-off.
+        transportRecording->releaseStaleMidiInstrumentNotes();
+        syncAudioEngineNow (false, false);
+    };
+}
+
+bool DesktopPlayerComponent::Impl::setInstrumentTrackMidiInputSourceWithUndo (std::uint64_t trackId,
+                                                                              const juce::String& sourceId)
+{
+    const auto* track = session.findAudioTrack (trackId);
+
+    if (track == nullptr || ! track->isInstrument() ||
+        sourceId == juce::String::fromUTF8 (track->instrumentMidiInputSourceId().c_str()))
+        return false;
+
+    const auto label = [this, &sourceId]
+    {
+        if (sourceId.isEmpty())
+            return juce::String ("ALL MIDI + KEYBOARD");
+
+        if (sourceId == timelineInternalKeyboardSource)
+            return juce::String ("INTERNAL KEYBOARD");
+
+        for (const auto& port : midiPortsInUse().availableInputs())
+            if (port.identifier == sourceId)
+                return port.name.isNotEmpty() ? port.name : port.identifier;
+
+        return sourceId;
+    }();
+
+    beginProjectEdit ("Change MIDI input to " + label.toUpperCase() + " for " +
+                      juce::String::fromUTF8 (track->name().c_str()).toUpperCase());
+
+    if (! session.setInstrumentTrackMidiInputSource (trackId, sourceId.toStdString()))
+    {
+        cancelProjectEdit();
+        return false;
+    }
+
+    commitProjectEdit();
+
+    if (auto* page = findTimelineWorkspace())
+        page->repaint();
+
+    return true;
 }
 
 } // namespace qo::desktop

@@ -1,23 +1,36 @@
-#include "desktop/browser/DesktopBrowserPageInstall.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
-#include "desktop/plugins/DesktopPluginScanFlow.h"
 
-#include "desktop/settings/DesktopSettingChanges.h"
-
+#include "desktop/browser/DesktopBrowserPageInstall.h"
+#include "desktop/controller/DesktopFileChoosers.h"
+#include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/controller/DesktopProjectLibrary.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpServerSwitch.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/MidiInstrumentIoJson.h"
+#include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/plugins/DesktopInstrumentFlows.h"
+#include "desktop/plugins/DesktopPluginScanFlow.h"
+#include "desktop/render/RenderDialogInstall.h"
+#include "desktop/render/SongRenderFlow.h"
+#include "desktop/settings/DesktopSettingChanges.h"
+#include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/settings/SettingChangeStepNames.h"
+#include "desktop/settings/SettingsModal.h"
+#include "desktop/stems/StemSeparations.h"
 #include "desktop/timeline/tooldispatch/TimelineToolDispatcher.h"
 #include "mcp/ToolArguments.h"
+#include "project/ProjectFolders.h"
+#include "runtime/stems/LalalAiStemSeparationService.h"
 
 namespace qo::desktop
 {
 
+// The controller's services: the AI tool service and its host hooks, the song render and the
+// stem separations with the stem service's key.
+
+//==============================================================================
 // The controller's side of the AI tool service: the service built last in the construction
 // (and destroyed first) and handed to its switch, and the host hooks through which the tools
 // reach the footer's transport, the undo steps, the project load and the workspace window.
@@ -298,6 +311,143 @@ juce::var DesktopPlayerComponent::Impl::setMetronomeForTool (const juce::var& ar
     settingChanges->recordMetronomeSettingsChange (before, settingChanges->getMetronomeSettings(),
                                                    metronomeSettingsStepName ({}));
     return metronomeStateJson();
+}
+
+//==============================================================================
+// The song render's wiring: the RENDER dialog and its progress card in the settings modal,
+// the flow that renders what it asks for, and File > Render opening it. Message thread.
+
+void DesktopPlayerComponent::Impl::createSongRender (SettingsModal& modal)
+{
+    songRenderFlow = std::make_unique<SongRenderFlow> (
+        SongRenderFlow::Context{session,
+                                engine,
+                                renderInProgress,
+                                [] { return project::projectLibraryDirectory(); },
+                                [this] (const juce::String& message)
+                                { showProblemOverlay (DesktopProjectFlows::problemTitle, "Render failed", message); },
+                                [this] (const juce::File& folder) { diagnosticsFlows->revealToUser (folder); },
+                                [this] (bool enabled)
+                                {
+                                    if (auto* settings = getSettingsModal())
+                                        settings->setProjectControlsEnabled (enabled);
+                                },
+                                [this] { dropdownOverlay.dismiss(); },
+                                [this] { settingsModalFlow->close(); },
+                                [this] { diagnosticsFlows->publishDiagnosticsSnapshot(); },
+                                {}});
+
+    installRenderDialog (modal, theme, dropdownOverlay, *songRenderFlow,
+                         [this] (SettingsRenderModal::DestinationCallback chosen)
+                         {
+                             fileChoosers->chooseFolder ("Choose render destination",
+                                                         project::projectLibraryDirectory(),
+                                                         [chosen = std::move (chosen)] (juce::File folder)
+                                                         {
+                                                             if (folder.isDirectory())
+                                                                 chosen (folder, folder.getFullPathName(), {});
+                                                         });
+                         });
+
+    openRenderSettings = [this]
+    {
+        settingsModalFlow->openPreferences();
+
+        if (auto* settings = getSettingsModal())
+            settings->openRenderModal();
+    };
+}
+
+//==============================================================================
+// The stem separations: built once the STEMS page's key flow exists (the flows share its busy
+// flag), their card a child over the whole player; the key flow's context. Message thread.
+void DesktopPlayerComponent::Impl::installStemSeparations()
+{
+    const auto& keyContext = stemServiceKeyFlow->getContext();
+    StemSeparationContext context{session,
+                                  engine,
+                                  editTransactions,
+                                  stemService,
+                                  keyContext.apiBaseUrl,
+                                  keyContext.loadKey,
+                                  {},
+                                  {},
+                                  keyContext.showStatus,
+                                  keyContext.setControlsEnabled,
+                                  {},
+                                  {},
+                                  keyContext.postToMessageThread};
+    context.holdService = [this] { return stemServiceKeyFlow != nullptr && stemServiceKeyFlow->tryHoldService(); };
+    context.releaseService = [this]
+    {
+        if (stemServiceKeyFlow != nullptr)
+            stemServiceKeyFlow->releaseService();
+    };
+    context.startWorker = [this] (std::function<void()> work)
+    { return startWorkerThread (WorkerSlot::stemSeparation, [work] (const std::atomic<bool>&) { work(); }); };
+    context.startDeletionWorker = [this] (std::function<void()> work)
+    { return startWorkerThread (WorkerSlot::stemSourceDeletion, [work] (const std::atomic<bool>&) { work(); }); };
+
+    PadStemSeparationFlow::PadStatus padStatus;
+    const auto padsPage = [this] { return dynamic_cast<DesktopPadsPage*> (lowerWorkspaceHost.getPage (Page::pads)); };
+    padStatus.begin = [padsPage] (const domain::PadTrackId& pad) -> std::optional<std::uint64_t>
+    {
+        auto* page = padsPage();
+        return page != nullptr ? page->getPads().beginStemSeparationOverlay (pad) : std::nullopt;
+    };
+    padStatus.finish = [this, padsPage] (const domain::PadTrackId& pad, std::optional<std::uint64_t> token, int state,
+                                         const juce::String& text)
+    {
+        if (! token.has_value())
+            updatePadStemSeparationStatus (pad, state, text);
+        else if (auto* page = padsPage())
+            page->getPads().finishStemSeparationOverlay (pad, *token, state, text);
+    };
+    padStatus.refreshPlaybackSource = [this] (const domain::PadTrackId& pad)
+    { engineSync.refreshPadPlaybackSource (pad.toGlobalPadIndex(), pad); };
+
+    stemSeparations = std::make_unique<StemSeparations> (context, theme, std::move (padStatus));
+    addChildComponent (stemSeparations->getOverlay());
+    stemSeparations->getOverlay().setBounds (getLocalBounds());
+}
+
+StemServiceKeyContext DesktopPlayerComponent::Impl::makeStemServiceKeyContext()
+{
+    StemServiceKeyContext context;
+    context.loadKey = [this] { return settingChanges->getAiStemsLicenseKey(); };
+    context.storeKey = [this] (const juce::String& key) { settingChanges->storeAiStemsLicenseKey (key); };
+    context.showKey = [this] (const juce::String& key)
+    {
+        if (auto& views = settingChanges->getSettingViewsLink(); views.showStemServiceKey != nullptr)
+            views.showStemServiceKey (key);
+    };
+    context.showStatus = [this] (const juce::String& text, bool isError)
+    {
+        if (auto* modal = getSettingsModal())
+            modal->setStemsStatus (text, isError);
+    };
+    context.setControlsEnabled = [this] (bool enabled)
+    {
+        if (auto* modal = getSettingsModal())
+            modal->setAiStemsControlsEnabled (enabled);
+    };
+    context.performStep = [this] (std::unique_ptr<juce::UndoableAction> step, const juce::String& name)
+    { undoHistory.perform (std::move (step), name, true); };
+    context.startWorker = [this] (std::function<void()> work)
+    { return startWorkerThread (WorkerSlot::stemSeparation, [work] (const std::atomic<bool>&) { work(); }); };
+    context.postToMessageThread = [this] (std::function<void()> call) { postToMessageThread (std::move (call)); };
+
+    // The service's address; a start-up override (tests, a staging service) only when permitted.
+    juce::String ignored;
+    context.service = &stemService;
+    context.apiBaseUrl = runtime::LalalAiStemSeparationService::chooseApiBaseUrl (
+        juce::SystemStats::getEnvironmentVariable (runtime::LalalAiStemSeparationService::apiBaseUrlVariable, {}),
+        ignored);
+
+    if (ignored.isNotEmpty())
+        juce::Logger::writeToLog ("QO Studio stems: " + ignored);
+
+    return context;
 }
 
 } // namespace qo::desktop
