@@ -42,8 +42,7 @@ namespace
         // Below 0 only for a hit played in the count-in's bars and handed over once playing.
         if (engine.isPlaying())
             return playedAtSeconds.has_value() && snapshot.valid && snapshot.playing
-                       ? static_cast<sequencer::Tick> (
-                             std::floor (audio::playheadTicksHeardAt (snapshot, *playedAtSeconds)))
+                       ? static_cast<sequencer::Tick> (std::floor (engine.playheadTicksHeardAt (*playedAtSeconds)))
                        : playhead;
 
         if (! engine.isCountInActive())

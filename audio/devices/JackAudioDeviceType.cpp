@@ -2,6 +2,7 @@
 
 #include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
+#include "audio/devices/JackClockOnEngineClock.h"
 #include "audio/devices/JackServerWatch.h"
 
 #include <jack/jack.h>
@@ -278,10 +279,10 @@ namespace
                 // woken late on a loaded machine still stamps its block with the frames' time, so
                 // a hit placed by its time (a JACK MIDI event by its frame) lands on its frame.
                 const auto cycleStartMicroseconds = jack_frames_to_time (client, jack_last_frame_time (client));
-                const auto ageSeconds =
-                    static_cast<double> (static_cast<std::int64_t> (jack_get_time() - cycleStartMicroseconds)) * 1.0e-6;
-                const auto hostTimeNs = static_cast<std::uint64_t> (
-                    std::max (0.0, juce::Time::getMillisecondCounterHiRes() * 1.0e-3 - ageSeconds) * 1.0e9);
+                const auto hostTimeNs =
+                    static_cast<std::uint64_t> (std::max (0.0, static_cast<double> (cycleStartMicroseconds) * 1.0e-6 +
+                                                                   jackClockToEngineClockSeconds()) *
+                                                1.0e9);
                 juce::AudioIODeviceCallbackContext context;
                 context.hostTimeNs = &hostTimeNs;
                 current->audioDeviceIOCallbackWithContext (channelPointers[input].data(), counts[input],

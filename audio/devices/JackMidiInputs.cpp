@@ -1,6 +1,7 @@
 #include "audio/devices/JackMidiInputs.h"
 
 #include "audio/devices/JackClients.h"
+#include "audio/devices/JackClockOnEngineClock.h"
 #include "audio/devices/JackServerWatch.h"
 
 #include <jack/jack.h>
@@ -399,11 +400,12 @@ void JackMidiInputs::process (jack_nframes_t frames) noexcept
     // An event is stamped with the moment of its frame, on the clock JUCE stamps MIDI with (the
     // high-resolution millisecond counter, in seconds), so that a note is recorded where it was
     // played, never where a busy thread further on handed it over. JACK's clock and that one
-    // are read together here: their offset carries JACK's time of the frame across.
+    // are read together here (the tightest of a few readings): their offset carries JACK's time
+    // of the frame across, as the audio device's does for its blocks.
     const auto client = entry != nullptr ? entry->client : nullptr;
     const auto cycleStart = client != nullptr ? jack_last_frame_time (client) : jack_nframes_t{0};
-    const auto clockOffsetSeconds = juce::Time::getMillisecondCounterHiRes() * 0.001 -
-                                    (client != nullptr ? static_cast<double> (jack_get_time()) * 1.0e-6 : 0.0);
+    const auto clockOffsetSeconds =
+        client != nullptr ? jackClockToEngineClockSeconds() : juce::Time::getMillisecondCounterHiRes() * 0.001;
     const auto playedAt = [&] (jack_nframes_t offset)
     {
         return client != nullptr ? static_cast<double> (jack_frames_to_time (client, cycleStart + offset)) * 1.0e-6 +

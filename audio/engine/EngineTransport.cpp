@@ -313,7 +313,9 @@ void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTi
     const auto speed = (timing.playing && timing.bpm > 0.0) ? ticksPerSecondAt (timing.bpm) : 0.0;
 
     // A block after a start or a move opens a new run: it began at the block's first sample.
-    if (timing.locateGeneration != runGeneration || timing.playing != runPlaying)
+    const auto newRun = timing.locateGeneration != runGeneration || timing.playing != runPlaying;
+
+    if (newRun)
     {
         runGeneration = timing.locateGeneration;
         runPlaying = timing.playing;
@@ -329,6 +331,12 @@ void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTi
 
         nextRunExtensionTicks = 0.0;
     }
+
+    if (speed > 0.0)
+        history.note (blockTimeSeconds - (timing.endTicks - timing.startTicks) / speed, blockTimeSeconds,
+                      timing.startTicks, timing.endTicks, newRun);
+    else
+        history.forget();
 
     snapshotValid.store (true, std::memory_order_relaxed);
     snapshotPlaying.store (timing.playing, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/BlockTiming.h"
+#include "audio/engine/PlayheadHistory.h"
 #include "audio/engine/TransportSnapshot.h"
 #include "domain/ThreadContract.h"
 #include "sequencer/TickRules.h"
@@ -142,6 +143,14 @@ public:
     */
     TransportSnapshot readSnapshot() const noexcept;
 
+    /** Any thread: the playhead heard at `playedSeconds` (the transport's clock) by the blocks
+        of the present run (see `PlayheadHistory`); nothing for a moment before its first block
+        or while stopped, when `playheadTicksHeardAt` on a snapshot answers instead. */
+    std::optional<double> ticksHeardAt (double playedSeconds) const noexcept
+    {
+        return history.ticksHeardAt (playedSeconds);
+    }
+
     /** Any thread: the transport's clock. */
     double nowSeconds() const noexcept { return clock.nowSeconds(); }
 
@@ -192,6 +201,8 @@ private:
     double runStartTicks = 0.0;
     double runStartSeconds = 0.0;
     double nextRunExtensionTicks = 0.0;
+    // Every published block of the present run, for `ticksHeardAt`.
+    PlayheadHistory history;
 
     static_assert (std::atomic<double>::is_always_lock_free);
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);

@@ -294,6 +294,9 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
     if (options.mode == deviceEngineMode)
         renderAheadWake.notify();
 
+    deviceHeardUntilSeconds.store (blockStartSeconds.value_or (startSeconds) +
+                                       (sampleRate > 0.0 ? static_cast<double> (samples) / sampleRate : 0.0),
+                                   std::memory_order_release);
     recordCallbackTiming (startSeconds, samples);
 }
 

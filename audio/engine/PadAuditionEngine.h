@@ -483,6 +483,11 @@ public:
     double getPlayheadPositionTicks() const noexcept;
     bool isPlaying() const noexcept;
     TransportSnapshot readTransportSnapshot() const noexcept;
+    /** Any thread: the playhead that was heard at `playedSeconds` on the engine's clock, by the
+        blocks heard then (a late device's drift and lost periods included), else moved back
+        from the latest block (`playheadTicksHeardAt`). For a hit placed where it was played
+        however late its message came. */
+    double playheadTicksHeardAt (double playedSeconds) const noexcept;
 
     //==============================================================================
     // Commands (message thread unless stated)
@@ -798,6 +803,10 @@ private:
     void waitForRenderAheadWork() noexcept;
     bool mayRenderAhead (int frames) const noexcept;
     bool renderAheadBlock (int frames) noexcept;
+    /** Worker: when the block it is about to render will be heard; nothing without a recent
+        device block to measure from. */
+    std::optional<double> renderAheadBlockHeardSeconds() const noexcept;
+    static constexpr double maxRenderAheadStampAgeSeconds = 1.0;
     enum class PushOutcome
     {
         pushed,
@@ -966,6 +975,11 @@ private:
     double blockEndTimeSeconds = 0.0;
     double lookAheadWindowSeconds = 0.1;
     const EngineMixState* blockMixState = nullptr;
+    /** When the last frame the device took (rendered or out of the render-ahead FIFO) will
+        have been heard, engine clock; 0 before the first callback. Written by the device
+        thread after each callback, read by the render-ahead worker to stamp a block with the
+        moment it is heard (after what the FIFO holds), not the moment it was rendered. */
+    std::atomic<double> deviceHeardUntilSeconds{0.0};
 
     // The block's sequencer events (rendering side) and the table that keeps
     // live-recorded notes from sounding twice (both threads, see its header).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <pthread.h>
 #include <sched.h>
 
@@ -354,10 +355,26 @@ bool PadAuditionEngine::renderAheadBlock (int frames) noexcept
     }
 
     reachedHandOverPoint (RenderAheadHandOverPoint::workerRenders);
-    renderBlock (nullptr, 0, renderAheadWorkerBuffer, frames, false);
+    renderBlock (nullptr, 0, renderAheadWorkerBuffer, frames, false, renderAheadBlockHeardSeconds());
     workerCommitPending.store (true, std::memory_order_seq_cst);
     workerRendering.store (false, std::memory_order_seq_cst);
     return true;
+}
+
+std::optional<double> PadAuditionEngine::renderAheadBlockHeardSeconds() const noexcept
+{
+    // The block is heard once the device has played what it took last and what the FIFO holds
+    // ahead of it. A device callback between the two reads moves the answer by one of its
+    // blocks at most; without a device block lately (none yet, or a stalled device) the
+    // block is stamped with the moment it is rendered.
+    const auto queued = renderAheadFifo.getNumReady();
+    const auto deviceUntil = deviceHeardUntilSeconds.load (std::memory_order_acquire);
+    const auto now = transport.nowSeconds();
+
+    if (! (deviceUntil > 0.0) || sampleRate <= 0.0 || std::abs (deviceUntil - now) > maxRenderAheadStampAgeSeconds)
+        return std::nullopt;
+
+    return deviceUntil + static_cast<double> (queued) / sampleRate;
 }
 
 PadAuditionEngine::PushOutcome PadAuditionEngine::commitRenderAhead (std::uint64_t serial, int frames) noexcept

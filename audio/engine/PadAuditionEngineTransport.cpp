@@ -84,4 +84,12 @@ TransportSnapshot PadAuditionEngine::readTransportSnapshot() const noexcept
     return transport.readSnapshot();
 }
 
+double PadAuditionEngine::playheadTicksHeardAt (double playedSeconds) const noexcept
+{
+    if (const auto heard = transport.ticksHeardAt (playedSeconds); heard.has_value())
+        return *heard;
+
+    return audio::playheadTicksHeardAt (transport.readSnapshot(), playedSeconds);
+}
+
 } // namespace qo::audio

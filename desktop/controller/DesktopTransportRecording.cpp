@@ -345,7 +345,7 @@ sequencer::Tick DesktopTransportRecording::playheadTickAt (std::optional<double>
     if (const auto snapshot = engine.readTransportSnapshot();
         playedAtSeconds.has_value() && snapshot.valid && snapshot.playing)
         return std::max<sequencer::Tick> (
-            0, static_cast<sequencer::Tick> (std::floor (audio::playheadTicksHeardAt (snapshot, *playedAtSeconds))));
+            0, static_cast<sequencer::Tick> (std::floor (engine.playheadTicksHeardAt (*playedAtSeconds))));
 
     return std::max<sequencer::Tick> (0, engine.getPlayheadTick());
 }

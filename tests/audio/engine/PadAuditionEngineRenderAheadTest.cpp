@@ -755,6 +755,33 @@ namespace
         EXPECT_LE (PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine), 2 * ahead + block);
     }
 
+    TEST_F (PadAuditionEngineRenderAheadTest, ABlockRenderedAheadIsStampedWithWhenItWillBeHeardNotWhenItWasRendered)
+    {
+        // The clock stands still at 100 s: every device block is heard from then. A block the
+        // worker renders is heard only after the device's block and all the FIFO held before
+        // it, so its end is heard that much later: a hit placed by the stamps of the blocks
+        // lands where it was heard, not a FIFO's length early.
+        clock.frozen = true;
+        startRenderingAhead();
+
+        for (int n = 0; n < 12; ++n)
+        {
+            const auto rendered = stats().renderAheadBlocksRendered;
+            deviceBlock();
+            ASSERT_TRUE (waitFor (
+                [this]
+                { return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >= ahead + block; }));
+
+            if (stats().renderAheadBlocksRendered == rendered)
+                continue;
+
+            const auto queued = PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine);
+            EXPECT_NEAR (engine->readTransportSnapshot().blockTimeSeconds,
+                         100.0 + (block + queued) / padAuditionEngineRenderAheadRate, 1.0e-9)
+                << n;
+        }
+    }
+
     TEST_F (PadAuditionEngineRenderAheadTest, TheWorkerSleepsUntilTheDeviceOrAStopWakesIt)
     {
         // Never polled: without device blocks the worker does not wake at all, and each
