@@ -56,8 +56,8 @@ namespace
                     content->setProperty ("type", "text");
                     content->setProperty ("text", juceText (result));
                     const auto answerObject = objectOf ({{"content", juce::Array<juce::var>{juce::var (content)}},
-                                                   {"structuredContent", result},
-                                                   {"isError", isError}});
+                                                         {"structuredContent", result},
+                                                         {"isError", isError}});
                     const auto envelope = objectOf ({{"jsonrpc", "2.0"}, {"id", id}, {"result", answerObject}});
 
                     // Written twice into the same buffers, as a worker answers again.
