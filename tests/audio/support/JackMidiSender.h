@@ -9,10 +9,13 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /*
@@ -71,18 +74,14 @@ public:
     juce::String identifier() const { return "jack:" + fullPortName; }
 
     /** Queues one message for the next cycle; false when it is too long or the queue is full. */
-    bool send (const juce::MidiMessage& message)
+    bool send (const juce::MidiMessage& message) { return queueRecord (message, -1); }
+
+    /** Queues one message to be written `framesAfterPrevious` frames after the message before
+        it on the server's frame clock (at the next cycle's first frame when none was written
+        before): a stream spaced exactly, however late the test's thread runs. */
+    bool sendAfter (const juce::MidiMessage& message, int framesAfterPrevious)
     {
-        const auto size = message.getRawDataSize();
-
-        if (size <= 0 || size > maximumMessageBytes || queue.getFreeSpace() < 1)
-            return false;
-
-        const auto scope = queue.write (1);
-        auto& record = records[static_cast<std::size_t> (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-        record.size = size;
-        std::memcpy (record.bytes.data(), message.getRawData(), static_cast<std::size_t> (size));
-        return true;
+        return queueRecord (message, std::max (framesAfterPrevious, 0));
     }
 
     /** Messages the process callback has written to the port. */
@@ -91,11 +90,28 @@ public:
 private:
     struct Record
     {
+        /** Frames after the message before; -1: at the next cycle's first frame. */
+        int framesAfterPrevious = -1;
         int size = 0;
         std::array<std::uint8_t, maximumMessageBytes> bytes{};
     };
 
     using Gate = audio::JackCallbackGate<JackMidiSender>;
+
+    bool queueRecord (const juce::MidiMessage& message, int framesAfterPrevious)
+    {
+        const auto size = message.getRawDataSize();
+
+        if (size <= 0 || size > maximumMessageBytes || queue.getFreeSpace() < 1)
+            return false;
+
+        const auto scope = queue.write (1);
+        auto& record = records[static_cast<std::size_t> (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        record.framesAfterPrevious = framesAfterPrevious;
+        record.size = size;
+        std::memcpy (record.bytes.data(), message.getRawData(), static_cast<std::size_t> (size));
+        return true;
+    }
 
     void close()
     {
@@ -116,19 +132,32 @@ private:
     {
         auto* buffer = jack_port_get_buffer (port, frames);
         jack_midi_clear_buffer (buffer);
-        const auto ready = queue.getNumReady();
-        const auto scope = queue.read (ready);
+        const auto cycleStart = jack_last_frame_time (entry->client);
 
-        for (const auto& [start, count] :
-             {std::pair{scope.startIndex1, scope.blockSize1}, std::pair{scope.startIndex2, scope.blockSize2}})
+        // Messages go out in order, each on its frame; one due in a later cycle waits there.
+        while (queue.getNumReady() > 0)
         {
-            for (int i = 0; i < count; ++i)
-            {
-                const auto& record = records[static_cast<std::size_t> (start + i)];
+            int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+            queue.prepareToRead (1, start1, size1, start2, size2);
+            const auto& record = records[static_cast<std::size_t> (size1 > 0 ? start1 : start2)];
+            auto due = cycleStart;
 
-                if (jack_midi_event_write (buffer, 0, record.bytes.data(), static_cast<std::size_t> (record.size)) == 0)
-                    sent.fetch_add (1);
-            }
+            if (record.framesAfterPrevious >= 0 && lastWrittenFrame.has_value())
+                due = *lastWrittenFrame + static_cast<jack_nframes_t> (record.framesAfterPrevious);
+
+            // Frame arithmetic wraps with the server's frame counter.
+            const auto offset = static_cast<std::int32_t> (due - cycleStart);
+
+            if (offset >= static_cast<std::int32_t> (frames))
+                break;
+
+            const auto at = static_cast<jack_nframes_t> (std::max (offset, 0));
+
+            if (jack_midi_event_write (buffer, at, record.bytes.data(), static_cast<std::size_t> (record.size)) == 0)
+                sent.fetch_add (1);
+
+            lastWrittenFrame = cycleStart + at;
+            queue.finishedRead (1);
         }
     }
 
@@ -162,6 +191,8 @@ private:
     juce::AbstractFifo queue{queueCapacity};
     std::vector<Record> records = std::vector<Record> (queueCapacity);
     std::atomic<int> sent{0};
+    /** The server's frame the last message was written on (the process thread's). */
+    std::optional<jack_nframes_t> lastWrittenFrame;
 };
 
 } // namespace qo::test

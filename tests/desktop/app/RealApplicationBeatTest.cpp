@@ -1,5 +1,7 @@
+#include "audio/devices/AudioDeviceSettingsStore.h"
 #include "desktop/app/MessageThreadStallHook.h"
 #include "project/ProjectPackage.h"
+#include "tests/audio/support/JackMidiSender.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
 #include "tests/desktop/app/XDisplayTools.h"
@@ -21,7 +23,7 @@
 // first Play, without a pad having been pressed; a pad given its sample by BROWSE joins at
 // once; a two-pattern sequence plays both patterns from the first Play; and hits clicked while
 // recording land in the pattern on the steps they were played on, though the window's thread is
-// held busy over some of them.
+// held busy over some of them, as do notes from a JACK keyboard, on the steps of their frames.
 
 using namespace qo::test;
 
@@ -374,4 +376,83 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
     }
 
     EXPECT_LE (worst, 1.5) << "a hit is not as far from the one before as its press:" << table;
+}
+
+TEST (RealApplicationBeat, EightNotesFromAJackKeyboardWhileRecordingLandOnTheStepsOfTheirFramesThoughTheWindowIsBusy)
+{
+    if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    // The same empty two-bar pattern, played into from a JACK keyboard of the test: notes 48
+    // and 49 (pads A1 and A2) by turns, each exactly 12,000 frames (250 ms, two steps) after the
+    // one before on the server's own frame clock, whatever the machine's load. The message
+    // thread is held busy for 400 ms from just after the fourth note: the fifth and sixth reach
+    // it late, each to be written on the step of its frame.
+    const ScopedEnvironmentVariable stall (qo::desktop::MessageThreadStallHook::environmentVariable, "400");
+    BeatProjectWriter writer (rate);
+    const auto patternId = writer.addPattern ("EMPTY", 2, {});
+    ASSERT_TRUE (writer.session.setPlaybackPattern (writer.engine, patternId));
+    ASSERT_TRUE (writer.session.setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
+    ApplicationOnJack application ([&writer] (const juce::File& library) { return writer.save (library, "Empty"); });
+    std::unique_ptr<JackMidiSender> keyboard;
+    application.onServerStarted = [&keyboard]() -> juce::String
+    {
+        keyboard = std::make_unique<JackMidiSender> ("qo-test-keyboard");
+        return keyboard->isOpen() ? juce::String() : "the test keyboard could not join the JACK server";
+    };
+    application.storeSettings = [&keyboard] (juce::PropertiesFile& settings)
+    { settings.setValue (qo::audio::AudioDeviceSettingKeys::midiInputIdentifier, keyboard->identifier()); };
+    ASSERT_EQ (application.start(), "");
+    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("QO Studio MIDI:midi_in_1"); }, std::chrono::seconds (30)))
+        << jackPorts().joinIntoString (", ");
+    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
+
+    const auto& places = application.places;
+    const auto before = takeScreenshot (places.window);
+    ASSERT_TRUE (before.has_value());
+    ASSERT_TRUE (clickAt (application.windowId, places.footerControl (2).getCentre()));
+    ASSERT_TRUE (
+        waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value())
+        << "REC did not change its look";
+    ASSERT_TRUE (clickUntilActive (application, 1)) << "PLAY did not show active";
+
+    constexpr int noteSpacingFrames = rate / 4;
+    constexpr int noteLengthFrames = rate / 20;
+
+    for (int hit = 0; hit < 8; ++hit)
+    {
+        const auto note = 48 + hit % 2;
+        ASSERT_TRUE (keyboard->sendAfter (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)),
+                                          hit == 0 ? 0 : noteSpacingFrames - noteLengthFrames));
+        ASSERT_TRUE (keyboard->sendAfter (juce::MidiMessage::noteOff (1, note), noteLengthFrames));
+    }
+
+    auto& running = *application.application;
+    ASSERT_TRUE (waitFor ([&] { return keyboard->sentCount() >= 7; }, std::chrono::seconds (10)))
+        << "the fourth note was not sent";
+    ASSERT_EQ (::kill (running.pid, SIGUSR2), 0);
+    ASSERT_TRUE (waitFor ([&] { return keyboard->sentCount() == 16; }, std::chrono::seconds (10)))
+        << "the notes were not all sent";
+    ASSERT_TRUE (
+        running.waitForFileContaining (running.logFile(), "Test hook: the message thread is held busy for 400 ms"))
+        << "the message thread was not held";
+    ASSERT_TRUE (clickUntilActive (application, 0)) << "STOP did not show active";
+
+    const auto starts = savedStepStarts (application);
+    ASSERT_TRUE (starts.has_value());
+    const auto written = hitsInPlayedOrder (*starts, 2 * 16 * beatStepTicks);
+    ASSERT_EQ (written.size(), 8u) << "every note is a step of its own";
+
+    // The notes are two steps apart to the frame, so each lands on the same place in its step
+    // and is quantised alike: any gap but two steps is a note placed elsewhere than its frame.
+    juce::String table;
+
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        EXPECT_EQ (written[i].pad, static_cast<int> (i % 2)) << "note " << i << " on the pad it plays";
+        table << "\n  note " << static_cast<int> (i) << " written on step " << written[i].tick / beatStepTicks;
+    }
+
+    for (size_t i = 1; i < written.size(); ++i)
+        EXPECT_EQ (written[i].tick - written[i - 1].tick, 2 * beatStepTicks) << "note " << i << table;
 }

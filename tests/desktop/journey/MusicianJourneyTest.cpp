@@ -126,11 +126,17 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
     ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
 
+    const auto opensBefore = journey.jackOpensOnTheMessageThread();
     ASSERT_TRUE (journey.app.server.kill()) << "jackd did not end";
     // A window that waits inside libjack for a stopping server freezes for seconds; the bound
-    // is set above what a loaded machine's display takes to show a click.
+    // is set above what a loaded machine's display takes to show a click. What decides it is
+    // that no JACK client is opened on the message thread while the server is gone: the probes
+    // that look for it run on their own thread.
     EXPECT_EQ (journey.answersClicksFor (4.0, 1000.0), "") << journey.log();
     EXPECT_TRUE (journey.log().contains ("QO Studio JACK: the server is gone")) << journey.log();
+    EXPECT_EQ (journey.jackOpensOnTheMessageThread(), opensBefore)
+        << "a JACK client was opened on the message thread while the server was gone:\n"
+        << journey.log();
 
     ASSERT_EQ (journey.app.server.start(), "");
     EXPECT_EQ (journey.hearsTheBeatWithin (20.0), "") << journey.log();
