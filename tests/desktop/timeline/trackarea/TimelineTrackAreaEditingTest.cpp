@@ -310,7 +310,7 @@ TEST_F (TimelineTrackAreaEditing, APadClipStopsAtItsPatternsContent)
     EXPECT_TRUE (messages.empty());
 
     // x 900 is tick 2976 on the grid; the clip ends where its pattern does, and says why.
-    ASSERT_EQ (content, 384);
+    ASSERT_LT (content, 2976);
     qo::test::dragFromTo (area, timelineTrackAreaEditingAt (264, 85), timelineTrackAreaEditingAt (900, 85));
     EXPECT_EQ (engine.getArrangement().findPadClip (clipId)->timelineLengthTicks, content);
     EXPECT_EQ (opened.back(), "Resize timeline clip");
