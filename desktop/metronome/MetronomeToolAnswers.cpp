@@ -86,7 +86,7 @@ juce::var MetronomeToolAnswers::apply (const juce::var& arguments)
     const auto before = settingChanges.getMetronomeSettings();
     settingChanges.applyMetronomeSettings (clampMetronomeLevels (next), true, true);
     settingChanges.recordMetronomeSettingsChange (before, settingChanges.getMetronomeSettings(),
-                                                   metronomeSettingsStepName ({}));
+                                                  metronomeSettingsStepName ({}));
     return stateJson();
 }
 

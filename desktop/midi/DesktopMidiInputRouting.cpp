@@ -18,7 +18,7 @@ namespace qo::desktop
 DesktopMidiInputRouting::DesktopMidiInputRouting (Context contextToUse)
     : context (std::move (contextToUse))
     , noteRouter (std::make_unique<DesktopMidiNoteRouter> (context.session, context.padAudition,
-                                                            context.lowerWorkspaceHostInUse))
+                                                           context.lowerWorkspaceHostInUse))
 {
     noteRouter->midiArmedTrack = [this] { return armedInstrumentTrack(); };
     noteRouter->routeToRecordingTrack =

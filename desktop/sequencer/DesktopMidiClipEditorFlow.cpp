@@ -23,7 +23,8 @@ DesktopMidiClipEditorFlow::DesktopMidiClipEditorFlow (Context contextToUse)
         if (auto* page = context.findTimelineWorkspace())
             page->getTrackArea().repaint();
     };
-    context.player.addChildComponent (*editor, context.player.getIndexOfChildComponent (&context.lowerWorkspaceHost) + 1);
+    context.player.addChildComponent (*editor,
+                                      context.player.getIndexOfChildComponent (&context.lowerWorkspaceHost) + 1);
 }
 
 DesktopMidiClipEditorFlow::~DesktopMidiClipEditorFlow() = default;

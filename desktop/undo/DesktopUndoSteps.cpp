@@ -27,8 +27,8 @@ DesktopUndoSteps::~DesktopUndoSteps() = default;
 
 void DesktopUndoSteps::createBaselines()
 {
-    padUndoRecorder = std::make_unique<PadUndoRecorder> (context.session, context.undoHistory,
-                                                         context.editTransactions, context.snapshotRegistry);
+    padUndoRecorder = std::make_unique<PadUndoRecorder> (context.session, context.undoHistory, context.editTransactions,
+                                                         context.snapshotRegistry);
     sequencerUndoBaseline = std::make_unique<SequencerUndoBaseline> (context.session, context.engine,
                                                                      context.undoHistory, context.editTransactions);
 }

@@ -1,5 +1,5 @@
-#include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopMidiMonitorSwitch.h"
+#include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "ui/theme/ThemeSettings.h"
 
