@@ -5,6 +5,7 @@
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/RepaintRecorder.h"
 #include "tests/support/UiEvents.h"
+#include "ui/pads/PadRequests.h"
 
 using namespace qo::desktop;
 using State = qo::runtime::ProjectSession::TransportState;
