@@ -33,12 +33,12 @@ public:
         folder.createDirectory();
         const auto opener = folder.getChildFile ("xdg-open");
         // Unix line ends: with JUCE's default "\r\n" the kernel looks for "/bin/sh\r".
-        opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n", false,
-                                false, "\n");
+        opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n", false, false,
+                                "\n");
         opener.setExecutePermission (true);
         const auto* path = std::getenv ("PATH");
-        onPath = std::make_unique<ScopedEnvironmentVariable> (
-            "PATH", folder.getFullPathName() + ":" + juce::String (path != nullptr ? path : ""));
+        onPath = std::make_unique<ScopedEnvironmentVariable> ("PATH", folder.getFullPathName() + ":" +
+                                                                          juce::String (path != nullptr ? path : ""));
     }
 
     /** Waits until the opener was asked at least `times` times in all, the last of them for
@@ -74,7 +74,7 @@ public:
 
     /** A part of the dialog in the player: the dialog covers the settings modal's panel, which
         the modal lays over the whole player. */
-    juce::Rectangle<int> part (juce::Rectangle<int> desktop::SettingsRenderModalLayout::* which) const
+    juce::Rectangle<int> part (juce::Rectangle<int> desktop::SettingsRenderModalLayout::*which) const
     {
         const auto panel = desktop::computeSettingsModalFrameLayout (places.player().withZeroOrigin()).panel;
         return desktop::computeSettingsRenderModalLayout (panel.withZeroOrigin(), false).*which + panel.getPosition();
@@ -103,7 +103,7 @@ public:
 
     /** Opens the dropdown and clicks the item (0 the first) of its two-item menu, which hangs
         from it in the player as wide as the dialog makes it; the failure, or empty. */
-    juce::String choose (juce::Rectangle<int> desktop::SettingsRenderModalLayout::* dropdown, int item) const
+    juce::String choose (juce::Rectangle<int> desktop::SettingsRenderModalLayout::*dropdown, int item) const
     {
         const auto button = part (dropdown);
 
@@ -115,8 +115,8 @@ public:
         const auto width = desktop::settingsRenderMenuWidth (button.getWidth(), button.getHeight());
         ui::DropdownPlacementOptions placement;
         placement.preferredWidth = placement.minWidth = placement.maxWidth = width;
-        const auto menu = places.inWindow (
-            ui::placeDropdownList (button, places.player().withZeroOrigin(), width, 2 * rowHeight + 2 * padding, placement));
+        const auto menu = places.inWindow (ui::placeDropdownList (button, places.player().withZeroOrigin(), width,
+                                                                  2 * rowHeight + 2 * padding, placement));
 
         if (! clickAndWaitForChange ({menu.getCentreX(), menu.getY() + padding + item * rowHeight + rowHeight / 2}))
             return "the menu's item was not chosen";
