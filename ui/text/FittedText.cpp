@@ -1,7 +1,7 @@
 #include "ui/text/FittedText.h"
 
+#include "ui/text/SpacedTextMetrics.h"
 #include "ui/text/TextLine.h"
-#include "ui/text/UiText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -35,16 +35,6 @@ namespace
 
 } // namespace
 
-float spacedTextHorizontalScale (float tracking) noexcept
-{
-    return 1.0f + std::min (std::max (0.06f * tracking, 0.0f), 0.24f);
-}
-
-float spacedTextWidth (const juce::Font& font, const juce::String& text, float tracking)
-{
-    return font.withHorizontalScale (spacedTextHorizontalScale (tracking)).getStringWidthFloat (text);
-}
-
 void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                      float tracking)
 {

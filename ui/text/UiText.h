@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/text/SpacedTextMetrics.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace qo::ui
@@ -12,11 +14,6 @@ namespace qo::ui
     is fitted as `drawFittedLine` fits it (down to 0.76, then an ellipsis),
     never cut. Stateless; message thread (or any thread into its own image).
 */
-float spacedTextHorizontalScale (float tracking) noexcept;
-
-/** The width of the text on one line, spaces included, in the font widened
-    as `drawSpacedText` widens it. */
-float spacedTextWidth (const juce::Font& font, const juce::String& text, float tracking);
 
 /** One line, centred in the area, clipped to it. */
 void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
