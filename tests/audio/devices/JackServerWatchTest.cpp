@@ -129,3 +129,42 @@ TEST (JackServerWatch, AtTheProgramsEndNoProbeStartsAndOneRunningIsWaitedFor)
     EXPECT_FALSE (inTime);
     EXPECT_EQ (probes.load(), 1) << "a probe started after the end";
 }
+
+TEST (JackServerWatch, AProbeThatLearntNothingLeavesTheLastAnswerAndIsTriedAgainUntilOneGetsThrough)
+{
+    // The open of a probe refused while a client of ours still runs there, until the test
+    // lets probes through to a server that went.
+    std::atomic<int> probes{0};
+    std::atomic<bool> learnsNothing{false};
+    JackServerWatchTestAccess standIn (
+        [&probes, &learnsNothing]
+        {
+            ++probes;
+            JackServerWatch::Answer refused;
+            refused.inconclusive = true;
+            return learnsNothing.load() ? refused : qo::test::jackwatch::serverWith ("system");
+        });
+
+    auto& watch = JackServerWatch::instance();
+    ASSERT_EQ (watch.probeAndWait (std::chrono::seconds (20)).outputDevices, std::vector<juce::String>{"system"});
+    std::atomic<int> told{0};
+    const auto listener = watch.addListener ([&told] { ++told; });
+
+    learnsNothing = true;
+    const auto before = probes.load();
+    auto inTime = false;
+    const auto kept = watch.probeAndWait (std::chrono::seconds (20), &inTime);
+    EXPECT_TRUE (inTime) << "the caller gets the last answer at once";
+    EXPECT_TRUE (kept.serverRunning);
+    EXPECT_EQ (kept.outputDevices, std::vector<juce::String>{"system"});
+    EXPECT_TRUE (qo::test::waitFor ([&] { return probes.load() >= before + 3; }, std::chrono::seconds (20)))
+        << "the probe is tried again without anyone asking";
+    EXPECT_TRUE (watch.latest().serverRunning);
+    EXPECT_EQ (told.load(), 0) << "nothing changed for the device list";
+
+    // A probe that gets through is taken, unasked, whatever it finds.
+    JackServerWatchTestAccess gone ([] { return JackServerWatch::Answer{}; });
+    EXPECT_TRUE (qo::test::waitFor ([&] { return told.load() > 0; }, std::chrono::seconds (20)));
+    EXPECT_FALSE (watch.latest().serverRunning);
+    watch.removeListener (listener);
+}
