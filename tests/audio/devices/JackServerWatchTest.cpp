@@ -142,13 +142,20 @@ TEST (JackServerWatch, AProbeThatLearntNothingLeavesTheLastAnswerAndIsTriedAgain
             ++probes;
             JackServerWatch::Answer refused;
             refused.inconclusive = true;
-            return learnsNothing.load() ? refused : qo::test::jackwatch::serverWith ("system");
+            return learnsNothing.load() ? refused : qo::test::jackwatch::serverWith ("steady");
         });
 
+    // What the listeners find when they are told (a tell of an earlier test may still be on
+    // its way, so the answer they read counts, not how often they are told).
     auto& watch = JackServerWatch::instance();
-    ASSERT_EQ (watch.probeAndWait (std::chrono::seconds (20)).outputDevices, std::vector<juce::String>{"system"});
-    std::atomic<int> told{0};
-    const auto listener = watch.addListener ([&told] { ++told; });
+    std::atomic<bool> toldOfNoServer{false};
+    const auto listener = watch.addListener (
+        [&watch, &toldOfNoServer]
+        {
+            if (! watch.latest().serverRunning)
+                toldOfNoServer = true;
+        });
+    EXPECT_EQ (watch.probeAndWait (std::chrono::seconds (20)).outputDevices, std::vector<juce::String>{"steady"});
 
     learnsNothing = true;
     const auto before = probes.load();
@@ -156,15 +163,15 @@ TEST (JackServerWatch, AProbeThatLearntNothingLeavesTheLastAnswerAndIsTriedAgain
     const auto kept = watch.probeAndWait (std::chrono::seconds (20), &inTime);
     EXPECT_TRUE (inTime) << "the caller gets the last answer at once";
     EXPECT_TRUE (kept.serverRunning);
-    EXPECT_EQ (kept.outputDevices, std::vector<juce::String>{"system"});
+    EXPECT_EQ (kept.outputDevices, std::vector<juce::String>{"steady"});
     EXPECT_TRUE (qo::test::waitFor ([&] { return probes.load() >= before + 3; }, std::chrono::seconds (20)))
         << "the probe is tried again without anyone asking";
     EXPECT_TRUE (watch.latest().serverRunning);
-    EXPECT_EQ (told.load(), 0) << "nothing changed for the device list";
+    EXPECT_FALSE (toldOfNoServer.load()) << "the device list still offers the server";
 
     // A probe that gets through is taken, unasked, whatever it finds.
     JackServerWatchTestAccess gone ([] { return JackServerWatch::Answer{}; });
-    EXPECT_TRUE (qo::test::waitFor ([&] { return told.load() > 0; }, std::chrono::seconds (20)));
+    EXPECT_TRUE (qo::test::waitFor ([&] { return toldOfNoServer.load(); }, std::chrono::seconds (20)));
     EXPECT_FALSE (watch.latest().serverRunning);
     watch.removeListener (listener);
 }
