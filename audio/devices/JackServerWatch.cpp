@@ -102,7 +102,7 @@ void JackServerWatch::run()
         lock.lock();
         probing = false;
 
-        if (answer.inconclusive)
+        if (answer.inconclusive && ++inconclusiveInARow <= inconclusiveLimit)
         {
             if (! retrying)
                 juce::Logger::writeToLog ("QO Studio JACK: a probe could not open its client while ours run there; "
@@ -116,6 +116,7 @@ void JackServerWatch::run()
         }
 
         retrying = false;
+        inconclusiveInARow = 0;
         const auto changed = ! answer.sameDevicesAs (current);
         answer.generation = current.generation + 1;
         current = std::move (answer);

@@ -69,8 +69,8 @@ public:
         int bufferSize = 0;
         /** The probe could not open its client while a client of ours runs on the server or a
             lost server's client is still being closed: it learnt nothing, the last answer
-            stands and the probe is tried again after `retryInterval`. A server that goes tells
-            our clients, which says so (`serverLost`). */
+            stands and the probe is tried again after `retryInterval`, up to `inconclusiveLimit`
+            times in a row. A server that goes tells our clients, which says so (`serverLost`). */
         bool inconclusive = false;
 
         bool sameDevicesAs (const Answer& other) const
@@ -85,6 +85,9 @@ public:
     static constexpr std::chrono::milliseconds firstAnswerBound{2000};
     static constexpr std::chrono::milliseconds idleProbeInterval{2000};
     static constexpr std::chrono::milliseconds retryInterval{500};
+    /** Inconclusive probes in a row after which the failed open is taken as it is (no server):
+        a client of ours that libjack never told of a loss is not waited for past that. */
+    static constexpr int inconclusiveLimit = 4;
 
     static JackServerWatch& instance();
 
@@ -140,6 +143,7 @@ private:
     bool probeAsked = false;
     /** The last probe was inconclusive: the next one runs after `retryInterval` unasked. */
     bool retrying = false;
+    int inconclusiveInARow = 0;
     bool probing = false;
     bool stopped = false;
     std::uint64_t askedGeneration = 0;

@@ -130,15 +130,19 @@ TEST (JackServerWatch, AtTheProgramsEndNoProbeStartsAndOneRunningIsWaitedFor)
     EXPECT_EQ (probes.load(), 1) << "a probe started after the end";
 }
 
-TEST (JackServerWatch, AProbeThatLearntNothingLeavesTheLastAnswerAndIsTriedAgainUntilOneGetsThrough)
+TEST (JackServerWatch, AProbeThatLearntNothingLeavesTheLastAnswerUntilItLearntNothingTooOften)
 {
-    // The open of a probe refused while a client of ours still runs there, until the test
-    // lets probes through to a server that went.
+    // The open of a probe refused while a client of ours still runs there. Each probe notes
+    // whether the watch still offered the server when it began.
     std::atomic<int> probes{0};
+    std::atomic<int> probesWhileOffered{0};
     std::atomic<bool> learnsNothing{false};
     JackServerWatchTestAccess standIn (
-        [&probes, &learnsNothing]
+        [&probes, &probesWhileOffered, &learnsNothing]
         {
+            if (learnsNothing.load() && JackServerWatch::instance().latest().serverRunning)
+                ++probesWhileOffered;
+
             ++probes;
             JackServerWatch::Answer refused;
             refused.inconclusive = true;
@@ -164,14 +168,12 @@ TEST (JackServerWatch, AProbeThatLearntNothingLeavesTheLastAnswerAndIsTriedAgain
     EXPECT_TRUE (inTime) << "the caller gets the last answer at once";
     EXPECT_TRUE (kept.serverRunning);
     EXPECT_EQ (kept.outputDevices, std::vector<juce::String>{"steady"});
-    EXPECT_TRUE (qo::test::waitFor ([&] { return probes.load() >= before + 3; }, std::chrono::seconds (20)))
-        << "the probe is tried again without anyone asking";
-    EXPECT_TRUE (watch.latest().serverRunning);
-    EXPECT_FALSE (toldOfNoServer.load()) << "the device list still offers the server";
 
-    // A probe that gets through is taken, unasked, whatever it finds.
-    JackServerWatchTestAccess gone ([] { return JackServerWatch::Answer{}; });
+    // Tried again without anyone asking, the answer standing, until the limit: the next failed
+    // open is taken as no server.
     EXPECT_TRUE (qo::test::waitFor ([&] { return toldOfNoServer.load(); }, std::chrono::seconds (20)));
     EXPECT_FALSE (watch.latest().serverRunning);
+    EXPECT_GE (probes.load() - before, JackServerWatch::inconclusiveLimit + 1);
+    EXPECT_EQ (probesWhileOffered.load(), JackServerWatch::inconclusiveLimit + 1);
     watch.removeListener (listener);
 }
