@@ -4,6 +4,7 @@
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
+#include "ui/pads/PadRequests.h"
 
 using namespace qo::desktop;
 using State = qo::runtime::ProjectSession::TransportState;
