@@ -225,6 +225,13 @@ void DesktopPlayerComponent::Impl::wireTransportFooter (DesktopTransportFooter& 
     footer.setTransportCallbacks ([this] { return transportRecording->handleStopButton(); },
                                   [this] { return transportRecording->togglePlayback(); },
                                   [this] { return transportRecording->handleRecordButton(); });
+    // LOOP changes what the ruler draws and where the song wraps: the song's views repaint.
+    footer.setLoopChangedCallback (
+        [this]
+        {
+            if (timelineWorkspace != nullptr)
+                timelineWorkspace->repaint();
+        });
 }
 
 //==============================================================================
