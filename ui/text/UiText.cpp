@@ -1,5 +1,8 @@
 #include "ui/text/UiText.h"
 
+#include "ui/text/FittedText.h"
+#include "ui/text/TextLine.h"
+
 #include <algorithm>
 
 namespace qo::ui
@@ -8,13 +11,26 @@ namespace qo::ui
 namespace
 {
 
+    // How far a label too wide for its box may shrink before it is shortened.
+    constexpr float smallestFittedFraction = 0.76f;
+
     void drawSpacedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                          float tracking, juce::Justification justification)
     {
+        const auto spaced = font.withHorizontalScale (spacedTextHorizontalScale (tracking));
+
+        // Never a silent cut: a label JUCE would lose glyphs of gets smaller type, then an
+        // ellipsis.
+        if (isTextLineCut (spaced.getStringWidthFloat (text), static_cast<float> (area.getWidth())))
+        {
+            drawFittedLine (g, text, area, font, smallestFittedFraction, justification);
+            return;
+        }
+
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (area);
-        g.setFont (font.withHorizontalScale (spacedTextHorizontalScale (tracking)));
-        g.drawText (text, area, justification, false);
+        g.setFont (spaced);
+        drawTextLine (g, text, area, justification, false);
     }
 
 } // namespace
