@@ -8,18 +8,12 @@
 //  - "qo_get_audio_device_settings": goal a median round trip under 5 ms.
 // The program's main thread is the message thread and runs its dispatch loop; the benchmarks
 // run on a thread of their own, as the assistant's requests come from outside.
-#include "bench/FakeDevicePlayerServices.h"
+#include "bench/FakeDevicePlayer.h"
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "bench/ToolServiceBench.h"
-#include "desktop/controller/DesktopPlayerComponent.h"
-#include "desktop/controller/DesktopPlayerComponentImpl.h"
-#include "desktop/diagnostics/DesktopDiagnosticsService.h"
 #include "desktop/mcp/DesktopMcpService.h"
-#include "desktop/settings/DesktopSettingsStore.h"
 #include "domain/MidiMapping.h"
-#include "runtime/PerformanceStatusProvider.h"
 #include "runtime/ProjectSession.h"
-#include "tests/support/MessageLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,45 +27,18 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-/** The player over a fake device at 1600 x 1000 with its tool server running, in a settings
-    folder of its own. Built, used and ended on the message thread. */
-struct PlayerWithToolServer
+/** The player over a fake device at 1600 x 1000 with its tool server running. Built, used and
+    ended on the message thread. */
+struct PlayerWithToolServer : bench::FakeDevicePlayer
 {
     PlayerWithToolServer()
+        : FakeDevicePlayer ("workspace-tools-bench")
     {
-        desktop::DesktopSettingsStore::configure (properties, productFolder);
-        player = std::make_unique<desktop::DesktopPlayerComponent> (properties, statusProvider, diagnostics,
-                                                                    bench::fakeDevicePlayerServices());
-        player->setBounds (0, 0, 1600, 1000);
-        test::drainPostedMessages();
-
-        if (auto* service = player->getController().getMcpService(); service != nullptr && ! service->isServerRunning())
-            service->start();
+        if (auto* running = service(); running != nullptr && ! running->isServerRunning())
+            running->start();
     }
 
-    ~PlayerWithToolServer()
-    {
-        player.reset();
-        test::drainPostedMessages();
-        properties.closeFiles();
-        root.deleteRecursively();
-    }
-
-    desktop::DesktopMcpService* service() { return player->getController().getMcpService(); }
-
-    void paintWindow()
-    {
-        juce::Graphics g (image);
-        player->paintEntireComponent (g, true);
-    }
-
-    juce::File root = juce::File::createTempFile ("workspace-tools-bench");
-    juce::File productFolder = root.getChildFile ("QO Studio");
-    juce::ApplicationProperties properties;
-    desktop::DesktopDiagnosticsService diagnostics{desktop::DesktopDiagnosticsEnvironment{productFolder, {}}};
-    runtime::PerformanceStatusProvider statusProvider;
-    std::unique_ptr<desktop::DesktopPlayerComponent> player;
-    juce::Image image{juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType()};
+    desktop::DesktopMcpService* service() { return controller().getMcpService(); }
 };
 
 /** 256 mappings: controllers 0..127 on channels 1 and 2, each on the level or the pan of one of
@@ -181,7 +148,7 @@ void ListTwoHundredFiftySixMidiMappingsOverHttp (benchmark::State& state)
         state,
         [&state] (PlayerWithToolServer& fixture)
         {
-            auto& session = fixture.player->getController().getSession();
+            auto& session = fixture.controller().getSession();
 
             if (! session.replaceMidiMappings (twoHundredFiftySixMappings()) || session.getMidiMappings().size() != 256)
                 state.SkipWithError ("the 256 mappings were not stored");
